@@ -1,0 +1,37 @@
+# mirovel_library(NAME DIRS dir... DEPS target...)
+# One static library from every source below the given folders; folders are include roots
+# relative to the source tree, so headers are included as "foundation/CLock.h".
+function(mirovel_library NAME)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  set(sources "")
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      "${CMAKE_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_SOURCE_DIR}/${dir}/*.c")
+    list(APPEND sources ${found})
+  endforeach()
+  if(sources)
+    add_library(${NAME} STATIC ${sources})
+    target_include_directories(${NAME} PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${NAME} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${NAME} INTERFACE)
+    target_include_directories(${NAME} INTERFACE "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${NAME} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# mirovel_test_folder(FOLDER LIBS...): one test executable per folder of tests/.
+function(mirovel_test_folder FOLDER)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${FOLDER}/*.cpp")
+  if(NOT found)
+    return()
+  endif()
+  string(REPLACE "/" "_" exe "mirovel_tests_${FOLDER}")
+  add_executable(${exe} ${found})
+  target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(${exe} PRIVATE ${ARGN} mirovel_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${exe}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    PROPERTIES ENVIRONMENT "MIROVEL_RESOURCE_ROOT=${MIROVEL_RESOURCE_DIR}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,63 @@
+#include "support/TestSupport.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/foundation/PlatformEnvironment.h"
+#include "platform/uikit/CUIHelpers.h"
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+TempFolder::TempFolder() {
+    static std::atomic<int> counter{0};
+    std::string base = fs::temp_directory_path().string();
+    for (;;) {
+        std::ostringstream name;
+        name << base << "/mirovel-test-" << ::getpid() << "-" << counter++;
+        std::error_code ec;
+        if (fs::create_directory(name.str(), ec)) {
+            m_path = name.str();
+            break;
+        }
+    }
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+bool WriteTextFile(const std::string& path, const std::string& contents) {
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::ofstream out(path, std::ios::binary);
+    if (!out) return false;
+    out << contents;
+    return static_cast<bool>(out);
+}
+
+std::string ReadTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void PlatformTest::SetUp() {
+    platform::ResetEnvironmentOverrides();
+    platform::SetFolder(platform::FolderKind::AppGroupContainer, m_root.File("AppGroup"));
+    platform::SetFolder(platform::FolderKind::Library, m_root.File("Library"));
+    platform::SetFolder(platform::FolderKind::Caches, m_root.File("Caches"));
+    platform::SetFolder(platform::FolderKind::Temporary, m_root.File("tmp"));
+    CUIHelpers::ClearMessages();
+}
+
+void PlatformTest::TearDown() { platform::ResetEnvironmentOverrides(); }
+
+}  // namespace testsupport

@@ -1,0 +1,38 @@
+// Test fixtures: a fresh temporary folder per test, with the platform's folder roots under it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace testsupport {
+
+// Creates a unique empty folder and removes it with everything in it on destruction.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& relative) const { return m_path + "/" + relative; }
+
+private:
+    std::string m_path;
+};
+
+// Writes bytes to a file (creating parent folders); returns false on failure.
+bool WriteTextFile(const std::string& path, const std::string& contents);
+std::string ReadTextFile(const std::string& path);
+
+// A test whose app-group container, Library, Caches and temporary folders live in a fresh
+// temporary folder, and whose resource bundle is the checkout's resources folder.
+class PlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    TempFolder m_root;
+};
+
+}  // namespace testsupport
