@@ -1,0 +1,97 @@
+// Paths and names, text files, folders, copies and moves, folder listings, checksums and zip extraction.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+class CFileHelpers {
+public:
+    // The size of the path buffers that callers pass when no size is given.
+    static constexpr int kPathBufferSize = 512;
+    // The size of each text that the one-level listings append.
+    static constexpr int kListingEntrySize = 256;
+
+    // Names and paths. Every output is cut to fit outSize bytes (end mark included).
+    // The part after the last "/"; without withExtension, cut at the last "." of that part.
+    static void GetFileName(const char* path, char* out, bool withExtension,
+                            int outSize = kPathBufferSize);
+    // fullPath: the path before its last "/"; otherwise the name of the folder holding the file.
+    static void GetFileDirectoryName(const char* path, char* out, bool fullPath,
+                                     int outSize = kPathBufferSize);
+    // The part before the last "/"; empty when there is none.
+    static void GetFilePath(const char* path, char* out, int outSize = kPathBufferSize);
+    // The rest of path after base (one leading "/" or "\" skipped); empty when path does not
+    // start with base or nothing follows.
+    static void GetSubDirectoryName(const char* path, const char* base, char* out,
+                                    int outSize = kPathBufferSize);
+    // Appends "." + extension unless the extension text occurs anywhere in name; name holds at
+    // most length characters (its buffer has length + 1 bytes).
+    static void AddFileExtension(char* name, const char* extension, int length);
+    // The first note name (e.g. "C4") found among the "."-separated pieces of a file name,
+    // trying the pieces from n - skip - 1 down to 1; 0 when none.
+    static int ParseNoteNumberFromFileName(const char* name, int length, int skip);
+
+    // Text files, whole files and checksums.
+    static FILE* OpenFile(const char* path, const char* mode);
+    // Appends each line (at most 4094 characters a piece; line ends "\n", "\r\n" or "\r"
+    // removed) as a new char array the caller frees with delete[]. False when it cannot be opened.
+    static bool ReadLinesFromTextFile(const char* path, std::vector<char*>& lines);
+    // Writes the bytes to a new or truncated file; false when it cannot be created or written.
+    static bool WriteFile(const char* path, const void* data, long size);
+    // Sum of every byte k shifted left by (k mod 64), modulo 2^64.
+    static uint64_t CalculateChecksum(const void* data, long size);
+    // The same sum over a file from offset to its end; 0 when the file cannot be read.
+    static uint64_t CalculateFileChecksum(const char* path, long offset);
+    // MD5 of the whole file as 32 lower-case hex digits and a NUL (out holds 33 bytes); when the
+    // file cannot be read, out is all NUL and the result false.
+    static bool GetFileMD5Hash(const char* path, char* out);
+    // No version data on this platform: always 0, the outputs are not written.
+    static int GetFileVersion(const char* path, unsigned short* major, unsigned short* minor,
+                              unsigned short* build, unsigned short* revision);
+
+    // Well-known folders (no trailing separator), cut to fit size bytes.
+    static void GetTempFolder(char* out, int size);
+    static void GetUserLibraryFolder(char* out, int size);
+    // The process's Caches folder.
+    static void GetPublicDocumentsFolder(char* out, int size);
+    // The app-group container shared by the app and the extension.
+    static void GetAppGroupDocumentsFolder(char* out, int size);
+
+    // Folders and file operations.
+    static bool FileExists(const char* path);
+    static bool DirectoryExists(const char* path);
+    // False when anything exists at the path; otherwise creates it with its parents.
+    static bool CreateFolder(const char* path);
+    // Removes the file or folder; false when nothing is there or removal failed.
+    static bool DeleteExistingFile(const char* path);
+    // Replace the destination with a copy of (or with) the source. True at once for the same
+    // path text. False when the source cannot be read or the operation fails; the destination
+    // is then left as it was.
+    static bool CopyFileTo(const char* source, const char* destination);
+    static bool RenameFileTo(const char* source, const char* destination);
+    static bool MoveFileTo(const char* source, const char* destination);
+    // Size in bytes; 0 when the attributes cannot be read.
+    static int64_t GetFileSize(const char* path);
+    // Modification time in whole seconds since 1970; 0 when unavailable.
+    static int32_t GetFileLastWriteTime(const char* path);
+
+    // Listings. Every appended text is a new char array the caller frees with delete[]; a
+    // failure keeps what was appended before it.
+    // One level: each entry whose lower-case extension equals extension (every entry when
+    // extension begins with "*"), as folder + "/" + name [+ "?" + suffix] in 256 bytes.
+    static void GetFilesUnderDirectory(const char* folder, const char* extension,
+                                       std::vector<char*>& files, const char* suffix = nullptr);
+    // Every sub-folder as folder + "/" + name in size bytes, each followed by its own
+    // sub-folders while depth < maxDepth.
+    static void GetSubDirectories(const char* folder, std::vector<char*>& folders, int size,
+                                  int depth, int maxDepth);
+    // One level: every sub-folder's full path (fullPaths) or bare name, in 256 bytes.
+    static void GetSubDirectories(const char* folder, std::vector<char*>& folders, bool fullPaths);
+
+    // Writes every file entry of the zip package below folder, in the package's order. False
+    // when the package cannot be opened, holds no entries or its first entry cannot be read.
+    // Entries with an absolute name or a ".." part, and entries that cannot be written, are
+    // skipped.
+    static bool ExtractZipFile(const char* zipPath, const char* folder);
+};

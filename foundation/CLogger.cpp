@@ -1,0 +1,3 @@
+#include "foundation/CLogger.h"
+
+void CLogger::LogDebugMessage(const char* /*types*/, ...) {}

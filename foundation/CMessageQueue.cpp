@@ -1,0 +1,310 @@
+#include "foundation/CMessageQueue.h"
+
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "foundation/CWorkerJobHandlers.h"
+
+namespace {
+
+// A new character array holding a copy of text; null for null text. ok turns false when the
+// copy cannot be allocated.
+char* CopyOwned(const char* text, bool& ok)
+{
+    if (text == nullptr)
+        return nullptr;
+    size_t length = std::strlen(text);
+    char* copy = new (std::nothrow) char[length + 1];
+    if (copy == nullptr) {
+        ok = false;
+        return nullptr;
+    }
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+void IncreaseTransferCount(CWebService* webService)
+{
+    const SWebServiceJobHandlers* handlers = CWorkerJobHandlers::GetWebServiceHandlers();
+    if (handlers != nullptr && handlers->pIncreaseNumberOfFilesInTransferQueue != nullptr)
+        handlers->pIncreaseNumberOfFilesInTransferQueue(webService);
+}
+
+}  // namespace
+
+CMessageQueue::CMessageQueue() : m_nReadIndex(0), m_nWriteIndex(0)
+{
+    m_WriteGuard.clear();
+    for (SMessageQueueSlot& slot : m_Slots) {
+        slot.type = 0;
+        slot.ready.store(0, std::memory_order_relaxed);
+        std::memset(slot.spare, 0, sizeof(slot.spare));
+        std::memset(slot.payload.bytes, 0, sizeof(slot.payload.bytes));
+    }
+}
+
+CMessageQueue::~CMessageQueue()
+{
+    FreeUnreadCopies();
+}
+
+void CMessageQueue::Reset()
+{
+    FreeUnreadCopies();
+    for (SMessageQueueSlot& slot : m_Slots)
+        slot.ready.store(0, std::memory_order_relaxed);
+    m_nReadIndex = 0;
+    m_nWriteIndex = 0;
+    m_WriteGuard.clear(std::memory_order_release);
+}
+
+void CMessageQueue::FreeUnreadCopies()
+{
+    for (SMessageQueueSlot& slot : m_Slots) {
+        if (slot.ready.load(std::memory_order_acquire) == 0)
+            continue;
+        switch (slot.type) {
+        case eUIMessageDownloadFile:
+            delete[] slot.payload.downloadFile.remoteAddress;
+            delete[] slot.payload.downloadFile.localPath;
+            delete[] slot.payload.downloadFile.accessToken;
+            break;
+        case eUIMessageUploadFile:
+            delete[] slot.payload.uploadFile.remoteAddress;
+            delete[] slot.payload.uploadFile.localPath;
+            delete[] slot.payload.uploadFile.accessToken;
+            break;
+        case eUIMessageDeleteFile:
+            delete[] slot.payload.deleteFile.path;
+            delete[] slot.payload.deleteFile.accessToken;
+            break;
+        case eUIMessageTransferFinished:
+            delete[] slot.payload.transferFinished.firstPath;
+            delete[] slot.payload.transferFinished.secondPath;
+            break;
+        default:
+            break;
+        }
+        // A slot freed here must not be freed again by a later Reset or the destructor.
+        slot.ready.store(0, std::memory_order_relaxed);
+    }
+}
+
+SMessageQueueSlot* CMessageQueue::ReadNextMessage()
+{
+    SMessageQueueSlot* slot = &m_Slots[m_nReadIndex];
+    if (slot->ready.load(std::memory_order_acquire) == 0)
+        return nullptr;
+    // Release: a writer that sees this slot free may reuse the slot before it, which the
+    // consumer has finished with by now.
+    slot->ready.store(0, std::memory_order_release);
+    m_nReadIndex = (m_nReadIndex + 1) % kNumberOfSlots;
+    return slot;
+}
+
+SMessageQueueSlot* CMessageQueue::BeginWrite()
+{
+    // Writes are short and rarely meet; a writer that keeps finding the guard taken lets the
+    // holder run.
+    for (int spins = 0; m_WriteGuard.test_and_set(std::memory_order_acquire); ++spins) {
+        if (spins >= 64)
+            std::this_thread::yield();
+    }
+    int32_t w = m_nWriteIndex;
+    int32_t next = (w + 1) % kNumberOfSlots;
+    // The slot after the one to fill holds the oldest unread message only when the ring is a
+    // full lap ahead of the reader; writing on would hide it (and everything queued) from the
+    // reader, so the new message is dropped instead.
+    if (m_Slots[next].ready.load(std::memory_order_acquire) != 0) {
+        m_WriteGuard.clear(std::memory_order_release);
+        return nullptr;
+    }
+    m_nWriteIndex = next;
+    return &m_Slots[w];
+}
+
+void CMessageQueue::EndWrite(SMessageQueueSlot* slot, bool clearFollowingFlag)
+{
+    slot->ready.store(1, std::memory_order_release);
+    if (clearFollowingFlag) {
+        int32_t next = static_cast<int32_t>((slot - m_Slots + 1) % kNumberOfSlots);
+        m_Slots[next].ready.store(0, std::memory_order_release);
+    }
+    m_WriteGuard.clear(std::memory_order_release);
+}
+
+bool CMessageQueue::WriteMessage(eUIMessage type)
+{
+    SMessageQueueSlot* slot = BeginWrite();
+    if (slot == nullptr)
+        return false;
+    slot->type = type;
+    EndWrite(slot, false);
+    return true;
+}
+
+bool CMessageQueue::WriteParameterUpdateMessage(int index, float value)
+{
+    SMessageQueueSlot* slot = BeginWrite();
+    if (slot == nullptr)
+        return false;
+    slot->type = eUIMessageParameterUpdate;
+    slot->payload.parameterUpdate.parameterIndex = index;
+    slot->payload.parameterUpdate.value = value;
+    EndWrite(slot, true);
+    return true;
+}
+
+bool CMessageQueue::WriteMidiMessage(const SMidiMessage& message)
+{
+    SMessageQueueSlot* slot = BeginWrite();
+    if (slot == nullptr)
+        return false;
+    slot->type = eUIMessageMidi;
+    SMidiMessage& copy = slot->payload.midi;
+    copy.status = message.status;
+    copy.data.data.data1 = message.data.data.data1;
+    copy.data.data.data2 = message.data.data.data2;
+    copy.timeStamp = message.timeStamp;
+    copy.layerIndex = message.layerIndex;
+    copy.arpeggiatorStep = message.arpeggiatorStep;
+    EndWrite(slot, true);
+    return true;
+}
+
+bool CMessageQueue::WriteProgramChangeMessage(CMidiChannel* channel, short bank, short program)
+{
+    SMessageQueueSlot* slot = BeginWrite();
+    if (slot == nullptr)
+        return false;
+    slot->type = eUIMessageProgramChange;
+    slot->payload.programChange.channel = channel;
+    slot->payload.programChange.bank = bank;
+    slot->payload.programChange.program = program;
+    EndWrite(slot, true);
+    return true;
+}
+
+bool CMessageQueue::WriteDownloadFileMessage(CWebService* webService, const char* remoteAddress,
+                                             const char* localPath, const char* accessToken,
+                                             void* context, TransferCompletionCallback callback)
+{
+    if (remoteAddress == nullptr || localPath == nullptr)
+        return false;
+    bool ok = true;
+    char* remoteCopy = CopyOwned(remoteAddress, ok);
+    char* localCopy = CopyOwned(localPath, ok);
+    char* tokenCopy = CopyOwned(accessToken, ok);
+    SMessageQueueSlot* slot = ok ? BeginWrite() : nullptr;
+    if (slot == nullptr) {
+        delete[] remoteCopy;
+        delete[] localCopy;
+        delete[] tokenCopy;
+        return false;
+    }
+    slot->type = eUIMessageDownloadFile;
+    SDownloadFilePayload& job = slot->payload.downloadFile;
+    job.webService = webService;
+    job.remoteAddress = remoteCopy;
+    job.localPath = localCopy;
+    job.accessToken = tokenCopy;
+    job.callback = callback;
+    job.context = context;
+    EndWrite(slot, true);
+    IncreaseTransferCount(webService);
+    return true;
+}
+
+bool CMessageQueue::WriteUploadFileMessage(CWebService* webService, const char* localPath,
+                                           int64_t size, const char* remoteAddress,
+                                           const char* accessToken, void* context,
+                                           TransferCompletionCallback callback)
+{
+    if (remoteAddress == nullptr || localPath == nullptr)
+        return false;
+    bool ok = true;
+    char* remoteCopy = CopyOwned(remoteAddress, ok);
+    char* localCopy = CopyOwned(localPath, ok);
+    char* tokenCopy = CopyOwned(accessToken, ok);
+    SMessageQueueSlot* slot = ok ? BeginWrite() : nullptr;
+    if (slot == nullptr) {
+        delete[] remoteCopy;
+        delete[] localCopy;
+        delete[] tokenCopy;
+        return false;
+    }
+    slot->type = eUIMessageUploadFile;
+    SUploadFilePayload& job = slot->payload.uploadFile;
+    job.webService = webService;
+    job.remoteAddress = remoteCopy;
+    job.localPath = localCopy;
+    job.accessToken = tokenCopy;
+    job.size = size;
+    job.callback = callback;
+    job.context = context;
+    EndWrite(slot, true);
+    IncreaseTransferCount(webService);
+    return true;
+}
+
+bool CMessageQueue::WriteDeleteFileMessage(CWebService* webService, const char* path,
+                                           const char* accessToken, void* context,
+                                           TransferCompletionCallback callback)
+{
+    if (path == nullptr)
+        return false;
+    bool ok = true;
+    char* pathCopy = CopyOwned(path, ok);
+    char* tokenCopy = CopyOwned(accessToken, ok);
+    SMessageQueueSlot* slot = ok ? BeginWrite() : nullptr;
+    if (slot == nullptr) {
+        delete[] pathCopy;
+        delete[] tokenCopy;
+        return false;
+    }
+    slot->type = eUIMessageDeleteFile;
+    SDeleteFilePayload& job = slot->payload.deleteFile;
+    job.webService = webService;
+    job.path = pathCopy;
+    job.accessToken = tokenCopy;
+    job.callback = callback;
+    job.context = context;
+    EndWrite(slot, true);
+    IncreaseTransferCount(webService);
+    return true;
+}
+
+bool CMessageQueue::WriteDownloadFinishedMessage(const char* source, const char* destination,
+                                                 eTransferStatus status, eTransferType type)
+{
+    return WriteTransferFinished(destination, source, status, type);
+}
+
+bool CMessageQueue::WriteUploadFinishedMessage(const char* source, const char* destination,
+                                               eTransferStatus status, eTransferType type)
+{
+    return WriteTransferFinished(source, destination, status, type);
+}
+
+bool CMessageQueue::WriteTransferFinished(const char* firstPath, const char* secondPath,
+                                          eTransferStatus status, eTransferType type)
+{
+    bool ok = true;
+    char* firstCopy = CopyOwned(firstPath, ok);
+    char* secondCopy = CopyOwned(secondPath, ok);
+    SMessageQueueSlot* slot = ok ? BeginWrite() : nullptr;
+    if (slot == nullptr) {
+        delete[] firstCopy;
+        delete[] secondCopy;
+        return false;
+    }
+    slot->type = eUIMessageTransferFinished;
+    STransferFinishedPayload& notice = slot->payload.transferFinished;
+    notice.firstPath = firstCopy;
+    notice.secondPath = secondCopy;
+    notice.status = status;
+    notice.type = type;
+    EndWrite(slot, true);
+    return true;
+}

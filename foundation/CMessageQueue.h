@@ -1,0 +1,80 @@
+// A fixed ring of 1024 message slots that hands messages from writers to one reading thread without blocking.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "foundation/SMessageQueueSlot.h"
+
+// One thread reads. Writers may run on several threads (the engine worker's queue is written
+// by the render threads of every channel): each write holds a short spin guard, taken only
+// after the string copies are made, so that no two writes interleave. The reader takes no
+// guard; the ready flag of each slot is its only synchronisation with the writers.
+//
+// The ring holds at most 1023 unread messages. A write that would overtake the reader (the
+// slot after the one it would fill still holds an unread message) is dropped: the queued
+// messages stay intact, the new one's string copies are freed and, for transfer jobs, the
+// transfer count is not increased. Writers return false in that case; callers may ignore it.
+class CMessageQueue {
+public:
+    static constexpr int kNumberOfSlots = 1024;
+
+    CMessageQueue();
+    // Frees the string copies of transfer messages that were never read.
+    ~CMessageQueue();
+    CMessageQueue(const CMessageQueue&) = delete;
+    CMessageQueue& operator=(const CMessageQueue&) = delete;
+
+    // As the constructor, on a live queue; frees the copies of unread transfer messages. Only
+    // while neither side uses the queue.
+    void Reset();
+
+    // The slot at the read index when it holds a message: its flag is cleared and the read
+    // index advances. Otherwise null. The slot stays readable until the reader takes the next
+    // message; finish with one message before reading the next.
+    SMessageQueueSlot* ReadNextMessage();
+
+    // A bare message of the given type. Unlike the typed writers it leaves the flag of the
+    // following slot as it is.
+    bool WriteMessage(eUIMessage type);
+    bool WriteParameterUpdateMessage(int index, float value);
+    // Carries the status, the first two data bytes, the time stamp, the layer index and the
+    // arpeggiator step at their places in the record; the other bytes are not written.
+    bool WriteMidiMessage(const SMidiMessage& message);
+    bool WriteProgramChangeMessage(CMidiChannel* channel, short bank, short program);
+    // Transfer jobs for a worker. The strings are copied; the token may be null, the other
+    // strings must not be (a null one drops the message). Once the job is visible to the
+    // worker the web service's transfer count is increased.
+    bool WriteDownloadFileMessage(CWebService* webService, const char* remoteAddress,
+                                  const char* localPath, const char* accessToken, void* context,
+                                  TransferCompletionCallback callback);
+    bool WriteUploadFileMessage(CWebService* webService, const char* localPath, int64_t size,
+                                const char* remoteAddress, const char* accessToken, void* context,
+                                TransferCompletionCallback callback);
+    bool WriteDeleteFileMessage(CWebService* webService, const char* path, const char* accessToken,
+                                void* context, TransferCompletionCallback callback);
+    // Type 16. The first path of the message is the destination, the second the source.
+    bool WriteDownloadFinishedMessage(const char* source, const char* destination,
+                                      eTransferStatus status, eTransferType type);
+    // Type 16. The first path of the message is the source, the second the destination.
+    bool WriteUploadFinishedMessage(const char* source, const char* destination,
+                                    eTransferStatus status, eTransferType type);
+
+private:
+    // Takes the write guard and returns the slot to fill, or null (guard released) when the
+    // write would overtake the reader.
+    SMessageQueueSlot* BeginWrite();
+    // Publishes the slot, clears the following slot's flag when asked, releases the guard.
+    void EndWrite(SMessageQueueSlot* slot, bool clearFollowingFlag);
+    // Type 16 with the paths in message order; either may be null.
+    bool WriteTransferFinished(const char* firstPath, const char* secondPath,
+                               eTransferStatus status, eTransferType type);
+    void FreeUnreadCopies();
+
+    alignas(64) SMessageQueueSlot m_Slots[kNumberOfSlots];
+    // Touched only by the reader.
+    alignas(64) int32_t m_nReadIndex;
+    // Touched only by the writer holding the guard.
+    alignas(64) int32_t m_nWriteIndex;
+    std::atomic_flag m_WriteGuard;
+};

@@ -1,0 +1,135 @@
+#include "foundation/CTarvexWorkerThread.h"
+
+#include "foundation/CWorkerJobHandlers.h"
+
+namespace {
+
+constexpr int kIdlePassesPerUnload = 4;
+constexpr long kIdleSleepNanoseconds = 25000000;
+
+void NanoSleep(void* /*context*/, const timespec& interval)
+{
+    nanosleep(&interval, nullptr);
+}
+
+// The steps every transfer job ends with, whatever its outcome.
+void FinishTransfer(const SWebServiceJobHandlers* handlers, CWebService* webService,
+                    TransferCompletionCallback callback, void* context)
+{
+    if (handlers != nullptr && handlers->pDecreaseNumberOfFilesInTransferQueue != nullptr)
+        handlers->pDecreaseNumberOfFilesInTransferQueue(webService);
+    if (callback != nullptr && context != nullptr)
+        callback(context);
+}
+
+}  // namespace
+
+CTarvexWorkerThread::CTarvexWorkerThread() : m_pSleepFunction(NanoSleep), m_pSleepContext(nullptr)
+{
+    m_bStop.store(false, std::memory_order_release);
+}
+
+CTarvexWorkerThread::~CTarvexWorkerThread()
+{
+    Join();
+}
+
+void CTarvexWorkerThread::SetSleepFunction(WorkerSleepFunction sleep, void* context)
+{
+    m_pSleepFunction = sleep != nullptr ? sleep : NanoSleep;
+    m_pSleepContext = sleep != nullptr ? context : nullptr;
+}
+
+int CTarvexWorkerThread::Run()
+{
+    if (IsStopRequested())
+        return 0;
+    int handled = 0;
+    int idlePasses = 0;
+    const timespec interval = {0, kIdleSleepNanoseconds};
+    for (;;) {
+        SMessageQueueSlot* message = m_Queue.ReadNextMessage();
+        if (message == nullptr) {
+            // A handled message does not reset the count: the unload runs on every fourth
+            // idle pass, consecutive or not.
+            if (++idlePasses == kIdlePassesPerUnload) {
+                UnloadReleasedWaveforms();
+                idlePasses = 0;
+            }
+            m_pSleepFunction(m_pSleepContext, interval);
+        } else {
+            ++handled;
+            if (message->type == eUIMessageQuitWorker)
+                return handled;
+            HandleMessage(*message);
+        }
+        if (IsStopRequested())
+            return handled;
+    }
+}
+
+void CTarvexWorkerThread::UnloadReleasedWaveforms()
+{
+    const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
+    if (engine == nullptr || engine->pGetEngineReferences == nullptr ||
+        engine->pGetWaveTableManager == nullptr)
+        return;
+    if (engine->pGetEngineReferences() < 1)
+        return;
+    CWaveTableManager* manager = engine->pGetWaveTableManager();
+    if (manager == nullptr)
+        return;
+    if (engine->pUnloadReleasedWavetables != nullptr)
+        engine->pUnloadReleasedWavetables(manager);
+    if (engine->pUnloadReleasedWavesequences != nullptr)
+        engine->pUnloadReleasedWavesequences(manager);
+}
+
+void CTarvexWorkerThread::HandleMessage(SMessageQueueSlot& message)
+{
+    switch (message.type) {
+    case eUIMessageProgramChange: {
+        const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
+        const SProgramChangePayload& job = message.payload.programChange;
+        if (engine != nullptr && engine->pLoadPreset != nullptr && job.channel != nullptr)
+            engine->pLoadPreset(job.channel, job.bank, job.program);
+        break;
+    }
+    case eUIMessageDownloadFile: {
+        const SWebServiceJobHandlers* web = CWorkerJobHandlers::GetWebServiceHandlers();
+        SDownloadFilePayload& job = message.payload.downloadFile;
+        if (web != nullptr && web->pDownloadFile != nullptr)
+            web->pDownloadFile(job.webService, job.remoteAddress, job.localPath, job.accessToken);
+        FinishTransfer(web, job.webService, job.callback, job.context);
+        delete[] job.remoteAddress;
+        delete[] job.localPath;
+        delete[] job.accessToken;
+        break;
+    }
+    case eUIMessageUploadFile: {
+        const SWebServiceJobHandlers* web = CWorkerJobHandlers::GetWebServiceHandlers();
+        SUploadFilePayload& job = message.payload.uploadFile;
+        if (web != nullptr && web->pUploadFile != nullptr)
+            web->pUploadFile(job.webService, job.localPath, job.size, job.remoteAddress,
+                             job.accessToken);
+        FinishTransfer(web, job.webService, job.callback, job.context);
+        delete[] job.remoteAddress;
+        delete[] job.localPath;
+        delete[] job.accessToken;
+        break;
+    }
+    case eUIMessageDeleteFile: {
+        const SWebServiceJobHandlers* web = CWorkerJobHandlers::GetWebServiceHandlers();
+        SDeleteFilePayload& job = message.payload.deleteFile;
+        if (web != nullptr && web->pDeleteRemoteFile != nullptr)
+            web->pDeleteRemoteFile(job.webService, job.path, job.accessToken);
+        FinishTransfer(web, job.webService, job.callback, job.context);
+        delete[] job.path;
+        delete[] job.accessToken;
+        break;
+    }
+    default:
+        // Every other type is consumed and counted without effect.
+        break;
+    }
+}

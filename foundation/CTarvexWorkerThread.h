@@ -1,0 +1,37 @@
+// The polling worker thread: runs the jobs posted to its message queue and, while idle, lets the waveform manager drop released wave data.
+#pragma once
+
+#include <ctime>
+
+#include "foundation/CMessageQueue.h"
+#include "foundation/CThread.h"
+
+// Replaces the idle sleep (tests drive the loop through it). Runs on the worker's thread.
+typedef void (*WorkerSleepFunction)(void* context, const timespec& interval);
+
+// The jobs reach the engine and the web service through CWorkerJobHandlers, so that every
+// worker runs every kind of job whatever object owns it.
+class CTarvexWorkerThread final : public CThread {
+public:
+    CTarvexWorkerThread();
+    // Stops and joins a thread still running, so that it never reads a destroyed queue. The
+    // string copies of messages still queued are freed with the queue.
+    ~CTarvexWorkerThread();
+
+    // The queue producers post jobs into.
+    CMessageQueue* GetMessageQueue() { return &m_Queue; }
+
+    // The polling loop; returns the number of messages handled.
+    int Run() override;
+
+    // Null restores the 25 ms nanosleep. Set before Start.
+    void SetSleepFunction(WorkerSleepFunction sleep, void* context);
+
+private:
+    void HandleMessage(SMessageQueueSlot& message);
+    void UnloadReleasedWaveforms();
+
+    CMessageQueue m_Queue;
+    WorkerSleepFunction m_pSleepFunction;
+    void* m_pSleepContext;
+};

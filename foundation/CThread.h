@@ -1,0 +1,38 @@
+// A thread object whose Start runs its virtual Run on a new POSIX thread.
+#pragma once
+
+#include <atomic>
+#include <pthread.h>
+
+class CThread {
+public:
+    CThread(const CThread&) = delete;
+    CThread& operator=(const CThread&) = delete;
+
+    // The thread's work; its result is not read by anyone.
+    virtual int Run() = 0;
+
+    // Creates the thread (default attributes) running PThreadFunction with this object.
+    // Returns the creation result, 0 on success; EBUSY when a started thread has not been
+    // joined yet (a second thread would make the first one unjoinable).
+    int Start();
+
+    // Sets the stop flag and waits until the thread has ended. Run looks at the flag after
+    // every job and every idle sleep. Does nothing more when no thread is running.
+    void Join();
+
+    bool IsStopRequested() const { return m_bStop.load(std::memory_order_acquire); }
+
+protected:
+    CThread();
+    // Not virtual: threads are owned and destroyed by their concrete type only.
+    ~CThread() = default;
+
+    // Written once from false to true by the owner, read by the thread on every pass.
+    std::atomic<bool> m_bStop;
+    pthread_t m_hThread;
+    bool m_bStarted;
+};
+
+// Start routine of every CThread: runs the object's Run and returns a null pointer.
+void* PThreadFunction(void* pThread);

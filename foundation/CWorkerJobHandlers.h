@@ -1,0 +1,42 @@
+// The operations of the engine and the web service that worker jobs and transfer writers call.
+#pragma once
+
+#include <cstdint>
+
+class CMidiChannel;
+class CWaveTableManager;
+class CWebService;
+
+// Registered by the engine at start-up, before its worker starts. A null entry is skipped.
+struct SEngineJobHandlers {
+    // The engine's count of GetInstance calls (CMidiSynthEngine::m_nReferences).
+    int (*pGetEngineReferences)();
+    // CMidiSynthEngine::m_pWaveTableManager, or null while there is none.
+    CWaveTableManager* (*pGetWaveTableManager)();
+    void (*pUnloadReleasedWavetables)(CWaveTableManager* manager);
+    void (*pUnloadReleasedWavesequences)(CWaveTableManager* manager);
+    // CMidiChannel::LoadPreset(bank, program), run to completion on the worker.
+    void (*pLoadPreset)(CMidiChannel* channel, short bank, short program);
+};
+
+// Registered by the web service before it starts its worker. A null entry is skipped.
+struct SWebServiceJobHandlers {
+    void (*pDownloadFile)(CWebService* service, const char* remoteAddress, const char* localPath,
+                          const char* accessToken);
+    void (*pUploadFile)(CWebService* service, const char* localPath, int64_t size,
+                        const char* remoteAddress, const char* accessToken);
+    void (*pDeleteRemoteFile)(CWebService* service, const char* path, const char* accessToken);
+    void (*pIncreaseNumberOfFilesInTransferQueue)(CWebService* service);
+    void (*pDecreaseNumberOfFilesInTransferQueue)(CWebService* service);
+};
+
+// Process-wide, because every worker runs every kind of job whatever object owns it. The
+// tables are the caller's and must outlive every worker and queue (a static table is meant).
+// Registration may happen while workers run: the pointers are published atomically.
+class CWorkerJobHandlers {
+public:
+    static void SetEngineHandlers(const SEngineJobHandlers* handlers);
+    static const SEngineJobHandlers* GetEngineHandlers();
+    static void SetWebServiceHandlers(const SWebServiceJobHandlers* handlers);
+    static const SWebServiceJobHandlers* GetWebServiceHandlers();
+};
