@@ -1,0 +1,287 @@
+#include "foundation/CPresetBank.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "foundation/CFileHelpers.h"
+#include "foundation/CStringHelpers.h"
+#include "foundation/CXorTable.h"
+#include "foundation/FourCC.h"
+#include "platform/uikit/CUIHelpers.h"
+
+namespace {
+
+// Copies a text of at most limit characters out of a field that may lack its NUL.
+void CopyText(char* out, const char* in, size_t limit) {
+    size_t n = strnlen(in, limit);
+    std::memcpy(out, in, n);
+    out[n] = 0;
+}
+
+// Ends every text field of an entry within the field, whatever the file held.
+void TerminateTexts(SPresetBankEntry& e) {
+    e.m_szName[sizeof e.m_szName - 1] = 0;
+    e.m_szId[sizeof e.m_szId - 1] = 0;
+    e.m_szAuthor[sizeof e.m_szAuthor - 1] = 0;
+    e.m_szCategories[sizeof e.m_szCategories - 1] = 0;
+    e.m_szStyles[sizeof e.m_szStyles - 1] = 0;
+    e.m_szAttributes[sizeof e.m_szAttributes - 1] = 0;
+}
+
+void TerminateTexts(SPresetBankHeader& h) {
+    h.m_szProduct[sizeof h.m_szProduct - 1] = 0;
+    h.m_szBankName[sizeof h.m_szBankName - 1] = 0;
+    h.m_szAuthor[sizeof h.m_szAuthor - 1] = 0;
+    h.m_szCompany[sizeof h.m_szCompany - 1] = 0;
+}
+
+// A version-3 entry (3256 bytes) in the current 3264-byte form.
+void ConvertVersion3Entry(const uint8_t* raw, SPresetBankEntry& e) {
+    SPresetBankEntry old;
+    std::memcpy(&old, raw, SPresetBankEntry::kSizeVersion3);
+    std::memset(&e, 0, sizeof e);
+    CopyText(e.m_szName, old.m_szName, 63);
+    CopyText(e.m_szId, old.m_szId, 31);
+    CopyText(e.m_szAuthor, old.m_szAuthor, 63);
+    e.m_nDataOffset = old.m_nDataOffset;
+    e.m_nDataLength = old.m_nDataLength;
+    e.m_nPresetHash = old.m_nPresetHash;
+    std::memcpy(e.m_Extra, old.m_Extra, sizeof e.m_Extra);
+    CopyText(e.m_szCategories, old.m_szCategories, 1023);
+    CopyText(e.m_szStyles, old.m_szStyles, 1023);
+    CopyText(e.m_szAttributes, old.m_szAttributes, 1023);
+    e.m_nChunkVersion = 60;
+    e.m_nDate = 0;
+}
+
+bool EndsWith(const char* path, const char* ending) {
+    size_t n = std::strlen(path), m = std::strlen(ending);
+    return n >= m && std::memcmp(path + n - m, ending, m) == 0;
+}
+
+int64_t FileSizeOf(FILE* file) {
+    if (fseeko(file, 0, SEEK_END) != 0) return -1;
+    off_t size = ftello(file);
+    return size;
+}
+
+bool DataLiesWithin(const SPresetBankEntry& entry, int64_t fileSize) {
+    return entry.m_nDataOffset >= 0 && entry.m_nDataLength >= 0 &&
+           static_cast<int64_t>(entry.m_nDataOffset) + entry.m_nDataLength <= fileSize;
+}
+
+}  // namespace
+
+CPresetBank::CPresetBank(bool) {}
+
+CPresetBank::~CPresetBank() = default;
+
+void CPresetBank::Reset() {
+    m_Entries.clear();
+    m_DecodedChunks.clear();
+    m_NameIndex.clear();
+    m_pKeystream.reset();
+    m_nSeed = 0;
+    m_szDisplayName[0] = 0;
+    m_szFileName[0] = 0;
+    std::memset(&m_Header, 0, sizeof m_Header);
+}
+
+bool CPresetBank::Load(const char* path) {
+    if (!path) return false;
+    if (EndsWith(path, "iosb")) return LoadIOSB(path);
+    if (EndsWith(path, "tvpb")) return LoadTVBP(path);
+    return false;
+}
+
+bool CPresetBank::LoadTVBP(const char* path) { return LoadFile(path, MakeFourCC("tvbp"), true, false); }
+
+bool CPresetBank::LoadIOSB(const char* path) { return LoadFile(path, MakeFourCC("iosb"), false, true); }
+
+bool CPresetBank::LoadFile(const char* path, int32_t typeCode, bool readTypeFirst, bool isIosb) {
+    Reset();
+    if (!path) return false;
+    CopyText(m_szPath, path, kMaxPathLength);
+    FILE* file = CFileHelpers::OpenFile(m_szPath, "rb");
+    if (!file) return false;
+
+    // A file shorter than its header is refused whatever its first bytes say.
+    uint8_t* header = reinterpret_cast<uint8_t*>(&m_Header);
+    bool typeMatches;
+    if (readTypeFirst) {
+        if (std::fread(header, 1, 4, file) != 4 || m_Header.m_nType != typeCode) {
+            std::fclose(file);
+            Reset();
+            return false;
+        }
+        typeMatches = true;
+        if (std::fread(header + 4, 1, SPresetBankHeader::kSize - 4, file) != SPresetBankHeader::kSize - 4) {
+            std::fclose(file);
+            Reset();
+            return false;
+        }
+    } else {
+        if (std::fread(header, 1, SPresetBankHeader::kSize, file) != SPresetBankHeader::kSize) {
+            std::fclose(file);
+            Reset();
+            return false;
+        }
+        typeMatches = m_Header.m_nType == typeCode;
+        if (!typeMatches && m_Header.m_nVersion < 5) {
+            std::fclose(file);
+            Reset();
+            return false;
+        }
+    }
+    TerminateTexts(m_Header);
+    CFileHelpers::GetFileName(m_szPath, m_szFileName, false, sizeof m_szFileName);
+
+    if (m_Header.m_nVersion >= 5 || !typeMatches) {
+        // The message is cut to 255 characters.
+        std::string message = isIosb ? "The following preset bank file is saved with a higher version of Tarvex and "
+                                       "therefore can not be loaded: \n"
+                                     : "The following preset bank file is saved with a higher version of Mirovel and "
+                                       "therefore can not be loaded: \n";
+        message += m_szPath;
+        if (message.size() > 255) message.resize(255);
+        CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", message.c_str(), eMessageBoxButtonsOK,
+                                   eMessageBoxTypeQuestion);
+        std::fclose(file);
+        Reset();
+        return false;
+    }
+    if (m_Header.m_nNumberOfPresets < 0) {
+        std::fclose(file);
+        Reset();
+        return false;
+    }
+
+    const int32_t count = std::min(m_Header.m_nNumberOfPresets, kMaxPresets);
+    const uint32_t version = m_Header.m_nVersion;
+    if (version == 3 || version == 4) {
+        const size_t entrySize = version == 4 ? SPresetBankEntry::kSize : SPresetBankEntry::kSizeVersion3;
+        m_Entries.reserve(count);
+        m_DecodedChunks.reserve(count);
+        uint8_t raw[SPresetBankEntry::kSize];
+        for (int32_t i = 0; i < count; ++i) {
+            // A directory cut short by the end of the file leaves zeros.
+            std::memset(raw, 0, sizeof raw);
+            (void)std::fread(raw, 1, entrySize, file);
+            auto entry = std::make_unique<SPresetBankEntry>();
+            if (version == 4) {
+                std::memcpy(entry.get(), raw, sizeof(SPresetBankEntry));
+                TerminateTexts(*entry);
+            } else {
+                ConvertVersion3Entry(raw, *entry);
+            }
+            m_NameIndex[CStringHelpers::GetHashCodeLowercase(entry->m_szName)] = i;
+            m_Entries.push_back(std::move(entry));
+            m_DecodedChunks.emplace_back();
+        }
+        if (version == 3 && !isIosb) m_Header.m_nVersion = 4;
+    }
+
+    // A bank name that repeats the first entry's author shows without it.
+    CopyText(m_szDisplayName, m_Header.m_szBankName, 63);
+    if (!m_Entries.empty()) {
+        const char* author = m_Entries[0]->m_szAuthor;
+        const size_t cut = std::strlen(author) + 1;
+        if (CStringHelpers::ContainsSubstring(m_Header.m_szBankName, author, false) &&
+            std::strlen(m_Header.m_szBankName) > cut) {
+            CopyText(m_szDisplayName, m_Header.m_szBankName + cut, 63);
+        }
+    }
+
+    std::fclose(file);
+    m_nSeed = CStringHelpers::ConvertHexValuesToInt(m_Header.m_Seed);
+    m_pKeystream.reset(CXorTable::Create(static_cast<int32_t>(m_nSeed), CXorTable::kBankTableLength));
+    return true;
+}
+
+SPresetBankEntry* CPresetBank::GetPresetMetadata(int index) {
+    if (index < 0 || index >= GetNumberOfPresets()) return nullptr;
+    return m_Entries[index].get();
+}
+
+int CPresetBank::FindIndex(const char* name) const {
+    if (!name) return -1;
+    auto it = m_NameIndex.find(CStringHelpers::GetHashCodeLowercase(name));
+    return it == m_NameIndex.end() ? -1 : it->second;
+}
+
+uint8_t* CPresetBank::GetPresetBinaryData(int index, int32_t* length) {
+    if (index < 0 || index >= GetNumberOfPresets() || !m_pKeystream) return nullptr;
+    const SPresetBankEntry& entry = *m_Entries[index];
+    if (length) *length = entry.m_nDataLength;
+    if (m_DecodedChunks[index]) return m_DecodedChunks[index].get();
+
+    const int32_t offset = entry.m_nDataOffset;
+    const int32_t size = entry.m_nDataLength;
+    if (offset < 0 || size < 0) return nullptr;
+    FILE* file = CFileHelpers::OpenFile(m_szPath, "rb");
+    if (!file) return nullptr;
+    if (!DataLiesWithin(entry, FileSizeOf(file)) || fseeko(file, offset, SEEK_SET) != 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    auto data = std::make_unique<uint8_t[]>(std::max<size_t>(1, static_cast<size_t>(size)));
+    const size_t read = std::fread(data.get(), 1, static_cast<size_t>(size), file);
+    std::fclose(file);
+    if (read != static_cast<size_t>(size)) return nullptr;
+    const uint8_t* keys = m_pKeystream.get();
+    for (int32_t k = 0; k < size; ++k) {
+        data[k] ^= keys[(static_cast<int64_t>(offset) + k) % CXorTable::kBankTableLength];
+    }
+    m_DecodedChunks[index] = std::move(data);
+    return m_DecodedChunks[index].get();
+}
+
+uint8_t* CPresetBank::GetPresetBinaryData(const char* name, int32_t* length) {
+    int index = FindIndex(name);
+    if (index < 0) return nullptr;
+    return GetPresetBinaryData(index, length);
+}
+
+bool CPresetBank::CopyDataToMemory(uint8_t** image, int32_t* size) {
+    if (!image || !size || !m_pKeystream) return false;
+    *image = nullptr;
+    *size = 0;
+    const int64_t count = GetNumberOfPresets();
+    // Every entry's data must lie within the file, and the image within 2 GB, before anything
+    // is read or allocated.
+    FILE* file = CFileHelpers::OpenFile(m_szPath, "rb");
+    if (!file) return false;
+    const int64_t fileSize = FileSizeOf(file);
+    std::fclose(file);
+    int64_t total = SPresetBankHeader::kSize + SPresetBankEntry::kSize * count;
+    for (int64_t i = 0; i < count; ++i) {
+        const SPresetBankEntry& entry = *m_Entries[i];
+        if (!DataLiesWithin(entry, fileSize)) return false;
+        total += entry.m_nDataLength;
+    }
+    if (total > INT32_MAX) return false;
+    for (int64_t i = 0; i < count; ++i) {
+        if (!GetPresetBinaryData(static_cast<int>(i))) return false;
+    }
+
+    auto out = std::make_unique<uint8_t[]>(static_cast<size_t>(total));
+    std::memcpy(out.get(), &m_Header, SPresetBankHeader::kSize);
+    int64_t position = SPresetBankHeader::kSize;
+    for (int64_t i = 0; i < count; ++i, position += SPresetBankEntry::kSize) {
+        std::memcpy(out.get() + position, m_Entries[i].get(), SPresetBankEntry::kSize);
+    }
+    std::unique_ptr<uint8_t[]> keystream(
+        CXorTable::Create(static_cast<int32_t>(m_nSeed), CXorTable::kBankTableLength));
+    for (int64_t i = 0; i < count; ++i) {
+        const uint8_t* chunk = m_DecodedChunks[i].get();
+        const int32_t length = m_Entries[i]->m_nDataLength;
+        for (int32_t k = 0; k < length; ++k, ++position) {
+            out[position] = chunk[k] ^ keystream[position % CXorTable::kBankTableLength];
+        }
+    }
+    *image = out.release();
+    *size = static_cast<int32_t>(total);
+    return true;
+}

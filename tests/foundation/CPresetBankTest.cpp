@@ -1,0 +1,334 @@
+#include "foundation/CPresetBank.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "PresetContainerFixtures.h"
+#include "foundation/CXorTable.h"
+#include "foundation/KWChunkDataParser.h"
+#include "platform/uikit/CUIHelpers.h"
+#include "support/TestSupport.h"
+
+using fixtures::BankImage;
+using fixtures::BankPreset;
+using fixtures::Bytes;
+
+namespace {
+
+int OpenFileCount() {
+    int n = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+Bytes PresetChunk(const char* name, int16_t version) {
+    KWChunkDataParser codec;
+    codec.AddInt16("VERS", version);
+    codec.AddChar("PNAM", name);
+    return fixtures::SerializeChunk(codec, name);
+}
+
+BankImage ThreePresetBank() {
+    BankImage bank;
+    bank.bankName = "Studio Leads";
+    bank.author = "Default Author";
+    bank.presets = {{"Lead 1", "Studio", PresetChunk("Lead 1", 61)},
+                    {"Lead 2", "", PresetChunk("Lead 2", 60)},
+                    {"Pad", "Other", PresetChunk("Pad", 59)}};
+    return bank;
+}
+
+class CPresetBankTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        std::string path = m_folder.File(name);
+        EXPECT_TRUE(fixtures::WriteBytes(path, bytes));
+        return path;
+    }
+    void SetUp() override { CUIHelpers::ClearMessages(); }
+    testsupport::TempFolder m_folder;
+};
+
+}  // namespace
+
+TEST(CXorTableTest, WordsFollowTheRecurrenceLittleEndian) {
+    std::unique_ptr<uint8_t[]> table(CXorTable::Create(0x12345678, 4096));
+    ASSERT_NE(table, nullptr);
+    uint32_t word = 0x12345678u;
+    for (int k = 0; k < 1024; ++k) {
+        uint32_t stored = table[4 * k] | (table[4 * k + 1] << 8) | (table[4 * k + 2] << 16) |
+                          (static_cast<uint32_t>(table[4 * k + 3]) << 24);
+        ASSERT_EQ(stored, word) << k;
+        word = word * 1664525u + 1013904223u;
+    }
+    EXPECT_EQ(table[0], 0x78);
+    std::unique_ptr<uint8_t[]> odd(CXorTable::Create(1, 6));
+    EXPECT_EQ(odd[4], 0);
+    EXPECT_EQ(odd[5], 0);
+    EXPECT_EQ(CXorTable::Create(1, 0), nullptr);
+}
+
+TEST_F(CPresetBankTest, LoadsAVersionFourBankAndReadsChunksOnDemand) {
+    BankImage image = ThreePresetBank();
+    const std::string path = Write("Studio.tvpb", image.Build());
+    CPresetBank bank(false);
+    ASSERT_TRUE(bank.Load(path.c_str()));
+    EXPECT_EQ(bank.GetNumberOfPresets(), 3);
+    EXPECT_EQ(bank.GetHeader().m_nVersion, 4u);
+    EXPECT_EQ(bank.GetSeed(), image.Seed());
+    EXPECT_STREQ(bank.GetFileName(), "Studio");
+    EXPECT_STREQ(bank.GetDisplayName(), "Leads");  // the first entry's author "Studio" cut off
+    EXPECT_STREQ(bank.GetPresetMetadata(1)->m_szName, "Lead 2");
+    EXPECT_EQ(bank.GetPresetMetadata(2)->m_nChunkVersion, 61);
+    EXPECT_EQ(bank.GetPresetMetadata(3), nullptr);
+
+    EXPECT_EQ(bank.FindIndex("LEAD 1"), 0);
+    EXPECT_EQ(bank.FindIndex("pad"), 2);
+    EXPECT_EQ(bank.FindIndex("Lead 3"), -1);
+    EXPECT_EQ(bank.GetPresetBinaryData("Lead 3"), nullptr);
+
+    int32_t length = 0;
+    uint8_t* chunk = bank.GetPresetBinaryData("lead 2", &length);
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_EQ(static_cast<size_t>(length), image.presets[1].chunk.size());
+    EXPECT_EQ(std::memcmp(chunk, image.presets[1].chunk.data(), length), 0);
+    KWChunkDataParser codec;
+    ASSERT_EQ(codec.LoadChunk(reinterpret_cast<SPlugInChunk*>(chunk), false, length), 0);
+    short version = 0;
+    EXPECT_TRUE(codec.FindInt16("VERS", &version));
+    EXPECT_EQ(version, 60);
+
+    // The second request is answered from the kept buffer, without reading the file.
+    std::filesystem::remove(path);
+    EXPECT_EQ(bank.GetPresetBinaryData(1), chunk);
+    EXPECT_EQ(bank.GetPresetBinaryData(0), nullptr);  // never read, and the file is gone
+}
+
+TEST_F(CPresetBankTest, PathEndingsAndTypeCodesChooseTheReader) {
+    const Bytes tvpb = ThreePresetBank().Build();
+    BankImage iosbImage = ThreePresetBank();
+    iosbImage.type = MakeFourCC("iosb");
+    const Bytes iosb = iosbImage.Build();
+    EXPECT_EQ(std::string(tvpb.begin(), tvpb.begin() + 4), "pbvt");
+    EXPECT_EQ(std::string(iosb.begin(), iosb.begin() + 4), "bsoi");
+    struct Case {
+        const char* name;
+        const Bytes& bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a.tvpb", tvpb, true},   {"a.iosb", iosb, true},  {"b.TVPB", tvpb, false},
+        {"b.tvp", tvpb, false},   {"c.tvpb", iosb, false}, {"c.iosb", tvpb, false},
+        {"d.tvpb", Bytes(tvpb.begin(), tvpb.begin() + 411), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.bytes);
+        const int filesBefore = OpenFileCount();
+        CPresetBank bank(false);
+        EXPECT_EQ(bank.Load(path.c_str()), c.loads);
+        EXPECT_EQ(OpenFileCount(), filesBefore);
+        if (!c.loads) {
+            EXPECT_EQ(bank.GetNumberOfPresets(), 0);
+        }
+    }
+    CPresetBank bank(false);
+    EXPECT_FALSE(bank.Load(m_folder.File("missing.tvpb").c_str()));
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 0);
+}
+
+TEST_F(CPresetBankTest, HigherVersionsAreRefusedWithAMessage) {
+    struct Case {
+        const char* name;
+        int32_t type;
+        uint32_t version;
+        const char* wording;  // null: no message
+    };
+    const Case cases[] = {
+        {"v5.tvpb", MakeFourCC("tvbp"), 5, "higher version of Mirovel"},
+        {"big.tvpb", MakeFourCC("tvbp"), 0x80000000u, "higher version of Mirovel"},
+        {"v5.iosb", MakeFourCC("iosb"), 5, "higher version of Tarvex"},
+        {"other-v7.iosb", MakeFourCC("abcd"), 7, "higher version of Tarvex"},
+        {"other-v4.iosb", MakeFourCC("abcd"), 4, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUIHelpers::ClearMessages();
+        BankImage image = ThreePresetBank();
+        image.type = c.type;
+        image.version = c.version;
+        const std::string path = Write(c.name, image.Build());
+        CPresetBank bank(false);
+        EXPECT_FALSE(bank.Load(path.c_str()));
+        EXPECT_EQ(bank.GetNumberOfPresets(), 0);
+        if (!c.wording) {
+            EXPECT_EQ(CUIHelpers::GetMessageCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(CUIHelpers::GetMessageCount(), 1);
+        EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "Mirovel iOS");
+        const std::string text = CUIHelpers::GetLastMessageText();
+        EXPECT_NE(text.find(c.wording), std::string::npos);
+        EXPECT_NE(text.find("can not be loaded: \n" + path), std::string::npos);
+    }
+    // A long path is cut so that the whole message stays within 255 characters.
+    const std::string deep = m_folder.File(std::string(200, 'x') + ".tvpb");
+    BankImage image = ThreePresetBank();
+    image.version = 9;
+    fixtures::WriteBytes(deep, image.Build());
+    CPresetBank bank(false);
+    EXPECT_FALSE(bank.Load(deep.c_str()));
+    EXPECT_EQ(CUIHelpers::GetLastMessageText().size(), 255u);
+}
+
+TEST_F(CPresetBankTest, VersionThreeEntriesAreConverted) {
+    BankImage image = ThreePresetBank();
+    image.version = 3;
+    for (const char* name : {"old.tvpb", "old.iosb"}) {
+        SCOPED_TRACE(name);
+        image.type = std::string(name).ends_with("iosb") ? MakeFourCC("iosb") : MakeFourCC("tvbp");
+        const std::string path = Write(name, image.Build());
+        CPresetBank bank(false);
+        ASSERT_TRUE(bank.Load(path.c_str()));
+        EXPECT_EQ(bank.GetHeader().m_nVersion, image.type == MakeFourCC("iosb") ? 3u : 4u);
+        ASSERT_EQ(bank.GetNumberOfPresets(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(bank.GetPresetMetadata(i)->m_nChunkVersion, 60);
+            EXPECT_EQ(bank.GetPresetMetadata(i)->m_nDate, 0);
+        }
+        EXPECT_STREQ(bank.GetPresetMetadata(2)->m_szAuthor, "Other");
+        EXPECT_STREQ(bank.GetPresetMetadata(2)->m_szCategories, "Lead%");
+        int32_t length = 0;
+        uint8_t* chunk = bank.GetPresetBinaryData(2, &length);
+        ASSERT_NE(chunk, nullptr);
+        EXPECT_EQ(std::memcmp(chunk, image.presets[2].chunk.data(), length), 0);
+    }
+}
+
+TEST_F(CPresetBankTest, DisplayNameRule) {
+    struct Case {
+        const char* bankName;
+        const char* firstAuthor;
+        bool hasPresets;
+        const char* display;
+    };
+    const Case cases[] = {
+        {"Studio Leads", "Studio", true, "Leads"},
+        {"Studio Leads", "Studio", false, "Studio Leads"},
+        {"Studio Leads", "", true, "Studio Leads"},
+        {"Studio Leads", "Nobody", true, "Studio Leads"},
+        {"Studio", "Studio", true, "Studio"},  // nothing would be left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bankName + std::string("/") + c.firstAuthor);
+        BankImage image;
+        image.bankName = c.bankName;
+        if (c.hasPresets) image.presets = {{"One", c.firstAuthor, PresetChunk("One", 61)}};
+        CPresetBank bank(false);
+        ASSERT_TRUE(bank.Load(Write("n.tvpb", image.Build()).c_str()));
+        EXPECT_STREQ(bank.GetDisplayName(), c.display);
+    }
+}
+
+TEST_F(CPresetBankTest, CopyDataToMemoryGivesBackTheFileOfAVersionFourBank) {
+    BankImage image = ThreePresetBank();
+    // A large chunk so that the keystream wraps inside it.
+    KWChunkDataParser codec;
+    std::string text(6000, 'q');
+    codec.AddChar("PDES", text.c_str());
+    image.presets.push_back({"Long", "", fixtures::SerializeChunk(codec, "Long")});
+    const Bytes file = image.Build();
+    CPresetBank bank(false);
+    ASSERT_TRUE(bank.Load(Write("copy.tvpb", file).c_str()));
+    uint8_t* out = nullptr;
+    int32_t size = 0;
+    ASSERT_TRUE(bank.CopyDataToMemory(&out, &size));
+    std::unique_ptr<uint8_t[]> owned(out);
+    ASSERT_EQ(static_cast<size_t>(size), file.size());
+    EXPECT_EQ(std::memcmp(out, file.data(), file.size()), 0);
+    int32_t length = 0;
+    uint8_t* chunk = bank.GetPresetBinaryData("Long", &length);
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(std::memcmp(chunk, image.presets[3].chunk.data(), length), 0);
+}
+
+TEST_F(CPresetBankTest, DirectoryCutShortLeavesZerosAndCountsAreBounded) {
+    BankImage image = ThreePresetBank();
+    Bytes file = image.Build();
+    // The file ends 100 bytes into the second entry.
+    file.resize(412 + 3264 + 100);
+    CPresetBank bank(false);
+    ASSERT_TRUE(bank.Load(Write("cut.tvpb", file).c_str()));
+    ASSERT_EQ(bank.GetNumberOfPresets(), 3);
+    EXPECT_STREQ(bank.GetPresetMetadata(1)->m_szName, "Lead 2");
+    EXPECT_EQ(bank.GetPresetMetadata(1)->m_nDataLength, 0);
+    EXPECT_STREQ(bank.GetPresetMetadata(2)->m_szName, "");
+    EXPECT_EQ(bank.GetPresetBinaryData(0), nullptr);  // its data lay beyond the cut
+
+    BankImage huge;
+    huge.count = 0x7FFFFFFF;
+    ASSERT_TRUE(bank.Load(Write("huge.tvpb", huge.Build()).c_str()));
+    EXPECT_EQ(bank.GetNumberOfPresets(), CPresetBank::kMaxPresets);
+
+    BankImage negative;
+    negative.count = -1;
+    negative.presets = ThreePresetBank().presets;
+    EXPECT_FALSE(bank.Load(Write("neg.tvpb", negative.Build()).c_str()));
+    EXPECT_EQ(bank.GetNumberOfPresets(), 0);
+
+    BankImage old;
+    old.version = 2;
+    old.presets = ThreePresetBank().presets;
+    ASSERT_TRUE(bank.Load(Write("v2.tvpb", old.Build()).c_str()));
+    EXPECT_EQ(bank.GetNumberOfPresets(), 0);
+}
+
+TEST_F(CPresetBankTest, DataOutsideTheFileIsNotRead) {
+    struct Case {
+        const char* what;
+        int32_t offset;
+        int32_t length;
+    };
+    const Case cases[] = {
+        {"negative offset", -4, 10},
+        {"negative length", 412 + 3264, -1},
+        {"runs past the end", 0, 1 << 20},
+        {"starts past the end", 0x7FFFFFF0, 8},
+        {"sum beyond 32 bits", 0x7FFFFFFF, 0x7FFFFFFF},
+        {"nearly 2 GB from the data start", 412 + 3264, 0x7FFF0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BankImage image;
+        image.presets = {{"One", "", PresetChunk("One", 61)}};
+        Bytes file = image.Build();
+        fixtures::PutLE(file, 412 + 160, static_cast<uint32_t>(c.offset), 4);
+        fixtures::PutLE(file, 412 + 164, static_cast<uint32_t>(c.length), 4);
+        CPresetBank bank(false);
+        ASSERT_TRUE(bank.Load(Write("bad.tvpb", file).c_str()));
+        EXPECT_EQ(bank.GetPresetBinaryData(0), nullptr);
+        uint8_t* out = reinterpret_cast<uint8_t*>(1);
+        int32_t size = 5;
+        EXPECT_FALSE(bank.CopyDataToMemory(&out, &size));
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(size, 0);
+    }
+}
+
+TEST_F(CPresetBankTest, UnterminatedTextsStayWithinTheirFields) {
+    BankImage image = ThreePresetBank();
+    Bytes file = image.Build();
+    std::memset(file.data() + 92, 'N', 64);         // bank name without NUL
+    std::memset(file.data() + 412, 'A', 64);        // first entry's name without NUL
+    std::memset(file.data() + 412 + 96, 'S', 64);   // and its author
+    CPresetBank bank(false);
+    ASSERT_TRUE(bank.Load(Write("unterminated.tvpb", file).c_str()));
+    EXPECT_EQ(std::strlen(bank.GetHeader().m_szBankName), 63u);
+    EXPECT_EQ(std::strlen(bank.GetPresetMetadata(0)->m_szName), 63u);
+    EXPECT_EQ(bank.FindIndex(std::string(63, 'a').c_str()), 0);
+    EXPECT_EQ(std::strlen(bank.GetDisplayName()), 63u);
+}
