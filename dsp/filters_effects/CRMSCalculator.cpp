@@ -1,0 +1,46 @@
+// Root-mean-square level of a signal over a sliding window given in milliseconds.
+#include "dsp/filters_effects/CRMSCalculator.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+CRMSCalculator::CRMSCalculator() : m_nSampleRate(44100), m_dSum(0.0), m_nWritePosition(0), m_nReadPosition(0) {
+    std::memset(m_Squares, 0, sizeof(m_Squares));
+}
+
+void CRMSCalculator::Reset() {
+    m_dSum = 0.0;
+    std::memset(m_Squares, 0, sizeof(m_Squares));
+    m_nWritePosition = 0;
+}
+
+float CRMSCalculator::ProcessData(float* data, int count, int windowMs) {
+    // The ring holds 8192 squares, so a longer window is measured over 8192 samples.
+    long long window = static_cast<long long>(windowMs) * m_nSampleRate / 1000 + 1;
+    if (window < 1) {
+        window = 1;
+    } else if (window > kRingSize) {
+        window = kRingSize;
+    }
+    const int n = static_cast<int>(window);
+    int write = m_nWritePosition;
+    int read = (write - n) & (kRingSize - 1);
+    double sum = m_dSum;
+    for (int i = 0; i < count; ++i) {
+        float square = data[i] * data[i];
+        // Squares of the engine's anti-denormal floor would be denormal; they count as silence.
+        if (square < FLT_MIN) {
+            square = 0.0f;
+        }
+        sum += static_cast<double>(square) - m_Squares[read];
+        m_Squares[write] = square;
+        write = (write + 1) & (kRingSize - 1);
+        read = (read + 1) & (kRingSize - 1);
+    }
+    m_dSum = sum;
+    m_nWritePosition = write;
+    m_nReadPosition = read;
+    // Rounding can leave the running sum a hair below zero after loud passages end.
+    return static_cast<float>(std::sqrt(sum > 0.0 ? sum / n : 0.0));
+}

@@ -1,0 +1,27 @@
+// Root-mean-square level of a signal over a sliding window given in milliseconds.
+#pragma once
+
+class CRMSCalculator {
+public:
+    static constexpr int kRingSize = 8192;
+
+    CRMSCalculator();
+    ~CRMSCalculator() = default;
+    CRMSCalculator(const CRMSCalculator&) = delete;
+    CRMSCalculator& operator=(const CRMSCalculator&) = delete;
+
+    void SetSampleRate(int rate) { m_nSampleRate = rate; }
+    int GetSampleRate() const { return m_nSampleRate; }
+    // Clears the running sum, the ring and the write position.
+    void Reset();
+    // Takes in count samples and returns the RMS over the last windowMs * rate / 1000 + 1
+    // samples (at least 1 and at most the ring's 8192). Allocates nothing.
+    float ProcessData(float* data, int count, int windowMs);
+
+private:
+    int m_nSampleRate;
+    double m_dSum;
+    float m_Squares[kRingSize];
+    int m_nWritePosition;
+    int m_nReadPosition;
+};

@@ -1,0 +1,501 @@
+// The process-wide synthesizer engine: its folders and files, its configuration, tuning scales, preset vocabulary and shared tables.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/CPublishedTable.h"
+#include "engine/eScalaLoadResults.h"
+
+class CSettings;
+class CMyStringList;
+class CScalaTuneDefinition;
+struct SScalaKeyboardMapping;
+
+// The location kinds of CMidiSynthEngine::GetPath. The numbers are what callers pass and what
+// stored code relies on; gaps (18, 19, 26) are kinds that leave the buffer unchanged.
+enum eSettingTypes {
+    eSettingPresetsFolder = 0,
+    eSettingMidiLinksPresetsFolder = 1,
+    eSettingScalesFolder = 2,
+    eSettingKeyboardShortcutPresetsFolder = 3,
+    eSettingEasyParameterPresetsFolder = 4,
+    eSettingMidiProgramBankFile = 5,
+    eSettingDefaultConfigFile = 6,
+    eSettingLogFile = 7,
+    eSettingPartialPresetsFolder = 8,
+    eSettingLastPresetFile = 9,
+    eSettingResourceFolder = 10,
+    eSettingOtherResourcesFolder = 11,
+    eSettingFactoryWaveformsFolder = 12,
+    eSettingWaveformCacheFolder = 13,
+    eSettingWavetableCacheFolder = 14,
+    eSettingUserWaveformsFolder = 15,
+    eSettingWaveformCacheFolder2 = 16,
+    eSettingWavetableCacheFolder2 = 17,
+    eSettingExpansionsRootFolder = 20,
+    eSettingCacheFolder = 21,
+    eSettingAppGroupFolder = 22,
+    eSettingUserConfigFile = 23,
+    eSettingDownloadsFolder = 24,
+    eSettingLibraryFolder = 25,
+    eSettingUserPartialPresetsFolder = 27,
+    eSettingCloudSyncFolder = 28,
+    eSettingOnlineLibraryFolder = 29,
+    eSettingCloudSyncFolder2 = 30,
+    eSettingLibraryFolder2 = 31,
+};
+
+class CMidiSynthEngine {
+public:
+    // Sets the constructor defaults only; nothing is read from disk and no folder is touched.
+    // Where these differ from the configuration defaults (MIDI input channel 16 against 0,
+    // offline engine buffer size 2 against 1, offline quality 0 against 1, keyboard MPE and
+    // background audio on against off, maximum filter resonance 100 against 200), the
+    // configuration defaults take over once LoadSettings has run; the constructor values only
+    // stand for an engine whose start-up ended before the settings were read.
+    CMidiSynthEngine();
+    ~CMidiSynthEngine();
+    CMidiSynthEngine(const CMidiSynthEngine&) = delete;
+    CMidiSynthEngine& operator=(const CMidiSynthEngine&) = delete;
+
+    // ---- Locations ----
+
+    // Writes the location of kind into buffer (at most maxLength characters plus the end
+    // mark; maxLength must be below 512). Kinds 18, 19, 26 and above 31 leave the buffer
+    // unchanged. Nothing is created on disk. Kinds 0, 5, 8 and 20 read the settings.
+    static void GetPath(char* buffer, int maxLength, eSettingTypes kind);
+    // m_strRootFolder := the folder of the installed resource bundle (empty when missing).
+    static void ReadPathsFromFile();
+
+    // ---- Settings ----
+
+    // Opens the configuration once (the app-group copy when it exists, else the installed
+    // default), gives every key its default and copies the values into the engine.
+    void LoadSettings();
+    // Writes the engine's values back and saves the file to the app-group copy. False when
+    // there is no settings object or the file cannot be written.
+    bool SaveConfig();
+
+    // The A4 reference in hertz, stored as given; sets the global tuning offset.
+    void SetA4ReferenceFrequency(short hertz);
+    short GetA4ReferenceFrequency() const { return m_nA4ReferenceFrequency; }
+    // The global tuning offset in 1/64 semitone (768 per octave).
+    static int GetGlobalTuneCents() { return m_globalTuneCents; }
+
+    static void SetDefaultPreset(const char* name);
+    // out holds at least 64 bytes.
+    static void GetDefaultPreset(char* out);
+
+    // 32, 16 or 8 voices by device platform; the platform is asked once.
+    static int GetMaxPolyphony();
+    // Forgets the cached platform so that the next GetMaxPolyphony asks again (for tests that
+    // change the device model).
+    static void ForgetCachedPlatform();
+
+    static CSettings* GetSettings() { return m_pSettings; }
+
+    // The settings mirror.
+    int GetMidiProgramsOption() const { return m_nMidiProgramsOption; }
+    int GetEngineBufferSize() const { return m_nEngineBufferSize; }
+    int GetOfflineEngineBufferSize() const { return m_nOfflineEngineBufferSize; }
+    int GetEngineQuality() const { return m_nEngineQuality; }
+    int GetOfflineEngineQuality() const { return m_nOfflineEngineQuality; }
+    int GetHardwareBufferSize() const { return m_nHardwareBufferSize; }
+    int GetHardwareSampleRate() const { return m_nHardwareSampleRate; }
+    int GetGlobalNumberOfVoices() const { return m_nGlobalNumberOfVoices; }
+    // 0 = the preset's range; otherwise the range in semitones + 1.
+    int GetGlobalPitchBendRangeUp() const { return m_nGlobalPitchBendRangeUp; }
+    int GetGlobalPitchBendRangeDown() const { return m_nGlobalPitchBendRangeDown; }
+    const char* GetGlobalScaleName() const { return m_strGlobalScaleName; }
+    // Index into the scale list plus one; 0 = the preset's scale.
+    int GetGlobalScaleIndex() const { return m_nGlobalScaleIndex; }
+    int GetGlobalScaleRootNote() const { return m_nGlobalScaleRootNote; }
+    int GetGlobalScaleKeyboardMapping() const { return m_nGlobalScaleKeyboardMapping; }
+    int GetGlobalKeyboardOctave() const { return m_nGlobalKeyboardOctave; }
+    int GetMidiInputChannel() const { return m_nMidiInputChannel; }
+    const char* GetMidiInputDevices() const { return m_strMidiInputDevices; }
+    int GetKeyboardXController() const { return m_nKeyboardXController; }
+    int GetKeyboardYController() const { return m_nKeyboardYController; }
+    bool GetKeyboardMPEEnabled() const { return m_bKeyboardMPEEnabled; }
+    bool GetKeyboardVelocitySensitivity() const { return m_bKeyboardVelocitySensitivity; }
+    bool GetBackgroundAudioEnabled() const { return m_bBackgroundAudioEnabled; }
+    bool GetRecordingAudioEnabled() const { return m_bRecordingAudioEnabled; }
+    bool GetMidiOutputEnabled() const { return m_bEnableMidiOutput; }
+    void SetMidiOutputEnabled(bool enabled) { m_bEnableMidiOutput = enabled; }
+    bool GetMapCC74ToCC1() const { return m_bMapCC74ToCC1; }
+    bool GetMousewheelReversed() const { return m_bMousewheelReversed; }
+    bool GetAntiAliasedDrawing() const { return m_bAntiAliasedDrawing; }
+    bool GetHideOlderPresets() const { return m_bHideOlderPresets; }
+    bool GetBipolarEasyKnobs() const { return m_bBipolarEasyKnobs; }
+    bool GetClearBuffersOnPresetLoad() const { return m_bClearBuffersOnPresetLoad; }
+    bool GetArpLockToBeat() const { return m_bArpLockToBeat; }
+    bool GetArpShortenFirstStep() const { return m_bArpShortenFirstStep; }
+    int GetMidiCCFilterSize() const { return m_nMidiCCFilterSize; }
+    int GetMouseFilterSize() const { return m_nMouseFilterSize; }
+    const char* GetDefaultInterfaceSkin() const { return m_strDefaultInterfaceSkin; }
+    const char* GetDefaultPresetAuthor() const { return m_strDefaultPresetAuthor; }
+    int GetVersionCheckType() const { return m_nVersionCheckType; }
+    int GetVersionCheckIntervalDays() const { return m_nVersionCheckIntervalDays; }
+    int GetLastVersionCheckTime() const { return m_nLastVersionCheckTime; }
+    int GetLastCatalogDownloadTime() const { return m_nLastCatalogDownloadTime; }
+    int GetLastCrashReportDate() const { return m_nLastCrashReportDate; }
+    // "Last Version Number".
+    int GetSettingsVersion() const { return m_nSettingsVersion; }
+    void SetSettingsVersion(int version) { m_nSettingsVersion = version; }
+    const char* GetExpansionsRootFolder() const { return m_strExpansionsRootFolder; }
+    // Navigation command i (0..7): previous/next preset, instrument, style, author.
+    int GetNavigationControllerIndex(int command) const;
+    int GetNavigationControllerValue(int command) const;
+    // 0 "Message", 1 "Debug", 2 "DebugRealtime", 3 "Error", 4 anything else.
+    int GetLogLevel() const { return m_nLogLevel; }
+    int GetLogStackLevel() const { return m_nLogStackLevel; }
+    bool GetWebServicesEnabled() const { return m_bEnableWebServices; }
+    bool GetVstProgramsEnabled() const { return m_bEnableVstPrograms; }
+    bool GetModMatrixAutoFiltering() const { return m_bModMatrixAutoFiltering; }
+    bool GetListboxAutoscroll() const { return m_bListboxAutoscroll; }
+    bool GetKnobAutoModeEnabled() const { return m_bEnableKnobAutoMode; }
+    bool GetMouseAsMidiControllerEnabled() const { return m_bMouseAsMidiController; }
+    float GetMinFilterResonance() const { return m_fMinFilterResonance; }
+    float GetMaxFilterResonance() const { return m_fMaxFilterResonance; }
+    int GetFilterLimiterAttack() const { return m_nFilterLimiterAttack; }
+    int GetFilterLimiterDecay() const { return m_nFilterLimiterDecay; }
+    float GetFilterLimiterTreshold() const { return m_fFilterLimiterTreshold; }
+    int GetFilterKeyfollowOffset() const { return m_nFilterKeyfollowOffset; }
+    const char* GetDistributor() const { return m_strDistributor; }
+    // Fixed values no setting changes.
+    float GetMinEnvelopeDuration() const { return m_fMinEnvelopeDuration; }
+    float GetMaxEnvelopeDuration() const { return m_fMaxEnvelopeDuration; }
+    float GetMaxFilterFrequency() const { return m_fMaxFilterFrequency; }
+    // The current sample rate in hertz.
+    int GetPlaybackRate() const { return m_nSampleRate; }
+
+    // ---- Microtuning ----
+
+    // Reads one ".scl" file (and the keyboard-mapping file beside it); the new definition, or
+    // null with the reason in *result when the file cannot be read or is malformed.
+    CScalaTuneDefinition* LoadScalaTuneDefinition(const char* path, const char* category,
+                                                  eScalaLoadResults* result = nullptr);
+    // Reads a keyboard-mapping file into a new record, or null with the reason in *result.
+    // Entries are checked against a scale's degree count by LoadScalaTuneDefinition.
+    static SScalaKeyboardMapping* LoadScalaKeyboardMapping(const char* path,
+                                                           eScalaLoadResults* result = nullptr);
+    // Loads the installed and the user's scales and selects the global scale.
+    void LoadScalaTuneDefinitions();
+    // Index of the first scale with that name (ignoring case); 0 when none.
+    int GetScaleIndex(const char* name) const;
+    // Copies the files into scalesFolder below their path relative to sourceRoot, loads the new
+    // scales and reports the first imported one's list index (-1 when none). True when the
+    // file list was not empty.
+    bool ImportScales(const std::vector<std::string>& files, const char* sourceRoot,
+                      const char* scalesFolder, int& firstIndex);
+    int GetNumberOfScales() const { return static_cast<int>(m_ScaleList.size()); }
+    // The scale at a list position, or null outside the list.
+    CScalaTuneDefinition* GetScale(int index) const;
+    // The global scale, or null when the preset's scale is used or the list is empty.
+    CScalaTuneDefinition* GetGlobalScale() const;
+    // Stores the root note and rebuilds every scale's tables for it.
+    void SetGlobalScaleRootNote(int rootNote);
+
+    // ---- Preset categories, attributes and styles ----
+
+    void LoadNKSCategories();
+    // Converts a preset's category text in place (category holds maxLength characters, as
+    // does attributes) and appends the attributes the conversion implies.
+    void MapPresetCategoryToNKS(char* category, char* attributes, int chunkVersion, int maxLength);
+    bool AddPresetAttribute(const char* name);
+    bool AddPresetStyle(const char* name);
+    CMyStringList* GetPresetCategories() const { return m_pPresetCategories.get(); }
+    CMyStringList* GetOldPresetCategories() const { return m_pOldPresetCategories.get(); }
+    CMyStringList* GetPresetAttributes() const { return m_pPresetAttributes.get(); }
+    CMyStringList* GetPresetStyles() const { return m_pPresetStyles.get(); }
+
+    // ---- Process-wide values ----
+
+    // The configuration file object; owned by the engine.
+    static CSettings* m_pSettings;
+    // The three location roots: resource bundle, cache folder, app-group container.
+    static char m_strRootFolder[512];
+    static char AllDocumentsFolder[512];
+    static char UserDocumentsFolder[512];
+    static char m_strDefaultPreset[256];
+    // The global tuning offset in 1/64 semitone (768 per octave), from the A4 reference.
+    static int32_t m_globalTuneCents;
+    // "Mouse X Controller" and "Mouse Y Controller".
+    static int m_nMouseXController;
+    static int m_nMouseYController;
+
+    // ==== Process-wide DSP tables ====
+    // Built once at start-up (InitializeStaticTables), before any channel renders, and never
+    // changed afterwards. "Value table with slopes": 128 values T followed by 128 slopes S;
+    // a 14-bit value v converts as T[v >> 7] + S[v >> 7] * (v & 127).
+    static float EnvelopeCurves[9][1025];
+    static float EnvelopeCurves2[17][1025];
+    static float oneTable[1040];
+    static float sinTable[512 + 16];
+    static float sinTable2[1024 + 16];
+    static double BeatFrequencyTriplets[3];
+    static double BeatFrequencyTripletsReverse[3];
+    static float TempoTable[256];
+    static float BeatFrequencyMultiplier[16];
+    static float BeatFrequencyMultiplierReverse[16];
+    static float VolumeTable[256];
+    static float VolumeTableExp[256];
+    static float VolumeTableLinear[256];
+    static float VolumeTableDoubleSided[256];
+    static float BitDepthTable2[256];
+    static float SampleAndHoldTable[128];
+    static float SampleAndHoldTanTable[256];
+    static float SampleAndHoldTanTable2[128];
+    static float SampleAndHoldTanTable3[128];
+    static float SampleAndHoldTanTable4[128];
+    static float DriveTable[256];
+    static float BitDepthTable[256];
+    static double EnvelopeDecayTable[1024];
+    static double EnvelopeDecayTable2[128];
+    static float keySensitivityTable[64][128];
+    static int16_t harmonicOffsets[33];
+    static float SaturationTable[256];
+    static float SaturationGainTable[256];
+    static float playSpeeds[256];
+    static float fineTunes[256];
+    static float pitchBends[4097];
+    static float fineTunes2[256];
+    static float subCentTunes[32];
+    static float LinearTable[256];
+    static float LinearTable2[512];
+    static float SincTable2[512];
+    static float SincTable8[256 * 8];
+    static float SincTable16[256 * 16];
+    static float LFOFrequencyTable[256];
+    static float LFOFrequencyTable2[512];
+    static int16_t Primes[8192];
+    static int32_t NoteEQIndexInt[128];
+    static int32_t NoteEQIndexFrac[128];
+    static int16_t FeedbackIIRLengths[128];
+    static float TanHTable[4112];
+    static float TanHTableAsym[4112];
+    static float TanHTableAsym2[4112];
+    static float VelocitySensitivityTable[65][4];
+    static float LFODetuneTable[256];
+    static float VocoderFreqMultiplierTable[256];
+    static float VocoderInitialFrequencyTable[128];
+    static float phaseWarpTables[3][2049];
+    static float syncWindows[5][2049];
+
+    // Measured filter behaviour (generated data): 153 frequencies; the effective cutoff per
+    // whole hertz 0..20001; nine resonance gain curves of 153 points.
+    static const float Moog4FrequencyTable[153];
+    static const float moogNewCutoffTable[20002];
+    static const float moogNewResoTable0[153];
+    static const float moogNewResoTable1[153];
+    static const float moogNewResoTable2[153];
+    static const float moogNewResoTable3[153];
+    static const float moogNewResoTable4[153];
+    static const float moogNewResoTable5[153];
+    static const float moogNewResoTable6[153];
+    static const float moogNewResoTable7[153];
+    static const float moogNewResoTable8[153];
+
+    // Tables of the sample rate (and the filter settings). A rebuild fills a new set and then
+    // publishes it; sets are kept for the life of the process, so a reader, or a channel that
+    // keeps a pointer into a table, never sees a half-written or freed table.
+    static CPublishedTable<float> EnvelopeDurationTable;      // value table with slopes
+    static CPublishedTable<float> VocoderEnvCoefs;            // 128
+    static CPublishedTable<int32_t> DelayTable;               // 128 values + 128 slopes
+    static CPublishedTable<float> FilterFrequencyTable;       // value table with slopes
+    static CPublishedTable<float> FilterQTable;               // value table with slopes
+    static CPublishedTable<float> Moog4ResoTable;             // value table with slopes
+    static CPublishedTable<float> FilterQ2Table;              // 128
+    static CPublishedTable<float> RaisedCosineTable;          // value table with slopes
+    static CPublishedTable<float> CombFeedbackTable;          // value table with slopes
+    static CPublishedTable<float> CombGainTablePositive;      // value table with slopes
+    static CPublishedTable<float> CombGainTableNegative;      // value table with slopes
+    static CPublishedTable<float> FilterQGainTable;           // value table with slopes
+    static CPublishedTable<float> FrequencyTable;             // value table with slopes
+    static CPublishedTable<float> MoogNewResoTables[12];      // 9728 each
+    static CPublishedTable<float> ZDFTangentTable;            // 19456
+    static CPublishedTable<float> ZDFTangentTable2;           // 19456
+    static CPublishedTable<float> ZDFTangentTableG2;          // 19456
+    static CPublishedTable<float> ZDFTangentTableG3;          // 19456
+    static CPublishedTable<float> ZDFTangentTableG4;          // 19456
+    static CPublishedTable<float> ZDFResonanceScalingTable;   // 384 + 19840
+    static CPublishedTable<float> MoogNewA1Coefficient;       // 9728
+    static CPublishedTable<float> MoogNewB0Coefficient;       // 9728
+    static CPublishedTable<float> MoogNewB0HPCoefficient;     // 9728
+    static CPublishedTable<float> Moog4A1Coefficient;         // 9728
+    static CPublishedTable<float> Moog4B0Coefficient;         // 9728
+    static CPublishedTable<float> ResonanceScalingTable;      // 8193
+    static CPublishedTable<float> ResonanceScalingTableOne;   // 8193
+    static CPublishedTable<float> ResonanceScalingTableTT303_Ladder;        // 8193
+    static CPublishedTable<float> ResonanceScalingTableTT303_DiodeLadder;   // 8193
+    static CPublishedTable<float> ResonanceScalingTableTT303_SVF;           // 8193
+    static CPublishedTable<float> CombFrequencyTable;         // 9729
+    static CPublishedTable<float> TangentTable;               // 9729
+    static CPublishedTable<float> TangentTable2;              // 9729
+    static CPublishedTable<float> TangentTable3;              // 9729
+    static CPublishedTable<int32_t> NoteFilterTableIndex;     // 256
+    static CPublishedTable<float> AllpassCoefficients;        // 256
+
+    // Builds every rate-independent table, once per process (later calls do nothing).
+    static void InitializeStaticTables();
+    static void CreateEnvelopeCurves();
+    static void CreateEnvelopeCurves2();
+    static void CalculatePlaySpeeds();
+    static void CalculateSincTable();
+    static void CalculateLFOFrequencies();
+    static void CreateWaveShapers();
+
+    // frequency := 220 * 2^(((note - 57) * 100 + cents) / 1200) hertz.
+    static void MidiNote2Frequency(double* frequency, short note, short cents);
+    // The play-speed factor of a pitch offset in 1/2048 semitone (the lowest four bits step in
+    // sixteenths of a cent). Offsets beyond +-128 octave steps are held at the table's ends.
+    static float CalculatePlaySpeed(int pitch);
+    // One-pole low-pass coefficients for k = tan(pi fc / fs).
+    static void CreateIIR1LPFilterCoefficients(float k, float gain, float* b0, float* a1);
+    static void CreateIIR1LPFilterCoefficients(float k, float gain, double* b0, float* a1);
+
+    // Rebuild the rate-dependent tables for this engine's rate and filter settings, in this
+    // order; CalculateEnvelopeDurations returns the longest envelope duration in samples.
+    float CalculateEnvelopeDurations();
+    void CalculateFilterTables();
+    // The same for given values (what the two above pass); safe to call from several threads,
+    // never from the render thread.
+    static float CalculateEnvelopeDurations(int sampleRate, float minDurationMs, float maxDurationMs);
+    static void CalculateFilterTables(int sampleRate, float maxFilterFrequency, float minResonance,
+                                      float maxResonance, int keyfollowOffset);
+    // ==== end of process-wide DSP tables ====
+
+    // ==== Waveforms and noise models ====
+    // The waveform and wavetable manager, created at start-up; owned by the engine.
+    static class CWaveTableManager* m_pWaveTableManager;
+
+    // Lists that own their records (noise models, analog envelope models).
+    class CNoiseModelList : public std::vector<struct SNoiseModel*> {
+    public:
+        CNoiseModelList() = default;
+        ~CNoiseModelList();
+        CNoiseModelList(const CNoiseModelList&) = delete;
+        CNoiseModelList& operator=(const CNoiseModelList&) = delete;
+    };
+    class CAnalogEnvelopeModelList : public std::vector<struct SAnalogEnvelopeModel*> {
+    public:
+        CAnalogEnvelopeModelList() = default;
+        ~CAnalogEnvelopeModelList();
+        CAnalogEnvelopeModelList(const CAnalogEnvelopeModelList&) = delete;
+        CAnalogEnvelopeModelList& operator=(const CAnalogEnvelopeModelList&) = delete;
+    };
+
+    // Builds the eight noise models and the six hiss models from the recorded signals in
+    // GetPath(kind 11) + "/NoiseModels.dat" (the "Off" hiss model is generated). False when
+    // that file is missing or malformed: the recorded models then play a generated quiet
+    // noise of their stated lengths, so every model stays valid.
+    bool LoadNoiseModels();
+    bool LoadNoiseModels(const char* path);
+    // Each appends one analog envelope model; start-up calls them in this order.
+    void LoadSubphattyEnvelope();
+    void LoadProphet6Envelope();
+    void LoadOberheim6Envelope();
+    // Resamples n points to count points with smoothing over window points.
+    static void InterpolateValues(const float* values, int n, float* out, int count, int window);
+    // The model at an index; an index outside the list stops the program.
+    struct SNoiseModel* GetNoiseModel(int index);
+    struct SNoiseModel* GetHissNoiseModel(int index);
+    int GetNumberOfNoiseModels() const { return static_cast<int>(m_noiseModels.size()); }
+    int GetNumberOfHissNoiseModels() const { return static_cast<int>(m_hissNoiseModels.size()); }
+    // The analog envelope model at an index, or null outside the list.
+    struct SAnalogEnvelopeModel* GetAnalogEnvelopeModel(int index);
+    int GetNumberOfAnalogEnvelopeModels() const { return static_cast<int>(m_analogEnvelopeModels.size()); }
+    // The user's name that user waveform categories carry: the setting "User Name" (empty
+    // when not set).
+    const char* GetUserName() const;
+
+    CNoiseModelList m_noiseModels;
+    CNoiseModelList m_hissNoiseModels;
+    CAnalogEnvelopeModelList m_analogEnvelopeModels;
+    // ==== end of waveforms and noise models ====
+
+private:
+    void ApplySettingDefaults();
+    void ReadSettingsIntoMembers();
+    void ReadScaleFiles(const char* folder, bool sortFiles);
+    std::string CategoryForScale(const char* file, const char* scalesFolder) const;
+
+    // Settings mirror (the member each configuration key sets).
+    short m_nA4ReferenceFrequency;
+    int m_nMidiProgramsOption;
+    int m_nEngineBufferSize;
+    int m_nOfflineEngineBufferSize;
+    int m_nEngineQuality;
+    int m_nOfflineEngineQuality;
+    int m_nHardwareBufferSize;
+    int m_nHardwareSampleRate;
+    int m_nGlobalNumberOfVoices;
+    int m_nGlobalPitchBendRangeUp;
+    int m_nGlobalPitchBendRangeDown;
+    char m_strGlobalScaleName[64];
+    int m_nGlobalScaleIndex;
+    int m_nGlobalScaleRootNote;
+    int m_nGlobalScaleKeyboardMapping;
+    int m_nGlobalKeyboardOctave;
+    int m_nMidiInputChannel;
+    char m_strMidiInputDevices[256];
+    int m_nKeyboardXController;
+    int m_nKeyboardYController;
+    bool m_bKeyboardMPEEnabled;
+    bool m_bKeyboardVelocitySensitivity;
+    bool m_bBackgroundAudioEnabled;
+    bool m_bRecordingAudioEnabled;
+    bool m_bEnableMidiOutput;
+    bool m_bMapCC74ToCC1;
+    bool m_bMousewheelReversed;
+    bool m_bAntiAliasedDrawing;
+    bool m_bHideOlderPresets;
+    bool m_bBipolarEasyKnobs;
+    bool m_bClearBuffersOnPresetLoad;
+    bool m_bArpLockToBeat;
+    bool m_bArpShortenFirstStep;
+    int m_nMidiCCFilterSize;
+    int m_nMouseFilterSize;
+    char m_strDefaultInterfaceSkin[128];
+    char m_strDefaultPresetAuthor[32];
+    int m_nVersionCheckType;
+    int m_nVersionCheckIntervalDays;
+    int m_nLastVersionCheckTime;
+    int m_nLastCatalogDownloadTime;
+    int m_nLastCrashReportDate;
+    int m_nSettingsVersion;
+    char m_strExpansionsRootFolder[256];
+    int16_t m_nNavigationControllerIndex[8];
+    int16_t m_nNavigationControllerValue[8];
+    int m_nLogLevel;
+    int m_nLogStackLevel;
+    bool m_bEnableWebServices;
+    bool m_bEnableVstPrograms;
+    bool m_bModMatrixAutoFiltering;
+    bool m_bListboxAutoscroll;
+    bool m_bEnableKnobAutoMode;
+    bool m_bMouseAsMidiController;
+    float m_fMinFilterResonance;
+    float m_fMaxFilterResonance;
+    int m_nFilterLimiterAttack;
+    int m_nFilterLimiterDecay;
+    float m_fFilterLimiterTreshold;
+    int m_nFilterKeyfollowOffset;
+    char m_strDistributor[64];
+    float m_fMinEnvelopeDuration;
+    float m_fMaxEnvelopeDuration;
+    float m_fMaxFilterFrequency;
+    int m_nSampleRate;
+
+    // Loaded Scala scales, in load order; owned.
+    std::vector<CScalaTuneDefinition*> m_ScaleList;
+
+    // Preset vocabulary.
+    std::unique_ptr<CMyStringList> m_pPresetCategories;
+    std::unique_ptr<CMyStringList> m_pOldPresetCategories;
+    std::unique_ptr<CMyStringList> m_pPresetAttributes;
+    std::unique_ptr<CMyStringList> m_pPresetStyles;
+};

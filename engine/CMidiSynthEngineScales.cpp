@@ -1,0 +1,244 @@
+// The engine's Scala scales: reading scale and keyboard-mapping files, the scale list and imports.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/CMidiSynthEngine.h"
+#include "engine/CScalaTuneDefinition.h"
+#include "engine/SScalaKeyboardMapping.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/CStringHelpers.h"
+#include "platform/uikit/CUIHelpers.h"
+
+namespace {
+
+// How deep below a scales folder sub-folders are searched.
+constexpr int kMaxScaleFolderDepth = 8;
+
+void FreeLines(std::vector<char*>& lines) {
+    for (char* line : lines) delete[] line;
+    lines.clear();
+}
+
+bool ReadLines(const char* path, std::vector<char*>& lines) {
+    if (path == nullptr || path[0] == '\0' || CFileHelpers::DirectoryExists(path)) return false;
+    return CFileHelpers::ReadLinesFromTextFile(path, lines);
+}
+
+bool EndsWith(const std::string& text, const char* suffix) {
+    size_t n = strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// Whether a relative path could leave the folder it is joined to.
+bool LeavesFolder(const std::string& relative) {
+    if (relative.empty() || relative[0] == '/' || relative[0] == '\\') return true;
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t end = relative.find_first_of("/\\", start);
+        if (end == std::string::npos) end = relative.size();
+        if (relative.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+void ShowMessage(const char* text, const char* path) {
+    char message[256];
+    snprintf(message, sizeof(message), "%s%s", text, path ? path : "");
+    CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", message, eMessageBoxButtonsOK, eMessageBoxTypeError);
+}
+
+}  // namespace
+
+SScalaKeyboardMapping* CMidiSynthEngine::LoadScalaKeyboardMapping(const char* path, eScalaLoadResults* result) {
+    eScalaLoadResults local;
+    if (result == nullptr) result = &local;
+    std::vector<char*> lines;
+    if (!ReadLines(path, lines)) {
+        *result = eScalaLoadCannotRead;
+        return nullptr;
+    }
+    std::unique_ptr<SScalaKeyboardMapping> mapping(new SScalaKeyboardMapping());
+    *result = CScalaTuneDefinition::ParseKeyboardMappingLines(lines, *mapping);
+    FreeLines(lines);
+    if (*result != eScalaLoadOK) return nullptr;
+    return mapping.release();
+}
+
+CScalaTuneDefinition* CMidiSynthEngine::LoadScalaTuneDefinition(const char* path, const char* category,
+                                                                eScalaLoadResults* result) {
+    eScalaLoadResults local;
+    if (result == nullptr) result = &local;
+    if (path == nullptr || path[0] == '\0') {
+        *result = eScalaLoadCannotRead;
+        return nullptr;
+    }
+
+    // A keyboard mapping beside the scale: the same path with the extension kbm. A mapping that
+    // is there but malformed refuses the scale rather than playing it with another layout.
+    std::unique_ptr<SScalaKeyboardMapping> mapping;
+    std::string scalePath = path;
+    size_t extension = scalePath.rfind(".scl");
+    if (extension == std::string::npos) extension = scalePath.rfind(".SCL");
+    if (extension != std::string::npos) {
+        std::string mappingPath = scalePath.substr(0, extension) + ".kbm" + scalePath.substr(extension + 4);
+        if (CFileHelpers::FileExists(mappingPath.c_str())) {
+            mapping.reset(LoadScalaKeyboardMapping(mappingPath.c_str(), result));
+            if (!mapping) return nullptr;
+        }
+    }
+
+    std::vector<char*> lines;
+    if (!ReadLines(path, lines)) {
+        *result = eScalaLoadCannotRead;
+        return nullptr;
+    }
+    char description[128];
+    int count = 0;
+    float cents[CScalaTuneDefinition::kMaxDegrees + 1];
+    *result = CScalaTuneDefinition::ParseScaleLines(lines, description, count, cents);
+    FreeLines(lines);
+    if (*result != eScalaLoadOK) return nullptr;
+    if (mapping) {
+        *result = CScalaTuneDefinition::CheckKeyboardMapping(*mapping, count);
+        if (*result != eScalaLoadOK) return nullptr;
+    }
+
+    char name[64];
+    name[0] = '\0';
+    CFileHelpers::GetFileName(path, name, false, sizeof(name));
+    return new CScalaTuneDefinition(name, category, description, count, cents, m_nGlobalScaleRootNote,
+                                    mapping.release(), 0);
+}
+
+std::string CMidiSynthEngine::CategoryForScale(const char* file, const char* scalesFolder) const {
+    char folder[512];
+    char relative[512];
+    folder[0] = relative[0] = '\0';
+    CFileHelpers::GetFilePath(file, folder, sizeof(folder));
+    CFileHelpers::GetSubDirectoryName(folder, scalesFolder, relative, sizeof(relative));
+    std::string category = "User";
+    if (relative[0] != '\0') {
+        CStringHelpers::ReplaceChar(relative, '/', '\\');
+        category += "\\";
+        category += relative;
+    }
+    return category;
+}
+
+void CMidiSynthEngine::ReadScaleFiles(const char* folder, bool sortFiles) {
+    std::vector<char*> files;
+    CFileHelpers::GetFilesUnderDirectory(folder, "scl", files);
+    std::vector<char*> subFolders;
+    CFileHelpers::GetSubDirectories(folder, subFolders, 512, 0, kMaxScaleFolderDepth);
+    CStringHelpers::SortStrings(subFolders, 0, -999);
+    for (char* sub : subFolders) CFileHelpers::GetFilesUnderDirectory(sub, "scl", files);
+    FreeLines(subFolders);
+    if (sortFiles) CStringHelpers::SortStrings(files, 0, -999);
+    for (char* file : files) {
+        std::string category = CategoryForScale(file, folder);
+        if (CScalaTuneDefinition* scale = LoadScalaTuneDefinition(file, category.c_str()))
+            m_ScaleList.push_back(scale);
+    }
+    FreeLines(files);
+}
+
+void CMidiSynthEngine::LoadScalaTuneDefinitions() {
+    char folder[512];
+    folder[0] = '\0';
+    GetPath(folder, 511, eSettingScalesFolder);
+    if (!CFileHelpers::DirectoryExists(folder)) {
+        ShowMessage("Tarvex could not find scale definitions folder :\n", folder);
+        return;
+    }
+    ReadScaleFiles(folder, true);
+
+    char group[512];
+    group[0] = '\0';
+    GetPath(group, 511, eSettingAppGroupFolder);
+    std::string userFolder = std::string(group) + "/Scales";
+    if (!CFileHelpers::DirectoryExists(userFolder.c_str())) CFileHelpers::CreateFolder(userFolder.c_str());
+    ReadScaleFiles(userFolder.c_str(), false);
+
+    if (CStringHelpers::StringsAreEqual(m_strGlobalScaleName, "Preset", true)) {
+        m_nGlobalScaleIndex = 0;
+        return;
+    }
+    if (m_ScaleList.empty()) return;
+    int index = -1;
+    for (size_t i = 0; i < m_ScaleList.size() && index < 0; ++i)
+        if (CStringHelpers::StringsAreEqual(m_ScaleList[i]->GetName(), m_strGlobalScaleName, true))
+            index = static_cast<int>(i);
+    if (index < 0) index = GetScaleIndex("Chromatic");
+    m_nGlobalScaleIndex = index + 1;
+    m_ScaleList[index]->LoadScale();
+}
+
+int CMidiSynthEngine::GetScaleIndex(const char* name) const {
+    for (size_t i = 0; i < m_ScaleList.size(); ++i)
+        if (CStringHelpers::StringsAreEqual(m_ScaleList[i]->GetName(), name, true)) return static_cast<int>(i);
+    return 0;
+}
+
+CScalaTuneDefinition* CMidiSynthEngine::GetScale(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_ScaleList.size())) return nullptr;
+    return m_ScaleList[index];
+}
+
+CScalaTuneDefinition* CMidiSynthEngine::GetGlobalScale() const { return GetScale(m_nGlobalScaleIndex - 1); }
+
+void CMidiSynthEngine::SetGlobalScaleRootNote(int rootNote) {
+    m_nGlobalScaleRootNote = rootNote;
+    for (CScalaTuneDefinition* scale : m_ScaleList) scale->SetRootNote(rootNote);
+}
+
+bool CMidiSynthEngine::ImportScales(const std::vector<std::string>& files, const char* sourceRoot,
+                                    const char* scalesFolder, int& firstIndex) {
+    firstIndex = -1;
+    if (files.empty()) return false;
+    if (scalesFolder == nullptr || scalesFolder[0] == '\0') return true;
+
+    // Copy every file first, so that a keyboard mapping is in place when its scale loads.
+    std::vector<std::string> destinations;
+    for (const std::string& source : files) {
+        char relative[512];
+        relative[0] = '\0';
+        if (sourceRoot != nullptr && sourceRoot[0] != '\0')
+            CFileHelpers::GetSubDirectoryName(source.c_str(), sourceRoot, relative, sizeof(relative));
+        // A file outside the source root, or a relative path that climbs out of the scales
+        // folder, goes directly into the scales folder under its own name.
+        if (LeavesFolder(relative)) CFileHelpers::GetFileName(source.c_str(), relative, true, sizeof(relative));
+        if (relative[0] == '\0') continue;
+        std::string destination = std::string(scalesFolder) + "/" + relative;
+        if (destination != source) {
+            char destinationFolder[512];
+            destinationFolder[0] = '\0';
+            CFileHelpers::GetFilePath(destination.c_str(), destinationFolder, sizeof(destinationFolder));
+            if (destinationFolder[0] != '\0' && !CFileHelpers::DirectoryExists(destinationFolder))
+                CFileHelpers::CreateFolder(destinationFolder);
+            if (!CFileHelpers::CopyFileTo(source.c_str(), destination.c_str())) continue;
+        }
+        destinations.push_back(destination);
+    }
+
+    for (const std::string& destination : destinations) {
+        if (!EndsWith(destination, ".scl") && !EndsWith(destination, ".SCL")) continue;
+        char name[64];
+        name[0] = '\0';
+        CFileHelpers::GetFileName(destination.c_str(), name, false, sizeof(name));
+        int index = -1;
+        for (size_t i = 0; i < m_ScaleList.size() && index < 0; ++i)
+            if (strcmp(m_ScaleList[i]->GetName(), name) == 0) index = static_cast<int>(i);
+        if (index < 0) {
+            std::string category = CategoryForScale(destination.c_str(), scalesFolder);
+            if (CScalaTuneDefinition* scale = LoadScalaTuneDefinition(destination.c_str(), category.c_str())) {
+                m_ScaleList.push_back(scale);
+                index = static_cast<int>(m_ScaleList.size()) - 1;
+            }
+        }
+        if (index >= 0 && firstIndex < 0) firstIndex = index;
+    }
+    return true;
+}

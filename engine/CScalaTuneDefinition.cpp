@@ -1,0 +1,401 @@
+#include "engine/CScalaTuneDefinition.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/SScalaKeyboardMapping.h"
+
+namespace {
+
+// 1/128 semitone per cent: 100 cents make 128 units.
+constexpr double kUnitsPerCent = 1.28;
+// 1200 / ln 2: a ratio's natural logarithm in cents.
+constexpr double kCentsPerNeper = 1731.234;
+// Neighbouring degrees this close share one slot of the twelve-key layout.
+constexpr float kMergeDistanceCents = 20.0f;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+const char* SkipBlanks(const char* p) {
+    while (IsBlank(*p)) ++p;
+    return p;
+}
+
+// Quotient rounded toward minus infinity; divisor > 0.
+int FloorDivide(int a, int b) {
+    int q = a / b;
+    if ((a % b) != 0 && a < 0) --q;
+    return q;
+}
+
+// A pitch in table units: base key x 128 plus the cents, truncated toward zero.
+int32_t PitchUnits(int baseKey, double cents) {
+    return baseKey * 128 + static_cast<int32_t>(cents * kUnitsPerCent);
+}
+
+// Reads unsigned decimal digits into value; false when there is none.
+bool ReadDigits(const char*& p, const char* end, double& value) {
+    value = 0.0;
+    const char* start = p;
+    while (p < end && *p >= '0' && *p <= '9') {
+        value = value * 10.0 + (*p - '0');
+        ++p;
+    }
+    return p > start;
+}
+
+// A number written in cents: optional sign, digits, ".", digits (text after it is ignored).
+bool ReadCents(const char* p, const char* end, double& cents) {
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = (*p == '-');
+        ++p;
+    }
+    double whole = 0.0;
+    bool haveWhole = ReadDigits(p, end, whole);
+    double fraction = 0.0;
+    bool haveFraction = false;
+    if (p < end && *p == '.') {
+        ++p;
+        double scale = 0.1;
+        while (p < end && *p >= '0' && *p <= '9') {
+            fraction += (*p - '0') * scale;
+            scale *= 0.1;
+            haveFraction = true;
+            ++p;
+        }
+    }
+    if (!haveWhole && !haveFraction) return false;
+    cents = whole + fraction;
+    if (negative) cents = -cents;
+    return true;
+}
+
+// One degree value: the first word of the line.
+bool ParseDegree(const char* line, double& cents) {
+    const char* p = SkipBlanks(line);
+    const char* end = p;
+    while (*end != '\0' && !IsBlank(*end)) ++end;
+    if (end == p) return false;
+    bool hasDot = memchr(p, '.', end - p) != nullptr;
+    bool hasSlash = memchr(p, '/', end - p) != nullptr;
+    if (hasDot) {
+        if (!ReadCents(p, end, cents)) return false;
+    } else {
+        double numerator = 0.0;
+        double denominator = 1.0;
+        if (!ReadDigits(p, end, numerator)) return false;
+        if (hasSlash) {
+            if (p >= end || *p != '/') return false;
+            ++p;
+            if (!ReadDigits(p, end, denominator)) return false;
+        }
+        if (!(numerator > 0.0) || !(denominator > 0.0)) return false;
+        cents = std::log(numerator / denominator) * kCentsPerNeper;
+    }
+    return std::isfinite(cents) && std::fabs(cents) <= CScalaTuneDefinition::kMaxDegreeCents;
+}
+
+// A whole number at the start of a line (blanks skipped); false when there is none. Values
+// beyond the int range are clamped.
+bool ParseInteger(const char* line, int& value) {
+    const char* p = SkipBlanks(line);
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = (*p == '-');
+        ++p;
+    }
+    if (*p < '0' || *p > '9') return false;
+    long long v = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (v < 10000000000LL) v = v * 10 + (*p - '0');
+        ++p;
+    }
+    if (negative) v = -v;
+    if (v > 2147483647LL) v = 2147483647LL;
+    if (v < -2147483647LL) v = -2147483647LL;
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool IsBlankLine(const char* line) { return *SkipBlanks(line) == '\0'; }
+
+void CopyText(char* out, int size, const char* text) {
+    snprintf(out, static_cast<size_t>(size), "%s", text ? text : "");
+}
+
+}  // namespace
+
+CScalaTuneDefinition::CScalaTuneDefinition(const char* name, const char* category,
+                                           const char* description, int count, const float* cents,
+                                           int rootNote, SScalaKeyboardMapping* mapping,
+                                           int /*mappingType*/)
+    : m_nRootNote(rootNote),
+      m_pKeyboardMapping(mapping),
+      m_bHasKeyboardMapping(mapping != nullptr),
+      m_bLoaded(false) {
+    CopyText(m_strName, sizeof(m_strName), name);
+    CopyText(m_strCategory, sizeof(m_strCategory), category);
+    CopyText(m_strDescription, sizeof(m_strDescription), description);
+    // A count outside 1..128 would divide by zero or read past the degrees.
+    if (count < 1) count = 1;
+    if (count > kMaxDegrees) count = kMaxDegrees;
+    m_nNumberOfDegrees = count;
+    for (int k = 0; k <= kMaxDegrees; ++k) m_fCents[k] = (cents && k <= count) ? cents[k] : 0.0f;
+    m_fPeriod = m_fCents[count];
+    for (int i = 0; i < kNumberOfKeys; ++i) {
+        m_nTwelveKeyMarks[i] = -1;
+        m_nRootMarks[i] = -1;
+        m_nTwelveKeyTable[i] = i * 128;
+        m_nDirectTable[i] = i * 128;
+    }
+}
+
+CScalaTuneDefinition::~CScalaTuneDefinition() { delete m_pKeyboardMapping; }
+
+float CScalaTuneDefinition::GetDegree(int degree) const {
+    if (degree < 0 || degree > m_nNumberOfDegrees) return 0.0f;
+    return m_fCents[degree];
+}
+
+const int32_t* CScalaTuneDefinition::GetTuneTable(int keyboardMappingChoice) const {
+    if (m_nNumberOfDegrees < 13 && keyboardMappingChoice == 1) return m_nTwelveKeyTable;
+    return m_nDirectTable;
+}
+
+void CScalaTuneDefinition::SetRootNote(int rootNote) {
+    if (rootNote == m_nRootNote) return;
+    m_nRootNote = rootNote;
+    if (m_bLoaded) {
+        m_bLoaded = false;
+        LoadScale();
+    }
+}
+
+void CScalaTuneDefinition::LoadScale() {
+    if (m_bLoaded) return;
+    for (int i = 0; i < kNumberOfKeys; ++i) {
+        m_nTwelveKeyMarks[i] = -1;
+        m_nRootMarks[i] = -1;
+    }
+    if (m_nNumberOfDegrees >= kMaxDegrees) {
+        BuildAbsoluteTables();
+    } else if (m_pKeyboardMapping && m_pKeyboardMapping->m_nMapSize > 0) {
+        BuildMappedTables();
+    } else {
+        BuildDirectTable();
+        BuildTwelveKeyTable();
+    }
+    m_bLoaded = true;
+}
+
+void CScalaTuneDefinition::BuildAbsoluteTables() {
+    // A full 128-degree scale tunes every key absolutely, from key 0.
+    for (int i = 0; i < kNumberOfKeys; ++i) {
+        m_nDirectTable[i] = PitchUnits(0, m_fCents[i]);
+        m_nTwelveKeyTable[i] = m_nDirectTable[i];
+    }
+}
+
+void CScalaTuneDefinition::BuildMappedTables() {
+    const SScalaKeyboardMapping& map = *m_pKeyboardMapping;
+    int size = map.m_nMapSize;
+    if (size > SScalaKeyboardMapping::kMaxMappingEntries) size = SScalaKeyboardMapping::kMaxMappingEntries;
+    for (int i = 0; i < kNumberOfKeys; ++i) {
+        int d = i - map.m_nMiddleKey;
+        int q = FloorDivide(d, size);
+        int r = d - q * size;
+        int degree = map.m_nMappingEntries[r];
+        // The loader refuses such mappings; never read outside the degrees.
+        if (degree < 0 || degree > m_nNumberOfDegrees) degree = 0;
+        m_nDirectTable[i] =
+            PitchUnits(map.m_nMiddleKey, static_cast<double>(m_fPeriod) * q + m_fCents[degree]);
+        m_nTwelveKeyTable[i] = m_nDirectTable[i];
+        // The piano view marks the keys that start the mapping pattern, as for the direct
+        // mapping; no twelve-key layout applies.
+        m_nRootMarks[i] = (r == 0) ? 0 : -1;
+    }
+}
+
+void CScalaTuneDefinition::BuildDirectTable() {
+    int count = m_nNumberOfDegrees;
+    for (int i = 0; i < kNumberOfKeys; ++i) {
+        int d = i - m_nRootNote;
+        int q = FloorDivide(d, count);
+        int r = d - q * count;
+        m_nDirectTable[i] =
+            PitchUnits(m_nRootNote, static_cast<double>(m_fPeriod) * q + m_fCents[r]);
+        m_nRootMarks[i] = (r == 0) ? 0 : -1;
+    }
+}
+
+void CScalaTuneDefinition::BuildTwelveKeyTable() {
+    int count = m_nNumberOfDegrees;
+
+    // The degrees in ascending order, followed by the period twice.
+    float steps[kMaxDegrees + 2];
+    for (int k = 0; k < count; ++k) steps[k] = m_fCents[k];
+    SortScaleSteps(steps, count);
+    steps[count] = m_fPeriod;
+    steps[count + 1] = m_fPeriod;
+
+    // Degrees closer than 20 cents merge into their mean. Walking up to the first copy of the
+    // period makes the period (or its mean with a degree just below it) the last entry.
+    float merged[kMaxDegrees + 2];
+    int mergedCount = 0;
+    merged[mergedCount++] = steps[0];
+    for (int i = 1; i <= count;) {
+        if (steps[i + 1] - steps[i] <= kMergeDistanceCents) {
+            merged[mergedCount++] = (steps[i] + steps[i + 1]) * 0.5f;
+            i += 2;
+        } else {
+            merged[mergedCount++] = steps[i];
+            i += 1;
+        }
+    }
+
+    // Lay the entries over the twelve semitone slots; slot 12 is the period.
+    float slotValue[13] = {};
+    bool occupied[13] = {};
+    slotValue[0] = merged[0];
+    occupied[0] = true;
+    slotValue[12] = merged[mergedCount - 1];
+    occupied[12] = true;
+    for (int k = 1; k < mergedCount - 1; ++k) {
+        double position = (static_cast<double>(merged[k]) + 49.0) / 100.0;
+        int slot = position >= 13.0 ? 13 : static_cast<int>(position);
+        if (slot < 1) slot = 1;
+        if (slot <= 12 && occupied[slot]) ++slot;
+        // Degrees at or beyond the twelfth semitone (scales whose period exceeds an octave)
+        // have no slot and are left out of this layout.
+        if (slot > 12) continue;
+        slotValue[slot] = merged[k];
+        occupied[slot] = true;
+    }
+    for (int s = 1; s < 12; ++s) {
+        if (occupied[s]) continue;
+        int below = s - 1;
+        while (!occupied[below]) --below;
+        int above = s + 1;
+        while (!occupied[above]) ++above;
+        slotValue[s] = slotValue[below] +
+                       (slotValue[above] - slotValue[below]) * static_cast<float>(s - below) /
+                           static_cast<float>(above - below);
+    }
+
+    for (int i = 0; i < kNumberOfKeys; ++i) {
+        int d = i - m_nRootNote;
+        int q = FloorDivide(d, 12);
+        int s = d - 12 * q;
+        m_nTwelveKeyTable[i] =
+            PitchUnits(m_nRootNote, static_cast<double>(m_fPeriod) * q + slotValue[s]);
+        m_nTwelveKeyMarks[i] = occupied[s] ? s : -1;
+    }
+}
+
+void CScalaTuneDefinition::SortScaleSteps(float* steps, int count) {
+    for (int pass = 0; pass + 1 < count; ++pass) {
+        bool swapped = false;
+        for (int k = 0; k + 1 < count - pass; ++k) {
+            if (steps[k] > steps[k + 1]) {
+                float t = steps[k];
+                steps[k] = steps[k + 1];
+                steps[k + 1] = t;
+                swapped = true;
+            }
+        }
+        if (!swapped) break;
+    }
+}
+
+eScalaLoadResults CScalaTuneDefinition::ParseScaleLines(const std::vector<char*>& lines,
+                                                        char* description, int& count,
+                                                        float* cents) {
+    description[0] = '\0';
+    count = 0;
+    for (int k = 0; k <= kMaxDegrees; ++k) cents[k] = 0.0f;
+
+    enum { kDescription, kCount, kDegrees } state = kDescription;
+    int degreesRead = 0;
+    for (const char* line : lines) {
+        if (line == nullptr || line[0] == '!') continue;
+        if (state == kDescription) {
+            CopyText(description, 128, line);
+            state = kCount;
+            continue;
+        }
+        if (IsBlankLine(line)) continue;
+        if (state == kCount) {
+            int n = 0;
+            if (!ParseInteger(line, n) || n <= 0) return eScalaLoadNoDegrees;
+            count = n > kMaxDegrees ? kMaxDegrees : n;
+            state = kDegrees;
+            continue;
+        }
+        if (degreesRead >= count) break;
+        double value = 0.0;
+        if (!ParseDegree(line, value)) return eScalaLoadBadDegree;
+        cents[++degreesRead] = static_cast<float>(value);
+    }
+    if (state == kDescription) return eScalaLoadNoDegrees;  // nothing but comments
+    if (state == kCount) count = 12;
+    return eScalaLoadOK;
+}
+
+eScalaLoadResults CScalaTuneDefinition::ParseKeyboardMappingLines(const std::vector<char*>& lines,
+                                                                  SScalaKeyboardMapping& mapping) {
+    memset(&mapping, 0, sizeof(mapping));
+    int field = 0;
+    int entries = 0;
+    for (const char* line : lines) {
+        if (line == nullptr || line[0] == '!' || IsBlankLine(line)) continue;
+        int value = 0;
+        bool isNumber = ParseInteger(line, value);
+        switch (field) {
+            case 0:
+                if (!isNumber || value <= 0) return eScalaLoadBadMapSize;
+                if (value > SScalaKeyboardMapping::kMaxMappingEntries)
+                    return eScalaLoadTooManyMappingEntries;
+                mapping.m_nMapSize = value;
+                break;
+            case 1: mapping.m_nFirstKey = value; break;
+            case 2: mapping.m_nLastKey = value; break;
+            case 3:
+                if (!isNumber || value < 0 || value > 127) return eScalaLoadBadKeyboardMapping;
+                mapping.m_nMiddleKey = value;
+                break;
+            case 4: mapping.m_nReferenceKey = value; break;
+            case 5: {
+                double frequency = 0.0;
+                const char* p = SkipBlanks(line);
+                const char* end = p + strlen(p);
+                if (ReadCents(p, end, frequency)) mapping.m_fReferenceFrequency = static_cast<float>(frequency);
+                break;
+            }
+            case 6: mapping.m_nFormalOctaveDegree = value; break;
+            default:
+                // One entry per line; an "x" (unmapped key) reads as degree 0.
+                if (entries >= SScalaKeyboardMapping::kMaxMappingEntries)
+                    return eScalaLoadTooManyMappingEntries;
+                mapping.m_nMappingEntries[entries++] = isNumber ? value : 0;
+                break;
+        }
+        ++field;
+    }
+    if (field == 0) return eScalaLoadBadMapSize;
+    if (field < 7) return eScalaLoadBadKeyboardMapping;
+    return eScalaLoadOK;
+}
+
+eScalaLoadResults CScalaTuneDefinition::CheckKeyboardMapping(const SScalaKeyboardMapping& mapping,
+                                                             int count) {
+    if (mapping.m_nMapSize <= 0) return eScalaLoadBadMapSize;
+    if (mapping.m_nMapSize > SScalaKeyboardMapping::kMaxMappingEntries)
+        return eScalaLoadTooManyMappingEntries;
+    for (int r = 0; r < mapping.m_nMapSize; ++r) {
+        int degree = mapping.m_nMappingEntries[r];
+        if (degree < 0 || degree > count) return eScalaLoadBadMappingEntry;
+    }
+    return eScalaLoadOK;
+}

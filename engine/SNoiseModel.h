@@ -1,0 +1,24 @@
+// A recorded noise or hiss model: the signal, its level and the zero crossings it is cut into segments at.
+#pragma once
+
+#include <cstdint>
+
+struct SNoiseModel {
+    static constexpr int kMaxCrossings = 256;
+
+    char m_szName[64];
+    float m_fGain;
+    // length floats plus one guard value (equal to the first) for readers that interpolate
+    // towards the next sample; owned.
+    float* m_pData;
+    int32_t m_nLength;
+    // The last zero crossing found (the end position of the noise stream).
+    int32_t m_nLastCrossing;
+    // The number of crossings found (at most 256).
+    int32_t m_nCrossingCount;
+    // The segment cursor shared by every player of the model; 0 to 127 after loading.
+    int32_t m_nStartCrossing;
+    int32_t m_nCrossings[kMaxCrossings];
+    // 1 noise model, 2 hiss model, 0 "Off".
+    int32_t m_nKind;
+};

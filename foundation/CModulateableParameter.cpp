@@ -1,0 +1,379 @@
+// The value cell of a continuous preset parameter: a 14-bit value, its modulation list, a curve per entry and an automation ramp.
+#include "foundation/CModulateableParameter.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "engine/CMidiSynthEngine.h"
+
+namespace {
+
+// Each list array is preceded by this header, which links it to the array it replaced. Replaced
+// arrays stay allocated until the parameter is destroyed: the render thread may still be
+// reading one. The list grows two entries at a time and never shrinks, so a parameter with n
+// routings keeps at most n^2 / 4 + n entries in all.
+struct SModulationArrayHeader {
+    SModulation* m_pPrevious;
+    int64_t m_nReserved;
+};
+static_assert(sizeof(SModulationArrayHeader) % alignof(SModulation) == 0);
+
+SModulationArrayHeader* HeaderOf(SModulation* entries) {
+    return reinterpret_cast<SModulationArrayHeader*>(entries) - 1;
+}
+
+SModulation* AllocateArray(int capacity, SModulation* previous) {
+    void* raw = ::operator new(sizeof(SModulationArrayHeader) + sizeof(SModulation) * static_cast<size_t>(capacity));
+    auto* header = new (raw) SModulationArrayHeader{previous, 0};
+    return new (header + 1) SModulation[capacity];
+}
+
+// Entry fields are read on the render thread while the editing thread writes them; relaxed
+// atomic accesses keep that well defined and compile to plain loads and stores.
+int16_t Load(const int16_t& field) {
+    return __atomic_load_n(&field, __ATOMIC_RELAXED);
+}
+
+void Store(int16_t& field, int16_t value) {
+    __atomic_store_n(&field, value, __ATOMIC_RELAXED);
+}
+
+SModulation Read(const SModulation& entry) {
+    return SModulation{Load(entry.m_nSource), Load(entry.m_nVia), Load(entry.m_nType), Load(entry.m_nAmount),
+                       Load(entry.m_nCurve)};
+}
+
+void Write(SModulation& entry, const SModulation& value) {
+    Store(entry.m_nSource, value.m_nSource);
+    Store(entry.m_nVia, value.m_nVia);
+    Store(entry.m_nType, value.m_nType);
+    Store(entry.m_nAmount, value.m_nAmount);
+    Store(entry.m_nCurve, value.m_nCurve);
+}
+
+// A matrix row's parameter values as an entry.
+SModulation Encode(int16_t amount, int16_t source, int16_t via, int16_t curve, int16_t type) {
+    return SModulation{static_cast<int16_t>(source / 128 - 1), static_cast<int16_t>(via / 128 - 1),
+                       static_cast<int16_t>(type >> 7), amount, static_cast<int16_t>(curve >> 10)};
+}
+
+constexpr float kInverseFullScale = 1.0f / 16256.0f;
+
+// Curve c of the engine's shared curve set; odd-symmetric, and values of magnitude 1 or more
+// pass unchanged. Fixed-point indexing: 2^18 steps over 0..1, 1/256 interpolation.
+float ApplyCurve(float s, int16_t curve) {
+    if (curve == CModulateableParameter::kNoCurve || static_cast<uint16_t>(curve) > 16) {
+        return s;
+    }
+    const float* table = CMidiSynthEngine::EnvelopeCurves2[curve];
+    if (s >= 0.0f && s < 1.0f) {
+        const int k = static_cast<int>(s * 262144.0f);
+        const int i = k >> 8;
+        const float f = static_cast<float>(k & 255) * (1.0f / 256.0f);
+        return table[i] + f * (table[i + 1] - table[i]);
+    }
+    if (s > -1.0f && s < 0.0f) {
+        const int k = static_cast<int>(-s * 262144.0f);
+        const int i = k >> 8;
+        const float f = static_cast<float>(k & 255) * (1.0f / 256.0f);
+        return -(table[i] + f * (table[i + 1] - table[i]));
+    }
+    return s;
+}
+
+// Truncation towards zero that stays defined for values beyond the int32 range.
+int32_t Truncate(float a) {
+    if (a >= 2147483520.0f) {
+        return INT32_MAX;
+    }
+    if (a <= -2147483648.0f) {
+        return INT32_MIN;
+    }
+    if (a != a) {
+        return 0;
+    }
+    return static_cast<int32_t>(a);
+}
+
+// (|x| - |x - 16256| + 16256) / 2: clamps to 0..16256.
+int32_t ClampUnits(int32_t x) {
+    const int64_t v = x;
+    return static_cast<int32_t>((std::llabs(v) - std::llabs(v - 16256) + 16256) / 2);
+}
+
+}  // namespace
+
+CModulateableParameter::CModulateableParameter() {
+    ResetModulations();
+    ResetaAutomation();
+}
+
+CModulateableParameter::~CModulateableParameter() {
+    SModulation* entries = m_pModulations.load(std::memory_order_relaxed);
+    while (entries != nullptr) {
+        SModulationArrayHeader* header = HeaderOf(entries);
+        entries = header->m_pPrevious;
+        header->~SModulationArrayHeader();
+        ::operator delete(header);
+    }
+}
+
+const SModulation* CModulateableParameter::EntryAt(int index) const {
+    if (index < 0 || index >= m_nModulationCapacity) {
+        return nullptr;
+    }
+    return m_pModulations.load(std::memory_order_acquire) + index;
+}
+
+// ---- Getters ----
+
+float CModulateableParameter::ModulateNormalised(float a, float* const* sources) const {
+    const int count = m_nModulationCount.load(std::memory_order_acquire);
+    const SModulation* list = m_pModulations.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i) {
+        const SModulation e = Read(list[i]);
+        if (e.m_nSource < 0) {
+            continue;
+        }
+        float s = *sources[e.m_nSource];
+        if (e.m_nVia >= 0) {
+            s *= *sources[e.m_nVia];
+        }
+        s = ApplyCurve(s, e.m_nCurve);
+        if (e.m_nType != 0) {
+            a += static_cast<float>(e.m_nAmount - 8192) / 8192.0f * s;
+        } else {
+            const float d = static_cast<float>(e.m_nAmount) / 16256.0f;
+            a *= 1.0f - d + d * s;
+        }
+    }
+    return a;
+}
+
+float CModulateableParameter::ModulateUnits(float* const* sources) const {
+    float a = static_cast<float>(m_nValue);
+    const int count = m_nModulationCount.load(std::memory_order_acquire);
+    const SModulation* list = m_pModulations.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i) {
+        const SModulation e = Read(list[i]);
+        if (e.m_nSource < 0) {
+            continue;
+        }
+        float s = *sources[e.m_nSource];
+        if (e.m_nVia >= 0) {
+            s *= *sources[e.m_nVia];
+        }
+        s = ApplyCurve(s, e.m_nCurve);
+        if (e.m_nType != 0) {
+            a += static_cast<float>((e.m_nAmount - 8192) * 2) * s;
+        } else {
+            const float d = static_cast<float>(e.m_nAmount) / 16256.0f;
+            a *= 1.0f - d + d * s;
+        }
+    }
+    return a;
+}
+
+float CModulateableParameter::GetValue(float* const* sources) const {
+    const float a = static_cast<float>(m_nValue) * kInverseFullScale;
+    if (m_nModulationCount.load(std::memory_order_acquire) == 0) {
+        return a;
+    }
+    const float m = ModulateNormalised(a, sources);
+    return m < 0.0f ? 0.0f : (m > 1.0f ? 1.0f : m);
+}
+
+float CModulateableParameter::GetValueClipped(float* const* sources) const {
+    const float a = static_cast<float>(m_nValue) * kInverseFullScale;
+    if (m_nModulationCount.load(std::memory_order_acquire) == 0) {
+        return a;
+    }
+    const float m = ModulateNormalised(a, sources);
+    return (std::fabs(m) - std::fabs(m - 1.0f) + 1.0f) * 0.5f;
+}
+
+float CModulateableParameter::GetBipolarValue(float* const* sources) const {
+    const int32_t value = m_nValue;
+    const float a = 0.5f + static_cast<float>(value - 8192) / (value < 8192 ? 16384.0f : 16128.0f);
+    if (m_nModulationCount.load(std::memory_order_acquire) == 0) {
+        return a;
+    }
+    const float m = ModulateNormalised(a, sources);
+    return m < 0.0f ? 0.0f : (m > 1.0f ? 1.0f : m);
+}
+
+float CModulateableParameter::GetValue(float* const* sources, const float* table) const {
+    int32_t v = m_nValue;
+    if (m_nModulationCount.load(std::memory_order_acquire) != 0) {
+        v = Truncate(ModulateUnits(sources));
+    }
+    // The stored value is in range already; clamping it too keeps the table read inside the
+    // table whatever was stored.
+    v = ClampUnits(v);
+    const int i = v >> 7;
+    return table[i] + static_cast<float>(v & 127) * table[128 + i];
+}
+
+int32_t CModulateableParameter::GetIntValue(float* const* sources) const {
+    if (m_nModulationCount.load(std::memory_order_acquire) == 0) {
+        return m_nValue;
+    }
+    return Truncate(ModulateUnits(sources));
+}
+
+int32_t CModulateableParameter::GetIntValueClipped(float* const* sources) const {
+    if (m_nModulationCount.load(std::memory_order_acquire) == 0) {
+        return m_nValue;
+    }
+    return ClampUnits(Truncate(ModulateUnits(sources)));
+}
+
+// ---- Automation ramp ----
+
+void CModulateableParameter::StartAutomation(float increment) {
+    m_fRampIncrement = increment;
+    m_nRampStart = m_nValue;
+    m_nRampStep = 0;
+}
+
+void CModulateableParameter::ResetaAutomation() {
+    m_fRampIncrement = 0.0f;
+    m_nRampStart = m_nValue;
+    m_nAutomationIndex = -1;
+    m_nRampStep = 0;
+}
+
+int32_t CModulateableParameter::GetAutomatedValue(int step) const {
+    if (m_nAutomationIndex == -1) {
+        return m_nValue;
+    }
+    return ClampUnits(Truncate(static_cast<float>(m_nRampStart) + static_cast<float>(step) * m_fRampIncrement));
+}
+
+void CModulateableParameter::UpdateValue(int stepCount) {
+    if (m_nRampStep < stepCount) {
+        ++m_nRampStep;
+    } else {
+        m_nAutomationIndex = -1;
+        m_nRampStep = stepCount;
+    }
+    m_nValue = ClampUnits(
+        Truncate(static_cast<float>(m_nRampStart) + static_cast<float>(m_nRampStep) * m_fRampIncrement));
+}
+
+// ---- Modulation list ----
+
+void CModulateableParameter::GrowArray() {
+    const int capacity = m_nModulationCapacity;
+    SModulation* old = m_pModulations.load(std::memory_order_relaxed);
+    SModulation* grown = AllocateArray(capacity + 2, old);
+    for (int i = 0; i < capacity; ++i) {
+        grown[i] = Read(old[i]);
+    }
+    grown[capacity] = DefaultModulation();
+    grown[capacity + 1] = DefaultModulation();
+    // The new array is complete before a reader can see it; the old one stays allocated.
+    m_pModulations.store(grown, std::memory_order_release);
+    m_nModulationCapacity = capacity + 2;
+}
+
+int CModulateableParameter::InsertModulation(int index, int16_t amount, int16_t source, int16_t via, int16_t curve,
+                                             int16_t type) {
+    const int count = m_nModulationCount.load(std::memory_order_relaxed);
+    if (index < 0 || index > count) {
+        return 0;
+    }
+    if (count == m_nModulationCapacity) {
+        GrowArray();
+    }
+    SModulation* list = m_pModulations.load(std::memory_order_relaxed);
+    for (int j = count; j > index; --j) {
+        Write(list[j], Read(list[j - 1]));
+    }
+    Write(list[index], Encode(amount, source, via, curve, type));
+    m_nModulationCount.store(count + 1, std::memory_order_release);
+    return 1;
+}
+
+int CModulateableParameter::UpdateModulation(int index, int16_t amount, int16_t source, int16_t via, int16_t curve,
+                                             int16_t type) {
+    const int count = m_nModulationCount.load(std::memory_order_relaxed);
+    if (index < 0 || index >= count) {
+        return 0;
+    }
+    Write(m_pModulations.load(std::memory_order_relaxed)[index], Encode(amount, source, via, curve, type));
+    return 1;
+}
+
+int CModulateableParameter::DeleteModulation(int index) {
+    const int count = m_nModulationCount.load(std::memory_order_relaxed);
+    if (index < 0 || index >= count) {
+        return 0;
+    }
+    SModulation* list = m_pModulations.load(std::memory_order_relaxed);
+    for (int j = index; j < count - 1; ++j) {
+        Write(list[j], Read(list[j + 1]));
+    }
+    m_nModulationCount.store(count - 1, std::memory_order_release);
+    return 1;
+}
+
+void CModulateableParameter::ResetModulations() {
+    // Hide the entries first, then reset them.
+    m_nModulationCount.store(0, std::memory_order_release);
+    SModulation* list = m_pModulations.load(std::memory_order_relaxed);
+    for (int i = 0; i < m_nModulationCapacity; ++i) {
+        Write(list[i], DefaultModulation());
+    }
+}
+
+int CModulateableParameter::GetModutionSourceIndex(int sourceNumber) const {
+    const int count = m_nModulationCount.load(std::memory_order_acquire);
+    const SModulation* list = m_pModulations.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i) {
+        if (Load(list[i].m_nSource) == sourceNumber - 1) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+float CModulateableParameter::GetModulationAmount(int index) const {
+    const SModulation* entry = EntryAt(index);
+    if (entry == nullptr) {
+        return 0.0f;
+    }
+    const SModulation e = Read(*entry);
+    if (e.m_nType <= 0) {
+        return static_cast<float>(e.m_nAmount) / 16256.0f;
+    }
+    return static_cast<float>(e.m_nAmount - 8192) / 8192.0f;
+}
+
+int16_t CModulateableParameter::GetModulationAmountShort(int index) const {
+    const SModulation* entry = EntryAt(index);
+    return entry == nullptr ? static_cast<int16_t>(8192) : Load(entry->m_nAmount);
+}
+
+void CModulateableParameter::SetModulationAmount(int index, int16_t amount) {
+    const SModulation* entry = EntryAt(index);
+    if (entry != nullptr) {
+        Store(const_cast<SModulation*>(entry)->m_nAmount, amount);
+    }
+}
+
+int16_t CModulateableParameter::GetModulationSource(int index) const {
+    const SModulation* entry = EntryAt(index);
+    return entry == nullptr ? static_cast<int16_t>(0) : static_cast<int16_t>((Load(entry->m_nSource) + 1) * 128);
+}
+
+int16_t CModulateableParameter::GetModulationSourceVia(int index) const {
+    const SModulation* entry = EntryAt(index);
+    return entry == nullptr ? static_cast<int16_t>(0) : static_cast<int16_t>((Load(entry->m_nVia) + 1) * 128);
+}
+
+int16_t CModulateableParameter::GetModulationType(int index) const {
+    const SModulation* entry = EntryAt(index);
+    return entry == nullptr ? static_cast<int16_t>(0) : static_cast<int16_t>(Load(entry->m_nType) * 128);
+}

@@ -1,0 +1,104 @@
+// The value cell of a continuous preset parameter: a 14-bit value, its modulation list, a curve per entry and an automation ramp.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// One routing of the modulation matrix onto a parameter.
+struct SModulation {
+    int16_t m_nSource;  // modulation source index, -1 = none
+    int16_t m_nVia;     // source that scales the first, -1 = none
+    int16_t m_nType;    // 0 = scaling (multiplicative), otherwise additive (bipolar)
+    int16_t m_nAmount;  // raw amount; for additive entries 8192 is zero
+    int16_t m_nCurve;   // response curve 0..15; 8 = linear
+};
+
+// Values run from 0 to 16256 (127 x 128); the centre of a bipolar parameter is 8192. The render
+// thread calls the getters and the ramp once per sub-block without a lock while the preset
+// edits the list on its own thread: entries are written before the count that makes them
+// visible is published, and an array replaced by a grow stays allocated until the parameter is
+// destroyed, so a reader never touches freed memory.
+class CModulateableParameter {
+public:
+    static constexpr int32_t kFullScale = 16256;
+    static constexpr int32_t kCentre = 8192;
+    static constexpr int16_t kNoCurve = 8;
+
+    // Value 0, no list, no ramp.
+    CModulateableParameter();
+    ~CModulateableParameter();
+    CModulateableParameter(const CModulateableParameter&) = delete;
+    CModulateableParameter& operator=(const CModulateableParameter&) = delete;
+
+    // ---- Render-thread getters; sources[i] points at modulation source i's current output ----
+
+    // value / 16256 with the modulations applied, clamped to 0..1.
+    float GetValue(float* const* sources) const;
+    // The same, clamped branch-free as (|a| - |a - 1| + 1) / 2.
+    float GetValueClipped(float* const* sources) const;
+    // The centre 8192 maps to exactly 0.5, 0 to 0 and 16256 to 1.
+    float GetBipolarValue(float* const* sources) const;
+    // The clamped modulated value in value units looked up in a value table with slopes.
+    float GetValue(float* const* sources, const float* table) const;
+    // Modulated value in value units (an additive amount moves it by up to 16384), truncated.
+    int32_t GetIntValue(float* const* sources) const;
+    // The same, clamped to 0..16256.
+    int32_t GetIntValueClipped(float* const* sources) const;
+
+    // ---- Automation ramp ----
+
+    // Starts a ramp from the current value; the automation slot is set by the channel.
+    void StartAutomation(float increment);
+    // Stops any ramp (increment 0, start = value, slot -1, step 0).
+    void ResetaAutomation();
+    // The ramp's value at step (the stored value when no ramp runs).
+    int32_t GetAutomatedValue(int step) const;
+    // One ramp step towards stepCount; the call after the last step ends the ramp.
+    void UpdateValue(int stepCount);
+
+    // ---- Modulation list (the thread that edits the preset) ----
+
+    // The arguments are the matrix row's parameter values (0..16383). 1, or 0 for an index
+    // outside 0..count.
+    int InsertModulation(int index, int16_t amount, int16_t source, int16_t via, int16_t curve, int16_t type);
+    // 1, or 0 for an index outside the used entries.
+    int UpdateModulation(int index, int16_t amount, int16_t source, int16_t via, int16_t curve, int16_t type);
+    int DeleteModulation(int index);
+    // Count 0, every allocated entry back to the default; the array stays.
+    void ResetModulations();
+    // Room for two more entries.
+    void GrowArray();
+
+    // Position of the first entry whose source is sourceNumber - 1; -1 when none.
+    int GetModutionSourceIndex(int sourceNumber) const;
+    // Scaling entries (type 0 or negative): amount / 16256; additive: (amount - 8192) / 8192.
+    float GetModulationAmount(int index) const;
+    int16_t GetModulationAmountShort(int index) const;
+    void SetModulationAmount(int index, int16_t amount);
+    // (source + 1) * 128, (via + 1) * 128, type * 128; 0 for a negative index.
+    int16_t GetModulationSource(int index) const;
+    int16_t GetModulationSourceVia(int index) const;
+    int16_t GetModulationType(int index) const;
+
+    int GetNumberOfModulations() const { return m_nModulationCount.load(std::memory_order_acquire); }
+    int GetModulationCapacity() const { return m_nModulationCapacity; }
+
+    static SModulation DefaultModulation() { return SModulation{-1, -1, 1, 8192, kNoCurve}; }
+
+    // Fields in record order. The value is a plain 32-bit cell that the live preset addresses
+    // directly; the automation slot is written by the channel.
+    int32_t m_nValue = 0;
+    int32_t m_nRampStart = 0;
+    int32_t m_nAutomationIndex = -1;
+    int32_t m_nRampStep = 0;
+    std::atomic<int32_t> m_nModulationCount{0};
+    int32_t m_nModulationCapacity = 0;
+    float m_fRampIncrement = 0.0f;
+    std::atomic<SModulation*> m_pModulations{nullptr};
+
+private:
+    // The entry at index when it lies inside the allocated array, else null.
+    const SModulation* EntryAt(int index) const;
+    float ModulateNormalised(float a, float* const* sources) const;
+    float ModulateUnits(float* const* sources) const;
+};

@@ -1,0 +1,72 @@
+// What the parameter definitions and the live preset ask of the engine and the channel, answered by whatever the engine registers.
+#pragma once
+
+#include <cstdint>
+
+class CMidiSynthEngine;
+class CMidiChannel;
+class CSynthVoice;
+class CModulationSource;
+
+// The foundation layer sits below the engine, so the live preset and the dynamic value lists
+// reach the engine's skins, product tags, noise models, scales, waveforms, settings and the
+// channel through this interface. The engine registers its implementation at start-up; until
+// then the default answers with empty lists, no resources and neutral values.
+//
+// Indexes passed to the list getters lie between 0 and the matching count minus 1.
+class CPresetEngineServices {
+public:
+    virtual ~CPresetEngineServices() = default;
+
+    // ---- Sources of the dynamic value lists ----
+
+    // Keyboard scales; scale 0 is the chromatic scale, which the list shows as "Chromatic".
+    virtual int GetNumberOfKeyboardScales(CMidiSynthEngine*) { return 0; }
+    virtual const char* GetKeyboardScaleName(CMidiSynthEngine*, int) { return ""; }
+    virtual const char* GetKeyboardScaleGroup(CMidiSynthEngine*, int) { return ""; }
+    // The product catalogue's tags.
+    virtual int GetNumberOfProductTags(CMidiSynthEngine*) { return 0; }
+    virtual const char* GetProductTag(CMidiSynthEngine*, int) { return ""; }
+    // The hiss-noise models (their names).
+    virtual int GetNumberOfHissNoiseModels(CMidiSynthEngine*) { return 0; }
+    virtual const char* GetHissNoiseModelName(CMidiSynthEngine*, int) { return ""; }
+    // The skin list.
+    virtual int GetNumberOfSkins(CMidiSynthEngine*) { return 0; }
+    virtual const char* GetSkinFullName(CMidiSynthEngine*, int) { return ""; }
+    virtual const char* GetSkinName(CMidiSynthEngine*, int) { return ""; }
+    virtual int GetSkinScale(CMidiSynthEngine*, int) { return 100; }
+    // The Scala scales; LoadScalaScale builds the scale's tables before its name is listed.
+    virtual int GetNumberOfScalaScales(CMidiSynthEngine*) { return 0; }
+    virtual void LoadScalaScale(CMidiSynthEngine*, int) {}
+    virtual const char* GetScalaScaleName(CMidiSynthEngine*, int) { return ""; }
+    virtual const char* GetScalaScaleGroup(CMidiSynthEngine*, int) { return ""; }
+    // The waveform manager's number of wavetables: the value count of a waveform parameter.
+    virtual int GetNumberOfWavetables(CMidiSynthEngine*) { return 0; }
+
+    // ---- What the live preset asks of its channel's engine ----
+
+    // The position of the first scale of that name in the engine's list; 0 when none.
+    virtual int GetScaleIndex(CMidiChannel*, const char*) { return 0; }
+    // Loads the scale at index and copies its name (at most 63 characters) into name; false
+    // with name unchanged when there is no such scale.
+    virtual bool LoadPresetScale(CMidiChannel*, int, char*) { return false; }
+    // Wave resources of waveform parameters: kind 6 a single-cycle waveform, 8 a wavetable.
+    virtual void ReleaseWaveResource(CMidiChannel*, int /*kind*/, int /*index*/) {}
+    virtual void LoadWaveResource(CMidiChannel*, int /*kind*/, int /*index*/) {}
+    // "Engine Quality", "Engine Buffer Size", "Offline Engine Quality", "Offline Engine Buffer
+    // Size" for setting 0 to 3.
+    virtual int GetEngineSetting(CMidiChannel*, int) { return 0; }
+    // The rate at which the channel's durations count, in hertz.
+    virtual int GetSampleRate(CMidiChannel*) { return 44100; }
+    // The number of steps of the channel's automation ramps.
+    virtual int GetAutomationRampLength(CMidiChannel*) { return 0; }
+    // The channel's last played voice and one of its modulation sources; null when none.
+    virtual CSynthVoice* GetLastVoice(CMidiChannel*) { return nullptr; }
+    virtual CModulationSource* GetModulationSource(CSynthVoice*, int) { return nullptr; }
+
+    // The registered implementation, or the default one. The registered object must outlive
+    // every preset and value list; registration happens at start-up, before any preset exists.
+    static CPresetEngineServices* Get();
+    // Null restores the default.
+    static void Register(CPresetEngineServices* services);
+};

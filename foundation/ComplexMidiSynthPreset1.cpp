@@ -1,0 +1,958 @@
+// The live parameter set of one MIDI channel: construction, cell binding, values, defaults, persistability and texts.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CChunkInstance.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CMasterChunk.h"
+#include "foundation/CParameterMetadata.h"
+#include "foundation/CParameterValueList.h"
+#include "foundation/CPresetEngineServices.h"
+#include "foundation/CStringHelpers.h"
+
+CMasterChunk* CComplexMidiSynthPreset::m_pMasterChunk = nullptr;
+
+namespace {
+
+constexpr int kCount = CComplexMidiSynthPreset::m_cstNumberOfParameters;
+
+// Per parameter: the factor from the float value to the cell and back.
+float g_fParameterScale[kCount];
+float g_fParameterInverseScale[kCount];
+const CMasterChunk* g_pScaledMaster = nullptr;
+bool g_bScaled = false;
+
+void CopyBounded(char* out, const char* text, size_t maxChars) {
+    size_t n = 0;
+    if (text != nullptr) {
+        while (n < maxChars && text[n] != '\0') {
+            out[n] = text[n];
+            ++n;
+        }
+    }
+    out[n] = '\0';
+}
+
+// The integer part of value, held inside the int32 range (NaN gives 0).
+int32_t Truncate(double value) {
+    if (!(value == value)) {
+        return 0;
+    }
+    if (value >= 2147483647.0) {
+        return 2147483647;
+    }
+    if (value <= -2147483648.0) {
+        return static_cast<int32_t>(-2147483647 - 1);
+    }
+    return static_cast<int32_t>(value);
+}
+
+int16_t TruncateShort(double value) {
+    const int32_t v = Truncate(value);
+    return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+}
+
+// A value table with slopes at a 14-bit value: T[v >> 7] + S[v >> 7] * (v & 127).
+float Slope(const float* table, int i, int f) {
+    return table != nullptr ? table[i] + static_cast<float>(f) * table[128 + i] : 0.0f;
+}
+
+// A table of 128 points without slopes, interpolated between neighbouring points.
+float Points128(const float* table, int i, int f) {
+    if (table == nullptr) {
+        return 0.0f;
+    }
+    const int next = i < 127 ? i + 1 : 127;
+    return table[i] + static_cast<float>(f) / 128.0f * (table[next] - table[i]);
+}
+
+}  // namespace
+
+void CComplexMidiSynthPreset::InitializeParameterMetadata() {
+    const CMasterChunk* master = CParameterMetadata::GetInstance()->GetMasterChunk();
+    for (int i = 0; i < kCount; ++i) {
+        const SParameterDefinition* p = master != nullptr ? master->GetParameter(i) : nullptr;
+        float scale = 16256.0f;
+        if (p != nullptr && p->isDiscrete) {
+            scale = (p->isShort || p->isWaveform) ? 1.0f : 128.0f;
+        } else if (p != nullptr && (p->isShort || p->isWaveform)) {
+            scale = 1.0f;
+        }
+        g_fParameterScale[i] = scale;
+        g_fParameterInverseScale[i] = 1.0f / scale;
+    }
+    g_pScaledMaster = master;
+    g_bScaled = true;
+}
+
+CComplexMidiSynthPreset::CComplexMidiSynthPreset(SComplexMidiSynthChunk* record, CMidiChannel* channel)
+    : m_pChannel(channel),
+      m_pRecord(nullptr),
+      m_pRootChunkInstance(nullptr),
+      m_nLoadSource(0),
+      m_nLoadArgument(0),
+      m_bOwnsRecord(false),
+      m_bRendering(false),
+      m_bLoadPending(false),
+      m_pClientContext(nullptr),
+      m_pParameterChangedCallback(nullptr),
+      m_pPresetLoadedCallback(nullptr),
+      m_pThirdCallback(nullptr),
+      m_pPresetLoadingCallback(nullptr),
+      m_nCurrentPresetVersion(kVersion),
+      m_nLoadedPresetVersion(kVersion),
+      m_nPresetScaleIndex(0),
+      m_nNumberOfControllerMappings(0),
+      m_nNumberOfModulations(0) {
+    std::memset(m_nSourceUsage, 0, sizeof(m_nSourceUsage));
+    m_strScaleName[0] = m_strPresetId[0] = m_strCategory1[0] = m_strCategory2[0] = '\0';
+    m_strAttributes[0] = m_strAuthor[0] = m_strCopyright[0] = m_strBank[0] = '\0';
+    m_strBankFileName[0] = m_strBankPresetName[0] = m_strSkinName[0] = m_strDescription[0] = '\0';
+    std::memset(m_fValues, 0, sizeof(m_fValues));
+
+    m_nChunkSize = static_cast<int32_t>(sizeof(SComplexMidiSynthChunk));
+    m_nNumberOfParameters = m_cstNumberOfParameters;
+    m_pMasterChunk = CParameterMetadata::GetInstance()->GetMasterChunk();
+    if (!g_bScaled || g_pScaledMaster != m_pMasterChunk) {
+        InitializeParameterMetadata();
+    }
+    if (m_pMasterChunk != nullptr) {
+        m_pRootChunkInstance = m_pMasterChunk->CreateChunkInstance();
+    }
+    if (record == nullptr) {
+        record = new SComplexMidiSynthChunk();
+        m_bOwnsRecord = true;
+    }
+    m_pRecord = record;
+    m_pChunk = &record->m_Header;
+    m_pName = record->m_strPresetName;
+
+    InitializeParameterAddresses();
+    ResetParameters(true);
+    DeleteControllers();
+    SetName("<empty preset>");
+    CopyBounded(m_strSkinName, "Quorvaline Blue", 63);
+    CopyBounded(m_strScaleName, "Chromatic", 63);
+    std::memcpy(record->m_Header.m_Tag, "TVPF", 4);
+    record->m_Header.m_nNumber1 = 1;
+    record->m_Header.m_nNumber2 = 1;
+    record->m_Header.m_nSize = static_cast<int64_t>(sizeof(SComplexMidiSynthChunk));
+    m_nPresetScaleIndex = CPresetEngineServices::Get()->GetScaleIndex(m_pChannel, m_strScaleName);
+}
+
+CComplexMidiSynthPreset::~CComplexMidiSynthPreset() {
+    if (m_bOwnsRecord) {
+        DeleteControllers();
+        delete m_pRecord;
+    }
+    delete m_pRootChunkInstance;
+}
+
+void CComplexMidiSynthPreset::Reset() {
+    m_bLoadPending = false;
+}
+
+void CComplexMidiSynthPreset::DeleteControllers() {
+    if (m_pRecord != nullptr) {
+        for (SControllerMapping*& mapping : m_pRecord->m_pControllerMappings) {
+            delete mapping;
+            mapping = nullptr;
+        }
+    }
+    m_nNumberOfControllerMappings = 0;
+}
+
+// ---- Cell binding ----
+
+void CComplexMidiSynthPreset::Bind(int index, int32_t* cell) {
+    m_pParameterAddresses[index] = cell;
+    m_pModulateableCells[index] = nullptr;
+}
+
+void CComplexMidiSynthPreset::Bind(int index, CModulateableParameter* parameter) {
+    m_pParameterAddresses[index] = &parameter->m_nValue;
+    m_pModulateableCells[index] = parameter;
+}
+
+void CComplexMidiSynthPreset::InitializeParameterAddresses() {
+    std::memset(m_pParameterAddresses, 0, sizeof(m_pParameterAddresses));
+    std::memset(m_pModulateableCells, 0, sizeof(m_pModulateableCells));
+    std::memset(m_nParameterLocks, 0, sizeof(m_nParameterLocks));
+    SComplexMidiSynthChunk* r = m_pRecord;
+    Bind(0, &r->m_MasterVolume);
+    Bind(1, &r->m_nParameter1);
+    Bind(8, &r->m_nParameter8);
+    Bind(9, &r->m_nParameter9);
+    Bind(2, &r->m_nParameter2);
+    Bind(4, &r->m_nNumberOfVoices);
+    Bind(7, &r->m_nParameter7);
+    Bind(5, &r->m_nParameter5);
+    Bind(6, &r->m_nParameter6);
+    Bind(3, &r->m_nParameter3);
+    InitializeLayerParameters(10, &r->m_Layer);
+    for (int row = 0; row < kMatrixRows; ++row) {
+        SModulationMatrixRow& matrixRow = r->m_ModulationMatrix[row];
+        Bind(kMatrixTargets + row, &matrixRow.m_nTarget);
+        Bind(kMatrixSources + row, &matrixRow.m_nSource);
+        Bind(kMatrixTypes + row, &matrixRow.m_nType);
+        Bind(kMatrixAmounts + row, &matrixRow.m_nAmount);
+        Bind(kMatrixVias + row, &matrixRow.m_nVia);
+    }
+}
+
+void CComplexMidiSynthPreset::InitializeLayerParameters(int first, SComplexMidiSynthLayerChunk* layer) {
+    // The layer head's parameters are numbered absolutely (10 to 25).
+    (void)first;
+    for (int i = 0; i < 6; ++i) {
+        Bind(20 + i, &layer->m_nEffectSlots[i]);
+    }
+    Bind(19, &layer->m_nParameter19);
+    Bind(16, &layer->m_nParameter16);
+    Bind(17, &layer->m_nParameter17);
+    Bind(13, &layer->m_nParameter13);
+    Bind(12, &layer->m_nParameter12);
+    Bind(11, &layer->m_nParameter11);
+    Bind(14, &layer->m_nParameter14);
+    Bind(15, &layer->m_nParameter15);
+    Bind(18, &layer->m_Parameter18);
+    Bind(10, &layer->m_OutputLevel);
+
+    InitializeArpeggiatorParameters(26, &layer->m_Arpeggiator);
+    InitializeOscillatorParameters(324, &layer->m_Oscillators[0]);
+    InitializeFilterParameters(354, &layer->m_Filters[0]);
+    InitializeOscillatorParameters(364, &layer->m_Oscillators[1]);
+    InitializeFilterParameters(394, &layer->m_Filters[1]);
+    for (int i = 0; i < 4; ++i) {
+        InitializeADSREnvelopeParameter(404 + 15 * i, &layer->m_Envelopes[i]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        InitializeVoiceLFOParameters(464 + 17 * i, &layer->m_LFOs[i]);
+    }
+    SLoFiEffectChunk& lofi = layer->m_LoFi;
+    Bind(515, &lofi.m_nBypass);
+    Bind(516, &lofi.m_Mix);
+    Bind(517, &lofi.m_BitDepth);
+    Bind(518, &lofi.m_Hold);
+    Bind(519, &lofi.m_nParameter4);
+    Bind(520, &lofi.m_Cutoff);
+    Bind(521, &lofi.m_Resonance);
+    InitializeDistortionParameters(522, &layer->m_Distortion);
+    InitializeEnsembleParameters(550, &layer->m_Ensemble);
+    InitializePhaserParameters(567, &layer->m_Phaser);
+    InitializeEQ4Parameters(582, &layer->m_EQ4);
+    InitializeVocoderParameters(601, &layer->m_Vocoder);
+    InitializeTremoloParameters(626, &layer->m_Tremolo);
+    InitializeChorusParameters(635, &layer->m_Chorus);
+    InitializeReverbParameters(650, &layer->m_Reverb);
+    InitializeEchoParameters(675, &layer->m_Echo);
+    SCompressorChunk& compressor = layer->m_Compressor;
+    Bind(692, &compressor.m_nBypass);
+    Bind(695, &compressor.m_MakeUpGain);
+    Bind(696, &compressor.m_Threshold);
+    Bind(697, &compressor.m_Ratio);
+    Bind(698, &compressor.m_Knee);
+    Bind(693, &compressor.m_Attack);
+    Bind(694, &compressor.m_Release);
+}
+
+void CComplexMidiSynthPreset::InitializeArpeggiatorParameters(int first, SArpeggiatorChunk* c) {
+    Bind(first + 0, &c->m_nOff);
+    Bind(first + 1, &c->m_nOctaves);
+    Bind(first + 6, &c->m_nMode);
+    Bind(first + 4, &c->m_nPatternLength);
+    Bind(first + 5, &c->m_nParameter5);
+    Bind(first + 7, &c->m_Gate);
+    Bind(first + 8, &c->m_VelocityAmount);
+    Bind(first + 9, &c->m_Swing);
+    Bind(first + 2, &c->m_nVelocityMode);
+    Bind(first + 3, &c->m_nRate);
+    for (int s = 0; s < SArpeggiatorChunk::kSteps; ++s) {
+        Bind(first + 10 + s, &c->m_nStepVelocity[s]);
+        Bind(first + 42 + s, &c->m_nStepLength[s]);
+        Bind(first + 74 + s, &c->m_nOrderCommand[s]);
+        Bind(first + 106 + s, &c->m_nChordOffset1[s]);
+        Bind(first + 202 + s, &c->m_nChordOffset2[s]);
+        Bind(first + 234 + s, &c->m_nChordOffset3[s]);
+        Bind(first + 266 + s, &c->m_nChordOffset4[s]);
+        Bind(first + 138 + s, &c->m_nTie[s]);
+        Bind(first + 170 + s, &c->m_nFullGate[s]);
+    }
+}
+
+void CComplexMidiSynthPreset::InitializeOscillatorParameters(int first, SAdditiveWaveTableChunk* c) {
+    Bind(first + 0, &c->m_nBypass);
+    Bind(first + 1, &c->m_nUnisonVoices);
+    Bind(first + 5, &c->m_Volume);
+    Bind(first + 6, &c->m_CoarseTune);
+    Bind(first + 16, &c->m_FineTune);
+    Bind(first + 2, &c->m_KeyTrackCentre);
+    Bind(first + 3, &c->m_KeyTrackAmount);
+    Bind(first + 8, &c->m_Pan);
+    Bind(first + 9, &c->m_Phase);
+    Bind(first + 10, &c->m_Tone);
+    Bind(first + 14, &c->m_DriftAmount);
+    Bind(first + 15, &c->m_DriftSpeed);
+    Bind(first + 13, &c->m_nWaveformNumber);
+    Bind(first + 7, &c->m_nWaveType);
+    Bind(first + 17, &c->m_nAlgorithm);
+    Bind(first + 12, &c->m_nRandomPhase);
+    Bind(first + 11, &c->m_WaveIndex);
+    Bind(first + 22, &c->m_SideVoiceVolume);
+    Bind(first + 21, &c->m_Detune);
+    Bind(first + 4, &c->m_UnisonWidth);
+    Bind(first + 20, &c->m_PhaseSpread);
+    Bind(first + 19, &c->m_ToneSpread);
+    Bind(first + 18, &c->m_WaveIndexSpread);
+    Bind(first + 23, &c->m_DetuneCurve);
+    Bind(first + 24, &c->m_nModulationType);
+    Bind(first + 25, &c->m_nSubMode);
+    Bind(first + 26, &c->m_nSubWaveform);
+    Bind(first + 27, &c->m_SubSemitones);
+    Bind(first + 28, &c->m_SubVolume);
+    Bind(first + 29, &c->m_SubPhase);
+}
+
+void CComplexMidiSynthPreset::InitializeFilterParameters(int first, SSweepingFilterChunk* c) {
+    Bind(first + 0, &c->m_nBypass);
+    Bind(first + 3, &c->m_nType);
+    Bind(first + 4, &c->m_nCompensation);
+    Bind(first + 9, &c->m_nTT303);
+    Bind(first + 8, &c->m_KeyTracking);
+    Bind(first + 2, &c->m_Cutoff);
+    Bind(first + 1, &c->m_Resonance);
+    Bind(first + 5, &c->m_Gain);
+    Bind(first + 6, &c->m_Saturation);
+    Bind(first + 7, &c->m_Drive);
+}
+
+void CComplexMidiSynthPreset::InitializeADSREnvelopeParameter(int first, SADSREnvelopeGeneratorChunk* c) {
+    // Stages: level, time, slope = k2, k1, k3; k5, k4, k6; k8, k7, k9.
+    for (int s = 0; s < 3; ++s) {
+        Bind(first + 3 * s + 2, &c->m_Stages[s].m_Level);
+        Bind(first + 3 * s + 1, &c->m_Stages[s].m_Time);
+        Bind(first + 3 * s + 3, &c->m_Stages[s].m_Slope);
+    }
+    Bind(first + 0, &c->m_InitialLevel);
+    Bind(first + 10, &c->m_Amount);
+    Bind(first + 11, &c->m_DriftAmount);
+    Bind(first + 12, &c->m_nBipolar);
+    Bind(first + 13, &c->m_nModel);
+    Bind(first + 14, &c->m_nTempoSync);
+}
+
+void CComplexMidiSynthPreset::InitializeVoiceLFOParameters(int first, SLFO2Chunk* c) {
+    Bind(first + 0, &c->m_nBipolar);
+    Bind(first + 1, &c->m_Rate);
+    Bind(first + 2, &c->m_Amount);
+    Bind(first + 3, &c->m_PhaseOffset);
+    Bind(first + 4, &c->m_RandomAmount);
+    Bind(first + 14, &c->m_Steps);
+    Bind(first + 16, &c->m_nTriggerType);
+    Bind(first + 15, &c->m_nWaveform);
+    Bind(first + 5, &c->m_nTempoSync);
+    Bind(first + 6, &c->m_nBeatMultiplier);
+    Bind(first + 7, &c->m_nTriplet);
+    Bind(first + 8, &c->m_Envelope.m_Stages[0].m_Time);
+    Bind(first + 9, &c->m_Envelope.m_Stages[1].m_Time);
+    Bind(first + 10, &c->m_Envelope.m_Stages[1].m_Slope);
+    Bind(first + 13, &c->m_Envelope.m_Stages[2].m_Level);
+    Bind(first + 11, &c->m_Envelope.m_Stages[2].m_Time);
+    Bind(first + 12, &c->m_Envelope.m_Stages[2].m_Slope);
+}
+
+void CComplexMidiSynthPreset::InitializeDistortionParameters(int first, SDistortionEffectChunk* c) {
+    Bind(first + 0, &c->m_nBypass);
+    Bind(first + 1, &c->m_Mix);
+    Bind(first + 3, &c->m_PreFilters.m_Bands[0].m_nType);
+    Bind(first + 2, &c->m_PreFilters.m_Bands[0].m_Frequency);
+    Bind(first + 4, &c->m_PreFilters.m_Bands[0].m_Gain);
+    Bind(first + 6, &c->m_PreFilters.m_Bands[1].m_nType);
+    Bind(first + 5, &c->m_PreFilters.m_Bands[1].m_Frequency);
+    Bind(first + 7, &c->m_PreFilters.m_Bands[1].m_Gain);
+    Bind(first + 9, &c->m_PostFilters.m_Bands[0].m_nType);
+    Bind(first + 8, &c->m_PostFilters.m_Bands[0].m_Frequency);
+    Bind(first + 10, &c->m_PostFilters.m_Bands[0].m_Gain);
+    Bind(first + 12, &c->m_PostFilters.m_Bands[1].m_nType);
+    Bind(first + 11, &c->m_PostFilters.m_Bands[1].m_Frequency);
+    Bind(first + 13, &c->m_PostFilters.m_Bands[1].m_Gain);
+    Bind(first + 14, &c->m_Drive);
+    SDriveCurveSegment* segments = c->m_DriveCurve.segments;
+    Bind(first + 15, &segments[0].startValue);
+    Bind(first + 17, &segments[0].finalValue);
+    Bind(first + 16, &segments[0].length);
+    Bind(first + 18, &segments[0].slope);
+    for (int s = 1; s < CDriveCurve::kNumberOfSegments; ++s) {
+        const int base = first + 16 + 3 * s;  // 19, 22, 25: length; then final, slope
+        Bind(base + 1, &segments[s].finalValue);
+        Bind(base, &segments[s].length);
+        Bind(base + 2, &segments[s].slope);
+    }
+}
+
+void CComplexMidiSynthPreset::InitializeEnsembleParameters(int first, SEnsembleEffectChunk* c) {
+    Bind(first + 0, &c->m_nBypass);
+    Bind(first + 5, &c->m_Delay);
+    Bind(first + 9, &c->m_Spacing);
+    Bind(first + 4, &c->m_PhaseSpread);
+    Bind(first + 8, &c->m_Parameter8);
+    Bind(first + 12, &c->m_Parameter12);
+    Bind(first + 15, &c->m_Parameter15);
+    Bind(first + 3, &c->m_Width);
+    Bind(first + 16, &c->m_Centre);
+    Bind(first + 1, &c->m_Mix);
+    Bind(first + 6, &c->m_LFO1DelayDepth);
+    Bind(first + 10, &c->m_LFO1SpacingDepth);
+    Bind(first + 7, &c->m_LFO2DelayDepth);
+    Bind(first + 11, &c->m_LFO2SpacingDepth);
+    Bind(first + 13, &c->m_LFO1Rate);
+    Bind(first + 14, &c->m_LFO2Rate);
+    Bind(first + 2, &c->m_nVoices);
+}
+
+void CComplexMidiSynthPreset::InitializePhaserParameters(int first, SPhaserEffectChunk* c) {
+    Bind(first + 0, &c->m_nBypass);
+    Bind(first + 2, &c->m_Frequency);
+    Bind(first + 3, &c->m_Spread);
+    Bind(first + 12, &c->m_Feedback);
+    Bind(first + 7, &c->m_Mix);
+    Bind(first + 4, &c->m_nSweepRange);
+    Bind(first + 5, &c->m_nSpreadModulation);
+    Bind(first + 1, &c->m_nStages);
+    Bind(first + 8, &c->m_LFO.m_nTempoSync);
+    Bind(first + 6, &c->m_LFO.m_Rate);
+    Bind(first + 11, &c->m_LFO.m_nWaveform);
+    Bind(first + 13, &c->m_LFO.m_StereoPhase);
+    Bind(first + 14, &c->m_LFO.m_Detune);
+    Bind(first + 9, &c->m_LFO.m_nBeatMultiplier);
+    Bind(first + 10, &c->m_LFO.m_nTriplet);
+}
+
+void CComplexMidiSynthPreset::InitializeEQ4Parameters(int first, SEQ4EffectChunk* c) {
+    Bind(first + 0, &c->m_nBypass);
+    Bind(first + 4, &c->m_nParameter4);
+    Bind(first + 5, &c->m_LowShelfFrequency);
+    Bind(first + 6, &c->m_LowShelfGain);
+    Bind(first + 13, &c->m_nParameter13);
+    Bind(first + 14, &c->m_HighShelfFrequency);
+    Bind(first + 15, &c->m_HighShelfGain);
+    Bind(first + 7, &c->m_Peak1Frequency);
+    Bind(first + 8, &c->m_Peak1Gain);
+    Bind(first + 9, &c->m_Peak1Quality);
+    Bind(first + 10, &c->m_Peak2Frequency);
+    Bind(first + 11, &c->m_Peak2Gain);
+    Bind(first + 12, &c->m_Peak2Quality);
+    Bind(first + 16, &c->m_nLowPassOn);
+    Bind(first + 17, &c->m_nLowPassSlope);
+    Bind(first + 18, &c->m_LowPassCutoff);
+    Bind(first + 1, &c->m_nHighPassOn);
+    Bind(first + 2, &c->m_nHighPassSlope);
+    Bind(first + 3, &c->m_HighPassCutoff);
+}
+
+void CComplexMidiSynthPreset::InitializeVocoderParameters(int first, SVocoderChunk* c) {
+    Bind(first + 0, &c->m_nBypass);
+    Bind(first + 1, &c->m_nModulatorSource);
+    Bind(first + 2, &c->m_nParameter2);
+    Bind(first + 24, &c->m_OutputGain);
+    Bind(first + 3, &c->m_Amount);
+    Bind(first + 5, &c->m_Bandwidth);
+    Bind(first + 4, &c->m_Shift);
+    Bind(first + 6, &c->m_Attack);
+    Bind(first + 7, &c->m_Release);
+    for (int b = 0; b < SVocoderChunk::kBands; ++b) {
+        Bind(first + 8 + b, &c->m_nBandLevels[b]);
+    }
+}
+
+void CComplexMidiSynthPreset::InitializeTremoloParameters(int first, SLFOChunk* c) {
+    Bind(first + 0, &c->m_nOff);
+    Bind(first + 4, &c->m_nTempoSync);
+    Bind(first + 2, &c->m_Rate);
+    Bind(first + 1, &c->m_Depth);
+    Bind(first + 3, &c->m_nWaveform);
+    Bind(first + 7, &c->m_StereoPhase);
+    Bind(first + 8, &c->m_Detune);
+    Bind(first + 5, &c->m_nBeatMultiplier);
+    Bind(first + 6, &c->m_nTriplet);
+}
+
+void CComplexMidiSynthPreset::InitializeChorusParameters(int first, SChorusChunk* c) {
+    Bind(first + 0, &c->m_nBypass);
+    Bind(first + 3, &c->m_LeftDelay);
+    Bind(first + 4, &c->m_RightDelay);
+    Bind(first + 5, &c->m_Mix);
+    Bind(first + 13, &c->m_Width);
+    Bind(first + 14, &c->m_Centre);
+    Bind(first + 10, &c->m_Feedback);
+    Bind(first + 6, &c->m_LFO.m_nTempoSync);
+    Bind(first + 2, &c->m_LFO.m_Rate);
+    Bind(first + 1, &c->m_LFO.m_Depth);
+    Bind(first + 9, &c->m_LFO.m_nWaveform);
+    Bind(first + 11, &c->m_LFO.m_StereoPhase);
+    Bind(first + 12, &c->m_LFO.m_Detune);
+    Bind(first + 7, &c->m_LFO.m_nBeatMultiplier);
+    Bind(first + 8, &c->m_LFO.m_nTriplet);
+}
+
+void CComplexMidiSynthPreset::InitializeReverbParameters(int first, SReverbChunk* c) {
+    Bind(first + 0, &c->m_nBypass);
+    Bind(first + 11, &c->m_nParameter11);
+    Bind(first + 12, &c->m_Size);
+    Bind(first + 9, &c->m_Position);
+    Bind(first + 10, &c->m_Mix);
+    Bind(first + 13, &c->m_Decay);
+    Bind(first + 1, &c->m_nDensity);
+    Bind(first + 2, &c->m_nSpread);
+    Bind(first + 3, &c->m_nModulationDepth);
+    Bind(first + 4, &c->m_nModulationRate);
+    Bind(first + 5, &c->m_Parameter5);
+    Bind(first + 6, &c->m_Parameter6);
+    Bind(first + 7, &c->m_Parameter7);
+    Bind(first + 8, &c->m_Parameter8);
+    Bind(first + 14, &c->m_Balance);
+    Bind(first + 20, &c->m_Equaliser2.m_nOn);
+    Bind(first + 21, &c->m_Equaliser2.m_Bands[0].m_Frequency);
+    Bind(first + 22, &c->m_Equaliser2.m_Bands[0].m_Gain);
+    Bind(first + 23, &c->m_Equaliser2.m_Bands[1].m_Frequency);
+    Bind(first + 24, &c->m_Equaliser2.m_Bands[1].m_Gain);
+    Bind(first + 15, &c->m_Equaliser1.m_nOn);
+    Bind(first + 16, &c->m_Equaliser1.m_Bands[0].m_Frequency);
+    Bind(first + 17, &c->m_Equaliser1.m_Bands[0].m_Gain);
+    Bind(first + 18, &c->m_Equaliser1.m_Bands[1].m_Frequency);
+    Bind(first + 19, &c->m_Equaliser1.m_Bands[1].m_Gain);
+}
+
+void CComplexMidiSynthPreset::InitializeEchoParameters(int first, SEchoChunk* c) {
+    Bind(first + 0, &c->m_nBypass);
+    Bind(first + 1, &c->m_nLeftSyncDivision);
+    Bind(first + 15, &c->m_nRightSyncDivision);
+    Bind(first + 16, &c->m_nPingPong);
+    Bind(first + 12, &c->m_nTempoSync);
+    Bind(first + 13, &c->m_LeftTime);
+    Bind(first + 14, &c->m_RightTime);
+    Bind(first + 2, &c->m_Feedback);
+    Bind(first + 9, &c->m_Mix);
+    Bind(first + 10, &c->m_Width);
+    Bind(first + 11, &c->m_Centre);
+    Bind(first + 4, &c->m_Filters.m_Bands[0].m_nType);
+    Bind(first + 3, &c->m_Filters.m_Bands[0].m_Frequency);
+    Bind(first + 5, &c->m_Filters.m_Bands[0].m_Gain);
+    Bind(first + 7, &c->m_Filters.m_Bands[1].m_nType);
+    Bind(first + 6, &c->m_Filters.m_Bands[1].m_Frequency);
+    Bind(first + 8, &c->m_Filters.m_Bands[1].m_Gain);
+}
+
+// ---- Access ----
+
+int32_t* CComplexMidiSynthPreset::GetParameterAddress(int index) const {
+    if (index < 0 || index >= m_cstNumberOfParameters) {
+        return nullptr;
+    }
+    return m_pParameterAddresses[index];
+}
+
+const SParameterDefinition* CComplexMidiSynthPreset::GetDefinition(int index) const {
+    if (index < 0 || index >= m_cstNumberOfParameters || m_pMasterChunk == nullptr) {
+        return nullptr;
+    }
+    return m_pMasterChunk->GetParameter(index);
+}
+
+bool CComplexMidiSynthPreset::IsParameterDiscrete(int index) const {
+    const SParameterDefinition* p = GetDefinition(index);
+    return p != nullptr && p->isDiscrete;
+}
+
+const char* CComplexMidiSynthPreset::GetParameterName(int index) const {
+    const SParameterDefinition* p = GetDefinition(index);
+    return p != nullptr ? p->name : nullptr;
+}
+
+int CComplexMidiSynthPreset::GetParameterIndex(const char* parameterId) const {
+    return m_pMasterChunk != nullptr ? m_pMasterChunk->GetParameterIndex(parameterId) : -1;
+}
+
+CParameterValueList* CComplexMidiSynthPreset::GetParameterValueList(int index) const {
+    const SParameterDefinition* p = GetDefinition(index);
+    return p != nullptr ? p->pValueList : nullptr;
+}
+
+CChunkInstance* CComplexMidiSynthPreset::GetChunkInstance(const char* name) const {
+    return m_pRootChunkInstance != nullptr ? m_pRootChunkInstance->GetSubChunk(name) : nullptr;
+}
+
+CModulateableParameter* CComplexMidiSynthPreset::GetModulateableParameter(int index) const {
+    const SParameterDefinition* p = GetDefinition(index);
+    if (p == nullptr || p->numberOfModulators == 0) {
+        return nullptr;
+    }
+    return m_pModulateableCells[index];
+}
+
+CSynthVoice* CComplexMidiSynthPreset::GetLastVoice() const {
+    return CPresetEngineServices::Get()->GetLastVoice(m_pChannel);
+}
+
+CModulationSource* CComplexMidiSynthPreset::GetModulationSourceDetails(int index) const {
+    CSynthVoice* voice = GetLastVoice();
+    return voice != nullptr ? CPresetEngineServices::Get()->GetModulationSource(voice, index) : nullptr;
+}
+
+void CComplexMidiSynthPreset::SetPresetScale(int scaleIndex) {
+    char name[64];
+    CopyBounded(name, m_strScaleName, 63);
+    if (!CPresetEngineServices::Get()->LoadPresetScale(m_pChannel, scaleIndex, name)) {
+        return;
+    }
+    m_nPresetScaleIndex = scaleIndex;
+    m_pRecord->m_nScaleIndex = scaleIndex;
+    CopyBounded(m_strScaleName, name, 63);
+}
+
+void CComplexMidiSynthPreset::SetClient(void* context, ParameterChangedCallback parameterChanged,
+                                        PresetCallback presetLoaded, PresetCallback third,
+                                        PresetCallback presetLoading) {
+    m_pClientContext = context;
+    m_pParameterChangedCallback = parameterChanged;
+    m_pPresetLoadedCallback = presetLoaded;
+    m_pThirdCallback = third;
+    m_pPresetLoadingCallback = presetLoading;
+}
+
+// ---- Values ----
+
+void CComplexMidiSynthPreset::Notify(int index, bool notify) {
+    if (notify && m_pParameterChangedCallback != nullptr) {
+        m_pParameterChangedCallback(m_pClientContext, index);
+    }
+}
+
+void CComplexMidiSynthPreset::WriteCell(int index, double cellValue, float cachedValue) {
+    if (int32_t* cell = m_pParameterAddresses[index]) {
+        *cell = Truncate(cellValue);
+    }
+    m_fValues[index] = cachedValue;
+}
+
+void CComplexMidiSynthPreset::SetParameterFloatValue(int index, float value, bool notify) {
+    if (index < 0 || index >= m_cstNumberOfParameters || m_nParameterLocks[index] != 0) {
+        return;
+    }
+    if (index >= kMatrixAmounts && index < kMatrixAmounts + kMatrixRows) {
+        const int row = index - kMatrixAmounts;
+        const SModulationMatrixRow& r = m_pRecord->m_ModulationMatrix[row];
+        UpdateModulation(static_cast<int16_t>(row), static_cast<int16_t>(r.m_nTarget), static_cast<int16_t>(r.m_nSource),
+                         static_cast<int16_t>(r.m_nType), TruncateShort(static_cast<double>(value) * 16384.0),
+                         static_cast<int16_t>(r.m_nVia), static_cast<int16_t>(r.m_nCurve));
+    } else {
+        WriteCell(index, static_cast<double>(value) * g_fParameterScale[index] + 0.5, value);
+    }
+    Notify(index, notify);
+}
+
+void CComplexMidiSynthPreset::SetParameterNormalizedFloatValue(int index, float x, bool notify) {
+    if (index < 0 || index >= m_cstNumberOfParameters || m_nParameterLocks[index] != 0) {
+        return;
+    }
+    if (index >= kMatrixAmounts && index < kMatrixAmounts + kMatrixRows) {
+        SetParameterFloatValue(index, x, notify);
+        return;
+    }
+    const SParameterDefinition* p = GetDefinition(index);
+    if (p != nullptr && p->isShort) {
+        const double v = static_cast<double>(x) * 32768.0;
+        WriteCell(index, v, static_cast<float>(v));
+    } else if (p != nullptr && p->isWaveform) {
+        const double v = static_cast<double>(x) * 16777216.0;
+        WriteCell(index, v, static_cast<float>(v));
+    } else if (p != nullptr && p->isDiscrete) {
+        const double v = std::floor(static_cast<double>(p->numberOfValues - 1) * x + 0.49);
+        WriteCell(index, v * g_fParameterScale[index] + 0.5, static_cast<float>(v));
+    } else {
+        WriteCell(index, static_cast<double>(x) * 16256.0 + 0.5, x);
+    }
+    Notify(index, notify);
+}
+
+float CComplexMidiSynthPreset::GetParameterFloatValue(int index) const {
+    if (index < 0 || index >= m_cstNumberOfParameters) {
+        return 0.0f;
+    }
+    if (index >= kMatrixAmounts && index < kMatrixAmounts + kMatrixRows) {
+        return static_cast<float>(m_pRecord->m_ModulationMatrix[index - kMatrixAmounts].m_nAmount) / 16384.0f;
+    }
+    return m_fValues[index];
+}
+
+int CComplexMidiSynthPreset::GetParameterDefaultValue(int index) const {
+    const SParameterDefinition* p = GetDefinition(index);
+    return p != nullptr ? p->defaultValue : 0;
+}
+
+float CComplexMidiSynthPreset::GetParameterDefaultFloatValue(int index) const {
+    const SParameterDefinition* p = GetDefinition(index);
+    if (p == nullptr || p->isWaveform) {
+        return 0.0f;
+    }
+    if (p->isShort) {
+        return static_cast<float>(p->defaultValue);
+    }
+    int defaultValue = p->defaultValue;
+    if (index == 4) {
+        const int limit = CMidiSynthEngine::GetMaxPolyphony() / 4;
+        if (defaultValue > limit) {
+            defaultValue = limit;
+        }
+    }
+    return g_fParameterInverseScale[index] * static_cast<float>(defaultValue * 128);
+}
+
+void CComplexMidiSynthPreset::ResetParameter(int index, bool keepResources) {
+    const SParameterDefinition* p = GetDefinition(index);
+    if (p == nullptr || !p->isWaveform) {
+        return;
+    }
+    // The wave kind comes from the wave-type parameter: 6 a single-cycle waveform, 8 a wavetable.
+    int kind = 6;
+    int defaultKind = 6;
+    const SParameterDefinition* typeParameter =
+        p->waveTypeParameter[0] != '\0' ? GetDefinition(p->waveTypeParameterIndex) : nullptr;
+    if (typeParameter != nullptr) {
+        if (const int32_t* cell = GetParameterAddress(p->waveTypeParameterIndex)) {
+            kind = *cell >> 7;
+        }
+        defaultKind = typeParameter->defaultValue;
+    }
+    CPresetEngineServices* services = CPresetEngineServices::Get();
+    if (!keepResources) {
+        if (const int32_t* cell = GetParameterAddress(index)) {
+            services->ReleaseWaveResource(m_pChannel, kind, *cell);
+        }
+    }
+    services->LoadWaveResource(m_pChannel, defaultKind, 0);
+}
+
+void CComplexMidiSynthPreset::ResetParameters(bool keepResources) {
+    for (int i = 0; i < m_cstNumberOfParameters; ++i) {
+        ResetParameter(i, keepResources);
+    }
+    for (int i = 0; i < m_cstNumberOfParameters; ++i) {
+        SetParameterFloatValue(i, GetParameterDefaultFloatValue(i), false);
+    }
+    ResetModulations(true);
+}
+
+bool CComplexMidiSynthPreset::IsParameterPersistable(int index) const {
+    const SParameterDefinition* p = GetDefinition(index);
+    if (p == nullptr) {
+        return index >= 0 && index < m_cstNumberOfParameters;
+    }
+    if (p->arrayIndex >= 0 && p->arrayParameterIndex >= 1 && p->arrayParameterIndex < m_cstNumberOfParameters &&
+        p->arrayIndex <= 64) {
+        const int32_t* cell = GetParameterAddress(p->arrayParameterIndex);
+        if (cell != nullptr && p->arrayIndex > (*cell >> 7)) {
+            return false;
+        }
+    }
+    const SPersistCondition& condition = p->persistIf;
+    if (condition.parameterIndex >= 1 && condition.parameterIndex < m_cstNumberOfParameters &&
+        condition.operation >= 0 && condition.operation <= 5) {
+        const int32_t* cell = GetParameterAddress(condition.parameterIndex);
+        const int32_t value = cell != nullptr ? (*cell >> 7) : 0;
+        switch (condition.operation) {
+            case 0: return value != condition.value;
+            case 1: return value == condition.value;
+            case 2: return value > condition.value;
+            case 3: return value >= condition.value;
+            case 4: return value < condition.value;
+            default: return value <= condition.value;
+        }
+    }
+    return true;
+}
+
+// ---- Texts ----
+
+char* CComplexMidiSynthPreset::GetParameterText(int index, char* text, int length, bool compact) const {
+    if (text == nullptr || length <= 0) {
+        return text;
+    }
+    text[0] = '\0';
+    int16_t value = 0;
+    if (index >= 908 && index <= 911) {
+        value = TruncateShort(CPresetEngineServices::Get()->GetEngineSetting(m_pChannel, index - 908) * 128.0);
+    } else if (index >= 0 && index < m_cstNumberOfParameters) {
+        if (const CModulateableParameter* mod = m_pModulateableCells[index];
+            mod != nullptr && GetModulateableParameter(index) != nullptr) {
+            value = TruncateShort(mod->GetAutomatedValue(CPresetEngineServices::Get()->GetAutomationRampLength(m_pChannel)));
+        } else if (const int32_t* cell = m_pParameterAddresses[index]) {
+            value = TruncateShort(*cell);
+        }
+    }
+    return GetParameterText(value, index, text, length, compact);
+}
+
+char* CComplexMidiSynthPreset::GetParameterText(int16_t value, int index, char* text, int length, bool compact) const {
+    if (text == nullptr || length <= 0) {
+        return text;
+    }
+    text[0] = '\0';
+    const SParameterDefinition* p =
+        (index >= 0 && m_pMasterChunk != nullptr) ? m_pMasterChunk->GetParameter(index) : nullptr;
+    FormatValue(value, p, text, length, compact);
+    return text;
+}
+
+void CComplexMidiSynthPreset::FormatValue(int16_t value, const SParameterDefinition* p, char* text, int length,
+                                          bool compact) const {
+    // The string helpers take the number of characters; the buffer holds one more.
+    const int room = length - 1;
+    if (p == nullptr) {
+        CStringHelpers::ConvertIntToString(value, text, nullptr, 0, room, false);
+        return;
+    }
+    if (p->isDiscrete) {
+        if (const CParameterValueList* list = p->pValueList) {
+            const int position = value >> 7;
+            if (value >= 0 && position < list->GetNumberOfElements()) {
+                CopyBounded(text, list->GetElement(position)->text, static_cast<size_t>(room));
+                if (char* marker = std::strstr(text, "\\%")) {
+                    *marker = '\0';
+                }
+            }
+        } else if (p->textType == 13) {
+            CStringHelpers::ConvertFloatToString(static_cast<float>(value) / 128.0f, text, nullptr, 2, 0, room, false,
+                                                 true);
+        } else {
+            CStringHelpers::ConvertIntToString(value, text, nullptr, 0, room, false);
+        }
+        return;
+    }
+
+    const bool trim = !compact;
+    const int v = value < 0 ? 0 : (value > 16256 ? 16256 : value);
+    const int i = v >> 7;
+    const int f = v & 127;
+    if (!compact) {
+        CStringHelpers::ConvertFloatToString(static_cast<float>(value) / 128.0f, text, nullptr, 1, 3, room, false, true);
+        const size_t used = std::strlen(text);
+        CopyBounded(text + used, ", ", static_cast<size_t>(room) > used ? static_cast<size_t>(room) - used : 0);
+    }
+    const size_t used = std::strlen(text);
+    char* out = text + used;
+    const int rest = room - static_cast<int>(used);
+    if (rest <= 0) {
+        return;
+    }
+    int rate = CPresetEngineServices::Get()->GetSampleRate(m_pChannel);
+    if (rate <= 0) {
+        rate = 44100;
+    }
+    const int numberDecimals = compact ? 2 : 3;
+    auto number = [&](float x, int decimals, bool sign, const char* unit) {
+        CStringHelpers::ConvertFloatToString(x, out, unit, decimals, 0, rest, sign, trim);
+    };
+
+    int type = p->textType;
+    if (type <= 0 || type > 41) {
+        type = 3;
+    }
+    switch (type) {
+        case 1:
+            CStringHelpers::ConvertFrequencyToString(CMidiSynthEngine::fineTunes[i + 64] * 440.0f, out, rest, trim);
+            break;
+        case 2:
+        case 4:
+        case 17:
+            CStringHelpers::ConvertDurationToString(
+                Slope(CMidiSynthEngine::EnvelopeDurationTable.Get(), i, f) / static_cast<float>(rate), out, rest, trim);
+            break;
+        case 5:
+        case 22:
+            CStringHelpers::ConvertFrequencyToString(Slope(CMidiSynthEngine::FrequencyTable.Get(), i, f), out, rest,
+                                                     trim);
+            break;
+        case 6:
+            CStringHelpers::ConvertFrequencyToString(Slope(CMidiSynthEngine::LFOFrequencyTable, i, f), out, rest, trim);
+            break;
+        case 8: {
+            const int32_t* delays = CMidiSynthEngine::DelayTable.Get();
+            const float samples = delays != nullptr ? static_cast<float>(delays[i]) : 0.0f;
+            CStringHelpers::ConvertDurationToString(samples / static_cast<float>(rate), out, rest, trim);
+            break;
+        }
+        case 9:
+        case 18:
+            number(Slope(CMidiSynthEngine::VolumeTableDoubleSided, i, f), numberDecimals, true, nullptr);
+            break;
+        case 10:
+            CStringHelpers::ConvertDurationToString(Slope(CMidiSynthEngine::LFOFrequencyTable, i, f), out, rest, trim);
+            break;
+        case 11:
+            number(Slope(CMidiSynthEngine::FilterQTable.Get(), i, f), 1, false, nullptr);
+            break;
+        case 12:
+        case 19:
+            CStringHelpers::ConvertValueToDbString(Slope(CMidiSynthEngine::SaturationGainTable, i, f), out, rest, trim);
+            break;
+        case 13:
+            number(static_cast<float>(v - 8192) / 128.0f, 1, false, "cent");
+            break;
+        case 14:
+        case 15:
+            CStringHelpers::ConvertValueToOctavesSemitones(static_cast<int>(static_cast<float>(v) / 128.0f + 0.01f), out,
+                                                           rest);
+            break;
+        case 23:
+            number(Slope(CMidiSynthEngine::VolumeTable, i, f), numberDecimals, false, nullptr);
+            break;
+        case 24:
+            number(Slope(CMidiSynthEngine::LFODetuneTable, i, f), 2, false, nullptr);
+            break;
+        case 27: {
+            const float depth = Slope(CMidiSynthEngine::BitDepthTable, i, f);
+            number(depth > 0.0f ? std::log2(depth) : 0.0f, 1, false, compact ? nullptr : "bits");
+            break;
+        }
+        case 28:
+            // The sample-and-hold table has 128 points and no slopes.
+            number(Points128(CMidiSynthEngine::SampleAndHoldTable, i, f), 1, false, compact ? nullptr : "samples");
+            break;
+        case 29:
+            CStringHelpers::ConvertValueToDbString(Slope(CMidiSynthEngine::DriveTable, i, f), out, rest, trim);
+            break;
+        case 30:
+            // The second quality table has 128 points and no slopes.
+            number(Points128(CMidiSynthEngine::FilterQ2Table.Get(), i, f), 1, false, nullptr);
+            break;
+        case 36: {
+            const float gain = Slope(CMidiSynthEngine::SaturationGainTable, i, f);
+            CStringHelpers::ConvertValueToDbString(gain * gain, out, rest, trim);
+            break;
+        }
+        case 37: {
+            const int j = v >> 6;
+            const float* table = CMidiSynthEngine::LFOFrequencyTable2;
+            CStringHelpers::ConvertFrequencyToString(table[j] + static_cast<float>(v & 63) * table[256 + j], out, rest,
+                                                     trim);
+            break;
+        }
+        case 38:
+            number(static_cast<float>(v) * 20.0f / 16256.0f - 20.0f, 1, false, "dB");
+            break;
+        case 39:
+            number(static_cast<float>(v) * 19.0f / 16256.0f + 1.0f, 1, false, nullptr);
+            break;
+        case 40:
+            number(static_cast<float>(v) * 20.0f / 16256.0f, 1, false, "dB");
+            break;
+        case 41:
+            CStringHelpers::ConvertValueToDbString(Slope(CMidiSynthEngine::VolumeTableLinear, i, f), out, rest, trim);
+            break;
+        default:  // 3, 7, 16, 20, 21, 25, 26, 31 to 35
+            number(Slope(CMidiSynthEngine::VolumeTableLinear, i, f), numberDecimals, false, nullptr);
+            break;
+    }
+}

@@ -1,0 +1,228 @@
+#include "library/CCurlRequest.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "library/CWebService.h"
+
+namespace {
+
+// Overwrites a secret before its memory is released, in a way the compiler keeps.
+void WipeText(char* text) {
+    if (!text) return;
+    volatile char* p = text;
+    while (*p) *p++ = 0;
+}
+
+void WipeBytes(char* bytes, int length) {
+    if (!bytes) return;
+    volatile char* p = bytes;
+    for (int i = 0; i < length; ++i) p[i] = 0;
+}
+
+}  // namespace
+
+CCurlRequest::CCurlRequest(CWebService* owner, int transferType)
+    : m_pOwner(owner),
+      m_nTransferType(transferType),
+      m_pHandle(nullptr),
+      m_pHeaders(nullptr),
+      m_pHeaderText(nullptr),
+      m_pFile(nullptr),
+      m_pReply(nullptr),
+      m_nReplyCapacity(0),
+      m_nReplyLength(0),
+      m_nBytesReceived(0),
+      m_Head{},
+      m_nHeadLength(0),
+      m_nHttpStatus(0) {}
+
+CCurlRequest::~CCurlRequest() {
+    CloseFile();
+    if (m_pHandle) curl_easy_cleanup(m_pHandle);
+    if (m_pHeaders) curl_slist_free_all(m_pHeaders);
+    WipeText(m_pHeaderText);
+    delete[] m_pHeaderText;
+    // Replies may hold an access token: leave nothing of them behind.
+    WipeBytes(m_pReply, m_nReplyCapacity);
+    WipeBytes(m_Head, kHeadSize);
+    delete[] m_pReply;
+}
+
+bool CCurlRequest::Reset() {
+    if (m_pHandle) curl_easy_cleanup(m_pHandle);
+    m_pHandle = curl_easy_init();
+    m_nReplyLength = 0;
+    m_nBytesReceived = 0;
+    m_nHeadLength = 0;
+    m_nHttpStatus = 0;
+    if (m_pReply) m_pReply[0] = 0;
+    return m_pHandle != nullptr;
+}
+
+bool CCurlRequest::AddBearerHeader(const char* token, int limit) {
+    if (!token || !m_pHandle || limit <= 0) return false;
+    static const char prefix[] = "Authorization: Bearer ";
+    if (!m_pHeaderText) m_pHeaderText = new char[limit + 1];
+    size_t room = static_cast<size_t>(limit);
+    size_t used = std::min(room, sizeof prefix - 1);
+    std::memcpy(m_pHeaderText, prefix, used);
+    size_t tokenLength = std::min(std::strlen(token), room - used);
+    std::memcpy(m_pHeaderText + used, token, tokenLength);
+    m_pHeaderText[used + tokenLength] = 0;
+    // libcurl keeps its own copy of each header line.
+    curl_slist* list = curl_slist_append(m_pHeaders, m_pHeaderText);
+    WipeText(m_pHeaderText);
+    if (!list) return false;
+    m_pHeaders = list;
+    curl_easy_setopt(m_pHandle, CURLOPT_HTTPHEADER, m_pHeaders);
+    return true;
+}
+
+bool CCurlRequest::OpenOutputFile(const char* path) {
+    CloseFile();
+    m_pFile = path ? std::fopen(path, "wb") : nullptr;
+    return m_pFile != nullptr;
+}
+
+bool CCurlRequest::OpenInputFile(const char* path) {
+    CloseFile();
+    m_pFile = path ? std::fopen(path, "rb") : nullptr;
+    return m_pFile != nullptr;
+}
+
+void CCurlRequest::CloseFile() {
+    if (m_pFile) {
+        std::fclose(m_pFile);
+        m_pFile = nullptr;
+    }
+}
+
+void CCurlRequest::UseReplyBuffer() {
+    if (!m_pReply) {
+        m_pReply = new (std::nothrow) char[kInitialReplyCapacity];
+        if (m_pReply) {
+            m_nReplyCapacity = kInitialReplyCapacity;
+            m_pReply[0] = 0;
+        }
+    }
+    curl_easy_setopt(m_pHandle, CURLOPT_WRITEFUNCTION, &CCurlRequest::curl_write_buffer_function);
+    curl_easy_setopt(m_pHandle, CURLOPT_WRITEDATA, this);
+}
+
+void CCurlRequest::UseOutputFile() {
+    curl_easy_setopt(m_pHandle, CURLOPT_WRITEFUNCTION, &CCurlRequest::curl_write_file_function);
+    curl_easy_setopt(m_pHandle, CURLOPT_WRITEDATA, this);
+}
+
+void CCurlRequest::EnableProgress() {
+    curl_easy_setopt(m_pHandle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(m_pHandle, CURLOPT_XFERINFOFUNCTION, &CCurlRequest::curl_downloadprogress_function);
+    curl_easy_setopt(m_pHandle, CURLOPT_XFERINFODATA, this);
+}
+
+CURLcode CCurlRequest::Perform(bool acceptRedirect) {
+    if (!m_pHandle) return CURLE_FAILED_INIT;
+    CURLcode code = curl_easy_perform(m_pHandle);
+    m_nHttpStatus = 0;
+    curl_easy_getinfo(m_pHandle, CURLINFO_RESPONSE_CODE, &m_nHttpStatus);
+    if (code != CURLE_OK) return code;
+    if (m_nHttpStatus >= 200 && m_nHttpStatus <= 299) return CURLE_OK;
+    if (acceptRedirect && m_nHttpStatus >= 300 && m_nHttpStatus <= 399) return CURLE_OK;
+    // A body that came with an error status is never taken as the answer.
+    return CURLE_HTTP_RETURNED_ERROR;
+}
+
+bool CCurlRequest::IsHtmlPage() const {
+    static const char mark[] = "<!DOCTYPE html";
+    return m_nHeadLength >= 15 && std::memcmp(m_Head, mark, sizeof mark - 1) == 0;
+}
+
+bool CCurlRequest::IsErrorText() const {
+    return m_nHeadLength >= 5 && std::memcmp(m_Head, "Error", 5) == 0;
+}
+
+void CCurlRequest::GetErrorText(char* out, int size) const {
+    if (!out || size <= 0) return;
+    out[0] = 0;
+    if (!IsErrorText() || m_nHeadLength <= 6) return;
+    int length = std::min(m_nHeadLength - 6, std::min(511, size - 1));
+    std::memcpy(out, m_Head + 6, static_cast<size_t>(length));
+    out[length] = 0;
+}
+
+void CCurlRequest::KeepHead(const char* data, size_t length) {
+    if (m_nHeadLength >= kHeadSize) return;
+    size_t take = std::min(length, static_cast<size_t>(kHeadSize - m_nHeadLength));
+    std::memcpy(m_Head + m_nHeadLength, data, take);
+    m_nHeadLength += static_cast<int>(take);
+}
+
+bool CCurlRequest::AppendToReply(const char* data, size_t length) {
+    if (!m_pReply) return false;
+    if (length > static_cast<size_t>(CWebService::kMaxReplyBytes - m_nReplyLength)) return false;
+    int needed = m_nReplyLength + static_cast<int>(length);
+    if (needed > m_nReplyCapacity / 2) {
+        // Grow geometrically so that the new capacity is at least twice the needed length.
+        int64_t capacity = m_nReplyCapacity;
+        int64_t before;
+        do {
+            before = capacity;
+            capacity *= 2;
+        } while (before < needed);
+        capacity = std::min<int64_t>(capacity, CWebService::kMaxReplyBytes + 1);
+        if (capacity > m_nReplyCapacity) {
+            char* grown = new (std::nothrow) char[static_cast<size_t>(capacity)];
+            if (!grown) return false;
+            std::memcpy(grown, m_pReply, static_cast<size_t>(m_nReplyLength));
+            delete[] m_pReply;
+            m_pReply = grown;
+            m_nReplyCapacity = static_cast<int>(capacity);
+        }
+    }
+    if (needed + 1 > m_nReplyCapacity) return false;
+    std::memcpy(m_pReply + m_nReplyLength, data, length);
+    m_nReplyLength = needed;
+    m_pReply[m_nReplyLength] = 0;
+    return true;
+}
+
+size_t CCurlRequest::curl_write_buffer_function(char* data, size_t size, size_t count, void* userdata) {
+    CCurlRequest* request = static_cast<CCurlRequest*>(userdata);
+    if (!request || (size != 0 && count > SIZE_MAX / size)) return 0;
+    size_t length = size * count;
+    request->KeepHead(data, length);
+    if (!request->AppendToReply(data, length)) return 0;  // ends the request with a write error
+    request->m_nBytesReceived += static_cast<int64_t>(length);
+    return length;
+}
+
+size_t CCurlRequest::curl_write_file_function(char* data, size_t size, size_t count, void* userdata) {
+    CCurlRequest* request = static_cast<CCurlRequest*>(userdata);
+    if (!request || !request->m_pFile || (size != 0 && count > SIZE_MAX / size)) return 0;
+    size_t length = size * count;
+    request->KeepHead(data, length);
+    size_t written = std::fwrite(data, 1, length, request->m_pFile);
+    request->m_nBytesReceived += static_cast<int64_t>(written);
+    return written;
+}
+
+size_t CCurlRequest::curl_read_function(char* data, size_t size, size_t count, void* userdata) {
+    CCurlRequest* request = static_cast<CCurlRequest*>(userdata);
+    if (!request || !request->m_pFile) return CURL_READFUNC_ABORT;
+    if (size != 0 && count > SIZE_MAX / size) return CURL_READFUNC_ABORT;
+    size_t n = std::fread(data, 1, size * count, request->m_pFile);
+    if (n == 0 && std::ferror(request->m_pFile)) return CURL_READFUNC_ABORT;
+    return n;
+}
+
+int CCurlRequest::curl_downloadprogress_function(void* userdata, curl_off_t downloadTotal,
+                                                 curl_off_t downloadNow, curl_off_t uploadTotal,
+                                                 curl_off_t uploadNow) {
+    CCurlRequest* request = static_cast<CCurlRequest*>(userdata);
+    if (request && request->m_pOwner && request->m_nTransferType >= 0)
+        request->m_pOwner->UpdateProgress(request->m_nTransferType, downloadTotal, downloadNow,
+                                          uploadTotal, uploadNow);
+    return 0;
+}

@@ -1,0 +1,83 @@
+// The state of one libcurl request of the web service client: handle, headers, file and reply.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include <curl/curl.h>
+
+class CWebService;
+
+class CCurlRequest {
+public:
+    // Bytes of the response's head kept for the error-page and error-text tests: the longest
+    // error text (511) after the six characters "Error" and one separator.
+    static constexpr int kHeadSize = 6 + 511;
+    static constexpr int kInitialReplyCapacity = 16384;
+
+    // transferType: the eTransferType whose progress this request reports, or -1 for a
+    // request that reports none.
+    CCurlRequest(CWebService* owner, int transferType);
+    ~CCurlRequest();
+    CCurlRequest(const CCurlRequest&) = delete;
+    CCurlRequest& operator=(const CCurlRequest&) = delete;
+
+    // A fresh easy handle (any previous one released); false when libcurl gives none.
+    bool Reset();
+    CURL* Handle() const { return m_pHandle; }
+
+    // "Authorization: Bearer " + token, cut to limit characters; the text is wiped after use.
+    bool AddBearerHeader(const char* token, int limit);
+
+    // Output into a file: opened for binary writing (truncated); false when it cannot be.
+    bool OpenOutputFile(const char* path);
+    // Input from a file for an upload.
+    bool OpenInputFile(const char* path);
+    void CloseFile();
+
+    void UseReplyBuffer();
+    void UseOutputFile();
+    void EnableProgress();
+
+    // Performs the request and reads the HTTP status. A response outside 200 to 299 that the
+    // caller does not expect counts as failure (CURLE_HTTP_RETURNED_ERROR).
+    CURLcode Perform(bool acceptRedirect = false);
+    long HttpStatus() const { return m_nHttpStatus; }
+
+    const char* Reply() const { return m_pReply; }
+    int ReplyLength() const { return m_nReplyLength; }
+    int64_t BytesReceived() const { return m_nBytesReceived; }
+
+    // Tests of the response's first bytes.
+    bool IsHtmlPage() const;
+    bool IsErrorText() const;
+    // The error text of a reply beginning "Error": from its seventh character, at most 511.
+    void GetErrorText(char* out, int size) const;
+
+    // libcurl callbacks; userdata is the request.
+    static size_t curl_write_buffer_function(char* data, size_t size, size_t count, void* userdata);
+    static size_t curl_write_file_function(char* data, size_t size, size_t count, void* userdata);
+    static size_t curl_read_function(char* data, size_t size, size_t count, void* userdata);
+    static int curl_downloadprogress_function(void* userdata, curl_off_t downloadTotal,
+                                              curl_off_t downloadNow, curl_off_t uploadTotal,
+                                              curl_off_t uploadNow);
+
+private:
+    bool AppendToReply(const char* data, size_t length);
+    void KeepHead(const char* data, size_t length);
+
+    CWebService* m_pOwner;
+    int m_nTransferType;
+    CURL* m_pHandle;
+    curl_slist* m_pHeaders;
+    char* m_pHeaderText;
+    FILE* m_pFile;
+    char* m_pReply;
+    int m_nReplyCapacity;
+    int m_nReplyLength;
+    int64_t m_nBytesReceived;
+    char m_Head[kHeadSize];
+    int m_nHeadLength;
+    long m_nHttpStatus;
+};

@@ -1,0 +1,59 @@
+// The maker's product catalogue with its news, tags and the list of installed NKS content.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/CMyStringList.h"
+
+class CProduct;
+class CProductNews;
+
+class CProductMetadata {
+public:
+    // Configuration key of the address that a product picture's file name is appended to
+    // when the catalogue leaves the picture address empty (empty by default).
+    static constexpr const char* kPictureFolderSetting = "Product Pictures Address";
+
+    // Loads the newer of the installed catalogue (resources' "OtherResources") and the
+    // downloaded one (cache folder), then the installed NKS content list.
+    CProductMetadata();
+    // The same with the three files and the picture address given.
+    CProductMetadata(const char* installedPath, const char* downloadedPath, const char* nksPath,
+                     const char* pictureFolder);
+    // Saves the NKS content list (unless no catalogue could be read).
+    ~CProductMetadata();
+    CProductMetadata(const CProductMetadata&) = delete;
+    CProductMetadata& operator=(const CProductMetadata&) = delete;
+
+    static bool ReadHeaderFromXmlFile(const char* path, int& version, int& updateDate);
+    bool LoadProductsFromXmlFile(const char* path);
+    void LoadNKSProducts();
+    bool SaveNKSProducts();
+
+    // Products in catalogue order that pass the four filters (see the catalogue page).
+    void GetProducts(std::vector<CProduct*>& out, const char* tag, int platform, int type, int group) const;
+    CProduct* GetProductByCode(const char* code) const;
+    CProduct* GetProductByName(const char* name) const;
+
+    int GetNumberOfTags() const { return m_Tags.Count(); }
+    const char* GetTag(int index) const;
+
+    int GetVersion() const { return m_nVersion; }
+    int GetNumberOfProducts() const { return static_cast<int>(m_Products.size()); }
+    CProduct* GetProduct(int index) const;
+    int GetNumberOfNews() const { return static_cast<int>(m_News.size()); }
+    CProductNews* GetNews(int index) const;
+
+private:
+    void Load(const char* installedPath, const char* downloadedPath);
+
+    int m_nVersion;
+    // Whether a catalogue file was read; the NKS list is rewritten only then.
+    bool m_bLoaded;
+    std::vector<CProduct*> m_Products;
+    std::vector<CProductNews*> m_News;
+    CMyStringList m_Tags;
+    std::string m_strNKSPath;
+    std::string m_strPictureFolder;
+};

@@ -1,0 +1,868 @@
+#include "library/CWebService.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include <curl/curl.h>
+
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CCommonHelpers.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/CSettings.h"
+#include "foundation/CWorkerJobHandlers.h"
+#include "library/CCurlRequest.h"
+
+namespace {
+
+constexpr int kDefaultConnectTimeout = 15;
+constexpr int kDefaultLowSpeedTime = 60;
+constexpr int kRequestTextLimit = 8191;
+
+const char kNoInternet[] = "Internet connection is not available";
+const char kFirewall[] = "Internet connection not available, please check your firewall settings!";
+const char kNoConnection[] = "Internet connection not available!";
+const char kPingFailed[] = "Internet connection not available";
+const char kFileRequestFailed[] = "Error occured while connecting to web service!";
+const char kListingFailed[] = "Error occured while getting file list from cloud!";
+const char kRemoteFileFailed[] = "Could not download remote file";
+const char kNoSession[] = "No web service session is open";
+
+// Every libcurl request of the process shares one global initialisation.
+std::mutex g_CurlInitLock;
+bool g_bCurlInitialised = false;
+
+std::atomic<CWebService::ProductMetadataLoader> g_pProductMetadataLoader{nullptr};
+
+// Appends text to out (holding at most limit characters) and keeps it terminated.
+void Append(char* out, int limit, const char* text) {
+    if (!out || !text || limit <= 0) return;
+    size_t used = std::strlen(out);
+    if (used >= static_cast<size_t>(limit)) return;
+    size_t room = static_cast<size_t>(limit) - used;
+    size_t n = std::min(std::strlen(text), room);
+    std::memcpy(out + used, text, n);
+    out[used + n] = 0;
+}
+
+void CopyText(char* out, int size, const char* text) {
+    if (!out || size <= 0) return;
+    out[0] = 0;
+    if (text) Append(out, size - 1, text);
+}
+
+void Wipe(char* text, size_t size) {
+    volatile char* p = text;
+    for (size_t i = 0; i < size; ++i) p[i] = 0;
+}
+
+std::string CodeMessage(const char* prefix, int code) {
+    return std::string(prefix) + std::to_string(code);
+}
+
+bool StartsWith(const char* text, const char* prefix) {
+    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool IsWebAddress(const char* text) {
+    return text && (strncasecmp(text, "http://", 7) == 0 || strncasecmp(text, "https://", 8) == 0);
+}
+
+// The same path with the ".tmp" ending that downloads are written to first.
+std::string TemporaryPath(const char* destination) { return std::string(destination) + ".tmp"; }
+
+// Puts the finished temporary file in the destination's place in one step.
+bool ReplaceWith(const std::string& temporary, const char* destination) {
+    return std::rename(temporary.c_str(), destination) == 0;
+}
+
+void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
+
+// Accepts an identifier of printable characters without blanks, 1 to 63 of them.
+bool IsValidSessionId(const char* text, size_t length) {
+    if (length == 0 || length > 63) return false;
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x21 || c > 0x7e) return false;
+    }
+    return true;
+}
+
+// Reads the session identifier from a file that only this user can read; false otherwise.
+bool ReadSessionFile(const char* path, char* out, int size) {
+    int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+              (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    char buffer[128] = {};
+    ssize_t n = ok ? ::read(fd, buffer, sizeof buffer - 1) : -1;
+    ::close(fd);
+    if (n <= 0) return false;
+    size_t length = 0;
+    while (length < static_cast<size_t>(n) && buffer[length] != '\r' && buffer[length] != '\n') ++length;
+    ok = IsValidSessionId(buffer, length) && static_cast<int>(length) < size;
+    if (ok) {
+        std::memcpy(out, buffer, length);
+        out[length] = 0;
+    }
+    Wipe(buffer, sizeof buffer);
+    return ok;
+}
+
+// Job handlers through which every transfer worker reaches its web service.
+const SWebServiceJobHandlers kJobHandlers = {
+    [](CWebService* s, const char* url, const char* path, const char* token) {
+        if (s) s->DownloadFile(url, path, token);
+    },
+    [](CWebService* s, const char* path, int64_t size, const char* url, const char* token) {
+        if (s) s->UploadFile(path, size, url, token);
+    },
+    [](CWebService* s, const char* path, const char* token) {
+        if (s) s->DeleteRemoteFile(path, token);
+    },
+    [](CWebService* s) {
+        if (s) s->IncreaseNumberOfFilesInTransferQueue();
+    },
+    [](CWebService* s) {
+        if (s) s->DecreaseNumberOfFilesInTransferQueue();
+    },
+};
+
+// The folders and files below the documents root that cloud synchronisation may delete.
+const char* const kSyncedFolders[] = {"Presets", "Samples", "Waveforms", "Scales"};
+const char* const kSyncedFiles[] = {"FavouritePresets.txt", "MidiPrograms.xml"};
+
+bool IsInsideFolder(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+}
+
+// The canonical form of a local path that a delete job may remove, or empty.
+std::string ResolveDeletableLocalFile(const char* path) {
+    if (!path || !*path) return std::string();
+    char root[512] = {};
+    CMidiSynthEngine::GetPath(root, 511, eSettingAppGroupFolder);
+    char resolvedRoot[PATH_MAX];
+    char resolved[PATH_MAX];
+    if (!root[0] || !::realpath(root, resolvedRoot) || !::realpath(path, resolved)) return std::string();
+    struct stat st;
+    if (::lstat(resolved, &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
+    const std::string file(resolved);
+    const std::string base(resolvedRoot);
+    for (const char* name : kSyncedFiles)
+        if (file == base + "/" + name) return file;
+    // The user's own set, and the same set of the public online library that mirror runs
+    // keep below the documents root.
+    for (const std::string& parent : {base, base + "/OnlineLibrary"}) {
+        for (const char* name : kSyncedFolders)
+            if (IsInsideFolder(file, parent + "/" + name)) return file;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+CWebService::CWebService(CMidiSynthEngine* engine)
+    : m_nTransferStatus(eTransferStatusStarted),
+      m_nTransferType(eTransferTypePackage),
+      m_bTransferRunning(false),
+      m_nProgressDone(0),
+      m_nProgressTotal(0),
+      m_pEngine(engine),
+      m_nResultCode(kResultNone),
+      m_strSessionId{},
+      m_strLastError{},
+      m_strTransferFilePaths{},
+      m_nTransferPathSlot(0),
+      m_strServiceEndpoint{},
+      m_strBucketEndpoint{},
+      m_strDistributor{},
+      m_nConnectTimeout(kDefaultConnectTimeout),
+      m_nLowSpeedTime(kDefaultLowSpeedTime),
+      m_nFilesInTransferQueue(0) {
+    if (CSettings* settings = CMidiSynthEngine::GetSettings()) {
+        CopyText(m_strServiceEndpoint, sizeof m_strServiceEndpoint, settings->GetSetting(kServiceEndpointSetting));
+        CopyText(m_strBucketEndpoint, sizeof m_strBucketEndpoint, settings->GetSetting(kBucketEndpointSetting));
+    }
+    CopyText(m_strDistributor, sizeof m_strDistributor, engine ? engine->GetDistributor() : "Dravo");
+    CWorkerJobHandlers::SetWebServiceHandlers(&kJobHandlers);
+    m_TransferThread.Start();
+    LoadCrashReportList();
+}
+
+CWebService::~CWebService() {
+    m_TransferThread.Join();
+    for (char* name : m_SentCrashReports) delete[] name;
+    Wipe(m_strSessionId, sizeof m_strSessionId);
+}
+
+// ---- Accessors ----
+
+const char* CWebService::GetTransferFilePath() const {
+    return m_strTransferFilePaths[m_nTransferPathSlot.load(std::memory_order_acquire)];
+}
+
+void CWebService::SetTransferFilePath(const char* path) {
+    // Written into the next slot and then published, so a reader never sees a half-written
+    // path; the slot it holds is not reused for the next seven transfers.
+    int next = (m_nTransferPathSlot.load(std::memory_order_relaxed) + 1) % kTransferPathSlots;
+    CopyText(m_strTransferFilePaths[next], sizeof m_strTransferFilePaths[next], path);
+    m_nTransferPathSlot.store(next, std::memory_order_release);
+}
+
+void CWebService::GetTransferProgress(int* done, int* total) const {
+    if (done) *done = m_nProgressDone.load();
+    if (total) *total = m_nProgressTotal.load();
+}
+
+void CWebService::GetLastErrorMessage(char* buffer, int limit) const {
+    if (!buffer || limit < 0) return;
+    std::lock_guard<std::mutex> guard(m_TextLock);
+    buffer[0] = 0;
+    Append(buffer, limit, m_strLastError);
+}
+
+void CWebService::SetLastError(const char* text) {
+    std::lock_guard<std::mutex> guard(m_TextLock);
+    CopyText(m_strLastError, sizeof m_strLastError, text);
+}
+
+bool CWebService::IsServerAvailable() const {
+    int result = m_nResultCode.load();
+    return result != kResultNoConnection && result != kResultPingNotAnswered;
+}
+
+const char* CWebService::GetSentCrashReport(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_SentCrashReports.size())) return nullptr;
+    return m_SentCrashReports[static_cast<size_t>(index)];
+}
+
+void CWebService::LoadCrashReportList() {
+    char path[512] = {};
+    CMidiSynthEngine::GetPath(path, 511, eSettingAppGroupFolder);
+    Append(path, 511, "/SentCrashLogs.txt");
+    if (!CFileHelpers::FileExists(path)) return;
+    std::vector<char*> lines;
+    CFileHelpers::ReadLinesFromTextFile(path, lines);
+    for (char* line : lines) {
+        // A line of the list holds at most 254 characters; the line end is already gone.
+        if (std::strlen(line) > 254) line[254] = 0;
+        m_SentCrashReports.push_back(line);
+    }
+}
+
+void CWebService::SetProductMetadataLoader(ProductMetadataLoader loader) { g_pProductMetadataLoader = loader; }
+
+void CWebService::SetEndpoints(const char* serviceEndpoint, const char* bucketEndpoint) {
+    CopyText(m_strServiceEndpoint, sizeof m_strServiceEndpoint, serviceEndpoint);
+    CopyText(m_strBucketEndpoint, sizeof m_strBucketEndpoint, bucketEndpoint);
+}
+
+void CWebService::SetNetworkTimeouts(int connectSeconds, int lowSpeedSeconds) {
+    m_nConnectTimeout = std::max(1, connectSeconds);
+    m_nLowSpeedTime = std::max(1, lowSpeedSeconds);
+}
+
+// ---- Request building ----
+
+void CWebService::GenerateRequestString(char* out, const char* base, const char* action,
+                                        const char** pairs, int limit) {
+    if (!out || limit < 0) return;
+    out[0] = 0;
+    Append(out, limit, base);
+    Append(out, limit, "?action=");
+    Append(out, limit, action);
+    for (int i = 0; pairs && pairs[i]; i += 2) {
+        Append(out, limit, "&");
+        Append(out, limit, pairs[i]);
+        Append(out, limit, "=");
+        char encoded[1024];
+        encoded[0] = 0;
+        CCommonHelpers::EncodeUrlString(pairs[i + 1] ? pairs[i + 1] : "", encoded, sizeof encoded);
+        Append(out, limit, encoded);
+        Wipe(encoded, sizeof encoded);
+    }
+}
+
+void CWebService::GenerateFormString(char* out, const char* action, const char** pairs, int limit) {
+    if (!out || limit < 0) return;
+    out[0] = 0;
+    Append(out, limit, "action=");
+    Append(out, limit, action);
+    for (int i = 0; pairs && pairs[i]; i += 2) {
+        Append(out, limit, "&");
+        Append(out, limit, pairs[i]);
+        Append(out, limit, "=");
+        Append(out, limit, pairs[i + 1] ? pairs[i + 1] : "");
+    }
+}
+
+// ---- Sessions and requests ----
+
+bool CWebService::InitializeCurlSession() {
+    std::lock_guard<std::mutex> guard(g_CurlInitLock);
+    if (!g_bCurlInitialised) {
+        if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
+            SetLastError(kNoInternet);
+            m_nResultCode = kResultNoConnection;
+            return false;
+        }
+        g_bCurlInitialised = true;
+    }
+    return true;
+}
+
+void CWebService::ConfigureRequest(CCurlRequest& request, int timeout) const {
+    CURL* h = request.Handle();
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_nConnectTimeout));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_nLowSpeedTime));
+    if (timeout > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(timeout));
+}
+
+int CWebService::ProcessServiceRequest(CCurlRequest& request, const char* action, const char** pairs,
+                                       bool asForm, int timeout) {
+    char* text = new char[kRequestTextLimit + 1];
+    CURL* h = request.Handle();
+    if (asForm) {
+        GenerateFormString(text, action, pairs, kRequestTextLimit);
+        curl_easy_setopt(h, CURLOPT_URL, m_strServiceEndpoint);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, text);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(std::strlen(text)));
+    } else {
+        GenerateRequestString(text, m_strServiceEndpoint, action, pairs, kRequestTextLimit);
+        curl_easy_setopt(h, CURLOPT_URL, text);
+    }
+    ConfigureRequest(request, timeout);
+    CURLcode code = request.Perform();
+    Wipe(text, kRequestTextLimit + 1);
+    delete[] text;
+    return code;
+}
+
+int CWebService::ProcessCurlSession(const char* action, const char** pairs, bool asForm, char* reply,
+                                    int replyLimit, int timeout) {
+    int result = kResultNone;
+    int code = ProcessBufferedRequest(action, pairs, asForm, reply, replyLimit, timeout, result);
+    m_nResultCode = result;
+    return code;
+}
+
+int CWebService::ProcessBufferedRequest(const char* action, const char** pairs, bool asForm, char* reply,
+                                        int replyLimit, int timeout, int& result) {
+    if (reply && replyLimit >= 0) reply[0] = 0;
+    SetLastError("");
+    CCurlRequest request(this, -1);
+    result = kResultNoConnection;
+    if (!InitializeCurlSession()) return CURLE_FAILED_INIT;
+    if (!request.Reset()) {
+        SetLastError(kNoInternet);
+        return CURLE_FAILED_INIT;
+    }
+    request.UseReplyBuffer();
+    int code = ProcessServiceRequest(request, action, pairs, asForm, timeout);
+    if (code == CURLE_COULDNT_CONNECT) {
+        SetLastError(kFirewall);
+        result = kResultNoConnection;
+    } else if (code != CURLE_OK) {
+        SetLastError(kNoConnection);
+        result = kResultNoConnection;
+    } else if (request.IsErrorText()) {
+        char text[512];
+        request.GetErrorText(text, sizeof text);
+        SetLastError(text);
+        result = kResultError;
+    } else {
+        if (reply && replyLimit >= 0) {
+            int n = std::min(request.ReplyLength(), replyLimit);
+            if (n > 0) std::memcpy(reply, request.Reply(), static_cast<size_t>(n));
+            reply[n] = 0;
+        }
+        result = kResultSuccess;
+    }
+    return code;
+}
+
+int CWebService::ProcessCurlSession(const char* action, const char** pairs, bool asForm,
+                                    const char* destination, int timeout) {
+    int result = kResultNone;
+    int code = ProcessFileRequest(action, pairs, asForm, destination, timeout, result);
+    m_nResultCode = result;
+    return code;
+}
+
+int CWebService::ProcessFileRequest(const char* action, const char** pairs, bool asForm,
+                                    const char* destination, int timeout, int& result) {
+    result = kResultNoConnection;
+    SetLastError("");
+    if (!destination || !*destination) {
+        SetLastError(kFileRequestFailed);
+        result = kResultNoConnection;
+        return CURLE_WRITE_ERROR;
+    }
+    if (!InitializeCurlSession()) return CURLE_FAILED_INIT;
+    CCurlRequest request(this, -1);
+    if (!request.Reset()) {
+        SetLastError(kNoInternet);
+        result = kResultNoConnection;
+        return CURLE_FAILED_INIT;
+    }
+    const std::string temporary = TemporaryPath(destination);
+    int code = CURLE_WRITE_ERROR;
+    m_bTransferRunning = true;
+    if (request.OpenOutputFile(temporary.c_str())) {
+        request.EnableProgress();
+        request.UseOutputFile();
+        code = ProcessServiceRequest(request, action, pairs, asForm, timeout);
+    }
+    request.CloseFile();
+    m_bTransferRunning = false;
+    result = kResultSuccess;
+    if (code == CURLE_COULDNT_CONNECT) {
+        SetLastError(kFirewall);
+        result = kResultNoConnection;
+    } else if (code != CURLE_OK) {
+        SetLastError(kFileRequestFailed);
+        result = kResultNoConnection;
+    } else if (request.IsHtmlPage()) {
+        // An error page never replaces the stored file.
+        SetLastError(kRemoteFileFailed);
+        result = kResultError;
+    } else if (request.IsErrorText()) {
+        char text[512];
+        request.GetErrorText(text, sizeof text);
+        SetLastError(text);
+        result = kResultError;
+    } else if (!ReplaceWith(temporary, destination)) {
+        SetLastError(kFileRequestFailed);
+        result = kResultNoConnection;
+        code = CURLE_WRITE_ERROR;
+    }
+    RemoveFile(temporary);
+    return code;
+}
+
+int CWebService::PingServer(int timeout) {
+    if (!InitializeCurlSession()) return m_nResultCode;
+    const char* pairs[] = {"productCode", "TV1", "versionNumber", "1.5.4", nullptr};
+    char reply[256] = {};
+    int result = kResultNone;
+    ProcessBufferedRequest("Ping", pairs, true, reply, 255, timeout, result);
+    if (result != kResultSuccess) {
+        m_nResultCode = kResultNoConnection;
+        SetLastError(kPingFailed);
+        return kResultNoConnection;
+    }
+    if (std::strcmp(reply, "Success") == 0) return kResultSuccess;
+    m_nResultCode = kResultPingNotAnswered;
+    return kResultPingNotAnswered;
+}
+
+int CWebService::GetLatestProductsMetadata() {
+    if (!InitializeCurlSession()) return m_nResultCode;
+    char destination[512] = {};
+    CMidiSynthEngine::GetPath(destination, 511, eSettingCacheFolder);
+    Append(destination, 511, "/TarvexProducts.xml");
+    const char* pairs[] = {"fileName", "TarvexProducts.xml", "productCode", "TV1",
+                           "versionNumber", "1.5.4", "distributor", m_strDistributor,
+                           "platform", "iOS", nullptr};
+    int result = kResultNone;
+    int code = ProcessFileRequest("DownloadResourceFile", pairs, true, destination, 30, result);
+    // Only a catalogue that replaced the stored one is worth reloading. An error page or an
+    // error text from the service has already made the result 4.
+    if (code == CURLE_OK && result == kResultSuccess) {
+        if (ProductMetadataLoader loader = g_pProductMetadataLoader.load()) loader();
+    }
+    m_nResultCode = result;
+    return result;
+}
+
+bool CWebService::OpenSession() {
+    char id[64] = {};
+    const char* fromEnvironment = std::getenv(kSessionEnvironmentVariable);
+    bool found = false;
+    if (fromEnvironment && *fromEnvironment) {
+        size_t length = std::strlen(fromEnvironment);
+        if (IsValidSessionId(fromEnvironment, length)) {
+            std::memcpy(id, fromEnvironment, length + 1);
+            found = true;
+        }
+    } else {
+        char path[512] = {};
+        CMidiSynthEngine::GetPath(path, 511, eSettingLibraryFolder);
+        Append(path, 511, "/Mirovel/SessionId");
+        found = path[0] == '/' && ReadSessionFile(path, id, sizeof id);
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_TextLock);
+        std::memcpy(m_strSessionId, id, sizeof id);
+    }
+    Wipe(id, sizeof id);
+    if (!found) {
+        SetLastError(kNoSession);
+        m_nResultCode = kResultError;
+        return false;
+    }
+    m_nResultCode = kResultSuccess;
+    return true;
+}
+
+int CWebService::GetGoogleCloudAccessToken(char* token, int capacity) {
+    if (token && capacity > 0) token[0] = 0;
+    if (!OpenSession()) return m_nResultCode;
+    if (!InitializeCurlSession()) return m_nResultCode;
+    CCurlRequest request(this, -1);
+    if (!request.Reset()) return m_nResultCode;
+    SetLastError("");
+
+    char id[64];
+    {
+        std::lock_guard<std::mutex> guard(m_TextLock);
+        std::memcpy(id, m_strSessionId, sizeof id);
+    }
+    char* escaped = curl_easy_escape(request.Handle(), id, 0);
+    Wipe(id, sizeof id);
+    if (!escaped) {
+        m_nResultCode = kResultError;
+        return kResultError;
+    }
+    const char* pairs[] = {"sessionId", escaped, nullptr};
+    char url[512];
+    GenerateRequestString(url, m_strServiceEndpoint, "GetGoogleCloudToken", pairs, 511);
+    Wipe(escaped, std::strlen(escaped));
+    curl_free(escaped);
+    curl_easy_setopt(request.Handle(), CURLOPT_URL, url);
+    request.UseReplyBuffer();
+    ConfigureRequest(request, 0);
+    CURLcode code = request.Perform();
+    Wipe(url, sizeof url);
+
+    int result = kResultSuccess;
+    if (code != CURLE_OK) {
+        result = kResultError;
+    } else if (request.IsErrorText()) {
+        char text[512];
+        request.GetErrorText(text, sizeof text);
+        SetLastError(text);
+        result = kResultError;
+    } else {
+        // The whole reply is the token: it must be one printable word that fits; anything
+        // else is refused rather than cut or sent on in a header.
+        int length = request.ReplyLength();
+        bool fits = token && capacity > 0 && length < capacity;
+        if (length == 0 || !fits || !IsValidToken(request.Reply(), length)) {
+            result = kResultError;
+        } else {
+            std::memcpy(token, request.Reply(), static_cast<size_t>(length));
+            token[length] = 0;
+        }
+    }
+    m_nResultCode = result;
+    return result;
+}
+
+bool CWebService::IsValidToken(const char* text, int length) {
+    if (!text || length <= 0) return false;
+    for (int i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x21 || c > 0x7e) return false;
+    }
+    return true;
+}
+
+int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix, const char* destination) {
+    if (!OpenSession()) return m_nResultCode;
+    if (!InitializeCurlSession()) return m_nResultCode;
+    CCurlRequest request(this, -1);
+    if (!request.Reset() || !destination || !*destination) return m_nResultCode;
+
+    char url[2048] = {};
+    Append(url, 2047, m_strBucketEndpoint);
+    Append(url, 2047, "?prefix=");
+    Append(url, 2047, prefix ? prefix : "");
+    if (token) request.AddBearerHeader(token, 2047);
+
+    const std::string temporary = TemporaryPath(destination);
+    SetLastError("");
+    m_bTransferRunning = true;
+    int code = CURLE_WRITE_ERROR;
+    if (request.OpenOutputFile(temporary.c_str())) {
+        request.EnableProgress();
+        request.UseOutputFile();
+        curl_easy_setopt(request.Handle(), CURLOPT_URL, url);
+        ConfigureRequest(request, 0);
+        code = request.Perform();
+    }
+    request.CloseFile();
+    m_bTransferRunning = false;
+
+    int result = kResultSuccess;
+    if (code != CURLE_OK) {
+        SetLastError(kListingFailed);
+        result = kResultNoConnection;
+    } else if (request.IsHtmlPage()) {
+        SetLastError(kRemoteFileFailed);
+        result = kResultError;
+    } else if (request.IsErrorText()) {
+        char text[512];
+        request.GetErrorText(text, sizeof text);
+        SetLastError(text);
+        result = kResultError;
+    } else if (!ReplaceWith(temporary, destination)) {
+        SetLastError(kListingFailed);
+        result = kResultNoConnection;
+    }
+    RemoveFile(temporary);
+    m_nResultCode = result;
+    return result;
+}
+
+// ---- Transfers ----
+
+void CWebService::UpdateProgress(int transferType, int64_t downloadTotal, int64_t downloadNow,
+                                 int64_t uploadTotal, int64_t uploadNow) {
+    int64_t done = transferType > eTransferTypeDownload ? uploadNow : downloadNow;
+    int64_t total = transferType > eTransferTypeDownload ? uploadTotal : downloadTotal;
+    done = std::clamp<int64_t>(done, 0, INT32_MAX);
+    total = std::clamp<int64_t>(total, 0, INT32_MAX);
+    m_nProgressDone = static_cast<int32_t>(done);
+    m_nProgressTotal = static_cast<int32_t>(total);
+    if (done < total) {
+        m_nTransferStatus = eTransferStatusRunning;
+    } else {
+        int32_t status = m_nTransferStatus.load();
+        while (status != eTransferStatusFailed &&
+               !m_nTransferStatus.compare_exchange_weak(status, eTransferStatusFinished)) {
+        }
+    }
+}
+
+int CWebService::DownloadFile(const char* url, const char* destination, const char* token) {
+    m_nTransferType = eTransferTypeDownload;
+    if (!InitializeCurlSession() || !url || !destination || !*destination) {
+        SetTransferFilePath(destination ? destination : "");
+        m_nTransferStatus = eTransferStatusFailed;
+        m_nResultCode = kResultNoConnection;
+        return m_nResultCode;
+    }
+    char folder[512] = {};
+    CFileHelpers::GetFileDirectoryName(destination, folder, true, sizeof folder);
+    if (folder[0] && !CFileHelpers::DirectoryExists(folder)) CFileHelpers::CreateFolder(folder);
+
+    SetTransferFilePath(destination);
+    const std::string temporary = TemporaryPath(destination);
+    CCurlRequest request(this, eTransferTypeDownload);
+    SetLastError("");
+    m_nProgressDone = 0;
+    m_nTransferStatus = eTransferStatusStarted;
+    m_bTransferRunning = true;
+
+    char address[2048] = {};
+    CCommonHelpers::EncodeUrlString(url, address, sizeof address);
+    int code = CURLE_FAILED_INIT;
+    bool opened = request.Reset() && request.OpenOutputFile(temporary.c_str());
+    if (!opened && request.Handle()) code = CURLE_WRITE_ERROR;
+    if (opened) {
+        request.EnableProgress();
+        request.UseOutputFile();
+        if (token) request.AddBearerHeader(token, 2047);
+        curl_easy_setopt(request.Handle(), CURLOPT_URL, address);
+        ConfigureRequest(request, 0);
+        // Without a token one redirect is followed by hand; with a token none is, so that the
+        // token never goes to another address.
+        code = request.Perform(token == nullptr);
+        long status = request.HttpStatus();
+        if (code == CURLE_OK && token == nullptr && status >= 300 && status <= 399) {
+            char* location = nullptr;
+            curl_easy_getinfo(request.Handle(), CURLINFO_REDIRECT_URL, &location);
+            if (!location || !*location) {
+                code = CURLE_HTTP_RETURNED_ERROR;
+            } else if (!IsWebAddress(location)) {
+                code = CURLE_UNSUPPORTED_PROTOCOL;
+            } else {
+                char redirect[2048] = {};
+                CCommonHelpers::EncodeUrlString(location, redirect, sizeof redirect);
+                request.CloseFile();
+                if (!request.Reset() || !request.OpenOutputFile(temporary.c_str())) {
+                    code = CURLE_WRITE_ERROR;
+                } else {
+                    request.EnableProgress();
+                    request.UseOutputFile();
+                    curl_easy_setopt(request.Handle(), CURLOPT_URL, redirect);
+                    ConfigureRequest(request, 0);
+                    code = request.Perform(false);
+                }
+            }
+        }
+    }
+    request.CloseFile();
+    m_bTransferRunning = false;
+
+    if (code != CURLE_OK) {
+        SetLastError(CodeMessage("Error occured while downloading file, curl error code=", code).c_str());
+        m_nTransferStatus = eTransferStatusFailed;
+        m_nResultCode = kResultNoConnection;
+    } else if (request.IsHtmlPage()) {
+        SetLastError(kRemoteFileFailed);
+        m_nTransferStatus = eTransferStatusFailed;
+        m_nResultCode = kResultError;
+    } else if (request.IsErrorText()) {
+        char text[512];
+        request.GetErrorText(text, sizeof text);
+        SetLastError(text);
+        m_nTransferStatus = eTransferStatusFailed;
+        m_nResultCode = kResultError;
+    } else if (!ReplaceWith(temporary, destination)) {
+        SetLastError(CodeMessage("Error occured while downloading file, curl error code=", CURLE_WRITE_ERROR).c_str());
+        m_nTransferStatus = eTransferStatusFailed;
+        m_nResultCode = kResultNoConnection;
+    } else {
+        m_nTransferStatus = eTransferStatusDownloaded;
+        m_nResultCode = kResultSuccess;
+    }
+    RemoveFile(temporary);
+    return m_nResultCode;
+}
+
+int CWebService::UploadFile(const char* localPath, long long size, const char* url, const char* token) {
+    m_nTransferType = eTransferTypeUpload;
+    if (!localPath || !CFileHelpers::FileExists(localPath)) {
+        SetTransferFilePath("Invalid file");
+        m_nTransferStatus = eTransferStatusFailed;
+        return m_nResultCode;
+    }
+    if (!InitializeCurlSession() || !url) {
+        SetTransferFilePath(localPath);
+        m_nTransferStatus = eTransferStatusFailed;
+        m_nResultCode = kResultNoConnection;
+        return m_nResultCode;
+    }
+    SetTransferFilePath(localPath);
+    CCurlRequest request(this, eTransferTypeUpload);
+    SetLastError("");
+    m_nTransferStatus = eTransferStatusStarted;
+    m_bTransferRunning = true;
+
+    int code = CURLE_FAILED_INIT;
+    if (request.Reset()) {
+        code = CURLE_READ_ERROR;
+        if (request.OpenInputFile(localPath)) {
+            char address[2048] = {};
+            CCommonHelpers::EncodeUrlString(url, address, sizeof address);
+            CURL* h = request.Handle();
+            request.UseReplyBuffer();
+            request.EnableProgress();
+            curl_easy_setopt(h, CURLOPT_READFUNCTION, &CCurlRequest::curl_read_function);
+            curl_easy_setopt(h, CURLOPT_READDATA, &request);
+            curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(h, CURLOPT_URL, address);
+            curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size >= 0 ? size : -1));
+            if (token) request.AddBearerHeader(token, 2047);
+            ConfigureRequest(request, 0);
+            code = request.Perform();
+        }
+    }
+    request.CloseFile();
+    m_bTransferRunning = false;
+    if (code != CURLE_OK) {
+        SetLastError(CodeMessage("Error occured while uploading file, curl error code=", code).c_str());
+        m_nResultCode = kResultNoConnection;
+        m_nTransferStatus = eTransferStatusFailed;
+    } else {
+        m_nResultCode = kResultSuccess;
+        m_nTransferStatus = eTransferStatusFinished;
+    }
+    return m_nResultCode;
+}
+
+int CWebService::DeleteRemoteFile(const char* pathOrUrl, const char* token) {
+    const bool remote = StartsWith(pathOrUrl, "http");
+    m_nTransferType = remote ? eTransferTypeDeleteRemote : eTransferTypeDeleteLocal;
+    if (!InitializeCurlSession() || !pathOrUrl) {
+        SetTransferFilePath(pathOrUrl ? pathOrUrl : "");
+        m_nTransferStatus = eTransferStatusFailed;
+        m_nResultCode = kResultNoConnection;
+        return m_nResultCode;
+    }
+    SetLastError("");
+    m_nProgressDone = 0;
+    m_nProgressTotal = 1;
+    m_nTransferStatus = eTransferStatusRunning;
+
+    if (!remote) {
+        SetTransferFilePath(pathOrUrl);
+        // Only files of the synchronised set are ever deleted, whatever path a job names.
+        const std::string file = ResolveDeletableLocalFile(pathOrUrl);
+        bool deleted = !file.empty() && ::unlink(file.c_str()) == 0;
+        m_nTransferStatus = deleted ? eTransferStatusFinished : eTransferStatusFailed;
+        return m_nResultCode;
+    }
+
+    const char* slash = std::strrchr(pathOrUrl, '/');
+    SetTransferFilePath(slash ? slash : pathOrUrl);
+    CCurlRequest request(this, eTransferTypeDeleteRemote);
+    int code = CURLE_FAILED_INIT;
+    if (request.Reset()) {
+        char address[512] = {};
+        CCommonHelpers::EncodeUrlString(pathOrUrl, address, sizeof address);
+        request.UseReplyBuffer();
+        request.EnableProgress();
+        if (token) request.AddBearerHeader(token, 511);
+        curl_easy_setopt(request.Handle(), CURLOPT_URL, address);
+        curl_easy_setopt(request.Handle(), CURLOPT_CUSTOMREQUEST, "DELETE");
+        ConfigureRequest(request, 0);
+        code = request.Perform();
+    }
+    if (code != CURLE_OK) {
+        SetLastError(CodeMessage("Error occured while deleting file, curl error code=", code).c_str());
+        m_nResultCode = kResultNoConnection;
+        m_nTransferStatus = eTransferStatusFailed;
+    } else {
+        m_nProgressDone = 1;
+        m_nProgressTotal = 1;
+        m_nTransferStatus = eTransferStatusFinished;
+        m_nResultCode = kResultSuccess;
+    }
+    return m_nResultCode;
+}
+
+bool CWebService::IsDeletableLocalFile(const char* path) { return !ResolveDeletableLocalFile(path).empty(); }
+
+// ---- Queued transfers ----
+
+void CWebService::DownloadFileQueued(const char* url, const char* destination, const char* token,
+                                     void* context, TransferCallback callback) {
+    std::lock_guard<std::mutex> guard(m_QueueWriteLock);
+    m_TransferThread.GetMessageQueue()->WriteDownloadFileMessage(this, url, destination, token, context, callback);
+}
+
+void CWebService::UploadFileQueued(const char* localPath, long long size, const char* url,
+                                   const char* token, void* context, TransferCallback callback) {
+    std::lock_guard<std::mutex> guard(m_QueueWriteLock);
+    m_TransferThread.GetMessageQueue()->WriteUploadFileMessage(this, localPath, size, url, token, context, callback);
+}
+
+void CWebService::DeleteRemoteFileQueued(const char* url, const char* token, void* context,
+                                         TransferCallback callback) {
+    std::lock_guard<std::mutex> guard(m_QueueWriteLock);
+    m_TransferThread.GetMessageQueue()->WriteDeleteFileMessage(this, url, token, context, callback);
+}
+
+void CWebService::DeleteLocalFileQueued(const char* path, void* context, TransferCallback callback) {
+    std::lock_guard<std::mutex> guard(m_QueueWriteLock);
+    m_TransferThread.GetMessageQueue()->WriteDeleteFileMessage(this, path, nullptr, context, callback);
+}

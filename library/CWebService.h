@@ -1,0 +1,176 @@
+// Client of the maker's web service and of the cloud file bucket, with its own transfer worker.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "foundation/CTarvexWorkerThread.h"
+
+class CMidiSynthEngine;
+class CCurlRequest;
+
+// State of the current or last transfer job.
+enum eTransferStatus : int32_t {
+    eTransferStatusStarted = 0,
+    eTransferStatusRunning = 2,
+    eTransferStatusFailed = 3,
+    eTransferStatusFinished = 4,
+    eTransferStatusDownloaded = 5,
+};
+
+// Kind of the current or last transfer job. 0 is used only in finished-transfer messages for
+// product package downloads.
+enum eTransferType : int32_t {
+    eTransferTypePackage = 0,
+    eTransferTypeDownload = 2,
+    eTransferTypeUpload = 3,
+    eTransferTypeDeleteRemote = 4,
+    eTransferTypeDeleteLocal = 5,
+};
+
+class CWebService {
+public:
+    // Outcome of the last request.
+    enum {
+        kResultNoConnection = 0,
+        kResultSuccess = 2,
+        kResultError = 4,
+        kResultNone = 5,
+        kResultPingNotAnswered = 6,
+    };
+
+    // Configuration keys that hold the two peers' base addresses (empty by default).
+    static constexpr const char* kServiceEndpointSetting = "Web Service Endpoint";
+    static constexpr const char* kBucketEndpointSetting = "Cloud Bucket Endpoint";
+    // The session identifier issued by the web service is taken from this environment
+    // variable or, when it is not set, from the file "SessionId" in the Library folder's
+    // "Mirovel" folder, which must be a regular file of this user readable by no one else.
+    static constexpr const char* kSessionEnvironmentVariable = "MIROVEL_SESSION_ID";
+
+    // The most a buffered reply (ping, token, upload answer) may hold.
+    static constexpr int kMaxReplyBytes = 4 * 1024 * 1024;
+
+    typedef void (*TransferCallback)(void* context);
+
+    explicit CWebService(CMidiSynthEngine* engine);
+    // Stops and joins the transfer worker; jobs still queued are dropped.
+    ~CWebService();
+    CWebService(const CWebService&) = delete;
+    CWebService& operator=(const CWebService&) = delete;
+
+    // Plain accessors. The transfer file path stays readable and unchanged for at least the
+    // next few transfers, so the pointer can be used right away from another thread.
+    eTransferType GetTransferType() const { return static_cast<eTransferType>(m_nTransferType.load()); }
+    eTransferStatus GetTransferStatus() const { return static_cast<eTransferStatus>(m_nTransferStatus.load()); }
+    const char* GetTransferFilePath() const;
+    void GetTransferProgress(int* done, int* total) const;
+    void GetLastErrorMessage(char* buffer, int limit) const;
+    bool IsServerAvailable() const;
+    bool IsTransferRunning() const { return m_bTransferRunning.load(); }
+    int GetResultCode() const { return m_nResultCode.load(); }
+
+    int GetNumberOfFilesInTransferQueue() const { return m_nFilesInTransferQueue.load(); }
+    void IncreaseNumberOfFilesInTransferQueue() { m_nFilesInTransferQueue.fetch_add(1); }
+    void DecreaseNumberOfFilesInTransferQueue() { m_nFilesInTransferQueue.fetch_sub(1); }
+
+    void LoadCrashReportList();
+    int GetNumberOfSentCrashReports() const { return static_cast<int>(m_SentCrashReports.size()); }
+    const char* GetSentCrashReport(int index) const;
+
+    // The routine that rebuilds the engine's catalogue object from the newest catalogue file
+    // (CMidiSynthEngine::LoadProductMetadata), run after a new catalogue was downloaded. The
+    // engine registers it at start-up; none registered means no reload.
+    typedef void (*ProductMetadataLoader)();
+    static void SetProductMetadataLoader(ProductMetadataLoader loader);
+
+    // The peers' base addresses; the constructor reads them from the engine's settings.
+    void SetEndpoints(const char* serviceEndpoint, const char* bucketEndpoint);
+    // Connection time-out and the time a request may move less than one byte a second before
+    // it is given up (both in seconds, at least 1).
+    void SetNetworkTimeouts(int connectSeconds, int lowSpeedSeconds);
+
+    // Request building.
+    static void GenerateRequestString(char* out, const char* base, const char* action,
+                                      const char** pairs, int limit);
+    static void GenerateFormString(char* out, const char* action, const char** pairs, int limit);
+
+    // Sessions and requests. Every request runs on its caller's thread with its own handle.
+    bool InitializeCurlSession();
+    int ProcessCurlSession(const char* action, const char** pairs, bool asForm, char* reply,
+                           int replyLimit, int timeout);
+    int ProcessCurlSession(const char* action, const char** pairs, bool asForm,
+                           const char* destination, int timeout);
+    int PingServer(int timeout);
+    int GetLatestProductsMetadata();
+    int GetGoogleCloudAccessToken(char* token, int capacity);
+    int GetGoogleCloudBucketList(const char* token, const char* prefix, const char* destination);
+
+    // Transfers, run by the transfer worker.
+    int DownloadFile(const char* url, const char* destination, const char* token);
+    int UploadFile(const char* localPath, long long size, const char* url, const char* token);
+    int DeleteRemoteFile(const char* pathOrUrl, const char* token);
+
+    // Queued transfers: return at once; the job runs on the transfer worker, which calls
+    // callback(context) when both are set, after the queue counter went down.
+    void DownloadFileQueued(const char* url, const char* destination, const char* token,
+                            void* context, TransferCallback callback);
+    void UploadFileQueued(const char* localPath, long long size, const char* url,
+                          const char* token, void* context, TransferCallback callback);
+    void DeleteRemoteFileQueued(const char* url, const char* token, void* context,
+                                TransferCallback callback);
+    void DeleteLocalFileQueued(const char* path, void* context, TransferCallback callback);
+
+    // Whether a local path lies inside the synchronised set of the documents root and may be
+    // deleted by a delete job (links and ".." resolved first).
+    static bool IsDeletableLocalFile(const char* path);
+
+private:
+    friend class CCurlRequest;
+
+    bool OpenSession();
+    static bool IsValidToken(const char* text, int length);
+    // Applies what every request shares: protocols, TLS checks, time-outs.
+    void ConfigureRequest(CCurlRequest& request, int timeout) const;
+    // The two request kinds with their outcome in result; the public forms publish it.
+    int ProcessBufferedRequest(const char* action, const char** pairs, bool asForm, char* reply,
+                               int replyLimit, int timeout, int& result);
+    int ProcessFileRequest(const char* action, const char** pairs, bool asForm,
+                           const char* destination, int timeout, int& result);
+    int ProcessServiceRequest(CCurlRequest& request, const char* action, const char** pairs,
+                              bool asForm, int timeout);
+    void SetLastError(const char* text);
+    void SetTransferFilePath(const char* path);
+    void UpdateProgress(int transferType, int64_t downloadTotal, int64_t downloadNow,
+                        int64_t uploadTotal, int64_t uploadNow);
+
+    // Shared display state of the last transfer job.
+    std::atomic<int32_t> m_nTransferStatus;
+    std::atomic<int32_t> m_nTransferType;
+    std::atomic<bool> m_bTransferRunning;
+    std::atomic<int32_t> m_nProgressDone;
+    std::atomic<int32_t> m_nProgressTotal;
+
+    CMidiSynthEngine* m_pEngine;
+    std::atomic<int32_t> m_nResultCode;
+
+    mutable std::mutex m_TextLock;
+    char m_strSessionId[64];
+    char m_strLastError[1024];
+    static constexpr int kTransferPathSlots = 8;
+    char m_strTransferFilePaths[kTransferPathSlots][512];
+    std::atomic<int> m_nTransferPathSlot;
+
+    char m_strServiceEndpoint[512];
+    char m_strBucketEndpoint[512];
+    char m_strDistributor[64];
+    int m_nConnectTimeout;
+    int m_nLowSpeedTime;
+
+    CTarvexWorkerThread m_TransferThread;
+    // The job queue takes one writer at a time; queuing threads take turns here.
+    std::mutex m_QueueWriteLock;
+    std::atomic<int32_t> m_nFilesInTransferQueue;
+    std::vector<char*> m_SentCrashReports;
+};

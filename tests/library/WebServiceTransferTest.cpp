@@ -1,0 +1,351 @@
+// The web service's transfers: downloads, uploads, deletes and the queued jobs of its worker.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "library/WebServiceFixture.h"
+
+using testsupport::PathExists;
+using testsupport::ReadTextFile;
+using testsupport::SLoopbackRequest;
+using testsupport::SLoopbackResponse;
+using testsupport::WebServiceTest;
+using testsupport::WriteTextFile;
+
+namespace {
+
+const char kDownloadError[] = "Error occured while downloading file, curl error code=";
+
+}  // namespace
+
+TEST_F(WebServiceTest, DownloadWritesTheFileAndSendsTheTokenOnlyWhenGiven) {
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("preset bytes"); };
+    const std::string destination = AppGroup("Presets/Sub Folder/a.tvpr");
+
+    EXPECT_EQ(m_service->DownloadFile(m_server->Url("/bucket/Users/u/a.tvpr").c_str(), destination.c_str(), "tok"), 2);
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusDownloaded);
+    EXPECT_EQ(m_service->GetTransferType(), eTransferTypeDownload);
+    EXPECT_STREQ(m_service->GetTransferFilePath(), destination.c_str());
+    EXPECT_EQ(ReadTextFile(destination), "preset bytes");
+    EXPECT_FALSE(PathExists(destination + ".tmp"));
+    int done = 0, total = 0;
+    m_service->GetTransferProgress(&done, &total);
+    EXPECT_EQ(done, 12);
+    EXPECT_EQ(total, 12);
+
+    EXPECT_EQ(m_service->DownloadFile(m_server->Url("/pictures/x.png").c_str(), destination.c_str(), nullptr), 2);
+    auto requests = m_server->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, "/bucket/Users/u/a.tvpr");
+    EXPECT_EQ(requests[0].Header("Authorization"), "Bearer tok");
+    EXPECT_FALSE(requests[1].HasHeader("Authorization"));
+}
+
+TEST_F(WebServiceTest, DownloadAddressSpacesAreEncoded) {
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("x"); };
+    EXPECT_EQ(m_service->DownloadFile(m_server->Url("/bucket/My Preset.tvpr").c_str(), AppGroup("Presets/p").c_str(), nullptr), 2);
+    ASSERT_EQ(m_server->RequestCount(), 1u);
+    EXPECT_EQ(m_server->Requests()[0].target, "/bucket/My%20Preset.tvpr");
+}
+
+TEST_F(WebServiceTest, FailedDownloadsNeverReplaceTheDestination) {
+    struct Case {
+        SLoopbackResponse reply;
+        std::string error;
+    } cases[] = {
+        {SLoopbackResponse::Text("not found", 404), std::string(kDownloadError) + "22"},
+        {SLoopbackResponse::Text("denied", 401), std::string(kDownloadError) + "22"},
+        {SLoopbackResponse::Text("boom", 500), std::string(kDownloadError) + "22"},
+        {SLoopbackResponse::Text("<!DOCTYPE html><html><body>sign in</body></html>"), "Could not download remote file"},
+        {SLoopbackResponse::Text("Error:object missing"), "object missing"},
+        {SLoopbackResponse::Text("Error"), ""},
+    };
+    const std::string destination = AppGroup("Presets/keep.tvpr");
+    ASSERT_TRUE(WriteTextFile(destination, "original"));
+    for (const Case& c : cases) {
+        m_handler = [&](const SLoopbackRequest&) { return c.reply; };
+        m_service->DownloadFile(m_server->Url("/bucket/keep.tvpr").c_str(), destination.c_str(), "tok");
+        EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed) << c.reply.body;
+        EXPECT_EQ(LastError(), c.error) << c.reply.body;
+        EXPECT_EQ(ReadTextFile(destination), "original") << c.reply.body;
+        EXPECT_FALSE(PathExists(destination + ".tmp"));
+        EXPECT_EQ(LastError().find("tok"), std::string::npos);
+    }
+    // Text that merely resembles the marks is ordinary content.
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("<!DOCTYPE htm"); };
+    m_service->DownloadFile(m_server->Url("/bucket/keep.tvpr").c_str(), destination.c_str(), "tok");
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusDownloaded);
+    EXPECT_EQ(ReadTextFile(destination), "<!DOCTYPE htm");
+}
+
+TEST_F(WebServiceTest, DownloadWithoutTokenFollowsOneRedirect) {
+    m_handler = [&](const SLoopbackRequest& r) {
+        if (r.Path() == "/first") return SLoopbackResponse::Redirect(m_server->Url("/second"));
+        if (r.Path() == "/second") return SLoopbackResponse::Text("final body");
+        return SLoopbackResponse::Text("", 404);
+    };
+    const std::string destination = AppGroup("Samples/s.wav");
+    EXPECT_EQ(m_service->DownloadFile(m_server->Url("/first").c_str(), destination.c_str(), nullptr), 2);
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusDownloaded);
+    EXPECT_EQ(ReadTextFile(destination), "final body");  // the redirect's own body is dropped
+    auto requests = m_server->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].target, "/second");
+}
+
+TEST_F(WebServiceTest, RedirectsThatAreNotFollowed) {
+    struct Case {
+        const char* name;
+        std::string location;
+        const char* token;
+        size_t requests;
+    } cases[] = {
+        {"with a token", m_server->Url("/second"), "tok", 1},
+        {"to a file address", "file:///etc/passwd", nullptr, 1},
+        {"a second time", m_server->Url("/first"), nullptr, 2},
+    };
+    const std::string destination = AppGroup("Samples/r.wav");
+    ASSERT_TRUE(WriteTextFile(destination, "original"));
+    for (const Case& c : cases) {
+        m_server->ClearRequests();
+        m_handler = [&](const SLoopbackRequest& r) {
+            if (r.Path() == "/second") return SLoopbackResponse::Text("leaked");
+            return SLoopbackResponse::Redirect(c.location);
+        };
+        m_service->DownloadFile(m_server->Url("/first").c_str(), destination.c_str(), c.token);
+        EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed) << c.name;
+        EXPECT_EQ(m_server->RequestCount(), c.requests) << c.name;
+        for (const auto& r : m_server->Requests()) {
+            EXPECT_NE(r.Path(), "/second") << c.name;
+        }
+        EXPECT_EQ(ReadTextFile(destination), "original") << c.name;
+    }
+}
+
+TEST_F(WebServiceTest, StalledDownloadIsGivenUp) {
+    m_service->SetNetworkTimeouts(2, 1);
+    SLoopbackResponse stalled = SLoopbackResponse::Text("late body");
+    stalled.stallMilliseconds = 4000;
+    m_handler = [&](const SLoopbackRequest&) { return stalled; };
+    const auto start = std::chrono::steady_clock::now();
+    m_service->DownloadFile(m_server->Url("/slow").c_str(), AppGroup("Samples/slow").c_str(), nullptr);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
+    EXPECT_EQ(LastError(), std::string(kDownloadError) + "28");
+    EXPECT_LT(elapsed, std::chrono::milliseconds(3900));
+    EXPECT_FALSE(PathExists(AppGroup("Samples/slow")));
+}
+
+TEST_F(WebServiceTest, UploadSendsTheFileByPut) {
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("<ok/>"); };
+    const std::string source = AppGroup("Presets/up.tvpr");
+    ASSERT_TRUE(WriteTextFile(source, "upload body"));
+    EXPECT_EQ(m_service->UploadFile(source.c_str(), 11, m_server->Url("/bucket/Users/u/up.tvpr").c_str(), "tok"), 2);
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFinished);
+    EXPECT_EQ(m_service->GetTransferType(), eTransferTypeUpload);
+    EXPECT_STREQ(m_service->GetTransferFilePath(), source.c_str());
+    auto requests = m_server->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "PUT");
+    EXPECT_EQ(requests[0].target, "/bucket/Users/u/up.tvpr");
+    EXPECT_EQ(requests[0].Header("Content-Length"), "11");
+    EXPECT_EQ(requests[0].body, "upload body");
+    EXPECT_EQ(requests[0].Header("Authorization"), "Bearer tok");
+}
+
+TEST_F(WebServiceTest, LargeUploadWaitsForContinue) {
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text(""); };
+    std::string body(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 + (i >> 9));
+    const std::string source = AppGroup("Samples/big.wav");
+    ASSERT_TRUE(WriteTextFile(source, body));
+    EXPECT_EQ(m_service->UploadFile(source.c_str(), static_cast<long long>(body.size()),
+                                    m_server->Url("/bucket/big.wav").c_str(), "tok"), 2);
+    auto requests = m_server->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].sentContinue);
+    EXPECT_EQ(requests[0].Header("Content-Length"), std::to_string(body.size()));
+    EXPECT_TRUE(requests[0].body == body);
+    int done = 0, total = 0;
+    m_service->GetTransferProgress(&done, &total);
+    EXPECT_EQ(done, static_cast<int>(body.size()));
+    EXPECT_EQ(total, static_cast<int>(body.size()));
+}
+
+TEST_F(WebServiceTest, UploadFailures) {
+    // A missing source is refused before any traffic.
+    EXPECT_EQ(m_service->UploadFile(AppGroup("Presets/none.tvpr").c_str(), 5, m_server->Url("/bucket/x").c_str(), "t"),
+              5);
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
+    EXPECT_STREQ(m_service->GetTransferFilePath(), "Invalid file");
+    EXPECT_EQ(m_server->RequestCount(), 0u);
+
+    const std::string source = AppGroup("Presets/up.tvpr");
+    ASSERT_TRUE(WriteTextFile(source, "body"));
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("<Error>AccessDenied</Error>", 403); };
+    EXPECT_EQ(m_service->UploadFile(source.c_str(), 4, m_server->Url("/bucket/x").c_str(), "t"), 0);
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
+    EXPECT_EQ(LastError(), "Error occured while uploading file, curl error code=22");
+}
+
+TEST_F(WebServiceTest, RemoteDeleteSendsDelete) {
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("", 204); };
+    EXPECT_EQ(m_service->DeleteRemoteFile(m_server->Url("/bucket/Users/u/gone.tvpr").c_str(), "tok"), 2);
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFinished);
+    EXPECT_EQ(m_service->GetTransferType(), eTransferTypeDeleteRemote);
+    EXPECT_STREQ(m_service->GetTransferFilePath(), "/gone.tvpr");
+    auto requests = m_server->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "DELETE");
+    EXPECT_EQ(requests[0].target, "/bucket/Users/u/gone.tvpr");
+    EXPECT_EQ(requests[0].Header("Authorization"), "Bearer tok");
+
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("<Error>NoSuchKey</Error>", 404); };
+    EXPECT_EQ(m_service->DeleteRemoteFile(m_server->Url("/bucket/x").c_str(), "tok"), 0);
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
+    EXPECT_EQ(LastError(), "Error occured while deleting file, curl error code=22");
+}
+
+TEST_F(WebServiceTest, LocalDeleteStaysInsideTheSynchronisedSet) {
+    const std::string outside = m_root.File("outside.txt");
+    ASSERT_TRUE(WriteTextFile(outside, "keep"));
+    ASSERT_TRUE(WriteTextFile(AppGroup("Config/MirovelIosConfig.txt"), "keep"));
+    ASSERT_TRUE(WriteTextFile(AppGroup("Presets/link-target-keeper"), "x"));
+    ASSERT_EQ(::symlink(outside.c_str(), AppGroup("Presets/link.tvpr").c_str()), 0);
+
+    struct Case {
+        std::string path;
+        bool create;
+        bool deleted;
+    } cases[] = {
+        {AppGroup("Presets/Bank/a.tvpr"), true, true},
+        {AppGroup("Samples/s.wav"), true, true},
+        {AppGroup("Waveforms/w.wav"), true, true},
+        {AppGroup("Scales/x.scl"), true, true},
+        {AppGroup("FavouritePresets.txt"), true, true},
+        {AppGroup("MidiPrograms.xml"), true, true},
+        {AppGroup("OnlineLibrary/Presets/p.tvpr"), true, true},
+        {AppGroup("Presets/missing.tvpr"), false, false},
+        {AppGroup("Config/MirovelIosConfig.txt"), false, false},
+        {AppGroup("Presets/../Config/MirovelIosConfig.txt"), false, false},
+        {AppGroup("Presets/link.tvpr"), false, false},
+        {AppGroup("PresetsX/a.tvpr"), true, false},
+        {outside, false, false},
+    };
+    for (const Case& c : cases) {
+        if (c.create) {
+            ASSERT_TRUE(WriteTextFile(c.path, "data"));
+        }
+        const bool existed = PathExists(c.path);
+        m_service->DeleteRemoteFile(c.path.c_str(), nullptr);
+        EXPECT_EQ(m_service->GetTransferType(), eTransferTypeDeleteLocal) << c.path;
+        EXPECT_EQ(m_service->GetTransferStatus(), c.deleted ? eTransferStatusFinished : eTransferStatusFailed)
+            << c.path;
+        EXPECT_EQ(PathExists(c.path), existed && !c.deleted) << c.path;
+    }
+    EXPECT_EQ(ReadTextFile(outside), "keep");
+    EXPECT_EQ(ReadTextFile(AppGroup("Config/MirovelIosConfig.txt")), "keep");
+    EXPECT_EQ(m_server->RequestCount(), 0u);
+}
+
+namespace {
+
+struct QueueProbe {
+    CWebService* service = nullptr;
+    std::mutex lock;
+    std::vector<int> countsSeen;
+    std::vector<int> statusesSeen;
+    std::atomic<int> calls{0};
+};
+
+void OnTransferDone(void* context) {
+    QueueProbe* probe = static_cast<QueueProbe*>(context);
+    std::lock_guard<std::mutex> guard(probe->lock);
+    probe->countsSeen.push_back(probe->service->GetNumberOfFilesInTransferQueue());
+    probe->statusesSeen.push_back(probe->service->GetTransferStatus());
+    ++probe->calls;
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 400; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+}  // namespace
+
+TEST_F(WebServiceTest, QueuedTransfersRunOnTheWorkerAndCountDown) {
+    m_handler = [](const SLoopbackRequest& r) {
+        if (r.method == "GET") return SLoopbackResponse::Text("body of " + r.Path());
+        return SLoopbackResponse::Text("");
+    };
+    QueueProbe probe;
+    probe.service = m_service.get();
+    const std::string source = AppGroup("Presets/up.tvpr");
+    ASSERT_TRUE(WriteTextFile(source, "12345"));
+    const std::string local = AppGroup("Presets/old.tvpr");
+    ASSERT_TRUE(WriteTextFile(local, "old"));
+
+    m_service->DownloadFileQueued(m_server->Url("/bucket/a").c_str(), AppGroup("Presets/a.tvpr").c_str(), "t",
+                                  &probe, &OnTransferDone);
+    m_service->UploadFileQueued(source.c_str(), 5, m_server->Url("/bucket/up").c_str(), "t", &probe, &OnTransferDone);
+    m_service->DeleteRemoteFileQueued(m_server->Url("/bucket/b").c_str(), "t", &probe, &OnTransferDone);
+    m_service->DeleteLocalFileQueued(local.c_str(), &probe, &OnTransferDone);
+    // Without a context the callback is not called, but the job still counts down.
+    m_service->DownloadFileQueued(m_server->Url("/bucket/c").c_str(), AppGroup("Presets/c.tvpr").c_str(), "t",
+                                  nullptr, &OnTransferDone);
+
+    ASSERT_TRUE(WaitFor([&] { return m_service->GetNumberOfFilesInTransferQueue() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return probe.calls.load() == 4; }));
+    std::lock_guard<std::mutex> guard(probe.lock);
+    EXPECT_EQ(probe.statusesSeen,
+              (std::vector<int>{eTransferStatusDownloaded, eTransferStatusFinished, eTransferStatusFinished,
+                                eTransferStatusFinished}));
+    // Each callback runs after its own job was counted off.
+    ASSERT_EQ(probe.countsSeen.size(), 4u);
+    for (size_t i = 0; i < probe.countsSeen.size(); ++i) {
+        EXPECT_LE(probe.countsSeen[i], static_cast<int>(4 - i));
+    }
+    EXPECT_EQ(ReadTextFile(AppGroup("Presets/a.tvpr")), "body of /bucket/a");
+    EXPECT_EQ(ReadTextFile(AppGroup("Presets/c.tvpr")), "body of /bucket/c");
+    EXPECT_FALSE(PathExists(local));
+    EXPECT_EQ(m_server->RequestCount(), 4u);
+}
+
+TEST_F(WebServiceTest, LastQueuedJobSeesAnEmptyQueueInItsCallback) {
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("x"); };
+    QueueProbe probe;
+    probe.service = m_service.get();
+    m_service->DownloadFileQueued(m_server->Url("/bucket/a").c_str(), AppGroup("Presets/a.tvpr").c_str(), nullptr,
+                                  &probe, &OnTransferDone);
+    ASSERT_TRUE(WaitFor([&] { return probe.calls.load() == 1; }));
+    std::lock_guard<std::mutex> guard(probe.lock);
+    EXPECT_EQ(probe.countsSeen, std::vector<int>{0});
+}
+
+TEST_F(WebServiceTest, QueuingFromSeveralThreadsLosesNoJob) {
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("", 204); };
+    QueueProbe probe;
+    probe.service = m_service.get();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i)
+                m_service->DeleteRemoteFileQueued(
+                    m_server->Url("/bucket/" + std::to_string(t) + "-" + std::to_string(i)).c_str(), "t", &probe,
+                    &OnTransferDone);
+        });
+    }
+    for (auto& th : threads) th.join();
+    ASSERT_TRUE(WaitFor([&] { return probe.calls.load() == 40; }));
+    EXPECT_EQ(m_service->GetNumberOfFilesInTransferQueue(), 0);
+    EXPECT_EQ(m_server->RequestCount(), 40u);
+}
