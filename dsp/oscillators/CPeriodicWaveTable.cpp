@@ -1,0 +1,183 @@
+#include "dsp/oscillators/CPeriodicWaveTable.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "dsp/oscillators/CFFTProcessor.h"
+#include "dsp/oscillators/CReSampler.h"
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/SPeriodicWaveform.h"
+#include "foundation/CCommonHelpers.h"
+
+CPeriodicWaveTable::CPeriodicWaveTable()
+    : m_nIndex(-1),
+      m_nCycleLength(2048),
+      m_fBaseFrequency(0.0f),
+      m_fBasePeriod(0.0f),
+      m_fLevelInterval(0.0f),
+      m_fLastLevel(0.0f),
+      m_nLastLevel(0),
+      m_fInverseInterval(0.0f),
+      m_fSamplingRate(44100.0f),
+      m_fInverseSamplingRate(1.0f / 44100.0f),
+      m_nBaseNote(0),
+      m_nBaseNoteFraction(0),
+      m_szCategory(),
+      m_nCategoryIndex(0),
+      m_nSourceCount(0),
+      m_pSources(),
+      m_nSourceRanges(),
+      m_nChecksumA(0),
+      m_nChecksumB(0),
+      m_pLevels(nullptr),
+      m_pParent(nullptr),
+      m_nFrameIndex(0),
+      m_pLevelsRaw(nullptr) {
+    SetLevelInterval(3);
+}
+
+CPeriodicWaveTable::~CPeriodicWaveTable() { FreeLevels(); }
+
+void CPeriodicWaveTable::SetLevelInterval(int32_t interval) {
+    if (interval < 1) interval = 1;
+    m_fLevelInterval = static_cast<float>(interval);
+    m_fLastLevel = 132.0f / m_fLevelInterval;
+    m_nLastLevel = 132 / interval;
+    m_fInverseInterval = 1.0f / m_fLevelInterval;
+}
+
+void CPeriodicWaveTable::SetCategory(const char* category) {
+    snprintf(m_szCategory, sizeof(m_szCategory), "%s", category ? category : "");
+}
+
+void CPeriodicWaveTable::FreeLevels() {
+    delete[] static_cast<char*>(m_pLevelsRaw);
+    m_pLevelsRaw = nullptr;
+    m_pLevels = nullptr;
+    m_bLoaded.store(false, std::memory_order_release);
+}
+
+void CPeriodicWaveTable::Unload() {
+    if (m_pLevels == nullptr) return;
+    // The built-in waveforms stay loaded, and nothing frees the data of a table in use.
+    if (m_nIndex >= 0 && m_nIndex < kBuiltInTables) return;
+    if (GetReferenceCount() >= 1) return;
+    FreeLevels();
+}
+
+bool CPeriodicWaveTable::Load(CWaveTableManager* manager) {
+    if (IsLoaded()) return true;
+    if (manager == nullptr) return false;
+    const int n = manager->GetFFTLength();
+    const int levels = manager->GetNumberOfLevels();
+    CFFTProcessor* fft = manager->GetFFTProcessor();
+    CReSampler* resampler = manager->GetReSampler();
+    bool ok = true;
+
+    // Only as many sources as there are spectra beside the work spectrum.
+    int sources = m_nSourceCount;
+    if (sources > manager->GetNumberOfSpectra() - 1) sources = manager->GetNumberOfSpectra() - 1;
+    if (sources < 0) sources = 0;
+
+    for (int i = 0; i < sources; ++i) {
+        SComplexNumber* spectrum = manager->GetSpectrum(i + 1);
+        const SPeriodicWaveform* source = m_pSources[i];
+        const int index = source ? manager->GetWaveformIndexByChecksum64(source->m_nId64, true) : 0;
+        if (!manager->LoadWaveform(index)) ok = false;
+        const SPeriodicWaveform* waveform = manager->GetWaveform(index);
+        float* cycle = manager->GetCycleBuffer();
+        bool have = false;
+        if (waveform != nullptr && waveform->m_pSamples != nullptr) {
+            if (waveform->m_nWaveformType == 1) {
+                // A drawn waveform of another length is brought to the FFT length first.
+                const int length = waveform->m_nLength;
+                if (length == n) {
+                    std::memcpy(cycle, waveform->m_pSamples, sizeof(float) * static_cast<size_t>(n));
+                    have = true;
+                } else if (length > 0) {
+                    std::vector<float> work(static_cast<size_t>(length) + 16);
+                    std::memcpy(work.data(), waveform->m_pSamples, sizeof(float) * static_cast<size_t>(length));
+                    resampler->ReSample(work.data(), cycle, length, n, 1);
+                    have = true;
+                }
+            } else if (m_nFrameIndex >= 0 && m_nFrameIndex < waveform->m_nNumberOfWaveforms) {
+                std::memcpy(cycle, waveform->m_pSamples + static_cast<int64_t>(m_nFrameIndex) * SPeriodicWaveform::kFrameStride,
+                            sizeof(float) * static_cast<size_t>(n));
+                have = true;
+            }
+        }
+        if (!have) std::memset(cycle, 0, sizeof(float) * static_cast<size_t>(n));
+        fft->FFT(cycle, spectrum);
+    }
+
+    const int half = n / 2;
+    if (sources >= 2) {
+        SComplexNumber* work = manager->GetSpectrum(0);
+        const SComplexNumber* first = manager->GetSpectrum(1);
+        for (int k = 0; k < half; ++k) {
+            const float magnitude = sqrtf(first[k].re * first[k].re + first[k].im * first[k].im);
+            if (magnitude > 1e-10f)
+                work[k] = {first[k].re / magnitude, first[k].im / magnitude};
+            else
+                work[k] = {0.0f, 0.0f};
+        }
+        for (int i = 1; i < sources; ++i) {
+            SComplexNumber* spectrum = manager->GetSpectrum(i + 1);
+            for (int k = 0; k < half; ++k) {
+                const float magnitude = sqrtf(spectrum[k].re * spectrum[k].re + spectrum[k].im * spectrum[k].im);
+                spectrum[k] = {work[k].re * magnitude, work[k].im * magnitude};
+            }
+        }
+    }
+
+    const int storageSize = manager->GetLevelStorageSize();
+    if (m_pLevels == nullptr)
+        m_pLevels = CCommonHelpers::Allocate32ByteAlignedMemory(storageSize, &m_pLevelsRaw, sizeof(float));
+    if (m_nLastLevel < 0) {
+        if (ok) m_bLoaded.store(true, std::memory_order_release);
+        return ok;
+    }
+    int last = m_nLastLevel;
+    if (last > levels - 1) last = levels - 1;
+    const int interval = static_cast<int>(m_fLevelInterval);
+
+    for (int j = 0; j <= last; ++j) {
+        const int position = j * interval;
+        const float h = exp2f(-static_cast<float>(j * interval) / 12.0f);
+        int32_t s1 = 0, s2 = 0;
+        float w1 = 0.0f, w2 = 0.0f;
+        manager->GetWavetableWaveforms(position, this, s1, s2, w1, w2);
+        if (s1 >= sources) s1 = sources > 0 ? sources - 1 : 0;
+        if (s2 >= sources) s2 = sources > 0 ? sources - 1 : 0;
+        const SComplexNumber* chosen;
+        SComplexNumber* work = manager->GetSpectrum(0);
+        if (w1 == 1.0f && w2 == 0.0f && sources > 0) {
+            chosen = manager->GetSpectrum(s1 + 1);
+        } else {
+            SComplexNumber* a = manager->GetSpectrum(s1 + 1);
+            SComplexNumber* b = manager->GetSpectrum(s2 + 1);
+            for (int k = 0; k < half; ++k) {
+                work[k] = {w1 * a[k].re + w2 * b[k].re, w1 * a[k].im + w2 * b[k].im};
+            }
+            work[half] = {0.0f, 0.0f};
+            a[half] = {0.0f, 0.0f};
+            b[half] = {0.0f, 0.0f};
+            chosen = work;
+        }
+        float* buffer = manager->GetLevelBuffer(j);
+        fft->LowpassFilter(chosen, buffer, 0.85f * h, -6.0f - 0.75f * static_cast<float>(j), -130.0f, true);
+        for (int k = 0; k < 4; ++k) buffer[n + k] = buffer[k];
+    }
+
+    for (int j = 0; j <= last; ++j) {
+        const int length = CWaveTableManager::sWaveformLengths[j];
+        float* level = m_pLevels + CWaveTableManager::sWaveformStarts[j];
+        resampler->ReSample(manager->GetLevelBuffer(j), level, n, length, 2);
+        resampler->ReSample(manager->GetLevelBuffer(j < last ? j + 1 : last), level + 1, n, length, 2);
+        for (int k = 0; k < 8; ++k) level[2 * length + k] = level[k];
+        for (int k = 0; k < length + 4; ++k) level[2 * k + 1] -= level[2 * k];
+    }
+    if (ok) m_bLoaded.store(true, std::memory_order_release);
+    return ok;
+}

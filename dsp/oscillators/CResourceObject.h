@@ -1,0 +1,38 @@
+// The base of every loadable wave resource: a name, a reference count and whether its data is loaded.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class CWaveTableManager;
+
+class CResourceObject {
+public:
+    static constexpr int kMaxNameLength = 63;
+
+    CResourceObject();
+    virtual ~CResourceObject();
+    CResourceObject(const CResourceObject&) = delete;
+    CResourceObject& operator=(const CResourceObject&) = delete;
+
+    // Builds the resource's data; true when it was built (or already there). The base does
+    // nothing and succeeds.
+    virtual bool Load(CWaveTableManager* manager);
+    // Frees the resource's data; the base does nothing.
+    virtual void Unload();
+
+    void AddReference() { m_nReferences.fetch_add(1, std::memory_order_relaxed); }
+    // One reference less when there is at least one; otherwise nothing.
+    void RemoveReference();
+    int32_t GetReferenceCount() const { return m_nReferences.load(std::memory_order_relaxed); }
+    bool IsLoaded() const { return m_bLoaded.load(std::memory_order_acquire); }
+    const char* GetName() const { return m_szName; }
+    // Copies at most 63 characters.
+    void SetName(const char* name);
+
+    char m_szName[kMaxNameLength + 1];
+
+protected:
+    std::atomic<int32_t> m_nReferences;
+    std::atomic<bool> m_bLoaded;
+};

@@ -1,0 +1,220 @@
+// Owns every waveform the oscillators and LFOs play: the source waveforms, their band-limited tables and wavetables, the catalogues, archives and reference counts.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dsp/oscillators/CStableList.h"
+#include "dsp/oscillators/SComplexNumber.h"
+#include "dsp/oscillators/SPeriodicWaveform.h"
+#include "dsp/oscillators/eBasicOscWaveTypes.h"
+#include "foundation/CLock.h"
+
+class CMidiSynthEngine;
+class CMyArchive;
+class CFFTProcessor;
+class CReSampler;
+class CWavReader;
+class CPeriodicWaveTable;
+class CWavesequence;
+struct SMultiSampleData;
+struct TArchiveFileDataV2;
+struct SEngineJobHandlers;
+
+// Threads: start-up runs alone. Afterwards the render thread reads tables, wavetables and LFO
+// shapes by index (GetWavetable, GetWavesequence, GetLFOWaveform) without the lock, only those
+// it holds references to; the lists never move or free what it can reach. Loads, releases and
+// the worker's unload passes are serialised by the lock (Lock / Unlock) that the callers take;
+// the imports (ImportWaveforms, the list form of LoadWaveforms, LoadWaveformsFromArchiveFile)
+// take it themselves and must be called without it. The look-up maps have a lock of their own.
+class CWaveTableManager {
+public:
+    static constexpr int32_t kFFTLength = 2048;
+    static constexpr int32_t kLevelInterval = 3;
+    static constexpr int32_t kLevelTableSize = 128;
+    static constexpr int32_t kLevelBufferSize = 2064;
+    static constexpr int32_t kLFOLength = 4096;
+    // The most frames one sound file may give (so that its samples stay within one allocation).
+    static constexpr int32_t kMaxFramesPerFile = 65536;
+
+    // Samples in level j, and the float index where level j starts in a table's storage.
+    static int32_t sWaveformLengths[kLevelTableSize];
+    static int32_t sWaveformStarts[kLevelTableSize];
+
+    // The start-up sequence: tables, built-in waveforms, catalogues, folder scans, archives.
+    explicit CWaveTableManager(CMidiSynthEngine* engine);
+    ~CWaveTableManager();
+    CWaveTableManager(const CWaveTableManager&) = delete;
+    CWaveTableManager& operator=(const CWaveTableManager&) = delete;
+
+    // ---- Start-up steps ----
+    void DeleteTemporaryFiles(bool all);
+    void LoadArchives();
+    void LoadFactoryWaveforms();
+    void LoadUserWaveforms();
+
+    // ---- Catalogues ----
+    // Reads a catalogue; the waveforms read get the factory flag. False when the file cannot
+    // be parsed or has no waveform list.
+    bool LoadWaveforms(const char* path, bool factory);
+    // Writes the waveforms whose factory flag equals factory.
+    bool SaveWaveforms(const char* path, bool factory);
+    // Writes the user catalogue when something was added since it was last written.
+    void SaveUserWaveforms();
+    bool IsUserCatalogueDirty() const { return m_bUserCatalogueDirty; }
+
+    // ---- Drawn waveforms ----
+    // Adds a drawn waveform of shape 0 to 4 (sine, triangle, square, sawtooth, saw down) with
+    // its table, which is loaded at once.
+    SPeriodicWaveform* NewWaveform(const char* name, int shape, const char* category, int samplingRate,
+                                   int length, int samplingInterval, bool readOnly);
+    void RebuildWaveform(SPeriodicWaveform* waveform);
+    // Draws count segments into samples (which hold length floats), scaled by gain.
+    static void RebuildWaveformFromSegments(int count, const SWaveformSegment* segments, float* samples,
+                                            float gain, int length);
+    static void CalculateWaveformChecksum(SPeriodicWaveform* waveform);
+
+    // ---- Categories and archives ----
+    int AddWaveformCategory(const char* category);
+    int GetWaveformCategoryIndex(const char* category) const;
+    int GetNumberOfCategories() const { return m_Categories.Size(); }
+    const char* GetCategory(int index) const { return m_Categories.Get(index); }
+    // Registers an archive unless one with the same file name is registered already.
+    bool AddArchive(const char* path);
+    CMyArchive* GetArchive(const char* path) const;
+    int GetNumberOfArchives() const { return m_Archives.Size(); }
+
+    // ---- Tables and wavetables ----
+    void InitializeWavetables(int firstWaveform);
+    void InitializeMultiSampleWavetables();
+    void InitializeWaveTable(CPeriodicWaveTable* table, bool load);
+    static void SortMultiSamples(SMultiSampleData* group);
+    void GetWavetableWaveforms(int32_t position, const CPeriodicWaveTable* table, int32_t& first,
+                               int32_t& second, float& firstWeight, float& secondWeight) const;
+    static void CalculateWavetableChecksum(CPeriodicWaveTable* table);
+    static void CalculateWavesequenceChecksum(CWavesequence* sequence);
+
+    // ---- Adding sound files ----
+    // True when the file's content is in the list afterwards.
+    bool LoadWaveFile(const char* path, const char* category, bool factory);
+    bool LoadWaveFile(TArchiveFileDataV2* entry);
+    bool ImportWaveforms(const std::vector<char*>& paths, const char* sourceRoot, const char* destinationRoot,
+                         int32_t& index, eBasicOscWaveTypes& type);
+    void LoadWaveforms(const std::vector<char*>& paths);
+    bool LoadWaveformsFromArchiveFile(const char* path);
+    bool LoadSamplesFromArchiveFile(const char* path);
+    bool WaveformExistsInMetadata(const char* path) const;
+
+    // ---- Loading, references and unloading ----
+    // Loads the waveform's samples when not loaded. False when the file or entry cannot be
+    // read: the samples then stay silent and the next call tries again.
+    bool LoadWaveform(int index);
+    // Load the resource and add one reference (also when the load fails, so that the
+    // release that follows balances it). False for a failed load or an invalid index.
+    bool LoadWavetable(int index);
+    bool LoadWavesequence(int index);
+    void ReleaseWavetable(int index);
+    void ReleaseWavesequence(int index);
+    void UnloadReleasedWavetables();
+    void UnloadReleasedWavesequences();
+    void Lock() { m_Lock.Lock(); }
+    void Unlock() { m_Lock.Unlock(); }
+    bool IsClosing() const { return m_bClosing.load(); }
+
+    // ---- Look-ups (absent keys give 0 with the fall-back flag, else -1) ----
+    int GetWavetableIndexByName(const char* categoryAndName, bool fallBack) const;
+    int GetWavesequenceIndexByName(const char* categoryAndName, bool fallBack) const;
+    int GetWaveformIndexByChecksum64(int64_t checksum, bool fallBack) const;
+    int GetWavetableIndexByChecksum64(int64_t checksum, bool fallBack, int chunkVersion) const;
+    int GetWavesequenceIndexByChecksum64(int64_t checksum, bool fallBack, int chunkVersion) const;
+    // Element index, or element 0 for an index outside the list (null while the list is empty).
+    CPeriodicWaveTable* GetWavetable(int index) const;
+    CWavesequence* GetWavesequence(int index) const;
+    int GetNumberOfWavetables() const { return m_Tables.Size(); }
+    int GetNumberOfWavesequences() const { return m_Wavesequences.Size(); }
+    int GetNumberOfWaveforms() const { return m_Waveforms.Size(); }
+    SPeriodicWaveform* GetWaveform(int index) const { return m_Waveforms.Get(index); }
+
+    // ---- LFO shapes ----
+    void InitializeLFOWaveforms(int length);
+    SPeriodicWaveform* GetLFOWaveform(int index);
+
+    // ---- What table loading uses ----
+    CFFTProcessor* GetFFTProcessor() const { return m_pFFT.get(); }
+    CReSampler* GetReSampler() const { return m_pReSampler.get(); }
+    CWavReader* GetWavReader() const { return m_pWavReader.get(); }
+    int32_t GetFFTLength() const { return kFFTLength; }
+    int32_t GetLevelStorageSize() const { return m_nLevelStorageSize; }
+    int32_t GetNumberOfLevels() const { return m_nLevels; }
+    int32_t GetNumberOfSpectra() const { return m_nLevels + 1; }
+    SComplexNumber* GetSpectrum(int index) const { return m_Spectra[static_cast<size_t>(index)].get(); }
+    float* GetLevelBuffer(int level) const { return m_LevelBuffers[static_cast<size_t>(level)]; }
+    // A 2048 + 16 float buffer for a source cycle that has to be brought to the FFT length.
+    float* GetCycleBuffer() { return m_CycleBuffer.data(); }
+
+    // The worker's unload operations, for the engine's job handler table.
+    static void FillJobHandlers(SEngineJobHandlers* handlers);
+
+private:
+    void BuildLevelTables();
+    void AppendWaveform(SPeriodicWaveform* waveform);
+    SPeriodicWaveform* NewRecord() const;
+    static void FreeWaveform(SPeriodicWaveform* waveform);
+    void RegisterWavesequence(CWavesequence* sequence, bool assign);
+    CPeriodicWaveTable* MakeTable(SPeriodicWaveform* waveform, int frameIndex, CWavesequence* parent,
+                                  const char* name, int length);
+    bool ParseCatalogue(const char* path, bool factory, std::vector<SPeriodicWaveform*>& out);
+    void ImportFolder(const char* folder, bool includeOwnFiles, bool factory, int categoryRule,
+                      bool& changed);
+    bool ImportArchiveEntries(bool factory);
+    void ClearMultiSampleGroups();
+    bool IsBuiltInCatalogue(const std::vector<SPeriodicWaveform*>& waveforms) const;
+    // Appends waveforms read from a catalogue (their maps, categories and drawn samples).
+    void AddCatalogueWaveforms(std::vector<SPeriodicWaveform*>& waveforms);
+    bool AddFromReader(const char* path, const char* name, const char* category, bool factory,
+                       TArchiveFileDataV2* entry, int rootNote);
+    void CollectExpansionFolders(std::vector<std::string>& folders) const;
+    void DownmixReader(int64_t frames);
+
+    CMidiSynthEngine* m_pEngine;
+    std::unique_ptr<CReSampler> m_pReSampler;
+    CLock m_Lock;
+    mutable CLock m_MapLock;
+    std::atomic<bool> m_bClosing;
+    bool m_bUserCatalogueDirty;
+    int32_t m_nLevels;
+    int32_t m_nLevelStorageSize;
+    std::vector<float*> m_LevelBuffers;
+    std::vector<void*> m_LevelBuffersRaw;
+    std::unique_ptr<CWavReader> m_pWavReader;
+    std::unique_ptr<CFFTProcessor> m_pFFT;
+    std::vector<std::unique_ptr<SComplexNumber[]>> m_Spectra;
+    std::vector<float> m_CycleBuffer;
+    std::vector<float> m_MonoBuffer;
+    std::vector<float> m_FrameBuffer;
+
+    CStableList<CMyArchive> m_Archives;
+    CStableList<char> m_Categories;
+    CStableList<SPeriodicWaveform> m_Waveforms;
+    CStableList<CPeriodicWaveTable> m_Tables;
+    CStableList<CWavesequence> m_Wavesequences;
+    // Waveforms that already have their table or wavetable.
+    std::vector<bool> m_HasResource;
+
+    std::unordered_map<int64_t, int32_t> m_WaveformById64;
+    std::unordered_map<uint32_t, int32_t> m_WaveformByPathHash;
+    std::unordered_map<int64_t, int32_t> m_TableByChecksumA;
+    std::unordered_map<int64_t, int32_t> m_TableByChecksumB;
+    std::unordered_map<uint64_t, int32_t> m_TableByName;
+    std::unordered_map<int64_t, int32_t> m_SequenceByChecksumA;
+    std::unordered_map<int64_t, int32_t> m_SequenceByChecksumB;
+    std::unordered_map<uint64_t, int32_t> m_SequenceByName;
+    std::unordered_map<uint32_t, SMultiSampleData*> m_GroupByName;
+    std::vector<SMultiSampleData*> m_Groups;
+
+    SPeriodicWaveform* m_pLFOShapes[4];
+};

@@ -1,0 +1,674 @@
+// Tables, wavetables, imports, on-demand sample loading, references and look-ups of the waveform manager.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dsp/filters_effects/CDSPHelpers.h"
+#include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CReSampler.h"
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/CWaveformGenerator.h"
+#include "dsp/oscillators/CWavReader.h"
+#include "dsp/oscillators/CWavesequence.h"
+#include "dsp/oscillators/SMultiSampleData.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CCommonHelpers.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/CMyArchive.h"
+#include "foundation/CStringHelpers.h"
+#include "foundation/CWorkerJobHandlers.h"
+#include "foundation/TArchiveFileDataV2.h"
+
+namespace {
+
+void CopyText(char* out, size_t size, const char* text) { snprintf(out, size, "%s", text ? text : ""); }
+
+uint64_t ShiftLeft(uint64_t value, int shift) { return value << (shift & 63); }
+
+int MapFind(const std::unordered_map<int64_t, int32_t>& map, int64_t key, bool fallBack) {
+    const auto it = map.find(key);
+    if (it != map.end()) return it->second;
+    return fallBack ? 0 : -1;
+}
+
+int MapFind(const std::unordered_map<uint64_t, int32_t>& map, uint64_t key, bool fallBack) {
+    const auto it = map.find(key);
+    if (it != map.end()) return it->second;
+    return fallBack ? 0 : -1;
+}
+
+}  // namespace
+
+// ---- Tables ----
+
+CPeriodicWaveTable* CWaveTableManager::MakeTable(SPeriodicWaveform* waveform, int frameIndex, CWavesequence* parent,
+                                                 const char* name, int length) {
+    CPeriodicWaveTable* table = new CPeriodicWaveTable();
+    table->m_nSourceCount = 1;
+    table->m_pSources[0] = waveform;
+    table->m_nSourceRanges[0] = 128;
+    table->m_fSamplingRate = static_cast<float>(waveform->m_nSamplingRate);
+    table->m_fInverseSamplingRate = 1.0f / table->m_fSamplingRate;
+    table->SetLevelInterval(waveform->m_nSamplingInterval);
+    table->m_nCycleLength = length;
+    table->SetName(name);
+    table->SetCategory(waveform->m_szCategory);
+    table->m_nFrameIndex = frameIndex;
+    table->m_pParent = parent;
+    return table;
+}
+
+void CWaveTableManager::InitializeWaveTable(CPeriodicWaveTable* table, bool load) {
+    if (table == nullptr) return;
+    const int length = table->m_nCycleLength > 0 ? table->m_nCycleLength : kFFTLength;
+    const double frequency = static_cast<double>(table->m_fSamplingRate) / length;
+    table->m_fBaseFrequency = static_cast<float>(frequency);
+    table->m_fBasePeriod = static_cast<float>(1.0 / frequency);
+    const double m = log(frequency / 220.0) * 12.0 / static_cast<double>(0.6931472f) + 57.0;
+    const int code = static_cast<int>(m * 128.0 + 0.5);
+    table->m_nBaseNote = static_cast<int16_t>(code / 128);
+    table->m_nBaseNoteFraction = static_cast<int16_t>(code % 128);
+    table->m_nCategoryIndex = AddWaveformCategory(table->m_szCategory);
+    CalculateWavetableChecksum(table);
+    if (table->m_nIndex == -1) {
+        const int index = m_Tables.Size();
+        table->m_nIndex = index;
+        char key[512];
+        snprintf(key, sizeof(key), "%.255s\\%.255s", table->m_szCategory, table->m_szName);
+        const uint64_t nameHash = CStringHelpers::GetHashCodeLowercase64(key);
+        m_MapLock.Lock();
+        m_TableByChecksumA.emplace(table->m_nChecksumA, index);
+        m_TableByChecksumB.emplace(table->m_nChecksumB, index);
+        m_TableByName.emplace(nameHash, index);
+        m_MapLock.Unlock();
+        if (!m_Tables.Append(table)) {
+            table->m_nIndex = -1;
+            return;
+        }
+    }
+    if (load) table->Load(this);
+}
+
+void CWaveTableManager::InitializeWavetables(int firstWaveform) {
+    const int count = m_Waveforms.Size();
+    for (int i = firstWaveform < 0 ? 0 : firstWaveform; i < count; ++i) {
+        SPeriodicWaveform* waveform = m_Waveforms.Get(i);
+        if (m_HasResource[static_cast<size_t>(i)]) continue;
+        m_HasResource[static_cast<size_t>(i)] = true;
+        if (waveform->m_nRootNote >= 1) {
+            char name[64];
+            snprintf(name, sizeof(name), "%.31s", waveform->m_szName);
+            if (char* autoMark = strstr(name, ".auto")) *autoMark = '\0';
+            if (char* dot = strrchr(name, '.')) *dot = '\0';
+            const uint32_t hash = CStringHelpers::GetHashCode(name);
+            SMultiSampleData* group;
+            const auto it = m_GroupByName.find(hash);
+            if (it != m_GroupByName.end()) {
+                group = it->second;
+            } else {
+                group = new SMultiSampleData();
+                CopyText(group->m_szName, sizeof(group->m_szName), name);
+                m_GroupByName[hash] = group;
+                m_Groups.push_back(group);
+            }
+            group->m_Waveforms.push_back(waveform);
+        } else if (waveform->m_nNumberOfWaveforms <= 1) {
+            InitializeWaveTable(MakeTable(waveform, 0, nullptr, waveform->m_szName, waveform->m_nLength), false);
+        } else {
+            CWavesequence* sequence = new CWavesequence();
+            sequence->SetName(waveform->m_szName);
+            sequence->SetCategory(waveform->m_szCategory);
+            sequence->m_nCategoryIndex = waveform->m_nCategoryIndex;
+            for (int j = 0; j < waveform->m_nNumberOfWaveforms; ++j) {
+                char frameName[96];
+                snprintf(frameName, sizeof(frameName), "%s.%d", sequence->m_szName, j + 1);
+                CPeriodicWaveTable* frame = MakeTable(waveform, j, sequence, frameName, kFFTLength);
+                InitializeWaveTable(frame, false);
+                sequence->m_Frames.push_back(frame);
+            }
+            RegisterWavesequence(sequence, false);
+        }
+    }
+}
+
+void CWaveTableManager::SortMultiSamples(SMultiSampleData* group) {
+    if (group == nullptr) return;
+    std::vector<SPeriodicWaveform*>& w = group->m_Waveforms;
+    const size_t n = w.size();
+    for (size_t pass = 0; pass + 1 < n; ++pass)
+        for (size_t k = 0; k + 1 < n - pass; ++k)
+            if (w[k + 1]->m_nRootNote < w[k]->m_nRootNote) std::swap(w[k], w[k + 1]);
+}
+
+void CWaveTableManager::InitializeMultiSampleWavetables() {
+    for (SMultiSampleData* group : m_Groups) {
+        SortMultiSamples(group);
+        std::vector<SPeriodicWaveform*> members = group->m_Waveforms;
+        if (members.empty()) continue;
+        // Each source needs a spectrum of its own beside the work spectrum.
+        if (static_cast<int>(members.size()) > m_nLevels) members.resize(static_cast<size_t>(m_nLevels));
+        const int n = static_cast<int>(members.size());
+        int ranges[CPeriodicWaveTable::kMaxSources] = {};
+        ranges[0] = members[0]->m_nRootNote;
+        for (int k = 1; k <= n - 2; ++k) ranges[k] = members[static_cast<size_t>(k)]->m_nRootNote - members[static_cast<size_t>(k - 1)]->m_nRootNote;
+        if (n >= 2) ranges[n - 1] = 128 - members[static_cast<size_t>(n - 1)]->m_nRootNote;
+        SPeriodicWaveform* lowest = members[0];
+        auto fill = [&](CPeriodicWaveTable* table) {
+            table->m_nSourceCount = n;
+            for (int k = 0; k < n; ++k) {
+                table->m_pSources[k] = members[static_cast<size_t>(k)];
+                table->m_nSourceRanges[k] = ranges[k];
+            }
+        };
+        if (lowest->m_nNumberOfWaveforms <= 1) {
+            CPeriodicWaveTable* table = MakeTable(lowest, 0, nullptr, group->m_szName, kFFTLength);
+            fill(table);
+            InitializeWaveTable(table, false);
+        } else {
+            CWavesequence* sequence = new CWavesequence();
+            sequence->SetName(group->m_szName);
+            sequence->SetCategory(lowest->m_szCategory);
+            sequence->m_nCategoryIndex = lowest->m_nCategoryIndex;
+            for (int f = 0; f < lowest->m_nNumberOfWaveforms; ++f) {
+                char frameName[96];
+                snprintf(frameName, sizeof(frameName), "%s.%d", group->m_szName, f + 1);
+                CPeriodicWaveTable* frame = MakeTable(lowest, f, sequence, frameName, kFFTLength);
+                fill(frame);
+                InitializeWaveTable(frame, false);
+                sequence->m_Frames.push_back(frame);
+            }
+            RegisterWavesequence(sequence, true);
+        }
+    }
+    ClearMultiSampleGroups();
+}
+
+void CWaveTableManager::ClearMultiSampleGroups() {
+    for (SMultiSampleData* group : m_Groups) delete group;
+    m_Groups.clear();
+    m_GroupByName.clear();
+}
+
+void CWaveTableManager::GetWavetableWaveforms(int32_t position, const CPeriodicWaveTable* table, int32_t& first,
+                                              int32_t& second, float& firstWeight, float& secondWeight) const {
+    first = second = 0;
+    firstWeight = secondWeight = 0.0f;
+    if (table == nullptr || table->m_nSourceCount <= 0) return;
+    if (table->m_nSourceCount == 1) {
+        firstWeight = 1.0f;
+        return;
+    }
+    int32_t start = 0;
+    for (int i = 0; i < table->m_nSourceCount; ++i) {
+        const int32_t range = table->m_nSourceRanges[i];
+        if (position >= start && position < start + range) {
+            if (i == table->m_nSourceCount - 1) {
+                first = second = i;
+                firstWeight = 1.0f;
+            } else {
+                const float x = static_cast<float>(position - start) / static_cast<float>(range);
+                first = i;
+                second = i + 1;
+                firstWeight = 1.0f - x;
+                secondWeight = x;
+            }
+            return;
+        }
+        start += range;
+    }
+}
+
+void CWaveTableManager::CalculateWavetableChecksum(CPeriodicWaveTable* table) {
+    const int fi = table->m_nFrameIndex;
+    uint64_t a = static_cast<uint64_t>(static_cast<int64_t>(fi) * 2048);
+    uint64_t b = 0;
+    for (int i = 0; i < table->m_nSourceCount; ++i) {
+        const SPeriodicWaveform* source = table->m_pSources[i];
+        const uint64_t id = source ? static_cast<uint64_t>(source->m_nId64) : 0;
+        const uint64_t f = id + static_cast<uint64_t>(static_cast<int64_t>(table->m_nSourceRanges[i]) * i);
+        const int fiMod32 = ((fi % 32) + 32) % 32;
+        const int fiMod64 = ((fi % 64) + 64) % 64;
+        a += ShiftLeft(f, fiMod32 + i);
+        b += ShiftLeft(f, i == 0 ? fiMod64 : (((fi + i) % 32) + 32) % 32);
+    }
+    table->m_nChecksumA = static_cast<int64_t>(a);
+    table->m_nChecksumB = static_cast<int64_t>(b);
+}
+
+void CWaveTableManager::CalculateWavesequenceChecksum(CWavesequence* sequence) {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    const int frames = sequence->GetNumberOfFrames();
+    for (int j = 0; j < frames; ++j) {
+        const CPeriodicWaveTable* frame = sequence->m_Frames[static_cast<size_t>(j)];
+        a += ShiftLeft(static_cast<uint64_t>(frame->m_nChecksumA), j % 32);
+        b += ShiftLeft(static_cast<uint64_t>(frame->m_nChecksumB), j % 32);
+    }
+    sequence->m_nChecksumA = static_cast<int64_t>(a);
+    sequence->m_nChecksumB = static_cast<int64_t>(b);
+}
+
+// ---- Adding sound files ----
+
+bool CWaveTableManager::AddFromReader(const char* path, const char* name, const char* category, bool factory,
+                                      TArchiveFileDataV2* entry, int rootNote) {
+    const CWavReader& reader = *m_pWavReader;
+    const int64_t id64 = reader.GetChecksumSum();
+    m_MapLock.Lock();
+    const auto it = m_WaveformById64.find(id64);
+    const bool known = it != m_WaveformById64.end() && it->second >= 0 && it->second < m_Waveforms.Size();
+    m_MapLock.Unlock();
+    if (known) return true;
+    if (reader.GetFrameSize() == 0 || reader.GetNumberOfFrames() <= 0) return false;
+    if (reader.GetNumberOfFrames() > kMaxFramesPerFile) return false;
+    SPeriodicWaveform* waveform = NewRecord();
+    CopyText(waveform->m_szFilePath, sizeof(waveform->m_szFilePath), path);
+    waveform->m_nFilePathHash = static_cast<int32_t>(CStringHelpers::GetHashCodeLowercase(waveform->m_szFilePath));
+    CopyText(waveform->m_szName, sizeof(waveform->m_szName), name);
+    CopyText(waveform->m_szCategory, sizeof(waveform->m_szCategory), category);
+    waveform->m_nCategoryIndex = AddWaveformCategory(waveform->m_szCategory);
+    waveform->m_nWaveformType = 0;
+    waveform->m_nSamplingRate = static_cast<int32_t>(reader.GetFormat().m_nSamplesPerSec);
+    if (waveform->m_nSamplingRate <= 0) waveform->m_nSamplingRate = 44100;
+    waveform->m_nId = reader.GetChecksumTotal();
+    waveform->m_nId64 = id64;
+    waveform->m_nSamplingInterval = kLevelInterval;
+    waveform->m_nNumberOfWaveforms = reader.GetNumberOfFrames();
+    waveform->m_nLength = reader.GetNumberOfFrames() * kFFTLength;
+    waveform->m_nRootNote = rootNote;
+    waveform->m_bReadOnly = true;
+    waveform->m_bFactory = factory;
+    waveform->m_pArchiveEntry = entry;
+    const int index = m_Waveforms.Size();
+    m_MapLock.Lock();
+    m_WaveformById64[id64] = index;
+    m_MapLock.Unlock();
+    AppendWaveform(waveform);
+    m_bUserCatalogueDirty = true;
+    return true;
+}
+
+bool CWaveTableManager::LoadWaveFile(const char* path, const char* category, bool factory) {
+    if (path == nullptr || !m_pWavReader->Read(path, true)) return false;
+    char name[512];
+    CFileHelpers::GetFileName(path, name, false, sizeof(name));
+    return AddFromReader(path, name, category, factory, nullptr, m_pWavReader->GetRootNoteFromFileName());
+}
+
+bool CWaveTableManager::LoadWaveFile(TArchiveFileDataV2* entry) {
+    if (entry == nullptr || entry->m_pArchive == nullptr || !m_pWavReader->Read(entry, true)) return false;
+    char entryName[193];
+    CopyText(entryName, sizeof(entryName), entry->m_szName);
+    char name[512];
+    CFileHelpers::GetFileName(entryName, name, false, sizeof(name));
+    char folder[512];
+    CFileHelpers::GetFilePath(entryName, folder, sizeof(folder));
+    return AddFromReader(entry->m_pArchive->GetPath(), name, folder, entry->m_nFlag != 0, entry,
+                         m_pWavReader->GetRootNoteFromFileName());
+}
+
+bool CWaveTableManager::WaveformExistsInMetadata(const char* path) const {
+    const uint32_t hash = CStringHelpers::GetHashCodeLowercase(path);
+    m_MapLock.Lock();
+    const bool found = m_WaveformByPathHash.find(hash) != m_WaveformByPathHash.end();
+    m_MapLock.Unlock();
+    return found;
+}
+
+bool CWaveTableManager::ImportWaveforms(const std::vector<char*>& paths, const char* sourceRoot,
+                                        const char* destinationRoot, int32_t& index, eBasicOscWaveTypes& type) {
+    if (paths.empty() || destinationRoot == nullptr) return false;
+    Lock();
+    std::vector<std::string> destinations;
+    for (const char* path : paths) {
+        if (path == nullptr) continue;
+        char relative[512];
+        CFileHelpers::GetSubDirectoryName(path, sourceRoot ? sourceRoot : "", relative, sizeof(relative));
+        if (relative[0] == '\0') CFileHelpers::GetFileName(path, relative, true, sizeof(relative));
+        const std::string destination = std::string(destinationRoot) + "/" + relative;
+        char folder[512];
+        CFileHelpers::GetFilePath(destination.c_str(), folder, sizeof(folder));
+        if (!CFileHelpers::DirectoryExists(folder)) CFileHelpers::CreateFolder(folder);
+        if (!CFileHelpers::FileExists(destination.c_str())) CFileHelpers::CopyFileTo(path, destination.c_str());
+        destinations.push_back(destination);
+    }
+    const int waveforms = m_Waveforms.Size();
+    const int tables = m_Tables.Size();
+    const int sequences = m_Wavesequences.Size();
+    for (const std::string& destination : destinations) {
+        if (WaveformExistsInMetadata(destination.c_str())) continue;
+        char folderName[512];
+        CFileHelpers::GetFileDirectoryName(destination.c_str(), folderName, false, sizeof(folderName));
+        std::string category = "User";
+        if (strcmp(folderName, "Waveforms") != 0 && folderName[0] != '\0') {
+            std::string sub = folderName;
+            std::replace(sub.begin(), sub.end(), '/', '\\');
+            category.append("\\");
+            category.append(sub);
+        }
+        LoadWaveFile(destination.c_str(), category.c_str(), false);
+    }
+    bool made = false;
+    if (m_Waveforms.Size() > waveforms) {
+        InitializeWavetables(waveforms);
+        // Multi-sample members imported now become tables at the next start.
+        ClearMultiSampleGroups();
+        SaveUserWaveforms();
+        if (m_Wavesequences.Size() > sequences) {
+            index = sequences;
+            type = eBasicOscWaveWavetable;
+            made = true;
+        } else if (m_Tables.Size() > tables) {
+            index = tables;
+            type = eBasicOscWaveWaveform;
+            made = true;
+        }
+    }
+    Unlock();
+    return made;
+}
+
+void CWaveTableManager::LoadWaveforms(const std::vector<char*>& paths) {
+    Lock();
+    const std::string appGroup = [] {
+        char buffer[512] = "";
+        CMidiSynthEngine::GetPath(buffer, 511, eSettingAppGroupFolder);
+        return std::string(buffer) + "/Waveforms";
+    }();
+    const std::string online = [] {
+        char buffer[512] = "";
+        CMidiSynthEngine::GetPath(buffer, 511, eSettingOnlineLibraryFolder);
+        return std::string(buffer) + "/Waveforms";
+    }();
+    const int before = m_Waveforms.Size();
+    for (const char* path : paths) {
+        if (path == nullptr || WaveformExistsInMetadata(path)) continue;
+        const std::string file = path;
+        const std::string* root = nullptr;
+        const char* prefix = nullptr;
+        if (file.compare(0, appGroup.size() + 1, appGroup + "/") == 0) {
+            root = &appGroup;
+            prefix = "User";
+        } else if (file.compare(0, online.size() + 1, online + "/") == 0) {
+            root = &online;
+            prefix = "Public";
+        } else {
+            continue;
+        }
+        // The category is the prefix and the file's folder below the root, with "\" separators.
+        char directory[512];
+        CFileHelpers::GetFilePath(path, directory, sizeof(directory));
+        char relative[512];
+        CFileHelpers::GetSubDirectoryName(directory, root->c_str(), relative, sizeof(relative));
+        std::string category = prefix;
+        if (relative[0] != '\0') {
+            std::string sub = relative;
+            std::replace(sub.begin(), sub.end(), '/', '\\');
+            category.append("\\");
+            category.append(sub, 0, 120);
+        }
+        LoadWaveFile(path, category.c_str(), false);
+    }
+    if (m_Waveforms.Size() > before) {
+        InitializeWavetables(before);
+        ClearMultiSampleGroups();
+        SaveUserWaveforms();
+    }
+    Unlock();
+}
+
+bool CWaveTableManager::LoadWaveformsFromArchiveFile(const char* path) {
+    Lock();
+    CMyArchive* archive = GetArchive(path);
+    if (archive == nullptr) {
+        Unlock();
+        return false;
+    }
+    const int before = m_Waveforms.Size();
+    for (int i = 0; i < archive->GetNumberOfFiles(); ++i) {
+        TArchiveFileDataV2* entry = archive->GetFile(i);
+        if (entry != nullptr && entry->m_nKind == TArchiveFileDataV2::kKindWaveform && entry->m_nFlag == 0)
+            LoadWaveFile(entry);
+    }
+    if (m_Waveforms.Size() > before) {
+        InitializeWavetables(before);
+        ClearMultiSampleGroups();
+    }
+    Unlock();
+    return true;
+}
+
+bool CWaveTableManager::LoadSamplesFromArchiveFile(const char* /*path*/) { return true; }
+
+// ---- Samples on demand ----
+
+void CWaveTableManager::DownmixReader(int64_t frames) {
+    const CWavReader& reader = *m_pWavReader;
+    const int channels = reader.GetFormat().m_nChannels > 0 ? reader.GetFormat().m_nChannels : 1;
+    const float* samples = reader.GetSamples();
+    m_MonoBuffer.assign(static_cast<size_t>(frames) + 48, 0.0f);
+    for (int64_t k = 0; k < frames; ++k) {
+        float sum = 0.0f;
+        for (int c = 0; c < channels; ++c) sum += samples[k * channels + c];
+        m_MonoBuffer[static_cast<size_t>(k)] = sum / static_cast<float>(channels);
+    }
+    for (int k = 0; k < 48 && frames > 0; ++k)
+        m_MonoBuffer[static_cast<size_t>(frames + k)] = m_MonoBuffer[static_cast<size_t>(k % frames)];
+}
+
+bool CWaveTableManager::LoadWaveform(int index) {
+    SPeriodicWaveform* waveform = GetWaveform(index);
+    if (waveform == nullptr) return false;
+    if (waveform->m_bSamplesLoaded) return true;
+    if (waveform->m_nWaveformType == 1) {
+        RebuildWaveform(waveform);
+        waveform->m_bSamplesLoaded = true;
+        return true;
+    }
+    int frames = waveform->m_nNumberOfWaveforms;
+    if (frames < 1) frames = 1;
+    if (frames > kMaxFramesPerFile) frames = kMaxFramesPerFile;
+    waveform->m_nNumberOfWaveforms = frames;
+    const int floats = frames * SPeriodicWaveform::kFrameStride;
+    if (waveform->m_pSamples == nullptr)
+        waveform->m_pSamples = CCommonHelpers::Allocate32ByteAlignedMemory(floats, &waveform->m_pSamplesRaw, sizeof(float));
+    else
+        std::memset(waveform->m_pSamples, 0, sizeof(float) * static_cast<size_t>(floats));
+
+    CWavReader& reader = *m_pWavReader;
+    const bool read = waveform->m_pArchiveEntry != nullptr ? reader.Read(waveform->m_pArchiveEntry, true)
+                                                           : reader.Read(waveform->m_szFilePath, true);
+    if (!read || reader.GetFrameSize() <= 0) return false;
+    const int channels = reader.GetFormat().m_nChannels > 0 ? reader.GetFormat().m_nChannels : 1;
+    int64_t available = reader.GetNumberOfSampleFrames();
+    if (available > reader.GetNumberOfValues() / channels) available = reader.GetNumberOfValues() / channels;
+    DownmixReader(available);
+    float* out = waveform->m_pSamples;
+
+    if (reader.IsAuto()) {
+        const int root = reader.GetRootNoteFromFileName();
+        const double frequency = 220.0 * pow(2.0, (root - 57) * 100.0 / 1200.0);
+        const int shortest = static_cast<int>(reader.GetFormat().m_nSamplesPerSec / frequency * 0.95);
+        float start = 0.0f;
+        float length = static_cast<float>(available);
+        if (available < 2) return false;
+        if (!CDSPHelpers::FindWaveformPeriod(m_MonoBuffer.data(), static_cast<int32_t>(available), shortest, start, length)) {
+            start = 0.0f;
+            length = static_cast<float>(available - 1);
+        }
+        if (start < 0.0f) start = 0.0f;
+        if (start + length > static_cast<float>(available)) length = static_cast<float>(available) - start;
+        CDSPHelpers::SincInterpolateSingleCycle(m_MonoBuffer.data(), out, start, start + length, kFFTLength,
+                                                CMidiSynthEngine::SincTable16, 16);
+        for (int k = 0; k < 16; ++k) out[kFFTLength + k] = out[k];
+    } else {
+        const int frameSize = reader.GetFrameSize();
+        const int sourceFrames = reader.GetNumberOfFrames();
+        m_FrameBuffer.assign(static_cast<size_t>(frameSize) + 48, 0.0f);
+        for (int f = 0; f < frames && f < sourceFrames; ++f) {
+            const int64_t offset = sourceFrames >= 2 ? static_cast<int64_t>(f) * frameSize : 0;
+            if (offset + frameSize > available) break;
+            std::memcpy(m_FrameBuffer.data(), m_MonoBuffer.data() + offset, sizeof(float) * static_cast<size_t>(frameSize));
+            for (int k = 0; k < 16; ++k) m_FrameBuffer[static_cast<size_t>(frameSize + k)] = m_FrameBuffer[static_cast<size_t>(k % frameSize)];
+            float* frame = out + static_cast<int64_t>(f) * SPeriodicWaveform::kFrameStride;
+            m_pReSampler->ReSample(m_FrameBuffer.data(), frame, frameSize, kFFTLength, 1);
+            for (int k = 0; k < 16; ++k) frame[kFFTLength + k] = frame[k];
+        }
+    }
+    waveform->m_bSamplesLoaded = true;
+    return true;
+}
+
+// ---- References ----
+
+bool CWaveTableManager::LoadWavetable(int index) {
+    CPeriodicWaveTable* table = m_Tables.Get(index);
+    if (table == nullptr) return false;
+    const bool ok = table->Load(this);
+    table->AddReference();
+    return ok;
+}
+
+bool CWaveTableManager::LoadWavesequence(int index) {
+    CWavesequence* sequence = m_Wavesequences.Get(index);
+    if (sequence == nullptr) return false;
+    const bool ok = sequence->Load(this);
+    sequence->AddReference();
+    return ok;
+}
+
+void CWaveTableManager::ReleaseWavetable(int index) {
+    if (CPeriodicWaveTable* table = m_Tables.Get(index)) table->RemoveReference();
+}
+
+void CWaveTableManager::ReleaseWavesequence(int index) {
+    if (CWavesequence* sequence = m_Wavesequences.Get(index)) sequence->RemoveReference();
+}
+
+void CWaveTableManager::UnloadReleasedWavetables() {
+    Lock();
+    const int count = m_Tables.Size();
+    for (int i = 0; i < count && !m_bClosing; ++i) {
+        CPeriodicWaveTable* table = m_Tables.Get(i);
+        if (table->m_pParent == nullptr && table->HasStorage() && table->GetReferenceCount() < 1) table->Unload();
+    }
+    Unlock();
+}
+
+void CWaveTableManager::UnloadReleasedWavesequences() {
+    Lock();
+    const int count = m_Wavesequences.Size();
+    for (int i = 0; i < count && !m_bClosing; ++i) {
+        CWavesequence* sequence = m_Wavesequences.Get(i);
+        if ((sequence->IsLoaded() || sequence->m_pFrameLevels != nullptr) && sequence->GetReferenceCount() < 1)
+            sequence->Unload();
+    }
+    Unlock();
+}
+
+// ---- Look-ups ----
+
+int CWaveTableManager::GetWavetableIndexByName(const char* categoryAndName, bool fallBack) const {
+    const uint64_t hash = CStringHelpers::GetHashCodeLowercase64(categoryAndName);
+    m_MapLock.Lock();
+    const int index = MapFind(m_TableByName, hash, fallBack);
+    m_MapLock.Unlock();
+    return index;
+}
+
+int CWaveTableManager::GetWavesequenceIndexByName(const char* categoryAndName, bool fallBack) const {
+    const uint64_t hash = CStringHelpers::GetHashCodeLowercase64(categoryAndName);
+    m_MapLock.Lock();
+    const int index = MapFind(m_SequenceByName, hash, fallBack);
+    m_MapLock.Unlock();
+    return index;
+}
+
+int CWaveTableManager::GetWaveformIndexByChecksum64(int64_t checksum, bool fallBack) const {
+    m_MapLock.Lock();
+    const int index = MapFind(m_WaveformById64, checksum, fallBack);
+    m_MapLock.Unlock();
+    return index;
+}
+
+int CWaveTableManager::GetWavetableIndexByChecksum64(int64_t checksum, bool fallBack, int chunkVersion) const {
+    m_MapLock.Lock();
+    const int index = MapFind(chunkVersion < 60 ? m_TableByChecksumB : m_TableByChecksumA, checksum, fallBack);
+    m_MapLock.Unlock();
+    return index;
+}
+
+int CWaveTableManager::GetWavesequenceIndexByChecksum64(int64_t checksum, bool fallBack, int chunkVersion) const {
+    m_MapLock.Lock();
+    const int index = MapFind(chunkVersion < 60 ? m_SequenceByChecksumB : m_SequenceByChecksumA, checksum, fallBack);
+    m_MapLock.Unlock();
+    return index;
+}
+
+CPeriodicWaveTable* CWaveTableManager::GetWavetable(int index) const {
+    const int count = m_Tables.Size();
+    if (index < 0 || index >= count) index = 0;
+    return m_Tables.Get(index);
+}
+
+CWavesequence* CWaveTableManager::GetWavesequence(int index) const {
+    const int count = m_Wavesequences.Size();
+    if (index < 0 || index >= count) index = 0;
+    return m_Wavesequences.Get(index);
+}
+
+// ---- LFO shapes ----
+
+void CWaveTableManager::InitializeLFOWaveforms(int length) {
+    if (length < 4) length = 4;
+    static const char* const names[4] = {"Sine", "Triangle", "Square", "Sawtooth"};
+    for (int i = 0; i < 4; ++i) {
+        FreeWaveform(m_pLFOShapes[i]);
+        SPeriodicWaveform* shape = NewRecord();
+        CopyText(shape->m_szName, sizeof(shape->m_szName), names[i]);
+        shape->m_nLength = length;
+        shape->m_nSamplingRate = 44100;
+        shape->m_nSamplingInterval = 1;
+        shape->m_nNumberOfWaveforms = 1;
+        shape->m_nWaveformType = 1;
+        shape->m_pSamples = CCommonHelpers::Allocate32ByteAlignedMemory(length + 16, &shape->m_pSamplesRaw, sizeof(float));
+        switch (i) {
+        case 0: CWaveformGenerator::CreaveWaveformSine(shape->m_pSamples, length); break;
+        case 1: CWaveformGenerator::CreateWaveformTriangle(shape->m_pSamples, length); break;
+        case 2: CWaveformGenerator::CreaveWaveformSquare(shape->m_pSamples, length); break;
+        default: CWaveformGenerator::CreateWaveformSawtooth(shape->m_pSamples, length); break;
+        }
+        shape->m_bSamplesLoaded = true;
+        m_pLFOShapes[i] = shape;
+    }
+}
+
+SPeriodicWaveform* CWaveTableManager::GetLFOWaveform(int index) {
+    if (index < 0 || index > 3) index = 0;
+    return m_pLFOShapes[index];
+}
+
+// ---- Worker ----
+
+namespace {
+
+void UnloadTablesHandler(CWaveTableManager* manager) {
+    if (manager) manager->UnloadReleasedWavetables();
+}
+
+void UnloadSequencesHandler(CWaveTableManager* manager) {
+    if (manager) manager->UnloadReleasedWavesequences();
+}
+
+CWaveTableManager* GetManagerHandler() { return CMidiSynthEngine::m_pWaveTableManager; }
+
+}  // namespace
+
+void CWaveTableManager::FillJobHandlers(SEngineJobHandlers* handlers) {
+    if (handlers == nullptr) return;
+    handlers->pGetWaveTableManager = GetManagerHandler;
+    handlers->pUnloadReleasedWavetables = UnloadTablesHandler;
+    handlers->pUnloadReleasedWavesequences = UnloadSequencesHandler;
+}

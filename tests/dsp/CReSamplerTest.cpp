@@ -1,0 +1,95 @@
+#include "dsp/oscillators/CReSampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "dsp/oscillators/CWaveformGenerator.h"
+
+namespace {
+
+std::vector<float> SineCycle(int n) {
+    std::vector<float> v(static_cast<size_t>(n) + 16);
+    for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<float>(sin(2.0 * M_PI * i / n));
+    return v;
+}
+
+TEST(ReSampler, ScalesAndRowSums) {
+    CReSampler resampler(32);
+    EXPECT_EQ(resampler.GetScale(2.0f), 1.0f);
+    EXPECT_EQ(resampler.GetScale(0.05f), 0.125f);
+    EXPECT_EQ(resampler.GetScale(0.5f), 0.5f);
+    for (float ratio : {2.0f, 1.0f, 0.9170040f, 0.5f, 0.2f, 0.01f}) {
+        const float* table = resampler.GetSincTable(ratio);
+        double sum = 0.0;
+        for (int j = 0; j < 32; ++j) sum += table[j];
+        EXPECT_NEAR(sum, 1.0, 1e-5) << ratio;
+    }
+    EXPECT_EQ(resampler.GetNumberOfTables(), 5);  // 2.0 and 1.0 share scale 1
+    EXPECT_EQ(resampler.GetSincTable(4.0f), resampler.GetSincTable(1.0f));
+}
+
+TEST(ReSampler, EqualLengthsCopyAndTheInputIsExtended) {
+    CReSampler resampler(32);
+    std::vector<float> in = SineCycle(2048);
+    std::vector<float> out(2048);
+    resampler.ReSample(in.data(), out.data(), 2048, 2048, 1);
+    for (int i = 0; i < 2048; ++i) ASSERT_EQ(out[static_cast<size_t>(i)], in[static_cast<size_t>(i)]);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(in[2048 + static_cast<size_t>(k)], in[static_cast<size_t>(k)]);
+}
+
+TEST(ReSampler, ResampledSineKeepsItsShape) {
+    for (int taps : {8, 16, 32}) {
+        CReSampler resampler(taps);
+        for (const auto& [from, to] : {std::pair{2048, 1449}, std::pair{600, 2048}, std::pair{2048, 59}}) {
+            std::vector<float> in = SineCycle(from);
+            std::vector<float> out(static_cast<size_t>(to) * 2);
+            resampler.ReSample(in.data(), out.data(), from, to, 2);
+            // The filter is centred taps / 2 - 1 samples after its first tap, so the first output
+            // falls 0.004 of a sample after input sample 0.
+            const double lag = -0.004;
+            double worst = 0.0;
+            for (int k = 0; k < to; ++k) {
+                const double t = (k * (static_cast<double>(from) / to) - lag) / from;
+                worst = std::max(worst, std::fabs(out[2 * static_cast<size_t>(k)] - sin(2.0 * M_PI * t)));
+            }
+            EXPECT_LT(worst, taps == 8 ? 0.05 : 0.02) << taps << " taps, " << from << " -> " << to;
+        }
+    }
+}
+
+TEST(ReSampler, CyclesShorterThanTheFilterWrapSafely) {
+    CReSampler resampler(32);
+    for (int length : {1, 2, 5, 15}) {
+        std::vector<float> in(static_cast<size_t>(length) + 16, 0.5f);
+        std::vector<float> out(2048);
+        resampler.ReSample(in.data(), out.data(), length, 2048, 1);
+        for (float v : out) ASSERT_NEAR(v, 0.5f, 1e-3) << length;
+    }
+}
+
+TEST(WaveformGenerator, ShapesRepeatTheirFirstSample) {
+    const int n = 4096;
+    std::vector<float> v(n + 1);
+    using Generator = void (*)(float*, int32_t);
+    for (Generator g : {Generator(CWaveformGenerator::CreaveWaveformSine), Generator(CWaveformGenerator::CreaveWaveformSquare),
+                        Generator(CWaveformGenerator::CreateWaveformSawtooth), Generator(CWaveformGenerator::CreateWaveformTriangle)}) {
+        g(v.data(), n);
+        EXPECT_EQ(v[n], v[0]);
+    }
+    CWaveformGenerator::CreaveWaveformSquare(v.data(), n);
+    EXPECT_EQ(std::count(v.begin(), v.end() - 1, 1.0f), 2048);
+    EXPECT_EQ(std::count(v.begin(), v.end() - 1, -1.0f), 2048);
+    CWaveformGenerator::CreateWaveformSawtooth(v.data(), n);
+    EXPECT_EQ(v[0], -1.0f);
+    EXPECT_FLOAT_EQ(v[n - 1], 1.0f - 2.0f / n);
+    CWaveformGenerator::CreateWaveformTriangle(v.data(), n);
+    EXPECT_EQ(v[0], 0.0f);
+    EXPECT_EQ(v[1024], 1.0f);
+    EXPECT_EQ(v[2048], 0.0f);
+    EXPECT_EQ(v[3072], -1.0f);
+    EXPECT_FLOAT_EQ(v[4095], -1.0f / 1024);
+}
+
+}  // namespace

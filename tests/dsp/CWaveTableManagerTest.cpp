@@ -1,0 +1,432 @@
+#include "dsp/oscillators/CWaveTableManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SoundFileFixtures.h"
+#include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CWavesequence.h"
+#include "engine/EngineTestFixture.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/CTarvexWorkerThread.h"
+#include "foundation/CWorkerJobHandlers.h"
+
+using namespace soundfiles;
+
+namespace {
+
+class WaveTableManagerTest : public enginetest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
+        m_waveforms = Path(eSettingAppGroupFolder) + "/Waveforms";
+    }
+    void TearDown() override {
+        m_manager.reset();
+        EngineTest::TearDown();
+    }
+    CWaveTableManager& Start() {
+        m_manager.reset();
+        m_manager = std::make_unique<CWaveTableManager>(&Engine());
+        return *m_manager;
+    }
+    std::string FactoryCatalogue() { return Path(eSettingCacheFolder) + "/MirovelFactoryWaveforms.xml"; }
+    std::string UserCatalogue() { return Path(eSettingCacheFolder) + "/MirovelUserWaveforms.xml"; }
+
+    // Imports one file through the user import and returns whether a resource was made.
+    bool Import(const std::string& source, int32_t& index, eBasicOscWaveTypes& type) {
+        std::string copy = source;
+        std::vector<char*> paths = {copy.data()};
+        return m_manager->ImportWaveforms(paths, m_root.Path().c_str(), m_waveforms.c_str(), index, type);
+    }
+
+    std::string m_waveforms;
+    std::unique_ptr<CWaveTableManager> m_manager;
+};
+
+TEST_F(WaveTableManagerTest, LevelTable) {
+    CWaveTableManager& m = Start();
+    const int lengths[45] = {2048, 1879, 1723, 1580, 1449, 1328, 1218, 1117, 1025, 940, 862, 790, 725, 664, 609,
+                             559,  513,  470,  431,  395,  363,  332,  305,  280,  257, 235, 216, 198, 182, 166,
+                             153,  140,  129,  118,  108,  99,   91,   83,   77,   70,  65,  59,  59,  59,  59};
+    for (int j = 0; j < 45; ++j) EXPECT_EQ(CWaveTableManager::sWaveformLengths[j], lengths[j]) << j;
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[1], 4104);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[2], 7870);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[3], 11324);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[42], 48438);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[44], 48690);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[127], 48690);
+    EXPECT_EQ(m.GetLevelStorageSize(), 48816);
+    EXPECT_EQ(m.GetNumberOfLevels(), 45);
+    EXPECT_EQ(m.GetNumberOfSpectra(), 46);
+}
+
+TEST_F(WaveTableManagerTest, BuiltInWaveformsAndTheirIdsAreStableAcrossRuns) {
+    CWaveTableManager& m = Start();
+    const char* names[5] = {"Sine", "Triangle", "Square", "Sawtooth", "Saw Down"};
+    ASSERT_GE(m.GetNumberOfWavetables(), 5);
+    int64_t ids[5];
+    for (int i = 0; i < 5; ++i) {
+        CPeriodicWaveTable* table = m.GetWavetable(i);
+        EXPECT_STREQ(table->m_szName, names[i]);
+        EXPECT_STREQ(table->m_szCategory, "Basic");
+        EXPECT_TRUE(table->IsLoaded());
+        EXPECT_EQ(table->GetReferenceCount(), 1);
+        const SPeriodicWaveform* w = m.GetWaveform(i);
+        EXPECT_EQ(w->m_nId64, static_cast<int64_t>(w->m_nId));
+        EXPECT_EQ(table->m_nChecksumA, w->m_nId64);
+        EXPECT_EQ(table->m_nChecksumB, w->m_nId64);
+        EXPECT_EQ(m.GetWavetableIndexByName((std::string("basic\\") + names[i]).c_str(), false), i);
+        ids[i] = w->m_nId64;
+    }
+    // No second table for the built-in waveforms on the run that makes them.
+    EXPECT_EQ(m.GetNumberOfWavetables(), 5);
+
+    const SPeriodicWaveform* triangle = m.GetWaveform(1);
+    ASSERT_EQ(triangle->m_nSegmentCount, 4);
+    const SWaveformSegment expected[4] = {{0, 8191, 4095, 512}, {8191, 0, 4095, 512}, {0, -8191, 4095, 512}, {-8191, 0, 4095, 512}};
+    uint32_t s = 0;
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_EQ(triangle->m_Segments[j].m_nInitialValue, expected[j].m_nInitialValue);
+        EXPECT_EQ(triangle->m_Segments[j].m_nFinalValue, expected[j].m_nFinalValue);
+        EXPECT_EQ(triangle->m_Segments[j].m_nSlope, expected[j].m_nSlope);
+        EXPECT_EQ(triangle->m_Segments[j].m_nLength, expected[j].m_nLength);
+        const SWaveformSegment& g = expected[j];
+        s += static_cast<uint32_t>(5 * g.m_nInitialValue + 2 * g.m_nFinalValue + 8 * g.m_nLength + 16 * g.m_nSlope) << (j % 4);
+    }
+    EXPECT_EQ(static_cast<uint32_t>(triangle->m_nId), 36u + 512u * s);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(triangle->m_pSamples[2048 + k], triangle->m_pSamples[k]);
+    EXPECT_NEAR(triangle->m_pSamples[512], 0.707f * 8191 / 8192, 1e-3);
+    EXPECT_NEAR(m.GetWaveform(0)->m_pSamples[512], 0.707f * 8191 / 8192, 1e-3);
+
+    // The first start wrote the factory catalogue; the next start reads it and finds the same.
+    const std::string xml = testsupport::ReadTextFile(FactoryCatalogue());
+    EXPECT_NE(xml.find("<WaveTableConfiguration>"), std::string::npos);
+    EXPECT_NE(xml.find("<Segments count=\"4\">"), std::string::npos);
+    EXPECT_EQ(xml.find("<?xml"), std::string::npos);
+    CWaveTableManager& again = Start();
+    ASSERT_EQ(again.GetNumberOfWavetables(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(again.GetWaveform(i)->m_nId64, ids[i]);
+        EXPECT_STREQ(again.GetWavetable(i)->m_szName, names[i]);
+        EXPECT_EQ(again.GetWavetable(i)->m_nChecksumA, ids[i]);
+    }
+}
+
+TEST_F(WaveTableManagerTest, LevelStorageLayout) {
+    CWaveTableManager& m = Start();
+    const CPeriodicWaveTable* saw = m.GetWavetable(3);
+    ASSERT_TRUE(saw->HasStorage());
+    for (int j = 0; j < 45; ++j) {
+        const int length = CWaveTableManager::sWaveformLengths[j];
+        const float* level = saw->m_pLevels + CWaveTableManager::sWaveformStarts[j];
+        for (int k = 0; k < 8; ++k) ASSERT_EQ(level[2 * length + k], level[k]) << "level " << j;
+        if (j == 44) {
+            for (int k = 0; k < length + 4; ++k) ASSERT_EQ(level[2 * k + 1], 0.0f);
+        }
+    }
+    // Level 0 keeps the sawtooth; level 32, eight octaves up,
+    // is close to a sine; the top level lies above the Nyquist frequency and is nearly silent.
+    auto peak = [&](int j) {
+        const float* level = saw->m_pLevels + CWaveTableManager::sWaveformStarts[j];
+        float p = 0.0f;
+        for (int k = 0; k < CWaveTableManager::sWaveformLengths[j]; ++k) p = std::max(p, std::fabs(level[2 * k]));
+        return p;
+    };
+    EXPECT_NEAR(peak(0), 0.72f, 0.03f);
+    EXPECT_GT(peak(32), 0.2f);
+    EXPECT_LT(peak(32), 0.6f);
+    EXPECT_LT(peak(44), 0.01f);
+}
+
+TEST_F(WaveTableManagerTest, ReferencesReleaseAndUnload) {
+    CWaveTableManager& m = Start();
+    ASSERT_TRUE(WriteWav(m_root.File("src/Cycle.wav"), Saw(600, 600)));
+    int32_t index = -1;
+    eBasicOscWaveTypes type = eBasicOscWaveSine;
+    ASSERT_TRUE(Import(m_root.File("src/Cycle.wav"), index, type));
+    EXPECT_EQ(type, eBasicOscWaveWaveform);
+    CPeriodicWaveTable* table = m.GetWavetable(index);
+    EXPECT_FALSE(table->IsLoaded());
+    EXPECT_STREQ(table->m_szCategory, "User\\src");  // the folder below the waveforms folder
+
+    m.Lock();
+    EXPECT_TRUE(m.LoadWavetable(index));
+    EXPECT_TRUE(m.LoadWavetable(index));
+    float* storage = table->m_pLevels;
+    EXPECT_TRUE(m.LoadWavetable(index));
+    EXPECT_EQ(table->m_pLevels, storage);  // a second load adds no storage
+    EXPECT_EQ(table->GetReferenceCount(), 3);
+    m.ReleaseWavetable(index);
+    m.ReleaseWavetable(index);
+    m.Unlock();
+    m.UnloadReleasedWavetables();
+    EXPECT_TRUE(table->IsLoaded());  // still referenced
+    m.Lock();
+    m.ReleaseWavetable(index);
+    m.ReleaseWavetable(index);  // below 0 does nothing
+    EXPECT_EQ(table->GetReferenceCount(), 0);
+    EXPECT_TRUE(table->IsLoaded());  // releasing never unloads
+    m.Unlock();
+    m.UnloadReleasedWavetables();
+    EXPECT_FALSE(table->IsLoaded());
+    EXPECT_FALSE(table->HasStorage());
+
+    // Built-in tables stay, whatever their count; a direct Unload of a referenced table does nothing.
+    CPeriodicWaveTable* sine = m.GetWavetable(0);
+    m.ReleaseWavetable(0);
+    m.UnloadReleasedWavetables();
+    EXPECT_TRUE(sine->IsLoaded());
+    m.Lock();
+    m.LoadWavetable(index);
+    m.Unlock();
+    table->Unload();
+    EXPECT_TRUE(table->IsLoaded());
+}
+
+TEST_F(WaveTableManagerTest, WorkerUnloadsThroughTheJobHandlers) {
+    CWaveTableManager& m = Start();
+    ASSERT_TRUE(WriteWav(m_root.File("src/Cycle.wav"), Square(1000, 1000)));
+    int32_t index = -1;
+    eBasicOscWaveTypes type;
+    ASSERT_TRUE(Import(m_root.File("src/Cycle.wav"), index, type));
+    m.Lock();
+    m.LoadWavetable(index);
+    m.ReleaseWavetable(index);
+    m.Unlock();
+    static SEngineJobHandlers handlers = {};
+    handlers.pGetEngineReferences = [] { return 1; };
+    CWaveTableManager::FillJobHandlers(&handlers);
+    CMidiSynthEngine::m_pWaveTableManager = &m;
+    CWorkerJobHandlers::SetEngineHandlers(&handlers);
+    struct Passes {
+        int count = 0;
+        CTarvexWorkerThread* worker = nullptr;
+    } passes;
+    CTarvexWorkerThread worker;
+    passes.worker = &worker;
+    worker.SetSleepFunction(
+        [](void* context, const timespec&) {
+            auto* p = static_cast<Passes*>(context);
+            if (++p->count == 4) p->worker->GetMessageQueue()->WriteMessage(eUIMessageQuitWorker);
+        },
+        &passes);
+    worker.Run();
+    CWorkerJobHandlers::SetEngineHandlers(nullptr);
+    CMidiSynthEngine::m_pWaveTableManager = nullptr;
+    EXPECT_FALSE(m.GetWavetable(index)->HasStorage());
+}
+
+TEST_F(WaveTableManagerTest, ImportsWavetablesOnceAndRefusesUnusableFiles) {
+    CWaveTableManager& m = Start();
+    ASSERT_TRUE(WriteWav(m_root.File("src/Sweep.wav"), Saw(4096, 2048)));
+    int32_t index = -1;
+    eBasicOscWaveTypes type = eBasicOscWaveSine;
+    ASSERT_TRUE(Import(m_root.File("src/Sweep.wav"), index, type));
+    EXPECT_EQ(type, eBasicOscWaveWavetable);
+    CWavesequence* sequence = m.GetWavesequence(index);
+    ASSERT_EQ(sequence->GetNumberOfFrames(), 2);
+    EXPECT_STREQ(sequence->m_Frames[0]->m_szName, "Sweep.1");
+    EXPECT_STREQ(sequence->m_Frames[1]->m_szName, "Sweep.2");
+    EXPECT_EQ(sequence->m_Frames[1]->m_pParent, sequence);
+    EXPECT_TRUE(testsupport::ReadTextFile(UserCatalogue()).find("Sweep") != std::string::npos);
+
+    m.Lock();
+    EXPECT_TRUE(m.LoadWavesequence(index));
+    m.Unlock();
+    EXPECT_EQ(sequence->m_Frames.size(), 3u);
+    EXPECT_EQ(sequence->m_pFrameLevels[1], sequence->m_pFrameLevels[2]);
+    EXPECT_NE(sequence->m_pFrameLevels[0], nullptr);
+    m.ReleaseWavesequence(index);
+    m.UnloadReleasedWavesequences();
+    EXPECT_FALSE(sequence->IsLoaded());
+    EXPECT_EQ(sequence->GetNumberOfFrames(), 2);
+    EXPECT_EQ(sequence->m_Frames.size(), 2u);
+
+    // The same samples under another name add nothing.
+    ASSERT_TRUE(WriteWav(m_root.File("src/Copy.wav"), Saw(4096, 2048)));
+    const int waveforms = m.GetNumberOfWaveforms();
+    EXPECT_FALSE(Import(m_root.File("src/Copy.wav"), index, type));
+    EXPECT_EQ(m.GetNumberOfWaveforms(), waveforms);
+    // A file of 5000 samples without a loop holds no frames; data before the format is refused.
+    ASSERT_TRUE(WriteWav(m_root.File("src/Long.wav"), Sine(5000, 100)));
+    EXPECT_FALSE(Import(m_root.File("src/Long.wav"), index, type));
+    WavSpec bad;
+    bad.dataBeforeFormat = true;
+    ASSERT_TRUE(WriteWav(m_root.File("src/Bad.wav"), Sine(600, 100), bad));
+    EXPECT_FALSE(Import(m_root.File("src/Bad.wav"), index, type));
+    EXPECT_EQ(m.GetNumberOfWaveforms(), waveforms);
+    std::vector<char*> none;
+    EXPECT_FALSE(m.ImportWaveforms(none, "", m_waveforms.c_str(), index, type));
+
+    // The next start finds the import in the user catalogue, with the same checksums.
+    const int64_t checksum = sequence->m_nChecksumA;
+    CWaveTableManager& again = Start();
+    const int found = again.GetWavesequenceIndexByChecksum64(checksum, false, 60);
+    ASSERT_GE(found, 0);
+    EXPECT_STREQ(again.GetWavesequence(found)->m_szName, "Sweep");
+    EXPECT_EQ(again.GetWavesequenceIndexByName("user\\src\\sweep", false), found);
+}
+
+TEST_F(WaveTableManagerTest, ASingleCycleIsResampledToTheCycleLength) {
+    CWaveTableManager& m = Start();
+    ASSERT_TRUE(WriteWav(m_root.File("src/Short.wav"), Sine(600, 600)));
+    int32_t index = -1;
+    eBasicOscWaveTypes type;
+    ASSERT_TRUE(Import(m_root.File("src/Short.wav"), index, type));
+    const int w = m.GetNumberOfWaveforms() - 1;
+    ASSERT_TRUE(m.LoadWaveform(w));
+    const float* samples = m.GetWaveform(w)->m_pSamples;
+    for (int k = 0; k < 2048; k += 64) EXPECT_NEAR(samples[k], 0.8 * std::sin(2.0 * M_PI * (k / 2048.0 + 0.004 / 600)), 0.01) << k;
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(samples[2048 + k], samples[k]);
+}
+
+TEST_F(WaveTableManagerTest, FailedLoadsReportFailureAndRetry) {
+    CWaveTableManager& m = Start();
+    const std::string source = m_root.File("src/Gone.wav");
+    ASSERT_TRUE(WriteWav(source, Square(1024, 1024)));
+    int32_t index = -1;
+    eBasicOscWaveTypes type;
+    ASSERT_TRUE(Import(source, index, type));
+    const std::string copy = m_waveforms + "/src/Gone.wav";
+    ASSERT_TRUE(CFileHelpers::FileExists(copy.c_str()));
+    ASSERT_TRUE(CFileHelpers::DeleteExistingFile(copy.c_str()));
+    CPeriodicWaveTable* table = m.GetWavetable(index);
+    m.Lock();
+    EXPECT_FALSE(m.LoadWavetable(index));
+    m.Unlock();
+    EXPECT_FALSE(table->IsLoaded());
+    ASSERT_TRUE(table->HasStorage());  // silent storage for the render thread
+    for (int k = 0; k < 100; ++k) ASSERT_EQ(table->m_pLevels[k], 0.0f);
+    ASSERT_TRUE(CFileHelpers::CopyFileTo(source.c_str(), copy.c_str()));
+    m.Lock();
+    EXPECT_TRUE(m.LoadWavetable(index));
+    m.Unlock();
+    EXPECT_TRUE(table->IsLoaded());
+    EXPECT_GT(std::fabs(table->m_pLevels[2 * 100]), 0.1f);
+}
+
+TEST_F(WaveTableManagerTest, MultiSampleGroupsAndChecksumLookups) {
+    ASSERT_TRUE(WriteWav(m_waveforms + "/Piano.C3.wav", Saw(2048, 2048)));
+    ASSERT_TRUE(WriteWav(m_waveforms + "/Piano.C4.wav", Square(2048, 2048)));
+    ASSERT_TRUE(WriteWav(m_waveforms + "/Pad.wav", Sine(4096, 2048)));
+    CWaveTableManager& m = Start();
+    const int index = m.GetWavetableIndexByName("\\Piano", false);
+    ASSERT_GE(index, 0);
+    CPeriodicWaveTable* piano = m.GetWavetable(index);
+    ASSERT_EQ(piano->m_nSourceCount, 2);
+    EXPECT_EQ(piano->m_pSources[0]->m_nRootNote, 48);
+    EXPECT_EQ(piano->m_nSourceRanges[0], 48);
+    EXPECT_EQ(piano->m_nSourceRanges[1], 68);
+    int32_t a, b;
+    float wa, wb;
+    m.GetWavetableWaveforms(24, piano, a, b, wa, wb);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    EXPECT_FLOAT_EQ(wa, 0.5f);
+    m.GetWavetableWaveforms(60, piano, a, b, wa, wb);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 1);
+    EXPECT_FLOAT_EQ(wa, 1.0f);
+    m.GetWavetableWaveforms(200, piano, a, b, wa, wb);
+    EXPECT_EQ(wa + wb, 0.0f);
+    m.Lock();
+    EXPECT_TRUE(m.LoadWavetable(index));
+    m.Unlock();
+
+    // Frame 2 of a wavetable has different checksums A and B: the chunk version picks the map.
+    const int sequence = m.GetWavesequenceIndexByName("\\Pad", false);
+    ASSERT_GE(sequence, 0);
+    const CPeriodicWaveTable* frame = m.GetWavesequence(sequence)->m_Frames[1];
+    ASSERT_NE(frame->m_nChecksumA, frame->m_nChecksumB);
+    EXPECT_EQ(m.GetWavetableIndexByChecksum64(frame->m_nChecksumA, false, 60), frame->m_nIndex);
+    EXPECT_EQ(m.GetWavetableIndexByChecksum64(frame->m_nChecksumB, false, 59), frame->m_nIndex);
+    EXPECT_EQ(m.GetWavetableIndexByChecksum64(frame->m_nChecksumB, false, 60) == frame->m_nIndex, false);
+    EXPECT_EQ(frame->m_nChecksumA, static_cast<int64_t>(2048 + (static_cast<uint64_t>(frame->m_pSources[0]->m_nId64) << 1)));
+
+    EXPECT_EQ(m.GetWavetable(-1), m.GetWavetable(0));
+    EXPECT_EQ(m.GetWavetable(m.GetNumberOfWavetables()), m.GetWavetable(0));
+    EXPECT_EQ(m.GetWavetableIndexByName("Nowhere\\Nothing", true), 0);
+    EXPECT_EQ(m.GetWavetableIndexByName("Nowhere\\Nothing", false), -1);
+}
+
+TEST_F(WaveTableManagerTest, CatalogueEntriesAreKeptInRange) {
+    Start();
+    m_manager.reset();
+    std::string xml = testsupport::ReadTextFile(FactoryCatalogue());
+    const std::string bad =
+        "<Waveform id=\"1\" id64=\"77\" name=\"Wild\" category=\"Odd\" length=\"100\" samplingRate=\"0\" "
+        "samplingInterval=\"0\" waveformType=\"1\" numberOfWaveforms=\"9\" isReadOnly=\"false\">"
+        "<Segments count=\"500\">"
+        "<Segment length=\"90\" slope=\"99999\" initialValue=\"-70000\" finalValue=\"8191\"/>"
+        "<Segment length=\"1000000\" slope=\"-5\" initialValue=\"0\" finalValue=\"0\"/>"
+        "<Segment length=\"1\" slope=\"0\" initialValue=\"0\" finalValue=\"8191\"/>"
+        "</Segments></Waveform>"
+        "<Waveform name=\"Huge\" category=\"Odd\" waveformType=\"0\" numberOfWaveforms=\"2000000000\" filePath=\"" +
+        m_root.File("tiny.wav") + "\"/>";
+    ASSERT_TRUE(WriteWav(m_root.File("tiny.wav"), Sine(10, 5)));
+    xml.insert(xml.rfind("</Waveforms>"), bad);
+    ASSERT_TRUE(testsupport::WriteTextFile(FactoryCatalogue(), xml));
+    CWaveTableManager& m = Start();
+    const SPeriodicWaveform* wild = m.GetWaveform(5);
+    ASSERT_STREQ(wild->m_szName, "Wild");
+    EXPECT_EQ(wild->m_nId64, 77);
+    EXPECT_EQ(wild->m_nSegmentCount, 3);
+    EXPECT_EQ(wild->m_Segments[0].m_nSlope, 8191);
+    EXPECT_EQ(wild->m_Segments[0].m_nInitialValue, -8191);
+    EXPECT_EQ(wild->m_Segments[1].m_nSlope, 0);
+    EXPECT_EQ(wild->m_Segments[1].m_nLength, 10);
+    EXPECT_EQ(wild->m_nNumberOfWaveforms, 1);
+    EXPECT_EQ(wild->m_nSamplingInterval, 3);
+    EXPECT_EQ(wild->m_nSamplingRate, 44100);
+    const SPeriodicWaveform* huge = m.GetWaveform(6);
+    ASSERT_STREQ(huge->m_szName, "Huge");
+    EXPECT_LE(huge->m_nNumberOfWaveforms, 100);
+    const int table = m.GetWavetableIndexByName("Odd\\Wild", false);
+    ASSERT_GE(table, 5);
+    m.Lock();
+    EXPECT_TRUE(m.LoadWavetable(table));
+    m.Unlock();
+}
+
+TEST_F(WaveTableManagerTest, ArchivesAreKnownByFileName) {
+    CWaveTableManager& m = Start();
+    const int before = m.GetNumberOfArchives();
+    EXPECT_TRUE(m.AddArchive(m_root.File("a/SuperBass.tvar").c_str()));
+    EXPECT_TRUE(m.AddArchive(m_root.File("b/Bass.tvar").c_str()));
+    EXPECT_FALSE(m.AddArchive(m_root.File("c/Bass.tvar").c_str()));
+    EXPECT_EQ(m.GetNumberOfArchives(), before + 2);
+    EXPECT_NE(m.GetArchive(m_root.File("b/Bass.tvar").c_str()), nullptr);
+    EXPECT_EQ(m.GetArchive(m_root.File("c/Bass.tvar").c_str()), nullptr);
+    EXPECT_FALSE(m.LoadWaveformsFromArchiveFile(m_root.File("c/Bass.tvar").c_str()));
+    EXPECT_TRUE(m.LoadWaveformsFromArchiveFile(m_root.File("b/Bass.tvar").c_str()));
+}
+
+TEST_F(WaveTableManagerTest, UserWaveformCategories) {
+    ASSERT_TRUE(WriteWav(m_waveforms + "/Leads/Lead1.wav", Saw(600, 600)));
+    ASSERT_TRUE(WriteWav(m_waveforms + "/Bells/Bell1.wav", Square(600, 600)));
+    CFileHelpers::CreateFolder((Path(eSettingAppGroupFolder) + "/Presets/Leads").c_str());
+    CWaveTableManager& m = Start();
+    EXPECT_GE(m.GetWavetableIndexByName("Leads\\Lead1", false), 5);
+    EXPECT_GE(m.GetWavetableIndexByName("\\Bells\\Bell1", false), 5);  // no user name is set
+    EXPECT_GE(m.GetWaveformCategoryIndex("Leads"), 0);
+}
+
+TEST_F(WaveTableManagerTest, LFOShapes) {
+    CWaveTableManager& m = Start();
+    for (int i = 0; i < 4; ++i) {
+        const SPeriodicWaveform* shape = m.GetLFOWaveform(i);
+        EXPECT_EQ(shape->m_nLength, 4096);
+        EXPECT_EQ(shape->m_nSamplingInterval, 1);
+        EXPECT_EQ(shape->m_pSamples[4096], shape->m_pSamples[0]);
+    }
+    EXPECT_STREQ(m.GetLFOWaveform(3)->m_szName, "Sawtooth");
+    EXPECT_EQ(m.GetLFOWaveform(2)->m_pSamples[100], 1.0f);
+}
+
+}  // namespace
