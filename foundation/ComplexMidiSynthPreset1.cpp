@@ -339,7 +339,10 @@ void CComplexMidiSynthPreset::InitializeADSREnvelopeParameter(int first, SADSREn
     Bind(first + 11, &c->m_DriftAmount);
     Bind(first + 12, &c->m_nBipolar);
     Bind(first + 13, &c->m_nModel);
-    Bind(first + 14, &c->m_nTempoSync);
+    // The editors offer a one-shot switch for every envelope and no tempo-sync control, so the
+    // last envelope parameter is the one-shot flag; the tempo-sync word keeps its place in the
+    // record and stays 0 unless code sets it.
+    Bind(first + 14, &c->m_nOneShot);
 }
 
 void CComplexMidiSynthPreset::InitializeVoiceLFOParameters(int first, SLFO2Chunk* c) {

@@ -155,9 +155,9 @@ struct SADSREnvelopeGeneratorChunk {
     int32_t m_nUnused2 = 0;
     int32_t m_nBipolar = 0;  // k12
     int32_t m_nModel = 0;    // k13
-    int32_t m_nOneShot = 0;
+    int32_t m_nOneShot = 0;    // k14
     int32_t m_nUnused3 = 0;
-    int32_t m_nTempoSync = 0;  // k14
+    int32_t m_nTempoSync = 0;
     int32_t m_nUnused4 = 0;
 };
 
