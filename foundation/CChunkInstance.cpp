@@ -6,21 +6,6 @@
 #include "foundation/CParameterChunk.h"
 #include "foundation/CStringHelpers.h"
 
-namespace {
-
-void CopyBounded(char* out, const char* text, size_t maxChars) {
-    size_t n = 0;
-    if (text != nullptr) {
-        while (n < maxChars && text[n] != '\0') {
-            out[n] = text[n];
-            ++n;
-        }
-    }
-    out[n] = '\0';
-}
-
-}  // namespace
-
 CChunkInstance::CChunkInstance(CParameterChunk* definition, CChunkInstance* parent, const char* name,
                                const char* displayName, int firstParameter, int modulationSourceIndex,
                                int bypassIndex)
@@ -30,8 +15,8 @@ CChunkInstance::CChunkInstance(CParameterChunk* definition, CChunkInstance* pare
       m_bLocked(false),
       m_pParent(parent),
       m_pDefinition(definition) {
-    CopyBounded(m_strName, name, sizeof(m_strName) - 1);
-    CopyBounded(m_strDisplayName, displayName, sizeof(m_strDisplayName) - 1);
+    CStringHelpers::CopyBounded(m_strName, name, sizeof(m_strName) - 1);
+    CStringHelpers::CopyBounded(m_strDisplayName, displayName, sizeof(m_strDisplayName) - 1);
     if (definition == nullptr) {
         return;
     }
@@ -92,7 +77,7 @@ int CChunkInstance::GetName(char* buffer, CChunkInstance* stop, int maximum, cha
         }
     }
     const int displayLength = static_cast<int>(std::strlen(m_strDisplayName));
-    CopyBounded(buffer + length, m_strDisplayName, static_cast<size_t>(maximum - length));
+    CStringHelpers::CopyBounded(buffer + length, m_strDisplayName, static_cast<size_t>(maximum - length));
     return length + displayLength;
 }
 

@@ -24,6 +24,37 @@ char* CopyOwned(const char* text, bool& ok)
     return copy;
 }
 
+// Copies every text (null stays null), then takes a slot through beginWrite. When a copy cannot
+// be made or the write would overtake the reader, the copies are freed again and null is
+// returned; otherwise the slot to fill, which then owns the copies.
+template <size_t N, typename BeginWrite>
+SMessageQueueSlot* CopyThenBeginWrite(const char* const (&texts)[N], char* (&copies)[N], BeginWrite beginWrite)
+{
+    bool ok = true;
+    for (size_t i = 0; i < N; ++i)
+        copies[i] = CopyOwned(texts[i], ok);
+    SMessageQueueSlot* slot = ok ? beginWrite() : nullptr;
+    if (slot == nullptr) {
+        for (char* copy : copies)
+            delete[] copy;
+    }
+    return slot;
+}
+
+// The fields that download and upload jobs share; copies holds the owned remote address, local
+// path and token, in that order.
+template <typename Job>
+void SetFileJob(Job& job, CWebService* webService, char* const (&copies)[3], void* context,
+                TransferCompletionCallback callback)
+{
+    job.webService = webService;
+    job.remoteAddress = copies[0];
+    job.localPath = copies[1];
+    job.accessToken = copies[2];
+    job.callback = callback;
+    job.context = context;
+}
+
 void IncreaseTransferCount(CWebService* webService)
 {
     const SWebServiceJobHandlers* handlers = CWorkerJobHandlers::GetWebServiceHandlers();
@@ -190,30 +221,8 @@ bool CMessageQueue::WriteDownloadFileMessage(CWebService* webService, const char
                                              const char* localPath, const char* accessToken,
                                              void* context, TransferCompletionCallback callback)
 {
-    if (remoteAddress == nullptr || localPath == nullptr)
-        return false;
-    bool ok = true;
-    char* remoteCopy = CopyOwned(remoteAddress, ok);
-    char* localCopy = CopyOwned(localPath, ok);
-    char* tokenCopy = CopyOwned(accessToken, ok);
-    SMessageQueueSlot* slot = ok ? BeginWrite() : nullptr;
-    if (slot == nullptr) {
-        delete[] remoteCopy;
-        delete[] localCopy;
-        delete[] tokenCopy;
-        return false;
-    }
-    slot->type = eUIMessageDownloadFile;
-    SDownloadFilePayload& job = slot->payload.downloadFile;
-    job.webService = webService;
-    job.remoteAddress = remoteCopy;
-    job.localPath = localCopy;
-    job.accessToken = tokenCopy;
-    job.callback = callback;
-    job.context = context;
-    EndWrite(slot, true);
-    IncreaseTransferCount(webService);
-    return true;
+    return WriteFileTransferJob(eUIMessageDownloadFile, webService, remoteAddress, localPath, 0, accessToken,
+                                context, callback);
 }
 
 bool CMessageQueue::WriteUploadFileMessage(CWebService* webService, const char* localPath,
@@ -221,28 +230,28 @@ bool CMessageQueue::WriteUploadFileMessage(CWebService* webService, const char* 
                                            const char* accessToken, void* context,
                                            TransferCompletionCallback callback)
 {
+    return WriteFileTransferJob(eUIMessageUploadFile, webService, remoteAddress, localPath, size, accessToken,
+                                context, callback);
+}
+
+bool CMessageQueue::WriteFileTransferJob(eUIMessage type, CWebService* webService, const char* remoteAddress,
+                                         const char* localPath, int64_t size, const char* accessToken,
+                                         void* context, TransferCompletionCallback callback)
+{
     if (remoteAddress == nullptr || localPath == nullptr)
         return false;
-    bool ok = true;
-    char* remoteCopy = CopyOwned(remoteAddress, ok);
-    char* localCopy = CopyOwned(localPath, ok);
-    char* tokenCopy = CopyOwned(accessToken, ok);
-    SMessageQueueSlot* slot = ok ? BeginWrite() : nullptr;
-    if (slot == nullptr) {
-        delete[] remoteCopy;
-        delete[] localCopy;
-        delete[] tokenCopy;
+    char* copies[3];
+    SMessageQueueSlot* slot =
+        CopyThenBeginWrite({remoteAddress, localPath, accessToken}, copies, [this] { return BeginWrite(); });
+    if (slot == nullptr)
         return false;
+    slot->type = type;
+    if (type == eUIMessageUploadFile) {
+        SetFileJob(slot->payload.uploadFile, webService, copies, context, callback);
+        slot->payload.uploadFile.size = size;
+    } else {
+        SetFileJob(slot->payload.downloadFile, webService, copies, context, callback);
     }
-    slot->type = eUIMessageUploadFile;
-    SUploadFilePayload& job = slot->payload.uploadFile;
-    job.webService = webService;
-    job.remoteAddress = remoteCopy;
-    job.localPath = localCopy;
-    job.accessToken = tokenCopy;
-    job.size = size;
-    job.callback = callback;
-    job.context = context;
     EndWrite(slot, true);
     IncreaseTransferCount(webService);
     return true;
@@ -254,20 +263,15 @@ bool CMessageQueue::WriteDeleteFileMessage(CWebService* webService, const char* 
 {
     if (path == nullptr)
         return false;
-    bool ok = true;
-    char* pathCopy = CopyOwned(path, ok);
-    char* tokenCopy = CopyOwned(accessToken, ok);
-    SMessageQueueSlot* slot = ok ? BeginWrite() : nullptr;
-    if (slot == nullptr) {
-        delete[] pathCopy;
-        delete[] tokenCopy;
+    char* copies[2];
+    SMessageQueueSlot* slot = CopyThenBeginWrite({path, accessToken}, copies, [this] { return BeginWrite(); });
+    if (slot == nullptr)
         return false;
-    }
     slot->type = eUIMessageDeleteFile;
     SDeleteFilePayload& job = slot->payload.deleteFile;
     job.webService = webService;
-    job.path = pathCopy;
-    job.accessToken = tokenCopy;
+    job.path = copies[0];
+    job.accessToken = copies[1];
     job.callback = callback;
     job.context = context;
     EndWrite(slot, true);
@@ -290,19 +294,14 @@ bool CMessageQueue::WriteUploadFinishedMessage(const char* source, const char* d
 bool CMessageQueue::WriteTransferFinished(const char* firstPath, const char* secondPath,
                                           eTransferStatus status, eTransferType type)
 {
-    bool ok = true;
-    char* firstCopy = CopyOwned(firstPath, ok);
-    char* secondCopy = CopyOwned(secondPath, ok);
-    SMessageQueueSlot* slot = ok ? BeginWrite() : nullptr;
-    if (slot == nullptr) {
-        delete[] firstCopy;
-        delete[] secondCopy;
+    char* copies[2];
+    SMessageQueueSlot* slot = CopyThenBeginWrite({firstPath, secondPath}, copies, [this] { return BeginWrite(); });
+    if (slot == nullptr)
         return false;
-    }
     slot->type = eUIMessageTransferFinished;
     STransferFinishedPayload& notice = slot->payload.transferFinished;
-    notice.firstPath = firstCopy;
-    notice.secondPath = secondCopy;
+    notice.firstPath = copies[0];
+    notice.secondPath = copies[1];
     notice.status = status;
     notice.type = type;
     EndWrite(slot, true);

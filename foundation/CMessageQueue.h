@@ -66,6 +66,10 @@ private:
     SMessageQueueSlot* BeginWrite();
     // Publishes the slot, clears the following slot's flag when asked, releases the guard.
     void EndWrite(SMessageQueueSlot* slot, bool clearFollowingFlag);
+    // Type 13 or 14: the download and upload jobs share every field but the upload's size.
+    bool WriteFileTransferJob(eUIMessage type, CWebService* webService, const char* remoteAddress,
+                              const char* localPath, int64_t size, const char* accessToken, void* context,
+                              TransferCompletionCallback callback);
     // Type 16 with the paths in message order; either may be null.
     bool WriteTransferFinished(const char* firstPath, const char* secondPath,
                                eTransferStatus status, eTransferType type);

@@ -82,6 +82,30 @@ float ApplyCurve(float s, int16_t curve) {
     return s;
 }
 
+// a with the first count entries of list applied in order. A scaling entry multiplies by
+// 1 - d + d * s (d = amount / 16256); an additive one adds (amount - 8192) * additiveScale * s,
+// where additiveScale, a power of two, gives the step in the caller's value units.
+inline float Modulate(float a, float additiveScale, int count, const SModulation* list, float* const* sources) {
+    for (int i = 0; i < count; ++i) {
+        const SModulation e = Read(list[i]);
+        if (e.m_nSource < 0) {
+            continue;
+        }
+        float s = *sources[e.m_nSource];
+        if (e.m_nVia >= 0) {
+            s *= *sources[e.m_nVia];
+        }
+        s = ApplyCurve(s, e.m_nCurve);
+        if (e.m_nType != 0) {
+            a += static_cast<float>(e.m_nAmount - 8192) * additiveScale * s;
+        } else {
+            const float d = static_cast<float>(e.m_nAmount) / 16256.0f;
+            a *= 1.0f - d + d * s;
+        }
+    }
+    return a;
+}
+
 // Truncation towards zero that stays defined for values beyond the int32 range.
 int32_t Truncate(float a) {
     if (a >= 2147483520.0f) {
@@ -129,50 +153,13 @@ const SModulation* CModulateableParameter::EntryAt(int index) const {
 // ---- Getters ----
 
 float CModulateableParameter::ModulateNormalised(float a, float* const* sources) const {
-    const int count = m_nModulationCount.load(std::memory_order_acquire);
-    const SModulation* list = m_pModulations.load(std::memory_order_acquire);
-    for (int i = 0; i < count; ++i) {
-        const SModulation e = Read(list[i]);
-        if (e.m_nSource < 0) {
-            continue;
-        }
-        float s = *sources[e.m_nSource];
-        if (e.m_nVia >= 0) {
-            s *= *sources[e.m_nVia];
-        }
-        s = ApplyCurve(s, e.m_nCurve);
-        if (e.m_nType != 0) {
-            a += static_cast<float>(e.m_nAmount - 8192) / 8192.0f * s;
-        } else {
-            const float d = static_cast<float>(e.m_nAmount) / 16256.0f;
-            a *= 1.0f - d + d * s;
-        }
-    }
-    return a;
+    return Modulate(a, 1.0f / 8192.0f, m_nModulationCount.load(std::memory_order_acquire),
+                    m_pModulations.load(std::memory_order_acquire), sources);
 }
 
 float CModulateableParameter::ModulateUnits(float* const* sources) const {
-    float a = static_cast<float>(m_nValue);
-    const int count = m_nModulationCount.load(std::memory_order_acquire);
-    const SModulation* list = m_pModulations.load(std::memory_order_acquire);
-    for (int i = 0; i < count; ++i) {
-        const SModulation e = Read(list[i]);
-        if (e.m_nSource < 0) {
-            continue;
-        }
-        float s = *sources[e.m_nSource];
-        if (e.m_nVia >= 0) {
-            s *= *sources[e.m_nVia];
-        }
-        s = ApplyCurve(s, e.m_nCurve);
-        if (e.m_nType != 0) {
-            a += static_cast<float>((e.m_nAmount - 8192) * 2) * s;
-        } else {
-            const float d = static_cast<float>(e.m_nAmount) / 16256.0f;
-            a *= 1.0f - d + d * s;
-        }
-    }
-    return a;
+    return Modulate(static_cast<float>(m_nValue), 2.0f, m_nModulationCount.load(std::memory_order_acquire),
+                    m_pModulations.load(std::memory_order_acquire), sources);
 }
 
 float CModulateableParameter::GetValue(float* const* sources) const {
@@ -224,7 +211,9 @@ int32_t CModulateableParameter::GetIntValue(float* const* sources) const {
 
 int32_t CModulateableParameter::GetIntValueClipped(float* const* sources) const {
     if (m_nModulationCount.load(std::memory_order_acquire) == 0) {
-        return m_nValue;
+        // Callers index tables with the result, so a stored value outside the scale (a corrupt
+        // preset, or a cell a module set beyond full scale) is clamped too.
+        return ClampUnits(m_nValue);
     }
     return ClampUnits(Truncate(ModulateUnits(sources)));
 }

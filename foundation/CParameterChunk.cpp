@@ -15,28 +15,17 @@
 
 namespace {
 
-void CopyBounded(char* out, const char* text, size_t maxChars) {
-    size_t n = 0;
-    if (text != nullptr) {
-        while (n < maxChars && text[n] != '\0') {
-            out[n] = text[n];
-            ++n;
-        }
-    }
-    out[n] = '\0';
-}
-
 // prefix followed by inner, at most maxChars characters in all.
 void Compose(char* out, const char* prefix, const char* inner, size_t maxChars) {
-    CopyBounded(out, prefix, maxChars);
+    CStringHelpers::CopyBounded(out, prefix, maxChars);
     const size_t used = std::strlen(out);
-    CopyBounded(out + used, inner, maxChars - used);
+    CStringHelpers::CopyBounded(out + used, inner, maxChars - used);
 }
 
 // prefix, ":" and inner, at most 63 characters.
 void ComposeName(char* out, const char* prefix, const char* inner) {
     std::string text = std::string(prefix != nullptr ? prefix : "") + ":" + (inner != nullptr ? inner : "");
-    CopyBounded(out, text.c_str(), 63);
+    CStringHelpers::CopyBounded(out, text.c_str(), 63);
 }
 
 bool IsTrue(const char* text) {
@@ -68,14 +57,14 @@ CParameterChunk::CParameterChunk(CParameterMetadata* metadata, const tinyxml2::X
     m_strName[0] = m_strCategory[0] = m_strPath[0] = '\0';
     m_strBypass[0] = m_strBipolarParameter[0] = m_strAmountParameter[0] = '\0';
     if (master || element == nullptr) {
-        CopyBounded(m_strName, "Master", 63);
+        CStringHelpers::CopyBounded(m_strName, "Master", 63);
     } else {
-        CopyBounded(m_strName, element->Attribute("name"), 63);
-        CopyBounded(m_strCategory, element->Attribute("category"), 63);
-        CopyBounded(m_strPath, element->Attribute("path"), 63);
-        CopyBounded(m_strBypass, element->Attribute("bypass"), 15);
-        CopyBounded(m_strBipolarParameter, element->Attribute("bipolarParameter"), 15);
-        CopyBounded(m_strAmountParameter, element->Attribute("amountParameter"), 15);
+        CStringHelpers::CopyBounded(m_strName, element->Attribute("name"), 63);
+        CStringHelpers::CopyBounded(m_strCategory, element->Attribute("category"), 63);
+        CStringHelpers::CopyBounded(m_strPath, element->Attribute("path"), 63);
+        CStringHelpers::CopyBounded(m_strBypass, element->Attribute("bypass"), 15);
+        CStringHelpers::CopyBounded(m_strBipolarParameter, element->Attribute("bipolarParameter"), 15);
+        CStringHelpers::CopyBounded(m_strAmountParameter, element->Attribute("amountParameter"), 15);
     }
     Build(metadata, element);
     if (!master) {
@@ -103,18 +92,18 @@ void CParameterChunk::AddParameter(CParameterMetadata* metadata, const tinyxml2:
     auto parameter = std::make_unique<SParameterDefinition>();
     SParameterDefinition& p = *parameter;
     std::memset(&p, 0, sizeof(p));
-    CopyBounded(p.id, element->Attribute("id"), 15);
+    CStringHelpers::CopyBounded(p.id, element->Attribute("id"), 15);
     p.hash = HashOf(p.id);
-    CopyBounded(p.name, element->Attribute("name"), 63);
+    CStringHelpers::CopyBounded(p.name, element->Attribute("name"), 63);
     const char* type = element->Attribute("type");
     p.isWaveform = type != nullptr && std::strcmp(type, "waveform") == 0;
     p.isShort = type != nullptr && std::strcmp(type, "short") == 0;
     p.isDiscrete = IsTrue(element->Attribute("isDiscrete"));
     p.defaultValue = element->IntAttribute("defaultValue", 0);
-    CopyBounded(p.waveTypeParameter, element->Attribute("waveTypeParameter"), 15);
+    CStringHelpers::CopyBounded(p.waveTypeParameter, element->Attribute("waveTypeParameter"), 15);
     p.waveTypeParameterIndex = 0;
     if (element->Attribute("arrayParameterId") != nullptr) {
-        CopyBounded(p.arrayParameterId, element->Attribute("arrayParameterId"), 15);
+        CStringHelpers::CopyBounded(p.arrayParameterId, element->Attribute("arrayParameterId"), 15);
         p.arrayIndex = element->IntAttribute("arrayIndex", 0);
     } else {
         p.arrayParameterId[0] = '\0';
@@ -188,8 +177,8 @@ void CParameterChunk::AddIncludedDefinition(CParameterMetadata* metadata, const 
 
     auto group = std::make_unique<SParameterGroup>();
     std::memset(group.get(), 0, sizeof(SParameterGroup));
-    CopyBounded(group->id, groupId, 15);
-    CopyBounded(group->name, groupName, 63);
+    CStringHelpers::CopyBounded(group->id, groupId, 15);
+    CStringHelpers::CopyBounded(group->name, groupName, 63);
     group->firstParameter = first;
     group->modulationSourceIndex = element->IntAttribute("modulationSourceIndex", 0);
     group->pDefinition = included;

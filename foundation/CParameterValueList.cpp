@@ -9,20 +9,9 @@
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CPresetEngineServices.h"
+#include "foundation/CStringHelpers.h"
 
 namespace {
-
-// Copies at most maxChars characters of text (null counts as empty) and ends the copy.
-void CopyBounded(char* out, const char* text, size_t maxChars) {
-    size_t n = 0;
-    if (text != nullptr) {
-        while (n < maxChars && text[n] != '\0') {
-            out[n] = text[n];
-            ++n;
-        }
-    }
-    out[n] = '\0';
-}
 
 const char kSuffixMarker[] = "\\%";
 
@@ -35,7 +24,7 @@ CParameterValueList::CParameterValueList(const tinyxml2::XMLElement* element, CM
         return;
     }
     m_nNumber = element->IntAttribute("index", 0);
-    CopyBounded(m_strName, element->Attribute("id"), sizeof(m_strName) - 1);
+    CStringHelpers::CopyBounded(m_strName, element->Attribute("id"), sizeof(m_strName) - 1);
     const char* dynamic = element->Attribute("dynamic");
     if (dynamic != nullptr && std::strcmp(dynamic, "true") == 0) {
         m_nDynamic = 1;
@@ -56,15 +45,15 @@ CParameterValueList::CParameterValueList(const tinyxml2::XMLElement* element, CM
          child != nullptr && static_cast<int>(m_Elements.size()) < count; child = child->NextSiblingElement()) {
         SParameterValueListElement item{};
         item.value = child->IntAttribute("index", 0);
-        CopyBounded(item.text, child->Attribute("text"), 31);
+        CStringHelpers::CopyBounded(item.text, child->Attribute("text"), 31);
         std::memcpy(item.displayText, item.text, sizeof(item.text));
         if (char* marker = std::strstr(item.displayText, kSuffixMarker)) {
-            CopyBounded(item.suffix, marker + 2, 15);
+            CStringHelpers::CopyBounded(item.suffix, marker + 2, 15);
             *marker = '\0';
         }
         const char* separator = child->Attribute("separator");
         item.separatorAfter = separator != nullptr && std::strcmp(separator, "true") == 0;
-        CopyBounded(item.menu, child->Attribute("menu"), 31);
+        CStringHelpers::CopyBounded(item.menu, child->Attribute("menu"), 31);
         m_Elements.push_back(item);
     }
     m_nNumberOfElements = static_cast<int32_t>(m_Elements.size());
@@ -74,10 +63,10 @@ void CParameterValueList::AddElement(int value, const char* text, const char* me
                                      int maxText) {
     SParameterValueListElement item{};
     item.value = value;
-    CopyBounded(item.text, text, static_cast<size_t>(maxText));
+    CStringHelpers::CopyBounded(item.text, text, static_cast<size_t>(maxText));
     std::memcpy(item.displayText, item.text, sizeof(item.text));
-    CopyBounded(item.menu, menu, static_cast<size_t>(maxText));
-    CopyBounded(item.suffix, suffix, sizeof(item.suffix) - 1);
+    CStringHelpers::CopyBounded(item.menu, menu, static_cast<size_t>(maxText));
+    CStringHelpers::CopyBounded(item.suffix, suffix, sizeof(item.suffix) - 1);
     item.separatorAfter = separator;
     m_Elements.push_back(item);
 }
@@ -100,7 +89,7 @@ void CParameterValueList::PopulateList() {
                 std::snprintf(suffix, sizeof(suffix), "%.*s-%d%%", static_cast<int>(cut - skinName), skinName,
                               services->GetSkinScale(engine, j));
             } else {
-                CopyBounded(suffix, skinName, sizeof(suffix) - 1);
+                CStringHelpers::CopyBounded(suffix, skinName, sizeof(suffix) - 1);
             }
             AddElement(firstValue + j, services->GetSkinFullName(engine, j), skinName, suffix, false, 31);
         }

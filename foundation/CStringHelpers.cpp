@@ -1,12 +1,12 @@
 #include "foundation/CStringHelpers.h"
 
 #include "foundation/CCommonHelpers.h"
+#include "foundation/CQuickSort.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <utility>
 
 const char* const CStringHelpers::YesNo[2] = {"no", "yes"};
 const char* const CStringHelpers::NoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
@@ -82,36 +82,6 @@ int ClampToInt(long long value) {
         return -2147483647 - 1;
     }
     return static_cast<int>(value);
-}
-
-// Quicksort with the range's first element as pivot; recurses into the smaller part so the
-// depth stays logarithmic even for already-sorted input.
-void QuickSortStrings(std::vector<char*>& v, int first, int last) {
-    while (first < last) {
-        const char* pivot = v[first];
-        int i = first + 1;
-        int j = last;
-        for (;;) {
-            while (i <= last && strcmp(v[i], pivot) <= 0) {
-                ++i;
-            }
-            while (strcmp(v[j], pivot) > 0) {
-                --j;
-            }
-            if (i >= j) {
-                break;
-            }
-            std::swap(v[i], v[j]);
-        }
-        std::swap(v[first], v[j]);
-        if (j - first < last - j) {
-            QuickSortStrings(v, first, j - 1);
-            first = j + 1;
-        } else {
-            QuickSortStrings(v, j + 1, last);
-            last = j - 1;
-        }
-    }
 }
 
 // The decimal multiplier for a number of decimals; decimals outside 1..4 become 0.
@@ -372,14 +342,7 @@ bool CStringHelpers::StringSmallerOrEqual(const char* a, const char* b) {
 }
 
 void CStringHelpers::SortStrings(std::vector<char*>& vector, int first, int last) {
-    const int size = static_cast<int>(vector.size());
-    if (last == -999) {
-        last = size - 1;
-    }
-    if (first < 0 || last >= size || first >= last) {
-        return;
-    }
-    QuickSortStrings(vector, first, last);
+    CQuickSort::Sort(vector, first, last, [](const char* text, const char* other) { return strcmp(text, other) > 0; });
 }
 
 bool CStringHelpers::FindXmlAttribute(const char* text, const char* name, char* out, int size) {
@@ -491,6 +454,17 @@ uint32_t CStringHelpers::ConvertHexValuesToInt(const unsigned char* nibbles) {
         value |= pair << (24 - 8 * j);
     }
     return value;
+}
+
+void CStringHelpers::CopyBounded(char* out, const char* text, size_t maxChars) {
+    size_t n = 0;
+    if (text != nullptr) {
+        while (n < maxChars && text[n] != '\0') {
+            out[n] = text[n];
+            ++n;
+        }
+    }
+    out[n] = '\0';
 }
 
 char* CStringHelpers::CopyString(const char* text) {

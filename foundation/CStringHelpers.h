@@ -1,6 +1,7 @@
 // Static operations on NUL-terminated 8-bit strings in caller buffers: splitting, hashing, number, date and value-text formatting.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -73,6 +74,9 @@ public:
     static uint32_t ConvertHexValuesToInt(const unsigned char* nibbles);
     // new char[] copy of text (caller frees with delete[]); null for null.
     static char* CopyString(const char* text);
+    // Copies at most maxChars characters of text (null counts as empty) into out and ends the
+    // copy there; out needs maxChars + 1 bytes. text is read no further than it is copied.
+    static void CopyBounded(char* out, const char* text, size_t maxChars);
 
     // --- Dates and times ---
 

@@ -20,6 +20,17 @@ int16_t Clamp14(int value) {
     return static_cast<int16_t>(value < 0 ? 0 : (value > 16256 ? 16256 : value));
 }
 
+// Stores a row's values in the record.
+void StoreRow(SModulationMatrixRow& row, int16_t target, int16_t source, int16_t type, int16_t amount, int16_t via,
+              int16_t curve) {
+    row.m_nSource = source;
+    row.m_nVia = via;
+    row.m_nType = type;
+    row.m_nAmount = amount;
+    row.m_nCurve = curve;
+    row.m_nTarget = target;
+}
+
 }  // namespace
 
 void CComplexMidiSynthPreset::NormaliseRow(int16_t& target, int16_t& source, int16_t& via, int16_t& curve) const {
@@ -70,13 +81,7 @@ int CComplexMidiSynthPreset::WriteRow(int row, int16_t target, int16_t source, i
         position = EntryPosition(row, target);
         GetModulateableParameter(target)->InsertModulation(position, amount, source, via, curve, type);
     }
-    SModulationMatrixRow& r = m_pRecord->m_ModulationMatrix[row];
-    r.m_nSource = source;
-    r.m_nVia = via;
-    r.m_nType = type;
-    r.m_nAmount = amount;
-    r.m_nCurve = curve;
-    r.m_nTarget = target;
+    StoreRow(m_pRecord->m_ModulationMatrix[row], target, source, type, amount, via, curve);
     if (usedBefore >= kDefaultRows && (row & 1) == 0 && row + 1 < kRows) {
         SModulationMatrixRow& partner = m_pRecord->m_ModulationMatrix[row + 1];
         partner.m_nSource = source;
@@ -154,12 +159,7 @@ int CComplexMidiSynthPreset::UpdateModulation(int16_t row, int16_t target, int16
                                                                type);
         }
     }
-    r.m_nSource = source;
-    r.m_nVia = via;
-    r.m_nType = type;
-    r.m_nAmount = amount;
-    r.m_nCurve = curve;
-    r.m_nTarget = target;
+    StoreRow(r, target, source, type, amount, via, curve);
     return 1;
 }
 
@@ -284,12 +284,7 @@ void CComplexMidiSynthPreset::UpdateModulationSources() {
         } else if (r.m_nAmount < 0 || r.m_nAmount > 32767) {
             amount = r.m_nAmount < 0 ? FullTravelAmount(target) : 16383;
         }
-        r.m_nTarget = target;
-        r.m_nSource = source;
-        r.m_nVia = via;
-        r.m_nCurve = curve;
-        r.m_nAmount = amount;
-        r.m_nType = type;
+        StoreRow(r, target, source, type, amount, via, curve);
         if (target != 0) {
             ++desired[target];
         }

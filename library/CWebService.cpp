@@ -334,6 +334,26 @@ void CWebService::ConfigureRequest(CCurlRequest& request, int timeout) const {
     if (timeout > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(timeout));
 }
 
+int CWebService::PerformToFile(CCurlRequest& request, const char* url, bool acceptRedirect) const {
+    request.EnableProgress();
+    request.UseOutputFile();
+    curl_easy_setopt(request.Handle(), CURLOPT_URL, url);
+    ConfigureRequest(request, 0);
+    return request.Perform(acceptRedirect);
+}
+
+bool CWebService::TakeErrorReply(const CCurlRequest& request, bool fileExpected) {
+    if (fileExpected && request.IsHtmlPage()) {
+        SetLastError(kRemoteFileFailed);
+        return true;
+    }
+    if (!request.IsErrorText()) return false;
+    char text[512];
+    request.GetErrorText(text, sizeof text);
+    SetLastError(text);
+    return true;
+}
+
 int CWebService::ProcessServiceRequest(CCurlRequest& request, const char* action, const char** pairs,
                                        bool asForm, int timeout) {
     char* text = new char[kRequestTextLimit + 1];
@@ -381,10 +401,7 @@ int CWebService::ProcessBufferedRequest(const char* action, const char** pairs, 
     } else if (code != CURLE_OK) {
         SetLastError(kNoConnection);
         result = kResultNoConnection;
-    } else if (request.IsErrorText()) {
-        char text[512];
-        request.GetErrorText(text, sizeof text);
-        SetLastError(text);
+    } else if (TakeErrorReply(request, false)) {
         result = kResultError;
     } else {
         if (reply && replyLimit >= 0) {
@@ -438,14 +455,8 @@ int CWebService::ProcessFileRequest(const char* action, const char** pairs, bool
     } else if (code != CURLE_OK) {
         SetLastError(kFileRequestFailed);
         result = kResultNoConnection;
-    } else if (request.IsHtmlPage()) {
-        // An error page never replaces the stored file.
-        SetLastError(kRemoteFileFailed);
-        result = kResultError;
-    } else if (request.IsErrorText()) {
-        char text[512];
-        request.GetErrorText(text, sizeof text);
-        SetLastError(text);
+    } else if (TakeErrorReply(request, true)) {
+        // An error page or error text never replaces the stored file.
         result = kResultError;
     } else if (!ReplaceWith(temporary, destination)) {
         SetLastError(kFileRequestFailed);
@@ -554,10 +565,7 @@ int CWebService::GetGoogleCloudAccessToken(char* token, int capacity) {
     int result = kResultSuccess;
     if (code != CURLE_OK) {
         result = kResultError;
-    } else if (request.IsErrorText()) {
-        char text[512];
-        request.GetErrorText(text, sizeof text);
-        SetLastError(text);
+    } else if (TakeErrorReply(request, false)) {
         result = kResultError;
     } else {
         // The whole reply is the token: it must be one printable word that fits; anything
@@ -600,13 +608,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
     SetLastError("");
     m_bTransferRunning = true;
     int code = CURLE_WRITE_ERROR;
-    if (request.OpenOutputFile(temporary.c_str())) {
-        request.EnableProgress();
-        request.UseOutputFile();
-        curl_easy_setopt(request.Handle(), CURLOPT_URL, url);
-        ConfigureRequest(request, 0);
-        code = request.Perform();
-    }
+    if (request.OpenOutputFile(temporary.c_str())) code = PerformToFile(request, url, false);
     request.CloseFile();
     m_bTransferRunning = false;
 
@@ -614,13 +616,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
     if (code != CURLE_OK) {
         SetLastError(kListingFailed);
         result = kResultNoConnection;
-    } else if (request.IsHtmlPage()) {
-        SetLastError(kRemoteFileFailed);
-        result = kResultError;
-    } else if (request.IsErrorText()) {
-        char text[512];
-        request.GetErrorText(text, sizeof text);
-        SetLastError(text);
+    } else if (TakeErrorReply(request, true)) {
         result = kResultError;
     } else if (!ReplaceWith(temporary, destination)) {
         SetLastError(kListingFailed);
@@ -653,12 +649,8 @@ void CWebService::UpdateProgress(int transferType, int64_t downloadTotal, int64_
 
 int CWebService::DownloadFile(const char* url, const char* destination, const char* token) {
     m_nTransferType = eTransferTypeDownload;
-    if (!InitializeCurlSession() || !url || !destination || !*destination) {
-        SetTransferFilePath(destination ? destination : "");
-        m_nTransferStatus = eTransferStatusFailed;
-        m_nResultCode = kResultNoConnection;
-        return m_nResultCode;
-    }
+    if (!InitializeCurlSession() || !url || !destination || !*destination)
+        return FailTransfer(destination ? destination : "");
     char folder[512] = {};
     CFileHelpers::GetFileDirectoryName(destination, folder, true, sizeof folder);
     if (folder[0] && !CFileHelpers::DirectoryExists(folder)) CFileHelpers::CreateFolder(folder);
@@ -677,14 +669,10 @@ int CWebService::DownloadFile(const char* url, const char* destination, const ch
     bool opened = request.Reset() && request.OpenOutputFile(temporary.c_str());
     if (!opened && request.Handle()) code = CURLE_WRITE_ERROR;
     if (opened) {
-        request.EnableProgress();
-        request.UseOutputFile();
         if (token) request.AddBearerHeader(token, 2047);
-        curl_easy_setopt(request.Handle(), CURLOPT_URL, address);
-        ConfigureRequest(request, 0);
         // Without a token one redirect is followed by hand; with a token none is, so that the
         // token never goes to another address.
-        code = request.Perform(token == nullptr);
+        code = PerformToFile(request, address, token == nullptr);
         long status = request.HttpStatus();
         if (code == CURLE_OK && token == nullptr && status >= 300 && status <= 399) {
             char* location = nullptr;
@@ -700,11 +688,7 @@ int CWebService::DownloadFile(const char* url, const char* destination, const ch
                 if (!request.Reset() || !request.OpenOutputFile(temporary.c_str())) {
                     code = CURLE_WRITE_ERROR;
                 } else {
-                    request.EnableProgress();
-                    request.UseOutputFile();
-                    curl_easy_setopt(request.Handle(), CURLOPT_URL, redirect);
-                    ConfigureRequest(request, 0);
-                    code = request.Perform(false);
+                    code = PerformToFile(request, redirect, false);
                 }
             }
         }
@@ -716,14 +700,7 @@ int CWebService::DownloadFile(const char* url, const char* destination, const ch
         SetLastError(CodeMessage("Error occured while downloading file, curl error code=", code).c_str());
         m_nTransferStatus = eTransferStatusFailed;
         m_nResultCode = kResultNoConnection;
-    } else if (request.IsHtmlPage()) {
-        SetLastError(kRemoteFileFailed);
-        m_nTransferStatus = eTransferStatusFailed;
-        m_nResultCode = kResultError;
-    } else if (request.IsErrorText()) {
-        char text[512];
-        request.GetErrorText(text, sizeof text);
-        SetLastError(text);
+    } else if (TakeErrorReply(request, true)) {
         m_nTransferStatus = eTransferStatusFailed;
         m_nResultCode = kResultError;
     } else if (!ReplaceWith(temporary, destination)) {
@@ -745,12 +722,7 @@ int CWebService::UploadFile(const char* localPath, long long size, const char* u
         m_nTransferStatus = eTransferStatusFailed;
         return m_nResultCode;
     }
-    if (!InitializeCurlSession() || !url) {
-        SetTransferFilePath(localPath);
-        m_nTransferStatus = eTransferStatusFailed;
-        m_nResultCode = kResultNoConnection;
-        return m_nResultCode;
-    }
+    if (!InitializeCurlSession() || !url) return FailTransfer(localPath);
     SetTransferFilePath(localPath);
     CCurlRequest request(this, eTransferTypeUpload);
     SetLastError("");
@@ -792,12 +764,7 @@ int CWebService::UploadFile(const char* localPath, long long size, const char* u
 int CWebService::DeleteRemoteFile(const char* pathOrUrl, const char* token) {
     const bool remote = StartsWith(pathOrUrl, "http");
     m_nTransferType = remote ? eTransferTypeDeleteRemote : eTransferTypeDeleteLocal;
-    if (!InitializeCurlSession() || !pathOrUrl) {
-        SetTransferFilePath(pathOrUrl ? pathOrUrl : "");
-        m_nTransferStatus = eTransferStatusFailed;
-        m_nResultCode = kResultNoConnection;
-        return m_nResultCode;
-    }
+    if (!InitializeCurlSession() || !pathOrUrl) return FailTransfer(pathOrUrl ? pathOrUrl : "");
     SetLastError("");
     m_nProgressDone = 0;
     m_nProgressTotal = 1;
@@ -837,6 +804,13 @@ int CWebService::DeleteRemoteFile(const char* pathOrUrl, const char* token) {
         m_nTransferStatus = eTransferStatusFinished;
         m_nResultCode = kResultSuccess;
     }
+    return m_nResultCode;
+}
+
+int CWebService::FailTransfer(const char* path) {
+    SetTransferFilePath(path);
+    m_nTransferStatus = eTransferStatusFailed;
+    m_nResultCode = kResultNoConnection;
     return m_nResultCode;
 }
 

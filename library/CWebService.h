@@ -133,6 +133,14 @@ private:
     static bool IsValidToken(const char* text, int length);
     // Applies what every request shares: protocols, TLS checks, time-outs.
     void ConfigureRequest(CCurlRequest& request, int timeout) const;
+    // Sends a prepared request whose reply goes to its open output file, with progress and the
+    // shared settings; the curl code.
+    int PerformToFile(CCurlRequest& request, const char* url, bool acceptRedirect) const;
+    // True when the reply is the service's error text or, where a file was expected, an error
+    // page instead of what was asked for; its message has then become the last error.
+    bool TakeErrorReply(const CCurlRequest& request, bool fileExpected);
+    // A transfer that could not start: the path is shown, the job failed without a connection.
+    int FailTransfer(const char* path);
     // The two request kinds with their outcome in result; the public forms publish it.
     int ProcessBufferedRequest(const char* action, const char** pairs, bool asForm, char* reply,
                                int replyLimit, int timeout, int& result);

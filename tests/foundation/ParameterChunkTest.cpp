@@ -9,51 +9,29 @@
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CParameterValueList.h"
+#include "ParameterMetadataFixtures.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 // Oscillator (7 parameters, one own group-less list), Voice = gl + o1 + o2 + pa (16), Master =
-// mv + v (17).
-const char kXml[] =
-    "<?xml version=\"1.0\"?>\n<Metadata version=\"61\">"
-    "<ParameterDisplayTypes><T id=\"Cents\" index=\"13\"/></ParameterDisplayTypes>"
-    "<ParameterValueLists><L id=\"Modes\" index=\"3\"><E index=\"0\" text=\"Poly\"/><E index=\"1\" text=\"Mono\"/>"
-    "</L></ParameterValueLists>"
-    "<ParameterChunks>"
-    "<Osc name=\"Oscillator\" bypass=\"by\" amountParameter=\"vo\">"
-    "<Parameter id=\"by\" name=\"Bypass\" isDiscrete=\"true\" defaultValue=\"0\"/>"
-    "<Parameter id=\"vo\" name=\"Volume\" isDiscrete=\"false\" defaultValue=\"100\" numberOfModulators=\"1\""
-    " textType=\"Cents\"/>"
-    "<Parameter id=\"mo\" name=\"Mode\" isDiscrete=\"true\" defaultValue=\"1\" valuesList=\"Modes\""
-    " numberOfModulators=\"1\" persistIf=\"by &gt;= 3\"/>"
-    "<Parameter id=\"wt\" name=\"Wave type\" isDiscrete=\"true\" defaultValue=\"6\"/>"
-    "<Parameter id=\"wv\" name=\"Wave\" isDiscrete=\"true\" defaultValue=\"0\" type=\"waveform\""
-    " waveTypeParameter=\"wt\"/>"
-    "<Parameter id=\"n\" name=\"Steps\" isDiscrete=\"true\" defaultValue=\"4\" type=\"short\"/>"
-    "<Parameter id=\"s1\" name=\"Step 1\" isDiscrete=\"false\" defaultValue=\"0\" arrayParameterId=\"n\""
-    " arrayIndex=\"1\"/>"
-    "</Osc>"
-    "<Voice name=\"Voice\" bypass=\"gl\">"
-    "<Parameter id=\"gl\" name=\"Glide\" isDiscrete=\"false\" defaultValue=\"5\"/>"
-    "<Include type=\"Oscillator\" id=\"o1\" name=\"Osc 1\" modulationSourceIndex=\"7\""
-    " defaultValues=\"vo=50,o1vo=60,mo=2\"/>"
-    "<Include type=\"Oscillator\" id=\"o2\" name=\"Osc 2\"/>"
-    "<Include type=\"Nothing\" id=\"xx\" name=\"None\"/>"
-    "<Parameter id=\"pa\" name=\"Pan\" isDiscrete=\"false\" defaultValue=\"64\"/>"
-    "</Voice>"
-    "</ParameterChunks>"
-    "<Parameters>"
-    "<Parameter id=\"mv\" name=\"Master volume\" isDiscrete=\"false\" defaultValue=\"100\"/>"
-    "<Include type=\"Voice\" id=\"v\" name=\"Layer\"/>"
-    "</Parameters></Metadata>";
+// mv + v (17). The Voice is bypassed by its glide parameter.
+std::string Document() {
+    return fixtures::MetadataDocument(
+        "version=\"61\"",
+        "<ParameterDisplayTypes><T id=\"Cents\" index=\"13\"/></ParameterDisplayTypes>"
+        "<ParameterValueLists><L id=\"Modes\" index=\"3\"><E index=\"0\" text=\"Poly\"/><E index=\"1\" text=\"Mono\"/>"
+        "</L></ParameterValueLists>" +
+            fixtures::ParameterChunks(" bypass=\"by\" amountParameter=\"vo\"", " bypass=\"gl\"") +
+            fixtures::kMasterParameters);
+}
 
 class ParameterChunkTest : public testsupport::PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
         const std::string path = m_root.File("ParameterMetadata.xml");
-        testsupport::WriteTextFile(path, kXml);
+        testsupport::WriteTextFile(path, Document());
         ASSERT_EQ(CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(path.c_str(), nullptr), 1);
         m_pVoice = CParameterMetadata::GetInstance()->GetChunkDefinition("Voice");
         m_pMaster = CParameterMetadata::GetInstance()->GetMasterChunk();

@@ -11,6 +11,7 @@
 #include "foundation/CPresetEngineServices.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/CUIHelpers.h"
+#include "ParameterMetadataFixtures.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -27,43 +28,15 @@ const char kSections[] =
     "<L id=\"ProductTag\" index=\"6\" dynamic=\"true\"/>"
     "</ParameterValueLists>";
 
-const char kChunks[] =
-    "<ParameterChunks>"
-    "<Osc name=\"Oscillator\" category=\"Osc\" path=\"Oscillators\" bypass=\"by\" amountParameter=\"vo\">"
-    "<Parameter id=\"by\" name=\"Bypass\" isDiscrete=\"true\" defaultValue=\"0\"/>"
-    "<Parameter id=\"vo\" name=\"Volume\" isDiscrete=\"false\" defaultValue=\"100\" numberOfModulators=\"1\""
-    " textType=\"Cents\"/>"
-    "<Parameter id=\"mo\" name=\"Mode\" isDiscrete=\"true\" defaultValue=\"1\" valuesList=\"Modes\""
-    " numberOfModulators=\"1\" persistIf=\"by &gt;= 3\"/>"
-    "<Parameter id=\"wt\" name=\"Wave type\" isDiscrete=\"true\" defaultValue=\"6\"/>"
-    "<Parameter id=\"wv\" name=\"Wave\" isDiscrete=\"true\" defaultValue=\"0\" type=\"waveform\""
-    " waveTypeParameter=\"wt\"/>"
-    "<Parameter id=\"n\" name=\"Steps\" isDiscrete=\"true\" defaultValue=\"4\" type=\"short\"/>"
-    "<Parameter id=\"s1\" name=\"Step 1\" isDiscrete=\"false\" defaultValue=\"0\" arrayParameterId=\"n\""
-    " arrayIndex=\"1\"/>"
-    "</Osc>"
-    "<Voice name=\"Voice\">"
-    "<Parameter id=\"gl\" name=\"Glide\" isDiscrete=\"false\" defaultValue=\"5\"/>"
-    "<Include type=\"Oscillator\" id=\"o1\" name=\"Osc 1\" modulationSourceIndex=\"7\""
-    " defaultValues=\"vo=50,o1vo=60,mo=2\"/>"
-    "<Include type=\"Oscillator\" id=\"o2\" name=\"Osc 2\"/>"
-    "<Include type=\"Nothing\" id=\"xx\" name=\"None\"/>"
-    "<Parameter id=\"pa\" name=\"Pan\" isDiscrete=\"false\" defaultValue=\"64\"/>"
-    "</Voice>"
-    "</ParameterChunks>";
+using fixtures::kMasterParameters;
+using fixtures::MetadataDocument;
 
-const char kMaster[] =
-    "<Parameters>"
-    "<Parameter id=\"mv\" name=\"Master volume\" isDiscrete=\"false\" defaultValue=\"100\"/>"
-    "<Include type=\"Voice\" id=\"v\" name=\"Layer\"/>"
-    "</Parameters>";
-
-std::string Document(const std::string& version, const std::string& body) {
-    return "<?xml version=\"1.0\"?>\n<Metadata " + version + ">" + body + "</Metadata>";
-}
+// The Oscillator carries a category and a path; the Voice has no bypass.
+const std::string kChunks =
+    fixtures::ParameterChunks(" category=\"Osc\" path=\"Oscillators\" bypass=\"by\" amountParameter=\"vo\"", "");
 
 std::string FullDocument(const std::string& version = "version=\"61\"") {
-    return Document(version, std::string(kSections) + kChunks + kMaster);
+    return MetadataDocument(version, std::string(kSections) + kChunks + kMasterParameters);
 }
 
 // The singleton is process-wide; each test loads its own fixture into it.
@@ -104,14 +77,16 @@ TEST_F(ParameterMetadataTest, RejectsUnreadableWrongVersionAndIncompleteFilesWit
         {"malformed", "<Metadata version=\"61\"><Parameters>", "Could not read parameter metadata file: \n"},
         {"no version", FullDocument(""), "Incorrect parameter metadata file version: \n"},
         {"version 60", FullDocument("version=\"60\""), "Incorrect parameter metadata file version: \n"},
-        {"no Parameters", Document("version=\"61\"", std::string(kSections) + kChunks),
+        {"no Parameters", MetadataDocument("version=\"61\"", std::string(kSections) + kChunks),
          "Incorrect parameter metadata file version: \n"},
-        {"no value lists", Document("version=\"61\"", std::string("<ParameterDisplayTypes/>") + kChunks + kMaster),
+        {"no value lists",
+         MetadataDocument("version=\"61\"", std::string("<ParameterDisplayTypes/>") + kChunks + kMasterParameters),
          "Incorrect parameter metadata file version: \n"},
         {"unknown list",
-         Document("version=\"61\"",
-                  std::string(kSections) + "<ParameterChunks/><Parameters><Parameter id=\"a\" name=\"A\" "
-                                           "isDiscrete=\"true\" defaultValue=\"0\" valuesList=\"Missing\"/></Parameters>"),
+         MetadataDocument("version=\"61\"",
+                          std::string(kSections) +
+                              "<ParameterChunks/><Parameters><Parameter id=\"a\" name=\"A\" "
+                              "isDiscrete=\"true\" defaultValue=\"0\" valuesList=\"Missing\"/></Parameters>"),
          "Incorrect parameter metadata file: \n"},
     };
     for (const Case& c : cases) {
@@ -211,9 +186,9 @@ TEST_F(ParameterMetadataTest, DynamicListsAnswerFromTheRegisteredEngineServices)
     EXPECT_STREQ(scales->GetElement(2)->menu, "Historic");
 
     // A skin list built from the same services: suffix "<name before ' Skin'>-<scale>%".
-    const std::string xml = Document("version=\"61\"", "<ParameterDisplayTypes/><ParameterValueLists>"
-                                                       "<L id=\"GlobalSkin\" index=\"0\" dynamic=\"true\"/>"
-                                                       "</ParameterValueLists><ParameterChunks/><Parameters/>");
+    const std::string xml = MetadataDocument("version=\"61\"", "<ParameterDisplayTypes/><ParameterValueLists>"
+                                                               "<L id=\"GlobalSkin\" index=\"0\" dynamic=\"true\"/>"
+                                                               "</ParameterValueLists><ParameterChunks/><Parameters/>");
     ASSERT_EQ(Load(xml), 1);
     const CParameterValueList* skins = Metadata()->GetValueList("GlobalSkin");
     ASSERT_EQ(skins->GetNumberOfElements(), 3);
