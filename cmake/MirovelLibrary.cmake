@@ -30,6 +30,8 @@ function(mirovel_test_folder FOLDER)
   add_executable(${exe} ${found})
   target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${exe} PRIVATE ${ARGN} mirovel_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
+  # Test code is compile-bound, not run-bound: a light optimisation keeps the suite's build short.
+  target_compile_options(${exe} PRIVATE -O1)
   gtest_discover_tests(${exe}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES ENVIRONMENT "MIROVEL_RESOURCE_ROOT=${MIROVEL_RESOURCE_DIR}"

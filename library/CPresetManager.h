@@ -1,0 +1,294 @@
+// The preset library: the scan of the preset folders and banks, its records, value lists, favourites, MIDI banks and filters.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/CLock.h"
+#include "foundation/CMyStringList.h"
+#include "library/SMidiBank.h"
+#include "library/ePresetDateFilter.h"
+#include "platform/audiotoolbox/AUAudioUnitPreset.h"
+
+class CMidiSynthEngine;
+class CPresetBank;
+class KWChunkDataParser;
+class PresetMetadata;
+struct SPresetMetadata;
+
+// Threads. The engine's worker reads the MIDI banks (and the records and banks they lead to)
+// for program changes while the editor queries and edits the library on the main thread. Every
+// operation that reads or changes the lists, maps, banks or the MIDI bank table holds the
+// manager's lock; the lock may be taken again by the thread that holds it, and callers that
+// keep using a returned record hold it themselves (Lock / Unlock) or copy the record under it
+// (the copying form of GetProgramInMidiBank). Records and banks are never freed while the
+// manager lives: a rebuild or a deletion takes them out of the library, but pointers that the
+// recent list, the MIDI banks, the worker or the user interface still hold stay valid.
+class CPresetManager {
+public:
+    static constexpr int kMaxSearchPaths = 64;
+    static constexpr int kMaxPathLength = 511;
+    static constexpr int kMaxUserFolders = 9;
+    static constexpr int kMaxPartialPresetGroups = 32;
+    static constexpr int kNumberOfMidiBanks = 128;
+    // Preset files of a higher chunk version are not listed.
+    static constexpr int kMaxChunkVersion = 61;
+    // Engines of a lower version number do not use the metadata cache.
+    static constexpr int kMinCacheVersion = 154004;
+    // The length of favourite names in the favourites file.
+    static constexpr int kFavouriteFileNameLength = 39;
+
+    explicit CPresetManager(CMidiSynthEngine* engine);
+    ~CPresetManager();
+    CPresetManager(const CPresetManager&) = delete;
+    CPresetManager& operator=(const CPresetManager&) = delete;
+
+    // The manager's lock; the holding thread may take it again (each Lock needs its Unlock).
+    void Lock() const;
+    void Unlock() const;
+
+    // ---- Search paths and the scan ----
+
+    // Adds a folder (unless the same text is listed) whose presets go into the local list
+    // (local) or the online list; at most 64 paths of at most 511 characters.
+    void AddPresetSearchPath(const char* folder, bool local);
+    // Appends a folder scanned for partial presets; at most 64, no duplicate test.
+    void AddPartialPresetSearchPath(const char* folder);
+    int GetNumberOfSearchPaths() const { return m_nSearchPaths; }
+    const char* GetSearchPath(int index) const;
+    bool IsLocalSearchPath(int index) const;
+    int GetNumberOfPartialSearchPaths() const { return m_nPartialSearchPaths; }
+    const char* GetPartialSearchPath(int index) const;
+
+    // Loads the whole library: cache, folders, favourites, partial presets; writes the cache,
+    // sorts and re-keys the lists. Returns what LoadMidiBanks returns.
+    int LoadPresets();
+    // Rebuilds the library from the folders alone and writes the cache; returns what
+    // LoadMidiBanks returns.
+    int RebuildPresetMetadata();
+    // Scans one folder (files two folder levels below a search path with depth 0 and
+    // maxDepth 2); entries in ascending byte order of their names.
+    void AddPresetsUnderDirectory(const char* folder, int depth, int maxDepth, bool local);
+    // Files a new record keyed by the hash of its full path; null for a null path.
+    SPresetMetadata* AddPreset(int chunkVersion, int date, bool local, const char* path, const char* id,
+                               long long presetHash, const char* categories, const char* styles,
+                               const char* attributes, const char* author, const char* company,
+                               const char* bank);
+    // Bank and instrument category from the preset's folders; categoryOut and bankOut hold
+    // 64 bytes each. 1 when the folders gave them, else 0 (both outputs empty).
+    static int GetPresetBankNameAndInstrumentType(const char* path, const char* ignored, const char* bank,
+                                                  char* categoryOut, char* bankOut);
+    void AddPartialPresetsUnderDirectory(const char* folder);
+    // The partial preset files of a parameter group (path, or path "?" sub-folder), or null.
+    const std::vector<std::string>* FindPartialPresets(const char* groupName) const;
+
+    // ---- Look-ups ----
+
+    // The first record of the chosen list whose name equals the text; null when absent.
+    SPresetMetadata* FindPresetByName(const char* name, bool local) const;
+    // The record of the chosen list entered under that key (its low 32 bits are the key hash);
+    // null when no record of that list has it.
+    SPresetMetadata* FindPresetByHash(long long keyHash, bool local) const;
+    // The local record of exactly that path, whichever key it carries; null when absent.
+    SPresetMetadata* FindLocalPresetByPath(const char* path) const;
+    // The stem key of a path: its first '/'-separated piece followed by its last piece less its
+    // last five characters (the extension); a path without '/' is its own key.
+    static std::string GetStemKey(const char* path);
+    static uint32_t GetStemKeyHash(const char* path);
+
+    // Sorts list[first..last] by name in ascending byte order; last = -99999 sorts the whole
+    // list, and leaves a list that is already in order as it is.
+    static void SortPresetMetadata(std::vector<SPresetMetadata*>& list, int first, int last);
+
+    int GetNumberOfOnlinePresets() const;
+    const std::vector<SPresetMetadata*>& GetLocalPresets() const { return m_LocalPresets; }
+    const std::vector<SPresetMetadata*>& GetOnlinePresets() const { return m_OnlinePresets; }
+
+    // The value lists of the local or the online library.
+    CMyStringList& GetCategories(bool local) { return local ? m_LocalCategories : m_OnlineCategories; }
+    CMyStringList& GetAttributes(bool local) { return local ? m_LocalAttributes : m_OnlineAttributes; }
+    CMyStringList& GetStyles(bool local) { return local ? m_LocalStyles : m_OnlineStyles; }
+    CMyStringList& GetAuthors(bool local) { return local ? m_LocalAuthors : m_OnlineAuthors; }
+    CMyStringList& GetCompanies(bool local) { return local ? m_LocalCompanies : m_OnlineCompanies; }
+    CMyStringList& GetBanks(bool local) { return local ? m_LocalBanks : m_OnlineBanks; }
+
+    // Take the records out of the library (local list and key map; online list; banks).
+    void ClearPresetsList();
+    void ClearOnlinePresetsList();
+    void ClearBanksList();
+
+    // ---- Bank files ----
+
+    // The loaded bank of the path, its file name or its header name, loading it when needed;
+    // null when it cannot be loaded.
+    CPresetBank* GetBank(const char* path);
+    // Loads a bank and files its presets; its index in the bank list, or -1.
+    int AddBank(const char* path);
+    SPresetMetadata* AddBankPreset(int chunkVersion, int date, const char* bankPath, const char* name,
+                                   const char* id, long long presetHash, const char* categories,
+                                   const char* styles, const char* attributes, const char* author,
+                                   const char* company, const char* bankName);
+    int GetNumberOfBanks() const { return static_cast<int>(m_Banks.size()); }
+    // The keystream of the bank scrambler (the caller frees it with delete[]).
+    static unsigned char* CreateXorTable(int seed, int size);
+
+    // ---- Metadata cache ("MirovelPresets.xml") ----
+
+    int SavePresetMetadata();
+    // 1 when a cache file was parsed, else 0.
+    int LoadPresetMetadata();
+    static std::string GetPresetMetadataPath();
+
+    // ---- Favourites, recent presets, templates, user folders, factory presets ----
+
+    int LoadFavouritePresets();
+    int SaveFavouritePresets();
+    void AddFavouritePreset(SPresetMetadata* record);
+    void RemoveFavouritePreset(SPresetMetadata* record);
+    int GetNumberOfFavouritePresets() const;
+    CMyStringList& GetFavouriteNames() { return m_FavouriteNames; }
+    // Valid until the next call.
+    std::vector<SPresetMetadata*>& GetFavouritePresets();
+    void AddRecentPreset(SPresetMetadata* record);
+    std::vector<SPresetMetadata*>& GetRecentPresets() { return m_RecentPresets; }
+    // Valid until the next call.
+    std::vector<SPresetMetadata*>& GetTemplatePresets();
+    void AddUserPresetsFolder(const char* folder);
+    void LoadUserPresetFolders();
+    void SaveUserPresetFolders();
+    int GetNumberOfUserPresetsFolders() const { return m_nUserFolders; }
+    const char* GetUserPresetsFolder(int index) const;
+    // Null when no folder was used yet.
+    const char* GetLastUserPresetsFolder() const;
+    std::vector<AUAudioUnitPreset> GetAudioUnitFactoryPresets() const;
+    static std::string GetFavouritePresetsPath();
+
+    // ---- MIDI banks and programs ("MidiPrograms.xml") ----
+
+    int LoadMidiBanks();
+    void SaveMidiBanks();
+    bool HasMIDIBanksWithPrograms() const;
+    // Null for an empty slot or a number outside 0 to 127.
+    const char* GetMidiBankName(int bank) const;
+    int GetNumberOfProgramsInMidiBank(int bank) const;
+    SPresetMetadata* GetProgramInMidiBank(int bank, int program) const;
+    // Copies the program's record under the lock; false (copy untouched) when there is none.
+    bool GetProgramInMidiBank(int bank, int program, SPresetMetadata* copy) const;
+    void SetProgramInMidiBank(int bank, int program, SPresetMetadata* record);
+    void MoveMidiBankUp(int bank);
+    void MoveMidiBankDown(int bank);
+    void MoveMidiProgramUp(int bank, int program);
+    void MoveMidiProgramDown(int bank, int program);
+    void DeleteMidiBank(int bank);
+    void DeleteMidiProgram(int bank, int program);
+    bool AssignPresetsToMidiBank(const std::vector<PresetMetadata>& presets, const char* category,
+                                 const char* style, const char* attributes, const char* author,
+                                 const char* bank, int bankNumber);
+    bool GetMidiBanksChanged() const { return m_bMidiBanksChanged; }
+    static std::string GetMidiBanksPath();
+
+    // ---- Filters and searches ----
+
+    void GetPresets(std::vector<PresetMetadata>& result, const char* category, const char* style,
+                    const char* attributes, const char* author, const char* bank, const char* name,
+                    ePresetDateFilter dateFilter, bool local);
+    static bool ValuesExistInString(const char* filter, const char* text, char separator);
+    static bool IsMyPreset(const SPresetMetadata* record, const char* folder);
+
+    // ---- Library edits and preset-file queries ----
+
+    int RenamePreset(SPresetMetadata* record, const char* newPath);
+    int DeletePreset(const char* path);
+    void UpdatePreset(int chunkVersion, int date, const char* path, long long presetHash, const char* categories,
+                      const char* styles, const char* attributes, const char* author, const char* company,
+                      const char* bank);
+    void SortPresets();
+    // 0 when the preset may go to the public library; else 1 (not a user preset file), 2 (no
+    // author) and 4 (no category) added up.
+    int CanUploadPreset(const SPresetMetadata* record) const;
+    void GetPresetUserWaveformSampleScaleFiles(const char* presetPath, std::vector<const char*>& files);
+
+private:
+    // Holds the manager's lock for a scope.
+    class CLockScope {
+    public:
+        explicit CLockScope(const CPresetManager& manager) : m_Manager(manager) { m_Manager.Lock(); }
+        ~CLockScope() { m_Manager.Unlock(); }
+        CLockScope(const CLockScope&) = delete;
+        CLockScope& operator=(const CLockScope&) = delete;
+
+    private:
+        const CPresetManager& m_Manager;
+    };
+
+    // Copies at most size - 1 bytes of text (null: empty) and the NUL.
+    static void CopyText(char* out, size_t size, const char* text);
+    // Appends text after out's content within size bytes.
+    static void AppendText(char* out, size_t size, const char* text);
+    static bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+    SPresetMetadata* NewRecord();
+    std::vector<SPresetMetadata*>& ListOf(bool local) { return local ? m_LocalPresets : m_OnlinePresets; }
+    const std::vector<SPresetMetadata*>& ListOf(bool local) const { return local ? m_LocalPresets : m_OnlinePresets; }
+    static int64_t MapKey(uint32_t keyHash) { return static_cast<int64_t>(static_cast<int32_t>(keyHash)); }
+    // Index = position and each record's stored key into the map (with restem, local records
+    // first get their stem key).
+    void RebuildKeyMap(bool restem);
+    void ScanSearchPaths();
+    void SortLists();
+    void ClearLocalValueLists();
+    // The record of the full path in the chosen list, whichever key it carries.
+    SPresetMetadata* FindPresetByPath(const char* path, bool local) const;
+    void EnterCategories(const char* categories, bool local);
+    void ApplyFavouriteAttribute(SPresetMetadata* record);
+    void EnterTexts(SPresetMetadata* record, const char* categories, const char* folderCategory,
+                    const char* styles, const char* attributes, bool authorCompanyLocal);
+    bool IsValidMidiBank(int bank) const;
+    void ClearMidiBanks();
+    void SetMidiBankSlot(int bank, std::unique_ptr<SMidiBank> record);
+
+    mutable CLock m_Lock;
+    mutable std::atomic<std::thread::id> m_LockOwner;
+    mutable int m_nLockDepth;
+
+    CMidiSynthEngine* m_pEngine;
+    // Key hash (sign-extended) -> index of the record in its list; one map for both lists.
+    std::map<int64_t, int32_t> m_KeyMap;
+    std::map<int32_t, int32_t> m_PartialPresetMap;
+    std::vector<std::string> m_PartialPresets[kMaxPartialPresetGroups];
+    std::unique_ptr<SMidiBank> m_MidiBanks[kNumberOfMidiBanks];
+    bool m_bMidiBanksChanged;
+    std::vector<SPresetMetadata*> m_LocalPresets;
+    std::vector<SPresetMetadata*> m_OnlinePresets;
+    std::vector<SPresetMetadata*> m_RecentPresets;
+    CMyStringList m_FavouriteNames;
+    CMyStringList m_LocalCategories, m_OnlineCategories;
+    CMyStringList m_LocalAttributes, m_OnlineAttributes;
+    CMyStringList m_LocalStyles, m_OnlineStyles;
+    CMyStringList m_LocalAuthors, m_OnlineAuthors;
+    CMyStringList m_LocalCompanies, m_OnlineCompanies;
+    CMyStringList m_LocalBanks, m_OnlineBanks;
+    std::vector<SPresetMetadata*> m_TemplatesResult;
+    std::vector<SPresetMetadata*> m_FavouritesResult;
+    std::vector<CPresetBank*> m_Banks;
+    // Lower-case hash of a bank's path, header name and file name -> index in m_Banks.
+    std::map<int32_t, int32_t> m_BankMap;
+    std::unique_ptr<KWChunkDataParser> m_pMetadataParser;
+    std::string m_UserFolders[kMaxUserFolders];
+    int m_nUserFolders;
+    int m_nLastUserFolder;
+    char m_szSearchPaths[kMaxSearchPaths][kMaxPathLength + 1];
+    bool m_bSearchPathIsLocal[kMaxSearchPaths];
+    int m_nSearchPaths;
+    char m_szPartialSearchPaths[kMaxSearchPaths][kMaxPathLength + 1];
+    int m_nPartialSearchPaths;
+
+    // Every record and bank the manager made, kept until it is destroyed (see Threads).
+    std::vector<std::unique_ptr<SPresetMetadata>> m_OwnedRecords;
+    std::vector<std::unique_ptr<CPresetBank>> m_OwnedBanks;
+};

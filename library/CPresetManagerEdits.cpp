@@ -1,0 +1,177 @@
+// Library edits after the editor saved, renamed or deleted a preset, and questions about a preset's files.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/CWavesequence.h"
+#include "dsp/oscillators/SPeriodicWaveform.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/CMasterChunk.h"
+#include "foundation/CParameterMetadata.h"
+#include "foundation/CStringHelpers.h"
+#include "foundation/KWChunkDataParser.h"
+#include "foundation/SParameterDefinition.h"
+#include "library/CPresetManager.h"
+#include "library/SPresetMetadata.h"
+
+namespace {
+
+std::string AppGroupFolder() {
+    char folder[512] = "";
+    CMidiSynthEngine::GetPath(folder, 511, eSettingAppGroupFolder);
+    return folder;
+}
+
+// Wave types of a waveform parameter that name a wavetable or a wavesequence.
+constexpr int kWaveTypeWavetable = 6;
+constexpr int kWaveTypeWavesequence = 8;
+
+void CollectUserSources(const CPeriodicWaveTable* table, const std::string& userFolder,
+                        std::vector<const char*>& files) {
+    if (table == nullptr) return;
+    const int count = std::clamp(table->m_nSourceCount, 0, CPeriodicWaveTable::kMaxSources);
+    for (int s = 0; s < count; ++s) {
+        const SPeriodicWaveform* source = table->m_pSources[s];
+        if (source == nullptr || source->m_nWaveformType != 0) continue;
+        if (strncmp(source->m_szFilePath, userFolder.c_str(), userFolder.size()) != 0) continue;
+        const bool listed = std::any_of(files.begin(), files.end(), [&](const char* file) {
+            return strcmp(file, source->m_szFilePath) == 0;
+        });
+        if (!listed) files.push_back(source->m_szFilePath);
+    }
+}
+
+}  // namespace
+
+int CPresetManager::RenamePreset(SPresetMetadata* record, const char* newPath) {
+    if (record == nullptr || newPath == nullptr) return 0;
+    if (strlen(newPath) > static_cast<size_t>(kMaxPathLength)) return 0;
+    CLockScope lock(*this);
+    // A record the caller kept from before a rebuild is no longer in the library; its path
+    // leads to the record that is.
+    std::vector<SPresetMetadata*>& list = ListOf(record->m_bIsLocal);
+    if (std::find(list.begin(), list.end(), record) == list.end()) {
+        record = FindPresetByPath(record->m_szPath, record->m_bIsLocal);
+        if (record == nullptr) return 0;
+    }
+    if (!CFileHelpers::RenameFileTo(record->m_szPath, newPath)) return 0;
+
+    CFileHelpers::GetFileName(newPath, record->m_szName, false, sizeof record->m_szName);
+    CopyText(record->m_szPath, sizeof record->m_szPath, newPath);
+    const uint32_t oldKey = record->m_nKeyHash;
+    auto entry = m_KeyMap.find(MapKey(oldKey));
+    if (entry != m_KeyMap.end() && entry->second == record->m_nIndex) {
+        m_KeyMap.erase(entry);
+        // Another record of the same key (a preset of the same name elsewhere) takes the entry.
+        for (bool local : {true, false})
+            for (const SPresetMetadata* other : ListOf(local))
+                if (other != record && other->m_nKeyHash == oldKey) m_KeyMap[MapKey(oldKey)] = other->m_nIndex;
+    }
+    record->m_nKeyHash = GetStemKeyHash(newPath);
+    m_KeyMap[MapKey(record->m_nKeyHash)] = record->m_nIndex;
+    return 1;
+}
+
+int CPresetManager::DeletePreset(const char* path) {
+    CLockScope lock(*this);
+    SPresetMetadata* record = FindPresetByPath(path, true);
+    if (record == nullptr) return 0;
+    if (!CFileHelpers::DeleteExistingFile(path)) return 0;
+    // The record stays allocated: the recent list, the MIDI banks and the user interface may
+    // still refer to it.
+    m_LocalPresets.erase(std::find(m_LocalPresets.begin(), m_LocalPresets.end(), record));
+    RebuildKeyMap(false);
+    return 1;
+}
+
+void CPresetManager::UpdatePreset(int chunkVersion, int date, const char* path, long long presetHash,
+                                  const char* categories, const char* styles, const char* attributes,
+                                  const char* author, const char* company, const char* bank) {
+    CLockScope lock(*this);
+    SPresetMetadata* record = FindPresetByPath(path, true);
+    if (record == nullptr) return;
+    record->m_szCategories[0] = '\0';
+    record->m_szStyles[0] = '\0';
+    record->m_szAttributes[0] = '\0';
+    record->m_szAuthor[0] = '\0';
+    record->m_szCompany[0] = '\0';
+    record->m_szBankName[0] = '\0';
+    record->m_nPresetHash = presetHash;
+    record->m_nChunkVersion = chunkVersion;
+    record->m_nDate = date;
+
+    // The folders give the bank and category exactly as the scan gives them to the saved file.
+    char folderCategory[64] = "";
+    char folderBank[64] = "";
+    record->m_bBankFromFolders =
+        GetPresetBankNameAndInstrumentType(record->m_szPath, nullptr, bank, folderCategory, folderBank) == 1;
+    CopyText(record->m_szBankName, sizeof record->m_szBankName, record->m_bBankFromFolders ? folderBank : bank);
+    CopyText(record->m_szAuthor, sizeof record->m_szAuthor, author);
+    CopyText(record->m_szCompany, sizeof record->m_szCompany, company);
+    EnterTexts(record, categories, folderCategory, styles, attributes, true);
+    CMyStringList& banks = GetBanks(record->m_bIsLocal);
+    if (banks.IndexOf("My Presets") < 0) banks.Add("My Presets", false, false);
+}
+
+void CPresetManager::SortPresets() {
+    CLockScope lock(*this);
+    SortPresetMetadata(m_LocalPresets, 0, -99999);
+    RebuildKeyMap(false);
+}
+
+int CPresetManager::CanUploadPreset(const SPresetMetadata* record) const {
+    if (record == nullptr) return 7;
+    int reasons = 0;
+    const std::string userPresets = AppGroupFolder() + "/" + "Presets";
+    if (record->m_szBankFile[0] != '\0' || strstr(record->m_szPath, userPresets.c_str()) == nullptr) reasons += 1;
+    if (record->m_szAuthor[0] == '\0') reasons += 2;
+    if (record->m_szCategories[0] == '\0' || record->m_szCategories[0] == '%') reasons += 4;
+    return reasons;
+}
+
+void CPresetManager::GetPresetUserWaveformSampleScaleFiles(const char* presetPath, std::vector<const char*>& files) {
+    if (IsEmpty(presetPath)) return;
+    CLockScope lock(*this);
+    CWaveTableManager* waveforms = CMidiSynthEngine::m_pWaveTableManager;
+    const CMasterChunk* master = CParameterMetadata::GetInstance()->GetMasterChunk();
+    if (waveforms == nullptr || master == nullptr) return;
+    const std::string userFolder = AppGroupFolder() + "/" + "Waveforms";
+    KWChunkDataParser& parser = *m_pMetadataParser;
+    if (parser.LoadChunkFromFile(presetPath, true, false) != 0) return;
+    short version = 59;
+    parser.FindInt16("VERS", &version);
+
+    const int count = master->GetNumberOfParameters();
+    std::vector<int> values(static_cast<size_t>(std::max(count, 0)), 0);
+    waveforms->Lock();
+    for (int i = 0; i < count; ++i) {
+        const SParameterDefinition* parameter = master->GetParameter(i);
+        if (parameter == nullptr) continue;
+        if (!parameter->isWaveform) {
+            short value = 0;
+            values[static_cast<size_t>(i)] =
+                parser.FindInt16(parameter->id, &value) ? value : parameter->defaultValue * 128;
+            continue;
+        }
+        long long checksum = 0;
+        if (!parser.FindInt64(parameter->id, &checksum)) continue;
+        const int typeIndex = parameter->waveTypeParameterIndex;
+        const bool hasType = typeIndex > 0 && typeIndex < count;
+        const int type = hasType ? values[static_cast<size_t>(typeIndex)] / 128 : kWaveTypeWavetable;
+        if (type == kWaveTypeWavesequence) {
+            const int index = waveforms->GetWavesequenceIndexByChecksum64(checksum, false, version);
+            if (index < 0 || index >= waveforms->GetNumberOfWavesequences()) continue;
+            const CWavesequence* sequence = waveforms->GetWavesequence(index);
+            if (sequence != nullptr && !sequence->m_Frames.empty())
+                CollectUserSources(sequence->m_Frames.front(), userFolder, files);
+        } else if (type == kWaveTypeWavetable) {
+            const int index = waveforms->GetWavetableIndexByChecksum64(checksum, false, version);
+            if (index < 0 || index >= waveforms->GetNumberOfWavetables()) continue;
+            CollectUserSources(waveforms->GetWavetable(index), userFolder, files);
+        }
+    }
+    waveforms->Unlock();
+}

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PresetLibraryFixture.h"
+#include "foundation/CFileHelpers.h"
+#include "support/TestSupport.h"
+
+using presetlibrary::PresetLibraryTest;
+using presetlibrary::SPresetTexts;
+
+namespace {
+
+// A library loaded from two presets, and one preset saved by the editor after the load (filed
+// under the key of its full path).
+class EditsTest : public PresetLibraryTest {
+protected:
+    void SetUp() override {
+        PresetLibraryTest::SetUp();
+        m_scanned = WritePreset("Folder/Scanned.tvpr");
+        m_twin = WritePreset("Twin/Scanned.tvpr");
+        NewManager().LoadPresets();
+        m_saved = WritePreset("Folder/Saved.tvpr");
+        Manager().AddPreset(61, 0, true, m_saved.c_str(), "", 0, "Lead%", "", "", "", "", "");
+        Manager().SortPresets();
+    }
+    std::string m_scanned, m_twin, m_saved;
+};
+
+}  // namespace
+
+TEST_F(EditsTest, DeleteFindsPresetsWhicheverKeyTheyCarry) {
+    CPresetManager& manager = Manager();
+    for (const std::string* path : {&m_saved, &m_scanned}) {
+        SPresetMetadata* record = manager.FindLocalPresetByPath(path->c_str());
+        ASSERT_NE(record, nullptr) << *path;
+        manager.SetProgramInMidiBank(0, 0, record);
+        ASSERT_EQ(manager.DeletePreset(path->c_str()), 1) << *path;
+        EXPECT_FALSE(CFileHelpers::FileExists(path->c_str()));
+        EXPECT_EQ(manager.FindLocalPresetByPath(path->c_str()), nullptr);
+        // The MIDI bank entry still reads a valid record.
+        EXPECT_EQ(std::string(manager.GetProgramInMidiBank(0, 0)->m_szPath), *path);
+    }
+    // The preset of the same name in the other folder is still there and still found by its stem.
+    ASSERT_EQ(manager.GetLocalPresets().size(), 1u);
+    EXPECT_EQ(std::string(manager.GetLocalPresets()[0]->m_szPath), m_twin);
+    EXPECT_EQ(manager.FindPresetByHash(Hash("scanned"), true), manager.GetLocalPresets()[0]);
+    EXPECT_TRUE(CFileHelpers::FileExists(m_twin.c_str()));
+    EXPECT_EQ(manager.GetLocalPresets()[0]->m_nIndex, 0);
+    EXPECT_EQ(manager.DeletePreset((m_library + "/Folder/Never.tvpr").c_str()), 0);
+    EXPECT_EQ(manager.DeletePreset(nullptr), 0);
+}
+
+TEST_F(EditsTest, DeleteOfAFileTheSystemRefusesChangesNothing) {
+    CFileHelpers::DeleteExistingFile(m_scanned.c_str());
+    EXPECT_EQ(Manager().DeletePreset(m_scanned.c_str()), 0);
+    EXPECT_NE(Manager().FindLocalPresetByPath(m_scanned.c_str()), nullptr);
+}
+
+TEST_F(EditsTest, RenameMovesTheFileAndReKeysTheRecord) {
+    CPresetManager& manager = Manager();
+    for (const std::string* path : {&m_scanned, &m_saved}) {
+        SPresetMetadata* record = manager.FindLocalPresetByPath(path->c_str());
+        ASSERT_NE(record, nullptr);
+        const std::string name = std::string("Renamed ") + record->m_szName;
+        const std::string target = m_library + "/Folder/" + name + ".tvpr";
+        ASSERT_EQ(manager.RenamePreset(record, target.c_str()), 1);
+        EXPECT_EQ(std::string(record->m_szName), name);
+        EXPECT_EQ(std::string(record->m_szPath), target);
+        EXPECT_TRUE(CFileHelpers::FileExists(target.c_str()));
+        EXPECT_FALSE(CFileHelpers::FileExists(path->c_str()));
+        EXPECT_EQ(manager.FindPresetByHash(Hash(name), true), record);
+        EXPECT_EQ(manager.FindLocalPresetByPath(target.c_str()), record);
+    }
+    // The twin keeps its stem key, which the renamed preset shared.
+    SPresetMetadata* twin = manager.FindLocalPresetByPath(m_twin.c_str());
+    EXPECT_EQ(manager.FindPresetByHash(Hash("Scanned"), true), twin);
+    // Failures leave everything as it was.
+    EXPECT_EQ(manager.RenamePreset(twin, (m_root.File("no/such/folder") + "/x.tvpr").c_str()), 0);
+    EXPECT_EQ(std::string(twin->m_szPath), m_twin);
+    EXPECT_EQ(manager.RenamePreset(nullptr, "/x.tvpr"), 0);
+    EXPECT_EQ(manager.RenamePreset(twin, std::string(600, 'x').c_str()), 0);
+}
+
+TEST_F(EditsTest, UpdateReplacesTheMetadataOfPresetsPresentAtTheScanAndSavedAfterIt) {
+    CPresetManager& manager = Manager();
+    for (const std::string* path : {&m_scanned, &m_saved}) {
+        manager.UpdatePreset(61, 1234, path->c_str(), -9, "Pad%", "Warm%", "Poly%", "New Author", "New Co", "New Bank");
+        const SPresetMetadata* record = manager.FindLocalPresetByPath(path->c_str());
+        ASSERT_NE(record, nullptr);
+        EXPECT_STREQ(record->m_szCategories, "Pad%") << *path;
+        EXPECT_STREQ(record->m_szStyles, "Warm%");
+        EXPECT_STREQ(record->m_szAttributes, "Poly%");
+        EXPECT_STREQ(record->m_szAuthor, "New Author");
+        EXPECT_STREQ(record->m_szCompany, "New Co");
+        EXPECT_STREQ(record->m_szBankName, "New Bank");
+        EXPECT_FALSE(record->m_bBankFromFolders);
+        EXPECT_EQ(record->m_nPresetHash, -9);
+        EXPECT_EQ(record->m_nDate, 1234);
+    }
+    EXPECT_GE(manager.GetAuthors(true).IndexOf("New Author"), 0);
+    EXPECT_GE(manager.GetBanks(true).IndexOf("New Bank"), 0);
+    EXPECT_GE(manager.GetCategories(true).IndexOf("Pad"), 0);
+
+    // Saved again without a bank text: the folders give the bank again, as the next scan would.
+    manager.UpdatePreset(61, 1, m_scanned.c_str(), 0, "Lead%", "", "", "", "", "");
+    const SPresetMetadata* scanned = manager.FindLocalPresetByPath(m_scanned.c_str());
+    EXPECT_STREQ(scanned->m_szBankName, "Folder");
+    EXPECT_TRUE(scanned->m_bBankFromFolders);
+    EXPECT_STREQ(scanned->m_szAuthor, "");
+    // The cache keeps the update.
+    manager.SavePresetMetadata();
+    NewManager().LoadPresets();
+    EXPECT_STREQ(Manager().FindLocalPresetByPath(m_saved.c_str())->m_szCategories, "Pad%");
+
+    const size_t before = Manager().GetLocalPresets().size();
+    Manager().UpdatePreset(61, 1, (m_library + "/Unknown.tvpr").c_str(), 0, "Pad%", "", "", "", "", "");
+    EXPECT_EQ(Manager().GetLocalPresets().size(), before);
+}
+
+TEST_F(EditsTest, SortPresetsKeepsTheStoredKeys) {
+    CPresetManager& manager = Manager();
+    const SPresetMetadata* saved = manager.FindLocalPresetByPath(m_saved.c_str());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(manager.FindPresetByHash(Hash(m_saved), true), saved) << "filed after the load: full-path key";
+    EXPECT_EQ(LocalNames(), (std::vector<std::string>{"Saved", "Scanned", "Scanned"}));
+    for (size_t i = 0; i < manager.GetLocalPresets().size(); ++i)
+        EXPECT_EQ(manager.GetLocalPresets()[i]->m_nIndex, static_cast<int>(i));
+}
