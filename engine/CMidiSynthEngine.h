@@ -8,8 +8,14 @@
 
 #include "engine/CPublishedTable.h"
 #include "engine/eScalaLoadResults.h"
+// Singleton and channels
+#include "engine/eHostTypes.h"
+#include "engine/ePluginFormats.h"
+#include "foundation/CCommonHelpers.h"
+#include "foundation/CLock.h"
 
 class CSettings;
+class CMidiChannel;
 class CMyStringList;
 class CScalaTuneDefinition;
 struct SScalaKeyboardMapping;
@@ -416,6 +422,57 @@ public:
     CNoiseModelList m_hissNoiseModels;
     CAnalogEnvelopeModelList m_analogEnvelopeModels;
     // ==== end of waveforms and noise models ====
+
+    // ==== Singleton and channels ====
+    // The one engine of the process. The first call builds it and runs the start-up; later
+    // calls ignore their arguments. Every call is counted and nothing decrements the count.
+    // Not synchronised: the first call must finish before another thread calls it.
+    static CMidiSynthEngine* GetInstance(eHostTypes hostType, short versionMajor, short versionMinor,
+                                         ePlatformTypes platform, int sampleRate);
+    // The app's teardown: deletes the singleton whatever its count (the extension never does).
+    static void DeleteInstance();
+    // The start-up run by the first GetInstance: the host statics, the folders, the settings and
+    // scales, the static tables, the models, the parameter metadata, the sample rate and the
+    // rate tables, in that order; it ends early, as the messages say, when a resource is missing.
+    void StartUp(eHostTypes hostType, short versionMajor, short versionMinor, ePlatformTypes platform,
+                 int sampleRate);
+
+    // Creates a channel at the current sample rate under the engine lock and keeps it.
+    CMidiChannel* NewEffect(ePluginFormats format);
+    // Stores a new rate, rebuilds the rate tables and tells every channel (with quality -1).
+    // Nothing happens for the current rate. Takes no lock.
+    void SetPlaybackRate(int sampleRate);
+    int GetNumberOfChannels() const { return static_cast<int>(m_Channels.size()); }
+    CMidiChannel* GetChannel(int index) const;
+    void LockEngine() { m_EngineLock.Lock(); }
+    void UnlockEngine() { m_EngineLock.Unlock(); }
+
+    // A buffer aligned to 64 bytes whose first 4 * floor(n / 4) bytes are zero; *raw receives
+    // the allocation (free it as a char array).
+    static float* Allocate32ByteAlignedMemory(int count, void** raw, int elementSize);
+
+    static CMidiSynthEngine* m_pInstance;
+    static int m_nReferences;
+    static eHostTypes m_HostType;
+    static ePlatformTypes m_HostPlatform;
+    static int16_t m_HostVersionMajor;
+    static int16_t m_HostVersionMinor;
+    // Seconds since the epoch when the engine was built.
+    static int32_t m_RandomSeed;
+    static int CPUHasSIMDSupport;
+    static int16_t m_nBeatsPerMinuteTempo;
+
+    // The channels in creation order; the list owns them.
+    class CChannelList : public std::vector<CMidiChannel*> {
+    public:
+        CChannelList() = default;
+        ~CChannelList();
+        CChannelList(const CChannelList&) = delete;
+        CChannelList& operator=(const CChannelList&) = delete;
+    };
+    CLock m_EngineLock;
+    CChannelList m_Channels;
+    // ==== end of singleton and channels ====
 
 private:
     void ApplySettingDefaults();

@@ -1,0 +1,126 @@
+#include "dsp/oscillators/CDownSampler.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/CMidiChannel.h"
+#include "foundation/CCommonHelpers.h"
+
+namespace {
+
+bool IsValidLength(int length, int capacity) {
+    return length >= 16 && (length & (length - 1)) == 0 && length % 16 == 0 && length <= capacity / 2;
+}
+
+}  // namespace
+
+CDownSampler::CDownSampler(CMidiChannel* channel, int ratio, int capacity, int filterLength)
+    : m_pCoefficients(nullptr),
+      m_pHistoryLeft(nullptr),
+      m_pHistoryRight(nullptr),
+      m_fCutoff(0.0f),
+      m_nCapacity(capacity < 32 ? 32 : capacity),
+      m_nInitialFilterLength(filterLength),
+      m_nWritePosition(0),
+      m_nPositionMask(0),
+      m_nRatio(ratio),
+      m_nFilterLength(0),
+      m_pChannel(channel),
+      m_pRawCoefficients(nullptr),
+      m_pRawHistoryLeft(nullptr),
+      m_pRawHistoryRight(nullptr) {
+    m_pCoefficients = CCommonHelpers::Allocate32ByteAlignedMemory(m_nCapacity / 2, &m_pRawCoefficients, 4);
+    m_pHistoryLeft = CCommonHelpers::Allocate32ByteAlignedMemory(m_nCapacity, &m_pRawHistoryLeft, 4);
+    m_pHistoryRight = CCommonHelpers::Allocate32ByteAlignedMemory(m_nCapacity, &m_pRawHistoryRight, 4);
+    if (!SetDownSampleRatio(ratio, filterLength)) SetDownSampleRatio(ratio, 16);
+}
+
+CDownSampler::~CDownSampler() {
+    delete[] static_cast<char*>(m_pRawCoefficients);
+    delete[] static_cast<char*>(m_pRawHistoryLeft);
+    delete[] static_cast<char*>(m_pRawHistoryRight);
+}
+
+bool CDownSampler::SetDownSampleRatio(int ratio, int filterLength) {
+    if (!IsValidLength(filterLength, m_nCapacity)) return false;
+    m_nRatio = ratio;
+    m_nFilterLength = filterLength;
+    m_nPositionMask = filterLength - 1;
+    m_nWritePosition &= m_nPositionMask;
+    const int n = filterLength;
+    // Relative to the engine's Nyquist frequency; the transition band lies below the host's.
+    const float cutoff = (ratio > 0 ? 1.0f / static_cast<float>(ratio) : 1.0f) - 2.0f / static_cast<float>(n);
+    m_fCutoff = cutoff;
+    const int half = n / 2;
+    for (int i = 0; i < n; ++i) {
+        const float x = static_cast<float>(i) / static_cast<float>(n - 1);
+        const float window = 0.42f - 0.5f * std::cos(6.28318f * x) + 0.08f * std::cos(12.56636f * x);
+        const int d = i - half;
+        if (d == 0) {
+            m_pCoefficients[i] = window * cutoff;
+        } else {
+            const float arg = 3.14159f * static_cast<float>(d);
+            m_pCoefficients[i] = window * std::sin(cutoff * arg) / arg;
+        }
+    }
+    return true;
+}
+
+void CDownSampler::Reset() {
+    m_nWritePosition = 0;
+    std::memset(m_pHistoryLeft, 0, sizeof(float) * static_cast<size_t>(m_nCapacity));
+    std::memset(m_pHistoryRight, 0, sizeof(float) * static_cast<size_t>(m_nCapacity));
+}
+
+float CDownSampler::GetDCGain() const {
+    float sum = 0.0f;
+    for (int i = 0; i < m_nFilterLength; ++i) sum += m_pCoefficients[i];
+    return sum;
+}
+
+void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
+    const float* noise = nullptr;
+    if (m_pChannel != nullptr) noise = m_pChannel->AdvanceDenormalNoise(2 * m_pChannel->GetBufferSize());
+    const int ratio = m_nRatio;
+    if (ratio < 2 || ratio > 4 || n < ratio) return;
+
+    const int taps = m_nFilterLength;
+    const int mask = m_nPositionMask;
+    const float* c = m_pCoefficients;
+    int p = m_nWritePosition;
+    const int frames = n / ratio;
+    int noiseIndex = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+        // Four lanes per side; the mirrored history keeps the window free of wrap-around.
+        const float* hl = m_pHistoryLeft + p;
+        const float* hr = m_pHistoryRight + p;
+        float l0 = 0.0f, l1 = 0.0f, l2 = 0.0f, l3 = 0.0f;
+        float r0 = 0.0f, r1 = 0.0f, r2 = 0.0f, r3 = 0.0f;
+        for (int k = 0; k < taps; k += 4) {
+            l0 += c[k] * hl[k];
+            l1 += c[k + 1] * hl[k + 1];
+            l2 += c[k + 2] * hl[k + 2];
+            l3 += c[k + 3] * hl[k + 3];
+            r0 += c[k] * hr[k];
+            r1 += c[k + 1] * hr[k + 1];
+            r2 += c[k + 2] * hr[k + 2];
+            r3 += c[k + 3] * hr[k + 3];
+        }
+        outLeft[frame] = (l0 + l1) + (l2 + l3);
+        outRight[frame] = (r0 + r1) + (r2 + r3);
+
+        for (int j = 0; j < ratio; ++j) {
+            const int in = frame * ratio + j;
+            const float tiny = noise != nullptr ? noise[noiseIndex & (CMidiChannel::kDenormalBufferSize - 1)] : 0.0f;
+            ++noiseIndex;
+            const float left = inLeft[in] + tiny;
+            const float right = inRight[in] + tiny;
+            m_pHistoryLeft[p] = left;
+            m_pHistoryLeft[p + taps] = left;
+            m_pHistoryRight[p] = right;
+            m_pHistoryRight[p + taps] = right;
+            p = (p + 1) & mask;
+        }
+    }
+    m_nWritePosition = p;
+}

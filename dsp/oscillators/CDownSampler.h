@@ -1,0 +1,51 @@
+// Brings the channel's oversampled stereo output back to the host rate: a windowed-sinc low-pass and decimation.
+#pragma once
+
+class CMidiChannel;
+
+// Each history holds 2N values and every input sample is stored twice, at p and p + N, so the
+// N most recent samples always lie contiguously at p .. p + N - 1 (p is the next write position
+// and the oldest sample). Every stored sample carries the channel's anti-denormal noise, so the
+// filter never runs into denormal numbers on silence.
+class CDownSampler {
+public:
+    // The coefficients are computed by SetDownSampleRatio; until then they are those of the
+    // given ratio and length. A null channel adds no noise (for tools and tests).
+    CDownSampler(CMidiChannel* channel, int ratio, int capacity, int filterLength);
+    ~CDownSampler();
+    CDownSampler(const CDownSampler&) = delete;
+    CDownSampler& operator=(const CDownSampler&) = delete;
+
+    // Recomputes the cutoff, mask and coefficients. The length must be a power of two, a
+    // multiple of 16 and at most half the capacity; otherwise nothing changes and the result
+    // is false.
+    bool SetDownSampleRatio(int ratio, int filterLength);
+    // Write position 0, both histories cleared.
+    void Reset();
+    // Consumes n engine-rate frames and writes n / ratio host-rate frames. Only ratios 2, 3 and
+    // 4 produce output; other ratios (or n below the ratio) leave the outputs untouched.
+    void Downsample(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n);
+
+    int GetRatio() const { return m_nRatio; }
+    int GetFilterLength() const { return m_nFilterLength; }
+    float GetCutoff() const { return m_fCutoff; }
+    const float* GetCoefficients() const { return m_pCoefficients; }
+    // The sum of the coefficients: the gain at DC (they are not normalised).
+    float GetDCGain() const;
+
+private:
+    float* m_pCoefficients;
+    float* m_pHistoryLeft;
+    float* m_pHistoryRight;
+    float m_fCutoff;
+    int m_nCapacity;
+    int m_nInitialFilterLength;
+    int m_nWritePosition;
+    int m_nPositionMask;
+    int m_nRatio;
+    int m_nFilterLength;
+    CMidiChannel* m_pChannel;
+    void* m_pRawCoefficients;
+    void* m_pRawHistoryLeft;
+    void* m_pRawHistoryRight;
+};

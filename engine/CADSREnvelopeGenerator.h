@@ -1,0 +1,98 @@
+// The voice's user-facing attack/decay/release envelope with sustain hold, digital curves or an analog model, tempo sync and drift.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/CDriftGenerator.h"
+#include "engine/CMIDISynth.h"
+#include "engine/CModulationSource.h"
+
+struct SADSREnvelopeGeneratorChunk;
+struct SEnvelopeStageModulateable;
+struct SAnalogEnvelopeModel;
+
+// A control-rate module: one value per tick, written to its slot of the modulation-source table.
+// Sections: 0 attack, 1 decay, 2 release (the sustain is the hold at its start), 3 end.
+class CADSREnvelopeGenerator : public CMIDISynth, public CModulationSource {
+public:
+    static constexpr int kEndSection = 3;
+    static constexpr float kDriftScale = 0.1f;
+
+    CADSREnvelopeGenerator(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
+                           CComplexMidiSynth* owner, float* output, int sourceIndex);
+    ~CADSREnvelopeGenerator() override;
+
+    void OnNoteOn(short note, short velocity) override;
+    void OnNoteOff(short velocity) override;
+    bool HasCompletedProcessing() override { return m_bCompleted; }
+    void Reset(bool clear) override;
+    void UpdateFunctionPointers() override;
+    virtual void ReSampleDigital();  // 33
+    virtual void ReSampleAnalog();   // 34
+
+    // The stage's digital duration in ticks (at least 1).
+    int GetDuration(const SEnvelopeStageModulateable& stage, float ticksPerSample);
+    float GetOutput();
+
+    // The curve between start and target after counter of duration ticks, shaped by the stage's
+    // slope (0..16256) between two of the engine's nine curve tables. Shared with the LFO's
+    // attack-release envelope.
+    static float LookUpCurve(float start, float target, int counter, int duration, int32_t slope);
+    // A stage time's digital duration in ticks: int(factor x ticksPerSample x the duration
+    // table at the time value); no lower limit.
+    static float TableDuration(int32_t timeValue, int factor, float ticksPerSample);
+
+    // The analog model selected by a model selector: (selector >> 7) - 1, or none when that
+    // index is outside the engine's models (a corrupt preset falls back to the digital engine).
+    static const SAnalogEnvelopeModel* SelectModel(CMidiSynthEngine* engine, int32_t selector);
+
+    int GetSection() const { return m_Section; }
+    int GetCounter() const { return m_nCounter; }
+    bool IsHolding() const { return m_bHold; }
+    bool IsAnalog() const { return m_bAnalog; }
+    float GetCurrentValue() const { return m_fValue; }
+    float GetOutputValue() const { return m_fOutput; }
+    float GetLevelAtNoteOff() const { return m_fLevelAtNoteOff; }
+    const SAnalogEnvelopeModel* GetAnalogModel() const { return m_pAnalogModel; }
+    CDriftGenerator& GetDrift() { return m_Drift; }
+
+private:
+    struct SSnapshot {
+        bool m_bCompleted = false;
+        bool m_bHold = false;
+        int32_t m_Section = 0;
+        int32_t m_nCounter = 0;
+        float m_fValue = 0.0f;
+        float m_fAnalogState = 0.0f;
+        float m_fOutput = 0.0f;
+        float m_fLevelAtNoteOff = -1.0f;
+    };
+
+    SADSREnvelopeGeneratorChunk* Chunk() const;
+    float StartLevel() const;
+    void EnterIdle();
+    void AdvanceSection();
+
+    int32_t m_Section;
+    int32_t m_nCounter;
+    bool m_bHold;
+    bool m_bCompleted;
+    float m_fValue;
+    float m_fAnalogState;
+    float m_fOutput;
+    float m_fLevelAtNoteOn;
+    float m_fLevelAtNoteOff;
+    int32_t m_nSustainSection;
+    int32_t m_nReleaseSection;
+    int32_t m_nEndSection;
+    bool m_bAnalog;
+    bool m_bOneShot;
+    bool m_bTempoSync;
+    bool m_bTriggerMode2;
+    const SAnalogEnvelopeModel* m_pAnalogModel;
+    float m_fLastDuration;
+    float m_fCoefficient1;
+    float m_fCoefficient2;
+    SSnapshot m_Snapshot;
+    CDriftGenerator m_Drift;
+};

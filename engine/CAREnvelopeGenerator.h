@@ -1,0 +1,59 @@
+// The LFO's own four-section envelope: delay, fade-in, hold and release, one value per tick.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/CMIDISynth.h"
+
+struct SAREnvelopeGeneratorChunk;
+
+class CAREnvelopeGenerator : public CMIDISynth {
+public:
+    CAREnvelopeGenerator(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
+                         CComplexMidiSynth* owner);
+    ~CAREnvelopeGenerator() override;
+
+    void OnNoteOn(short note, short velocity) override;
+    void OnNoteOff(short velocity) override;
+    void Reset(bool clear) override;
+    void UpdateFunctionPointers() override;
+    virtual void ReSample();  // 33
+
+    // Skips sections whose time value is below 2 and returns the current section's length in
+    // ticks.
+    int GetCurrentSectionDuration();
+
+    float GetValue() const { return m_fValue; }
+    int GetSection() const { return m_Section; }
+    int GetCounter() const { return m_nCounter; }
+    bool IsHolding() const { return m_bHold; }
+    bool IsCompleted() const { return m_bCompleted; }
+
+private:
+    struct SSnapshot {
+        bool m_bHold = false;
+        bool m_bCompleted = false;
+        int32_t m_Section = 0;
+        int32_t m_nCounter = 0;
+        float m_fValue = 0.0f;
+        float m_fLevelAtNoteOff = -1.0f;
+    };
+
+    SAREnvelopeGeneratorChunk* Chunk() const;
+    void Advance();
+
+    int32_t m_Section;
+    int32_t m_nCounter;
+    bool m_bHold;
+    bool m_bCompleted;
+    float m_fValue;
+    float m_fLevelAtNoteOn;
+    float m_fLevelAtNoteOff;
+    int32_t m_nEndSection;
+    int32_t m_nReleaseSection;
+    bool m_bTriggerMode1;
+    bool m_bTriggerMode2;
+    bool m_bMono;
+    SSnapshot m_Snapshot;
+    float m_fOutputWords[2];
+};

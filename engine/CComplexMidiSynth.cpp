@@ -1,0 +1,516 @@
+#include "engine/CComplexMidiSynth.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/CADSREnvelopeGenerator.h"
+#include "engine/CLFO.h"
+#include "engine/CMIDILayer.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CModulateableParameter.h"
+#include "foundation/EngineStructures.h"
+
+namespace {
+
+// Until the oscillator and the filter module exist, their places in the graph hold base modules,
+// which render the channel's anti-denormal noise (and nothing when they add into a buffer).
+std::unique_ptr<CMIDISynth> CreateOscillator(int rate, CMidiSynthEngine* engine, CMidiChannel* channel,
+                                             CMidiLayer* layer, CComplexMidiSynth* owner) {
+    return std::make_unique<CMIDISynth>(rate, engine, channel, layer, owner, 0);
+}
+
+std::unique_ptr<CMIDISynth> CreateFilter(int rate, CMidiSynthEngine* engine, CMidiChannel* channel,
+                                         CMidiLayer* layer, CComplexMidiSynth* owner) {
+    return std::make_unique<CMIDISynth>(rate, engine, channel, layer, owner, 0);
+}
+
+// The channel controller slots behind sources 0 to 8: pressure, pitch bend, controllers 1, 2,
+// 4, 7, 10, 11 and 74.
+constexpr int kControllerSlots[9] = {129, 128, 1, 2, 4, 7, 10, 11, 74};
+
+// The output slot of each LFO: LFO 3 reports as source 23.
+constexpr int kLfoSources[3] = {CComplexMidiSynth::kSourceLFO1, CComplexMidiSynth::kSourceLFO2,
+                                CComplexMidiSynth::kSourceLFO3};
+
+}  // namespace
+
+CComplexMidiSynth::CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
+                                     short a, short b)
+    : CMIDISynth(rate, engine, channel, layer, nullptr, 0),
+      m_pModuleList{},
+      m_pRenderList{},
+      m_nRenderCount(0),
+      m_pOutputModule(nullptr),
+      m_nRoutingMode(0),
+      m_nFilterModeling(0),
+      m_nNoiseType(0),
+      m_bFilterGainBypassed{false, false},
+      m_bEnvelopeDecides{0, 0},
+      m_eLastRenderState(eMidiNoteEnded),
+      m_ePreviousNoteState(eMidiNoteEnded),
+      m_fGainRampStart(-1.0f),
+      m_fLargestLevel(0.0f),
+      m_nWindowCountdown(0),
+      m_nWindowLength(2048),
+      m_bFinished(false),
+      m_bFreshStart(false),
+      m_nGlideSteps(0),
+      m_fAlternatingIncrement(0.0f),
+      m_fRandomIncrement{0.0f, 0.0f},
+      m_fPanOffset(0.5f),
+      m_nArgumentA(a),
+      m_nArgumentB(b),
+      m_fValues{} {
+    m_nKind = kKindVoiceGraph;
+    m_nTickLength = 32;
+    m_fReciprocalTick = 1.0f / 32.0f;
+    m_fVolume = 1.0f;
+    m_fValues[kSourceConstant] = 1.0f;
+    for (int i = 0; i < kNumberOfSources; ++i) {
+        m_pModulatorTable[i] = &m_fValues[i];
+        m_Sources[i].m_nSourceIndex = i;
+        m_Sources[i].m_pOutput = &m_fValues[i];
+        m_Sources[i].m_fRangeMinimum = 0.0f;
+        m_Sources[i].m_fRangeMaximum = 1.0f;
+    }
+    m_Sources[kSourceAlternating].m_fRangeMinimum = -1.0f;
+    m_Sources[kSourceKeyBipolar].m_fRangeMinimum = -1.0f;
+    m_Sources[kSourceRandomBipolar].m_fRangeMinimum = -0.5f;
+    m_Sources[kSourceRandomBipolar].m_fRangeMaximum = 0.5f;
+    m_pModulators = m_pModulatorTable;
+
+    for (int n = 0; n < 3; ++n) {
+        m_pLFOs[n] = std::make_unique<CLFO>(n, rate, engine, channel, layer, this, &m_fValues[kLfoSources[n]],
+                                            kLfoSources[n]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        m_pOscillators[i] = CreateOscillator(rate, engine, channel, layer, this);
+        m_pFilters[i] = CreateFilter(rate, engine, channel, layer, this);
+    }
+    for (int k = 0; k < 4; ++k) {
+        m_pEnvelopes[k] = std::make_unique<CADSREnvelopeGenerator>(
+            rate, engine, channel, layer, this, &m_fValues[kSourceEnvelope1 + k], kSourceEnvelope1 + k);
+    }
+    m_pModuleList[0] = m_pOscillators[0].get();
+    m_pModuleList[1] = m_pFilters[0].get();
+    m_pModuleList[2] = m_pOscillators[1].get();
+    m_pModuleList[3] = m_pFilters[1].get();
+    for (int k = 0; k < 4; ++k) m_pModuleList[4 + k] = m_pEnvelopes[k].get();
+    for (int n = 0; n < 3; ++n) m_pModuleList[8 + n] = m_pLFOs[n].get();
+    if (layer != nullptr) {
+        m_pOscillators[0]->SetOutputBuffer(layer->GetVoiceBuffer(0), false);
+        m_pFilters[0]->SetOutputBuffer(layer->GetVoiceBuffer(1), false);
+        m_pOscillators[1]->SetOutputBuffer(layer->GetVoiceBuffer(2), false);
+        m_pFilters[1]->SetOutputBuffer(layer->GetVoiceBuffer(3), false);
+    }
+}
+
+CComplexMidiSynth::~CComplexMidiSynth() = default;
+
+void CComplexMidiSynth::SetLayer(CMidiLayer* layer) {
+    CMIDISynth::SetLayer(layer);
+    m_pModulators = m_pModulatorTable;
+    for (CMIDISynth* module : m_pModuleList) module->SetLayer(layer);
+    if (layer == nullptr) return;
+    SComplexMidiSynthLayerChunk* chunk = layer->GetLayerChunk();
+    if (chunk == nullptr) return;
+    m_pOscillators[0]->SetSynthParameters(&chunk->m_Oscillators[0].m_Header);
+    m_pOscillators[1]->SetSynthParameters(&chunk->m_Oscillators[1].m_Header);
+    m_pFilters[0]->SetSynthParameters(&chunk->m_Filters[0].m_Header);
+    m_pFilters[1]->SetSynthParameters(&chunk->m_Filters[1].m_Header);
+    for (int k = 0; k < 4; ++k) m_pEnvelopes[k]->SetSynthParameters(&chunk->m_Envelopes[k].m_Header);
+    for (int n = 0; n < 3; ++n) m_pLFOs[n]->SetSynthParameters(&chunk->m_LFOs[n].m_Header);
+}
+
+void CComplexMidiSynth::SetPlaybackRate(long rate) {
+    CMIDISynth::SetPlaybackRate(rate);
+    m_nWindowLength = rate <= 48000 ? 2048 : 4096;
+    for (CMIDISynth* module : m_pModuleList) module->SetPlaybackRate(rate);
+}
+
+void CComplexMidiSynth::PrepareForPlayback() {
+    CMIDISynth::PrepareForPlayback();
+    for (CMIDISynth* module : m_pModuleList) module->PrepareForPlayback();
+    for (int i : std::initializer_list<int>{kSourceLFO1, kSourceLFO2, kSourceLFO3, kSourceEnvelope1, kSourceEnvelope1 + 1,
+                  kSourceEnvelope1 + 2, kSourceEnvelope1 + 3, kSourceAlternating, kSourceRandomBipolar,
+                  kSourceRandom})
+        m_fValues[i] = 0.0f;
+    m_fVolume = 0.0f;
+}
+
+void CComplexMidiSynth::Reset(bool clear) {
+    SetState(eMidiNoteEnded);
+    if (clear) {
+        m_nChannel = -1;
+        m_nVelocity = 0;
+        m_fVolume = 0.0f;
+        m_fValues[kSourceAlternating] = 0.0f;
+        m_fValues[kSourceRandomBipolar] = 0.0f;
+        m_fValues[kSourceRandom] = 0.0f;
+        m_nCurrentNote = -1;
+        m_fGainRampStart = 0.0f;
+    }
+    for (CMIDISynth* module : m_pModuleList) module->Reset(clear);
+    RemoveConnections();
+    if (clear) m_eLastRenderState = eMidiNoteEnded;
+}
+
+void CComplexMidiSynth::RemoveConnections() {
+    for (auto& filter : m_pFilters) {
+        for (short slot = 1; slot <= 5; ++slot) filter->DisconnectInput(slot);
+    }
+}
+
+void CComplexMidiSynth::UpdateDiscreteParameters() {
+    m_pOscillators[0]->UpdateDiscreteParameters();
+    m_pOscillators[1]->UpdateDiscreteParameters();
+    m_pFilters[0]->UpdateDiscreteParameters();
+    m_pFilters[1]->UpdateDiscreteParameters();
+}
+
+void CComplexMidiSynth::SetState(EMidiNoteState state) {
+    m_eCurrentState = state;
+    if (state != eMidiNoteHandedOver) return;
+    for (auto& envelope : m_pEnvelopes) envelope->SetState(eMidiNoteHandedOver);
+    for (auto& lfo : m_pLFOs) lfo->SetState(eMidiNoteHandedOver);
+}
+
+void CComplexMidiSynth::CopyStateFromOtherSynth(CMIDISynth* otherModule) {
+    CComplexMidiSynth* other = static_cast<CComplexMidiSynth*>(otherModule);
+    if (other == nullptr) return;
+    m_fGlidingNote = other->m_fGlidingNote;
+    m_fVolume = other->m_fVolume;
+    m_fValues[kSourceAlternating] = other->m_fValues[kSourceAlternating];
+    m_fValues[kSourceRandomBipolar] = other->m_fValues[kSourceRandomBipolar];
+    m_fValues[kSourceRandom] = other->m_fValues[kSourceRandom];
+    for (int i = 0; i < 2; ++i) {
+        m_pOscillators[i]->CopyStateFromOtherSynth(other->m_pOscillators[i].get());
+        m_pOscillators[i]->SetPreviousState(eMidiNotePlaying);
+        m_pFilters[i]->CopyStateFromOtherSynth(other->m_pFilters[i].get());
+        m_pFilters[i]->SetPreviousState(eMidiNotePlaying);
+    }
+}
+
+void CComplexMidiSynth::DeliverToModules(uint8_t status, uint8_t velocity) {
+    SMidiMessage message;
+    std::memset(&message, 0, sizeof(message));
+    message.status = static_cast<uint8_t>(status | (m_nChannel & 0x0F));
+    message.data.voice.NoteNumber = static_cast<uint8_t>(m_nCurrentNote & 0x7F);
+    message.data.voice.NoteVelocity = velocity;
+    message.timeStamp = m_nMessageTime;
+    message.layerIndex = m_nLayerIndex;
+    message.arpeggiatorStep = -1;
+    message.slide = m_bSlide;
+    for (CMIDISynth* module : m_pModuleList) module->ProcessMidiMessage(message);
+}
+
+void CComplexMidiSynth::ConfigureFilters() {
+    // The filter module takes these through SetFilterModeling, SetNoiseType and
+    // SetGainBypassed once it replaces the stand-in; the graph keeps them meanwhile.
+    const int models = m_pEngine != nullptr ? m_pEngine->GetNumberOfHissNoiseModels() : 0;
+    if (m_nNoiseType < 0 || m_nNoiseType >= models) m_nNoiseType = 0;
+    if (m_nFilterModeling < 0 || m_nFilterModeling > 2) m_nFilterModeling = 0;
+}
+
+void CComplexMidiSynth::OnNoteOn(short note, short velocity) {
+    const int tickNow = m_nTickLength > 0 ? m_nTickLength : 1;
+    m_nNoteOnTime = m_pChannel->GetRunningCounter() + (m_nMessageTime % tickNow);
+    m_nCurrentNote = note;
+    m_nVelocity = velocity;
+    m_bFinished = false;
+
+    const int routing = m_pLayer->GetRoutingMode();
+    const bool f1 = !m_pFilters[0]->IsBypassed();
+    const bool f2 = !m_pFilters[1]->IsBypassed();
+    if (routing != 2) {
+        m_bEnvelopeDecides[0] = f1 ? 1 : 0;
+        m_bEnvelopeDecides[1] = f2 ? 1 : 0;
+    } else {
+        m_bEnvelopeDecides[0] = f2 ? 0 : 1;
+        m_bEnvelopeDecides[1] = f2 ? 1 : 0;
+    }
+
+    const bool mono = m_pLayer->GetMonoSwitch();
+    // Time 0 is the start of playback, not a note-off in the same tick.
+    if (mono && m_nNoteOnTime > 0 && m_nNoteOnTime == m_nNoteOffTime) {
+        m_eCurrentState = eMidiNotePlaying;
+        m_eLastRenderState = eMidiNotePlaying;
+    }
+    m_ePreviousNoteState = m_eLastRenderState;
+
+    m_nTickLength = m_pChannel->GetBufferSize() > 0 ? m_pChannel->GetBufferSize() : 1;
+    m_fReciprocalTick = 1.0f / static_cast<float>(m_nTickLength);
+    m_nWindowCountdown = m_nWindowLength / m_nTickLength;
+    m_fLargestLevel = 0.0f;
+    SetState(eMidiNotePlaying);
+
+    const int trigger = m_pLayer->GetVoiceTriggerMode();
+    m_bFreshStart = m_ePreviousNoteState == eMidiNoteEnded;
+    if (m_bFreshStart || (trigger != 1 && trigger != 2)) {
+        m_fGainRampStart = 0.0f;
+        for (int i = kSourceVolume; i < kNumberOfSources; ++i) m_fValues[i] = 0.0f;
+    }
+    m_fValues[kSourceMidiChannel] = static_cast<float>(m_nChannel) / 16.0f;
+
+    m_nRoutingMode = routing;
+    m_nFilterModeling = m_pLayer->GetFilterModeling();
+    m_nNoiseType = m_pLayer->GetNoiseType();
+    ConfigureFilters();
+
+    const uint32_t r1 = m_pLayer->AdvanceNoteRandom() & 32767u;
+    const uint32_t r2 = m_pLayer->AdvanceNoteRandom() & 32767u;
+    const float random1 = static_cast<float>(r1) / 16384.0f - 1.0f;
+    const float random2 = static_cast<float>(r2) / 32768.0f;
+    const float alternating = m_pLayer->GetAlternatingSign();
+    if (!mono || (!m_bSlide && m_eLastRenderState != eMidiNotePlaying)) {
+        m_nGlideSteps = 0;
+        m_fGlidingNote = static_cast<float>(note);
+        m_fVolume = static_cast<float>(velocity);
+        m_fValues[kSourceAlternating] = alternating;
+        m_fValues[kSourceRandomBipolar] = random1;
+        m_fValues[kSourceRandom] = random2;
+    } else {
+        float time = 0.0f;
+        const CModulateableParameter* glide = m_pLayer->GetPortamentoLengthParameter();
+        const float* durations = CMidiSynthEngine::EnvelopeDurationTable.Get();
+        if (glide != nullptr && durations != nullptr) time = glide->GetValue(m_pModulators, durations);
+        int steps = static_cast<int>(time * static_cast<float>(m_pChannel->GetOverSampleFactor()) *
+                                         m_fReciprocalTick + 0.5f);
+        if (steps < 1) steps = 1;
+        m_nGlideSteps = steps;
+        m_fValues[kSourceVolume] = static_cast<float>(velocity) / 127.0f;
+        const float h = 1.0f / static_cast<float>(steps);
+        m_fNoteIncrement = (static_cast<float>(note) - m_fGlidingNote) * h;
+        m_fVolumeIncrement = (static_cast<float>(velocity) - m_fVolume) * h;
+        m_fAlternatingIncrement = (alternating - m_fValues[kSourceAlternating]) * h;
+        m_fRandomIncrement[0] = (random1 - m_fValues[kSourceRandomBipolar]) * h;
+        m_fRandomIncrement[1] = (random2 - m_fValues[kSourceRandom]) * h;
+    }
+
+    DeliverToModules(0x90, static_cast<uint8_t>(velocity & 0x7F));
+    m_fValues[kSourceKey] = m_fGlidingNote / 127.0f;
+    m_fValues[kSourceKeyBipolar] = (m_fGlidingNote / 127.0f - 0.5f) * 2.0f;
+    MakeConnections();
+}
+
+void CComplexMidiSynth::OnNoteOff(short velocity) {
+    m_fReleaseValue = static_cast<float>(velocity) / 127.0f;
+    const int tick = m_nTickLength > 0 ? m_nTickLength : 1;
+    m_nNoteOffTime = m_pChannel->GetRunningCounter() + (m_nMessageTime % tick);
+    SetState(eMidiNoteReleased);
+    DeliverToModules(0x80, 0);
+}
+
+void CComplexMidiSynth::Append(CMIDISynth* module) {
+    if (m_nRenderCount < kMaxRenderList) m_pRenderList[m_nRenderCount++] = module;
+}
+
+void CComplexMidiSynth::MakeConnections() {
+    CMIDISynth* O1 = m_pOscillators[0].get();
+    CMIDISynth* O2 = m_pOscillators[1].get();
+    CMIDISynth* F1 = m_pFilters[0].get();
+    CMIDISynth* F2 = m_pFilters[1].get();
+    CMidiLayer* layer = m_pLayer;
+    O1->SetOutputBuffer(layer->GetVoiceBuffer(0), false);
+    F1->SetOutputBuffer(layer->GetVoiceBuffer(1), false);
+    O2->SetOutputBuffer(layer->GetVoiceBuffer(2), false);
+    F2->SetOutputBuffer(layer->GetVoiceBuffer(3), false);
+    m_nRenderCount = 0;
+    m_pOutputModule = nullptr;
+
+    for (int k = 0; k < 4; ++k) {
+        CADSREnvelopeGenerator* envelope = m_pEnvelopes[k].get();
+        CMIDISynth* module = envelope;
+        if (layer->GetSourceUsage(kSourceEnvelope1 + k) > 0) {
+            Append(module);
+            module->SetBypass(false);
+        } else {
+            module->SetBypass(true);
+        }
+    }
+    for (int n = 0; n < 3; ++n) {
+        if (layer->GetSourceUsage(kLfoSources[n]) > 0) Append(m_pLFOs[n].get());
+    }
+    m_bFilterGainBypassed[0] = false;
+    m_bFilterGainBypassed[1] = false;
+
+    const int mode = m_nRoutingMode;
+    if (mode == 1 || mode == 2) {
+        CMIDISynth* oscillatorOut;
+        if (O1->IsBypassed()) {
+            oscillatorOut = O2->IsBypassed() ? O1 : O2;
+            Append(oscillatorOut);
+        } else {
+            oscillatorOut = O1;
+            Append(O1);
+            if (!O2->IsBypassed()) {
+                O2->ConnectOutputInParallel(O1);
+                Append(O2);
+            }
+        }
+        m_pOutputModule = oscillatorOut;
+        if (!F1->IsBypassed()) {
+            F1->ConnectInput(oscillatorOut, 1);
+            Append(F1);
+            if (mode == 2) {
+                m_pOutputModule = F1;
+                if (!F2->IsBypassed()) {
+                    m_bFilterGainBypassed[0] = true;
+                    F2->ConnectInput(F1, 1);
+                    Append(F2);
+                    m_pOutputModule = F2;
+                }
+            } else {
+                if (!F2->IsBypassed()) {
+                    F2->ConnectInput(oscillatorOut, 1);
+                    Append(F2);
+                    F2->ConnectOutputInParallel(F1);
+                }
+                m_pOutputModule = F1;
+            }
+        } else {
+            CMIDISynth* filter = F2->IsBypassed() ? F1 : F2;
+            filter->ConnectInput(oscillatorOut, 1);
+            Append(filter);
+            m_pOutputModule = filter;
+        }
+    } else if (mode == 0) {
+        const bool path1Off = O1->IsBypassed() && F1->IsBypassed();
+        const bool path2Off = O2->IsBypassed() && F2->IsBypassed();
+        if (path1Off) {
+            if (path2Off) {
+                F1->ConnectInput(O1, 1);
+                Append(O1);
+                Append(F1);
+                m_pOutputModule = F1;
+            } else {
+                F2->ConnectInput(O2, 1);
+                Append(O2);
+                Append(F2);
+                m_pOutputModule = F2;
+            }
+        } else {
+            F1->ConnectInput(O1, 1);
+            if (path2Off) {
+                Append(O1);
+                Append(F1);
+            } else {
+                F2->ConnectInput(O2, 1);
+                F2->ConnectOutputInParallel(F1);
+                Append(O1);
+                Append(F1);
+                Append(O2);
+                Append(F2);
+            }
+            m_pOutputModule = F1;
+        }
+    }
+    // Any other routing value connects no audio path: the graph renders silence.
+    if (m_pOutputModule != nullptr) m_pOutputModule->ConnectOutputToChannel(false);
+    for (int i = 0; i < m_nRenderCount; ++i) m_pRenderList[i]->UpdateFunctionPointers();
+}
+
+void CComplexMidiSynth::UpdateControllerSources() {
+    for (int i = 0; i < 9; ++i) {
+        float v = m_pLayer->GetMidiModulationSource(kControllerSlots[i], m_nChannel);
+        if (i != kSourcePitchBend && v > 1.0f) v = 1.0f;
+        m_fValues[i] = v;
+    }
+}
+
+bool CComplexMidiSynth::DecidingEnvelopesCompleted() {
+    if (m_bEnvelopeDecides[0] && !m_pEnvelopes[0]->HasCompletedProcessing()) return false;
+    if (m_bEnvelopeDecides[1] && !m_pEnvelopes[1]->HasCompletedProcessing()) return false;
+    return true;
+}
+
+void CComplexMidiSynth::RenderAudio(bool add) {
+    const int tick = m_pChannel->GetBufferSize() > 0 ? m_pChannel->GetBufferSize() : 1;
+    m_nTickLength = tick;
+    m_fReciprocalTick = 1.0f / static_cast<float>(tick);
+    if (m_eCurrentState == eMidiNoteEnded) {
+        SetState(eMidiNoteEnded);
+        return;
+    }
+    if (m_nGlideSteps > 0) {
+        --m_nGlideSteps;
+        m_fGlidingNote += m_fNoteIncrement;
+        m_fVolume += m_fVolumeIncrement;
+        m_fValues[kSourceAlternating] += m_fAlternatingIncrement;
+        m_fValues[kSourceRandomBipolar] += m_fRandomIncrement[0];
+        m_fValues[kSourceRandom] += m_fRandomIncrement[1];
+        m_fValues[kSourceKey] = m_fGlidingNote / 127.0f;
+        m_fValues[kSourceKeyBipolar] = (m_fGlidingNote / 127.0f - 0.5f) * 2.0f;
+    }
+    if (m_nAftertouchSteps > 0) {
+        --m_nAftertouchSteps;
+        m_fAftertouchValue += m_fAftertouchIncrement;
+    }
+    m_fValues[kSourceAftertouch] = m_fAftertouchValue;
+    UpdateControllerSources();
+    m_eLastRenderState = m_eCurrentState;
+    if (m_pOutputModule != nullptr) m_pOutputModule->ConnectOutputToChannel(false);
+    m_fPanOffset = 0.5f;
+
+    for (int i = 0; i < m_nRenderCount; ++i) {
+        CMIDISynth* module = m_pRenderList[i];
+        m_fValues[kSourceVolume] = module->GetVolume() / 127.0f;
+        module->ReSampleSynth();
+        if (m_bFreshStart && module->IsLowResSynth()) module->ReSampleSynth();
+    }
+    m_bFreshStart = false;
+    m_fValues[kSourceVolume] = GetVolume() / 127.0f;
+
+    float* mixLeft = m_pLayer->GetVoiceMixLeft();
+    float* mixRight = m_pLayer->GetVoiceMixRight();
+    const float* out = m_pOutputModule != nullptr ? m_pOutputModule->GetOutputBuffer(false) : nullptr;
+    const float start = m_fGainRampStart < 0.0f ? 1.0f : m_fGainRampStart;
+    const float step = (1.0f - start) * m_fReciprocalTick;
+    float sum = 0.0f;
+    if (out != nullptr) {
+        for (int i = 0; i < tick; ++i) {
+            const float g = start + step * static_cast<float>(i);
+            const float l = g * out[2 * i];
+            const float r = g * out[2 * i + 1];
+            if (add) {
+                mixLeft[i] += l;
+                mixRight[i] += r;
+            } else {
+                mixLeft[i] = l;
+                mixRight[i] = r;
+            }
+            sum += l * l + r * r;
+        }
+    } else if (!add) {
+        std::memset(mixLeft, 0, sizeof(float) * static_cast<size_t>(tick));
+        std::memset(mixRight, 0, sizeof(float) * static_cast<size_t>(tick));
+    }
+    m_fGainRampStart = 1.0f;
+    const float level = std::sqrt(sum) * m_fReciprocalTick;
+    if (level > m_fLargestLevel) m_fLargestLevel = level;
+
+    if (m_bFinished) {
+        ReleaseResources();
+        SetState(eMidiNoteEnded);
+        return;
+    }
+    if (--m_nWindowCountdown > 0) return;
+    // A released note (or one handed over to the voice's other graph) ends once its deciding
+    // envelopes have completed and a whole window stayed below the threshold.
+    if ((m_eCurrentState == eMidiNoteReleased || m_eCurrentState == eMidiNoteHandedOver) &&
+        DecidingEnvelopesCompleted() && m_fLargestLevel < kNoteOffThreshold)
+        m_bFinished = true;
+    m_fLargestLevel = 0.0f;
+    m_nWindowCountdown = m_nWindowLength / tick;
+}
+
+void CComplexMidiSynth::RenderIdle() {
+    for (int i = 0; i < m_nRenderCount; ++i) {
+        CMIDISynth* module = m_pRenderList[i];
+        if (!module->IsLowResSynth()) continue;
+        m_fValues[kSourceVolume] = module->GetVolume() / 127.0f;
+        module->ReSampleSynth();
+    }
+}

@@ -1,0 +1,130 @@
+// One voice's module graph: two oscillators, two filters, four envelopes and three LFOs wired by routing mode, with the 25 modulation sources.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/CMIDISynth.h"
+#include "engine/CModulationSource.h"
+
+class CADSREnvelopeGenerator;
+class CLFO;
+
+// The graph is itself a module (kind 10). Its render list is built once per note-on by
+// MakeConnections, so no routing decision remains on the per-tick path.
+class CComplexMidiSynth : public CMIDISynth {
+public:
+    static constexpr int kNumberOfSources = 25;
+    static constexpr int kNumberOfModules = 11;
+    static constexpr int kMaxRenderList = 12;
+    static constexpr float kNoteOffThreshold = 0.0005f;  // gNoteOffThreshold
+
+    // Modulation source indexes.
+    enum {
+        kSourcePressure = 0,
+        kSourcePitchBend = 1,
+        kSourceConstant = 9,
+        kSourceVolume = 10,
+        kSourceAftertouch = 11,
+        kSourceLFO1 = 12,
+        kSourceLFO2 = 13,
+        kSourceEnvelope1 = 14,
+        kSourceAlternating = 18,
+        kSourceRandomBipolar = 19,
+        kSourceRandom = 20,
+        kSourceKeyBipolar = 21,
+        kSourceKey = 22,
+        kSourceLFO3 = 23,
+        kSourceMidiChannel = 24,
+    };
+
+    CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer, short a,
+                      short b);
+    ~CComplexMidiSynth() override;
+
+    void OnNoteOn(short note, short velocity) override;
+    void OnNoteOff(short velocity) override;
+    void CopyStateFromOtherSynth(CMIDISynth* other) override;
+    void SetState(EMidiNoteState state) override;
+    void PrepareForPlayback() override;
+    void Reset(bool clear) override;
+    void SetLayer(CMidiLayer* layer) override;
+    void SetPlaybackRate(long rate) override;
+    void UpdateDiscreteParameters() override;
+
+    void MakeConnections();
+    void RemoveConnections();
+    // One tick into the layer's mix buffer A, written or added.
+    void RenderAudio(bool add);
+    void RenderIdle();
+
+    EMidiNoteState GetState() const { return m_eCurrentState; }
+    EMidiNoteState GetPreviousNoteState() const { return m_ePreviousNoteState; }
+    EMidiNoteState GetLastRenderState() const { return m_eLastRenderState; }
+    bool VoiceIsTurnedOff() const { return m_eCurrentState == eMidiNoteEnded; }
+
+    float** GetModulators() { return m_pModulatorTable; }
+    CModulationSource* GetModulationSources() { return m_Sources; }
+    void SetModulatorValue(int index, float value) { m_fValues[index] = value; }
+    float GetModulatorValue(int index) const { return m_fValues[index]; }
+
+    // The wiring as MakeConnections left it.
+    int GetRoutingMode() const { return m_nRoutingMode; }
+    int GetFilterModeling() const { return m_nFilterModeling; }
+    // The hiss model index handed to the filters, kept inside the engine's hiss models.
+    int GetNoiseType() const { return m_nNoiseType; }
+    bool IsFilterGainBypassed(int filter) const { return m_bFilterGainBypassed[filter]; }
+    int GetRenderListCount() const { return m_nRenderCount; }
+    CMIDISynth* GetRenderListEntry(int i) const { return m_pRenderList[i]; }
+    CMIDISynth* GetOutputModule() const { return m_pOutputModule; }
+    CMIDISynth* GetOscillator(int i) const { return m_pOscillators[i].get(); }
+    CMIDISynth* GetFilter(int i) const { return m_pFilters[i].get(); }
+    CADSREnvelopeGenerator* GetEnvelope(int i) const { return m_pEnvelopes[i].get(); }
+    CLFO* GetLFO(int i) const { return m_pLFOs[i].get(); }
+    bool EnvelopeDecidesEnd(int i) const { return m_bEnvelopeDecides[i] != 0; }
+    int GetWindowLength() const { return m_nWindowLength; }
+    float GetLargestLevel() const { return m_fLargestLevel; }
+    float GetGainRampStart() const { return m_fGainRampStart; }
+    bool IsFinished() const { return m_bFinished; }
+    // The pan offset the oscillators read; 0.5 before every render.
+    float GetPanOffset() const { return m_fPanOffset; }
+    int GetGlideSteps() const { return m_nGlideSteps; }
+
+private:
+    void Append(CMIDISynth* module);
+    void DeliverToModules(uint8_t status, uint8_t velocity);
+    void UpdateControllerSources();
+    void ConfigureFilters();
+    bool DecidingEnvelopesCompleted();
+
+    std::unique_ptr<CLFO> m_pLFOs[3];
+    std::unique_ptr<CMIDISynth> m_pOscillators[2];
+    std::unique_ptr<CMIDISynth> m_pFilters[2];
+    std::unique_ptr<CADSREnvelopeGenerator> m_pEnvelopes[4];
+    CMIDISynth* m_pModuleList[kNumberOfModules];
+    CMIDISynth* m_pRenderList[kMaxRenderList];
+    int m_nRenderCount;
+    CMIDISynth* m_pOutputModule;
+    int m_nRoutingMode;
+    int m_nFilterModeling;
+    int m_nNoiseType;
+    bool m_bFilterGainBypassed[2];
+    uint8_t m_bEnvelopeDecides[2];
+    EMidiNoteState m_eLastRenderState;
+    EMidiNoteState m_ePreviousNoteState;
+    float m_fGainRampStart;
+    float m_fLargestLevel;
+    int m_nWindowCountdown;
+    int m_nWindowLength;
+    bool m_bFinished;
+    bool m_bFreshStart;
+    int m_nGlideSteps;
+    float m_fAlternatingIncrement;
+    float m_fRandomIncrement[2];
+    float m_fPanOffset;
+    short m_nArgumentA;
+    short m_nArgumentB;
+    float m_fValues[kNumberOfSources];
+    float* m_pModulatorTable[kNumberOfSources];
+    CModulationSource m_Sources[kNumberOfSources];
+};

@@ -1,0 +1,106 @@
+#include "engine/CDriftGenerator.h"
+
+#include <atomic>
+
+#include "engine/CMidiSynthEngine.h"
+
+namespace {
+constexpr uint32_t kDefaultDriftSeed = 0x2F6B31D5u;
+
+// Each generator starts from its own seed, in construction order, so that the drifts of a
+// voice's envelopes do not move in step while a run stays repeatable.
+uint32_t NextDefaultSeed() {
+    static std::atomic<uint32_t> instances{0};
+    return kDefaultDriftSeed + 0x9E3779B9u * instances.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+CDriftGenerator::CDriftGenerator()
+    : m_nRandomState(static_cast<int32_t>(NextDefaultSeed())),
+      m_nMinimumPeriod(5000),
+      m_nMaximumPeriod(10000),
+      m_nPeriod(5000),
+      m_nCounter(0),
+      m_fSign(-0.5f),
+      m_fStart(0.0f),
+      m_fEnd(0.0f),
+      m_fDelta(0.0f),
+      m_fReciprocalPeriod(1.0f / 5000.0f) {
+    Reset(0.0f);
+}
+
+void CDriftGenerator::Initialize(int minimumPeriod, int maximumPeriod) {
+    // A period of 0 would divide by zero; a reversed range counts as its lower end.
+    m_nMinimumPeriod = minimumPeriod < 1 ? 1 : minimumPeriod;
+    m_nMaximumPeriod = maximumPeriod < m_nMinimumPeriod ? m_nMinimumPeriod : maximumPeriod;
+}
+
+int CDriftGenerator::Draw() {
+    m_nRandomState = static_cast<int32_t>(static_cast<uint32_t>(m_nRandomState) * 196314165u + 907633515u);
+    return m_nRandomState & 32767;
+}
+
+int CDriftGenerator::NewPeriod() {
+    const int draw = Draw();
+    const int64_t span = static_cast<int64_t>(m_nMaximumPeriod) - m_nMinimumPeriod;
+    const int period = m_nMinimumPeriod + static_cast<int>(span * draw / 32768);
+    return period < 1 ? 1 : period;
+}
+
+void CDriftGenerator::Reset(float startFraction) {
+    m_nPeriod = NewPeriod();
+    if (startFraction < 0.0f) startFraction = 0.0f;
+    if (startFraction > 1.0f) startFraction = 1.0f;
+    m_nCounter = static_cast<int>(static_cast<float>(m_nPeriod) * startFraction);
+    if (m_nCounter >= m_nPeriod) m_nCounter = m_nPeriod - 1;
+    const int draw = Draw();
+    m_fSign = -0.5f;
+    m_fStart = 0.0f;
+    m_fEnd = 0.5f * (0.75f + static_cast<float>(draw) / 131072.0f);
+    m_fDelta = m_fEnd;
+    m_fReciprocalPeriod = 1.0f / static_cast<float>(m_nPeriod);
+}
+
+float CDriftGenerator::Shape(float /*x*/) {
+    int position = static_cast<int>(static_cast<int64_t>(m_nCounter) * 16256 / m_nPeriod);
+    if (position < 0) position = 0;
+    if (position > 16256) position = 16256;
+    const float* table = CMidiSynthEngine::RaisedCosineTable.Get();
+    float shape;
+    if (table != nullptr) {
+        const int i = position >> 7;
+        shape = table[i] + static_cast<float>(position & 127) * table[128 + i];
+    } else {
+        shape = static_cast<float>(position) / 16256.0f;
+    }
+    return m_fStart + m_fDelta * shape;
+}
+
+void CDriftGenerator::BeginSegment(float x) {
+    m_nPeriod = NewPeriod();
+    m_nCounter = 0;
+    const int draw = Draw();
+    m_fStart = m_fEnd;
+    m_fEnd = m_fSign * (1.0f - x + x * static_cast<float>(draw) / 32768.0f);
+    m_fSign = -m_fSign;
+    m_fDelta = m_fEnd - m_fStart;
+    m_fReciprocalPeriod = 1.0f / static_cast<float>(m_nPeriod);
+}
+
+float CDriftGenerator::NextValue(float x) {
+    const float result = Shape(x);
+    ++m_nCounter;
+    if (m_nCounter >= m_nPeriod) BeginSegment(x);
+    return result;
+}
+
+float CDriftGenerator::NextValue(int minimumPeriod, int maximumPeriod, float x) {
+    const float result = Shape(x);
+    const int before = m_nCounter;
+    ++m_nCounter;
+    if (m_nCounter >= m_nPeriod || before >= maximumPeriod) {
+        Initialize(minimumPeriod, maximumPeriod);
+        BeginSegment(x);
+    }
+    return result;
+}

@@ -1,0 +1,42 @@
+// A slow, smooth random wanderer between alternately positive and negative targets, for analog-style drift.
+#pragma once
+
+#include <cstdint>
+
+// Every period is counted in NextValue calls. The generator is the program's own
+// (x := x * 196314165 + 907633515, draws are the low 15 bits); SetRandomSeed makes a run
+// repeatable.
+class CDriftGenerator {
+public:
+    CDriftGenerator();
+
+    void SetRandomSeed(uint32_t seed) { m_nRandomState = static_cast<int32_t>(seed); }
+    void Initialize(int minimumPeriod, int maximumPeriod);
+    // Starts a new first segment, startFraction (0..1) of the way through its period.
+    void Reset(float startFraction);
+    // The next value, x being the randomness of the target depth (0: always +-0.5).
+    float NextValue(float x);
+    // The same, also starting a segment once the counter reaches maximumPeriod; the range is
+    // replaced whenever a segment begins.
+    float NextValue(int minimumPeriod, int maximumPeriod, float x);
+
+    int GetPeriod() const { return m_nPeriod; }
+    int GetCounter() const { return m_nCounter; }
+
+private:
+    int Draw();
+    int NewPeriod();
+    float Shape(float x);
+    void BeginSegment(float x);
+
+    int32_t m_nRandomState;
+    int32_t m_nMinimumPeriod;
+    int32_t m_nMaximumPeriod;
+    int32_t m_nPeriod;
+    int32_t m_nCounter;
+    float m_fSign;
+    float m_fStart;
+    float m_fEnd;
+    float m_fDelta;
+    float m_fReciprocalPeriod;
+};

@@ -1,0 +1,643 @@
+#include "engine/CMIDILayer.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "engine/CComplexMidiSynth.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "engine/CSynthVoice.h"
+#include "engine/MidiPacket.h"
+#include "foundation/CCommonHelpers.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CModulateableParameter.h"
+#include "foundation/EngineStructures.h"
+
+namespace {
+
+// The channel-side slots behind the channel's sources 0 to 8.
+constexpr int kChannelSourceSlots[9] = {129, 128, 1, 2, 4, 7, 10, 11, 74};
+constexpr uint32_t kDefaultLayerSeed = 0x1D872B41u;
+
+}  // namespace
+
+CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* layerChunk, CMidiChannel* channel,
+                       CMidiSynthEngine* engine)
+    : m_nIndex(index),
+      m_pEngine(engine),
+      m_pChannel(channel),
+      m_pLayerChunk(layerChunk),
+      m_nSampleRate(sampleRate),
+      m_nBlockLength(0),
+      m_nTickLength(0),
+      m_fReciprocalTick(0.0f),
+      m_pVoices{},
+      m_pVoiceNodes{},
+      m_nVoicesInUse(0),
+      m_nPolyphony(0),
+      m_pHead(nullptr),
+      m_pTail(nullptr),
+      m_nNumberOfVoices(0),
+      m_pLowestNode{},
+      m_pHighestNode{},
+      m_pLowestVoice(nullptr),
+      m_pHighestVoice(nullptr),
+      m_pFirstHoldingVoice(nullptr),
+      m_bMono(false),
+      m_bKeepArpeggiatorNotes(false),
+      m_nVoiceStealingMode(0),
+      m_nVoiceTriggerMode(0),
+      m_bVoiceTriggerFlag(false),
+      m_bLayerSwitch11(false),
+      m_bLayerSwitchRecord(false),
+      m_nCoarseTuning(0),
+      m_nGlideLength(1),
+      m_fReciprocalGlideLength(1.0f),
+      m_nNoteOnCounter(0),
+      m_fAlternatingSign(1.0f),
+      m_bTurnOffRequest(false),
+      m_bTurnOffFlag(false),
+      m_bEffectOrderChanged(true),
+      m_nRandomState(kDefaultLayerSeed),
+      m_nNoteRandomState(channel != nullptr ? channel->GetNoteRandomSeed() : kDefaultLayerSeed),
+      m_nNumberOfMessages(0),
+      m_nReadIndex(0),
+      m_nBlockPosition(0),
+      m_pTurnOffPackets(nullptr),
+      m_pVoiceBuffers(nullptr),
+      m_pRawVoiceBuffers(nullptr),
+      m_pMixLeft(nullptr),
+      m_pMixRight(nullptr),
+      m_pOutputLeft(nullptr),
+      m_pOutputRight(nullptr),
+      m_pRawMix(nullptr),
+      m_pFirstOnVoice(nullptr),
+      m_pLastVoice(nullptr),
+      m_pChannelLfos{},
+      m_nMidiMode(engine != nullptr ? engine->GetMidiInputChannel() : 16),
+      m_fMidiSources{},
+      m_fConstantOne(1.0f),
+      m_fNoVoiceValues{} {
+    std::memset(m_Messages, 0, sizeof(m_Messages));
+    // The three mix pairs (A, B, C), left then right.
+    m_pMixLeft = CCommonHelpers::Allocate32ByteAlignedMemory(6 * kMixBufferSize, &m_pRawMix, sizeof(float));
+    m_pMixRight = m_pMixLeft + kMixBufferSize;
+    m_pOutputLeft = m_pMixLeft;
+    m_pOutputRight = m_pMixRight;
+    std::memset(m_pMixLeft, 0, sizeof(float) * 6 * kMixBufferSize);
+    m_pVoiceBuffers = CCommonHelpers::Allocate32ByteAlignedMemory(kNumberOfVoiceBuffers * kVoiceBufferSize,
+                                                                 &m_pRawVoiceBuffers, sizeof(float));
+    std::memset(m_pVoiceBuffers, 0, sizeof(float) * kNumberOfVoiceBuffers * kVoiceBufferSize);
+    m_pTurnOffPackets = new MidiPacket[kMaxVoices];
+
+    for (int i = 0; i < 9; ++i) m_pChannelModulators[i] = &m_fMidiSources[0][kChannelSourceSlots[i]];
+    m_pChannelModulators[9] = &m_fConstantOne;
+    for (int i = 10; i < kNumberOfSources; ++i) m_pChannelModulators[i] = &m_fNoVoiceValues[i];
+
+    for (int i = 0; i < kMaxVoices; ++i) {
+        m_pOwnedVoices[i] = std::make_unique<CSynthVoice>(sampleRate, engine, channel, this, -1, 0);
+        m_pOwnedVoices[i]->SetPlaybackRate(sampleRate);
+        m_pVoices[i] = m_pOwnedVoices[i].get();
+    }
+    SetFirstOnVoice(m_pVoices[0]);
+    ResetVoices();
+}
+
+CMidiLayer::~CMidiLayer() {
+    delete[] m_pTurnOffPackets;
+    delete[] static_cast<char*>(m_pRawMix);
+    delete[] static_cast<char*>(m_pRawVoiceBuffers);
+}
+
+// ---- Settings the voices read ----
+
+CModulateableParameter* CMidiLayer::GetPortamentoLengthParameter() const {
+    return m_pLayerChunk != nullptr ? &m_pLayerChunk->m_Parameter18 : nullptr;
+}
+
+int CMidiLayer::GetRoutingMode() const { return m_pLayerChunk != nullptr ? m_pLayerChunk->m_nParameter13 >> 7 : 0; }
+
+int CMidiLayer::GetFilterModeling() const {
+    return m_pLayerChunk != nullptr ? m_pLayerChunk->m_nParameter14 >> 7 : 0;
+}
+
+int CMidiLayer::GetNoiseType() const { return m_pLayerChunk != nullptr ? m_pLayerChunk->m_nParameter15 >> 7 : 0; }
+
+int CMidiLayer::GetSourceUsage(int source) const {
+    CComplexMidiSynthPreset* preset = m_pChannel != nullptr ? m_pChannel->GetPreset() : nullptr;
+    return preset != nullptr ? preset->GetModulationSourceUsage(source) : 0;
+}
+
+float CMidiLayer::GetMidiModulationSource(int slot, int channel) const {
+    if (slot < 0 || slot >= kControllerSlots) return 0.0f;
+    const int c = channel < 0 || channel >= kMidiChannels ? 0 : channel;
+    float v = m_fMidiSources[c][slot];
+    if (m_nMidiMode == 17 && c != 0) {
+        v += m_fMidiSources[0][slot];
+        if (v > 1.0f) v = 1.0f;
+    }
+    return v;
+}
+
+void CMidiLayer::SetMidiModulationSource(int slot, int channel, float value) {
+    if (slot < 0 || slot >= kControllerSlots || channel < 0 || channel >= kMidiChannels) return;
+    m_fMidiSources[channel][slot] = value;
+}
+
+void CMidiLayer::SetFirstOnVoice(CSynthVoice* voice) {
+    m_pFirstOnVoice = voice;
+    float** voiceTable = voice != nullptr ? voice->GetModulators() : nullptr;
+    for (int i = 10; i < kNumberOfSources; ++i)
+        m_pChannelModulators[i] = voiceTable != nullptr ? voiceTable[i] : &m_fNoVoiceValues[i];
+}
+
+// ---- Geometry and transport ----
+
+void CMidiLayer::SetPlaybackRate(int rate) {
+    m_nSampleRate = rate;
+    for (auto& voice : m_pOwnedVoices) voice->SetPlaybackRate(rate);
+}
+
+void CMidiLayer::SetEngineBufferSize(short block, short tick) {
+    m_nBlockLength = block;
+    // A voice buffer holds one tick of interleaved frames.
+    const int largest = kVoiceBufferSize / 2;
+    m_nTickLength = tick > largest ? largest : (tick < 1 ? 1 : tick);
+    m_fReciprocalTick = 1.0f / static_cast<float>(m_nTickLength);
+}
+
+void CMidiLayer::ResetNodes(int16_t channel) {
+    for (int i = 0; i < kNumberOfNodes; ++i) {
+        SChannelVoiceListNode& node = m_Nodes[i];
+        node.m_nIndex = static_cast<int16_t>(i);
+        node.m_nNote = -1;
+        node.m_nVelocity = 0;
+        node.m_nLayer = static_cast<int16_t>(m_nIndex);
+        node.m_nChannel = channel;
+        node.m_pVoice = nullptr;
+        node.m_pNext = &m_Nodes[(i + 1) % kNumberOfNodes];
+        node.m_pPrevious = &m_Nodes[(i + kNumberOfNodes - 1) % kNumberOfNodes];
+    }
+    m_pHead = nullptr;
+    m_pTail = nullptr;
+    m_nNumberOfVoices = 0;
+    for (int c = 0; c < kMidiChannels; ++c) {
+        m_pLowestNode[c] = nullptr;
+        m_pHighestNode[c] = nullptr;
+    }
+}
+
+void CMidiLayer::ResetVoices() {
+    m_nVoicesInUse = 0;
+    for (int i = 0; i < m_nPolyphony; ++i) m_pVoices[i]->Reset(false);
+    ResetNodes(-1);
+}
+
+void CMidiLayer::AllocateVoices(int first, int count, bool mono, int c) {
+    m_bMono = mono;
+    const int voices = c + 1 != 0 ? (count - first) / (c + 1) : 0;
+    m_nPolyphony = static_cast<int16_t>(voices < 0 ? 0 : (voices > kMaxVoices ? kMaxVoices : voices));
+    if (m_nPolyphony != 0) ResetVoices();
+}
+
+void CMidiLayer::StartPlayback(bool clearBuffers, bool prepareVoices) {
+    m_nNoteOnCounter = 0;
+    m_bEffectOrderChanged = true;
+    m_bTurnOffRequest = false;
+    m_pFirstHoldingVoice = nullptr;
+    m_nVoicesInUse = 0;
+    m_nNumberOfMessages = 0;
+    for (auto& node : m_pVoiceNodes) node = nullptr;
+    ResetNodes(0);
+    if (m_pChannel != nullptr) m_nNoteRandomState = m_pChannel->GetNoteRandomSeed();
+    if (clearBuffers) {
+        std::memset(m_pMixLeft, 0, sizeof(float) * 512);
+        std::memset(m_pMixRight, 0, sizeof(float) * 512);
+        std::memset(m_pMixLeft + 2 * kMixBufferSize, 0, sizeof(float) * 512);
+        std::memset(m_pMixLeft + 3 * kMixBufferSize, 0, sizeof(float) * 512);
+        std::memset(m_pVoiceBuffers, 0, sizeof(float) * kNumberOfVoiceBuffers * kVoiceBufferSize);
+    }
+    m_pOutputLeft = m_pMixLeft;
+    m_pOutputRight = m_pMixRight;
+    m_bKeepArpeggiatorNotes = m_pLayerChunk != nullptr && m_pLayerChunk->m_Arpeggiator.m_nOff == 1;
+    if (prepareVoices) {
+        for (auto& voice : m_pOwnedVoices) voice->PrepareForPlayback();
+    }
+}
+
+void CMidiLayer::Rewind() {}
+
+void CMidiLayer::GetEffects(CEffect** list) {
+    if (list == nullptr) return;
+    for (int i = 0; i < 12; ++i) list[i] = nullptr;
+}
+
+void CMidiLayer::UpdateDiscreteParameters() {
+    SComplexMidiSynthLayerChunk* c = m_pLayerChunk;
+    if (c == nullptr) return;
+    m_bKeepArpeggiatorNotes = c->m_Arpeggiator.m_nOff == 1;
+    SComplexMidiSynthChunk* record = m_pChannel != nullptr ? m_pChannel->GetChunk() : nullptr;
+    if (record != nullptr) {
+        m_nCoarseTuning = static_cast<int16_t>(record->m_nParameter2 >> 7);
+        m_nVoiceStealingMode = record->m_nParameter5 >> 7;
+        m_nVoiceTriggerMode = record->m_nParameter6 >> 7;
+    }
+    const float* durations = CMidiSynthEngine::EnvelopeDurationTable.Get();
+    if (durations != nullptr && m_nTickLength > 0) {
+        int v = c->m_Parameter18.m_nValue >> 7;
+        v = v < 0 ? 0 : (v > 127 ? 127 : v);
+        const int factor = m_pChannel != nullptr ? m_pChannel->GetOverSampleFactor() : 1;
+        const int ticks = static_cast<int>(durations[v] * m_fReciprocalTick) * factor;
+        m_nGlideLength = ticks < 1 ? 1 : ticks;
+        m_fReciprocalGlideLength = 1.0f / static_cast<float>(m_nGlideLength);
+    }
+    m_bVoiceTriggerFlag = m_nVoiceTriggerMode == 2;
+    m_bLayerSwitch11 = c->m_nParameter11 != 0;
+    m_bLayerSwitchRecord = c->m_nBypass != 0;
+    m_bMono = c->m_nParameter12 > 127;
+    m_bEffectOrderChanged = false;
+    if (m_pEngine != nullptr) m_nMidiMode = m_pEngine->GetMidiInputChannel();
+    for (int i = 0; i < m_nVoicesInUse; ++i) m_pVoices[i]->UpdateDiscreteParameters();
+}
+
+int CMidiLayer::GetPitchBendSemitones(short channel) {
+    const int b = static_cast<int>(GetMidiModulationSource(128, channel) * 2048.0f);
+    int r = 0;
+    const int global = m_pEngine == nullptr ? 0
+                       : b >= 0         ? m_pEngine->GetGlobalPitchBendRangeUp()
+                                        : m_pEngine->GetGlobalPitchBendRangeDown();
+    if (global != 0) {
+        r = global - 1;
+    } else if (m_pLayerChunk != nullptr) {
+        r = (b >= 0 ? m_pLayerChunk->m_nParameter16 : m_pLayerChunk->m_nParameter17) >> 7;
+    }
+    return (b * r) >> 4;
+}
+
+// ---- Block MIDI ----
+
+void CMidiLayer::TurnOffVoices(bool flag) {
+    if (m_nNumberOfVoices > 0) {
+        m_bTurnOffRequest = true;
+        m_bTurnOffFlag = flag;
+    }
+}
+
+void CMidiLayer::TurnOffVoices(MidiPacket* packets, int* count, int room, bool) {
+    m_bTurnOffRequest = false;
+    // Removing the arpeggiator's notes belongs to the arpeggiator, which is not part of the
+    // layer yet.
+    for (int i = 0; i < m_nVoicesInUse && *count < room; ++i) {
+        MidiPacket& p = packets[(*count)++];
+        std::memset(&p, 0, sizeof(p));
+        p.status = static_cast<uint8_t>(0x80 | (m_pVoices[i]->GetChannel() & 0x0F));
+        p.data1 = static_cast<uint8_t>(m_pVoices[i]->GetCurrentNote() & 0x7F);
+    }
+}
+
+void CMidiLayer::PassThrough(const MidiPacket* packets, int count) {
+    // Until the arpeggiator is part of the layer, the block's packets pass as an arpeggiator
+    // that is switched off passes them.
+    for (int i = 0; i < count && m_nNumberOfMessages < kMessageCapacity; ++i) {
+        const MidiPacket& p = packets[i];
+        SMidiMessage& m = m_Messages[m_nNumberOfMessages++];
+        std::memset(&m, 0, sizeof(m));
+        m.status = p.status;
+        m.data.data.data1 = p.data1;
+        m.data.data.data2 = p.data2;
+        m.data.data.data3 = p.extra;
+        m.timeStamp = p.sampleOffset;
+        m.layerIndex = static_cast<int16_t>(m_nIndex);
+        m.arpeggiatorStep = -1;
+    }
+}
+
+void CMidiLayer::ProcessMidiMessages(MidiPacket* packets, int count) {
+    m_nNumberOfMessages = 0;
+    if (m_bTurnOffRequest) {
+        int n = 0;
+        TurnOffVoices(m_pTurnOffPackets, &n, kMaxVoices, false);
+        PassThrough(m_pTurnOffPackets, n);
+    }
+    if (packets != nullptr && count > 0) PassThrough(packets, count);
+    m_nBlockPosition = 0;
+    m_nReadIndex = 0;
+}
+
+bool CMidiLayer::RenderAudio(float*, float* left, float* right, bool add) {
+    ProcessVoiceMessages(m_Messages, m_nNumberOfMessages, m_nBlockPosition, m_nReadIndex);
+    const bool active = m_nNumberOfVoices > 0;
+    if (active) {
+        RenderVoices();
+    } else if (m_pFirstOnVoice != nullptr) {
+        m_pFirstOnVoice->RenderIdle();
+    }
+    ProcessFX(left, right, active, add);
+    return active;
+}
+
+void CMidiLayer::ProcessFX(float* left, float* right, bool notesActive, bool add) {
+    const int n = m_nTickLength;
+    // The output stage and the effect chain take the mix from here; until they are part of the
+    // layer the mix passes unchanged, and a layer without notes gives the anti-denormal noise.
+    const float* noise = m_pChannel->AdvanceDenormalNoise(2 * n);
+    if (!notesActive) {
+        for (int i = 0; i < n; ++i) {
+            m_pMixLeft[i] = noise[i];
+            m_pMixRight[i] = noise[i];
+        }
+    }
+    m_pOutputLeft = m_pMixLeft;
+    m_pOutputRight = m_pMixRight;
+    if (left == nullptr || right == nullptr) return;
+    if (add) {
+        for (int i = 0; i < n; ++i) {
+            left[i] += m_pMixLeft[i];
+            right[i] += m_pMixRight[i];
+        }
+    } else {
+        std::memcpy(left, m_pMixLeft, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(right, m_pMixRight, sizeof(float) * static_cast<size_t>(n));
+    }
+}
+
+// ---- Voice messages ----
+
+void CMidiLayer::ProcessVoiceMessages(SMidiMessage* list, int count, int& position, int& readIndex) {
+    const int L = m_nTickLength > 0 ? m_nTickLength : 1;
+    while (readIndex < count && list[readIndex].timeStamp < position) ++readIndex;
+    while (readIndex < count && list[readIndex].timeStamp < position + L) {
+        SMidiMessage m = list[readIndex++];
+        m.timeStamp = m.timeStamp / L;
+        uint8_t type = m.status & 0xF0;
+        if (type == 0x90 && m.data.voice.NoteVelocity == 0) {
+            m.status = static_cast<uint8_t>(0x80 | (m.status & 0x0F));
+            type = 0x80;
+        }
+        if (type == 0x80) {
+            ProcessNoteOffMessage(m);
+        } else if (type == 0x90) {
+            m_fAlternatingSign = -m_fAlternatingSign;
+            ProcessNoteOnMessage(m);
+        } else if (type == 0xA0 && !m_bMono) {
+            const int index = FindActiveNoteListIndex(m.data.voice.NoteNumber, m.status & 0x0F);
+            if (index >= 0 && m_Nodes[index].m_pVoice != nullptr) m_Nodes[index].m_pVoice->ProcessMidiMessage(m);
+        }
+    }
+    position += L;
+}
+
+void CMidiLayer::ProcessNoteOnMessage(SMidiMessage& m) {
+    ++m_nNoteOnCounter;
+    SChannelVoiceListNode* node;
+    if (m_pTail == nullptr) {
+        node = &m_Nodes[0];
+        m_pHead = node;
+        m_nNumberOfVoices = 0;
+    } else {
+        node = m_pTail->m_pNext;
+        if (node == m_pHead) {
+            // All 128 nodes hold notes: the oldest note gives its node up.
+            RemoveVoiceFromList(m_pHead);
+            if (m_pTail == nullptr) {
+                node = &m_Nodes[0];
+                m_pHead = node;
+            } else {
+                node = m_pTail->m_pNext;
+            }
+        }
+    }
+    m_pTail = node;
+    const int channel = m.status & 0x0F;
+    node->m_nNote = m.data.voice.NoteNumber;
+    node->m_nVelocity = m.data.voice.NoteVelocity;
+    node->m_nChannel = static_cast<int16_t>(channel);
+    node->m_nLayer = static_cast<int16_t>(m_nIndex);
+    ++m_nNumberOfVoices;
+    CSynthVoice* voice = AllocateVoice(channel);
+    node->m_pVoice = voice;
+    if (voice == nullptr) {
+        // A layer without voices keeps no note.
+        RemoveVoiceFromList(node);
+        return;
+    }
+    const int position = PositionOf(voice);
+    if (position >= 0) m_pVoiceNodes[position] = node;
+    if (m_nVoicesInUse == 1) SetFirstOnVoice(voice);
+    SetLastVoice(voice);
+    voice->ProcessMidiMessage(m);
+    UpdateMinMaxNotesForChannel(channel);
+}
+
+void CMidiLayer::ProcessNoteOffMessage(SMidiMessage& m) {
+    const short note = m.data.voice.NoteNumber;
+    const short channel = static_cast<short>(m.status & 0x0F);
+    if (!m_bMono) {
+        const int index = FindActiveNoteListIndex(note, channel);
+        if (index < 0) return;
+        SChannelVoiceListNode* node = &m_Nodes[index];
+        if (node->m_pVoice != nullptr) {
+            node->m_pVoice->ProcessMidiMessage(m);
+        } else {
+            RemoveVoiceFromList(node);
+        }
+        return;
+    }
+    SChannelVoiceListNode* found = nullptr;
+    int onChannel = 0;
+    for (SChannelVoiceListNode* n = m_pHead; n != nullptr; n = n == m_pTail ? nullptr : n->m_pNext) {
+        if (n->m_nChannel != channel) continue;
+        ++onChannel;
+        if (found == nullptr && n->m_nNote == note) found = n;
+    }
+    if (found == nullptr) return;
+    if (onChannel == 1) {
+        if (found->m_pVoice != nullptr) found->m_pVoice->ProcessMidiMessage(m);
+        return;
+    }
+    RemoveVoiceFromList(found);
+    for (SChannelVoiceListNode* n = m_pHead; n != nullptr; n = n == m_pTail ? nullptr : n->m_pNext) {
+        if (n->m_nChannel != channel || n->m_pVoice == nullptr) continue;
+        CSynthVoice* voice = n->m_pVoice;
+        if (voice->GetCurrentNote() == note && voice->GetChannel() == channel) {
+            SChannelVoiceListNode* lowest = m_pLowestNode[channel & 15];
+            if (lowest == nullptr) break;
+            // The key that is still held sounds again; its node now stands for the voice.
+            const int position = PositionOf(voice);
+            if (position >= 0) m_pVoiceNodes[position] = n;
+            voice->Reset(false);
+            SMidiMessage on = m;
+            on.status = static_cast<uint8_t>(0x90 | channel);
+            on.data.voice.NoteNumber = static_cast<uint8_t>(lowest->m_nNote);
+            on.data.voice.NoteVelocity = static_cast<uint8_t>(lowest->m_nVelocity);
+            voice->ProcessMidiMessage(on);
+        }
+        break;
+    }
+}
+
+int CMidiLayer::PositionOf(const CSynthVoice* voice) const {
+    for (int i = 0; i < kMaxVoices; ++i)
+        if (m_pVoices[i] == voice) return i;
+    return -1;
+}
+
+void CMidiLayer::RemoveNodeOfVoice(SChannelVoiceListNode* node, const CSynthVoice* voice) {
+    if (node == nullptr || node->m_nNote < 0 || node->m_pVoice != voice || m_nNumberOfVoices <= 0) return;
+    RemoveVoiceFromList(node);
+}
+
+CSynthVoice* CMidiLayer::AllocateVoice(int channel) {
+    if (m_nPolyphony < 1) return nullptr;
+    if (m_bMono && m_nMidiMode <= 16) {
+        CSynthVoice* voice = m_pVoices[0];
+        if (m_nVoicesInUse == 0) {
+            m_nVoicesInUse = 1;
+        } else if (voice->GetCurrentState() == eMidiNoteReleased) {
+            RemoveNodeOfVoice(m_pVoiceNodes[0], voice);
+        }
+        return voice;
+    }
+    if (m_bMono && m_nMidiMode == 17) {
+        for (SChannelVoiceListNode* n = m_pHead; n != nullptr; n = n == m_pTail ? nullptr : n->m_pNext) {
+            if (n->m_nChannel != channel || n->m_pVoice == nullptr) continue;
+            CSynthVoice* voice = n->m_pVoice;
+            int voiceIndex = -1;
+            for (int i = 0; i < m_nVoicesInUse; ++i)
+                if (m_pVoices[i] == voice) voiceIndex = i;
+            assert(voiceIndex >= 0 && "voiceIndex >= 0");
+            if (voiceIndex < 0) break;
+            if (voice->GetCurrentState() == eMidiNoteReleased) RemoveNodeOfVoice(m_pVoiceNodes[voiceIndex], voice);
+            return voice;
+        }
+    }
+    if (m_nVoicesInUse < m_nPolyphony) return m_pVoices[m_nVoicesInUse++];
+    CSynthVoice* voice = GetVoiceToSteal();
+    MoveVoiceToEnd(voice);
+    RemoveNodeOfVoice(m_pVoiceNodes[m_nVoicesInUse - 1], voice);
+    return voice;
+}
+
+void CMidiLayer::UpdateMinMaxNotes() {
+    m_pLowestVoice = m_pVoices[0];
+    m_pHighestVoice = m_pVoices[0];
+    for (int i = 1; i < m_nPolyphony; ++i) {
+        if (m_pVoices[i]->GetCurrentNote() > m_pHighestVoice->GetCurrentNote()) m_pHighestVoice = m_pVoices[i];
+        if (m_pVoices[i]->GetCurrentNote() < m_pLowestVoice->GetCurrentNote()) m_pLowestVoice = m_pVoices[i];
+    }
+}
+
+CSynthVoice* CMidiLayer::GetVoiceToSteal() {
+    UpdateMinMaxNotes();
+    const int last = m_nVoicesInUse > 0 ? m_nVoicesInUse - 1 : 0;
+    switch (m_nVoiceStealingMode) {
+    case 1:
+        return m_pVoices[last];
+    case 2:
+        return m_pHighestVoice;
+    case 3:
+        return m_pLowestVoice;
+    case 4:
+        for (int i = 0; i <= last; ++i)
+            if (m_pVoices[i]->GetCurrentState() == eMidiNoteReleased) return m_pVoices[i];
+        return m_pVoices[0];
+    default:
+        return m_pVoices[0];
+    }
+}
+
+void CMidiLayer::MoveVoiceToEnd(CSynthVoice* voice) {
+    const int p = PositionOf(voice);
+    const int last = m_nVoicesInUse - 1;
+    if (p < 0 || last < 0 || p >= last) return;
+    SChannelVoiceListNode* node = m_pVoiceNodes[p];
+    for (int i = p; i < last; ++i) {
+        m_pVoices[i] = m_pVoices[i + 1];
+        m_pVoiceNodes[i] = m_pVoiceNodes[i + 1];
+    }
+    m_pVoices[last] = voice;
+    m_pVoiceNodes[last] = node;
+}
+
+void CMidiLayer::RemoveVoiceFromList(SChannelVoiceListNode* node) {
+    assert(m_nNumberOfVoices > 0 && "m_nNumberOfVoices > 0");
+    if (node == nullptr || m_nNumberOfVoices <= 0) return;
+    const int16_t channel = node->m_nChannel;
+    --m_nNumberOfVoices;
+    node->m_nNote = -1;
+    node->m_nVelocity = 0;
+    node->m_nChannel = -1;
+    node->m_pVoice = nullptr;
+    if (m_nNumberOfVoices == 0) {
+        m_pHead = nullptr;
+        m_pTail = nullptr;
+        SetLastVoice(nullptr);
+    } else if (node == m_pTail) {
+        m_pTail = node->m_pPrevious;
+    } else if (node == m_pHead) {
+        m_pHead = node->m_pNext;
+    } else {
+        node->m_pPrevious->m_pNext = node->m_pNext;
+        node->m_pNext->m_pPrevious = node->m_pPrevious;
+        SChannelVoiceListNode* after = m_pTail->m_pNext;
+        node->m_pPrevious = m_pTail;
+        node->m_pNext = after;
+        m_pTail->m_pNext = node;
+        after->m_pPrevious = node;
+    }
+    if (channel >= 0) UpdateMinMaxNotesForChannel(channel);
+}
+
+int CMidiLayer::FindActiveNoteListIndex(short note, short channel) const {
+    for (SChannelVoiceListNode* n = m_pHead; n != nullptr; n = n == m_pTail ? nullptr : n->m_pNext) {
+        const CSynthVoice* voice = n->m_pVoice;
+        if (voice != nullptr && voice->GetCurrentNote() == note && voice->GetChannel() == channel &&
+            voice->GetCurrentState() == eMidiNotePlaying)
+            return n->m_nIndex;
+    }
+    return -1;
+}
+
+void CMidiLayer::UpdateMinMaxNotesForChannel(int channel) {
+    if (channel < 0 || channel >= kMidiChannels) return;
+    SChannelVoiceListNode* lowest = nullptr;
+    SChannelVoiceListNode* highest = nullptr;
+    for (SChannelVoiceListNode* n = m_pHead; n != nullptr; n = n == m_pTail ? nullptr : n->m_pNext) {
+        if (highest == nullptr || n->m_nNote > highest->m_nNote) highest = n;
+        if (lowest == nullptr || n->m_nNote < lowest->m_nNote) lowest = n;
+    }
+    m_pLowestNode[channel] = lowest;
+    m_pHighestNode[channel] = highest;
+}
+
+void CMidiLayer::RenderVoices() {
+    const int n = m_nVoicesInUse;
+    bool firstOnRendered = false;
+    m_pFirstHoldingVoice = nullptr;
+    for (int i = 0; i < n; ++i) {
+        assert(m_pVoiceNodes[i] != nullptr && "m_pVoiceNodes[i] != NULL");
+        CSynthVoice* voice = m_pVoices[i];
+        if (m_pFirstHoldingVoice == nullptr && voice->GetState() == eMidiNotePlaying) m_pFirstHoldingVoice = voice;
+        voice->RenderAudio(i > 0);
+        if (voice == m_pFirstOnVoice) firstOnRendered = true;
+    }
+    for (int i = 0; i < m_nVoicesInUse;) {
+        CSynthVoice* voice = m_pVoices[i];
+        if (!voice->VoiceIsTurnedOff()) {
+            ++i;
+            continue;
+        }
+        RemoveNodeOfVoice(m_pVoiceNodes[i], voice);
+        voice->Reset(true);
+        SChannelVoiceListNode* node = m_pVoiceNodes[i];
+        const int last = m_nVoicesInUse - 1;
+        for (int j = i; j < last; ++j) {
+            m_pVoices[j] = m_pVoices[j + 1];
+            m_pVoiceNodes[j] = m_pVoiceNodes[j + 1];
+        }
+        m_pVoices[last] = voice;
+        m_pVoiceNodes[last] = node;
+        --m_nVoicesInUse;
+    }
+    if (!firstOnRendered && m_pFirstOnVoice != nullptr) m_pFirstOnVoice->RenderIdle();
+}

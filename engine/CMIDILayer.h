@@ -1,0 +1,231 @@
+// The sound-producing part of a channel: the ring of active notes, voice allocation and stealing, mono, legato and MPE play, and the voices' mix.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/SChannelVoiceListNode.h"
+#include "foundation/SMidiMessage.h"
+
+class CMidiChannel;
+class CMidiSynthEngine;
+class CEffect;
+class CLFO;
+class CModulateableParameter;
+class CSynthVoice;
+struct MidiPacket;
+struct SComplexMidiSynthLayerChunk;
+
+// Render thread only, under the channel's preset lock; TurnOffVoices(bool) may come from the
+// host's thread and only sets a request byte. Nodes, voices, graphs and buffers are created by
+// the constructor: note handling allocates nothing.
+//
+// Where the preset keeps the layer's settings (the layer head's fields by parameter number):
+// 11 a voice-module switch, 12 mono (above 127), 13 routing, 14 filter modelling, 15 noise type,
+// 16 and 17 pitch-bend range up and down, 18 glide time (modulatable), 19 all effects off; the
+// voice stealing mode and the voice trigger mode are the channel-level parameters 5 and 6.
+class CMidiLayer {
+public:
+    static constexpr int kMessageCapacity = 2048;
+    static constexpr int kMixBufferSize = 2048;
+    static constexpr int kVoiceBufferSize = 2048;
+    static constexpr int kNumberOfVoiceBuffers = 11;
+    static constexpr int kMaxVoices = 16;
+    static constexpr int kNumberOfNodes = 128;
+    static constexpr int kMidiChannels = 16;
+    static constexpr int kControllerSlots = 130;  // 0..127 controllers, 128 pitch bend, 129 pressure
+    static constexpr int kNumberOfSources = 25;
+
+    CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* layerChunk, CMidiChannel* channel,
+               CMidiSynthEngine* engine);
+    ~CMidiLayer();
+    CMidiLayer(const CMidiLayer&) = delete;
+    CMidiLayer& operator=(const CMidiLayer&) = delete;
+
+    // ---- What the channel calls ----
+    // Once per block: a pending turn-off's note-offs, then the block's packets, into the
+    // message list (time stamps in engine frames from the block start).
+    void ProcessMidiMessages(MidiPacket* packets, int count);
+    // Once per sub-block: the sub-block's voice messages, the voices, the output into left and
+    // right (added with add). True when a note was active.
+    bool RenderAudio(float* sideChain, float* left, float* right, bool add);
+    void UpdateDiscreteParameters();
+    void AllocateVoices(int first, int count, bool mono, int c);
+    void ResetVoices();
+    void SetPlaybackRate(int rate);
+    void SetEngineBufferSize(short block, short tick);
+    void StartPlayback(bool clearBuffers, bool prepareVoices);
+    void Rewind();
+    void TurnOffVoices(bool flag);
+    // Clears the request and appends one note-off per voice in use (at most room - *count).
+    void TurnOffVoices(MidiPacket* packets, int* count, int room, bool flag);
+    // Writes 12 pointers in the effect numbering (entry 0 null).
+    void GetEffects(CEffect** list);
+    void SetEffectOrderingChanged() { m_bEffectOrderChanged = true; }
+    int GetNumberOfVoices() const { return m_nVoicesInUse; }
+
+    // ---- Voices ----
+    void ProcessVoiceMessages(SMidiMessage* list, int count, int& position, int& readIndex);
+    void ProcessNoteOnMessage(SMidiMessage& message);
+    void ProcessNoteOffMessage(SMidiMessage& message);
+    CSynthVoice* AllocateVoice(int channel);
+    CSynthVoice* GetVoiceToSteal();
+    void MoveVoiceToEnd(CSynthVoice* voice);
+    void RemoveVoiceFromList(SChannelVoiceListNode* node);
+    int FindActiveNoteListIndex(short note, short channel) const;
+    void UpdateMinMaxNotes();
+    void UpdateMinMaxNotesForChannel(int channel);
+    void RenderVoices();
+    int GetPitchBendSemitones(short channel);
+
+    // ---- What the voices read ----
+    int GetLayerIndex() const { return m_nIndex; }
+    SComplexMidiSynthLayerChunk* GetLayerChunk() const { return m_pLayerChunk; }
+    float* GetVoiceBuffer(int n) const { return m_pVoiceBuffers + kVoiceBufferSize * n; }
+    bool GetMonoSwitch() const { return m_bMono; }
+    int GetVoiceTriggerMode() const { return m_nVoiceTriggerMode; }
+    int GetVoiceStealingMode() const { return m_nVoiceStealingMode; }
+    bool GetVoiceTriggerFlag() const { return m_bVoiceTriggerFlag; }
+    bool GetLayerSwitch11() const { return m_bLayerSwitch11; }
+    bool GetLayerSwitchRecord() const { return m_bLayerSwitchRecord; }
+    int GetCoarseTuning() const { return m_nCoarseTuning; }
+    bool GetKeepArpeggiatorNotes() const { return m_bKeepArpeggiatorNotes; }
+    CModulateableParameter* GetPortamentoLengthParameter() const;
+    // The portamento the filters read at note-on: on for a mono layer; its length in ticks.
+    bool GetPortamentoSwitch() const { return m_bMono; }
+    int GetPortamentoLength() const { return m_nGlideLength; }
+    float GetReciprocalPortamentoLength() const { return m_fReciprocalGlideLength; }
+    // The layer's random state (one per layer), advanced by the modules that draw from it.
+    uint32_t& GetRandomState() { return m_nRandomState; }
+    // One step of the per-note random generator (two per note-on).
+    uint32_t AdvanceNoteRandom() {
+        m_nNoteRandomState = m_nNoteRandomState * 196314165u + 907633515u;
+        return m_nNoteRandomState;
+    }
+    void SetNoteRandomState(uint32_t seed) { m_nNoteRandomState = seed; }
+    float GetAlternatingSign() const { return m_fAlternatingSign; }
+    int GetRoutingMode() const;
+    int GetFilterModeling() const;
+    int GetNoiseType() const;
+    // How many modulation entries of the preset use a source (0 without a preset).
+    int GetSourceUsage(int source) const;
+
+    // ---- Channel services the voices reach through the layer ----
+    // The channel-level modulator table: controllers of MIDI channel 0, the constant and the
+    // first-on voice's sources 10 to 24.
+    float** GetChannelModulators() { return m_pChannelModulators; }
+    CLFO* GetChannelLfo(int n) const { return n >= 0 && n < 3 ? m_pChannelLfos[n] : nullptr; }
+    void SetChannelLfo(int n, CLFO* lfo) {
+        if (n >= 0 && n < 3) m_pChannelLfos[n] = lfo;
+    }
+    // The controller value of a slot (0..127, 128 pitch bend, 129 pressure) of a MIDI channel;
+    // in MPE mode a member channel adds the master channel's value (at most 1).
+    float GetMidiModulationSource(int slot, int channel) const;
+    void SetMidiModulationSource(int slot, int channel, float value);
+    int GetMidiMode() const { return m_nMidiMode; }
+    void SetMidiMode(int mode) { m_nMidiMode = mode; }
+    void ResetMPEControllersForChannel(int) {}
+    int GetControllerSmoothingLength() const { return 1; }
+    void SetFirstOnVoice(CSynthVoice* voice);
+    CSynthVoice* GetFirstOnVoice() const { return m_pFirstOnVoice; }
+    void SetLastVoice(CSynthVoice* voice) { m_pLastVoice = voice; }
+    CSynthVoice* GetLastVoice() const { return m_pLastVoice; }
+
+    // ---- State ----
+    float* GetVoiceMixLeft() const { return m_pMixLeft; }
+    float* GetVoiceMixRight() const { return m_pMixRight; }
+    float* GetOutputLeft() const { return m_pOutputLeft; }
+    float* GetOutputRight() const { return m_pOutputRight; }
+    const SMidiMessage* GetMessages() const { return m_Messages; }
+    int GetNumberOfMessages() const { return m_nNumberOfMessages; }
+    int GetSampleRate() const { return m_nSampleRate; }
+    int GetEngineBlockLength() const { return m_nBlockLength; }
+    int GetTickLength() const { return m_nTickLength; }
+    int GetNumberOfVoicesAllocated() const { return m_nPolyphony; }
+    int GetNumberOfActiveNotes() const { return m_nNumberOfVoices; }
+    CSynthVoice* GetVoice(int position) const { return m_pVoices[position]; }
+    SChannelVoiceListNode* GetVoiceNode(int position) const { return m_pVoiceNodes[position]; }
+    SChannelVoiceListNode* GetHead() const { return m_pHead; }
+    SChannelVoiceListNode* GetTail() const { return m_pTail; }
+    SChannelVoiceListNode* GetNode(int index) { return &m_Nodes[index]; }
+    SChannelVoiceListNode* GetLowestNode(int channel) const { return m_pLowestNode[channel & 15]; }
+    SChannelVoiceListNode* GetHighestNode(int channel) const { return m_pHighestNode[channel & 15]; }
+    CSynthVoice* GetFirstHoldingVoice() const { return m_pFirstHoldingVoice; }
+    int GetNoteOnCounter() const { return m_nNoteOnCounter; }
+    bool IsTurnOffPending() const { return m_bTurnOffRequest; }
+
+private:
+    void ResetNodes(int16_t channel);
+    void ProcessFX(float* left, float* right, bool notesActive, bool add);
+    int PositionOf(const CSynthVoice* voice) const;
+    // Removes the node when it is still in the list and played by voice (nodes are reused in
+    // ring order, so a stale pointer may name another note by now).
+    void RemoveNodeOfVoice(SChannelVoiceListNode* node, const CSynthVoice* voice);
+    void PassThrough(const MidiPacket* packets, int count);
+
+    int m_nIndex;
+    CMidiSynthEngine* m_pEngine;
+    CMidiChannel* m_pChannel;
+    SComplexMidiSynthLayerChunk* m_pLayerChunk;
+    int m_nSampleRate;
+    int m_nBlockLength;
+    int m_nTickLength;
+    float m_fReciprocalTick;
+
+    std::unique_ptr<CSynthVoice> m_pOwnedVoices[kMaxVoices];
+    CSynthVoice* m_pVoices[kMaxVoices];
+    SChannelVoiceListNode* m_pVoiceNodes[kMaxVoices];
+    int16_t m_nVoicesInUse;
+    int16_t m_nPolyphony;
+    SChannelVoiceListNode m_Nodes[kNumberOfNodes];
+    SChannelVoiceListNode* m_pHead;
+    SChannelVoiceListNode* m_pTail;
+    int16_t m_nNumberOfVoices;  // active notes
+    SChannelVoiceListNode* m_pLowestNode[kMidiChannels];
+    SChannelVoiceListNode* m_pHighestNode[kMidiChannels];
+    CSynthVoice* m_pLowestVoice;
+    CSynthVoice* m_pHighestVoice;
+    CSynthVoice* m_pFirstHoldingVoice;
+
+    bool m_bMono;
+    bool m_bKeepArpeggiatorNotes;
+    int m_nVoiceStealingMode;
+    int m_nVoiceTriggerMode;
+    bool m_bVoiceTriggerFlag;
+    bool m_bLayerSwitch11;
+    bool m_bLayerSwitchRecord;
+    int16_t m_nCoarseTuning;
+    int m_nGlideLength;
+    float m_fReciprocalGlideLength;
+    int m_nNoteOnCounter;
+    float m_fAlternatingSign;
+    bool m_bTurnOffRequest;
+    bool m_bTurnOffFlag;
+    bool m_bEffectOrderChanged;
+    uint32_t m_nRandomState;
+    uint32_t m_nNoteRandomState;
+
+    SMidiMessage m_Messages[kMessageCapacity];
+    int m_nNumberOfMessages;
+    int m_nReadIndex;
+    int m_nBlockPosition;
+    MidiPacket* m_pTurnOffPackets;
+
+    float* m_pVoiceBuffers;
+    void* m_pRawVoiceBuffers;
+    float* m_pMixLeft;
+    float* m_pMixRight;
+    float* m_pOutputLeft;
+    float* m_pOutputRight;
+    void* m_pRawMix;
+
+    // Channel services (see GetChannelModulators).
+    CSynthVoice* m_pFirstOnVoice;
+    CSynthVoice* m_pLastVoice;
+    CLFO* m_pChannelLfos[3];
+    int m_nMidiMode;
+    float m_fMidiSources[kMidiChannels][kControllerSlots];
+    float m_fConstantOne;
+    float m_fNoVoiceValues[kNumberOfSources];
+    float* m_pChannelModulators[kNumberOfSources];
+};

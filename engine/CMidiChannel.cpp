@@ -1,0 +1,553 @@
+// Construction, block geometry, oversampling, the render entry, meters and transport of a channel.
+#include "engine/CMidiChannel.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "dsp/filters_effects/CSIMDHelpers.h"
+#include "dsp/oscillators/CDownSampler.h"
+#include "dsp/oscillators/CUpSampler.h"
+#include "engine/CMIDILayer.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CCommonHelpers.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CModulateableParameter.h"
+
+float* CMidiChannel::m_pDenormalRandomBuffer = nullptr;
+
+namespace {
+
+// Stands in for a missing side-chain input.
+float gSideChainZeroBuffer[1024] = {};
+
+std::atomic<int> g_nInstanceCount{0};
+std::once_flag g_DenormalBufferOnce;
+
+// The start value of the noise generator: fixed, so that renders repeat bit for bit.
+constexpr uint32_t kDenormalNoiseStart = 0x2545F491u;
+
+float* AllocateFloats(int count, void** raw) { return CMidiSynthEngine::Allocate32ByteAlignedMemory(count, raw, 4); }
+
+}  // namespace
+
+void CMidiChannel::FillDenormalRandomBuffer() {
+    void* raw = nullptr;
+    // Never freed: every channel of the process reads it for as long as the process runs.
+    float* buffer = AllocateFloats(kDenormalBufferSize, &raw);
+    uint32_t x = kDenormalNoiseStart;
+    for (int i = 0; i < kDenormalBufferSize; ++i) {
+        x = x * 1234567u + 890123u;
+        // Exponent 2^-67 with random mantissa bits: between 2^-67 and 2^-66, far from denormal.
+        const uint32_t bits = (x & 0x7F0000u) | 0x1E000000u;
+        std::memcpy(&buffer[i], &bits, sizeof(float));
+    }
+    m_pDenormalRandomBuffer = buffer;
+}
+
+CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginFormats format)
+    : m_pEngine(engine),
+      m_PluginFormat(format),
+      m_nInstanceNumber(0),
+      m_pEffects{},
+      m_nSampleRate(sampleRate),
+      m_nOverSampleFactor(1),
+      m_nBlockSize(512),
+      m_nSubBlockSize(64),
+      m_nNumberOfSubBlocks(8),
+      m_fReciprocalTick(1.0f / 64.0f),
+      m_pLayerOutput(nullptr),
+      m_pOverSampledOutput(nullptr),
+      m_pSideChainBufferLeft(nullptr),
+      m_pSideChainBufferRight(nullptr),
+      m_pPacketList(nullptr),
+      m_nNumberOfPackets(0),
+      m_pRawLayerOutput(nullptr),
+      m_pRawOverSampledOutput(nullptr),
+      m_pRawSideChainLeft(nullptr),
+      m_pRawSideChainRight(nullptr),
+      m_pRawPacketList(nullptr),
+      m_pSideChainLeft(gSideChainZeroBuffer),
+      m_pSideChainRight(gSideChainZeroBuffer),
+      m_bSideChainPresent(false),
+      m_fSideChainMono(1.0f),
+      m_pOutputLeft(nullptr),
+      m_pOutputRight(nullptr),
+      m_nDenormalCursor(0),
+      m_nRandomSeed(kDefaultRandomSeed),
+      m_nNoteRandomSeed(kDefaultRandomSeed),
+      m_nRMSWindowMs(kRMSWindowMs),
+      m_fPeakLeft(0.0f),
+      m_fPeakRight(0.0f),
+      m_fRMSLeft(0.0f),
+      m_fRMSRight(0.0f),
+      m_fCPUHistory{},
+      m_nCPUHistoryIndex(0),
+      m_nCPUHistoryLength(kCPUHistoryLength),
+      m_fBeatsPerSecond(2.0f),
+      m_fSamplesPerBeat{static_cast<float>(sampleRate) * 0.5f, static_cast<float>(sampleRate) * 0.5f},
+      m_fSongPosition(0.0f),
+      m_nTimeSignatureNumerator(4),
+      m_nTimeSignatureDenominator(4),
+      m_nRunningCounter(0),
+      m_bPlaying(false),
+      m_bTurnOffPending(false),
+      m_fPreviousMasterGain(-1.0f),
+      m_fDcBlockerB(1.0f),
+      m_fDcBlockerA(1.0f),
+      m_pTangentTable(nullptr),
+      m_pTangentTable2(nullptr),
+      m_pTangentTable3(nullptr),
+      m_pZdfTangentTable(nullptr),
+      m_pZdfTangentTable2(nullptr),
+      m_pZdfTangentTableG2(nullptr),
+      m_pZdfTangentTableG3(nullptr),
+      m_pZdfTangentTableG4(nullptr),
+      m_pZdfResonanceScalingTable(nullptr),
+      m_pCombFrequencyTable(nullptr),
+      m_nTangentTableStart(1536),
+      m_nZdfTangentTableStart(3072),
+      m_nZdfResonanceScalingTableStart(3456),
+      m_fOverSamplePitchOffset(0.0f),
+      m_nLastNumberOfVoices(-1),
+      m_bLastMono(false),
+      m_nMidiMode(16),
+      m_nBankSelectMSB(0),
+      m_nBankSelectLSB(0),
+      m_nProgram(0),
+      m_nLearningTarget(-1),
+      m_bEditorAttached(false),
+      m_bRenderingOffline(false),
+      m_bBlockMatches(true),
+      m_bEffectOrderChanged(true) {
+    // 1. The master volume starts at 0 with no routing and no ramp.
+    m_Record.m_MasterVolume.m_nValue = 0;
+    m_Record.m_MasterVolume.ResetModulations();
+    m_Record.m_MasterVolume.ResetaAutomation();
+    // 2.
+    m_nInstanceNumber = ++g_nInstanceCount;
+    // 3.
+    std::call_once(g_DenormalBufferOnce, FillDenormalRandomBuffer);
+    // 4.
+    m_pPreset = std::make_unique<CComplexMidiSynthPreset>(&m_Record, this);
+    // 5.
+    m_pLayer = std::make_unique<CMidiLayer>(0, sampleRate, &m_Record.m_Layer, this, engine);
+    m_pPacketList = reinterpret_cast<MidiPacket*>(
+        CMidiSynthEngine::Allocate32ByteAlignedMemory(kPacketListCapacity * 14, &m_pRawPacketList, 1));
+    m_pLayerOutput = AllocateFloats(kLayerBufferSize, &m_pRawLayerOutput);
+    // 6.
+    m_pOverSampledOutput = AllocateFloats(kLayerBufferSize, &m_pRawOverSampledOutput);
+    m_pSideChainBufferLeft = AllocateFloats(kSideChainBufferSize, &m_pRawSideChainLeft);
+    m_pSideChainBufferRight = AllocateFloats(kSideChainBufferSize, &m_pRawSideChainRight);
+    m_pDownSampler = std::make_unique<CDownSampler>(this, 2, 2048, 32);
+    m_pUpSamplerLeft = std::make_unique<CUpSampler>(2, 2048, 16);
+    m_pUpSamplerRight = std::make_unique<CUpSampler>(2, 2048, 16);
+    m_RMSLeft.SetSampleRate(sampleRate);
+    m_RMSRight.SetSampleRate(sampleRate);
+    RecalculateDcBlocker();
+    PositionFilterTables(1);
+    // 7.
+    SetEngineBufferSize(512, 32);
+    ResetControllers();
+    Reset();
+    m_pLayer->GetEffects(m_pEffects);
+}
+
+CMidiChannel::~CMidiChannel() {
+    m_pLayer.reset();
+    m_pPreset.reset();
+    delete[] static_cast<char*>(m_pRawLayerOutput);
+    delete[] static_cast<char*>(m_pRawOverSampledOutput);
+    delete[] static_cast<char*>(m_pRawSideChainLeft);
+    delete[] static_cast<char*>(m_pRawSideChainRight);
+    delete[] static_cast<char*>(m_pRawPacketList);
+}
+
+void CMidiChannel::Lock() { m_pPreset->Lock(); }
+void CMidiChannel::Unlock() { m_pPreset->Unlock(); }
+
+int CMidiChannel::GetNumberOfVoices() const { return m_pLayer->GetNumberOfVoices(); }
+
+void CMidiChannel::SetEffectOrderingChanged() {
+    m_bEffectOrderChanged = true;
+    m_pLayer->SetEffectOrderingChanged();
+}
+
+int CMidiChannel::ReadPresetParameter(int index) const {
+    const int32_t* cell = m_pPreset->GetParameterAddress(index);
+    return cell != nullptr ? *cell : 0;
+}
+
+// ---- Block geometry ----
+
+void CMidiChannel::CalculateBufferSize(int frames, int* blockSize, int* subBlockSize) {
+    static const int kSubBlocks[4] = {16, 32, 64, 128};
+    int s = m_bRenderingOffline ? m_pEngine->GetOfflineEngineBufferSize() : m_pEngine->GetEngineBufferSize();
+    if (s >= 4) s = ReadPresetParameter(kPresetBufferSizeParameter) / 128;
+    if (s > 3) s = 3;
+    if (s < 0) s = 0;
+    int sub = kSubBlocks[s];
+    if (m_nSampleRate > 48000) sub *= 2;
+    const int block = frames > 0 ? sub + sub * ((frames - 1) / sub) : sub;
+    if (blockSize != nullptr) *blockSize = block;
+    if (subBlockSize != nullptr) *subBlockSize = sub;
+}
+
+bool CMidiChannel::SetEngineBufferSize(short blockSize, short subBlockSize) {
+    if (blockSize == m_nBlockSize && subBlockSize == m_nSubBlockSize) return true;
+    // Sizes the fixed buffers cannot carry at any factor are refused.
+    if (subBlockSize < 4 || subBlockSize % 4 != 0 || subBlockSize * 4 > kMaxTickLength || blockSize < subBlockSize ||
+        blockSize > kMaxBlockSize || blockSize % subBlockSize != 0)
+        return false;
+    m_nBlockSize = blockSize;
+    m_nSubBlockSize = subBlockSize;
+    m_nNumberOfSubBlocks = blockSize / subBlockSize;
+    if (m_nOverSampleFactor == 0) m_nOverSampleFactor = 1;
+    m_fReciprocalTick = 1.0f / static_cast<float>(subBlockSize * m_nOverSampleFactor);
+    m_pLayer->SetEngineBufferSize(static_cast<short>(blockSize * m_nOverSampleFactor),
+                                  static_cast<short>(subBlockSize * m_nOverSampleFactor));
+    return true;
+}
+
+void CMidiChannel::RecalculateDcBlocker() {
+    const double rate = static_cast<double>(m_nSampleRate) * m_nOverSampleFactor;
+    if (rate <= 0.0) return;
+    const double t = std::tan(10.0 * 3.14159265358979323846 / rate);
+    const double b = 1.0 / (1.0 + t);
+    m_fDcBlockerB = static_cast<float>(b);
+    m_fDcBlockerA = static_cast<float>(b * (1.0 - t));
+}
+
+void CMidiChannel::PositionFilterTables(int factor) {
+    static const int kC[5] = {0, 0, 12, 19, 24};
+    static const int kD[5] = {0, 0, 9, 16, 21};
+    const int x = factor < 1 ? 1 : (factor > 4 ? 4 : factor);
+    m_nTangentTableStart = 1536 - 64 * kC[x];
+    m_nZdfTangentTableStart = 3072 - 128 * kC[x];
+    m_nZdfResonanceScalingTableStart = 3456 - 128 * kD[x];
+    // A table that is not built yet gives a null pointer, never an offset from null.
+    auto at = [](float* table, int start) { return table != nullptr ? table + start : nullptr; };
+    m_pTangentTable = at(CMidiSynthEngine::TangentTable.Get(), m_nTangentTableStart);
+    m_pTangentTable2 = at(CMidiSynthEngine::TangentTable2.Get(), m_nTangentTableStart);
+    m_pTangentTable3 = at(CMidiSynthEngine::TangentTable3.Get(), m_nTangentTableStart);
+    m_pZdfTangentTable = at(CMidiSynthEngine::ZDFTangentTable.Get(), m_nZdfTangentTableStart);
+    m_pZdfTangentTable2 = at(CMidiSynthEngine::ZDFTangentTable2.Get(), m_nZdfTangentTableStart);
+    m_pZdfTangentTableG2 = at(CMidiSynthEngine::ZDFTangentTableG2.Get(), m_nZdfTangentTableStart);
+    m_pZdfTangentTableG3 = at(CMidiSynthEngine::ZDFTangentTableG3.Get(), m_nZdfTangentTableStart);
+    m_pZdfTangentTableG4 = at(CMidiSynthEngine::ZDFTangentTableG4.Get(), m_nZdfTangentTableStart);
+    m_pZdfResonanceScalingTable =
+        at(CMidiSynthEngine::ZDFResonanceScalingTable.Get(), m_nZdfResonanceScalingTableStart);
+    m_pCombFrequencyTable = CMidiSynthEngine::CombFrequencyTable.Get();
+    m_fOverSamplePitchOffset = static_cast<float>(std::log2(static_cast<double>(x)) * 12.0 / 108.0);
+}
+
+void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
+    if (sampleRate <= 0) return;
+    // 1. The factor asked for, never beyond what the buffers carry.
+    int q = quality;
+    if (q == -1) q = m_nOverSampleFactor;
+    else if (q < 2) q = 1;
+    if (q > 4) q = 4;
+    m_RMSLeft.SetSampleRate(sampleRate);
+    m_RMSRight.SetSampleRate(sampleRate);
+    // 2. Above 48 kHz the engine runs at most at twice the host rate.
+    int x = q;
+    if (q >= 3 && sampleRate > 48000) x = 2;
+    // 3.
+    PositionFilterTables(x);
+    // 4.
+    if (sampleRate == m_nSampleRate && x == m_nOverSampleFactor) return;
+    // 5.
+    m_nSampleRate = sampleRate;
+    m_nOverSampleFactor = x;
+    RecalculateDcBlocker();
+    // The tick length follows the factor.
+    m_fReciprocalTick = 1.0f / static_cast<float>(m_nSubBlockSize * x);
+    // 6.
+    if (x > 1) {
+        m_pDownSampler->SetDownSampleRatio(x, x == 2 ? 64 : 128);
+        m_pUpSamplerLeft->SetUpSampleRatio(x, 16);
+        m_pUpSamplerRight->SetUpSampleRatio(x, 16);
+    }
+    // 7.
+    m_pLayer->SetPlaybackRate(sampleRate * x);
+    m_pLayer->SetEngineBufferSize(static_cast<short>(m_nBlockSize * x), static_cast<short>(m_nSubBlockSize * x));
+    // 8.
+    const float perBeat = static_cast<float>(sampleRate * x) / m_fBeatsPerSecond;
+    m_fSamplesPerBeat[0] = perBeat;
+    m_fSamplesPerBeat[1] = perBeat;
+}
+
+void CMidiChannel::UpdateDiscreteChannelParameters() {
+    int q = m_bRenderingOffline ? m_pEngine->GetOfflineEngineQuality() : m_pEngine->GetEngineQuality();
+    if (q == 4) q = ReadPresetParameter(kPresetQualityParameter) / 128;
+    // A factor of 1 to 4 whatever the preset holds.
+    if (q < 0) q = 0;
+    if (q > 3) q = 3;
+    SetPlaybackRate(m_nSampleRate, q + 1);
+    UpdateLayerVoices(false);
+    m_pLayer->UpdateDiscreteParameters();
+}
+
+void CMidiChannel::UpdateLayerVoices(bool force) {
+    int n = m_pEngine->GetGlobalNumberOfVoices();
+    if (n == 0) n = m_Record.m_nNumberOfVoices / 128 + 1;
+    int voices = 4 * n;
+    const int most = CMidiSynthEngine::GetMaxPolyphony();
+    if (voices > most) voices = most;
+    if (voices < 0) voices = 0;
+    const bool mono = m_Record.m_Layer.m_nParameter12 != 0;
+    if (force || voices != m_nLastNumberOfVoices || mono != m_bLastMono)
+        m_pLayer->AllocateVoices(0, voices, mono, 0);
+    m_nLastNumberOfVoices = voices;
+    m_bLastMono = mono;
+}
+
+// ---- Anti-denormal noise ----
+
+const float* CMidiChannel::AdvanceDenormalNoise(int step) {
+    int cursor = m_nDenormalCursor + step;
+    if (kDenormalCursorRange - cursor < step) cursor = 0;
+    else cursor %= kDenormalCursorRange;
+    if (cursor < 0) cursor = 0;
+    m_nDenormalCursor = cursor;
+    return m_pDenormalRandomBuffer + cursor;
+}
+
+// ---- Render entry ----
+
+void CMidiChannel::PrepareSideChain(float* sideChainLeft, float* sideChainRight) {
+    const int factor = m_nOverSampleFactor;
+    if (factor <= 1) {
+        m_pSideChainLeft = sideChainLeft;
+        m_pSideChainRight = sideChainRight;
+        return;
+    }
+    const int tick = m_nSubBlockSize * factor;
+    if (!m_bSideChainPresent) {
+        // Noise for every tick of the block, so that no tick reads an older block's input.
+        float* out = m_pSideChainBufferLeft;
+        for (int i = 0; i < m_nNumberOfSubBlocks * factor; ++i) {
+            const float* noise = AdvanceDenormalNoise(2 * tick);
+            std::memcpy(out, noise, sizeof(float) * static_cast<size_t>(m_nSubBlockSize));
+            out += m_nSubBlockSize;
+        }
+    } else {
+        m_pUpSamplerLeft->Upsample(sideChainLeft, m_pSideChainBufferLeft, m_nBlockSize);
+        if (m_fSideChainMono == 0.0f) m_pUpSamplerRight->Upsample(sideChainRight, m_pSideChainBufferRight, m_nBlockSize);
+    }
+    m_pSideChainLeft = m_pSideChainBufferLeft;
+    m_pSideChainRight = m_fSideChainMono != 0.0f ? m_pSideChainBufferLeft : m_pSideChainBufferRight;
+}
+
+bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float* sideChainLeft,
+                                                     float* sideChainRight, float* outLeft, float* outRight,
+                                                     int frames) {
+    if (outLeft == nullptr || outRight == nullptr) return false;
+    if (packets == nullptr || count < 0) count = 0;
+
+    // 1.
+    Lock();
+    const double start = CCommonHelpers::GetTimeInMicroseconds();
+    // 2.
+    if (sideChainLeft == nullptr) sideChainLeft = gSideChainZeroBuffer;
+    if (sideChainRight == nullptr) sideChainRight = gSideChainZeroBuffer;
+    m_bSideChainPresent = sideChainLeft != gSideChainZeroBuffer || sideChainRight != gSideChainZeroBuffer;
+    m_fSideChainMono = sideChainLeft == sideChainRight ? 1.0f : 0.0f;
+    m_pSideChainLeft = sideChainLeft;
+    m_pSideChainRight = sideChainRight;
+    // 4. (before the side chain, so that it is converted at this block's factor)
+    m_pOutputLeft = outLeft;
+    m_pOutputRight = outRight;
+    UpdateDiscreteChannelParameters();
+    const int factor = m_nOverSampleFactor;
+    // 5.
+    for (int i = 0; i < count; ++i) {
+        uint32_t offset = packets[i].sampleOffset;
+        const uint32_t last = static_cast<uint32_t>(m_nBlockSize - 1);
+        if (offset > last) offset = last;
+        packets[i].sampleOffset = offset * static_cast<uint32_t>(factor);
+    }
+    // 6. A block of another length is silence; its inputs are not read.
+    m_bBlockMatches = frames == m_nBlockSize;
+    if (!m_bBlockMatches) {
+        if (frames > 0) {
+            std::memset(outLeft, 0, sizeof(float) * static_cast<size_t>(frames));
+            std::memset(outRight, 0, sizeof(float) * static_cast<size_t>(frames));
+        }
+        Unlock();
+        return false;
+    }
+    // 3.
+    PrepareSideChain(sideChainLeft, sideChainRight);
+    // 7.
+    ProcessMidiMessages(packets, count);
+    // 8.
+    const int sub = m_nSubBlockSize;
+    const int tick = sub * factor;
+    float* left = outLeft;
+    float* right = outRight;
+    for (int i = 0; i < m_nNumberOfSubBlocks; ++i) {
+        RenderAudio(i, m_pSideChainLeft, m_pSideChainRight, left, right, false);
+        float peakLeft = m_fPeakLeft;
+        float peakRight = m_fPeakRight;
+        for (int k = 0; k < sub; ++k) {
+            const float l = std::fabs(left[k]);
+            const float r = std::fabs(right[k]);
+            if (l > peakLeft) peakLeft = l;
+            if (r > peakRight) peakRight = r;
+        }
+        m_fPeakLeft = peakLeft;
+        m_fPeakRight = peakRight;
+        const float rmsLeft = 10.0f * m_RMSLeft.ProcessData(left, sub, m_nRMSWindowMs);
+        const float rmsRight = 10.0f * m_RMSRight.ProcessData(right, sub, m_nRMSWindowMs);
+        if (rmsLeft > m_fRMSLeft) m_fRMSLeft = rmsLeft;
+        if (rmsRight > m_fRMSRight) m_fRMSRight = rmsRight;
+        if (m_pSideChainLeft != gSideChainZeroBuffer) m_pSideChainLeft += tick;
+        if (m_pSideChainRight != gSideChainZeroBuffer) m_pSideChainRight += tick;
+        m_nRunningCounter += static_cast<uint32_t>(sub);
+        left += sub;
+        right += sub;
+    }
+    // 9.
+    SendChangedControllersAndParametersToUserInterface();
+    SendVoiceMidiMessagesToUserInterface();
+    // 10.
+    const double elapsed = CCommonHelpers::GetTimeInMicroseconds() - start;
+    const double blockMicroseconds = static_cast<double>(frames) * 1000000.0 / static_cast<double>(m_nSampleRate);
+    double load = blockMicroseconds > 0.0 ? elapsed * 100.0 / blockMicroseconds : 0.0;
+    if (load > 100.0) load = 100.0;
+    if (load < 0.0) load = 0.0;
+    m_fCPUHistory[m_nCPUHistoryIndex] = static_cast<float>(load);
+    if (++m_nCPUHistoryIndex >= m_nCPUHistoryLength) m_nCPUHistoryIndex = 0;
+    // 11.
+    Unlock();
+    return true;
+}
+
+void CMidiChannel::RenderAudio(int /*subBlock*/, float* sideChainLeft, float* sideChainRight, float* outLeft,
+                               float* outRight, bool /*add*/) {
+    const int factor = m_nOverSampleFactor;
+    const int tick = m_nSubBlockSize * factor;
+    m_pSideChainLeft = sideChainLeft;
+    m_pSideChainRight = sideChainRight;
+
+    float* layerLeft = m_pLayerOutput;
+    float* layerRight = m_pLayerOutput + tick;
+    m_pLayer->RenderAudio(sideChainLeft, layerLeft, layerRight, false);
+
+    const float gain = static_cast<float>(m_Record.m_MasterVolume.m_nValue) / 16256.0f;
+    const float startGain = m_fPreviousMasterGain < 0.0f ? gain : m_fPreviousMasterGain;
+    if (factor <= 1) {
+        CSIMDHelpers::MixInputsIntoOutput(layerLeft, layerRight, startGain, gain, outLeft, outRight, tick, false);
+    } else {
+        float* overLeft = m_pOverSampledOutput;
+        float* overRight = m_pOverSampledOutput + tick;
+        CSIMDHelpers::MixInputsIntoOutput(layerLeft, layerRight, startGain, gain, overLeft, overRight, tick, false);
+        m_pDownSampler->Downsample(overLeft, overRight, outLeft, outRight, tick);
+    }
+    m_fPreviousMasterGain = gain;
+}
+
+// ---- Transport ----
+
+void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bool resetControllers) {
+    m_OutputQueue.Reset();
+    m_InputQueue.Reset();
+    m_RMSLeft.Reset();
+    m_RMSRight.Reset();
+    m_fPeakLeft = m_fPeakRight = 0.0f;
+    m_fRMSLeft = m_fRMSRight = 0.0f;
+    m_nRunningCounter = 0;
+    for (float& entry : m_fCPUHistory) entry = 0.0f;
+    m_nCPUHistoryIndex = 0;
+    m_nCPUHistoryLength = kCPUHistoryLength;
+    m_nLearningTarget = -1;
+    RecalculateDcBlocker();
+    m_nDenormalCursor = 0;
+    m_nNoteRandomSeed = AdvanceRandomSeed();
+    m_fSamplesPerBeat[0] = 0.0f;
+    if (resetControllers) ResetControllers();
+    m_bPlaying = true;
+    m_pDownSampler->Reset();
+    m_pUpSamplerLeft->Reset();
+    m_pUpSamplerRight->Reset();
+    UpdateLayerVoices(true);
+    m_pLayer->StartPlayback(clearEffectBuffers, prepareVoices);
+    m_fPreviousMasterGain = -1.0f;
+    SetEffectOrderingChanged();
+}
+
+void CMidiChannel::StopPlayback() {
+    m_bPlaying = false;
+    m_bTurnOffPending = true;
+    m_pLayer->TurnOffVoices(true);
+}
+
+void CMidiChannel::Rewind() {
+    m_fPreviousMasterGain = -1.0f;
+    m_pLayer->Rewind();
+    m_nRunningCounter = 0;
+}
+
+void CMidiChannel::Reset() {
+    m_OutputQueue.Reset();
+    m_InputQueue.Reset();
+    m_RMSLeft.Reset();
+    m_RMSRight.Reset();
+    ResetControllers();
+    m_bTurnOffPending = true;
+    m_pLayer->TurnOffVoices(false);
+}
+
+void CMidiChannel::TurnOffVoices(bool flag) {
+    m_bTurnOffPending = true;
+    m_pLayer->TurnOffVoices(flag);
+}
+
+void CMidiChannel::SetTempoBPMSongPositionTimeSignature(float tempoBPM, float songPosition, int numerator,
+                                                        int denominator) {
+    if (tempoBPM > 0.0f) {
+        m_fBeatsPerSecond = tempoBPM / 60.0f;
+        const float perBeat = static_cast<float>(m_nSampleRate * m_nOverSampleFactor) / m_fBeatsPerSecond;
+        m_fSamplesPerBeat[0] = perBeat;
+        m_fSamplesPerBeat[1] = perBeat;
+    }
+    m_fSongPosition = songPosition;
+    m_nTimeSignatureNumerator = numerator;
+    m_nTimeSignatureDenominator = denominator;
+}
+
+// ---- Meters ----
+
+void CMidiChannel::GetLastPeakValues(float& left, float& right) {
+    left = m_fPeakLeft;
+    right = m_fPeakRight;
+    m_fPeakLeft = m_fPeakRight = 0.0f;
+}
+
+void CMidiChannel::GetLastRMSValues(float& left, float& right) {
+    left = m_fRMSLeft;
+    right = m_fRMSRight;
+    m_fRMSLeft = m_fRMSRight = 0.0f;
+}
+
+float CMidiChannel::GetAverageCPUPercentage() const {
+    if (m_nCPUHistoryLength <= 0) return 0.0f;
+    double sum = 0.0;
+    for (int i = 0; i < m_nCPUHistoryLength; ++i) sum += m_fCPUHistory[i];
+    double mean = sum / m_nCPUHistoryLength;
+    if (mean > 100.0) mean = 100.0;
+    return static_cast<float>(std::floor(mean * 10.0 + 0.5) * 0.1);
+}
+
+void CMidiChannel::GetSideChainInputs(float** lefts, float** rights) const {
+    if (lefts == nullptr || rights == nullptr) return;
+    lefts[1] = m_pSideChainLeft;
+    rights[1] = m_pSideChainRight;
+    lefts[2] = m_pLayer->GetVoiceMixLeft();
+    rights[2] = m_pLayer->GetVoiceMixRight();
+    lefts[3] = m_pLayer->GetOutputLeft();
+    rights[3] = m_pLayer->GetOutputRight();
+}

@@ -1,0 +1,326 @@
+// One synthesizer instance: its parameter record and live preset, its layer, queues, meters, block geometry and oversampling.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "dsp/filters_effects/CRMSCalculator.h"
+#include "engine/MidiPacket.h"
+#include "engine/ePluginFormats.h"
+#include "foundation/CMessageQueue.h"
+#include "foundation/EngineStructures.h"
+#include "foundation/KWChunkDataParser.h"
+
+class CMidiSynthEngine;
+class CMidiLayer;
+class CComplexMidiSynthPreset;
+class CDownSampler;
+class CUpSampler;
+class CEffect;
+
+// The render thread calls ProcessMidiMessagesAndRenderAudio at most once per host render call.
+// The call holds the live preset's lock for its whole length, allocates nothing, does no I/O and
+// takes no other lock; every buffer is allocated by the constructor.
+//
+// Randomness: the channel owns a 32-bit generator (x := x * 196314165 + 907633515) that stands
+// in for the C library's rand() on the render thread. It starts from kDefaultRandomSeed; hosts
+// and tests that want a different but repeatable sequence call SetRandomSeed before
+// StartPlayback. The process-wide anti-denormal noise is filled from a fixed start value, so
+// two channels fed the same input with the same seed render bit-identical output.
+class CMidiChannel {
+public:
+    static constexpr int kDenormalBufferSize = 16384;
+    // The part of the noise buffer a cursor walks through.
+    static constexpr int kDenormalCursorRange = 1024;
+    static constexpr int kLayerBufferSize = 4096;
+    static constexpr int kSideChainBufferSize = 32768;
+    static constexpr int kPacketListCapacity = 2048;
+    static constexpr int kCPUHistoryLength = 64;
+    static constexpr int kRMSWindowMs = 50;
+    // The largest tick (sub-block x factor) the buffers carry, and the largest host block.
+    static constexpr int kMaxTickLength = 1024;
+    static constexpr int kMaxBlockSize = kSideChainBufferSize / 4;
+    static constexpr uint32_t kDefaultRandomSeed = 0x4D69726Fu;
+    // Where the record keeps the preset's own quality and buffer-size choices (parameter
+    // indexes of the live preset), read when a setting hands the choice to the preset.
+    static constexpr int kPresetQualityParameter = 7;
+    static constexpr int kPresetBufferSizeParameter = 8;
+
+    CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginFormats format);
+    ~CMidiChannel();
+    CMidiChannel(const CMidiChannel&) = delete;
+    CMidiChannel& operator=(const CMidiChannel&) = delete;
+
+    // ---- Render entry ----
+
+    // Renders one host block of frames. A frame count other than the block size writes frames
+    // zeros to both outputs and returns false. Null side-chain inputs read as silence.
+    bool ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float* sideChainLeft,
+                                           float* sideChainRight, float* outLeft, float* outRight, int frames);
+    // One sub-block; called by the render entry only.
+    void RenderAudio(int subBlock, float* sideChainLeft, float* sideChainRight, float* outLeft, float* outRight,
+                     bool add);
+
+    // ---- Block geometry ----
+
+    // The block and sub-block for a host frame count: the sub-block from the settings (or the
+    // preset), doubled above 48 kHz; the block is frames raised to whole sub-blocks.
+    void CalculateBufferSize(int frames, int* blockSize, int* subBlockSize);
+    // True when the sizes are in force afterwards. Sizes the buffers cannot carry (a block above
+    // kMaxBlockSize, a sub-block that does not divide the block or whose tick at factor 4 would
+    // exceed kMaxTickLength) are refused with false and nothing changes.
+    bool SetEngineBufferSize(short blockSize, short subBlockSize);
+    // Frames of one tick at the engine rate: sub-block size x oversampling factor.
+    int GetBufferSize() const { return m_nSubBlockSize * m_nOverSampleFactor; }
+    int GetOverSampleFactor() const { return m_nOverSampleFactor; }
+    int GetBlockSize() const { return m_nBlockSize; }
+    int GetSubBlockSize() const { return m_nSubBlockSize; }
+    int GetNumberOfSubBlocks() const { return m_nNumberOfSubBlocks; }
+    float GetReciprocalTick() const { return m_fReciprocalTick; }
+    int GetSampleRate() const { return m_nSampleRate; }
+    bool GetBlockMatches() const { return m_bBlockMatches; }
+
+    // quality -1 keeps the factor; below 2 means 1; 3 or more gives 2 above 48 kHz; the factor
+    // is at most 4.
+    void SetPlaybackRate(int sampleRate, int quality);
+    // Once per block before the MIDI: the oversampling from the settings (or the preset), the
+    // layer's voices and the layer's own discrete parameters.
+    void UpdateDiscreteChannelParameters();
+    void UpdateLayerVoices(bool force);
+
+    // Offline rendering: the offline settings choose the sub-block and the oversampling.
+    void SetRenderingOffline(bool offline) { m_bRenderingOffline = offline; }
+    bool IsRenderingOffline() const { return m_bRenderingOffline; }
+
+    // ---- Transport ----
+
+    void StartPlayback(bool clearEffectBuffers, bool prepareVoices, bool resetControllers);
+    void StopPlayback();
+    void Rewind();
+    void Reset();
+    void TurnOffVoices(bool flag);
+    bool IsPlaying() const { return m_bPlaying; }
+
+    // A tempo of 0 or below keeps the tempo; song position and time signature are always stored.
+    void SetTempoBPMSongPositionTimeSignature(float tempoBPM, float songPosition, int numerator, int denominator);
+    // Beats per second (not per minute).
+    float GetTempoBPM() const { return m_fBeatsPerSecond; }
+    float GetSamplesPerBeat() const { return m_fSamplesPerBeat[1]; }
+    float GetSongPosition() const { return m_fSongPosition; }
+    int GetTimeSignatureNumerator() const { return m_nTimeSignatureNumerator; }
+    int GetTimeSignatureDenominator() const { return m_nTimeSignatureDenominator; }
+    int GetRunningCounter() const { return static_cast<int>(m_nRunningCounter); }
+
+    // ---- Meters ----
+
+    // Both peaks since the last read; they are set to 0.
+    void GetLastPeakValues(float& left, float& right);
+    // The largest 10 x RMS of each side since the last read; they are set to 0.
+    void GetLastRMSValues(float& left, float& right);
+    // Mean CPU load of the last 64 blocks in percent, at most 100, to one decimal place.
+    float GetAverageCPUPercentage() const;
+
+    // ---- Side chain and filter support ----
+
+    float* GetSideChainInput(bool right) const { return right ? m_pSideChainRight : m_pSideChainLeft; }
+    bool HasSideChainInput() const { return m_bSideChainPresent; }
+    float GetSideChainMono() const { return m_fSideChainMono; }
+    // Entries 1 to 3: the side-chain input, the layer's voice mix, the layer output.
+    void GetSideChainInputs(float** lefts, float** rights) const;
+    void GetDcBlockerCoefficients(float* b, float* a) const {
+        *b = m_fDcBlockerB;
+        *a = m_fDcBlockerA;
+    }
+    float* GetTangentTable() const { return m_pTangentTable; }
+    float* GetTangentTable2() const { return m_pTangentTable2; }
+    float* GetTangentTable3() const { return m_pTangentTable3; }
+    float* GetZdfTangentTable() const { return m_pZdfTangentTable; }
+    float* GetZdfTangentTable2() const { return m_pZdfTangentTable2; }
+    float* GetZdfTangentTableG2() const { return m_pZdfTangentTableG2; }
+    float* GetZdfTangentTableG3() const { return m_pZdfTangentTableG3; }
+    float* GetZdfTangentTableG4() const { return m_pZdfTangentTableG4; }
+    float* GetZdfResonanceScalingTable() const { return m_pZdfResonanceScalingTable; }
+    float* GetCombFrequencyTable() const { return m_pCombFrequencyTable; }
+    // The start entries of the positioned tables (tangent, ZDF tangent, ZDF resonance scaling).
+    int GetTangentTableStart() const { return m_nTangentTableStart; }
+    int GetZdfTangentTableStart() const { return m_nZdfTangentTableStart; }
+    int GetZdfResonanceScalingTableStart() const { return m_nZdfResonanceScalingTableStart; }
+    // log2(factor) x 12 / 108: the filters' pitch offset for the oversampling factor.
+    float GetOverSamplePitchOffset() const { return m_fOverSamplePitchOffset; }
+
+    // ---- Anti-denormal noise and randomness ----
+
+    // Advances the channel's noise cursor by step (to 0 when fewer than step entries remain
+    // below 1024, else modulo 1024) and returns the noise from the new cursor on; at least
+    // kDenormalBufferSize - 1024 values may be read from it.
+    const float* AdvanceDenormalNoise(int step);
+    int GetDenormalNoiseCursor() const { return m_nDenormalCursor; }
+    static const float* GetDenormalRandomBuffer() { return m_pDenormalRandomBuffer; }
+
+    void SetRandomSeed(uint32_t seed) { m_nRandomSeed = seed; }
+    uint32_t GetRandomSeed() const { return m_nRandomSeed; }
+    // One step of the channel's generator; the new state.
+    uint32_t AdvanceRandomSeed() {
+        m_nRandomSeed = m_nRandomSeed * 196314165u + 907633515u;
+        return m_nRandomSeed;
+    }
+    // The seed of the per-note random values, drawn from the channel's generator by StartPlayback.
+    uint32_t GetNoteRandomSeed() const { return m_nNoteRandomSeed; }
+
+    // ---- Editor exchange ----
+
+    // Without an attached editor nothing is written to the output queue.
+    void SetEditorAttached(bool attached) { m_bEditorAttached = attached; }
+    bool IsEditorAttached() const { return m_bEditorAttached; }
+    // A type 9 notice; a negative value reports the live preset's current value.
+    void WriteParameterChangeToUserInterfaceQueue(int index, float value);
+    void SendChangedControllersAndParametersToUserInterface();
+    // Copies the block's note, controller, channel-pressure and pitch-bend messages of the
+    // layer to the output queue as type 11.
+    void SendVoiceMidiMessagesToUserInterface();
+
+    // ---- Block MIDI ----
+
+    // Drains the input queue (type 9: a parameter value; type 11: a keyboard note appended with
+    // the offset of the block's last packet) and hands the block's packets to the layer through
+    // the internal packet list. Packets beyond its capacity are dropped.
+    void ProcessMidiMessages(MidiPacket* packets, int count);
+    const MidiPacket* GetInternalPacketList() const { return m_pPacketList; }
+    int GetNumberOfInternalPackets() const { return m_nNumberOfPackets; }
+    // Returns every modulatable parameter's automation ramp to rest.
+    void ResetControllers();
+
+    // ---- Members ----
+
+    CMidiSynthEngine* GetEngine() const { return m_pEngine; }
+    CComplexMidiSynthPreset* GetPreset() const { return m_pPreset.get(); }
+    CMidiLayer* GetLayer() const { return m_pLayer.get(); }
+    SComplexMidiSynthChunk* GetChunk() { return &m_Record; }
+    KWChunkDataParser* GetChunkDataParser() { return &m_ChunkDataParser; }
+    CMessageQueue* GetInputMessageQueue() { return &m_InputQueue; }
+    CMessageQueue* GetOutputMessageQueue() { return &m_OutputQueue; }
+    CDownSampler* GetDownSampler() const { return m_pDownSampler.get(); }
+    ePluginFormats GetPluginFormat() const { return m_PluginFormat; }
+    int GetInstanceNumber() const { return m_nInstanceNumber; }
+    void Lock();
+    void Unlock();
+    int GetNumberOfVoices() const;
+    void SetEffectOrderingChanged();
+    CEffect* const* GetEffects() const { return m_pEffects; }
+
+private:
+    static void FillDenormalRandomBuffer();
+    void RecalculateDcBlocker();
+    void PositionFilterTables(int factor);
+    int ReadPresetParameter(int index) const;
+    void PrepareSideChain(float* sideChainLeft, float* sideChainRight);
+
+    static float* m_pDenormalRandomBuffer;
+
+    CMidiSynthEngine* m_pEngine;
+    ePluginFormats m_PluginFormat;
+    int m_nInstanceNumber;
+
+    KWChunkDataParser m_ChunkDataParser;
+    SComplexMidiSynthChunk m_Record;
+    std::unique_ptr<CComplexMidiSynthPreset> m_pPreset;
+    std::unique_ptr<CMidiLayer> m_pLayer;
+    CEffect* m_pEffects[12];
+
+    CMessageQueue m_OutputQueue;
+    CMessageQueue m_InputQueue;
+
+    // Block geometry.
+    int m_nSampleRate;
+    int m_nOverSampleFactor;
+    int m_nBlockSize;
+    int m_nSubBlockSize;
+    int m_nNumberOfSubBlocks;
+    float m_fReciprocalTick;
+
+    // Buffers; each raw pointer is the allocation to free.
+    float* m_pLayerOutput;
+    float* m_pOverSampledOutput;
+    float* m_pSideChainBufferLeft;
+    float* m_pSideChainBufferRight;
+    MidiPacket* m_pPacketList;
+    int m_nNumberOfPackets;
+    void* m_pRawLayerOutput;
+    void* m_pRawOverSampledOutput;
+    void* m_pRawSideChainLeft;
+    void* m_pRawSideChainRight;
+    void* m_pRawPacketList;
+
+    float* m_pSideChainLeft;
+    float* m_pSideChainRight;
+    bool m_bSideChainPresent;
+    float m_fSideChainMono;
+    float* m_pOutputLeft;
+    float* m_pOutputRight;
+
+    std::unique_ptr<CDownSampler> m_pDownSampler;
+    std::unique_ptr<CUpSampler> m_pUpSamplerLeft;
+    std::unique_ptr<CUpSampler> m_pUpSamplerRight;
+
+    int m_nDenormalCursor;
+    uint32_t m_nRandomSeed;
+    uint32_t m_nNoteRandomSeed;
+
+    // Meters.
+    CRMSCalculator m_RMSLeft;
+    CRMSCalculator m_RMSRight;
+    int m_nRMSWindowMs;
+    float m_fPeakLeft;
+    float m_fPeakRight;
+    float m_fRMSLeft;
+    float m_fRMSRight;
+    float m_fCPUHistory[kCPUHistoryLength];
+    int m_nCPUHistoryIndex;
+    int m_nCPUHistoryLength;
+
+    // Tempo and transport.
+    float m_fBeatsPerSecond;
+    float m_fSamplesPerBeat[2];
+    float m_fSongPosition;
+    int32_t m_nTimeSignatureNumerator;
+    int32_t m_nTimeSignatureDenominator;
+    uint32_t m_nRunningCounter;
+    bool m_bPlaying;
+    bool m_bTurnOffPending;
+
+    // Gain and filters.
+    float m_fPreviousMasterGain;
+    float m_fDcBlockerB;
+    float m_fDcBlockerA;
+    float* m_pTangentTable;
+    float* m_pTangentTable2;
+    float* m_pTangentTable3;
+    float* m_pZdfTangentTable;
+    float* m_pZdfTangentTable2;
+    float* m_pZdfTangentTableG2;
+    float* m_pZdfTangentTableG3;
+    float* m_pZdfTangentTableG4;
+    float* m_pZdfResonanceScalingTable;
+    float* m_pCombFrequencyTable;
+    int m_nTangentTableStart;
+    int m_nZdfTangentTableStart;
+    int m_nZdfResonanceScalingTableStart;
+    float m_fOverSamplePitchOffset;
+
+    // Voices of the layer, as last allocated.
+    int m_nLastNumberOfVoices;
+    bool m_bLastMono;
+
+    // MIDI state the later parts of the channel extend.
+    int32_t m_nMidiMode;
+    int16_t m_nBankSelectMSB;
+    int16_t m_nBankSelectLSB;
+    int16_t m_nProgram;
+    int32_t m_nLearningTarget;
+
+    // Flags.
+    bool m_bEditorAttached;
+    bool m_bRenderingOffline;
+    bool m_bBlockMatches;
+    bool m_bEffectOrderChanged;
+};

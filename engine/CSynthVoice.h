@@ -1,0 +1,53 @@
+// One of the layer's note slots: two module graphs, so that a note can finish its release while the next one sounds.
+#pragma once
+
+#include <memory>
+
+#include "engine/EMidiNoteState.h"
+#include "foundation/SMidiMessage.h"
+
+class CComplexMidiSynth;
+class CMidiChannel;
+class CMidiLayer;
+class CMidiSynthEngine;
+class CModulationSource;
+
+class CSynthVoice {
+public:
+    // Mode 1: only the current graph renders; mode 2: the other graph is still releasing.
+    static constexpr int kModeSingle = 1;
+    static constexpr int kModeBoth = 2;
+
+    CSynthVoice(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer, short a, short b);
+    ~CSynthVoice();
+    CSynthVoice(const CSynthVoice&) = delete;
+    CSynthVoice& operator=(const CSynthVoice&) = delete;
+
+    void ProcessMidiMessage(SMidiMessage& message);
+    void RenderAudio(bool add);
+    void RenderIdle();
+    void Reset(bool clear);
+    void UpdateDiscreteParameters();
+    void SetPlaybackRate(int rate);
+    void PrepareForPlayback();
+
+    EMidiNoteState GetCurrentState() const;
+    short GetCurrentNote() const;
+    short GetChannel() const;
+    EMidiNoteState GetState() const;
+    bool VoiceIsTurnedOff() const;
+    float** GetModulators();
+    CModulationSource* GetModulationSources();
+
+    CComplexMidiSynth* GetGraph(int i) const { return m_pGraphs[i].get(); }
+    CComplexMidiSynth* GetCurrentGraph() const { return m_pGraphs[m_nCurrent].get(); }
+    int GetCurrentGraphIndex() const { return m_nCurrent; }
+    int GetMode() const { return m_nMode; }
+
+private:
+    std::unique_ptr<CComplexMidiSynth> m_pGraphs[2];
+    CMidiChannel* m_pChannel;
+    CMidiLayer* m_pLayer;
+    int m_nCurrent;
+    int m_nMode;
+};

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "dsp/oscillators/CDownSampler.h"
+#include "dsp/oscillators/CUpSampler.h"
+
+namespace {
+
+// Feeds a constant through the down-sampler long enough for the window to fill.
+std::vector<float> DownsampleConstant(CDownSampler& d, float value, int blocks, int n) {
+    std::vector<float> in(static_cast<size_t>(n), value);
+    std::vector<float> outL(static_cast<size_t>(n / d.GetRatio())), outR(outL.size());
+    std::vector<float> all;
+    for (int b = 0; b < blocks; ++b) {
+        d.Downsample(in.data(), in.data(), outL.data(), outR.data(), n);
+        for (size_t i = 0; i < outL.size(); ++i) {
+            EXPECT_EQ(outL[i], outR[i]);
+            all.push_back(outL[i]);
+        }
+    }
+    return all;
+}
+
+TEST(CDownSamplerTest, DCGainAtEachRatioIsTheUnnormalisedCoefficientSum) {
+    const struct {
+        int ratio;
+        int taps;
+        float gain;
+    } cases[] = {{2, 64, 0.99898f}, {3, 128, 0.99975f}, {4, 128, 0.99975f}};
+    for (const auto& c : cases) {
+        CDownSampler d(nullptr, 2, 2048, 32);
+        ASSERT_TRUE(d.SetDownSampleRatio(c.ratio, c.taps));
+        d.Reset();
+        EXPECT_NEAR(d.GetCutoff(), 1.0f / c.ratio - 2.0f / c.taps, 1e-7f);
+        EXPECT_NEAR(d.GetDCGain(), c.gain, 1e-4f) << c.ratio;
+        const std::vector<float> out = DownsampleConstant(d, 0.5f, 8, 384);
+        // Settled once the N-sample window is full of the constant.
+        for (size_t i = static_cast<size_t>(c.taps / c.ratio) + 1; i < out.size(); ++i)
+            ASSERT_NEAR(out[i], 0.5f * d.GetDCGain(), 1e-6f) << c.ratio << " frame " << i;
+    }
+}
+
+TEST(CDownSamplerTest, AfterResetTheFirstFramesHoldOnlyTheBeginningOfTheSignal) {
+    CDownSampler d(nullptr, 2, 2048, 32);
+    ASSERT_TRUE(d.SetDownSampleRatio(2, 64));
+    d.Reset();
+    const std::vector<float> out = DownsampleConstant(d, 1.0f, 1, 128);
+    // Frame 0 is computed before any input is stored: silence.
+    EXPECT_EQ(out[0], 0.0f);
+    // Then the window fills: the output rises towards the DC gain and reaches it at N / R.
+    // Frame 16 sees the 32 newest of 64 window places filled: the newer half of the taps.
+    float newerHalf = 0.0f;
+    for (int k = 32; k < 64; ++k) newerHalf += d.GetCoefficients()[k];
+    EXPECT_NEAR(out[16], newerHalf, 1e-5f);
+    EXPECT_NEAR(out[33], d.GetDCGain(), 1e-5f);
+}
+
+TEST(CDownSamplerTest, TooFewFramesOrAnUnsupportedRatioWriteNothing) {
+    CDownSampler d(nullptr, 2, 2048, 32);
+    float in[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    float outL[4] = {7, 7, 7, 7}, outR[4] = {7, 7, 7, 7};
+    ASSERT_TRUE(d.SetDownSampleRatio(4, 128));
+    d.Downsample(in, in, outL, outR, 3);
+    EXPECT_EQ(outL[0], 7.0f);
+    ASSERT_TRUE(d.SetDownSampleRatio(5, 128));
+    d.Downsample(in, in, outL, outR, 8);
+    EXPECT_EQ(outL[0], 7.0f);
+    EXPECT_EQ(outR[1], 7.0f);
+}
+
+TEST(CDownSamplerTest, LengthsTheHistoryCannotCarryAreRefused) {
+    CDownSampler d(nullptr, 2, 256, 32);
+    ASSERT_TRUE(d.SetDownSampleRatio(2, 64));
+    EXPECT_FALSE(d.SetDownSampleRatio(2, 256));  // above half the capacity
+    EXPECT_FALSE(d.SetDownSampleRatio(2, 48));   // not a power of two
+    EXPECT_FALSE(d.SetDownSampleRatio(2, 8));    // not a multiple of 16
+    EXPECT_EQ(d.GetFilterLength(), 64);
+    EXPECT_EQ(d.GetRatio(), 2);
+}
+
+TEST(CUpSamplerTest, InterpolatesLinearlyOneSampleLate) {
+    const struct {
+        int ratio;
+        std::vector<float> expected;  // for inputs 1, 1 after Reset
+    } cases[] = {
+        {1, {1, 1}},
+        {2, {0, 0.5f, 1, 1}},
+        {3, {0, 1.0f / 3, 2.0f / 3, 1, 1, 1}},
+        {4, {0, 0.25f, 0.5f, 0.75f, 1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        CUpSampler u(2, 2048, 16);
+        u.SetUpSampleRatio(c.ratio, 16);
+        u.Reset();
+        const float in[2] = {1.0f, 1.0f};
+        std::vector<float> out(c.expected.size() + 1, -9.0f);
+        u.Upsample(in, out.data(), 2);
+        for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_NEAR(out[i], c.expected[i], 1e-6f) << c.ratio << " " << i;
+        EXPECT_EQ(out.back(), -9.0f) << "wrote past n x ratio";
+    }
+}
+
+TEST(CUpSamplerTest, AConstantStaysTheConstantAfterTheFirstSampleAcrossBlocks) {
+    CUpSampler u(2, 2048, 16);
+    u.Reset();
+    std::vector<float> in(64, 0.3f), out(128);
+    u.Upsample(in.data(), out.data(), 64);
+    EXPECT_EQ(out[0], 0.0f);
+    for (size_t i = 2; i < out.size(); ++i) ASSERT_EQ(out[i], 0.3f) << i;
+    // The next block continues from the last sample of this one.
+    u.Upsample(in.data(), out.data(), 64);
+    for (float v : out) ASSERT_EQ(v, 0.3f);
+    // An unsupported ratio writes nothing.
+    u.SetUpSampleRatio(5, 16);
+    out.assign(out.size(), -1.0f);
+    u.Upsample(in.data(), out.data(), 64);
+    EXPECT_EQ(out[0], -1.0f);
+}
+
+}  // namespace

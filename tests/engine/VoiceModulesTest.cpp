@@ -1,0 +1,553 @@
+// The module base, the envelopes, the LFOs, the drift and the effect LFOs, tick by tick.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/CADSREnvelopeGenerator.h"
+#include "engine/CAREnvelopeGenerator.h"
+#include "engine/CBaseLFO.h"
+#include "engine/CChorusLFO.h"
+#include "engine/CComplexMidiSynth.h"
+#include "engine/CDriftGenerator.h"
+#include "engine/CLFO.h"
+#include "engine/CMIDISynth.h"
+#include "engine/CPhaserLFO.h"
+#include "engine/CSynthVoice.h"
+#include "engine/CTremoloLFO.h"
+#include "foundation/CModulateableParameter.h"
+#include "tests/engine/VoiceTestFixture.h"
+
+namespace {
+
+using voicetest::VoiceTest;
+
+constexpr int kTick = 32;
+
+class ModuleTest : public VoiceTest {
+protected:
+    // An envelope over envelope record 1 of the layer; its value lands in m_fOut.
+    std::unique_ptr<CADSREnvelopeGenerator> Envelope() {
+        auto e = std::make_unique<CADSREnvelopeGenerator>(44100, &Engine(), &Channel(), &Layer(), nullptr, &m_fOut,
+                                                          14);
+        e->SetSynthParameters(&LayerChunk().m_Envelopes[0].m_Header);
+        return e;
+    }
+    SADSREnvelopeGeneratorChunk& EnvelopeChunk() { return LayerChunk().m_Envelopes[0]; }
+    void Stage(int s, int level, int time, int slope) {
+        EnvelopeChunk().m_Stages[s].m_Level.m_nValue = level;
+        EnvelopeChunk().m_Stages[s].m_Time.m_nValue = time;
+        EnvelopeChunk().m_Stages[s].m_Slope.m_nValue = slope;
+    }
+    void On(CMIDISynth& m, int note = 60, int time = 0) {
+        SMidiMessage msg = Note(true, note, 100, 0, time);
+        m.ProcessMidiMessage(msg);
+        m.UpdateFunctionPointers();
+    }
+    void Off(CMIDISynth& m, int note = 60) {
+        SMidiMessage msg = Note(false, note, 0);
+        m.ProcessMidiMessage(msg);
+    }
+    float m_fOut = -1.0f;
+};
+
+// ---- Module base ----
+
+TEST_F(ModuleTest, BaseConnectionsStatesAndNoteOffsFollowTheirRules) {
+    CMIDISynth a(44100, &Engine(), &Channel(), &Layer(), nullptr, 0);
+    CMIDISynth b(44100, &Engine(), &Channel(), &Layer(), nullptr, 0);
+    float buffer[2 * kTick] = {};
+    b.SetOutputBuffer(buffer, false);
+    EXPECT_FALSE(a.ConnectInput(&b, 8));
+    EXPECT_FALSE(a.GetInput(7).m_bConnected);
+    EXPECT_TRUE(a.ConnectInput(&b, 1));
+    EXPECT_EQ(a.GetInput(1).m_pBuffer, buffer);
+    EXPECT_TRUE(a.ConnectInput(&a, 2));
+    EXPECT_EQ(a.GetInput(2).m_pBuffer, CMIDISynth::SelfBuffer());
+    EXPECT_TRUE(a.DisconnectInput(1));
+    EXPECT_FALSE(a.DisconnectInput(1));
+
+    On(a, 60);
+    EXPECT_EQ(a.GetCurrentState(), eMidiNotePlaying);
+    SMidiMessage other = Note(false, 61, 0);
+    EXPECT_EQ(a.ProcessMidiMessage(other), 3);
+    EXPECT_EQ(a.GetCurrentState(), eMidiNotePlaying);
+    // SetState(3) releases a playing module first (its note-off sets the release value 0).
+    a.SetState(eMidiNoteHandedOver);
+    EXPECT_EQ(a.GetCurrentState(), eMidiNoteHandedOver);
+    EXPECT_FLOAT_EQ(a.GetReleaseValue(), 0.0f);
+    SMidiMessage cc{};
+    cc.status = 0xB0;
+    EXPECT_EQ(a.ProcessMidiMessage(cc), 1);
+
+    // Ended: two floats per tick frame are cleared; the noise renderer fills them again.
+    b.Reset(true);
+    for (float& f : buffer) f = 7.0f;
+    EXPECT_TRUE(b.NoteHasEnded(false));
+    for (float f : buffer) EXPECT_EQ(f, 0.0f);
+    b.ReSampleSynth();
+    for (int i = 0; i < kTick; ++i) {
+        EXPECT_GT(buffer[2 * i], 0.0f);
+        EXPECT_EQ(buffer[2 * i], buffer[2 * i + 1]);
+        EXPECT_LT(buffer[2 * i], 1e-19f);
+    }
+}
+
+TEST_F(ModuleTest, TriggerModesDecideRestartAndReset) {
+    const struct {
+        int trigger;
+        bool playingBefore;
+        bool restart;
+        bool reset;
+    } cases[] = {{0, false, true, true}, {0, true, true, true},  {1, false, true, true},
+                 {1, true, true, false}, {2, false, true, true}, {2, true, false, false}};
+    for (const auto& c : cases) {
+        Record().m_nParameter6 = c.trigger * 128;
+        Layer().UpdateDiscreteParameters();
+        CMIDISynth m(44100, &Engine(), &Channel(), &Layer(), nullptr, 0);
+        if (c.playingBefore) On(m, 50);
+        On(m, 60);
+        EXPECT_EQ(m.GetRestartFlag(), c.restart) << c.trigger << c.playingBefore;
+        EXPECT_EQ(m.GetResetFlag(), c.reset) << c.trigger << c.playingBefore;
+    }
+}
+
+// ---- Envelopes ----
+
+TEST_F(ModuleTest, DigitalEnvelopeRunsItsStagesInTicks) {
+    // Tempo sync: time step n lasts (n + 1)/16 beat; at 120 BPM and 44100 Hz a beat is 22050
+    // samples, 689.06 ticks of 32.
+    EnvelopeChunk().m_nTempoSync = 1;
+    EnvelopeChunk().m_Amount.m_nValue = 16256;
+    const struct {
+        int attackStep, decayStep;
+        int attackTicks, decayTicks;
+    } cases[] = {{0, 0, 43, 43}, {15, 1, 689, 86}, {3, 7, 172, 344}};
+    for (const auto& c : cases) {
+        Stage(0, 16256, c.attackStep * 128, 0);
+        Stage(1, 8128, c.decayStep * 128, 0);
+        Stage(2, 0, 0, 0);
+        auto e = Envelope();
+        On(*e);
+        EXPECT_EQ(e->GetDuration(EnvelopeChunk().m_Stages[0], 1.0f / kTick), c.attackTicks);
+        float previous = -1.0f;
+        for (int t = 0; t < c.attackTicks; ++t) {
+            e->ReSampleSynth();
+            ASSERT_EQ(e->GetSection(), t + 1 < c.attackTicks ? 0 : 1) << t;
+            EXPECT_GE(e->GetCurrentValue(), previous);
+            previous = e->GetCurrentValue();
+        }
+        EXPECT_FLOAT_EQ(m_fOut, e->GetCurrentValue());
+        for (int t = 0; t < c.decayTicks; ++t) e->ReSampleSynth();
+        // Sustain: held at the start of section 2 at the decay level.
+        EXPECT_EQ(e->GetSection(), 2);
+        EXPECT_TRUE(e->IsHolding());
+        e->ReSampleSynth();
+        EXPECT_NEAR(e->GetCurrentValue(), 8128.0f / 16256.0f, 1e-6f);
+        Off(*e);
+        EXPECT_EQ(e->GetCurrentState(), eMidiNoteReleased);
+        EXPECT_NEAR(e->GetLevelAtNoteOff(), 0.5f, 1e-6f);
+        EXPECT_FALSE(e->HasCompletedProcessing());
+        for (int t = 0; t < 2000 && !e->HasCompletedProcessing(); ++t) e->ReSampleSynth();
+        EXPECT_TRUE(e->HasCompletedProcessing());
+        EXPECT_EQ(e->GetCurrentValue(), 0.0f);
+    }
+}
+
+TEST_F(ModuleTest, EnvelopeStageCases) {
+    EnvelopeChunk().m_Amount.m_nValue = 16256;
+    // A time whose duration is below 2 ticks takes exactly 1 tick.
+    Stage(0, 16256, 0, 0);
+    auto e = Envelope();
+    On(*e);
+    EXPECT_EQ(e->GetDuration(EnvelopeChunk().m_Stages[0], 1.0f / 100.0f), 1);  // 128 samples: 1.28
+    EXPECT_EQ(e->GetDuration(EnvelopeChunk().m_Stages[0], 1.0f / kTick), 4);
+
+    // A note-off before the attack rendered two ticks ends the envelope; the end section then
+    // shows the release level.
+    Stage(0, 16256, 60 * 128, 0);
+    Stage(2, 4064, 10 * 128, 0);
+    On(*e);
+    e->ReSampleSynth();
+    Off(*e);
+    EXPECT_TRUE(e->HasCompletedProcessing());
+    EXPECT_EQ(e->GetCurrentValue(), 0.0f);
+    e->ReSampleSynth();
+    EXPECT_NEAR(m_fOut, 0.25f, 1e-6f);
+
+    // A non-zero release level keeps the envelope in its end section.
+    auto held = Envelope();
+    Stage(0, 16256, 0, 0);
+    Stage(1, 16256, 0, 0);
+    On(*held);
+    for (int t = 0; t < 4; ++t) held->ReSampleSynth();
+    Off(*held);
+    for (int t = 0; t < 3000; ++t) held->ReSampleSynth();
+    EXPECT_EQ(held->GetSection(), 3);
+    EXPECT_NEAR(held->GetCurrentValue(), 0.25f, 1e-6f);
+    EXPECT_NE(held->GetCurrentState(), eMidiNoteEnded);
+
+    // One-shot ignores the note-off and runs straight through its release.
+    EnvelopeChunk().m_nOneShot = 1;
+    Stage(2, 0, 0, 0);
+    auto shot = Envelope();
+    On(*shot);
+    shot->ReSampleSynth();
+    Off(*shot);
+    EXPECT_FALSE(shot->HasCompletedProcessing());
+    int ticks = 0;
+    while (!shot->HasCompletedProcessing() && ticks < 100) {
+        shot->ReSampleSynth();
+        ++ticks;
+    }
+    EXPECT_TRUE(shot->HasCompletedProcessing());
+    // Attack, decay and release of 4 ticks each, the first attack tick before the note-off.
+    EXPECT_LE(ticks, 12);
+    EXPECT_GE(ticks, 10);
+}
+
+TEST_F(ModuleTest, MonoLegatoContinuesOrRestartsByTriggerMode) {
+    LayerChunk().m_nParameter12 = 128;  // mono
+    EnvelopeChunk().m_Amount.m_nValue = 16256;
+    EnvelopeChunk().m_InitialLevel.m_nValue = 0;
+    Stage(0, 16256, 80 * 128, 0);
+    Stage(1, 16256, 0, 0);
+    for (int trigger = 0; trigger < 3; ++trigger) {
+        Record().m_nParameter6 = trigger * 128;
+        Layer().UpdateDiscreteParameters();
+        CComplexMidiSynth graph(44100, &Engine(), &Channel(), &Layer(), -1, 0);
+        graph.SetLayer(&Layer());
+        CADSREnvelopeGenerator* e = graph.GetEnvelope(0);
+        On(graph, 60, 0);
+        for (int t = 0; t < 10; ++t) e->ReSampleSynth();
+        const int section = e->GetSection();
+        const int counter = e->GetCounter();
+        const float level = e->GetCurrentValue();
+        ASSERT_GT(level, 0.0f);
+        // The note-off and the next note-on share a positive time stamp.
+        SMidiMessage off = Note(false, 60, 0, 0, 5);
+        graph.ProcessMidiMessage(off);
+        On(graph, 62, 5);
+        e->ReSampleSynth();
+        if (trigger == 2) {
+            EXPECT_EQ(e->GetSection(), section);
+            EXPECT_EQ(e->GetCounter(), counter + 1);
+        } else {
+            EXPECT_EQ(e->GetSection(), 0) << trigger;
+            EXPECT_EQ(e->GetCounter(), 1) << trigger;
+            // Mode 1 starts from the level reached, mode 0 from the initial level (0).
+            if (trigger == 1) {
+                EXPECT_NEAR(e->GetCurrentValue(), level, 0.05f);
+            } else {
+                EXPECT_LT(e->GetCurrentValue(), level);
+            }
+        }
+    }
+}
+
+TEST_F(ModuleTest, AnalogEnvelopeNeverOvershootsAndReachesItsLevels) {
+    ASSERT_EQ(Engine().GetNumberOfAnalogEnvelopeModels(), 3);
+    EnvelopeChunk().m_Amount.m_nValue = 16256;
+    for (int model = 1; model <= 3; ++model) {
+        EnvelopeChunk().m_nModel = model * 128;
+        Stage(0, 16256, 4000, 8000);
+        Stage(1, 8128, 4000, 8000);
+        Stage(2, 0, 3000, 8000);
+        auto e = Envelope();
+        On(*e);
+        ASSERT_TRUE(e->IsAnalog());
+        float previous = 0.0f;
+        int t = 0;
+        for (; t < 20000 && e->GetSection() == 0; ++t) {
+            e->ReSampleSynth();
+            ASSERT_LE(e->GetCurrentValue(), 1.0f);
+            ASSERT_GE(e->GetCurrentValue(), previous - 1e-6f);
+            previous = e->GetCurrentValue();
+        }
+        ASSERT_EQ(e->GetSection(), 1) << model;
+        EXPECT_GE(e->GetCurrentValue(), 1.0f - 0.0005f);
+        for (int k = 0; k < 20000; ++k) {
+            e->ReSampleSynth();
+            ASSERT_GE(e->GetCurrentValue(), 0.0f);
+        }
+        Off(*e);
+        for (int k = 0; k < 40000 && !e->HasCompletedProcessing(); ++k) e->ReSampleSynth();
+        EXPECT_TRUE(e->HasCompletedProcessing()) << model;
+    }
+}
+
+TEST_F(ModuleTest, ACorruptModelSelectorFallsBackToTheDigitalEngine) {
+    const int selectors[] = {0, 127, 4 * 128, 127 * 128, -128, 0x7FFFFFFF};
+    for (int selector : selectors) {
+        EnvelopeChunk().m_nModel = selector;
+        auto e = Envelope();
+        On(*e);
+        EXPECT_FALSE(e->IsAnalog()) << selector;
+        EXPECT_EQ(e->GetAnalogModel(), nullptr);
+        e->ReSampleSynth();
+    }
+    EnvelopeChunk().m_nModel = 3 * 128;
+    auto e = Envelope();
+    On(*e);
+    EXPECT_EQ(e->GetAnalogModel(), Engine().GetAnalogEnvelopeModel(2));
+}
+
+TEST_F(ModuleTest, CorruptStageValuesStayInsideTheTables) {
+    EnvelopeChunk().m_nTempoSync = 0;
+    for (int v : {-5000000, 16257, 1 << 30}) {
+        Stage(0, v, v, v);
+        Stage(1, v, v, v);
+        auto e = Envelope();
+        On(*e);
+        for (int t = 0; t < 3; ++t) e->ReSampleSynth();
+        EXPECT_TRUE(std::isfinite(e->GetCurrentValue()));
+    }
+}
+
+TEST_F(ModuleTest, AttackReleaseEnvelopeSkipsShortSectionsAndFades) {
+    SAREnvelopeGeneratorChunk& c = LayerChunk().m_LFOs[0].m_Envelope;
+    CAREnvelopeGenerator ar(44100, &Engine(), &Channel(), &Layer(), nullptr);
+    ar.SetSynthParameters(&c.m_Header);
+    c.m_Stages[0].m_Time.m_nValue = 1;         // no delay: skipped without rendering
+    c.m_Stages[1].m_Time.m_nValue = 20 * 128;  // fade-in
+    c.m_Stages[2].m_Level.m_nValue = 0;
+    c.m_Stages[2].m_Time.m_nValue = 20 * 128;
+    On(ar);
+    EXPECT_EQ(c.m_Stages[1].m_Level.m_nValue, 16252);
+    EXPECT_EQ(c.m_Stages[3].m_Time.m_nValue, 8192);
+    ar.ReSampleSynth();
+    EXPECT_EQ(ar.GetSection(), 1);
+    EXPECT_EQ(ar.GetCounter(), 1);
+    int t = 0;
+    while (!ar.IsHolding() && t < 10000) {
+        ar.ReSampleSynth();
+        ++t;
+    }
+    EXPECT_EQ(ar.GetSection(), 2);
+    EXPECT_NEAR(ar.GetValue(), 16252.0f / 16256.0f, 0.01f);
+    Off(ar);
+    for (t = 0; t < 10000 && !ar.IsCompleted(); ++t) ar.ReSampleSynth();
+    EXPECT_TRUE(ar.IsCompleted());
+    EXPECT_EQ(ar.GetValue(), 0.0f);
+}
+
+// ---- LFOs ----
+
+class LfoTest : public ModuleTest {
+protected:
+    SLFO2Chunk& Chunk(int n = 0) { return LayerChunk().m_LFOs[n]; }
+    std::unique_ptr<CLFO> Lfo(CComplexMidiSynth* owner = nullptr, int n = 0) {
+        auto l = std::make_unique<CLFO>(n, 44100, &Engine(), &Channel(), &Layer(), owner, &m_fOut, 12 + n);
+        l->SetSynthParameters(&Chunk(n).m_Header);
+        return l;
+    }
+    void Open(int n = 0) {
+        // Amount full, no delay, an instant fade-in and full release level.
+        Chunk(n).m_Amount.m_nValue = 16256;
+        Chunk(n).m_Envelope.m_Stages[0].m_Time.m_nValue = 0;
+        Chunk(n).m_Envelope.m_Stages[1].m_Time.m_nValue = 0;
+        Chunk(n).m_Envelope.m_Stages[2].m_Level.m_nValue = 16256;
+        Chunk(n).m_nTriggerType = 2 * 128;
+    }
+};
+
+TEST_F(LfoTest, TopTempoStepMakesOneCyclePerBeat) {
+    Open();
+    Chunk().m_nTempoSync = 1;
+    Chunk().m_Rate.m_nValue = 16256;
+    Chunk().m_nBeatMultiplier = 4 * 128;  // 2^0
+    Chunk().m_nTriplet = 0;
+    auto l = Lfo();
+    On(*l);
+    // 22050 samples per beat are 689.0625 ticks: the phase wraps once in 690 ticks.
+    int wraps = 0;
+    int32_t previous = l->GetPhase();
+    for (int t = 0; t < 690; ++t) {
+        l->ReSampleSynth();
+        if (l->GetPhase() < previous) ++wraps;
+        previous = l->GetPhase();
+    }
+    EXPECT_EQ(wraps, 1);
+    EXPECT_NEAR(static_cast<double>(l->GetPhase()) / (1 << 27), 690.0 / 689.0625 - 1.0, 0.002);
+}
+
+TEST_F(LfoTest, StepsRenewTheHeldValueAtTheirRate) {
+    Open();
+    Chunk().m_nTempoSync = 1;
+    Chunk().m_Rate.m_nValue = 16256;
+    Chunk().m_nBeatMultiplier = 4 * 128;
+    Chunk().m_Amount.m_nValue = 0;
+    Chunk().m_RandomAmount.m_nValue = 16256;  // a new random value every tick
+    const struct {
+        int steps;
+        int renewals;  // over one cycle (689 ticks)
+    } cases[] = {{0, 689}, {127 * 128, 2}, {63 * 128, 4}};
+    for (const auto& c : cases) {
+        Chunk().m_Steps.m_nValue = c.steps;
+        auto l = Lfo();
+        On(*l);
+        int changes = 0;
+        float previous = -2.0f;
+        for (int t = 0; t < 689; ++t) {
+            l->ReSampleSynth();
+            if (l->GetHeldValue() != previous) ++changes;
+            previous = l->GetHeldValue();
+        }
+        EXPECT_NEAR(changes, c.renewals, 1) << c.steps;
+    }
+}
+
+TEST_F(LfoTest, FollowsTheWaveformAndCorruptIndexesStayInTheirTables) {
+    Open();
+    Chunk().m_nBipolar = 1;
+    Chunk().m_Rate.m_nValue = 8000;
+    Chunk().m_nWaveform = 0;  // the built-in sine
+    auto l = Lfo();
+    On(*l);
+    float low = 1.0f, high = -1.0f;
+    for (int t = 0; t < 4000; ++t) {
+        l->ReSampleSynth();
+        low = std::min(low, m_fOut);
+        high = std::max(high, m_fOut);
+    }
+    // A full swing of the shape, symmetric around 0.
+    EXPECT_GT(high, 0.5f);
+    EXPECT_NEAR(low, -high, 0.02f);
+    // Indexes from a corrupt preset: multiplier, triplet and waveform outside their tables.
+    Chunk().m_nTempoSync = 1;
+    Chunk().m_nBeatMultiplier = 1000 * 128;
+    Chunk().m_nTriplet = -7 * 128;
+    Chunk().m_nWaveform = 1 << 20;
+    Chunk().m_nTriggerType = 99 * 128;
+    for (int t = 0; t < 8; ++t) l->ReSampleSynth();
+    EXPECT_TRUE(std::isfinite(m_fOut));
+    EXPECT_LE(std::fabs(m_fOut), 1.0f);
+}
+
+TEST_F(LfoTest, TypeThreeStartPhasesDifferAndVoiceCopiesOfTypeZeroFollowTheChannel) {
+    Open();
+    Chunk().m_nTriggerType = 3 * 128;
+    auto a = Lfo();
+    auto b = Lfo();
+    On(*a);
+    On(*b);
+    EXPECT_NE(a->GetPhase(), b->GetPhase());
+
+    Chunk().m_nTriggerType = 0;
+    float channelOut = 0.0f;
+    CLFO channelLfo(0, 44100, &Engine(), &Channel(), &Layer(), nullptr, &channelOut, 12);
+    channelLfo.SetSynthParameters(&Chunk().m_Header);
+    Layer().SetChannelLfo(0, &channelLfo);
+    On(channelLfo);
+    CComplexMidiSynth* graph = Layer().GetVoice(0)->GetCurrentGraph();
+    CLFO* voiceLfo = graph->GetLFO(0);
+    for (int t = 0; t < 50; ++t) {
+        channelLfo.ReSampleSynth();
+        voiceLfo->ReSampleSynth();
+        ASSERT_EQ(graph->GetModulatorValue(12), channelOut);
+    }
+    Layer().SetChannelLfo(0, nullptr);
+}
+
+TEST_F(LfoTest, DriftStaysInRangeAndEqualPeriodsRepeat) {
+    CDriftGenerator drift;
+    drift.SetRandomSeed(99u);
+    drift.Initialize(100, 100);
+    drift.Reset(0.0f);
+    EXPECT_EQ(drift.GetPeriod(), 100);
+    for (int i = 0; i < 5000; ++i) {
+        const float v = drift.NextValue(0.5f);
+        ASSERT_GE(v, -0.5f);
+        ASSERT_LE(v, 0.5f);
+        ASSERT_EQ(drift.GetPeriod(), 100);
+    }
+    CDriftGenerator wide;
+    wide.SetRandomSeed(7u);
+    wide.Initialize(5000, 10000);
+    wide.Reset(0.5f);
+    EXPECT_GE(wide.GetPeriod(), 5000);
+    EXPECT_LT(wide.GetPeriod(), 10000);
+    EXPECT_EQ(wide.GetCounter(), wide.GetPeriod() / 2);
+}
+
+// ---- Effect LFOs ----
+
+TEST_F(LfoTest, EffectLfosSwingByVariantAndFullDepthIsFull) {
+    SLFOChunk& c = LayerChunk().m_Tremolo;
+    c.m_Rate.m_nValue = 8000;
+    c.m_nWaveform = 0;
+    CTremoloLFO tremolo(44100, &Engine(), &Channel());
+    tremolo.SetChunk(&c);
+    EXPECT_EQ(c.m_Depth.m_nValue, 16384);
+    tremolo.SetPlaybackBufferSize(64);
+    float out[2];
+    float low = 2.0f, high = 0.0f;
+    for (int t = 0; t < 3000; ++t) {
+        tremolo.ReSampleStereo(out);
+        low = std::min(low, out[0]);
+        high = std::max(high, out[0]);
+    }
+    // Full depth: 1 +- 0.5.
+    EXPECT_NEAR(low, 0.5f, 0.02f);
+    EXPECT_NEAR(high, 1.5f, 0.02f);
+
+    c.m_nOff = 1;
+    tremolo.ReSampleStereo(out);
+    EXPECT_EQ(out[0], 1.0f);
+    EXPECT_EQ(out[1], 1.0f);
+    SChorusChunk& chorusChunk = LayerChunk().m_Chorus;
+    CChorusLFO chorus(44100, &Engine(), &Channel());
+    chorus.SetChunk(&chorusChunk.m_LFO);
+    chorusChunk.m_LFO.m_nOff = 1;
+    chorus.SetPlaybackBufferSize(64);
+    chorus.ReSampleStereo(out);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[1], 0.0f);
+}
+
+TEST_F(LfoTest, StereoOffsetDetuneAndCorruptIndexes) {
+    SLFOChunk& c = LayerChunk().m_Phaser.m_LFO;
+    CPhaserLFO phaser(44100, &Engine(), &Channel());
+    phaser.SetChunk(&c);
+    phaser.SetPlaybackBufferSize(64);
+    c.m_nWaveform = 1 * 128;  // triangle
+    c.m_Rate.m_nValue = 6000;
+    c.m_StereoPhase.m_nValue = 8192;  // half a cycle ahead
+    // A detune cell whose table value is 1.0 keeps both phases together.
+    int unity = -1;
+    for (int v = 0; v <= 16256 && unity < 0; v += 128)
+        if (CMidiSynthEngine::LFODetuneTable[v >> 7] == 1.0f) unity = v;
+    ASSERT_GE(unity, 0);
+    c.m_Detune.m_nValue = unity;
+    float out[2];
+    for (int t = 0; t < 500; ++t) {
+        phaser.ReSampleStereo(out);
+        ASSERT_EQ(phaser.GetLeftPhase(), phaser.GetRightPhase());
+        // Triangle half a cycle apart: the two values mirror around 0.5.
+        ASSERT_NEAR(out[0] + out[1], 1.0f, 1e-3f);
+    }
+    c.m_nWaveform = 1 << 22;
+    c.m_nTempoSync = 1;
+    c.m_nBeatMultiplier = 4000 * 128;
+    c.m_nTriplet = 1 << 20;
+    phaser.ReSampleStereo(out);
+    EXPECT_TRUE(std::isfinite(out[0]) && std::isfinite(out[1]));
+    phaser.ReSampleStereo();
+}
+
+// The effect LFO stores 16384 as its full depth; the table read must land on the table's last
+// value, not on its first slope.
+TEST(ModulateableTableLookUp, StoredValuesBeyondFullScaleReadTheLastEntry) {
+    CMidiSynthEngine::InitializeStaticTables();
+    CModulateableParameter p;
+    p.m_nValue = 16384;
+    float* none[1] = {nullptr};
+    EXPECT_EQ(p.GetValue(none, CMidiSynthEngine::VolumeTableLinear), CMidiSynthEngine::VolumeTableLinear[127]);
+    EXPECT_FLOAT_EQ(p.GetValue(none, CMidiSynthEngine::VolumeTableLinear), 1.0f);
+    p.m_nValue = -40;
+    EXPECT_EQ(p.GetValue(none, CMidiSynthEngine::VolumeTableLinear), CMidiSynthEngine::VolumeTableLinear[0]);
+    p.m_nValue = 1 << 30;
+    EXPECT_EQ(p.GetIntValueClipped(none), 16256);
+}
+
+}  // namespace

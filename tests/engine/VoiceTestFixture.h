@@ -1,0 +1,69 @@
+// A channel over a test engine with its tables, analog envelope models and waveform manager, for the voice module tests.
+#pragma once
+
+#include <memory>
+
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "engine/CMIDILayer.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/EngineStructures.h"
+#include "foundation/SMidiMessage.h"
+#include "tests/engine/EngineTestFixture.h"
+
+namespace voicetest {
+
+class VoiceTest : public enginetest::EngineTest {
+protected:
+    static void SetUpTestSuite() {
+        CMidiSynthEngine::InitializeStaticTables();
+        CMidiSynthEngine::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
+        CMidiSynthEngine::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
+    }
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
+        Engine().LoadSubphattyEnvelope();
+        Engine().LoadProphet6Envelope();
+        Engine().LoadOberheim6Envelope();
+        m_pManager = std::make_unique<CWaveTableManager>(&Engine());
+        CMidiSynthEngine::m_pWaveTableManager = m_pManager.get();
+        MakeChannel(44100);
+    }
+
+    void TearDown() override {
+        m_pChannel.reset();
+        CMidiSynthEngine::m_pWaveTableManager = nullptr;
+        m_pManager.reset();
+        EngineTest::TearDown();
+    }
+
+    void MakeChannel(int rate) {
+        m_pChannel.reset();
+        m_pChannel = std::make_unique<CMidiChannel>(&Engine(), rate, ePluginFormatAudioUnit);
+        m_pChannel->SetRandomSeed(12345u);
+        m_pChannel->StartPlayback(true, true, true);
+    }
+
+    CMidiChannel& Channel() { return *m_pChannel; }
+    CMidiLayer& Layer() { return *m_pChannel->GetLayer(); }
+    SComplexMidiSynthChunk& Record() { return *m_pChannel->GetChunk(); }
+    SComplexMidiSynthLayerChunk& LayerChunk() { return m_pChannel->GetChunk()->m_Layer; }
+
+    static SMidiMessage Note(bool on, int note, int velocity, int channel = 0, int64_t time = 0) {
+        SMidiMessage m{};
+        m.status = static_cast<uint8_t>((on ? 0x90 : 0x80) | channel);
+        m.data.voice.NoteNumber = static_cast<uint8_t>(note);
+        m.data.voice.NoteVelocity = static_cast<uint8_t>(velocity);
+        m.timeStamp = time;
+        m.arpeggiatorStep = -1;
+        return m;
+    }
+
+    std::unique_ptr<CWaveTableManager> m_pManager;
+    std::unique_ptr<CMidiChannel> m_pChannel;
+};
+
+}  // namespace voicetest
