@@ -52,4 +52,22 @@ public:
     // source must hold taps values beyond the span.
     static void SincInterpolateSingleCycle(float* source, float* output, float start, float end, int32_t count,
                                            float* kernel, int taps);
+
+    // ---- Oscillator support ----
+    // The run-time algorithm, mip-level positions (16.16, 0..44) and gains of one unison voice
+    // playing a single waveform. waveType is the wave type; waveIndex the wave type whose
+    // waveform plays (set to 3, the sawtooth, for the pulse wave type); algorithm the choice; tone and phase the voice's values;
+    // levelPitch the table's inverse level interval x 12 log2(increment); levelOffset the
+    // channel's pitch offset for its oversampling factor. Outputs a row does not set keep
+    // their values.
+    static void GetAlgorithmDetails(int waveType, int& waveIndex, int algorithm, float tone, float phase, float levelPitch,
+                                    int& runtime, int& level1, int& level2, int& level3, float& gain1,
+                                    float& gain2, float& gain3, float levelOffset);
+    // The same for a wavetable: no wave-type rows; the sync and bit-depth levels stay within 0..36.
+    static void GetAlgorithmDetails(int algorithm, float tone, float phase, float levelPitch, int& runtime,
+                                    int& level1, int& level2, int& level3, float& gain1, float& gain2,
+                                    float& gain3, float levelOffset);
+    // The phase-warp position 0..131071 of the bend algorithms: its integer part picks the pair
+    // of warp tables, its 16-bit fraction blends them.
+    static int GetBendParameter(int algorithm, float phase);
 };

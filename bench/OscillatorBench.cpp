@@ -1,0 +1,122 @@
+// Cost of the oscillator's sample loops per render family: one unison voice's block (phases, two-point reads, gain and pan stage).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsp/filters_effects/CDSPHelpers.h"
+#include "dsp/oscillators/COscillatorKernels.h"
+#include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/eOscRuntimeAlgorithms.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CFileHelpers.h"
+#include "platform/foundation/PlatformEnvironment.h"
+
+namespace {
+
+// The built-in waveforms of a manager over an engine whose folders live in a temporary folder.
+struct SWaveforms {
+    std::filesystem::path m_Root;
+    std::unique_ptr<CMidiSynthEngine> m_pEngine;
+    std::unique_ptr<CWaveTableManager> m_pManager;
+
+    SWaveforms() {
+        namespace fs = std::filesystem;
+        m_Root = fs::temp_directory_path() / "mirovel-bench-oscillator";
+        for (const char* sub : {"AppGroup", "Library", "Caches", "tmp", "Resources"}) fs::create_directories(m_Root / sub);
+        platform::SetFolder(platform::FolderKind::AppGroupContainer, (m_Root / "AppGroup").string());
+        platform::SetFolder(platform::FolderKind::Library, (m_Root / "Library").string());
+        platform::SetFolder(platform::FolderKind::Caches, (m_Root / "Caches").string());
+        platform::SetFolder(platform::FolderKind::Temporary, (m_Root / "tmp").string());
+        platform::SetResourceBundleFolder((m_Root / "Resources").string());
+        CMidiSynthEngine::ReadPathsFromFile();
+        CFileHelpers::GetPublicDocumentsFolder(CMidiSynthEngine::AllDocumentsFolder, 512);
+        CFileHelpers::GetAppGroupDocumentsFolder(CMidiSynthEngine::UserDocumentsFolder, 512);
+        CMidiSynthEngine::InitializeStaticTables();
+        m_pEngine = std::make_unique<CMidiSynthEngine>();
+        m_pManager = std::make_unique<CWaveTableManager>(m_pEngine.get());
+    }
+    ~SWaveforms() {
+        m_pManager.reset();
+        m_pEngine.reset();
+        platform::ResetEnvironmentOverrides();
+        std::error_code ec;
+        std::filesystem::remove_all(m_Root, ec);
+    }
+};
+
+SWaveforms& Waveforms() {
+    static SWaveforms waveforms;
+    return waveforms;
+}
+
+constexpr int kBlock = 64;
+
+// One voice of a sawtooth at note 57 (220 Hz) for a tick of 64 frames; range(0) is the
+// family: 0 plain, 1 frequency modulation, 2 phase modulation, 3 wavetable (two frames
+// crossfaded, position moving), 4 pulse, 5 three levels moving.
+void BM_OscillatorVoice(benchmark::State& state) {
+    const int family = static_cast<int>(state.range(0));
+    CWaveTableManager& manager = *Waveforms().m_pManager;
+    const CPeriodicWaveTable* saw = manager.GetWavetable(3);
+    const float* frames[3] = {manager.GetWavetable(0)->m_pLevels, saw->m_pLevels, saw->m_pLevels};
+    std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames);
+    std::vector<float> samples(kBlock + 1), out(2 * kBlock), sub(kBlock);
+    for (int f = 0; f < kBlock; ++f) sub[static_cast<size_t>(f)] = 1.0f + 0.5f * std::sin(0.1f * f);
+    const float s = 220.0f * 2048.0f / 44100.0f;
+    const float e = saw->m_fInverseInterval * 17.31234f * std::log(s);
+    int runtime = 0, l1 = 0, l2 = 0, l3 = 0, wave = 3;
+    float g1 = 1, g2 = 1, g3 = 1;
+    const int algorithm = family == 4 ? 15 : (family == 5 ? 5 : 0);
+    CDSPHelpers::GetAlgorithmDetails(3, wave, algorithm, 0.8f, 0.4f, e, runtime, l1, l2, l3, g1, g2, g3, 0.0f);
+    uint32_t phase = 0;
+    int flip = 0;
+    for (auto _ : state) {
+        SOscillatorReadBlock b;
+        b.m_nCount = kBlock;
+        b.m_nRampLength = kBlock;
+        b.m_nPhase = phase;
+        b.m_nIncrement = static_cast<int32_t>(s * 65536.0f);
+        b.m_nIncrementStep = 3;
+        b.m_nRuntime = runtime;
+        b.m_nLevel[0] = l1;
+        b.m_nLevel[1] = l2;
+        b.m_nLevel[2] = l3;
+        b.m_fGain[0] = g1;
+        b.m_fGain[1] = g2;
+        b.m_fGain[2] = g3;
+        b.m_nPulseOffset0 = b.m_nPulseOffset1 = 1 << 25;
+        b.m_pLevels = saw->m_pLevels;
+        if (family == 5) {
+            b.m_nPrevLevel[1] = l2 + (flip ? 4096 : -4096);
+            b.m_nPrevLevel[2] = l3 + 2048;
+        }
+        if (family == 1) {
+            b.m_nModulation = 1;
+            b.m_pModulation = sub.data();
+            b.m_fIncrement0 = b.m_fIncrement1 = s * 65536.0f;
+        } else if (family == 2) {
+            b.m_nModulation = 2;
+            b.m_pModulation = sub.data();
+        } else if (family == 3) {
+            b.m_pFrameLevels = frames;
+            b.m_nPosition0 = flip ? 4000 : 12000;
+            b.m_nPosition1 = flip ? 12000 : 4000;
+        }
+        samples[0] = samples[kBlock];
+        COscillatorKernels::RenderSamples(b, phases.data(), samples.data() + 1);
+        COscillatorKernels::MixStereo(out.data(), samples.data(), kBlock, 0.3f, 0.001f, 0.7f, -0.001f, true);
+        phase = b.m_nPhase;
+        flip ^= 1;
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_OscillatorVoice)->DenseRange(0, 5);
+
+}  // namespace

@@ -1,0 +1,441 @@
+// The oscillator module: construction, note on and off, render choice, play speed and the unison spread.
+#include "dsp/oscillators/CAdditiveWaveTableSynth.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CResourceObject.h"
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/eBasicOscWaveTypes.h"
+#include "engine/CComplexMidiSynth.h"
+#include "engine/CMIDILayer.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+
+namespace {
+
+constexpr uint32_t kPhaseMask = COscillatorKernels::kPhaseMask;
+
+inline float Clamp01(float x) { return (std::fabs(x) - std::fabs(x - 1.0f) + 1.0f) * 0.5f; }
+
+// Equal temperament: key x 128.
+struct SEqualTemperament {
+    int32_t m_Table[128];
+    SEqualTemperament() {
+        for (int k = 0; k < 128; ++k) m_Table[k] = k * 128;
+    }
+};
+const SEqualTemperament kEqualTemperament;
+
+}  // namespace
+
+CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* engine, CMidiChannel* channel,
+                                                 CMidiLayer* layer, CComplexMidiSynth* owner)
+    : CMIDISynth(static_cast<int>(rate), engine, channel, layer, owner, 0),
+      m_nUnisonVoices(0),
+      m_fUnisonScale(1.0f),
+      m_bSingleVoice(true),
+      m_bUnison(false),
+      m_pDetuneCurve(CMidiSynthEngine::EnvelopeCurves2[0]),
+      m_nWaveTypeCache(-1),
+      m_nModulationTypeCache(-1),
+      m_nSubModeCache(-1),
+      m_bBypassCache(false),
+      m_bRandomPhase(false),
+      m_fDriftDepth(0.25f),
+      m_dPlaySpeed(1.0),
+      m_nNotePitch(0),
+      m_pSubBuffer(nullptr),
+      m_pModBuffer(nullptr),
+      m_fPrevSubVolume(0.0f),
+      m_fPrevSubPan(-1.0f),
+      m_fSubHeldSample(0.0f),
+      m_nSubPhase(0),
+      m_nPrevSubLevel(0),
+      m_nPrevSubIncrement(0),
+      m_bSubSilent(true),
+      m_pNoiseModel(nullptr),
+      m_fNoisePos(0.0f),
+      m_fNoiseEnd(-1.0f),
+      m_nNoiseSeed(0),
+      m_fNoiseFilterState(0.0f),
+      m_nSideChainInput(0),
+      m_pSubBufferRaw(nullptr),
+      m_pModBufferRaw(nullptr),
+      m_pScratchRaw(nullptr),
+      m_pPhases(nullptr),
+      m_pSamples(nullptr),
+      m_pTuneTable(nullptr) {
+    m_nKind = kKindOscillator;
+    ResetConnections();
+    for (int i = 0; i < kMaxVoices; ++i) {
+        m_nVoicePhase[i] = 0;
+        m_nPrevIncrement[i] = 0;
+        m_fPrevVolume[i] = 0.0f;
+        m_fPrevPan[i] = -1.0f;
+        m_nPrevLevel1[i] = m_nPrevLevel2[i] = m_nPrevLevel3[i] = 0;
+        m_nPrevBend[i] = -1;
+        m_nPrevPhaseOffset[i] = -1;
+        m_fPrevShape[i] = 0.0f;
+        m_fPrevWaveIndex[i] = -1.0f;
+        m_fHeldSample[i] = m_fHeldSample2[i] = 0.0f;
+        m_driftGenerators[i].Initialize(5000, 10000);
+    }
+    // The sub and modulation buffers, then the scratch of the sample loops (phases and one
+    // held sample plus a block of samples).
+    void* raw = nullptr;
+    m_pSubBuffer = CMidiSynthEngine::Allocate32ByteAlignedMemory(kBufferFrames, &raw, sizeof(float));
+    m_pSubBufferRaw = raw;
+    m_pModBuffer = CMidiSynthEngine::Allocate32ByteAlignedMemory(2 * kBufferFrames, &raw, sizeof(float));
+    m_pModBufferRaw = raw;
+    float* scratch = CMidiSynthEngine::Allocate32ByteAlignedMemory(2 * kBufferFrames + 16, &raw, sizeof(float));
+    m_pScratchRaw = raw;
+    std::memset(scratch, 0, sizeof(float) * (2 * kBufferFrames + 16));
+    m_pPhases = reinterpret_cast<uint32_t*>(scratch);
+    m_pSamples = scratch + kBufferFrames + 8;
+}
+
+CAdditiveWaveTableSynth::~CAdditiveWaveTableSynth() {
+    delete[] static_cast<char*>(m_pSubBufferRaw);
+    delete[] static_cast<char*>(m_pModBufferRaw);
+    delete[] static_cast<char*>(m_pScratchRaw);
+}
+
+void CAdditiveWaveTableSynth::SetPlaybackRate(long rate) {
+    if (rate == GetPlaybackRate()) return;
+    CMIDISynth::SetSamplingRate(static_cast<int>(rate));
+    const int64_t r = static_cast<int64_t>(rate);
+    for (CDriftGenerator& generator : m_driftGenerators)
+        generator.Initialize(static_cast<int>(r * 5000 / 44100), static_cast<int>(r * 10000 / 44100));
+}
+
+// ---- Parameters ----
+
+int CAdditiveWaveTableSynth::ReadUnisonVoices() const {
+    const int n = Parameters()->m_nUnisonVoices >> 7;
+    // Sixteen voice slots: N + 1 voices at most 16.
+    return n < 0 ? 0 : (n > kMaxVoices - 1 ? kMaxVoices - 1 : n);
+}
+
+void CAdditiveWaveTableSynth::RefreshUnison() {
+    Chunk* c = Parameters();
+    m_nUnisonVoices = ReadUnisonVoices();
+    m_fUnisonScale = (c->m_nUnisonVoices < 128 || m_nUnisonVoices == 0) ? 1.0f : 1.0f / static_cast<float>(m_nUnisonVoices);
+    int curve = c->m_DetuneCurve.GetIntValueClipped(Sources()) >> 10;
+    curve = curve < 0 ? 0 : (curve > 15 ? 15 : curve);
+    m_pDetuneCurve = CMidiSynthEngine::EnvelopeCurves2[curve];
+}
+
+void CAdditiveWaveTableSynth::UpdateDiscreteParameters() {
+    Chunk* c = Parameters();
+    const int type = c->m_nWaveType >> 7;
+    const int modulation = c->m_nModulationType >> 7;
+    const bool bypassed = IsBypassed();
+    if (type != m_nWaveTypeCache || modulation != m_nModulationTypeCache || bypassed != m_bBypassCache) {
+        m_nWaveTypeCache = type;
+        m_nModulationTypeCache = modulation;
+        m_bBypassCache = bypassed;
+        UpdateFunctionPointers();
+    }
+    RefreshUnison();
+}
+
+void CAdditiveWaveTableSynth::UpdateFunctionPointers() {
+    auto set = [this](void (CAdditiveWaveTableSynth::*main)(), void (CAdditiveWaveTableSynth::*add)()) {
+        m_pRenderEntry = static_cast<RenderEntry>(main);
+        m_pRenderEntryAdd = static_cast<RenderEntry>(add);
+    };
+    Chunk* c = Parameters();
+    const int type = c->m_nWaveType >> 7;
+    const uint32_t modulation = static_cast<uint32_t>(c->m_nModulationType >> 7);
+    if (IsBypassed()) {
+        m_pRenderEntry = &CMIDISynth::ReSampleNoise;
+        m_pRenderEntryAdd = &CMIDISynth::ReSampleNoiseAddOutput;
+    } else if (type == eBasicOscWaveWavetable && modulation < 3) {
+        set(&CAdditiveWaveTableSynth::ResampleWavetable_Add, &CAdditiveWaveTableSynth::ResampleAddOutputWavetable_Add);
+    } else if (type == eBasicOscWaveWavetable && modulation == 4) {
+        set(&CAdditiveWaveTableSynth::ResampleWavetable_FM, &CAdditiveWaveTableSynth::ResampleAddOutputWavetable_FM);
+    } else if (type == eBasicOscWaveWavetable && modulation == 3) {
+        set(&CAdditiveWaveTableSynth::ResampleWavetable_PM, &CAdditiveWaveTableSynth::ResampleAddOutputWavetable_PM);
+    } else if (type == eBasicOscWaveAudioInputRight || type == eBasicOscWaveAudioInputLeft) {
+        m_nSideChainInput = type == eBasicOscWaveAudioInputRight ? 1 : 0;
+        void (CAdditiveWaveTableSynth::*main)() = &CAdditiveWaveTableSynth::ReSampleAudioInput;
+        set(main, &CAdditiveWaveTableSynth::ReSampleAddOutputAudioInput);
+    } else if (type == eBasicOscWaveWavetable) {
+        // A wavetable with modulation type above 4: the pair stays.
+    } else if (modulation < 3) {
+        set(&CAdditiveWaveTableSynth::ReSample2Point_Add, &CAdditiveWaveTableSynth::ReSampleAddOutput2Point_Add);
+    } else if (modulation == 4) {
+        set(&CAdditiveWaveTableSynth::ReSample2Point_FM, &CAdditiveWaveTableSynth::ReSampleAddOutput2Point_FM);
+    } else if (modulation == 3) {
+        set(&CAdditiveWaveTableSynth::ReSample2Point_PM, &CAdditiveWaveTableSynth::ReSampleAddOutput2Point_PM);
+    }
+}
+
+// ---- Notes ----
+
+void CAdditiveWaveTableSynth::OnNoteOn(short note, short velocity) {
+    const int voiceMode = VoiceMode();
+    CMIDISynth::OnNoteOn(note, velocity);
+    Chunk* c = Parameters();
+    m_nWaveTypeCache = c->m_nWaveType >> 7;
+    m_nModulationTypeCache = c->m_nModulationType >> 7;
+    m_nSubModeCache = c->m_nSubMode >> 7;
+    m_bBypassCache = IsBypassed();
+    m_pNoiseModel = nullptr;
+    m_bRandomPhase = c->m_nRandomPhase != 0;
+    RefreshUnison();
+    // The voice layout of this note, so that the start phases are spread over its own voices.
+    m_bSingleVoice = m_nUnisonVoices == 0;
+    m_bUnison = m_nUnisonVoices != 0;
+
+    const int before = m_eStateBeforeNoteOn;
+    const bool retrigger = voiceMode == 0 || before == 2;
+    bool phaseReset;
+    if (voiceMode == 0)
+        phaseReset = true;
+    else if (voiceMode == 1 || voiceMode == 2)
+        phaseReset = before != 0;
+    else
+        phaseReset = false;
+
+    if (phaseReset) {
+        m_bReset = true;
+        m_nSubPhase = static_cast<uint32_t>(static_cast<int64_t>(c->m_SubPhase.GetValue(Sources()) * 134217728.0f)) & kPhaseMask;
+        if (m_bRandomPhase) {
+            for (int i = 0; i < kMaxVoices; ++i) m_nVoicePhase[i] = NextLayerRandom() & kPhaseMask;
+            m_nSubPhase = (m_nSubPhase + m_nVoicePhase[0]) & kPhaseMask;
+        } else if (c->m_nAlgorithm <= 255) {
+            for (int i = 0; i < kMaxVoices; ++i)
+                m_nVoicePhase[i] = static_cast<uint32_t>(static_cast<int64_t>(GetVoicePhase(i) * 134217728.0f)) & kPhaseMask;
+        } else {
+            for (uint32_t& phase : m_nVoicePhase) phase = 0;
+        }
+    }
+
+    if (retrigger) {
+        for (int i = 0; i < kMaxVoices; ++i) {
+            m_fPrevVolume[i] = 0.0f;
+            m_fPrevPan[i] = -1.0f;
+            m_nPrevIncrement[i] = 0;
+            m_nPrevLevel1[i] = m_nPrevLevel2[i] = m_nPrevLevel3[i] = 0;
+            m_nPrevBend[i] = -1;
+            m_nPrevPhaseOffset[i] = -1;
+            m_fPrevShape[i] = 0.0f;
+            m_fPrevWaveIndex[i] = -1.0f;
+            m_fHeldSample[i] = m_fHeldSample2[i] = 0.0f;
+        }
+        m_fPrevSubVolume = 0.0f;
+        m_fPrevSubPan = -1.0f;
+        m_fSubHeldSample = 0.0f;
+        m_nPrevSubLevel = 0;
+        m_nPrevSubIncrement = 0;
+        m_fNoiseFilterState = 0.0f;
+    }
+    m_ePreviousState = eMidiNotePlaying;
+}
+
+void CAdditiveWaveTableSynth::OnNoteOff(short velocity) {
+    (void)velocity;
+    m_eCurrentState = eMidiNoteReleased;
+    m_ePreviousState = eMidiNoteReleased;
+    const int tick = m_pChannel->GetBufferSize();
+    m_nNoteOffTime = m_pChannel->GetRunningCounter() + (tick > 0 ? m_nMessageTime % tick : 0);
+}
+
+// ---- Pitch ----
+
+double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) const {
+    Chunk* c = Parameters();
+    float* const* sources = Sources();
+    const int32_t* table = TuneTable();
+    float note = GetCurrentNoteFloat();
+    int32_t q = static_cast<int32_t>(note > 0.0f ? (note < 256.0f ? note * 128.0f : 32768.0f) : 0.0f);
+    int32_t base, slope, frac;
+    if (q > 16255) {
+        base = table[126];
+        slope = table[127] - table[126];
+        frac = q - 16128;
+    } else {
+        base = table[q >> 7];
+        slope = table[(q >> 7) + 1] - base;
+        frac = q & 127;
+    }
+    // The global tuning offset counts 1/64 semitone; the tune table 1/128.
+    const int64_t tune = 2 * static_cast<int64_t>(CMidiSynthEngine::GetGlobalTuneCents());
+    const int64_t p64 = (tune + LayerTuningOffset() + base + ((static_cast<int64_t>(frac) * slope) >> 7)) * 16 - 1024;
+    const int32_t p = static_cast<int32_t>(p64 > (1 << 28) ? (1 << 28) : (p64 < -(1 << 28) ? -(1 << 28) : p64));
+    *notePitch = p >> 4;
+    const int32_t centre = c->m_KeyTrackCentre.GetIntValueClipped(sources);
+    const int32_t amount = c->m_KeyTrackAmount.GetIntValueClipped(sources);
+    const int32_t k = static_cast<int32_t>(static_cast<int64_t>(amount - 8192) * (p - 16 * centre) / 8064);
+    const CPeriodicWaveTable* sine = CMidiSynthEngine::m_pWaveTableManager != nullptr
+                                         ? CMidiSynthEngine::m_pWaveTableManager->GetWavetable(0)
+                                         : nullptr;
+    const int root = sine != nullptr ? sine->m_nBaseNote : 0;
+    const int rootFine = sine != nullptr ? sine->m_nBaseNoteFraction : 0;
+    return CMidiSynthEngine::CalculatePlaySpeed(16 * centre + k - 2048 * root - 16 * rootFine);
+}
+
+double CAdditiveWaveTableSynth::UpdatePlaySpeed(int voice) {
+    if (voice >= 1) return m_dPlaySpeed;
+    Chunk* c = Parameters();
+    float* const* sources = Sources();
+    const float speed1 = static_cast<float>(PlaySpeedBase(&m_nNotePitch));
+    const int32_t coarse = c->m_CoarseTune.GetIntValueClipped(sources);
+    const int32_t fine = c->m_FineTune.GetIntValue(sources);
+    const float speed2 = CMidiSynthEngine::CalculatePlaySpeed(16 * (PitchBend() + coarse) + ((fine - 8192) >> 3) - 131072);
+    m_dPlaySpeed = speed1 * speed2;
+    return m_dPlaySpeed;
+}
+
+double CAdditiveWaveTableSynth::UpdateSubPlaySpeed() {
+    Chunk* c = Parameters();
+    float* const* sources = Sources();
+    const float speed1 = static_cast<float>(PlaySpeedBase(&m_nNotePitch));
+    const int32_t coarse = c->m_CoarseTune.GetIntValueClipped(sources);
+    const int32_t fine = c->m_FineTune.GetIntValue(sources);
+    const int32_t sub = c->m_SubSemitones.GetIntValueClipped(sources);
+    const float speed2 =
+        CMidiSynthEngine::CalculatePlaySpeed(16 * (PitchBend() + coarse + sub) + ((fine - 8192) >> 3) - 262144);
+    return speed1 * speed2;
+}
+
+float CAdditiveWaveTableSynth::getScalingVolume() const {
+    const int p = m_nNotePitch >> 7;
+    const int f = m_pChannel != nullptr ? m_pChannel->GetOverSampleFactor() : 1;
+    if (p > 12 * f + 139) return 0.0f;
+    if (p < 12 * f + 127) return 1.0f;
+    return static_cast<float>(12 * f + 139 - p) / 12.0f;
+}
+
+// ---- Unison ----
+
+float CAdditiveWaveTableSynth::GetVoiceVolume(int voice) const {
+    if (m_bSingleVoice) return 1.0f;
+    const int n = m_nUnisonVoices;
+    const int h = n / 2;
+    const bool centre = (n % 2 == 0) ? voice == h : (voice == h || voice == h + 1);
+    return centre ? 1.0f : Parameters()->m_SideVoiceVolume.GetValue(Sources());
+}
+
+namespace {
+
+float Spread(float v, float spread, int voice, float scale, bool single) {
+    if (single) return v;
+    const float hi = Clamp01(v + 0.5f * spread);
+    const float lo = Clamp01(v - 0.5f * spread);
+    return lo + (hi - lo) * static_cast<float>(voice >> 1) * scale;
+}
+
+}  // namespace
+
+float CAdditiveWaveTableSynth::GetVoiceWaveIndex(int voice) {
+    Chunk* c = Parameters();
+    const float v = GetSpreadedParameterValue(c->m_WaveIndex.GetValueClipped(Sources()), 0.0f);
+    return Spread(v, c->m_WaveIndexSpread.GetValue(Sources()), voice, m_fUnisonScale, m_bSingleVoice);
+}
+
+float CAdditiveWaveTableSynth::GetVoicePhase(int voice) const {
+    Chunk* c = Parameters();
+    return Spread(c->m_Phase.GetValueClipped(Sources()), c->m_PhaseSpread.GetValue(Sources()), voice, m_fUnisonScale,
+                  m_bSingleVoice);
+}
+
+float CAdditiveWaveTableSynth::GetVoiceTone(int voice) const {
+    Chunk* c = Parameters();
+    return Spread(c->m_Tone.GetValueClipped(Sources()), c->m_ToneSpread.GetValue(Sources()), voice, m_fUnisonScale,
+                  m_bSingleVoice);
+}
+
+float CAdditiveWaveTableSynth::GetWaveDetune(int voice, float driftDepth) {
+    Chunk* c = Parameters();
+    float* const* sources = Sources();
+    const int i = voice < 0 ? 0 : (voice >= kMaxVoices ? kMaxVoices - 1 : voice);
+    float drift = 0.0f;
+    if (driftDepth > 0.0f) {
+        const float r = c->m_DriftSpeed.GetValue(sources, CMidiSynthEngine::LFOFrequencyTable);
+        const float d = m_fSampleRate / (r * static_cast<float>(BlockLength()));
+        drift = driftDepth * m_driftGenerators[i].NextValue(static_cast<int>(d * 0.45f), static_cast<int>(d * 0.55f), 0.2f);
+    }
+    int32_t detune;
+    if (m_bUnison) {
+        const float half = static_cast<float>(m_nUnisonVoices) * 0.5f;
+        const float distance = std::fabs(static_cast<float>(i) - half);
+        int32_t pos = static_cast<int32_t>(c->m_Detune.GetValue(sources) * 524288.0f * distance * m_fUnisonScale);
+        pos = pos < 0 ? 0 : (pos > (1024 << 8) ? (1024 << 8) : pos);
+        const int32_t at = pos >> 8;
+        const float* curve = m_pDetuneCurve;
+        float m = at >= 1024 ? curve[1024]
+                             : curve[at] + static_cast<float>(pos & 255) * (1.0f / 256.0f) * (curve[at + 1] - curve[at]);
+        if (static_cast<float>(i) < half) m = -m;
+        detune = static_cast<int32_t>(m * 1016.0f + drift * 4096.0f);
+    } else {
+        detune = (static_cast<int32_t>(drift * 4096.0f + 8192.0f) - 8192) >> 3;
+    }
+    return CMidiSynthEngine::CalculatePlaySpeed(detune);
+}
+
+float CAdditiveWaveTableSynth::GetWavePan(int voice) const {
+    Chunk* c = Parameters();
+    float* const* sources = Sources();
+    const float b = c->m_Pan.GetBipolarValue(sources);
+    const float o = VoicePanOffset();
+    float centre;
+    if (c->m_nUnisonVoices >= 128 && m_nUnisonVoices > 0) {
+        const float w = c->m_UnisonWidth.GetValue(sources);
+        centre = o + b - 0.5f - 0.5f * w + w * static_cast<float>(voice) / static_cast<float>(m_nUnisonVoices);
+    } else {
+        centre = o + b - 0.5f;
+    }
+    return Clamp01(centre);
+}
+
+// ---- What the module reads from the voice, the layer and the channel ----
+
+CAdditiveWaveTableSynth::Chunk* CAdditiveWaveTableSynth::Parameters() const {
+    return reinterpret_cast<Chunk*>(m_pParameters);
+}
+
+float* const* CAdditiveWaveTableSynth::Sources() const { return m_pModulators; }
+
+int CAdditiveWaveTableSynth::BlockLength() const {
+    return m_nTickLength < 0 ? 0 : (m_nTickLength > kBufferFrames ? kBufferFrames : m_nTickLength);
+}
+
+const int32_t* CAdditiveWaveTableSynth::TuneTable() const {
+    return m_pTuneTable != nullptr ? m_pTuneTable : kEqualTemperament.m_Table;
+}
+
+int CAdditiveWaveTableSynth::LayerTuningOffset() const { return m_pLayer != nullptr ? m_pLayer->GetCoarseTuning() : 64; }
+
+int CAdditiveWaveTableSynth::PitchBend() const {
+    return m_pLayer != nullptr ? m_pLayer->GetPitchBendSemitones(m_nChannel) : 0;
+}
+
+int CAdditiveWaveTableSynth::VoiceMode() const { return m_pLayer != nullptr ? m_pLayer->GetVoiceTriggerMode() : 0; }
+
+uint32_t CAdditiveWaveTableSynth::NextLayerRandom() {
+    if (m_pLayer == nullptr) return 0;
+    uint32_t& seed = m_pLayer->GetRandomState();
+    seed = seed * 196314165u + 907633515u;
+    return seed;
+}
+
+float CAdditiveWaveTableSynth::VoicePanOffset() const { return m_pOwner != nullptr ? m_pOwner->GetPanOffset() : 0.5f; }
+
+// ---- Resources and noise ----
+
+const float* CAdditiveWaveTableSynth::NoiseFrom() {
+    return m_pChannel->AdvanceDenormalNoise(2 * BlockLength());
+}
+
+bool CAdditiveWaveTableSynth::ExitIfResourceNotLoaded(const CResourceObject* resource, bool addOutput) {
+    if (resource != nullptr && resource->IsLoaded()) return false;
+    if (!addOutput) {
+        const int n = BlockLength();
+        COscillatorKernels::WriteNoiseStereo(GetOutputBuffer(false), NoiseFrom(), n);
+    }
+    return true;
+}

@@ -1,0 +1,174 @@
+// The oscillator module of a voice: up to sixteen unison voices of a waveform, wavetable or the side-chain input, plus a sub-oscillator or noise.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/oscillators/COscillatorKernels.h"
+#include "engine/CDriftGenerator.h"
+#include "engine/CMIDISynth.h"
+#include "foundation/EngineStructures.h"
+
+class CMidiSynthEngine;
+class CMidiChannel;
+class CMidiLayer;
+class CComplexMidiSynth;
+class CResourceObject;
+class CPeriodicWaveTable;
+struct SNoiseModel;
+
+// Render thread only. Every index taken from the preset (unison count, wave type, algorithm,
+// detune curve, sub mode, waveform and noise model numbers) is brought inside the arrays it
+// selects before use; the buffers are allocated by the constructor.
+class CAdditiveWaveTableSynth : public CMIDISynth {
+public:
+    static constexpr int kMaxVoices = 16;
+    static constexpr int kBufferFrames = 1024;
+
+    CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
+                            CComplexMidiSynth* owner);
+    ~CAdditiveWaveTableSynth() override;
+
+    CAdditiveWaveTableSynth(const CAdditiveWaveTableSynth&) = delete;
+    CAdditiveWaveTableSynth& operator=(const CAdditiveWaveTableSynth&) = delete;
+
+    void OnNoteOn(short note, short velocity) override;
+    void OnNoteOff(short velocity) override;
+    void SetPlaybackRate(long rate) override;
+    void UpdateDiscreteParameters() override;
+    void UpdateFunctionPointers() override;
+    void AllocateResources() override {}
+    void ReleaseResources() override {}
+
+    // The layer's tune table (128 pitches in 1/128 semitone); null gives equal temperament.
+    void SetTuneTable(const int32_t* table) { m_pTuneTable = table; }
+
+    // ---- Pitch ----
+    double UpdatePlaySpeed(int voice);
+    double UpdateSubPlaySpeed();
+    // The high-note fade: 1 below the fade, 0 above it, linear over the twelve semitones between.
+    float getScalingVolume() const;
+    float GetWaveVolume(int voice) const { (void)voice; return getScalingVolume(); }
+
+    // ---- Unison ----
+    int GetLastWaveIndex() const { return m_nUnisonVoices + 1; }
+    float GetVoiceVolume(int voice) const;
+    float GetVoiceWaveIndex(int voice);
+    float GetVoicePhase(int voice) const;
+    float GetVoiceTone(int voice) const;
+    float GetWaveDetune(int voice, float driftDepth);
+    float GetWavePan(int voice) const;
+
+    // True when the resource is not loaded; the replacing render has then written noise.
+    bool ExitIfResourceNotLoaded(const CResourceObject* resource, bool addOutput);
+
+    // ---- Render pairs ----
+    void ReSample2Point_Add();
+    void ReSampleAddOutput2Point_Add();
+    void ReSample2Point_FM();
+    void ReSampleAddOutput2Point_FM();
+    void ReSample2Point_PM();
+    void ReSampleAddOutput2Point_PM();
+    void ResampleWavetable_Add();
+    void ResampleAddOutputWavetable_Add();
+    void ResampleWavetable_FM();
+    void ResampleAddOutputWavetable_FM();
+    void ResampleWavetable_PM();
+    void ResampleAddOutputWavetable_PM();
+    void ReSampleAudioInput();
+    void ReSampleAddOutputAudioInput();
+
+    void Render2Point_Add_StereoVariable(bool addOutput);
+    void Render2Point_FM_StereoVariable(bool addOutput);
+    void Render2Point_PM_StereoVariable(bool addOutput);
+    void RenderWavetableStereo_Add_Variable(bool addOutput);
+    void RenderWavetableStereo_PM_Variable(bool addOutput);
+    void RenderWavetableStereo_FM_Variable(bool addOutput);
+    void ReSampleAudioInput(bool addOutput);
+
+    // ---- Sub-oscillator and noise ----
+    void RenderSubOscillator();
+    void RenderNoise(float cutoff, float* output, int count, float volume, float step);
+    void PickNoiseSegment(SNoiseModel* model);
+    // The noise read step per output sample at a rate: 1 / (rate / 44100) for rates of 44100 Hz
+    // and above (integer quotient), 44100 / rate below.
+    static float NoiseIncrement(int rate);
+
+    // ---- State, public for the voice graph's hand-over and for tests ----
+    int32_t m_nUnisonVoices;
+    float m_fUnisonScale;
+    bool m_bSingleVoice;
+    bool m_bUnison;
+    const float* m_pDetuneCurve;
+    int32_t m_nWaveTypeCache;
+    int32_t m_nModulationTypeCache;
+    int32_t m_nSubModeCache;
+    bool m_bBypassCache;
+    bool m_bRandomPhase;
+    float m_fDriftDepth;
+    double m_dPlaySpeed;
+    int32_t m_nNotePitch;
+    CDriftGenerator m_driftGenerators[kMaxVoices];
+
+    uint32_t m_nVoicePhase[kMaxVoices];
+    int32_t m_nPrevIncrement[kMaxVoices];
+    float m_fPrevVolume[kMaxVoices];
+    float m_fPrevPan[kMaxVoices];
+    int32_t m_nPrevLevel1[kMaxVoices];
+    int32_t m_nPrevLevel2[kMaxVoices];
+    int32_t m_nPrevLevel3[kMaxVoices];
+    int32_t m_nPrevBend[kMaxVoices];
+    int32_t m_nPrevPhaseOffset[kMaxVoices];
+    float m_fPrevShape[kMaxVoices];
+    float m_fPrevWaveIndex[kMaxVoices];
+    float m_fHeldSample[kMaxVoices];
+    float m_fHeldSample2[kMaxVoices];
+
+    float* m_pSubBuffer;
+    float* m_pModBuffer;
+    float m_fPrevSubVolume;
+    float m_fPrevSubPan;
+    float m_fSubHeldSample;
+    uint32_t m_nSubPhase;
+    int32_t m_nPrevSubLevel;
+    int32_t m_nPrevSubIncrement;
+    bool m_bSubSilent;
+    SNoiseModel* m_pNoiseModel;
+    float m_fNoisePos;
+    float m_fNoiseEnd;
+    uint32_t m_nNoiseSeed;
+    float m_fNoiseFilterState;
+    int32_t m_nSideChainInput;
+
+private:
+    using Chunk = SAdditiveWaveTableChunk;
+    enum eFamily { eFamilyAdd = 0, eFamilyFM = 1, eFamilyPM = 2 };
+
+    Chunk* Parameters() const;
+    float* const* Sources() const;
+    int BlockLength() const;
+    // The equal-tempered table stands in while the layer has none.
+    const int32_t* TuneTable() const;
+    int LayerTuningOffset() const;
+    int PitchBend() const;
+    int VoiceMode() const;
+    uint32_t NextLayerRandom();
+    float VoicePanOffset() const;
+    // The unison count N from the raw parameter, limited to the sixteen voice slots.
+    int ReadUnisonVoices() const;
+    void RefreshUnison();
+    // The channel's anti-denormal noise for this tick (the cursor advances).
+    const float* NoiseFrom();
+    double PlaySpeedBase(int* notePitch) const;
+
+    // One block of the single-waveform or wavetable voices.
+    void RenderVoices(eFamily family, bool wavetable, bool addOutput);
+    // The sub mixed in with its pan ramp, or the modulation buffer multiplied by it.
+    void FinishAdd(bool direct, bool addOutput);
+
+    void* m_pSubBufferRaw;
+    void* m_pModBufferRaw;
+    void* m_pScratchRaw;
+    uint32_t* m_pPhases;
+    float* m_pSamples;
+    const int32_t* m_pTuneTable;
+};

@@ -1,0 +1,252 @@
+// The oscillator's unison voice loop over single waveforms and wavetables, and the two-point render pairs.
+#include <cmath>
+
+#include "dsp/filters_effects/CDSPHelpers.h"
+#include "dsp/oscillators/CAdditiveWaveTableSynth.h"
+#include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/CWavesequence.h"
+#include "dsp/oscillators/eBasicOscWaveTypes.h"
+#include "dsp/oscillators/eOscRuntimeAlgorithms.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+
+namespace {
+
+constexpr uint32_t kPhaseMask = COscillatorKernels::kPhaseMask;
+
+inline int32_t ToInt(double x) {
+    const double limit = 2147483000.0;
+    return static_cast<int32_t>(x > limit ? limit : (x < -limit ? -limit : x));
+}
+
+// The waveform a wave type plays: its own number above 4, else the built-in tables.
+int WaveformFor(int type, int waveformNumber) {
+    if (static_cast<uint32_t>(type) > 4u) return waveformNumber;
+    return type == 4 ? 3 : type;
+}
+
+}  // namespace
+
+void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool addOutput) {
+    Chunk* c = Parameters();
+    float* const* sources = Sources();
+    CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
+    const int n = BlockLength() > kBufferFrames ? kBufferFrames : BlockLength();
+    const int pairs = n & ~1;  // odd blocks leave their last frame untouched
+    const float inv = 1.0f / static_cast<float>(n > 0 ? n : 1);
+    const float volume = c->m_Volume.GetValue(sources);
+    const int voices = GetLastWaveIndex();
+    const float driftAmount = c->m_DriftAmount.GetValue(sources);
+    const int algorithm = c->m_nAlgorithm >> 7;
+    const int type = c->m_nWaveType >> 7;
+
+    // The resource and the storage the reads use.
+    const CPeriodicWaveTable* table = nullptr;
+    const CWavesequence* sequence = nullptr;
+    if (manager == nullptr) {
+        ExitIfResourceNotLoaded(nullptr, addOutput);
+        return;
+    }
+    if (wavetable) {
+        sequence = manager->GetWavesequence(c->m_nWaveformNumber);
+        const bool usable = sequence != nullptr && sequence->m_Frames.size() >= 2 && sequence->m_pFrameLevels != nullptr &&
+                            sequence->m_pFrameLevels[0] != nullptr;
+        if (ExitIfResourceNotLoaded(usable ? sequence : nullptr, addOutput)) return;
+        table = sequence->m_Frames[0];
+    } else {
+        table = manager->GetWavetable(WaveformFor(type, c->m_nWaveformNumber));
+        const bool usable = table != nullptr && table->m_pLevels != nullptr;
+        if (ExitIfResourceNotLoaded(usable ? table : nullptr, addOutput)) return;
+    }
+    const int32_t span = wavetable ? (static_cast<int32_t>(sequence->m_Frames.size()) - 2) * 16384 : 0;
+
+    const bool direct = family != eFamilyAdd || c->m_nModulationType < 128;
+    float* output = GetOutputBuffer(false);
+    float* target = direct ? output : m_pModBuffer;
+    const float levelOffset = m_pChannel->GetOverSamplePitchOffset();
+    const float rateRatio = m_fReciprocalSampleRate * table->m_fSamplingRate;
+    const float cycle = static_cast<float>(COscillatorKernels::kCycleLength) * 65536.0f;
+
+    for (int i = 0; i < voices; ++i) {
+        const float tone = GetVoiceTone(i);
+        const float phase = GetVoicePhase(i);
+        const double speed = UpdatePlaySpeed(i);
+        const bool keep = family == eFamilyAdd ? (i > 0 || (direct && addOutput)) : (i > 0 || addOutput);
+
+        const float vt = volume * GetWaveVolume(i) * GetVoiceVolume(i);
+        const float vs = m_fPrevVolume[i] >= 0.0f ? m_fPrevVolume[i] : vt;
+        const float pan = GetWavePan(i);
+        const float ps = m_fPrevPan[i] >= 0.0f ? m_fPrevPan[i] : pan;
+        const float detune = GetWaveDetune(i, 0.25f * driftAmount);
+        const float s = static_cast<float>(speed * static_cast<double>(rateRatio) * static_cast<double>(detune));
+        const float lp = s > 1e-5f ? 17.31234f * std::log(s) : -199.31567f;
+        const float e = table->m_fInverseInterval * lp;
+
+        const int32_t i1 = ToInt(static_cast<double>(s) * 65536.0);
+        const int32_t i0 = m_nPrevIncrement[i] >= 0 ? m_nPrevIncrement[i] : i1;
+        const int32_t j = static_cast<int32_t>(inv * static_cast<float>(i1 - i0));
+        const int32_t o1 = static_cast<int32_t>(phase * cycle);
+        const int32_t o0 = m_nPrevPhaseOffset[i] >= 0 ? m_nPrevPhaseOffset[i] : o1;
+
+        int runtime = eOscRuntimeSingle;
+        int l1 = 0, l2 = 0, l3 = 0;
+        float g1 = 1.0f, g2 = 1.0f, g3 = 1.0f;
+        int waveIndex = type;
+        if (wavetable)
+            CDSPHelpers::GetAlgorithmDetails(algorithm, tone, phase, e, runtime, l1, l2, l3, g1, g2, g3, levelOffset);
+        else
+            CDSPHelpers::GetAlgorithmDetails(type, waveIndex, algorithm, tone, phase, e, runtime, l1, l2, l3, g1, g2, g3,
+                                             levelOffset);
+
+        SOscillatorReadBlock b;
+        b.m_nCount = pairs;
+        b.m_nRampLength = n > 0 ? n : 1;
+        b.m_nPhase = m_nVoicePhase[i] & kPhaseMask;
+        b.m_nIncrement = i0;
+        b.m_nIncrementStep = j;
+        b.m_nRuntime = runtime;
+        b.m_nLevel[0] = l1;
+        b.m_nLevel[1] = l2;
+        b.m_nLevel[2] = l3;
+        b.m_nPrevLevel[0] = m_nPrevLevel1[i];
+        b.m_nPrevLevel[1] = m_nPrevLevel2[i];
+        b.m_nPrevLevel[2] = m_nPrevLevel3[i];
+        b.m_fGain[0] = g1;
+        b.m_fGain[1] = g2;
+        b.m_fGain[2] = g3;
+        b.m_nPulseOffset0 = o0;
+        b.m_nPulseOffset1 = o1;
+
+        // Shape and bend targets of the algorithms that have them.
+        float shape1 = 0.0f;
+        int32_t bend1 = -1;
+        if (runtime == eOscRuntimeWindowedSync) {
+            shape1 = std::exp2(4.0f * phase) / 2048.0f;
+            const int window = algorithm - 9;
+            b.m_pSyncWindow = CMidiSynthEngine::syncWindows[window < 0 ? 0 : (window > 4 ? 4 : window)];
+        } else if (runtime == eOscRuntimeSync) {
+            shape1 = std::exp2(6.0f * phase) / 2048.0f;
+        } else if (runtime == eOscRuntimeBitDepth) {
+            if (wavetable) {
+                const int32_t v = static_cast<int32_t>(phase * 16256.0f);
+                const float* t = CMidiSynthEngine::BitDepthTable;
+                shape1 = v < 1 ? t[0] : (v > 16255 ? t[127] : t[v >> 7] + static_cast<float>(v & 127) * t[128 + (v >> 7)]);
+            } else {
+                shape1 = c->m_Phase.GetValue(sources, CMidiSynthEngine::BitDepthTable);
+            }
+        } else if (runtime == eOscRuntimeBend) {
+            bend1 = CDSPHelpers::GetBendParameter(algorithm, phase);
+        }
+        b.m_fShape1 = shape1;
+        b.m_fShape0 = m_fPrevShape[i] != 0.0f ? m_fPrevShape[i] : shape1;
+        b.m_nBend1 = bend1;
+        b.m_nBend0 = m_nPrevBend[i] != -1 ? m_nPrevBend[i] : bend1;
+
+        if (wavetable) {
+            const float index = GetVoiceWaveIndex(i);
+            int32_t p1 = static_cast<int32_t>(static_cast<float>(span) * index);
+            int32_t p0 = m_fPrevWaveIndex[i] >= 0.0f ? static_cast<int32_t>(static_cast<float>(span) * m_fPrevWaveIndex[i]) : p1;
+            p1 = p1 < 0 ? 0 : (p1 > span ? span : p1);
+            p0 = p0 < 0 ? 0 : (p0 > span ? span : p0);
+            b.m_pFrameLevels = sequence->m_pFrameLevels;
+            b.m_nPosition0 = p0;
+            b.m_nPosition1 = p1;
+            m_fPrevWaveIndex[i] = index;
+        } else {
+            b.m_pLevels = table->m_pLevels;
+        }
+        if (family == eFamilyFM) {
+            b.m_nModulation = 1;
+            b.m_pModulation = m_pSubBuffer;
+            b.m_fIncrement0 = static_cast<float>(m_nPrevIncrement[i] >= 0 ? m_nPrevIncrement[i] : i1);
+            b.m_fIncrement1 = static_cast<float>(i1);
+        } else if (family == eFamilyPM) {
+            b.m_nModulation = 2;
+            b.m_pModulation = m_pSubBuffer;
+        }
+
+        const float gL = vs * (1.0f - ps);
+        const float gR = vs * ps;
+        const float dL = (vt * (1.0f - pan) - gL) * inv;
+        const float dR = (vt * pan - gR) * inv;
+
+        if (vt == 0.0f && vs == 0.0f) {
+            // Silent: the phase moves on as rendering would have moved it.
+            if (family == eFamilyFM)
+                m_nVoicePhase[i] = COscillatorKernels::AdvancePhaseFM(b.m_nPhase, b.m_fIncrement0, b.m_fIncrement1,
+                                                                      b.m_nRampLength, m_pSubBuffer, pairs);
+            else
+                m_nVoicePhase[i] = COscillatorKernels::AdvancePhase(b.m_nPhase, i0, j, pairs);
+            if (!keep) COscillatorKernels::WriteNoiseStereo(target, NoiseFrom(), n);
+        } else if (pairs > 0) {
+            // One frame of lag: the first frame plays the sample held from the last block.
+            m_pSamples[0] = m_fHeldSample[i];
+            COscillatorKernels::RenderSamples(b, m_pPhases, m_pSamples + 1);
+            COscillatorKernels::MixStereo(target, m_pSamples, pairs, gL, dL, gR, dR, keep);
+            m_fHeldSample[i] = m_pSamples[pairs];
+            m_nVoicePhase[i] = b.m_nPhase;
+        }
+
+        m_nPrevPhaseOffset[i] = o1;
+        m_nPrevLevel1[i] = l1;
+        m_nPrevLevel2[i] = l2;
+        m_nPrevLevel3[i] = l3;
+        m_nPrevIncrement[i] = i1;
+        m_fPrevVolume[i] = vt;
+        m_fPrevPan[i] = pan;
+        if (runtime == eOscRuntimeWindowedSync || runtime == eOscRuntimeSync || runtime == eOscRuntimeBitDepth)
+            m_fPrevShape[i] = shape1;
+        if (runtime == eOscRuntimeBend) m_nPrevBend[i] = bend1;
+    }
+    if (family == eFamilyAdd) FinishAdd(direct, addOutput);
+}
+
+void CAdditiveWaveTableSynth::FinishAdd(bool direct, bool addOutput) {
+    const int n = BlockLength() > kBufferFrames ? kBufferFrames : BlockLength();
+    float* output = GetOutputBuffer(false);
+    if (!direct) {
+        COscillatorKernels::MultiplyStereo(output, m_pModBuffer, m_pSubBuffer, n, addOutput);
+        return;
+    }
+    if (m_bSubSilent) return;
+    const float q1 = Parameters()->m_Pan.GetValue(Sources());
+    const float q0 = m_fPrevSubPan >= 0.0f ? m_fPrevSubPan : q1;
+    COscillatorKernels::AddPannedMono(output, m_pSubBuffer, n, q0, (q1 - q0) / static_cast<float>(n > 0 ? n : 1));
+    m_fPrevSubPan = q1;
+}
+
+void CAdditiveWaveTableSynth::Render2Point_Add_StereoVariable(bool addOutput) { RenderVoices(eFamilyAdd, false, addOutput); }
+void CAdditiveWaveTableSynth::Render2Point_FM_StereoVariable(bool addOutput) { RenderVoices(eFamilyFM, false, addOutput); }
+void CAdditiveWaveTableSynth::Render2Point_PM_StereoVariable(bool addOutput) { RenderVoices(eFamilyPM, false, addOutput); }
+
+void CAdditiveWaveTableSynth::ReSample2Point_Add() {
+    UpdateCurrentNote();
+    RenderSubOscillator();
+    Render2Point_Add_StereoVariable(false);
+}
+void CAdditiveWaveTableSynth::ReSampleAddOutput2Point_Add() {
+    UpdateCurrentNote();
+    RenderSubOscillator();
+    Render2Point_Add_StereoVariable(true);
+}
+void CAdditiveWaveTableSynth::ReSample2Point_FM() {
+    UpdateCurrentNote();
+    RenderSubOscillator();
+    Render2Point_FM_StereoVariable(false);
+}
+void CAdditiveWaveTableSynth::ReSampleAddOutput2Point_FM() {
+    UpdateCurrentNote();
+    RenderSubOscillator();
+    Render2Point_FM_StereoVariable(true);
+}
+void CAdditiveWaveTableSynth::ReSample2Point_PM() {
+    UpdateCurrentNote();
+    RenderSubOscillator();
+    Render2Point_PM_StereoVariable(false);
+}
+void CAdditiveWaveTableSynth::ReSampleAddOutput2Point_PM() {
+    UpdateCurrentNote();
+    RenderSubOscillator();
+    Render2Point_PM_StereoVariable(true);
+}

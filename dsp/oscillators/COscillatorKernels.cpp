@@ -1,0 +1,354 @@
+// The oscillator's sample loops: phases, two-point mip-level reads per run-time algorithm, and the gain and pan stages.
+#include "dsp/oscillators/COscillatorKernels.h"
+
+#include <cmath>
+
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/eOscRuntimeAlgorithms.h"
+#include "engine/CMidiSynthEngine.h"
+
+namespace {
+
+constexpr float kInv256 = 1.0f / 256.0f;
+constexpr float kInv65536 = 1.0f / 65536.0f;
+constexpr float kInv16384 = 1.0f / 16384.0f;
+
+// A float that becomes an int without leaving int32's range (modulation can be large).
+inline int32_t SafeInt(float x) {
+    const float limit = 1073741824.0f;
+    x = x > limit ? limit : x;
+    x = x < -limit ? -limit : x;
+    return static_cast<int32_t>(x);
+}
+
+// Where a read at (level, u) finds its two points and how it weighs them; both frames of a
+// wavetable pair share it.
+struct SPointIndex {
+    int32_t m_nOffset;
+    float m_fW0, m_fW1, m_fBeta;
+};
+
+inline SPointIndex IndexOf(int32_t level, uint32_t u) {
+    const int32_t j = level >> 16;
+    const uint32_t x = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[j]) * u;
+    const uint32_t k = x >> 16;
+    // The weights of LinearTable2 row r, which are exactly (1 - r/256, r/256).
+    const float w1 = static_cast<float>((x >> 8) & 255u) * kInv256;
+    return {CWaveTableManager::sWaveformStarts[j] + 2 * static_cast<int32_t>(k), 1.0f - w1, w1,
+            static_cast<float>(level & 0xFFFF) * kInv65536};
+}
+
+inline float Fetch(const float* storage, const SPointIndex& i) {
+    const float* p = storage + i.m_nOffset;
+    return i.m_fW0 * (p[0] + i.m_fBeta * p[1]) + i.m_fW1 * (p[2] + i.m_fBeta * p[3]);
+}
+
+// Reads level i (0..2) at phase step q; levels and wavetable position either stay or move
+// linearly over the block.
+template <bool kWavetable, bool kMovingLevels, bool kMovingPosition>
+struct SReader {
+    const float* m_pLevels;
+    const float* const* m_pFrames;
+    int32_t m_nLevel[3];
+    int32_t m_nLevelStep[3];
+    int32_t m_nPosition;
+    int32_t m_nPositionStep;
+
+    inline float operator()(int i, int32_t q, uint32_t u) const {
+        const int32_t level = kMovingLevels ? m_nLevel[i] + q * m_nLevelStep[i] : m_nLevel[i];
+        const SPointIndex index = IndexOf(level, u);
+        if constexpr (!kWavetable) {
+            return Fetch(m_pLevels, index);
+        } else {
+            const int32_t p = kMovingPosition ? m_nPosition + q * m_nPositionStep : m_nPosition;
+            const int32_t k = p >> 14;
+            const float w = static_cast<float>(p & 0x3FFF) * kInv16384;
+            return (1.0f - w) * Fetch(m_pFrames[k], index) + w * Fetch(m_pFrames[k + 1], index);
+        }
+    }
+};
+
+// A curve of 2049 points read at point phase >> 16 with linear interpolation.
+inline float ReadCurve(const float* curve, uint32_t phase) {
+    const uint32_t i = phase >> 16;
+    const float f = static_cast<float>(phase & 0xFFFFu) * kInv65536;
+    return curve[i] + f * (curve[i + 1] - curve[i]);
+}
+
+template <class R>
+void RunAlgorithm(const SOscillatorReadBlock& b, const uint32_t* phases, float* out, const R& read) {
+    const int32_t n = b.m_nCount;
+    const float inv = 1.0f / static_cast<float>(b.m_nRampLength);
+    switch (b.m_nRuntime) {
+        case eOscRuntimeTwoLevels:
+        case eOscRuntimePhaseShaped: {
+            const float g1 = b.m_fGain[0], g2 = b.m_fGain[1];
+            for (int32_t q = 0; q < n; ++q) {
+                const uint32_t u = phases[q] >> 11;
+                out[q] = g2 * read(1, q, u) + g1 * read(0, q, u);
+            }
+            break;
+        }
+        case eOscRuntimeThreeLevels: {
+            const float g1 = b.m_fGain[0], g2 = b.m_fGain[1], g3 = b.m_fGain[2];
+            for (int32_t q = 0; q < n; ++q) {
+                const uint32_t u = phases[q] >> 11;
+                out[q] = g3 * read(2, q, u) + g2 * read(1, q, u) + g1 * read(0, q, u);
+            }
+            break;
+        }
+        case eOscRuntimePulse: {
+            const int32_t o0 = b.m_nPulseOffset0;
+            const int32_t d = static_cast<int32_t>(static_cast<float>(b.m_nPulseOffset1 - o0) * inv);
+            for (int32_t q = 0; q < n; ++q) {
+                const uint32_t phase = phases[q];
+                const uint32_t shifted = (phase + static_cast<uint32_t>(o0 + q * d)) & COscillatorKernels::kPhaseMask;
+                out[q] = read(1, q, phase >> 11) - read(1, q, shifted >> 11);
+            }
+            break;
+        }
+        case eOscRuntimeWindowedSync: {
+            const float step = (b.m_fShape1 - b.m_fShape0) * inv;
+            const float* window = b.m_pSyncWindow;
+            for (int32_t q = 0; q < n; ++q) {
+                const uint32_t phase = phases[q];
+                const float ratio = b.m_fShape0 + static_cast<float>(q) * step;
+                const uint32_t u = static_cast<uint32_t>(SafeInt(ratio * static_cast<float>(phase))) & 0xFFFFu;
+                out[q] = ReadCurve(window, phase) * read(1, q, u);
+            }
+            break;
+        }
+        case eOscRuntimeSync: {
+            const float step = (b.m_fShape1 - b.m_fShape0) * inv;
+            for (int32_t q = 0; q < n; ++q) {
+                const uint32_t phase = phases[q];
+                const float ratio = b.m_fShape0 + static_cast<float>(q) * step;
+                const int32_t fast = SafeInt(ratio * static_cast<float>(phase));
+                const uint32_t u = fast >= 0 && fast < 65536 ? static_cast<uint32_t>(fast) : 0u;
+                out[q] = read(1, q, u);
+            }
+            break;
+        }
+        case eOscRuntimeBend: {
+            const int32_t b0 = b.m_nBend0;
+            const int32_t pairStep = static_cast<int32_t>(2.0f * static_cast<float>(b.m_nBend1 - b0) * inv);
+            for (int32_t q = 0; q < n; ++q) {
+                const uint32_t phase = phases[q];
+                int32_t bend = b0 + (q >> 1) * pairStep;
+                bend = bend < 0 ? 0 : (bend > 131071 ? 131071 : bend);
+                const int32_t t = bend >> 16;
+                const float blend = static_cast<float>(bend & 0xFFFF) * kInv65536;
+                const float a = ReadCurve(CMidiSynthEngine::phaseWarpTables[t], phase);
+                const float c = ReadCurve(CMidiSynthEngine::phaseWarpTables[t + 1], phase);
+                out[q] = read(1, q, static_cast<uint32_t>(a + blend * (c - a)));
+            }
+            break;
+        }
+        case eOscRuntimeBitDepth: {
+            const float delta = 2.0f * (b.m_fShape1 - b.m_fShape0) * inv;
+            for (int32_t q = 0; q < n; ++q) {
+                const float steps = b.m_fShape0 + static_cast<float>(q >> 1) * delta;
+                const float next = steps + delta;
+                const float v = read(1, q, phases[q] >> 11);
+                out[q] = static_cast<float>(SafeInt(next * v)) / steps;
+            }
+            break;
+        }
+        default:
+            for (int32_t q = 0; q < n; ++q) out[q] = read(1, q, phases[q] >> 11);
+            break;
+    }
+}
+
+template <bool kWavetable, bool kMovingLevels, bool kMovingPosition>
+void RunWith(const SOscillatorReadBlock& b, const uint32_t* phases, float* out, const int32_t* start,
+             const int32_t* step, int32_t position, int32_t positionStep) {
+    SReader<kWavetable, kMovingLevels, kMovingPosition> r{b.m_pLevels, b.m_pFrameLevels, {start[0], start[1], start[2]},
+                                                          {step[0], step[1], step[2]}, position, positionStep};
+    RunAlgorithm(b, phases, out, r);
+}
+
+// The common case in passes: point indexes and weights for the whole block (vector code), the
+// point loads (scalar: the targets have no gather), then the blend (vector code).
+void ReadConstantLevel(const float* storage, int32_t level, const uint32_t* __restrict phases,
+                       float* __restrict out, int32_t n) {
+    const int32_t j = level >> 16;
+    const uint32_t length = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[j]);
+    const float* base = storage + CWaveTableManager::sWaveformStarts[j];
+    const float beta = static_cast<float>(level & 0xFFFF) * kInv65536;
+    alignas(32) int32_t offsets[COscillatorKernels::kMaxFrames];
+    alignas(32) float weights[COscillatorKernels::kMaxFrames];
+    alignas(32) float first[COscillatorKernels::kMaxFrames];
+    alignas(32) float second[COscillatorKernels::kMaxFrames];
+    for (int32_t q = 0; q < n; ++q) {
+        const uint32_t x = length * (phases[q] >> 11);
+        offsets[q] = 2 * static_cast<int32_t>(x >> 16);
+        weights[q] = static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * kInv256;
+    }
+    for (int32_t q = 0; q < n; ++q) {
+        const float* p = base + offsets[q];
+        first[q] = p[0] + beta * p[1];
+        second[q] = p[2] + beta * p[3];
+    }
+    for (int32_t q = 0; q < n; ++q) out[q] = (1.0f - weights[q]) * first[q] + weights[q] * second[q];
+}
+
+}  // namespace
+
+float COscillatorKernels::ReadPoint(const float* storage, int32_t level, uint32_t u) {
+    return Fetch(storage, IndexOf(level, u));
+}
+
+uint32_t COscillatorKernels::AdvancePhase(uint32_t phase, int32_t increment, int32_t step, int32_t count) {
+    // Masked additions in 32-bit wrapping arithmetic equal one masked closed form.
+    const uint32_t n = static_cast<uint32_t>(count);
+    const uint32_t triangle = n == 0 ? 0u : (n * (n - 1u)) / 2u;
+    return (phase + n * static_cast<uint32_t>(increment) + triangle * static_cast<uint32_t>(step)) & kPhaseMask;
+}
+
+uint32_t COscillatorKernels::AdvancePhaseFM(uint32_t phase, float increment0, float increment1, int32_t rampLength,
+                                            const float* modulation, int32_t count) {
+    const float step = (increment1 - increment0) / static_cast<float>(rampLength);
+    for (int32_t f = 0; f < count; ++f) {
+        const float h = increment0 + static_cast<float>(f) * step;
+        phase = (phase + static_cast<uint32_t>(SafeInt(h * modulation[f]))) & kPhaseMask;
+    }
+    return phase;
+}
+
+void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases, float* samples) {
+    const int32_t n = b.m_nCount > kMaxFrames ? kMaxFrames : b.m_nCount;
+    b.m_nCount = n;
+    if (n <= 0) return;
+    const int32_t ramp = b.m_nRampLength > 0 ? b.m_nRampLength : 1;
+    b.m_nRampLength = ramp;
+
+    // Phases of every step.
+    uint32_t phase = b.m_nPhase & kPhaseMask;
+    if (b.m_nModulation == 1) {
+        const float step = (b.m_fIncrement1 - b.m_fIncrement0) / static_cast<float>(ramp);
+        for (int32_t q = 0; q < n; ++q) {
+            phases[q] = phase;
+            const float h = b.m_fIncrement0 + static_cast<float>(q) * step;
+            phase = (phase + static_cast<uint32_t>(SafeInt(h * b.m_pModulation[q]))) & kPhaseMask;
+        }
+    } else {
+        const uint32_t i0 = static_cast<uint32_t>(b.m_nIncrement);
+        const uint32_t j = static_cast<uint32_t>(b.m_nIncrementStep);
+        for (int32_t q = 0; q < n; ++q) {
+            const uint32_t uq = static_cast<uint32_t>(q);
+            phases[q] = (phase + uq * i0 + ((uq * (uq - 1u)) >> 1) * j) & kPhaseMask;
+        }
+        phase = AdvancePhase(phase, b.m_nIncrement, b.m_nIncrementStep, n);
+        if (b.m_nModulation == 2) {
+            const float cycle = static_cast<float>(kCycleLength) * 65536.0f;
+            for (int32_t q = 0; q < n; ++q)
+                phases[q] = (phases[q] + static_cast<uint32_t>(SafeInt(cycle * b.m_pModulation[q]))) & kPhaseMask;
+        }
+    }
+    b.m_nPhase = phase;
+
+    // Which levels move: level 2 always may; the phase-shaped difference moves level 1 with it,
+    // the three-level form level 3. A start of 0 is none.
+    int32_t start[3], step[3];
+    bool mayMove[3] = {b.m_nRuntime == eOscRuntimePhaseShaped, true, b.m_nRuntime == eOscRuntimeThreeLevels};
+    bool moving = false;
+    for (int i = 0; i < 3; ++i) {
+        const int32_t target = b.m_nLevel[i];
+        const int32_t prev = b.m_nPrevLevel[i];
+        if (mayMove[i] && prev != 0 && prev != target) {
+            start[i] = prev;
+            step[i] = (target - prev) / ramp;
+            moving = true;
+        } else {
+            start[i] = target;
+            step[i] = 0;
+        }
+    }
+    if (b.m_pFrameLevels == nullptr) {
+        if (!moving && b.m_nRuntime == eOscRuntimeSingle) {
+            ReadConstantLevel(b.m_pLevels, start[1], phases, samples, n);
+            return;
+        }
+        if (moving)
+            RunWith<false, true, false>(b, phases, samples, start, step, 0, 0);
+        else
+            RunWith<false, false, false>(b, phases, samples, start, step, 0, 0);
+        return;
+    }
+    const int32_t p0 = b.m_nPosition0, p1 = b.m_nPosition1;
+    const bool movingPosition = p0 != p1;
+    const int32_t positionStep = movingPosition ? (p1 - p0) / ramp : 0;
+    const int32_t position = movingPosition ? p0 : p1;
+    if (moving) {
+        if (movingPosition)
+            RunWith<true, true, true>(b, phases, samples, start, step, position, positionStep);
+        else
+            RunWith<true, true, false>(b, phases, samples, start, step, position, positionStep);
+    } else {
+        if (movingPosition)
+            RunWith<true, false, true>(b, phases, samples, start, step, position, positionStep);
+        else
+            RunWith<true, false, false>(b, phases, samples, start, step, position, positionStep);
+    }
+}
+
+void COscillatorKernels::MixStereo(float* __restrict out, const float* __restrict source, int32_t count, float gainL,
+                                   float stepL, float gainR, float stepR, bool add) {
+    if (add) {
+        for (int32_t f = 0; f < count; ++f) {
+            const float x = source[f];
+            const float ff = static_cast<float>(f);
+            out[2 * f] += (gainL + ff * stepL) * x;
+            out[2 * f + 1] += (gainR + ff * stepR) * x;
+        }
+    } else {
+        for (int32_t f = 0; f < count; ++f) {
+            const float x = source[f];
+            const float ff = static_cast<float>(f);
+            out[2 * f] = (gainL + ff * stepL) * x;
+            out[2 * f + 1] = (gainR + ff * stepR) * x;
+        }
+    }
+}
+
+void COscillatorKernels::MixMono(float* __restrict out, const float* __restrict source, int32_t count, float gain,
+                                 float step, float offset) {
+    for (int32_t f = 0; f < count; ++f) out[f] = offset + (gain + static_cast<float>(f) * step) * source[f];
+}
+
+void COscillatorKernels::MultiplyStereo(float* __restrict out, const float* __restrict modulation,
+                                        const float* __restrict sub, int32_t count, bool add) {
+    if (add) {
+        for (int32_t f = 0; f < count; ++f) {
+            out[2 * f] += sub[f] * modulation[2 * f];
+            out[2 * f + 1] += sub[f] * modulation[2 * f + 1];
+        }
+    } else {
+        for (int32_t f = 0; f < count; ++f) {
+            out[2 * f] = sub[f] * modulation[2 * f];
+            out[2 * f + 1] = sub[f] * modulation[2 * f + 1];
+        }
+    }
+}
+
+void COscillatorKernels::AddPannedMono(float* __restrict out, const float* __restrict sub, int32_t count, float pan0,
+                                       float step) {
+    for (int32_t f = 0; f < count; ++f) {
+        const float q = pan0 + static_cast<float>(f) * step;
+        out[2 * f] += (1.0f - q) * sub[f];
+        out[2 * f + 1] += q * sub[f];
+    }
+}
+
+void COscillatorKernels::WriteNoiseStereo(float* __restrict out, const float* __restrict noise, int32_t count) {
+    for (int32_t f = 0; f < count; ++f) {
+        out[2 * f] = noise[f];
+        out[2 * f + 1] = noise[f];
+    }
+}
+
+void COscillatorKernels::WriteNoiseMono(float* __restrict out, const float* __restrict noise, int32_t count,
+                                        float offset) {
+    for (int32_t f = 0; f < count; ++f) out[f] = offset + noise[f];
+}

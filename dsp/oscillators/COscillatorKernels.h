@@ -1,0 +1,68 @@
+// The oscillator's sample loops: band-limited two-point reads of mip levels, one block of one unison voice or sub-oscillator at a time.
+#pragma once
+
+#include <cstdint>
+
+// What one voice reads during one block. Levels are 16.16 mip-level positions; a start of 0
+// (levels, shapes) or -1 (bend) means none: the ramp starts at the target. Phases are in
+// 1/65536 source sample of a 2048-sample cycle.
+struct SOscillatorReadBlock {
+    int32_t m_nCount = 0;           // phase steps to read (even)
+    int32_t m_nRampLength = 1;      // the block length the ramps divide by
+    uint32_t m_nPhase = 0;          // start phase; the end phase on return
+    int32_t m_nIncrement = 0;       // increment of the first step
+    int32_t m_nIncrementStep = 0;   // change of the increment per step
+    int32_t m_nRuntime = 0;         // eOscRuntimeAlgorithms
+    int32_t m_nLevel[3] = {};       // targets
+    int32_t m_nPrevLevel[3] = {};   // starts (0 = none)
+    float m_fGain[3] = {1.0f, 1.0f, 1.0f};
+    int32_t m_nPulseOffset0 = 0, m_nPulseOffset1 = 0;
+    float m_fShape0 = 0.0f, m_fShape1 = 0.0f;  // sync ratio or bit-depth steps
+    int32_t m_nBend0 = -1, m_nBend1 = 0;
+    const float* m_pSyncWindow = nullptr;      // 2049 points
+    // A single table's level storage, or a wavetable's frame level pointers with the position
+    // (14-bit fraction) moving from m_nPosition0 to m_nPosition1.
+    const float* m_pLevels = nullptr;
+    const float* const* m_pFrameLevels = nullptr;
+    int32_t m_nPosition0 = 0, m_nPosition1 = 0;
+    // Frequency modulation: the float increment ramps from m_fIncrement0 to m_fIncrement1 and
+    // is scaled by m_pModulation[f]. Phase modulation: the read phase is offset by a cycle x
+    // m_pModulation[f].
+    int32_t m_nModulation = 0;  // 0 none, 1 frequency, 2 phase
+    const float* m_pModulation = nullptr;
+    float m_fIncrement0 = 0.0f, m_fIncrement1 = 0.0f;
+};
+
+class COscillatorKernels {
+public:
+    static constexpr int32_t kCycleLength = 2048;
+    static constexpr uint32_t kPhaseMask = (static_cast<uint32_t>(kCycleLength) << 16) - 1u;
+    static constexpr int32_t kMaxFrames = 1024;
+
+    // One sample at level position level and 16-bit cycle fraction u of the level storage.
+    static float ReadPoint(const float* storage, int32_t level, uint32_t u);
+
+    // Reads block.m_nCount samples into samples (phase step q into samples[q]) and leaves the
+    // end phase in block.m_nPhase. phases holds kMaxFrames entries of scratch.
+    static void RenderSamples(SOscillatorReadBlock& block, uint32_t* phases, float* samples);
+
+    // The phase after count steps of increment, changing by step per step.
+    static uint32_t AdvancePhase(uint32_t phase, int32_t increment, int32_t step, int32_t count);
+    // The same with frequency modulation: steps of int(increment(q) x modulation[q]).
+    static uint32_t AdvancePhaseFM(uint32_t phase, float increment0, float increment1, int32_t rampLength,
+                                   const float* modulation, int32_t count);
+
+    // Stereo frames f = 0 .. count - 1 of out (interleaved) get source[f] x (gain + f x step)
+    // per side, added to what they hold when add is set.
+    static void MixStereo(float* out, const float* source, int32_t count, float gainL, float stepL, float gainR,
+                          float stepR, bool add);
+    // Mono: out[f] = offset + source[f] x (gain + f x step).
+    static void MixMono(float* out, const float* source, int32_t count, float gain, float step, float offset);
+    // out = (add ? out : 0) + sub[f] x modulation (stereo frames).
+    static void MultiplyStereo(float* out, const float* modulation, const float* sub, int32_t count, bool add);
+    // left += (1 - pan) x sub[f], right += pan x sub[f], pan moving from pan0 by step per frame.
+    static void AddPannedMono(float* out, const float* sub, int32_t count, float pan0, float step);
+    // Both sides of every frame get noise[f] (+ offset for the mono form).
+    static void WriteNoiseStereo(float* out, const float* noise, int32_t count);
+    static void WriteNoiseMono(float* out, const float* noise, int32_t count, float offset);
+};

@@ -1,0 +1,349 @@
+#include "dsp/oscillators/COscillatorKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "dsp/filters_effects/CDSPHelpers.h"
+#include "dsp/oscillators/CFFTProcessor.h"
+#include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/SComplexNumber.h"
+#include "dsp/oscillators/eOscRuntimeAlgorithms.h"
+#include "engine/EngineTestFixture.h"
+
+namespace {
+
+constexpr uint32_t kMask = COscillatorKernels::kPhaseMask;
+
+// The built-in tables of a waveform manager over a test engine.
+class OscillatorKernelsTest : public enginetest::EngineTest {
+protected:
+    static void SetUpTestSuite() { CMidiSynthEngine::InitializeStaticTables(); }
+    void SetUp() override {
+        EngineTest::SetUp();
+        CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
+        m_manager = std::make_unique<CWaveTableManager>(&Engine());
+    }
+    void TearDown() override {
+        m_manager.reset();
+        EngineTest::TearDown();
+    }
+    const float* Levels(int table) const { return m_manager->GetWavetable(table)->m_pLevels; }
+
+    // Renders a block and returns the samples.
+    std::vector<float> Render(SOscillatorReadBlock& b) {
+        std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames);
+        std::vector<float> out(static_cast<size_t>(b.m_nCount));
+        COscillatorKernels::RenderSamples(b, phases.data(), out.data());
+        return out;
+    }
+
+    std::unique_ptr<CWaveTableManager> m_manager;
+};
+
+SOscillatorReadBlock Plain(const float* levels, int n, uint32_t phase, int32_t increment, int32_t level) {
+    SOscillatorReadBlock b;
+    b.m_nCount = n;
+    b.m_nRampLength = n;
+    b.m_nPhase = phase;
+    b.m_nIncrement = increment;
+    b.m_pLevels = levels;
+    b.m_nLevel[1] = level;
+    return b;
+}
+
+TEST_F(OscillatorKernelsTest, PointReadInterpolatesBetweenPointsAndLevels) {
+    const float* saw = Levels(3);
+    const float* p = saw;  // level 0: (value, delta) pairs
+    // Halfway between points 10 and 11 of level 0 (u chosen so that Z u lands on 10.5).
+    const uint32_t u = 336;  // 2048 x 336 / 65536 = 10.5
+    const float expect0 = 0.5f * p[20] + 0.5f * p[22];
+    EXPECT_NEAR(COscillatorKernels::ReadPoint(saw, 0, u), expect0, 1e-6f);
+    // A level fraction blends in the deltas, i.e. the next level at the same position.
+    const float expectBlend = 0.5f * (p[20] + 0.25f * p[21]) + 0.5f * (p[22] + 0.25f * p[23]);
+    EXPECT_NEAR(COscillatorKernels::ReadPoint(saw, 0x4000, u), expectBlend, 1e-6f);
+}
+
+TEST_F(OscillatorKernelsTest, PhaseAdvanceMatchesStepwiseRamp) {
+    uint32_t phase = 123456789u & kMask;
+    int32_t inc = 900000;
+    const int32_t step = -1234;
+    uint32_t stepwise = phase;
+    for (int q = 0; q < 64; ++q) {
+        stepwise = (stepwise + static_cast<uint32_t>(inc)) & kMask;
+        inc += step;
+    }
+    EXPECT_EQ(COscillatorKernels::AdvancePhase(phase, 900000, step, 64), stepwise);
+}
+
+// Pulse: the wave minus its copy shifted by the phase; a reference built from single reads.
+TEST_F(OscillatorKernelsTest, PulseIsTheSawMinusItsShiftedCopy) {
+    const float* saw = Levels(3);
+    const int n = 64;
+    const int32_t inc = 40 << 16;  // 40 source samples per frame
+    const int32_t level = 12 << 16;
+    for (float width : {0.0f, 0.25f, 0.5f}) {
+        SOscillatorReadBlock b = Plain(saw, n, 5u << 16, inc, level);
+        b.m_nRuntime = eOscRuntimePulse;
+        b.m_nPulseOffset0 = b.m_nPulseOffset1 = static_cast<int32_t>(width * 2048 * 65536);
+        const std::vector<float> out = Render(b);
+        uint32_t phase = 5u << 16;
+        float peak = 0.0f;
+        for (int q = 0; q < n; ++q) {
+            const float a = COscillatorKernels::ReadPoint(saw, level, phase >> 11);
+            const float c = COscillatorKernels::ReadPoint(
+                saw, level, ((phase + static_cast<uint32_t>(b.m_nPulseOffset1)) & kMask) >> 11);
+            EXPECT_NEAR(out[static_cast<size_t>(q)], a - c, 1e-5f) << width << " " << q;
+            peak = std::fmax(peak, std::fabs(out[static_cast<size_t>(q)]));
+            phase = (phase + static_cast<uint32_t>(inc)) & kMask;
+        }
+        if (width == 0.0f) {
+            EXPECT_EQ(peak, 0.0f);
+        }
+        if (width == 0.5f) {
+            EXPECT_GT(peak, 0.5f);  // a square of the saw's height
+        }
+        EXPECT_EQ(b.m_nPhase, phase);
+    }
+}
+
+TEST_F(OscillatorKernelsTest, PulseWidthRampsPerStep) {
+    const float* saw = Levels(3);
+    const int n = 32;
+    SOscillatorReadBlock b = Plain(saw, n, 0, 30 << 16, 8 << 16);
+    b.m_nRuntime = eOscRuntimePulse;
+    b.m_nPulseOffset0 = 0;
+    b.m_nPulseOffset1 = 1 << 26;  // half a cycle
+    const std::vector<float> out = Render(b);
+    const int32_t d = (b.m_nPulseOffset1 - b.m_nPulseOffset0) / n;
+    uint32_t phase = 0;
+    for (int q = 0; q < n; ++q) {
+        const uint32_t shifted = (phase + static_cast<uint32_t>(q * d)) & kMask;
+        const float expect = COscillatorKernels::ReadPoint(saw, 8 << 16, phase >> 11) -
+                             COscillatorKernels::ReadPoint(saw, 8 << 16, shifted >> 11);
+        EXPECT_NEAR(out[static_cast<size_t>(q)], expect, 2e-5f) << q;
+        phase = (phase + (30u << 16)) & kMask;
+    }
+}
+
+// Frequency modulation: each step advances by int(H x m[f]) with the float increment ramping.
+TEST_F(OscillatorKernelsTest, FrequencyModulationFollowsTheModulatedIncrement) {
+    const float* sine = Levels(0);
+    const int n = 128;
+    std::vector<float> mod(n);
+    for (int f = 0; f < n; ++f) mod[static_cast<size_t>(f)] = 1.0f + 0.8f * std::sin(0.2f * f);
+    SOscillatorReadBlock b = Plain(sine, n, 7u << 20, 0, 4 << 16);
+    b.m_nModulation = 1;
+    b.m_pModulation = mod.data();
+    b.m_fIncrement0 = 20.0f * 65536.0f;
+    b.m_fIncrement1 = 60.0f * 65536.0f;
+    const std::vector<float> out = Render(b);
+    uint32_t phase = 7u << 20;
+    for (int q = 0; q < n; ++q) {
+        EXPECT_NEAR(out[static_cast<size_t>(q)], COscillatorKernels::ReadPoint(sine, 4 << 16, phase >> 11), 1e-5f) << q;
+        const float h = b.m_fIncrement0 + q * ((b.m_fIncrement1 - b.m_fIncrement0) / n);
+        phase = (phase + static_cast<uint32_t>(static_cast<int32_t>(h * mod[static_cast<size_t>(q)]))) & kMask;
+    }
+    EXPECT_EQ(b.m_nPhase, phase);
+    EXPECT_EQ(COscillatorKernels::AdvancePhaseFM(7u << 20, b.m_fIncrement0, b.m_fIncrement1, n, mod.data(), n), phase);
+}
+
+// Phase modulation: the read is offset by a cycle x m[f]; the phase itself advances plainly.
+TEST_F(OscillatorKernelsTest, PhaseModulationOffsetsTheReadOnly) {
+    const float* sine = Levels(0);
+    const int n = 96;
+    std::vector<float> mod(n);
+    for (int f = 0; f < n; ++f) mod[static_cast<size_t>(f)] = 0.3f * std::cos(0.37f * f);
+    const int32_t inc = 25 << 16, step = 300;
+    SOscillatorReadBlock b = Plain(sine, n, 1u << 24, inc, 6 << 16);
+    b.m_nIncrementStep = step;
+    b.m_nModulation = 2;
+    b.m_pModulation = mod.data();
+    const std::vector<float> out = Render(b);
+    uint32_t phase = 1u << 24;
+    for (int q = 0; q < n; ++q) {
+        const uint32_t read =
+            (phase + static_cast<uint32_t>(static_cast<int32_t>(2048.0f * 65536.0f * mod[static_cast<size_t>(q)]))) & kMask;
+        EXPECT_NEAR(out[static_cast<size_t>(q)], COscillatorKernels::ReadPoint(sine, 6 << 16, read >> 11), 1e-5f) << q;
+        phase = (phase + static_cast<uint32_t>(inc + q * step)) & kMask;
+    }
+    EXPECT_EQ(b.m_nPhase, phase);
+}
+
+// Wavetable: the position's 14-bit fraction crossfades two frames, and a moving position
+// moves per step.
+TEST_F(OscillatorKernelsTest, WavetableMorphsBetweenTwoFrames) {
+    const float* frames[3] = {Levels(0), Levels(3), Levels(3)};  // sine, saw, repeated last frame
+    const int32_t span = (3 - 2) * 16384;
+    const int n = 64;
+    const int32_t level = 10 << 16;
+    for (int32_t p : {0, span / 4, span / 2, span}) {
+        SOscillatorReadBlock b = Plain(nullptr, n, 0, 32 << 16, level);
+        b.m_pFrameLevels = frames;
+        b.m_nPosition0 = b.m_nPosition1 = p;
+        const std::vector<float> out = Render(b);
+        const float w = static_cast<float>(p & 0x3FFF) / 16384.0f;
+        const int k = p >> 14;
+        uint32_t phase = 0;
+        for (int q = 0; q < n; ++q) {
+            const float a = COscillatorKernels::ReadPoint(frames[k], level, phase >> 11);
+            const float c = COscillatorKernels::ReadPoint(frames[k + 1], level, phase >> 11);
+            EXPECT_NEAR(out[static_cast<size_t>(q)], (1.0f - w) * a + w * c, 1e-5f) << p << " " << q;
+            phase = (phase + (32u << 16)) & kMask;
+        }
+    }
+    // Moving from frame 0 to frame 1 over the block.
+    SOscillatorReadBlock b = Plain(nullptr, n, 0, 32 << 16, level);
+    b.m_pFrameLevels = frames;
+    b.m_nPosition0 = 0;
+    b.m_nPosition1 = span;
+    const std::vector<float> out = Render(b);
+    uint32_t phase = 0;
+    for (int q = 0; q < n; ++q) {
+        const int32_t p = q * (span / n);
+        const float w = static_cast<float>(p & 0x3FFF) / 16384.0f;
+        const float expect = (1.0f - w) * COscillatorKernels::ReadPoint(frames[0], level, phase >> 11) +
+                             w * COscillatorKernels::ReadPoint(frames[1], level, phase >> 11);
+        EXPECT_NEAR(out[static_cast<size_t>(q)], expect, 1e-5f) << q;
+        phase = (phase + (32u << 16)) & kMask;
+    }
+}
+
+TEST_F(OscillatorKernelsTest, LevelsRampFromTheirPreviousValueUnlessNone) {
+    const float* saw = Levels(3);
+    const int n = 40;
+    SOscillatorReadBlock b = Plain(saw, n, 0, 50 << 16, 20 << 16);
+    b.m_nPrevLevel[1] = 10 << 16;
+    const std::vector<float> moving = Render(b);
+    uint32_t phase = 0;
+    const int32_t step = ((20 << 16) - (10 << 16)) / n;
+    for (int q = 0; q < n; ++q) {
+        EXPECT_NEAR(moving[static_cast<size_t>(q)],
+                    COscillatorKernels::ReadPoint(saw, (10 << 16) + q * step, phase >> 11), 1e-5f);
+        phase = (phase + (50u << 16)) & kMask;
+    }
+    SOscillatorReadBlock c = Plain(saw, n, 0, 50 << 16, 20 << 16);
+    c.m_nPrevLevel[1] = 0;  // none: constant at the target
+    const std::vector<float> constant = Render(c);
+    EXPECT_NEAR(constant[5], COscillatorKernels::ReadPoint(saw, 20 << 16, (5u * (50u << 16)) >> 11), 1e-6f);
+}
+
+TEST_F(OscillatorKernelsTest, ToneDifferenceWithEqualLevelsIsSilent) {
+    int runtime = 0, l1 = 0, l2 = 0, l3 = 0;
+    float g1 = 0, g2 = 0, g3 = 0;
+    int wave = 3;
+    CDSPHelpers::GetAlgorithmDetails(3, wave, 1, 1.0f, 0.3f, 7.0f, runtime, l1, l2, l3, g1, g2, g3, 0.0f);
+    ASSERT_EQ(l1, l2);
+    SOscillatorReadBlock b = Plain(Levels(3), 32, 0, 44 << 16, l2);
+    b.m_nRuntime = runtime;
+    b.m_nLevel[0] = l1;
+    b.m_fGain[0] = g1;
+    b.m_fGain[1] = g2;
+    for (float v : Render(b)) EXPECT_EQ(v, 0.0f);
+}
+
+TEST_F(OscillatorKernelsTest, BitDepthTruncatesToItsSteps) {
+    SOscillatorReadBlock b = Plain(Levels(0), 64, 0, 33 << 16, 4 << 16);
+    b.m_nRuntime = eOscRuntimeBitDepth;
+    b.m_fShape0 = b.m_fShape1 = 4.0f;
+    const std::vector<float> out = Render(b);
+    uint32_t phase = 0;
+    for (int q = 0; q < 64; ++q) {
+        const float v = COscillatorKernels::ReadPoint(Levels(0), 4 << 16, phase >> 11);
+        EXPECT_FLOAT_EQ(out[static_cast<size_t>(q)], static_cast<float>(static_cast<int>(4.0f * v)) / 4.0f);
+        phase = (phase + (33u << 16)) & kMask;
+    }
+}
+
+TEST_F(OscillatorKernelsTest, WindowedSyncWithRatioOneIsTheWindowedWave) {
+    const float ratio = 1.0f / 2048.0f;
+    SOscillatorReadBlock b = Plain(Levels(3), 64, 0, 64 << 16, 4 << 16);
+    b.m_nRuntime = eOscRuntimeWindowedSync;
+    b.m_fShape0 = b.m_fShape1 = ratio;
+    b.m_pSyncWindow = CMidiSynthEngine::syncWindows[2];
+    const std::vector<float> out = Render(b);
+    uint32_t phase = 0;
+    for (int q = 0; q < 64; ++q) {
+        const float* w = CMidiSynthEngine::syncWindows[2];
+        const uint32_t i = phase >> 16;
+        const float window = w[i] + (static_cast<float>(phase & 0xFFFF) / 65536.0f) * (w[i + 1] - w[i]);
+        const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(ratio * static_cast<float>(phase))) & 0xFFFF;
+        EXPECT_NEAR(out[static_cast<size_t>(q)], window * COscillatorKernels::ReadPoint(Levels(3), 4 << 16, u), 1e-5f);
+        phase = (phase + (64u << 16)) & kMask;
+    }
+}
+
+// Radix-2 spectrum of a Blackman-Harris windowed block, in dB relative to its peak.
+std::vector<double> SpectrumDb(const std::vector<float>& x, CFFTProcessor& fft) {
+    const size_t n = x.size();
+    std::vector<float> w(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = 2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n);
+        w[i] = static_cast<float>(x[i] * (0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) -
+                                          0.01168 * std::cos(3 * t)));
+    }
+    std::vector<SComplexNumber> bins(n);
+    fft.FFT(w.data(), bins.data());
+    std::vector<double> db(n / 2);
+    for (size_t k = 0; k < n / 2; ++k)
+        db[k] = 10.0 * std::log10(1e-30 + bins[k].re * static_cast<double>(bins[k].re) +
+                                  bins[k].im * static_cast<double>(bins[k].im));
+    return db;
+}
+
+// A sawtooth swept over the keyboard through the level the oscillator picks for it (tone 1):
+// every spectral peak that is not a harmonic below the Nyquist frequency is an alias (or an
+// interpolation image); the worst one, relative to the fundamental, stays small.
+TEST_F(OscillatorKernelsTest, SawSweepShowsNoAliasingBeyondTheMipLevels) {
+    const int N = 16384;
+    const double rate = 44100.0;
+    CFFTProcessor fft(N);
+    const CPeriodicWaveTable* table = m_manager->GetWavetable(3);
+    double worst = -400.0;
+    int worstNote = -1;
+    double worstHz = 0.0;
+    double worstAudible = -400.0;
+    std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames);
+    for (int note = 24; note <= 120; note += 2) {
+        const double f0 = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+        const double s = f0 * 2048.0 / rate;  // source samples per output sample
+        const float e = table->m_fInverseInterval * static_cast<float>(17.31234 * std::log(s));
+        int runtime = 0, l1 = 0, l2 = 0, l3 = 0, wave = 3;
+        float g1 = 0, g2 = 0, g3 = 0;
+        CDSPHelpers::GetAlgorithmDetails(3, wave, 0, 1.0f, 0.0f, e, runtime, l1, l2, l3, g1, g2, g3, 0.0f);
+        std::vector<float> x(N);
+        uint32_t phase = 0;
+        for (int at = 0; at < N; at += 1024) {
+            SOscillatorReadBlock b = Plain(table->m_pLevels, 1024, phase, static_cast<int32_t>(s * 65536.0), l2);
+            b.m_nRuntime = runtime;
+            COscillatorKernels::RenderSamples(b, phases.data(), x.data() + at);
+            phase = b.m_nPhase;
+        }
+        const std::vector<double> db = SpectrumDb(x, fft);
+        const double binHz = rate / N;
+        const double fundamental = db[static_cast<size_t>(std::lround(f0 / binHz))];
+        // Peaks away from every harmonic (a window's main lobe is 4 bins wide each side).
+        for (size_t k = 8; k < db.size(); ++k) {
+            const double hz = static_cast<double>(k) * binHz;
+            const double harmonic = std::round(hz / f0);
+            if (harmonic >= 1.0 && std::fabs(hz - harmonic * f0) < 8.0 * binHz) continue;
+            if (hz < 18000.0 && db[k] - fundamental > worstAudible) worstAudible = db[k] - fundamental;
+            if (db[k] - fundamental > worst) {
+                worst = db[k] - fundamental;
+                worstNote = note;
+                worstHz = hz;
+            }
+        }
+    }
+    std::printf("worst alias component: %.1f dB below the fundamental (note %d, %.0f Hz)\n", -worst, worstNote,
+                worstHz);
+    std::printf("worst alias component below 18 kHz: %.1f dB below the fundamental\n", -worstAudible);
+    EXPECT_LT(worst, -50.0);
+    EXPECT_LT(worstAudible, -65.0);
+}
+
+}  // namespace
