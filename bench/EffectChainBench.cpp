@@ -1,0 +1,72 @@
+// One tick of the layer's output stage and a chain of five effects: distortion, lo-fi, four-band equaliser, reverb and compressor.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "engine/CLayerEffectChain.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/EngineStructures.h"
+
+namespace {
+
+// range(0): tick length in frames.
+void BM_FiveEffectChain(benchmark::State& state) {
+    const int tick = static_cast<int>(state.range(0));
+    CMidiSynthEngine::InitializeStaticTables();
+    CMidiSynthEngine::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
+    CMidiSynthEngine::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
+    auto engine = std::make_unique<CMidiSynthEngine>();
+    auto channel = std::make_unique<CMidiChannel>(engine.get(), 44100, ePluginFormatAudioUnit);
+    auto layer = std::make_unique<SComplexMidiSynthLayerChunk>();
+    SComplexMidiSynthLayerChunk& r = *layer;
+    const int32_t slots[6] = {1 * 128, 2 * 128, 5 * 128, 10 * 128, 11 * 128, 0};
+    for (int s = 0; s < 6; ++s) r.m_nEffectSlots[s] = slots[s];
+    r.m_Distortion.m_Mix.m_nValue = 8000;
+    r.m_Distortion.m_Drive.m_nValue = 6000;
+    r.m_Distortion.m_EnvelopeAmount.m_nValue = 4000;
+    r.m_LoFi.m_Mix.m_nValue = 8000;
+    r.m_LoFi.m_Hold.m_nValue = 3000;
+    r.m_LoFi.m_BitDepth.m_nValue = 12000;
+    r.m_LoFi.m_Cutoff.m_nValue = 12000;
+    r.m_EQ4.m_nHighPassOn = 1;
+    r.m_EQ4.m_nHighPassSlope = 3 * 128;
+    r.m_EQ4.m_nLowPassOn = 1;
+    r.m_EQ4.m_nLowPassSlope = 1 * 128;
+    r.m_EQ4.m_LowPassCutoff.m_nValue = 14000;
+    r.m_EQ4.m_HighPassCutoff.m_nValue = 2000;
+    r.m_Reverb.m_Mix.m_nValue = 6000;
+    r.m_Reverb.m_Size.m_nValue = 10000;
+    r.m_Reverb.m_Decay.m_nValue = 9000;
+    r.m_Reverb.m_Balance.m_nValue = 8000;
+    r.m_Reverb.m_nDensity = 10000;
+    r.m_Reverb.m_nModulationDepth = 6000;
+    r.m_Reverb.m_nModulationRate = 40 * 128;
+    r.m_Compressor.m_Ratio.m_nValue = 8000;
+    r.m_Compressor.m_MakeUpGain.m_nValue = 8192;
+    auto chain = std::make_unique<CLayerEffectChain>(44100, channel.get(), nullptr, layer.get());
+    chain->StartPlayback(true);
+    std::unique_ptr<float[]> left(new float[static_cast<size_t>(tick)]);
+    std::unique_ptr<float[]> right(new float[static_cast<size_t>(tick)]);
+    double phase = 0.0;
+    for (auto _ : state) {
+        float* mixL = chain->GetVoiceMixLeft();
+        float* mixR = chain->GetVoiceMixRight();
+        for (int k = 0; k < tick; ++k) {
+            mixL[k] = static_cast<float>(0.5 * std::sin(phase));
+            mixR[k] = mixL[k];
+            phase += 0.05;
+        }
+        chain->UpdateChain();
+        chain->ProcessFX(left.get(), right.get(), true, false, tick);
+        benchmark::DoNotOptimize(left.get());
+        benchmark::ClobberMemory();
+    }
+    if (chain->GetChainLength() != 5) state.SkipWithError("the chain does not hold the five effects");
+    state.SetItemsProcessed(state.iterations() * tick);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FiveEffectChain)->Arg(32)->Arg(64)->Arg(128)->Arg(512);

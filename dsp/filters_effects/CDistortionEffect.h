@@ -1,0 +1,32 @@
+// Waveshaping distortion insert effect: tone filters, envelope bias, drive, a drawn 512-segment curve, DC blocker and dry/wet mix.
+#pragma once
+
+#include "dsp/filters_effects/CEffect.h"
+
+struct SDistortionEffectChunk;
+
+class CDistortionEffect : public CEffect {
+public:
+    CDistortionEffect(int rate, CMidiChannel* channel, CMidiLayer* layer, SDistortionEffectChunk* record);
+    ~CDistortionEffect() override;
+
+    void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
+    // Clears the four tone filters, the envelope and the previous mix shares (the DC blocker
+    // keeps its state); the argument is ignored.
+    void Reset(bool clear) override;
+
+    float GetEnvelope() const { return m_fEnvelope; }
+
+    // The index into the envelope coefficient table of an attack or release word: its low 16
+    // bits as a signed number shifted right by 7, kept inside the table's 128 entries.
+    static int EnvelopeCoefficientIndex(int32_t word);
+
+private:
+    SDistortionEffectChunk* m_pRecord;
+    // [filter][side]: pre 1, pre 2, post 1, post 2.
+    float m_fFilterState[4][2];
+    float m_fDcState[2];
+    float m_fEnvelope;
+    float m_fPreviousWet;
+    float m_fPreviousDry;
+};

@@ -1,0 +1,84 @@
+// Abstract base of the layer's insert effects and of the reverb's embedded shelving equaliser.
+#include "dsp/filters_effects/CEffect.h"
+
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CModulateableParameter.h"
+
+namespace {
+
+// Modulation sources that stay at 0, for a channel that has no modulator table yet; one entry
+// per source number a matrix row can name.
+constexpr int kSilentSources = 128;
+float gSilentSource = 0.0f;
+float* gSilentSources[kSilentSources];
+bool FillSilentSources() {
+    for (float*& source : gSilentSources) source = &gSilentSource;
+    return true;
+}
+const bool gSilentSourcesFilled = FillSilentSources();
+
+template <typename Channel>
+float* const* ModulatorsOf(Channel* channel) {
+    if constexpr (requires(Channel* c) { c->GetModulators(); }) {
+        if (channel != nullptr) {
+            float* const* modulators = channel->GetModulators();
+            if (modulators != nullptr) return modulators;
+        }
+    }
+    return gSilentSources;
+}
+
+// Semitones of the oversampling factors 1 to 4 (19.02 stands for 12 log2 3 as the engine has it).
+constexpr float kOverSampleSemitones[4] = {0.0f, 12.0f, 19.02f, 24.0f};
+
+}  // namespace
+
+CEffect::CEffect(CMidiChannel* channel, CMidiLayer* layer, int32_t* bypassWord)
+    : m_nOverSampleFactor(1),
+      m_nSamplingRate(0),
+      m_fSamplePeriod(0.0f),
+      m_fPitchOffset((24.0f - kOverSampleSemitones[0]) * -64.0f),
+      m_pChannel(channel),
+      m_pLayer(layer),
+      m_pBypass(bypassWord) {
+    (void)gSilentSourcesFilled;
+}
+
+CEffect::~CEffect() = default;
+
+void CEffect::SetSamplingRate(int rate) {
+    m_nSamplingRate = rate;
+    m_fSamplePeriod = rate > 0 ? 1.0f / static_cast<float>(rate) : 0.0f;
+    int factor = m_pChannel != nullptr ? m_pChannel->GetOverSampleFactor() : 1;
+    if (factor < 1) factor = 1;
+    if (factor > 4) factor = 4;
+    m_nOverSampleFactor = factor;
+    m_fPitchOffset = (24.0f - kOverSampleSemitones[factor - 1]) * -64.0f;
+}
+
+float* const* CEffect::GetChannelModulators(CMidiChannel* channel) { return ModulatorsOf(channel); }
+
+float CEffect::ReadTable(const CModulateableParameter& parameter, const float* table) const {
+    if (table == nullptr) return 0.0f;  // a rate table that is not built yet
+    return parameter.GetValue(GetModulators(), table);
+}
+
+float CEffect::ReadTable128(const CModulateableParameter& parameter, const float* table, bool interpolate) const {
+    const int32_t v = parameter.GetIntValueClipped(GetModulators());
+    const int i = v >> 7;
+    if (!interpolate || i >= 127) return table[i];
+    return table[i] + static_cast<float>(v & 127) * (1.0f / 128.0f) * (table[i + 1] - table[i]);
+}
+
+int CEffect::ReadPitchIndex(const CModulateableParameter& frequency) const {
+    const float value = ReadTable(frequency, CMidiSynthEngine::FilterFrequencyTable.Get());
+    return ClampPitchIndex(static_cast<int>(value - m_fPitchOffset));
+}
+
+int CEffect::ReadChannelPitchIndex(const CModulateableParameter& frequency) const {
+    const float value = ReadTable(frequency, CMidiSynthEngine::FilterFrequencyTable.Get());
+    return ClampPitchIndex(static_cast<int>(value));
+}
+
+const float* CEffect::AdvanceNoise(int n) { return m_pChannel->AdvanceDenormalNoise(2 * n); }

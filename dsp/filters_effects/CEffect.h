@@ -1,0 +1,77 @@
+// Abstract base of the layer's insert effects and of the reverb's embedded shelving equaliser.
+#pragma once
+
+#include <cstdint>
+
+class CMidiChannel;
+class CMidiLayer;
+class CModulateableParameter;
+
+// Every effect reads its settings in place from its own parameter record inside the live
+// preset, once per ProcessStereo call, with the channel's modulators. The virtual operations
+// keep this order: destructor, ProcessStereo, SetSamplingRate, Rewind, Reset, IsBypassed.
+// ProcessStereo, Reset and Rewind run on the render thread only: they allocate nothing, take
+// no lock and throw nothing. Delay memory is allocated by the constructors.
+class CEffect {
+public:
+    // The largest block an effect is handed (engine sub-block times oversampling).
+    static constexpr int kMaxBlockSize = 2048;
+    // The pitch-index range of the engine's tangent tables that effects read.
+    static constexpr int kMaxPitchIndex = 8190;
+
+    // bypassWord is the record's bypass word (the first int after its 16-byte header).
+    CEffect(CMidiChannel* channel, CMidiLayer* layer, int32_t* bypassWord);
+    virtual ~CEffect();
+    CEffect(const CEffect&) = delete;
+    CEffect& operator=(const CEffect&) = delete;
+
+    // Renders n frames from the inputs into the outputs; the four buffers are distinct.
+    virtual void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) = 0;
+    // Stores the rate and its inverse, reads the channel's oversampling factor and computes the
+    // pitch offset. Overrides call this first.
+    virtual void SetSamplingRate(int rate);
+    // Restarts modulation; nothing in the base.
+    virtual void Rewind() {}
+    virtual void Reset(bool clear) = 0;
+    // True when the record's bypass word is not 0.
+    virtual bool IsBypassed() const { return m_pBypass != nullptr && *m_pBypass != 0; }
+
+    int GetOverSampleFactor() const { return m_nOverSampleFactor; }
+    int GetSamplingRate() const { return m_nSamplingRate; }
+    float GetPitchOffset() const { return m_fPitchOffset; }
+
+    // The channel's modulator table (CMidiChannel::GetModulators); a table of sources that stay
+    // at 0 while the channel offers none.
+    static float* const* GetChannelModulators(CMidiChannel* channel);
+
+    // (|v| + (v < 8190 ? v - 8190 : 8190 - v) + 8190) / 2: v clamped to 0..8190.
+    static int ClampPitchIndex(int v) {
+        const int a = v < 0 ? -v : v;
+        return (a + (v < kMaxPitchIndex ? v - kMaxPitchIndex : kMaxPitchIndex - v) + kMaxPitchIndex) / 2;
+    }
+
+protected:
+    float* const* GetModulators() const { return GetChannelModulators(m_pChannel); }
+    // The parameter looked up in one of the engine's 128-value tables that are followed by
+    // their per-step slopes.
+    float ReadTable(const CModulateableParameter& parameter, const float* table) const;
+    // The parameter looked up in a table of 128 values without slopes: the neighbouring values
+    // are interpolated in 1/128 steps (interpolate false: the entry of the step, no blend).
+    float ReadTable128(const CModulateableParameter& parameter, const float* table, bool interpolate) const;
+    // A frequency parameter's pitch index for CMidiSynthEngine::TangentTable: the value of
+    // FilterFrequencyTable minus the pitch offset, clamped to 0..8190.
+    int ReadPitchIndex(const CModulateableParameter& frequency) const;
+    // The same without the pitch offset, for the channel's moved tangent table.
+    int ReadChannelPitchIndex(const CModulateableParameter& frequency) const;
+    // Advances the channel's shared noise cursor by 2n and returns the noise from it on (at
+    // least 2n values).
+    const float* AdvanceNoise(int n);
+
+    int32_t m_nOverSampleFactor;
+    int32_t m_nSamplingRate;
+    float m_fSamplePeriod;
+    float m_fPitchOffset;
+    CMidiChannel* m_pChannel;
+    CMidiLayer* m_pLayer;
+    int32_t* m_pBypass;
+};

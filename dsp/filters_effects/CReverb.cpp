@@ -1,0 +1,436 @@
+// Room reverb insert effect: image-source early reflections, a late tap, series diffusion allpasses and 24 modulated, damped loops.
+#include "dsp/filters_effects/CReverb.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "dsp/filters_effects/CDSPHelpers.h"
+#include "dsp/filters_effects/CEQ2Effect.h"
+#include "engine/CDriftGenerator.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/EngineStructures.h"
+
+namespace {
+
+// Series allpass delays at the host rate, scaled by the oversampling factor.
+constexpr int gAllpassDelaysL[CReverb::kAllpasses] = {107, 149, 277, 379, 541};
+
+constexpr double kSpeedOfSound = 340.0;
+constexpr double kMinLoopMs = 34.0136;
+constexpr double kMaxLoopMs = 68.0272;
+// The longest early or late delay any size and position give: the longest image path less the
+// shortest direct path, in seconds.
+constexpr double kLongestEarlySeconds = 0.30;
+// The longest loop: the loop-length bound plus the modulation offset at full depth and drift.
+constexpr double kLongestCombSeconds = (kMaxLoopMs + 1.25 * 2.0) / 1000.0;
+constexpr int kLargestPrime = 700 + 50 * (CReverb::kLines - 1);
+// The loops' drift generators start from fixed seeds, one per line, so a run is repeatable.
+constexpr uint32_t kDriftSeed = 0x52455642u;
+
+int PowerOfTwoAtLeast(double frames) {
+    int size = 4;
+    while (size < frames && size < (1 << 30)) size <<= 1;
+    return size;
+}
+
+int RingFramesFor(int rate) {
+    return PowerOfTwoAtLeast(kLongestEarlySeconds * rate + CEffect::kMaxBlockSize + 8);
+}
+int CombFramesFor(int rate) { return PowerOfTwoAtLeast(kLongestCombSeconds * rate + 4); }
+int LineAllpassFramesFor(int rate) { return PowerOfTwoAtLeast(kLargestPrime + 0.0025 * 2.0 * rate + 4); }
+int AllpassFramesFor(int factor) { return PowerOfTwoAtLeast(gAllpassDelaysL[CReverb::kAllpasses - 1] * factor + 2); }
+
+float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+// Linear interpolation of a ring at a 16.16 read position.
+inline float ReadFraction(const float* ring, int mask, int64_t position) {
+    const int i = static_cast<int>((position >> 16) & mask);
+    const float f = static_cast<float>(position & 0xFFFF) * (1.0f / 65536.0f);
+    const float a = ring[i];
+    return a + f * (ring[(i + 1) & mask] - a);
+}
+
+}  // namespace
+
+CReverb::CReverb(long rate, CMidiChannel* channel, CMidiLayer* layer, SReverbChunk* record)
+    : CEffect(channel, layer, &record->m_nBypass),
+      m_pRecord(record),
+      m_pEqualiser1(nullptr),
+      m_pEqualiser2(nullptr),
+      m_pRawMemory(nullptr),
+      m_nWritePosition(0),
+      m_nCombWritePosition(0),
+      m_nLineAllpassWritePosition(0),
+      m_nAllpassWritePosition{},
+      m_nTapDelay{},
+      m_fTapGain{},
+      m_fLastSize(-1.0f),
+      m_fLastPosition(-1.0f),
+      m_bWasBypassed(false) {
+    m_pEqualiser1 = new CEQ2Effect(static_cast<int>(rate), channel, layer, &record->m_Equaliser1);
+    m_pEqualiser2 = new CEQ2Effect(static_cast<int>(rate), channel, layer, &record->m_Equaliser2);
+
+    m_nRingCapacity = RingFramesFor(kMaxRunningRate);
+    m_nCombCapacity = CombFramesFor(kMaxRunningRate);
+    m_nLineAllpassCapacity = LineAllpassFramesFor(kMaxRunningRate);
+    m_nAllpassCapacity = AllpassFramesFor(4);
+    const long long total = 2LL * m_nRingCapacity + static_cast<long long>(kAllpasses) * m_nAllpassCapacity +
+                            3LL * kMaxBlockSize +
+                            static_cast<long long>(kLines) * (m_nCombCapacity + m_nLineAllpassCapacity);
+    float* memory = CMidiSynthEngine::Allocate32ByteAlignedMemory(static_cast<int>(total), &m_pRawMemory, 4);
+    std::memset(memory, 0, sizeof(float) * static_cast<size_t>(total));
+    m_pRingL = memory;
+    m_pRingR = m_pRingL + m_nRingCapacity;
+    float* next = m_pRingR + m_nRingCapacity;
+    for (float*& buffer : m_pAllpassBuffers) {
+        buffer = next;
+        next += m_nAllpassCapacity;
+    }
+    m_pLateL = next;
+    m_pLateR = m_pLateL + kMaxBlockSize;
+    m_pDiffused = m_pLateR + kMaxBlockSize;
+    next = m_pDiffused + kMaxBlockSize;
+    for (SLine& line : m_Lines) {
+        line.m_pComb = next;
+        next += m_nCombCapacity;
+        line.m_pAllpass = next;
+        next += m_nLineAllpassCapacity;
+        line.m_pDrift = new CDriftGenerator();
+        line.m_pDrift->SetRandomSeed(kDriftSeed + 0x9E3779B9u * static_cast<uint32_t>(&line - m_Lines));
+        line.m_nPreviousCombDelay = line.m_nCombDelay = -1;
+        line.m_nPreviousAllpassDelay = line.m_nAllpassDelay = -1;
+        line.m_dB0 = 0.0;
+        line.m_fA1 = 0.0f;
+        line.m_dState = 0.0;
+        line.m_fFeedback = 0.0f;
+        line.m_fAllpassGain = 0.0f;
+    }
+    for (int m = 0; m < kAllpasses; ++m) {
+        m_nAllpassDelay[m] = gAllpassDelaysL[m];
+        m_fAllpassGain[m] = 0.6f;
+    }
+    m_nRingMask = m_nRingCapacity - 1;
+    m_nCombMask = m_nCombCapacity - 1;
+    m_nLineAllpassMask = m_nLineAllpassCapacity - 1;
+    m_nAllpassMask = m_nAllpassCapacity - 1;
+
+    // The first call computes everything.
+    m_nSamplingRate = static_cast<int>(rate) - 1;
+    SetSamplingRate(static_cast<int>(rate));
+    Reset(true);
+}
+
+CReverb::~CReverb() {
+    for (SLine& line : m_Lines) delete line.m_pDrift;
+    delete m_pEqualiser1;
+    delete m_pEqualiser2;
+    delete[] static_cast<char*>(m_pRawMemory);
+}
+
+void CReverb::ChooseSizes() {
+    const int rate = m_nSamplingRate > 0 ? m_nSamplingRate : 1;
+    auto pick = [](int needed, int capacity) { return (needed < capacity ? needed : capacity) - 1; };
+    m_nRingMask = pick(RingFramesFor(rate), m_nRingCapacity);
+    m_nCombMask = pick(CombFramesFor(rate), m_nCombCapacity);
+    m_nLineAllpassMask = pick(LineAllpassFramesFor(rate), m_nLineAllpassCapacity);
+    m_nAllpassMask = pick(AllpassFramesFor(m_nOverSampleFactor), m_nAllpassCapacity);
+}
+
+void CReverb::SetSamplingRate(int rate) {
+    const int factor = m_pChannel != nullptr ? m_pChannel->GetOverSampleFactor() : 1;
+    if (rate == m_nSamplingRate && factor == m_nOverSampleFactor) return;
+    CEffect::SetSamplingRate(rate);
+    m_pEqualiser1->SetSamplingRate(rate);
+    m_pEqualiser2->SetSamplingRate(rate);
+    ChooseSizes();
+    for (int m = 0; m < kAllpasses; ++m) {
+        m_nAllpassDelay[m] = gAllpassDelaysL[m] * m_nOverSampleFactor;
+        m_fAllpassGain[m] = 0.6f + 0.05f * static_cast<float>(m_nOverSampleFactor - 1);
+    }
+    Reset(true);
+}
+
+void CReverb::ClearDelayMemory() {
+    const size_t ring = sizeof(float) * static_cast<size_t>(m_nRingMask + 1);
+    std::memset(m_pRingL, 0, ring);
+    std::memset(m_pRingR, 0, ring);
+    for (float* buffer : m_pAllpassBuffers) std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(m_nAllpassMask + 1));
+    for (SLine& line : m_Lines) {
+        std::memset(line.m_pComb, 0, sizeof(float) * static_cast<size_t>(m_nCombMask + 1));
+        std::memset(line.m_pAllpass, 0, sizeof(float) * static_cast<size_t>(m_nLineAllpassMask + 1));
+    }
+}
+
+void CReverb::Reset(bool clear) {
+    m_fLastSize = -1.0f;
+    m_fLastPosition = -1.0f;
+    m_nWritePosition = 0;
+    m_nCombWritePosition = 0;
+    m_nLineAllpassWritePosition = 0;
+    for (int& position : m_nAllpassWritePosition) position = 0;
+    for (int i = 0; i < kLines; ++i) {
+        SLine& line = m_Lines[i];
+        line.m_nPreviousCombDelay = -1;
+        line.m_nPreviousAllpassDelay = -1;
+        line.m_dState = 0.0;
+        line.m_pDrift->Reset(static_cast<float>(i) / static_cast<float>(kLines));
+    }
+    m_pEqualiser1->Reset(clear);
+    m_pEqualiser2->Reset(clear);
+    if (clear) ClearDelayMemory();
+}
+
+void CReverb::Rewind() { Reset(false); }
+
+int CReverb::GetTapDelay(int index) const {
+    return index >= 0 && index <= kEarlyTaps ? m_nTapDelay[index] : 0;
+}
+
+float CReverb::GetTapGain(int index) const {
+    return index >= 0 && index <= kEarlyTaps ? m_fTapGain[index] : 0.0f;
+}
+
+void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float spread, float depth, float rateHz,
+                              int dampingIndex) {
+    const double r = m_nSamplingRate;
+    const double t60 = decaySeconds * r > 1.0 ? decaySeconds * r : 1.0;
+    const double l0 = kMinLoopMs * r / 1000.0;
+    const double span = (kMinLoopMs + (kMaxLoopMs - kMinLoopMs) * (1.0 - 0.9 * spread)) * r / 1000.0 - l0;
+    const double step = span / kLines;
+    const double h = (0.75 + 0.5 * depth) * r / 1000.0;
+    const double a = (0.01 + 0.99 * depth) * r * 0.0025;
+
+    // One drift step per line and block; a leg lasts 0.45 to 0.55 of a modulation period.
+    const double blocksPerPeriod = rateHz > 0.0f ? r / (static_cast<double>(rateHz) * n) : 1.0e6;
+    int shortest = static_cast<int>(0.45 * blocksPerPeriod);
+    int longest = static_cast<int>(0.55 * blocksPerPeriod);
+    if (shortest < 1) shortest = 1;
+    if (longest < shortest) longest = shortest;
+    float drift[kLines];
+    for (int i = 0; i < kLines; ++i) {
+        const float k = m_Lines[i].m_pDrift->NextValue(shortest, longest, 0.1f);
+        drift[i] = k > 1.0f ? 1.0f : (k < -1.0f ? -1.0f : k);
+    }
+
+    const float* tangent = m_pChannel->GetTangentTable();
+    const double maxComb = static_cast<double>(m_nCombMask - 2);
+    const double maxAllpass = static_cast<double>(m_nLineAllpassMask - 2);
+    for (int i = 0; i < kLines; ++i) {
+        SLine& line = m_Lines[i];
+        const double base = l0 + i * step;
+        double comb = base + h + h * drift[i];
+        double allpass = CMidiSynthEngine::Primes[700 + 50 * i] + a * (1.0 + drift[kLines - 1 - i]);
+        comb = comb < 1.0 ? 1.0 : (comb > maxComb ? maxComb : comb);
+        allpass = allpass < 1.0 ? 1.0 : (allpass > maxAllpass ? maxAllpass : allpass);
+        line.m_nCombDelay = static_cast<int64_t>(comb * 65536.0);
+        line.m_nAllpassDelay = static_cast<int64_t>(allpass * 65536.0);
+        if (line.m_nPreviousCombDelay < 0) line.m_nPreviousCombDelay = line.m_nCombDelay;
+        if (line.m_nPreviousAllpassDelay < 0) line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
+        const double g = std::exp(-6.9077554 * (base + h) / t60);
+        line.m_fFeedback = static_cast<float>(g);
+        const int index = ClampPitchIndex((dampingIndex >> 1) + 4096 - 8 * i);
+        const float t = tangent != nullptr ? tangent[index] : 1.0f;
+        CMidiSynthEngine::CreateIIR1LPFilterCoefficients(t, static_cast<float>(g), &line.m_dB0, &line.m_fA1);
+        line.m_fAllpassGain = 0.2f + 0.55f * density;
+    }
+    for (int m = 0; m < kAllpasses; ++m) {
+        m_fAllpassGain[m] = 0.35f + 0.025f * static_cast<float>(m + 1) * density +
+                            0.05f * static_cast<float>(m_nOverSampleFactor - 1);
+    }
+}
+
+void CReverb::CalculateSecondOrderReflections(double o, double y, double m, double one, double length, double width,
+                                              double* paths) {
+    paths[0] = std::sqrt((o + m) * (o + m) + (y + one) * (y + one));
+    paths[1] = std::sqrt((o - 2 * length + m) * (o - 2 * length + m) + (2 * width - y - one) * (2 * width - y - one));
+    paths[2] = std::sqrt((o + 2 * length - m) * (o + 2 * length - m) + (y - one) * (y - one));
+    paths[3] = std::sqrt((o - m) * (o - m) + (2 * width - o + one) * (2 * width - o + one));
+    paths[4] = std::sqrt((o + m) * (o + m) + (y - 2 * width - one) * (y - 2 * width - one));
+    paths[5] = std::sqrt((2 * length - o - m) * (2 * length - o - m) + (y + one) * (y + one));
+}
+
+void CReverb::CalculateDelays(float size, float position) {
+    const double c = size;
+    const double p = position;
+    const double r = m_nSamplingRate;
+    const double width = 3.0 + 37.0 * c;
+    const double length = 5.0 + 45.0 * c;
+    const double y = 2.0 + 0.5 * p * (width - 3.0);
+    const double m = length / 2.0;
+    const double o = m - 0.5;
+    const double u = std::sqrt(0.25 + (y - 1.0) * (y - 1.0));
+    double paths[kEarlyTaps];
+    paths[0] = std::sqrt(0.25 + (2 * width - y - 1.0) * (2 * width - y - 1.0));
+    paths[1] = std::sqrt(0.25 + (1.0 + y) * (1.0 + y));
+    paths[2] = std::sqrt((2 * length - o - m) * (2 * length - o - m) + (y - 1.0) * (y - 1.0));
+    paths[3] = std::sqrt((o + m) * (o + m) + (y - 1.0) * (y - 1.0));
+    CalculateSecondOrderReflections(o, y, m, 1.0, length, width, paths + 4);
+
+    // Taps read a whole block behind the write position at most, in groups of four.
+    const int longestDelay = (m_nRingMask + 1 - kMaxBlockSize - 4) & ~3;
+    auto frames = [&](double metres) {
+        int d = static_cast<int>(metres * r / kSpeedOfSound) & ~3;
+        if (d < 0) d = 0;
+        return d > longestDelay ? longestDelay : d;
+    };
+    double longest = 0.0;
+    for (int j = 0; j < kEarlyTaps; ++j) {
+        m_nTapDelay[j] = frames(paths[j] - u);
+        m_fTapGain[j] = static_cast<float>(u / paths[j]);
+        if (paths[j] > longest) longest = paths[j];
+    }
+    const double d = 1.05 * longest;
+    const double e0 = kMinLoopMs * kSpeedOfSound / 1000.0;
+    m_nTapDelay[kEarlyTaps] = frames((d < e0 ? u + 0.1 : d - e0) - u);
+    m_fTapGain[kEarlyTaps] = static_cast<float>(u / d);
+}
+
+void CReverb::DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n) {
+    const int mask = m_nAllpassMask;
+    for (int k = 0; k < n; ++k) {
+        const float z = noise[k];
+        float x = lateL[k] + lateR[k];
+        for (int m = 0; m < kAllpasses; ++m) {
+            float* buffer = m_pAllpassBuffers[m];
+            const int write = m_nAllpassWritePosition[m];
+            const float g = m_fAllpassGain[m];
+            const float d = buffer[(write - m_nAllpassDelay[m]) & mask];
+            const float v = z + x - g * d;
+            buffer[write] = v;
+            x = g * v + d;
+            m_nAllpassWritePosition[m] = (write + 1) & mask;
+        }
+        diffused[k] = x;
+    }
+}
+
+void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n) {
+    const int combMask = m_nCombMask;
+    const int allpassMask = m_nLineAllpassMask;
+    for (int i = 0; i < kLines; ++i) {
+        SLine& line = m_Lines[i];
+        float* out = (i & 1) == 0 ? outL : outR;
+        float* comb = line.m_pComb;
+        float* allpass = line.m_pAllpass;
+        int64_t combDelay = line.m_nPreviousCombDelay;
+        int64_t allpassDelay = line.m_nPreviousAllpassDelay;
+        const int64_t combStep = (line.m_nCombDelay - line.m_nPreviousCombDelay) / n;
+        const int64_t allpassStep = (line.m_nAllpassDelay - line.m_nPreviousAllpassDelay) / n;
+        const double b0 = line.m_dB0;
+        const double a1 = line.m_fA1;
+        const float gap = line.m_fAllpassGain;
+        double s = line.m_dState;
+        int combWrite = m_nCombWritePosition;
+        int allpassWrite = m_nLineAllpassWritePosition;
+        for (int k = 0; k < n; ++k) {
+            const float z = noise[k];
+            const float c = ReadFraction(comb, combMask, (static_cast<int64_t>(combWrite) << 16) - combDelay);
+            const double sNew = a1 * s + b0 * c + z;
+            const float damped = static_cast<float>(s + sNew);
+            out[k] += damped;
+            const float q = ReadFraction(allpass, allpassMask, (static_cast<int64_t>(allpassWrite) << 16) - allpassDelay);
+            const float e = damped + diffused[k] - gap * q + z;
+            allpass[allpassWrite] = e;
+            comb[combWrite] = z + gap * e + q;
+            s = sNew;
+            combWrite = (combWrite + 1) & combMask;
+            allpassWrite = (allpassWrite + 1) & allpassMask;
+            combDelay += combStep;
+            allpassDelay += allpassStep;
+        }
+        line.m_dState = s;
+        line.m_nPreviousCombDelay = line.m_nCombDelay;
+        line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
+    }
+    m_nCombWritePosition = (m_nCombWritePosition + n) & combMask;
+    m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & allpassMask;
+}
+
+void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
+    if (n <= 0) return;
+    if (n > kMaxBlockSize) n = kMaxBlockSize;
+    // The ring readers work in groups of four frames; a remainder (never produced by the layer,
+    // whose blocks are multiples of 16) is passed through dry.
+    for (int k = n & ~3; k < n; ++k) {
+        outL[k] = inL[k];
+        outR[k] = inR[k];
+    }
+    n &= ~3;
+    if (n == 0) return;
+    if (IsBypassed() || CMidiSynthEngine::FilterFrequencyTable.Get() == nullptr) {
+        std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
+        m_bWasBypassed = true;
+        return;
+    }
+    if (m_bWasBypassed) {
+        m_pEqualiser1->Reset(true);
+        m_pEqualiser2->Reset(true);
+        for (float* buffer : m_pAllpassBuffers) std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(m_nAllpassMask + 1));
+        for (SLine& line : m_Lines) line.m_dState = 0.0;
+        m_bWasBypassed = false;
+    }
+    const float* noise = AdvanceNoise(n);
+    SReverbChunk& r = *m_pRecord;
+    float* const* mods = GetModulators();
+
+    // 2. The input rings.
+    const int ringMask = m_nRingMask;
+    for (int k = 0; k < n; ++k) {
+        const int at = (m_nWritePosition + k) & ringMask;
+        m_pRingL[at] = inL[k];
+        m_pRingR[at] = inR[k];
+    }
+
+    // 3. Late network parameters; choice words are kept inside their tables.
+    const float size = r.m_Size.GetValue(mods);
+    const float position = ReadTable(r.m_Position, CMidiSynthEngine::VolumeTableLinear);
+    const float h = ReadTable(r.m_Mix, CMidiSynthEngine::VolumeTableLinear);
+    const float decay = ReadTable(r.m_Decay, CMidiSynthEngine::LFOFrequencyTable);
+    const float density = Clamp01(static_cast<float>(r.m_nDensity) / 16256.0f);
+    const float spread = Clamp01(static_cast<float>(r.m_nSpread) / 16256.0f);
+    const float depth = Clamp01(static_cast<float>(r.m_nModulationDepth) / 16256.0f);
+    int rateIndex = r.m_nModulationRate >> 7;
+    rateIndex = rateIndex < 0 ? 0 : (rateIndex > 127 ? 127 : rateIndex);
+    const float rateHz = CMidiSynthEngine::LFOFrequencyTable[rateIndex] +
+                         static_cast<float>(r.m_nModulationRate & 127) * CMidiSynthEngine::LFOFrequencyTable[128 + rateIndex];
+    const float balance = r.m_Balance.GetValue(mods);
+    // The damping word is the parameter bound to the second equaliser record's second word.
+    int dampingChoice = r.m_Equaliser2.m_nOn >> 7;
+    dampingChoice = dampingChoice < 0 ? 0 : (dampingChoice > 127 ? 127 : dampingChoice);
+    const int damping = static_cast<int>(CMidiSynthEngine::FilterFrequencyTable[dampingChoice]);
+    CalculateEchoes(n, decay, density, spread, depth, rateHz, damping);
+
+    // 4. Early reflections, only when the room changed.
+    if (size != m_fLastSize || position != m_fLastPosition) {
+        CalculateDelays(size, position);
+        m_fLastSize = size;
+        m_fLastPosition = position;
+    }
+
+    // 5. Direct sound and early reflections.
+    int directL = m_nWritePosition, directR = m_nWritePosition;
+    CDSPHelpers::MakeDelayStereo(m_pRingL, m_pRingR, outL, outR, &directL, &directR, ringMask, n, 1.0f - h);
+    const float earlyScale = (2.0f - 2.0f * balance) * h;
+    for (int j = 0; j < kEarlyTaps; ++j) {
+        int tapL = (m_nWritePosition - m_nTapDelay[j]) & ringMask;
+        int tapR = tapL;
+        CDSPHelpers::MakeDelayAddOutputStereo(m_pRingL, m_pRingR, outL, outR, &tapL, &tapR, ringMask, n,
+                                              earlyScale * m_fTapGain[j]);
+    }
+
+    // 6. Late input.
+    int lateL = (m_nWritePosition - m_nTapDelay[kEarlyTaps]) & ringMask;
+    int lateR = lateL;
+    const float lateGain = (2.0f * balance * h + 1e-10f) * m_fTapGain[kEarlyTaps] + 1e-10f;
+    CDSPHelpers::MakeDelayAddNoiseStereo(m_pRingL, m_pRingR, const_cast<float*>(noise), m_pLateL, m_pLateR, &lateL,
+                                         &lateR, ringMask, n, lateGain);
+
+    // 7. and 8. Diffusion and the loops.
+    DoAllpassEchoes(m_pLateL, m_pLateR, m_pDiffused, noise, n);
+    DoCombAllpassEchoes(m_pDiffused, outL, outR, noise, n);
+
+    // 9.
+    m_nWritePosition = (m_nWritePosition + n) & ringMask;
+}

@@ -1,0 +1,111 @@
+// Room reverb insert effect: image-source early reflections, a late tap, series diffusion allpasses and 24 modulated, damped loops.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/filters_effects/CEffect.h"
+
+class CEQ2Effect;
+class CDriftGenerator;
+struct SReverbChunk;
+
+// The delay memory is allocated once, by the constructor, for the highest running rate the
+// engine uses (kMaxRunningRate: a 192 kHz host at twice oversampling, or 48 kHz at four
+// times); each rate change picks the power-of-two part of it that the rate needs, so every
+// tap lands at its computed time. Above that rate delays are held at what the memory carries.
+//
+// The two shelving equalisers of the record follow the rate and are reset with the reverb,
+// but the signal does not pass through them.
+class CReverb : public CEffect {
+public:
+    static constexpr int kLines = 24;
+    static constexpr int kAllpasses = 5;
+    static constexpr int kEarlyTaps = 10;
+    static constexpr int kMaxRunningRate = 384000;
+
+    CReverb(long rate, CMidiChannel* channel, CMidiLayer* layer, SReverbChunk* record);
+    ~CReverb() override;
+
+    void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
+    // Nothing when the rate and the oversampling are unchanged; otherwise the base's, both
+    // equalisers', the allpass delays and gains for the factor, and Reset(true).
+    void SetSamplingRate(int rate) override;
+    // Forgets the early geometry, restarts the positions, delays, damping and drift; with clear
+    // also silences every delay line.
+    void Reset(bool clear) override;
+    void Rewind() override;
+
+    // Early tap i (0..9) or the late tap (index kEarlyTaps): delay in frames and gain u / E, as
+    // computed by the last block.
+    int GetTapDelay(int index) const;
+    float GetTapGain(int index) const;
+    // Frames of each delay memory in use at the current rate.
+    int GetInputRingSize() const { return m_nRingMask + 1; }
+    int GetCombSize() const { return m_nCombMask + 1; }
+    int GetLineAllpassSize() const { return m_nLineAllpassMask + 1; }
+    int GetAllpassSize() const { return m_nAllpassMask + 1; }
+    int GetAllpassDelay(int index) const { return m_nAllpassDelay[index]; }
+    CEQ2Effect* GetEqualiser(int index) const { return index == 0 ? m_pEqualiser1 : m_pEqualiser2; }
+
+    void CalculateEchoes(int n, float decaySeconds, float density, float spread, float depth, float rateHz,
+                         int dampingIndex);
+    void CalculateDelays(float size, float position);
+    static void CalculateSecondOrderReflections(double o, double y, double m, double one, double length,
+                                                double width, double* paths);
+
+private:
+    struct SLine {
+        float* m_pComb;
+        float* m_pAllpass;
+        CDriftGenerator* m_pDrift;
+        int64_t m_nPreviousCombDelay;  // 16.16 frames, -1 = none
+        int64_t m_nCombDelay;
+        int64_t m_nPreviousAllpassDelay;
+        int64_t m_nAllpassDelay;
+        double m_dB0;
+        float m_fA1;
+        double m_dState;
+        float m_fFeedback;
+        float m_fAllpassGain;
+    };
+
+    void ChooseSizes();
+    void DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
+    void DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n);
+    void ClearDelayMemory();
+
+    SReverbChunk* m_pRecord;
+    CEQ2Effect* m_pEqualiser1;
+    CEQ2Effect* m_pEqualiser2;
+
+    void* m_pRawMemory;
+    float* m_pRingL;
+    float* m_pRingR;
+    float* m_pAllpassBuffers[kAllpasses];
+    float* m_pLateL;
+    float* m_pLateR;
+    float* m_pDiffused;
+    int m_nRingCapacity;
+    int m_nCombCapacity;
+    int m_nLineAllpassCapacity;
+    int m_nAllpassCapacity;
+    int m_nRingMask;
+    int m_nCombMask;
+    int m_nLineAllpassMask;
+    int m_nAllpassMask;
+
+    int m_nWritePosition;
+    int m_nCombWritePosition;
+    int m_nLineAllpassWritePosition;
+    int m_nAllpassWritePosition[kAllpasses];
+    int m_nAllpassDelay[kAllpasses];
+    float m_fAllpassGain[kAllpasses];
+    SLine m_Lines[kLines];
+
+    // Taps: ten early reflections, then the late tap.
+    int m_nTapDelay[kEarlyTaps + 1];
+    float m_fTapGain[kEarlyTaps + 1];
+    float m_fLastSize;
+    float m_fLastPosition;
+    bool m_bWasBypassed;
+};

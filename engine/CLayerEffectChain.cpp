@@ -1,0 +1,262 @@
+// The layer's output stage (saturation, dither, DC blocker, level ramp) and its chain of up to six insert effects over ping-pong buffers.
+#include "engine/CLayerEffectChain.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "dsp/filters_effects/CDistortionEffect.h"
+#include "dsp/filters_effects/CEQ4Effect.h"
+#include "dsp/filters_effects/CEffect.h"
+#include "dsp/filters_effects/CLoFiEffect.h"
+#include "dsp/filters_effects/CReverb.h"
+#include "dsp/filters_effects/CStereoCompressor.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/EngineStructures.h"
+
+namespace {
+
+constexpr uint32_t kDefaultDitherSeed = 0x2545F491u;
+
+}  // namespace
+
+CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer* layer,
+                                     SComplexMidiSynthLayerChunk* layerChunk, float* voiceMixLeft,
+                                     float* voiceMixRight)
+    : m_pChannel(channel),
+      m_pLayer(layer),
+      m_pLayerChunk(layerChunk),
+      m_pEffects{},
+      m_pChain{},
+      m_bNeedsReset{},
+      m_nChainLength(0),
+      m_nFirstActive(-1),
+      m_nLastActive(-1),
+      m_bEffectOrderChanged(true),
+      m_pRawMix(nullptr),
+      m_fPreviousGain(-1.0f),
+      m_fPreviousReciprocal(-1.0f),
+      m_dDcState{},
+      m_nDither(kDefaultDitherSeed) {
+    float* mix = CMidiSynthEngine::Allocate32ByteAlignedMemory(6 * kMixBufferSize, &m_pRawMix, 4);
+    std::memset(mix, 0, sizeof(float) * 6 * kMixBufferSize);
+    for (int pair = 0; pair < 3; ++pair) {
+        m_pMix[pair][0] = mix + (2 * pair) * kMixBufferSize;
+        m_pMix[pair][1] = mix + (2 * pair + 1) * kMixBufferSize;
+    }
+    if (voiceMixLeft != nullptr && voiceMixRight != nullptr) {
+        m_pMix[0][0] = voiceMixLeft;
+        m_pMix[0][1] = voiceMixRight;
+    }
+    m_pOutputLeft = m_pMix[0][0];
+    m_pOutputRight = m_pMix[0][1];
+
+    SComplexMidiSynthLayerChunk& r = *layerChunk;
+    m_pEffects[eLoFi] = new CLoFiEffect(rate, channel, layer, &r.m_LoFi);
+    m_pEffects[eDistortion] = new CDistortionEffect(rate, channel, layer, &r.m_Distortion);
+    m_pEffects[eEQ4] = new CEQ4Effect(rate, channel, layer, &r.m_EQ4);
+    m_pEffects[eReverb] = new CReverb(rate, channel, layer, &r.m_Reverb);
+    m_pEffects[eCompressor] = new CStereoCompressor(rate, channel, layer, &r.m_Compressor);
+}
+
+CLayerEffectChain::~CLayerEffectChain() {
+    for (CEffect*& effect : m_pEffects) {
+        delete effect;
+        effect = nullptr;
+    }
+    delete[] static_cast<char*>(m_pRawMix);
+}
+
+void CLayerEffectChain::GetEffects(CEffect** list) const {
+    if (list == nullptr) return;
+    for (int i = 0; i < kEffectNumbers; ++i) list[i] = m_pEffects[i];
+    list[0] = nullptr;
+}
+
+CEffect* CLayerEffectChain::GetEffect(int number) const {
+    return number > 0 && number < kEffectNumbers ? m_pEffects[number] : nullptr;
+}
+
+void CLayerEffectChain::AdoptEffect(int number, CEffect* effect) {
+    if (number <= 0 || number >= kEffectNumbers) {
+        delete effect;
+        return;
+    }
+    CEffect* previous = m_pEffects[number];
+    m_pEffects[number] = effect;
+    for (int p = 0; p < kSlots; ++p) {
+        if (m_pChain[p] == previous && previous != nullptr) m_pChain[p] = nullptr;
+    }
+    delete previous;
+    m_bEffectOrderChanged = true;
+}
+
+CEffect* CLayerEffectChain::GetChainEffect(int position) const {
+    return position >= 0 && position < m_nChainLength ? m_pChain[position] : nullptr;
+}
+
+bool CLayerEffectChain::GetNeedsReset(int position) const {
+    return position >= 0 && position < kSlots && m_bNeedsReset[position];
+}
+
+void CLayerEffectChain::SetPlaybackRate(int rate) {
+    static const int kOrder[] = {eLoFi,  eDistortion, ePhaser,  eEnsemble, eEQ4,      eVocoder,
+                                 eEcho,  eChorus,     eTremolo, eReverb,   eCompressor};
+    for (int number : kOrder) {
+        if (m_pEffects[number] != nullptr) m_pEffects[number]->SetSamplingRate(rate);
+    }
+}
+
+void CLayerEffectChain::AddToChain(CEffect* effect) {
+    if (effect == nullptr || m_nChainLength >= kSlots) return;
+    m_pChain[m_nChainLength++] = effect;
+}
+
+void CLayerEffectChain::StartPlayback(bool clear) {
+    m_fPreviousGain = -1.0f;
+    m_fPreviousReciprocal = -1.0f;
+    m_bEffectOrderChanged = true;
+    if (clear) {
+        for (int pair = 0; pair < 2; ++pair) {
+            std::memset(m_pMix[pair][0], 0, sizeof(float) * 512);
+            std::memset(m_pMix[pair][1], 0, sizeof(float) * 512);
+        }
+        m_dDcState[0] = m_dDcState[1] = 0.0;
+    }
+    // A provisional chain until the next rebuild.
+    m_nChainLength = 0;
+    static const int kProvisional[] = {eDistortion, eCompressor, eLoFi, eEnsemble, ePhaser, eEQ4};
+    for (int number : kProvisional) AddToChain(m_pEffects[number]);
+    for (int p = 0; p < kSlots; ++p) m_bNeedsReset[p] = p < m_nChainLength && m_pChain[p]->IsBypassed();
+
+    m_pOutputLeft = m_pMix[0][0];
+    m_pOutputRight = m_pMix[0][1];
+
+    static const int kResets[] = {eLoFi, eDistortion, eEQ4, ePhaser, eEnsemble, eReverb, eEcho, eCompressor,
+                                  eVocoder, eTremolo};
+    for (int number : kResets) {
+        CEffect* effect = m_pEffects[number];
+        if (effect == nullptr) continue;
+        const bool passesClear = number == eEnsemble || number == eReverb || number == eEcho;
+        effect->Reset(passesClear ? clear : true);
+    }
+}
+
+void CLayerEffectChain::Rewind() {
+    if (m_pEffects[ePhaser] != nullptr) m_pEffects[ePhaser]->Rewind();
+    if (m_pEffects[eEnsemble] != nullptr) m_pEffects[eEnsemble]->Rewind();
+}
+
+void CLayerEffectChain::UpdateChain() {
+    if (m_bEffectOrderChanged) {
+        // The needs-reset marks stay with their positions, so that a rebuild after a start of
+        // playback without clearing lets a reverb or echo tail play on.
+        m_nChainLength = 0;
+        for (int s = 0; s < kSlots; ++s) {
+            const int32_t word = m_pLayerChunk->m_nEffectSlots[s];
+            // Numbers outside the numbering are left out, like an empty slot.
+            if (word < 128) continue;
+            const int number = word / 128;
+            if (number >= kEffectNumbers) continue;
+            AddToChain(m_pEffects[number]);
+        }
+        m_bEffectOrderChanged = false;
+    }
+    m_nFirstActive = -1;
+    m_nLastActive = -1;
+    for (int p = 0; p < m_nChainLength; ++p) {
+        if (m_pChain[p] == nullptr || m_pChain[p]->IsBypassed()) continue;
+        if (m_nFirstActive < 0) m_nFirstActive = p;
+        m_nLastActive = p;
+    }
+}
+
+void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, bool add, int n) {
+    if (n <= 0) return;
+    if (n > kMixBufferSize) n = kMixBufferSize;
+    const float* noise = m_pChannel->AdvanceDenormalNoise(2 * n);
+    float* mixL = m_pMix[0][0];
+    float* mixR = m_pMix[0][1];
+
+    if (notesActive) {
+        // Output level: the value times 20 as decibels; tanh saturation at that level.
+        const float v = m_pLayerChunk->m_OutputLevel.GetValue(CEffect::GetChannelModulators(m_pChannel));
+        const float l = std::pow(10.0f, v * 20.0f * 0.05f);
+        const float u = 1.0f / l;
+        float g = m_fPreviousGain < 0.0f ? l : m_fPreviousGain;
+        float h = m_fPreviousReciprocal < 0.0f ? u : m_fPreviousReciprocal;
+        const float gStep = (l - g) / static_cast<float>(n);
+        const float hStep = (u - h) / static_cast<float>(n);
+        float bf = 0.0f, af = 0.0f;
+        m_pChannel->GetDcBlockerCoefficients(&bf, &af);
+        const double b = bf, a = af;
+        const float* table = CMidiSynthEngine::TanHTable;
+        double sL = m_dDcState[0], sR = m_dDcState[1];
+        uint32_t r = m_nDither;
+        for (int k = 0; k < n; ++k) {
+            const double d = static_cast<double>(r % 32767u) * 1e-15;
+            r = r * 196314165u + 907633515u;
+            float* sides[2] = {mixL + k, mixR + k};
+            double* states[2] = {&sL, &sR};
+            for (int s = 0; s < 2; ++s) {
+                float x = *sides[s] * h * 1048576.0f + 4194304.0f;
+                x = x > 0.0f ? (x < 8388607.0f ? x : 8388607.0f) : 0.0f;  // NaN lands at the low end
+                const int i = static_cast<int>(x);
+                const int j = i >> 12;
+                const float f = static_cast<float>(i & 4095);
+                const float y = g * (table[2 * j] * (4095.0f - f) + table[2 * j + 1] * f);
+                const double state = (static_cast<double>(y) + d) + a * *states[s];
+                *sides[s] = static_cast<float>(b * (state - *states[s]));
+                *states[s] = state;
+            }
+            g += gStep;
+            h += hStep;
+        }
+        m_dDcState[0] = sL;
+        m_dDcState[1] = sR;
+        m_nDither = r;
+        m_fPreviousGain = l;
+        m_fPreviousReciprocal = u;
+    } else {
+        std::memcpy(mixL, noise, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(mixR, noise, sizeof(float) * static_cast<size_t>(n));
+    }
+
+    // The chain: A is only ever an input; the first effect that runs writes into B, the next
+    // into C, then back into the pair that was the input.
+    const bool allOff = m_pLayerChunk->m_nParameter19 != 0;
+    float* inL = mixL;
+    float* inR = mixR;
+    float* outL = m_pMix[1][0];
+    float* outR = m_pMix[1][1];
+    bool first = true;
+    for (int p = 0; p < m_nChainLength; ++p) {
+        CEffect* effect = m_pChain[p];
+        if (effect == nullptr) continue;  // replaced since the last rebuild
+        if (allOff || effect->IsBypassed()) {
+            m_bNeedsReset[p] = true;
+            continue;
+        }
+        if (m_bNeedsReset[p]) effect->Reset(true);
+        effect->ProcessStereo(inL, inR, outL, outR, n);
+        m_bNeedsReset[p] = false;
+        float* nextOutL = first ? m_pMix[2][0] : inL;
+        float* nextOutR = first ? m_pMix[2][1] : inR;
+        first = false;
+        inL = outL;
+        inR = outR;
+        outL = nextOutL;
+        outR = nextOutR;
+    }
+    m_pOutputLeft = inL;
+    m_pOutputRight = inR;
+    if (add) {
+        for (int k = 0; k < n; ++k) {
+            left[k] += inL[k];
+            right[k] += inR[k];
+        }
+    } else {
+        std::memcpy(left, inL, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(right, inR, sizeof(float) * static_cast<size_t>(n));
+    }
+}

@@ -1,0 +1,115 @@
+// The layer's output stage (saturation, dither, DC blocker, level ramp) and its chain of up to six insert effects over ping-pong buffers.
+#pragma once
+
+#include <cstdint>
+
+class CEffect;
+class CMidiChannel;
+class CMidiLayer;
+struct SComplexMidiSynthLayerChunk;
+
+// Owned by the layer, which calls it from the render thread only (under the preset lock):
+// UpdateChain from UpdateDiscreteParameters, ProcessFX once per tick after the voices have been
+// mixed into the voice-mix pair (A). The chain owns the eleven effects and the three buffer pairs:
+// A (voice mix, then the shaped signal; never written by an effect, so it can serve as a side
+// chain), B and C (the effects' ping-pong pairs). Everything is allocated by the constructor.
+class CLayerEffectChain {
+public:
+    static constexpr int kSlots = 6;
+    static constexpr int kEffectNumbers = 12;  // 0 = none, 1..11 the effects
+    static constexpr int kMixBufferSize = 2048;
+
+    // The effect numbers of the slot words.
+    enum eEffectNumbers {
+        eNone = 0,
+        eDistortion = 1,
+        eLoFi = 2,
+        eEnsemble = 3,
+        ePhaser = 4,
+        eEQ4 = 5,
+        eVocoder = 6,
+        eEcho = 7,
+        eChorus = 8,
+        eTremolo = 9,
+        eReverb = 10,
+        eCompressor = 11,
+    };
+
+    // Builds the effects in the order lo-fi, distortion, phaser, ensemble, four-band EQ, reverb,
+    // chorus, tremolo, vocoder, compressor, echo over their records in layerChunk, at rate
+    // (host rate times oversampling). Effects not built yet keep their number empty. The voice
+    // mix A is the pair given (kMixBufferSize floats each, owned by the caller), or a pair of
+    // the chain's own when none is given.
+    CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer* layer, SComplexMidiSynthLayerChunk* layerChunk,
+                      float* voiceMixLeft = nullptr, float* voiceMixRight = nullptr);
+    ~CLayerEffectChain();
+    CLayerEffectChain(const CLayerEffectChain&) = delete;
+    CLayerEffectChain& operator=(const CLayerEffectChain&) = delete;
+
+    // 12 pointers in the effect numbering; entry 0 and the effects not built are null.
+    void GetEffects(CEffect** list) const;
+    CEffect* GetEffect(int number) const;
+    // Hands the chain an effect object for a number (taking ownership; the previous one is
+    // deleted). For the effects built elsewhere, and for tests.
+    void AdoptEffect(int number, CEffect* effect);
+
+    // SetSamplingRate(rate) on the effects in the order lo-fi, distortion, phaser, ensemble,
+    // four-band EQ, vocoder, echo, chorus, tremolo, reverb, compressor.
+    void SetPlaybackRate(int rate);
+    // The chain's part of the layer's StartPlayback: the output-stage state, with clear the
+    // first 512 frames of A and B and the DC-blocker states; a provisional chain (distortion,
+    // compressor, lo-fi, ensemble, phaser, EQ) until the next rebuild; the effect resets (clear
+    // passed to the ensemble, the reverb and the echo; the chorus is not reset).
+    void StartPlayback(bool clear);
+    // Rewind of the phaser and the ensemble.
+    void Rewind();
+    void SetEffectOrderingChanged() { m_bEffectOrderChanged = true; }
+    bool IsEffectOrderChanged() const { return m_bEffectOrderChanged; }
+    // Rebuilds the chain from the six slot words when the order changed (a word of 128 or more
+    // adds effect number word / 128; numbers above 11 and effects not built are left out), then
+    // records the first and last chain positions whose effect is not bypassed.
+    void UpdateChain();
+
+    // One tick of n frames (at most kMixBufferSize): shapes A, runs the chain and writes (or,
+    // with add, adds) the result into left and right.
+    void ProcessFX(float* left, float* right, bool notesActive, bool add, int n);
+
+    float* GetVoiceMixLeft() const { return m_pMix[0][0]; }
+    float* GetVoiceMixRight() const { return m_pMix[0][1]; }
+    float* GetOutputLeft() const { return m_pOutputLeft; }
+    float* GetOutputRight() const { return m_pOutputRight; }
+
+    int GetChainLength() const { return m_nChainLength; }
+    CEffect* GetChainEffect(int position) const;
+    bool GetNeedsReset(int position) const;
+    int GetFirstActivePosition() const { return m_nFirstActive; }
+    int GetLastActivePosition() const { return m_nLastActive; }
+
+    // The dither generator's state (x := x * 196314165 + 907633515 per frame).
+    void SetDitherSeed(uint32_t seed) { m_nDither = seed; }
+
+private:
+    void AddToChain(CEffect* effect);
+
+    CMidiChannel* m_pChannel;
+    CMidiLayer* m_pLayer;
+    SComplexMidiSynthLayerChunk* m_pLayerChunk;
+    CEffect* m_pEffects[kEffectNumbers];
+
+    CEffect* m_pChain[kSlots];
+    bool m_bNeedsReset[kSlots];
+    int m_nChainLength;
+    int m_nFirstActive;
+    int m_nLastActive;
+    bool m_bEffectOrderChanged;
+
+    void* m_pRawMix;
+    float* m_pMix[3][2];  // A, B, C; left, right
+    float* m_pOutputLeft;
+    float* m_pOutputRight;
+
+    float m_fPreviousGain;
+    float m_fPreviousReciprocal;
+    double m_dDcState[2];
+    uint32_t m_nDither;
+};

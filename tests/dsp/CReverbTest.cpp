@@ -1,0 +1,155 @@
+#include "dsp/filters_effects/CReverb.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "dsp/filters_effects/CEQ2Effect.h"
+#include "foundation/EngineStructures.h"
+#include "tests/dsp/EffectTestFixture.h"
+
+namespace {
+
+using namespace effecttest;
+
+struct STapCase {
+    int delay;
+    float gain;
+};
+
+class ReverbTest : public EffectTest {
+protected:
+    void SetUp() override {
+        EffectTest::SetUp();
+        m_Record = std::make_unique<SReverbChunk>();
+        SReverbChunk& r = *m_Record;
+        r.m_Mix.m_nValue = 16256;     // wet level 1: no dry signal
+        r.m_Balance.m_nValue = 0;     // early reflections only
+        r.m_Decay.m_nValue = 8192;
+        r.m_nDensity = 8000;
+        r.m_nSpread = 8000;
+        r.m_nModulationDepth = 4000;
+        r.m_nModulationRate = 64 * 128;
+        r.m_Equaliser2.m_nOn = 100 * 128;  // damping
+        m_pEffect = std::make_unique<CReverb>(kHostRate, Channel(), nullptr, m_Record.get());
+    }
+
+    // The response to a unit impulse on both sides over frames frames.
+    SStereo Impulse(size_t frames) {
+        SStereo in(frames);
+        in.left[0] = in.right[0] = 1.0f;
+        return RunEffect(*m_pEffect, in);
+    }
+
+    std::unique_ptr<SReverbChunk> m_Record;
+    std::unique_ptr<CReverb> m_pEffect;
+};
+
+// Size 0, position 0 at 44.1 kHz: a 3 m by 5 m room with the listener 2 m from the wall.
+constexpr STapCase kSmallRoom[CReverb::kEarlyTaps + 1] = {
+    {248, 0.3676073f}, {248, 0.3676073f}, {580, 0.2f},       {452, 0.2425356f}, {556, 0.2067246f}, {664, 0.1784577f},
+    {1092, 0.1170411f}, {504, 0.2224971f}, {724, 0.1662056f}, {664, 0.1784577f}, {12, 0.1114678f},  // late
+};
+
+TEST_F(ReverbTest, EarlyAndLateTapsOfTheSmallestRoom) {
+    const SStereo out = Impulse(kBlock * 24);
+    for (int j = 0; j <= CReverb::kEarlyTaps; ++j) {
+        EXPECT_EQ(m_pEffect->GetTapDelay(j), kSmallRoom[j].delay) << "tap " << j;
+        EXPECT_NEAR(m_pEffect->GetTapGain(j), kSmallRoom[j].gain, 1e-6f) << "tap " << j;
+    }
+    // With balance 0 each early tap plays at 2 h u / E; taps of equal delay add.
+    std::vector<float> expected(out.size(), 0.0f);
+    for (int j = 0; j < CReverb::kEarlyTaps; ++j) expected[static_cast<size_t>(kSmallRoom[j].delay)] += 2.0f * kSmallRoom[j].gain;
+    for (size_t k = 0; k < out.size(); ++k) {
+        ASSERT_NEAR(out.left[k], expected[k], 1e-6f) << k;
+        ASSERT_NEAR(out.right[k], expected[k], 1e-6f) << k;
+    }
+}
+
+TEST_F(ReverbTest, MixZeroIsTheDryInputWithinTheLoopFloor) {
+    m_Record->m_Mix.m_nValue = 0;
+    m_Record->m_Balance.m_nValue = 16256;
+    const SStereo in = Noise(kBlock * 200, 1.0f);
+    const SStereo out = RunEffect(*m_pEffect, in);
+    float worst = 0.0f;
+    for (size_t k = 0; k < in.size(); ++k) {
+        worst = std::max(worst, std::fabs(out.left[k] - in.left[k]));
+        worst = std::max(worst, std::fabs(out.right[k] - in.right[k]));
+    }
+    EXPECT_LT(worst, 1e-7f);  // the loops carry the 1e-10 floor of the late input: far below -120 dB
+}
+
+TEST_F(ReverbTest, DelayMemoryCarriesTheLongestTapsAtHighRates) {
+    // Four times oversampling: the fifth allpass is 2164 frames long.
+    const int rate = SetFactor(4);
+    m_pEffect->SetSamplingRate(rate);
+    EXPECT_EQ(m_pEffect->GetAllpassDelay(4), 2164);
+    EXPECT_GE(m_pEffect->GetAllpassSize(), 2165);
+
+    // The largest room: its longest image path lands 42484 frames late at 176.4 kHz, beyond a
+    // ring of 16384 frames.
+    m_Record->m_Size.m_nValue = 16256;
+    m_Record->m_Position.m_nValue = 16256;
+    const SStereo out = Impulse(kBlock * 700);
+    EXPECT_EQ(m_pEffect->GetTapDelay(6), 42484);
+    EXPECT_NEAR(m_pEffect->GetTapGain(6), 0.1923846f, 1e-6f);
+    EXPECT_EQ(m_pEffect->GetTapDelay(CReverb::kEarlyTaps), 39112);
+    EXPECT_GT(m_pEffect->GetInputRingSize(), 42484 + CEffect::kMaxBlockSize);
+    EXPECT_NEAR(out.left[42484], 2.0f * 0.1923846f, 1e-6f);
+    EXPECT_NEAR(out.left[20228], 2.0f * 0.3334307f, 1e-6f);
+
+    // The highest running rate sizes every memory for its own longest delay.
+    m_pEffect->SetSamplingRate(CReverb::kMaxRunningRate);
+    EXPECT_GE(m_pEffect->GetInputRingSize(), static_cast<int>(0.3 * CReverb::kMaxRunningRate));
+    EXPECT_GE(m_pEffect->GetCombSize(), static_cast<int>(0.0705 * CReverb::kMaxRunningRate));
+}
+
+TEST_F(ReverbTest, TheLateTailDecaysOnClearsWithResetAndSurvivesARewind) {
+    m_Record->m_Balance.m_nValue = 16256;  // late only
+    const SStereo tail = Impulse(kBlock * 400);
+    EXPECT_TRUE(AllFinite(tail));
+    const float early = Peak(tail.left, 0);
+    const float late = Peak(tail.left, kBlock * 300);
+    EXPECT_GT(late, 1e-5f);
+    EXPECT_LT(late, early);
+
+    m_pEffect->Rewind();  // restarts positions and modulation, keeps the lines' memory
+    const SStereo rewound = RunEffect(*m_pEffect, SStereo(kBlock * 20));
+    EXPECT_GT(Peak(rewound.left), 1e-6f);
+
+    m_pEffect->Reset(true);
+    const SStereo silent = RunEffect(*m_pEffect, SStereo(kBlock * 20));
+    EXPECT_LT(Peak(silent.left), 1e-15f);
+    EXPECT_LT(Peak(silent.right), 1e-15f);
+}
+
+TEST_F(ReverbTest, CorruptChoiceWordsStayInsideTheirTables) {
+    m_Record->m_Balance.m_nValue = 8000;
+    const int32_t words[] = {INT32_MIN, -1, 1 << 20, INT32_MAX};
+    for (int32_t w : words) {
+        m_Record->m_nDensity = w;
+        m_Record->m_nSpread = w;
+        m_Record->m_nModulationDepth = w;
+        m_Record->m_nModulationRate = w;
+        m_Record->m_Equaliser2.m_nOn = w;
+        m_pEffect->Reset(true);
+        const SStereo out = RunEffect(*m_pEffect, Noise(kBlock * 100, 1.0f));
+        EXPECT_TRUE(AllFinite(out)) << w;
+        EXPECT_LT(Peak(out.left), 100.0f) << w;
+    }
+}
+
+TEST_F(ReverbTest, TheEqualisersFollowTheRateButStayOutOfTheSignal) {
+    const SStereo before = Impulse(kBlock * 24);
+    m_Record->m_Equaliser1.m_Bands[0].m_Gain.m_nValue = 16256;
+    m_Record->m_Equaliser2.m_Bands[1].m_Gain.m_nValue = 0;
+    m_pEffect->Reset(true);
+    const SStereo after = Impulse(kBlock * 24);
+    EXPECT_EQ(before.left, after.left);
+    const int rate = SetFactor(2);
+    m_pEffect->SetSamplingRate(rate);
+    EXPECT_EQ(m_pEffect->GetEqualiser(0)->GetSamplingRate(), rate);
+    EXPECT_EQ(m_pEffect->GetEqualiser(1)->GetSamplingRate(), rate);
+}
+
+}  // namespace

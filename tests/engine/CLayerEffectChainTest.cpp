@@ -1,0 +1,244 @@
+#include "engine/CLayerEffectChain.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "dsp/filters_effects/CEffect.h"
+#include "foundation/EngineStructures.h"
+#include "tests/dsp/EffectTestFixture.h"
+
+namespace {
+
+using namespace effecttest;
+
+// An effect that multiplies by a factor and records what the chain asked of it.
+class CProbeEffect : public CEffect {
+public:
+    explicit CProbeEffect(float factor) : CEffect(nullptr, nullptr, &m_nBypassWord), m_fFactor(factor) {}
+    void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override {
+        m_Log.push_back('P');
+        m_pLastIn = inL;
+        m_pLastOut = outL;
+        for (int k = 0; k < n; ++k) {
+            outL[k] = inL[k] * m_fFactor;
+            outR[k] = inR[k] * m_fFactor;
+        }
+    }
+    void Reset(bool clear) override { m_Log.push_back(clear ? 'R' : 'r'); }
+    void Rewind() override { m_Log.push_back('W'); }
+    void SetSamplingRate(int rate) override { m_nRate = rate; }
+
+    int32_t m_nBypassWord = 0;
+    float m_fFactor;
+    std::string m_Log;
+    float* m_pLastIn = nullptr;
+    float* m_pLastOut = nullptr;
+    int m_nRate = 0;
+};
+
+class LayerEffectChainTest : public EffectTest {
+protected:
+    static constexpr int kTick = 64;
+
+    void SetUp() override {
+        EffectTest::SetUp();
+        m_Layer = std::make_unique<SComplexMidiSynthLayerChunk>();
+        m_pChain = std::make_unique<CLayerEffectChain>(kHostRate, Channel(), nullptr, m_Layer.get());
+        m_pChain->StartPlayback(true);
+    }
+
+    // Installs a probe under an effect number; the chain owns it.
+    CProbeEffect* Probe(int number, float factor) {
+        auto* probe = new CProbeEffect(factor);
+        m_pChain->AdoptEffect(number, probe);
+        return probe;
+    }
+
+    void SetSlots(std::initializer_list<int32_t> words) {
+        int s = 0;
+        for (int32_t& slot : m_Layer->m_nEffectSlots) slot = 0;
+        for (int32_t w : words) m_Layer->m_nEffectSlots[s++] = w;
+        m_pChain->SetEffectOrderingChanged();
+    }
+
+    // One tick: the voice mix is filled from the signal, shaped and run through the chain.
+    SStereo Tick(const float* left, const float* right, bool notes = true) {
+        std::copy_n(left, kTick, m_pChain->GetVoiceMixLeft());
+        std::copy_n(right, kTick, m_pChain->GetVoiceMixRight());
+        m_pChain->UpdateChain();
+        SStereo out(kTick);
+        m_pChain->ProcessFX(out.left.data(), out.right.data(), notes, false, kTick);
+        return out;
+    }
+
+    SStereo Play(const SStereo& in) {
+        SStereo out(in.size());
+        for (size_t start = 0; start + kTick <= in.size(); start += kTick) {
+            const SStereo t = Tick(in.left.data() + start, in.right.data() + start);
+            std::copy(t.left.begin(), t.left.end(), out.left.begin() + static_cast<std::ptrdiff_t>(start));
+            std::copy(t.right.begin(), t.right.end(), out.right.begin() + static_cast<std::ptrdiff_t>(start));
+        }
+        return out;
+    }
+
+    std::unique_ptr<SComplexMidiSynthLayerChunk> m_Layer;
+    std::unique_ptr<CLayerEffectChain> m_pChain;
+};
+
+TEST_F(LayerEffectChainTest, TheOutputStageIsLevelTimesTanhOfTheInputOverTheLevel) {
+    const struct {
+        double amplitude;
+        int32_t level;  // output-level value: 0 = 0 dB, 16256 = +20 dB
+        double l;       // the level as a gain
+    } cases[] = {{0.01, 0, 1.0}, {1.0, 0, 1.0}, {1.0, 16256, 10.0}, {3.0, 0, 1.0}};
+    for (const auto& c : cases) {
+        m_Layer->m_OutputLevel.m_nValue = c.level;
+        m_pChain->StartPlayback(true);
+        // The right side carries half the amplitude. The 10 Hz DC blocker leaves 1 kHz alone.
+        const SStereo out = Play(Sine(kTick * 200, 1000.0, c.amplitude, kHostRate));
+        const double left = c.l * std::tanh(c.amplitude / c.l);
+        const double right = c.l * std::tanh(0.5 * c.amplitude / c.l);
+        EXPECT_NEAR(Peak(out.left, kTick * 100), left, left * 0.003) << c.amplitude << " " << c.level;
+        EXPECT_NEAR(Peak(out.right, kTick * 100), right, right * 0.003) << c.amplitude << " " << c.level;
+    }
+}
+
+TEST_F(LayerEffectChainTest, WithoutNotesTheMixBecomesTheAntiDenormalNoise) {
+    SStereo loud(kTick, 0.9f);
+    const SStereo out = Tick(loud.left.data(), loud.right.data(), false);
+    for (int k = 0; k < kTick; ++k) {
+        ASSERT_GT(out.left[k], 0.0f);
+        ASSERT_LT(out.left[k], 1e-18f);
+        ASSERT_EQ(out.left[k], out.right[k]);
+    }
+}
+
+TEST_F(LayerEffectChainTest, SlotWordsBuildTheChainAndWordsOutsideTheNumberingAreEmpty) {
+    CProbeEffect* echo = Probe(CLayerEffectChain::eEcho, 1.0f);
+    const struct {
+        std::vector<int32_t> words;
+        std::vector<int> numbers;
+    } cases[] = {
+        {{7 * 128, 0, 10 * 128}, {7, 10}},
+        {{127, 1, -128, 12 * 128, INT32_MAX, INT32_MIN}, {}},
+        {{11 * 128 + 127, 2 * 128, 2 * 128, 99 * 128, 5 * 128, 1 * 128}, {11, 2, 2, 5, 1}},
+    };
+    for (const auto& c : cases) {
+        for (int s = 0; s < 6; ++s) m_Layer->m_nEffectSlots[s] = s < static_cast<int>(c.words.size()) ? c.words[static_cast<size_t>(s)] : 0;
+        m_pChain->SetEffectOrderingChanged();
+        m_pChain->UpdateChain();
+        ASSERT_EQ(m_pChain->GetChainLength(), static_cast<int>(c.numbers.size()));
+        for (size_t p = 0; p < c.numbers.size(); ++p) {
+            EXPECT_EQ(m_pChain->GetChainEffect(static_cast<int>(p)), m_pChain->GetEffect(c.numbers[p])) << p;
+        }
+    }
+    // Six empty slots pass the shaped mix through.
+    SetSlots({});
+    const SStereo in = Sine(kTick, 500.0, 0.001, kHostRate);
+    const SStereo out = Tick(in.left.data(), in.right.data());
+    EXPECT_EQ(m_pChain->GetOutputLeft(), m_pChain->GetVoiceMixLeft());
+    EXPECT_NEAR(Peak(out.left), Peak(in.left), 1e-5f);
+    (void)echo;
+}
+
+TEST_F(LayerEffectChainTest, EffectsPingPongBetweenTheSparePairsAndNeverWriteTheVoiceMix) {
+    CProbeEffect* a = Probe(CLayerEffectChain::eEnsemble, 2.0f);
+    CProbeEffect* b = Probe(CLayerEffectChain::ePhaser, 3.0f);
+    CProbeEffect* c = Probe(CLayerEffectChain::eChorus, 5.0f);
+    SetSlots({3 * 128, 4 * 128, 8 * 128, 3 * 128});
+    const SStereo in(kTick, 0.001f);
+    const SStereo out = Tick(in.left.data(), in.right.data());
+    float* mix = m_pChain->GetVoiceMixLeft();
+    EXPECT_EQ(a->m_pLastIn, c->m_pLastOut);  // the second ensemble run, slot 4
+    EXPECT_NE(b->m_pLastOut, mix);
+    EXPECT_NE(c->m_pLastOut, mix);
+    EXPECT_EQ(c->m_pLastIn, b->m_pLastOut);
+    EXPECT_NE(b->m_pLastOut, c->m_pLastOut);
+    EXPECT_EQ(m_pChain->GetOutputLeft(), a->m_pLastOut);
+    // The shaped mix is still in A for the side chains, and the result is the product.
+    EXPECT_NEAR(out.left[10], mix[10] * 2.0f * 3.0f * 5.0f * 2.0f, 1e-9f);
+}
+
+TEST_F(LayerEffectChainTest, AnEffectIsResetBeforeItsFirstBlockAfterABypassOrEffectsOff) {
+    CProbeEffect* probe = Probe(CLayerEffectChain::eVocoder, 1.0f);
+    SetSlots({6 * 128});
+    const SStereo in(kTick, 0.001f);
+    Tick(in.left.data(), in.right.data());
+    Tick(in.left.data(), in.right.data());
+    EXPECT_EQ(probe->m_Log, "PP");
+    probe->m_Log.clear();
+
+    probe->m_nBypassWord = 1;
+    Tick(in.left.data(), in.right.data());
+    EXPECT_TRUE(m_pChain->GetNeedsReset(0));
+    EXPECT_EQ(m_pChain->GetFirstActivePosition(), -1);
+    probe->m_nBypassWord = 0;
+    Tick(in.left.data(), in.right.data());
+    Tick(in.left.data(), in.right.data());
+    EXPECT_EQ(probe->m_Log, "RPP");
+    probe->m_Log.clear();
+
+    m_Layer->m_nParameter19 = 1;  // all effects off
+    const SStereo off = Tick(in.left.data(), in.right.data());
+    EXPECT_EQ(m_pChain->GetOutputLeft(), m_pChain->GetVoiceMixLeft());
+    m_Layer->m_nParameter19 = 0;
+    Tick(in.left.data(), in.right.data());
+    EXPECT_EQ(probe->m_Log, "RP");
+}
+
+TEST_F(LayerEffectChainTest, RateRewindAndStartPlaybackReachTheEffectsTheyShould) {
+    CProbeEffect* ensemble = Probe(CLayerEffectChain::eEnsemble, 1.0f);
+    CProbeEffect* phaser = Probe(CLayerEffectChain::ePhaser, 1.0f);
+    CProbeEffect* chorus = Probe(CLayerEffectChain::eChorus, 1.0f);
+    CProbeEffect* echo = Probe(CLayerEffectChain::eEcho, 1.0f);
+    Probe(CLayerEffectChain::eVocoder, 1.0f);
+    Probe(CLayerEffectChain::eTremolo, 1.0f);
+    m_pChain->SetPlaybackRate(88200);
+    for (int number = 1; number < CLayerEffectChain::kEffectNumbers; ++number) {
+        CEffect* e = m_pChain->GetEffect(number);
+        ASSERT_NE(e, nullptr) << number;
+    }
+    EXPECT_EQ(m_pChain->GetEffect(CLayerEffectChain::eReverb)->GetSamplingRate(), 88200);
+    EXPECT_EQ(m_pChain->GetEffect(CLayerEffectChain::eLoFi)->GetSamplingRate(), 88200);
+    EXPECT_EQ(echo->m_nRate, 88200);
+
+    m_pChain->Rewind();
+    EXPECT_EQ(ensemble->m_Log, "W");
+    EXPECT_EQ(phaser->m_Log, "W");
+    EXPECT_EQ(chorus->m_Log, "");
+
+    m_pChain->StartPlayback(false);
+    EXPECT_EQ(ensemble->m_Log, "Wr");  // gets the start argument
+    EXPECT_EQ(echo->m_Log, "r");
+    EXPECT_EQ(phaser->m_Log, "WR");
+    EXPECT_EQ(chorus->m_Log, "");  // keeps its state
+
+    CEffect* list[12];
+    m_pChain->GetEffects(list);
+    EXPECT_EQ(list[0], nullptr);
+    EXPECT_EQ(list[CLayerEffectChain::eChorus], chorus);
+}
+
+TEST_F(LayerEffectChainTest, AReverbTailContinuesAfterStartPlaybackWithoutClear) {
+    SReverbChunk& r = m_Layer->m_Reverb;
+    r.m_Mix.m_nValue = 16256;
+    r.m_Balance.m_nValue = 16256;
+    r.m_Decay.m_nValue = 12000;
+    SetSlots({10 * 128});
+    SStereo impulse(kTick * 100);
+    impulse.left[0] = impulse.right[0] = 0.5f;
+    Play(impulse);
+    m_pChain->StartPlayback(false);
+    SetSlots({10 * 128});
+    const SStereo kept = Play(SStereo(kTick * 20));
+    EXPECT_GT(Peak(kept.left), 1e-6f);
+
+    m_pChain->StartPlayback(true);
+    SetSlots({10 * 128});
+    const SStereo cleared = Play(SStereo(kTick * 20));
+    EXPECT_LT(Peak(cleared.left), 1e-12f);
+}
+
+}  // namespace
