@@ -1,0 +1,141 @@
+// Render cost per stereo frame of each zero-delay filter model and of the Butterworth cascades.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "dsp/filters_effects/CButterworthCascade.h"
+#include "dsp/filters_effects/CZeroDelayFilterModels.h"
+#include "engine/CMidiSynthEngine.h"
+
+namespace {
+
+constexpr int kFrames = 64;
+
+using Routine = void (*)(const SZeroDelayFilterBlock&, bool);
+
+struct SBenchTables {
+    SBenchTables() {
+        CMidiSynthEngine::InitializeStaticTables();
+        CMidiSynthEngine::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
+    }
+};
+
+const SBenchTables& Tables() {
+    static SBenchTables tables;
+    return tables;
+}
+
+std::vector<float> TinyNoise(int count) {
+    std::vector<float> v(static_cast<size_t>(count));
+    uint32_t x = 1;
+    for (float& f : v) {
+        x = x * 1234567u + 890123u;
+        const uint32_t bits = (x & 0x7F0000u) | 0x1E000000u;
+        std::memcpy(&f, &bits, sizeof f);
+    }
+    return v;
+}
+
+// One block of a sawtooth through the model with the cutoff sweeping up and down, at moderate
+// resonance and saturation: the work of a playing voice filter.
+void RunModel(benchmark::State& state, Routine routine, int subMode, int poles) {
+    Tables();
+    std::vector<float> in(2 * kFrames), out(2 * kFrames);
+    for (int j = 0; j < kFrames; ++j) {
+        in[2 * j] = in[2 * j + 1] = static_cast<float>(j % 37) / 18.0f - 1.0f;
+    }
+    const std::vector<float> noise = TinyNoise(2 * kFrames);
+    float left[4] = {}, right[4] = {};
+    SZeroDelayFilterBlock b;
+    b.m_pInput = in.data();
+    b.m_pOutput = out.data();
+    b.m_pDenormalNoise = noise.data();
+    b.m_nFrames = kFrames;
+    b.m_fGainStart = 1.0f;
+    b.m_fResonance = 0.6f;
+    b.m_fSaturation = 0.3f;
+    b.m_fDrive = 2.0f;
+    b.m_nSubMode = subMode;
+    b.m_nPoles = poles;
+    b.m_pTangent = CMidiSynthEngine::ZDFTangentTable.Get() + 3072;
+    b.m_pTangent2 = CMidiSynthEngine::ZDFTangentTable2.Get() + 3072;
+    b.m_pTangentG2 = CMidiSynthEngine::ZDFTangentTableG2.Get() + 3072;
+    b.m_pTangentG3 = CMidiSynthEngine::ZDFTangentTableG3.Get() + 3072;
+    b.m_pTangentG4 = CMidiSynthEngine::ZDFTangentTableG4.Get() + 3072;
+    b.m_pResonanceScaling = CMidiSynthEngine::ZDFResonanceScalingTable.Get() + 3456;
+    b.m_pResonanceTable = CMidiSynthEngine::ResonanceScalingTableOne.Get();
+    b.m_pTanH = CMidiSynthEngine::TanHTable;
+    b.m_pTanHAsym = CMidiSynthEngine::TanHTableAsym;
+    b.m_pStateLeft = left;
+    b.m_pStateRight = right;
+    int32_t low = 1200 * 512, high = 6000 * 512;
+    for (auto _ : state) {
+        b.m_nCutoffStart = low;
+        b.m_nCutoffStep = (high - low) / kFrames;
+        routine(b, false);
+        std::swap(low, high);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(kFrames) * 1e-9,
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+}
+
+void BM_LadderBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::LadderBasic, 0, 3); }
+void BM_LadderNormal(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::LadderNormal, 0, 3); }
+void BM_DiodeLadderBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3); }
+void BM_StateVariableBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::StateVariableBasic, 0, 3); }
+void BM_StateVariableNormal(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::StateVariableNormal, 0, 3); }
+void BM_MS20LPBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::MS20LPBasic, 0, 3); }
+void BM_MS20LPNormal(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::MS20LPNormal, 0, 3); }
+void BM_MS20HPBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::MS20HPBasic, 1, 3); }
+void BM_MS20HPNormal(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::MS20HPNormal, 1, 3); }
+BENCHMARK(BM_LadderBasic);
+BENCHMARK(BM_LadderNormal);
+BENCHMARK(BM_DiodeLadderBasic);
+BENCHMARK(BM_StateVariableBasic);
+BENCHMARK(BM_StateVariableNormal);
+BENCHMARK(BM_MS20LPBasic);
+BENCHMARK(BM_MS20LPNormal);
+BENCHMARK(BM_MS20HPBasic);
+BENCHMARK(BM_MS20HPNormal);
+
+// The cascades with a gliding cutoff (coefficients per group of four), by section count.
+template <bool HighPass>
+void BM_Butterworth(benchmark::State& state) {
+    Tables();
+    const int sections = static_cast<int>(state.range(0));
+    std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames);
+    for (int j = 0; j < kFrames; ++j) {
+        inL[j] = inR[j] = static_cast<float>(j % 37) / 18.0f - 1.0f;
+    }
+    std::vector<float> noise = TinyNoise(kFrames / 4);
+    float* table = CMidiSynthEngine::TangentTable.Get() + 1536;
+    double dn[8][4] = {};
+    float fn[8][4] = {};
+    float from = 2000.0f, to = 5000.0f;
+    for (auto _ : state) {
+        if constexpr (HighPass) {
+            CButterworthCascade::BiquadFilterHP(inL.data(), inR.data(), outL.data(), outR.data(), noise.data(),
+                                                kFrames, sections, from, to, table, dn[0], dn[1], dn[2], dn[3], dn[4],
+                                                dn[5]);
+        } else {
+            CButterworthCascade::BiquadFilterLP(inL.data(), inR.data(), outL.data(), outR.data(), noise.data(),
+                                                kFrames, sections, from, to, table, fn[0], fn[1], fn[2], fn[3], fn[4],
+                                                fn[5]);
+        }
+        std::swap(from, to);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(kFrames) * 1e-9,
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Butterworth<false>)->Name("BM_ButterworthLP")->DenseRange(1, 4);
+BENCHMARK(BM_Butterworth<true>)->Name("BM_ButterworthHP")->DenseRange(1, 4);
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The voice filter's model ticks: the shared per-tick preparation and the routines of each model.
+#include <cstring>
+
+#include "dsp/filters_effects/CSweepingFilter2.h"
+#include "dsp/filters_effects/CZeroDelayFilterModels.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CModulateableParameter.h"
+#include "foundation/EngineStructures.h"
+
+bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
+    if (NoteHasEnded(add)) {
+        return false;
+    }
+    const SSweepingFilterChunk* p = Chunk();
+    const int n = m_nTickLength;
+    float* out = m_pOutputBuffer;
+    const float* t1 = m_pChannel->GetZdfTangentTable();
+    const float* t2 = m_pChannel->GetZdfTangentTable2();
+    const float* rs = m_pChannel->GetZdfResonanceScalingTable();
+    // An odd tick cannot be taken in pairs; the engine's ticks are multiples of 16.
+    if (p == nullptr || out == nullptr || n <= 0 || (n & 1) != 0 || t1 == nullptr || t2 == nullptr || rs == nullptr) {
+        Silence(add);
+        return false;
+    }
+
+    if (m_nPortamentoBlocks > 0) {
+        --m_nPortamentoBlocks;
+        m_fNotePitch += m_fPitchStep;
+    }
+
+    const int32_t target = GetCutoff();
+    const int32_t start = m_nLastCutoffIndex < 0 ? target : m_nLastCutoffIndex;
+    b.m_nCutoffStart = start;
+    b.m_nCutoffStep = (target - start) / n;
+    m_nLastCutoffIndex = target;
+
+    b.m_fResonance = p->m_Resonance.GetValueClipped(m_pModulators);
+    b.m_fSaturation = p->m_Saturation.GetValueClipped(m_pModulators);
+    b.m_fDrive = p->m_Drive.GetValue(m_pModulators, CMidiSynthEngine::DriveTable);
+    b.m_bCompensation = p->m_nCompensation != 0;
+    b.m_nSubMode = m_nSubMode;
+    b.m_nPoles = m_nPoles;
+
+    // The ladders lower the gain by the resonance they add back with their (k + 1) factor.
+    float gain = GetGain();
+    if (m_nModel == kModelLadder) {
+        gain /= 5.0f * b.m_fResonance + 1.0f;
+    } else if (m_nModel == kModelDiodeLadder && !b.m_bCompensation) {
+        gain /= 18.0f * b.m_fResonance + 1.0f;
+    }
+    const float gainStart = m_fLastGain < 0.0f ? gain : m_fLastGain;
+    b.m_fGainStart = gainStart;
+    b.m_fGainStep = (gain - gainStart) / static_cast<float>(n);
+    m_fLastGain = gain;
+
+    const bool tt303 = p->m_nTT303 != 0;
+    const float* rx = CMidiSynthEngine::ResonanceScalingTableOne.Get();
+    if (tt303) {
+        rx = m_nModel == kModelLadder         ? CMidiSynthEngine::ResonanceScalingTableTT303_Ladder.Get()
+             : m_nModel == kModelDiodeLadder ? CMidiSynthEngine::ResonanceScalingTableTT303_DiodeLadder.Get()
+                                              : CMidiSynthEngine::ResonanceScalingTableTT303_SVF.Get();
+    }
+    if (rx == nullptr) {
+        Silence(add);
+        return false;
+    }
+    b.m_pResonanceTable = rx;
+    b.m_pTangent = t1;
+    b.m_pTangent2 = t2;
+    b.m_pTangentG2 = m_pChannel->GetZdfTangentTableG2();
+    b.m_pTangentG3 = m_pChannel->GetZdfTangentTableG3();
+    b.m_pTangentG4 = m_pChannel->GetZdfTangentTableG4();
+    b.m_pResonanceScaling = rs;
+    b.m_pTanH = CMidiSynthEngine::TanHTable;
+    b.m_pTanHAsym = CMidiSynthEngine::TanHTableAsym;
+    if (m_nModel == kModelDiodeLadder &&
+        (b.m_pTangentG2 == nullptr || b.m_pTangentG3 == nullptr || b.m_pTangentG4 == nullptr)) {
+        Silence(add);
+        return false;
+    }
+
+    const float* noise = m_pChannel->AdvanceDenormalNoise(2 * n);
+    const SInputPin& pin = m_Inputs[1];
+    // Without an input the filter hears the anti-denormal noise, never stale memory.
+    b.m_pInput = pin.m_bConnected && pin.m_pBuffer != nullptr && pin.m_pBuffer != SelfBuffer() ? pin.m_pBuffer
+                                                                                               : noise;
+    b.m_pDenormalNoise = noise;
+    b.m_pOutput = out;
+    b.m_nFrames = n;
+    b.m_pStateLeft = m_fLeftState;
+    b.m_pStateRight = m_fRightState;
+    return true;
+}
+
+void CSweepingFilter2::LadderZeroDelayBasicStereo(bool add) {
+    SZeroDelayFilterBlock b;
+    if (PrepareBlock(b, add)) CZeroDelayFilterModels::LadderBasic(b, add);
+}
+
+void CSweepingFilter2::LadderZeroDelayNormalStereo(bool add) {
+    SZeroDelayFilterBlock b;
+    if (PrepareBlock(b, add)) CZeroDelayFilterModels::LadderNormal(b, add);
+}
+
+void CSweepingFilter2::DiodeLadderZeroDelayBasicStereo(bool add) {
+    SZeroDelayFilterBlock b;
+    if (PrepareBlock(b, add)) CZeroDelayFilterModels::DiodeLadderBasic(b, add);
+}
+
+void CSweepingFilter2::StateVariableZeroDelayBasicStereo(bool add) {
+    SZeroDelayFilterBlock b;
+    if (PrepareBlock(b, add)) CZeroDelayFilterModels::StateVariableBasic(b, add);
+}
+
+void CSweepingFilter2::StateVariableZeroDelayNormalStereo(bool add) {
+    SZeroDelayFilterBlock b;
+    if (PrepareBlock(b, add)) CZeroDelayFilterModels::StateVariableNormal(b, add);
+}
+
+void CSweepingFilter2::MS20LPZeroDelayBasicStereo(bool add) {
+    SZeroDelayFilterBlock b;
+    if (PrepareBlock(b, add)) CZeroDelayFilterModels::MS20LPBasic(b, add);
+}
+
+void CSweepingFilter2::MS20LPZeroDelayNormalStereo(bool add) {
+    SZeroDelayFilterBlock b;
+    if (PrepareBlock(b, add)) CZeroDelayFilterModels::MS20LPNormal(b, add);
+}
+
+void CSweepingFilter2::MS20HPZeroDelayBasicStereo(bool add) {
+    SZeroDelayFilterBlock b;
+    if (PrepareBlock(b, add)) CZeroDelayFilterModels::MS20HPBasic(b, add);
+}
+
+void CSweepingFilter2::MS20HPZeroDelayNormalStereo(bool add) {
+    SZeroDelayFilterBlock b;
+    if (PrepareBlock(b, add)) CZeroDelayFilterModels::MS20HPNormal(b, add);
+}
+
+void CSweepingFilter2::ReSampleLadderBasic() { LadderZeroDelayBasicStereo(false); }
+void CSweepingFilter2::ReSampleAddOutputLadderBasic() { LadderZeroDelayBasicStereo(true); }
+void CSweepingFilter2::ReSampleLadderNormal() { LadderZeroDelayNormalStereo(false); }
+void CSweepingFilter2::ReSampleAddOutputLadderNormal() { LadderZeroDelayNormalStereo(true); }
+void CSweepingFilter2::ReSampleDiodeLadderBasic() { DiodeLadderZeroDelayBasicStereo(false); }
+void CSweepingFilter2::ReSampleAddOutputDiodeLadderBasic() { DiodeLadderZeroDelayBasicStereo(true); }
+void CSweepingFilter2::ReSampleStateVariableBasic() { StateVariableZeroDelayBasicStereo(false); }
+void CSweepingFilter2::ReSampleAddOutputStateVariableBasic() { StateVariableZeroDelayBasicStereo(true); }
+void CSweepingFilter2::ReSampleStateVariableNormal() { StateVariableZeroDelayNormalStereo(false); }
+void CSweepingFilter2::ReSampleAddOutputStateVariableNormal() { StateVariableZeroDelayNormalStereo(true); }
+void CSweepingFilter2::ReSampleMS20LPBasic() { MS20LPZeroDelayBasicStereo(false); }
+void CSweepingFilter2::ReSampleAddOutputMS20LPBasic() { MS20LPZeroDelayBasicStereo(true); }
+void CSweepingFilter2::ReSampleMS20LPNormal() { MS20LPZeroDelayNormalStereo(false); }
+void CSweepingFilter2::ReSampleAddOutputMS20LPNormal() { MS20LPZeroDelayNormalStereo(true); }
+void CSweepingFilter2::ReSampleMS20HPBasic() { MS20HPZeroDelayBasicStereo(false); }
+void CSweepingFilter2::ReSampleAddOutputMS20HPBasic() { MS20HPZeroDelayBasicStereo(true); }
+void CSweepingFilter2::ReSampleMS20HPNormal() { MS20HPZeroDelayNormalStereo(false); }
+void CSweepingFilter2::ReSampleAddOutputMS20HPNormal() { MS20HPZeroDelayNormalStereo(true); }

@@ -1,0 +1,240 @@
+// The ladder and diode-ladder zero-delay models.
+#include "dsp/filters_effects/CZeroDelayFilterModels.h"
+
+namespace {
+
+using Models = CZeroDelayFilterModels;
+
+// The resonance factor table is read this many positions higher as saturation rises.
+inline int SaturationShift(float C) { return static_cast<int>((C - 1.0f) * 128.0f); }
+
+// Output mix of the ladder taps (input, two-pole, four-pole).
+struct STaps {
+    float a, b, c;
+};
+
+STaps LadderTaps(const SZeroDelayFilterBlock& blk, bool normal, float Q, float R) {
+    const float t = blk.m_bCompensation ? R + 1.0f : 1.0f;
+    const float q = normal ? Q : 1.0f;
+    const bool twoPoles = blk.m_nPoles == 1;
+    switch (blk.m_nSubMode & 3) {
+        case 0:
+            return twoPoles ? STaps{0.0f, t * q, 0.0f} : STaps{0.0f, 0.0f, t};
+        case 1:
+            return twoPoles ? STaps{1.0f, -q, 0.0f} : STaps{1.0f, 0.0f, -1.0f};
+        case 2:
+            return STaps{0.0f, -q, 1.0f};
+        default:
+            return STaps{1.0f, q, -1.0f};
+    }
+}
+
+struct SLadderChannel {
+    float s1, s2, s3, s4;
+};
+
+template <bool Normal>
+inline float LadderFrame(SLadderChannel& s, float x, float z, float g, float g2, float g3, float F, float invDen,
+                         float C, float Q, const STaps& taps, const float* tanh) {
+    x += z;
+    const float sigma = s.s4 + g * s.s3 + g2 * s.s2 + g3 * s.s1;
+    const float u = (x - sigma * F) * invDen;
+    float in1;
+    if constexpr (Normal) {
+        in1 = Models::AsymmetricCubic(C * u);
+    } else {
+        // The table quantises tiny values to 0, so the noise goes in again behind it.
+        in1 = Q * CZeroDelayFilterModels::TanHLookup(tanh, C * u) + z;
+    }
+    const float v1 = (in1 - s.s1) * g;
+    const float y1 = s.s1 + v1;
+    s.s1 = v1 + y1;
+    const float in2 = Normal ? Models::SymmetricCubic(y1) : y1;
+    const float v2 = (in2 - s.s2) * g;
+    const float y2 = s.s2 + v2;
+    s.s2 = v2 + y2;
+    const float in3 = Normal ? Models::SymmetricCubic(y2) : y2;
+    const float v3 = (in3 - s.s3) * g;
+    const float y3 = s.s3 + v3;
+    s.s3 = v3 + y3;
+    const float in4 = Normal ? Q * Models::SymmetricCubic(y3) : y3;
+    const float v4 = (in4 - s.s4) * g;
+    const float y4 = s.s4 + v4;
+    s.s4 = v4 + y4;
+    return taps.a * u + taps.b * y2 + taps.c * y4;
+}
+
+template <bool Normal, bool Add>
+void RenderLadder(const SZeroDelayFilterBlock& b) {
+    const float d = b.m_fDrive * 0.1f;
+    const float C = 3.0f * b.m_fSaturation + 1.0f;
+    const float R = 5.0f * b.m_fResonance;
+    const float E = 3.0f - (C - 1.0f) / 3.0f;
+    const float H = R <= E ? R : E;
+    const float X = R <= E ? 0.0f : R - E;
+    const float Q = R >= 2.5f ? (1.0f + ((R - 2.5f) * 0.125f / 2.5f + 0.125f) * (C - 1.0f) / 3.0f) / C
+                              : (1.0f + (C - 1.0f) / 24.0f) / C;
+    const STaps taps = LadderTaps(b, Normal, Q, R);
+    const int shift = SaturationShift(C);
+
+    const float* T1 = b.m_pTangent;
+    const float* T2 = b.m_pTangent2;
+    const float* RSc = b.m_pResonanceScaling + shift;
+    const float* RX = b.m_pResonanceTable;
+    const float* in = b.m_pInput;
+    const float* z = b.m_pDenormalNoise;
+    float* out = b.m_pOutput;
+
+    SLadderChannel left{b.m_pStateLeft[0], b.m_pStateLeft[1], b.m_pStateLeft[2], b.m_pStateLeft[3]};
+    SLadderChannel right{b.m_pStateRight[0], b.m_pStateRight[1], b.m_pStateRight[2], b.m_pStateRight[3]};
+    int32_t index = b.m_nCutoffStart;
+    const int32_t pairStep = 2 * b.m_nCutoffStep;
+    float gain = b.m_fGainStart * 10.0f;
+    const float gainStep = b.m_fGainStep * 10.0f;
+
+    for (int j = 0; j < b.m_nFrames; j += 2) {
+        const int i = index >> 8;
+        const int q = index >> 9;
+        const float k = RX[q] * (H + RSc[i] * X);
+        const float g = T1[i] * T2[i];
+        const float F = k * T2[i];
+        const float g2 = g * g;
+        const float g3 = g2 * g;
+        const float invDen = 1.0f / (1.0f + g2 * g2 * k);
+        const float outScale = k + 1.0f;
+        for (int f = j; f < j + 2; ++f) {
+            const float yl = LadderFrame<Normal>(left, in[2 * f] * d, z[2 * f], g, g2, g3, F, invDen, C, Q, taps,
+                                                 b.m_pTanH);
+            const float yr = LadderFrame<Normal>(right, in[2 * f + 1] * d, z[2 * f + 1], g, g2, g3, F, invDen, C, Q,
+                                                 taps, b.m_pTanH);
+            const float scale = outScale * gain;
+            if constexpr (Add) {
+                out[2 * f] += scale * yl;
+                out[2 * f + 1] += scale * yr;
+            } else {
+                out[2 * f] = scale * yl;
+                out[2 * f + 1] = scale * yr;
+            }
+            gain += gainStep;
+        }
+        index += pairStep;
+    }
+    b.m_pStateLeft[0] = left.s1;
+    b.m_pStateLeft[1] = left.s2;
+    b.m_pStateLeft[2] = left.s3;
+    b.m_pStateLeft[3] = left.s4;
+    b.m_pStateRight[0] = right.s1;
+    b.m_pStateRight[1] = right.s2;
+    b.m_pStateRight[2] = right.s3;
+    b.m_pStateRight[3] = right.s4;
+}
+
+struct SDiodeCoefficients {
+    float g, h, tau, G2, G3, G4, alpha, beta, gamma, delta, epsilon, phi, pi, kappa, D, k;
+};
+
+inline float DiodeFrame(SLadderChannel& s, float x, const SDiodeCoefficients& c, float C, float Q) {
+    const float w4 = c.tau * s.s4;
+    const float w3 = c.G4 * (s.s3 + c.h * w4);
+    const float w2 = c.G3 * (s.s2 + c.h * w3);
+    const float w1 = c.G2 * (s.s1 + c.g * w2);
+    const float u = c.D * (x - (w4 + c.gamma * w2 + c.pi * w1 + c.alpha * w3) * c.k) * C;
+    const float y = Q * Models::AsymmetricCubic(u);
+    const float m1 = c.kappa * ((w2 + y + c.epsilon * y + c.delta * w1) - s.s1);
+    const float y1 = s.s1 + m1;
+    s.s1 = m1 + y1;
+    const float m2 = c.kappa * ((w3 + y1 + c.phi * y1 + c.beta * w2) * 0.5f - s.s2);
+    const float y2 = s.s2 + m2;
+    s.s2 = m2 + y2;
+    const float m3 = c.kappa * ((w4 + y2 + c.gamma * y2 + c.alpha * w3) * 0.5f - s.s3);
+    const float y3 = s.s3 + m3;
+    s.s3 = m3 + y3;
+    const float m4 = c.kappa * (y3 * 0.5f - s.s4);
+    const float y4 = s.s4 + m4;
+    s.s4 = m4 + y4;
+    return y4;
+}
+
+template <bool Add>
+void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
+    const float d = b.m_fDrive * 0.1f;
+    const float C = 3.0f * b.m_fSaturation + 1.0f;
+    const float R = 18.0f * b.m_fResonance;
+    const float E = 12.0f - 2.0f * (C - 1.0f);
+    const float H = R <= E ? R : E;
+    const float X = R <= E ? 0.0f : R - E;
+    const float Q = (1.0f + 0.3f * (C - 1.0f)) / C;
+    const int shift = SaturationShift(C);
+
+    const float* RSc = b.m_pResonanceScaling + shift;
+    const float* RX = b.m_pResonanceTable;
+    const float* in = b.m_pInput;
+    const float* z = b.m_pDenormalNoise;
+    float* out = b.m_pOutput;
+
+    SLadderChannel left{b.m_pStateLeft[0], b.m_pStateLeft[1], b.m_pStateLeft[2], b.m_pStateLeft[3]};
+    SLadderChannel right{b.m_pStateRight[0], b.m_pStateRight[1], b.m_pStateRight[2], b.m_pStateRight[3]};
+    int32_t index = b.m_nCutoffStart;
+    const int32_t pairStep = 2 * b.m_nCutoffStep;
+    float gain = b.m_fGainStart * 10.0f;
+    const float gainStep = b.m_fGainStep * 10.0f;
+
+    for (int j = 0; j < b.m_nFrames; j += 2) {
+        const int i = index >> 8;
+        const int q = index >> 9;
+        SDiodeCoefficients c;
+        c.k = RX[q] * (H + RSc[i] * X);
+        c.g = b.m_pTangent[i];
+        c.h = c.g * 0.5f;
+        c.tau = b.m_pTangent2[i];
+        c.G2 = b.m_pTangentG2[i];
+        c.G3 = b.m_pTangentG3[i];
+        c.G4 = b.m_pTangentG4[i];
+        c.alpha = c.h * c.tau;
+        c.beta = c.h * c.G4;
+        c.gamma = c.alpha * c.beta;
+        c.delta = c.h * c.G3;
+        c.epsilon = c.delta * c.g * c.G2;
+        c.phi = c.beta * c.delta;
+        c.pi = c.alpha * c.phi;
+        c.kappa = c.g * c.tau;
+        c.D = 1.0f / (1.0f + c.gamma * c.epsilon * c.k);
+        const float outScale = c.k + 1.0f;
+        for (int f = j; f < j + 2; ++f) {
+            const float yl = DiodeFrame(left, in[2 * f] * d + z[2 * f], c, C, Q);
+            const float yr = DiodeFrame(right, in[2 * f + 1] * d + z[2 * f + 1], c, C, Q);
+            const float scale = outScale * gain;
+            if constexpr (Add) {
+                out[2 * f] += scale * yl;
+                out[2 * f + 1] += scale * yr;
+            } else {
+                out[2 * f] = scale * yl;
+                out[2 * f + 1] = scale * yr;
+            }
+            gain += gainStep;
+        }
+        index += pairStep;
+    }
+    b.m_pStateLeft[0] = left.s1;
+    b.m_pStateLeft[1] = left.s2;
+    b.m_pStateLeft[2] = left.s3;
+    b.m_pStateLeft[3] = left.s4;
+    b.m_pStateRight[0] = right.s1;
+    b.m_pStateRight[1] = right.s2;
+    b.m_pStateRight[2] = right.s3;
+    b.m_pStateRight[3] = right.s4;
+}
+
+}  // namespace
+
+void CZeroDelayFilterModels::LadderBasic(const SZeroDelayFilterBlock& block, bool add) {
+    add ? RenderLadder<false, true>(block) : RenderLadder<false, false>(block);
+}
+
+void CZeroDelayFilterModels::LadderNormal(const SZeroDelayFilterBlock& block, bool add) {
+    add ? RenderLadder<true, true>(block) : RenderLadder<true, false>(block);
+}
+
+void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add) {
+    add ? RenderDiodeLadder<true>(block) : RenderDiodeLadder<false>(block);
+}
