@@ -42,11 +42,11 @@ TEST_F(WavReaderTest, ConvertsEveryWidthMonoAndStereo) {
         std::vector<double> interleaved;
         for (double v : sine)
             for (int ch = 0; ch < c.channels; ++ch) interleaved.push_back(ch == 0 ? v : -v);
-        WavSpec spec;
-        spec.bits = c.bits;
-        spec.isFloat = c.isFloat;
-        spec.channels = c.channels;
-        const std::string path = Write("tone.wav", WavBytes(interleaved, spec));
+        WavLayout layout;
+        layout.bits = c.bits;
+        layout.isFloat = c.isFloat;
+        layout.channels = c.channels;
+        const std::string path = Write("tone.wav", WavBytes(interleaved, layout));
         ASSERT_TRUE(m_reader.Read(path.c_str(), true));
         ASSERT_EQ(m_reader.GetNumberOfValues(), static_cast<int64_t>(interleaved.size()));
         EXPECT_EQ(m_reader.GetNumberOfSampleFrames(), 600);
@@ -98,8 +98,8 @@ TEST_F(WavReaderTest, ChecksumCodesFollowTheByteRules) {
 
 TEST_F(WavReaderTest, SameSamplesGiveSameChecksumsWhateverNameRateOrChunks) {
     const std::vector<double> saw = Saw(2048, 2048);
-    WavSpec a;
-    WavSpec b;
+    WavLayout a;
+    WavLayout b;
     b.rate = 22050;
     b.extraChunks = Chunk("LIST", std::string("INFO") + Chunk("INAM", std::string("Name\0", 5)));
     ASSERT_TRUE(m_reader.Read(Write("a.wav", WavBytes(saw, a)).c_str(), true));
@@ -137,16 +137,16 @@ TEST_F(WavReaderTest, FrameRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WavSpec spec;
-        spec.looped = c.looped;
-        spec.loopEnd = c.loopEnd;
-        ASSERT_TRUE(m_reader.Read(Write(c.name, WavBytes(Sine(c.frames, 100), spec)).c_str(), true));
+        WavLayout layout;
+        layout.looped = c.looped;
+        layout.loopEnd = c.loopEnd;
+        ASSERT_TRUE(m_reader.Read(Write(c.name, WavBytes(Sine(c.frames, 100), layout)).c_str(), true));
         EXPECT_EQ(m_reader.GetNumberOfFrames(), c.expectedFrames);
         EXPECT_EQ(m_reader.GetFrameSize(), c.expectedSize);
         EXPECT_EQ(m_reader.GetFormat().m_nSamplesPerSec, c.expectedRate);
         EXPECT_EQ(m_reader.IsLooped(), c.looped);
     }
-    ASSERT_TRUE(m_reader.Read(Write("x.auto.wav", WavBytes(Sine(10, 5), WavSpec())).c_str(), false));
+    ASSERT_TRUE(m_reader.Read(Write("x.auto.wav", WavBytes(Sine(10, 5), WavLayout())).c_str(), false));
     EXPECT_TRUE(m_reader.IsAuto());
 }
 
@@ -168,9 +168,9 @@ TEST_F(WavReaderTest, ReadsTextsSamplerAndCuePoints) {
     Put32(point, 500);  // sample offset
     cue += point;
     std::string info = "INFO" + Chunk("INAM", std::string("My Tone\0\0", 9)) + Chunk("IBPM", std::string("120\0", 4));
-    WavSpec spec;
-    spec.extraChunks = Chunk("LIST", info) + Chunk("cue ", cue) + SamplerChunk(64, 0, 0, false);
-    ASSERT_TRUE(m_reader.Read(Write("tone.wav", WavBytes(Sine(600, 100), spec)).c_str(), true));
+    WavLayout layout;
+    layout.extraChunks = Chunk("LIST", info) + Chunk("cue ", cue) + SamplerChunk(64, 0, 0, false);
+    ASSERT_TRUE(m_reader.Read(Write("tone.wav", WavBytes(Sine(600, 100), layout)).c_str(), true));
     EXPECT_STREQ(m_reader.GetText(CWavReader::eTextName), "My Tone");
     EXPECT_EQ(m_reader.GetTempo(), 120);
     EXPECT_TRUE(m_reader.HasInstrumentData());
@@ -199,11 +199,11 @@ TEST_F(WavReaderTest, ReadsAiffBigEndianWithMarkerLoop) {
 }
 
 TEST_F(WavReaderTest, RefusesDataBeforeFormatAndKeepsResultsWhenUnopenable) {
-    ASSERT_TRUE(m_reader.Read(Write("good.wav", WavBytes(Sine(600, 100), WavSpec())).c_str(), true));
+    ASSERT_TRUE(m_reader.Read(Write("good.wav", WavBytes(Sine(600, 100), WavLayout())).c_str(), true));
     EXPECT_FALSE(m_reader.Read(m_folder.File("missing.wav").c_str(), true));
     EXPECT_EQ(m_reader.GetFrameSize(), 600);  // the previous file's results stay
 
-    WavSpec bad;
+    WavLayout bad;
     bad.dataBeforeFormat = true;
     EXPECT_FALSE(m_reader.Read(Write("bad.wav", WavBytes(Sine(600, 100), bad)).c_str(), true));
     EXPECT_EQ(m_reader.GetNumberOfFrames(), 0);
@@ -225,7 +225,7 @@ TEST_F(WavReaderTest, TruncatedAndCorruptFilesCountWhatIsThere) {
 
     // A cut-off file ends the chunk loop; a "smpl" whose loop is missing is not looped.
     const std::string full = WavBytes(Sine(3000, 100), [] {
-        WavSpec s;
+        WavLayout s;
         s.looped = true;
         s.loopEnd = 1000;
         return s;

@@ -256,7 +256,7 @@ TEST_F(WaveTableManagerTest, ImportsWavetablesOnceAndRefusesUnusableFiles) {
     // A file of 5000 samples without a loop holds no frames; data before the format is refused.
     ASSERT_TRUE(WriteWav(m_root.File("src/Long.wav"), Sine(5000, 100)));
     EXPECT_FALSE(Import(m_root.File("src/Long.wav"), index, type));
-    WavSpec bad;
+    WavLayout bad;
     bad.dataBeforeFormat = true;
     ASSERT_TRUE(WriteWav(m_root.File("src/Bad.wav"), Sine(600, 100), bad));
     EXPECT_FALSE(Import(m_root.File("src/Bad.wav"), index, type));

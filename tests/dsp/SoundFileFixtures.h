@@ -87,7 +87,7 @@ inline std::string SamplerChunk(uint32_t unityNote, uint32_t loopStart, uint32_t
     return Chunk("smpl", b);
 }
 
-struct WavSpec {
+struct WavLayout {
     int channels = 1;
     int bits = 16;
     bool isFloat = false;
@@ -100,14 +100,14 @@ struct WavSpec {
     bool dataBeforeFormat = false;
 };
 
-inline std::string WavBytes(const std::vector<double>& interleaved, const WavSpec& spec) {
-    const uint16_t tag = spec.tag != 0 ? spec.tag : (spec.isFloat ? 3 : 1);
-    const std::string fmt = FormatChunk(spec.channels, spec.bits, spec.rate, tag);
-    const std::string data = Chunk("data", Encode(interleaved, spec.bits, spec.isFloat));
+inline std::string WavBytes(const std::vector<double>& interleaved, const WavLayout& layout) {
+    const uint16_t tag = layout.tag != 0 ? layout.tag : (layout.isFloat ? 3 : 1);
+    const std::string fmt = FormatChunk(layout.channels, layout.bits, layout.rate, tag);
+    const std::string data = Chunk("data", Encode(interleaved, layout.bits, layout.isFloat));
     std::string body = "WAVE";
-    body += spec.dataBeforeFormat ? data + fmt : fmt + data;
-    if (spec.looped) body += SamplerChunk(60, spec.loopStart, spec.loopEnd, true);
-    body += spec.extraChunks;
+    body += layout.dataBeforeFormat ? data + fmt : fmt + data;
+    if (layout.looped) body += SamplerChunk(60, layout.loopStart, layout.loopEnd, true);
+    body += layout.extraChunks;
     return Chunk("RIFF", body);
 }
 
@@ -129,8 +129,8 @@ inline std::vector<double> Square(int frames, int period) {
     return v;
 }
 
-inline bool WriteWav(const std::string& path, const std::vector<double>& values, const WavSpec& spec = WavSpec()) {
-    return testsupport::WriteTextFile(path, WavBytes(values, spec));
+inline bool WriteWav(const std::string& path, const std::vector<double>& values, const WavLayout& layout = WavLayout()) {
+    return testsupport::WriteTextFile(path, WavBytes(values, layout));
 }
 
 // An AIFF file of 8 or 16-bit big-endian samples, optionally with a sustain loop from markers.
