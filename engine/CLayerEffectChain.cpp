@@ -4,12 +4,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/filters_effects/CChorus.h"
 #include "dsp/filters_effects/CDistortionEffect.h"
+#include "dsp/filters_effects/CEcho.h"
+#include "dsp/filters_effects/CEnsembleEffect.h"
 #include "dsp/filters_effects/CEQ4Effect.h"
 #include "dsp/filters_effects/CEffect.h"
 #include "dsp/filters_effects/CLoFiEffect.h"
+#include "dsp/filters_effects/CPhaserEffect.h"
 #include "dsp/filters_effects/CReverb.h"
 #include "dsp/filters_effects/CStereoCompressor.h"
+#include "dsp/filters_effects/CStereoVocoder.h"
+#include "dsp/filters_effects/CTremolo.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
@@ -54,9 +60,15 @@ CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer
     SComplexMidiSynthLayerChunk& r = *layerChunk;
     m_pEffects[eLoFi] = new CLoFiEffect(rate, channel, layer, &r.m_LoFi);
     m_pEffects[eDistortion] = new CDistortionEffect(rate, channel, layer, &r.m_Distortion);
+    m_pEffects[ePhaser] = new CPhaserEffect(rate, channel, layer, &r.m_Phaser);
+    m_pEffects[eEnsemble] = new CEnsembleEffect(rate, channel, layer, &r.m_Ensemble);
     m_pEffects[eEQ4] = new CEQ4Effect(rate, channel, layer, &r.m_EQ4);
     m_pEffects[eReverb] = new CReverb(rate, channel, layer, &r.m_Reverb);
+    m_pEffects[eChorus] = new CChorus(CChorus::kDefaultLength, rate, channel, layer, &r.m_Chorus);
+    m_pEffects[eTremolo] = new CTremolo(rate, channel, layer, &r.m_Tremolo);
+    m_pEffects[eVocoder] = new CStereoVocoder(rate, channel, layer, &r.m_Vocoder);
     m_pEffects[eCompressor] = new CStereoCompressor(rate, channel, layer, &r.m_Compressor);
+    m_pEffects[eEcho] = new CEcho(rate, channel, layer, &r.m_Echo);
 }
 
 CLayerEffectChain::~CLayerEffectChain() {

@@ -1,5 +1,6 @@
 // Waveshaping distortion insert effect: tone filters, envelope bias, drive, a drawn 512-segment curve, DC blocker and dry/wet mix.
 #include "dsp/filters_effects/CDistortionEffect.h"
+#include "dsp/filters_effects/SToneSection.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,47 +8,6 @@
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
-
-namespace {
-
-// First-order section v = x + p s + z, y = k1 v + k0 s.
-struct STone {
-    float p, k1, k0;
-
-    float Run(float x, float z, float& s) const {
-        const float v = x + p * s + z;
-        const float y = k1 * v + k0 * s;
-        s = v;
-        return y;
-    }
-};
-
-// lowBand: band 1 (low shelf or high-pass); otherwise band 2 (high shelf or low-pass).
-STone MakeTone(double t, double gain, bool shelf, bool lowBand, double scale) {
-    const double a = 1.0 / (1.0 + t);
-    const double p = a * (1.0 - t);
-    double k1, k0;
-    if (lowBand) {
-        if (shelf) {
-            k1 = 1.0 + a * t * (gain - 1.0);
-            k0 = a * t * (gain - 1.0) - p;
-        } else {
-            k1 = a;
-            k0 = -a;
-        }
-    } else {
-        if (shelf) {
-            k1 = 1.0 + a * (gain - 1.0);
-            k0 = -a * (gain - 1.0) - p;
-        } else {
-            k1 = a * t;
-            k0 = a * t;
-        }
-    }
-    return STone{static_cast<float>(p), static_cast<float>(k1 * scale), static_cast<float>(k0 * scale)};
-}
-
-}  // namespace
 
 CDistortionEffect::CDistortionEffect(int rate, CMidiChannel* channel, CMidiLayer* layer,
                                      SDistortionEffectChunk* record)
@@ -88,11 +48,11 @@ void CDistortionEffect::ProcessStereo(float* inL, float* inR, float* outL, float
     const float dry = 1.0f - w;
     const SEQ2Band* bands[4] = {&r.m_PreFilters.m_Bands[0], &r.m_PreFilters.m_Bands[1], &r.m_PostFilters.m_Bands[0],
                                 &r.m_PostFilters.m_Bands[1]};
-    STone tone[4];
+    SToneSection tone[4];
     for (int i = 0; i < 4; ++i) {
         const double t = tangent[ReadPitchIndex(bands[i]->m_Frequency)];
         const double gain = ReadTable(bands[i]->m_Gain, CMidiSynthEngine::SaturationGainTable);
-        tone[i] = MakeTone(t, gain, bands[i]->m_nType == 0, (i & 1) == 0, i == 1 ? 0.25 : 1.0);
+        tone[i] = SToneSection::Make(t, gain, bands[i]->m_nType == 0, (i & 1) == 0, i == 1 ? 0.25 : 1.0);
     }
     const float drive = ReadTable(r.m_Drive, CMidiSynthEngine::DriveTable);
     const float amount = r.m_EnvelopeAmount.GetValue(mods);

@@ -5,7 +5,18 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/filters_effects/CChorus.h"
+#include "dsp/filters_effects/CDistortionEffect.h"
+#include "dsp/filters_effects/CEQ4Effect.h"
+#include "dsp/filters_effects/CEcho.h"
 #include "dsp/filters_effects/CEffect.h"
+#include "dsp/filters_effects/CEnsembleEffect.h"
+#include "dsp/filters_effects/CLoFiEffect.h"
+#include "dsp/filters_effects/CPhaserEffect.h"
+#include "dsp/filters_effects/CReverb.h"
+#include "dsp/filters_effects/CStereoCompressor.h"
+#include "dsp/filters_effects/CStereoVocoder.h"
+#include "dsp/filters_effects/CTremolo.h"
 #include "foundation/EngineStructures.h"
 #include "tests/dsp/EffectTestFixture.h"
 
@@ -219,6 +230,55 @@ TEST_F(LayerEffectChainTest, RateRewindAndStartPlaybackReachTheEffectsTheyShould
     m_pChain->GetEffects(list);
     EXPECT_EQ(list[0], nullptr);
     EXPECT_EQ(list[CLayerEffectChain::eChorus], chorus);
+}
+
+TEST_F(LayerEffectChainTest, AllElevenEffectsAreBuiltUnderTheirNumbersOverTheirRecords) {
+    CEffect* list[12];
+    m_pChain->GetEffects(list);
+    EXPECT_NE(dynamic_cast<CDistortionEffect*>(list[CLayerEffectChain::eDistortion]), nullptr);
+    EXPECT_NE(dynamic_cast<CLoFiEffect*>(list[CLayerEffectChain::eLoFi]), nullptr);
+    EXPECT_NE(dynamic_cast<CEnsembleEffect*>(list[CLayerEffectChain::eEnsemble]), nullptr);
+    EXPECT_NE(dynamic_cast<CPhaserEffect*>(list[CLayerEffectChain::ePhaser]), nullptr);
+    EXPECT_NE(dynamic_cast<CEQ4Effect*>(list[CLayerEffectChain::eEQ4]), nullptr);
+    EXPECT_NE(dynamic_cast<CStereoVocoder*>(list[CLayerEffectChain::eVocoder]), nullptr);
+    EXPECT_NE(dynamic_cast<CEcho*>(list[CLayerEffectChain::eEcho]), nullptr);
+    EXPECT_NE(dynamic_cast<CChorus*>(list[CLayerEffectChain::eChorus]), nullptr);
+    EXPECT_NE(dynamic_cast<CTremolo*>(list[CLayerEffectChain::eTremolo]), nullptr);
+    EXPECT_NE(dynamic_cast<CReverb*>(list[CLayerEffectChain::eReverb]), nullptr);
+    EXPECT_NE(dynamic_cast<CStereoCompressor*>(list[CLayerEffectChain::eCompressor]), nullptr);
+    // Each reads its own record: bypassing one record bypasses only its effect.
+    m_Layer->m_Echo.m_nBypass = 1;
+    m_Layer->m_Tremolo.m_nOff = 1;
+    for (int number = 1; number < CLayerEffectChain::kEffectNumbers; ++number) {
+        const bool bypassed = number == CLayerEffectChain::eEcho || number == CLayerEffectChain::eTremolo;
+        EXPECT_EQ(list[number]->IsBypassed(), bypassed) << number;
+    }
+    // The phaser forces its LFO to full depth and its waveform word at construction.
+    EXPECT_EQ(m_Layer->m_Phaser.m_LFO.m_Depth.m_nValue, 16256);
+    EXPECT_EQ(m_Layer->m_Phaser.m_LFO.m_nWaveform, 128);
+
+    m_pChain->SetPlaybackRate(88200);
+    for (int number = 1; number < CLayerEffectChain::kEffectNumbers; ++number) {
+        EXPECT_EQ(list[number]->GetSamplingRate(), 88200) << number;
+    }
+}
+
+TEST_F(LayerEffectChainTest, TheModulationEffectsRunInAChainOfSix) {
+    SComplexMidiSynthLayerChunk& r = *m_Layer;
+    r.m_Ensemble.m_Mix.m_nValue = 8000;
+    r.m_Ensemble.m_nVoices = 6 * 128;
+    r.m_Phaser.m_Mix.m_nValue = 8000;
+    r.m_Vocoder.m_Amount.m_nValue = 4000;
+    r.m_Echo.m_Mix.m_nValue = 6000;
+    r.m_Echo.m_LeftTime.m_nValue = 300;
+    r.m_Echo.m_RightTime.m_nValue = 500;
+    r.m_Chorus.m_Mix.m_nValue = 8000;
+    SetSlots({3 * 128, 4 * 128, 6 * 128, 7 * 128, 8 * 128, 9 * 128});
+    const SStereo out = Play(Noise(kTick * 64, 0.5f));
+    EXPECT_EQ(m_pChain->GetChainLength(), 6);
+    EXPECT_TRUE(AllFinite(out));
+    EXPECT_GT(Peak(out.left), 0.01f);
+    EXPECT_LT(Peak(out.left), 4.0f);
 }
 
 TEST_F(LayerEffectChainTest, AReverbTailContinuesAfterStartPlaybackWithoutClear) {

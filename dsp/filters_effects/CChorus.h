@@ -1,0 +1,49 @@
+// Stereo chorus insert effect: two LFO-modulated delay lines with feedback, read with eight-tap sinc interpolation and placed by centre and width.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/filters_effects/CEffect.h"
+
+class CChorusLFO;
+struct SChorusChunk;
+
+class CChorus : public CEffect {
+public:
+    // The layer's line length.
+    static constexpr int kDefaultLength = 16384;
+    // Read positions are write x 65536 - delay in 32 bits, so the line stays below 32768.
+    static constexpr int kMaxLength = 16384;
+
+    // length: frames per delay line, a power of two (others are rounded down to one, at least 64).
+    CChorus(int length, int64_t rate, CMidiChannel* channel, CMidiLayer* layer, SChorusChunk* record);
+    ~CChorus() override;
+
+    void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
+    void SetSamplingRate(int rate) override;
+    // Previous gains and delays to none, write position 0, LFO phase restarted; clear zeroes the
+    // lines and their guard.
+    void Reset(bool clear) override;
+    void Rewind() override;
+
+    // The target delays of the record in 1/65536 frames for LFO outputs oL and oR.
+    void TargetDelays(float oL, float oR, double* left, double* right) const;
+    // The feedback factor: 0.99 x the double-sided volume table value.
+    float GetFeedback() const;
+    double GetDelayScale() const { return m_dDelayScale; }
+    int GetLength() const { return m_nLength; }
+    double GetPreviousDelay(int side) const { return m_dPreviousDelay[side & 1]; }
+    CChorusLFO* GetLFO() const { return m_pLFO; }
+
+private:
+    SChorusChunk* m_pRecord;
+    CChorusLFO* m_pLFO;
+    int m_nLength;
+    void* m_pRaw[2];
+    float* m_pLine[2];
+    int m_nWrite;
+    // dry, L->L, L->R, R->L, R->R
+    float m_fPreviousGain[5];
+    double m_dPreviousDelay[2];
+    double m_dDelayScale;
+};

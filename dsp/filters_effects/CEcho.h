@@ -1,0 +1,48 @@
+// Stereo echo insert effect: two delay lines, free or tempo-synced times, tone filters in the feedback loop, placement and ping-pong.
+#pragma once
+
+#include "dsp/filters_effects/CEffect.h"
+#include "dsp/filters_effects/SToneSection.h"
+
+struct SEchoChunk;
+
+class CEcho : public CEffect {
+public:
+    // Frames per delay buffer; the lines use at most kBufferFrames - 1 of them.
+    static constexpr int kBufferFrames = 352800;
+    static constexpr int kMaxLineLength = 352799;
+    // The multiplier table has 16 entries read at division / 3 + 1.
+    static constexpr int kMaxDivision = 44;
+
+    CEcho(int rate, CMidiChannel* channel, CMidiLayer* layer, SEchoChunk* record);
+    ~CEcho() override;
+
+    void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
+    // Nothing when the rate is unchanged; a new line length clears the lines.
+    void SetSamplingRate(int rate) override;
+    // clear: zero the lines; always: write position 0 and all filter and DC states cleared.
+    void Reset(bool clear) override;
+
+    // The two delays in frames for the record's current settings (limited to the line and
+    // even), the first from the left settings, the second from the right ones.
+    void CalculateDelayTimes(int* first, int* second) const;
+    // The read positions of both lines for the current write position.
+    void CalculateDelays(int* first, int* second) const;
+    // 0.99 x feedback, lowered by the larger boost of the two filters.
+    static float LoopGain(float feedback, float gain1, float gain2);
+
+    int GetLineLength() const { return m_nLength; }
+    int GetWritePosition() const { return m_nWrite; }
+
+private:
+    int DelayFrames(int32_t divisionWord, float time, bool sync) const;
+
+    SEchoChunk* m_pRecord;
+    void* m_pRaw[2];
+    float* m_pLine[2];
+    int m_nLength;
+    int m_nWrite;
+    // [line][section]
+    float m_fFilterState[2][2];
+    float m_fDcState[2];
+};

@@ -1,0 +1,182 @@
+// Ensemble insert effect: two to eight voices read one delay line at staggered, LFO-moved delays, spread in stereo, tone-filtered and mixed with the dry signal.
+#include "dsp/filters_effects/CEnsembleEffect.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "dsp/filters_effects/SToneSection.h"
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/SPeriodicWaveform.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/EngineStructures.h"
+
+namespace {
+
+float Clip01(float x) { return (std::fabs(x) - std::fabs(x - 1.0f) + 1.0f) * 0.5f; }
+
+}  // namespace
+
+CEnsembleEffect::CEnsembleEffect(int rate, CMidiChannel* channel, CMidiLayer* layer, SEnsembleEffectChunk* record)
+    : CEffect(channel, layer, &record->m_nBypass),
+      m_pRecord(record),
+      m_pRaw(nullptr),
+      m_pLine(nullptr),
+      m_nWrite(0),
+      m_nPhases{},
+      m_fValues{},
+      m_dPreviousDelay{},
+      m_dDelayScale(0.0),
+      m_fFilterState{} {
+    m_pLine = CMidiSynthEngine::Allocate32ByteAlignedMemory(kLineLength + kGuard, &m_pRaw, 4);
+    std::memset(m_pLine, 0, sizeof(float) * (kLineLength + kGuard));
+    m_nSamplingRate = rate - 1;
+    SetSamplingRate(rate);
+    Reset(true);
+}
+
+CEnsembleEffect::~CEnsembleEffect() { delete[] static_cast<char*>(m_pRaw); }
+
+void CEnsembleEffect::SetSamplingRate(int rate) {
+    if (rate == m_nSamplingRate) return;
+    CEffect::SetSamplingRate(rate);
+    m_dDelayScale = static_cast<double>(static_cast<float>(rate) * 0.1f) * 16384.0;
+}
+
+void CEnsembleEffect::Reset(bool clear) {
+    std::memset(m_fFilterState, 0, sizeof(m_fFilterState));
+    m_nWrite = 0;
+    std::memset(m_nPhases, 0, sizeof(m_nPhases));
+    for (double& d : m_dPreviousDelay) d = -1.0;
+    if (clear) std::memset(m_pLine, 0, sizeof(float) * (kLineLength + kGuard));
+}
+
+int CEnsembleEffect::VoiceCount(int32_t word) {
+    int choice = word >> 7;
+    choice = choice < 0 ? 0 : (choice > 6 ? 6 : choice);
+    return choice + 2;
+}
+
+float CEnsembleEffect::Pan(int i, int voices, float centre, float width) {
+    return Clip01(centre - 0.5f * width + static_cast<float>(i) * width / static_cast<float>(voices - 1));
+}
+
+void CEnsembleEffect::renderLFO(int* phases, float* values, int voices, float spread, float rate, int n) {
+    CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
+    const SPeriodicWaveform* shape = manager != nullptr ? manager->GetLFOWaveform(0) : nullptr;
+    if (shape == nullptr || shape->m_pSamples == nullptr || shape->m_nLength < 2) {
+        for (int i = 0; i < kMaxVoices; ++i) values[i] = 0.5f;
+        return;
+    }
+    const int64_t length = shape->m_nLength;
+    const int64_t wrap = length * 65536;
+    const float* s = shape->m_pSamples;
+    const int64_t advance = static_cast<int64_t>(static_cast<double>(n) * static_cast<double>(m_fSamplePeriod) *
+                                                 65536.0 * static_cast<double>(length) * static_cast<double>(rate));
+    for (int i = 0; i < kMaxVoices; ++i) {
+        const int64_t offset = static_cast<int64_t>(spread / static_cast<float>(voices) * static_cast<float>(length) *
+                                                    static_cast<float>(i));
+        const int64_t phase = phases[i];
+        const int index = static_cast<int>(((phase + (offset << 16)) & (wrap - 1)) >> 16);
+        const int fraction = static_cast<int>((phase >> 8) & 255);
+        values[i] = 0.5f * (1.0f + s[index] * CMidiSynthEngine::SincTable2[2 * fraction] +
+                            s[index + 1] * CMidiSynthEngine::SincTable2[2 * fraction + 1]);
+        int64_t next = (phase + advance) % wrap;
+        if (next < 0) next += wrap;
+        phases[i] = static_cast<int>(next);
+    }
+}
+
+void CEnsembleEffect::VoiceDelays(const float* x, const float* y, int voices, double* delays) const {
+    const SEnsembleEffectChunk& r = *m_pRecord;
+    float* const* mods = GetModulators();
+    const float d0 = r.m_Delay.GetValueClipped(mods);
+    const float s0 = r.m_Spacing.GetValueClipped(mods);
+    const float a1 = r.m_LFO1DelayDepth.GetValue(mods);
+    const float b1 = r.m_LFO1SpacingDepth.GetValue(mods);
+    const float a2 = r.m_LFO2DelayDepth.GetValue(mods);
+    const float b2 = r.m_LFO2SpacingDepth.GetValue(mods);
+    float sum = 0.0f;
+    for (int i = 0; i < voices; ++i) {
+        double d = m_dDelayScale * static_cast<double>(d0 + 1.0f / 128.0f + sum + 0.25f * a1 * x[i] + 0.25f * a2 * y[i]);
+        // The spacing can add up past the line at high rates: hold such delays at its end
+        // rather than let the read wrap onto recent frames.
+        if (d > MaxDelay()) d = MaxDelay();
+        delays[i] = d;
+        sum += s0 + 0.25f * b1 * x[i] + 0.25f * b2 * y[i];
+    }
+}
+
+void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
+    if (n <= 0) return;
+    const float* noise = AdvanceNoise(n);
+    const float* tangent = CMidiSynthEngine::TangentTable.Get();
+    if (tangent == nullptr) {
+        std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
+        return;
+    }
+    const SEnsembleEffectChunk& r = *m_pRecord;
+    float* const* mods = GetModulators();
+    const int voices = VoiceCount(r.m_nVoices);
+    const float phi = r.m_PhaseSpread.GetValueClipped(mods);
+    renderLFO(m_nPhases[0], m_fValues[0], voices, phi, ReadTable(r.m_LFO1Rate, CMidiSynthEngine::LFOFrequencyTable), n);
+    renderLFO(m_nPhases[1], m_fValues[1], voices, phi, ReadTable(r.m_LFO2Rate, CMidiSynthEngine::LFOFrequencyTable), n);
+
+    double target[kMaxVoices];
+    VoiceDelays(m_fValues[0], m_fValues[1], voices, target);
+    int64_t delay[kMaxVoices], step[kMaxVoices];
+    for (int i = 0; i < voices; ++i) {
+        const double previous = m_dPreviousDelay[i] < 0.0 ? target[i] : m_dPreviousDelay[i];
+        delay[i] = static_cast<int64_t>(previous);
+        step[i] = static_cast<int64_t>((target[i] - previous) / n);
+    }
+    const float W = r.m_Width.GetValueClipped(mods);
+    const float C = r.m_Centre.GetValue(mods);
+    float pan[kMaxVoices];
+    for (int i = 0; i < voices; ++i) pan[i] = Pan(i, voices, C, W);
+    const float w = r.m_Mix.GetValueClipped(mods);
+
+    SToneSection tone[2];
+    for (int i = 0; i < 2; ++i) {
+        const SEQ2Band& band = r.m_Filters.m_Bands[i];
+        if (r.m_nFiltersOn == 0) {
+            tone[i] = SToneSection::Make(1.0, 1.0, true, i == 0);
+        } else {
+            const double t = tangent[ReadPitchIndex(band.m_Frequency)];
+            const double gain = ReadTable(band.m_Gain, CMidiSynthEngine::SaturationGainTable);
+            tone[i] = SToneSection::Make(t, gain, band.m_nType == 0, i == 0);
+        }
+    }
+
+    const float* sinc = CMidiSynthEngine::SincTable8;
+    constexpr int64_t kMask = static_cast<int64_t>(kLineLength - 1) << kFractionBits;
+    float* line = m_pLine;
+    int write = m_nWrite;
+    for (int k = 0; k < n; ++k) {
+        const float z = noise[k];
+        const float m = 0.5f * (inL[k] + inR[k]);
+        float wetL = 0.0f, wetR = 0.0f;
+        const int64_t base = static_cast<int64_t>(write) << kFractionBits;
+        for (int v = 0; v < voices; ++v) {
+            const int64_t p = base - delay[v];
+            const int i = static_cast<int>((p & kMask) >> kFractionBits);
+            const float* taps = sinc + ((p >> 6) & 255) * 8;
+            float sum = 0.0f;
+            for (int j = 0; j < 8; ++j) sum += taps[j] * line[i + j];
+            wetL += (1.0f - pan[v]) * sum;
+            wetR += pan[v] * sum;
+            delay[v] += step[v];
+        }
+        line[write] = m;
+        if (write < kGuard) line[kLineLength + write] = m;
+        const float fl = tone[1].Run(tone[0].Run(wetL, z, m_fFilterState[0][0]), z, m_fFilterState[1][0]);
+        const float fr = tone[1].Run(tone[0].Run(wetR, z, m_fFilterState[0][1]), z, m_fFilterState[1][1]);
+        outL[k] = w * fl + (1.0f - w) * inL[k];
+        outR[k] = w * fr + (1.0f - w) * inR[k];
+        write = (write + 1) & (kLineLength - 1);
+    }
+    m_nWrite = write;
+    // Voices that did not run start at their target when they are switched on again.
+    for (int i = 0; i < kMaxVoices; ++i) m_dPreviousDelay[i] = i < voices ? target[i] : -1.0;
+}

@@ -1,0 +1,56 @@
+// Ensemble insert effect: two to eight voices read one delay line at staggered, LFO-moved delays, spread in stereo, tone-filtered and mixed with the dry signal.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/filters_effects/CEffect.h"
+
+struct SEnsembleEffectChunk;
+
+class CEnsembleEffect : public CEffect {
+public:
+    static constexpr int kMaxVoices = 8;
+    // Voice delays reach about 1.21 s (delay 1, spacing 1 and both LFO depths full for the
+    // eighth voice); the line holds that at running rates up to about 216 kHz, and longer
+    // delays are held at the line's end.
+    static constexpr int kLineLength = 262144;
+    static constexpr int kGuard = 8;
+    // Delays are counted in 1/16384 frames.
+    static constexpr int kFractionBits = 14;
+
+    CEnsembleEffect(int rate, CMidiChannel* channel, CMidiLayer* layer, SEnsembleEffectChunk* record);
+    ~CEnsembleEffect() override;
+
+    void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
+    // Nothing when the rate is unchanged.
+    void SetSamplingRate(int rate) override;
+    // Filter states, write position and LFO phases to 0, previous delays to none; clear also
+    // zeroes the line.
+    void Reset(bool clear) override;
+
+    // 2 to 8 for a voices word (words past the seven choices give 8).
+    static int VoiceCount(int32_t word);
+    // Voice i's pan (0 left, 1 right) for centre C and width W among V voices.
+    static float Pan(int i, int voices, float centre, float width);
+    // The voices' target delays (1/16384 frames) for LFO values X and Y, limited to the line.
+    void VoiceDelays(const float* x, const float* y, int voices, double* delays) const;
+    // One block of the block-rate LFO for eight phases (see the source).
+    void renderLFO(int* phases, float* values, int voices, float spread, float rate, int n);
+
+    double GetDelayScale() const { return m_dDelayScale; }
+    double GetPreviousDelay(int voice) const { return m_dPreviousDelay[voice & 7]; }
+    // The longest delay the line serves, in 1/16384 frames.
+    static double MaxDelay() { return static_cast<double>(kLineLength - kGuard - 1) * 16384.0; }
+
+private:
+    SEnsembleEffectChunk* m_pRecord;
+    void* m_pRaw;
+    float* m_pLine;
+    int m_nWrite;
+    int m_nPhases[2][kMaxVoices];
+    float m_fValues[2][kMaxVoices];
+    double m_dPreviousDelay[kMaxVoices];
+    double m_dDelayScale;
+    // [filter][side]
+    float m_fFilterState[2][2];
+};

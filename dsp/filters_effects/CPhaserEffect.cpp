@@ -1,0 +1,119 @@
+// Stereo phaser insert effect: 4 to 16 first-order allpass stages per channel swept by an effect LFO, with feedback and dry/wet mix.
+#include "dsp/filters_effects/CPhaserEffect.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "engine/CPhaserLFO.h"
+#include "foundation/EngineStructures.h"
+
+namespace {
+
+constexpr int32_t kFullDepth = 16256;
+
+}  // namespace
+
+CPhaserEffect::CPhaserEffect(int rate, CMidiChannel* channel, CMidiLayer* layer, SPhaserEffectChunk* record)
+    : CEffect(channel, layer, &record->m_nBypass),
+      m_pRecord(record),
+      m_pLFO(nullptr),
+      m_fState{},
+      m_fPreviousCoefficient{},
+      m_fFeedback{},
+      m_nStagesWord(record->m_nStages) {
+    record->m_LFO.m_nWaveform = 128;
+    record->m_LFO.m_Depth.m_nValue = kFullDepth;
+    m_pLFO = new CPhaserLFO(rate, channel->GetEngine(), channel);
+    m_pLFO->SetChunk(&record->m_LFO);
+    // The LFO always runs at full depth, so its outputs lie between 0 and 1.
+    record->m_LFO.m_Depth.m_nValue = kFullDepth;
+    SetSamplingRate(rate);
+    Reset(true);
+}
+
+CPhaserEffect::~CPhaserEffect() { delete m_pLFO; }
+
+void CPhaserEffect::SetSamplingRate(int rate) {
+    CEffect::SetSamplingRate(rate);
+    m_pLFO->SetSamplingRate(rate);
+}
+
+void CPhaserEffect::Reset(bool) {
+    m_pLFO->Reset();
+    std::memset(m_fState, 0, sizeof(m_fState));
+    std::memset(m_fFeedback, 0, sizeof(m_fFeedback));
+    for (auto& side : m_fPreviousCoefficient) {
+        for (float& a : side) a = -1.0f;
+    }
+}
+
+int CPhaserEffect::StageCount(int32_t word) {
+    int choice = word >> 7;
+    choice = choice < 0 ? 0 : (choice > 3 ? 3 : choice);
+    return 4 * (choice + 1);
+}
+
+void CPhaserEffect::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
+    if (n <= 0) return;
+    const SPhaserEffectChunk& r = *m_pRecord;
+    m_pRecord->m_LFO.m_Depth.m_nValue = kFullDepth;
+    m_pLFO->SetPlaybackBufferSize(static_cast<short>(n));
+    float o[2] = {0.0f, 0.0f};
+    m_pLFO->ReSampleStereo(o);
+    const float* tangent = m_pChannel->GetTangentTable();
+    const float* reciprocal = m_pChannel->GetTangentTable3();
+    if (tangent == nullptr || reciprocal == nullptr) {
+        std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
+        return;
+    }
+    float* const* mods = GetModulators();
+    const float P = ReadTable(r.m_Frequency, CMidiSynthEngine::FilterFrequencyTable.Get());
+    const float spread = 768.0f * r.m_Spread.GetValue(mods);
+    const float F = (r.m_Feedback.GetValueClipped(mods) - 0.5f) * 1.96f;
+    const float w = r.m_Mix.GetValueClipped(mods);
+    const float R = static_cast<float>(r.m_nSweepRange) / 16256.0f * 8192.0f;
+    const float M = static_cast<float>(r.m_nSpreadModulation) / 16256.0f * 768.0f;
+    m_nStagesWord = r.m_nStages;
+    const int stages = StageCount(m_nStagesWord);
+
+    const float* ins[2] = {inL, inR};
+    float* outs[2] = {outL, outR};
+    const float pairStep = 2.0f / static_cast<float>(n);
+    for (int side = 0; side < 2; ++side) {
+        float from[kMaxStages], slope[kMaxStages];
+        for (int i = 0; i < stages; ++i) {
+            const float pitch = P + R * o[side] + static_cast<float>(i) * (spread + M * o[side]);
+            const int index = ClampPitchIndex(static_cast<int>(pitch));
+            const float a = (1.0f - tangent[index]) * reciprocal[index];
+            const float previous = m_fPreviousCoefficient[side][i];
+            from[i] = previous == -1.0f ? a : previous;
+            slope[i] = (a - from[i]) * pairStep;
+            m_fPreviousCoefficient[side][i] = a;
+        }
+        float* st = m_fState[side];
+        float yPrevious = m_fFeedback[side];
+        const float* x = ins[side];
+        float* out = outs[side];
+        for (int k = 0; k < n; ++k) {
+            const float j = static_cast<float>(k >> 1);
+            float a = from[0] + j * slope[0];
+            float v = x[k] + a * st[0];
+            float y = a * v - st[0] + F * yPrevious;
+            st[0] = v;
+            for (int i = 1; i < stages; ++i) {
+                a = from[i] + j * slope[i];
+                v = y + a * st[i];
+                y = a * v - st[i];
+                st[i] = v;
+            }
+            yPrevious = y;
+            out[k] = (1.0f - w) * x[k] + w * y;
+        }
+        // Decayed states are let go before they turn denormal.
+        for (int i = 0; i < stages; ++i) st[i] = std::fabs(st[i]) < 1e-20f ? 0.0f : st[i];
+        m_fFeedback[side] = std::fabs(yPrevious) < 1e-20f ? 0.0f : yPrevious;
+    }
+}

@@ -1,0 +1,29 @@
+// Tremolo insert effect: the left and right levels follow an effect LFO, gliding between blocks.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/filters_effects/CEffect.h"
+
+class CTremoloLFO;
+struct SLFOChunk;
+
+class CTremolo : public CEffect {
+public:
+    CTremolo(int64_t rate, CMidiChannel* channel, CMidiLayer* layer, SLFOChunk* record);
+    ~CTremolo() override;
+
+    void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
+    void SetSamplingRate(int rate) override;
+    // The next block starts at the LFO's value without a glide; the argument is ignored.
+    void Reset(bool clear) override;
+    // Restarts the LFO's phase.
+    void Rewind() override;
+
+    float GetPreviousGain(int side) const { return m_fPreviousGain[side & 1]; }
+    CTremoloLFO* GetLFO() const { return m_pLFO; }
+
+private:
+    CTremoloLFO* m_pLFO;
+    float m_fPreviousGain[2];
+};

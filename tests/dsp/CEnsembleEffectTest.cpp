@@ -1,0 +1,128 @@
+#include "dsp/filters_effects/CEnsembleEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "foundation/EngineStructures.h"
+#include "tests/dsp/ModulationEffectFixture.h"
+
+namespace {
+
+using namespace effecttest;
+
+class EnsembleTest : public ModulationEffectTest {
+protected:
+    void SetUp() override {
+        ModulationEffectTest::SetUp();
+        m_Record = std::make_unique<SEnsembleEffectChunk>();
+        SEnsembleEffectChunk& r = *m_Record;
+        r.m_Mix.m_nValue = 16256;
+        r.m_Width.m_nValue = 16256;
+        r.m_Centre.m_nValue = 8128;
+        r.m_nVoices = 0;  // two voices
+        r.m_nFiltersOn = 0;
+        m_pEffect = std::make_unique<CEnsembleEffect>(kHostRate, Channel(), nullptr, m_Record.get());
+    }
+
+    std::unique_ptr<SEnsembleEffectChunk> m_Record;
+    std::unique_ptr<CEnsembleEffect> m_pEffect;
+};
+
+TEST_F(EnsembleTest, VoiceWordsGiveTwoToEightVoices) {
+    const struct {
+        int32_t word;
+        int voices;
+    } cases[] = {{0, 2}, {128, 3}, {6 * 128, 8}, {7 * 128, 8}, {1 << 24, 8}, {-128, 2}};
+    for (const auto& c : cases) EXPECT_EQ(CEnsembleEffect::VoiceCount(c.word), c.voices) << c.word;
+}
+
+TEST_F(EnsembleTest, VoicesAreSpreadEvenlyAcrossTheWidthAroundTheCentre) {
+    EXPECT_FLOAT_EQ(CEnsembleEffect::Pan(0, 2, 0.5f, 1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(CEnsembleEffect::Pan(1, 2, 0.5f, 1.0f), 1.0f);
+    for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(CEnsembleEffect::Pan(i, 5, 0.5f, 1.0f), 0.25f * i) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(CEnsembleEffect::Pan(i, 8, 0.3f, 0.0f), 0.3f) << i;
+    // Past the edges the pans are clipped.
+    EXPECT_FLOAT_EQ(CEnsembleEffect::Pan(0, 3, 0.9f, 1.0f), 0.4f);
+    EXPECT_FLOAT_EQ(CEnsembleEffect::Pan(2, 3, 0.9f, 1.0f), 1.0f);
+}
+
+TEST_F(EnsembleTest, VoiceDelaysStartAtTheMinimumAndStepByTheSpacing) {
+    const double scale = 4410.0 * 16384.0;
+    EXPECT_DOUBLE_EQ(m_pEffect->GetDelayScale(), scale);
+    const float zero[8] = {};
+    double d[8];
+    m_pEffect->VoiceDelays(zero, zero, 8, d);
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(d[i], scale / 128.0, 1.0) << i;  // about 0.78 ms
+    m_Record->m_Spacing.m_nValue = 8128;  // 50 ms per voice
+    m_Record->m_Delay.m_nValue = 16256;
+    m_pEffect->VoiceDelays(zero, zero, 8, d);
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(d[i], scale * (1.0 + 1.0 / 128.0 + 0.5 * i), 64.0) << i;
+    // The LFOs add a quarter of their depth to the delay and to every later spacing.
+    m_Record->m_LFO1DelayDepth.m_nValue = 16256;
+    m_Record->m_LFO2SpacingDepth.m_nValue = 16256;
+    const float one[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    m_pEffect->VoiceDelays(one, one, 3, d);
+    EXPECT_NEAR(d[0], scale * (1.0 + 1.0 / 128.0 + 0.25), 64.0);
+    EXPECT_NEAR(d[2], scale * (1.0 + 1.0 / 128.0 + 0.25 + 2 * 0.75), 64.0);
+}
+
+// Everything at full: the eighth voice asks for about 1.2 s. Up to about 216 kHz the line
+// holds it; above, it is held at the line's end instead of reading recent frames.
+TEST_F(EnsembleTest, TheLongestDelaysFitTheLineOrAreHeldAtItsEnd) {
+    SEnsembleEffectChunk& r = *m_Record;
+    r.m_Delay.m_nValue = r.m_Spacing.m_nValue = 16256;
+    r.m_LFO1DelayDepth.m_nValue = r.m_LFO2DelayDepth.m_nValue = 16256;
+    r.m_LFO1SpacingDepth.m_nValue = r.m_LFO2SpacingDepth.m_nValue = 16256;
+    const float one[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    double d[8];
+    m_pEffect->SetSamplingRate(4 * kHostRate);
+    m_pEffect->VoiceDelays(one, one, 8, d);
+    const double seconds = d[7] / 16384.0 / (4.0 * kHostRate);
+    EXPECT_NEAR(seconds, 1.2008, 0.001);
+    EXPECT_LT(d[7], CEnsembleEffect::MaxDelay());
+    m_pEffect->SetSamplingRate(240000);
+    m_pEffect->VoiceDelays(one, one, 8, d);
+    EXPECT_EQ(d[7], CEnsembleEffect::MaxDelay());
+    EXPECT_LT(d[6], CEnsembleEffect::MaxDelay());
+    // Rendering there stays finite with the full line in use.
+    r.m_nVoices = 6 * 128;
+    const SStereo out = RunEffect(*m_pEffect, Noise(kBlock * 64, 0.5f));
+    EXPECT_TRUE(AllFinite(out));
+}
+
+TEST_F(EnsembleTest, TwoVoicesSitFullyLeftAndRightAtTheirDelays) {
+    m_Record->m_Spacing.m_nValue = 1016;  // 1/16: 6.25 ms between the voices
+    SStereo in(kBlock * 30);
+    in.left[0] = 1.0f;
+    in.right[0] = 1.0f;
+    const SStereo out = RunEffect(*m_pEffect, in);
+    const float* taps = CMidiSynthEngine::SincTable8;
+    const long centre = std::max_element(taps, taps + 8) - taps;
+    const long leftPeak = std::max_element(out.left.begin(), out.left.end()) - out.left.begin();
+    const long rightPeak = std::max_element(out.right.begin(), out.right.end()) - out.right.begin();
+    const double voice0 = 4410.0 / 128.0;
+    const double voice1 = voice0 + 4410.0 / 16.0;
+    EXPECT_NEAR(static_cast<double>(leftPeak + centre), voice0, 1.0);
+    EXPECT_NEAR(static_cast<double>(rightPeak + centre), voice1, 1.0);
+    // Fully apart: the right voice is absent on the left.
+    EXPECT_LT(std::fabs(out.left[static_cast<size_t>(rightPeak)]), 0.05f);
+}
+
+TEST_F(EnsembleTest, MixZeroPassesTheInputAndTheFirstBlockAfterResetIsAtTheTarget) {
+    m_Record->m_Mix.m_nValue = 0;
+    m_Record->m_nVoices = 6 * 128;
+    m_Record->m_LFO1DelayDepth.m_nValue = 16256;
+    m_Record->m_LFO1Rate.m_nValue = 12000;
+    const SStereo in = Noise(kBlock * 16, 0.8f);
+    const SStereo out = RunEffect(*m_pEffect, in);
+    EXPECT_EQ(out.left, in.left);
+    EXPECT_EQ(out.right, in.right);
+    m_pEffect->Reset(true);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(m_pEffect->GetPreviousDelay(i), -1.0) << i;
+    RunEffect(*m_pEffect, SStereo(kBlock));
+    for (int i = 0; i < 8; ++i) EXPECT_GT(m_pEffect->GetPreviousDelay(i), 0.0) << i;
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// The effect fixture with the waveform manager installed, for the effects that run effect LFOs or read LFO shapes.
+#pragma once
+
+#include <memory>
+
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "foundation/CFileHelpers.h"
+#include "tests/dsp/EffectTestFixture.h"
+
+namespace effecttest {
+
+class ModulationEffectTest : public EffectTest {
+protected:
+    void SetUp() override {
+        EffectTest::SetUp();
+        CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
+        m_pManager = std::make_unique<CWaveTableManager>(&Engine());
+        CMidiSynthEngine::m_pWaveTableManager = m_pManager.get();
+    }
+
+    void TearDown() override {
+        m_pChannel.reset();
+        CMidiSynthEngine::m_pWaveTableManager = nullptr;
+        m_pManager.reset();
+        EffectTest::TearDown();
+    }
+
+    std::unique_ptr<CWaveTableManager> m_pManager;
+};
+
+}  // namespace effecttest
