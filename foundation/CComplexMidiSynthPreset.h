@@ -2,10 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/CLock.h"
 #include "foundation/CSynthPreset.h"
 #include "foundation/EngineStructures.h"
+#include "foundation/KWChunkDataParser.h"
 
 class CMidiChannel;
 class CSynthVoice;
@@ -14,6 +18,20 @@ class CChunkInstance;
 class CMasterChunk;
 class CParameterValueList;
 struct SParameterDefinition;
+struct SParameterTransformation;
+
+// Where a load came from (stored for the preset's callers).
+enum ePresetLoadSource : int32_t {
+    ePresetLoadSourceNone = 0,
+    ePresetLoadSourceBank = 1,
+    ePresetLoadSourceFile = 2,
+};
+
+// Where a save goes; the written keys do not depend on it.
+enum ePresetSaveDestination : int32_t {
+    ePresetSaveDestinationFile = 0,
+    ePresetSaveDestinationHost = 1,
+};
 
 // Indexes 0 to 698 are what the host sees; 699 to 878 are the 36 matrix rows' target, source,
 // type, amount and via. Every setter and getter rejects an index outside 0..878 (a setter
@@ -128,9 +146,80 @@ public:
     int GetNumberOfUsedModulations() const { return m_nNumberOfModulations; }
     int GetModulationSourceUsage(int source) const;
 
+    // ---- Loading and saving ----
+    static constexpr int kStagedMappings = 128;
+    static constexpr int kMaxSavedMappings = 255;
+    static constexpr int kMaxLoadMessageLength = 255;
+    static constexpr int kMaxReleases = 256;
+
+    // Parses the codec's table into the staging area; the sound keeps the live cells until
+    // CopyTemporaryParameters. 0; 1 for a preset newer than version 61 (nothing staged); the
+    // result of LoadPresetFromBankFile for a preset that refers to a bank entry.
+    int LoadPreset(bool texts, ePresetLoadSource source, int argument);
+    // 0; -1 bank not installed, -2 preset not in the bank, -3 chunk not decodable (nothing
+    // staged in each case, with a load message).
+    int LoadPresetFromBankFile(const char* presetName, const char* bankPath, ePresetLoadSource source, int argument);
+    // codec null: the preset's; version 0: the loaded version; key null: the parameter's id.
+    void LoadParameter(int index, KWChunkDataParser* codec, int version, const char* key);
+    void SaveParameter(int index, KWChunkDataParser* codec);
+    // Fills the preset's codec (cleared first). 0.
+    int SavePreset(bool texts, ePresetSaveDestination destination);
+    // SavePreset, then the chunk written to a temporary file beside path and renamed over it.
+    // 0; -1 when the chunk cannot be built, -5 when the file cannot be written completely (path
+    // is then untouched).
+    int SavePresetToFile(const char* path, bool texts);
+    void UpgradePreset(int loadedVersion);
+    // Applies a staged load; the caller holds the preset lock. 1 applied, 0 nothing pending
+    // while rendering.
+    int CopyTemporaryParameters(bool valuesOnly);
+    // buffer holds at least 17 characters.
+    void NewPresetId(char* buffer);
+    int64_t GetHashCode() const;
+    void AddLoadMessage(const char* text);
+    void ClearLoadMessages();
+    int GetNumberOfLoadMessages() const { return static_cast<int>(m_LoadMessages.size()); }
+    // Null outside the list.
+    const char* GetLoadMessage(int index) const;
+    void ReleaseResourcesAfterLoad();
+    bool IsLoadPending() const { return m_bLoadPending; }
+    void SetRendering(bool rendering) { m_bRendering = rendering; }
+    // The codec of whole presets; a channel may hand in its own (not owned), null restores the
+    // preset's own.
+    KWChunkDataParser* GetPresetCodec();
+    void SetPresetCodec(KWChunkDataParser* codec);
+    // The second codec, used for partial presets.
+    KWChunkDataParser* GetGroupCodec();
+    ePresetLoadSource GetLoadSource() const { return static_cast<ePresetLoadSource>(m_nLoadSource); }
+    int GetLoadArgument() const { return m_nLoadArgument; }
+    const char* GetBankPresetName() const { return m_strBankPresetName; }
+    // The staged cell (-1 not staged), for the apply step's callers.
+    int32_t GetStagedValue(int index) const;
+
+    // ---- Parameter groups ----
+    int CopyParameterGroup(CChunkInstance* group);
+    int PasteParameterGroup(CChunkInstance* group);
+    void ResetParameterGroup(CChunkInstance* group);
+    int LoadParameterGroup(CChunkInstance* group, const char* path);
+    int IsParameterGroupParametersChanged(CChunkInstance* group);
+    int AssignChangedParameterGroupParametersToModulationSource(CChunkInstance* group, int sourceNumber);
+
     // ---- Controller mappings ----
-    // Releases every mapping record of the record and sets the count to 0.
+    void AddControllerParameterMapping(int16_t controller, int16_t parameter, int16_t channel);
+    void AddControllerParameterMapping(int16_t controller, int16_t parameter, int16_t channel, bool flag,
+                                       const SParameterTransformation& transformation);
+    void RemoveControllerParameterMapping(int16_t controller, int16_t parameter, int16_t channel);
+    int GetControllerMappingForParameter(int parameter, int16_t& controller, int16_t& channel,
+                                         int16_t& position) const;
+    // The record of a slot as the render thread reads it (acquire); null when empty.
+    const SControllerMapping* GetControllerMapping(int channel, int controller) const;
+    // DeleteControllers, then the engine's global mappings.
+    void ResetControllers();
+    // Retires every mapping record and sets the count to 0. Retired records stay allocated
+    // (a render thread may still read them) and are reused by later mappings.
     void DeleteControllers();
+    void InitializeParameterMappings();
+    // Makes retired records reusable; only with the preset lock held (or on the render thread).
+    void ReclaimRetiredMappings();
     int GetNumberOfControllerMappings() const { return m_nNumberOfControllerMappings; }
 
     // The cell of a parameter (null outside 0..878).
@@ -172,6 +261,32 @@ private:
     void FormatValue(int16_t value, const SParameterDefinition* definition, char* text, int length,
                      bool compact) const;
 
+    // Loading helpers.
+    struct SStagedMapping {
+        int16_t controller;
+        int16_t parameter;
+        int16_t channel;
+        int16_t spare;
+        uint8_t transformation[8];
+    };
+    struct SRelease {
+        int32_t kind;
+        int32_t index;
+    };
+    void BeginLoad();
+    void ReadMatrix(KWChunkDataParser* codec);
+    void ReadMappings(KWChunkDataParser* codec);
+    void ReadTexts(KWChunkDataParser* codec, bool leaveTextsEmpty);
+    void ReadSkinAndScale(KWChunkDataParser* codec);
+    int32_t SanitiseStagedCell(int index, int32_t cell) const;
+    void FinishLoad();
+    void StageGroupChange();
+    float GroupValue(int index) const;
+    SControllerMapping* NewMappingRecord();
+    void RetireMappingRecord(SControllerMapping* record);
+    void ApplyStagedMatrix();
+    void ApplyStagedMappings();
+
     CLock m_Lock;
     CMidiChannel* m_pChannel;
     SComplexMidiSynthChunk* m_pRecord;
@@ -207,6 +322,37 @@ private:
     char m_strBankPresetName[64];
     char m_strSkinName[64];
     char m_strDescription[4096];
+
+    // Staging area of a load.
+    struct SStagedCells {
+        SStagedCells() {
+            for (int32_t& cell : m_nCells) cell = -1;
+        }
+        int32_t m_nCells[m_cstNumberOfParameters];
+    };
+    SStagedCells m_Staged;
+    SStagedMapping m_StagedMappings[kStagedMappings];
+    int32_t m_nStagedMappingCount = 0;  // -1: mappings untouched
+    int32_t m_nStagedMatrixCount = 0;   // -1 or 0: matrix untouched
+    int32_t m_StagedMatrix[kMatrixRows][6];  // target, source, type, amount, via, curve
+    bool m_bLoadStarted = false;
+    bool m_bAnnounceLoading = false;
+    bool m_bResetMappings = false;
+    SRelease m_Releases[kMaxReleases];
+    int32_t m_nNumberOfReleases = 0;
+    // The references a staged load took; given back when the staged load is dropped.
+    SRelease m_Acquired[kMaxReleases];
+    int32_t m_nNumberOfAcquired = 0;
+    std::vector<std::string> m_LoadMessages;
+    KWChunkDataParser* m_pPresetCodec = nullptr;
+    std::unique_ptr<KWChunkDataParser> m_pOwnPresetCodec;
+    std::unique_ptr<KWChunkDataParser> m_pGroupCodec;
+    // Every mapping record ever made (freed with the preset); records taken out of the table
+    // wait in the retired list until a locked apply step, when no reader can hold them, moves
+    // them to the free list for reuse.
+    std::vector<std::unique_ptr<SControllerMapping>> m_OwnedMappings;
+    std::vector<SControllerMapping*> m_RetiredMappings;
+    std::vector<SControllerMapping*> m_FreeMappings;
 
     float m_fValues[kValueCacheSize];
     int32_t* m_pParameterAddresses[kAddressTableSize];

@@ -7,6 +7,7 @@ class CMidiSynthEngine;
 class CMidiChannel;
 class CSynthVoice;
 class CModulationSource;
+class CPresetBank;
 
 // The foundation layer sits below the engine, so the live preset and the dynamic value lists
 // reach the engine's skins, product tags, noise models, scales, waveforms, settings and the
@@ -63,6 +64,33 @@ public:
     // The channel's last played voice and one of its modulation sources; null when none.
     virtual CSynthVoice* GetLastVoice(CMidiChannel*) { return nullptr; }
     virtual CModulationSource* GetModulationSource(CSynthVoice*, int) { return nullptr; }
+
+    // ---- What preset loading and saving ask of the engine ----
+
+    // Wave resources of kind 6 (single-cycle waveform) or 8 (wavetable) found by their stored
+    // "category\name" text or their 64-bit checksum; -1 when unknown.
+    virtual int GetWaveResourceIndexByName(CMidiChannel*, int /*kind*/, const char*) { return -1; }
+    virtual int GetWaveResourceIndexByChecksum(CMidiChannel*, int /*kind*/, long long, int /*version*/) { return -1; }
+    // The checksum and "category\name" text (at most size - 1 characters) of a resource;
+    // false (outputs 0 and empty) when there is no such resource.
+    virtual bool GetWaveResourceInfo(CMidiChannel*, int /*kind*/, int /*index*/, long long* checksum, char* name,
+                                     int size) {
+        *checksum = 0;
+        if (size > 0) name[0] = '\0';
+        return false;
+    }
+    // The installed bank of that path; null when not installed.
+    virtual CPresetBank* GetPresetBank(const char*) { return nullptr; }
+    // The engine's global MIDI mappings: entries 0 to count - 1 (a parameter of -1 is unused).
+    virtual int GetNumberOfGlobalMidiMappings() { return 0; }
+    virtual bool GetGlobalMidiMapping(int, int16_t* /*controller*/, int16_t* /*parameter*/, int16_t* /*channel*/) {
+        return false;
+    }
+    // The category and attribute texts brought to the engine's external category scheme.
+    virtual void MapPresetCategory(CMidiChannel*, char* /*category*/, char* /*attributes*/, int /*version*/,
+                                   int /*maxLength*/) {}
+    // The user's e-mail address setting; empty when not set.
+    virtual const char* GetUserEmailAddress() { return ""; }
 
     // The registered implementation, or the default one. The registered object must outlive
     // every preset and value list; registration happens at start-up, before any preset exists.

@@ -154,16 +154,6 @@ void CComplexMidiSynthPreset::Reset() {
     m_bLoadPending = false;
 }
 
-void CComplexMidiSynthPreset::DeleteControllers() {
-    if (m_pRecord != nullptr) {
-        for (SControllerMapping*& mapping : m_pRecord->m_pControllerMappings) {
-            delete mapping;
-            mapping = nullptr;
-        }
-    }
-    m_nNumberOfControllerMappings = 0;
-}
-
 // ---- Cell binding ----
 
 void CComplexMidiSynthPreset::Bind(int index, int32_t* cell) {

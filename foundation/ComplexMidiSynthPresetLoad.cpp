@@ -1,0 +1,772 @@
+// The live preset's persistence: the keys it writes and reads, the staged load and its locked apply step, upgrades, bank redirection, hash and preset id.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/CLogger.h"
+#include "foundation/CMasterChunk.h"
+#include "foundation/CParameterValueList.h"
+#include "foundation/CPresetBank.h"
+#include "foundation/CPresetEngineServices.h"
+#include "foundation/CStringHelpers.h"
+#include "foundation/FourCC.h"
+#include "foundation/KWChunkDataParser.h"
+#include "foundation/SPlugInChunk.h"
+
+namespace {
+
+constexpr int kCount = CComplexMidiSynthPreset::m_cstNumberOfParameters;
+constexpr int kRows = CComplexMidiSynthPreset::kMatrixRows;
+constexpr int kMappingRecordSize = 28;
+
+void CopyText(char* out, const char* text, size_t maxChars) {
+    size_t n = 0;
+    if (text != nullptr) {
+        while (n < maxChars && text[n] != '\0') {
+            out[n] = text[n];
+            ++n;
+        }
+    }
+    out[n] = '\0';
+}
+
+// A numbered key: the stem and the number as two upper-case hexadecimal digits.
+void NumberedKey(char* key, const char* stem, int number) {
+    static const char kHex[] = "0123456789ABCDEF";
+    key[0] = stem[0];
+    key[1] = stem[1];
+    key[2] = kHex[(number >> 4) & 15];
+    key[3] = kHex[number & 15];
+    key[4] = '\0';
+}
+
+// The factor from a cell to the float value.
+float InverseScale(const SParameterDefinition* p) {
+    if (p == nullptr) {
+        return 1.0f / 16256.0f;
+    }
+    if (p->isShort || p->isWaveform) {
+        return 1.0f;
+    }
+    return p->isDiscrete ? 1.0f / 128.0f : 1.0f / 16256.0f;
+}
+
+int32_t ClampInt64(long long value) {
+    if (value > 2147483647LL) {
+        return 2147483647;
+    }
+    if (value < -2147483647LL - 1) {
+        return static_cast<int32_t>(-2147483647 - 1);
+    }
+    return static_cast<int32_t>(value);
+}
+
+int16_t ReadInt16(const uint8_t* bytes) {
+    return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
+}
+
+void WriteInt16(uint8_t* bytes, int16_t value) {
+    const auto v = static_cast<uint16_t>(value);
+    bytes[0] = static_cast<uint8_t>(v & 0xFF);
+    bytes[1] = static_cast<uint8_t>(v >> 8);
+}
+
+}  // namespace
+
+// ---- Codecs and messages ----
+
+KWChunkDataParser* CComplexMidiSynthPreset::GetPresetCodec() {
+    if (m_pPresetCodec == nullptr) {
+        if (!m_pOwnPresetCodec) {
+            m_pOwnPresetCodec = std::make_unique<KWChunkDataParser>();
+        }
+        m_pPresetCodec = m_pOwnPresetCodec.get();
+    }
+    return m_pPresetCodec;
+}
+
+void CComplexMidiSynthPreset::SetPresetCodec(KWChunkDataParser* codec) {
+    m_pPresetCodec = codec;
+}
+
+KWChunkDataParser* CComplexMidiSynthPreset::GetGroupCodec() {
+    if (!m_pGroupCodec) {
+        m_pGroupCodec = std::make_unique<KWChunkDataParser>();
+    }
+    return m_pGroupCodec.get();
+}
+
+void CComplexMidiSynthPreset::AddLoadMessage(const char* text) {
+    if (text == nullptr) {
+        return;
+    }
+    m_LoadMessages.emplace_back(text, strnlen(text, kMaxLoadMessageLength));
+}
+
+void CComplexMidiSynthPreset::ClearLoadMessages() {
+    m_LoadMessages.clear();
+}
+
+const char* CComplexMidiSynthPreset::GetLoadMessage(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_LoadMessages.size())) {
+        return nullptr;
+    }
+    return m_LoadMessages[static_cast<size_t>(index)].c_str();
+}
+
+int32_t CComplexMidiSynthPreset::GetStagedValue(int index) const {
+    return (index >= 0 && index < kCount) ? m_Staged.m_nCells[index] : -1;
+}
+
+// ---- Identifier and hash ----
+
+void CComplexMidiSynthPreset::NewPresetId(char* buffer) {
+    if (buffer == nullptr) {
+        return;
+    }
+    const uint32_t hash = CStringHelpers::GetHashCodeLowercase(CPresetEngineServices::Get()->GetUserEmailAddress());
+    for (int i = 0; i < 8; ++i) {
+        buffer[i] = static_cast<char>('A' + ((hash >> (28 - 4 * i)) & 15));
+    }
+    std::minstd_rand random(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)));
+    for (int i = 8; i < 16; ++i) {
+        buffer[i] = static_cast<char>('a' + (random() & 15));
+    }
+    buffer[16] = '\0';
+}
+
+int64_t CComplexMidiSynthPreset::GetHashCode() const {
+    uint64_t sum = 0;
+    for (int i = 0; i < kCount; ++i) {
+        const int32_t* cell = GetParameterAddress(i);
+        const auto value = static_cast<uint64_t>(static_cast<int64_t>(cell != nullptr ? *cell : 0));
+        sum += value << (i % 32);
+    }
+    return static_cast<int64_t>(sum);
+}
+
+// ---- Sanitising ----
+
+int32_t CComplexMidiSynthPreset::SanitiseStagedCell(int index, int32_t cell) const {
+    const SParameterDefinition* p = GetDefinition(index);
+    if (p == nullptr || p->isShort || p->isWaveform || index >= kNumberOfVisibleParameters) {
+        return cell;
+    }
+    if (p->isDiscrete) {
+        // A discrete cell is a position in its value list times 128.
+        int values = p->pValueList != nullptr ? p->pValueList->GetNumberOfElements() : p->numberOfValues;
+        if (cell < 0) {
+            return 0;
+        }
+        if (values > 0 && cell > (values - 1) * 128) {
+            return (values - 1) * 128;
+        }
+        return cell;
+    }
+    return cell < 0 ? 0 : (cell > 16384 ? 16384 : cell);
+}
+
+// ---- Reading ----
+
+void CComplexMidiSynthPreset::BeginLoad() {
+    m_bLoadStarted = true;
+    if (m_bLoadPending) {
+        // The staged load that never reached the sound is dropped with the references it took.
+        m_bLoadStarted = false;
+        CLogger::LogDebugMessage("s", "previous load did not complete");
+    }
+    CPresetEngineServices* services = CPresetEngineServices::Get();
+    for (int i = 0; i < m_nNumberOfAcquired; ++i) {
+        services->ReleaseWaveResource(m_pChannel, m_Acquired[i].kind, m_Acquired[i].index);
+    }
+    m_nNumberOfAcquired = 0;
+    m_nNumberOfReleases = 0;
+    for (int32_t& cell : m_Staged.m_nCells) {
+        cell = -1;
+    }
+    m_nStagedMappingCount = -1;
+    m_nStagedMatrixCount = -1;
+    m_bResetMappings = false;
+    m_bLoadPending = false;
+    ClearLoadMessages();
+}
+
+void CComplexMidiSynthPreset::LoadParameter(int index, KWChunkDataParser* codec, int version, const char* key) {
+    const SParameterDefinition* p = GetDefinition(index);
+    if (p == nullptr || m_nParameterLocks[index] != 0) {
+        return;
+    }
+    if (codec == nullptr) {
+        codec = GetPresetCodec();
+    }
+    if (version == 0) {
+        version = m_nLoadedPresetVersion;
+    }
+    if (key == nullptr) {
+        key = p->id;
+    }
+    if (!p->isWaveform) {
+        short value = 0;
+        const int32_t cell = codec->FindInt16(key, &value) ? value : p->defaultValue * 128;
+        m_Staged.m_nCells[index] = cell;
+        return;
+    }
+
+    CPresetEngineServices* services = CPresetEngineServices::Get();
+    // The resource this parameter plays now is the one it gives up once the load is applied.
+    const int typeIndex = p->waveTypeParameter[0] != '\0' ? p->waveTypeParameterIndex : -1;
+    const int32_t* typeCell = GetDefinition(typeIndex) != nullptr ? GetParameterAddress(typeIndex) : nullptr;
+    const int liveKind = typeCell != nullptr ? (*typeCell >> 7) : 6;
+    if ((liveKind == 6 || liveKind == 8) && m_nNumberOfReleases < kMaxReleases) {
+        const int32_t* cell = GetParameterAddress(index);
+        m_Releases[m_nNumberOfReleases++] = SRelease{liveKind, cell != nullptr ? *cell : 0};
+    }
+
+    long long checksum = 0;
+    codec->FindInt64(key, &checksum);
+    char name[256] = {};
+    bool haveName = false;
+    if (version >= 60) {
+        char nameKey[64];
+        std::snprintf(nameKey, sizeof(nameKey), "%sname", key);
+        haveName = codec->FindChar(nameKey, name, sizeof(name)) && name[0] != '\0';
+    }
+    int kind = 6;
+    if (typeCell != nullptr) {
+        const int32_t staged = m_Staged.m_nCells[typeIndex];
+        kind = (staged >= 0 ? staged : *typeCell) >> 7;
+    }
+    if (kind == 7) {
+        m_Staged.m_nCells[7] = 0;
+        checksum = 0;
+    }
+    if (kind == 6 || kind == 8) {
+        int resource = haveName ? services->GetWaveResourceIndexByName(m_pChannel, kind, name) : -1;
+        if (resource < 0) {
+            resource = services->GetWaveResourceIndexByChecksum(m_pChannel, kind, checksum, version);
+        }
+        if (resource < 0) {
+            std::string message = kind == 6 ? "Missing waveform for " : "Missing wavetable for ";
+            message += p->name;
+            if (haveName) {
+                message += " : ";
+                message += name;
+            }
+            AddLoadMessage(message.c_str());
+            resource = 0;
+        }
+        m_Staged.m_nCells[index] = resource;
+        services->LoadWaveResource(m_pChannel, kind, resource);
+        if (m_nNumberOfAcquired < kMaxReleases) {
+            m_Acquired[m_nNumberOfAcquired++] = SRelease{kind, resource};
+        }
+    } else {
+        m_Staged.m_nCells[index] = ClampInt64(checksum) < 0 ? 0 : ClampInt64(checksum);
+    }
+}
+
+void CComplexMidiSynthPreset::ReadMatrix(KWChunkDataParser* codec) {
+    short rows = 0;
+    codec->FindInt16("NMod", &rows);
+    const int count = rows < 0 ? 0 : (rows > kRows ? kRows : rows);
+    m_nStagedMatrixCount = count;
+    for (int row = 0; row < count; ++row) {
+        char key[8];
+        long long packed = 0;
+        NumberedKey(key, "MO", row);
+        codec->FindInt64(key, &packed);
+        char id[16] = {};
+        NumberedKey(key, "MP", row);
+        codec->FindChar(key, id, 15);
+        const auto bits = static_cast<uint64_t>(packed);
+        int32_t source = static_cast<int32_t>(bits & 0xFF80);
+        int32_t via = static_cast<int32_t>(bits & 0x7F) * 128;
+        const int32_t type = static_cast<int16_t>((bits >> 16) & 0xFFFF);
+        int32_t amount = static_cast<int16_t>((bits >> 32) & 0xFFFF);
+        int32_t curve = static_cast<int32_t>((bits >> 48) & 0xFFFF);
+        // Sources and vias name one of the 25 modulation sources, curves one of 16.
+        if (source / 128 > kNumberOfModulationSources) {
+            source = 0;
+        }
+        if (via / 128 > kNumberOfModulationSources) {
+            via = 0;
+        }
+        if ((curve >> 10) > 15) {
+            curve = 8192;
+        }
+        amount = amount < 0 ? 0 : (amount > 16256 ? 16256 : amount);
+        int32_t* staged = m_StagedMatrix[row];
+        staged[0] = id[0] != '\0' ? GetParameterIndex(id) : -1;
+        staged[1] = source;
+        staged[2] = type >= 128 ? 128 : 0;
+        staged[3] = amount;
+        staged[4] = via;
+        staged[5] = curve;
+    }
+}
+
+void CComplexMidiSynthPreset::ReadMappings(KWChunkDataParser* codec) {
+    short count = 0;
+    if (!codec->FindInt16("Mnum", &count)) {
+        return;
+    }
+    m_nStagedMappingCount = 0;
+    CPresetEngineServices* services = CPresetEngineServices::Get();
+    const int globals = services->GetNumberOfGlobalMidiMappings();
+    const int last = count > kMaxSavedMappings ? kMaxSavedMappings : count;
+    for (int number = 1; number <= last && m_nStagedMappingCount < kStagedMappings; ++number) {
+        char key[8];
+        NumberedKey(key, "M0", number);
+        uint8_t bytes[kMappingRecordSize] = {};
+        if (!codec->FindBinary(key, bytes, sizeof(bytes))) {
+            continue;
+        }
+        char id[17] = {};
+        std::memcpy(id, bytes + 12, 16);
+        id[8] = '\0';
+        const int parameter = GetParameterIndex(id);
+        if (parameter < 0) {
+            continue;
+        }
+        bool global = false;
+        for (int g = 0; g < globals && !global; ++g) {
+            int16_t controller = 0;
+            int16_t mapped = -1;
+            int16_t channel = 0;
+            global = services->GetGlobalMidiMapping(g, &controller, &mapped, &channel) && mapped == parameter;
+        }
+        if (global) {
+            continue;
+        }
+        SStagedMapping& staged = m_StagedMappings[m_nStagedMappingCount++];
+        staged.controller = ReadInt16(bytes);
+        staged.channel = ReadInt16(bytes + 2);
+        staged.parameter = static_cast<int16_t>(parameter);
+        staged.spare = 0;
+        std::memcpy(staged.transformation, bytes + 4, 8);
+    }
+}
+
+void CComplexMidiSynthPreset::ReadTexts(KWChunkDataParser* codec, bool leaveTextsEmpty) {
+    char name[64] = {};
+    m_strCategory1[0] = m_strCategory2[0] = m_strAttributes[0] = '\0';
+    m_strAuthor[0] = m_strCopyright[0] = m_strDescription[0] = m_strBank[0] = '\0';
+    if (!leaveTextsEmpty) {
+        codec->FindChar("PAUT", m_strAuthor, 63);
+        codec->FindChar("PCOP", m_strCopyright, 63);
+        codec->FindChar("PDES", m_strDescription, 4095);
+        codec->FindChar("PCT1", m_strCategory1, 2047);
+        codec->FindChar("PCT2", m_strCategory2, 2047);
+        codec->FindChar("PATT", m_strAttributes, 2047);
+    }
+    codec->FindChar("PNAM", name, 63);
+    SetName(name);
+    codec->FindChar("PBNK", m_strBank, 63);
+}
+
+void CComplexMidiSynthPreset::ReadSkinAndScale(KWChunkDataParser* codec) {
+    static const char kLegacySkin[] = "Quorvaline Skin";
+    static const char kDefaultSkin[] = "Quorvaline Blue";
+    CopyText(m_strSkinName, kDefaultSkin, 63);
+    char skin[64] = {};
+    if (codec->FindChar("SKIN", skin, 63)) {
+        if (const char* legacy = std::strstr(skin, kLegacySkin)) {
+            std::string replaced(skin, static_cast<size_t>(legacy - skin));
+            replaced += kDefaultSkin;
+            replaced += legacy + (sizeof(kLegacySkin) - 1);
+            CopyText(m_strSkinName, replaced.c_str(), 63);
+        } else {
+            CopyText(m_strSkinName, skin, 63);
+        }
+    }
+    CopyText(m_strScaleName, "Chromatic", 63);
+    codec->FindChar("PSCL", m_strScaleName, 63);
+}
+
+void CComplexMidiSynthPreset::FinishLoad() {
+    m_nCurrentPresetVersion = kVersion;
+    m_bAnnounceLoading = true;
+    m_bLoadPending = true;
+}
+
+int CComplexMidiSynthPreset::LoadPreset(bool texts, ePresetLoadSource source, int argument) {
+    KWChunkDataParser* codec = GetPresetCodec();
+    BeginLoad();
+    m_nLoadSource = source;
+    m_nLoadArgument = argument;
+
+    short version = 58;
+    codec->FindInt16("VERS", &version);
+    if (version > kVersion) {
+        return 1;
+    }
+    m_nLoadedPresetVersion = version;
+
+    char bankFile[64] = {};
+    char bankPreset[64] = {};
+    codec->FindChar("PLBF", bankFile, 63);
+    codec->FindChar("PLBP", bankPreset, 63);
+    if (bankFile[0] != '\0' && bankPreset[0] != '\0') {
+        codec->Clear();
+        return LoadPresetFromBankFile(bankPreset, bankFile, ePresetLoadSourceFile, -1);
+    }
+
+    if (!codec->FindChar("PRID", m_strPresetId, 17) || m_strPresetId[0] == '\0') {
+        NewPresetId(m_strPresetId);
+    }
+    for (int i = 0; i < kCount; ++i) {
+        LoadParameter(i, codec, version, nullptr);
+    }
+    ReadMatrix(codec);
+    ReadMappings(codec);
+    m_bResetMappings = !texts && m_nStagedMappingCount >= 0;
+    ReadTexts(codec, texts);
+    if (std::strstr(m_strAttributes, "Factory") != nullptr && m_strBank[0] == '\0') {
+        CopyText(m_strBank, "Factory Presets", 63);
+    }
+    ReadSkinAndScale(codec);
+    UpgradePreset(version);
+    SetPresetScale(CPresetEngineServices::Get()->GetScaleIndex(m_pChannel, m_strScaleName));
+    m_Staged.m_nCells[498] = 128;
+    FinishLoad();
+    return 0;
+}
+
+int CComplexMidiSynthPreset::LoadPresetFromBankFile(const char* presetName, const char* bankPath,
+                                                    ePresetLoadSource source, int argument) {
+    if (presetName == nullptr || bankPath == nullptr) {
+        return -2;
+    }
+    BeginLoad();
+    CLogger::LogDebugMessage("ss", "loading preset ", presetName);
+    CPresetBank* bank = CPresetEngineServices::Get()->GetPresetBank(bankPath);
+    if (bank == nullptr) {
+        AddLoadMessage((std::string("Preset bank is not installed: ") + bankPath).c_str());
+        return -1;
+    }
+    int32_t length = 0;
+    const uint8_t* data = bank->GetPresetBinaryData(presetName, &length);
+    if (data == nullptr || length <= 0) {
+        AddLoadMessage((std::string("Preset ") + presetName + " is not found in bank: " + bankPath).c_str());
+        return -2;
+    }
+    // The entry is copied into the codec's own (aligned) buffer before it is decoded.
+    KWChunkDataParser* codec = GetPresetCodec();
+    codec->Clear();
+    if (length < SPlugInChunk::kHeaderSize || !codec->ReserveChunkBuffer(length)) {
+        AddLoadMessage((std::string("Preset ") + presetName + " could not be loaded").c_str());
+        return -3;
+    }
+    std::memcpy(codec->GetChunkBuffer(), data, static_cast<size_t>(length));
+    if (codec->LoadChunk(codec->GetChunkBuffer(), false, length) != 0) {
+        codec->Clear();
+        AddLoadMessage((std::string("Preset ") + presetName + " could not be loaded").c_str());
+        return -3;
+    }
+    char fileName[CFileHelpers::kPathBufferSize];
+    CFileHelpers::GetFileName(bankPath, fileName, true, sizeof(fileName));
+    CopyText(m_strBankFileName, fileName, 63);
+    CopyText(m_strBankPresetName, presetName, 63);
+
+    m_nLoadSource = source;
+    m_nLoadArgument = argument;
+    short version = 58;
+    codec->FindInt16("VERS", &version);
+    m_nLoadedPresetVersion = version;
+    if (!codec->FindChar("PRID", m_strPresetId, 17) || m_strPresetId[0] == '\0') {
+        NewPresetId(m_strPresetId);
+    }
+    for (int i = 0; i < kCount; ++i) {
+        LoadParameter(i, codec, version, nullptr);
+    }
+    ReadMatrix(codec);
+    ReadMappings(codec);
+    m_bResetMappings = m_nStagedMappingCount >= 0;
+    ReadTexts(codec, false);
+    ReadSkinAndScale(codec);
+    UpgradePreset(version);
+    SetPresetScale(CPresetEngineServices::Get()->GetScaleIndex(m_pChannel, m_strScaleName));
+    if (std::strstr(m_strAttributes, "Factory") != nullptr && m_strBank[0] == '\0') {
+        CopyText(m_strBank, "Factory Presets", 63);
+    }
+    FinishLoad();
+    CLogger::LogDebugMessage("ss", "loaded preset ", presetName);
+    return 0;
+}
+
+void CComplexMidiSynthPreset::UpgradePreset(int loadedVersion) {
+    int32_t* staged = m_Staged.m_nCells;
+    const int limit = (CMidiSynthEngine::GetMaxPolyphony() / 4) << 7;
+    if (staged[4] > limit) {
+        staged[4] = limit;
+    }
+    if (loadedVersion <= 60) {
+        if (staged[30] >= 0) {
+            staged[30] &= ~127;
+            if (staged[30] == 2048) {
+                staged[30] = 1920;
+            }
+        }
+        if (staged[12] >= 256 && staged[12] <= 383) {
+            staged[12] = 128;
+            staged[6] = 256;
+        } else {
+            staged[6] = 0;
+        }
+        if (std::strcmp(m_strScaleName, "EqualTempered") == 0) {
+            CopyText(m_strScaleName, "Chromatic", 63);
+        }
+    }
+    CPresetEngineServices::Get()->MapPresetCategory(m_pChannel, m_strCategory1, m_strAttributes, loadedVersion, 1023);
+}
+
+// ---- Applying ----
+
+void CComplexMidiSynthPreset::ApplyStagedMappings() {
+    if (m_nStagedMappingCount < 0) {
+        return;
+    }
+    if (m_bResetMappings) {
+        ResetControllers();
+    }
+    for (int i = 0; i < m_nStagedMappingCount && i < kStagedMappings; ++i) {
+        const SStagedMapping& staged = m_StagedMappings[i];
+        if (staged.parameter < 0 || staged.controller < 1 || staged.controller > 120 || staged.channel < 0 ||
+            staged.channel > 15) {
+            continue;
+        }
+        // The stored half of the transformation, the rest zero.
+        SParameterTransformation transformation;
+        static_assert(sizeof(SParameterTransformation) == 16);
+        transformation.m_fScale = 0.0f;
+        std::memcpy(static_cast<void*>(&transformation), staged.transformation, 8);
+        AddControllerParameterMapping(staged.controller, staged.parameter, staged.channel, false, transformation);
+    }
+}
+
+void CComplexMidiSynthPreset::ApplyStagedMatrix() {
+    const int count = m_nStagedMatrixCount > kRows ? kRows : m_nStagedMatrixCount;
+    if (count <= 0) {
+        return;
+    }
+    ResetModulations(false);
+    static const int32_t kEnvelopeTargets[4] = {414, 429, 444, 459};
+    for (int j = 0; j < count && j < 4; ++j) {
+        m_StagedMatrix[j][0] = kEnvelopeTargets[j];
+    }
+    int row = 0;
+    for (int j = 0; j < count; ++j) {
+        const int32_t* staged = m_StagedMatrix[j];
+        if (staged[0] < 0) {
+            continue;
+        }
+        // Rows above 12 come in pairs that share the even row's source, via and curve.
+        const int32_t* shared = j <= 12 ? staged : m_StagedMatrix[j & ~1];
+        int32_t amount = staged[3] < 0 ? 0 : (staged[3] > 16364 ? 16364 : staged[3]);
+        AddModulation(static_cast<int16_t>(row), static_cast<int16_t>(staged[0]), static_cast<int16_t>(shared[1]),
+                      static_cast<int16_t>(staged[2]), static_cast<int16_t>(amount), static_cast<int16_t>(shared[4]),
+                      static_cast<int16_t>(shared[5]));
+        ++row;
+    }
+}
+
+int CComplexMidiSynthPreset::CopyTemporaryParameters(bool valuesOnly) {
+    if (!m_bLoadPending && m_bRendering) {
+        return 0;
+    }
+    m_bLoadPending = false;
+    m_bLoadStarted = false;
+    CLogger::LogDebugMessage("s", "copying loaded parameters");
+    if (m_bAnnounceLoading && m_pPresetLoadingCallback != nullptr) {
+        m_pPresetLoadingCallback(m_pClientContext);
+    }
+    for (int i = 0; i < kNumberOfVisibleParameters; ++i) {
+        const int32_t stagedRaw = m_Staged.m_nCells[i];
+        if (m_nParameterLocks[i] != 0 || stagedRaw == -1) {
+            continue;
+        }
+        // Values from files are brought into their ranges here, after the upgrade rules and
+        // before any module can read them.
+        const int32_t staged = SanitiseStagedCell(i, stagedRaw);
+        const SParameterDefinition* p = GetDefinition(i);
+        if (p != nullptr && (p->isWaveform || p->isShort)) {
+            WriteCell(i, staged, static_cast<float>(staged));
+        } else {
+            const int32_t cell = staged < 0 ? 0 : (staged > 16384 ? 16384 : staged);
+            WriteCell(i, cell, static_cast<float>(cell) * InverseScale(p));
+        }
+    }
+    if (!valuesOnly) {
+        ApplyStagedMappings();
+        ApplyStagedMatrix();
+        UpdateModulationSources();
+    }
+    // The staged values are spent (a later apply must not bring them back over newer edits);
+    // the references they took now belong to the live cells.
+    for (int32_t& cell : m_Staged.m_nCells) {
+        cell = -1;
+    }
+    m_nStagedMatrixCount = -1;
+    m_nStagedMappingCount = -1;
+    m_bAnnounceLoading = false;
+    m_nNumberOfAcquired = 0;
+    ReleaseResourcesAfterLoad();
+    ReclaimRetiredMappings();
+    if (m_pPresetLoadedCallback != nullptr) {
+        m_pPresetLoadedCallback(m_pClientContext);
+    }
+    return 1;
+}
+
+void CComplexMidiSynthPreset::ReleaseResourcesAfterLoad() {
+    CPresetEngineServices* services = CPresetEngineServices::Get();
+    for (int i = 0; i < m_nNumberOfReleases; ++i) {
+        services->ReleaseWaveResource(m_pChannel, m_Releases[i].kind, m_Releases[i].index);
+        CLogger::LogDebugMessage("sii", "releaseRef", m_Releases[i].kind, m_Releases[i].index);
+    }
+    m_nNumberOfReleases = 0;
+}
+
+// ---- Saving ----
+
+void CComplexMidiSynthPreset::SaveParameter(int index, KWChunkDataParser* codec) {
+    const SParameterDefinition* p = GetDefinition(index);
+    if (p == nullptr || !IsParameterPersistable(index)) {
+        return;
+    }
+    if (codec == nullptr) {
+        codec = GetPresetCodec();
+    }
+    const int32_t* cell = GetParameterAddress(index);
+    const int32_t value = cell != nullptr ? *cell : 0;
+    if (!p->isWaveform) {
+        codec->AddInt16(p->id, static_cast<int16_t>(value < -32768 ? -32768 : (value > 32767 ? 32767 : value)));
+        return;
+    }
+    const int typeIndex = p->waveTypeParameter[0] != '\0' ? p->waveTypeParameterIndex : -1;
+    const int32_t* typeCell = GetDefinition(typeIndex) != nullptr ? GetParameterAddress(typeIndex) : nullptr;
+    const int kind = typeCell != nullptr ? (*typeCell >> 7) : 6;
+    if (kind == 6 || kind == 8) {
+        long long checksum = 0;
+        char name[256];
+        CPresetEngineServices::Get()->GetWaveResourceInfo(m_pChannel, kind, value, &checksum, name, sizeof(name));
+        codec->AddInt64(p->id, checksum);
+        char nameKey[64];
+        std::snprintf(nameKey, sizeof(nameKey), "%sname", p->id);
+        codec->AddChar(nameKey, name);
+    } else {
+        codec->AddInt64(p->id, value);
+    }
+}
+
+int CComplexMidiSynthPreset::SavePreset(bool texts, ePresetSaveDestination /*destination*/) {
+    KWChunkDataParser* codec = GetPresetCodec();
+    codec->Clear();
+    for (int i = 0; i < kCount; ++i) {
+        SaveParameter(i, codec);
+    }
+    const int rows = m_nNumberOfModulations < 0 ? 0 : (m_nNumberOfModulations > kRows ? kRows : m_nNumberOfModulations);
+    codec->AddInt16("NMod", static_cast<int16_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        const SModulationMatrixRow& r = m_pRecord->m_ModulationMatrix[row];
+        const uint64_t packed = (static_cast<uint64_t>(r.m_nVia / 128) & 0x7F) |
+                                (static_cast<uint64_t>(r.m_nSource) & 0xFF80) |
+                                ((static_cast<uint64_t>(r.m_nType) & 0xFFFF) << 16) |
+                                ((static_cast<uint64_t>(r.m_nAmount) & 0xFFFF) << 32) |
+                                ((static_cast<uint64_t>(r.m_nCurve) & 0xFFFF) << 48);
+        char key[8];
+        NumberedKey(key, "MO", row);
+        codec->AddInt64(key, static_cast<long long>(packed));
+        NumberedKey(key, "MP", row);
+        const SParameterDefinition* target = GetDefinition(r.m_nTarget);
+        codec->AddChar(key, target != nullptr ? target->id : "");
+    }
+
+    // Mappings in slot order; "Mnum" is the number of entries written, so a reader finds each.
+    int written = 0;
+    for (int channel = 0; channel < SComplexMidiSynthChunk::kMidiChannelSlots; ++channel) {
+        for (int controller = 1; controller <= 120; ++controller) {
+            const SControllerMapping* record = GetControllerMapping(channel, controller);
+            if (record == nullptr) {
+                continue;
+            }
+            for (int m = 0; m < record->m_nCount && m < SControllerMapping::kMaxMappings; ++m) {
+                const SParameterDefinition* target = GetDefinition(record->m_nParameters[m]);
+                if (target == nullptr || written >= kMaxSavedMappings) {
+                    continue;
+                }
+                uint8_t bytes[kMappingRecordSize] = {};
+                WriteInt16(bytes, static_cast<int16_t>(controller));
+                WriteInt16(bytes + 2, static_cast<int16_t>(channel));
+                std::memcpy(bytes + 4, static_cast<const void*>(&record->m_Transformations[m]), 8);
+                std::memcpy(bytes + 12, target->id, strnlen(target->id, 8));
+                char key[8];
+                NumberedKey(key, "M0", ++written);
+                codec->AddBinary(key, bytes, sizeof(bytes));
+            }
+        }
+    }
+    codec->AddInt16("Mnum", static_cast<int16_t>(written));
+    if (texts) {
+        codec->AddChar("PNAM", GetName());
+        codec->AddChar("PAUT", m_strAuthor);
+        codec->AddChar("PCOP", m_strCopyright);
+        codec->AddChar("PDES", m_strDescription);
+        codec->AddChar("PCT1", m_strCategory1);
+        codec->AddChar("PCT2", m_strCategory2);
+        codec->AddChar("PATT", m_strAttributes);
+        codec->AddChar("PBNK", m_strBank);
+    }
+    codec->AddChar("SKIN", m_strSkinName);
+    codec->AddInt16("VERS", kVersion);
+    codec->AddChar("PRID", m_strPresetId);
+    codec->AddChar("PSCL", m_strScaleName);
+    codec->AddInt64("HASH", GetHashCode());
+    return 0;
+}
+
+int CComplexMidiSynthPreset::SavePresetToFile(const char* path, bool texts) {
+    if (path == nullptr || path[0] == '\0') {
+        return -5;
+    }
+    SavePreset(texts, ePresetSaveDestinationFile);
+    KWChunkDataParser* codec = GetPresetCodec();
+    const int32_t size = codec->GetChunkSize();
+    if (size < SPlugInChunk::kHeaderSize || !codec->ReserveChunkBuffer(size)) {
+        return -1;
+    }
+    SPlugInChunk* chunk = codec->GetChunkBuffer();
+    std::memset(chunk, 0, SPlugInChunk::kHeaderSize);
+    chunk->m_nVersion = 1;
+    chunk->m_nMakerCode = MakeFourCC("drvo");
+    chunk->m_nProductCode = MakeFourCC("tv1p");
+    chunk->m_nChunkType = MakeFourCC("tv1t");
+    chunk->m_nChunkId = MakeFourCC("elck");
+    const size_t nameLength = strnlen(GetName(), SPlugInChunk::kMaxNameLength);
+    chunk->m_nNameLength = static_cast<uint8_t>(nameLength);
+    std::memcpy(chunk->m_szName, GetName(), nameLength);
+    if (codec->GetChunkData(chunk, codec->GetChunkBufferCapacity()) != 0) {
+        return -1;
+    }
+    // A short or failed write must never replace the previous file.
+    const std::string temporary = std::string(path) + ".tmp";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        return -5;
+    }
+    const bool written = std::fwrite(chunk, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+    const bool flushed = std::fflush(file) == 0;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !flushed || !closed || std::rename(temporary.c_str(), path) != 0) {
+        std::remove(temporary.c_str());
+        return -5;
+    }
+    return 0;
+}
