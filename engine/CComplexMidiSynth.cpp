@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "dsp/filters_effects/CSweepingFilter2.h"
+#include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 #include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CLFO.h"
 #include "engine/CMIDILayer.h"
@@ -13,18 +15,6 @@
 #include "foundation/EngineStructures.h"
 
 namespace {
-
-// Until the oscillator and the filter module exist, their places in the graph hold base modules,
-// which render the channel's anti-denormal noise (and nothing when they add into a buffer).
-std::unique_ptr<CMIDISynth> CreateOscillator(int rate, CMidiSynthEngine* engine, CMidiChannel* channel,
-                                             CMidiLayer* layer, CComplexMidiSynth* owner) {
-    return std::make_unique<CMIDISynth>(rate, engine, channel, layer, owner, 0);
-}
-
-std::unique_ptr<CMIDISynth> CreateFilter(int rate, CMidiSynthEngine* engine, CMidiChannel* channel,
-                                         CMidiLayer* layer, CComplexMidiSynth* owner) {
-    return std::make_unique<CMIDISynth>(rate, engine, channel, layer, owner, 0);
-}
 
 // The channel controller slots behind sources 0 to 8: pressure, pitch bend, controllers 1, 2,
 // 4, 7, 10, 11 and 74.
@@ -86,8 +76,8 @@ CComplexMidiSynth::CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiCh
                                             kLfoSources[n]);
     }
     for (int i = 0; i < 2; ++i) {
-        m_pOscillators[i] = CreateOscillator(rate, engine, channel, layer, this);
-        m_pFilters[i] = CreateFilter(rate, engine, channel, layer, this);
+        m_pOscillators[i] = std::make_unique<CAdditiveWaveTableSynth>(rate, engine, channel, layer, this);
+        m_pFilters[i] = std::make_unique<CSweepingFilter2>(rate, engine, channel, layer, this);
     }
     for (int k = 0; k < 4; ++k) {
         m_pEnvelopes[k] = std::make_unique<CADSREnvelopeGenerator>(
@@ -108,6 +98,16 @@ CComplexMidiSynth::CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiCh
 }
 
 CComplexMidiSynth::~CComplexMidiSynth() = default;
+
+CMIDISynth* CComplexMidiSynth::GetOscillator(int i) const { return m_pOscillators[i].get(); }
+
+CMIDISynth* CComplexMidiSynth::GetFilter(int i) const { return m_pFilters[i].get(); }
+
+void CComplexMidiSynth::UpdateTuneTable() {
+    const int32_t* table = m_pLayer != nullptr ? m_pLayer->GetTuneTable() : nullptr;
+    m_pOscillators[0]->SetTuneTable(table);
+    m_pOscillators[1]->SetTuneTable(table);
+}
 
 void CComplexMidiSynth::SetLayer(CMidiLayer* layer) {
     CMIDISynth::SetLayer(layer);
@@ -164,6 +164,7 @@ void CComplexMidiSynth::RemoveConnections() {
 }
 
 void CComplexMidiSynth::UpdateDiscreteParameters() {
+    UpdateTuneTable();
     m_pOscillators[0]->UpdateDiscreteParameters();
     m_pOscillators[1]->UpdateDiscreteParameters();
     m_pFilters[0]->UpdateDiscreteParameters();
@@ -207,11 +208,14 @@ void CComplexMidiSynth::DeliverToModules(uint8_t status, uint8_t velocity) {
 }
 
 void CComplexMidiSynth::ConfigureFilters() {
-    // The filter module takes these through SetFilterModeling, SetNoiseType and
-    // SetGainBypassed once it replaces the stand-in; the graph keeps them meanwhile.
+    // Values from a damaged preset fall back to the first model and the basic quality.
     const int models = m_pEngine != nullptr ? m_pEngine->GetNumberOfHissNoiseModels() : 0;
     if (m_nNoiseType < 0 || m_nNoiseType >= models) m_nNoiseType = 0;
     if (m_nFilterModeling < 0 || m_nFilterModeling > 2) m_nFilterModeling = 0;
+    for (auto& filter : m_pFilters) {
+        filter->SetFilterModeling(static_cast<eAnalogModelingQualities>(m_nFilterModeling));
+        filter->SetNoiseType(m_nNoiseType);
+    }
 }
 
 void CComplexMidiSynth::OnNoteOn(short note, short velocity) {
@@ -289,6 +293,7 @@ void CComplexMidiSynth::OnNoteOn(short note, short velocity) {
         m_fRandomIncrement[1] = (random2 - m_fValues[kSourceRandom]) * h;
     }
 
+    UpdateTuneTable();
     DeliverToModules(0x90, static_cast<uint8_t>(velocity & 0x7F));
     m_fValues[kSourceKey] = m_fGlidingNote / 127.0f;
     m_fValues[kSourceKeyBipolar] = (m_fGlidingNote / 127.0f - 0.5f) * 2.0f;
@@ -310,8 +315,8 @@ void CComplexMidiSynth::Append(CMIDISynth* module) {
 void CComplexMidiSynth::MakeConnections() {
     CMIDISynth* O1 = m_pOscillators[0].get();
     CMIDISynth* O2 = m_pOscillators[1].get();
-    CMIDISynth* F1 = m_pFilters[0].get();
-    CMIDISynth* F2 = m_pFilters[1].get();
+    CSweepingFilter2* F1 = m_pFilters[0].get();
+    CSweepingFilter2* F2 = m_pFilters[1].get();
     CMidiLayer* layer = m_pLayer;
     O1->SetOutputBuffer(layer->GetVoiceBuffer(0), false);
     F1->SetOutputBuffer(layer->GetVoiceBuffer(1), false);
@@ -408,6 +413,8 @@ void CComplexMidiSynth::MakeConnections() {
         }
     }
     // Any other routing value connects no audio path: the graph renders silence.
+    F1->SetGainBypassed(m_bFilterGainBypassed[0]);
+    F2->SetGainBypassed(m_bFilterGainBypassed[1]);
     if (m_pOutputModule != nullptr) m_pOutputModule->ConnectOutputToChannel(false);
     for (int i = 0; i < m_nRenderCount; ++i) m_pRenderList[i]->UpdateFunctionPointers();
 }

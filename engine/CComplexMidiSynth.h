@@ -8,7 +8,9 @@
 #include "engine/CModulationSource.h"
 
 class CADSREnvelopeGenerator;
+class CAdditiveWaveTableSynth;
 class CLFO;
+class CSweepingFilter2;
 
 // The graph is itself a module (kind 10). Its render list is built once per note-on by
 // MakeConnections, so no routing decision remains on the per-tick path.
@@ -77,8 +79,10 @@ public:
     int GetRenderListCount() const { return m_nRenderCount; }
     CMIDISynth* GetRenderListEntry(int i) const { return m_pRenderList[i]; }
     CMIDISynth* GetOutputModule() const { return m_pOutputModule; }
-    CMIDISynth* GetOscillator(int i) const { return m_pOscillators[i].get(); }
-    CMIDISynth* GetFilter(int i) const { return m_pFilters[i].get(); }
+    CMIDISynth* GetOscillator(int i) const;
+    CMIDISynth* GetFilter(int i) const;
+    CAdditiveWaveTableSynth* GetOscillatorModule(int i) const { return m_pOscillators[i].get(); }
+    CSweepingFilter2* GetFilterModule(int i) const { return m_pFilters[i].get(); }
     CADSREnvelopeGenerator* GetEnvelope(int i) const { return m_pEnvelopes[i].get(); }
     CLFO* GetLFO(int i) const { return m_pLFOs[i].get(); }
     bool EnvelopeDecidesEnd(int i) const { return m_bEnvelopeDecides[i] != 0; }
@@ -95,11 +99,13 @@ private:
     void DeliverToModules(uint8_t status, uint8_t velocity);
     void UpdateControllerSources();
     void ConfigureFilters();
+    // Hands the layer's current tune table to both oscillators.
+    void UpdateTuneTable();
     bool DecidingEnvelopesCompleted();
 
     std::unique_ptr<CLFO> m_pLFOs[3];
-    std::unique_ptr<CMIDISynth> m_pOscillators[2];
-    std::unique_ptr<CMIDISynth> m_pFilters[2];
+    std::unique_ptr<CAdditiveWaveTableSynth> m_pOscillators[2];
+    std::unique_ptr<CSweepingFilter2> m_pFilters[2];
     std::unique_ptr<CADSREnvelopeGenerator> m_pEnvelopes[4];
     CMIDISynth* m_pModuleList[kNumberOfModules];
     CMIDISynth* m_pRenderList[kMaxRenderList];

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "engine/CComplexMidiSynth.h"
+#include "engine/CLayerEffectChain.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "engine/CScalaTuneDefinition.h"
 #include "engine/CSynthVoice.h"
 #include "engine/MidiPacket.h"
 #include "foundation/CCommonHelpers.h"
@@ -71,6 +73,7 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
       m_pOutputLeft(nullptr),
       m_pOutputRight(nullptr),
       m_pRawMix(nullptr),
+      m_pTuneTable(nullptr),
       m_pFirstOnVoice(nullptr),
       m_pLastVoice(nullptr),
       m_pChannelLfos{},
@@ -85,6 +88,9 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
     m_pOutputLeft = m_pMixLeft;
     m_pOutputRight = m_pMixRight;
     std::memset(m_pMixLeft, 0, sizeof(float) * 6 * kMixBufferSize);
+    if (layerChunk != nullptr)
+        m_pEffectChain = std::make_unique<CLayerEffectChain>(sampleRate, channel, this, layerChunk, m_pMixLeft,
+                                                             m_pMixRight);
     m_pVoiceBuffers = CCommonHelpers::Allocate32ByteAlignedMemory(kNumberOfVoiceBuffers * kVoiceBufferSize,
                                                                  &m_pRawVoiceBuffers, sizeof(float));
     std::memset(m_pVoiceBuffers, 0, sizeof(float) * kNumberOfVoiceBuffers * kVoiceBufferSize);
@@ -104,6 +110,8 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
 }
 
 CMidiLayer::~CMidiLayer() {
+    // The chain reads the mix pair A, which is freed below.
+    m_pEffectChain.reset();
     delete[] m_pTurnOffPackets;
     delete[] static_cast<char*>(m_pRawMix);
     delete[] static_cast<char*>(m_pRawVoiceBuffers);
@@ -129,6 +137,7 @@ int CMidiLayer::GetSourceUsage(int source) const {
 }
 
 float CMidiLayer::GetMidiModulationSource(int slot, int channel) const {
+    if (m_pChannel != nullptr) return m_pChannel->GetMidiModulationSource(slot, channel);
     if (slot < 0 || slot >= kControllerSlots) return 0.0f;
     const int c = channel < 0 || channel >= kMidiChannels ? 0 : channel;
     float v = m_fMidiSources[c][slot];
@@ -140,15 +149,52 @@ float CMidiLayer::GetMidiModulationSource(int slot, int channel) const {
 }
 
 void CMidiLayer::SetMidiModulationSource(int slot, int channel, float value) {
+    if (m_pChannel != nullptr) {
+        m_pChannel->SetMidiModulationSource(slot, channel, value);
+        return;
+    }
     if (slot < 0 || slot >= kControllerSlots || channel < 0 || channel >= kMidiChannels) return;
     m_fMidiSources[channel][slot] = value;
 }
 
+float** CMidiLayer::GetChannelModulators() {
+    return m_pChannel != nullptr ? m_pChannel->GetChannelModulators() : m_pChannelModulators;
+}
+
+int CMidiLayer::GetMidiMode() const { return m_pChannel != nullptr ? m_pChannel->GetMidiMode() : m_nMidiMode; }
+
+void CMidiLayer::SetMidiMode(int mode) {
+    m_nMidiMode = mode;
+    if (m_pChannel != nullptr) m_pChannel->SetMidiMode(mode);
+}
+
+void CMidiLayer::ResetMPEControllersForChannel(int channel) {
+    if (m_pChannel != nullptr) m_pChannel->ResetMPEControllersForChannel(channel);
+}
+
+int CMidiLayer::GetControllerSmoothingLength() const {
+    return m_pChannel != nullptr ? m_pChannel->GetControllerSmoothingLength() : 1;
+}
+
 void CMidiLayer::SetFirstOnVoice(CSynthVoice* voice) {
     m_pFirstOnVoice = voice;
+    if (m_pChannel != nullptr) m_pChannel->SetFirstOnVoice(voice);
     float** voiceTable = voice != nullptr ? voice->GetModulators() : nullptr;
     for (int i = 10; i < kNumberOfSources; ++i)
         m_pChannelModulators[i] = voiceTable != nullptr ? voiceTable[i] : &m_fNoVoiceValues[i];
+}
+
+CSynthVoice* CMidiLayer::GetFirstOnVoice() const {
+    return m_pChannel != nullptr ? m_pChannel->GetFirstOnVoice() : m_pFirstOnVoice;
+}
+
+void CMidiLayer::SetLastVoice(CSynthVoice* voice) {
+    m_pLastVoice = voice;
+    if (m_pChannel != nullptr) m_pChannel->SetLastVoice(voice);
+}
+
+CSynthVoice* CMidiLayer::GetLastVoice() const {
+    return m_pChannel != nullptr ? m_pChannel->GetLastVoice() : m_pLastVoice;
 }
 
 // ---- Geometry and transport ----
@@ -156,6 +202,7 @@ void CMidiLayer::SetFirstOnVoice(CSynthVoice* voice) {
 void CMidiLayer::SetPlaybackRate(int rate) {
     m_nSampleRate = rate;
     for (auto& voice : m_pOwnedVoices) voice->SetPlaybackRate(rate);
+    if (m_pEffectChain) m_pEffectChain->SetPlaybackRate(rate);
 }
 
 void CMidiLayer::SetEngineBufferSize(short block, short tick) {
@@ -219,17 +266,41 @@ void CMidiLayer::StartPlayback(bool clearBuffers, bool prepareVoices) {
     }
     m_pOutputLeft = m_pMixLeft;
     m_pOutputRight = m_pMixRight;
+    if (m_pEffectChain) m_pEffectChain->StartPlayback(clearBuffers);
     m_bKeepArpeggiatorNotes = m_pLayerChunk != nullptr && m_pLayerChunk->m_Arpeggiator.m_nOff == 1;
     if (prepareVoices) {
         for (auto& voice : m_pOwnedVoices) voice->PrepareForPlayback();
     }
 }
 
-void CMidiLayer::Rewind() {}
+void CMidiLayer::Rewind() {
+    if (m_pEffectChain) m_pEffectChain->Rewind();
+}
 
 void CMidiLayer::GetEffects(CEffect** list) {
     if (list == nullptr) return;
-    for (int i = 0; i < 12; ++i) list[i] = nullptr;
+    if (m_pEffectChain) {
+        m_pEffectChain->GetEffects(list);
+        return;
+    }
+    for (int i = 0; i < CLayerEffectChain::kEffectNumbers; ++i) list[i] = nullptr;
+}
+
+void CMidiLayer::SetEffectOrderingChanged() {
+    m_bEffectOrderChanged = true;
+    if (m_pEffectChain) m_pEffectChain->SetEffectOrderingChanged();
+}
+
+const int32_t* CMidiLayer::SelectTuneTable() const {
+    if (m_pEngine == nullptr) return nullptr;
+    const CScalaTuneDefinition* global = m_pEngine->GetGlobalScale();
+    if (global != nullptr && global->IsLoaded())
+        return global->GetTuneTable(m_pEngine->GetGlobalScaleKeyboardMapping());
+    // The channel keeps no scale table of its own yet: the chromatic scale stands in for it.
+    // Scales are loaded off the render path; an unloaded one gives no table.
+    const CScalaTuneDefinition* chromatic = m_pEngine->GetScale(m_pEngine->GetScaleIndex("Chromatic"));
+    if (chromatic != nullptr && chromatic->IsLoaded()) return chromatic->GetDirectTable();
+    return nullptr;
 }
 
 void CMidiLayer::UpdateDiscreteParameters() {
@@ -255,8 +326,10 @@ void CMidiLayer::UpdateDiscreteParameters() {
     m_bLayerSwitch11 = c->m_nParameter11 != 0;
     m_bLayerSwitchRecord = c->m_nBypass != 0;
     m_bMono = c->m_nParameter12 > 127;
+    if (m_pEffectChain) m_pEffectChain->UpdateChain();
     m_bEffectOrderChanged = false;
     if (m_pEngine != nullptr) m_nMidiMode = m_pEngine->GetMidiInputChannel();
+    m_pTuneTable = SelectTuneTable();
     for (int i = 0; i < m_nVoicesInUse; ++i) m_pVoices[i]->UpdateDiscreteParameters();
 }
 
@@ -338,8 +411,16 @@ bool CMidiLayer::RenderAudio(float*, float* left, float* right, bool add) {
 
 void CMidiLayer::ProcessFX(float* left, float* right, bool notesActive, bool add) {
     const int n = m_nTickLength;
-    // The output stage and the effect chain take the mix from here; until they are part of the
-    // layer the mix passes unchanged, and a layer without notes gives the anti-denormal noise.
+    if (m_pEffectChain && left != nullptr && right != nullptr) {
+        // The chain shapes the voice mix (or fills it with the anti-denormal noise when no
+        // note is active), runs the insert effects and writes the result.
+        m_pEffectChain->ProcessFX(left, right, notesActive, add, n);
+        m_pOutputLeft = m_pEffectChain->GetOutputLeft();
+        m_pOutputRight = m_pEffectChain->GetOutputRight();
+        return;
+    }
+    // Without a layer record there is no chain: the mix passes unchanged, and a layer without
+    // notes gives the anti-denormal noise.
     const float* noise = m_pChannel->AdvanceDenormalNoise(2 * n);
     if (!notesActive) {
         for (int i = 0; i < n; ++i) {

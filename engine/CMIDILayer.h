@@ -10,6 +10,7 @@
 class CMidiChannel;
 class CMidiSynthEngine;
 class CEffect;
+class CLayerEffectChain;
 class CLFO;
 class CModulateableParameter;
 class CSynthVoice;
@@ -61,7 +62,8 @@ public:
     void TurnOffVoices(MidiPacket* packets, int* count, int room, bool flag);
     // Writes 12 pointers in the effect numbering (entry 0 null).
     void GetEffects(CEffect** list);
-    void SetEffectOrderingChanged() { m_bEffectOrderChanged = true; }
+    void SetEffectOrderingChanged();
+    CLayerEffectChain* GetEffectChain() const { return m_pEffectChain.get(); }
     int GetNumberOfVoices() const { return m_nVoicesInUse; }
 
     // ---- Voices ----
@@ -89,6 +91,9 @@ public:
     bool GetLayerSwitch11() const { return m_bLayerSwitch11; }
     bool GetLayerSwitchRecord() const { return m_bLayerSwitchRecord; }
     int GetCoarseTuning() const { return m_nCoarseTuning; }
+    // 128 note pitches in 1/128 semitone, chosen by UpdateDiscreteParameters; null (equal
+    // temperament) until a loaded scale is available.
+    const int32_t* GetTuneTable() const { return m_pTuneTable; }
     bool GetKeepArpeggiatorNotes() const { return m_bKeepArpeggiatorNotes; }
     CModulateableParameter* GetPortamentoLengthParameter() const;
     // The portamento the filters read at note-on: on for a mono layer; its length in ticks.
@@ -111,9 +116,11 @@ public:
     int GetSourceUsage(int source) const;
 
     // ---- Channel services the voices reach through the layer ----
+    // They are the channel's (its controllers, LFOs, MIDI mode and voice table); a layer
+    // without a channel answers from its own resting values.
     // The channel-level modulator table: controllers of MIDI channel 0, the constant and the
     // first-on voice's sources 10 to 24.
-    float** GetChannelModulators() { return m_pChannelModulators; }
+    float** GetChannelModulators();
     CLFO* GetChannelLfo(int n) const { return n >= 0 && n < 3 ? m_pChannelLfos[n] : nullptr; }
     void SetChannelLfo(int n, CLFO* lfo) {
         if (n >= 0 && n < 3) m_pChannelLfos[n] = lfo;
@@ -122,14 +129,14 @@ public:
     // in MPE mode a member channel adds the master channel's value (at most 1).
     float GetMidiModulationSource(int slot, int channel) const;
     void SetMidiModulationSource(int slot, int channel, float value);
-    int GetMidiMode() const { return m_nMidiMode; }
-    void SetMidiMode(int mode) { m_nMidiMode = mode; }
-    void ResetMPEControllersForChannel(int) {}
-    int GetControllerSmoothingLength() const { return 1; }
+    int GetMidiMode() const;
+    void SetMidiMode(int mode);
+    void ResetMPEControllersForChannel(int channel);
+    int GetControllerSmoothingLength() const;
     void SetFirstOnVoice(CSynthVoice* voice);
-    CSynthVoice* GetFirstOnVoice() const { return m_pFirstOnVoice; }
-    void SetLastVoice(CSynthVoice* voice) { m_pLastVoice = voice; }
-    CSynthVoice* GetLastVoice() const { return m_pLastVoice; }
+    CSynthVoice* GetFirstOnVoice() const;
+    void SetLastVoice(CSynthVoice* voice);
+    CSynthVoice* GetLastVoice() const;
 
     // ---- State ----
     float* GetVoiceMixLeft() const { return m_pMixLeft; }
@@ -157,6 +164,7 @@ public:
 private:
     void ResetNodes(int16_t channel);
     void ProcessFX(float* left, float* right, bool notesActive, bool add);
+    const int32_t* SelectTuneTable() const;
     int PositionOf(const CSynthVoice* voice) const;
     // Removes the node when it is still in the list and played by voice (nodes are reused in
     // ring order, so a stale pointer may name another note by now).
@@ -218,6 +226,9 @@ private:
     float* m_pOutputLeft;
     float* m_pOutputRight;
     void* m_pRawMix;
+    // Created after the mix buffers, whose pair A it takes as its voice mix.
+    std::unique_ptr<CLayerEffectChain> m_pEffectChain;
+    const int32_t* m_pTuneTable;
 
     // Channel services (see GetChannelModulators).
     CSynthVoice* m_pFirstOnVoice;

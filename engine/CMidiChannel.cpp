@@ -9,6 +9,7 @@
 #include "dsp/filters_effects/CSIMDHelpers.h"
 #include "dsp/oscillators/CDownSampler.h"
 #include "dsp/oscillators/CUpSampler.h"
+#include "engine/CLFO.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CCommonHelpers.h"
@@ -131,8 +132,15 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
     std::call_once(g_DenormalBufferOnce, FillDenormalRandomBuffer);
     // 4.
     m_pPreset = std::make_unique<CComplexMidiSynthPreset>(&m_Record, this);
-    // 5.
+    // 5. The modulator table first: the layer's voices register the first-on voice with it.
+    InitializeChannelModulators();
     m_pLayer = std::make_unique<CMidiLayer>(0, sampleRate, &m_Record.m_Layer, this, engine);
+    for (int n = 0; n < 3; ++n) {
+        m_pLfos[n] = std::make_unique<CLFO>(n, sampleRate, engine, this, m_pLayer.get(), nullptr, &m_fLfoOutputs[n], -1);
+        m_pLfos[n]->SetSynthParameters(&m_Record.m_Layer.m_LFOs[n].m_Header);
+        m_pLfos[n]->SetLayer(m_pLayer.get());
+        m_pLayer->SetChannelLfo(n, m_pLfos[n].get());
+    }
     m_pPacketList = reinterpret_cast<MidiPacket*>(
         CMidiSynthEngine::Allocate32ByteAlignedMemory(kPacketListCapacity * 14, &m_pRawPacketList, 1));
     m_pLayerOutput = AllocateFloats(kLayerBufferSize, &m_pRawLayerOutput);
@@ -272,6 +280,9 @@ void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
     }
     // 7.
     m_pLayer->SetPlaybackRate(sampleRate * x);
+    for (auto& lfo : m_pLfos) {
+        if (lfo) lfo->SetSamplingRate(sampleRate * x);
+    }
     m_pLayer->SetEngineBufferSize(static_cast<short>(m_nBlockSize * x), static_cast<short>(m_nSubBlockSize * x));
     // 8.
     const float perBeat = static_cast<float>(sampleRate * x) / m_fBeatsPerSecond;
@@ -287,6 +298,16 @@ void CMidiChannel::UpdateDiscreteChannelParameters() {
     if (q > 3) q = 3;
     SetPlaybackRate(m_nSampleRate, q + 1);
     UpdateLayerVoices(false);
+    m_nMidiMode = m_pEngine->GetMidiInputChannel();
+    // Smoothing spans (filter size + 1) x 10 ms in whole sub-blocks.
+    const float perTick = 1.0f / static_cast<float>(m_nSubBlockSize * m_nOverSampleFactor);
+    const float rate = static_cast<float>(m_nSampleRate);
+    int steps = static_cast<int>(perTick * 0.01f * static_cast<float>(m_pEngine->GetMidiCCFilterSize() + 1) * rate);
+    m_nControllerSmoothingLength = steps < 1 ? 1 : (steps > 32767 ? 32767 : steps);
+    m_fControllerSmoothingReciprocal = 1.0f / static_cast<float>(m_nControllerSmoothingLength);
+    steps = static_cast<int>(perTick * 0.01f * static_cast<float>(m_pEngine->GetMouseFilterSize() + 1) * rate);
+    m_nAutomationSmoothingLength = steps < 1 ? 1 : (steps > 32767 ? 32767 : steps);
+    m_fAutomationSmoothingReciprocal = 1.0f / static_cast<float>(m_nAutomationSmoothingLength);
     m_pLayer->UpdateDiscreteParameters();
 }
 
@@ -426,12 +447,34 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     return true;
 }
 
-void CMidiChannel::RenderAudio(int /*subBlock*/, float* sideChainLeft, float* sideChainRight, float* outLeft,
+void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideChainRight, float* outLeft,
                                float* outRight, bool /*add*/) {
     const int factor = m_nOverSampleFactor;
     const int tick = m_nSubBlockSize * factor;
+    // 1.
+    const float previous = m_fPreviousHeldCount;
+    const float current = GetHeldCount(subBlock);
+    m_fPreviousHeldCount = current;
+    const int transition = previous == 0.0f ? (current != 0.0f ? 1 : 0) : (current != 0.0f ? 2 : 3);
+    // 2.
     m_pSideChainLeft = sideChainLeft;
     m_pSideChainRight = sideChainRight;
+    ProcessNonVoiceMessages(m_pPacketList, m_nNonVoiceCount, m_nNonVoicePosition, m_nNonVoiceReadIndex);
+    UpdateControllerAndParameterChanges();
+    // 3.
+    for (auto& lfo : m_pLfos) {
+        const int trigger = lfo->getTriggerType();
+        if (trigger == 0) {
+            lfo->ReSampleLFO();
+        } else if (trigger == 1) {
+            if (transition == 3) lfo->OnNoteOff(0);
+            if (transition == 1) {
+                lfo->OnNoteOff(0);
+                lfo->OnNoteOn(60, 127);
+            }
+            if (lfo->GetCurrentState() != eMidiNoteEnded) lfo->ReSampleLFO();
+        }
+    }
 
     float* layerLeft = m_pLayerOutput;
     float* layerRight = m_pLayerOutput + tick;
@@ -464,6 +507,10 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     m_nCPUHistoryIndex = 0;
     m_nCPUHistoryLength = kCPUHistoryLength;
     m_nLearningTarget = -1;
+    m_bSustainPedal = false;
+    m_nNumberOfSustainedKeys = 0;
+    m_nNumberOfHeldKeys = 0;
+    m_fPreviousHeldCount = 0.0f;
     RecalculateDcBlocker();
     m_nDenormalCursor = 0;
     m_nNoteRandomSeed = AdvanceRandomSeed();
@@ -476,6 +523,7 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     UpdateLayerVoices(true);
     m_pLayer->StartPlayback(clearEffectBuffers, prepareVoices);
     m_fPreviousMasterGain = -1.0f;
+    for (auto& lfo : m_pLfos) lfo->OnNoteOn(60, 127);
     SetEffectOrderingChanged();
 }
 
@@ -492,6 +540,9 @@ void CMidiChannel::Rewind() {
 }
 
 void CMidiChannel::Reset() {
+    m_bSustainPedal = false;
+    m_nNumberOfSustainedKeys = 0;
+    m_nNumberOfHeldKeys = 0;
     m_OutputQueue.Reset();
     m_InputQueue.Reset();
     m_RMSLeft.Reset();

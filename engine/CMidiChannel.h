@@ -17,6 +17,8 @@ class CComplexMidiSynthPreset;
 class CDownSampler;
 class CUpSampler;
 class CEffect;
+class CLFO;
+class CSynthVoice;
 
 // The render thread calls ProcessMidiMessagesAndRenderAudio at most once per host render call.
 // The call holds the live preset's lock for its whole length, allocates nothing, does no I/O and
@@ -187,8 +189,63 @@ public:
     void ProcessMidiMessages(MidiPacket* packets, int count);
     const MidiPacket* GetInternalPacketList() const { return m_pPacketList; }
     int GetNumberOfInternalPackets() const { return m_nNumberOfPackets; }
-    // Returns every modulatable parameter's automation ramp to rest.
+    // Every controller slot to its default, both change lists emptied, every modulatable
+    // parameter's automation ramp to rest.
     void ResetControllers();
+    // One sub-block of the non-voice messages (controllers, pitch bend, pressure, program,
+    // start and stop) of the internal list.
+    void ProcessNonVoiceMessages(MidiPacket* list, int& count, int& position, int& readIndex);
+    // One smoothing step of every listed controller and automation ramp.
+    void UpdateControllerAndParameterChanges();
+    // number 0..127, 128 pitch bend, 129 pressure; value 0..16256 (pitch bend -16384..16382).
+    void SetControllerValue(int number, bool unused, bool immediate, short channel, short value);
+    // Host automation; an index outside the record's parameters changes nothing.
+    void SetParameterValueAutomated(int index, float value, bool notify);
+    void ResetMPEControllersForChannel(int channel);
+    float GetMidiModulationSource(int slot, int channel) const;
+    // Stores a value at once (no smoothing); for modules and tests that set a source directly.
+    void SetMidiModulationSource(int slot, int channel, float value);
+    float GetControllerIncrement(int slot, int channel) const;
+    int GetControllerSteps(int slot, int channel) const;
+    int GetNumberOfChangedControllers() const { return m_nNumberOfChangedControllers; }
+    int GetNumberOfAutomations() const { return m_nNumberOfAutomations; }
+    short GetVelocity(short velocity) const;
+    int GetMidiMode() const { return m_nMidiMode; }
+    // Until the next block, which takes the mode from the "MIDI Input Channel" setting.
+    void SetMidiMode(int mode) { m_nMidiMode = mode; }
+    int GetControllerSmoothingLength() const { return m_nControllerSmoothingLength; }
+    int GetAutomationSmoothingLength() const { return m_nAutomationSmoothingLength; }
+    int GetPitchBendUpSemitones() const;
+    int GetPitchBendDownSemitones() const;
+    bool GetSustainPedal() const { return m_bSustainPedal; }
+    int GetNumberOfHeldKeys() const { return m_nNumberOfHeldKeys; }
+    int GetNumberOfSustainedKeys() const { return m_nNumberOfSustainedKeys; }
+    float GetHeldCount(int subBlock) const;
+    // MIDI output for the host: the layer's messages of the block as packets (at most room).
+    // Only messages with a status byte (0x80 and above) are handed out.
+    bool SendMidiOutputEvents(int* count, MidiPacket* list, int room);
+
+    // ---- MIDI learn and remote commands ----
+    // target >= 0 a parameter, <= -2 the remote command -2 - target, -1 none. Written by the
+    // editor's learn menu; the render thread completes it.
+    void SetLearningTarget(int target, bool global);
+    int GetLearningTarget() const { return m_nLearningTarget; }
+    // The engine's worker queue, where a global learn posts the save of the mappings; without
+    // one nothing is saved (the render thread never writes files).
+    void SetWorkerQueue(CMessageQueue* queue) { m_pWorkerQueue = queue; }
+    int GetLastControllerNumber() const { return m_nLastControllerNumber; }
+    int GetLastControllerValue() const { return m_nLastControllerValue; }
+    // The remote-command pairs as learnt on this channel (-1 = the engine's setting).
+    int GetRemoteControllerIndex(int command) const;
+    int GetRemoteControllerValue(int command) const;
+
+    // ---- Channel services of the voices ----
+    float** GetChannelModulators() { return m_pChannelModulators; }
+    CLFO* GetLfo(int n) const { return n >= 0 && n < 3 ? m_pLfos[n].get() : nullptr; }
+    void SetFirstOnVoice(CSynthVoice* voice);
+    CSynthVoice* GetFirstOnVoice() const { return m_pFirstOnVoice; }
+    void SetLastVoice(CSynthVoice* voice) { m_pLastVoice = voice; }
+    CSynthVoice* GetLastVoice() const { return m_pLastVoice; }
 
     // ---- Members ----
 
@@ -311,7 +368,75 @@ private:
     int m_nLastNumberOfVoices;
     bool m_bLastMono;
 
-    // MIDI state the later parts of the channel extend.
+public:
+    static constexpr int kMidiChannels = 16;
+    static constexpr int kSlotsPerChannel = 132;
+    static constexpr int kNumberOfSlots = kMidiChannels * kSlotsPerChannel;
+    static constexpr int kChangedListCapacity = 128;
+    static constexpr int kAutomationListCapacity = 64;
+    static constexpr int kKeyListCapacity = 256;
+    static constexpr int kMaxSubBlocks = 1024;
+    static constexpr int kNumberOfSources = 25;
+
+private:
+    void InitializeChannelModulators();
+    void AppendPacket(const MidiPacket& packet);
+    void HandleBlockPacket(MidiPacket& packet, int subBlock);
+    void SetHeldCountFrom(int subBlock, float count);
+    void HandleController(int channel, int number, int value);
+    void CompleteLearning(int channel);
+
+    // Controller slots (slot = MIDI channel x 132 + number).
+    float m_fControllerValues[kNumberOfSlots] = {};
+    float m_fControllerIncrements[kNumberOfSlots] = {};
+    int16_t m_nControllerSteps[kNumberOfSlots] = {};
+    int32_t m_nControllerPositions[kNumberOfSlots] = {};
+    uint8_t m_nControllerJump[kNumberOfSlots] = {};
+    int16_t m_nChangedControllers[kChangedListCapacity] = {};
+    int m_nNumberOfChangedControllers = 0;
+    int16_t m_nAutomationIndexes[128] = {};
+    uint8_t m_nAutomationNotify[kAutomationListCapacity] = {};
+    int m_nNumberOfAutomations = 0;
+    bool m_bControllersChanged = false;
+    int m_nControllerSmoothingLength = 1;
+    float m_fControllerSmoothingReciprocal = 1.0f;
+    int m_nAutomationSmoothingLength = 1;
+    float m_fAutomationSmoothingReciprocal = 1.0f;
+
+    // Keys held and keys released under the sustain pedal (note, MIDI channel).
+    int16_t m_nHeldNotes[kKeyListCapacity] = {};
+    int16_t m_nHeldChannels[kKeyListCapacity] = {};
+    int m_nNumberOfHeldKeys = 0;
+    int16_t m_nSustainedNotes[kKeyListCapacity] = {};
+    int16_t m_nSustainedChannels[kKeyListCapacity] = {};
+    int m_nNumberOfSustainedKeys = 0;
+    bool m_bSustainPedal = false;
+    float m_fHeldCounts[kMaxSubBlocks] = {};
+    float m_fPreviousHeldCount = 0.0f;
+
+    // The non-voice pass over the internal list.
+    int m_nNonVoiceCount = 0;
+    int m_nNonVoiceReadIndex = 0;
+    int m_nNonVoicePosition = 0;
+
+    // Learn and remote commands.
+    int16_t m_nLastControllerNumber = 0;
+    int16_t m_nLastControllerValue = 0;
+    bool m_bLearnGlobally = false;
+    CMessageQueue* m_pWorkerQueue = nullptr;
+    int16_t m_nRemoteIndex[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int16_t m_nRemoteValue[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+    // The channel-level modulator table: controllers of MIDI channel 0, the constant and the
+    // first-on voice's sources 10 to 24.
+    float* m_pChannelModulators[kNumberOfSources] = {};
+    float m_fConstantOne = 1.0f;
+    float m_fNoVoiceValues[kNumberOfSources] = {};
+    CSynthVoice* m_pFirstOnVoice = nullptr;
+    CSynthVoice* m_pLastVoice = nullptr;
+    std::unique_ptr<CLFO> m_pLfos[3];
+    float m_fLfoOutputs[3] = {};
+
     int32_t m_nMidiMode;
     int16_t m_nBankSelectMSB;
     int16_t m_nBankSelectLSB;

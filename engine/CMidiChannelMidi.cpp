@@ -1,40 +1,416 @@
-// The channel's block MIDI hand-off to the layer and its notices to and from the editor.
+// The channel's MIDI: held and sustained keys, controllers and their smoothing, automation ramps, learn, remote commands and the notices to and from the editor.
+#include <cmath>
 #include <cstring>
 
+#include "engine/CLFO.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "engine/CSynthVoice.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CModulateableParameter.h"
+#include "foundation/CWorkerJobHandlers.h"
+
+namespace {
+
+// The controller slots behind the channel's modulation sources 0 to 8.
+constexpr int kChannelSourceSlots[9] = {129, 128, 1, 2, 4, 7, 10, 11, 74};
+// The record's channel-level parameter that selects the velocity curve.
+constexpr int kVelocityCurveParameter = 1;
+// The layer's mono switch.
+constexpr int kMonoParameter = 12;
+
+bool NeverSmooths(int number) {
+    return number == 0 || number == 32 || (number >= 64 && number <= 69) || (number >= 96 && number <= 101) ||
+           (number >= 121 && number <= 127);
+}
+
+}  // namespace
+
+void CMidiChannel::InitializeChannelModulators() {
+    for (int i = 0; i < 9; ++i) m_pChannelModulators[i] = &m_fControllerValues[kChannelSourceSlots[i]];
+    m_pChannelModulators[9] = &m_fConstantOne;
+    for (int i = 10; i < kNumberOfSources; ++i) m_pChannelModulators[i] = &m_fNoVoiceValues[i];
+}
+
+void CMidiChannel::SetFirstOnVoice(CSynthVoice* voice) {
+    m_pFirstOnVoice = voice;
+    float** voiceTable = voice != nullptr ? voice->GetModulators() : nullptr;
+    for (int i = 10; i < kNumberOfSources; ++i)
+        m_pChannelModulators[i] = voiceTable != nullptr ? voiceTable[i] : &m_fNoVoiceValues[i];
+}
+
+// ---- Block MIDI ----
+
+void CMidiChannel::AppendPacket(const MidiPacket& packet) {
+    // The internal list's capacity bounds a block; what does not fit is dropped.
+    if (m_nNumberOfPackets < kPacketListCapacity) m_pPacketList[m_nNumberOfPackets++] = packet;
+}
+
+void CMidiChannel::SetHeldCountFrom(int subBlock, float count) {
+    if (subBlock < 0) subBlock = 0;
+    const int last = m_nNumberOfSubBlocks < kMaxSubBlocks ? m_nNumberOfSubBlocks : kMaxSubBlocks;
+    for (int i = subBlock; i < last; ++i) m_fHeldCounts[i] = count;
+}
+
+float CMidiChannel::GetHeldCount(int subBlock) const {
+    return subBlock >= 0 && subBlock < kMaxSubBlocks ? m_fHeldCounts[subBlock] : 0.0f;
+}
+
+void CMidiChannel::HandleBlockPacket(MidiPacket& packet, int subBlock) {
+    if (m_PluginFormat != ePluginFormatHighResolutionPressure) packet.extra = 0;
+    int c;
+    if (m_nMidiMode == 16) {
+        packet.status = static_cast<uint8_t>(packet.status & 0xF0);
+        c = 0;
+    } else {
+        c = packet.status & 0x0F;
+    }
+    uint8_t type = packet.status & 0xF0;
+    if (type == 0x90 && packet.data2 == 0) {
+        packet.status = static_cast<uint8_t>(0x80 | c);
+        type = 0x80;
+    }
+    const int16_t note = static_cast<int16_t>(packet.data1 & 0x7F);
+    if (type == 0x90) {
+        if (m_nNumberOfHeldKeys < kKeyListCapacity) {
+            m_nHeldNotes[m_nNumberOfHeldKeys] = note;
+            m_nHeldChannels[m_nNumberOfHeldKeys] = static_cast<int16_t>(c);
+            ++m_nNumberOfHeldKeys;
+        }
+        SetHeldCountFrom(subBlock, static_cast<float>(m_nNumberOfHeldKeys + m_nNumberOfSustainedKeys));
+        AppendPacket(packet);
+        return;
+    }
+    if (type == 0x80) {
+        int found = -1;
+        for (int i = 0; i < m_nNumberOfHeldKeys; ++i) {
+            if (m_nHeldNotes[i] == note && m_nHeldChannels[i] == c) {
+                found = i;
+                break;
+            }
+        }
+        bool held = false;
+        if (found >= 0) {
+            for (int i = found + 1; i < m_nNumberOfHeldKeys; ++i) {
+                m_nHeldNotes[i - 1] = m_nHeldNotes[i];
+                m_nHeldChannels[i - 1] = m_nHeldChannels[i];
+            }
+            --m_nNumberOfHeldKeys;
+            // A key released under the pedal is remembered for its note-off at pedal-up; when
+            // that list is full its note-off passes now rather than being lost.
+            if (m_bSustainPedal && m_nNumberOfSustainedKeys < kKeyListCapacity) {
+                m_nSustainedNotes[m_nNumberOfSustainedKeys] = note;
+                m_nSustainedChannels[m_nNumberOfSustainedKeys] = static_cast<int16_t>(c);
+                ++m_nNumberOfSustainedKeys;
+                held = true;
+            }
+        }
+        if (!held) AppendPacket(packet);
+        SetHeldCountFrom(subBlock, static_cast<float>(m_nNumberOfHeldKeys + m_nNumberOfSustainedKeys));
+        return;
+    }
+    if (type == 0xB0 && packet.data1 == 64) {
+        if (packet.data2 > 63) {
+            if (!m_bSustainPedal) {
+                m_bSustainPedal = true;
+                m_nNumberOfSustainedKeys = 0;
+            }
+        } else if (m_bSustainPedal) {
+            m_bSustainPedal = false;
+            for (int i = 0; i < m_nNumberOfSustainedKeys; ++i) {
+                MidiPacket off;
+                std::memset(&off, 0, sizeof(off));
+                off.sampleOffset = packet.sampleOffset;
+                off.status = static_cast<uint8_t>(0x80 | (m_nSustainedChannels[i] & 0x0F));
+                off.data1 = static_cast<uint8_t>(m_nSustainedNotes[i]);
+                AppendPacket(off);
+            }
+            m_nNumberOfSustainedKeys = 0;
+            SetHeldCountFrom(subBlock, static_cast<float>(m_nNumberOfHeldKeys));
+        }
+        return;
+    }
+    AppendPacket(packet);
+}
 
 void CMidiChannel::ProcessMidiMessages(MidiPacket* packets, int count) {
+    if (packets == nullptr || count < 0) count = 0;
     m_nNumberOfPackets = 0;
-    // The host's packets first, as they are (the format's extra byte cleared).
-    for (int i = 0; i < count && m_nNumberOfPackets < kPacketListCapacity; ++i) {
-        MidiPacket& packet = m_pPacketList[m_nNumberOfPackets++];
-        packet = packets[i];
-        if (m_PluginFormat != ePluginFormatHighResolutionPressure) packet.extra = 0;
-    }
-    // Then the editor's notices: parameter values and the on-screen keyboard's notes, which
-    // play at the offset of the block's last packet. Notes beyond the list's room are dropped.
     const uint32_t lastOffset = count > 0 ? packets[count - 1].sampleOffset : 0;
+    const int heldNow = m_nNumberOfHeldKeys;
+    SetHeldCountFrom(0, static_cast<float>(heldNow + m_nNumberOfSustainedKeys));
+    const int tick = m_nSubBlockSize * m_nOverSampleFactor;
+    auto subBlockOf = [tick](uint32_t offset) { return tick > 0 ? static_cast<int>(offset / static_cast<uint32_t>(tick)) : 0; };
+    for (int i = 0; i < count; ++i) HandleBlockPacket(packets[i], subBlockOf(packets[i].sampleOffset));
+    // The editor's notices: parameter values, and the on-screen keyboard's notes, which play
+    // after the host's packets at the offset of the block's last one. They go through the
+    // same key handling; the host's own list is never written past its end.
     while (SMessageQueueSlot* slot = m_InputQueue.ReadNextMessage()) {
         if (slot->type == eUIMessageParameterUpdate) {
             m_pPreset->SetParameterNormalizedFloatValue(slot->payload.parameterUpdate.parameterIndex,
                                                         slot->payload.parameterUpdate.value, false);
-        } else if (slot->type == eUIMessageMidi && m_nNumberOfPackets < kPacketListCapacity) {
+        } else if (slot->type == eUIMessageMidi) {
             const SMidiMessage& message = slot->payload.midi;
-            MidiPacket& packet = m_pPacketList[m_nNumberOfPackets++];
+            MidiPacket packet;
             std::memset(&packet, 0, sizeof(packet));
             packet.sampleOffset = lastOffset;
             packet.status = message.status;
             packet.data1 = message.data.data.data1;
             packet.data2 = message.data.data.data2;
+            if (packet.status >= 0x80) HandleBlockPacket(packet, subBlockOf(lastOffset));
         }
     }
     m_pLayer->ProcessMidiMessages(m_pPacketList, m_nNumberOfPackets);
+    m_nNonVoiceCount = m_nNumberOfPackets;
+    m_nNonVoiceReadIndex = 0;
+    m_nNonVoicePosition = 0;
+}
+
+// ---- Sub-block MIDI ----
+
+void CMidiChannel::ProcessNonVoiceMessages(MidiPacket* list, int& count, int& position, int& readIndex) {
+    const int length = m_nSubBlockSize * m_nOverSampleFactor;
+    if (count > kPacketListCapacity) count = kPacketListCapacity;
+    while (readIndex < count && static_cast<int64_t>(list[readIndex].sampleOffset) < position) ++readIndex;
+    while (readIndex < count && static_cast<int64_t>(list[readIndex].sampleOffset) < position + length) {
+        const MidiPacket& p = list[readIndex++];
+        const int type = p.status >> 4;
+        const short c = static_cast<short>(p.status & 0x0F);
+        const int d1 = p.data1 & 0x7F;
+        const int d2 = p.data2 & 0x7F;
+        switch (type) {
+            case 0xD:
+                SetControllerValue(129, false, false, c,
+                                   static_cast<short>(d1 * 128 + (m_PluginFormat == ePluginFormatHighResolutionPressure
+                                                                      ? (p.extra & 0x7F)
+                                                                      : 0)));
+                break;
+            case 0xE:
+                SetControllerValue(128, false, false, c, static_cast<short>((d1 + d2 * 128) * 2 - 16384));
+                break;
+            case 0xC:
+                // Program changes are carried out with the presets.
+                break;
+            case 0xF:
+                if (p.status == 0xFC) {
+                    m_bPlaying = false;
+                    m_bTurnOffPending = true;
+                    m_pLayer->TurnOffVoices(true);
+                } else if (p.status == 0xFA) {
+                    Rewind();
+                }
+                break;
+            case 0xB:
+                HandleController(c, d1, d2);
+                break;
+            default:
+                break;
+        }
+    }
+    position += length;
+}
+
+void CMidiChannel::HandleController(int channel, int number, int value) {
+    if (number == 0) {
+        m_nBankSelectMSB = static_cast<int16_t>(value);
+        return;
+    }
+    if (number == 32) {
+        m_nBankSelectLSB = static_cast<int16_t>(value);
+        return;
+    }
+    if (number == 123) {
+        m_pLayer->TurnOffVoices(true);
+        return;
+    }
+    if (number == 126) {
+        SetParameterValueAutomated(kMonoParameter, 1.0f, true);
+        return;
+    }
+    if (number == 127) {
+        SetParameterValueAutomated(kMonoParameter, 0.0f, true);
+        return;
+    }
+    bool remote = false;
+    for (int k = 0; k < 8; ++k) {
+        if (number == GetRemoteControllerIndex(k) && value == GetRemoteControllerValue(k)) {
+            m_OutputQueue.WriteMessage(static_cast<eUIMessage>(k + 1));
+            remote = true;
+            break;
+        }
+    }
+    if (!remote) SetControllerValue(number, false, false, static_cast<short>(channel), static_cast<short>(value * 128));
+    m_nLastControllerNumber = static_cast<int16_t>(number);
+    m_nLastControllerValue = static_cast<int16_t>(value);
+    CompleteLearning(channel);
+}
+
+void CMidiChannel::CompleteLearning(int /*channel*/) {
+    const int target = m_nLearningTarget;
+    if (target >= 0 && m_nLastControllerNumber != 0) {
+        // The bindings themselves (the live preset's and the engine's global ones) come with
+        // the controller mappings. A global binding's save is file I/O: it goes to the
+        // engine's worker, never done here.
+        if (m_bLearnGlobally && m_pWorkerQueue != nullptr) m_pWorkerQueue->WriteMessage(eUIMessageSaveGlobalMidiMappings);
+        m_nLearningTarget = -1;
+    } else if (target <= -2) {
+        const int k = -2 - target;
+        if (k < 8) {
+            m_nRemoteIndex[k] = m_nLastControllerNumber;
+            m_nRemoteValue[k] = m_nLastControllerValue;
+        }
+        m_nLearningTarget = -1;
+    }
+}
+
+void CMidiChannel::SetLearningTarget(int target, bool global) {
+    m_nLastControllerNumber = 0;
+    m_nLastControllerValue = 0;
+    m_bLearnGlobally = global;
+    m_nLearningTarget = target;
+}
+
+int CMidiChannel::GetRemoteControllerIndex(int command) const {
+    if (command < 0 || command >= 8) return -1;
+    if (m_nRemoteIndex[command] >= 0) return m_nRemoteIndex[command];
+    return m_pEngine != nullptr ? m_pEngine->GetNavigationControllerIndex(command) : 101;
+}
+
+int CMidiChannel::GetRemoteControllerValue(int command) const {
+    if (command < 0 || command >= 8) return -1;
+    if (m_nRemoteValue[command] >= 0) return m_nRemoteValue[command];
+    return m_pEngine != nullptr ? m_pEngine->GetNavigationControllerValue(command) : command + 1;
+}
+
+// ---- Controllers ----
+
+void CMidiChannel::SetControllerValue(int number, bool, bool immediate, short channel, short value) {
+    if (number < 0 || number >= kSlotsPerChannel || channel < 0 || channel >= kMidiChannels) return;
+    if (number == 74 && m_pEngine != nullptr && m_pEngine->GetMapCC74ToCC1()) number = 1;
+    const int slot = channel * kSlotsPerChannel + number;
+    const float target = static_cast<float>(value) / 16256.0f;
+    float& current = m_fControllerValues[slot];
+    if (target == current) return;
+    if (m_nControllerJump[slot] != 0) {
+        m_nControllerJump[slot] = 0;
+        immediate = true;
+    }
+    if (m_nNumberOfChangedControllers >= kChangedListCapacity) {
+        current = target;
+    } else {
+        const int32_t position = m_nControllerPositions[slot];
+        const bool listed = position >= 0 && position < m_nNumberOfChangedControllers &&
+                            m_nChangedControllers[position] == slot;
+        if (!listed) {
+            m_nControllerPositions[slot] = m_nNumberOfChangedControllers;
+            m_nChangedControllers[m_nNumberOfChangedControllers++] = static_cast<int16_t>(slot);
+        }
+        if (NeverSmooths(number) || immediate) {
+            m_nControllerSteps[slot] = 1;
+            m_fControllerIncrements[slot] = target - current;
+        } else {
+            m_nControllerSteps[slot] = static_cast<int16_t>(m_nControllerSmoothingLength);
+            m_fControllerIncrements[slot] = (target - current) * m_fControllerSmoothingReciprocal;
+        }
+    }
+    m_bControllersChanged = true;
+}
+
+void CMidiChannel::ResetMPEControllersForChannel(int channel) {
+    if (channel < 0 || channel >= kMidiChannels) return;
+    static constexpr int kNumbers[9] = {1, 2, 4, 7, 10, 11, 74, 128, 129};
+    for (int number : kNumbers) m_nControllerJump[channel * kSlotsPerChannel + number] = 1;
+}
+
+float CMidiChannel::GetMidiModulationSource(int slot, int channel) const {
+    if (slot < 0 || slot >= kSlotsPerChannel) return 0.0f;
+    const int c = channel < 0 || channel >= kMidiChannels ? 0 : channel;
+    float v = m_fControllerValues[c * kSlotsPerChannel + slot];
+    if (m_nMidiMode == 17 && c != 0) {
+        v += m_fControllerValues[slot];
+        if (v > 1.0f) v = 1.0f;
+    }
+    return v;
+}
+
+void CMidiChannel::SetMidiModulationSource(int slot, int channel, float value) {
+    if (slot < 0 || slot >= kSlotsPerChannel || channel < 0 || channel >= kMidiChannels) return;
+    m_fControllerValues[channel * kSlotsPerChannel + slot] = value;
+}
+
+float CMidiChannel::GetControllerIncrement(int slot, int channel) const {
+    if (slot < 0 || slot >= kSlotsPerChannel || channel < 0 || channel >= kMidiChannels) return 0.0f;
+    return m_fControllerIncrements[channel * kSlotsPerChannel + slot];
+}
+
+int CMidiChannel::GetControllerSteps(int slot, int channel) const {
+    if (slot < 0 || slot >= kSlotsPerChannel || channel < 0 || channel >= kMidiChannels) return 0;
+    return m_nControllerSteps[channel * kSlotsPerChannel + slot];
+}
+
+void CMidiChannel::UpdateControllerAndParameterChanges() {
+    for (int i = 0; i < m_nNumberOfChangedControllers; ++i) {
+        const int slot = m_nChangedControllers[i];
+        if (slot < 0 || slot >= kNumberOfSlots || m_nControllerSteps[slot] <= 0) continue;
+        float v = m_fControllerValues[slot] + m_fControllerIncrements[slot];
+        const float lowest = slot % kSlotsPerChannel == 128 ? -1.0f : 0.0f;
+        if (v > 1.0f) v = 1.0f;
+        if (v < lowest) v = lowest;
+        m_fControllerValues[slot] = v;
+        --m_nControllerSteps[slot];
+        // Parameters bound to the slot follow it once the controller mappings are in place.
+    }
+    for (int i = 0; i < m_nNumberOfAutomations; ++i) {
+        const int index = m_nAutomationIndexes[i];
+        CModulateableParameter* parameter = index >= 0 ? m_pPreset->GetModulateableParameter(index) : nullptr;
+        if (parameter == nullptr || parameter->m_nAutomationIndex < 0) continue;
+        parameter->UpdateValue(m_nAutomationSmoothingLength);
+    }
+}
+
+void CMidiChannel::SetParameterValueAutomated(int index, float value, bool notify) {
+    if (index < 0 || index >= m_pPreset->GetNumberOfParameters()) return;
+    CModulateableParameter* parameter = m_pPreset->GetModulateableParameter(index);
+    if (parameter == nullptr) {
+        m_pPreset->SetParameterNormalizedFloatValue(index, value, notify);
+        return;
+    }
+    const float d = (value - static_cast<float>(parameter->m_nValue) / 16256.0f) * 16256.0f;
+    if (std::fabs(d) < 1.0f || (parameter->m_nAutomationIndex < 0 && m_nNumberOfAutomations >= kAutomationListCapacity)) {
+        parameter->ResetaAutomation();
+        m_pPreset->SetParameterFloatValue(index, value, notify);
+        return;
+    }
+    const int32_t slot = parameter->m_nAutomationIndex;
+    const bool listed = slot >= 0 && slot < m_nNumberOfAutomations && m_nAutomationIndexes[slot] == index;
+    int32_t position = slot;
+    if (!listed) {
+        position = m_nNumberOfAutomations++;
+        m_nAutomationIndexes[position] = static_cast<int16_t>(index);
+        m_nAutomationNotify[position] = notify ? 1 : 0;
+    }
+    parameter->StartAutomation(d * m_fAutomationSmoothingReciprocal);
+    parameter->m_nAutomationIndex = position;
+    if (notify) WriteParameterChangeToUserInterfaceQueue(index, value);
 }
 
 void CMidiChannel::ResetControllers() {
+    std::memset(m_fControllerValues, 0, sizeof(m_fControllerValues));
+    for (int c = 0; c < kMidiChannels; ++c) {
+        m_fControllerValues[c * kSlotsPerChannel + 7] = 1.0f;
+        m_fControllerValues[c * kSlotsPerChannel + 10] = 64.0f / 127.0f;
+    }
+    std::memset(m_fControllerIncrements, 0, sizeof(m_fControllerIncrements));
+    std::memset(m_nControllerSteps, 0, sizeof(m_nControllerSteps));
+    for (int32_t& position : m_nControllerPositions) position = -1;
+    std::memset(m_nControllerJump, 0, sizeof(m_nControllerJump));
+    for (int16_t& slot : m_nChangedControllers) slot = -1;
+    m_nNumberOfChangedControllers = 0;
+    for (int16_t& index : m_nAutomationIndexes) index = -1;
+    std::memset(m_nAutomationNotify, 0, sizeof(m_nAutomationNotify));
+    m_nNumberOfAutomations = 0;
+    m_bControllersChanged = false;
     m_bPlaying = false;
     for (int i = 0; i < CComplexMidiSynthPreset::kNumberOfVisibleParameters; ++i) {
         CModulateableParameter* parameter = m_pPreset->GetModulateableParameter(i);
@@ -43,6 +419,35 @@ void CMidiChannel::ResetControllers() {
     m_Record.m_MasterVolume.ResetaAutomation();
 }
 
+short CMidiChannel::GetVelocity(short velocity) const {
+    float r = static_cast<float>(ReadPresetParameter(kVelocityCurveParameter)) / 16256.0f;
+    r = r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
+    const int R = static_cast<int>(r * 2047.0f);
+    const int row = R / 256;
+    const float fr = static_cast<float>(R % 256) / 256.0f;
+    const float x = static_cast<float>(velocity) / 127.0f;
+    const int K = x <= 0.0f ? 0 : (x > 1.0f ? 262143 : static_cast<int>(x * 262143.0f));
+    const int i = K / 256;
+    const float fv = static_cast<float>(K % 256) / 256.0f;
+    const float* lower = CMidiSynthEngine::EnvelopeCurves[row];
+    const float* upper = CMidiSynthEngine::EnvelopeCurves[row + 1];
+    const float a = 127.0f * (lower[i] + fv * (lower[i + 1] - lower[i]));
+    const float b = 127.0f * (upper[i] + fv * (upper[i + 1] - upper[i]));
+    return static_cast<short>(a + fr * (b - a) + 0.1f);
+}
+
+int CMidiChannel::GetPitchBendUpSemitones() const {
+    const int global = m_pEngine != nullptr ? m_pEngine->GetGlobalPitchBendRangeUp() : 0;
+    return global != 0 ? global - 1 : m_Record.m_Layer.m_nParameter16 / 128;
+}
+
+int CMidiChannel::GetPitchBendDownSemitones() const {
+    const int global = m_pEngine != nullptr ? m_pEngine->GetGlobalPitchBendRangeDown() : 0;
+    return global != 0 ? global - 1 : m_Record.m_Layer.m_nParameter17 / 128;
+}
+
+// ---- Notices to the editor and the host ----
+
 void CMidiChannel::WriteParameterChangeToUserInterfaceQueue(int index, float value) {
     if (!m_bEditorAttached) return;
     if (value < 0.0f) value = m_pPreset->GetParameterFloatValue(index);
@@ -50,7 +455,31 @@ void CMidiChannel::WriteParameterChangeToUserInterfaceQueue(int index, float val
 }
 
 void CMidiChannel::SendChangedControllersAndParametersToUserInterface() {
-    // The controller and automation lists that feed this come with the channel's MIDI handling.
+    int kept = 0;
+    for (int i = 0; i < m_nNumberOfChangedControllers; ++i) {
+        const int slot = m_nChangedControllers[i];
+        if (slot < 0 || slot >= kNumberOfSlots) continue;
+        if (m_nControllerSteps[slot] > 0) {
+            m_nChangedControllers[kept] = static_cast<int16_t>(slot);
+            m_nControllerPositions[slot] = kept++;
+        } else {
+            m_nControllerPositions[slot] = -1;
+        }
+    }
+    for (int i = kept; i < m_nNumberOfChangedControllers; ++i) m_nChangedControllers[i] = -1;
+    m_nNumberOfChangedControllers = kept;
+    kept = 0;
+    for (int i = 0; i < m_nNumberOfAutomations; ++i) {
+        const int index = m_nAutomationIndexes[i];
+        CModulateableParameter* parameter = index >= 0 ? m_pPreset->GetModulateableParameter(index) : nullptr;
+        if (parameter == nullptr || parameter->m_nAutomationIndex < 0) continue;
+        m_nAutomationIndexes[kept] = static_cast<int16_t>(index);
+        m_nAutomationNotify[kept] = m_nAutomationNotify[i];
+        parameter->m_nAutomationIndex = kept++;
+    }
+    for (int i = kept; i < m_nNumberOfAutomations; ++i) m_nAutomationIndexes[i] = -1;
+    m_nNumberOfAutomations = kept;
+    if (kept == 0 && m_nNumberOfChangedControllers == 0) m_bControllersChanged = false;
 }
 
 void CMidiChannel::SendVoiceMidiMessagesToUserInterface() {
@@ -63,4 +492,22 @@ void CMidiChannel::SendVoiceMidiMessagesToUserInterface() {
         if ((status >= 0x80 && status <= 0x9F) || type == 0xB || type == 0xD || type == 0xE)
             m_OutputQueue.WriteMidiMessage(messages[i]);
     }
+}
+
+bool CMidiChannel::SendMidiOutputEvents(int* count, MidiPacket* list, int room) {
+    if (count == nullptr) return false;
+    *count = 0;
+    if (list == nullptr || room <= 0) return false;
+    const SMidiMessage* messages = m_pLayer->GetMessages();
+    const int n = m_pLayer->GetNumberOfMessages();
+    for (int i = 0; i < n && *count < room; ++i) {
+        if (messages[i].status < 0x80) continue;
+        MidiPacket& p = list[(*count)++];
+        std::memset(&p, 0, sizeof(p));
+        p.sampleOffset = static_cast<uint32_t>(messages[i].timeStamp & 0xFFFFFFFF);
+        p.status = messages[i].status;
+        p.data1 = messages[i].data.data.data1;
+        p.data2 = messages[i].data.data.data2;
+    }
+    return *count > 0;
 }

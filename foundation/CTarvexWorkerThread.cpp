@@ -95,6 +95,12 @@ void CTarvexWorkerThread::HandleMessage(SMessageQueueSlot& message)
             engine->pLoadPreset(job.channel, job.bank, job.program);
         break;
     }
+    case eUIMessageSaveGlobalMidiMappings: {
+        const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
+        if (engine != nullptr && engine->pSaveGlobalMidiMappings != nullptr)
+            engine->pSaveGlobalMidiMappings();
+        break;
+    }
     case eUIMessageDownloadFile: {
         const SWebServiceJobHandlers* web = CWorkerJobHandlers::GetWebServiceHandlers();
         SDownloadFilePayload& job = message.payload.downloadFile;

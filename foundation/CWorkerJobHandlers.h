@@ -3,9 +3,15 @@
 
 #include <cstdint>
 
+#include "foundation/SMessageQueueSlot.h"
+
 class CMidiChannel;
 class CWaveTableManager;
 class CWebService;
+
+// A bare job for the engine's worker: save the global MIDI mappings and the configuration. MIDI
+// learn completes on the render thread, which must not write files, so it posts this instead.
+constexpr eUIMessage eUIMessageSaveGlobalMidiMappings = static_cast<eUIMessage>(19);
 
 // Registered by the engine at start-up, before its worker starts. A null entry is skipped.
 struct SEngineJobHandlers {
@@ -17,6 +23,8 @@ struct SEngineJobHandlers {
     void (*pUnloadReleasedWavesequences)(CWaveTableManager* manager);
     // CMidiChannel::LoadPreset(bank, program), run to completion on the worker.
     void (*pLoadPreset)(CMidiChannel* channel, short bank, short program);
+    // CMidiSynthEngine::SaveGlobalMidiMappings and SaveConfig, run on the worker.
+    void (*pSaveGlobalMidiMappings)();
 };
 
 // Registered by the web service before it starts its worker. A null entry is skipped.

@@ -1,6 +1,7 @@
 // The voice graph's wiring and end-of-note rule, the voice's second graph, and the layer's allocation, stealing, mono and MPE play.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/CADSREnvelopeGenerator.h"
@@ -104,15 +105,18 @@ TEST_F(GraphTest, RoutingModesWireTheirChains) {
             EXPECT_EQ(Graph().GetFilter(1)->GetOutputBuffer(false), Layer().GetVoiceBuffer(1));
         }
 
-        // One render: a fresh note fades in from 0; an unwired graph writes silence.
+        // One render: a fresh note fades in from 0; an unwired graph writes silence, a wired one
+        // writes the whole tick (the empty record's modules may well be silent).
         float* left = Layer().GetVoiceMixLeft();
         for (int i = 0; i < 32; ++i) left[i] = 5.0f;
         Graph().RenderAudio(false);
         EXPECT_EQ(left[0], 0.0f) << label;
-        if (c.chain.empty()) {
-            for (int i = 0; i < 32; ++i) ASSERT_EQ(left[i], 0.0f) << label;
-        } else {
-            EXPECT_GT(left[31], 0.0f) << label;
+        for (int i = 0; i < 32; ++i) {
+            if (c.chain.empty()) {
+                ASSERT_EQ(left[i], 0.0f) << label;
+            } else {
+                ASSERT_TRUE(std::isfinite(left[i]) && std::fabs(left[i]) < 5.0f) << label << " " << i;
+            }
         }
     }
 }

@@ -41,6 +41,7 @@ const SEngineJobHandlers kEngine = {
         if (gDuringLoad)
             gDuringLoad();
     },
+    [] { gLog.push_back("save midi mappings"); },
 };
 
 const SWebServiceJobHandlers kWebService = {
@@ -127,6 +128,14 @@ TEST_F(WorkerTest, StopFlagSetBeforeRunReturnsAtOnceWithoutReading)
     SMessageQueueSlot* slot = Queue().ReadNextMessage();
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->type, eUIMessageProgramChange);
+}
+
+TEST_F(WorkerTest, MidiLearnSaveJobRunsTheEngineSave)
+{
+    Queue().WriteMessage(eUIMessageSaveGlobalMidiMappings);
+    Queue().WriteMessage(eUIMessageQuitWorker);
+    EXPECT_EQ(m_pWorker->Run(), 2);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"save midi mappings"}));
 }
 
 TEST_F(WorkerTest, IdleQueueUnloadsOnEveryFourthPass)
@@ -245,7 +254,7 @@ TEST_F(WorkerTest, TransferJobsRunThenCountDownThenCallBackThenFreeTheirStrings)
 
 TEST_F(WorkerTest, OtherTypesAreConsumedAndCountedWithoutEffect)
 {
-    const int types[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 0, -1, 19, 1000};
+    const int types[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 0, -1, 20, 1000};
     for (int type : types)
         Queue().WriteMessage(static_cast<eUIMessage>(type));
     StopAfterSleeps(1);
@@ -285,7 +294,7 @@ TEST(WorkerThreadTest, RunsPostedJobsAndStopsWhenJoined)
     static std::atomic<int> loads{0};
     static const SEngineJobHandlers engine = {
         [] { return 0; }, [] { return static_cast<CWaveTableManager*>(nullptr); }, nullptr,
-        nullptr, [](CMidiChannel*, short, short) { ++loads; },
+        nullptr, [](CMidiChannel*, short, short) { ++loads; }, nullptr,
     };
     loads = 0;
     CWorkerJobHandlers::SetEngineHandlers(&engine);

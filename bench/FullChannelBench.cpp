@@ -1,0 +1,84 @@
+// A full channel: 16 held notes of a two-oscillator patch with four unison voices each, both filters and two effects, at 44.1 kHz.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "engine/MidiPacket.h"
+#include "foundation/CParameterMetadata.h"
+#include "foundation/EngineStructures.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kNotes = 16;
+
+std::string InstalledMetadataFile() {
+    std::string root = __FILE__;
+    for (int i = 0; i < 2; ++i) root = root.substr(0, root.find_last_of('/'));
+    return root + "/resources/OtherResources/ParameterMetadata.xml";
+}
+
+// range(0): host frames per block. Reports the time per block and, as a counter, the render
+// time as a fraction of real time per sounding voice.
+void BM_FullChannel(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    CMidiSynthEngine::InitializeStaticTables();
+    CMidiSynthEngine::CalculateEnvelopeDurations(kRate, 1.0f, 11000.0f);
+    CMidiSynthEngine::CalculateFilterTables(kRate, 20000.0f, 0.5f, 200.0f, 32);
+    CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(InstalledMetadataFile().c_str(), nullptr);
+    auto engine = std::make_unique<CMidiSynthEngine>();
+    auto manager = std::make_unique<CWaveTableManager>(engine.get());
+    CMidiSynthEngine::m_pWaveTableManager = manager.get();
+    {
+        auto channel = std::make_unique<CMidiChannel>(engine.get(), kRate, ePluginFormatAudioUnit);
+        SComplexMidiSynthChunk& r = *channel->GetChunk();
+        r.m_nNumberOfVoices = 3 * 128;  // 4 x 4 = 16 voices
+        r.m_MasterVolume.m_nValue = 12000;
+        for (auto& oscillator : r.m_Layer.m_Oscillators) {
+            oscillator.m_nBypass = 0;
+            oscillator.m_nUnisonVoices = 3 * 128;
+        }
+        for (auto& filter : r.m_Layer.m_Filters) filter.m_nBypass = 0;
+        r.m_Layer.m_nEffectSlots[0] = 1 * 128;   // distortion
+        r.m_Layer.m_nEffectSlots[1] = 10 * 128;  // reverb
+        int block = 0, sub = 0;
+        channel->CalculateBufferSize(frames, &block, &sub);
+        channel->SetEngineBufferSize(static_cast<short>(block), static_cast<short>(sub));
+        channel->StartPlayback(true, true, true);
+        std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+        std::vector<MidiPacket> notes(kNotes);
+        for (int i = 0; i < kNotes; ++i) {
+            notes[static_cast<size_t>(i)] = MidiPacket{};
+            notes[static_cast<size_t>(i)].status = 0x90;
+            notes[static_cast<size_t>(i)].data1 = static_cast<uint8_t>(40 + 3 * i);
+            notes[static_cast<size_t>(i)].data2 = 100;
+        }
+        channel->ProcessMidiMessagesAndRenderAudio(notes.data(), kNotes, nullptr, nullptr, left.data(), right.data(),
+                                                   block);
+        const int voices = channel->GetNumberOfVoices();
+        for (auto _ : state) {
+            channel->ProcessMidiMessagesAndRenderAudio(nullptr, 0, nullptr, nullptr, left.data(), right.data(), block);
+            benchmark::DoNotOptimize(left.data());
+            benchmark::ClobberMemory();
+        }
+        if (voices != kNotes) state.SkipWithError("not every note got a voice");
+        state.SetItemsProcessed(state.iterations() * block);
+        state.counters["voices"] = voices;
+        // Seconds of audio per iteration; the framework divides by the time per iteration.
+        state.counters["realtime_x"] =
+            benchmark::Counter(static_cast<double>(block) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+    }
+    CMidiSynthEngine::m_pWaveTableManager = nullptr;
+    manager.reset();
+    engine.reset();
+    CParameterMetadata::GetInstance()->Clear();
+}
+
+}  // namespace
+
+BENCHMARK(BM_FullChannel)->Arg(512)->Arg(128)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,101 @@
+// The layer's arpeggiator and step sequencer: held keys, a pattern of up to 32 steps on its own sample clock, and the note messages it produces.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/SMidiMessage.h"
+
+class CMidiChannel;
+class CMidiLayer;
+class CMidiSynthEngine;
+struct MidiPacket;
+struct SArpeggiatorChunk;
+
+// Render thread only, once per host block before the layer renders its sub-blocks. Nothing
+// allocates; every list is fixed (128 held keys, 128 playing notes) and the output never
+// exceeds the room the caller gives.
+class CArpeggiator {
+public:
+    static constexpr int kMaxNotes = 128;
+    static constexpr int kSteps = 32;
+    static constexpr int kNumberOfRates = 21;
+    // Beats per step of each rate index.
+    static const float _arpFrequencyMultiplierReverse[kNumberOfRates];
+    static const int _stepLengths[kSteps];
+
+    // chunk null: the layer's own arpeggiator record.
+    CArpeggiator(int sampleRate, CMidiLayer* layer, CMidiChannel* channel, CMidiSynthEngine* engine,
+                 SArpeggiatorChunk* chunk = nullptr);
+
+    void Reset();
+    void RemoveAllNotes() { Reset(); }
+    void SetSamplingRate(int rate) { m_nSampleRate = rate; }
+    void SetBufferSize(short subBlock, short block);
+    void ReadParameters();
+    // One host block: the packets in, the messages out (at most room of them).
+    void DoArpeggiator(const MidiPacket* packets, int count, SMidiMessage* out, int* outCount, int room);
+    // The layer's legato switch; tied steps come from it or from the step's tie flag.
+    void SetLegato(bool legato) { m_bLegato = legato; }
+
+    int GetNumberOfNotes() const { return m_nNumberOfNotes; }
+    int GetNumberOfPlayingNotes() const { return numberOfPlayingNotes; }
+    int GetStepIndex() const { return m_nStepIndex; }
+    int GetMode() const { return m_nMode; }
+    int GetRateIndex() const { return m_nRateIndex; }
+    float GetNextStepTime() const { return m_fNextStepTime; }
+    float GetClock() const { return m_fClock; }
+
+private:
+    void Write(uint8_t status, int note, int velocity, int64_t offset, bool slide, int step);
+    void DoStep(float stepStart, int blockStart);
+    int SyncOffset(uint32_t offset) const;
+    int StepLengthIndex(int step) const;
+    float RateEntry() const { return _arpFrequencyMultiplierReverse[m_nRateIndex]; }
+    int Clamp127(int v) const { return v < 0 ? 0 : (v > 127 ? 127 : v); }
+    void StartPosition();
+    void InsertKey(int channel, int note, int velocity, uint32_t offset, int blockStart);
+    void ReleaseKey(int index, uint32_t offset);
+
+    CMidiLayer* m_pLayer;
+    CMidiChannel* m_pChannel;
+    CMidiSynthEngine* m_pEngine;
+    SArpeggiatorChunk* m_pChunk;
+    int16_t m_nLayerIndex;
+    int m_nSampleRate;
+    int16_t m_nSubBlockSize;
+    int16_t m_nBlockSize;
+    bool m_bLegato;
+
+    int16_t m_nNoteChannels[kMaxNotes];
+    int16_t m_nNotes[kMaxNotes];
+    int16_t m_nVelocities[kMaxNotes];
+    int m_nNumberOfNotes;
+    int16_t m_nPlayingNotes[kMaxNotes];
+    int16_t m_nPlayingChannels[kMaxNotes];
+    int numberOfPlayingNotes;
+
+    int32_t m_nNoteIndex;
+    int32_t m_nOctave;
+    int32_t m_nDirection;
+    int32_t m_nStepIndex;
+    int32_t m_nStepsPlayed;
+    int32_t m_nPatternLength;
+    int32_t m_nOctaves;
+    int32_t m_nMode;
+    int32_t m_nRateIndex;
+    bool m_bFree;
+    int32_t m_nGridPosition;
+    int32_t m_nNextGridPosition;
+    bool m_bTie;
+    bool m_bPreviousTie;
+    int32_t m_nVelocity;
+    float m_fClock;
+    float m_fNextStepTime;
+    float m_fNoteOffTime;
+    int32_t m_nSyncOffset;
+    bool m_bWasOff;
+
+    SMidiMessage* m_pOut;
+    int* m_pOutCount;
+    int m_nRoom;
+};

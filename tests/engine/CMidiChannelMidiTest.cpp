@@ -1,0 +1,346 @@
+// The channel's MIDI: sustain, controller smoothing, automation ramps, list bounds, remote commands, learn, MIDI output and a note from MIDI in to audio out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/CMIDILayer.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CModulateableParameter.h"
+#include "foundation/CParameterMetadata.h"
+#include "foundation/CWorkerJobHandlers.h"
+#include "tests/engine/VoiceTestFixture.h"
+
+namespace {
+
+MidiPacket Packet(uint8_t status, uint8_t d1, uint8_t d2, uint32_t offset = 0) {
+    MidiPacket p{};
+    p.sampleOffset = offset;
+    p.status = status;
+    p.data1 = d1;
+    p.data2 = d2;
+    return p;
+}
+
+// The repository's installed parameter definitions.
+std::string InstalledMetadataFile() {
+    std::string root = __FILE__;
+    for (int i = 0; i < 3; ++i) root = root.substr(0, root.find_last_of('/'));
+    return root + "/resources/OtherResources/ParameterMetadata.xml";
+}
+
+class ChannelMidiTest : public voicetest::VoiceTest {
+protected:
+    // A fresh engine with the given configuration and a started channel with 64-frame blocks.
+    void Remake(const std::string& settings) {
+        m_pChannel.reset();
+        RebuildEngine();
+        LoadWith(settings);
+        MakeChannel(44100);
+        ASSERT_TRUE(Channel().SetEngineBufferSize(64, 64));
+    }
+
+    bool Render(std::vector<MidiPacket> packets, int frames = 64) {
+        m_Left.assign(static_cast<size_t>(frames), 0.0f);
+        m_Right.assign(static_cast<size_t>(frames), 0.0f);
+        return Channel().ProcessMidiMessagesAndRenderAudio(packets.empty() ? nullptr : packets.data(),
+                                                          static_cast<int>(packets.size()), nullptr, nullptr,
+                                                          m_Left.data(), m_Right.data(), frames);
+    }
+
+    // The statuses and notes the channel handed to the layer in the last block.
+    std::vector<std::pair<int, int>> Internal() const {
+        std::vector<std::pair<int, int>> out;
+        const MidiPacket* list = m_pChannel->GetInternalPacketList();
+        for (int i = 0; i < m_pChannel->GetNumberOfInternalPackets(); ++i)
+            out.emplace_back(list[i].status, list[i].data1);
+        return out;
+    }
+
+    std::vector<float> m_Left, m_Right;
+};
+
+using Events = std::vector<std::pair<int, int>>;
+
+TEST_F(ChannelMidiTest, SustainHoldsBackReleasedKeysAndReleasesThemAtPedalUp) {
+    struct Case {
+        const char* name;
+        std::vector<MidiPacket> packets;
+        Events expected;
+        int held, sustained;
+        bool pedal;
+    } cases[] = {
+        {"released under the pedal",
+         {Packet(0xB0, 64, 127), Packet(0x90, 60, 100), Packet(0x80, 60, 0), Packet(0xB0, 64, 0, 40)},
+         {{0x90, 60}, {0x80, 60}},
+         0, 0, false},
+        {"held through the pedal passes its own note-off",
+         {Packet(0x90, 60, 100), Packet(0xB0, 64, 127), Packet(0xB0, 64, 0), Packet(0x80, 60, 0)},
+         {{0x90, 60}, {0x80, 60}},
+         0, 0, false},
+        {"second pedal-down is dropped and keeps the sustained keys",
+         {Packet(0xB0, 64, 100), Packet(0x90, 60, 100), Packet(0x80, 60, 0), Packet(0xB0, 64, 127)},
+         {{0x90, 60}},
+         0, 1, true},
+        {"velocity-0 note-on is a note-off; two keys released in order",
+         {Packet(0xB0, 64, 127), Packet(0x90, 62, 100), Packet(0x90, 64, 100), Packet(0x90, 64, 0),
+          Packet(0x80, 62, 0), Packet(0x90, 67, 100), Packet(0xB0, 64, 10)},
+         {{0x90, 62}, {0x90, 64}, {0x90, 67}, {0x80, 64}, {0x80, 62}},
+         1, 0, false},
+        {"pedal-up with the pedal up is dropped",
+         {Packet(0xB0, 64, 0), Packet(0x90, 60, 100)},
+         {{0x90, 60}},
+         1, 0, false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeChannel(44100);
+        Channel().SetMidiMode(0);
+        Channel().ProcessMidiMessages(c.packets.data(), static_cast<int>(c.packets.size()));
+        EXPECT_EQ(Internal(), c.expected);
+        EXPECT_EQ(Channel().GetNumberOfHeldKeys(), c.held);
+        EXPECT_EQ(Channel().GetNumberOfSustainedKeys(), c.sustained);
+        EXPECT_EQ(Channel().GetSustainPedal(), c.pedal);
+    }
+    // The released key's note-off comes at the pedal-up offset with velocity 0.
+    MakeChannel(44100);
+    Channel().SetMidiMode(0);
+    std::vector<MidiPacket> p = {Packet(0xB0, 64, 127), Packet(0x91, 60, 100, 3), Packet(0x81, 60, 50, 5),
+                                 Packet(0xB0, 64, 0, 77)};
+    Channel().ProcessMidiMessages(p.data(), 4);
+    ASSERT_EQ(Channel().GetNumberOfInternalPackets(), 2);
+    const MidiPacket& off = Channel().GetInternalPacketList()[1];
+    EXPECT_EQ(off.status, 0x81);
+    EXPECT_EQ(off.data2, 0);
+    EXPECT_EQ(static_cast<uint32_t>(off.sampleOffset), 77u);
+}
+
+TEST_F(ChannelMidiTest, OmniModeFoldsChannelsAndRewritesTheHostList) {
+    Channel().SetMidiMode(16);
+    std::vector<MidiPacket> p = {Packet(0x95, 60, 100)};
+    Channel().ProcessMidiMessages(p.data(), 1);
+    EXPECT_EQ(p[0].status, 0x90);
+    EXPECT_EQ(Internal(), (Events{{0x90, 60}}));
+}
+
+TEST_F(ChannelMidiTest, ControllerSmoothingFollowsTheFilterSize) {
+    Remake("MIDI CC Filter Size=9\nEngine Buffer Size=2\n");
+    ASSERT_TRUE(Render({}));
+    EXPECT_EQ(Channel().GetControllerSmoothingLength(), 68);
+    // CC7 from 1.0 down to 64/127 over 68 sub-blocks of 64 frames.
+    ASSERT_TRUE(Render({Packet(0xB0, 7, 64)}));
+    EXPECT_EQ(Channel().GetControllerSteps(7, 0), 67);
+    int blocks = 1;
+    while (Channel().GetControllerSteps(7, 0) > 0 && blocks < 200) {
+        ASSERT_TRUE(Render({}));
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 68);
+    EXPECT_NEAR(Channel().GetMidiModulationSource(7, 0), 64.0f * 128.0f / 16256.0f, 1e-4f);
+    EXPECT_EQ(Channel().GetNumberOfChangedControllers(), 0);
+    // Controllers that never smooth act in the sub-block they arrive in.
+    ASSERT_TRUE(Render({Packet(0xB0, 121, 100), Packet(0xB0, 1, 127)}));
+    EXPECT_FLOAT_EQ(Channel().GetMidiModulationSource(121, 0), 100.0f * 128.0f / 16256.0f);
+    EXPECT_EQ(Channel().GetControllerSteps(1, 0), 67);
+    // The sustain pedal is the channel's own and never reaches the controller slots.
+    ASSERT_TRUE(Render({Packet(0xB0, 64, 127)}));
+    EXPECT_FLOAT_EQ(Channel().GetMidiModulationSource(64, 0), 0.0f);
+    EXPECT_TRUE(Channel().GetSustainPedal());
+}
+
+TEST_F(ChannelMidiTest, PitchBendPressureAndMpe) {
+    Remake("MIDI CC Filter Size=0\nEngine Buffer Size=2\nMIDI Input Channel=17\n");
+    ASSERT_TRUE(Render({}));
+    // Centre, then the lowest bend, which smoothing clamps to -1.
+    ASSERT_TRUE(Render({Packet(0xE2, 0, 64)}));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(Render({}));
+    EXPECT_FLOAT_EQ(Channel().GetMidiModulationSource(128, 2), 0.0f);
+    ASSERT_TRUE(Render({Packet(0xE2, 0, 0)}));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(Render({}));
+    EXPECT_FLOAT_EQ(Channel().GetMidiModulationSource(128, 2), -1.0f);
+    // Pressure of member channel 3 adds the master channel's, at most 1.
+    ASSERT_TRUE(Render({Packet(0xD0, 64, 0), Packet(0xD3, 100, 0)}));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(Render({}));
+    EXPECT_FLOAT_EQ(Channel().GetMidiModulationSource(129, 3), 1.0f);
+    // A note-on resets the jump flags of its channel: the next change is immediate.
+    Channel().GetLayer()->ResetMPEControllersForChannel(4);
+    Channel().SetControllerValue(1, false, false, 4, 8000);
+    EXPECT_EQ(Channel().GetControllerSteps(1, 4), 1);
+    Channel().SetControllerValue(1, false, false, 4, 100);
+    EXPECT_GT(Channel().GetControllerSteps(1, 4), 1);
+}
+
+TEST_F(ChannelMidiTest, AChangedListThatIsFullAppliesAtOnce) {
+    Remake("MIDI CC Filter Size=9\nEngine Buffer Size=2\n");
+    ASSERT_TRUE(Render({}));
+    for (int c = 0; c < 16; ++c)
+        for (int n = 1; n <= 9; ++n) Channel().SetControllerValue(n + 10, false, false, static_cast<short>(c), 5000);
+    EXPECT_EQ(Channel().GetNumberOfChangedControllers(), 128);
+    EXPECT_FLOAT_EQ(Channel().GetMidiModulationSource(19, 15), 5000.0f / 16256.0f);
+}
+
+TEST_F(ChannelMidiTest, AutomationRampsAndRefusesIndexesOutsideTheRecord) {
+    // The installed definitions say which parameters ramp.
+    struct MetadataScope {
+        ~MetadataScope() { CParameterMetadata::GetInstance()->Clear(); }
+    } scope;
+    ASSERT_EQ(CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(
+                  InstalledMetadataFile().c_str(), nullptr),
+              1);
+    Remake("Mouse Filter Size=9\nEngine Buffer Size=2\n");
+    ASSERT_TRUE(Render({}));
+    CComplexMidiSynthPreset* preset = Channel().GetPreset();
+    int index = -1;
+    for (int i = 1; i < preset->GetNumberOfParameters() && index < 0; ++i)
+        if (preset->GetModulateableParameter(i) != nullptr) index = i;
+    ASSERT_GE(index, 0);
+    CModulateableParameter* parameter = preset->GetModulateableParameter(index);
+    parameter->m_nValue = 0;
+    Channel().SetParameterValueAutomated(index, 1.0f, false);
+    EXPECT_EQ(Channel().GetNumberOfAutomations(), 1);
+    EXPECT_EQ(parameter->m_nValue, 0);
+    ASSERT_TRUE(Render({}));
+    const int32_t after = parameter->m_nValue;
+    EXPECT_GT(after, 0);
+    EXPECT_LT(after, 16256);
+    for (int i = 0; i < Channel().GetAutomationSmoothingLength() + 2; ++i) ASSERT_TRUE(Render({}));
+    EXPECT_NEAR(parameter->m_nValue, 16256, 2);
+    EXPECT_EQ(Channel().GetNumberOfAutomations(), 0);
+    // Already current: set directly without a ramp.
+    Channel().SetParameterValueAutomated(index, parameter->m_nValue / 16256.0f, false);
+    EXPECT_EQ(Channel().GetNumberOfAutomations(), 0);
+    // Outside 0..878 nothing changes and nothing is listed.
+    ASSERT_EQ(preset->GetNumberOfParameters(), 879);
+    for (int bad : {-1, 879, 100000}) {
+        Channel().SetParameterValueAutomated(bad, 0.5f, true);
+        EXPECT_EQ(Channel().GetNumberOfAutomations(), 0);
+    }
+}
+
+TEST_F(ChannelMidiTest, PacketListsStayWithinTheirCapacity) {
+    Channel().SetMidiMode(0);
+    // A host list twice the internal list's size, plus the keyboard's notes.
+    std::vector<MidiPacket> p;
+    for (int i = 0; i < 2 * CMidiChannel::kPacketListCapacity; ++i)
+        p.push_back(Packet(static_cast<uint8_t>(0x90 | (i % 16)), static_cast<uint8_t>(i % 128), 100));
+    SMidiMessage key{};
+    key.status = 0x90;
+    key.data.voice.NoteNumber = 1;
+    key.data.voice.NoteVelocity = 1;
+    for (int i = 0; i < 8; ++i) Channel().GetInputMessageQueue()->WriteMidiMessage(key);
+    Channel().ProcessMidiMessages(p.data(), static_cast<int>(p.size()));
+    EXPECT_EQ(Channel().GetNumberOfInternalPackets(), CMidiChannel::kPacketListCapacity);
+    EXPECT_LE(Channel().GetLayer()->GetNumberOfMessages(), CMidiLayer::kMessageCapacity);
+    EXPECT_EQ(Channel().GetNumberOfHeldKeys(), CMidiChannel::kKeyListCapacity);
+
+    // Every held key released under the pedal: the sustained list is bounded, and the pedal-up
+    // note-offs that do not fit the internal list are dropped.
+    std::vector<MidiPacket> q = {Packet(0xB0, 64, 127)};
+    for (int i = 0; i < 2 * CMidiChannel::kPacketListCapacity; ++i)
+        q.push_back(Packet(static_cast<uint8_t>(0x80 | (i % 16)), static_cast<uint8_t>(i % 128), 0));
+    Channel().ProcessMidiMessages(q.data(), static_cast<int>(q.size()));
+    EXPECT_EQ(Channel().GetNumberOfSustainedKeys(), CMidiChannel::kKeyListCapacity);
+    EXPECT_EQ(Channel().GetNumberOfInternalPackets(), CMidiChannel::kPacketListCapacity);
+    std::vector<MidiPacket> r = {Packet(0xB0, 64, 0)};
+    Channel().ProcessMidiMessages(r.data(), 1);
+    EXPECT_EQ(Channel().GetNumberOfInternalPackets(), CMidiChannel::kKeyListCapacity);
+    EXPECT_EQ(Channel().GetNumberOfSustainedKeys(), 0);
+}
+
+TEST_F(ChannelMidiTest, MidiOutputSkipsDataBytesAndKeepsWithinTheRoom) {
+    Channel().SetMidiMode(0);
+    std::vector<MidiPacket> p = {Packet(0x90, 60, 100, 5), Packet(0x40, 1, 2, 6), Packet(0xB0, 1, 3, 7),
+                                 Packet(0x80, 60, 0, 9)};
+    Channel().ProcessMidiMessages(p.data(), 4);
+    MidiPacket out[4] = {};
+    int count = -1;
+    EXPECT_TRUE(Channel().SendMidiOutputEvents(&count, out, 4));
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(out[0].status, 0x90);
+    EXPECT_EQ(static_cast<uint32_t>(out[0].sampleOffset), 5u);
+    EXPECT_EQ(out[1].status, 0xB0);
+    EXPECT_EQ(out[2].status, 0x80);
+    EXPECT_TRUE(Channel().SendMidiOutputEvents(&count, out, 2));
+    EXPECT_EQ(count, 2);
+    EXPECT_FALSE(Channel().SendMidiOutputEvents(&count, nullptr, 4));
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(ChannelMidiTest, RemoteCommandsAndLearn) {
+    Remake("Engine Buffer Size=2\n");
+    ASSERT_TRUE(Render({}));
+    CMessageQueue* out = Channel().GetOutputMessageQueue();
+    while (out->ReadNextMessage() != nullptr) {
+    }
+    // Controller 101 value 1 (the default pair of command 0) posts notice 1 and is not applied.
+    ASSERT_TRUE(Render({Packet(0xB0, 101, 1)}));
+    SMessageQueueSlot* slot = out->ReadNextMessage();
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->type, 1);
+    EXPECT_FLOAT_EQ(Channel().GetMidiModulationSource(101, 0), 0.0f);
+    EXPECT_EQ(Channel().GetLastControllerNumber(), 101);
+    // Learning command 3 takes the next controller as its pair.
+    Channel().SetLearningTarget(-2 - 3, false);
+    ASSERT_TRUE(Render({Packet(0xB0, 20, 9)}));
+    EXPECT_EQ(Channel().GetLearningTarget(), -1);
+    EXPECT_EQ(Channel().GetRemoteControllerIndex(3), 20);
+    EXPECT_EQ(Channel().GetRemoteControllerValue(3), 9);
+    while (out->ReadNextMessage() != nullptr) {
+    }
+    ASSERT_TRUE(Render({Packet(0xB0, 20, 9)}));
+    slot = out->ReadNextMessage();
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->type, 4);
+    // A parameter target waits for a controller other than 0.
+    CMessageQueue worker;
+    Channel().SetWorkerQueue(&worker);
+    Channel().SetLearningTarget(5, false);
+    ASSERT_TRUE(Render({Packet(0xB0, 0, 3)}));
+    EXPECT_EQ(Channel().GetLearningTarget(), 5);
+    ASSERT_TRUE(Render({Packet(0xB0, 21, 3)}));
+    EXPECT_EQ(Channel().GetLearningTarget(), -1);
+    EXPECT_EQ(worker.ReadNextMessage(), nullptr);
+    // Learning globally posts the save to the worker instead of writing from the render thread.
+    Channel().SetLearningTarget(5, true);
+    ASSERT_TRUE(Render({Packet(0xB0, 22, 3)}));
+    EXPECT_EQ(Channel().GetLearningTarget(), -1);
+    slot = worker.ReadNextMessage();
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->type, eUIMessageSaveGlobalMidiMappings);
+    EXPECT_EQ(worker.ReadNextMessage(), nullptr);
+}
+
+TEST_F(ChannelMidiTest, VelocityCurveEnds) {
+    // Curve parameter 0: velocity 0 reads the first curve's entry 0; 127 its last step.
+    const float* curve = CMidiSynthEngine::EnvelopeCurves[0];
+    EXPECT_EQ(Channel().GetVelocity(0), static_cast<short>(127.0f * curve[0] + 0.1f));
+    const float fv = 255.0f / 256.0f;
+    EXPECT_EQ(Channel().GetVelocity(127), static_cast<short>(127.0f * (curve[1023] + fv * (curve[1024] - curve[1023])) + 0.1f));
+}
+
+TEST_F(ChannelMidiTest, ANoteFromMidiInSoundsReleasesAndFreesItsVoice) {
+    Remake("Engine Buffer Size=2\n");
+    Record().m_MasterVolume.m_nValue = 16256;
+    ASSERT_TRUE(Render({}));
+    ASSERT_TRUE(Render({Packet(0x90, 60, 110, 10)}));
+    EXPECT_EQ(Channel().GetNumberOfVoices(), 1);
+    float energy = 0.0f;
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(Render({}));
+        for (float v : m_Left) energy += v * v;
+    }
+    EXPECT_GT(energy, 0.0f);
+    ASSERT_TRUE(Render({Packet(0x80, 60, 0, 3)}));
+    int blocks = 0;
+    while (Channel().GetNumberOfVoices() > 0 && blocks < 44100 * 20 / 64) {
+        ASSERT_TRUE(Render({}));
+        ++blocks;
+    }
+    EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+}
+
+}  // namespace

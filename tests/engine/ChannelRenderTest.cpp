@@ -1,0 +1,228 @@
+// A note played into a channel with the installed init patch sounds through oscillator, filter, envelope, effect chain and channel output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/CComplexMidiSynth.h"
+#include "engine/CMIDILayer.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CSynthVoice.h"
+#include "engine/CScalaTuneDefinition.h"
+#include "engine/MidiPacket.h"
+#include "foundation/CParameterMetadata.h"
+#include "platform/uikit/CUIHelpers.h"
+#include "tests/support/TestSupport.h"
+#include "tests/engine/VoiceTestFixture.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kBlock = 512;
+
+class ChannelRenderTest : public voicetest::VoiceTest {
+protected:
+    static void SetUpTestSuite() {
+        VoiceTest::SetUpTestSuite();
+        // The channel's preset takes its defaults (the init patch) from the installed definitions.
+        char root[512];
+        ASSERT_TRUE(CUIHelpers::GetDllPath(root, sizeof root));
+        const std::string file = std::string(root) + "/OtherResources/ParameterMetadata.xml";
+        s_nLoaded = CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(file.c_str(), nullptr);
+    }
+    static void TearDownTestSuite() { CParameterMetadata::GetInstance()->Clear(); }
+
+    void SetUp() override {
+        VoiceTest::SetUp();
+        ASSERT_EQ(s_nLoaded, 1);
+        Start(12345u);
+    }
+
+    // A fresh channel with the init patch, seeded and started for blocks of kBlock frames.
+    void Start(uint32_t seed) {
+        m_pChannel.reset();
+        m_pChannel = std::make_unique<CMidiChannel>(&Engine(), kRate, ePluginFormatAudioUnit);
+        m_pChannel->SetRandomSeed(seed);
+        int block = 0, sub = 0;
+        m_pChannel->CalculateBufferSize(kBlock, &block, &sub);
+        ASSERT_TRUE(m_pChannel->SetEngineBufferSize(static_cast<short>(block), static_cast<short>(sub)));
+        m_pChannel->StartPlayback(true, true, true);
+    }
+
+    static MidiPacket Packet(uint8_t status, uint8_t note, uint8_t velocity, uint32_t offset = 0) {
+        MidiPacket p{};
+        p.sampleOffset = offset;
+        p.status = status;
+        p.data1 = note;
+        p.data2 = velocity;
+        return p;
+    }
+
+    // Renders blocks, appending the left channel to out; the packets go with the first block.
+    void Render(int blocks, std::vector<float>& out, std::vector<MidiPacket> packets = {}) {
+        std::vector<float> left(kBlock), right(kBlock);
+        for (int b = 0; b < blocks; ++b) {
+            MidiPacket* list = b == 0 && !packets.empty() ? packets.data() : nullptr;
+            const int count = b == 0 ? static_cast<int>(packets.size()) : 0;
+            ASSERT_TRUE(m_pChannel->ProcessMidiMessagesAndRenderAudio(list, count, nullptr, nullptr, left.data(),
+                                                                      right.data(), kBlock));
+            for (int i = 0; i < kBlock; ++i) {
+                ASSERT_TRUE(std::isfinite(left[static_cast<size_t>(i)]) && std::isfinite(right[static_cast<size_t>(i)]))
+                    << "block " << b << " frame " << i;
+            }
+            out.insert(out.end(), left.begin(), left.end());
+        }
+    }
+
+    static double Rms(const std::vector<float>& x, size_t from, size_t to) {
+        double sum = 0.0;
+        for (size_t i = from; i < to; ++i) sum += static_cast<double>(x[i]) * x[i];
+        return std::sqrt(sum / static_cast<double>(to - from));
+    }
+
+    // The magnitude of one frequency over a stretch (a single DFT bin, Hann windowed).
+    static double Magnitude(const std::vector<float>& x, size_t from, size_t n, double hz) {
+        double re = 0.0, im = 0.0;
+        const double w = 2.0 * M_PI * hz / kRate;
+        for (size_t i = 0; i < n; ++i) {
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n));
+            const double v = hann * x[from + i];
+            re += v * std::cos(w * static_cast<double>(i));
+            im -= v * std::sin(w * static_cast<double>(i));
+        }
+        return std::sqrt(re * re + im * im);
+    }
+
+    // The strongest frequency between lo and hi Hz, in 1 Hz steps.
+    static double PeakFrequency(const std::vector<float>& x, size_t from, size_t n, double lo, double hi,
+                                double* magnitude = nullptr) {
+        double best = 0.0, bestHz = 0.0;
+        for (double hz = lo; hz <= hi; hz += 1.0) {
+            const double m = Magnitude(x, from, n, hz);
+            if (m > best) {
+                best = m;
+                bestHz = hz;
+            }
+        }
+        if (magnitude != nullptr) *magnitude = best;
+        return bestHz;
+    }
+
+    // Note 69 held for held blocks, then released for released blocks.
+    std::vector<float> PlayA4(int held, int released) {
+        std::vector<float> out;
+        Render(held, out, {Packet(0x90, 69, 100)});
+        Render(released, out, {Packet(0x80, 69, 0)});
+        return out;
+    }
+
+    // Installs a chromatic scale and one of twelve whole tones to the period, selects the global
+    // scale by name (directly mapped, root 60) and plays note 69: the layer's table gives key 69
+    // the pitch key69 (1/128 semitone) and the note sounds at hz.
+    void PlayWithScale(const char* global, int key69, double hz) {
+        testsupport::WriteTextFile(m_resources + "/Scales/Chromatic.scl",
+                                   "Chromatic\n12\n100.0\n200.0\n300.0\n400.0\n500.0\n600.0\n700.0\n"
+                                   "800.0\n900.0\n1000.0\n1100.0\n1200.0\n");
+        testsupport::WriteTextFile(m_resources + "/Scales/Tones.scl",
+                                   "Tones\n12\n200.0\n400.0\n600.0\n800.0\n1000.0\n1200.0\n1400.0\n"
+                                   "1600.0\n1800.0\n2000.0\n2200.0\n2400.0\n");
+        m_pChannel.reset();
+        LoadWith(std::string("Global Scale Definition=") + global +
+                 "\r\nGlobal Scale Keyboard Mapping=0\r\nGlobal Scale Root Note=60\r\n");
+        Engine().LoadScalaTuneDefinitions();
+        // Applying a preset loads its scale; the chromatic one stands for it here.
+        CScalaTuneDefinition* chromatic = Engine().GetScale(Engine().GetScaleIndex("Chromatic"));
+        ASSERT_NE(chromatic, nullptr);
+        ASSERT_STREQ(chromatic->GetName(), "Chromatic");
+        chromatic->LoadScale();
+        Start(12345u);
+        const std::vector<float> out = PlayA4(40, 0);
+        const int32_t* table = Layer().GetTuneTable();
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table[69], key69);
+        const size_t end = out.size();
+        EXPECT_NEAR(PeakFrequency(out, end - 8192, 8192, 100.0, 1500.0), hz, 5.0);
+    }
+
+    static int s_nLoaded;
+};
+
+int ChannelRenderTest::s_nLoaded = 0;
+
+TEST_F(ChannelRenderTest, TheInitPatchWiresTheRealModules) {
+    std::vector<float> out;
+    Render(1, out, {Packet(0x90, 69, 100)});
+    CMidiLayer& layer = Layer();
+    ASSERT_EQ(layer.GetNumberOfVoices(), 1);
+    ASSERT_NE(layer.GetEffectChain(), nullptr);
+    const CComplexMidiSynth* graph = layer.GetVoice(0)->GetCurrentGraph();
+    EXPECT_EQ(graph->GetRoutingMode(), 2);
+    // Oscillator 1 into filter 1, which writes the voice's output.
+    ASSERT_GE(graph->GetRenderListCount(), 2);
+    EXPECT_EQ(graph->GetOutputModule(), graph->GetFilter(0));
+    EXPECT_EQ(graph->GetFilter(0)->GetInput(1).m_pSource, graph->GetOscillator(0));
+}
+
+TEST_F(ChannelRenderTest, ANoteSoundsAtItsPitchAndDecaysAfterRelease) {
+    const int held = 40;  // about 0.46 s
+    const int released = 200;
+    const std::vector<float> out = PlayA4(held, released);
+    const size_t heldEnd = static_cast<size_t>(held) * kBlock;
+
+    // Silence before the note is only the anti-denormal noise; the held note is loud.
+    const double sustain = Rms(out, heldEnd - 8192, heldEnd);
+    EXPECT_GT(sustain, 0.01);
+
+    // The fundamental: the strongest frequency between 100 Hz and 1.5 kHz lies at 440 Hz.
+    const size_t n = 8192;
+    const size_t from = heldEnd - n;
+    double best = 0.0;
+    EXPECT_NEAR(PeakFrequency(out, from, n, 100.0, 1500.0, &best), 440.0, 4.0);
+    EXPECT_EQ(Layer().GetTuneTable(), nullptr) << "no scale loaded: equal temperament";
+    // A sawtooth: the octave below carries next to nothing, the second harmonic a clear share.
+    EXPECT_LT(Magnitude(out, from, n, 220.0), 0.05 * best);
+    EXPECT_GT(Magnitude(out, from, n, 880.0), 0.05 * best);
+
+    // Zero crossings agree: one rising crossing per period.
+    int rising = 0;
+    for (size_t i = from + 1; i < heldEnd; ++i)
+        if (out[i - 1] < 0.0f && out[i] >= 0.0f) ++rising;
+    const double seconds = static_cast<double>(n) / kRate;
+    EXPECT_NEAR(rising / seconds, 440.0, 20.0);
+
+    // After the note-off the level falls away, and the voice is given up.
+    const size_t end = out.size();
+    const double tail = Rms(out, end - 4096, end);
+    EXPECT_LT(tail, 0.01 * sustain);
+    double previous = sustain;
+    for (size_t start = heldEnd + 4096; start + 4096 <= end; start += 16384) {
+        const double level = Rms(out, start, start + 4096);
+        EXPECT_LE(level, previous * 1.05) << "rises again at frame " << start;
+        previous = level;
+    }
+    EXPECT_EQ(Layer().GetNumberOfVoices(), 0);
+}
+
+// The engine reads its settings once, so each scale choice gets its own test (and engine).
+TEST_F(ChannelRenderTest, TheGlobalScaleRetunesTheOscillators) {
+    // Key 69, nine steps above the root 60, sounds 1800 cents up, at note 78's pitch (740 Hz).
+    PlayWithScale("Tones", 78 * 128, 739.99);
+}
+
+TEST_F(ChannelRenderTest, WithoutAGlobalScaleTheChannelsTableIsPlayed) {
+    // The chromatic scale stands in for the channel's own table.
+    PlayWithScale("Preset", 69 * 128, 440.0);
+}
+
+TEST_F(ChannelRenderTest, RendersWithTheSameSeedAreBitIdentical) {
+    const std::vector<float> first = PlayA4(20, 20);
+    Start(12345u);
+    const std::vector<float> second = PlayA4(20, 20);
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "frame " << i;
+    EXPECT_GT(Rms(first, 0, first.size()), 0.001);
+}
+
+}  // namespace
