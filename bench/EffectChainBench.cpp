@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "bench/BenchEnvironment.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
@@ -14,9 +15,7 @@ namespace {
 // range(0): tick length in frames.
 void BM_FiveEffectChain(benchmark::State& state) {
     const int tick = static_cast<int>(state.range(0));
-    CMidiSynthEngine::InitializeStaticTables();
-    CMidiSynthEngine::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
-    CMidiSynthEngine::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
+    bench::PrepareEngineTables(44100);
     auto engine = std::make_unique<CMidiSynthEngine>();
     auto channel = std::make_unique<CMidiChannel>(engine.get(), 44100, ePluginFormatAudioUnit);
     auto layer = std::make_unique<SComplexMidiSynthLayerChunk>();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchEnvironment.h"
 #include "dsp/filters_effects/CChorus.h"
 #include "dsp/filters_effects/CEcho.h"
 #include "dsp/filters_effects/CEnsembleEffect.h"
@@ -26,9 +27,7 @@ struct SBenchSetup {
     std::unique_ptr<SComplexMidiSynthLayerChunk> layer;
 
     SBenchSetup() {
-        CMidiSynthEngine::InitializeStaticTables();
-        CMidiSynthEngine::CalculateEnvelopeDurations(kRate, 1.0f, 11000.0f);
-        CMidiSynthEngine::CalculateFilterTables(kRate, 20000.0f, 0.5f, 200.0f, 32);
+        bench::PrepareEngineTables(kRate);
         engine = std::make_unique<CMidiSynthEngine>();
         channel = std::make_unique<CMidiChannel>(engine.get(), kRate, ePluginFormatAudioUnit);
         layer = std::make_unique<SComplexMidiSynthLayerChunk>();

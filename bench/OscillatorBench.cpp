@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchEnvironment.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
 #include "dsp/oscillators/COscillatorKernels.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/eOscRuntimeAlgorithms.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CFileHelpers.h"
-#include "platform/foundation/PlatformEnvironment.h"
 
 namespace {
 
@@ -25,17 +24,7 @@ struct SWaveforms {
     std::unique_ptr<CWaveTableManager> m_pManager;
 
     SWaveforms() {
-        namespace fs = std::filesystem;
-        m_Root = fs::temp_directory_path() / "mirovel-bench-oscillator";
-        for (const char* sub : {"AppGroup", "Library", "Caches", "tmp", "Resources"}) fs::create_directories(m_Root / sub);
-        platform::SetFolder(platform::FolderKind::AppGroupContainer, (m_Root / "AppGroup").string());
-        platform::SetFolder(platform::FolderKind::Library, (m_Root / "Library").string());
-        platform::SetFolder(platform::FolderKind::Caches, (m_Root / "Caches").string());
-        platform::SetFolder(platform::FolderKind::Temporary, (m_Root / "tmp").string());
-        platform::SetResourceBundleFolder((m_Root / "Resources").string());
-        CMidiSynthEngine::ReadPathsFromFile();
-        CFileHelpers::GetPublicDocumentsFolder(CMidiSynthEngine::AllDocumentsFolder, 512);
-        CFileHelpers::GetAppGroupDocumentsFolder(CMidiSynthEngine::UserDocumentsFolder, 512);
+        m_Root = bench::PointFoldersAtTemp("mirovel-bench-oscillator");
         CMidiSynthEngine::InitializeStaticTables();
         m_pEngine = std::make_unique<CMidiSynthEngine>();
         m_pManager = std::make_unique<CWaveTableManager>(m_pEngine.get());
@@ -43,9 +32,7 @@ struct SWaveforms {
     ~SWaveforms() {
         m_pManager.reset();
         m_pEngine.reset();
-        platform::ResetEnvironmentOverrides();
-        std::error_code ec;
-        std::filesystem::remove_all(m_Root, ec);
+        bench::RemoveTempFolders(m_Root);
     }
 };
 

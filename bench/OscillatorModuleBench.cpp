@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchEnvironment.h"
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CFileHelpers.h"
 #include "foundation/SMidiMessage.h"
-#include "platform/foundation/PlatformEnvironment.h"
 
 namespace {
 
@@ -24,20 +23,8 @@ struct SModuleRig {
     std::unique_ptr<CMidiChannel> m_pChannel;
 
     SModuleRig() {
-        namespace fs = std::filesystem;
-        m_Root = fs::temp_directory_path() / "mirovel-bench-oscillator-module";
-        for (const char* sub : {"AppGroup", "Library", "Caches", "tmp", "Resources"}) fs::create_directories(m_Root / sub);
-        platform::SetFolder(platform::FolderKind::AppGroupContainer, (m_Root / "AppGroup").string());
-        platform::SetFolder(platform::FolderKind::Library, (m_Root / "Library").string());
-        platform::SetFolder(platform::FolderKind::Caches, (m_Root / "Caches").string());
-        platform::SetFolder(platform::FolderKind::Temporary, (m_Root / "tmp").string());
-        platform::SetResourceBundleFolder((m_Root / "Resources").string());
-        CMidiSynthEngine::ReadPathsFromFile();
-        CFileHelpers::GetPublicDocumentsFolder(CMidiSynthEngine::AllDocumentsFolder, 512);
-        CFileHelpers::GetAppGroupDocumentsFolder(CMidiSynthEngine::UserDocumentsFolder, 512);
-        CMidiSynthEngine::InitializeStaticTables();
-        CMidiSynthEngine::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
-        CMidiSynthEngine::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
+        m_Root = bench::PointFoldersAtTemp("mirovel-bench-oscillator-module");
+        bench::PrepareEngineTables(44100);
         m_pEngine = std::make_unique<CMidiSynthEngine>();
         m_pManager = std::make_unique<CWaveTableManager>(m_pEngine.get());
         CMidiSynthEngine::m_pWaveTableManager = m_pManager.get();
@@ -49,9 +36,7 @@ struct SModuleRig {
         CMidiSynthEngine::m_pWaveTableManager = nullptr;
         m_pManager.reset();
         m_pEngine.reset();
-        platform::ResetEnvironmentOverrides();
-        std::error_code ec;
-        std::filesystem::remove_all(m_Root, ec);
+        bench::RemoveTempFolders(m_Root);
     }
 };
 

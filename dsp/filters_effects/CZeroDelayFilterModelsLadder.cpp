@@ -33,6 +33,27 @@ struct SLadderChannel {
     float s1, s2, s3, s4;
 };
 
+inline SLadderChannel LoadChannel(const float* state) { return {state[0], state[1], state[2], state[3]}; }
+
+inline void StoreChannel(float* state, const SLadderChannel& s) {
+    state[0] = s.s1;
+    state[1] = s.s2;
+    state[2] = s.s3;
+    state[3] = s.s4;
+}
+
+// Writes (or adds) one stereo frame scaled by the frame's gain.
+template <bool Add>
+inline void WriteFrame(float* out, int f, float scale, float yl, float yr) {
+    if constexpr (Add) {
+        out[2 * f] += scale * yl;
+        out[2 * f + 1] += scale * yr;
+    } else {
+        out[2 * f] = scale * yl;
+        out[2 * f + 1] = scale * yr;
+    }
+}
+
 template <bool Normal>
 inline float LadderFrame(SLadderChannel& s, float x, float z, float g, float g2, float g3, float F, float invDen,
                          float C, float Q, const STaps& taps, const float* tanh) {
@@ -85,8 +106,8 @@ void RenderLadder(const SZeroDelayFilterBlock& b) {
     const float* z = b.m_pDenormalNoise;
     float* out = b.m_pOutput;
 
-    SLadderChannel left{b.m_pStateLeft[0], b.m_pStateLeft[1], b.m_pStateLeft[2], b.m_pStateLeft[3]};
-    SLadderChannel right{b.m_pStateRight[0], b.m_pStateRight[1], b.m_pStateRight[2], b.m_pStateRight[3]};
+    SLadderChannel left = LoadChannel(b.m_pStateLeft);
+    SLadderChannel right = LoadChannel(b.m_pStateRight);
     int32_t index = b.m_nCutoffStart;
     const int32_t pairStep = 2 * b.m_nCutoffStep;
     float gain = b.m_fGainStart * 10.0f;
@@ -107,26 +128,13 @@ void RenderLadder(const SZeroDelayFilterBlock& b) {
                                                  b.m_pTanH);
             const float yr = LadderFrame<Normal>(right, in[2 * f + 1] * d, z[2 * f + 1], g, g2, g3, F, invDen, C, Q,
                                                  taps, b.m_pTanH);
-            const float scale = outScale * gain;
-            if constexpr (Add) {
-                out[2 * f] += scale * yl;
-                out[2 * f + 1] += scale * yr;
-            } else {
-                out[2 * f] = scale * yl;
-                out[2 * f + 1] = scale * yr;
-            }
+            WriteFrame<Add>(out, f, outScale * gain, yl, yr);
             gain += gainStep;
         }
         index += pairStep;
     }
-    b.m_pStateLeft[0] = left.s1;
-    b.m_pStateLeft[1] = left.s2;
-    b.m_pStateLeft[2] = left.s3;
-    b.m_pStateLeft[3] = left.s4;
-    b.m_pStateRight[0] = right.s1;
-    b.m_pStateRight[1] = right.s2;
-    b.m_pStateRight[2] = right.s3;
-    b.m_pStateRight[3] = right.s4;
+    StoreChannel(b.m_pStateLeft, left);
+    StoreChannel(b.m_pStateRight, right);
 }
 
 struct SDiodeCoefficients {
@@ -172,8 +180,8 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
     const float* z = b.m_pDenormalNoise;
     float* out = b.m_pOutput;
 
-    SLadderChannel left{b.m_pStateLeft[0], b.m_pStateLeft[1], b.m_pStateLeft[2], b.m_pStateLeft[3]};
-    SLadderChannel right{b.m_pStateRight[0], b.m_pStateRight[1], b.m_pStateRight[2], b.m_pStateRight[3]};
+    SLadderChannel left = LoadChannel(b.m_pStateLeft);
+    SLadderChannel right = LoadChannel(b.m_pStateRight);
     int32_t index = b.m_nCutoffStart;
     const int32_t pairStep = 2 * b.m_nCutoffStep;
     float gain = b.m_fGainStart * 10.0f;
@@ -203,26 +211,13 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
         for (int f = j; f < j + 2; ++f) {
             const float yl = DiodeFrame(left, in[2 * f] * d + z[2 * f], c, C, Q);
             const float yr = DiodeFrame(right, in[2 * f + 1] * d + z[2 * f + 1], c, C, Q);
-            const float scale = outScale * gain;
-            if constexpr (Add) {
-                out[2 * f] += scale * yl;
-                out[2 * f + 1] += scale * yr;
-            } else {
-                out[2 * f] = scale * yl;
-                out[2 * f + 1] = scale * yr;
-            }
+            WriteFrame<Add>(out, f, outScale * gain, yl, yr);
             gain += gainStep;
         }
         index += pairStep;
     }
-    b.m_pStateLeft[0] = left.s1;
-    b.m_pStateLeft[1] = left.s2;
-    b.m_pStateLeft[2] = left.s3;
-    b.m_pStateLeft[3] = left.s4;
-    b.m_pStateRight[0] = right.s1;
-    b.m_pStateRight[1] = right.s2;
-    b.m_pStateRight[2] = right.s3;
-    b.m_pStateRight[3] = right.s4;
+    StoreChannel(b.m_pStateLeft, left);
+    StoreChannel(b.m_pStateRight, right);
 }
 
 }  // namespace
