@@ -32,6 +32,8 @@ function(mirovel_test_folder FOLDER)
   target_link_libraries(${exe} PRIVATE ${ARGN} mirovel_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
   # Test code is compile-bound, not run-bound: a light optimisation keeps the suite's build short.
   target_compile_options(${exe} PRIVATE -O1)
+  # Tests find their data files from here, whatever folder they run in.
+  target_compile_definitions(${exe} PRIVATE MIROVEL_TESTS_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${exe}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES ENVIRONMENT "MIROVEL_RESOURCE_ROOT=${MIROVEL_RESOURCE_DIR}"

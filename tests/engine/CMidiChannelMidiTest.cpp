@@ -28,9 +28,7 @@ MidiPacket Packet(uint8_t status, uint8_t d1, uint8_t d2, uint32_t offset = 0) {
 
 // The repository's installed parameter definitions.
 std::string InstalledMetadataFile() {
-    std::string root = __FILE__;
-    for (int i = 0; i < 3; ++i) root = root.substr(0, root.find_last_of('/'));
-    return root + "/resources/OtherResources/ParameterMetadata.xml";
+    return std::string(MIROVEL_TESTS_SOURCE_DIR) + "/../resources/OtherResources/ParameterMetadata.xml";
 }
 
 class ChannelMidiTest : public voicetest::VoiceTest {

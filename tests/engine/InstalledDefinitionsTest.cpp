@@ -26,8 +26,7 @@ std::string ResourceFolder() {
 }
 
 std::string TagsFile() {
-    std::string file = __FILE__;
-    return file.substr(0, file.find_last_of('/')) + "/../data/skin_tags.txt";
+    return std::string(MIROVEL_TESTS_SOURCE_DIR) + "/data/skin_tags.txt";
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
