@@ -13,6 +13,7 @@
 #include "engine/ePluginFormats.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CLock.h"
+#include "foundation/CTarvexWorkerThread.h"
 
 class CSettings;
 class CMidiChannel;
@@ -472,6 +473,16 @@ public:
     };
     CLock m_EngineLock;
     CChannelList m_Channels;
+    // The engine's worker: program-change loads, MIDI-learn saves and the unload of released
+    // wave data. Constructed with the engine, started by the start-up.
+    CTarvexWorkerThread m_WorkerThread;
+    CTarvexWorkerThread* GetWorkerThread() { return &m_WorkerThread; }
+
+    // Components the start-up creates and the engine owns; null until created (and for good
+    // when the start-up ended before them).
+    static class CWebService* m_pWebService;
+    static class CProductMetadata* m_pProductMetadata;
+    static class CPresetManager* m_pPresetManager;
     // ==== end of singleton and channels ====
 
 private:
