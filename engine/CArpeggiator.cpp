@@ -446,7 +446,9 @@ void CArpeggiator::DoArpeggiator(const MidiPacket* packets, int count, SMidiMess
     const int sub = m_nSubBlockSize;
     int next = 0;
     for (int s = 0; s < m_nBlockSize; s += sub) {
-        while (next < count && static_cast<int>(packets[next].sampleOffset) < s + sub) {
+        // The last sub-block also takes what lies beyond the block, so no packet is lost.
+        const bool last = s + sub >= m_nBlockSize;
+        while (next < count && (last || packets[next].sampleOffset < static_cast<uint32_t>(s + sub))) {
             const MidiPacket& p = packets[next++];
             const int type = p.status & 0xF0;
             const int channel = p.status & 0x0F;
@@ -496,7 +498,4 @@ void CArpeggiator::DoArpeggiator(const MidiPacket* packets, int count, SMidiMess
         }
         m_fClock = end;
     }
-    // Past the end of the block's packets: anything left (offsets beyond the block) is
-    // forwarded so nothing is silently lost.
-    (void)next;
 }

@@ -16,6 +16,8 @@ struct SArpeggiatorChunk;
 // exceeds the room the caller gives.
 class CArpeggiator {
 public:
+    // The record's state word for "Off" (choice 1; 0 is "On", so a record of zeros runs it).
+    static constexpr int32_t kStateOff = 1 << 7;
     static constexpr int kMaxNotes = 128;
     static constexpr int kSteps = 32;
     static constexpr int kNumberOfRates = 21;

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "engine/CArpeggiator.h"
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMidiChannel.h"
@@ -65,7 +66,7 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
       m_nNumberOfMessages(0),
       m_nReadIndex(0),
       m_nBlockPosition(0),
-      m_pTurnOffPackets(nullptr),
+      m_pBlockPackets(nullptr),
       m_pVoiceBuffers(nullptr),
       m_pRawVoiceBuffers(nullptr),
       m_pMixLeft(nullptr),
@@ -88,13 +89,14 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
     m_pOutputLeft = m_pMixLeft;
     m_pOutputRight = m_pMixRight;
     std::memset(m_pMixLeft, 0, sizeof(float) * 6 * kMixBufferSize);
+    m_pArpeggiator = std::make_unique<CArpeggiator>(sampleRate, this, channel, engine);
     if (layerChunk != nullptr)
         m_pEffectChain = std::make_unique<CLayerEffectChain>(sampleRate, channel, this, layerChunk, m_pMixLeft,
                                                              m_pMixRight);
     m_pVoiceBuffers = CCommonHelpers::Allocate32ByteAlignedMemory(kNumberOfVoiceBuffers * kVoiceBufferSize,
                                                                  &m_pRawVoiceBuffers, sizeof(float));
     std::memset(m_pVoiceBuffers, 0, sizeof(float) * kNumberOfVoiceBuffers * kVoiceBufferSize);
-    m_pTurnOffPackets = new MidiPacket[kMaxVoices];
+    m_pBlockPackets = new MidiPacket[kMaxVoices + kBlockPacketCapacity];
 
     for (int i = 0; i < 9; ++i) m_pChannelModulators[i] = &m_fMidiSources[0][kChannelSourceSlots[i]];
     m_pChannelModulators[9] = &m_fConstantOne;
@@ -112,7 +114,7 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
 CMidiLayer::~CMidiLayer() {
     // The chain reads the mix pair A, which is freed below.
     m_pEffectChain.reset();
-    delete[] m_pTurnOffPackets;
+    delete[] m_pBlockPackets;
     delete[] static_cast<char*>(m_pRawMix);
     delete[] static_cast<char*>(m_pRawVoiceBuffers);
 }
@@ -201,6 +203,7 @@ CSynthVoice* CMidiLayer::GetLastVoice() const {
 
 void CMidiLayer::SetPlaybackRate(int rate) {
     m_nSampleRate = rate;
+    m_pArpeggiator->SetSamplingRate(rate);
     for (auto& voice : m_pOwnedVoices) voice->SetPlaybackRate(rate);
     if (m_pEffectChain) m_pEffectChain->SetPlaybackRate(rate);
 }
@@ -211,6 +214,7 @@ void CMidiLayer::SetEngineBufferSize(short block, short tick) {
     const int largest = kVoiceBufferSize / 2;
     m_nTickLength = tick > largest ? largest : (tick < 1 ? 1 : tick);
     m_fReciprocalTick = 1.0f / static_cast<float>(m_nTickLength);
+    m_pArpeggiator->SetBufferSize(static_cast<short>(m_nTickLength), block);
 }
 
 void CMidiLayer::ResetNodes(int16_t channel) {
@@ -268,6 +272,7 @@ void CMidiLayer::StartPlayback(bool clearBuffers, bool prepareVoices) {
     m_pOutputRight = m_pMixRight;
     if (m_pEffectChain) m_pEffectChain->StartPlayback(clearBuffers);
     m_bKeepArpeggiatorNotes = m_pLayerChunk != nullptr && m_pLayerChunk->m_Arpeggiator.m_nOff == 1;
+    m_pArpeggiator->Reset();
     if (prepareVoices) {
         for (auto& voice : m_pOwnedVoices) voice->PrepareForPlayback();
     }
@@ -358,8 +363,7 @@ void CMidiLayer::TurnOffVoices(bool flag) {
 
 void CMidiLayer::TurnOffVoices(MidiPacket* packets, int* count, int room, bool) {
     m_bTurnOffRequest = false;
-    // Removing the arpeggiator's notes belongs to the arpeggiator, which is not part of the
-    // layer yet.
+    if (!m_bKeepArpeggiatorNotes) m_pArpeggiator->RemoveAllNotes();
     for (int i = 0; i < m_nVoicesInUse && *count < room; ++i) {
         MidiPacket& p = packets[(*count)++];
         std::memset(&p, 0, sizeof(p));
@@ -368,31 +372,20 @@ void CMidiLayer::TurnOffVoices(MidiPacket* packets, int* count, int room, bool) 
     }
 }
 
-void CMidiLayer::PassThrough(const MidiPacket* packets, int count) {
-    // Until the arpeggiator is part of the layer, the block's packets pass as an arpeggiator
-    // that is switched off passes them.
-    for (int i = 0; i < count && m_nNumberOfMessages < kMessageCapacity; ++i) {
-        const MidiPacket& p = packets[i];
-        SMidiMessage& m = m_Messages[m_nNumberOfMessages++];
-        std::memset(&m, 0, sizeof(m));
-        m.status = p.status;
-        m.data.data.data1 = p.data1;
-        m.data.data.data2 = p.data2;
-        m.data.data.data3 = p.extra;
-        m.timeStamp = p.sampleOffset;
-        m.layerIndex = static_cast<int16_t>(m_nIndex);
-        m.arpeggiatorStep = -1;
-    }
-}
-
 void CMidiLayer::ProcessMidiMessages(MidiPacket* packets, int count) {
     m_nNumberOfMessages = 0;
+    if (packets == nullptr || count < 0) count = 0;
+    if (count > kBlockPacketCapacity) count = kBlockPacketCapacity;
+    const MidiPacket* block = packets;
     if (m_bTurnOffRequest) {
+        // The turn-off's note-offs come first, at offset 0, then the block's own packets.
         int n = 0;
-        TurnOffVoices(m_pTurnOffPackets, &n, kMaxVoices, false);
-        PassThrough(m_pTurnOffPackets, n);
+        TurnOffVoices(m_pBlockPackets, &n, kMaxVoices, false);
+        if (count > 0) std::memcpy(m_pBlockPackets + n, packets, sizeof(MidiPacket) * static_cast<size_t>(count));
+        block = m_pBlockPackets;
+        count += n;
     }
-    if (packets != nullptr && count > 0) PassThrough(packets, count);
+    m_pArpeggiator->DoArpeggiator(block, count, m_Messages, &m_nNumberOfMessages, kMessageCapacity);
     m_nBlockPosition = 0;
     m_nReadIndex = 0;
 }

@@ -7,6 +7,7 @@
 #include "engine/SChannelVoiceListNode.h"
 #include "foundation/SMidiMessage.h"
 
+class CArpeggiator;
 class CMidiChannel;
 class CMidiSynthEngine;
 class CEffect;
@@ -28,6 +29,8 @@ struct SComplexMidiSynthLayerChunk;
 class CMidiLayer {
 public:
     static constexpr int kMessageCapacity = 2048;
+    // The channel's internal list holds no more than this.
+    static constexpr int kBlockPacketCapacity = 2048;
     static constexpr int kMixBufferSize = 2048;
     static constexpr int kVoiceBufferSize = 2048;
     static constexpr int kNumberOfVoiceBuffers = 11;
@@ -44,8 +47,9 @@ public:
     CMidiLayer& operator=(const CMidiLayer&) = delete;
 
     // ---- What the channel calls ----
-    // Once per block: a pending turn-off's note-offs, then the block's packets, into the
-    // message list (time stamps in engine frames from the block start).
+    // Once per block: a pending turn-off's note-offs, then the block's packets, through the
+    // arpeggiator into the message list (time stamps in engine frames from the block start).
+    // At most kBlockPacketCapacity of the block's packets are taken.
     void ProcessMidiMessages(MidiPacket* packets, int count);
     // Once per sub-block: the sub-block's voice messages, the voices, the output into left and
     // right (added with add). True when a note was active.
@@ -58,12 +62,14 @@ public:
     void StartPlayback(bool clearBuffers, bool prepareVoices);
     void Rewind();
     void TurnOffVoices(bool flag);
-    // Clears the request and appends one note-off per voice in use (at most room - *count).
+    // Clears the request, empties the arpeggiator unless the preset keeps its notes, and
+    // appends one note-off per voice in use (at most room - *count).
     void TurnOffVoices(MidiPacket* packets, int* count, int room, bool flag);
     // Writes 12 pointers in the effect numbering (entry 0 null).
     void GetEffects(CEffect** list);
     void SetEffectOrderingChanged();
     CLayerEffectChain* GetEffectChain() const { return m_pEffectChain.get(); }
+    CArpeggiator* GetArpeggiator() const { return m_pArpeggiator.get(); }
     int GetNumberOfVoices() const { return m_nVoicesInUse; }
 
     // ---- Voices ----
@@ -169,7 +175,6 @@ private:
     // Removes the node when it is still in the list and played by voice (nodes are reused in
     // ring order, so a stale pointer may name another note by now).
     void RemoveNodeOfVoice(SChannelVoiceListNode* node, const CSynthVoice* voice);
-    void PassThrough(const MidiPacket* packets, int count);
 
     int m_nIndex;
     CMidiSynthEngine* m_pEngine;
@@ -217,7 +222,9 @@ private:
     int m_nNumberOfMessages;
     int m_nReadIndex;
     int m_nBlockPosition;
-    MidiPacket* m_pTurnOffPackets;
+    // A pending turn-off's note-offs followed by the block's packets, for the blocks that
+    // have both.
+    MidiPacket* m_pBlockPackets;
 
     float* m_pVoiceBuffers;
     void* m_pRawVoiceBuffers;
@@ -228,6 +235,7 @@ private:
     void* m_pRawMix;
     // Created after the mix buffers, whose pair A it takes as its voice mix.
     std::unique_ptr<CLayerEffectChain> m_pEffectChain;
+    std::unique_ptr<CArpeggiator> m_pArpeggiator;
     const int32_t* m_pTuneTable;
 
     // Channel services (see GetChannelModulators).

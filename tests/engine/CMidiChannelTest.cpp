@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/oscillators/CDownSampler.h"
+#include "engine/CArpeggiator.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -39,6 +40,8 @@ protected:
         RebuildEngine();
         LoadWith(settings);
         m_pChannel = std::make_unique<CMidiChannel>(&Engine(), rate, format);
+        // A record of zeros (no definitions) would run the arpeggiator; these patches play without it.
+        m_pChannel->GetChunk()->m_Layer.m_Arpeggiator.m_nOff = CArpeggiator::kStateOff;
         return *m_pChannel;
     }
 

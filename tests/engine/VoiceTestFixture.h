@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "dsp/oscillators/CWaveTableManager.h"
+#include "engine/CArpeggiator.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
@@ -43,6 +44,9 @@ protected:
     void MakeChannel(int rate) {
         m_pChannel.reset();
         m_pChannel = std::make_unique<CMidiChannel>(&Engine(), rate, ePluginFormatAudioUnit);
+        // Without definitions every cell is 0, and a state of 0 runs the arpeggiator: these
+        // hand-made patches play without it, as the installed defaults do.
+        m_pChannel->GetChunk()->m_Layer.m_Arpeggiator.m_nOff = CArpeggiator::kStateOff;
         m_pChannel->SetRandomSeed(12345u);
         m_pChannel->StartPlayback(true, true, true);
     }
