@@ -44,6 +44,7 @@ CArpeggiator::CArpeggiator(int sampleRate, CMidiLayer* layer, CMidiChannel* chan
       numberOfPlayingNotes(0),
       m_nNoteIndex(-1),
       m_nOctave(0),
+      m_nSoundingOctave(0),
       m_nDirection(1),
       m_nStepIndex(0),
       m_nStepsPlayed(0),
@@ -57,9 +58,9 @@ CArpeggiator::CArpeggiator(int sampleRate, CMidiLayer* layer, CMidiChannel* chan
       m_bTie(false),
       m_bPreviousTie(false),
       m_nVelocity(0),
-      m_fClock(0.0f),
-      m_fNextStepTime(-1.0f),
-      m_fNoteOffTime(-1.0f),
+      m_dClock(0.0),
+      m_dNextStepTime(-1.0),
+      m_dNoteOffTime(-1.0),
       m_nSyncOffset(0),
       m_bWasOff(true),
       m_pOut(nullptr),
@@ -78,19 +79,20 @@ int CArpeggiator::StepLengthIndex(int step) const {
 
 void CArpeggiator::Reset() {
     m_nNoteIndex = -1;
+    m_nSoundingOctave = 0;
     m_nNumberOfNotes = 0;
     numberOfPlayingNotes = 0;
     m_nStepIndex = 0;
     m_nGridPosition = 0;
     m_nNextGridPosition = StepLengthIndex(0) + 1;
-    m_fNextStepTime = -1.0f;
-    m_fNoteOffTime = -1.0f;
+    m_dNextStepTime = -1.0;
+    m_dNoteOffTime = -1.0;
     m_bTie = m_bPreviousTie = false;
     m_nStepsPlayed = 0;
-    m_fClock = 0.0f;
+    m_dClock = 0.0f;
 }
 
-void CArpeggiator::SetBufferSize(short subBlock, short block) {
+void CArpeggiator::SetBufferSize(int subBlock, int block) {
     m_nSubBlockSize = subBlock > 0 ? subBlock : 1;
     m_nBlockSize = block > 0 ? block : m_nSubBlockSize;
 }
@@ -156,14 +158,14 @@ void CArpeggiator::StartPosition() {
     }
 }
 
-void CArpeggiator::InsertKey(int channel, int note, int velocity, uint32_t offset, int blockStart) {
+void CArpeggiator::InsertKey(int channel, int note, int velocity, uint32_t offset, int64_t blockStart) {
     const int16_t v = static_cast<int16_t>(m_pChannel != nullptr ? m_pChannel->GetVelocity(static_cast<short>(velocity))
                                                                  : velocity);
     if (m_nNumberOfNotes == 0) {
         const int D = SyncOffset(offset);
-        m_fNextStepTime = static_cast<float>((D > 0 ? D : 0) + blockStart + static_cast<int>(offset));
+        m_dNextStepTime = static_cast<double>((D > 0 ? D : 0) + blockStart + static_cast<int64_t>(offset));
         m_nSyncOffset = D;
-        m_fNoteOffTime = -1.0f;
+        m_dNoteOffTime = -1.0;
         m_nNoteChannels[0] = static_cast<int16_t>(channel);
         m_nNotes[0] = static_cast<int16_t>(note);
         m_nVelocities[0] = v;
@@ -192,8 +194,8 @@ void CArpeggiator::InsertKey(int channel, int note, int velocity, uint32_t offse
     m_nNotes[at] = static_cast<int16_t>(note);
     m_nVelocities[at] = v;
     ++m_nNumberOfNotes;
-    if (m_nMode == 1 && m_fNoteOffTime > m_fClock && numberOfPlayingNotes < kMaxNotes) {
-        const int n = Clamp127(note + 12 * m_nOctave);
+    if (m_nMode == 1 && m_dNoteOffTime > m_dClock && numberOfPlayingNotes < kMaxNotes) {
+        const int n = Clamp127(note + 12 * m_nSoundingOctave);
         Write(static_cast<uint8_t>(0x90 | (channel & 0x0F)), n, m_nVelocity, offset, false, m_nStepIndex);
         m_nPlayingNotes[numberOfPlayingNotes] = static_cast<int16_t>(n);
         m_nPlayingChannels[numberOfPlayingNotes] = static_cast<int16_t>(channel);
@@ -204,7 +206,7 @@ void CArpeggiator::InsertKey(int channel, int note, int velocity, uint32_t offse
 void CArpeggiator::ReleaseKey(int index, uint32_t offset) {
     if (m_nVelocity > 0 && (m_nNumberOfNotes == 1 || m_nMode == 1 || m_nMode == 2)) {
         if (m_nMode == 1) {
-            const int n = Clamp127(m_nNotes[index] + 12 * m_nOctave);
+            const int n = Clamp127(m_nNotes[index] + 12 * m_nSoundingOctave);
             for (int i = 0; i < numberOfPlayingNotes; ++i) {
                 if (m_nPlayingNotes[i] != n) continue;
                 Write(static_cast<uint8_t>(0x80 | (m_nPlayingChannels[i] & 0x0F)), n, 0, offset, false, -1);
@@ -229,12 +231,12 @@ void CArpeggiator::ReleaseKey(int index, uint32_t offset) {
     }
     if (m_nNumberOfNotes > 0) --m_nNumberOfNotes;
     if (m_nNumberOfNotes == 0) {
-        m_fNextStepTime = -1.0f;
-        m_fNoteOffTime = -1.0f;
+        m_dNextStepTime = -1.0;
+        m_dNoteOffTime = -1.0;
     }
 }
 
-void CArpeggiator::DoStep(float stepStart, int blockStart) {
+void CArpeggiator::DoStep(double stepStart, int64_t blockStart) {
     if (m_nNumberOfNotes <= 0 || m_pChunk == nullptr) return;
     const int count = m_nNumberOfNotes;
     bool first = false;
@@ -355,8 +357,11 @@ void CArpeggiator::DoStep(float stepStart, int blockStart) {
         notes[n] = static_cast<int16_t>(Clamp127(m_nNotes[m_nNoteIndex] + 12 * m_nOctave));
         channels[n++] = m_nNoteChannels[m_nNoteIndex];
     }
-    m_fNoteOffTime = stepStart + gateTime;
-    m_fNextStepTime = stepStart + stepTime;
+    // A chord's last step moves the octave on below; keys joining or leaving the chord that
+    // sounds meanwhile go by the octave it sounds in.
+    m_nSoundingOctave = m_nOctave;
+    m_dNoteOffTime = stepStart + gateTime;
+    m_dNextStepTime = stepStart + stepTime;
 
     const int J = static_cast<int>(value(m_pChunk->m_VelocityAmount) * 127.0f *
                                        static_cast<float>(m_pChunk->m_nStepVelocity[step]) / 16256.0f +
@@ -436,13 +441,13 @@ void CArpeggiator::DoArpeggiator(const MidiPacket* packets, int count, SMidiMess
             m.arpeggiatorStep = -1;
             m.slide = legato;
         }
-        m_fClock += static_cast<float>(m_nBlockSize);
+        m_dClock += static_cast<double>(m_nBlockSize);
         m_bWasOff = true;
         return;
     }
     if (m_bWasOff) Reset();
     m_bWasOff = false;
-    const int blockStart = static_cast<int>(m_fClock);
+    const int64_t blockStart = static_cast<int64_t>(m_dClock);
     const int sub = m_nSubBlockSize;
     int next = 0;
     for (int s = 0; s < m_nBlockSize; s += sub) {
@@ -483,19 +488,19 @@ void CArpeggiator::DoArpeggiator(const MidiPacket* packets, int count, SMidiMess
             m.layerIndex = m_nLayerIndex;
             m.arpeggiatorStep = -1;
         }
-        const float end = m_fClock + static_cast<float>(sub);
-        if (m_fNoteOffTime >= m_fClock && m_fNoteOffTime < end && m_nVelocity > 0) {
+        const double end = m_dClock + static_cast<double>(sub);
+        if (m_dNoteOffTime >= m_dClock && m_dNoteOffTime < end && m_nVelocity > 0) {
             for (int i = 0; i < numberOfPlayingNotes; ++i)
                 Write(static_cast<uint8_t>(0x80 | (m_nPlayingChannels[i] & 0x0F)), m_nPlayingNotes[i], m_nVelocity,
-                      static_cast<int64_t>(m_fNoteOffTime) - blockStart, false, m_nStepIndex);
-            m_fNoteOffTime = -1.0f;
+                      static_cast<int64_t>(m_dNoteOffTime) - blockStart, false, m_nStepIndex);
+            m_dNoteOffTime = -1.0;
         }
         // A step shorter than a sub-block cannot happen (steps last at least one), so one
         // step per sub-block at most.
-        if (m_fNextStepTime >= 0.0f && m_fNextStepTime < end && m_nNumberOfNotes > 0) {
-            const float start = m_fNextStepTime < m_fClock ? m_fClock : m_fNextStepTime;
+        if (m_dNextStepTime >= 0.0f && m_dNextStepTime < end && m_nNumberOfNotes > 0) {
+            const double start = m_dNextStepTime < m_dClock ? m_dClock : m_dNextStepTime;
             DoStep(start, blockStart);
         }
-        m_fClock = end;
+        m_dClock = end;
     }
 }

@@ -32,7 +32,8 @@ public:
     void Reset();
     void RemoveAllNotes() { Reset(); }
     void SetSamplingRate(int rate) { m_nSampleRate = rate; }
-    void SetBufferSize(short subBlock, short block);
+    // Engine sub-block (tick) and host block at the engine rate, in frames.
+    void SetBufferSize(int subBlock, int block);
     void ReadParameters();
     // One host block: the packets in, the messages out (at most room of them).
     void DoArpeggiator(const MidiPacket* packets, int count, SMidiMessage* out, int* outCount, int room);
@@ -44,18 +45,18 @@ public:
     int GetStepIndex() const { return m_nStepIndex; }
     int GetMode() const { return m_nMode; }
     int GetRateIndex() const { return m_nRateIndex; }
-    float GetNextStepTime() const { return m_fNextStepTime; }
-    float GetClock() const { return m_fClock; }
+    double GetNextStepTime() const { return m_dNextStepTime; }
+    double GetClock() const { return m_dClock; }
 
 private:
     void Write(uint8_t status, int note, int velocity, int64_t offset, bool slide, int step);
-    void DoStep(float stepStart, int blockStart);
+    void DoStep(double stepStart, int64_t blockStart);
     int SyncOffset(uint32_t offset) const;
     int StepLengthIndex(int step) const;
     float RateEntry() const { return _arpFrequencyMultiplierReverse[m_nRateIndex]; }
     int Clamp127(int v) const { return v < 0 ? 0 : (v > 127 ? 127 : v); }
     void StartPosition();
-    void InsertKey(int channel, int note, int velocity, uint32_t offset, int blockStart);
+    void InsertKey(int channel, int note, int velocity, uint32_t offset, int64_t blockStart);
     void ReleaseKey(int index, uint32_t offset);
 
     CMidiLayer* m_pLayer;
@@ -64,8 +65,8 @@ private:
     SArpeggiatorChunk* m_pChunk;
     int16_t m_nLayerIndex;
     int m_nSampleRate;
-    int16_t m_nSubBlockSize;
-    int16_t m_nBlockSize;
+    int m_nSubBlockSize;
+    int m_nBlockSize;
     bool m_bLegato;
 
     int16_t m_nNoteChannels[kMaxNotes];
@@ -78,6 +79,7 @@ private:
 
     int32_t m_nNoteIndex;
     int32_t m_nOctave;
+    int32_t m_nSoundingOctave;  // the octave of the notes the last step played
     int32_t m_nDirection;
     int32_t m_nStepIndex;
     int32_t m_nStepsPlayed;
@@ -91,9 +93,11 @@ private:
     bool m_bTie;
     bool m_bPreviousTie;
     int32_t m_nVelocity;
-    float m_fClock;
-    float m_fNextStepTime;
-    float m_fNoteOffTime;
+    // Sample times in double: a float clock loses whole samples after minutes of running
+    // (2^24 samples) and stops advancing after hours.
+    double m_dClock;
+    double m_dNextStepTime;
+    double m_dNoteOffTime;
     int32_t m_nSyncOffset;
     bool m_bWasOff;
 

@@ -208,13 +208,13 @@ void CMidiLayer::SetPlaybackRate(int rate) {
     if (m_pEffectChain) m_pEffectChain->SetPlaybackRate(rate);
 }
 
-void CMidiLayer::SetEngineBufferSize(short block, short tick) {
+void CMidiLayer::SetEngineBufferSize(int block, int tick) {
     m_nBlockLength = block;
     // A voice buffer holds one tick of interleaved frames.
     const int largest = kVoiceBufferSize / 2;
     m_nTickLength = tick > largest ? largest : (tick < 1 ? 1 : tick);
     m_fReciprocalTick = 1.0f / static_cast<float>(m_nTickLength);
-    m_pArpeggiator->SetBufferSize(static_cast<short>(m_nTickLength), block);
+    m_pArpeggiator->SetBufferSize(m_nTickLength, block);
 }
 
 void CMidiLayer::ResetNodes(int16_t channel) {

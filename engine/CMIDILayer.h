@@ -58,7 +58,8 @@ public:
     void AllocateVoices(int first, int count, bool mono, int c);
     void ResetVoices();
     void SetPlaybackRate(int rate);
-    void SetEngineBufferSize(short block, short tick);
+    // Engine block and tick at the engine rate (a block of 8192 at factor 4 is 32768 frames).
+    void SetEngineBufferSize(int block, int tick);
     void StartPlayback(bool clearBuffers, bool prepareVoices);
     void Rewind();
     void TurnOffVoices(bool flag);

@@ -213,8 +213,7 @@ bool CMidiChannel::SetEngineBufferSize(short blockSize, short subBlockSize) {
     m_nNumberOfSubBlocks = blockSize / subBlockSize;
     if (m_nOverSampleFactor == 0) m_nOverSampleFactor = 1;
     m_fReciprocalTick = 1.0f / static_cast<float>(subBlockSize * m_nOverSampleFactor);
-    m_pLayer->SetEngineBufferSize(static_cast<short>(blockSize * m_nOverSampleFactor),
-                                  static_cast<short>(subBlockSize * m_nOverSampleFactor));
+    m_pLayer->SetEngineBufferSize(blockSize * m_nOverSampleFactor, subBlockSize * m_nOverSampleFactor);
     return true;
 }
 
@@ -283,7 +282,7 @@ void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
     for (auto& lfo : m_pLfos) {
         if (lfo) lfo->SetSamplingRate(sampleRate * x);
     }
-    m_pLayer->SetEngineBufferSize(static_cast<short>(m_nBlockSize * x), static_cast<short>(m_nSubBlockSize * x));
+    m_pLayer->SetEngineBufferSize(m_nBlockSize * x, m_nSubBlockSize * x);
     // 8.
     const float perBeat = static_cast<float>(sampleRate * x) / m_fBeatsPerSecond;
     m_fSamplesPerBeat[0] = perBeat;

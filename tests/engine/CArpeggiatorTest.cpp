@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/CSynthVoice.h"
 #include "engine/MidiPacket.h"
 #include "foundation/CModulateableParameter.h"
 #include "tests/engine/VoiceTestFixture.h"
@@ -22,18 +25,49 @@ MidiPacket Key(bool on, int note, uint32_t offset) {
     return p;
 }
 
+// Switches a record's arpeggiator on: mode, highest octave, pattern length, rate index; half
+// gate, full step velocity, no swing.
+void Program(SArpeggiatorChunk& c, int mode, int octaves, int steps, int rate) {
+    c.m_nOff = 0;
+    c.m_nMode = mode << 7;
+    c.m_nOctaves = octaves << 7;
+    c.m_nPatternLength = (steps - 1) << 7;
+    c.m_nRate = rate << 7;
+    c.m_Gate.m_nValue = 8128;
+    c.m_VelocityAmount.m_nValue = 16256;
+    c.m_Swing.m_nValue = 0;
+    for (int i = 0; i < 32; ++i) c.m_nStepVelocity[i] = 16256;
+}
+
+// One message of a run, its time counted from the start of the first block.
+struct Event {
+    int status;
+    int note;
+    int velocity;
+    int64_t time;
+    bool operator==(const Event& o) const {
+        return status == o.status && note == o.note && velocity == o.velocity && time == o.time;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Event& e) {
+    return os << "{0x" << std::hex << e.status << std::dec << ", " << e.note << ", " << e.velocity << ", " << e.time
+              << "}";
+}
+
+std::vector<Event> NoteOns(const std::vector<Event>& events) {
+    std::vector<Event> ons;
+    for (const Event& e : events)
+        if ((e.status & 0xF0) == 0x90) ons.push_back(e);
+    return ons;
+}
+
+size_t NoteOnsOf(const std::vector<Event>& events) { return NoteOns(events).size(); }
+
 class ArpeggiatorTest : public voicetest::VoiceTest {
 protected:
     void Configure(int mode, int octaves, int steps, int rate = 6) {
-        m_Chunk.m_nOff = 0;
-        m_Chunk.m_nMode = mode << 7;
-        m_Chunk.m_nOctaves = octaves << 7;
-        m_Chunk.m_nPatternLength = (steps - 1) << 7;
-        m_Chunk.m_nRate = rate << 7;
-        m_Chunk.m_Gate.m_nValue = 8128;
-        m_Chunk.m_VelocityAmount.m_nValue = 16256;
-        m_Chunk.m_Swing.m_nValue = 0;
-        for (int i = 0; i < 32; ++i) m_Chunk.m_nStepVelocity[i] = 16256;
+        Program(m_Chunk, mode, octaves, steps, rate);
         Channel().SetTempoBPMSongPositionTimeSignature(120.0f, 0.0f, 4, 4);
         m_pArp = std::make_unique<CArpeggiator>(44100, &Layer(), &Channel(), &Engine(), &m_Chunk);
         m_pArp->SetBufferSize(64, 512);
@@ -51,6 +85,21 @@ protected:
                     ons.emplace_back(m_Out[i].data.voice.NoteNumber, static_cast<int>(m_Out[i].timeStamp) + 512 * b);
         }
         return ons;
+    }
+
+    // Runs blocks of 512 frames, each with its packets; every message written, in order.
+    std::vector<Event> RunAll(const std::map<int, std::vector<MidiPacket>>& schedule, int blocks) {
+        std::vector<Event> events;
+        for (int b = 0; b < blocks; ++b) {
+            const auto found = schedule.find(b);
+            const std::vector<MidiPacket>& in = found != schedule.end() ? found->second : m_Empty;
+            int n = 0;
+            m_pArp->DoArpeggiator(in.data(), static_cast<int>(in.size()), m_Out, &n, 2048);
+            for (int i = 0; i < n; ++i)
+                events.push_back({m_Out[i].status, m_Out[i].data.voice.NoteNumber, m_Out[i].data.voice.NoteVelocity,
+                                  m_Out[i].timeStamp + 512 * b});
+        }
+        return events;
     }
 
     static std::vector<int> Notes(const std::vector<std::pair<int, int>>& ons, size_t count) {
@@ -146,6 +195,255 @@ TEST_F(ArpeggiatorTest, TablesAndOutputStayInBounds) {
     m_pArp->DoArpeggiator(chord.data(), 100, m_Out, &n, 5);
     EXPECT_EQ(n, 5);
     EXPECT_EQ(m_pArp->GetNumberOfNotes(), 100);
+}
+
+TEST_F(ArpeggiatorTest, ChordModesPlayTheHeldKeysOrTheStepsOffsets) {
+    // 1/8 beat at 120 BPM: steps of 2756.25 samples, half gate; two steps a pattern, and the
+    // octave moves on at each pattern end.
+    Configure(1, 1, 2);
+    auto events = RunAll({{0, {Key(true, 64, 0), Key(true, 60, 0)}}}, 24);
+    EXPECT_EQ(NoteOns(events),
+              (std::vector<Event>{{0x90, 64, 127, 0},    {0x90, 60, 127, 0},    {0x90, 64, 127, 2756},
+                                  {0x90, 60, 127, 2756}, {0x90, 76, 127, 5512}, {0x90, 72, 127, 5512},
+                                  {0x90, 76, 127, 8268}, {0x90, 72, 127, 8268}, {0x90, 64, 127, 11025},
+                                  {0x90, 60, 127, 11025}}));
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events[2], (Event{0x80, 64, 127, 1378}));
+    EXPECT_EQ(events[3], (Event{0x80, 60, 127, 1378}));
+
+    // Step chords from the lowest held key: step 0 has its first offset off and its second at
+    // +7, step 1 offsets 0 and +4.
+    Configure(2, 1, 2);
+    m_Chunk.m_nChordOffset1[0] = 0;
+    m_Chunk.m_nChordOffset2[0] = 32 << 7;
+    m_Chunk.m_nChordOffset1[1] = 25 << 7;
+    m_Chunk.m_nChordOffset3[1] = 29 << 7;
+    events = RunAll({{0, {Key(true, 64, 0), Key(true, 60, 0)}}}, 24);
+    EXPECT_EQ(NoteOns(events),
+              (std::vector<Event>{{0x90, 67, 127, 0},
+                                  {0x90, 60, 127, 2756},
+                                  {0x90, 64, 127, 2756},
+                                  {0x90, 79, 127, 5512},
+                                  {0x90, 72, 127, 8268},
+                                  {0x90, 76, 127, 8268},
+                                  {0x90, 67, 127, 11025}}));
+    // The gate releases exactly the notes the step played.
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[1], (Event{0x80, 67, 127, 1378}));
+    EXPECT_EQ(events[2].status, 0x90);
+}
+
+TEST_F(ArpeggiatorTest, AKeyJoiningAChordTakesTheOctaveItSoundsIn) {
+    // One step a pattern: the chord alternates between octave 0 and 1. A key pressed while
+    // the upper chord sounds joins it there and its release releases that note.
+    Configure(1, 1, 1);
+    const auto events = RunAll({{0, {Key(true, 60, 0)}}, {5, {Key(true, 64, 440)}}, {6, {Key(false, 64, 428)}}}, 12);
+    std::vector<Event> fromSecondStep;
+    for (const Event& e : events)
+        if (e.time >= 2756) fromSecondStep.push_back(e);
+    EXPECT_EQ(fromSecondStep,
+              (std::vector<Event>{{0x90, 72, 127, 2756},
+                                  {0x90, 76, 127, 3000},
+                                  {0x80, 76, 0, 3500},
+                                  {0x80, 72, 127, 4134},
+                                  {0x90, 60, 127, 5512}}));
+}
+
+TEST_F(ArpeggiatorTest, AFullGateStepsNoteOffSharesTheNextNoteOnsOffset) {
+    Configure(3, 0, 32);
+    m_Chunk.m_nFullGate[0] = 1;
+    const auto events = RunAll({{0, {Key(true, 60, 0), Key(true, 64, 0)}}}, 12);
+    ASSERT_GE(events.size(), 5u);
+    EXPECT_EQ(std::vector<Event>(events.begin(), events.begin() + 5),
+              (std::vector<Event>{{0x90, 60, 127, 0},
+                                  {0x80, 60, 127, 2756},
+                                  {0x90, 64, 127, 2756},
+                                  {0x80, 64, 127, 4134},
+                                  {0x90, 60, 127, 5512}}));
+}
+
+TEST_F(ArpeggiatorTest, StepsKeepTheirLengthAfterHoursOfRunning) {
+    // Eight beats a step at 120 BPM: 176400 samples. Past 2^30 samples a float clock holds
+    // only multiples of 128, and the steps would drift by up to 64 samples each.
+    Configure(3, 0, 32, 0);
+    m_pArp->SetBufferSize(1024, 8192);
+    int n = 0;
+    std::vector<MidiPacket> key = {Key(true, 60, 0)};
+    m_pArp->DoArpeggiator(key.data(), 1, m_Out, &n, 2048);
+    const int64_t start = int64_t{1} << 30;
+    std::vector<int64_t> ons;
+    for (int64_t b = 1; b * 8192 < start + 5 * 176400; ++b) {
+        m_pArp->DoArpeggiator(nullptr, 0, m_Out, &n, 2048);
+        if (b * 8192 < start) continue;
+        for (int i = 0; i < n; ++i)
+            if ((m_Out[i].status & 0xF0) == 0x90) ons.push_back(b * 8192 + m_Out[i].timeStamp);
+    }
+    ASSERT_GE(ons.size(), 4u);
+    for (size_t i = 0; i < ons.size(); ++i) EXPECT_EQ(ons[i] % 176400, 0) << ons[i];
+}
+
+// The arpeggiator inside a channel's layer.
+class ArpeggiatorChannelTest : public voicetest::VoiceTest {
+protected:
+    void Remake(const std::string& settings) {
+        RemakeWithSettings(settings, 512, 64);
+        Channel().SetMidiMode(0);
+    }
+
+    // The layer's messages of one block of the channel's MIDI (no rendering), times counted
+    // from the first block.
+    std::vector<Event> Block(std::vector<MidiPacket> packets, int block) {
+        Channel().ProcessMidiMessages(packets.empty() ? nullptr : packets.data(), static_cast<int>(packets.size()));
+        return Messages(block);
+    }
+
+    std::vector<Event> Messages(int block) const {
+        std::vector<Event> events;
+        const SMidiMessage* m = m_pChannel->GetLayer()->GetMessages();
+        for (int i = 0; i < m_pChannel->GetLayer()->GetNumberOfMessages(); ++i)
+            events.push_back({m[i].status, m[i].data.voice.NoteNumber, m[i].data.voice.NoteVelocity,
+                              m[i].timeStamp + 512 * block});
+        return events;
+    }
+
+    bool Render(std::vector<MidiPacket> packets) {
+        std::vector<float> left(512), right(512);
+        return Channel().ProcessMidiMessagesAndRenderAudio(packets.empty() ? nullptr : packets.data(),
+                                                          static_cast<int>(packets.size()), nullptr, nullptr,
+                                                          left.data(), right.data(), 512);
+    }
+
+    SArpeggiatorChunk& Arp() { return LayerChunk().m_Arpeggiator; }
+};
+
+TEST_F(ArpeggiatorChannelTest, SwitchedOffItPassesTheBlockAsItCameWithTheVelocityCurve) {
+    Remake("");
+    MidiPacket pressure = Key(true, 60, 9);
+    pressure.status = 0xA0;
+    pressure.data2 = 33;
+    MidiPacket controller = Key(true, 1, 12);
+    controller.status = 0xB3;
+    controller.data2 = 90;
+    MidiPacket bend = Key(true, 0, 30);
+    bend.status = 0xE0;
+    bend.data2 = 70;
+    std::vector<MidiPacket> packets = {Key(true, 60, 5), pressure, controller, Key(false, 60, 20), bend,
+                                       Key(true, 62, 511)};
+    Channel().ProcessMidiMessages(packets.data(), static_cast<int>(packets.size()));
+    const MidiPacket* in = Channel().GetInternalPacketList();
+    const SMidiMessage* out = Layer().GetMessages();
+    ASSERT_EQ(Layer().GetNumberOfMessages(), Channel().GetNumberOfInternalPackets());
+    ASSERT_EQ(Layer().GetNumberOfMessages(), 6);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(out[i].status, in[i].status);
+        EXPECT_EQ(out[i].data.data.data1, in[i].data1);
+        const bool noteOn = (in[i].status & 0xF0) == 0x90;
+        EXPECT_EQ(out[i].data.data.data2, noteOn ? Channel().GetVelocity(in[i].data2) : in[i].data2);
+        EXPECT_EQ(out[i].timeStamp, static_cast<int64_t>(in[i].sampleOffset));
+        EXPECT_EQ(out[i].arpeggiatorStep, -1);
+        EXPECT_FALSE(out[i].slide);
+        EXPECT_EQ(out[i].layerIndex, 0);
+    }
+}
+
+TEST_F(ArpeggiatorChannelTest, SwitchingItOffReleasesWhatItPlays) {
+    Remake("");
+    Program(Arp(), 3, 0, 32, 6);
+    Arp().m_Gate.m_nValue = 16256;
+    EXPECT_EQ(NoteOnsOf(Block({Key(true, 60, 0)}, 0)), 1u);
+    Arp().m_nOff = CArpeggiator::kStateOff;
+    MidiPacket controller = Key(true, 7, 100);
+    controller.status = 0xB0;
+    EXPECT_EQ(Block({controller}, 1), (std::vector<Event>{{0x80, 60, 0, 512}, {0xB0, 7, 100, 612}}));
+    // On again: it starts afresh, with no key held.
+    Arp().m_nOff = 0;
+    EXPECT_TRUE(Block({}, 2).empty());
+    EXPECT_EQ(Layer().GetArpeggiator()->GetNumberOfNotes(), 0);
+}
+
+TEST_F(ArpeggiatorChannelTest, ArpeggiatedNotesReachTheVoicesInTimeWithTheHostTempo) {
+    Remake("Engine Buffer Size=2\n");
+    Record().m_MasterVolume.m_nValue = 16256;
+    Program(Arp(), 3, 0, 32, 3);  // a step a beat
+    Channel().SetTempoBPMSongPositionTimeSignature(120.0f, 0.0f, 4, 4);
+    ASSERT_TRUE(Render({}));
+    std::vector<int64_t> times;
+    std::vector<int> notes;
+    for (int b = 1; b < 230; ++b) {
+        ASSERT_TRUE(Render(b == 1 ? std::vector<MidiPacket>{Key(true, 67, 0), Key(true, 60, 0)}
+                                  : std::vector<MidiPacket>{}));
+        for (const Event& e : NoteOns(Messages(b - 1))) {
+            times.push_back(e.time);
+            notes.push_back(e.note);
+            // The step's note is the one the last voice given a note plays.
+            ASSERT_NE(Layer().GetLastVoice(), nullptr);
+            EXPECT_EQ(Layer().GetLastVoice()->GetCurrentNote(), e.note);
+        }
+        // After the third step the host slows to 60 BPM: the step that is already scheduled
+        // keeps its time, the next ones last 44100 samples.
+        if (b == 87) Channel().SetTempoBPMSongPositionTimeSignature(60.0f, 2.0f, 4, 4);
+    }
+    EXPECT_EQ(times, (std::vector<int64_t>{0, 22050, 44100, 66150, 110250}));
+    EXPECT_EQ(notes, (std::vector<int>{60, 67, 60, 67, 60}));
+    EXPECT_GE(Channel().GetNumberOfVoices(), 1);
+}
+
+TEST_F(ArpeggiatorChannelTest, LockToBeatStartsOnTheHostsBeatGrid) {
+    // A step a beat at 120 BPM: 22050 samples; the window after a beat is 44100 / 300 = 147.
+    const struct {
+        const char* settings;
+        float songPosition;
+        int64_t firstNote;
+    } cases[] = {
+        {"Arp Lock To Beat=yes\n", 0.5f, 11025},  // half a beat before the next: waits for it
+        {"Arp Lock To Beat=yes\n", 1.002f, 0},    // 44 samples after a beat: at once
+        {"Arp Lock To Beat=yes\n", 0.998f, 45},   // just before a beat: waits the 45 samples
+        {"Arp Lock To Beat=no\n", 0.5f, 0},       // not locked: at once
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.settings) + std::to_string(c.songPosition));
+        Remake(c.settings);
+        Program(Arp(), 3, 0, 32, 3);
+        Channel().SetTempoBPMSongPositionTimeSignature(120.0f, c.songPosition, 4, 4);
+        std::vector<Event> ons = NoteOns(Block({Key(true, 60, 0)}, 0));
+        for (int b = 1; b < 30 && ons.empty(); ++b) ons = NoteOns(Block({}, b));
+        ASSERT_FALSE(ons.empty());
+        EXPECT_EQ(ons[0].time, c.firstNote);
+    }
+}
+
+TEST_F(ArpeggiatorChannelTest, ATurnOffEmptiesTheArpeggiator) {
+    Remake("Engine Buffer Size=2\n");
+    Program(Arp(), 3, 0, 32, 6);
+    ASSERT_TRUE(Render({Key(true, 60, 0), Key(true, 64, 0)}));
+    ASSERT_EQ(Layer().GetArpeggiator()->GetNumberOfNotes(), 2);
+    ASSERT_GE(Channel().GetNumberOfVoices(), 1);
+    Channel().StopPlayback();
+    ASSERT_TRUE(Render({}));
+    EXPECT_EQ(Layer().GetArpeggiator()->GetNumberOfNotes(), 0);
+    ASSERT_GE(Layer().GetNumberOfMessages(), 1);
+    EXPECT_EQ(Layer().GetMessages()[0].status & 0xF0, 0x80);
+    EXPECT_EQ(Layer().GetMessages()[0].timeStamp, 0);
+    for (int b = 0; b < 20; ++b) {
+        ASSERT_TRUE(Render({}));
+        EXPECT_EQ(NoteOnsOf(Messages(0)), 0u);
+    }
+}
+
+TEST_F(ArpeggiatorChannelTest, ALargeBlockAtFactorFourIsOneArpeggiatorBlock) {
+    // 8192 frames at factor 4 is 32768 engine frames; 1/8 beat is 11025 engine frames.
+    Remake("");
+    Channel().SetPlaybackRate(44100, 4);
+    ASSERT_EQ(Channel().GetOverSampleFactor(), 4);
+    ASSERT_TRUE(Channel().SetEngineBufferSize(8192, 64));
+    Channel().SetTempoBPMSongPositionTimeSignature(120.0f, 0.0f, 4, 4);
+    Program(Arp(), 3, 0, 32, 6);
+    std::vector<int64_t> times;
+    for (int b = 0; b < 2; ++b)
+        for (const Event& e : NoteOns(Block(b == 0 ? std::vector<MidiPacket>{Key(true, 60, 0)} : std::vector<MidiPacket>{}, 0)))
+            times.push_back(e.time + 32768 * b);
+    EXPECT_EQ(times, (std::vector<int64_t>{0, 11025, 22050, 33075, 44100, 55125}));
 }
 
 }  // namespace

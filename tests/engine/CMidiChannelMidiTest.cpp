@@ -34,13 +34,7 @@ std::string InstalledMetadataFile() {
 class ChannelMidiTest : public voicetest::VoiceTest {
 protected:
     // A fresh engine with the given configuration and a started channel with 64-frame blocks.
-    void Remake(const std::string& settings) {
-        m_pChannel.reset();
-        RebuildEngine();
-        LoadWith(settings);
-        MakeChannel(44100);
-        ASSERT_TRUE(Channel().SetEngineBufferSize(64, 64));
-    }
+    void Remake(const std::string& settings) { RemakeWithSettings(settings, 64, 64); }
 
     bool Render(std::vector<MidiPacket> packets, int frames = 64) {
         m_Left.assign(static_cast<size_t>(frames), 0.0f);
@@ -247,6 +241,25 @@ TEST_F(ChannelMidiTest, PacketListsStayWithinTheirCapacity) {
     Channel().ProcessMidiMessages(r.data(), 1);
     EXPECT_EQ(Channel().GetNumberOfInternalPackets(), CMidiChannel::kKeyListCapacity);
     EXPECT_EQ(Channel().GetNumberOfSustainedKeys(), 0);
+}
+
+TEST_F(ChannelMidiTest, TheLayersMessageListKeepsTheTurnOffAndDropsTheExcess) {
+    Remake("Engine Buffer Size=2\n");
+    ASSERT_TRUE(Render({Packet(0x90, 60, 100), Packet(0x90, 62, 100), Packet(0x90, 64, 100)}));
+    ASSERT_EQ(Channel().GetNumberOfVoices(), 3);
+    Channel().TurnOffVoices(true);
+    // A full internal list after the turn-off's three note-offs: 2051 messages for 2048 places.
+    std::vector<MidiPacket> p(CMidiChannel::kPacketListCapacity, Packet(0xB0, 1, 5));
+    Channel().ProcessMidiMessages(p.data(), static_cast<int>(p.size()));
+    ASSERT_EQ(Channel().GetNumberOfInternalPackets(), CMidiChannel::kPacketListCapacity);
+    ASSERT_EQ(Channel().GetLayer()->GetNumberOfMessages(), CMidiLayer::kMessageCapacity);
+    const SMidiMessage* m = Channel().GetLayer()->GetMessages();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m[i].status, 0x80);
+        EXPECT_EQ(m[i].timeStamp, 0);
+    }
+    EXPECT_EQ(m[3].status, 0xB0);
+    EXPECT_EQ(m[CMidiLayer::kMessageCapacity - 1].status, 0xB0);
 }
 
 TEST_F(ChannelMidiTest, MidiOutputSkipsDataBytesAndKeepsWithinTheRoom) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CArpeggiator.h"
@@ -49,6 +50,16 @@ protected:
         m_pChannel->GetChunk()->m_Layer.m_Arpeggiator.m_nOff = CArpeggiator::kStateOff;
         m_pChannel->SetRandomSeed(12345u);
         m_pChannel->StartPlayback(true, true, true);
+    }
+
+    // A fresh engine with these configuration lines and a started channel of block frames
+    // in sub-blocks of sub.
+    void RemakeWithSettings(const std::string& settings, short block, short sub) {
+        m_pChannel.reset();
+        RebuildEngine();
+        LoadWith(settings);
+        MakeChannel(44100);
+        ASSERT_TRUE(Channel().SetEngineBufferSize(block, sub));
     }
 
     CMidiChannel& Channel() { return *m_pChannel; }
