@@ -127,18 +127,27 @@ void CArpeggiator::Write(uint8_t status, int note, int velocity, int64_t offset,
     m.slide = slide;
 }
 
+int CArpeggiator::WholeSamplesPerBeat() const {
+    const float samples = m_pChannel != nullptr ? m_pChannel->GetSamplesPerBeat() : 22050.0f;
+    // The host's tempo decides this; a crawling tempo must not overflow the conversion.
+    if (!(samples > 0.0f)) return 0;
+    return samples >= static_cast<float>(kMaxSamplesPerBeat) ? kMaxSamplesPerBeat : static_cast<int>(samples);
+}
+
 int CArpeggiator::SyncOffset(uint32_t offset) const {
     if (m_pEngine == nullptr || m_pChannel == nullptr || !m_pEngine->GetArpLockToBeat()) return 0;
     const float song = m_pChannel->GetSongPosition();
     if (song < 0.0f) return 0;
     const float rate = RateEntry();
-    const float F = rate * static_cast<float>(static_cast<int>(m_pChannel->GetSamplesPerBeat()));
+    const float F = rate * static_cast<float>(WholeSamplesPerBeat());
     if (F <= 0.0f) return 0;
-    const double P = static_cast<double>(offset) / F + song / rate;
-    const int G = static_cast<int>(F * P);
-    const int E = static_cast<int>(F * std::floor(P));
-    if (G - E <= m_nSampleRate / 300) return E - G;
-    return static_cast<int>(F + static_cast<float>(E)) - G;
+    // Positions in samples reach beyond int and beyond a float's whole numbers in a long song:
+    // they are counted in 64 bits; the offset itself is within one step.
+    const double P = static_cast<double>(offset) / F + static_cast<double>(song) / rate;
+    const int64_t G = static_cast<int64_t>(F * P);
+    const int64_t E = static_cast<int64_t>(F * std::floor(P));
+    if (G - E <= m_nSampleRate / 300) return static_cast<int>(E - G);
+    return static_cast<int>(static_cast<int64_t>(F + static_cast<double>(E)) - G);
 }
 
 void CArpeggiator::StartPosition() {
@@ -325,7 +334,7 @@ void CArpeggiator::DoStep(double stepStart, int64_t blockStart) {
     auto value = [sources](const CModulateableParameter& p) {
         return sources != nullptr ? p.GetValue(sources) : static_cast<float>(p.m_nValue) / 16256.0f;
     };
-    const float S = RateEntry() * static_cast<float>(static_cast<int>(m_pChannel != nullptr ? m_pChannel->GetSamplesPerBeat() : 22050.0f));
+    const float S = RateEntry() * static_cast<float>(WholeSamplesPerBeat());
     const float w = value(m_pChunk->m_Swing);
     const float g = value(m_pChunk->m_Gate);
     float length = S * static_cast<float>(_stepLengths[StepLengthIndex(step)]);

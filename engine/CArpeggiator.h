@@ -52,6 +52,9 @@ private:
     void Write(uint8_t status, int note, int velocity, int64_t offset, bool slide, int step);
     void DoStep(double stepStart, int64_t blockStart);
     int SyncOffset(uint32_t offset) const;
+    // The channel's samples per beat as a whole number, at most kMaxSamplesPerBeat.
+    int WholeSamplesPerBeat() const;
+    static constexpr int kMaxSamplesPerBeat = 1 << 28;
     int StepLengthIndex(int step) const;
     float RateEntry() const { return _arpFrequencyMultiplierReverse[m_nRateIndex]; }
     int Clamp127(int v) const { return v < 0 ? 0 : (v > 127 ? 127 : v); }

@@ -500,11 +500,13 @@ bool CMidiChannel::SendMidiOutputEvents(int* count, MidiPacket* list, int room) 
     if (list == nullptr || room <= 0) return false;
     const SMidiMessage* messages = m_pLayer->GetMessages();
     const int n = m_pLayer->GetNumberOfMessages();
+    // The layer counts in frames of the oversampled rate; the host's block in its own frames.
+    const int64_t factor = m_nOverSampleFactor > 1 ? m_nOverSampleFactor : 1;
     for (int i = 0; i < n && *count < room; ++i) {
         if (messages[i].status < 0x80) continue;
         MidiPacket& p = list[(*count)++];
         std::memset(&p, 0, sizeof(p));
-        p.sampleOffset = static_cast<uint32_t>(messages[i].timeStamp & 0xFFFFFFFF);
+        p.sampleOffset = static_cast<uint32_t>((messages[i].timeStamp / factor) & 0xFFFFFFFF);
         p.status = messages[i].status;
         p.data1 = messages[i].data.data.data1;
         p.data2 = messages[i].data.data.data2;

@@ -340,10 +340,10 @@ TEST_F(ArpeggiatorChannelTest, SwitchedOffItPassesTheBlockAsItCameWithTheVelocit
         EXPECT_EQ(out[i].data.data.data1, in[i].data1);
         const bool noteOn = (in[i].status & 0xF0) == 0x90;
         EXPECT_EQ(out[i].data.data.data2, noteOn ? Channel().GetVelocity(in[i].data2) : in[i].data2);
-        EXPECT_EQ(out[i].timeStamp, static_cast<int64_t>(in[i].sampleOffset));
-        EXPECT_EQ(out[i].arpeggiatorStep, -1);
+        EXPECT_EQ(static_cast<int64_t>(out[i].timeStamp), static_cast<int64_t>(in[i].sampleOffset));
+        EXPECT_EQ(static_cast<int>(out[i].arpeggiatorStep), -1);
         EXPECT_FALSE(out[i].slide);
-        EXPECT_EQ(out[i].layerIndex, 0);
+        EXPECT_EQ(static_cast<int>(out[i].layerIndex), 0);
     }
 }
 
@@ -400,6 +400,7 @@ TEST_F(ArpeggiatorChannelTest, LockToBeatStartsOnTheHostsBeatGrid) {
         {"Arp Lock To Beat=yes\n", 1.002f, 0},    // 44 samples after a beat: at once
         {"Arp Lock To Beat=yes\n", 0.998f, 45},   // just before a beat: waits the 45 samples
         {"Arp Lock To Beat=no\n", 0.5f, 0},       // not locked: at once
+        {"Arp Lock To Beat=yes\n", 30000.5f, 11025},  // hours into a song: still on the grid
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.settings) + std::to_string(c.songPosition));
@@ -413,6 +414,17 @@ TEST_F(ArpeggiatorChannelTest, LockToBeatStartsOnTheHostsBeatGrid) {
     }
 }
 
+TEST_F(ArpeggiatorChannelTest, ACrawlingHostTempoHoldsTheStep) {
+    // 0.0001 BPM: about 2.6e10 samples a beat, beyond an int; the step waits instead of
+    // repeating every sub-block.
+    Remake("");
+    Program(Arp(), 3, 0, 32, 6);
+    Channel().SetTempoBPMSongPositionTimeSignature(0.0001f, 0.0f, 4, 4);
+    size_t ons = NoteOnsOf(Block({Key(true, 60, 0)}, 0));
+    for (int b = 1; b < 20; ++b) ons += NoteOnsOf(Block({}, b));
+    EXPECT_EQ(ons, 1u);
+}
+
 TEST_F(ArpeggiatorChannelTest, ATurnOffEmptiesTheArpeggiator) {
     Remake("Engine Buffer Size=2\n");
     Program(Arp(), 3, 0, 32, 6);
@@ -424,7 +436,7 @@ TEST_F(ArpeggiatorChannelTest, ATurnOffEmptiesTheArpeggiator) {
     EXPECT_EQ(Layer().GetArpeggiator()->GetNumberOfNotes(), 0);
     ASSERT_GE(Layer().GetNumberOfMessages(), 1);
     EXPECT_EQ(Layer().GetMessages()[0].status & 0xF0, 0x80);
-    EXPECT_EQ(Layer().GetMessages()[0].timeStamp, 0);
+    EXPECT_EQ(static_cast<int64_t>(Layer().GetMessages()[0].timeStamp), 0);
     for (int b = 0; b < 20; ++b) {
         ASSERT_TRUE(Render({}));
         EXPECT_EQ(NoteOnsOf(Messages(0)), 0u);

@@ -256,7 +256,7 @@ TEST_F(ChannelMidiTest, TheLayersMessageListKeepsTheTurnOffAndDropsTheExcess) {
     const SMidiMessage* m = Channel().GetLayer()->GetMessages();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(m[i].status, 0x80);
-        EXPECT_EQ(m[i].timeStamp, 0);
+        EXPECT_EQ(static_cast<int64_t>(m[i].timeStamp), 0);
     }
     EXPECT_EQ(m[3].status, 0xB0);
     EXPECT_EQ(m[CMidiLayer::kMessageCapacity - 1].status, 0xB0);
@@ -279,6 +279,20 @@ TEST_F(ChannelMidiTest, MidiOutputSkipsDataBytesAndKeepsWithinTheRoom) {
     EXPECT_EQ(count, 2);
     EXPECT_FALSE(Channel().SendMidiOutputEvents(&count, nullptr, 4));
     EXPECT_EQ(count, 0);
+}
+
+TEST_F(ChannelMidiTest, MidiOutputCountsInTheHostsFrames) {
+    // Quality 1 renders at twice the rate; the layer's messages count oversampled frames.
+    Remake("Engine Buffer Size=2\nEngine Quality=1\n");
+    ASSERT_TRUE(Render({}));
+    ASSERT_EQ(Channel().GetOverSampleFactor(), 2);
+    ASSERT_TRUE(Render({Packet(0x90, 60, 100, 37), Packet(0x80, 60, 0, 63)}));
+    MidiPacket out[4] = {};
+    int count = 0;
+    ASSERT_TRUE(Channel().SendMidiOutputEvents(&count, out, 4));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(static_cast<uint32_t>(out[0].sampleOffset), 37u);
+    EXPECT_EQ(static_cast<uint32_t>(out[1].sampleOffset), 63u);
 }
 
 TEST_F(ChannelMidiTest, RemoteCommandsAndLearn) {
