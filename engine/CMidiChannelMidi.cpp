@@ -1,4 +1,5 @@
 // The channel's MIDI: held and sustained keys, controllers and their smoothing, automation ramps, learn, remote commands and the notices to and from the editor.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CWorkerJobHandlers.h"
+#include "foundation/EngineStructures.h"
 
 namespace {
 
@@ -19,6 +21,18 @@ constexpr int kChannelSourceSlots[9] = {129, 128, 1, 2, 4, 7, 10, 11, 74};
 constexpr int kVelocityCurveParameter = 1;
 // The layer's mono switch.
 constexpr int kMonoParameter = 12;
+
+// The parameters the live preset binds to a controller slot (the record may be replaced by the
+// editor meanwhile; replaced records stay readable). Count read with acquire, as published.
+int MappedParameters(const SControllerMapping* record) {
+    if (record == nullptr) return 0;
+    const int count = std::atomic_ref<int32_t>(const_cast<int32_t&>(record->m_nCount)).load(std::memory_order_acquire);
+    return count < 0 ? 0 : (count > SControllerMapping::kMaxMappings ? SControllerMapping::kMaxMappings : count);
+}
+
+const SControllerMapping* MappingOfSlot(const CComplexMidiSynthPreset* preset, int slot) {
+    return preset->GetControllerMapping(slot / CMidiChannel::kSlotsPerChannel, slot % CMidiChannel::kSlotsPerChannel);
+}
 
 bool NeverSmooths(int number) {
     return number == 0 || number == 32 || (number >= 64 && number <= 69) || (number >= 96 && number <= 101) ||
@@ -292,7 +306,11 @@ void CMidiChannel::SetControllerValue(int number, bool, bool immediate, short ch
     const float target = static_cast<float>(value) / 16256.0f;
     float& current = m_fControllerValues[slot];
     if (target == current) return;
-    if (m_nControllerJump[slot] != 0) {
+    // A controller bound to a discrete parameter (a switch, a choice) steps, it never glides.
+    const SControllerMapping* mapping = MappingOfSlot(m_pPreset.get(), slot);
+    if (MappedParameters(mapping) > 0 && mapping->m_nDiscrete != 0) {
+        immediate = true;
+    } else if (m_nControllerJump[slot] != 0) {
         m_nControllerJump[slot] = 0;
         immediate = true;
     }
@@ -359,7 +377,12 @@ void CMidiChannel::UpdateControllerAndParameterChanges() {
         if (v < lowest) v = lowest;
         m_fControllerValues[slot] = v;
         --m_nControllerSteps[slot];
-        // Parameters bound to the slot follow it once the controller mappings are in place.
+        // The bound parameters follow the controller; a pitch bend's lower half stays at 0 so
+        // that no cell leaves its range.
+        const SControllerMapping* mapping = MappingOfSlot(m_pPreset.get(), slot);
+        const int mapped = MappedParameters(mapping);
+        const float value = v < 0.0f ? 0.0f : v;
+        for (int m = 0; m < mapped; ++m) m_pPreset->SetParameterNormalizedFloatValue(mapping->m_nParameters[m], value, false);
     }
     for (int i = 0; i < m_nNumberOfAutomations; ++i) {
         const int index = m_nAutomationIndexes[i];
@@ -459,6 +482,9 @@ void CMidiChannel::SendChangedControllersAndParametersToUserInterface() {
     for (int i = 0; i < m_nNumberOfChangedControllers; ++i) {
         const int slot = m_nChangedControllers[i];
         if (slot < 0 || slot >= kNumberOfSlots) continue;
+        const SControllerMapping* mapping = MappingOfSlot(m_pPreset.get(), slot);
+        const int mapped = MappedParameters(mapping);
+        for (int m = 0; m < mapped; ++m) WriteParameterChangeToUserInterfaceQueue(mapping->m_nParameters[m], -1.0f);
         if (m_nControllerSteps[slot] > 0) {
             m_nChangedControllers[kept] = static_cast<int16_t>(slot);
             m_nControllerPositions[slot] = kept++;

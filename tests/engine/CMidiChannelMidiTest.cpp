@@ -166,6 +166,44 @@ TEST_F(ChannelMidiTest, PitchBendPressureAndMpe) {
     EXPECT_GT(Channel().GetControllerSteps(1, 4), 1);
 }
 
+TEST_F(ChannelMidiTest, MappedControllersMoveTheirParameters) {
+    struct MetadataScope {
+        ~MetadataScope() { CParameterMetadata::GetInstance()->Clear(); }
+    } scope;
+    ASSERT_EQ(CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(InstalledMetadataFile().c_str(), nullptr),
+              1);
+    Remake("MIDI CC Filter Size=9\nEngine Buffer Size=2\n");
+    ASSERT_TRUE(Render({}));
+    CComplexMidiSynthPreset* preset = Channel().GetPreset();
+    ASSERT_FALSE(preset->IsParameterDiscrete(0));
+    ASSERT_TRUE(preset->IsParameterDiscrete(12));
+    preset->AddControllerParameterMapping(20, 0, 0);     // master volume
+    preset->AddControllerParameterMapping(21, 12, 0);    // the layer's mono switch
+    preset->AddControllerParameterMapping(128, 10, 0);   // pitch bend onto the layer's level
+    Record().m_MasterVolume.m_nValue = 0;
+    LayerChunk().m_nParameter12 = 0;
+    LayerChunk().m_OutputLevel.m_nValue = 8000;
+    Channel().SetEditorAttached(true);
+    CMessageQueue* out = Channel().GetOutputMessageQueue();
+    while (out->ReadNextMessage() != nullptr) {
+    }
+    // The continuous parameter follows the smoothed controller and is reported.
+    ASSERT_TRUE(Render({Packet(0xB0, 20, 127), Packet(0xB0, 21, 127), Packet(0xE0, 0, 0)}));
+    EXPECT_GT(Record().m_MasterVolume.m_nValue, 0);
+    EXPECT_LT(Record().m_MasterVolume.m_nValue, 16256 / 60);
+    bool reported = false;
+    while (SMessageQueueSlot* slot = out->ReadNextMessage())
+        reported = reported || (slot->type == eUIMessageParameterUpdate && slot->payload.parameterUpdate.parameterIndex == 0);
+    EXPECT_TRUE(reported);
+    // The discrete one steps at once.
+    EXPECT_GT(LayerChunk().m_nParameter12, 127);
+    EXPECT_EQ(Channel().GetControllerSteps(21, 0), 0);
+    for (int i = 1; i < 68; ++i) ASSERT_TRUE(Render({}));
+    EXPECT_EQ(Record().m_MasterVolume.m_nValue, 16256);
+    // A bend below the centre holds a bound parameter at 0, never below its range.
+    EXPECT_EQ(LayerChunk().m_OutputLevel.m_nValue, 0);
+}
+
 TEST_F(ChannelMidiTest, AChangedListThatIsFullAppliesAtOnce) {
     Remake("MIDI CC Filter Size=9\nEngine Buffer Size=2\n");
     ASSERT_TRUE(Render({}));
