@@ -17,11 +17,7 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kNotes = 16;
 
-std::string InstalledMetadataFile() {
-    std::string root = __FILE__;
-    for (int i = 0; i < 2; ++i) root = root.substr(0, root.find_last_of('/'));
-    return root + "/resources/OtherResources/ParameterMetadata.xml";
-}
+std::string InstalledMetadataFile() { return std::string(MIROVEL_SOURCE_DIR) + "/resources/OtherResources/ParameterMetadata.xml"; }
 
 // range(0): host frames per block. Reports the time per block and, as a counter, the render
 // time as a fraction of real time per sounding voice.
@@ -30,7 +26,11 @@ void BM_FullChannel(benchmark::State& state) {
     CMidiSynthEngine::InitializeStaticTables();
     CMidiSynthEngine::CalculateEnvelopeDurations(kRate, 1.0f, 11000.0f);
     CMidiSynthEngine::CalculateFilterTables(kRate, 20000.0f, 0.5f, 200.0f, 32);
-    CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(InstalledMetadataFile().c_str(), nullptr);
+    // Without the definitions the patch would be a record of zeros, whose arpeggiator runs.
+    if (CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(InstalledMetadataFile().c_str(), nullptr) != 1) {
+        state.SkipWithError("the installed parameter definitions could not be read");
+        return;
+    }
     auto engine = std::make_unique<CMidiSynthEngine>();
     auto manager = std::make_unique<CWaveTableManager>(engine.get());
     CMidiSynthEngine::m_pWaveTableManager = manager.get();
