@@ -233,6 +233,98 @@ TEST_F(ArpeggiatorTest, ChordModesPlayTheHeldKeysOrTheStepsOffsets) {
     EXPECT_EQ(events[2].status, 0x90);
 }
 
+TEST_F(ArpeggiatorTest, SequenceAndDownUpRepeatOrders) {
+    // Mode 0: one order command a step, nine steps a pattern; the held keys sorted 60 64 67.
+    Configure(0, 1, 9);
+    const int commands[9] = {0, 8, 9, 3, 6, 5, 7, 2, 1};
+    for (int i = 0; i < 9; ++i) m_Chunk.m_nOrderCommand[i] = commands[i] << 7;
+    auto ons = Run({Key(true, 67, 0), Key(true, 60, 0), Key(true, 64, 0)}, 70);
+    EXPECT_EQ(Notes(ons, 10), (std::vector<int>{60, 64, 72, 79, 76, 67, 67, 67, 64, 60}));
+    // Mode 8: down and up, the turning notes twice.
+    Configure(8, 1, 32);
+    ons = Run({Key(true, 60, 0), Key(true, 64, 0)}, 70);
+    EXPECT_EQ(Notes(ons, 10), (std::vector<int>{76, 72, 64, 60, 60, 64, 72, 76, 76, 72}));
+}
+
+TEST_F(ArpeggiatorTest, RandomOrderRepeatsWithTheChannelsSeed) {
+    auto play = [this](uint32_t seed) {
+        Channel().SetRandomSeed(seed);
+        Configure(0, 2, 32);
+        for (int i = 0; i < 32; ++i) m_Chunk.m_nOrderCommand[i] = 4 << 7;
+        return Notes(Run({Key(true, 60, 0), Key(true, 64, 0), Key(true, 67, 0)}, 140), 24);
+    };
+    const std::vector<int> first = play(7u);
+    ASSERT_EQ(first.size(), 24u);
+    EXPECT_EQ(play(7u), first);
+    EXPECT_NE(play(8u), first);
+    // Random octaves stay below the top one (modulo the octave count).
+    for (int note : first) EXPECT_TRUE(note == 60 || note == 64 || note == 67 || note == 72 || note == 76 || note == 79) << note;
+}
+
+TEST_F(ArpeggiatorTest, RatesStepLengthsSwingGateAndVelocity) {
+    // The first two note-ons of one key for each rate: 120 BPM, 22050 samples a beat.
+    const struct {
+        int rate;
+        int second;
+    } rates[] = {{0, 176400}, {3, 22050}, {10, 33075}, {15, 29400}, {20, 918}, {99, 918}};
+    for (const auto& r : rates) {
+        SCOPED_TRACE(r.rate);
+        Configure(3, 0, 32, r.rate);
+        const auto ons = Run({Key(true, 60, 0)}, 400);
+        ASSERT_GE(ons.size(), 2u);
+        EXPECT_EQ(ons[0].second, 0);
+        EXPECT_EQ(ons[1].second, r.second);
+    }
+    // Step lengths in grid units (1/8 beat = 2756.25): 2, 1, then indexes beyond the lane's
+    // table (32 units at most, 1 at least).
+    Configure(3, 0, 4);
+    m_Chunk.m_nStepLength[0] = 1 << 7;
+    m_Chunk.m_nStepLength[2] = 200 << 7;
+    m_Chunk.m_nStepLength[3] = -5 << 7;
+    auto ons = Run({Key(true, 60, 0)}, 200);
+    ASSERT_GE(ons.size(), 5u);
+    EXPECT_EQ((std::vector<int>{ons[0].second, ons[1].second, ons[2].second, ons[3].second, ons[4].second}),
+              (std::vector<int>{0, 5512, 8268, 96468, 99225}));
+    // Full swing moves the odd grid positions by three quarters of a unit; a quarter gate.
+    Configure(3, 0, 32);
+    for (int32_t& length : m_Chunk.m_nStepLength) length = 0;
+    m_Chunk.m_Swing.m_nValue = 16256;
+    m_Chunk.m_Gate.m_nValue = 4064;
+    const auto events = RunAll({{0, {Key(true, 60, 0)}}}, 24);
+    EXPECT_EQ(NoteOns(events), (std::vector<Event>{{0x90, 60, 127, 0}, {0x90, 60, 127, 4823}, {0x90, 60, 127, 5512},
+                                                   {0x90, 60, 127, 10335}, {0x90, 60, 127, 11025}}));
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[1], (Event{0x80, 60, 127, 1205}));
+    // Velocity modes: step velocity at half amount (63) with the played velocity I.
+    const int I = Channel().GetVelocity(100);
+    const int modes[4][2] = {{0, 63}, {1, I}, {2, (I + 63) / 2}, {3, I * 63 / 127}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m[0]);
+        Configure(3, 0, 32);
+        m_Chunk.m_VelocityAmount.m_nValue = 8128;
+        m_Chunk.m_nVelocityMode = m[0] << 7;
+        const auto first = RunAll({{0, {Key(true, 60, 0)}}}, 1);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(first[0].velocity, m[1]);
+    }
+}
+
+TEST_F(ArpeggiatorTest, ATiedStepSlidesIntoTheNext) {
+    Configure(3, 0, 32);
+    m_Chunk.m_nTie[0] = 1;
+    std::vector<bool> slides;
+    for (int b = 0; b < 20; ++b) {
+        int n = 0;
+        std::vector<MidiPacket> in;
+        if (b == 0) in = {Key(true, 60, 0), Key(true, 64, 0)};
+        m_pArp->DoArpeggiator(in.data(), static_cast<int>(in.size()), m_Out, &n, 2048);
+        for (int i = 0; i < n; ++i)
+            if ((m_Out[i].status & 0xF0) == 0x90) slides.push_back(m_Out[i].slide);
+    }
+    ASSERT_GE(slides.size(), 3u);
+    EXPECT_EQ(std::vector<bool>(slides.begin(), slides.begin() + 3), (std::vector<bool>{false, true, false}));
+}
+
 TEST_F(ArpeggiatorTest, AKeyJoiningAChordTakesTheOctaveItSoundsIn) {
     // One step a pattern: the chord alternates between octave 0 and 1. A key pressed while
     // the upper chord sounds joins it there and its release releases that note.
