@@ -355,7 +355,9 @@ int CMidiLayer::GetPitchBendSemitones(short channel) {
 // ---- Block MIDI ----
 
 void CMidiLayer::TurnOffVoices(bool flag) {
-    if (m_nNumberOfVoices > 0) {
+    // Keys the arpeggiator holds count as notes: between its steps no voice may sound, and an
+    // all-notes-off must still stop the pattern.
+    if (m_nNumberOfVoices > 0 || m_pArpeggiator->GetNumberOfNotes() > 0) {
         m_bTurnOffRequest = true;
         m_bTurnOffFlag = flag;
     }

@@ -535,6 +535,29 @@ TEST_F(ArpeggiatorChannelTest, ATurnOffEmptiesTheArpeggiator) {
     }
 }
 
+TEST_F(ArpeggiatorChannelTest, AllNotesOffBetweenStepsStopsThePattern) {
+    // Eight beats a step (176400 samples) and the shortest gate: the voice ends long before
+    // the next step, while the key is still held.
+    Remake("Engine Buffer Size=2\n");
+    Program(Arp(), 3, 0, 32, 0);
+    Arp().m_Gate.m_nValue = 0;
+    ASSERT_TRUE(Render({Key(true, 60, 0)}));
+    int block = 1;
+    for (; block < 300 && Channel().GetNumberOfVoices() > 0; ++block) ASSERT_TRUE(Render({}));
+    ASSERT_EQ(Channel().GetNumberOfVoices(), 0);
+    MidiPacket allOff = Key(true, 123, 0);
+    allOff.status = 0xB0;
+    allOff.data2 = 0;
+    ASSERT_TRUE(Render({allOff}));
+    size_t ons = 0;
+    for (++block; block < 400; ++block) {
+        ASSERT_TRUE(Render({}));
+        ons += NoteOnsOf(Messages(0));
+    }
+    EXPECT_EQ(Layer().GetArpeggiator()->GetNumberOfNotes(), 0);
+    EXPECT_EQ(ons, 0u);
+}
+
 TEST_F(ArpeggiatorChannelTest, ALargeBlockAtFactorFourIsOneArpeggiatorBlock) {
     // 8192 frames at factor 4 is 32768 engine frames; 1/8 beat is 11025 engine frames.
     Remake("");
