@@ -17,7 +17,9 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kNotes = 16;
 
-std::string InstalledMetadataFile() { return std::string(MIROVEL_SOURCE_DIR) + "/resources/OtherResources/ParameterMetadata.xml"; }
+std::string InstalledMetadataFile() {
+    return std::string(MIROVEL_SOURCE_DIR) + "/resources/OtherResources/ParameterMetadata.xml";
+}
 
 // range(0): host frames per block. Reports the time per block and, as a counter, the render
 // time as a fraction of real time per sounding voice.

@@ -89,7 +89,7 @@ void CArpeggiator::Reset() {
     m_dNoteOffTime = -1.0;
     m_bTie = m_bPreviousTie = false;
     m_nStepsPlayed = 0;
-    m_dClock = 0.0f;
+    m_dClock = 0.0;
 }
 
 void CArpeggiator::SetBufferSize(int subBlock, int block) {
@@ -506,7 +506,7 @@ void CArpeggiator::DoArpeggiator(const MidiPacket* packets, int count, SMidiMess
         }
         // A step shorter than a sub-block cannot happen (steps last at least one), so one
         // step per sub-block at most.
-        if (m_dNextStepTime >= 0.0f && m_dNextStepTime < end && m_nNumberOfNotes > 0) {
+        if (m_dNextStepTime >= 0.0 && m_dNextStepTime < end && m_nNumberOfNotes > 0) {
             const double start = m_dNextStepTime < m_dClock ? m_dClock : m_dNextStepTime;
             DoStep(start, blockStart);
         }

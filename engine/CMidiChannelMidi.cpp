@@ -382,7 +382,8 @@ void CMidiChannel::UpdateControllerAndParameterChanges() {
         const SControllerMapping* mapping = MappingOfSlot(m_pPreset.get(), slot);
         const int mapped = MappedParameters(mapping);
         const float value = v < 0.0f ? 0.0f : v;
-        for (int m = 0; m < mapped; ++m) m_pPreset->SetParameterNormalizedFloatValue(mapping->m_nParameters[m], value, false);
+        for (int m = 0; m < mapped; ++m)
+            m_pPreset->SetParameterNormalizedFloatValue(mapping->m_nParameters[m], value, false);
     }
     for (int i = 0; i < m_nNumberOfAutomations; ++i) {
         const int index = m_nAutomationIndexes[i];

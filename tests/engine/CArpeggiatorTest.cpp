@@ -258,7 +258,8 @@ TEST_F(ArpeggiatorTest, RandomOrderRepeatsWithTheChannelsSeed) {
     EXPECT_EQ(play(7u), first);
     EXPECT_NE(play(8u), first);
     // Random octaves stay below the top one (modulo the octave count).
-    for (int note : first) EXPECT_TRUE(note == 60 || note == 64 || note == 67 || note == 72 || note == 76 || note == 79) << note;
+    const std::set<int> possible = {60, 64, 67, 72, 76, 79};
+    for (int note : first) EXPECT_EQ(possible.count(note), 1u) << note;
 }
 
 TEST_F(ArpeggiatorTest, RatesStepLengthsSwingGateAndVelocity) {
@@ -567,9 +568,10 @@ TEST_F(ArpeggiatorChannelTest, ALargeBlockAtFactorFourIsOneArpeggiatorBlock) {
     Channel().SetTempoBPMSongPositionTimeSignature(120.0f, 0.0f, 4, 4);
     Program(Arp(), 3, 0, 32, 6);
     std::vector<int64_t> times;
-    for (int b = 0; b < 2; ++b)
-        for (const Event& e : NoteOns(Block(b == 0 ? std::vector<MidiPacket>{Key(true, 60, 0)} : std::vector<MidiPacket>{}, 0)))
-            times.push_back(e.time + 32768 * b);
+    for (int b = 0; b < 2; ++b) {
+        const std::vector<MidiPacket> in = b == 0 ? std::vector<MidiPacket>{Key(true, 60, 0)} : std::vector<MidiPacket>{};
+        for (const Event& e : NoteOns(Block(in, 0))) times.push_back(e.time + 32768 * b);
+    }
     EXPECT_EQ(times, (std::vector<int64_t>{0, 11025, 22050, 33075, 44100, 55125}));
 }
 

@@ -193,7 +193,8 @@ TEST_F(ChannelMidiTest, MappedControllersMoveTheirParameters) {
     EXPECT_LT(Record().m_MasterVolume.m_nValue, 16256 / 60);
     bool reported = false;
     while (SMessageQueueSlot* slot = out->ReadNextMessage())
-        reported = reported || (slot->type == eUIMessageParameterUpdate && slot->payload.parameterUpdate.parameterIndex == 0);
+        reported = reported ||
+                   (slot->type == eUIMessageParameterUpdate && slot->payload.parameterUpdate.parameterIndex == 0);
     EXPECT_TRUE(reported);
     // The discrete one steps at once.
     EXPECT_GT(LayerChunk().m_nParameter12, 127);
