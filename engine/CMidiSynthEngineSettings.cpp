@@ -546,5 +546,6 @@ void CMidiSynthEngine::SaveSettings() {
         library->SaveUserPresetFolders();
         library->SaveFavouritePresets();
     }
+    SaveGlobalMidiMappings();
     SaveConfig();
 }

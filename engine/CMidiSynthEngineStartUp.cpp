@@ -213,6 +213,7 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
         return;
     }
     if (definitionsLoaded) CParameterMetadata::GetInstance()->LoadHostParameterIds(hostIdsPath.c_str());
+    LoadGlobalMidiMappings();
 
     const std::string presets = Location(eSettingPresetsFolder);
     const std::string partial = Location(eSettingPartialPresetsFolder);
@@ -233,6 +234,7 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
     CalculateEnvelopeDurations();
     CalculateFilterTables();
 
+    RegisterJobHandlers();
     m_WorkerThread.Start();
 
     m_pPresetManager->AddPresetSearchPath(presets.c_str(), true);

@@ -3,12 +3,15 @@
 
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CMessageQueue.h"
+#include "foundation/CWorkerJobHandlers.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CSettings.h"
 #include "library/CPresetManager.h"
@@ -84,7 +87,7 @@ protected:
 };
 
 TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
-    WriteUserConfig("Last Version Number=154003\r\n");
+    WriteUserConfig("Last Version Number=154003\r\nGlobal Midi Mapping 00=mvlm,74,1\r\n");
     CMidiSynthEngine* engine = Start();
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 0) << CUIHelpers::GetLastMessageText();
@@ -109,6 +112,7 @@ TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
     ASSERT_NE(metadata->GetMasterChunk(), nullptr);
     EXPECT_EQ(metadata->GetNumberOfHostParameters(), 699);
     EXPECT_EQ(metadata->GetEngine(), engine);
+    EXPECT_EQ(engine->GetNumberOfGlobalMidiMappings(), 1);
 
     // The library searches the factory presets and both partial-preset folders, and its scan
     // wrote the metadata cache.
@@ -124,12 +128,40 @@ TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
     EXPECT_EQ(engine->GetSettingsVersion(), 154004);
     const std::string saved = testsupport::ReadTextFile(m_appGroup + "/Config/MirovelIosConfig.txt");
     EXPECT_NE(saved.find("Last Version Number=154004\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Global Midi Mapping 00=mvlm,74,1\r\n"), std::string::npos) << saved;
 
     // A channel is made at the engine's rate and kept.
     CMidiChannel* channel = engine->NewEffect(ePluginFormatAudioUnit);
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(channel->GetSampleRate(), 48000);
     EXPECT_EQ(engine->GetChannel(0), channel);
+}
+
+TEST_F(StartUpTest, TheWorkerRunsTheEngineJobsAndChannelsPostToIt) {
+    CMidiSynthEngine* engine = Start();
+    ASSERT_EQ(CUIHelpers::GetMessageCount(), 0) << CUIHelpers::GetLastMessageText();
+    const std::string config = m_appGroup + "/Config/MirovelIosConfig.txt";
+
+    // A global MIDI learn's save is a job of the running worker.
+    engine->AddGlobalMidiMapping(0, 20, 3);
+    ASSERT_TRUE(engine->GetWorkerThread()->GetMessageQueue()->WriteMessage(eUIMessageSaveGlobalMidiMappings));
+    bool saved = false;
+    for (int wait = 0; wait < 500 && !saved; ++wait) {
+        saved = testsupport::ReadTextFile(config).find("Global Midi Mapping 00=mvlm,20,3\r\n") != std::string::npos;
+        if (!saved) usleep(10000);
+    }
+    EXPECT_TRUE(saved) << testsupport::ReadTextFile(config);
+
+    // A channel's program change goes to the engine's worker queue.
+    CMidiChannel* channel = engine->NewEffect(ePluginFormatAudioUnit);
+    ASSERT_NE(channel, nullptr);
+    engine->GetWorkerThread()->Join();
+    channel->SetMidiProgram(5);
+    SMessageQueueSlot* job = engine->GetWorkerThread()->GetMessageQueue()->ReadNextMessage();
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->type, eUIMessageProgramChange);
+    EXPECT_EQ(job->payload.programChange.channel, channel);
+    EXPECT_EQ(job->payload.programChange.program, 5);
 }
 
 // Each required resource missing in turn ends the start-up with its message.
