@@ -7,6 +7,8 @@
 #include "engine/CMidiSynthEngine.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/SNoiseModel.h"
+#include "library/CProductMetadata.h"
+#include "library/CSkinDefinition.h"
 
 CMidiSynthEngine* CEnginePresetServices::Engine(CMidiSynthEngine* engine) const {
     return engine != nullptr ? engine : m_pEngine;
@@ -54,6 +56,42 @@ const char* CEnginePresetServices::GetScalaScaleGroup(CMidiSynthEngine* engine, 
 int CEnginePresetServices::GetNumberOfWavetables(CMidiSynthEngine*) {
     CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
     return manager != nullptr ? manager->GetNumberOfWavetables() : 0;
+}
+
+CSkinDefinition* CEnginePresetServices::Skin(CMidiSynthEngine* engine, int index) const {
+    CMidiSynthEngine* e = Engine(engine);
+    return e != nullptr ? e->GetSkin(index) : nullptr;
+}
+
+int CEnginePresetServices::GetNumberOfSkins(CMidiSynthEngine* engine) {
+    CMidiSynthEngine* e = Engine(engine);
+    return e != nullptr ? e->GetNumberOfSkins() : 0;
+}
+
+const char* CEnginePresetServices::GetSkinFullName(CMidiSynthEngine* engine, int index) {
+    CSkinDefinition* skin = Skin(engine, index);
+    return skin != nullptr ? skin->GetFullName() : "";
+}
+
+const char* CEnginePresetServices::GetSkinName(CMidiSynthEngine* engine, int index) {
+    CSkinDefinition* skin = Skin(engine, index);
+    return skin != nullptr ? skin->GetSkinName() : "";
+}
+
+int CEnginePresetServices::GetSkinScale(CMidiSynthEngine* engine, int index) {
+    CSkinDefinition* skin = Skin(engine, index);
+    return skin != nullptr ? skin->GetSkinScale() : 100;
+}
+
+int CEnginePresetServices::GetNumberOfProductTags(CMidiSynthEngine*) {
+    CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata;
+    return catalogue != nullptr ? catalogue->GetNumberOfTags() : 0;
+}
+
+const char* CEnginePresetServices::GetProductTag(CMidiSynthEngine*, int index) {
+    CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata;
+    const char* tag = catalogue != nullptr ? catalogue->GetTag(index) : nullptr;
+    return tag != nullptr ? tag : "";
 }
 
 int CEnginePresetServices::GetScaleIndex(CMidiChannel* channel, const char* name) {

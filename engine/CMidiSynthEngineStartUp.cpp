@@ -202,17 +202,19 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
     LoadProphet6Envelope();
     LoadOberheim6Envelope();
     LoadNoiseModels();
-    // An unreadable or wrong definitions file has given its message; the engine then makes no
-    // channels (NewEffect) and reads no host numbers for definitions that are not there.
+    // An unreadable or wrong definitions file has given its message. The start-up ends there as
+    // for a missing one: the engine makes no channels (NewEffect), and the final save cannot
+    // drop the global MIDI mappings that name parameters it does not know.
     const bool definitionsLoaded =
         CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(metadataPath.c_str(), this) == 1;
     CComplexMidiSynthPreset::InitializeParameterMetadata();
+    if (!definitionsLoaded) return;
     const std::string hostIdsPath = otherResources + "/HostParameterIds.txt";
     if (!CFileHelpers::FileExists(hostIdsPath.c_str())) {
         ShowStartUpMessage(kConfigurationFileMissing, hostIdsPath.c_str());
         return;
     }
-    if (definitionsLoaded) CParameterMetadata::GetInstance()->LoadHostParameterIds(hostIdsPath.c_str());
+    CParameterMetadata::GetInstance()->LoadHostParameterIds(hostIdsPath.c_str());
     LoadGlobalMidiMappings();
 
     const std::string presets = Location(eSettingPresetsFolder);

@@ -1,5 +1,6 @@
 // The engine's start-up from a temporary resource tree: every step, each required resource missing, unreadable definitions, the skin list and the migrations.
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <ostream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "foundation/CMessageQueue.h"
 #include "foundation/CWorkerJobHandlers.h"
 #include "foundation/CParameterMetadata.h"
+#include "foundation/CParameterValueList.h"
 #include "foundation/CSettings.h"
 #include "library/CPresetManager.h"
 #include "library/CProductMetadata.h"
@@ -55,7 +57,7 @@ protected:
                                                SkinLine("Blue", 100, 61)));
         ASSERT_TRUE(testsupport::WriteTextFile(m_bundle + "/OtherResources/TarvexProducts.xml",
                                                "<?xml version=\"1.0\"?><Catalogue version=\"4\" updateDate=\"2024-03-10\">"
-                                               "<Products><P name=\"Bass Pack\" productCode=\"BP1\"/></Products></Catalogue>"));
+                                               "<Products><P name=\"Bass Pack\" productCode=\"BP1\" tags=\"Bass\"/></Products></Catalogue>"));
         ASSERT_TRUE(CFileHelpers::CreateFolder((m_bundle + "/Presets").c_str()));
         ASSERT_TRUE(CFileHelpers::CreateFolder((m_bundle + "/Partial Presets").c_str()));
         platform::SetResourceBundleFolder(m_bundle);
@@ -129,6 +131,17 @@ TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
     const std::string saved = testsupport::ReadTextFile(m_appGroup + "/Config/MirovelIosConfig.txt");
     EXPECT_NE(saved.find("Last Version Number=154004\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Global Midi Mapping 00=mvlm,74,1\r\n"), std::string::npos) << saved;
+
+    // The definitions' dynamic lists read the skin list and the catalogue's tags.
+    tinyxml2::XMLDocument lists;
+    ASSERT_EQ(lists.Parse("<L id=\"GlobalSkin\" dynamic=\"true\"/><L id=\"ProductTag\" dynamic=\"true\"/>"),
+              tinyxml2::XML_SUCCESS);
+    CParameterValueList skins(lists.FirstChildElement(), engine);
+    ASSERT_EQ(skins.GetNumberOfElements(), 2);
+    EXPECT_STREQ(skins.GetElement(1)->text, "Blue-100%");
+    CParameterValueList tags(lists.FirstChildElement()->NextSiblingElement(), engine);
+    ASSERT_EQ(tags.GetNumberOfElements(), 2);
+    EXPECT_STREQ(tags.GetElement(1)->text, "Bass");
 
     // A channel is made at the engine's rate and kept.
     CMidiChannel* channel = engine->NewEffect(ePluginFormatAudioUnit);
@@ -246,6 +259,7 @@ TEST_P(BadDefinitionsTest, NoChannelIsCreatedAndTheMessageIsRecorded) {
     const SBadDefinitions& c = GetParam();
     const std::string path = m_bundle + "/OtherResources/ParameterMetadata.xml";
     ASSERT_TRUE(testsupport::WriteTextFile(path, c.contents));
+    WriteUserConfig("Global Midi Mapping 00=mvlm,74,1\r\n");
     CMidiSynthEngine* engine = Start();
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
@@ -257,9 +271,13 @@ TEST_P(BadDefinitionsTest, NoChannelIsCreatedAndTheMessageIsRecorded) {
 
     EXPECT_EQ(engine->NewEffect(ePluginFormatAudioUnit), nullptr);
     EXPECT_EQ(engine->GetNumberOfChannels(), 0);
-    // The rest of the engine stands: the library and the settings are there.
-    EXPECT_NE(CMidiSynthEngine::m_pPresetManager, nullptr);
-    EXPECT_EQ(engine->GetPlaybackRate(), 48000);
+    // The start-up ends there: no library, no rate, and no save that would drop the global
+    // MIDI mappings the engine could not resolve.
+    EXPECT_EQ(CMidiSynthEngine::m_pPresetManager, nullptr);
+    EXPECT_EQ(engine->GetPlaybackRate(), 44100);
+    EXPECT_EQ(engine->GetNumberOfGlobalMidiMappings(), 0);
+    const std::string config = testsupport::ReadTextFile(m_appGroup + "/Config/MirovelIosConfig.txt");
+    EXPECT_NE(config.find("Global Midi Mapping 00=mvlm,74,1"), std::string::npos) << config;
 }
 
 INSTANTIATE_TEST_SUITE_P(
