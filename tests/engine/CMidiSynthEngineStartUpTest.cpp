@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <unistd.h>
@@ -89,7 +90,10 @@ protected:
 };
 
 TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
-    WriteUserConfig("Last Version Number=154003\r\nGlobal Midi Mapping 00=mvlm,74,1\r\n");
+    const std::string expansions = m_root.File("Expansions");
+    for (const char* pack : {"Pack A", "Pack B"}) ASSERT_TRUE(CFileHelpers::CreateFolder((expansions + "/" + pack).c_str()));
+    WriteUserConfig("Last Version Number=154003\r\nGlobal Midi Mapping 00=mvlm,74,1\r\nExpansions Root Folder=" +
+                    expansions + "\r\n");
     CMidiSynthEngine* engine = Start();
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 0) << CUIHelpers::GetLastMessageText();
@@ -122,6 +126,12 @@ TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
     EXPECT_TRUE(HasSearchPath(m_bundle + "/Presets"));
     EXPECT_TRUE(HasPartialSearchPath(m_bundle + "/Partial Presets"));
     EXPECT_TRUE(HasPartialSearchPath(m_appGroup + "/Partial Presets"));
+    EXPECT_TRUE(HasSearchPath(expansions));
+    ASSERT_EQ(engine->GetNumberOfExpansionFolders(), 2);
+    std::vector<std::string> packs = {engine->GetExpansionFolder(0), engine->GetExpansionFolder(1)};
+    std::sort(packs.begin(), packs.end());
+    EXPECT_EQ(packs, (std::vector<std::string>{expansions + "/Pack A", expansions + "/Pack B"}));
+    EXPECT_EQ(engine->GetExpansionFolder(2), nullptr);
     EXPECT_TRUE(Exists(m_appGroup + "/MirovelPresets.xml"));
 
     EXPECT_EQ(engine->GetPlaybackRate(), 48000);
