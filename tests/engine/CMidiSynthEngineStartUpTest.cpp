@@ -187,6 +187,17 @@ TEST_F(StartUpTest, TheWorkerRunsTheEngineJobsAndChannelsPostToIt) {
     EXPECT_EQ(job->payload.programChange.program, 5);
 }
 
+// The checkout's installed resources: no skins and no catalogue are installed yet.
+using InstalledResourcesTest = enginetest::SingletonTest;
+
+TEST_F(InstalledResourcesTest, StartTheWholeEngine) {
+    CMidiSynthEngine* engine = CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 44100);
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 2) << CUIHelpers::GetLastMessageText();
+    EXPECT_NE(CMidiSynthEngine::m_pPresetManager, nullptr);
+    EXPECT_EQ(CParameterMetadata::GetInstance()->GetNumberOfHostParameters(), 699);
+    EXPECT_NE(engine->NewEffect(ePluginFormatAudioUnit), nullptr);
+}
+
 // Each required resource missing in turn ends the start-up with its message.
 struct SMissingResource {
     const char* what;
