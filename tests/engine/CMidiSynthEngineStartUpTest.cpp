@@ -153,6 +153,15 @@ TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
     ASSERT_EQ(tags.GetNumberOfElements(), 2);
     EXPECT_STREQ(tags.GetElement(1)->text, "Bass");
 
+    // A newer downloaded catalogue replaces the installed one on reload.
+    ASSERT_TRUE(testsupport::WriteTextFile(
+        m_caches + "/TarvexProducts.xml",
+        "<?xml version=\"1.0\"?><Catalogue version=\"4\" updateDate=\"2024-05-01\"><Products>"
+        "<P name=\"Bass Pack\" productCode=\"BP1\"/><P name=\"Pad Pack\" productCode=\"PP1\"/></Products></Catalogue>"));
+    CMidiSynthEngine::LoadProductMetadata();
+    ASSERT_NE(CMidiSynthEngine::m_pProductMetadata, nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_pProductMetadata->GetNumberOfProducts(), 2);
+
     // A channel is made at the engine's rate and kept.
     CMidiChannel* channel = engine->NewEffect(ePluginFormatAudioUnit);
     ASSERT_NE(channel, nullptr);
