@@ -3,10 +3,12 @@
 
 #include "foundation/CPresetEngineServices.h"
 
-// Registered by the engine's start-up. Scales, hiss-noise models, wavetable counts and the
-// engine settings come from the engine it is bound to; the channel answers for its own rate.
-// Voice and modulation-source look-ups, skins, product tags and wave-resource references keep
-// the neutral answers of the base until the parts that own them exist.
+// Registered by the engine's start-up. Scales, hiss-noise models, wavetable counts, the engine
+// settings, the global MIDI mappings, the category scheme and the user's address come from the
+// engine it is bound to; the channel answers for its rate, its last voice and its automation
+// ramps; wave resources are the waveform manager's (kind 6 its single-cycle tables, kind 8 its
+// wavetables); banks are the preset library's. Skins and product tags keep the neutral answers
+// of the base until the parts that own them exist.
 class CEnginePresetServices : public CPresetEngineServices {
 public:
     void SetEngine(CMidiSynthEngine* engine) { m_pEngine = engine; }
@@ -24,6 +26,23 @@ public:
     bool LoadPresetScale(CMidiChannel* channel, int index, char* name) override;
     int GetEngineSetting(CMidiChannel* channel, int setting) override;
     int GetSampleRate(CMidiChannel* channel) override;
+    int GetAutomationRampLength(CMidiChannel* channel) override;
+    CSynthVoice* GetLastVoice(CMidiChannel* channel) override;
+    CModulationSource* GetModulationSource(CSynthVoice* voice, int index) override;
+
+    void ReleaseWaveResource(CMidiChannel* channel, int kind, int index) override;
+    void LoadWaveResource(CMidiChannel* channel, int kind, int index) override;
+    int GetWaveResourceIndexByName(CMidiChannel* channel, int kind, const char* name) override;
+    int GetWaveResourceIndexByChecksum(CMidiChannel* channel, int kind, long long checksum, int version) override;
+    bool GetWaveResourceInfo(CMidiChannel* channel, int kind, int index, long long* checksum, char* name,
+                             int size) override;
+    CPresetBank* GetPresetBank(const char* path) override;
+    int GetNumberOfGlobalMidiMappings() override;
+    bool GetGlobalMidiMapping(int index, int16_t* controller, int16_t* parameter, int16_t* channel) override;
+    void MapPresetCategory(CMidiChannel* channel, char* category, char* attributes, int version,
+                           int maxLength) override;
+    // The setting "User Email Address".
+    const char* GetUserEmailAddress() override;
 
 private:
     // The engine asked about: the one given, else the channel's, else the bound one.
