@@ -5,8 +5,14 @@
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CWavesequence.h"
+#include "engine/CComplexMidiSynth.h"
 #include "engine/CScalaTuneDefinition.h"
+#include "engine/CSynthVoice.h"
 #include "engine/SNoiseModel.h"
+#include "foundation/CSettings.h"
+#include "library/CPresetManager.h"
 #include "library/CProductMetadata.h"
 #include "library/CSkinDefinition.h"
 
@@ -123,4 +129,109 @@ int CEnginePresetServices::GetEngineSetting(CMidiChannel* channel, int setting) 
 int CEnginePresetServices::GetSampleRate(CMidiChannel* channel) {
     if (channel != nullptr) return channel->GetSampleRate();
     return m_pEngine != nullptr ? m_pEngine->GetPlaybackRate() : 44100;
+}
+
+int CEnginePresetServices::GetAutomationRampLength(CMidiChannel* channel) {
+    return channel != nullptr ? channel->GetAutomationSmoothingLength() : 0;
+}
+
+CSynthVoice* CEnginePresetServices::GetLastVoice(CMidiChannel* channel) {
+    return channel != nullptr ? channel->GetLastVoice() : nullptr;
+}
+
+CModulationSource* CEnginePresetServices::GetModulationSource(CSynthVoice* voice, int index) {
+    if (voice == nullptr || index < 0 || index >= CComplexMidiSynth::kNumberOfSources) return nullptr;
+    CModulationSource* sources = voice->GetModulationSources();
+    return sources != nullptr ? sources + index : nullptr;
+}
+
+namespace {
+
+constexpr int kSingleCycleKind = 6;
+constexpr int kWavetableKind = 8;
+
+CWaveTableManager* Manager() { return CMidiSynthEngine::m_pWaveTableManager; }
+
+}  // namespace
+
+void CEnginePresetServices::ReleaseWaveResource(CMidiChannel*, int kind, int index) {
+    CWaveTableManager* manager = Manager();
+    if (manager == nullptr || index < 0) return;
+    if (kind == kSingleCycleKind && index < manager->GetNumberOfWavetables()) manager->ReleaseWavetable(index);
+    if (kind == kWavetableKind && index < manager->GetNumberOfWavesequences()) manager->ReleaseWavesequence(index);
+}
+
+void CEnginePresetServices::LoadWaveResource(CMidiChannel*, int kind, int index) {
+    CWaveTableManager* manager = Manager();
+    if (manager == nullptr || index < 0) return;
+    if (kind == kSingleCycleKind && index < manager->GetNumberOfWavetables()) manager->LoadWavetable(index);
+    if (kind == kWavetableKind && index < manager->GetNumberOfWavesequences()) manager->LoadWavesequence(index);
+}
+
+int CEnginePresetServices::GetWaveResourceIndexByName(CMidiChannel*, int kind, const char* name) {
+    CWaveTableManager* manager = Manager();
+    if (manager == nullptr || name == nullptr) return -1;
+    if (kind == kSingleCycleKind) return manager->GetWavetableIndexByName(name, false);
+    if (kind == kWavetableKind) return manager->GetWavesequenceIndexByName(name, false);
+    return -1;
+}
+
+int CEnginePresetServices::GetWaveResourceIndexByChecksum(CMidiChannel*, int kind, long long checksum, int version) {
+    CWaveTableManager* manager = Manager();
+    if (manager == nullptr) return -1;
+    if (kind == kSingleCycleKind) return manager->GetWavetableIndexByChecksum64(checksum, false, version);
+    if (kind == kWavetableKind) return manager->GetWavesequenceIndexByChecksum64(checksum, false, version);
+    return -1;
+}
+
+bool CEnginePresetServices::GetWaveResourceInfo(CMidiChannel* channel, int kind, int index, long long* checksum,
+                                                char* name, int size) {
+    CWaveTableManager* manager = Manager();
+    const char* category = nullptr;
+    const char* resourceName = nullptr;
+    long long sum = 0;
+    if (manager != nullptr && index >= 0) {
+        if (kind == kSingleCycleKind && index < manager->GetNumberOfWavetables()) {
+            const CPeriodicWaveTable* table = manager->GetWavetable(index);
+            category = table->m_szCategory;
+            resourceName = table->GetName();
+            sum = table->m_nChecksumA;
+        } else if (kind == kWavetableKind && index < manager->GetNumberOfWavesequences()) {
+            const CWavesequence* sequence = manager->GetWavesequence(index);
+            category = sequence->m_szCategory;
+            resourceName = sequence->GetName();
+            sum = sequence->m_nChecksumA;
+        }
+    }
+    if (resourceName == nullptr) return CPresetEngineServices::GetWaveResourceInfo(channel, kind, index, checksum, name, size);
+    *checksum = sum;
+    if (size > 0) snprintf(name, static_cast<size_t>(size), "%s\\%s", category, resourceName);
+    return true;
+}
+
+CPresetBank* CEnginePresetServices::GetPresetBank(const char* path) {
+    CPresetManager* library = CMidiSynthEngine::m_pPresetManager;
+    return library != nullptr && path != nullptr ? library->GetBank(path) : nullptr;
+}
+
+int CEnginePresetServices::GetNumberOfGlobalMidiMappings() {
+    return m_pEngine != nullptr ? m_pEngine->GetNumberOfGlobalMidiMappings() : 0;
+}
+
+bool CEnginePresetServices::GetGlobalMidiMapping(int index, int16_t* controller, int16_t* parameter,
+                                                 int16_t* channel) {
+    return m_pEngine != nullptr && m_pEngine->GetGlobalMidiMapping(index, controller, parameter, channel);
+}
+
+void CEnginePresetServices::MapPresetCategory(CMidiChannel* channel, char* category, char* attributes, int version,
+                                              int maxLength) {
+    CMidiSynthEngine* e = Engine(channel);
+    if (e != nullptr && category != nullptr && attributes != nullptr)
+        e->MapPresetCategoryToNKS(category, attributes, version, maxLength);
+}
+
+const char* CEnginePresetServices::GetUserEmailAddress() {
+    CSettings* settings = CMidiSynthEngine::GetSettings();
+    const char* address = settings != nullptr ? settings->GetSetting("User Email Address") : nullptr;
+    return address != nullptr ? address : "";
 }

@@ -8,39 +8,22 @@
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
-#include "foundation/CMasterChunk.h"
-#include "foundation/CParameterMetadata.h"
 #include "foundation/CSettings.h"
 #include "foundation/CTarvexWorkerThread.h"
 #include "foundation/CWorkerJobHandlers.h"
 #include "foundation/EngineStructures.h"
-#include "tests/engine/VoiceTestFixture.h"
+#include "tests/engine/PresetChannelFixture.h"
 
 namespace {
 
 using Entry = std::tuple<int, int, int>;  // parameter, controller, channel
 
-std::string InstalledMetadataFile() {
-    return std::string(MIROVEL_TESTS_SOURCE_DIR) + "/../resources/OtherResources/ParameterMetadata.xml";
-}
-
-class GlobalMidiMappingsTest : public voicetest::VoiceTest {
+class GlobalMidiMappingsTest : public presetchannel::PresetChannelTest {
 protected:
-    static void SetUpTestSuite() {
-        VoiceTest::SetUpTestSuite();
-        s_nLoaded = CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(InstalledMetadataFile().c_str(),
-                                                                                 nullptr);
-    }
-    static void TearDownTestSuite() { CParameterMetadata::GetInstance()->Clear(); }
-
     void SetUp() override {
-        VoiceTest::SetUp();
-        ASSERT_EQ(s_nLoaded, 1);
-        CMasterChunk* master = CParameterMetadata::GetInstance()->GetMasterChunk();
-        m_nVolume = master->GetParameterIndex("mvlm");
-        m_nTranspose = master->GetParameterIndex("mtun");
-        ASSERT_GT(m_nVolume, -1);
-        ASSERT_GT(m_nTranspose, -1);
+        PresetChannelTest::SetUp();
+        m_nVolume = Index("mvlm");
+        m_nTranspose = Index("mtun");
     }
 
     std::vector<Entry> Table() const {
@@ -53,7 +36,6 @@ protected:
         return out;
     }
 
-    static inline int s_nLoaded = 0;
     int m_nVolume = -1;
     int m_nTranspose = -1;
 };
