@@ -1,6 +1,7 @@
 // The channel's presets: memory chunks with their header checks, files, saves, and program changes with bank select through the worker and offline.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,16 +11,21 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CParameterValueList.h"
 #include "foundation/CTarvexWorkerThread.h"
 #include "foundation/CWorkerJobHandlers.h"
 #include "foundation/FourCC.h"
+#include "foundation/PresetContainerFixtures.h"
 #include "library/CPresetManager.h"
+#include "library/SPresetMetadata.h"
 #include "platform/uikit/CUIHelpers.h"
+#include "tests/engine/MidiPacketFixture.h"
 #include "tests/engine/PresetChannelFixture.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+using testpackets::Packet;
 
 constexpr const char* kInvalidMessage = "Error occurred while loading preset: \nPreset data is invalid";
 
@@ -61,14 +67,6 @@ protected:
         std::vector<float> left(64), right(64);
         return Channel().ProcessMidiMessagesAndRenderAudio(packets.data(), static_cast<int>(packets.size()), nullptr,
                                                           nullptr, left.data(), right.data(), 64);
-    }
-
-    static MidiPacket Packet(uint8_t status, uint8_t d1, uint8_t d2) {
-        MidiPacket p{};
-        p.status = status;
-        p.data1 = d1;
-        p.data2 = d2;
-        return p;
     }
 
     // A preset library whose MIDI bank 3 holds `programs` programs; program n (for each n in
@@ -255,6 +253,106 @@ TEST_F(ChannelPresetsTest, OfflineProgramChangeLoadsWithinTheRenderCall) {
     EXPECT_EQ(Volume(), 1133);
     EXPECT_EQ(unused.ReadNextMessage(), nullptr);
     ASSERT_TRUE(Render({}));
+}
+
+TEST_F(ChannelPresetsTest, ACorruptPresetLoadsClampedAndPlays) {
+    // The channel's own save, with values no editor can set written over it.
+    SavedWithVolume(12000);
+    KWChunkDataParser& codec = *Channel().GetChunkDataParser();
+    const struct {
+        const char* key;
+        int16_t value;
+    } corrupt[] = {
+        {"i1", 30000}, {"i2", -5}, {"i6", 999},  // effect numbers
+        {"o1nv", 32767}, {"o2nv", -300},         // unison counts
+        {"vsmd", 30000}, {"vcpl", -1},           // voice stealing and polyphony
+        {"o1vl", 30000}, {"f1cf", -200},         // continuous values
+        {"NMod", 32767},
+    };
+    for (const auto& c : corrupt) codec.AddInt16(c.key, c.value);
+    // A matrix row with every field out of range.
+    codec.AddInt64("MO00", static_cast<long long>(0xFFFFFFFFFFFFFFFFull));
+    ASSERT_EQ(codec.GetChunkData(codec.GetChunkBuffer(), codec.GetChunkBufferCapacity()), 0);
+    const unsigned char* start = reinterpret_cast<const unsigned char*>(codec.GetChunkBuffer());
+    const Bytes chunk(start, start + codec.GetChunkSize());
+
+    ASSERT_EQ(Channel().LoadPreset(chunk.data(), static_cast<int>(chunk.size())), 0);
+    int checked = 0;
+    for (const auto& c : corrupt) {
+        const int index = Preset().GetParameterIndex(c.key);
+        if (index < 0) continue;
+        ++checked;
+        SCOPED_TRACE(c.key);
+        const int32_t cell = *Preset().GetParameterAddress(index);
+        EXPECT_GE(cell, 0);
+        if (const CParameterValueList* list = Preset().IsParameterDiscrete(index) ? Preset().GetParameterValueList(index)
+                                                                                  : nullptr)
+            EXPECT_LE(cell, (list->GetNumberOfElements() - 1) * 128);
+        else
+            EXPECT_LE(cell, 16384);
+    }
+    EXPECT_EQ(checked, 9);  // every parameter key above ("NMod" is not one)
+    EXPECT_LE(Preset().GetNumberOfUsedModulations(), CComplexMidiSynthPreset::kMatrixRows);
+
+    // It plays: notes in, finite sound out.
+    std::vector<float> left(64), right(64);
+    std::vector<MidiPacket> notes = {Packet(0x90, 60, 100), Packet(0x90, 64, 90), Packet(0x90, 67, 80)};
+    for (int block = 0; block < 40; ++block) {
+        std::vector<MidiPacket> packets = block == 0 ? notes : std::vector<MidiPacket>{};
+        if (block == 30) packets = {Packet(0x80, 60, 0), Packet(0x80, 64, 0), Packet(0x80, 67, 0)};
+        ASSERT_TRUE(Channel().ProcessMidiMessagesAndRenderAudio(packets.data(), static_cast<int>(packets.size()),
+                                                               nullptr, nullptr, left.data(), right.data(), 64));
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_TRUE(std::isfinite(left[static_cast<size_t>(i)]));
+            ASSERT_TRUE(std::isfinite(right[static_cast<size_t>(i)]));
+        }
+    }
+}
+
+TEST_F(ChannelPresetsTest, AProgramInABankLoadsThroughThePresetLibrary) {
+    KWChunkDataParser codec;
+    codec.AddInt16("VERS", 61);
+    codec.AddInt16("mvlm", 1234);
+    fixtures::BankImage image;
+    image.bankName = "Sounds";
+    image.presets.push_back({"Warm Pad", "", fixtures::SerializeChunk(codec, "Warm Pad"), "Pad%", 0});
+    CFileHelpers::CreateFolder(m_root.File("Presets").c_str());
+    ASSERT_TRUE(fixtures::WriteBytes(m_root.File("Presets/Sounds.tvpb"), image.Build()));
+    m_pLibrary = std::make_unique<CPresetManager>(&Engine());
+    m_pLibrary->AddPresetSearchPath(m_root.File("Presets").c_str(), true);
+    m_pLibrary->LoadPresets();
+    SPresetMetadata* record = m_pLibrary->FindPresetByName("Warm Pad", true);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->m_szBankFile[0], '\0');
+    m_pLibrary->SetProgramInMidiBank(0, 2, record);
+    CMidiSynthEngine::m_pPresetManager = m_pLibrary.get();
+
+    SetVolume(7);
+    EXPECT_EQ(Channel().LoadPreset(static_cast<short>(0), static_cast<short>(2)), 0);
+    EXPECT_EQ(Volume(), 1234);
+    EXPECT_STREQ(Preset().GetBankPresetName(), "Warm Pad");
+    // A name the bank does not hold fails and keeps the sound.
+    SetVolume(7);
+    EXPECT_EQ(Channel().LoadPreset("Cold Pad", record->m_szBankFile, 0), -2);
+    EXPECT_EQ(Volume(), 7);
+}
+
+TEST_F(ChannelPresetsTest, TheEnginesGlobalMappingsRebuildAndFilterThePresetsMappings) {
+    const int transpose = Index("mtun");
+    Engine().AddGlobalMidiMapping(m_nVolume, 74, 0);
+    Preset().ResetControllers();
+    int16_t controller = 0, channel = 0, position = 0;
+    ASSERT_EQ(Preset().GetControllerMappingForParameter(m_nVolume, controller, channel, position), 1);
+    EXPECT_EQ(controller, 74);
+    // A saved preset mapping on a globally mapped parameter is not taken back; others are.
+    Preset().AddControllerParameterMapping(20, static_cast<int16_t>(m_nVolume), 1);
+    Preset().AddControllerParameterMapping(21, static_cast<int16_t>(transpose), 1);
+    const Bytes saved = SavedWithVolume(100);
+    Preset().DeleteControllers();
+    ASSERT_EQ(Channel().LoadPreset(saved.data(), static_cast<int>(saved.size())), 0);
+    EXPECT_EQ(Preset().GetControllerMapping(1, 20), nullptr);
+    ASSERT_NE(Preset().GetControllerMapping(1, 21), nullptr);
+    ASSERT_NE(Preset().GetControllerMapping(0, 74), nullptr);
 }
 
 }  // namespace

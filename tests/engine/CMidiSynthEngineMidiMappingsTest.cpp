@@ -12,6 +12,7 @@
 #include "foundation/CTarvexWorkerThread.h"
 #include "foundation/CWorkerJobHandlers.h"
 #include "foundation/EngineStructures.h"
+#include "tests/engine/MidiPacketFixture.h"
 #include "tests/engine/PresetChannelFixture.h"
 
 namespace {
@@ -133,10 +134,7 @@ TEST_F(GlobalMidiMappingsTest, GlobalLearnBindsInTheEngineAndThePresetAndTheWork
     Channel().SetWorkerQueue(worker.GetMessageQueue());
     std::vector<float> left(64), right(64);
     auto render = [&](uint8_t status, uint8_t d1, uint8_t d2) {
-        MidiPacket p{};
-        p.status = status;
-        p.data1 = d1;
-        p.data2 = d2;
+        MidiPacket p = testpackets::Packet(status, d1, d2);
         return Channel().ProcessMidiMessagesAndRenderAudio(&p, 1, nullptr, nullptr, left.data(), right.data(), 64);
     };
     // Learning for the preset binds there only.

@@ -1,8 +1,9 @@
-// A channel over a test engine whose live preset knows the installed parameter definitions.
+// A channel over a test engine whose live preset knows the installed parameter definitions and asks the engine through its preset services.
 #pragma once
 
 #include <string>
 
+#include "engine/CEnginePresetServices.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "tests/engine/VoiceTestFixture.h"
@@ -22,7 +23,15 @@ protected:
     void SetUp() override {
         VoiceTest::SetUp();
         ASSERT_EQ(s_nLoaded, 1);
+        m_Services.SetEngine(&Engine());
+        CPresetEngineServices::Register(&m_Services);
         MakeChannel(44100);
+    }
+
+    void TearDown() override {
+        m_pChannel.reset();
+        CPresetEngineServices::Register(nullptr);
+        VoiceTest::TearDown();
     }
 
     // The master chunk's index of a parameter id (the test fails when it is unknown).
@@ -33,6 +42,7 @@ protected:
     }
 
     static inline int s_nLoaded = 0;
+    CEnginePresetServices m_Services;
 };
 
 }  // namespace presetchannel
