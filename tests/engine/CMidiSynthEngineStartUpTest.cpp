@@ -196,6 +196,28 @@ TEST_F(StartUpTest, TheWorkerRunsTheEngineJobsAndChannelsPostToIt) {
     EXPECT_EQ(job->payload.programChange.program, 5);
 }
 
+TEST_F(StartUpTest, TheTeardownFreesEveryPartSoThatAnotherEngineCanStart) {
+    CMidiSynthEngine* first = Start();
+    ASSERT_NE(first->NewEffect(ePluginFormatAudioUnit), nullptr);
+    CMidiSynthEngine::DeleteInstance();
+    EXPECT_EQ(CMidiSynthEngine::m_pInstance, nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_nReferences, 0);
+    for (const void* part : {static_cast<const void*>(CMidiSynthEngine::m_pWebService),
+                             static_cast<const void*>(CMidiSynthEngine::m_pProductMetadata),
+                             static_cast<const void*>(CMidiSynthEngine::m_pWaveTableManager),
+                             static_cast<const void*>(CMidiSynthEngine::m_pPresetManager),
+                             static_cast<const void*>(CMidiSynthEngine::GetSettings())})
+        EXPECT_EQ(part, nullptr);
+    EXPECT_EQ(CParameterMetadata::GetInstance()->GetMasterChunk(), nullptr) << "the definitions went with it";
+
+    CMidiSynthEngine* second = Start();
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 0) << CUIHelpers::GetLastMessageText();
+    EXPECT_EQ(CMidiSynthEngine::m_nReferences, 1);
+    EXPECT_EQ(CParameterMetadata::GetInstance()->GetEngine(), second);
+    EXPECT_EQ(second->GetNumberOfChannels(), 0);
+    EXPECT_NE(second->NewEffect(ePluginFormatAudioUnit), nullptr);
+}
+
 // The checkout's installed resources: no skins and no catalogue are installed yet.
 using InstalledResourcesTest = enginetest::SingletonTest;
 
