@@ -5,8 +5,16 @@
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CWavesequence.h"
+#include "engine/CComplexMidiSynth.h"
 #include "engine/CScalaTuneDefinition.h"
+#include "engine/CSynthVoice.h"
 #include "engine/SNoiseModel.h"
+#include "foundation/CSettings.h"
+#include "library/CPresetManager.h"
+#include "library/CProductMetadata.h"
+#include "library/CSkinDefinition.h"
 
 CMidiSynthEngine* CEnginePresetServices::Engine(CMidiSynthEngine* engine) const {
     return engine != nullptr ? engine : m_pEngine;
@@ -56,6 +64,42 @@ int CEnginePresetServices::GetNumberOfWavetables(CMidiSynthEngine*) {
     return manager != nullptr ? manager->GetNumberOfWavetables() : 0;
 }
 
+CSkinDefinition* CEnginePresetServices::Skin(CMidiSynthEngine* engine, int index) const {
+    CMidiSynthEngine* e = Engine(engine);
+    return e != nullptr ? e->GetSkin(index) : nullptr;
+}
+
+int CEnginePresetServices::GetNumberOfSkins(CMidiSynthEngine* engine) {
+    CMidiSynthEngine* e = Engine(engine);
+    return e != nullptr ? e->GetNumberOfSkins() : 0;
+}
+
+const char* CEnginePresetServices::GetSkinFullName(CMidiSynthEngine* engine, int index) {
+    CSkinDefinition* skin = Skin(engine, index);
+    return skin != nullptr ? skin->GetFullName() : "";
+}
+
+const char* CEnginePresetServices::GetSkinName(CMidiSynthEngine* engine, int index) {
+    CSkinDefinition* skin = Skin(engine, index);
+    return skin != nullptr ? skin->GetSkinName() : "";
+}
+
+int CEnginePresetServices::GetSkinScale(CMidiSynthEngine* engine, int index) {
+    CSkinDefinition* skin = Skin(engine, index);
+    return skin != nullptr ? skin->GetSkinScale() : 100;
+}
+
+int CEnginePresetServices::GetNumberOfProductTags(CMidiSynthEngine*) {
+    CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata;
+    return catalogue != nullptr ? catalogue->GetNumberOfTags() : 0;
+}
+
+const char* CEnginePresetServices::GetProductTag(CMidiSynthEngine*, int index) {
+    CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata;
+    const char* tag = catalogue != nullptr ? catalogue->GetTag(index) : nullptr;
+    return tag != nullptr ? tag : "";
+}
+
 int CEnginePresetServices::GetScaleIndex(CMidiChannel* channel, const char* name) {
     CMidiSynthEngine* e = Engine(channel);
     return (e != nullptr && name != nullptr) ? e->GetScaleIndex(name) : 0;
@@ -85,4 +129,109 @@ int CEnginePresetServices::GetEngineSetting(CMidiChannel* channel, int setting) 
 int CEnginePresetServices::GetSampleRate(CMidiChannel* channel) {
     if (channel != nullptr) return channel->GetSampleRate();
     return m_pEngine != nullptr ? m_pEngine->GetPlaybackRate() : 44100;
+}
+
+int CEnginePresetServices::GetAutomationRampLength(CMidiChannel* channel) {
+    return channel != nullptr ? channel->GetAutomationSmoothingLength() : 0;
+}
+
+CSynthVoice* CEnginePresetServices::GetLastVoice(CMidiChannel* channel) {
+    return channel != nullptr ? channel->GetLastVoice() : nullptr;
+}
+
+CModulationSource* CEnginePresetServices::GetModulationSource(CSynthVoice* voice, int index) {
+    if (voice == nullptr || index < 0 || index >= CComplexMidiSynth::kNumberOfSources) return nullptr;
+    CModulationSource* sources = voice->GetModulationSources();
+    return sources != nullptr ? sources + index : nullptr;
+}
+
+namespace {
+
+constexpr int kSingleCycleKind = 6;
+constexpr int kWavetableKind = 8;
+
+CWaveTableManager* Manager() { return CMidiSynthEngine::m_pWaveTableManager; }
+
+}  // namespace
+
+void CEnginePresetServices::ReleaseWaveResource(CMidiChannel*, int kind, int index) {
+    CWaveTableManager* manager = Manager();
+    if (manager == nullptr || index < 0) return;
+    if (kind == kSingleCycleKind && index < manager->GetNumberOfWavetables()) manager->ReleaseWavetable(index);
+    if (kind == kWavetableKind && index < manager->GetNumberOfWavesequences()) manager->ReleaseWavesequence(index);
+}
+
+void CEnginePresetServices::LoadWaveResource(CMidiChannel*, int kind, int index) {
+    CWaveTableManager* manager = Manager();
+    if (manager == nullptr || index < 0) return;
+    if (kind == kSingleCycleKind && index < manager->GetNumberOfWavetables()) manager->LoadWavetable(index);
+    if (kind == kWavetableKind && index < manager->GetNumberOfWavesequences()) manager->LoadWavesequence(index);
+}
+
+int CEnginePresetServices::GetWaveResourceIndexByName(CMidiChannel*, int kind, const char* name) {
+    CWaveTableManager* manager = Manager();
+    if (manager == nullptr || name == nullptr) return -1;
+    if (kind == kSingleCycleKind) return manager->GetWavetableIndexByName(name, false);
+    if (kind == kWavetableKind) return manager->GetWavesequenceIndexByName(name, false);
+    return -1;
+}
+
+int CEnginePresetServices::GetWaveResourceIndexByChecksum(CMidiChannel*, int kind, long long checksum, int version) {
+    CWaveTableManager* manager = Manager();
+    if (manager == nullptr) return -1;
+    if (kind == kSingleCycleKind) return manager->GetWavetableIndexByChecksum64(checksum, false, version);
+    if (kind == kWavetableKind) return manager->GetWavesequenceIndexByChecksum64(checksum, false, version);
+    return -1;
+}
+
+bool CEnginePresetServices::GetWaveResourceInfo(CMidiChannel* channel, int kind, int index, long long* checksum,
+                                                char* name, int size) {
+    CWaveTableManager* manager = Manager();
+    const char* category = nullptr;
+    const char* resourceName = nullptr;
+    long long sum = 0;
+    if (manager != nullptr && index >= 0) {
+        if (kind == kSingleCycleKind && index < manager->GetNumberOfWavetables()) {
+            const CPeriodicWaveTable* table = manager->GetWavetable(index);
+            category = table->m_szCategory;
+            resourceName = table->GetName();
+            sum = table->m_nChecksumA;
+        } else if (kind == kWavetableKind && index < manager->GetNumberOfWavesequences()) {
+            const CWavesequence* sequence = manager->GetWavesequence(index);
+            category = sequence->m_szCategory;
+            resourceName = sequence->GetName();
+            sum = sequence->m_nChecksumA;
+        }
+    }
+    if (resourceName == nullptr) return CPresetEngineServices::GetWaveResourceInfo(channel, kind, index, checksum, name, size);
+    *checksum = sum;
+    if (size > 0) snprintf(name, static_cast<size_t>(size), "%s\\%s", category, resourceName);
+    return true;
+}
+
+CPresetBank* CEnginePresetServices::GetPresetBank(const char* path) {
+    CPresetManager* library = CMidiSynthEngine::m_pPresetManager;
+    return library != nullptr && path != nullptr ? library->GetBank(path) : nullptr;
+}
+
+int CEnginePresetServices::GetNumberOfGlobalMidiMappings() {
+    return m_pEngine != nullptr ? m_pEngine->GetNumberOfGlobalMidiMappings() : 0;
+}
+
+bool CEnginePresetServices::GetGlobalMidiMapping(int index, int16_t* controller, int16_t* parameter,
+                                                 int16_t* channel) {
+    return m_pEngine != nullptr && m_pEngine->GetGlobalMidiMapping(index, controller, parameter, channel);
+}
+
+void CEnginePresetServices::MapPresetCategory(CMidiChannel* channel, char* category, char* attributes, int version,
+                                              int maxLength) {
+    CMidiSynthEngine* e = Engine(channel);
+    if (e != nullptr && category != nullptr && attributes != nullptr)
+        e->MapPresetCategoryToNKS(category, attributes, version, maxLength);
+}
+
+const char* CEnginePresetServices::GetUserEmailAddress() {
+    CSettings* settings = CMidiSynthEngine::GetSettings();
+    const char* address = settings != nullptr ? settings->GetSetting("User Email Address") : nullptr;
+    return address != nullptr ? address : "";
 }

@@ -3,10 +3,13 @@
 
 #include "foundation/CPresetEngineServices.h"
 
-// Registered by the engine's start-up. Scales, hiss-noise models, wavetable counts and the
-// engine settings come from the engine it is bound to; the channel answers for its own rate.
-// Voice and modulation-source look-ups, skins, product tags and wave-resource references keep
-// the neutral answers of the base until the parts that own them exist.
+class CSkinDefinition;
+
+// Registered by the engine's start-up. Scales, hiss-noise models, skins, wavetable counts, the
+// engine settings, the global MIDI mappings, the category scheme and the user's address come
+// from the engine it is bound to, product tags from the catalogue; the channel answers for its
+// rate, its last voice and its automation ramps; wave resources are the waveform manager's
+// (kind 6 its single-cycle tables, kind 8 its wavetables); banks are the preset library's.
 class CEnginePresetServices : public CPresetEngineServices {
 public:
     void SetEngine(CMidiSynthEngine* engine) { m_pEngine = engine; }
@@ -19,13 +22,37 @@ public:
     const char* GetScalaScaleName(CMidiSynthEngine* engine, int index) override;
     const char* GetScalaScaleGroup(CMidiSynthEngine* engine, int index) override;
     int GetNumberOfWavetables(CMidiSynthEngine* engine) override;
+    int GetNumberOfSkins(CMidiSynthEngine* engine) override;
+    const char* GetSkinFullName(CMidiSynthEngine* engine, int index) override;
+    const char* GetSkinName(CMidiSynthEngine* engine, int index) override;
+    int GetSkinScale(CMidiSynthEngine* engine, int index) override;
+    int GetNumberOfProductTags(CMidiSynthEngine* engine) override;
+    const char* GetProductTag(CMidiSynthEngine* engine, int index) override;
 
     int GetScaleIndex(CMidiChannel* channel, const char* name) override;
     bool LoadPresetScale(CMidiChannel* channel, int index, char* name) override;
     int GetEngineSetting(CMidiChannel* channel, int setting) override;
     int GetSampleRate(CMidiChannel* channel) override;
+    int GetAutomationRampLength(CMidiChannel* channel) override;
+    CSynthVoice* GetLastVoice(CMidiChannel* channel) override;
+    CModulationSource* GetModulationSource(CSynthVoice* voice, int index) override;
+
+    void ReleaseWaveResource(CMidiChannel* channel, int kind, int index) override;
+    void LoadWaveResource(CMidiChannel* channel, int kind, int index) override;
+    int GetWaveResourceIndexByName(CMidiChannel* channel, int kind, const char* name) override;
+    int GetWaveResourceIndexByChecksum(CMidiChannel* channel, int kind, long long checksum, int version) override;
+    bool GetWaveResourceInfo(CMidiChannel* channel, int kind, int index, long long* checksum, char* name,
+                             int size) override;
+    CPresetBank* GetPresetBank(const char* path) override;
+    int GetNumberOfGlobalMidiMappings() override;
+    bool GetGlobalMidiMapping(int index, int16_t* controller, int16_t* parameter, int16_t* channel) override;
+    void MapPresetCategory(CMidiChannel* channel, char* category, char* attributes, int version,
+                           int maxLength) override;
+    // The setting "User Email Address".
+    const char* GetUserEmailAddress() override;
 
 private:
+    CSkinDefinition* Skin(CMidiSynthEngine* engine, int index) const;
     // The engine asked about: the one given, else the channel's, else the bound one.
     CMidiSynthEngine* Engine(CMidiSynthEngine* engine) const;
     CMidiSynthEngine* Engine(CMidiChannel* channel) const;

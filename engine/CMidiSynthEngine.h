@@ -1,6 +1,7 @@
 // The process-wide synthesizer engine: its folders and files, its configuration, tuning scales, preset vocabulary and shared tables.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@ class CSettings;
 class CMidiChannel;
 class CMyStringList;
 class CScalaTuneDefinition;
+class CSkinDefinition;
+class CSortable;
 struct SScalaKeyboardMapping;
 
 // The location kinds of CMidiSynthEngine::GetPath. The numbers are what callers pass and what
@@ -85,6 +88,9 @@ public:
     // Writes the engine's values back and saves the file to the app-group copy. False when
     // there is no settings object or the file cannot be written.
     bool SaveConfig();
+    // Saves the preset library's files, the global MIDI mappings and the configuration; parts
+    // the start-up did not create are skipped.
+    void SaveSettings();
 
     // The A4 reference in hertz, stored as given; sets the global tuning offset.
     void SetA4ReferenceFrequency(short hertz);
@@ -432,13 +438,38 @@ public:
                                          ePlatformTypes platform, int sampleRate);
     // The app's teardown: deletes the singleton whatever its count (the extension never does).
     static void DeleteInstance();
-    // The start-up run by the first GetInstance: the host statics, the folders, the settings and
-    // scales, the static tables, the models, the parameter metadata, the sample rate and the
-    // rate tables, in that order; it ends early, as the messages say, when a resource is missing.
+    // The start-up run by the first GetInstance, in its fixed order: folders, migrations, skin
+    // list, settings and scales, web service, static tables, catalogue, waveform manager,
+    // models, parameter definitions, global MIDI mappings, preset library, rate tables, the
+    // worker, the preset scan and a save of the settings. It ends early, with a message, when
+    // a cache folder cannot be made, the definitions are missing or do not load, or the host
+    // numbers or the factory presets are missing; silently when there are no installed resources.
     void StartUp(eHostTypes hostType, short versionMajor, short versionMinor, ePlatformTypes platform,
                  int sampleRate);
 
-    // Creates a channel at the current sample rate under the engine lock and keeps it.
+    // ---- Start-up operations ----
+
+    // Fills the skin list from the "interface.xml" of every folder in the installed "Skins"
+    // folder (skins made for chunk versions above 60), sorted by name and scale.
+    void LoadSkinNames();
+    int GetNumberOfSkins() const { return static_cast<int>(m_SkinList.size()); }
+    // The skin at a list position, or null outside the list.
+    CSkinDefinition* GetSkin(int index) const;
+    // Replaces the product catalogue with one read from the newest catalogue file.
+    static void LoadProductMetadata();
+    // Moves the user's bank and archive files from the app-group "Presets" folder to the cache
+    // folder's "Presets", once (nothing happens when that folder exists).
+    static void MovePresetBanksToPublicDocumentsFolder();
+    // Moves the public online library (and its cloud file lists) from the app-group folder to
+    // the cache folder, once (only while the old one exists and the new one does not).
+    static void MoveOnlineLibraryToPublicDocumentsFolder();
+    // The sub-folders of the expansions root folder, read at start-up.
+    int GetNumberOfExpansionFolders() const { return static_cast<int>(m_ExpansionFolders.size()); }
+    const char* GetExpansionFolder(int index) const;
+
+    // Creates a channel at the current sample rate under the engine lock, hands it the worker's
+    // queue and keeps it. Null when the parameter definitions are not loaded: a channel's live
+    // preset is built over them.
     CMidiChannel* NewEffect(ePluginFormats format);
     // Stores a new rate, rebuilds the rate tables and tells every channel (with quality -1).
     // Nothing happens for the current rate. Takes no lock.
@@ -485,7 +516,47 @@ public:
     static class CPresetManager* m_pPresetManager;
     // ==== end of singleton and channels ====
 
+    // ==== Global MIDI mappings ====
+    // Controller bindings that outlive the preset: at most kMaxGlobalMidiMappings entries in
+    // insertion order, no two sharing parameter and MIDI channel, stored in the configuration
+    // under "Global Midi Mapping 00" to "Global Midi Mapping 31" as "<parameter id>,<controller>,
+    // <channel>" (the parameter's identifier in the master chunk).
+    static constexpr int kMaxGlobalMidiMappings = 32;
+    static constexpr int kMidiParamsStrSize = 8192;
+
+    // Reads the keys into the table, from 00 on, up to the first key without a parameter or a
+    // controller; keys naming an unknown parameter or a controller of 0 or below are skipped.
+    // The table is not emptied first. Returns the number of entries afterwards.
+    int LoadGlobalMidiMappings();
+    // With a full table nothing changes; an entry of the same parameter and channel takes the
+    // new controller; otherwise the binding is appended. Safe on the render thread (no
+    // allocation, no lock): readers on other threads see an entry only once it is complete.
+    void AddGlobalMidiMapping(int parameterIndex, int controller, int channel);
+    // Removes the first entry of that parameter; the later entries move up one place.
+    void RemoveGlobalMidiMapping(int parameterIndex);
+    // Replaces the 32 keys in the settings object by one key per entry (the file is written by
+    // SaveConfig).
+    void SaveGlobalMidiMappings();
+    // Removes the 32 keys and empties the table.
+    void ClearGlobalMidiMappings();
+    // One "<key>:<value>\n" line per entry; lines that would not fit in the 8192-byte text are
+    // left out whole, so the text always ends with a complete line.
+    const char* GetMidiParamsStr();
+    int GetNumberOfGlobalMidiMappings() const { return m_nNumberOfGlobalMidiMappings.load(std::memory_order_acquire); }
+    // False (outputs untouched) outside 0..count - 1.
+    bool GetGlobalMidiMapping(int index, int16_t* controller, int16_t* parameter, int16_t* channel) const;
+
+    // The worker's jobs of the engine (program-change loads, the save after a global MIDI learn,
+    // the unload of released wave data), registered with CWorkerJobHandlers; start-up calls it
+    // before the worker starts. The jobs act on m_pInstance.
+    static void RegisterJobHandlers();
+    // ==== end of global MIDI mappings ====
+
 private:
+    // The app's teardown of what the start-up created: stops the worker, deletes the web
+    // service (joining its worker), the channels, the preset library, the catalogue and the
+    // waveform manager, and drops the definitions this engine loaded.
+    void ReleaseComponents();
     void ApplySettingDefaults();
     void ReadSettingsIntoMembers();
     void ReadScaleFiles(const char* folder, bool sortFiles);
@@ -557,6 +628,21 @@ private:
     float m_fMaxEnvelopeDuration;
     float m_fMaxFilterFrequency;
     int m_nSampleRate;
+
+    // The skin list: owned CSkinDefinition entries, sorted.
+    std::vector<CSortable*> m_SkinList;
+    // Sub-folders of the expansions root folder.
+    std::vector<std::string> m_ExpansionFolders;
+
+    // The global MIDI mapping table; the count is published after the entry it makes valid.
+    std::atomic<int32_t> m_nNumberOfGlobalMidiMappings{0};
+    std::atomic<int16_t> m_nGlobalMidiMappingParameter[kMaxGlobalMidiMappings] = {};
+    std::atomic<int16_t> m_nGlobalMidiMappingController[kMaxGlobalMidiMappings] = {};
+    std::atomic<int16_t> m_nGlobalMidiMappingChannel[kMaxGlobalMidiMappings] = {};
+    static char strmidilearnparameters[kMidiParamsStrSize];
+    // visit(key, value) for each entry as stored, numbered from 00; false from visit stops.
+    template <typename Visit>
+    void ForEachStoredGlobalMidiMapping(Visit visit) const;
 
     // Loaded Scala scales, in load order; owned.
     std::vector<CScalaTuneDefinition*> m_ScaleList;

@@ -13,18 +13,12 @@
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CWorkerJobHandlers.h"
+#include "tests/engine/MidiPacketFixture.h"
 #include "tests/engine/VoiceTestFixture.h"
 
 namespace {
 
-MidiPacket Packet(uint8_t status, uint8_t d1, uint8_t d2, uint32_t offset = 0) {
-    MidiPacket p{};
-    p.sampleOffset = offset;
-    p.status = status;
-    p.data1 = d1;
-    p.data2 = d2;
-    return p;
-}
+using testpackets::Packet;
 
 // The repository's installed parameter definitions.
 std::string InstalledMetadataFile() {

@@ -15,6 +15,7 @@
 #include "foundation/CParameterMetadata.h"
 #include "platform/uikit/CUIHelpers.h"
 #include "tests/support/TestSupport.h"
+#include "tests/engine/MidiPacketFixture.h"
 #include "tests/engine/VoiceTestFixture.h"
 
 namespace {
@@ -52,12 +53,7 @@ protected:
     }
 
     static MidiPacket Packet(uint8_t status, uint8_t note, uint8_t velocity, uint32_t offset = 0) {
-        MidiPacket p{};
-        p.sampleOffset = offset;
-        p.status = status;
-        p.data1 = note;
-        p.data2 = velocity;
-        return p;
+        return testpackets::Packet(status, note, velocity, offset);
     }
 
     // Renders blocks, appending the left channel to out; the packets go with the first block.

@@ -1,0 +1,358 @@
+// The channel's presets: memory chunks with their header checks, files, saves, and program changes with bank select through the worker and offline.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/CParameterValueList.h"
+#include "foundation/CTarvexWorkerThread.h"
+#include "foundation/CWorkerJobHandlers.h"
+#include "foundation/FourCC.h"
+#include "foundation/PresetContainerFixtures.h"
+#include "library/CPresetManager.h"
+#include "library/SPresetMetadata.h"
+#include "platform/uikit/CUIHelpers.h"
+#include "tests/engine/MidiPacketFixture.h"
+#include "tests/engine/PresetChannelFixture.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using testpackets::Packet;
+
+constexpr const char* kInvalidMessage = "Error occurred while loading preset: \nPreset data is invalid";
+
+class ChannelPresetsTest : public presetchannel::PresetChannelTest {
+protected:
+    void SetUp() override {
+        PresetChannelTest::SetUp();
+        LoadWith("Engine Buffer Size=2\r\n");
+        MakeChannel(44100);
+        ASSERT_TRUE(Channel().SetEngineBufferSize(64, 64));
+        m_nVolume = Index("mvlm");
+        CUIHelpers::ClearMessages();
+    }
+
+    void TearDown() override {
+        CWorkerJobHandlers::SetEngineHandlers(nullptr);
+        CMidiSynthEngine::m_pPresetManager = nullptr;
+        m_pLibrary.reset();
+        PresetChannelTest::TearDown();
+    }
+
+    CComplexMidiSynthPreset& Preset() { return *Channel().GetPreset(); }
+    int32_t Volume() { return *Preset().GetParameterAddress(m_nVolume); }
+    void SetVolume(int32_t cell) { *Preset().GetParameterAddress(m_nVolume) = cell; }
+
+    // The current preset as the host would store it, with the master volume at cell.
+    Bytes SavedWithVolume(int32_t cell, const char* name = "Saved") {
+        SetVolume(cell);
+        Preset().SetName(name);
+        unsigned char* data = nullptr;
+        int length = 0;
+        EXPECT_TRUE(Channel().SavePreset(&data, &length));
+        return Bytes(data, data + length);
+    }
+
+    static void PutWord(Bytes& chunk, int offset, int32_t word) { std::memcpy(chunk.data() + offset, &word, 4); }
+
+    bool Render(std::vector<MidiPacket> packets) {
+        std::vector<float> left(64), right(64);
+        return Channel().ProcessMidiMessagesAndRenderAudio(packets.data(), static_cast<int>(packets.size()), nullptr,
+                                                          nullptr, left.data(), right.data(), 64);
+    }
+
+    // A preset library whose MIDI bank 3 holds `programs` programs; program n (for each n in
+    // filled) plays the file "P<n>" whose master volume is 1000 + n.
+    void MakeLibrary(int programs, const std::vector<int>& filled) {
+        std::string xml = "<TarvexMidiBanks><MidiBank bankName=\"Big\" bankNumber=\"3\">";
+        for (int n = 0; n < programs; ++n) {
+            std::string path;
+            for (int f : filled) {
+                if (f != n) continue;
+                SetVolume(1000 + n);
+                path = m_root.File("Presets/P" + std::to_string(n) + ".tvpr");
+                CFileHelpers::CreateFolder(m_root.File("Presets").c_str());
+                EXPECT_TRUE(Channel().SavePreset(path.c_str()));
+            }
+            xml += "<MidiProgram index=\"" + std::to_string(n) + "\" filePath=\"" + path + "\"/>";
+        }
+        xml += "</MidiBank></TarvexMidiBanks>";
+        testsupport::WriteTextFile(CPresetManager::GetMidiBanksPath(), xml);
+        m_pLibrary = std::make_unique<CPresetManager>(&Engine());
+        m_pLibrary->AddPresetSearchPath(m_root.File("Presets").c_str(), true);
+        m_pLibrary->LoadPresets();
+        ASSERT_EQ(m_pLibrary->LoadMidiBanks(), 1);
+        ASSERT_EQ(m_pLibrary->GetNumberOfProgramsInMidiBank(3), programs);
+        CMidiSynthEngine::m_pPresetManager = m_pLibrary.get();
+        SetVolume(7);
+    }
+
+    // Runs the jobs posted to the worker queue so far.
+    void RunWorker(CTarvexWorkerThread& worker) {
+        CMidiSynthEngine::RegisterJobHandlers();
+        worker.SetSleepFunction([](void*, const timespec&) {}, nullptr);
+        worker.GetMessageQueue()->WriteMessage(eUIMessageQuitWorker);
+        worker.Run();
+    }
+
+    int m_nVolume = -1;
+    std::unique_ptr<CPresetManager> m_pLibrary;
+};
+
+TEST_F(ChannelPresetsTest, MemoryChunksAreCheckedBeforeUseAndAFailureKeepsTheCurrentPreset) {
+    const Bytes good = SavedWithVolume(4321);
+    struct Case {
+        const char* name;
+        int offset;        // header word to replace (-1 none)
+        int32_t word;
+        int length;        // bytes handed in (-1 all)
+        int expected;
+    } cases[] = {
+        {"maker", 8, MakeFourCC("drvx"), -1, -1},
+        {"product", 12, MakeFourCC("tv2p"), -1, -2},
+        {"chunk type", 16, MakeFourCC("tvpp"), -1, -3},
+        {"chunk id", 20, MakeFourCC("elcx"), -1, -4},
+        {"fewer bytes than a header", -1, 0, 40, -5},
+        {"nothing at all", -1, 0, 0, -5},
+        {"stated size beyond the bytes given", 0, 1 << 20, -1, -2},
+        {"stated size below a header", 0, 12, -1, -2},
+        {"cut inside the entries", -1, 0, static_cast<int>(good.size()) - 9, -2},
+        {"entry marker damaged", 56, 0x7F7F7F7F, -1, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes chunk = good;
+        if (c.offset >= 0) PutWord(chunk, c.offset, c.word);
+        const int length = c.length >= 0 ? c.length : static_cast<int>(chunk.size());
+        if (c.length >= 0 && c.offset < 0) PutWord(chunk, 0, length);  // a consistent stated size
+        SetVolume(77);
+        CUIHelpers::ClearMessages();
+        EXPECT_EQ(Channel().LoadPreset(chunk.data(), length), c.expected);
+        EXPECT_EQ(Volume(), 77);
+        EXPECT_EQ(CUIHelpers::GetLastMessageText(), kInvalidMessage);
+    }
+    EXPECT_EQ(Channel().LoadPreset(static_cast<const unsigned char*>(nullptr), 100), -5);
+
+    // The older product and type codes load; so does a chunk longer than the codec's buffer.
+    Bytes older = good;
+    PutWord(older, 12, MakeFourCC("t1pr"));
+    PutWord(older, 16, MakeFourCC("t1pl"));
+    SetVolume(77);
+    EXPECT_EQ(Channel().LoadPreset(older.data(), static_cast<int>(older.size())), 0);
+    EXPECT_EQ(Volume(), 4321);
+    Bytes padded = good;
+    padded.resize(200000, 0xEE);
+    SetVolume(77);
+    EXPECT_EQ(Channel().LoadPreset(padded.data(), static_cast<int>(padded.size())), 0);
+    EXPECT_EQ(Volume(), 4321);
+}
+
+TEST_F(ChannelPresetsTest, SaveToMemoryWritesTheHeaderAndTheNameCutTo31Characters) {
+    const std::string name(40, 'n');
+    const Bytes chunk = SavedWithVolume(100, (std::string("Long ") + name).c_str());
+    ASSERT_GE(chunk.size(), 72u);
+    int32_t words[6];
+    std::memcpy(words, chunk.data(), sizeof(words));
+    EXPECT_EQ(words[0], static_cast<int32_t>(chunk.size()));
+    EXPECT_EQ(words[1], 1);
+    EXPECT_EQ(words[2], MakeFourCC("drvo"));
+    EXPECT_EQ(words[3], MakeFourCC("tv1p"));
+    EXPECT_EQ(words[4], MakeFourCC("tv1t"));
+    EXPECT_EQ(words[5], MakeFourCC("elck"));
+    EXPECT_EQ(chunk[24], 31);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(chunk.data()) + 25, 31), ("Long " + name).substr(0, 31));
+}
+
+TEST_F(ChannelPresetsTest, FileLoadsReportWhatTheyDidNotLoad) {
+    SetVolume(2500);
+    const std::string path = m_root.File("Stored Sound.tvpr");
+    ASSERT_TRUE(Channel().SavePreset(path.c_str()));
+    const std::string bytes = testsupport::ReadTextFile(path);
+    auto variant = [&](const std::string& file, int offset, const char (&code)[5]) {
+        std::string copy = bytes;
+        const int32_t word = MakeFourCC(code);
+        std::memcpy(&copy[static_cast<size_t>(offset)], &word, 4);
+        testsupport::WriteTextFile(m_root.File(file), copy);
+        return m_root.File(file);
+    };
+    const struct {
+        const char* name;
+        std::string path;
+        int expected;
+    } cases[] = {
+        {"missing file", m_root.File("Nowhere.tvpr"), -1},
+        {"partial preset", variant("Partial.tvpr", 16, "tvpp"), -2},
+        {"another maker", variant("Foreign.tvpr", 8, "abcd"), -2},
+        {"wrong chunk id", variant("WrongId.tvpr", 20, "elcx"), -2},
+    };
+    Preset().SetName("Current");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetVolume(33);
+        EXPECT_EQ(Channel().LoadPreset(c.path.c_str(), 0), c.expected);
+        EXPECT_EQ(Volume(), 33);
+        EXPECT_STREQ(Preset().GetName(), "Current");
+    }
+    EXPECT_EQ(Channel().LoadPreset(path.c_str(), 0), 0);
+    EXPECT_EQ(Volume(), 2500);
+    EXPECT_STREQ(Preset().GetName(), "Stored Sound");
+
+    // A save that cannot be written says so and leaves nothing behind.
+    EXPECT_FALSE(Channel().SavePreset(m_root.File("No Folder/x.tvpr").c_str()));
+    EXPECT_FALSE(CFileHelpers::FileExists(m_root.File("No Folder/x.tvpr").c_str()));
+}
+
+TEST_F(ChannelPresetsTest, ProgramChangeWithBankSelectLoadsThroughTheWorker) {
+    const struct {
+        const char* name;
+        int programs;
+        int expectedVolume;
+    } cases[] = {
+        // 200 programs: program 5 with bank-select LSB 1 is program 133.
+        {"a bank of more than 128 programs", 200, 1133},
+        // Up to 128 programs the LSB does not count.
+        {"a bank of 128 programs", 128, 1005},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeLibrary(c.programs, {5, 133});
+        CTarvexWorkerThread worker;
+        Channel().SetWorkerQueue(worker.GetMessageQueue());
+        ASSERT_TRUE(Render({Packet(0xB0, 0, 3), Packet(0xB0, 32, 1), Packet(0xC0, 5, 0)}));
+        // The render thread only posts the job.
+        EXPECT_EQ(Volume(), 7);
+        EXPECT_EQ(Channel().GetMidiProgram(), 133);
+        RunWorker(worker);
+        EXPECT_EQ(Volume(), c.expectedVolume);
+        Channel().SetWorkerQueue(nullptr);
+    }
+    // A program with no preset, and a bank that does not exist, change nothing.
+    SetVolume(7);
+    EXPECT_EQ(Channel().LoadPreset(static_cast<short>(3), static_cast<short>(6)), 0);
+    EXPECT_EQ(Channel().LoadPreset(static_cast<short>(9), static_cast<short>(5)), 0);
+    EXPECT_EQ(Volume(), 7);
+    CMidiSynthEngine::m_pPresetManager = nullptr;
+    EXPECT_EQ(Channel().LoadPreset(static_cast<short>(3), static_cast<short>(5)), 0);
+    EXPECT_EQ(Volume(), 7);
+}
+
+TEST_F(ChannelPresetsTest, OfflineProgramChangeLoadsWithinTheRenderCall) {
+    MakeLibrary(200, {133});
+    CMessageQueue unused;
+    Channel().SetWorkerQueue(&unused);
+    Channel().SetRenderingOffline(true);
+    ASSERT_TRUE(Render({Packet(0xB0, 0, 3), Packet(0xB0, 32, 1), Packet(0xC0, 5, 0)}));
+    EXPECT_EQ(Volume(), 1133);
+    EXPECT_EQ(unused.ReadNextMessage(), nullptr);
+    ASSERT_TRUE(Render({}));
+}
+
+TEST_F(ChannelPresetsTest, ACorruptPresetLoadsClampedAndPlays) {
+    // The channel's own save, with values no editor can set written over it.
+    SavedWithVolume(12000);
+    KWChunkDataParser& codec = *Channel().GetChunkDataParser();
+    const struct {
+        const char* key;
+        int16_t value;
+    } corrupt[] = {
+        {"i1", 30000}, {"i2", -5}, {"i6", 999},  // effect numbers
+        {"o1nv", 32767}, {"o2nv", -300},         // unison counts
+        {"vsmd", 30000}, {"vcpl", -1},           // voice stealing and polyphony
+        {"o1vl", 30000}, {"f1cf", -200},         // continuous values
+        {"NMod", 32767},
+    };
+    for (const auto& c : corrupt) codec.AddInt16(c.key, c.value);
+    // A matrix row with every field out of range.
+    codec.AddInt64("MO00", static_cast<long long>(0xFFFFFFFFFFFFFFFFull));
+    ASSERT_EQ(codec.GetChunkData(codec.GetChunkBuffer(), codec.GetChunkBufferCapacity()), 0);
+    const unsigned char* start = reinterpret_cast<const unsigned char*>(codec.GetChunkBuffer());
+    const Bytes chunk(start, start + codec.GetChunkSize());
+
+    ASSERT_EQ(Channel().LoadPreset(chunk.data(), static_cast<int>(chunk.size())), 0);
+    int checked = 0;
+    for (const auto& c : corrupt) {
+        const int index = Preset().GetParameterIndex(c.key);
+        if (index < 0) continue;
+        ++checked;
+        SCOPED_TRACE(c.key);
+        const int32_t cell = *Preset().GetParameterAddress(index);
+        EXPECT_GE(cell, 0);
+        if (const CParameterValueList* list = Preset().IsParameterDiscrete(index) ? Preset().GetParameterValueList(index)
+                                                                                  : nullptr)
+            EXPECT_LE(cell, (list->GetNumberOfElements() - 1) * 128);
+        else
+            EXPECT_LE(cell, 16384);
+    }
+    EXPECT_EQ(checked, 9);  // every parameter key above ("NMod" is not one)
+    EXPECT_LE(Preset().GetNumberOfUsedModulations(), CComplexMidiSynthPreset::kMatrixRows);
+
+    // It plays: notes in, finite sound out.
+    std::vector<float> left(64), right(64);
+    std::vector<MidiPacket> notes = {Packet(0x90, 60, 100), Packet(0x90, 64, 90), Packet(0x90, 67, 80)};
+    for (int block = 0; block < 40; ++block) {
+        std::vector<MidiPacket> packets = block == 0 ? notes : std::vector<MidiPacket>{};
+        if (block == 30) packets = {Packet(0x80, 60, 0), Packet(0x80, 64, 0), Packet(0x80, 67, 0)};
+        ASSERT_TRUE(Channel().ProcessMidiMessagesAndRenderAudio(packets.data(), static_cast<int>(packets.size()),
+                                                               nullptr, nullptr, left.data(), right.data(), 64));
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_TRUE(std::isfinite(left[static_cast<size_t>(i)]));
+            ASSERT_TRUE(std::isfinite(right[static_cast<size_t>(i)]));
+        }
+    }
+}
+
+TEST_F(ChannelPresetsTest, AProgramInABankLoadsThroughThePresetLibrary) {
+    KWChunkDataParser codec;
+    codec.AddInt16("VERS", 61);
+    codec.AddInt16("mvlm", 1234);
+    fixtures::BankImage image;
+    image.bankName = "Sounds";
+    image.presets.push_back({"Warm Pad", "", fixtures::SerializeChunk(codec, "Warm Pad"), "Pad%", 0});
+    CFileHelpers::CreateFolder(m_root.File("Presets").c_str());
+    ASSERT_TRUE(fixtures::WriteBytes(m_root.File("Presets/Sounds.tvpb"), image.Build()));
+    m_pLibrary = std::make_unique<CPresetManager>(&Engine());
+    m_pLibrary->AddPresetSearchPath(m_root.File("Presets").c_str(), true);
+    m_pLibrary->LoadPresets();
+    SPresetMetadata* record = m_pLibrary->FindPresetByName("Warm Pad", true);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->m_szBankFile[0], '\0');
+    m_pLibrary->SetProgramInMidiBank(0, 2, record);
+    CMidiSynthEngine::m_pPresetManager = m_pLibrary.get();
+
+    SetVolume(7);
+    EXPECT_EQ(Channel().LoadPreset(static_cast<short>(0), static_cast<short>(2)), 0);
+    EXPECT_EQ(Volume(), 1234);
+    EXPECT_STREQ(Preset().GetBankPresetName(), "Warm Pad");
+    // A name the bank does not hold fails and keeps the sound.
+    SetVolume(7);
+    EXPECT_EQ(Channel().LoadPreset("Cold Pad", record->m_szBankFile, 0), -2);
+    EXPECT_EQ(Volume(), 7);
+}
+
+TEST_F(ChannelPresetsTest, TheEnginesGlobalMappingsRebuildAndFilterThePresetsMappings) {
+    const int transpose = Index("mtun");
+    Engine().AddGlobalMidiMapping(m_nVolume, 74, 0);
+    Preset().ResetControllers();
+    int16_t controller = 0, channel = 0, position = 0;
+    ASSERT_EQ(Preset().GetControllerMappingForParameter(m_nVolume, controller, channel, position), 1);
+    EXPECT_EQ(controller, 74);
+    // A saved preset mapping on a globally mapped parameter is not taken back; others are.
+    Preset().AddControllerParameterMapping(20, static_cast<int16_t>(m_nVolume), 1);
+    Preset().AddControllerParameterMapping(21, static_cast<int16_t>(transpose), 1);
+    const Bytes saved = SavedWithVolume(100);
+    Preset().DeleteControllers();
+    ASSERT_EQ(Channel().LoadPreset(saved.data(), static_cast<int>(saved.size())), 0);
+    EXPECT_EQ(Preset().GetControllerMapping(1, 20), nullptr);
+    ASSERT_NE(Preset().GetControllerMapping(1, 21), nullptr);
+    ASSERT_NE(Preset().GetControllerMapping(0, 74), nullptr);
+}
+
+}  // namespace
