@@ -9,6 +9,7 @@
 
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CParameterValueList.h"
@@ -353,6 +354,40 @@ TEST_F(ChannelPresetsTest, TheEnginesGlobalMappingsRebuildAndFilterThePresetsMap
     EXPECT_EQ(Preset().GetControllerMapping(1, 20), nullptr);
     ASSERT_NE(Preset().GetControllerMapping(1, 21), nullptr);
     ASSERT_NE(Preset().GetControllerMapping(0, 74), nullptr);
+}
+
+TEST_F(ChannelPresetsTest, WaveformsTravelByNameAndKeepTheirReferencesBalanced) {
+    m_pManager->NewWaveform("Soft Saw", 3, "Basic", 44100, 2048, 1, true);
+    m_pManager->NewWaveform("Hard Square", 2, "Basic", 44100, 2048, 1, true);
+    const int count = m_pManager->GetNumberOfWavetables();
+    ASSERT_GE(count, 2);
+    const int saw = count - 2, square = count - 1;
+    const int type = Index("o1t1"), wave = Index("o1w1");
+    long long checksum = 0;
+    char name[128];
+    ASSERT_TRUE(m_Services.GetWaveResourceInfo(&Channel(), 6, square, &checksum, name, sizeof name));
+    EXPECT_EQ(std::string(name), std::string(m_pManager->GetWavetable(square)->m_szCategory) + "\\Hard Square");
+    EXPECT_EQ(checksum, m_pManager->GetWavetable(square)->m_nChecksumA);
+    EXPECT_EQ(m_Services.GetWaveResourceIndexByName(&Channel(), 6, name), square);
+    // The same drawing as a built-in waveform: the checksum finds the first table of that content.
+    const int byChecksum = m_Services.GetWaveResourceIndexByChecksum(&Channel(), 6, checksum, 61);
+    ASSERT_GE(byChecksum, 0);
+    EXPECT_EQ(m_pManager->GetWavetable(byChecksum)->m_nChecksumA, checksum);
+    EXPECT_EQ(m_Services.GetWaveResourceIndexByName(&Channel(), 6, "Basic\\Nothing"), -1);
+    EXPECT_FALSE(m_Services.GetWaveResourceInfo(&Channel(), 6, count + 5, &checksum, name, sizeof name));
+
+    // Oscillator 1 plays the square; the saved preset brings it back by name.
+    *Preset().GetParameterAddress(type) = 6 * 128;
+    *Preset().GetParameterAddress(wave) = square;
+    const Bytes saved = SavedWithVolume(100);
+    *Preset().GetParameterAddress(wave) = saw;
+    const int squareBefore = m_pManager->GetWavetable(square)->GetReferenceCount();
+    const int sawBefore = m_pManager->GetWavetable(saw)->GetReferenceCount();
+    m_pManager->GetWavetable(saw)->AddReference();  // what playing the saw held
+    ASSERT_EQ(Channel().LoadPreset(saved.data(), static_cast<int>(saved.size())), 0);
+    EXPECT_EQ(*Preset().GetParameterAddress(wave), square);
+    EXPECT_EQ(m_pManager->GetWavetable(square)->GetReferenceCount(), squareBefore + 1);
+    EXPECT_EQ(m_pManager->GetWavetable(saw)->GetReferenceCount(), sawBefore);
 }
 
 }  // namespace
