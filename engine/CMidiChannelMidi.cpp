@@ -209,6 +209,7 @@ void CMidiChannel::ProcessNonVoiceMessages(MidiPacket* list, int& count, int& po
             case 0xF:
                 if (p.status == 0xFC) {
                     m_bPlaying = false;
+                    m_pPreset->SetRendering(false);
                     m_bTurnOffPending = true;
                     m_pLayer->TurnOffVoices(true);
                 } else if (p.status == 0xFA) {

@@ -21,7 +21,8 @@ struct SEngineJobHandlers {
     CWaveTableManager* (*pGetWaveTableManager)();
     void (*pUnloadReleasedWavetables)(CWaveTableManager* manager);
     void (*pUnloadReleasedWavesequences)(CWaveTableManager* manager);
-    // CMidiChannel::LoadPreset(bank, program), run to completion on the worker.
+    // CMidiChannel::LoadProgramChange(bank, program): the program change posted by the render
+    // thread, resolved against the MIDI bank and loaded to completion on the worker.
     void (*pLoadPreset)(CMidiChannel* channel, short bank, short program);
     // CMidiSynthEngine::SaveGlobalMidiMappings and SaveConfig, run on the worker.
     void (*pSaveGlobalMidiMappings)();
