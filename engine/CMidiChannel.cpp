@@ -132,6 +132,8 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
     std::call_once(g_DenormalBufferOnce, FillDenormalRandomBuffer);
     // 4.
     m_pPreset = std::make_unique<CComplexMidiSynthPreset>(&m_Record, this);
+    // Whole presets pass through the channel's codec, loads and saves alike.
+    m_pPreset->SetPresetCodec(&m_ChunkDataParser);
     // 5. The modulator table first: the layer's voices register the first-on voice with it.
     InitializeChannelModulators();
     m_pLayer = std::make_unique<CMidiLayer>(0, sampleRate, &m_Record.m_Layer, this, engine);
@@ -370,6 +372,7 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
 
     // 1.
     Lock();
+    m_pPreset->SetRendering(true);
     const double start = CCommonHelpers::GetTimeInMicroseconds();
     // 2.
     if (sideChainLeft == nullptr) sideChainLeft = gSideChainZeroBuffer;
@@ -529,6 +532,7 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
 
 void CMidiChannel::StopPlayback() {
     m_bPlaying = false;
+    m_pPreset->SetRendering(false);
     m_bTurnOffPending = true;
     m_pLayer->TurnOffVoices(true);
 }

@@ -239,6 +239,40 @@ public:
     int GetRemoteControllerIndex(int command) const;
     int GetRemoteControllerValue(int command) const;
 
+    // ---- Presets and program change ----
+    // Whole presets enter through the channel's codec; the live preset parses them unlocked and
+    // the copy into the live cells and the restart of playback take the preset lock only
+    // briefly. A failed load leaves the current preset as it was.
+
+    // 0; -1 the file does not exist, -2 it is not a full preset of this product (a partial
+    // preset included), another negative code from the codec or the live preset.
+    int LoadPreset(const char* path, int argument);
+    // A preset by name inside a bank file: 0 or the live preset's negative code.
+    int LoadPreset(const char* name, const char* bankFile, int argument);
+    // A whole chunk in memory (the host's saved state): 0; -1 maker, -2 product, -3 chunk type,
+    // -4 chunk id; -5 fewer bytes than a header, -2 a stated size outside the bytes given;
+    // other codes from the codec or the live preset. Failures show "Error occurred while
+    // loading preset: " and the reason.
+    int LoadPreset(const unsigned char* data, int length);
+    // The preset the MIDI banks assign to (bank, program); 0 when none is assigned (or there is
+    // no preset library), else the load's result.
+    int LoadPreset(short bank, short program);
+    // The program change job of the worker: program is what SetMidiProgram posted, the program
+    // number plus 128 x the bank-select LSB; banks of up to 128 programs take it modulo 128.
+    int LoadProgramChange(short bank, short program);
+    // Writes the current preset to a file through a temporary file; false when it could not be
+    // written completely (the old file is then untouched).
+    bool SavePreset(const char* path);
+    // Builds the chunk in the channel's codec buffer (valid until the next load or save).
+    bool SavePreset(unsigned char** data, int* length);
+    // True for a preset file of this product; partial is set for a partial preset.
+    static bool IsChunkTypeValid(const char* path, bool* partial);
+    // A program change from MIDI: offline it loads at once, else the engine's worker loads it.
+    void SetMidiProgram(short program);
+    int GetMidiProgram() const { return m_nProgram; }
+    int GetBankSelectMSB() const { return m_nBankSelectMSB; }
+    int GetBankSelectLSB() const { return m_nBankSelectLSB; }
+
     // ---- Channel services of the voices ----
     float** GetChannelModulators() { return m_pChannelModulators; }
     CLFO* GetLfo(int n) const { return n >= 0 && n < 3 ? m_pLfos[n].get() : nullptr; }
@@ -385,6 +419,9 @@ private:
     void SetHeldCountFrom(int subBlock, float count);
     void HandleController(int channel, int number, int value);
     void CompleteLearning(int channel);
+    // The parsed preset applied under the lock and playback restarted (steps shared by loads).
+    void ApplyLoadedPreset();
+    static void ReportLoadFailure(const char* reason);
 
     // Controller slots (slot = MIDI channel x 132 + number).
     float m_fControllerValues[kNumberOfSlots] = {};
@@ -442,6 +479,9 @@ private:
     int16_t m_nBankSelectLSB;
     int16_t m_nProgram;
     int32_t m_nLearningTarget;
+    // Set while a program change loads (on the render thread when offline, which already holds
+    // the preset lock).
+    bool m_bProgramChange = false;
 
     // Flags.
     bool m_bEditorAttached;

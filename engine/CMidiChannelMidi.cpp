@@ -190,7 +190,7 @@ void CMidiChannel::ProcessNonVoiceMessages(MidiPacket* list, int& count, int& po
                 SetControllerValue(128, false, false, c, static_cast<short>((d1 + d2 * 128) * 2 - 16384));
                 break;
             case 0xC:
-                // Program changes are carried out with the presets.
+                SetMidiProgram(static_cast<short>(d1));
                 break;
             case 0xF:
                 if (p.status == 0xFC) {
@@ -246,13 +246,16 @@ void CMidiChannel::HandleController(int channel, int number, int value) {
     CompleteLearning(channel);
 }
 
-void CMidiChannel::CompleteLearning(int /*channel*/) {
+void CMidiChannel::CompleteLearning(int channel) {
     const int target = m_nLearningTarget;
     if (target >= 0 && m_nLastControllerNumber != 0) {
-        // The bindings themselves (the live preset's and the engine's global ones) come with
-        // the controller mappings. A global binding's save is file I/O: it goes to the
-        // engine's worker, never done here.
-        if (m_bLearnGlobally && m_pWorkerQueue != nullptr) m_pWorkerQueue->WriteMessage(eUIMessageSaveGlobalMidiMappings);
+        // A global binding's save is file I/O: it goes to the engine's worker, never done here.
+        if (m_bLearnGlobally && m_pEngine != nullptr) {
+            m_pEngine->AddGlobalMidiMapping(target, m_nLastControllerNumber, channel);
+            if (m_pWorkerQueue != nullptr) m_pWorkerQueue->WriteMessage(eUIMessageSaveGlobalMidiMappings);
+        }
+        m_pPreset->LearnControllerParameterMapping(m_nLastControllerNumber, static_cast<int16_t>(target),
+                                                   static_cast<int16_t>(channel));
         m_nLearningTarget = -1;
     } else if (target <= -2) {
         const int k = -2 - target;

@@ -1,6 +1,7 @@
 // The process-wide synthesizer engine: its folders and files, its configuration, tuning scales, preset vocabulary and shared tables.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -485,6 +486,42 @@ public:
     static class CPresetManager* m_pPresetManager;
     // ==== end of singleton and channels ====
 
+    // ==== Global MIDI mappings ====
+    // Controller bindings that outlive the preset: at most kMaxGlobalMidiMappings entries in
+    // insertion order, no two sharing parameter and MIDI channel, stored in the configuration
+    // under "Global Midi Mapping 00" to "Global Midi Mapping 31" as "<parameter id>,<controller>,
+    // <channel>" (the parameter's identifier in the master chunk).
+    static constexpr int kMaxGlobalMidiMappings = 32;
+    static constexpr int kMidiParamsStrSize = 8192;
+
+    // Reads the keys into the table, from 00 on, up to the first key without a parameter or a
+    // controller; keys naming an unknown parameter or a controller of 0 or below are skipped.
+    // The table is not emptied first. Returns the number of entries afterwards.
+    int LoadGlobalMidiMappings();
+    // With a full table nothing changes; an entry of the same parameter and channel takes the
+    // new controller; otherwise the binding is appended. Safe on the render thread (no
+    // allocation, no lock): readers on other threads see an entry only once it is complete.
+    void AddGlobalMidiMapping(int parameterIndex, int controller, int channel);
+    // Removes the first entry of that parameter; the later entries move up one place.
+    void RemoveGlobalMidiMapping(int parameterIndex);
+    // Replaces the 32 keys in the settings object by one key per entry (the file is written by
+    // SaveConfig).
+    void SaveGlobalMidiMappings();
+    // Removes the 32 keys and empties the table.
+    void ClearGlobalMidiMappings();
+    // One "<key>:<value>\n" line per entry; lines that would not fit in the 8192-byte text are
+    // left out whole, so the text always ends with a complete line.
+    const char* GetMidiParamsStr();
+    int GetNumberOfGlobalMidiMappings() const { return m_nNumberOfGlobalMidiMappings.load(std::memory_order_acquire); }
+    // False (outputs untouched) outside 0..count - 1.
+    bool GetGlobalMidiMapping(int index, int16_t* controller, int16_t* parameter, int16_t* channel) const;
+
+    // The worker's jobs of the engine (program-change loads, the save after a global MIDI learn,
+    // the unload of released wave data), registered with CWorkerJobHandlers; start-up calls it
+    // before the worker starts. The jobs act on m_pInstance.
+    static void RegisterJobHandlers();
+    // ==== end of global MIDI mappings ====
+
 private:
     void ApplySettingDefaults();
     void ReadSettingsIntoMembers();
@@ -557,6 +594,16 @@ private:
     float m_fMaxEnvelopeDuration;
     float m_fMaxFilterFrequency;
     int m_nSampleRate;
+
+    // The global MIDI mapping table; the count is published after the entry it makes valid.
+    std::atomic<int32_t> m_nNumberOfGlobalMidiMappings{0};
+    std::atomic<int16_t> m_nGlobalMidiMappingParameter[kMaxGlobalMidiMappings] = {};
+    std::atomic<int16_t> m_nGlobalMidiMappingController[kMaxGlobalMidiMappings] = {};
+    std::atomic<int16_t> m_nGlobalMidiMappingChannel[kMaxGlobalMidiMappings] = {};
+    static char strmidilearnparameters[kMidiParamsStrSize];
+    // visit(key, value) for each entry as stored, numbered from 00; false from visit stops.
+    template <typename Visit>
+    void ForEachStoredGlobalMidiMapping(Visit visit) const;
 
     // Loaded Scala scales, in load order; owned.
     std::vector<CScalaTuneDefinition*> m_ScaleList;

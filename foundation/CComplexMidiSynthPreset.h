@@ -168,6 +168,10 @@ public:
     // 0; -1 when the chunk cannot be built, -5 when the file cannot be written completely (path
     // is then untouched).
     int SavePresetToFile(const char* path, bool texts);
+    // SavePreset, then the whole chunk (its 56-byte header with the preset's name, then the
+    // entries) built in the preset codec's buffer; *chunk and *size describe it. 0, or -1 (no
+    // outputs) when it cannot be built. The buffer stays the codec's.
+    int BuildPresetChunk(bool texts, ePresetSaveDestination destination, SPlugInChunk** chunk, int32_t* size);
     void UpgradePreset(int loadedVersion);
     // Applies a staged load; the caller holds the preset lock. 1 applied, 0 nothing pending
     // while rendering.
@@ -220,6 +224,14 @@ public:
     void InitializeParameterMappings();
     // Makes retired records reusable; only with the preset lock held (or on the render thread).
     void ReclaimRetiredMappings();
+    // The learn step's binding on the render thread: like AddControllerParameterMapping, but
+    // it allocates nothing. It draws on spare records that the preset keeps and refills off the
+    // render thread (at construction and whenever retired records are reclaimed); false when
+    // none is left, and nothing changes.
+    bool LearnControllerParameterMapping(int16_t controller, int16_t parameter, int16_t channel);
+    // Tops the spare records up to kSpareMappings and makes room to retire as many.
+    void ReserveMappingRecords();
+    static constexpr int kSpareMappings = 16;
     int GetNumberOfControllerMappings() const { return m_nNumberOfControllerMappings; }
 
     // The cell of a parameter (null outside 0..878).

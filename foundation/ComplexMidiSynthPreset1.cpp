@@ -132,6 +132,7 @@ CComplexMidiSynthPreset::CComplexMidiSynthPreset(SComplexMidiSynthChunk* record,
     InitializeParameterAddresses();
     ResetParameters(true);
     DeleteControllers();
+    ReserveMappingRecords();
     SetName("<empty preset>");
     CopyBounded(m_strSkinName, "Quorvaline Blue", 63);
     CopyBounded(m_strScaleName, "Chromatic", 63);

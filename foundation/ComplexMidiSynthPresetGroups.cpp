@@ -267,6 +267,26 @@ void CComplexMidiSynthPreset::RetireMappingRecord(SControllerMapping* record) {
 void CComplexMidiSynthPreset::ReclaimRetiredMappings() {
     m_FreeMappings.insert(m_FreeMappings.end(), m_RetiredMappings.begin(), m_RetiredMappings.end());
     m_RetiredMappings.clear();
+    ReserveMappingRecords();
+}
+
+void CComplexMidiSynthPreset::ReserveMappingRecords() {
+    while (m_FreeMappings.size() < static_cast<size_t>(kSpareMappings)) {
+        m_OwnedMappings.push_back(std::make_unique<SControllerMapping>());
+        m_FreeMappings.push_back(m_OwnedMappings.back().get());
+    }
+    m_FreeMappings.reserve(m_OwnedMappings.size());
+    m_RetiredMappings.reserve(m_RetiredMappings.size() + kSpareMappings);
+}
+
+bool CComplexMidiSynthPreset::LearnControllerParameterMapping(int16_t controller, int16_t parameter,
+                                                              int16_t channel) {
+    // One binding takes at most one record and retires at most one.
+    if (m_FreeMappings.empty() || m_RetiredMappings.size() >= m_RetiredMappings.capacity()) {
+        return false;
+    }
+    AddControllerParameterMapping(controller, parameter, channel);
+    return true;
 }
 
 const SControllerMapping* CComplexMidiSynthPreset::GetControllerMapping(int channel, int controller) const {

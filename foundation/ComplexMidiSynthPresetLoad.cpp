@@ -732,27 +732,39 @@ int CComplexMidiSynthPreset::SavePreset(bool texts, ePresetSaveDestination /*des
     return 0;
 }
 
+int CComplexMidiSynthPreset::BuildPresetChunk(bool texts, ePresetSaveDestination destination, SPlugInChunk** chunk,
+                                              int32_t* size) {
+    SavePreset(texts, destination);
+    KWChunkDataParser* codec = GetPresetCodec();
+    const int32_t total = codec->GetChunkSize();
+    if (total < SPlugInChunk::kHeaderSize || !codec->ReserveChunkBuffer(total)) {
+        return -1;
+    }
+    SPlugInChunk* built = codec->GetChunkBuffer();
+    std::memset(built, 0, SPlugInChunk::kHeaderSize);
+    built->m_nVersion = 1;
+    built->m_nMakerCode = MakeFourCC("drvo");
+    built->m_nProductCode = MakeFourCC("tv1p");
+    built->m_nChunkType = MakeFourCC("tv1t");
+    built->m_nChunkId = MakeFourCC("elck");
+    const size_t nameLength = strnlen(GetName(), SPlugInChunk::kMaxNameLength);
+    built->m_nNameLength = static_cast<uint8_t>(nameLength);
+    std::memcpy(built->m_szName, GetName(), nameLength);
+    if (codec->GetChunkData(built, codec->GetChunkBufferCapacity()) != 0) {
+        return -1;
+    }
+    *chunk = built;
+    *size = total;
+    return 0;
+}
+
 int CComplexMidiSynthPreset::SavePresetToFile(const char* path, bool texts) {
     if (path == nullptr || path[0] == '\0') {
         return -5;
     }
-    SavePreset(texts, ePresetSaveDestinationFile);
-    KWChunkDataParser* codec = GetPresetCodec();
-    const int32_t size = codec->GetChunkSize();
-    if (size < SPlugInChunk::kHeaderSize || !codec->ReserveChunkBuffer(size)) {
-        return -1;
-    }
-    SPlugInChunk* chunk = codec->GetChunkBuffer();
-    std::memset(chunk, 0, SPlugInChunk::kHeaderSize);
-    chunk->m_nVersion = 1;
-    chunk->m_nMakerCode = MakeFourCC("drvo");
-    chunk->m_nProductCode = MakeFourCC("tv1p");
-    chunk->m_nChunkType = MakeFourCC("tv1t");
-    chunk->m_nChunkId = MakeFourCC("elck");
-    const size_t nameLength = strnlen(GetName(), SPlugInChunk::kMaxNameLength);
-    chunk->m_nNameLength = static_cast<uint8_t>(nameLength);
-    std::memcpy(chunk->m_szName, GetName(), nameLength);
-    if (codec->GetChunkData(chunk, codec->GetChunkBufferCapacity()) != 0) {
+    SPlugInChunk* chunk = nullptr;
+    int32_t size = 0;
+    if (BuildPresetChunk(texts, ePresetSaveDestinationFile, &chunk, &size) != 0) {
         return -1;
     }
     // A short or failed write must never replace the previous file.

@@ -1,0 +1,183 @@
+// The channel's presets: loads from files, banks, memory and MIDI program changes, and saves to files and memory.
+#include <cstdio>
+#include <cstring>
+
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/FourCC.h"
+#include "library/CPresetManager.h"
+#include "library/SPresetMetadata.h"
+#include "platform/uikit/CUIHelpers.h"
+
+namespace {
+
+// Parsing resolves the preset's waveforms; the waveform manager must not change meanwhile.
+class CWaveformsLockScope {
+public:
+    CWaveformsLockScope() : m_pManager(CMidiSynthEngine::m_pWaveTableManager) {
+        if (m_pManager != nullptr) m_pManager->Lock();
+    }
+    ~CWaveformsLockScope() {
+        if (m_pManager != nullptr) m_pManager->Unlock();
+    }
+    CWaveformsLockScope(const CWaveformsLockScope&) = delete;
+    CWaveformsLockScope& operator=(const CWaveformsLockScope&) = delete;
+
+private:
+    CWaveTableManager* m_pManager;
+};
+
+int32_t HeaderWord(const unsigned char* data, int offset) {
+    int32_t word = 0;
+    std::memcpy(&word, data + offset, sizeof(word));
+    return word;
+}
+
+}  // namespace
+
+void CMidiChannel::ReportLoadFailure(const char* reason) {
+    char message[256];
+    snprintf(message, sizeof(message), "Error occurred while loading preset: \n%s", reason != nullptr ? reason : "");
+    CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", message, eMessageBoxButtonsOK, eMessageBoxTypeError);
+}
+
+void CMidiChannel::ApplyLoadedPreset() {
+    const bool clearBuffers = m_pEngine != nullptr ? m_pEngine->GetClearBuffersOnPresetLoad() : true;
+    // An offline program change runs inside the render call, which holds the lock already.
+    const bool locked = m_bRenderingOffline && m_bProgramChange;
+    if (!locked) Lock();
+    m_pPreset->CopyTemporaryParameters(false);
+    StartPlayback(clearBuffers, false, false);
+    if (!locked) Unlock();
+}
+
+bool CMidiChannel::IsChunkTypeValid(const char* path, bool* partial) {
+    bool isPartial = false;
+    int32_t maker = 0, product = 0, type = 0, id = 0;
+    bool valid = KWChunkDataParser::GetChunkFileHeader(path, &maker, &product, &type, &id) == 0 &&
+                 maker == MakeFourCC("drvo") && (product == MakeFourCC("tv1p") || product == MakeFourCC("t1pr"));
+    if (valid && type == MakeFourCC("tvpp")) isPartial = true;
+    if (partial != nullptr) *partial = isPartial;
+    return valid;
+}
+
+int CMidiChannel::LoadPreset(const char* path, int argument) {
+    if (path == nullptr || !CFileHelpers::FileExists(path)) return -1;
+    bool partial = false;
+    // Neither a foreign file nor a partial preset is a whole preset: nothing is loaded, and the
+    // caller learns that nothing was.
+    if (!IsChunkTypeValid(path, &partial) || partial) return -2;
+    const int read = m_ChunkDataParser.LoadChunkFromFile(path, true, false);
+    if (read != 0) return read;
+    int result;
+    {
+        CWaveformsLockScope waveforms;
+        result = m_pPreset->LoadPreset(false, ePresetLoadSourceFile, argument);
+    }
+    if (result != 0) return result;
+    ApplyLoadedPreset();
+    char name[64];
+    CFileHelpers::GetFileName(path, name, false, static_cast<int>(sizeof(name)));
+    m_pPreset->SetName(name);
+    return 0;
+}
+
+int CMidiChannel::LoadPreset(const char* name, const char* bankFile, int argument) {
+    int result;
+    {
+        CWaveformsLockScope waveforms;
+        result = m_pPreset->LoadPresetFromBankFile(name, bankFile, ePresetLoadSourceBank, argument);
+    }
+    if (result != 0) return result;
+    ApplyLoadedPreset();
+    return 0;
+}
+
+int CMidiChannel::LoadPreset(const unsigned char* data, int length) {
+    int result = 0;
+    if (data == nullptr || length < SPlugInChunk::kHeaderSize) {
+        result = -5;
+    } else if (HeaderWord(data, 8) != MakeFourCC("drvo")) {
+        result = -1;
+    } else if (const int32_t product = HeaderWord(data, 12);
+               product != MakeFourCC("tv1p") && product != MakeFourCC("t1pr")) {
+        result = -2;
+    } else if (const int32_t type = HeaderWord(data, 16); type != MakeFourCC("tv1t") && type != MakeFourCC("t1pl")) {
+        result = -3;
+    } else if (HeaderWord(data, 20) != MakeFourCC("elck")) {
+        result = -4;
+    } else if (const int32_t total = HeaderWord(data, 0); total < SPlugInChunk::kHeaderSize || total > length) {
+        // A stated size beyond the bytes handed in is a cut chunk.
+        result = -2;
+    } else if (!m_ChunkDataParser.ReserveChunkBuffer(length)) {
+        result = -444;
+    } else {
+        std::memcpy(m_ChunkDataParser.GetChunkBuffer(), data, static_cast<size_t>(length));
+        result = m_ChunkDataParser.LoadChunk(m_ChunkDataParser.GetChunkBuffer(), false, length);
+    }
+    if (result != 0) {
+        ReportLoadFailure("Preset data is invalid");
+        return result;
+    }
+    {
+        CWaveformsLockScope waveforms;
+        result = m_pPreset->LoadPreset(false, ePresetLoadSourceFile, -1);
+    }
+    if (result != 0) {
+        if (m_pPreset->GetNumberOfLoadMessages() > 0) ReportLoadFailure(m_pPreset->GetLoadMessage(0));
+        return result;
+    }
+    ApplyLoadedPreset();
+    return 0;
+}
+
+int CMidiChannel::LoadPreset(short bank, short program) {
+    CPresetManager* manager = CMidiSynthEngine::m_pPresetManager;
+    SPresetMetadata entry;
+    if (manager == nullptr || !manager->GetProgramInMidiBank(bank, program, &entry)) return 0;
+    m_bProgramChange = true;
+    const int result = entry.m_szBankFile[0] != '\0' ? LoadPreset(entry.m_szName, entry.m_szBankFile, bank)
+                                                     : LoadPreset(entry.m_szPath, bank);
+    m_bProgramChange = false;
+    return result;
+}
+
+int CMidiChannel::LoadProgramChange(short bank, short program) {
+    CPresetManager* manager = CMidiSynthEngine::m_pPresetManager;
+    if (manager == nullptr) return 0;
+    if (manager->GetNumberOfProgramsInMidiBank(bank) <= 128) program = static_cast<short>(program % 128);
+    return LoadPreset(bank, program);
+}
+
+void CMidiChannel::SetMidiProgram(short program) {
+    // The size of the selected bank is the preset library's, behind its lock; the render thread
+    // takes no lock, so the worker resolves the bank-select LSB (LoadProgramChange).
+    const short requested = static_cast<short>((program & 0x7F) + 128 * (m_nBankSelectLSB & 0x7F));
+    m_nProgram = requested;
+    if (m_bRenderingOffline) {
+        LoadProgramChange(m_nBankSelectMSB, requested);
+        return;
+    }
+    CMessageQueue* queue = m_pWorkerQueue;
+    if (queue == nullptr && m_pEngine != nullptr) queue = m_pEngine->GetWorkerThread()->GetMessageQueue();
+    if (queue != nullptr) queue->WriteProgramChangeMessage(this, m_nBankSelectMSB, requested);
+}
+
+bool CMidiChannel::SavePreset(const char* path) {
+    return m_pPreset->SavePresetToFile(path, true) == 0;
+}
+
+bool CMidiChannel::SavePreset(unsigned char** data, int* length) {
+    SPlugInChunk* chunk = nullptr;
+    int32_t size = 0;
+    if (data == nullptr || length == nullptr ||
+        m_pPreset->BuildPresetChunk(true, ePresetSaveDestinationHost, &chunk, &size) != 0) {
+        return false;
+    }
+    *data = reinterpret_cast<unsigned char*>(chunk);
+    *length = size;
+    return true;
+}
