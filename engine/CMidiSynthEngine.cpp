@@ -11,6 +11,7 @@
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMyStringList.h"
 #include "foundation/CSettings.h"
+#include "foundation/CSortable.h"
 #include "platform/uikit/CUIHelpers.h"
 
 CSettings* CMidiSynthEngine::m_pSettings = nullptr;
@@ -127,6 +128,8 @@ CMidiSynthEngine::CMidiSynthEngine()
 CMidiSynthEngine::~CMidiSynthEngine() {
     for (CScalaTuneDefinition* scale : m_ScaleList) delete scale;
     m_ScaleList.clear();
+    for (CSortable* skin : m_SkinList) delete skin;
+    m_SkinList.clear();
     // The engine owns the configuration object; a later engine opens it again.
     delete m_pSettings;
     m_pSettings = nullptr;

@@ -20,6 +20,8 @@ class CSettings;
 class CMidiChannel;
 class CMyStringList;
 class CScalaTuneDefinition;
+class CSkinDefinition;
+class CSortable;
 struct SScalaKeyboardMapping;
 
 // The location kinds of CMidiSynthEngine::GetPath. The numbers are what callers pass and what
@@ -86,6 +88,9 @@ public:
     // Writes the engine's values back and saves the file to the app-group copy. False when
     // there is no settings object or the file cannot be written.
     bool SaveConfig();
+    // Saves the preset library's files, the global MIDI mappings and the configuration; parts
+    // the start-up did not create are skipped.
+    void SaveSettings();
 
     // The A4 reference in hertz, stored as given; sets the global tuning offset.
     void SetA4ReferenceFrequency(short hertz);
@@ -433,13 +438,38 @@ public:
                                          ePlatformTypes platform, int sampleRate);
     // The app's teardown: deletes the singleton whatever its count (the extension never does).
     static void DeleteInstance();
-    // The start-up run by the first GetInstance: the host statics, the folders, the settings and
-    // scales, the static tables, the models, the parameter metadata, the sample rate and the
-    // rate tables, in that order; it ends early, as the messages say, when a resource is missing.
+    // The start-up run by the first GetInstance, in its fixed order: folders, migrations, skin
+    // list, settings and scales, web service, static tables, catalogue, waveform manager,
+    // models, parameter definitions, global MIDI mappings, preset library, rate tables, the
+    // worker, the preset scan and a save of the settings. It ends early, with a message, when
+    // a cache folder cannot be made or the definitions or the factory presets are missing, and
+    // silently when there are no installed resources.
     void StartUp(eHostTypes hostType, short versionMajor, short versionMinor, ePlatformTypes platform,
                  int sampleRate);
 
-    // Creates a channel at the current sample rate under the engine lock and keeps it.
+    // ---- Start-up operations ----
+
+    // Fills the skin list from the "interface.xml" of every folder in the installed "Skins"
+    // folder (skins made for chunk versions above 60), sorted by name and scale.
+    void LoadSkinNames();
+    int GetNumberOfSkins() const { return static_cast<int>(m_SkinList.size()); }
+    // The skin at a list position, or null outside the list.
+    CSkinDefinition* GetSkin(int index) const;
+    // Replaces the product catalogue with one read from the newest catalogue file.
+    static void LoadProductMetadata();
+    // Moves the user's bank and archive files from the app-group "Presets" folder to the cache
+    // folder's "Presets", once (nothing happens when that folder exists).
+    static void MovePresetBanksToPublicDocumentsFolder();
+    // Moves the public online library (and its cloud file lists) from the app-group folder to
+    // the cache folder, once (only while the old one exists and the new one does not).
+    static void MoveOnlineLibraryToPublicDocumentsFolder();
+    // The sub-folders of the expansions root folder, read at start-up.
+    int GetNumberOfExpansionFolders() const { return static_cast<int>(m_ExpansionFolders.size()); }
+    const char* GetExpansionFolder(int index) const;
+
+    // Creates a channel at the current sample rate under the engine lock, hands it the worker's
+    // queue and keeps it. Null when the parameter definitions are not loaded: a channel's live
+    // preset is built over them.
     CMidiChannel* NewEffect(ePluginFormats format);
     // Stores a new rate, rebuilds the rate tables and tells every channel (with quality -1).
     // Nothing happens for the current rate. Takes no lock.
@@ -523,6 +553,10 @@ public:
     // ==== end of global MIDI mappings ====
 
 private:
+    // The app's teardown of what the start-up created: stops the worker, deletes the web
+    // service (joining its worker), the channels, the preset library, the catalogue and the
+    // waveform manager, and drops the definitions this engine loaded.
+    void ReleaseComponents();
     void ApplySettingDefaults();
     void ReadSettingsIntoMembers();
     void ReadScaleFiles(const char* folder, bool sortFiles);
@@ -604,6 +638,11 @@ private:
     // visit(key, value) for each entry as stored, numbered from 00; false from visit stops.
     template <typename Visit>
     void ForEachStoredGlobalMidiMapping(Visit visit) const;
+
+    // The skin list: owned CSkinDefinition entries, sorted.
+    std::vector<CSortable*> m_SkinList;
+    // Sub-folders of the expansions root folder.
+    std::vector<std::string> m_ExpansionFolders;
 
     // Loaded Scala scales, in load order; owned.
     std::vector<CScalaTuneDefinition*> m_ScaleList;

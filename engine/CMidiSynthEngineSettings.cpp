@@ -10,6 +10,7 @@
 #include "foundation/CMyStringList.h"
 #include "foundation/CSettings.h"
 #include "foundation/CStringHelpers.h"
+#include "library/CPresetManager.h"
 
 namespace {
 
@@ -536,4 +537,14 @@ bool CMidiSynthEngine::SaveConfig() {
     userPath[0] = '\0';
     GetPath(userPath, 511, eSettingUserConfigFile);
     return s.SaveSettings(userPath) == 0;
+}
+
+void CMidiSynthEngine::SaveSettings() {
+    if (CPresetManager* library = m_pPresetManager) {
+        library->SavePresetMetadata();
+        library->SaveMidiBanks();
+        library->SaveUserPresetFolders();
+        library->SaveFavouritePresets();
+    }
+    SaveConfig();
 }

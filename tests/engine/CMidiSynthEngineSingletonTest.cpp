@@ -8,6 +8,7 @@
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CParameterMetadata.h"
 #include "foundation/CPresetEngineServices.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/CUIHelpers.h"
@@ -15,17 +16,7 @@
 
 namespace {
 
-// The process singleton, deleted again after each test (the app's teardown).
-class SingletonTest : public testsupport::PlatformTest {
-protected:
-    void TearDown() override {
-        CMidiSynthEngine::DeleteInstance();
-        CMidiSynthEngine::m_strRootFolder[0] = '\0';
-        CMidiSynthEngine::AllDocumentsFolder[0] = '\0';
-        CMidiSynthEngine::UserDocumentsFolder[0] = '\0';
-        PlatformTest::TearDown();
-    }
-};
+using enginetest::SingletonTest;
 
 TEST_F(SingletonTest, LaterCallsReturnTheSameEngineAndAreCounted) {
     // A bundle with a configuration and no parameter metadata.
@@ -64,15 +55,25 @@ TEST_F(SingletonTest, WithoutTheResourceBundleTheEngineKeepsItsDefaultsSilently)
     EXPECT_EQ(CMidiSynthEngine::GetSettings(), nullptr);
     EXPECT_EQ(engine->GetEngineBufferSize(), 2);
     EXPECT_EQ(engine->GetPlaybackRate(), 44100);
-    // A channel can still be had from it.
-    CMidiChannel* channel = engine->NewEffect(ePluginFormatAudioUnit);
-    ASSERT_NE(channel, nullptr);
-    EXPECT_EQ(channel->GetEngine(), engine);
+    EXPECT_EQ(CMidiSynthEngine::m_pWebService, nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_pPresetManager, nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_pWaveTableManager, nullptr);
+    // No definitions were read, so no channel can be built on them.
+    EXPECT_EQ(engine->NewEffect(ePluginFormatAudioUnit), nullptr);
+    EXPECT_EQ(engine->GetNumberOfChannels(), 0);
 }
 
+// Channels stand on the installed definitions.
 class EngineChannelsTest : public enginetest::EngineTest {
 protected:
-    static void SetUpTestSuite() { CMidiSynthEngine::InitializeStaticTables(); }
+    static void SetUpTestSuite() {
+        CMidiSynthEngine::InitializeStaticTables();
+        char root[512];
+        ASSERT_TRUE(CUIHelpers::GetDllPath(root, sizeof root));
+        const std::string file = std::string(root) + "/OtherResources/ParameterMetadata.xml";
+        ASSERT_EQ(CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(file.c_str(), nullptr), 1);
+    }
+    static void TearDownTestSuite() { CParameterMetadata::GetInstance()->Clear(); }
 };
 
 TEST_F(EngineChannelsTest, NewEffectKeepsChannelsInCreationOrderAtTheEngineRate) {

@@ -75,4 +75,17 @@ protected:
     std::unique_ptr<CMidiSynthEngine> m_pEngine;
 };
 
+// A test of the process singleton: the engine is deleted after each test the way the app's
+// teardown does it, and the location roots are reset for the next one.
+class SingletonTest : public testsupport::PlatformTest {
+protected:
+    void TearDown() override {
+        CMidiSynthEngine::DeleteInstance();
+        CMidiSynthEngine::m_strRootFolder[0] = '\0';
+        CMidiSynthEngine::AllDocumentsFolder[0] = '\0';
+        CMidiSynthEngine::UserDocumentsFolder[0] = '\0';
+        PlatformTest::TearDown();
+    }
+};
+
 }  // namespace enginetest

@@ -1,0 +1,317 @@
+// The engine singleton's construction and teardown: the start-up sequence, the skin list, the catalogue reload and the two folder migrations.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "engine/CEnginePresetServices.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/CParameterMetadata.h"
+#include "foundation/CPresetEngineServices.h"
+#include "foundation/CSortable.h"
+#include "foundation/CStringHelpers.h"
+#include "library/CPresetManager.h"
+#include "library/CProductMetadata.h"
+#include "library/CSkinDefinition.h"
+#include "library/CWebService.h"
+#include "platform/uikit/CUIHelpers.h"
+
+namespace {
+
+const char* const kMessageTitle = "Mirovel iOS";
+const char* const kConfigurationFileMissing = "Tarvex could not find the following configuration file :\n";
+
+// The settings version this engine writes; older settings drop the cached catalogue files.
+constexpr int kSettingsVersion = 154004;
+// Skins made for older preset chunks are not listed.
+constexpr int kMinSkinChunkVersion = 61;
+
+// A fixed text followed by a path, at most 255 characters in all.
+void ShowStartUpMessage(const char* text, const char* path) {
+    std::string message = std::string(text) + (path != nullptr ? path : "");
+    if (message.size() > 255) message.resize(255);
+    CUIHelpers::DisplayMessage(nullptr, kMessageTitle, message.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
+}
+
+std::string Location(eSettingTypes kind) {
+    char buffer[512] = "";
+    CMidiSynthEngine::GetPath(buffer, 511, kind);
+    return buffer;
+}
+
+// Owned texts of a listing, freed with the listing.
+struct SFileList {
+    std::vector<char*> items;
+    SFileList() = default;
+    SFileList(const SFileList&) = delete;
+    SFileList& operator=(const SFileList&) = delete;
+    ~SFileList() {
+        for (char* item : items) delete[] item;
+    }
+};
+
+const char* FileNameOf(const char* path) {
+    const char* slash = strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+// Moves every listed file into folder under its own name; failures are left where they are.
+void MoveFilesInto(const SFileList& files, const std::string& folder) {
+    for (const char* file : files.items) {
+        const std::string target = folder + "/" + FileNameOf(file);
+        CFileHelpers::MoveFileTo(file, target.c_str());
+    }
+}
+
+// The services the live preset and the value lists ask of the engine; one per process.
+CEnginePresetServices g_EngineServices;
+
+}  // namespace
+
+CMidiSynthEngine* CMidiSynthEngine::GetInstance(eHostTypes hostType, short versionMajor, short versionMinor,
+                                                ePlatformTypes platform, int sampleRate) {
+    if (m_pInstance == nullptr) {
+        m_nReferences = 0;
+        // A start-up that throws releases the engine and stores nothing.
+        std::unique_ptr<CMidiSynthEngine> engine(new CMidiSynthEngine());
+        try {
+            engine->StartUp(hostType, versionMajor, versionMinor, platform, sampleRate);
+        } catch (...) {
+            engine->ReleaseComponents();
+            if (CPresetEngineServices::Get() == &g_EngineServices) CPresetEngineServices::Register(nullptr);
+            g_EngineServices.SetEngine(nullptr);
+            throw;
+        }
+        m_pInstance = engine.release();
+    }
+    ++m_nReferences;
+    return m_pInstance;
+}
+
+void CMidiSynthEngine::DeleteInstance() {
+    CMidiSynthEngine* engine = m_pInstance;
+    m_pInstance = nullptr;
+    // The workers look at the count before they touch the engine's parts.
+    m_nReferences = 0;
+    if (engine != nullptr) engine->ReleaseComponents();
+    if (CPresetEngineServices::Get() == &g_EngineServices) CPresetEngineServices::Register(nullptr);
+    g_EngineServices.SetEngine(nullptr);
+    delete engine;
+}
+
+void CMidiSynthEngine::ReleaseComponents() {
+    m_WorkerThread.Join();
+    CWebService::SetProductMetadataLoader(nullptr);
+    delete m_pWebService;
+    m_pWebService = nullptr;
+    // Channels give their wave resources back to the manager, so they go first.
+    m_EngineLock.Lock();
+    for (CMidiChannel* channel : m_Channels) delete channel;
+    m_Channels.clear();
+    m_EngineLock.Unlock();
+    delete m_pPresetManager;
+    m_pPresetManager = nullptr;
+    delete m_pProductMetadata;
+    m_pProductMetadata = nullptr;
+    delete m_pWaveTableManager;
+    m_pWaveTableManager = nullptr;
+    // Definitions loaded for this engine point back at it.
+    CParameterMetadata* metadata = CParameterMetadata::GetInstance();
+    if (metadata->GetEngine() == this) metadata->Clear();
+}
+
+void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short versionMinor, ePlatformTypes platform,
+                               int sampleRate) {
+    m_HostType = hostType;
+    m_HostPlatform = platform;
+    m_HostVersionMajor = versionMajor;
+    m_HostVersionMinor = versionMinor;
+    m_RandomSeed = static_cast<int32_t>(time(nullptr));
+    m_pProductMetadata = nullptr;
+    g_EngineServices.SetEngine(this);
+    CPresetEngineServices::Register(&g_EngineServices);
+
+    // Without the installed resources the engine keeps its defaults, silently.
+    char bundle[512];
+    if (!CUIHelpers::GetDllPath(bundle, 511)) return;
+
+    // Folders: the cache folder's own must exist; the app group's are made when possible.
+    CFileHelpers::GetPublicDocumentsFolder(AllDocumentsFolder, 511);
+    if (!CFileHelpers::DirectoryExists(AllDocumentsFolder)) CFileHelpers::CreateFolder(AllDocumentsFolder);
+    CFileHelpers::GetAppGroupDocumentsFolder(UserDocumentsFolder, 511);
+    if (!CFileHelpers::DirectoryExists(UserDocumentsFolder)) CFileHelpers::CreateFolder(UserDocumentsFolder);
+    for (const char* name : {"Logs", "WaveformCache", "WavetableCache"}) {
+        const std::string folder = std::string(AllDocumentsFolder) + "/" + name;
+        if (!CFileHelpers::DirectoryExists(folder.c_str()) && !CFileHelpers::CreateFolder(folder.c_str())) {
+            ShowStartUpMessage("Could not create directory:\n", folder.c_str());
+            return;
+        }
+    }
+    for (const char* name : {"Config", "Presets", "Partial Presets", "Samples", "Waveforms"}) {
+        const std::string folder = std::string(UserDocumentsFolder) + "/" + name;
+        if (!CFileHelpers::DirectoryExists(folder.c_str())) CFileHelpers::CreateFolder(folder.c_str());
+    }
+    ReadPathsFromFile();
+
+    MovePresetBanksToPublicDocumentsFolder();
+    MoveOnlineLibraryToPublicDocumentsFolder();
+    LoadSkinNames();
+
+    LoadSettings();
+    LoadScalaTuneDefinitions();
+    if (GetSettingsVersion() < kSettingsVersion) {
+        // The catalogue is cached where the web service downloads it (the cache folder); the
+        // app-group copy is an older place of it.
+        const std::string caches[] = {
+            std::string(AllDocumentsFolder) + "/TarvexProducts.xml",
+            std::string(UserDocumentsFolder) + "/TarvexProducts.xml",
+            CPresetManager::GetPresetMetadataPath(),
+        };
+        for (const std::string& file : caches) CFileHelpers::DeleteExistingFile(file.c_str());
+    }
+
+    m_pWebService = new CWebService(this);
+    CWebService::SetProductMetadataLoader(&CMidiSynthEngine::LoadProductMetadata);
+
+    m_ExpansionFolders.clear();
+    if (GetExpansionsRootFolder()[0] != '\0') {
+        SFileList folders;
+        CFileHelpers::GetSubDirectories(GetExpansionsRootFolder(), folders.items, true);
+        for (const char* folder : folders.items) m_ExpansionFolders.emplace_back(folder);
+    }
+
+    InitializeStaticTables();
+    LoadProductMetadata();
+
+    m_pWaveTableManager = new CWaveTableManager(this);
+    for (int index = 0; index < 5; ++index) m_pWaveTableManager->LoadWavetable(index);
+
+    const std::string otherResources = Location(eSettingOtherResourcesFolder);
+    const std::string metadataPath = otherResources + "/ParameterMetadata.xml";
+    if (!CFileHelpers::FileExists(metadataPath.c_str())) {
+        ShowStartUpMessage(kConfigurationFileMissing, metadataPath.c_str());
+        return;
+    }
+    LoadSubphattyEnvelope();
+    LoadProphet6Envelope();
+    LoadOberheim6Envelope();
+    LoadNoiseModels();
+    // An unreadable or wrong definitions file has given its message; the engine then makes no
+    // channels (NewEffect) and reads no host numbers for definitions that are not there.
+    const bool definitionsLoaded =
+        CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(metadataPath.c_str(), this) == 1;
+    CComplexMidiSynthPreset::InitializeParameterMetadata();
+    const std::string hostIdsPath = otherResources + "/HostParameterIds.txt";
+    if (!CFileHelpers::FileExists(hostIdsPath.c_str())) {
+        ShowStartUpMessage(kConfigurationFileMissing, hostIdsPath.c_str());
+        return;
+    }
+    if (definitionsLoaded) CParameterMetadata::GetInstance()->LoadHostParameterIds(hostIdsPath.c_str());
+
+    const std::string presets = Location(eSettingPresetsFolder);
+    const std::string partial = Location(eSettingPartialPresetsFolder);
+    if (!CFileHelpers::DirectoryExists(presets.c_str())) {
+        ShowStartUpMessage("Tarvex could not find the factory presets folder :\n", presets.c_str());
+        return;
+    }
+    m_pPresetManager = new CPresetManager(this);
+    if (CFileHelpers::DirectoryExists(partial.c_str())) m_pPresetManager->AddPartialPresetSearchPath(partial.c_str());
+    m_pPresetManager->AddPartialPresetSearchPath(Location(eSettingUserPartialPresetsFolder).c_str());
+    if (GetExpansionsRootFolder()[0] != '\0' && CFileHelpers::DirectoryExists(GetExpansionsRootFolder()))
+        m_pPresetManager->AddPresetSearchPath(GetExpansionsRootFolder(), true);
+
+    CPUHasSIMDSupport = 1;
+    m_nSampleRate = sampleRate;
+    m_nBeatsPerMinuteTempo = 120;
+    SetSettingsVersion(kSettingsVersion);
+    CalculateEnvelopeDurations();
+    CalculateFilterTables();
+
+    m_WorkerThread.Start();
+
+    m_pPresetManager->AddPresetSearchPath(presets.c_str(), true);
+    m_pPresetManager->LoadUserPresetFolders();
+    m_pPresetManager->LoadPresets();
+    SaveSettings();
+}
+
+// ---- Start-up operations ----
+
+void CMidiSynthEngine::LoadSkinNames() {
+    char folder[256];
+    snprintf(folder, sizeof(folder), "%s/Skins", Location(eSettingOtherResourcesFolder).c_str());
+    if (!CFileHelpers::DirectoryExists(folder)) {
+        ShowStartUpMessage("Tarvex could not find the skins folder :\n", folder);
+        return;
+    }
+    SFileList skins;
+    CFileHelpers::GetSubDirectories(folder, skins.items, true);
+    for (const char* skinFolder : skins.items) {
+        char file[256];
+        if (snprintf(file, sizeof(file), "%s/interface.xml", skinFolder) >= static_cast<int>(sizeof(file))) continue;
+        if (!CFileHelpers::FileExists(file)) continue;
+        std::unique_ptr<CSkinDefinition> skin(new CSkinDefinition(file));
+        if (skin->GetSkinChunkVersion() >= kMinSkinChunkVersion) m_SkinList.push_back(skin.release());
+    }
+    CSortable::Sort(m_SkinList, 0, -999);
+}
+
+CSkinDefinition* CMidiSynthEngine::GetSkin(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_SkinList.size())) return nullptr;
+    return static_cast<CSkinDefinition*>(m_SkinList[static_cast<size_t>(index)]);
+}
+
+const char* CMidiSynthEngine::GetExpansionFolder(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_ExpansionFolders.size())) return nullptr;
+    return m_ExpansionFolders[static_cast<size_t>(index)].c_str();
+}
+
+void CMidiSynthEngine::LoadProductMetadata() {
+    delete m_pProductMetadata;
+    m_pProductMetadata = nullptr;
+    m_pProductMetadata = new CProductMetadata();
+}
+
+void CMidiSynthEngine::MovePresetBanksToPublicDocumentsFolder() {
+    const std::string target = std::string(AllDocumentsFolder) + "/Presets";
+    if (CFileHelpers::DirectoryExists(target.c_str())) return;
+    CFileHelpers::CreateFolder(target.c_str());
+    const std::string source = std::string(UserDocumentsFolder) + "/Presets";
+    SFileList files;
+    CFileHelpers::GetFilesUnderDirectory(source.c_str(), "tvpb", files.items);
+    CFileHelpers::GetFilesUnderDirectory(source.c_str(), "tvar", files.items);
+    MoveFilesInto(files, target);
+}
+
+void CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder() {
+    const std::string oldFolder = std::string(UserDocumentsFolder) + "/OnlineLibrary";
+    const std::string newFolder = std::string(AllDocumentsFolder) + "/OnlineLibrary";
+    if (!CFileHelpers::DirectoryExists(oldFolder.c_str()) || CFileHelpers::DirectoryExists(newFolder.c_str())) return;
+
+    const std::string oldCloud = std::string(UserDocumentsFolder) + "/CloudSync";
+    if (CFileHelpers::DirectoryExists(oldCloud.c_str())) {
+        const std::string newCloud = std::string(AllDocumentsFolder) + "/CloudSync";
+        CFileHelpers::CreateFolder(newCloud.c_str());
+        for (const char* name : {"PublicCloudFilesList.xml", "PreviousPublicCloudFilesList.xml"})
+            CFileHelpers::MoveFileTo((oldCloud + "/" + name).c_str(), (newCloud + "/" + name).c_str());
+    }
+
+    SFileList folders;
+    CFileHelpers::GetSubDirectories(oldFolder.c_str(), folders.items, 512, 0, 64);
+    CStringHelpers::SortStrings(folders.items, 0, -999);
+    for (const char* folder : folders.items) {
+        const std::string relative = std::string(folder).substr(oldFolder.size());
+        const std::string target = newFolder + relative;
+        CFileHelpers::CreateFolder(target.c_str());
+        SFileList files;
+        for (const char* extension : {"wav", "aif", "tvpr"})
+            CFileHelpers::GetFilesUnderDirectory(folder, extension, files.items);
+        MoveFilesInto(files, target);
+    }
+}

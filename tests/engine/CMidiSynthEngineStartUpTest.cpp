@@ -1,0 +1,359 @@
+// The engine's start-up from a temporary resource tree: every step, each required resource missing, unreadable definitions, the skin list and the migrations.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/CParameterMetadata.h"
+#include "foundation/CSettings.h"
+#include "library/CPresetManager.h"
+#include "library/CProductMetadata.h"
+#include "library/CSkinDefinition.h"
+#include "library/CWebService.h"
+#include "platform/foundation/PlatformEnvironment.h"
+#include "platform/uikit/CUIHelpers.h"
+#include "tests/engine/EngineTestFixture.h"
+
+namespace {
+
+const std::string kInstalled = std::string(MIROVEL_TESTS_SOURCE_DIR) + "/../resources";
+const char kConfigurationMissing[] = "Tarvex could not find the following configuration file :\n";
+
+bool CopyInstalled(const std::string& relative, const std::string& bundle) {
+    return testsupport::WriteTextFile(bundle + "/" + relative, testsupport::ReadTextFile(kInstalled + "/" + relative));
+}
+
+std::string SkinLine(const std::string& name, int scale, int version) {
+    return "<skin name=\"" + name + "\" scaleFactor=\"" + std::to_string(scale) + "\" chunkVersion=\"" +
+           std::to_string(version) + "\">\n</skin>\n";
+}
+
+bool Exists(const std::string& path) { return CFileHelpers::FileExists(path.c_str()); }
+bool FolderExists(const std::string& path) { return CFileHelpers::DirectoryExists(path.c_str()); }
+
+// A complete installed resource tree in a temporary folder, and the singleton torn down after
+// each test the way the app's teardown does it.
+class StartUpTest : public enginetest::SingletonTest {
+protected:
+    void SetUp() override {
+        SingletonTest::SetUp();
+        m_bundle = m_root.File("Bundle");
+        m_caches = m_root.File("Caches");
+        m_appGroup = m_root.File("AppGroup");
+        for (const char* file : {"OtherResources/ParameterMetadata.xml", "OtherResources/HostParameterIds.txt",
+                                 "OtherResources/NoiseModels.dat", "Scales/Chromatic.scl"})
+            ASSERT_TRUE(CopyInstalled(file, m_bundle)) << file;
+        ASSERT_TRUE(testsupport::WriteTextFile(m_bundle + "/OtherResources/Skins/Blue/interface.xml",
+                                               SkinLine("Blue", 100, 61)));
+        ASSERT_TRUE(testsupport::WriteTextFile(m_bundle + "/OtherResources/TarvexProducts.xml",
+                                               "<?xml version=\"1.0\"?><Catalogue version=\"4\" updateDate=\"2024-03-10\">"
+                                               "<Products><P name=\"Bass Pack\" productCode=\"BP1\"/></Products></Catalogue>"));
+        ASSERT_TRUE(CFileHelpers::CreateFolder((m_bundle + "/Presets").c_str()));
+        ASSERT_TRUE(CFileHelpers::CreateFolder((m_bundle + "/Partial Presets").c_str()));
+        platform::SetResourceBundleFolder(m_bundle);
+    }
+
+    void WriteUserConfig(const std::string& keyLines) {
+        ASSERT_TRUE(testsupport::WriteTextFile(m_appGroup + "/Config/MirovelIosConfig.txt",
+                                               "Type=Tarvex General Settings\r\nVersion=1.0\r\n" + keyLines));
+    }
+
+    CMidiSynthEngine* Start() { return CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000); }
+
+    static bool HasSearchPath(const std::string& folder) {
+        CPresetManager* library = CMidiSynthEngine::m_pPresetManager;
+        for (int i = 0; i < library->GetNumberOfSearchPaths(); ++i)
+            if (folder == library->GetSearchPath(i)) return true;
+        return false;
+    }
+    static bool HasPartialSearchPath(const std::string& folder) {
+        CPresetManager* library = CMidiSynthEngine::m_pPresetManager;
+        for (int i = 0; i < library->GetNumberOfPartialSearchPaths(); ++i)
+            if (folder == library->GetPartialSearchPath(i)) return true;
+        return false;
+    }
+
+    std::string m_bundle;
+    std::string m_caches;
+    std::string m_appGroup;
+};
+
+TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
+    WriteUserConfig("Last Version Number=154003\r\n");
+    CMidiSynthEngine* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 0) << CUIHelpers::GetLastMessageText();
+
+    for (const char* folder : {"Logs", "WaveformCache", "WavetableCache"}) EXPECT_TRUE(FolderExists(m_caches + "/" + folder)) << folder;
+    for (const char* folder : {"Config", "Presets", "Partial Presets", "Samples", "Waveforms"})
+        EXPECT_TRUE(FolderExists(m_appGroup + "/" + folder)) << folder;
+    EXPECT_EQ(std::string(CMidiSynthEngine::m_strRootFolder), m_bundle);
+
+    ASSERT_EQ(engine->GetNumberOfSkins(), 1);
+    EXPECT_STREQ(engine->GetSkin(0)->GetFullName(), "Blue-100%");
+    EXPECT_NE(CMidiSynthEngine::GetSettings(), nullptr);
+    EXPECT_GE(engine->GetNumberOfScales(), 1);
+    EXPECT_NE(CMidiSynthEngine::m_pWebService, nullptr);
+    ASSERT_NE(CMidiSynthEngine::m_pProductMetadata, nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_pProductMetadata->GetNumberOfProducts(), 1);
+    ASSERT_NE(CMidiSynthEngine::m_pWaveTableManager, nullptr);
+    EXPECT_GE(CMidiSynthEngine::m_pWaveTableManager->GetNumberOfWavetables(), 5);
+    EXPECT_EQ(engine->GetNumberOfAnalogEnvelopeModels(), 3);
+    EXPECT_GT(engine->GetNumberOfNoiseModels(), 0);
+    CParameterMetadata* metadata = CParameterMetadata::GetInstance();
+    ASSERT_NE(metadata->GetMasterChunk(), nullptr);
+    EXPECT_EQ(metadata->GetNumberOfHostParameters(), 699);
+    EXPECT_EQ(metadata->GetEngine(), engine);
+
+    // The library searches the factory presets and both partial-preset folders, and its scan
+    // wrote the metadata cache.
+    ASSERT_NE(CMidiSynthEngine::m_pPresetManager, nullptr);
+    EXPECT_TRUE(HasSearchPath(m_bundle + "/Presets"));
+    EXPECT_TRUE(HasPartialSearchPath(m_bundle + "/Partial Presets"));
+    EXPECT_TRUE(HasPartialSearchPath(m_appGroup + "/Partial Presets"));
+    EXPECT_TRUE(Exists(m_appGroup + "/MirovelPresets.xml"));
+
+    EXPECT_EQ(engine->GetPlaybackRate(), 48000);
+    EXPECT_EQ(CMidiSynthEngine::m_nBeatsPerMinuteTempo, 120);
+    EXPECT_EQ(CMidiSynthEngine::CPUHasSIMDSupport, 1);
+    EXPECT_EQ(engine->GetSettingsVersion(), 154004);
+    const std::string saved = testsupport::ReadTextFile(m_appGroup + "/Config/MirovelIosConfig.txt");
+    EXPECT_NE(saved.find("Last Version Number=154004\r\n"), std::string::npos) << saved;
+
+    // A channel is made at the engine's rate and kept.
+    CMidiChannel* channel = engine->NewEffect(ePluginFormatAudioUnit);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->GetSampleRate(), 48000);
+    EXPECT_EQ(engine->GetChannel(0), channel);
+}
+
+// Each required resource missing in turn ends the start-up with its message.
+struct SMissingResource {
+    const char* what;
+    const char* path;  // below the bundle
+    bool folder;
+    const char* message;
+    bool definitionsLoaded;
+    int hostParameters;
+};
+
+void PrintTo(const SMissingResource& c, std::ostream* out) { *out << c.what; }
+
+class MissingResourceTest : public StartUpTest, public ::testing::WithParamInterface<SMissingResource> {};
+
+TEST_P(MissingResourceTest, EndsTheStartUpWithItsMessage) {
+    const SMissingResource& c = GetParam();
+    const std::string path = m_bundle + "/" + c.path;
+    ASSERT_TRUE(CFileHelpers::DeleteExistingFile(path.c_str()));
+    CMidiSynthEngine* engine = Start();
+    ASSERT_NE(engine, nullptr);
+
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
+    EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "Mirovel iOS");
+    EXPECT_EQ(CUIHelpers::GetLastMessageText(), std::string(c.message) + path);
+    // What comes before the check is there, what comes after is not.
+    EXPECT_NE(CMidiSynthEngine::m_pWebService, nullptr);
+    EXPECT_NE(CMidiSynthEngine::m_pWaveTableManager, nullptr);
+    EXPECT_EQ(CParameterMetadata::GetInstance()->GetMasterChunk() != nullptr, c.definitionsLoaded);
+    EXPECT_EQ(engine->GetNumberOfAnalogEnvelopeModels(), c.definitionsLoaded ? 3 : 0);
+    EXPECT_EQ(CParameterMetadata::GetInstance()->GetNumberOfHostParameters(), c.hostParameters);
+    EXPECT_EQ(CMidiSynthEngine::m_pPresetManager, nullptr);
+    EXPECT_EQ(engine->GetPlaybackRate(), 44100) << "the rate is stored only by a full start-up";
+    EXPECT_NE(engine->GetSettingsVersion(), 154004);
+    EXPECT_FALSE(Exists(m_appGroup + "/Config/MirovelIosConfig.txt")) << "nothing was saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachInTurn, MissingResourceTest,
+    ::testing::Values(
+        SMissingResource{"Definitions", "OtherResources/ParameterMetadata.xml", false, kConfigurationMissing, false, 0},
+        SMissingResource{"HostIds", "OtherResources/HostParameterIds.txt", false, kConfigurationMissing, true, 0},
+        SMissingResource{"FactoryPresets", "Presets", true, "Tarvex could not find the factory presets folder :\n",
+                         true, 699}),
+    [](const ::testing::TestParamInfo<SMissingResource>& info) { return std::string(info.param.what); });
+
+TEST_F(StartUpTest, ACacheFolderThatCannotBeMadeEndsTheStartUpBeforeTheSettings) {
+    ASSERT_TRUE(testsupport::WriteTextFile(m_caches + "/WaveformCache", "a file in the way"));
+    Start();
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
+    EXPECT_EQ(CUIHelpers::GetLastMessageText(), "Could not create directory:\n" + m_caches + "/WaveformCache");
+    EXPECT_TRUE(FolderExists(m_caches + "/Logs"));
+    EXPECT_FALSE(FolderExists(m_appGroup + "/Config"));
+    EXPECT_EQ(CMidiSynthEngine::GetSettings(), nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_pWebService, nullptr);
+}
+
+TEST_F(StartUpTest, AMissingSkinsFolderIsReportedAndTheStartUpGoesOn) {
+    const std::string skins = m_bundle + "/OtherResources/Skins";
+    ASSERT_TRUE(CFileHelpers::DeleteExistingFile(skins.c_str()));
+    CMidiSynthEngine* engine = Start();
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
+    EXPECT_EQ(CUIHelpers::GetLastMessageText(), "Tarvex could not find the skins folder :\n" + skins);
+    EXPECT_EQ(engine->GetNumberOfSkins(), 0);
+    EXPECT_NE(CMidiSynthEngine::m_pPresetManager, nullptr);
+    EXPECT_EQ(engine->GetPlaybackRate(), 48000);
+}
+
+// Definitions that do not load give their message and leave the engine without channels.
+struct SBadDefinitions {
+    const char* what;
+    const char* contents;
+    const char* message;
+};
+
+void PrintTo(const SBadDefinitions& c, std::ostream* out) { *out << c.what; }
+
+class BadDefinitionsTest : public StartUpTest, public ::testing::WithParamInterface<SBadDefinitions> {};
+
+TEST_P(BadDefinitionsTest, NoChannelIsCreatedAndTheMessageIsRecorded) {
+    const SBadDefinitions& c = GetParam();
+    const std::string path = m_bundle + "/OtherResources/ParameterMetadata.xml";
+    ASSERT_TRUE(testsupport::WriteTextFile(path, c.contents));
+    CMidiSynthEngine* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
+    EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "Mirovel iOS");
+    EXPECT_EQ(CUIHelpers::GetLastMessageText().rfind(std::string(c.message) + path, 0), 0u)
+        << CUIHelpers::GetLastMessageText();
+    EXPECT_EQ(CParameterMetadata::GetInstance()->GetMasterChunk(), nullptr);
+    EXPECT_EQ(CParameterMetadata::GetInstance()->GetNumberOfHostParameters(), 0);
+
+    EXPECT_EQ(engine->NewEffect(ePluginFormatAudioUnit), nullptr);
+    EXPECT_EQ(engine->GetNumberOfChannels(), 0);
+    // The rest of the engine stands: the library and the settings are there.
+    EXPECT_NE(CMidiSynthEngine::m_pPresetManager, nullptr);
+    EXPECT_EQ(engine->GetPlaybackRate(), 48000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadDefinitionsTest,
+    ::testing::Values(SBadDefinitions{"Unreadable", "<ParameterMetadata version=\"61\"><unclosed",
+                                      "Could not read parameter metadata file: \n"},
+                      SBadDefinitions{"WrongVersion", "<ParameterMetadata version=\"60\"/>",
+                                      "Incorrect parameter metadata file version: \n"}),
+    [](const ::testing::TestParamInfo<SBadDefinitions>& info) { return std::string(info.param.what); });
+
+// "Last Version Number" below 154004 drops the cached catalogue and preset metadata. The
+// factory presets are left out so that nothing writes the caches again afterwards.
+struct SVersionCase {
+    const char* what;
+    const char* keyLines;
+    bool deleted;
+};
+
+void PrintTo(const SVersionCase& c, std::ostream* out) { *out << c.what; }
+
+class VersionMigrationTest : public StartUpTest, public ::testing::WithParamInterface<SVersionCase> {};
+
+TEST_P(VersionMigrationTest, OlderSettingsDeleteTheCachedCatalogueFiles) {
+    const SVersionCase& c = GetParam();
+    ASSERT_TRUE(CFileHelpers::DeleteExistingFile((m_bundle + "/Presets").c_str()));
+    WriteUserConfig(c.keyLines);
+    const std::vector<std::string> cached = {m_appGroup + "/TarvexProducts.xml", m_caches + "/TarvexProducts.xml",
+                                             m_appGroup + "/MirovelPresets.xml"};
+    for (const std::string& file : cached) ASSERT_TRUE(testsupport::WriteTextFile(file, "cached"));
+    ASSERT_NE(Start(), nullptr);
+    for (const std::string& file : cached) EXPECT_EQ(Exists(file), !c.deleted) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, VersionMigrationTest,
+                         ::testing::Values(SVersionCase{"Older", "Last Version Number=154003\r\n", true},
+                                           SVersionCase{"Current", "Last Version Number=154004\r\n", false},
+                                           SVersionCase{"Absent", "", false}),
+                         [](const ::testing::TestParamInfo<SVersionCase>& info) { return std::string(info.param.what); });
+
+// The start-up operations on an engine built without its start-up (folders in a temporary tree).
+class StartUpOperationsTest : public enginetest::EngineTest {
+protected:
+    void WriteSkin(const std::string& folder, const std::string& contents) {
+        ASSERT_TRUE(testsupport::WriteTextFile(m_resources + "/OtherResources/Skins/" + folder + "/interface.xml", contents));
+    }
+    std::string Caches() const { return CMidiSynthEngine::AllDocumentsFolder; }
+    std::string AppGroup() const { return CMidiSynthEngine::UserDocumentsFolder; }
+};
+
+TEST_F(StartUpOperationsTest, TheSkinListKeepsSkinsAboveChunkVersion60SortedByNameAndScale) {
+    WriteSkin("B150", SkinLine("Blue", 150, 61));
+    WriteSkin("B100", SkinLine("Blue", 100, 62));
+    WriteSkin("Alpha", SkinLine("Alpha", 200, 61));
+    WriteSkin("Old", SkinLine("Older", 100, 60));
+    ASSERT_TRUE(CFileHelpers::CreateFolder((m_resources + "/OtherResources/Skins/NoDefinition").c_str()));
+    Engine().LoadSkinNames();
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 0);
+    ASSERT_EQ(Engine().GetNumberOfSkins(), 3);
+    EXPECT_STREQ(Engine().GetSkin(0)->GetFullName(), "Alpha-200%");
+    EXPECT_STREQ(Engine().GetSkin(1)->GetFullName(), "Blue-100%");
+    EXPECT_STREQ(Engine().GetSkin(2)->GetFullName(), "Blue-150%");
+    EXPECT_EQ(Engine().GetSkin(3), nullptr);
+    EXPECT_EQ(Engine().GetSkin(-1), nullptr);
+}
+
+TEST_F(StartUpOperationsTest, WithoutASkinsFolderTheListStaysAsItWas) {
+    Engine().LoadSkinNames();
+    EXPECT_EQ(Engine().GetNumberOfSkins(), 0);
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
+    EXPECT_EQ(CUIHelpers::GetLastMessageText(),
+              "Tarvex could not find the skins folder :\n" + m_resources + "/OtherResources/Skins");
+    EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "Mirovel iOS");
+}
+
+TEST_F(StartUpOperationsTest, BanksAndArchivesMoveToTheCacheFolderOnce) {
+    for (const char* file : {"A.tvpb", "B.tvar", "C.tvpr"})
+        ASSERT_TRUE(testsupport::WriteTextFile(AppGroup() + "/Presets/" + file, file));
+    CMidiSynthEngine::MovePresetBanksToPublicDocumentsFolder();
+    EXPECT_EQ(testsupport::ReadTextFile(Caches() + "/Presets/A.tvpb"), "A.tvpb");
+    EXPECT_EQ(testsupport::ReadTextFile(Caches() + "/Presets/B.tvar"), "B.tvar");
+    EXPECT_FALSE(Exists(AppGroup() + "/Presets/A.tvpb"));
+    EXPECT_FALSE(Exists(AppGroup() + "/Presets/B.tvar"));
+    EXPECT_TRUE(Exists(AppGroup() + "/Presets/C.tvpr")) << "presets stay";
+    EXPECT_FALSE(Exists(Caches() + "/Presets/C.tvpr"));
+
+    // Once the cache folder's "Presets" exists, nothing moves any more.
+    ASSERT_TRUE(testsupport::WriteTextFile(AppGroup() + "/Presets/D.tvpb", "D"));
+    CMidiSynthEngine::MovePresetBanksToPublicDocumentsFolder();
+    EXPECT_TRUE(Exists(AppGroup() + "/Presets/D.tvpb"));
+    EXPECT_FALSE(Exists(Caches() + "/Presets/D.tvpb"));
+}
+
+TEST_F(StartUpOperationsTest, TheOnlineLibraryMovesWithItsFolderTreeAndCloudLists) {
+    const std::string old = AppGroup() + "/OnlineLibrary";
+    for (const char* file : {"Presets/Bass/One.tvpr", "Presets/Bass/Deep/Two.tvpr", "Samples/Kick.wav",
+                             "Samples/Snare.aif", "Samples/notes.txt"})
+        ASSERT_TRUE(testsupport::WriteTextFile(old + "/" + file, file));
+    for (const char* file : {"PublicCloudFilesList.xml", "PreviousPublicCloudFilesList.xml", "Other.xml"})
+        ASSERT_TRUE(testsupport::WriteTextFile(AppGroup() + "/CloudSync/" + file, file));
+    CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder();
+
+    const std::string moved = Caches() + "/OnlineLibrary";
+    for (const char* file : {"Presets/Bass/One.tvpr", "Presets/Bass/Deep/Two.tvpr", "Samples/Kick.wav", "Samples/Snare.aif"}) {
+        EXPECT_EQ(testsupport::ReadTextFile(moved + "/" + file), file);
+        EXPECT_FALSE(Exists(old + "/" + file)) << file;
+    }
+    EXPECT_TRUE(Exists(old + "/Samples/notes.txt")) << "other files stay";
+    EXPECT_TRUE(Exists(Caches() + "/CloudSync/PublicCloudFilesList.xml"));
+    EXPECT_TRUE(Exists(Caches() + "/CloudSync/PreviousPublicCloudFilesList.xml"));
+    EXPECT_TRUE(Exists(AppGroup() + "/CloudSync/Other.xml"));
+
+    // With the new folder in place a second run moves nothing.
+    ASSERT_TRUE(testsupport::WriteTextFile(old + "/Samples/Late.wav", "late"));
+    CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder();
+    EXPECT_TRUE(Exists(old + "/Samples/Late.wav"));
+}
+
+TEST_F(StartUpOperationsTest, SaveSettingsSkipsWhatTheStartUpDidNotCreate) {
+    // No settings object and no library: nothing to save, nothing written.
+    Engine().SaveSettings();
+    EXPECT_FALSE(Exists(UserConfigPath()));
+    // Settings without a library: the configuration alone is saved.
+    Engine().LoadSettings();
+    Engine().SaveSettings();
+    EXPECT_NE(testsupport::ReadTextFile(UserConfigPath()).find("Last Version Number="), std::string::npos);
+    EXPECT_FALSE(Exists(AppGroup() + "/FavouritePresets.txt"));
+}
+
+}  // namespace
