@@ -18,7 +18,8 @@ class CComplexMidiSynthPreset;
 class CMidiChannel;
 class CMidiSynthEngine;
 
-class MirovelAUv3AudioUnit : public AUAudioUnit {
+// Made with std::make_shared: tasks it posts to the main queue hold it weakly.
+class MirovelAUv3AudioUnit : public AUAudioUnit, public std::enable_shared_from_this<MirovelAUv3AudioUnit> {
 public:
     // Capacity of the packet lists and the carry buffers, and the unit's maximumFramesToRender.
     static constexpr int kMaxFrames = 4096;
@@ -106,9 +107,13 @@ private:
                              const AURenderEvent* events, const AURenderPullInputBlock* pullInputBlock);
     void convertEvents(const AURenderEvent* events, double sampleTime);
     void appendMidiPacket(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2);
-    void applyParameterEvent(AUParameterAddress address, AUValue value);
-    void sendMidiOutput(double sampleTime, int offsetShift, int frameCount);
-    void applyDiscreteStep(int index, float step);
+    void applyParameterEvent(int index, AUValue value);
+    void sendMidiOutput(const AUMIDIOutputEventBlock& block, double sampleTime, int offsetShift, int frameCount);
+    bool isDiscreteParameter(int index) const;
+    // A host value for internal index i, held inside the published range (NaN changes
+    // nothing). Waveform steps move the parameter's reference to the resource they select.
+    void applyHostValue(int index, AUValue value, AUValue minValue, AUValue maxValue, bool onRenderThread);
+    void selectWaveResource(int index, int resource, bool onRenderThread);
 
     CMidiSynthEngine* m_pEngine = nullptr;
     CMidiChannel* m_pSynth = nullptr;
@@ -136,6 +141,8 @@ private:
     int32_t m_nOutputEvents = 0;
     float* m_pLeftBuffer = nullptr;
     float* m_pRightBuffer = nullptr;
+    // Where the right channel goes when the host's output list has a single buffer.
+    float* m_pDiscardBuffer = nullptr;
     int32_t m_nBufferCounter = 0;
     int32_t m_nLastSampleFrames = 0;
     int32_t m_nHostBufferSize = 512;
@@ -146,6 +153,10 @@ private:
     bool _renderResourcesAllocated = false;
     // Per parameter index, set for the discrete ones: their events carry step numbers.
     std::vector<uint8_t> m_DiscreteParameters;
+    // Per parameter index, the published range (for the render events' values).
+    std::vector<AUValue> m_fParameterMaxima;
+    // The offline switch changed: the engine block is recomputed at the next call.
+    bool m_bBlockSizeChanged = false;
 
     // MIDI log: the render thread writes an entry, then publishes the newest slot; the reader
     // takes the published slot and marks the log empty with one exchange.

@@ -56,8 +56,6 @@ public:
     CGSize skinSize() const { return _skinSize; }
     void setSkinSize(CGSize size) { _skinSize = size; }
     const std::vector<SSkinEntry>& skins() const { return _skins; }
-    // Stores the index as "SkinIndex" in the shared defaults and switches to it.
-    void changeSkinIndex(int index);
 
 protected:
     // Hooks of the skin switch; the views come with the editor's skins.
@@ -75,5 +73,4 @@ private:
     std::vector<SSkinEntry> _skins;
     int _currentSkinIndex = -1;
     CGSize _skinSize;
-    float _scaleFactor = 0.0f;
 };

@@ -19,6 +19,7 @@ using AudioUnitParameterOptions = uint32_t;
 using NSInteger = long;
 
 constexpr OSStatus noErr = 0;
+constexpr OSStatus kAudio_ParamError = -50;
 constexpr OSStatus kAudioUnitErr_FormatNotSupported = -10868;
 constexpr OSStatus kAudioUnitErr_Uninitialized = -10867;
 constexpr OSStatus kAudioUnitErr_TooManyFramesToProcess = -10874;
