@@ -142,8 +142,8 @@ TEST(CStandardMidiFile, ReadsTheBuiltInPhrase) {
     const CStandardMidiFile file = ParseOk(phrase);
     int on = 0, off = 0;
     for (const SMidiFileEvent& e : file.GetEvents()) (e.status == 0x90 ? on : off) += 1;
-    EXPECT_EQ(on, 14);
-    EXPECT_EQ(off, 14);
+    EXPECT_EQ(on, 12);
+    EXPECT_EQ(off, 12);
     EXPECT_DOUBLE_EQ(file.GetEvents().front().seconds, 0.0);
     EXPECT_NEAR(file.GetLastEventSeconds(), 3.5, 1e-9);
 }

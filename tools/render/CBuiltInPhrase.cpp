@@ -31,11 +31,11 @@ void PutBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 }  // namespace
 
 std::vector<uint8_t> CBuiltInPhrase::GetMidiFile() {
-    std::vector<SPhraseNote> notes = {{0, 8 * kEighth, 48, 90}};
+    std::vector<SPhraseNote> notes = {{0, 8 * kEighth, 48, 70}};
     const uint8_t arpeggio[] = {60, 64, 67, 72, 76, 72, 67, 64};
     for (int i = 0; i < 8; ++i)
-        notes.push_back({i * kEighth, kEighth - 20, arpeggio[i], static_cast<uint8_t>(i % 2 == 0 ? 100 : 80)});
-    for (uint8_t key : {53, 60, 65, 69, 72}) notes.push_back({8 * kEighth, 6 * kEighth, key, 85});
+        notes.push_back({i * kEighth, kEighth - 20, arpeggio[i], static_cast<uint8_t>(i % 2 == 0 ? 80 : 64)});
+    for (uint8_t key : {53, 60, 69}) notes.push_back({8 * kEighth, 6 * kEighth, key, 52});
 
     // Note-offs sort before note-ons on the same tick, so a repeated key is released first.
     struct SEvent {

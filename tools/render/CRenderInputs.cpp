@@ -65,7 +65,7 @@ bool CRenderInputs::Load(SRenderOptions& options, std::string& error) {
     }
     if (!options.midi.empty()) {
         if (!m_Midi.LoadFile(options.midi.c_str(), error)) return false;
-    } else {
+    } else if (!options.effect) {
         const std::vector<uint8_t> phrase = CBuiltInPhrase::GetMidiFile();
         if (!m_Midi.Parse(phrase.data(), phrase.size(), "the built-in phrase", error)) return false;
     }

@@ -12,8 +12,9 @@ class CRenderInputs {
 public:
     static constexpr size_t kMaxPresetFileSize = 1u << 20;
 
-    // Reads the files the options name (the built-in phrase without --midi), and settles the
-    // render rate (the input's with --effect when --rate is not given). False with a message.
+    // Reads the files the options name (the built-in phrase when the instrument has no --midi),
+    // and settles the render rate (the input's with --effect when --rate is not given). False
+    // with a message.
     bool Load(SRenderOptions& options, std::string& error);
 
     // A preset chunk as the unit's state needs it: a whole preset of this synthesizer whose
