@@ -220,7 +220,10 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
     if ((previousFlags & AUHostTransportStateMoving) && !(currentFlags & AUHostTransportStateMoving))
         m_pSynth->TurnOffVoices(false);
 
-    if (m_nHostBufferSize == F) {
+    // An instrument with carried frames stays on the carry path: the direct path would drop
+    // them, a gap in the sound. An effect takes the direct path all the same, since only there
+    // does its input reach the engine.
+    if (m_nHostBufferSize == F && (m_nBufferCounter == 0 || _isEffect)) {
         // 10. The direct path.
         m_pSynth->ProcessMidiMessagesAndRenderAudio(m_pEventsBuffer, m_nEvents, leftInput, rightInput, leftOutput,
                                                     rightOutput, F);
