@@ -11,8 +11,6 @@
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CMessageQueue.h"
-#include "foundation/CWorkerJobHandlers.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
 #include "platform/uikit/CUIHelpers.h"
 #include "tools/render/CProgressBar.h"
@@ -34,20 +32,6 @@ struct SHostPosition {
     int64_t sample = 0;
     bool firstCall = true;
 };
-
-// Runs the jobs the channel posted during a block, on this thread, before the next block: a
-// program change's preset is then staged when the next block starts, whatever the machine's
-// speed, and a seeded render stays bit-identical. Other jobs (a MIDI-learn save) do not arise
-// offline and are let go.
-void RunQueuedJobs(CMessageQueue& jobs) {
-    const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
-    while (SMessageQueueSlot* job = jobs.ReadNextMessage()) {
-        if (job->type != eUIMessageProgramChange) continue;
-        const SProgramChangePayload& change = job->payload.programChange;
-        if (engine != nullptr && engine->pLoadPreset != nullptr && change.channel != nullptr)
-            engine->pLoadPreset(change.channel, change.bank, change.program);
-    }
-}
 
 }  // namespace
 
@@ -94,16 +78,19 @@ COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options
     description.componentSubType = MakeComponentCode("tv1i");
     description.componentManufacturer = MakeComponentCode("drvo");
     NSError unitError;
-    if (!unit->initWithComponentDescription(description, &unitError, options.effect) || unit->getSynth() == nullptr) {
-        error = "the unit could not be created: " + unitError.localizedDescription;
-        return eFailed;
-    }
+    const bool created = unit->initWithComponentDescription(description, &unitError, options.effect);
     // A start-up that ended early (a missing definitions file or factory presets folder) leaves
     // an engine that renders nothing worth writing; its last message says why. Messages of a
     // start-up that went through (the product catalogue, the skins) concern nothing rendered.
     if (CMidiSynthEngine::m_pPresetManager == nullptr) {
-        error = "the engine did not start" +
-                (CUIHelpers::GetMessageCount() > 0 ? ": " + CUIHelpers::GetLastMessageText() : std::string());
+        std::string reason = CUIHelpers::GetMessageCount() > 0 ? ": " + CUIHelpers::GetLastMessageText() : "";
+        std::replace(reason.begin(), reason.end(), '\n', ' ');
+        error = "the engine did not start" + reason;
+        return eFailed;
+    }
+    if (!created || unit->getSynth() == nullptr) {
+        error = "the unit could not be created" +
+                (unitError.localizedDescription.empty() ? std::string() : ": " + unitError.localizedDescription);
         return eFailed;
     }
     CMidiChannel* synth = unit->getSynth();
@@ -119,20 +106,14 @@ COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options
         error = "the unit renders at most " + std::to_string(unit->maximumFramesToRender()) + " frames per call";
         return eRefused;
     }
-    // Every random source from the one seed, before playback starts and draws from it.
+    // Offline, the channel completes a program change before it renders on, so a render does
+    // not depend on the machine's speed. Every random source from the one seed, before
+    // playback starts and draws from it.
     unit->setRenderingOffline(true);
-    synth->SetRenderingOffline(true);
     synth->SetRandomSeed(options.seed);
     if (synth->GetLayer() != nullptr && synth->GetLayer()->GetEffectChain() != nullptr)
         synth->GetLayer()->GetEffectChain()->SetDitherSeed(options.seed);
     if (inputs.HasState()) unit->setFullState(inputs.GetState());
-    // The render is the worker of its channel (see RunQueuedJobs).
-    auto jobs = std::make_unique<CMessageQueue>();
-    synth->SetWorkerQueue(jobs.get());
-    struct SDetachQueue {
-        CMidiChannel* channel;
-        ~SDetachQueue() { channel->SetWorkerQueue(nullptr); }
-    } detachQueue{synth};
     if (!unit->allocateRenderResourcesAndReturnError(&unitError)) {
         error = "the unit could not allocate its render resources: " + unitError.localizedDescription;
         return eFailed;
@@ -272,7 +253,6 @@ COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options
             peak = std::max({peak, std::fabs(l), std::fabs(r)});
         }
         maxVoices = std::max(maxVoices, synth->GetNumberOfVoices());
-        RunQueuedJobs(*jobs);
         if (!writer.Write(outLeft, outRight, keep, error)) return eFailed;
         done += static_cast<uint64_t>(keep);
         bar.Update(static_cast<double>(done) / static_cast<double>(totalFrames));
