@@ -57,6 +57,22 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
         return false;
     }
     m_pPreset = m_pSynth->GetPreset();
+    // A new channel's record does not hold every definition's default in its cells (the
+    // tremolo and chorus amounts start at full depth while the preset reports the default),
+    // so the sound, the host's values and a saved state would disagree: start from the
+    // parameter defaults.
+    m_pPreset->ResetParameters(true);
+    // A preset gets its identifier when it is first loaded; a host that saved a new unit's
+    // state and restored it would get a different state back. The new sound is loaded once
+    // from its own chunk so that it has one.
+    if (m_pPreset->GetPresetId()[0] == '\0') {
+        unsigned char* chunk = nullptr;
+        int length = 0;
+        if (m_pSynth->SavePreset(&chunk, &length) && chunk != nullptr && length > 0) {
+            const std::vector<unsigned char> copy(chunk, chunk + length);
+            m_pSynth->LoadPreset(copy.data(), length);
+        }
+    }
 
     createParameterTreeFromMasterChunk();
 
