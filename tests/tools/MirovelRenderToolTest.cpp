@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
 #include "MidiFileFixtures.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "support/TestSupport.h"
@@ -129,6 +131,17 @@ std::string Base64(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
+// The state chunk of a unit whose sound the change made.
+std::vector<uint8_t> SavedSound(const std::function<void(CComplexMidiSynthPreset*)>& change) {
+    MirovelAUv3AudioUnit unit;
+    AudioComponentDescription description;
+    description.componentType = kAudioUnitType_MusicDevice;
+    if (!unit.initWithComponentDescription(description, nullptr, false)) return {};
+    change(unit.getPreset());
+    const NSDictionary state = unit.fullState();
+    return state.dataForKey("data") != nullptr ? *state.dataForKey("data") : std::vector<uint8_t>();
+}
+
 class MirovelRenderTool : public ::testing::Test {
 protected:
     testsupport::TempFolder m_Folder;
@@ -182,17 +195,10 @@ TEST_F(MirovelRenderTool, OneSeedGivesBitIdenticalRenders) {
 
 TEST_F(MirovelRenderTool, PlaysTheSoundOfAPresetFileOrASavedState) {
     // A sound with the master volume at 0: silent wherever the default sound plays.
-    std::vector<uint8_t> chunk;
-    {
-        MirovelAUv3AudioUnit unit;
-        AudioComponentDescription description;
-        description.componentType = kAudioUnitType_MusicDevice;
-        ASSERT_TRUE(unit.initWithComponentDescription(description, nullptr, false));
-        unit.getPreset()->SetParameterFloatValue(0, 0.0f, false);
-        const NSDictionary state = unit.fullState();
-        ASSERT_NE(state.dataForKey("data"), nullptr);
-        chunk = *state.dataForKey("data");
-    }
+    const std::vector<uint8_t> chunk = SavedSound([](CComplexMidiSynthPreset* preset) {
+        preset->SetParameterFloatValue(0, 0.0f, false);
+    });
+    ASSERT_FALSE(chunk.empty());
     ASSERT_TRUE(WriteBytes(File("quiet.tvpr"), chunk));
     const std::string base64 = Base64(chunk);
     ASSERT_TRUE(testsupport::WriteTextFile(
@@ -213,7 +219,7 @@ TEST_F(MirovelRenderTool, PlaysTheSoundOfAPresetFileOrASavedState) {
     }
 }
 
-TEST_F(MirovelRenderTool, TheEffectRendersForItsInputsLengthAndWarnsOfBlocksItCannotHear) {
+TEST_F(MirovelRenderTool, TheEffectRendersItsInputForItsLengthAndWarnsOfBlocksItCannotHear) {
     // One second of a 441 Hz sine, then silence.
     std::vector<float> left(44100), right(44100);
     for (size_t i = 0; i < left.size(); ++i) left[i] = right[i] = 0.5f * std::sin(2.0 * M_PI * 441.0 * i / 44100.0);
@@ -232,6 +238,27 @@ TEST_F(MirovelRenderTool, TheEffectRendersForItsInputsLengthAndWarnsOfBlocksItCa
     EXPECT_EQ(wave.GetFrames(), 44100u + 11025u);
     EXPECT_NE(run.LastLine().find(", 0 voices at most"), std::string::npos) << run.LastLine();
 
+    // The engine hears its input through an oscillator in audio-input mode while a note is held.
+    const std::vector<uint8_t> audioIn = SavedSound([](CComplexMidiSynthPreset* preset) {
+        const int waveType = CParameterMetadata::GetInstance()->GetMasterChunk()->GetParameterIndex("o1t1");
+        preset->SetParameterFloatValue(waveType, 9.0f, false);  // "Audio In Left"
+    });
+    ASSERT_TRUE(WriteBytes(File("audioin.tvpr"), audioIn));
+    Bytes held;
+    Event(held, 48, {0x90, 60, 127});    // at 0.05 s
+    Event(held, 864, {0x80, 60, 0});     // at 0.95 s
+    ASSERT_TRUE(WriteBytes(File("held.mid"), midifixtures::File(Header(0, 1, 480), {Track(held)})));
+    const SToolRun heard = RunTool({"--effect", "--input", File("sine.wav"), "--preset", File("audioin.tvpr"), "--midi",
+                                    File("held.mid"), "--tail", "0", "-o", File("heard.wav")});
+    ASSERT_EQ(heard.status, 0) << heard.err;
+    const CWaveFileInput through = ReadWave(File("heard.wav"));
+    EXPECT_EQ(through.GetFrames(), 44100u);
+    double peak, rms;
+    Measure(through, 0, 2000, peak, rms);
+    EXPECT_LT(peak, 1e-4) << "nothing before the note";
+    Measure(through, 11025, 33075, peak, rms);
+    EXPECT_GT(rms, 0.1 * 0.5 / std::sqrt(2.0)) << "the input comes through while the note is held";
+
     const SToolRun odd = RunTool({"--effect", "--input", File("sine.wav"), "--block", "100", "-o", File("fx100.wav")});
     ASSERT_EQ(odd.status, 0) << odd.err;
     EXPECT_NE(odd.err.find("the effect hears no input in blocks of 100 frames"), std::string::npos) << odd.err;
@@ -249,6 +276,9 @@ TEST_F(MirovelRenderTool, RefusesEachBadInputWithAMessageAndWritesNothing) {
     Bytes corruptMidi = OneNote();
     corruptMidi.resize(corruptMidi.size() - 6);  // the track is cut short
     ASSERT_TRUE(WriteBytes(File("cut.mid"), corruptMidi));
+    Bytes endless;
+    Event(endless, 0x0FFFFFFF, {0x90, 60, 100});  // about 77 hours in
+    ASSERT_TRUE(WriteBytes(File("endless.mid"), midifixtures::File(Header(0, 1, 480), {Track(endless)})));
     ASSERT_TRUE(testsupport::WriteTextFile(File("noise.tvpr"), std::string(200, '\x5A')));
     ASSERT_TRUE(testsupport::WriteTextFile(File("short.tvpr"), "elck"));
     ASSERT_TRUE(testsupport::WriteTextFile(File("bad.plist"), "<plist><dict><key>data</key><data>AAAA</data></dict></plist>"));
@@ -264,6 +294,7 @@ TEST_F(MirovelRenderTool, RefusesEachBadInputWithAMessageAndWritesNothing) {
         {{"--midi", File("missing.mid"), "-o", out}, "missing.mid: No such file"},
         {{"--midi", File("cut.mid"), "-o", out}, "cut.mid: "},
         {{"--midi", File("noise.tvpr"), "-o", out}, "not a standard MIDI file"},
+        {{"--midi", File("endless.mid"), "-o", out}, "more than the tool's limit of one hour"},
         {{"--preset", File("missing.tvpr"), "-o", out}, "missing.tvpr: No such file"},
         {{"--preset", File("noise.tvpr"), "-o", out}, "not a preset of this synthesizer"},
         {{"--preset", File("short.tvpr"), "-o", out}, "too short to be a preset"},
