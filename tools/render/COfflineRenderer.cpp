@@ -33,6 +33,61 @@ struct SHostPosition {
     bool firstCall = true;
 };
 
+// The transport reports a moving song from the first call on, at the block's sample; the
+// musical context reports the MIDI file's tempo, time signature and beat position there.
+void InstallHostBlocks(AUAudioUnit& unit, SHostPosition& position) {
+    unit.setTransportStateBlock(
+        [&position](AUHostTransportStateFlags* flags, double* samplePosition, double* cycleStart, double* cycleEnd) {
+            if (flags != nullptr)
+                *flags = AUHostTransportStateMoving | (position.firstCall ? AUHostTransportStateChanged : 0u);
+            if (samplePosition != nullptr) *samplePosition = static_cast<double>(position.sample);
+            if (cycleStart != nullptr) *cycleStart = 0.0;
+            if (cycleEnd != nullptr) *cycleEnd = 0.0;
+            return true;
+        });
+    unit.setMusicalContextBlock([&position](double* tempo, double* numerator, NSInteger* denominator, double* beat,
+                                            NSInteger* toNextBeat, double* downbeat) {
+        const double seconds = static_cast<double>(position.sample) / position.rate;
+        const double bpm = position.midi->GetTempoAt(seconds);
+        const SMidiTimeSignature& signature = position.midi->GetTimeSignatureAt(seconds);
+        const double beats = position.midi->GetBeatPositionAt(seconds);
+        // The position counts in quarter notes; a bar of n/d holds n x 4/d of them.
+        const double barBeats = signature.numerator * 4.0 / signature.denominator;
+        if (tempo != nullptr) *tempo = bpm;
+        if (numerator != nullptr) *numerator = signature.numerator;
+        if (denominator != nullptr) *denominator = signature.denominator;
+        if (beat != nullptr) *beat = beats;
+        if (toNextBeat != nullptr)
+            *toNextBeat = static_cast<NSInteger>(
+                std::ceil(beats) == beats ? 0.0 : (std::ceil(beats) - beats) * 60.0 / bpm * position.rate);
+        if (downbeat != nullptr) *downbeat = std::floor(beats / barBeats) * barBeats;
+        return true;
+    });
+}
+
+// The host's side of the effect's input: the input file's frames at the call's sample time,
+// silence outside it.
+AURenderPullInputBlock MakePullInputBlock(const CRenderInputs& inputs) {
+    const std::vector<float>* inputLeft = inputs.HasInput() ? &inputs.GetInput().GetLeft() : nullptr;
+    const std::vector<float>* inputRight = inputs.HasInput() ? &inputs.GetInput().GetRight() : nullptr;
+    return [inputLeft, inputRight](AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp,
+                                   AUAudioFrameCount frames, NSInteger, AudioBufferList* list) -> AUAudioUnitStatus {
+        const int64_t start = static_cast<int64_t>(timestamp->mSampleTime);
+        for (uint32_t b = 0; b < list->mNumberBuffers; ++b) {
+            float* out = static_cast<float*>(list->mBuffers[b].mData);
+            if (out == nullptr) return kAudioUnitErr_NoConnection;
+            const std::vector<float>* source = b == 0 ? inputLeft : inputRight;
+            const int64_t size = source != nullptr ? static_cast<int64_t>(source->size()) : 0;
+            for (uint32_t i = 0; i < frames; ++i) {
+                const int64_t at = start + i;
+                out[i] = at >= 0 && at < size ? (*source)[static_cast<size_t>(at)] : 0.0f;
+            }
+            list->mBuffers[b].mDataByteSize = frames * 4;
+        }
+        return noErr;
+    };
+}
+
 }  // namespace
 
 std::string SRenderSummary::Describe() const {
@@ -140,53 +195,9 @@ COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options
     SHostPosition position;
     position.midi = &inputs.GetMidi();
     position.rate = options.rate;
-    unit->setTransportStateBlock([&position](AUHostTransportStateFlags* flags, double* samplePosition,
-                                             double* cycleStart, double* cycleEnd) {
-        if (flags != nullptr)
-            *flags = AUHostTransportStateMoving | (position.firstCall ? AUHostTransportStateChanged : 0u);
-        if (samplePosition != nullptr) *samplePosition = static_cast<double>(position.sample);
-        if (cycleStart != nullptr) *cycleStart = 0.0;
-        if (cycleEnd != nullptr) *cycleEnd = 0.0;
-        return true;
-    });
-    unit->setMusicalContextBlock([&position](double* tempo, double* numerator, NSInteger* denominator, double* beat,
-                                             NSInteger* toNextBeat, double* downbeat) {
-        const double seconds = static_cast<double>(position.sample) / position.rate;
-        const double bpm = position.midi->GetTempoAt(seconds);
-        const SMidiTimeSignature& signature = position.midi->GetTimeSignatureAt(seconds);
-        const double beats = position.midi->GetBeatPositionAt(seconds);
-        // The position counts in quarter notes; a bar of n/d holds n x 4/d of them.
-        const double barBeats = signature.numerator * 4.0 / signature.denominator;
-        if (tempo != nullptr) *tempo = bpm;
-        if (numerator != nullptr) *numerator = signature.numerator;
-        if (denominator != nullptr) *denominator = signature.denominator;
-        if (beat != nullptr) *beat = beats;
-        if (toNextBeat != nullptr)
-            *toNextBeat = static_cast<NSInteger>(std::ceil(beats) == beats ? 0.0
-                                                 : (std::ceil(beats) - beats) * 60.0 / bpm * position.rate);
-        if (downbeat != nullptr) *downbeat = std::floor(beats / barBeats) * barBeats;
-        return true;
-    });
+    InstallHostBlocks(*unit, position);
 
-    const std::vector<float>* inputLeft = inputs.HasInput() ? &inputs.GetInput().GetLeft() : nullptr;
-    const std::vector<float>* inputRight = inputs.HasInput() ? &inputs.GetInput().GetRight() : nullptr;
-    const AURenderPullInputBlock pullInput = [inputLeft, inputRight](AudioUnitRenderActionFlags*,
-                                                                     const AudioTimeStamp* timestamp,
-                                                                     AUAudioFrameCount frames, NSInteger,
-                                                                     AudioBufferList* list) -> AUAudioUnitStatus {
-        const int64_t start = static_cast<int64_t>(timestamp->mSampleTime);
-        for (uint32_t b = 0; b < list->mNumberBuffers; ++b) {
-            float* out = static_cast<float*>(list->mBuffers[b].mData);
-            if (out == nullptr) return kAudioUnitErr_NoConnection;
-            const std::vector<float>& source = b == 0 ? *inputLeft : *inputRight;
-            for (uint32_t i = 0; i < frames; ++i) {
-                const int64_t at = start + i;
-                out[i] = at >= 0 && at < static_cast<int64_t>(source.size()) ? source[static_cast<size_t>(at)] : 0.0f;
-            }
-            list->mBuffers[b].mDataByteSize = frames * 4;
-        }
-        return noErr;
-    };
+    const AURenderPullInputBlock pullInput = MakePullInputBlock(inputs);
 
     CWaveFileWriter writer;
     if (!writer.Open(options.output, options.rate, options.bits, error)) return eFailed;
