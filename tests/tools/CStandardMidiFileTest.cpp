@@ -56,13 +56,14 @@ TEST(CStandardMidiFile, MergesFormatOneTracksByTickThenTrack) {
     Event(a, 96, {0x90, 64, 80});
     Event(b, 96, {0x91, 67, 80});
     Event(b, 0, {0xFF, 0x01, 0x02, 'h', 'i'});  // a text event is read past
-    Event(a, 0, {0xF0, 0x03, 0x7E, 0x01, 0xF7});  // as is system-exclusive, which ends running status
-    Event(a, 0, {0x80, 64, 0});
+    Event(a, 0, {0xF0, 0x03, 0x7E, 0x01, 0xF7});  // as is system-exclusive
+    Event(a, 0, {64, 0});                          // running status goes on after it: note-on 64, velocity 0
     const CStandardMidiFile file = ParseOk(File(Header(1, 3, 96), {Track(conductor), Track(a), Track(b)}));
     ASSERT_EQ(file.GetEvents().size(), 3u);
     EXPECT_EQ(file.GetEvents()[0].status, 0x90);
     EXPECT_EQ(file.GetEvents()[0].track, 1);
-    EXPECT_EQ(file.GetEvents()[1].status, 0x80);
+    EXPECT_EQ(file.GetEvents()[1].status, 0x90);
+    EXPECT_EQ(file.GetEvents()[1].data2, 0);
     EXPECT_EQ(file.GetEvents()[2].status, 0x91);
     EXPECT_DOUBLE_EQ(file.GetEvents()[2].seconds, 0.25);
     EXPECT_EQ(file.GetTimeSignatureAt(0.1).numerator, 3);

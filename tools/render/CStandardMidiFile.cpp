@@ -156,8 +156,8 @@ bool CStandardMidiFile::ParseTrack(const uint8_t* data, size_t size, int track, 
             return false;
         }
         if (first == 0xFF || first == 0xF0 || first == 0xF7) {
-            // Meta and system-exclusive events end running status.
-            runningStatus = 0;
+            // The standard ends running status here; files that go on with data bytes anyway
+            // are read with the last channel status, as a file that follows it never does so.
             uint8_t metaType = 0;
             if (first == 0xFF && !reader.Byte(metaType)) {
                 error = Where(name, track, eventStart) + "the track ends inside a meta event";

@@ -34,8 +34,8 @@ struct SMidiTimeSignature {
 };
 
 // Every length in the file is checked against the bytes that are there; a fault gives false
-// and a message that says where it is. Running status is followed; system-exclusive and meta
-// events end it. Chunks of other types between the tracks are skipped. Events of all tracks
+// and a message that says where it is. Running status is followed, also across meta and
+// system-exclusive events (which by the standard end it) for files that rely on that. Chunks of other types between the tracks are skipped. Events of all tracks
 // are merged by tick; events on the same tick keep track order, then file order.
 class CStandardMidiFile {
 public:
