@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
 #include "tests/audiounit/StandInHost.h"
 
 namespace {
@@ -232,6 +233,32 @@ TEST(RenderBlockTest, TheMusicalContextSetsTempoAndMeter) {
     EXPECT_FLOAT_EQ(channel->GetTempoBPM() * 60.0f, 90.0f);
     EXPECT_EQ(channel->GetTimeSignatureNumerator(), 3);
     EXPECT_EQ(channel->GetTimeSignatureDenominator(), 8);
+}
+
+}  // namespace
+
+namespace {
+
+// Offline rendering hands the channel the engine's offline block size from the next call on.
+TEST(RenderBlockTest, OfflineRenderingUsesTheOfflineBlockSize) {
+    StandInHost host;
+    CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance;
+    const int online = engine->GetEngineBufferSize();
+    const int offline = engine->GetOfflineEngineBufferSize();
+    const int subBlocks[4] = {16, 32, 64, 128};
+    // The installed settings choose different sizes for the two.
+    ASSERT_TRUE(online >= 0 && online < 4 && offline >= 0 && offline < 4 && online != offline);
+    ASSERT_EQ(host.Call(100), noErr);
+    EXPECT_EQ(host.Unit().getInternalBufferSize(), subBlocks[online]);
+    host.Unit().setRenderingOffline(true);
+    EXPECT_TRUE(host.Unit().isRenderingOffline());
+    EXPECT_TRUE(host.Unit().getSynth()->IsRenderingOffline());
+    ASSERT_EQ(host.Call(100), noErr);
+    EXPECT_EQ(host.Unit().getInternalBufferSize(), subBlocks[offline]);
+    host.Unit().setRenderingOffline(false);
+    ASSERT_EQ(host.Call(100), noErr);
+    EXPECT_FALSE(host.Unit().getSynth()->IsRenderingOffline());
+    EXPECT_EQ(host.Unit().getInternalBufferSize(), subBlocks[online]);
 }
 
 }  // namespace
