@@ -92,6 +92,7 @@ struct SentEvent {
 
 class MidiOutputTest : public ::testing::Test {
 protected:
+    void SetUp() override { hosttest::PrepareProcess(); }
     void TearDown() override { CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(false); }
 
     std::vector<SentEvent> RenderWithOutput(bool enabled, const std::vector<uint32_t>& blocks) {
