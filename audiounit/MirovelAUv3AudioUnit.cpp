@@ -40,8 +40,6 @@ MirovelAUv3AudioUnit::MirovelAUv3AudioUnit() { std::memset(notestatuses, 0, size
 
 MirovelAUv3AudioUnit::~MirovelAUv3AudioUnit() {
     if (_renderResourcesAllocated) deallocateRenderResources();
-    // The editor may outlive a unit that the host dropped; it must not reach this one again.
-    if (_viewController != nullptr && _viewController->audioUnit().get() == this) _viewController = nullptr;
 }
 
 bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDescription& description, NSError* error,

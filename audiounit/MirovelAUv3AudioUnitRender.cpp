@@ -196,6 +196,8 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
         double numerator = 4.0;
         NSInteger denominator = 4;
         musicalBlock(&tempo, &numerator, &denominator, nullptr, nullptr, nullptr);
+        // A numerator that is no number (or beyond any meter) has no integer to pass on.
+        if (!(numerator >= 0.0 && numerator <= 1024.0)) numerator = 4.0;
         m_pSynth->SetTempoBPMSongPositionTimeSignature(static_cast<float>(tempo), -1.0f, static_cast<int>(numerator),
                                                        static_cast<int>(denominator));
     }

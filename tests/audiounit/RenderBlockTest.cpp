@@ -233,6 +233,15 @@ TEST(RenderBlockTest, TheMusicalContextSetsTempoAndMeter) {
     EXPECT_FLOAT_EQ(channel->GetTempoBPM() * 60.0f, 90.0f);
     EXPECT_EQ(channel->GetTimeSignatureNumerator(), 3);
     EXPECT_EQ(channel->GetTimeSignatureDenominator(), 8);
+    // A tempo that is no number leaves the tempo; a numerator that is none gives 4.
+    host.Unit().setMusicalContextBlock([](double* tempo, double* numerator, NSInteger*, double*, NSInteger*, double*) {
+        *tempo = std::nan("");
+        *numerator = std::nan("");
+        return true;
+    });
+    ASSERT_EQ(host.Call(512), noErr);
+    EXPECT_FLOAT_EQ(channel->GetTempoBPM() * 60.0f, 90.0f);
+    EXPECT_EQ(channel->GetTimeSignatureNumerator(), 4);
 }
 
 }  // namespace
