@@ -12,6 +12,7 @@
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMasterChunk.h"
+#include "foundation/KWChunkDataParser.h"
 #include "foundation/CParameterMetadata.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "support/TestSupport.h"
@@ -281,6 +282,21 @@ TEST_F(MirovelRenderTool, RefusesEachBadInputWithAMessageAndWritesNothing) {
     ASSERT_TRUE(WriteBytes(File("endless.mid"), midifixtures::File(Header(0, 1, 480), {Track(endless)})));
     ASSERT_TRUE(testsupport::WriteTextFile(File("noise.tvpr"), std::string(200, '\x5A')));
     ASSERT_TRUE(testsupport::WriteTextFile(File("short.tvpr"), "elck"));
+    {
+        // A sound saved by a later version of the synthesizer.
+        const std::vector<uint8_t> chunk = SavedSound([](CComplexMidiSynthPreset*) {});
+        ASSERT_GE(chunk.size(), 56u);
+        std::vector<uint8_t> copy = chunk;
+        KWChunkDataParser codec;
+        ASSERT_EQ(codec.LoadChunk(reinterpret_cast<const SPlugInChunk*>(copy.data()), false,
+                                  static_cast<int32_t>(copy.size())),
+                  0);
+        codec.AddInt16("VERS", CComplexMidiSynthPreset::kVersion + 1);
+        std::vector<uint8_t> newer(static_cast<size_t>(codec.GetChunkSize()));
+        std::copy(chunk.begin(), chunk.begin() + 56, newer.begin());
+        ASSERT_EQ(codec.GetChunkData(reinterpret_cast<SPlugInChunk*>(newer.data()), static_cast<int32_t>(newer.size())), 0);
+        ASSERT_TRUE(WriteBytes(File("newer.tvpr"), newer));
+    }
     ASSERT_TRUE(testsupport::WriteTextFile(File("bad.plist"), "<plist><dict><key>data</key><data>AAAA</data></dict></plist>"));
     ASSERT_TRUE(testsupport::WriteTextFile(File("text.wav"), "this is not a sound"));
     ASSERT_TRUE(testsupport::WriteTextFile(File("existing.wav"), "older"));
@@ -298,6 +314,7 @@ TEST_F(MirovelRenderTool, RefusesEachBadInputWithAMessageAndWritesNothing) {
         {{"--preset", File("missing.tvpr"), "-o", out}, "missing.tvpr: No such file"},
         {{"--preset", File("noise.tvpr"), "-o", out}, "not a preset of this synthesizer"},
         {{"--preset", File("short.tvpr"), "-o", out}, "too short to be a preset"},
+        {{"--preset", File("newer.tvpr"), "-o", out}, "newer than this synthesizer reads (61)"},
         {{"--state", File("bad.plist"), "-o", out}, "too short to be a preset"},
         {{"--state", File("note.mid"), "-o", out}, "not an XML property list"},
         {{"--effect", "--input", File("text.wav"), "-o", out}, "not a WAV file"},

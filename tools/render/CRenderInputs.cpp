@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/FourCC.h"
 #include "foundation/KWChunkDataParser.h"
 #include "tools/render/CBuiltInPhrase.h"
@@ -51,6 +52,13 @@ bool CRenderInputs::CheckPresetChunk(const NSData& chunk, const std::string& nam
     }
     if (codec.LoadChunk(header, false, static_cast<int32_t>(chunk.size())) != 0) {
         error = name + ": the preset's entries are damaged";
+        return false;
+    }
+    // The unit would leave a newer preset unloaded without a word.
+    short version = 0;
+    if (codec.FindInt16("VERS", &version) && version > CComplexMidiSynthPreset::kVersion) {
+        error = name + ": a preset of version " + std::to_string(version) + ", newer than this synthesizer reads (" +
+                std::to_string(CComplexMidiSynthPreset::kVersion) + ")";
         return false;
     }
     return true;
