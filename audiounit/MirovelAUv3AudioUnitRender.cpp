@@ -239,9 +239,11 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
             const int n = carried < F ? carried : F;
             std::memcpy(leftOutput, m_pLeftBuffer + m_nLastSampleFrames, sizeof(float) * static_cast<size_t>(n));
             std::memcpy(rightOutput, m_pRightBuffer + m_nLastSampleFrames, sizeof(float) * static_cast<size_t>(n));
+            // The packets are packed records: their fields are read and written by value.
             for (int i = 0; i < m_nEvents; ++i) {
-                uint32_t& offset = m_pEventsBuffer[i].sampleOffset;
-                offset = offset >= static_cast<uint32_t>(carried) ? offset - static_cast<uint32_t>(carried) : 0;
+                const uint32_t offset = m_pEventsBuffer[i].sampleOffset;
+                m_pEventsBuffer[i].sampleOffset =
+                    offset >= static_cast<uint32_t>(carried) ? offset - static_cast<uint32_t>(carried) : 0;
             }
         }
         if (needed <= 0) {
