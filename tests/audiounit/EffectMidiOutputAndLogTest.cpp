@@ -84,6 +84,7 @@ TEST(EffectTest, ThePullBlocksResultDecides) {
 }
 
 struct SentEvent {
+    AUEventSampleTime callStart;
     AUEventSampleTime time;
     uint8_t cable;
     NSInteger length;
@@ -100,7 +101,7 @@ protected:
         StandInHost host;
         std::vector<SentEvent> sent;
         host.Unit().setMIDIOutputEventBlock([&](AUEventSampleTime time, uint8_t cable, NSInteger length, const uint8_t* midi) {
-            sent.push_back(SentEvent{time, cable, length, {midi[0], midi[1], midi[2]}});
+            sent.push_back(SentEvent{host.sampleTime, time, cable, length, {midi[0], midi[1], midi[2]}});
             return noErr;
         });
         EXPECT_EQ(host.Render(4096, blocks,
@@ -132,11 +133,15 @@ TEST_F(MidiOutputTest, OnlyWithTheSettingOnAndOnlyChannelMessagesBesidesProgramC
 TEST_F(MidiOutputTest, OnTheCarryPathTheTimesLieInsideTheCallThatHeardThem) {
     const std::vector<SentEvent> sent = RenderWithOutput(true, {100});
     ASSERT_EQ(sent.size(), 4u);
-    // Each event lies in the call that rendered the engine block holding it, at most one
-    // engine block behind its own time.
-    for (const SentEvent& e : sent) EXPECT_LT(e.time % 100, 100);
-    EXPECT_GE(sent[0].time, 700 - 100);
-    EXPECT_LE(sent[0].time, 700 + 100);
+    const AUEventSampleTime expected[4] = {700, 1600, 2100, 2600};
+    for (size_t i = 0; i < sent.size(); ++i) {
+        // Inside the call that rendered the engine block holding the event...
+        EXPECT_GE(sent[i].time, sent[i].callStart) << i;
+        EXPECT_LT(sent[i].time, sent[i].callStart + 100) << i;
+        // ... and no later than the frames carried ahead (less than one sub-block).
+        EXPECT_GE(sent[i].time, expected[i]) << i;
+        EXPECT_LT(sent[i].time, expected[i] + 64) << i;
+    }
 }
 
 std::vector<std::string> Lines(const std::string& text) {
