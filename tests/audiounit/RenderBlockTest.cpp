@@ -271,3 +271,34 @@ TEST(RenderBlockTest, OfflineRenderingUsesTheOfflineBlockSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host that asks for one output channel gets the left one; the right goes nowhere.
+TEST(RenderBlockTest, AMonoOutputGetsTheLeftChannel) {
+    StandInHost host;
+    MirovelAUv3AudioUnit& unit = host.Unit();
+    unit.deallocateRenderResources();
+    ASSERT_TRUE(unit.outputBus()->setFormat(AVAudioFormat::initStandardFormatWithSampleRate(44100.0, 1), nullptr));
+    ASSERT_TRUE(unit.allocateRenderResourcesAndReturnError(nullptr));
+    const AURenderBlock render = unit.renderBlock();
+    auto list = AllocateAudioBufferList(1);
+    std::vector<float> left;
+    AURenderEvent note = MakeMIDIRenderEvent(0, 0x90, 60, 100);
+    AudioTimeStamp ts;
+    for (int call = 0; call < 20; ++call) {
+        list->mBuffers[0] = AudioBuffer{};
+        ASSERT_EQ(render(nullptr, &ts, 300, 0, list.get(), call == 0 ? &note : nullptr, nullptr), noErr);
+        const float* out = static_cast<const float*>(list->mBuffers[0].mData);
+        ASSERT_NE(out, nullptr);
+        left.insert(left.end(), out, out + 300);
+        ts.mSampleTime += 300;
+    }
+    EXPECT_GT(hosttest::Rms(left, 1000, left.size()), 1e-3);
+    EXPECT_TRUE(hosttest::AllFiniteAndNormal(left));
+    // A list without buffers is refused.
+    list->mNumberBuffers = 0;
+    EXPECT_EQ(render(nullptr, &ts, 300, 0, list.get(), nullptr, nullptr), kAudio_ParamError);
+}
+
+}  // namespace
