@@ -69,8 +69,13 @@ public:
     void reset() override;
     bool canProcessInPlace() const override { return false; }
     // Offline rendering makes the channel use the engine's offline block size and quality
-    // from the next render call on.
+    // from the next render call on (and load program changes at once).
     void setRenderingOffline(bool offline) override;
+    // The render call. Events are taken at their sample times relative to the call's time
+    // stamp. A host length that is a whole number of engine sub-blocks renders directly;
+    // any other length renders whole engine blocks and carries the surplus (fewer than one
+    // sub-block of frames) into the next call. An effect hears its input only on the direct
+    // path. Calls above maximumFramesToRender (4096) are refused.
     AUInternalRenderBlock internalRenderBlock() override;
 
     // ---- MIDI log: written by the render thread, read and emptied by the main thread ----

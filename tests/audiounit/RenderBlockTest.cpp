@@ -302,3 +302,34 @@ TEST(RenderBlockTest, AMonoOutputGetsTheLeftChannel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The channel counts the frames it rendered since its last rewind.
+TEST(RenderBlockTest, TheTransportStartingOrAJumpToZeroRewindsOnce) {
+    StandInHost host;
+    CMidiChannel* channel = host.Unit().getSynth();
+    AUHostTransportStateFlags flags = 0;
+    host.Unit().setTransportStateBlock([&](AUHostTransportStateFlags* f, double*, double*, double*) {
+        *f = flags;
+        return true;
+    });
+    ASSERT_EQ(host.Render(5 * 512, {512}), noErr);
+    EXPECT_EQ(channel->GetRunningCounter(), 5 * 512);
+    flags = AUHostTransportStateMoving;
+    ASSERT_EQ(host.Call(512), noErr);
+    EXPECT_EQ(channel->GetRunningCounter(), 512);  // rewound as the transport started
+    ASSERT_EQ(host.Render(3 * 512, {512}), noErr);
+    EXPECT_EQ(channel->GetRunningCounter(), 4 * 512);  // moving on: no more rewinds
+    flags = AUHostTransportStateMoving | AUHostTransportStateRecording;
+    ASSERT_EQ(host.Call(512), noErr);
+    EXPECT_EQ(channel->GetRunningCounter(), 512);  // recording started
+    // The host's time jumps back to 0.
+    host.sampleTime = 0;
+    ASSERT_EQ(host.Call(512), noErr);
+    EXPECT_EQ(channel->GetRunningCounter(), 512);
+    ASSERT_EQ(host.Call(512), noErr);
+    EXPECT_EQ(channel->GetRunningCounter(), 1024);
+}
+
+}  // namespace
