@@ -274,8 +274,8 @@ TEST_F(MirovelRenderTool, HelpPrintsTheOptionsAndLimits) {
 
 TEST_F(MirovelRenderTool, RefusesEachBadInputWithAMessageAndWritesNothing) {
     ASSERT_TRUE(WriteBytes(File("note.mid"), OneNote()));
-    Bytes corruptMidi = OneNote();
-    corruptMidi.resize(corruptMidi.size() - 6);  // the track is cut short
+    const Bytes whole = OneNote();
+    const Bytes corruptMidi(whole.begin(), whole.end() - 6);  // the track is cut short
     ASSERT_TRUE(WriteBytes(File("cut.mid"), corruptMidi));
     Bytes endless;
     Event(endless, 0x0FFFFFFF, {0x90, 60, 100});  // about 77 hours in
