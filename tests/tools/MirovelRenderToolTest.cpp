@@ -176,6 +176,36 @@ TEST_F(MirovelRenderTool, RendersAMidiFileToTheExpectedLengthSilentBeforeTheFirs
     }
 }
 
+// The frequency of the left side over frames [from, to), from its rising zero crossings.
+double Frequency(const CWaveFileInput& wave, size_t from, size_t to) {
+    size_t first = 0, last = 0, crossings = 0;
+    for (size_t i = from + 1; i < to; ++i) {
+        if (wave.GetLeft()[i - 1] < 0.0f && wave.GetLeft()[i] >= 0.0f) {
+            if (crossings == 0) first = i;
+            last = i;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * static_cast<double>(wave.GetSampleRate()) / (last - first) : 0.0;
+}
+
+TEST_F(MirovelRenderTool, PlaysNoteAndPitchBendAtTheirTimes) {
+    // Note 69 for two seconds; from one second on the pitch wheel is all the way up.
+    Bytes t;
+    Event(t, 0, {0x90, 69, 100});
+    Event(t, 960, {0xE0, 0x7F, 0x7F});
+    Event(t, 960, {0x80, 69, 0});
+    ASSERT_TRUE(WriteBytes(File("bend.mid"), midifixtures::File(Header(0, 1, 480), {Track(t)})));
+    const SToolRun run = RunTool({"--midi", File("bend.mid"), "--tail", "0", "-o", File("bend.wav")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CWaveFileInput wave = ReadWave(File("bend.wav"));
+    EXPECT_NEAR(Frequency(wave, 4410, 44100), 440.0, 440.0 * 0.002) << "note 69 is the A at 440 Hz";
+    // Up by the bend range (at least a semitone), reached within a tenth of a second.
+    const double bent = Frequency(wave, 48510, 88200);
+    EXPECT_GT(bent, 440.0 * 1.05) << bent;
+    EXPECT_LT(bent, 440.0 * 2.01) << bent;
+}
+
 TEST_F(MirovelRenderTool, OneSeedGivesBitIdenticalRenders) {
     // The built-in phrase, whole and in odd host blocks (the unit's carry path).
     for (const char* block : {"512", "100"}) {
