@@ -1,4 +1,4 @@
-// The render tool end to end: a MIDI file written here renders to a WAV file of the right length that is silent before the first note; seeds repeat renders; presets, states and the effect's input take effect; bad input is refused with nothing written.
+// The render tool end to end: a MIDI file written here renders to a WAV file of the right length that is silent before the first note; notes, pitch bend and program changes play at their times; seeds repeat renders; presets, states and the effect's input take effect; bad input is refused with nothing written.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,10 +10,13 @@
 
 #include "MidiFileFixtures.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMasterChunk.h"
-#include "foundation/KWChunkDataParser.h"
 #include "foundation/CParameterMetadata.h"
+#include "foundation/KWChunkDataParser.h"
+#include "library/CPresetManager.h"
+#include "library/SPresetMetadata.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "support/TestSupport.h"
 #include "tools/render/CToolInputFile.h"
@@ -204,6 +207,40 @@ TEST_F(MirovelRenderTool, PlaysNoteAndPitchBendAtTheirTimes) {
     const double bent = Frequency(wave, 48510, 88200);
     EXPECT_GT(bent, 440.0 * 1.05) << bent;
     EXPECT_LT(bent, 440.0 * 2.01) << bent;
+}
+
+TEST_F(MirovelRenderTool, AProgramChangeTakesEffectBeforeTheNextBlock) {
+    // Program 5 of MIDI bank 0 is a sound with the master volume at 0.
+    const std::vector<uint8_t> chunk = SavedSound([](CComplexMidiSynthPreset* preset) {
+        preset->SetParameterFloatValue(0, 0.0f, false);
+    });
+    ASSERT_TRUE(WriteBytes(File("Quiet.tvpr"), chunk));
+    CPresetManager* library = CMidiSynthEngine::m_pPresetManager;
+    ASSERT_NE(library, nullptr);
+    SPresetMetadata* record = library->AddPreset(CComplexMidiSynthPreset::kVersion, 0, true, File("Quiet.tvpr").c_str(),
+                                                 "QuietId", 0, "", "", "", "", "", "");
+    ASSERT_NE(record, nullptr);
+    library->SetProgramInMidiBank(0, 5, record);
+
+    // A note from 0.1 to 0.4 s, the program change at 0.5 s, a note from 0.6 to 0.9 s.
+    Bytes t;
+    Event(t, 96, {0x90, 60, 100});
+    Event(t, 288, {0x80, 60, 0});
+    Event(t, 96, {0xC0, 5});
+    Event(t, 96, {0x90, 60, 100});
+    Event(t, 288, {0x80, 60, 0});
+    ASSERT_TRUE(WriteBytes(File("change.mid"), midifixtures::File(Header(0, 1, 480), {Track(t)})));
+    for (const char* name : {"first.wav", "second.wav"}) {
+        const SToolRun run = RunTool({"--midi", File("change.mid"), "--tail", "0.1", "-o", File(name)});
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    const CWaveFileInput wave = ReadWave(File("first.wav"));
+    double peak, rms;
+    Measure(wave, 4410 + 441, 17640, peak, rms);
+    EXPECT_GT(rms, 1e-3) << "the first note sounds";
+    Measure(wave, 26460, 39690, peak, rms);
+    EXPECT_LT(peak, 1e-4) << "the second note plays the program's silent sound";
+    EXPECT_EQ(testsupport::ReadTextFile(File("first.wav")), testsupport::ReadTextFile(File("second.wav")));
 }
 
 TEST_F(MirovelRenderTool, OneSeedGivesBitIdenticalRenders) {
