@@ -1,5 +1,7 @@
 #include "platform/foundation/PlatformEnvironment.h"
 
+#include "platform/foundation/MainScreen.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -122,6 +124,7 @@ void SetDeviceModel(const std::string& model) {
 }
 
 void ResetEnvironmentOverrides() {
+    SetMainScreenBounds(0.0, 0.0);
     Overrides& s = State();
     std::lock_guard<std::mutex> g(s.lock);
     for (auto& f : s.folders) f.clear();

@@ -32,7 +32,7 @@ void SetResourceBundleFolder(const std::string& path);
 std::string GetDeviceModel();
 void SetDeviceModel(const std::string& model);
 
-// Drops every override (for tests).
+// Drops every override, the main screen's bounds included (for tests).
 void ResetEnvironmentOverrides();
 
 }  // namespace platform

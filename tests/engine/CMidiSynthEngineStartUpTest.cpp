@@ -218,12 +218,13 @@ TEST_F(StartUpTest, TheTeardownFreesEveryPartSoThatAnotherEngineCanStart) {
     EXPECT_NE(second->NewEffect(ePluginFormatAudioUnit), nullptr);
 }
 
-// The checkout's installed resources: no skins and no catalogue are installed yet.
+// The checkout's installed resources: an empty skins folder and no catalogue yet, so the one
+// message is the missing catalogue.
 using InstalledResourcesTest = enginetest::SingletonTest;
 
 TEST_F(InstalledResourcesTest, StartTheWholeEngine) {
     CMidiSynthEngine* engine = CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 44100);
-    EXPECT_EQ(CUIHelpers::GetMessageCount(), 2) << CUIHelpers::GetLastMessageText();
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 1) << CUIHelpers::GetLastMessageText();
     EXPECT_NE(CMidiSynthEngine::m_pPresetManager, nullptr);
     EXPECT_EQ(CParameterMetadata::GetInstance()->GetNumberOfHostParameters(), 699);
     EXPECT_NE(engine->NewEffect(ePluginFormatAudioUnit), nullptr);

@@ -1,0 +1,262 @@
+#include "audiounit/MirovelAUv3AudioUnit.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/CWavesequence.h"
+#include "editor/BaseViewController.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CMasterChunk.h"
+#include "foundation/CParameterMetadata.h"
+#include "foundation/SParameterDefinition.h"
+#include "foundation/SParameterGroup.h"
+#include "library/CPresetManager.h"
+
+namespace {
+
+// Kinds of wave resource a waveform parameter selects, told by its wave-type parameter.
+constexpr int kSingleCycleWaveform = 6;
+constexpr int kWavetable = 8;
+
+const SParameterDefinition* DefinitionOfInternalIndex(int index) {
+    CParameterMetadata* metadata = CParameterMetadata::GetInstance();
+    CMasterChunk* master = metadata != nullptr ? metadata->GetMasterChunk() : nullptr;
+    return master != nullptr && index >= 0 ? master->GetParameter(index) : nullptr;
+}
+
+int InternalIndexOfAddress(AUParameterAddress address) {
+    CParameterMetadata* metadata = CParameterMetadata::GetInstance();
+    if (metadata == nullptr || address > static_cast<AUParameterAddress>(0x7FFFFFFF)) return -1;
+    return metadata->GetInternalParameterIndex(static_cast<int>(address));
+}
+
+}  // namespace
+
+MirovelAUv3AudioUnit::MirovelAUv3AudioUnit() { std::memset(notestatuses, 0, sizeof(notestatuses)); }
+
+MirovelAUv3AudioUnit::~MirovelAUv3AudioUnit() {
+    if (_renderResourcesAllocated) deallocateRenderResources();
+}
+
+bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDescription& description, NSError* error,
+                                                        bool isEffect) {
+    std::memset(notestatuses, 0, sizeof(notestatuses));
+    if (!AUAudioUnit::initWithComponentDescription(description, error)) return false;
+    _isEffect = isEffect;
+
+    m_pEngine = CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+    m_pSynth = m_pEngine != nullptr ? m_pEngine->NewEffect(static_cast<ePluginFormats>(0)) : nullptr;
+    if (m_pSynth == nullptr) {
+        SetError(error, "Mirovel", kAudioComponentErr_InstanceInvalidated, "The engine has no channel for the unit.");
+        return false;
+    }
+    m_pPreset = m_pSynth->GetPreset();
+    // A new channel's record does not hold every definition's default in its cells (the
+    // tremolo and chorus amounts start at full depth while the preset reports the default),
+    // so the sound, the host's values and a saved state would disagree: start from the
+    // parameter defaults.
+    m_pPreset->ResetParameters(true);
+    // A preset gets its identifier when it is first loaded; a host that saved a new unit's
+    // state and restored it would get a different state back. The new sound is loaded once
+    // from its own chunk so that it has one.
+    if (m_pPreset->GetPresetId()[0] == '\0') {
+        unsigned char* chunk = nullptr;
+        int length = 0;
+        if (m_pSynth->SavePreset(&chunk, &length) && chunk != nullptr && length > 0) {
+            const std::vector<unsigned char> copy(chunk, chunk + length);
+            m_pSynth->LoadPreset(copy.data(), length);
+        }
+    }
+
+    createParameterTreeFromMasterChunk();
+
+    CPresetManager* manager = CMidiSynthEngine::m_pPresetManager;
+    if (manager != nullptr) _factoryPresets = manager->GetAudioUnitFactoryPresets();
+
+    char defaultName[64] = {};
+    CMidiSynthEngine::GetDefaultPreset(defaultName);
+    _currentFactoryPresetIndex = -1;
+    _currentPreset.reset();
+    _supportsUserPresets = true;
+    if (manager != nullptr && defaultName[0] != '\0' && manager->FindPresetByName(defaultName, true) != nullptr) {
+        for (const AUAudioUnitPreset& preset : _factoryPresets) {
+            if (preset.name == defaultName) {
+                _currentFactoryPresetIndex = static_cast<int32_t>(preset.number);
+                setCurrentPreset(&preset);
+                break;
+            }
+        }
+    }
+
+    m_pEngine->SetPlaybackRate(44100);
+    setMaximumFramesToRender(kMaxFrames);
+
+    _outputBusBuffered.init(AVAudioFormat::initStandardFormatWithSampleRate(44100.0, 2), 2);
+    _outputBus = _outputBusBuffered.bus;
+    _outputBusArray = AUAudioUnitBusArray::initWithAudioUnit(this, AUAudioUnitBusTypeOutput, {_outputBus});
+    _inputBusBuffered.init(AVAudioFormat::initStandardFormatWithSampleRate(44100.0, 2), 2);
+    _inputBus = _inputBusBuffered.bus;
+    _inputBusArray = AUAudioUnitBusArray::initWithAudioUnit(this, AUAudioUnitBusTypeInput, {_inputBus});
+    return true;
+}
+
+std::string MirovelAUv3AudioUnit::audioUnitName() const { return _isEffect ? "Mirovel FX" : "Mirovel"; }
+
+std::string MirovelAUv3AudioUnit::manufacturerName() const { return "Dravo Audio"; }
+
+std::string MirovelAUv3AudioUnit::componentName() const {
+    return _isEffect ? "Dravo Audio:Mirovel FX" : "Dravo Audio:Mirovel";
+}
+
+std::shared_ptr<AUAudioUnitBusArray> MirovelAUv3AudioUnit::inputBusses() const {
+    return _isEffect ? _inputBusArray : nullptr;
+}
+
+// ---- Parameter tree ----
+
+void MirovelAUv3AudioUnit::createParameterTreeFromMasterChunk() {
+    CParameterMetadata* metadata = CParameterMetadata::GetInstance();
+    const int hostCount = metadata != nullptr ? metadata->GetNumberOfHostParameters() : 0;
+    const int parameterCount = m_pPreset != nullptr ? m_pPreset->GetNumberOfParameters() : 0;
+    m_DiscreteParameters.assign(static_cast<size_t>(parameterCount > 0 ? parameterCount : 0), 0);
+    m_fParameterMaxima.assign(m_DiscreteParameters.size(), 1.0f);
+
+    std::vector<std::shared_ptr<AUParameterNode>> topLevel;
+    std::vector<std::shared_ptr<AUParameterNode>> groupNodes;
+    bool inGroup = false;
+    const SParameterGroup* previousGroup = nullptr;
+    auto closeGroup = [&]() {
+        if (inGroup && previousGroup != nullptr)
+            topLevel.push_back(AUParameterTree::createGroupWithIdentifier(previousGroup->id, previousGroup->name,
+                                                                         std::move(groupNodes)));
+        groupNodes.clear();
+        inGroup = false;
+    };
+
+    for (int h = 0; h < hostCount; ++h) {
+        const int internal = metadata->GetInternalParameterIndex(h);
+        const SParameterDefinition* d = DefinitionOfInternalIndex(internal);
+        if (d == nullptr) continue;
+        const SParameterGroup* group = d->pGroup;
+        if (group != previousGroup) {
+            closeGroup();
+            inGroup = group != nullptr;
+            previousGroup = group;
+        }
+        std::shared_ptr<AUParameter> node;
+        if (d->isDiscrete) {
+            // A list with no entries (no wavetables installed) still gives a valid range.
+            const int last = d->numberOfValues > 1 ? d->numberOfValues - 1 : 0;
+            node = AUParameterTree::createParameterWithIdentifier(
+                d->id, d->name, static_cast<AUParameterAddress>(h), 0.0f, static_cast<AUValue>(last),
+                kAudioUnitParameterUnit_Indexed, "", kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable,
+                {}, {});
+            if (internal < parameterCount) {
+                m_DiscreteParameters[static_cast<size_t>(internal)] = 1;
+                m_fParameterMaxima[static_cast<size_t>(internal)] = static_cast<AUValue>(last);
+            }
+        } else if (!d->isWaveform && !d->isShort) {
+            node = AUParameterTree::createParameterWithIdentifier(
+                d->id, d->name, static_cast<AUParameterAddress>(h), 0.0f, 1.0f, kAudioUnitParameterUnit_Generic, "",
+                kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable |
+                    kAudioUnitParameterFlag_CanRamp,
+                {}, {});
+        }
+        if (!node) continue;
+        if (inGroup)
+            groupNodes.push_back(node);
+        else
+            topLevel.push_back(node);
+    }
+    closeGroup();
+
+    auto tree = AUParameterTree::createTreeWithChildren(std::move(topLevel));
+    CComplexMidiSynthPreset* preset = m_pPreset;
+    tree->setImplementorValueObserver([this](AUParameter* parameter, AUValue value) {
+        applyHostValue(InternalIndexOfAddress(parameter->address()), value, parameter->minValue(),
+                       parameter->maxValue(), false);
+    });
+    tree->setImplementorValueProvider([preset](AUParameter* parameter) -> AUValue {
+        return preset != nullptr ? preset->GetParameterFloatValue(InternalIndexOfAddress(parameter->address())) : 0.0f;
+    });
+    tree->setImplementorStringFromValueCallback([preset](AUParameter* parameter, const AUValue*) -> std::string {
+        char text[32] = {};
+        if (preset != nullptr) preset->GetParameterText(InternalIndexOfAddress(parameter->address()), text, 31, false);
+        text[31] = '\0';
+        return text;
+    });
+    setParameterTree(std::move(tree));
+}
+
+bool MirovelAUv3AudioUnit::isDiscreteParameter(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < m_DiscreteParameters.size() &&
+           m_DiscreteParameters[static_cast<size_t>(index)] != 0;
+}
+
+void MirovelAUv3AudioUnit::applyHostValue(int index, AUValue value, AUValue minValue, AUValue maxValue,
+                                          bool onRenderThread) {
+    if (m_pPreset == nullptr || index < 0 || std::isnan(value)) return;
+    // Values outside the published range would index past the parameter's lists and tables.
+    if (value < minValue) value = minValue;
+    if (value > maxValue) value = maxValue;
+    const SParameterDefinition* d = DefinitionOfInternalIndex(index);
+    if (d != nullptr && d->isWaveform) selectWaveResource(index, static_cast<int>(value), onRenderThread);
+    m_pPreset->SetParameterFloatValue(index, value, false);
+}
+
+void MirovelAUv3AudioUnit::selectWaveResource(int index, int resource, bool onRenderThread) {
+    const int32_t* cell = m_pPreset->GetParameterAddress(index);
+    const SParameterDefinition* d = DefinitionOfInternalIndex(index);
+    CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
+    if (cell == nullptr || d == nullptr || manager == nullptr || *cell == resource) return;
+    int kind = kSingleCycleWaveform;
+    if (d->waveTypeParameter[0] != '\0') {
+        const int32_t* typeCell = m_pPreset->GetParameterAddress(d->waveTypeParameterIndex);
+        if (typeCell != nullptr) kind = *typeCell >> 7;
+    }
+    const int previous = *cell;
+    if (kind == kSingleCycleWaveform) {
+        // The render thread only counts the reference; elsewhere the table is built too.
+        if (onRenderThread) {
+            if (CPeriodicWaveTable* table = manager->GetWavetable(resource)) table->AddReference();
+        } else {
+            manager->LoadWavetable(resource);
+        }
+        manager->ReleaseWavetable(previous);
+    } else if (kind == kWavetable) {
+        if (onRenderThread) {
+            if (CWavesequence* sequence = manager->GetWavesequence(resource)) sequence->AddReference();
+        } else {
+            manager->LoadWavesequence(resource);
+        }
+        manager->ReleaseWavesequence(previous);
+    }
+}
+
+void MirovelAUv3AudioUnit::setParameter(int index, float value) {
+    if (m_pPreset == nullptr) return;
+    CParameterMetadata* metadata = CParameterMetadata::GetInstance();
+    const int host = metadata != nullptr ? metadata->GetHostParameterIndex(index) : -1;
+    std::shared_ptr<AUParameter> parameter =
+        host >= 0 && _parameterTree ? _parameterTree->parameterWithAddress(static_cast<AUParameterAddress>(host)) : nullptr;
+    if (!parameter) {
+        m_pPreset->SetParameterFloatValue(index, value, false);
+        return;
+    }
+    // Through the tree, so that the host hears the change; its value observer writes the preset.
+    parameter->setValue(value);
+}
+
+std::string MirovelAUv3AudioUnit::binaryRepresentation(int value) {
+    std::string text;
+    const uint32_t bits = static_cast<uint32_t>(value);
+    for (int bit = 31; bit >= 0; --bit) {
+        text += ((bits >> bit) & 1u) != 0 ? '1' : '0';
+        if (bit % 4 == 0) text += ' ';
+    }
+    return text;
+}

@@ -1,0 +1,174 @@
+// The synthesizer as an Audio Unit: one engine channel behind the host's buses, parameter tree, render block, presets and state.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audiounit/BufferedInputBus.h"
+#include "audiounit/BufferedOutputBus.h"
+#include "engine/MidiPacket.h"
+#include "platform/audiotoolbox/AUAudioUnit.h"
+
+class BaseViewController;
+class CComplexMidiSynthPreset;
+class CMidiChannel;
+class CMidiSynthEngine;
+
+// Made with std::make_shared: tasks it posts to the main queue hold it weakly.
+class MirovelAUv3AudioUnit : public AUAudioUnit, public std::enable_shared_from_this<MirovelAUv3AudioUnit> {
+public:
+    // Capacity of the packet lists and the carry buffers, and the unit's maximumFramesToRender.
+    static constexpr int kMaxFrames = 4096;
+    static constexpr int kMaxEvents = 4096;
+    static constexpr int kMidiLogSize = 500;
+
+    MirovelAUv3AudioUnit();
+    ~MirovelAUv3AudioUnit() override;
+
+    // initWithComponentDescription:error:IsEffect: false when the platform's initialiser
+    // fails (nothing of the engine is touched then). Obtains the engine (its first use runs
+    // the whole start-up), a channel and its preset, builds the parameter tree and the buses.
+    bool initWithComponentDescription(const AudioComponentDescription& description, NSError* error, bool isEffect);
+
+    CMidiSynthEngine* getEngine() const { return m_pEngine; }
+    CMidiChannel* getSynth() const { return m_pSynth; }
+    CComplexMidiSynthPreset* getPreset() const { return m_pPreset; }
+    bool isEffect() const { return _isEffect; }
+
+    std::string audioUnitName() const override;
+    std::string manufacturerName() const override;
+    std::string componentName() const override;
+
+    // The output bus array; the input one only for an effect (null for an instrument).
+    std::shared_ptr<AUAudioUnitBusArray> outputBusses() const override { return _outputBusArray; }
+    std::shared_ptr<AUAudioUnitBusArray> inputBusses() const override;
+    std::shared_ptr<AUAudioUnitBus> outputBus() const { return _outputBus; }
+    std::shared_ptr<AUAudioUnitBus> inputBus() const { return _inputBus; }
+    // Set once while the unit is created, before any host sees it.
+    std::shared_ptr<AUParameterTree> parameterTree() const override { return _parameterTree; }
+    void setParameterTree(std::shared_ptr<AUParameterTree> tree) { _parameterTree = std::move(tree); }
+
+    // The editor controller, not owned; it clears the reference when it goes away.
+    BaseViewController* viewController() const { return _viewController; }
+    void setViewController(BaseViewController* controller) { _viewController = controller; }
+
+    // The editor's way to change parameter i (internal index) to v: the preset, and the host
+    // parameter when the host sees it (so the host hears the change).
+    void setParameter(int index, float value);
+
+    // The 32 bits of the value from bit 31 down, with a blank after every fourth bit.
+    static std::string binaryRepresentation(int value);
+
+    // ---- Render resources and the render block ----
+    bool allocateRenderResourcesAndReturnError(NSError* error) override;
+    void deallocateRenderResources() override;
+    void reset() override;
+    bool canProcessInPlace() const override { return false; }
+    // Offline rendering makes the channel use the engine's offline block size and quality
+    // from the next render call on (and load program changes at once).
+    void setRenderingOffline(bool offline) override;
+    // The render call. Events are taken at their sample times relative to the call's time
+    // stamp. A host length that is a whole number of engine sub-blocks renders directly;
+    // any other length renders whole engine blocks and carries the surplus (fewer than one
+    // sub-block of frames) into the next call. An effect hears its input only on the direct
+    // path. Calls above maximumFramesToRender (4096) are refused.
+    AUInternalRenderBlock internalRenderBlock() override;
+
+    // ---- MIDI log: written by the render thread, read and emptied by the main thread ----
+    void logMidiMessage(uint32_t status, uint32_t data1, uint32_t data2, uint32_t timeStamp);
+    std::string getMidiLog();
+
+    // ---- Presets, state, view configurations ----
+    std::vector<AUAudioUnitPreset> factoryPresets() const override { return _factoryPresets; }
+    std::optional<AUAudioUnitPreset> currentPreset() const override;
+    void setCurrentPreset(const AUAudioUnitPreset* preset) override;
+    bool supportsUserPresets() const override { return _supportsUserPresets; }
+    // {"data": the channel's preset chunk}.
+    NSDictionary fullState() override;
+    // Loads the chunk under "data"; a state without it, or with a chunk that fails the checks,
+    // changes nothing.
+    void setFullState(const NSDictionary& state) override;
+    std::vector<size_t> supportedViewConfigurations(
+        const std::vector<AUAudioUnitViewConfiguration>& availableViewConfigurations) override;
+    void selectViewConfiguration(const AUAudioUnitViewConfiguration& viewConfiguration) override;
+    int32_t currentFactoryPresetIndex() const { return _currentFactoryPresetIndex; }
+
+    // ---- Render state (read by tests and the editor) ----
+    int32_t getBufferCounter() const { return m_nBufferCounter; }
+    int32_t getHostBufferSize() const { return m_nHostBufferSize; }
+    int32_t getInternalBufferSize() const { return m_nInternalBufferSize; }
+    int32_t getNumberOfWaitingEvents() const { return m_nEvents; }
+    int8_t getNoteStatus(int key) const { return key >= 0 && key < 128 ? notestatuses[key] : 0; }
+
+private:
+    void createParameterTreeFromMasterChunk();
+    // One render call (the body of the render block).
+    AUAudioUnitStatus render(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
+                             AUAudioFrameCount frameCount, AudioBufferList* outputData,
+                             const AURenderEvent* events, const AURenderPullInputBlock* pullInputBlock);
+    void convertEvents(const AURenderEvent* events, double sampleTime);
+    void appendMidiPacket(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2);
+    void applyParameterEvent(int index, AUValue value);
+    void sendMidiOutput(const AUMIDIOutputEventBlock& block, double sampleTime, int offsetShift, int frameCount);
+    bool isDiscreteParameter(int index) const;
+    // A host value for internal index i, held inside the published range (NaN changes
+    // nothing). Waveform steps move the parameter's reference to the resource they select.
+    void applyHostValue(int index, AUValue value, AUValue minValue, AUValue maxValue, bool onRenderThread);
+    void selectWaveResource(int index, int resource, bool onRenderThread);
+
+    CMidiSynthEngine* m_pEngine = nullptr;
+    CMidiChannel* m_pSynth = nullptr;
+    CComplexMidiSynthPreset* m_pPreset = nullptr;
+    bool _isEffect = false;
+
+    BufferedOutputBus _outputBusBuffered;
+    BufferedInputBus _inputBusBuffered;
+    std::shared_ptr<AUAudioUnitBus> _outputBus;
+    std::shared_ptr<AUAudioUnitBus> _inputBus;
+    std::shared_ptr<AUAudioUnitBusArray> _outputBusArray;
+    std::shared_ptr<AUAudioUnitBusArray> _inputBusArray;
+    std::shared_ptr<AUParameterTree> _parameterTree;
+
+    std::vector<AUAudioUnitPreset> _factoryPresets;
+    std::optional<AUAudioUnitPreset> _currentPreset;
+    int32_t _currentFactoryPresetIndex = -1;
+    bool _supportsUserPresets = false;
+    BaseViewController* _viewController = nullptr;
+
+    // Render state.
+    MidiPacket* m_pEventsBuffer = nullptr;
+    int32_t m_nEvents = 0;
+    MidiPacket* m_pOutputEventsBuffer = nullptr;
+    int32_t m_nOutputEvents = 0;
+    float* m_pLeftBuffer = nullptr;
+    float* m_pRightBuffer = nullptr;
+    // Where the right channel goes when the host's output list has a single buffer.
+    float* m_pDiscardBuffer = nullptr;
+    int32_t m_nBufferCounter = 0;
+    int32_t m_nLastSampleFrames = 0;
+    int32_t m_nHostBufferSize = 512;
+    int32_t m_nInternalBufferSize = 32;
+    int32_t m_nSampleCounter = 0;
+    uint64_t m_lastTransportState = 0;
+    int8_t notestatuses[128] = {};
+    bool _renderResourcesAllocated = false;
+    // Per parameter index, set for the discrete ones: their events carry step numbers.
+    std::vector<uint8_t> m_DiscreteParameters;
+    // Per parameter index, the published range (for the render events' values).
+    std::vector<AUValue> m_fParameterMaxima;
+    // The offline switch changed: the engine block is recomputed at the next call.
+    bool m_bBlockSizeChanged = false;
+
+    // MIDI log: the render thread writes an entry, then publishes the newest slot; the reader
+    // takes the published slot and marks the log empty with one exchange.
+    uint32_t rawInStatus[kMidiLogSize] = {};
+    uint32_t rawData1[kMidiLogSize] = {};
+    uint32_t rawData2[kMidiLogSize] = {};
+    uint32_t rawTimestamp[kMidiLogSize] = {};
+    std::atomic<int32_t> midilogcounter{-1};
+    std::atomic<bool> logoverflow{false};
+};

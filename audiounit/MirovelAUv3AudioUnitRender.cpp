@@ -1,0 +1,390 @@
+// The unit's render resources, its render block with the carry buffers, and the MIDI log.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "audiounit/MirovelAUv3AudioUnit.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CParameterMetadata.h"
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define MIROVEL_HAS_MXCSR 1
+#endif
+
+namespace {
+
+// Flushes denormal results and inputs to zero for the length of one render call and puts the
+// caller's mode back afterwards.
+class CDenormalGuard {
+public:
+    CDenormalGuard() {
+#ifdef MIROVEL_HAS_MXCSR
+        m_nSaved = _mm_getcsr();
+        _mm_setcsr(m_nSaved | 0x8040u);
+#endif
+    }
+    ~CDenormalGuard() {
+#ifdef MIROVEL_HAS_MXCSR
+        _mm_setcsr(m_nSaved);
+#endif
+    }
+    CDenormalGuard(const CDenormalGuard&) = delete;
+    CDenormalGuard& operator=(const CDenormalGuard&) = delete;
+
+private:
+    unsigned int m_nSaved = 0;
+};
+
+// The frame of an event within the call: its sample time less the call's, fraction dropped, 0
+// for an event in the past.
+uint32_t FrameOffset(AUEventSampleTime eventTime, double callTime) {
+    const double difference = static_cast<double>(eventTime) - callTime;
+    if (!(difference > 0.0)) return 0;
+    if (difference >= 4294967295.0) return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(difference);
+}
+
+bool IsSentToHost(uint8_t status) {
+    if (status >= 0xF0) return false;
+    switch (status >> 4) {
+        case 0x8: case 0x9: case 0xA: case 0xB: case 0xD: case 0xE: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+// ---- Render resources ----
+
+bool MirovelAUv3AudioUnit::allocateRenderResourcesAndReturnError(NSError* error) {
+    // The packet lists and carry buffers hold kMaxFrames; a host that asked for more gets
+    // kMaxFrames, and the render block refuses longer calls.
+    if (!renderResourcesAllocated() && maximumFramesToRender() > static_cast<AUAudioFrameCount>(kMaxFrames))
+        setMaximumFramesToRender(kMaxFrames);
+    if (!AUAudioUnit::allocateRenderResourcesAndReturnError(error)) return false;
+    if (!_renderResourcesAllocated) {
+        const AUAudioFrameCount frames = maximumFramesToRender();
+        _outputBusBuffered.allocateRenderResources(frames);
+        _inputBusBuffered.allocateRenderResources(frames);
+        m_pEventsBuffer = new MidiPacket[kMaxEvents]();
+        m_pOutputEventsBuffer = new MidiPacket[kMaxEvents]();
+        m_pLeftBuffer = new float[kMaxFrames]();
+        m_pRightBuffer = new float[kMaxFrames]();
+        m_pDiscardBuffer = new float[kMaxFrames]();
+        _renderResourcesAllocated = true;
+    }
+    m_nBufferCounter = 0;
+    m_nLastSampleFrames = 0;
+    m_nSampleCounter = 0;
+    m_nEvents = 0;
+    m_nOutputEvents = 0;
+    m_nInternalBufferSize = 32;
+    m_nHostBufferSize = 512;
+    m_lastTransportState = 0;
+    const double rate = _outputBus && _outputBus->format() ? _outputBus->format()->sampleRate() : 44100.0;
+    m_pSynth->GetEngine()->SetPlaybackRate(static_cast<int>(rate));
+    m_pSynth->StartPlayback(true, true, true);
+    return true;
+}
+
+void MirovelAUv3AudioUnit::deallocateRenderResources() {
+    if (m_pSynth != nullptr) m_pSynth->StopPlayback();
+    AUAudioUnit::deallocateRenderResources();
+    if (!_renderResourcesAllocated) return;
+    _outputBusBuffered.deallocateRenderResources();
+    _inputBusBuffered.deallocateRenderResources();
+    delete[] m_pEventsBuffer;
+    delete[] m_pOutputEventsBuffer;
+    delete[] m_pLeftBuffer;
+    delete[] m_pRightBuffer;
+    delete[] m_pDiscardBuffer;
+    m_pEventsBuffer = nullptr;
+    m_pOutputEventsBuffer = nullptr;
+    m_pLeftBuffer = nullptr;
+    m_pRightBuffer = nullptr;
+    m_pDiscardBuffer = nullptr;
+    _renderResourcesAllocated = false;
+}
+
+void MirovelAUv3AudioUnit::reset() {
+    AUAudioUnit::reset();
+    if (m_pSynth != nullptr) m_pSynth->StartPlayback(true, true, true);
+}
+
+void MirovelAUv3AudioUnit::setRenderingOffline(bool offline) {
+    if (offline == isRenderingOffline()) return;
+    AUAudioUnit::setRenderingOffline(offline);
+    if (m_pSynth != nullptr) m_pSynth->SetRenderingOffline(offline);
+    m_bBlockSizeChanged = true;
+}
+
+AUInternalRenderBlock MirovelAUv3AudioUnit::internalRenderBlock() {
+    return [this](AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
+                  AUAudioFrameCount frameCount, NSInteger /*outputBusNumber*/, AudioBufferList* outputData,
+                  const AURenderEvent* events, const AURenderPullInputBlock* pullInputBlock) -> AUAudioUnitStatus {
+        return render(actionFlags, timestamp, frameCount, outputData, events, pullInputBlock);
+    };
+}
+
+// ---- One render call ----
+
+AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
+                                               AUAudioFrameCount frameCount, AudioBufferList* outputData,
+                                               const AURenderEvent* events, const AURenderPullInputBlock* pullInputBlock) {
+    if (!_renderResourcesAllocated) return kAudioUnitErr_Uninitialized;
+    if (frameCount > maximumFramesToRender() || frameCount > static_cast<AUAudioFrameCount>(kMaxFrames))
+        return kAudioUnitErr_TooManyFramesToProcess;
+    if (timestamp == nullptr || outputData == nullptr || outputData->mNumberBuffers == 0) return kAudio_ParamError;
+    if (frameCount == 0) return noErr;
+    CDenormalGuard denormals;
+    const int F = static_cast<int>(frameCount);
+    const double sampleTime = timestamp->mSampleTime;
+
+    // 1.
+    const AUHostTransportStateBlock& transportBlock = transportStateBlock();
+    const AUHostMusicalContextBlock& musicalBlock = musicalContextBlock();
+    const AUMIDIOutputEventBlock& midiOutputBlock = MIDIOutputEventBlock();
+    const bool midiOutputEnabled = m_pEngine->GetMidiOutputEnabled();
+
+    // 2.
+    float* leftInput = nullptr;
+    float* rightInput = nullptr;
+    if (_isEffect) {
+        const AUAudioUnitStatus status =
+            _inputBusBuffered.pullInput(actionFlags, timestamp, frameCount, 0, pullInputBlock);
+        if (status != noErr) return status;
+        const AudioBufferList* input = _inputBusBuffered.mutableAudioBufferList;
+        if (input->mNumberBuffers > 0) leftInput = static_cast<float*>(input->mBuffers[0].mData);
+        rightInput = input->mNumberBuffers >= 2 && input->mBuffers[1].mData != nullptr
+                         ? static_cast<float*>(input->mBuffers[1].mData)
+                         : leftInput;
+    }
+
+    // 3.
+    _outputBusBuffered.prepareOutputBufferList(outputData, frameCount, true);
+    float* leftOutput = static_cast<float*>(outputData->mBuffers[0].mData);
+    float* rightOutput = outputData->mNumberBuffers >= 2 ? static_cast<float*>(outputData->mBuffers[1].mData)
+                                                         : m_pDiscardBuffer;
+    if (leftOutput == nullptr || rightOutput == nullptr) return kAudio_ParamError;
+
+    // 4. and 5.
+    convertEvents(events, sampleTime);
+
+    // 6.
+    constexpr AUHostTransportStateFlags kTracked = AUHostTransportStateMoving | AUHostTransportStateRecording;
+    const uint64_t previousFlags = m_lastTransportState;
+    uint64_t currentFlags = previousFlags;
+    uint64_t storedFlags = 0;
+    if (transportBlock) {
+        AUHostTransportStateFlags flags = 0;
+        double position = 0.0, cycleStart = 0.0, cycleEnd = 0.0;
+        if (transportBlock(&flags, &position, &cycleStart, &cycleEnd)) {
+            currentFlags = flags & kTracked;
+            storedFlags = flags;
+        } else {
+            // A block that answers nothing leaves the transport as it was.
+            storedFlags = previousFlags;
+        }
+    }
+
+    // 7.
+    if (musicalBlock) {
+        double tempo = 120.0;
+        double numerator = 4.0;
+        NSInteger denominator = 4;
+        musicalBlock(&tempo, &numerator, &denominator, nullptr, nullptr, nullptr);
+        // A numerator that is no number (or beyond any meter) has no integer to pass on.
+        if (!(numerator >= 0.0 && numerator <= 1024.0)) numerator = 4.0;
+        m_pSynth->SetTempoBPMSongPositionTimeSignature(static_cast<float>(tempo), -1.0f, static_cast<int>(numerator),
+                                                       static_cast<int>(denominator));
+    }
+
+    // 8.
+    const int needed = F - m_nBufferCounter;
+    if (needed >= 1 && (needed != m_nLastSampleFrames || m_bBlockSizeChanged)) {
+        int block = 0, subBlock = 0;
+        m_pSynth->CalculateBufferSize(needed, &block, &subBlock);
+        m_nHostBufferSize = block;
+        m_nInternalBufferSize = subBlock;
+        m_pSynth->SetEngineBufferSize(static_cast<short>(block), static_cast<short>(subBlock));
+        m_bBlockSizeChanged = false;
+    }
+
+    // 9.
+    const bool started = ((currentFlags & AUHostTransportStateMoving) && !(previousFlags & AUHostTransportStateMoving)) ||
+                         ((currentFlags & AUHostTransportStateRecording) &&
+                          !(previousFlags & AUHostTransportStateRecording));
+    const int sampleTimeWhole = static_cast<int>(sampleTime);
+    if (started || (m_nSampleCounter >= 1 && sampleTimeWhole == 0)) m_pSynth->Rewind();
+    if ((previousFlags & AUHostTransportStateMoving) && !(currentFlags & AUHostTransportStateMoving))
+        m_pSynth->TurnOffVoices(false);
+
+    // An instrument with carried frames stays on the carry path: the direct path would drop
+    // them, a gap in the sound. An effect takes the direct path all the same, since only there
+    // does its input reach the engine.
+    if (m_nHostBufferSize == F && (m_nBufferCounter == 0 || _isEffect)) {
+        // 10. The direct path.
+        m_pSynth->ProcessMidiMessagesAndRenderAudio(m_pEventsBuffer, m_nEvents, leftInput, rightInput, leftOutput,
+                                                    rightOutput, F);
+        m_nEvents = 0;
+        m_nBufferCounter = 0;
+        if (midiOutputEnabled && midiOutputBlock) sendMidiOutput(midiOutputBlock, sampleTime, 0, F);
+    } else {
+        // 11. The carry path: whole engine blocks, their surplus kept for the next call.
+        const int carried = m_nBufferCounter;
+        if (carried > 0) {
+            const int n = carried < F ? carried : F;
+            std::memcpy(leftOutput, m_pLeftBuffer + m_nLastSampleFrames, sizeof(float) * static_cast<size_t>(n));
+            std::memcpy(rightOutput, m_pRightBuffer + m_nLastSampleFrames, sizeof(float) * static_cast<size_t>(n));
+            // The packets are packed records: their fields are read and written by value.
+            for (int i = 0; i < m_nEvents; ++i) {
+                const uint32_t offset = m_pEventsBuffer[i].sampleOffset;
+                m_pEventsBuffer[i].sampleOffset =
+                    offset >= static_cast<uint32_t>(carried) ? offset - static_cast<uint32_t>(carried) : 0;
+            }
+        }
+        if (needed <= 0) {
+            for (int i = 0; i < m_nEvents; ++i) m_pEventsBuffer[i].sampleOffset = 0;
+            m_nBufferCounter -= F;
+        } else {
+            m_pSynth->ProcessMidiMessagesAndRenderAudio(m_pEventsBuffer, m_nEvents, nullptr, nullptr, m_pLeftBuffer,
+                                                        m_pRightBuffer, m_nHostBufferSize);
+            m_nEvents = 0;
+            m_nBufferCounter = carried + m_nHostBufferSize - F;
+            std::memcpy(leftOutput + carried, m_pLeftBuffer, sizeof(float) * static_cast<size_t>(needed));
+            std::memcpy(rightOutput + carried, m_pRightBuffer, sizeof(float) * static_cast<size_t>(needed));
+            // The new block starts behind the carried frames in this host buffer.
+            if (midiOutputEnabled && midiOutputBlock) sendMidiOutput(midiOutputBlock, sampleTime, carried, F);
+        }
+    }
+
+    // 13.
+    m_nLastSampleFrames = needed >= 0 ? needed : m_nLastSampleFrames + F;
+    m_nSampleCounter = sampleTimeWhole;
+    m_lastTransportState = storedFlags;
+    return noErr;
+}
+
+void MirovelAUv3AudioUnit::convertEvents(const AURenderEvent* events, double sampleTime) {
+    CParameterMetadata* metadata = CParameterMetadata::GetInstance();
+    for (const AURenderEvent* event = events; event != nullptr; event = event->head.next) {
+        switch (event->head.eventType) {
+            case AURenderEventParameter:
+            case AURenderEventParameterRamp: {
+                const AUParameterAddress address = event->parameter.parameterAddress;
+                const int index = address <= 0x7FFFFFFF && metadata != nullptr
+                                      ? metadata->GetInternalParameterIndex(static_cast<int>(address))
+                                      : -1;
+                applyParameterEvent(index, event->parameter.value);
+                break;
+            }
+            case AURenderEventMIDI: {
+                const uint32_t offset = FrameOffset(event->MIDI.eventSampleTime, sampleTime);
+                const uint8_t status = event->MIDI.data[0];
+                const uint8_t data1 = event->MIDI.data[1];
+                const uint8_t data2 = event->MIDI.data[2];
+                logMidiMessage(status, data1, data2, offset);
+                appendMidiPacket(offset, status, data1, data2);
+                break;
+            }
+            default:
+                logMidiMessage(event->MIDI.data[0], event->MIDI.data[1], event->MIDI.data[2],
+                               FrameOffset(event->MIDI.eventSampleTime, sampleTime));
+                break;
+        }
+    }
+}
+
+void MirovelAUv3AudioUnit::applyParameterEvent(int index, AUValue value) {
+    if (index < 0 || std::isnan(value)) return;
+    if (isDiscreteParameter(index)) {
+        // A step number, set as the list position like the tree's value observer sets it.
+        applyHostValue(index, value, 0.0f, m_fParameterMaxima[static_cast<size_t>(index)], true);
+        m_pSynth->WriteParameterChangeToUserInterfaceQueue(index, m_pPreset->GetParameterFloatValue(index));
+        return;
+    }
+    if (value < 0.0f) value = 0.0f;
+    if (value > 1.0f) value = 1.0f;
+    m_pSynth->SetParameterValueAutomated(index, value, true);
+}
+
+void MirovelAUv3AudioUnit::appendMidiPacket(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2) {
+    if (status == 0 && data1 >= 1 && data1 <= 127) status = data2 > 0 ? 0x90 : 0x80;
+    const bool noteOn = (status & 0xF0) == 0x90;
+    const int8_t kind = static_cast<int8_t>(noteOn && data2 == 0 ? 8 : status >> 4);
+    if (m_nEvents >= kMaxEvents) return;
+    MidiPacket& packet = m_pEventsBuffer[m_nEvents++];
+    std::memset(&packet, 0, sizeof(packet));
+    packet.sampleOffset = offset;
+    if (noteOn && data2 > 0 && data1 < 128 && notestatuses[data1] == 9) return;  // a repeated note-on: ignored
+    if (data1 < 128) notestatuses[data1] = kind;
+    packet.status = status;
+    packet.data1 = data1;
+    packet.data2 = data2;
+}
+
+void MirovelAUv3AudioUnit::sendMidiOutput(const AUMIDIOutputEventBlock& block, double sampleTime, int offsetShift,
+                                          int frameCount) {
+    m_pSynth->SendMidiOutputEvents(&m_nOutputEvents, m_pOutputEventsBuffer, kMaxEvents);
+    const AUEventSampleTime base = static_cast<AUEventSampleTime>(sampleTime);
+    for (int i = 0; i < m_nOutputEvents; ++i) {
+        const MidiPacket& packet = m_pOutputEventsBuffer[i];
+        if (!IsSentToHost(packet.status)) continue;
+        int64_t offset = static_cast<int64_t>(packet.sampleOffset) + offsetShift;
+        if (offset > frameCount - 1) offset = frameCount - 1;
+        const uint8_t bytes[3] = {packet.status, packet.data1, packet.data2};
+        block(base + offset, 0, 3, bytes);
+    }
+}
+
+// ---- MIDI log ----
+
+void MirovelAUv3AudioUnit::logMidiMessage(uint32_t status, uint32_t data1, uint32_t data2, uint32_t timeStamp) {
+    int32_t slot = midilogcounter.load(std::memory_order_acquire) + 1;
+    if (slot >= kMidiLogSize) {
+        slot = 0;
+        logoverflow.store(true, std::memory_order_relaxed);
+    }
+    rawInStatus[slot] = status;
+    rawData1[slot] = data1;
+    rawData2[slot] = data2;
+    rawTimestamp[slot] = timeStamp;
+    midilogcounter.store(slot, std::memory_order_release);
+}
+
+std::string MirovelAUv3AudioUnit::getMidiLog() {
+    const int32_t newest = midilogcounter.exchange(-1, std::memory_order_acq_rel);
+    const bool overflow = logoverflow.exchange(false, std::memory_order_acq_rel);
+    const int32_t last = overflow ? kMidiLogSize - 1 : newest;
+    std::string text;
+    char line[160];
+    for (int32_t slot = 0; slot <= last && slot < kMidiLogSize; ++slot) {
+        const uint32_t status = rawInStatus[slot];
+        const int ts = static_cast<int>(rawTimestamp[slot]);
+        const int channel = static_cast<int>(status & 0x0F);
+        const int s = static_cast<int>(status), d1 = static_cast<int>(rawData1[slot]), d2 = static_cast<int>(rawData2[slot]);
+        const char* name = nullptr;
+        if (status >= 0x80 && status <= 0xEF) {
+            switch (status >> 4) {
+                case 0x8: name = "Midi Note Off"; break;
+                case 0x9: name = "Midi Note On"; break;
+                case 0xA: name = "Poly Aftertouch"; break;
+                case 0xB: name = "Control change"; break;
+                case 0xC: name = "Program change"; break;
+                case 0xD: name = "Channel Aftertouch"; break;
+                default: name = "Pitch Wheel"; break;
+            }
+        }
+        if (name != nullptr)
+            std::snprintf(line, sizeof(line), "%i %s\ttimestamp:%d\t %d %d %d %d\n", slot, name, ts, channel, s, d1, d2);
+        else if (status >= 0xF0)
+            std::snprintf(line, sizeof(line), "%i System\ttimestamp:%d\n", slot, ts);
+        else
+            std::snprintf(line, sizeof(line), "%i Default\ttimestamp:%d\t %d %d %d %d\n", slot, ts, channel, s, d1, d2);
+        text += line;
+    }
+    return text;
+}

@@ -1,0 +1,110 @@
+// The unit's factory and user presets, its full state and its view configurations.
+#include <cstring>
+#include <string>
+
+#include "audiounit/MirovelAUv3AudioUnit.h"
+#include "editor/BaseViewController.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "library/CPresetManager.h"
+#include "library/SPresetMetadata.h"
+#include "platform/foundation/CGGeometry.h"
+#include "platform/foundation/DispatchQueue.h"
+
+namespace {
+
+// Where the n-th record of the library's "Factory Presets" bank is stored; false when the list
+// is shorter.
+bool FindFactoryPreset(int64_t number, std::string* path, std::string* name, std::string* bankFile) {
+    CPresetManager* manager = CMidiSynthEngine::m_pPresetManager;
+    if (manager == nullptr || number < 0) return false;
+    manager->Lock();
+    int64_t position = 0;
+    bool found = false;
+    for (const SPresetMetadata* record : manager->GetLocalPresets()) {
+        if (std::strcmp(record->m_szBankName, "Factory Presets") != 0) continue;
+        if (position++ != number) continue;
+        *path = record->m_szPath;
+        *name = record->m_szName;
+        *bankFile = record->m_szBankFile;
+        found = true;
+        break;
+    }
+    manager->Unlock();
+    return found;
+}
+
+}  // namespace
+
+std::optional<AUAudioUnitPreset> MirovelAUv3AudioUnit::currentPreset() const {
+    if (_currentPreset && _currentPreset->number < 0) return _currentPreset;
+    if (_currentFactoryPresetIndex >= 0 && static_cast<size_t>(_currentFactoryPresetIndex) < _factoryPresets.size())
+        return _factoryPresets[static_cast<size_t>(_currentFactoryPresetIndex)];
+    return std::nullopt;
+}
+
+void MirovelAUv3AudioUnit::setCurrentPreset(const AUAudioUnitPreset* preset) {
+    if (preset == nullptr) return;
+    if (preset->number < 0) {
+        // A user preset is only remembered; the host restores its sound through setFullState.
+        if (preset->name.empty()) return;
+        _currentPreset = *preset;
+        _currentFactoryPresetIndex = -1;
+        return;
+    }
+    _currentPreset = *preset;
+    _currentFactoryPresetIndex = static_cast<int32_t>(preset->number);
+    // The number names the entry of the factory list, so a user preset that shares its name
+    // never stands in for it.
+    std::string path, name, bankFile;
+    if (m_pSynth == nullptr || !FindFactoryPreset(preset->number, &path, &name, &bankFile)) return;
+    if (!bankFile.empty())
+        m_pSynth->LoadPreset(name.c_str(), bankFile.c_str(), -1);
+    else
+        m_pSynth->LoadPreset(path.c_str(), -1);
+}
+
+NSDictionary MirovelAUv3AudioUnit::fullState() {
+    NSDictionary state;
+    unsigned char* chunk = nullptr;
+    int length = 0;
+    if (m_pSynth != nullptr && m_pSynth->SavePreset(&chunk, &length) && chunk != nullptr && length > 0)
+        state.setObject(NSData(chunk, chunk + length), "data");
+    else
+        state.setObject(NSData(), "data");
+    return state;
+}
+
+void MirovelAUv3AudioUnit::setFullState(const NSDictionary& state) {
+    const NSData* data = state.dataForKey("data");
+    if (data == nullptr || data->empty() || m_pSynth == nullptr) return;
+    // The channel checks the header and leaves the preset as it was when the chunk fails.
+    const NSData copy(*data);
+    m_pSynth->LoadPreset(copy.data(), static_cast<int>(copy.size()));
+}
+
+std::vector<size_t> MirovelAUv3AudioUnit::supportedViewConfigurations(
+    const std::vector<AUAudioUnitViewConfiguration>& availableViewConfigurations) {
+    std::vector<size_t> supported;
+    for (size_t i = 0; i < availableViewConfigurations.size(); ++i) {
+        const AUAudioUnitViewConfiguration& configuration = availableViewConfigurations[i];
+        if (_viewController == nullptr ||
+            _viewController->findSkinIndexForWidth(static_cast<int>(configuration.width()),
+                                                   static_cast<int>(configuration.height())) >= 0)
+            supported.push_back(i);
+    }
+    return supported;
+}
+
+void MirovelAUv3AudioUnit::selectViewConfiguration(const AUAudioUnitViewConfiguration& viewConfiguration) {
+    const int width = static_cast<int>(viewConfiguration.width());
+    const int height = static_cast<int>(viewConfiguration.height());
+    // The unit and its controller are looked up when the task runs: either may have gone.
+    DispatchQueue::main().async([weakUnit = weak_from_this(), width, height]() {
+        const std::shared_ptr<MirovelAUv3AudioUnit> unit = weakUnit.lock();
+        BaseViewController* controller = unit ? unit->viewController() : nullptr;
+        if (controller == nullptr) return;
+        controller->setSkinSize(CGSizeMake(width, height));
+        controller->setCurrentSkinIndex(controller->findSkinIndexForWidth(width, height));
+    });
+}

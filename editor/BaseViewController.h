@@ -1,0 +1,76 @@
+// The editor controller: the extension's view controller and Audio Unit factory; for now its skin list, skin choice and engine access.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audiotoolbox/AudioToolboxTypes.h"
+#include "platform/foundation/CGGeometry.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSUserDefaults.h"
+
+class CComplexMidiSynthPreset;
+class CMidiChannel;
+class CMidiSynthEngine;
+class MirovelAUv3AudioUnit;
+
+// A skin of the list before its views exist: its class name and design size in points.
+struct SSkinEntry {
+    std::string name;
+    int width = 0;
+    int height = 0;
+};
+
+class BaseViewController {
+public:
+    // The suite of user defaults that the app and the extension share.
+    static constexpr const char* kAppGroupSuiteName = "group.com.dravoaudio.mirovel";
+
+    // initWithNibName:bundle: with the editor state of initialize.
+    BaseViewController();
+    virtual ~BaseViewController();
+    BaseViewController(const BaseViewController&) = delete;
+    BaseViewController& operator=(const BaseViewController&) = delete;
+
+    // The Audio Unit factory: type 'aumf' makes the effect, any other type the instrument.
+    // Null (error filled) when the unit cannot be created.
+    std::shared_ptr<MirovelAUv3AudioUnit> createAudioUnitWithComponentDescription(
+        const AudioComponentDescription& description, NSError* error);
+    void setAudioUnit(std::shared_ptr<MirovelAUv3AudioUnit> unit);
+    const std::shared_ptr<MirovelAUv3AudioUnit>& audioUnit() const { return _audioUnit; }
+
+    // Null while there is no unit.
+    CComplexMidiSynthPreset* getPreset() const;
+    CMidiSynthEngine* getEngine() const;
+    CMidiChannel* getSynth() const;
+
+    // ---- Skins ----
+    // The fit rule: the last skin that fits the main screen and whose size the view reaches
+    // to nine tenths; else the closest aspect ratio (below a difference of 1); else 0.
+    int findSkinIndexForWidth(int width, int height) const;
+    int getCurrentSkinIndex() const { return _currentSkinIndex; }
+    // Clamps to the list; an equal index does nothing; otherwise the shown skin is removed and
+    // the new one created.
+    void setCurrentSkinIndex(int index);
+    CGSize skinSize() const { return _skinSize; }
+    void setSkinSize(CGSize size) { _skinSize = size; }
+    const std::vector<SSkinEntry>& skins() const { return _skins; }
+
+protected:
+    // Hooks of the skin switch; the views come with the editor's skins.
+    virtual void removeCurrentSkin() {}
+    virtual void createCurrentSkin() {}
+
+private:
+    void initialize();
+    void createSkins();
+
+    std::shared_ptr<MirovelAUv3AudioUnit> _audioUnit;
+    bool _isAudioUnit = false;
+    bool _isinternetreachable = false;
+    std::unique_ptr<NSUserDefaults> _settings;
+    std::vector<SSkinEntry> _skins;
+    int _currentSkinIndex = -1;
+    CGSize _skinSize;
+};

@@ -1,0 +1,208 @@
+// The effect's input pull, the MIDI output through the host's block, and the MIDI log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CMasterChunk.h"
+#include "foundation/CParameterMetadata.h"
+#include "tests/audiounit/StandInHost.h"
+
+namespace {
+
+using hosttest::Midi;
+using hosttest::Parameter;
+using hosttest::StandInHost;
+
+float Sine(int64_t n) { return 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 330.0 * static_cast<double>(n) / 44100.0)); }
+
+// The engine hears its input through an oscillator in audio-input mode: with that and no insert
+// effect active, a held note passes the input to both outputs, at its pitch and shape.
+TEST(EffectTest, WithNoEffectActiveTheInputPassesThrough) {
+    StandInHost host(true);
+    host.input = Sine;
+    CParameterMetadata* metadata = CParameterMetadata::GetInstance();
+    const int waveType = metadata->GetHostParameterIndex(
+        metadata->GetMasterChunk()->GetParameterIndex("o1t1"));
+    ASSERT_GE(waveType, 0);
+    // Step 9 of the oscillator's wave types: "Audio In Left".
+    ASSERT_EQ(host.Render(44100, {512}, {Parameter(0, static_cast<AUParameterAddress>(waveType), 9.0f),
+                                         Midi(2048, 0x90, 60, 127)}),
+              noErr);
+    EXPECT_EQ(host.Unit().getPreset()->GetParameterFloatValue(metadata->GetInternalParameterIndex(waveType)), 9.0f);
+    // Nothing before the note: the effect has no dry path.
+    EXPECT_LT(hosttest::Rms(host.left, 0, 1900), 1e-4);
+    std::vector<float> input(host.left.size());
+    for (size_t i = 0; i < input.size(); ++i) input[i] = Sine(static_cast<int64_t>(i));
+    const size_t from = 22050, to = 44100;
+    const double in = hosttest::Rms(input, from, to);
+    for (const std::vector<float>* out : {&host.left, &host.right}) {
+        const double level = hosttest::Rms(*out, from, to);
+        EXPECT_GT(level, 0.1 * in);
+        EXPECT_LT(level, 2.0 * in);
+        EXPECT_NEAR(hosttest::PeakFrequency(*out, from, to, 320.0, 340.0, 44100.0), 330.0, 0.5);
+        // The same waveform up to a gain and a short delay: the best correlation is near 1.
+        double best = 0.0;
+        for (size_t lag = 0; lag < 64; ++lag) {
+            double xy = 0.0, xx = 0.0, yy = 0.0;
+            for (size_t i = from; i < to; ++i) {
+                xy += static_cast<double>((*out)[i]) * input[i - lag];
+                xx += static_cast<double>(input[i - lag]) * input[i - lag];
+                yy += static_cast<double>((*out)[i]) * (*out)[i];
+            }
+            best = std::max(best, xy / std::sqrt(xx * yy));
+        }
+        EXPECT_GT(best, 0.98);
+    }
+}
+
+TEST(EffectTest, ThePullBlocksResultDecides) {
+    StandInHost host(true);
+    host.offerPullBlock = false;
+    EXPECT_EQ(host.Call(512), kAudioUnitErr_NoConnection);
+    EXPECT_TRUE(host.left.empty());
+    // An error of the pull block is returned unchanged; the call's events are not consumed.
+    host.offerPullBlock = true;
+    auto block = host.Unit().renderBlock();
+    const AURenderPullInputBlock failing = [](AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount,
+                                              NSInteger, AudioBufferList*) -> AUAudioUnitStatus { return -1234; };
+    AURenderEvent event = MakeMIDIRenderEvent(0, 0x90, 60, 100);
+    AudioTimeStamp ts;
+    auto list = AllocateAudioBufferList(2);
+    EXPECT_EQ(block(nullptr, &ts, 512, 0, list.get(), &event, &failing), -1234);
+    EXPECT_EQ(host.Unit().getNumberOfWaitingEvents(), 0);
+    EXPECT_EQ(host.Unit().getNoteStatus(60), 0);
+    // An instrument never pulls.
+    StandInHost instrument;
+    instrument.offerPullBlock = false;
+    EXPECT_EQ(instrument.Call(512), noErr);
+}
+
+struct SentEvent {
+    AUEventSampleTime callStart;
+    AUEventSampleTime time;
+    uint8_t cable;
+    NSInteger length;
+    uint8_t bytes[3];
+};
+
+class MidiOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override { hosttest::PrepareProcess(); }
+    void TearDown() override { CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(false); }
+
+    std::vector<SentEvent> RenderWithOutput(bool enabled, const std::vector<uint32_t>& blocks) {
+        CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(enabled);
+        StandInHost host;
+        // Note-ons leave the layer through the channel's velocity curve.
+        curvedVelocity = host.Unit().getSynth()->GetVelocity(100);
+        std::vector<SentEvent> sent;
+        host.Unit().setMIDIOutputEventBlock([&](AUEventSampleTime time, uint8_t cable, NSInteger length, const uint8_t* midi) {
+            sent.push_back(SentEvent{host.sampleTime, time, cable, length, {midi[0], midi[1], midi[2]}});
+            return noErr;
+        });
+        EXPECT_EQ(host.Render(4096, blocks,
+                              {Midi(700, 0x91, 60, 100), Midi(1500, 0xC1, 5, 0), Midi(1600, 0xB1, 1, 64),
+                               Midi(2100, 0xE1, 0, 80), Midi(2600, 0x81, 60, 0)}),
+                  noErr);
+        return sent;
+    }
+
+    int curvedVelocity = -1;
+};
+
+TEST_F(MidiOutputTest, OnlyWithTheSettingOnAndOnlyChannelMessagesBesidesProgramChange) {
+    EXPECT_TRUE(RenderWithOutput(false, {512}).empty());
+    const std::vector<SentEvent> sent = RenderWithOutput(true, {512});
+    std::vector<uint8_t> statuses;
+    for (const SentEvent& e : sent) {
+        statuses.push_back(e.bytes[0]);
+        EXPECT_EQ(e.cable, 0);
+        EXPECT_EQ(e.length, 3);
+    }
+    EXPECT_EQ(statuses, (std::vector<uint8_t>{0x91, 0xB1, 0xE1, 0x81}));
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].bytes[1], 60);
+    EXPECT_EQ(sent[0].bytes[2], curvedVelocity);
+    // At the host's sample time of the frame where the engine played it.
+    EXPECT_EQ(sent[0].time, 700);
+    EXPECT_EQ(sent[3].time, 2600);
+}
+
+TEST_F(MidiOutputTest, OnTheCarryPathTheTimesLieInsideTheCallThatHeardThem) {
+    const std::vector<SentEvent> sent = RenderWithOutput(true, {100});
+    ASSERT_EQ(sent.size(), 4u);
+    const AUEventSampleTime expected[4] = {700, 1600, 2100, 2600};
+    for (size_t i = 0; i < sent.size(); ++i) {
+        // Inside the call that rendered the engine block holding the event...
+        EXPECT_GE(sent[i].time, sent[i].callStart) << i;
+        EXPECT_LT(sent[i].time, sent[i].callStart + 100) << i;
+        // ... and no later than the frames carried ahead (less than one sub-block).
+        EXPECT_GE(sent[i].time, expected[i]) << i;
+        EXPECT_LT(sent[i].time, expected[i] + 64) << i;
+    }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(MidiLogTest, FormatsOfEveryKind) {
+    StandInHost host;
+    MirovelAUv3AudioUnit& unit = host.Unit();
+    EXPECT_EQ(unit.getMidiLog(), "");
+    const struct {
+        uint32_t status;
+        const char* line;
+    } cases[] = {
+        {0x81, "0 Midi Note Off\ttimestamp:7\t 1 129 60 61"},   {0x92, "1 Midi Note On\ttimestamp:7\t 2 146 60 61"},
+        {0xA3, "2 Poly Aftertouch\ttimestamp:7\t 3 163 60 61"}, {0xB4, "3 Control change\ttimestamp:7\t 4 180 60 61"},
+        {0xC5, "4 Program change\ttimestamp:7\t 5 197 60 61"},  {0xD6, "5 Channel Aftertouch\ttimestamp:7\t 6 214 60 61"},
+        {0xEF, "6 Pitch Wheel\ttimestamp:7\t 15 239 60 61"},    {0xF8, "7 System\ttimestamp:7"},
+        {0x45, "8 Default\ttimestamp:7\t 5 69 60 61"},
+    };
+    for (const auto& c : cases) unit.logMidiMessage(c.status, 60, 61, 7);
+    const std::vector<std::string> lines = Lines(unit.getMidiLog());
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].line);
+}
+
+TEST(MidiLogTest, TheRingKeepsTheLast500AndAReadEmptiesIt) {
+    StandInHost host;
+    MirovelAUv3AudioUnit& unit = host.Unit();
+    for (uint32_t i = 0; i < 501; ++i) unit.logMidiMessage(0x90, i % 128, 100, i);
+    const std::vector<std::string> lines = Lines(unit.getMidiLog());
+    ASSERT_EQ(lines.size(), 500u);
+    // Slot order: slot 0 holds the 501st event.
+    EXPECT_EQ(lines[0], "0 Midi Note On\ttimestamp:500\t 0 144 116 100");
+    EXPECT_EQ(lines[1], "1 Midi Note On\ttimestamp:1\t 0 144 1 100");
+    EXPECT_EQ(lines[499], "499 Midi Note On\ttimestamp:499\t 0 144 115 100");
+    EXPECT_EQ(unit.getMidiLog(), "");
+    unit.logMidiMessage(0xB0, 7, 1, 3);
+    EXPECT_EQ(Lines(unit.getMidiLog()), (std::vector<std::string>{"0 Control change\ttimestamp:3\t 0 176 7 1"}));
+}
+
+TEST(MidiLogTest, RenderEventsAreLoggedWithTheirOffsets) {
+    StandInHost host;
+    AURenderEvent sysex = MakeMIDIRenderEvent(0, 0xF0, 0x7E, 0x01, AURenderEventMIDISysEx);
+    hosttest::HostEvent sysexEvent{300, sysex};
+    sysexEvent.event.MIDI.eventSampleTime = 300;
+    ASSERT_EQ(host.Call(512, {Midi(37, 0x90, 60, 100), sysexEvent}), noErr);
+    ASSERT_EQ(host.Call(512, {Midi(512 + 5, 0x80, 60, 0)}), noErr);
+    EXPECT_EQ(Lines(host.Unit().getMidiLog()),
+              (std::vector<std::string>{"0 Midi Note On\ttimestamp:37\t 0 144 60 100", "1 System\ttimestamp:300",
+                                        "2 Midi Note Off\ttimestamp:5\t 0 128 60 0"}));
+    // System-exclusive events are only logged.
+    EXPECT_EQ(host.Unit().getNumberOfWaitingEvents(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+// The render block: the default sound's pitch, the direct and the carry path at every host length and rate, events at their offsets, the conversion rules, transport and musical context.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "tests/audiounit/StandInHost.h"
+
+namespace {
+
+using hosttest::Midi;
+using hosttest::StandInHost;
+
+const double kRates[] = {44100.0, 48000.0, 88200.0, 96000.0};
+
+TEST(RenderBlockTest, Note69WithTheDefaultSoundHasItsFundamentalAt440Hz) {
+    for (double rate : kRates) {
+        StandInHost host(false, rate);
+        const int64_t second = static_cast<int64_t>(rate);
+        ASSERT_EQ(host.Render(second, {512}, {Midi(0, 0x90, 69, 100)}), noErr);
+        const size_t from = static_cast<size_t>(rate * 0.3);
+        const double peak = hosttest::PeakFrequency(host.left, from, static_cast<size_t>(second), 400.0, 480.0, rate);
+        EXPECT_NEAR(peak, 440.0, 0.5) << rate;
+        // The fundamental, not an octave: nothing at half the frequency.
+        const double at440 = hosttest::MagnitudeAt(host.left, from, static_cast<size_t>(second), 440.0, rate);
+        const double at220 = hosttest::MagnitudeAt(host.left, from, static_cast<size_t>(second), 220.0, rate);
+        EXPECT_GT(at440, 20.0 * at220) << rate;
+        EXPECT_TRUE(hosttest::AllFiniteAndNormal(host.left));
+    }
+}
+
+// A host buffer equal to the engine block never carries; the worked example of 100 frames with a
+// 64-frame sub-block uses blocks of 128, 128, 64, 128, ... and carries 28, 56, 20, 48 frames.
+TEST(RenderBlockTest, DirectAndCarryPathCounters) {
+    StandInHost host;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(host.Call(256), noErr);
+        EXPECT_EQ(host.Unit().getBufferCounter(), 0);
+        EXPECT_EQ(host.Unit().getHostBufferSize(), 256);
+    }
+    const int sub = host.Unit().getInternalBufferSize();
+    ASSERT_GT(sub, 0);
+    // A host length that is not a whole number of sub-blocks.
+    const int F = sub + sub / 2 + 4;
+    int carried = 0;
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_EQ(host.Call(static_cast<uint32_t>(F)), noErr);
+        const int needed = F - carried;
+        const int block = needed > 0 ? sub * ((needed + sub - 1) / sub) : host.Unit().getHostBufferSize();
+        carried = needed > 0 ? carried + block - F : carried - F;
+        EXPECT_EQ(host.Unit().getHostBufferSize(), block) << i;
+        EXPECT_EQ(host.Unit().getBufferCounter(), carried) << i;
+        EXPECT_LT(carried, sub) << i;
+    }
+}
+
+// A carried count above the host length renders nothing new: events wait at offset 0 and play
+// in the next engine block.
+TEST(RenderBlockTest, OneFrameCallsWaitForTheCarriedFrames) {
+    StandInHost host;
+    ASSERT_EQ(host.Call(1), noErr);
+    const int sub = host.Unit().getInternalBufferSize();
+    EXPECT_EQ(host.Unit().getBufferCounter(), sub - 1);
+    ASSERT_EQ(host.Call(1, {Midi(1, 0x90, 60, 100)}), noErr);
+    EXPECT_EQ(host.Unit().getNumberOfWaitingEvents(), 1);
+    EXPECT_EQ(host.Unit().getBufferCounter(), sub - 2);
+    ASSERT_EQ(host.Render(sub - 2, {1}), noErr);
+    EXPECT_EQ(host.Unit().getNumberOfWaitingEvents(), 1);
+    EXPECT_EQ(host.Unit().getBufferCounter(), 0);
+    EXPECT_LT(hosttest::FirstAbove(host.left, 1e-4f), 0);
+    ASSERT_EQ(host.Call(1), noErr);
+    EXPECT_EQ(host.Unit().getNumberOfWaitingEvents(), 0);
+    ASSERT_EQ(host.Render(4 * sub, {1}), noErr);
+    EXPECT_GE(hosttest::FirstAbove(host.left, 1e-4f), sub);
+}
+
+struct LengthCase {
+    double rate;
+    std::vector<uint32_t> blocks;
+};
+
+class HostLengthTest : public ::testing::TestWithParam<LengthCase> {};
+
+// Whatever the host's lengths, the sound is the one the direct path gives, frame for frame:
+// the engine renders the same sub-blocks, only grouped into other blocks.
+TEST_P(HostLengthTest, TheCarryPathGivesTheDirectPathsSound) {
+    const LengthCase c = GetParam();
+    const int64_t total = static_cast<int64_t>(c.rate * 0.5);
+    const std::vector<hosttest::HostEvent> events = {Midi(0, 0x90, 57, 110), Midi(total - 9000, 0x80, 57, 0)};
+    StandInHost reference(false, c.rate);
+    ASSERT_EQ(reference.Render(total, {512}, events), noErr);
+    StandInHost host(false, c.rate);
+    ASSERT_EQ(host.Render(total, c.blocks, events), noErr);
+    ASSERT_EQ(host.left.size(), static_cast<size_t>(total));
+    EXPECT_TRUE(hosttest::AllFiniteAndNormal(host.left));
+    EXPECT_TRUE(hosttest::AllFiniteAndNormal(host.right));
+    EXPECT_GT(hosttest::Rms(host.left, static_cast<size_t>(c.rate * 0.1), static_cast<size_t>(c.rate * 0.3)), 0.01);
+    // Up to the note-off; an event that falls into frames already rendered ahead waits for the
+    // next engine block, so the release may start one sub-block later.
+    const size_t release = static_cast<size_t>(total - 9000 - 256);
+    size_t differing = 0;
+    for (size_t i = 0; i < release; ++i)
+        if (host.left[i] != reference.left[i] || host.right[i] != reference.right[i]) ++differing;
+    EXPECT_EQ(differing, 0u);
+    const double tail = hosttest::Rms(reference.left, release, host.left.size());
+    EXPECT_NEAR(hosttest::Rms(host.left, release, host.left.size()), tail, 0.2 * tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LengthsAndRates, HostLengthTest,
+    ::testing::Values(LengthCase{44100.0, {1, 17, 137, 4096}}, LengthCase{48000.0, {100}},
+                      LengthCase{88200.0, {17, 4096, 1, 137}}, LengthCase{96000.0, {137, 100, 64, 1, 4095}},
+                      LengthCase{44100.0, {4096}}, LengthCase{48000.0, {333, 2, 1000}}));
+
+TEST(RenderBlockTest, EveryFrameCountUpToTheMaximumRenders) {
+    StandInHost host;
+    for (uint32_t frames = 1; frames <= 4096; frames += (frames < 300 ? 1 : 97)) {
+        ASSERT_EQ(host.Call(frames, {Midi(host.sampleTime, 0x90, static_cast<uint8_t>(36 + frames % 48), 90)}), noErr)
+            << frames;
+    }
+    ASSERT_EQ(host.Call(4096), noErr);
+    EXPECT_TRUE(hosttest::AllFiniteAndNormal(host.left));
+    EXPECT_GT(hosttest::Rms(host.left, 0, host.left.size()), 1e-3);
+}
+
+TEST(RenderBlockTest, CallsAboveTheMaximumOrBeforeAllocationAreRefused) {
+    StandInHost host;
+    EXPECT_EQ(host.Call(4097), kAudioUnitErr_TooManyFramesToProcess);
+    // The unit's own block refuses too, without touching the outputs.
+    AUInternalRenderBlock inner = host.Unit().internalRenderBlock();
+    AudioTimeStamp ts;
+    auto list = AllocateAudioBufferList(2);
+    EXPECT_EQ(inner(nullptr, &ts, 5000, 0, list.get(), nullptr, nullptr), kAudioUnitErr_TooManyFramesToProcess);
+    host.Unit().deallocateRenderResources();
+    EXPECT_FALSE(host.Unit().renderResourcesAllocated());
+    EXPECT_EQ(inner(nullptr, &ts, 64, 0, list.get(), nullptr, nullptr), kAudioUnitErr_Uninitialized);
+    EXPECT_EQ(host.Call(64), kAudioUnitErr_Uninitialized);
+    // A host asking for more than the buffers hold gets the unit's maximum.
+    host.Unit().setMaximumFramesToRender(8192);
+    ASSERT_TRUE(host.Unit().allocateRenderResourcesAndReturnError(nullptr));
+    EXPECT_EQ(host.Unit().maximumFramesToRender(), 4096u);
+    EXPECT_EQ(host.Call(4096), noErr);
+}
+
+// A note at an offset inside the block starts there, on the direct and on the carry path.
+TEST(RenderBlockTest, EventsTakeEffectAtTheirSampleOffsets) {
+    for (const std::vector<uint32_t>& blocks : {std::vector<uint32_t>{512}, std::vector<uint32_t>{100}}) {
+        StandInHost host;
+        const int64_t at = 1000 + 300;
+        ASSERT_EQ(host.Render(4000, blocks, {Midi(at, 0x90, 72, 127)}), noErr);
+        // The channel starts notes on its sub-block grid; on the carry path an event that falls
+        // into frames already rendered ahead waits for the next engine block.
+        const int64_t sub = host.Unit().getInternalBufferSize();
+        const int64_t onset = hosttest::FirstAbove(host.left, 1e-4f);
+        EXPECT_GE(onset / sub, at / sub) << blocks[0];
+        EXPECT_LE(onset / sub, at / sub + (blocks[0] % sub != 0 ? 1 : 0)) << blocks[0];
+    }
+}
+
+int VoicesAfter(std::vector<hosttest::HostEvent> events) {
+    StandInHost host;
+    EXPECT_EQ(host.Render(8192, {512}, events), noErr);
+    return host.Unit().getSynth()->GetNumberOfVoices();
+}
+
+TEST(RenderBlockTest, MidiConversionRules) {
+    // Status 0 stands for note-on with a velocity, note-off without.
+    EXPECT_EQ(VoicesAfter({Midi(0, 0x00, 60, 100)}), 1);
+    {
+        StandInHost host;
+        ASSERT_EQ(host.Render(1024, {512}, {Midi(0, 0x00, 60, 100)}), noErr);
+        EXPECT_EQ(host.Unit().getNoteStatus(60), 9);
+        ASSERT_EQ(host.Render(1024, {512}, {Midi(1024, 0x00, 60, 0)}), noErr);
+        EXPECT_EQ(host.Unit().getNoteStatus(60), 8);
+        // Note-on with velocity 0 counts as a note-off.
+        ASSERT_EQ(host.Render(1024, {512}, {Midi(2048, 0x90, 61, 100), Midi(2100, 0x90, 61, 0)}), noErr);
+        EXPECT_EQ(host.Unit().getNoteStatus(61), 8);
+        ASSERT_EQ(host.Render(512, {512}, {Midi(3072, 0xB0, 7, 100)}), noErr);
+        EXPECT_EQ(host.Unit().getNoteStatus(7), 0xB);
+    }
+    // A second note-on for a held key is dropped; after a note-off the key plays again.
+    const int repeated = VoicesAfter({Midi(0, 0x90, 64, 100), Midi(600, 0x90, 64, 100)});
+    const int again = VoicesAfter({Midi(0, 0x90, 64, 100), Midi(600, 0x80, 64, 0), Midi(700, 0x90, 64, 100)});
+    EXPECT_EQ(repeated, 1);
+    EXPECT_GE(again, 1);
+}
+
+TEST(RenderBlockTest, ATransportThatStopsTurnsTheVoicesOff) {
+    StandInHost host;
+    AUHostTransportStateFlags flags = AUHostTransportStateMoving;
+    int calls = 0;
+    host.Unit().setTransportStateBlock([&](AUHostTransportStateFlags* f, double* position, double*, double*) {
+        *f = flags;
+        *position = static_cast<double>(host.sampleTime);
+        ++calls;
+        return true;
+    });
+    ASSERT_EQ(host.Render(4096, {512}, {Midi(0, 0x90, 60, 100)}), noErr);
+    EXPECT_EQ(host.Unit().getSynth()->GetNumberOfVoices(), 1);
+    flags = 0;
+    ASSERT_EQ(host.Render(44100, {512}), noErr);
+    EXPECT_EQ(host.Unit().getSynth()->GetNumberOfVoices(), 0);
+    EXPECT_GT(calls, 8);
+}
+
+TEST(RenderBlockTest, TheMusicalContextSetsTempoAndMeter) {
+    StandInHost host;
+    CMidiChannel* channel = host.Unit().getSynth();
+    channel->SetTempoBPMSongPositionTimeSignature(133.0f, -1.0f, 7, 8);
+    ASSERT_EQ(host.Call(512), noErr);
+    // Without a block the channel keeps its tempo.
+    EXPECT_FLOAT_EQ(channel->GetTempoBPM() * 60.0f, 133.0f);
+    // A block that fills nothing gives 120 BPM in 4/4.
+    host.Unit().setMusicalContextBlock([](double*, double*, NSInteger*, double*, NSInteger*, double*) { return false; });
+    ASSERT_EQ(host.Call(512), noErr);
+    EXPECT_FLOAT_EQ(channel->GetTempoBPM() * 60.0f, 120.0f);
+    EXPECT_EQ(channel->GetTimeSignatureNumerator(), 4);
+    EXPECT_EQ(channel->GetTimeSignatureDenominator(), 4);
+    host.Unit().setMusicalContextBlock([](double* tempo, double* numerator, NSInteger* denominator, double* beat,
+                                          NSInteger* offset, double* downbeat) {
+        EXPECT_EQ(beat, nullptr);
+        EXPECT_EQ(offset, nullptr);
+        EXPECT_EQ(downbeat, nullptr);
+        *tempo = 90.0;
+        *numerator = 3.0;
+        *denominator = 8;
+        return true;
+    });
+    ASSERT_EQ(host.Call(512), noErr);
+    EXPECT_FLOAT_EQ(channel->GetTempoBPM() * 60.0f, 90.0f);
+    EXPECT_EQ(channel->GetTimeSignatureNumerator(), 3);
+    EXPECT_EQ(channel->GetTimeSignatureDenominator(), 8);
+    // A tempo that is no number leaves the tempo; a numerator that is none gives 4.
+    host.Unit().setMusicalContextBlock([](double* tempo, double* numerator, NSInteger*, double*, NSInteger*, double*) {
+        *tempo = std::nan("");
+        *numerator = std::nan("");
+        return true;
+    });
+    ASSERT_EQ(host.Call(512), noErr);
+    EXPECT_FLOAT_EQ(channel->GetTempoBPM() * 60.0f, 90.0f);
+    EXPECT_EQ(channel->GetTimeSignatureNumerator(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Offline rendering hands the channel the engine's offline block size from the next call on.
+TEST(RenderBlockTest, OfflineRenderingUsesTheOfflineBlockSize) {
+    StandInHost host;
+    CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance;
+    const int online = engine->GetEngineBufferSize();
+    const int offline = engine->GetOfflineEngineBufferSize();
+    const int subBlocks[4] = {16, 32, 64, 128};
+    // The installed settings choose different sizes for the two.
+    ASSERT_TRUE(online >= 0 && online < 4 && offline >= 0 && offline < 4 && online != offline);
+    ASSERT_EQ(host.Call(100), noErr);
+    EXPECT_EQ(host.Unit().getInternalBufferSize(), subBlocks[online]);
+    host.Unit().setRenderingOffline(true);
+    EXPECT_TRUE(host.Unit().isRenderingOffline());
+    EXPECT_TRUE(host.Unit().getSynth()->IsRenderingOffline());
+    ASSERT_EQ(host.Call(100), noErr);
+    EXPECT_EQ(host.Unit().getInternalBufferSize(), subBlocks[offline]);
+    host.Unit().setRenderingOffline(false);
+    ASSERT_EQ(host.Call(100), noErr);
+    EXPECT_FALSE(host.Unit().getSynth()->IsRenderingOffline());
+    EXPECT_EQ(host.Unit().getInternalBufferSize(), subBlocks[online]);
+}
+
+}  // namespace
+
+namespace {
+
+// A host that asks for one output channel gets the left one; the right goes nowhere.
+TEST(RenderBlockTest, AMonoOutputGetsTheLeftChannel) {
+    StandInHost host;
+    MirovelAUv3AudioUnit& unit = host.Unit();
+    unit.deallocateRenderResources();
+    ASSERT_TRUE(unit.outputBus()->setFormat(AVAudioFormat::initStandardFormatWithSampleRate(44100.0, 1), nullptr));
+    ASSERT_TRUE(unit.allocateRenderResourcesAndReturnError(nullptr));
+    const AURenderBlock render = unit.renderBlock();
+    auto list = AllocateAudioBufferList(1);
+    std::vector<float> left;
+    AURenderEvent note = MakeMIDIRenderEvent(0, 0x90, 60, 100);
+    AudioTimeStamp ts;
+    for (int call = 0; call < 20; ++call) {
+        list->mBuffers[0] = AudioBuffer{};
+        ASSERT_EQ(render(nullptr, &ts, 300, 0, list.get(), call == 0 ? &note : nullptr, nullptr), noErr);
+        const float* out = static_cast<const float*>(list->mBuffers[0].mData);
+        ASSERT_NE(out, nullptr);
+        left.insert(left.end(), out, out + 300);
+        ts.mSampleTime += 300;
+    }
+    EXPECT_GT(hosttest::Rms(left, 1000, left.size()), 1e-3);
+    EXPECT_TRUE(hosttest::AllFiniteAndNormal(left));
+    // A list without buffers is refused.
+    list->mNumberBuffers = 0;
+    EXPECT_EQ(render(nullptr, &ts, 300, 0, list.get(), nullptr, nullptr), kAudio_ParamError);
+}
+
+}  // namespace
+
+namespace {
+
+// The channel counts the frames it rendered since its last rewind.
+TEST(RenderBlockTest, TheTransportStartingOrAJumpToZeroRewindsOnce) {
+    StandInHost host;
+    CMidiChannel* channel = host.Unit().getSynth();
+    AUHostTransportStateFlags flags = 0;
+    host.Unit().setTransportStateBlock([&](AUHostTransportStateFlags* f, double*, double*, double*) {
+        *f = flags;
+        return true;
+    });
+    ASSERT_EQ(host.Render(5 * 512, {512}), noErr);
+    EXPECT_EQ(channel->GetRunningCounter(), 5 * 512);
+    flags = AUHostTransportStateMoving;
+    ASSERT_EQ(host.Call(512), noErr);
+    EXPECT_EQ(channel->GetRunningCounter(), 512);  // rewound as the transport started
+    ASSERT_EQ(host.Render(3 * 512, {512}), noErr);
+    EXPECT_EQ(channel->GetRunningCounter(), 4 * 512);  // moving on: no more rewinds
+    flags = AUHostTransportStateMoving | AUHostTransportStateRecording;
+    ASSERT_EQ(host.Call(512), noErr);
+    EXPECT_EQ(channel->GetRunningCounter(), 512);  // recording started
+    // The host's time jumps back to 0.
+    host.sampleTime = 0;
+    ASSERT_EQ(host.Call(512), noErr);
+    EXPECT_EQ(channel->GetRunningCounter(), 512);
+    ASSERT_EQ(host.Call(512), noErr);
+    EXPECT_EQ(channel->GetRunningCounter(), 1024);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include "tests/audiounit/StandInHost.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/CMidiSynthEngine.h"
+#include "platform/foundation/PlatformEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+namespace hosttest {
+
+void PrepareProcess() {
+    static testsupport::TempFolder* root = nullptr;
+    if (root != nullptr) return;
+    root = new testsupport::TempFolder();  // kept: the engine writes there until the process ends
+    platform::SetFolder(platform::FolderKind::AppGroupContainer, root->File("AppGroup"));
+    platform::SetFolder(platform::FolderKind::Library, root->File("Library"));
+    platform::SetFolder(platform::FolderKind::Caches, root->File("Caches"));
+    platform::SetFolder(platform::FolderKind::Temporary, root->File("Tmp"));
+    CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+}
+
+HostEvent Midi(int64_t time, uint8_t status, uint8_t data1, uint8_t data2) {
+    return HostEvent{time, MakeMIDIRenderEvent(time, status, data1, data2)};
+}
+
+HostEvent Parameter(int64_t time, AUParameterAddress address, AUValue value) {
+    return HostEvent{time, MakeParameterRenderEvent(time, address, value)};
+}
+
+StandInHost::StandInHost(bool effect, double sampleRate) : rate(sampleRate) {
+    PrepareProcess();
+    m_pController = std::make_unique<BaseViewController>();
+    AudioComponentDescription description;
+    description.componentType = effect ? kAudioUnitType_MusicEffect : kAudioUnitType_MusicDevice;
+    NSError error;
+    m_pUnit = m_pController->createAudioUnitWithComponentDescription(description, &error);
+    if (!m_pUnit) {
+        ADD_FAILURE() << "no unit: " << error.localizedDescription;
+        return;
+    }
+    auto format = AVAudioFormat::initStandardFormatWithSampleRate(rate, 2);
+    EXPECT_TRUE(m_pUnit->outputBusses()->objectAtIndexedSubscript(0)->setFormat(format, nullptr));
+    if (effect) {
+        EXPECT_TRUE(m_pUnit->inputBusses()->objectAtIndexedSubscript(0)->setFormat(format, nullptr));
+    }
+    EXPECT_TRUE(m_pUnit->allocateRenderResourcesAndReturnError(&error)) << error.localizedDescription;
+    m_RenderBlock = m_pUnit->renderBlock();
+    m_InLeft.assign(MirovelAUv3AudioUnit::kMaxFrames, 0.0f);
+    m_InRight.assign(MirovelAUv3AudioUnit::kMaxFrames, 0.0f);
+    m_PullBlock = [this](AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp, AUAudioFrameCount frames,
+                         NSInteger, AudioBufferList* list) -> AUAudioUnitStatus {
+        const int64_t start = static_cast<int64_t>(timestamp->mSampleTime);
+        for (uint32_t i = 0; i < frames && i < m_InLeft.size(); ++i) {
+            const float v = input ? input(start + i) : 0.0f;
+            m_InLeft[i] = v;
+            m_InRight[i] = v;
+        }
+        // The host hands its own buffers, as hosts may.
+        if (list->mNumberBuffers > 0) list->mBuffers[0].mData = m_InLeft.data();
+        if (list->mNumberBuffers > 1) list->mBuffers[1].mData = m_InRight.data();
+        return noErr;
+    };
+}
+
+StandInHost::~StandInHost() {
+    if (m_pUnit) m_pUnit->deallocateRenderResources();
+}
+
+AUAudioUnitStatus StandInHost::Call(uint32_t frames, const std::vector<HostEvent>& events) {
+    std::vector<AURenderEvent> list;
+    for (const HostEvent& e : events)
+        if (e.time >= sampleTime && e.time < sampleTime + frames) list.push_back(e.event);
+    const AURenderEvent* head = LinkRenderEvents(list.data(), static_cast<int>(list.size()));
+    std::vector<float> outLeft(frames + 1, 0.0f), outRight(frames + 1, 0.0f);
+    auto outputs = AllocateAudioBufferList(2);
+    // The host leaves the data pointers null: the unit lends its own buffers.
+    AudioTimeStamp timestamp;
+    timestamp.mSampleTime = static_cast<double>(sampleTime);
+    AudioUnitRenderActionFlags flags = 0;
+    const AUAudioUnitStatus status =
+        m_RenderBlock(&flags, &timestamp, frames, 0, outputs.get(), head, offerPullBlock ? &m_PullBlock : nullptr);
+    if (status != noErr) return status;
+    const float* l = static_cast<const float*>(outputs->mBuffers[0].mData);
+    const float* r = static_cast<const float*>(outputs->mBuffers[1].mData);
+    left.insert(left.end(), l, l + frames);
+    right.insert(right.end(), r, r + frames);
+    sampleTime += frames;
+    return status;
+}
+
+AUAudioUnitStatus StandInHost::Render(int64_t total, const std::vector<uint32_t>& blocks,
+                                      const std::vector<HostEvent>& events) {
+    const int64_t end = sampleTime + total;
+    size_t k = 0;
+    while (sampleTime < end) {
+        uint32_t frames = blocks[k++ % blocks.size()];
+        if (sampleTime + frames > end) frames = static_cast<uint32_t>(end - sampleTime);
+        const AUAudioUnitStatus status = Call(frames, events);
+        if (status != noErr) return status;
+    }
+    return noErr;
+}
+
+double MagnitudeAt(const std::vector<float>& x, size_t from, size_t to, double f, double rate) {
+    const double w = 2.0 * M_PI * f / rate;
+    const double c = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = from; i < to && i < x.size(); ++i) {
+        const double s0 = x[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2));
+}
+
+double PeakFrequency(const std::vector<float>& x, size_t from, size_t to, double lo, double hi, double rate) {
+    double best = lo, bestMagnitude = -1.0;
+    for (double f = lo; f <= hi; f += 0.25) {
+        const double m = MagnitudeAt(x, from, to, f, rate);
+        if (m > bestMagnitude) {
+            bestMagnitude = m;
+            best = f;
+        }
+    }
+    return best;
+}
+
+double Rms(const std::vector<float>& x, size_t from, size_t to) {
+    double sum = 0.0;
+    size_t n = 0;
+    for (size_t i = from; i < to && i < x.size(); ++i, ++n) sum += static_cast<double>(x[i]) * x[i];
+    return n > 0 ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
+}
+
+int64_t FirstAbove(const std::vector<float>& x, float threshold) {
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i]) > threshold) return static_cast<int64_t>(i);
+    return -1;
+}
+
+bool AllFiniteAndNormal(const std::vector<float>& x) {
+    for (float v : x)
+        if (!std::isfinite(v) || (v != 0.0f && std::fpclassify(v) == FP_SUBNORMAL)) return false;
+    return true;
+}
+
+}  // namespace hosttest

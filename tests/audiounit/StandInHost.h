@@ -1,0 +1,71 @@
+// A stand-in host for the Audio Unit: one engine per process in temporary folders, a unit made by the editor's factory, and block-wise rendering with events at absolute sample times.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "audiounit/MirovelAUv3AudioUnit.h"
+#include "editor/BaseViewController.h"
+#include "platform/audiotoolbox/AURenderEvent.h"
+
+namespace hosttest {
+
+// Points the platform's folders at a temporary folder kept until the process ends and starts
+// the engine there, once per process (the engine is a process singleton).
+void PrepareProcess();
+
+struct HostEvent {
+    int64_t time;  // absolute sample time
+    AURenderEvent event;
+};
+
+HostEvent Midi(int64_t time, uint8_t status, uint8_t data1, uint8_t data2);
+HostEvent Parameter(int64_t time, AUParameterAddress address, AUValue value);
+
+class StandInHost {
+public:
+    StandInHost(bool effect = false, double rate = 44100.0);
+    ~StandInHost();
+
+    MirovelAUv3AudioUnit& Unit() { return *m_pUnit; }
+    BaseViewController& Controller() { return *m_pController; }
+
+    // One render call of the given length at the host's current sample time, with the events
+    // whose times fall inside it; appends the output and advances the time.
+    AUAudioUnitStatus Call(uint32_t frames, const std::vector<HostEvent>& events = {});
+    // Renders total frames in calls of the given lengths (cycled), handing each event to the
+    // call that covers its time. Stops at the first failing call and returns its status.
+    AUAudioUnitStatus Render(int64_t total, const std::vector<uint32_t>& blocks, const std::vector<HostEvent>& events = {});
+
+    // The effect's input: by default silence; a generator gives sample n of the input.
+    std::function<float(int64_t)> input;
+    // When false, the render calls get no pull block.
+    bool offerPullBlock = true;
+
+    std::vector<float> left, right;
+    int64_t sampleTime = 0;
+    double rate;
+
+private:
+    std::unique_ptr<BaseViewController> m_pController;
+    std::shared_ptr<MirovelAUv3AudioUnit> m_pUnit;
+    AURenderBlock m_RenderBlock;
+    AURenderPullInputBlock m_PullBlock;
+    std::vector<float> m_InLeft, m_InRight;
+};
+
+// Magnitude of the frequency f in x[from, to) at the given rate (a Goertzel filter).
+double MagnitudeAt(const std::vector<float>& x, size_t from, size_t to, double f, double rate);
+// The frequency between lo and hi (steps of 0.25 Hz) with the largest magnitude.
+double PeakFrequency(const std::vector<float>& x, size_t from, size_t to, double lo, double hi, double rate);
+double Rms(const std::vector<float>& x, size_t from, size_t to);
+// The first frame whose magnitude exceeds the threshold, or -1.
+int64_t FirstAbove(const std::vector<float>& x, float threshold);
+bool AllFiniteAndNormal(const std::vector<float>& x);
+
+}  // namespace hosttest

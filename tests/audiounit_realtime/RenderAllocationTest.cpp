@@ -1,0 +1,239 @@
+// The render call allocates nothing and takes no lock but the preset lock: this executable replaces the allocation functions and the mutex lock to count what the render thread does inside the call.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "tests/audiounit/StandInHost.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MIROVEL_COUNTING 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MIROVEL_COUNTING 0
+#endif
+#endif
+#ifndef MIROVEL_COUNTING
+#define MIROVEL_COUNTING 1
+#endif
+
+namespace {
+
+// Only the thread that renders counts, and only while the flag is up.
+thread_local bool t_bCounting = false;
+std::atomic<int> g_nAllocations{0};
+std::atomic<int> g_nReleases{0};
+constexpr int kMaxLocks = 64;
+void* g_Locks[kMaxLocks];
+std::atomic<int> g_nLocks{0};
+
+void CountAllocation() {
+    if (t_bCounting) g_nAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+void CountRelease(void* p) {
+    if (t_bCounting && p != nullptr) g_nReleases.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+#if MIROVEL_COUNTING
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t n) {
+    CountAllocation();
+    return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t size) {
+    CountAllocation();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t n) {
+    CountAllocation();
+    return __libc_realloc(p, n);
+}
+void* aligned_alloc(size_t alignment, size_t n) {
+    CountAllocation();
+    return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** out, size_t alignment, size_t n) {
+    CountAllocation();
+    *out = __libc_memalign(alignment, n);
+    return *out != nullptr ? 0 : ENOMEM;
+}
+void free(void* p) {
+    CountRelease(p);
+    __libc_free(p);
+}
+
+using LockFunction = int (*)(pthread_mutex_t*);
+LockFunction RealLock() {
+    static LockFunction real = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    return real;
+}
+int pthread_mutex_lock(pthread_mutex_t* mutex) {
+    if (t_bCounting) {
+        const int n = g_nLocks.fetch_add(1, std::memory_order_relaxed);
+        if (n < kMaxLocks) g_Locks[n] = mutex;
+    }
+    return RealLock()(mutex);
+}
+}
+
+void* operator new(size_t n) {
+    CountAllocation();
+    if (void* p = __libc_malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    CountAllocation();
+    return __libc_malloc(n ? n : 1);
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return operator new(n, std::nothrow); }
+void* operator new(size_t n, std::align_val_t a) {
+    CountAllocation();
+    if (void* p = __libc_memalign(static_cast<size_t>(a), n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
+void operator delete(void* p) noexcept {
+    CountRelease(p);
+    __libc_free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { operator delete(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { operator delete(p); }
+#endif
+
+namespace {
+
+using hosttest::StandInHost;
+
+struct Counted {
+    int allocations = 0;
+    int releases = 0;
+    std::set<void*> locks;
+};
+
+template <typename Call>
+Counted CountDuring(Call call) {
+    g_nAllocations = 0;
+    g_nReleases = 0;
+    g_nLocks = 0;
+    t_bCounting = true;
+    call();
+    t_bCounting = false;
+    Counted counted{g_nAllocations.load(), g_nReleases.load(), {}};
+    for (int i = 0; i < g_nLocks.load() && i < kMaxLocks; ++i) counted.locks.insert(g_Locks[i]);
+    return counted;
+}
+
+TEST(RenderAllocationTest, TheRenderCallAllocatesNothingAndLocksOnlyThePreset) {
+    if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
+    // The counting itself works.
+    EXPECT_GE(CountDuring([] { delete new int(3); }).allocations, 1);
+
+    for (bool effect : {false, true}) {
+        StandInHost host(effect);
+        MirovelAUv3AudioUnit& unit = host.Unit();
+        host.input = [](int64_t n) { return 0.25f * static_cast<float>((n % 100) - 50) / 50.0f; };
+        CComplexMidiSynthPreset* preset = unit.getPreset();
+        const std::set<void*> presetLock = CountDuring([&] {
+                                               preset->Lock();
+                                               preset->Unlock();
+                                           }).locks;
+        ASSERT_EQ(presetLock.size(), 1u);
+
+        // The host's blocks, none of which allocates when called.
+        int midiOut = 0;
+        CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(true);
+        unit.setMIDIOutputEventBlock([&midiOut](AUEventSampleTime, uint8_t, NSInteger, const uint8_t*) {
+            ++midiOut;
+            return noErr;
+        });
+        unit.setMusicalContextBlock([](double* tempo, double*, NSInteger*, double*, NSInteger*, double*) {
+            *tempo = 128.0;
+            return true;
+        });
+        int64_t position = 0;
+        unit.setTransportStateBlock([&position](AUHostTransportStateFlags* flags, double* sample, double*, double*) {
+            *flags = AUHostTransportStateMoving;
+            *sample = static_cast<double>(position);
+            return true;
+        });
+
+        // Every list and buffer is made before counting starts.
+        std::mt19937 random(99);
+        const auto parameters = unit.parameterTree()->allParameters();
+        std::vector<AURenderEvent> events(40);
+        auto outputs = AllocateAudioBufferList(2);
+        std::vector<float> inLeft(4096), inRight(4096);
+        const AURenderPullInputBlock pull = [&](AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount,
+                                                NSInteger, AudioBufferList* list) -> AUAudioUnitStatus {
+            list->mBuffers[0].mData = inLeft.data();
+            if (list->mNumberBuffers > 1) list->mBuffers[1].mData = inRight.data();
+            return noErr;
+        };
+        const AURenderBlock render = unit.renderBlock();
+        const uint32_t lengths[] = {512, 1, 17, 137, 4096, 100, 64, 333};
+        int calls = 0;
+        Counted total;
+        for (int call = 0; call < 200; ++call) {
+            const uint32_t frames = lengths[call % 8];
+            int n = 0;
+            for (; n < 12; ++n) {
+                const auto& p = parameters[random() % parameters.size()];
+                float value = std::uniform_real_distribution<float>(p->minValue(), p->maxValue())(random);
+                if (p->unit() == kAudioUnitParameterUnit_Indexed) value = std::floor(value + 0.5f);
+                events[static_cast<size_t>(n)] = MakeParameterRenderEvent(position + random() % frames, p->address(), value);
+            }
+            events[static_cast<size_t>(n++)] =
+                MakeMIDIRenderEvent(position + random() % frames, random() % 2 ? 0x90 : 0x80,
+                                    static_cast<uint8_t>(36 + random() % 60), static_cast<uint8_t>(1 + random() % 127));
+            events[static_cast<size_t>(n++)] = MakeMIDIRenderEvent(position, 0xB0, 1, static_cast<uint8_t>(random() % 128));
+            std::sort(events.begin(), events.begin() + n,
+                      [](const AURenderEvent& a, const AURenderEvent& b) { return a.head.eventSampleTime < b.head.eventSampleTime; });
+            const AURenderEvent* head = LinkRenderEvents(events.data(), n);
+            outputs->mBuffers[0] = AudioBuffer{};
+            outputs->mBuffers[1] = AudioBuffer{};
+            AudioTimeStamp timestamp;
+            timestamp.mSampleTime = static_cast<double>(position);
+            AudioUnitRenderActionFlags flags = 0;
+            AUAudioUnitStatus status = noErr;
+            const Counted counted = CountDuring([&] { status = render(&flags, &timestamp, frames, 0, outputs.get(), head, &pull); });
+            ASSERT_EQ(status, noErr);
+            total.allocations += counted.allocations;
+            total.releases += counted.releases;
+            total.locks.insert(counted.locks.begin(), counted.locks.end());
+            position += frames;
+            ++calls;
+        }
+        EXPECT_EQ(calls, 200);
+        EXPECT_EQ(total.allocations, 0) << "effect " << effect;
+        EXPECT_EQ(total.releases, 0) << "effect " << effect;
+        for (void* lock : total.locks) EXPECT_EQ(presetLock.count(lock), 1u) << "another lock was taken";
+        EXPECT_FALSE(total.locks.empty());  // the engine holds the preset lock for its call
+        EXPECT_GT(midiOut, 0);
+        CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(false);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,413 @@
+// The render tool end to end: a MIDI file written here renders to a WAV file of the right length that is silent before the first note; notes, pitch bend and program changes play at their times; seeds repeat renders; presets, states and the effect's input take effect; bad input is refused with nothing written.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "MidiFileFixtures.h"
+#include "audiounit/MirovelAUv3AudioUnit.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CMasterChunk.h"
+#include "foundation/CParameterMetadata.h"
+#include "foundation/KWChunkDataParser.h"
+#include "library/CPresetManager.h"
+#include "library/SPresetMetadata.h"
+#include "platform/foundation/PlatformEnvironment.h"
+#include "support/TestSupport.h"
+#include "tools/render/CToolInputFile.h"
+#include "tools/render/CWaveFileInput.h"
+#include "tools/render/CWaveFileWriter.h"
+#include "tools/render/MirovelRenderTool.h"
+
+using namespace midifixtures;
+
+namespace {
+
+// One set of platform folders for the whole run: the engine starts once per process and keeps
+// the folders it found.
+class RenderToolEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        m_pRoot = std::make_unique<testsupport::TempFolder>();
+        platform::SetFolder(platform::FolderKind::AppGroupContainer, m_pRoot->File("AppGroup"));
+        platform::SetFolder(platform::FolderKind::Library, m_pRoot->File("Library"));
+        platform::SetFolder(platform::FolderKind::Caches, m_pRoot->File("Caches"));
+        platform::SetFolder(platform::FolderKind::Temporary, m_pRoot->File("tmp"));
+    }
+    void TearDown() override { m_pRoot.reset(); }
+
+private:
+    std::unique_ptr<testsupport::TempFolder> m_pRoot;
+};
+
+const ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new RenderToolEnvironment);
+
+struct SToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+
+    // The last line printed.
+    std::string LastLine() const {
+        std::string text = out;
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        const size_t cut = text.rfind('\n');
+        return cut == std::string::npos ? text : text.substr(cut + 1);
+    }
+};
+
+std::string ReadAll(FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    std::fclose(file);
+    return text;
+}
+
+SToolRun RunTool(std::initializer_list<std::string> args) {
+    std::vector<const char*> argv = {"mirovel-render"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    SToolRun run;
+    run.status = RunMirovelRender(static_cast<int>(argv.size()), argv.data(), out, err);
+    run.out = ReadAll(out);
+    run.err = ReadAll(err);
+    return run;
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+CWaveFileInput ReadWave(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    CWaveFileInput wave;
+    EXPECT_TRUE(CToolInputFile::Read(path.c_str(), 1u << 30, bytes, error)) << error;
+    EXPECT_TRUE(wave.Parse(bytes.data(), bytes.size(), path, error)) << error;
+    return wave;
+}
+
+// The largest magnitude and the RMS of both sides over frames [from, to).
+void Measure(const CWaveFileInput& wave, size_t from, size_t to, double& peak, double& rms) {
+    peak = 0.0;
+    double sum = 0.0;
+    for (size_t i = from; i < to && i < wave.GetFrames(); ++i) {
+        for (float v : {wave.GetLeft()[i], wave.GetRight()[i]}) {
+            peak = std::max(peak, std::fabs(static_cast<double>(v)));
+            sum += static_cast<double>(v) * v;
+        }
+    }
+    rms = to > from ? std::sqrt(sum / (2.0 * static_cast<double>(to - from))) : 0.0;
+}
+
+// Note 69 from beat 1 to beat 2 at 120 BPM: on at 0.5 s, off at 1.0 s.
+Bytes OneNote() {
+    Bytes t;
+    Tempo(t, 0, 500000);
+    Event(t, 480, {0x90, 69, 100});
+    Event(t, 480, {0x80, 69, 0});
+    return File(Header(0, 1, 480), {Track(t)});
+}
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return testsupport::WriteTextFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+std::string Base64(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = static_cast<uint32_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) n |= static_cast<uint32_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) n |= bytes[i + 2];
+        out += digits[(n >> 18) & 63];
+        out += digits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[n & 63] : '=';
+    }
+    return out;
+}
+
+// The state chunk of a unit whose sound the change made.
+std::vector<uint8_t> SavedSound(const std::function<void(CComplexMidiSynthPreset*)>& change) {
+    MirovelAUv3AudioUnit unit;
+    AudioComponentDescription description;
+    description.componentType = kAudioUnitType_MusicDevice;
+    if (!unit.initWithComponentDescription(description, nullptr, false)) return {};
+    change(unit.getPreset());
+    const NSDictionary state = unit.fullState();
+    return state.dataForKey("data") != nullptr ? *state.dataForKey("data") : std::vector<uint8_t>();
+}
+
+class MirovelRenderTool : public ::testing::Test {
+protected:
+    testsupport::TempFolder m_Folder;
+    std::string File(const std::string& name) const { return m_Folder.File(name); }
+};
+
+}  // namespace
+
+TEST_F(MirovelRenderTool, RendersAMidiFileToTheExpectedLengthSilentBeforeTheFirstNote) {
+    ASSERT_TRUE(WriteBytes(File("note.mid"), OneNote()));
+    for (int rate : {44100, 96000}) {
+        const std::string out = File("note" + std::to_string(rate) + ".wav");
+        const SToolRun run = RunTool({"--midi", File("note.mid"), "--tail", "0.5", "--rate", std::to_string(rate), "-o", out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(Exists(out + ".tmp"));
+        const CWaveFileInput wave = ReadWave(out);
+        EXPECT_EQ(wave.GetSampleRate(), rate);
+        EXPECT_EQ(wave.GetChannels(), 2);
+        // The last event's frame, one frame for it, then the tail.
+        const size_t noteOn = static_cast<size_t>(rate / 2);
+        EXPECT_EQ(wave.GetFrames(), static_cast<size_t>(rate) + 1 + noteOn) << rate;
+        double peak, rms;
+        Measure(wave, 0, noteOn, peak, rms);
+        EXPECT_LT(peak, 1e-4) << "silent before the first note at " << rate;
+        Measure(wave, noteOn + rate / 100, static_cast<size_t>(rate), peak, rms);
+        EXPECT_GT(rms, 1e-3) << "sounding while the note is held at " << rate;
+
+        const std::string last = run.LastLine();
+        for (const char* part : {"peak ", "RMS ", "1 voice at most", "x real time"})
+            EXPECT_NE(last.find(part), std::string::npos) << last;
+    }
+}
+
+// The frequency of the left side over frames [from, to), from its rising zero crossings.
+double Frequency(const CWaveFileInput& wave, size_t from, size_t to) {
+    size_t first = 0, last = 0, crossings = 0;
+    for (size_t i = from + 1; i < to; ++i) {
+        if (wave.GetLeft()[i - 1] < 0.0f && wave.GetLeft()[i] >= 0.0f) {
+            if (crossings == 0) first = i;
+            last = i;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * static_cast<double>(wave.GetSampleRate()) / (last - first) : 0.0;
+}
+
+TEST_F(MirovelRenderTool, PlaysNoteAndPitchBendAtTheirTimes) {
+    // Note 69 for two seconds; from one second on the pitch wheel is all the way up.
+    Bytes t;
+    Event(t, 0, {0x90, 69, 100});
+    Event(t, 960, {0xE0, 0x7F, 0x7F});
+    Event(t, 960, {0x80, 69, 0});
+    ASSERT_TRUE(WriteBytes(File("bend.mid"), midifixtures::File(Header(0, 1, 480), {Track(t)})));
+    const SToolRun run = RunTool({"--midi", File("bend.mid"), "--tail", "0", "-o", File("bend.wav")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CWaveFileInput wave = ReadWave(File("bend.wav"));
+    EXPECT_NEAR(Frequency(wave, 4410, 44100), 440.0, 440.0 * 0.002) << "note 69 is the A at 440 Hz";
+    // Up by the bend range (at least a semitone), reached within a tenth of a second.
+    const double bent = Frequency(wave, 48510, 88200);
+    EXPECT_GT(bent, 440.0 * 1.05) << bent;
+    EXPECT_LT(bent, 440.0 * 2.01) << bent;
+}
+
+TEST_F(MirovelRenderTool, AProgramChangeTakesEffectBeforeTheNextBlock) {
+    // Program 5 of MIDI bank 0 is a sound with the master volume at 0.
+    const std::vector<uint8_t> chunk = SavedSound([](CComplexMidiSynthPreset* preset) {
+        preset->SetParameterFloatValue(0, 0.0f, false);
+    });
+    ASSERT_TRUE(WriteBytes(File("Quiet.tvpr"), chunk));
+    CPresetManager* library = CMidiSynthEngine::m_pPresetManager;
+    ASSERT_NE(library, nullptr);
+    SPresetMetadata* record = library->AddPreset(CComplexMidiSynthPreset::kVersion, 0, true, File("Quiet.tvpr").c_str(),
+                                                 "QuietId", 0, "", "", "", "", "", "");
+    ASSERT_NE(record, nullptr);
+    library->SetProgramInMidiBank(0, 5, record);
+
+    // A note from 0.1 to 0.4 s, the program change at 0.5 s, a note from 0.6 to 0.9 s.
+    Bytes t;
+    Event(t, 96, {0x90, 60, 100});
+    Event(t, 288, {0x80, 60, 0});
+    Event(t, 96, {0xC0, 5});
+    Event(t, 96, {0x90, 60, 100});
+    Event(t, 288, {0x80, 60, 0});
+    ASSERT_TRUE(WriteBytes(File("change.mid"), midifixtures::File(Header(0, 1, 480), {Track(t)})));
+    for (const char* name : {"first.wav", "second.wav"}) {
+        const SToolRun run = RunTool({"--midi", File("change.mid"), "--tail", "0.1", "-o", File(name)});
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    const CWaveFileInput wave = ReadWave(File("first.wav"));
+    double peak, rms;
+    Measure(wave, 4410 + 441, 17640, peak, rms);
+    EXPECT_GT(rms, 1e-3) << "the first note sounds";
+    Measure(wave, 26460, 39690, peak, rms);
+    EXPECT_LT(peak, 1e-4) << "the second note plays the program's silent sound";
+    EXPECT_EQ(testsupport::ReadTextFile(File("first.wav")), testsupport::ReadTextFile(File("second.wav")));
+}
+
+TEST_F(MirovelRenderTool, OneSeedGivesBitIdenticalRenders) {
+    // The built-in phrase, whole and in odd host blocks (the unit's carry path).
+    for (const char* block : {"512", "100"}) {
+        const SToolRun a = RunTool({"--seed", "7", "--block", block, "--bits", "24", "-o", File("a.wav")});
+        const SToolRun b = RunTool({"--seed", "7", "--block", block, "--bits", "24", "-o", File("b.wav")});
+        ASSERT_EQ(a.status, 0) << a.err;
+        ASSERT_EQ(b.status, 0) << b.err;
+        std::vector<uint8_t> x, y;
+        std::string error;
+        ASSERT_TRUE(CToolInputFile::Read(File("a.wav").c_str(), 1u << 26, x, error));
+        ASSERT_TRUE(CToolInputFile::Read(File("b.wav").c_str(), 1u << 26, y, error));
+        EXPECT_EQ(x, y) << "block " << block;
+        double peak, rms;
+        Measure(ReadWave(File("a.wav")), 0, 44100, peak, rms);
+        EXPECT_GT(rms, 1e-3) << "the phrase sounds";
+    }
+}
+
+TEST_F(MirovelRenderTool, PlaysTheSoundOfAPresetFileOrASavedState) {
+    // A sound with the master volume at 0: silent wherever the default sound plays.
+    const std::vector<uint8_t> chunk = SavedSound([](CComplexMidiSynthPreset* preset) {
+        preset->SetParameterFloatValue(0, 0.0f, false);
+    });
+    ASSERT_FALSE(chunk.empty());
+    ASSERT_TRUE(WriteBytes(File("quiet.tvpr"), chunk));
+    const std::string base64 = Base64(chunk);
+    ASSERT_TRUE(testsupport::WriteTextFile(
+        File("quiet.plist"), "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>data</key><data>" + base64 +
+                                 "</data><key>name</key><string>Quiet</string></dict></plist>"));
+
+    const SToolRun loud = RunTool({"-o", File("default.wav")});
+    ASSERT_EQ(loud.status, 0) << loud.err;
+    double peak, rms;
+    Measure(ReadWave(File("default.wav")), 0, 44100, peak, rms);
+    EXPECT_GT(peak, 1e-3);
+    for (const char* option : {"--preset", "--state"}) {
+        const std::string source = File(option == std::string("--preset") ? "quiet.tvpr" : "quiet.plist");
+        const SToolRun quiet = RunTool({option, source, "-o", File("quiet.wav")});
+        ASSERT_EQ(quiet.status, 0) << option << ": " << quiet.err;
+        Measure(ReadWave(File("quiet.wav")), 0, 44100, peak, rms);
+        EXPECT_LT(peak, 1e-4) << option;
+    }
+}
+
+TEST_F(MirovelRenderTool, TheEffectRendersItsInputForItsLengthAndWarnsOfBlocksItCannotHear) {
+    // One second of a 441 Hz sine, then silence.
+    std::vector<float> left(44100), right(44100);
+    for (size_t i = 0; i < left.size(); ++i) left[i] = right[i] = 0.5f * std::sin(2.0 * M_PI * 441.0 * i / 44100.0);
+    {
+        CWaveFileWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.Open(File("sine.wav"), 44100, 16, error));
+        ASSERT_TRUE(writer.Write(left.data(), right.data(), 44100, error));
+        ASSERT_TRUE(writer.Finish(error)) << error;
+    }
+    const SToolRun run = RunTool({"--effect", "--input", File("sine.wav"), "--tail", "0.25", "-o", File("fx.wav")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+    // The input's length, then the tail; no phrase plays without --midi.
+    const CWaveFileInput wave = ReadWave(File("fx.wav"));
+    EXPECT_EQ(wave.GetFrames(), 44100u + 11025u);
+    EXPECT_NE(run.LastLine().find(", 0 voices at most"), std::string::npos) << run.LastLine();
+
+    // The engine hears its input through an oscillator in audio-input mode while a note is held.
+    const std::vector<uint8_t> audioIn = SavedSound([](CComplexMidiSynthPreset* preset) {
+        const int waveType = CParameterMetadata::GetInstance()->GetMasterChunk()->GetParameterIndex("o1t1");
+        preset->SetParameterFloatValue(waveType, 9.0f, false);  // "Audio In Left"
+    });
+    ASSERT_TRUE(WriteBytes(File("audioin.tvpr"), audioIn));
+    Bytes held;
+    Event(held, 48, {0x90, 60, 127});    // at 0.05 s
+    Event(held, 864, {0x80, 60, 0});     // at 0.95 s
+    ASSERT_TRUE(WriteBytes(File("held.mid"), midifixtures::File(Header(0, 1, 480), {Track(held)})));
+    const SToolRun heard = RunTool({"--effect", "--input", File("sine.wav"), "--preset", File("audioin.tvpr"), "--midi",
+                                    File("held.mid"), "--tail", "0", "-o", File("heard.wav")});
+    ASSERT_EQ(heard.status, 0) << heard.err;
+    const CWaveFileInput through = ReadWave(File("heard.wav"));
+    EXPECT_EQ(through.GetFrames(), 44100u);
+    double peak, rms;
+    Measure(through, 0, 2000, peak, rms);
+    EXPECT_LT(peak, 1e-4) << "nothing before the note";
+    Measure(through, 11025, 33075, peak, rms);
+    EXPECT_GT(rms, 0.1 * 0.5 / std::sqrt(2.0)) << "the input comes through while the note is held";
+
+    const SToolRun odd = RunTool({"--effect", "--input", File("sine.wav"), "--block", "100", "-o", File("fx100.wav")});
+    ASSERT_EQ(odd.status, 0) << odd.err;
+    EXPECT_NE(odd.err.find("the effect hears no input in blocks of 100 frames"), std::string::npos) << odd.err;
+}
+
+TEST_F(MirovelRenderTool, HelpPrintsTheOptionsAndLimits) {
+    const SToolRun run = RunTool({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("usage: mirovel-render [options] -o OUT.wav"), std::string::npos);
+    EXPECT_NE(run.out.find("1 to 4096 frames"), std::string::npos);
+}
+
+TEST_F(MirovelRenderTool, RefusesEachBadInputWithAMessageAndWritesNothing) {
+    ASSERT_TRUE(WriteBytes(File("note.mid"), OneNote()));
+    const Bytes whole = OneNote();
+    const Bytes corruptMidi(whole.begin(), whole.end() - 6);  // the track is cut short
+    ASSERT_TRUE(WriteBytes(File("cut.mid"), corruptMidi));
+    Bytes endless;
+    Event(endless, 0x0FFFFFFF, {0x90, 60, 100});  // about 77 hours in
+    ASSERT_TRUE(WriteBytes(File("endless.mid"), midifixtures::File(Header(0, 1, 480), {Track(endless)})));
+    ASSERT_TRUE(testsupport::WriteTextFile(File("noise.tvpr"), std::string(200, '\x5A')));
+    ASSERT_TRUE(testsupport::WriteTextFile(File("short.tvpr"), "elck"));
+    {
+        // A sound saved by a later version of the synthesizer.
+        const std::vector<uint8_t> chunk = SavedSound([](CComplexMidiSynthPreset*) {});
+        ASSERT_GE(chunk.size(), 56u);
+        std::vector<uint8_t> copy = chunk;
+        KWChunkDataParser codec;
+        ASSERT_EQ(codec.LoadChunk(reinterpret_cast<const SPlugInChunk*>(copy.data()), false,
+                                  static_cast<int32_t>(copy.size())),
+                  0);
+        codec.AddInt16("VERS", CComplexMidiSynthPreset::kVersion + 1);
+        std::vector<uint8_t> newer(static_cast<size_t>(codec.GetChunkSize()));
+        std::copy(chunk.begin(), chunk.begin() + 56, newer.begin());
+        ASSERT_EQ(codec.GetChunkData(reinterpret_cast<SPlugInChunk*>(newer.data()), static_cast<int32_t>(newer.size())), 0);
+        ASSERT_TRUE(WriteBytes(File("newer.tvpr"), newer));
+    }
+    ASSERT_TRUE(testsupport::WriteTextFile(File("bad.plist"), "<plist><dict><key>data</key><data>AAAA</data></dict></plist>"));
+    ASSERT_TRUE(testsupport::WriteTextFile(File("text.wav"), "this is not a sound"));
+    ASSERT_TRUE(testsupport::WriteTextFile(File("existing.wav"), "older"));
+
+    struct SCase {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::string out = File("out.wav");
+    const SCase cases[] = {
+        {{"--midi", File("missing.mid"), "-o", out}, "missing.mid: No such file"},
+        {{"--midi", File("cut.mid"), "-o", out}, "cut.mid: "},
+        {{"--midi", File("noise.tvpr"), "-o", out}, "not a standard MIDI file"},
+        {{"--midi", File("endless.mid"), "-o", out}, "more than the tool's limit of one hour"},
+        {{"--preset", File("missing.tvpr"), "-o", out}, "missing.tvpr: No such file"},
+        {{"--preset", File("noise.tvpr"), "-o", out}, "not a preset of this synthesizer"},
+        {{"--preset", File("short.tvpr"), "-o", out}, "too short to be a preset"},
+        {{"--preset", File("newer.tvpr"), "-o", out}, "newer than this synthesizer reads (61)"},
+        {{"--state", File("bad.plist"), "-o", out}, "too short to be a preset"},
+        {{"--state", File("note.mid"), "-o", out}, "not an XML property list"},
+        {{"--effect", "--input", File("text.wav"), "-o", out}, "not a WAV file"},
+        {{"--effect", "--input", File("missing.wav"), "-o", out}, "missing.wav: No such file"},
+        {{"--rate", "32000", "-o", out}, "unsupported rate"},
+        {{"--block", "5000", "-o", out}, "unsupported block"},
+        {{"--midi", File("note.mid"), "-o", File("note.mid")}, "would overwrite an input file"},
+        {{"--midi", File("note.mid")}, "no output file"},
+    };
+    for (const SCase& c : cases) {
+        std::vector<const char*> argv = {"mirovel-render"};
+        for (const std::string& a : c.args) argv.push_back(a.c_str());
+        FILE* o = std::tmpfile();
+        FILE* e = std::tmpfile();
+        const int status = RunMirovelRender(static_cast<int>(argv.size()), argv.data(), o, e);
+        const std::string err = ReadAll(e);
+        ReadAll(o);
+        EXPECT_EQ(status, 1) << c.message;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(err.rfind("mirovel-render: ", 0), 0u) << err;
+        EXPECT_FALSE(Exists(out)) << c.message;
+        EXPECT_FALSE(Exists(out + ".tmp")) << c.message;
+    }
+    // A refused render never replaces an older file of the same name.
+    const SToolRun run = RunTool({"--midi", File("cut.mid"), "-o", File("existing.wav")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(testsupport::ReadTextFile(File("existing.wav")), "older");
+    ASSERT_EQ(testsupport::ReadTextFile(File("note.mid")).size(), OneNote().size()) << "the input is untouched";
+}

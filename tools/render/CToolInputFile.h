@@ -1,0 +1,14 @@
+// Reads a whole input file of the render tool into memory, refusing files larger than a limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CToolInputFile {
+public:
+    // True and the file's bytes; false with a message that names the path when the file cannot
+    // be opened or read, is not a regular file, or holds more than maxSize bytes.
+    static bool Read(const char* path, size_t maxSize, std::vector<uint8_t>& bytes, std::string& error);
+};

@@ -1,0 +1,128 @@
+#include "tools/render/CWaveFileInput.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "tools/render/CToolInputFile.h"
+
+namespace {
+
+uint32_t LittleEndian(const uint8_t* p, int bytes) {
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
+    return value;
+}
+
+// Float samples that are not finite, or too small to be heard, read as 0: the engine gets no
+// NaN and no denormal from a file.
+float Sanitised(float value) { return std::isfinite(value) && std::fabs(value) >= 1e-30f ? value : 0.0f; }
+
+float ReadSample(const uint8_t* p, int bytes, bool isFloat) {
+    if (isFloat) {
+        if (bytes == 4) {
+            const uint32_t bits = LittleEndian(p, 4);
+            float f;
+            std::memcpy(&f, &bits, 4);
+            return Sanitised(f);
+        }
+        const uint64_t bits = LittleEndian(p, 4) | (static_cast<uint64_t>(LittleEndian(p + 4, 4)) << 32);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return Sanitised(static_cast<float>(d));
+    }
+    if (bytes == 1) return (static_cast<int>(p[0]) - 128) / 128.0f;  // 8-bit data is unsigned
+    const uint32_t raw = LittleEndian(p, bytes) << (32 - 8 * bytes);
+    return static_cast<float>(static_cast<int32_t>(raw) / 2147483648.0);
+}
+
+}  // namespace
+
+bool CWaveFileInput::LoadFile(const char* path, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!CToolInputFile::Read(path, kMaxFileSize, bytes, error)) return false;
+    return Parse(bytes.data(), bytes.size(), path, error);
+}
+
+bool CWaveFileInput::Parse(const uint8_t* data, size_t size, const std::string& name, std::string& error) {
+    m_Left.clear();
+    m_Right.clear();
+    m_nSampleRate = 0;
+    m_nChannels = 0;
+    if (size < 12 || data == nullptr || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
+        error = name + ": not a WAV file (no \"RIFF\"/\"WAVE\" header)";
+        return false;
+    }
+    bool haveFormat = false;
+    int channels = 0;
+    int bytesPerSample = 0;
+    bool isFloat = false;
+    uint32_t rate = 0;
+    size_t position = 12;
+    while (size - position >= 8) {
+        const uint8_t* chunk = data + position;
+        const uint32_t length = LittleEndian(chunk + 4, 4);
+        position += 8;
+        if (length > size - position) {
+            error = name + ": the \"" + std::string(reinterpret_cast<const char*>(chunk), 4) + "\" chunk at byte " +
+                    std::to_string(position - 8) + " runs past the end of the file";
+            return false;
+        }
+        const uint8_t* body = data + position;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (length < 16) {
+                error = name + ": the format chunk is too short";
+                return false;
+            }
+            uint32_t tag = LittleEndian(body, 2);
+            channels = static_cast<int>(LittleEndian(body + 2, 2));
+            rate = LittleEndian(body + 4, 4);
+            const uint32_t blockAlign = LittleEndian(body + 12, 2);
+            const uint32_t bits = LittleEndian(body + 14, 2);
+            if (tag == 0xFFFE) {
+                if (length < 40) {
+                    error = name + ": the extensible format chunk is too short";
+                    return false;
+                }
+                tag = LittleEndian(body + 24, 2);  // the sub-format's first two bytes
+            }
+            isFloat = tag == 3;
+            if ((tag != 1 && tag != 3) || (isFloat && bits != 32 && bits != 64) ||
+                (!isFloat && bits != 8 && bits != 16 && bits != 24 && bits != 32)) {
+                error = name + ": unsupported sample format (format " + std::to_string(tag) + ", " +
+                        std::to_string(bits) + " bits); integer PCM of 8, 16, 24 or 32 bits or float of 32 or 64 bits";
+                return false;
+            }
+            if (channels != 1 && channels != 2) {
+                error = name + ": " + std::to_string(channels) + " channels; the input must be mono or stereo";
+                return false;
+            }
+            bytesPerSample = static_cast<int>(bits / 8);
+            if (blockAlign != static_cast<uint32_t>(bytesPerSample * channels) || rate == 0) {
+                error = name + ": the format chunk's block size or rate is inconsistent";
+                return false;
+            }
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat) {
+                error = name + ": the sample data comes before the format chunk";
+                return false;
+            }
+            const size_t frameBytes = static_cast<size_t>(bytesPerSample) * static_cast<size_t>(channels);
+            const size_t frames = length / frameBytes;
+            m_Left.resize(frames);
+            m_Right.resize(frames);
+            for (size_t i = 0; i < frames; ++i) {
+                const uint8_t* frame = body + i * frameBytes;
+                m_Left[i] = ReadSample(frame, bytesPerSample, isFloat);
+                m_Right[i] = channels == 2 ? ReadSample(frame + bytesPerSample, bytesPerSample, isFloat) : m_Left[i];
+            }
+            m_nSampleRate = static_cast<int>(rate > 0x7FFFFFFF ? 0x7FFFFFFF : rate);
+            m_nChannels = channels;
+            return true;
+        }
+        position += length + (length & 1);  // chunks are padded to an even length
+        if (position > size) break;
+    }
+    error = name + (haveFormat ? ": no sample data (\"data\" chunk)" : ": no format chunk");
+    return false;
+}

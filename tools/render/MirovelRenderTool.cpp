@@ -1,0 +1,41 @@
+#include "tools/render/MirovelRenderTool.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "tools/render/COfflineRenderer.h"
+#include "tools/render/CRenderInputs.h"
+#include "tools/render/CRenderOptions.h"
+
+int RunMirovelRender(int argc, const char* const* argv, FILE* out, FILE* err) {
+    SRenderOptions options;
+    std::string error;
+    if (!CRenderOptions::Parse(argc, argv, options, error)) {
+        std::fprintf(err, "mirovel-render: %s\n%s\n", error.c_str(), CRenderOptions::GetUsage().c_str());
+        return COfflineRenderer::eRefused;
+    }
+    if (options.help) {
+        std::fputs(CRenderOptions::GetHelp().c_str(), out);
+        return 0;
+    }
+    CRenderInputs inputs;
+    if (!inputs.Load(options, error)) {
+        std::fprintf(err, "mirovel-render: %s\n", error.c_str());
+        return COfflineRenderer::eRefused;
+    }
+    const bool terminal = isatty(fileno(err)) == 1;
+    COfflineRenderer renderer;
+    SRenderSummary summary;
+    const COfflineRenderer::eResult result =
+        renderer.Render(options, inputs, err, terminal ? err : nullptr, summary, error);
+    if (result != COfflineRenderer::eRendered) {
+        std::fprintf(err, "mirovel-render: %s\n", error.c_str());
+        return result;
+    }
+    std::fprintf(out, "mirovel-render: wrote %s (%.2f s, %d Hz, %s, host blocks of %d frames)\n",
+                 options.output.c_str(), summary.GetAudioSeconds(), summary.sampleRate,
+                 options.bits == 32 ? "32-bit float" : (options.bits == 24 ? "24-bit" : "16-bit"), summary.block);
+    std::fprintf(out, "%s\n", summary.Describe().c_str());
+    return 0;
+}
