@@ -204,15 +204,15 @@ void MirovelAUv3AudioUnit::applyHostValue(int index, AUValue value, AUValue minV
     if (value < minValue) value = minValue;
     if (value > maxValue) value = maxValue;
     const SParameterDefinition* d = DefinitionOfInternalIndex(index);
-    if (d != nullptr && d->isWaveform) selectWaveResource(index, static_cast<int>(value), onRenderThread);
+    if (d != nullptr && d->isWaveform && !selectWaveResource(index, static_cast<int>(value), onRenderThread)) return;
     m_pPreset->SetParameterFloatValue(index, value, false);
 }
 
-void MirovelAUv3AudioUnit::selectWaveResource(int index, int resource, bool onRenderThread) {
+bool MirovelAUv3AudioUnit::selectWaveResource(int index, int resource, bool onRenderThread) {
     const int32_t* cell = m_pPreset->GetParameterAddress(index);
     const SParameterDefinition* d = DefinitionOfInternalIndex(index);
     CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
-    if (cell == nullptr || d == nullptr || manager == nullptr || *cell == resource) return;
+    if (cell == nullptr || d == nullptr || manager == nullptr || *cell == resource) return true;
     int kind = kSingleCycleWaveform;
     if (d->waveTypeParameter[0] != '\0') {
         const int32_t* typeCell = m_pPreset->GetParameterAddress(d->waveTypeParameterIndex);
@@ -222,19 +222,22 @@ void MirovelAUv3AudioUnit::selectWaveResource(int index, int resource, bool onRe
     if (kind == kSingleCycleWaveform) {
         // The render thread only counts the reference; elsewhere the table is built too.
         if (onRenderThread) {
-            if (CPeriodicWaveTable* table = manager->GetWavetable(resource)) table->AddReference();
+            CPeriodicWaveTable* table = manager->GetWavetable(resource);
+            if (table != nullptr && !table->TryAddReference()) return false;
         } else {
             manager->LoadWavetable(resource);
         }
         manager->ReleaseWavetable(previous);
     } else if (kind == kWavetable) {
         if (onRenderThread) {
-            if (CWavesequence* sequence = manager->GetWavesequence(resource)) sequence->AddReference();
+            CWavesequence* sequence = manager->GetWavesequence(resource);
+            if (sequence != nullptr && !sequence->TryAddReference()) return false;
         } else {
             manager->LoadWavesequence(resource);
         }
         manager->ReleaseWavesequence(previous);
     }
+    return true;
 }
 
 void MirovelAUv3AudioUnit::setParameter(int index, float value) {

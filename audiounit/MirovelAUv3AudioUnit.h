@@ -118,7 +118,9 @@ private:
     // A host value for internal index i, held inside the published range (NaN changes
     // nothing). Waveform steps move the parameter's reference to the resource they select.
     void applyHostValue(int index, AUValue value, AUValue minValue, AUValue maxValue, bool onRenderThread);
-    void selectWaveResource(int index, int resource, bool onRenderThread);
+    // False when the render thread cannot take the reference because the worker is freeing that
+    // resource's data at this moment; the event is then dropped and the parameter keeps its value.
+    bool selectWaveResource(int index, int resource, bool onRenderThread);
 
     CMidiSynthEngine* m_pEngine = nullptr;
     CMidiChannel* m_pSynth = nullptr;

@@ -1,5 +1,6 @@
 #include "dsp/oscillators/CResourceObject.h"
 
+#include <cstdint>
 #include <cstdio>
 
 CResourceObject::CResourceObject() : m_szName(), m_nReferences(0), m_bLoaded(false) {}
@@ -14,6 +15,29 @@ void CResourceObject::RemoveReference() {
     int32_t count = m_nReferences.load(std::memory_order_relaxed);
     while (count >= 1 && !m_nReferences.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) {
     }
+}
+
+namespace {
+// Added to the count while the unload pass holds its claim.
+constexpr int32_t kUnloadClaim = INT32_MIN;
+}  // namespace
+
+bool CResourceObject::TryAddReference() {
+    int32_t count = m_nReferences.load(std::memory_order_relaxed);
+    while (count >= 0) {
+        if (m_nReferences.compare_exchange_weak(count, count + 1, std::memory_order_acquire)) return true;
+    }
+    return false;
+}
+
+bool CResourceObject::BeginUnload() {
+    int32_t expected = 0;
+    return m_nReferences.compare_exchange_strong(expected, kUnloadClaim, std::memory_order_acquire);
+}
+
+void CResourceObject::EndUnload() {
+    // Atomic arithmetic wraps, so references added under the manager's lock meanwhile survive.
+    m_nReferences.fetch_sub(kUnloadClaim, std::memory_order_release);
 }
 
 void CResourceObject::SetName(const char* name) {

@@ -22,6 +22,14 @@ public:
     virtual void Unload();
 
     void AddReference() { m_nReferences.fetch_add(1, std::memory_order_relaxed); }
+    // A reference taken without the manager's lock (the render thread does this): refused while
+    // the worker's unload pass has claimed the resource, so that no one gains a reference to data
+    // between the pass's test of the count and the free.
+    bool TryAddReference();
+    // The unload pass's claim of a resource nothing references; false when it is referenced.
+    // While claimed the count reads negative, so the free goes ahead and TryAddReference refuses.
+    bool BeginUnload();
+    void EndUnload();
     // One reference less when there is at least one; otherwise nothing.
     void RemoveReference();
     int32_t GetReferenceCount() const { return m_nReferences.load(std::memory_order_relaxed); }

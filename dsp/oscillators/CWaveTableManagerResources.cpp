@@ -552,7 +552,10 @@ void CWaveTableManager::UnloadReleasedWavetables() {
     const int count = m_Tables.Size();
     for (int i = 0; i < count && !m_bClosing; ++i) {
         CPeriodicWaveTable* table = m_Tables.Get(i);
-        if (table->m_pParent == nullptr && table->HasStorage() && table->GetReferenceCount() < 1) table->Unload();
+        if (table->m_pParent == nullptr && table->HasStorage() && table->BeginUnload()) {
+            table->Unload();
+            table->EndUnload();
+        }
     }
     Unlock();
 }
@@ -562,8 +565,10 @@ void CWaveTableManager::UnloadReleasedWavesequences() {
     const int count = m_Wavesequences.Size();
     for (int i = 0; i < count && !m_bClosing; ++i) {
         CWavesequence* sequence = m_Wavesequences.Get(i);
-        if ((sequence->IsLoaded() || sequence->m_pFrameLevels != nullptr) && sequence->GetReferenceCount() < 1)
+        if ((sequence->IsLoaded() || sequence->m_pFrameLevels != nullptr) && sequence->BeginUnload()) {
             sequence->Unload();
+            sequence->EndUnload();
+        }
     }
     Unlock();
 }

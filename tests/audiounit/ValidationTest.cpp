@@ -122,6 +122,25 @@ TEST(ValidationTest, WaveformStepsMoveTheTableReference) {
     // An unload pass keeps the chosen table.
     manager->UnloadReleasedWavetables();
     EXPECT_TRUE(manager->GetWavetable(4)->IsLoaded());
+    // While the worker frees an unreferenced table, a render event choosing it is dropped: no
+    // reference is counted on data being freed, and the parameter keeps the table it plays.
+    // Other units of this process may hold table 3; their references are set aside meanwhile.
+    CPeriodicWaveTable* three = manager->GetWavetable(3);
+    const int others = references(3);
+    for (int i = 0; i < others; ++i) three->RemoveReference();
+    bool claimed = false;
+    for (int i = 0; i < 1000 && !claimed; ++i) claimed = three->BeginUnload();  // the worker may hold it an instant
+    ASSERT_TRUE(claimed);
+    ASSERT_EQ(host.Call(512, {Parameter(host.sampleTime, waveform, 3.0f)}), noErr);
+    three->EndUnload();
+    EXPECT_EQ(host.Unit().getPreset()->GetParameterFloatValue(InternalIndex("o1w1")), 4.0f);
+    EXPECT_EQ(references(3), 0);
+    EXPECT_EQ(references(4), before4 + 1);
+    // Afterwards the same event takes the reference.
+    ASSERT_EQ(host.Call(512, {Parameter(host.sampleTime, waveform, 3.0f)}), noErr);
+    EXPECT_EQ(references(3), 1);
+    EXPECT_EQ(references(4), before4);
+    for (int i = 0; i < others; ++i) three->AddReference();
 }
 
 // Random notes and random automation of every parameter of the tree, waveform ones included,

@@ -189,6 +189,27 @@ TEST_F(WaveTableManagerTest, ReferencesReleaseAndUnload) {
     EXPECT_TRUE(table->IsLoaded());
 }
 
+// The render thread takes references without the manager's lock; the unload pass claims a
+// resource before freeing it, so a reference is either refused or keeps the data.
+TEST(ResourceReferenceTest, TheUnloadClaimRefusesReferencesUntilItEnds) {
+    CResourceObject resource;
+    ASSERT_TRUE(resource.BeginUnload());
+    EXPECT_FALSE(resource.TryAddReference());
+    EXPECT_LT(resource.GetReferenceCount(), 1);
+    EXPECT_FALSE(resource.BeginUnload());
+    resource.AddReference();  // under the manager's lock the claim does not lose it
+    resource.EndUnload();
+    EXPECT_EQ(resource.GetReferenceCount(), 1);
+    EXPECT_FALSE(resource.BeginUnload()) << "a referenced resource is never claimed";
+    EXPECT_TRUE(resource.TryAddReference());
+    EXPECT_EQ(resource.GetReferenceCount(), 2);
+    resource.RemoveReference();
+    resource.RemoveReference();
+    EXPECT_TRUE(resource.BeginUnload());
+    resource.EndUnload();
+    EXPECT_EQ(resource.GetReferenceCount(), 0);
+}
+
 TEST_F(WaveTableManagerTest, WorkerUnloadsThroughTheJobHandlers) {
     CWaveTableManager& m = Start();
     ASSERT_TRUE(WriteWav(m_root.File("src/Cycle.wav"), Square(1000, 1000)));
