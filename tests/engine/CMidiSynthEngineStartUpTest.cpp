@@ -218,14 +218,15 @@ TEST_F(StartUpTest, TheTeardownFreesEveryPartSoThatAnotherEngineCanStart) {
     EXPECT_NE(second->NewEffect(ePluginFormatAudioUnit), nullptr);
 }
 
-// The checkout's installed resources: an empty skins folder and no catalogue yet, so the one
-// message is the missing catalogue.
+// The checkout's installed resources: empty skins and factory presets folders and an empty
+// catalogue start the whole engine without a message.
 using InstalledResourcesTest = enginetest::SingletonTest;
 
 TEST_F(InstalledResourcesTest, StartTheWholeEngine) {
     CMidiSynthEngine* engine = CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 44100);
-    EXPECT_EQ(CUIHelpers::GetMessageCount(), 1) << CUIHelpers::GetLastMessageText();
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 0) << CUIHelpers::GetLastMessageText();
     EXPECT_NE(CMidiSynthEngine::m_pPresetManager, nullptr);
+    ASSERT_NE(CMidiSynthEngine::m_pProductMetadata, nullptr);
     EXPECT_EQ(CParameterMetadata::GetInstance()->GetNumberOfHostParameters(), 699);
     EXPECT_NE(engine->NewEffect(ePluginFormatAudioUnit), nullptr);
 }
