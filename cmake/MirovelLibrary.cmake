@@ -30,8 +30,9 @@ function(mirovel_test_folder FOLDER)
   add_executable(${exe} ${found})
   target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${exe} PRIVATE ${ARGN} mirovel_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
-  # Test code is compile-bound, not run-bound: a light optimisation keeps the suite's build short.
-  target_compile_options(${exe} PRIVATE -O1)
+  # Test code is compile-bound, not run-bound (the code under test keeps its own optimisation):
+  # unoptimised test files halve the suite's build, most of all under the sanitizers.
+  target_compile_options(${exe} PRIVATE -O0)
   # Tests find their data files from here, whatever folder they run in.
   target_compile_definitions(${exe} PRIVATE MIROVEL_TESTS_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${exe}
