@@ -479,9 +479,10 @@ private:
     int16_t m_nBankSelectLSB;
     int16_t m_nProgram;
     int32_t m_nLearningTarget;
-    // Set while a program change loads (on the render thread when offline, which already holds
-    // the preset lock).
-    bool m_bProgramChange = false;
+    // Set while an offline render call loads a program change itself: that call already holds
+    // the preset lock. A load on any other thread (the worker's, even while rendering offline)
+    // takes the lock.
+    bool m_bLoadingInsideRender = false;
 
     // Flags.
     bool m_bEditorAttached;

@@ -46,8 +46,7 @@ void CMidiChannel::ReportLoadFailure(const char* reason) {
 
 void CMidiChannel::ApplyLoadedPreset() {
     const bool clearBuffers = m_pEngine != nullptr ? m_pEngine->GetClearBuffersOnPresetLoad() : true;
-    // An offline program change runs inside the render call, which holds the lock already.
-    const bool locked = m_bRenderingOffline && m_bProgramChange;
+    const bool locked = m_bLoadingInsideRender;
     if (!locked) Lock();
     m_pPreset->CopyTemporaryParameters(false);
     StartPlayback(clearBuffers, false, false);
@@ -138,11 +137,8 @@ int CMidiChannel::LoadPreset(short bank, short program) {
     CPresetManager* manager = CMidiSynthEngine::m_pPresetManager;
     SPresetMetadata entry;
     if (manager == nullptr || !manager->GetProgramInMidiBank(bank, program, &entry)) return 0;
-    m_bProgramChange = true;
-    const int result = entry.m_szBankFile[0] != '\0' ? LoadPreset(entry.m_szName, entry.m_szBankFile, bank)
-                                                     : LoadPreset(entry.m_szPath, bank);
-    m_bProgramChange = false;
-    return result;
+    return entry.m_szBankFile[0] != '\0' ? LoadPreset(entry.m_szName, entry.m_szBankFile, bank)
+                                         : LoadPreset(entry.m_szPath, bank);
 }
 
 int CMidiChannel::LoadProgramChange(short bank, short program) {
@@ -158,7 +154,9 @@ void CMidiChannel::SetMidiProgram(short program) {
     const short requested = static_cast<short>((program & 0x7F) + 128 * (m_nBankSelectLSB & 0x7F));
     m_nProgram = requested;
     if (m_bRenderingOffline) {
+        m_bLoadingInsideRender = true;
         LoadProgramChange(m_nBankSelectMSB, requested);
+        m_bLoadingInsideRender = false;
         return;
     }
     CMessageQueue* queue = m_pWorkerQueue;
