@@ -10,6 +10,7 @@
 #include "foundation/CMessageQueue.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/KWChunkDataParser.h"
+#include "foundation/generated/ParameterNames.h"
 
 class CMidiSynthEngine;
 class CMidiLayer;
@@ -45,8 +46,8 @@ public:
     static constexpr uint32_t kDefaultRandomSeed = 0x4D69726Fu;
     // Where the record keeps the preset's own quality and buffer-size choices (parameter
     // indexes of the live preset), read when a setting hands the choice to the preset.
-    static constexpr int kPresetQualityParameter = 7;
-    static constexpr int kPresetBufferSizeParameter = 8;
+    static constexpr int kPresetQualityParameter = ParameterIndex::kOversampling;
+    static constexpr int kPresetBufferSizeParameter = ParameterIndex::kBufferSize;
 
     CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginFormats format);
     ~CMidiChannel();

@@ -49,6 +49,18 @@ std::string ReadTextFile(const std::string& path) {
     return s.str();
 }
 
+std::string GeneratorRoot() {
+    const char* resources = std::getenv("MIROVEL_RESOURCE_ROOT");
+    if (resources == nullptr || std::system("python3 -c pass >/dev/null 2>&1") != 0) return std::string();
+    return std::string(resources) + "/..";
+}
+
+int CheckGeneratedFiles(const std::string& root, const std::string& script, const std::vector<std::string>& targets) {
+    std::string command = "python3 \"" + root + "/tools/gen/" + script + "\" --check";
+    for (const std::string& target : targets) command += " \"" + root + "/" + target + "\"";
+    return std::system(command.c_str());
+}
+
 void PlatformTest::SetUp() {
     platform::ResetEnvironmentOverrides();
     platform::SetFolder(platform::FolderKind::AppGroupContainer, m_root.File("AppGroup"));

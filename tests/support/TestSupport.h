@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -25,6 +26,12 @@ private:
 // Writes bytes to a file (creating parent folders); returns false on failure.
 bool WriteTextFile(const std::string& path, const std::string& contents);
 std::string ReadTextFile(const std::string& path);
+
+// The checkout's root, when the tests know it and python3 runs; empty otherwise (a test skips).
+std::string GeneratorRoot();
+// Runs tools/gen/<script> --check on paths relative to the checkout's root; 0 when the committed
+// files are what the generator writes.
+int CheckGeneratedFiles(const std::string& root, const std::string& script, const std::vector<std::string>& targets);
 
 // A test whose app-group container, Library, Caches and temporary folders live in a fresh
 // temporary folder, and whose resource bundle is the checkout's resources folder.
