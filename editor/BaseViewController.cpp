@@ -107,6 +107,11 @@ int BaseViewController::findSkinIndexForWidth(int width, int height) const {
     return answer;
 }
 
+void BaseViewController::selectSkinForSize(int width, int height) {
+    setSkinSize(CGSizeMake(width, height));
+    setCurrentSkinIndex(findSkinIndexForWidth(width, height));
+}
+
 void BaseViewController::setCurrentSkinIndex(int index) {
     const int count = static_cast<int>(_skins.size());
     if (index >= count) index = count - 1;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audiounit/CSkinFitter.h"
 #include "platform/audiotoolbox/AudioToolboxTypes.h"
 #include "platform/foundation/CGGeometry.h"
 #include "platform/foundation/NSError.h"
@@ -22,14 +23,14 @@ struct SSkinEntry {
     int height = 0;
 };
 
-class BaseViewController {
+class BaseViewController : public CSkinFitter {
 public:
     // The suite of user defaults that the app and the extension share.
     static constexpr const char* kAppGroupSuiteName = "group.com.dravoaudio.mirovel";
 
     // initWithNibName:bundle: with the editor state of initialize.
     BaseViewController();
-    virtual ~BaseViewController();
+    ~BaseViewController() override;
     BaseViewController(const BaseViewController&) = delete;
     BaseViewController& operator=(const BaseViewController&) = delete;
 
@@ -48,7 +49,9 @@ public:
     // ---- Skins ----
     // The fit rule: the last skin that fits the main screen and whose size the view reaches
     // to nine tenths; else the closest aspect ratio (below a difference of 1); else 0.
-    int findSkinIndexForWidth(int width, int height) const;
+    int findSkinIndexForWidth(int width, int height) const override;
+    // Keeps the size and shows the skin the fit rule picks for it.
+    void selectSkinForSize(int width, int height) override;
     int getCurrentSkinIndex() const { return _currentSkinIndex; }
     // Clamps to the list; an equal index does nothing; otherwise the shown skin is removed and
     // the new one created.

@@ -16,7 +16,7 @@
 #include "foundation/CParameterValueList.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/SParameterGroup.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/PlatformEnvironment.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 
 namespace fs = std::filesystem;
 
