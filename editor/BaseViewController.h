@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audiounit/CSkinFitter.h"
+#include "library/CSkinTable.h"
 #include "platform/audiotoolbox/AudioToolboxTypes.h"
 #include "platform/foundation/CGGeometry.h"
 #include "platform/foundation/NSError.h"
@@ -15,13 +16,6 @@ class CComplexMidiSynthPreset;
 class CMidiChannel;
 class CMidiSynthEngine;
 class MirovelAUv3AudioUnit;
-
-// A skin of the list before its views exist: its class name and design size in points.
-struct SSkinEntry {
-    std::string name;
-    int width = 0;
-    int height = 0;
-};
 
 class BaseViewController : public CSkinFitter {
 public:
@@ -47,6 +41,9 @@ public:
     CMidiChannel* getSynth() const;
 
     // ---- Skins ----
+    // The device's list of the installed skin table: the iPad's Blue list (settings key
+    // "SkinIndex" 0) or its Metallic one, every other device the iPhone's; empty when the table
+    // cannot be read (a message says why).
     // The fit rule: the last skin that fits the main screen and whose size the view reaches
     // to nine tenths; else the closest aspect ratio (below a difference of 1); else 0.
     int findSkinIndexForWidth(int width, int height) const override;

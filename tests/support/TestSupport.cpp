@@ -33,6 +33,12 @@ TempFolder::~TempFolder() {
     fs::remove_all(m_path, ec);
 }
 
+std::string NumberedFiles::Write(const std::string& contents) {
+    const std::string path = m_folder.File(m_stem + std::to_string(m_count++) + m_extension);
+    EXPECT_TRUE(WriteTextFile(path, contents)) << path;
+    return path;
+}
+
 bool WriteTextFile(const std::string& path, const std::string& contents) {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace testsupport {
 
@@ -25,6 +26,22 @@ private:
 // Writes bytes to a file (creating parent folders); returns false on failure.
 bool WriteTextFile(const std::string& path, const std::string& contents);
 std::string ReadTextFile(const std::string& path);
+
+// A temporary folder of files written one after another as STEM0.EXT, STEM1.EXT, ...
+class NumberedFiles {
+public:
+    NumberedFiles(std::string stem, std::string extension)
+        : m_stem(std::move(stem)), m_extension(std::move(extension)) {}
+    // The new file's path (a failed write is a test failure).
+    std::string Write(const std::string& contents);
+    const TempFolder& Folder() const { return m_folder; }
+
+private:
+    TempFolder m_folder;
+    std::string m_stem;
+    std::string m_extension;
+    int m_count = 0;
+};
 
 // A test whose app-group container, Library, Caches and temporary folders live in a fresh
 // temporary folder, and whose resource bundle is the checkout's resources folder.
