@@ -33,6 +33,7 @@ void CHostLoop::CollectEvents(int64_t start, int64_t end) {
 void CHostLoop::InstallTransport(AUAudioUnit& unit, TempoMap tempoMap, double sampleRate) {
     m_TempoMap = std::move(tempoMap);
     m_SampleRate = sampleRate;
+    m_FirstCall = true;
     unit.setTransportStateBlock(
         [this](AUHostTransportStateFlags* flags, double* samplePosition, double* cycleStart, double* cycleEnd) {
             if (flags != nullptr)

@@ -37,7 +37,8 @@ public:
     void SetEvents(std::vector<SHostEvent> events);
 
     // From the next call on, the unit sees a moving transport at the call's sample time (changed
-    // on the first call) and the musical context the tempo map gives at that time. The unit must
+    // on that first call: the transport has just started) and the musical context the tempo map
+    // gives at that time. The unit must
     // not outlive the loop while the blocks are installed.
     void InstallTransport(AUAudioUnit& unit, TempoMap tempoMap, double sampleRate);
 
