@@ -12,7 +12,7 @@
 #include "foundation/CMyStringList.h"
 #include "foundation/CSettings.h"
 #include "foundation/CSortable.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 
 CSettings* CMidiSynthEngine::m_pSettings = nullptr;
 char CMidiSynthEngine::m_strRootFolder[512] = "";

@@ -9,7 +9,7 @@
 #include "foundation/CStringHelpers.h"
 #include "foundation/CXorTable.h"
 #include "foundation/FourCC.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 
 namespace {
 

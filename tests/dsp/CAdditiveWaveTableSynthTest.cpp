@@ -15,7 +15,7 @@
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/SMidiMessage.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 
 namespace {
 

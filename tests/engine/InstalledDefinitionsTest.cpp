@@ -17,7 +17,7 @@
 #include "foundation/EngineStructures.h"
 #include "foundation/SParameterGroup.h"
 #include "foundation/generated/ParameterNames.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "support/TestSupport.h"
 
 namespace {

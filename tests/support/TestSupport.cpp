@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/PlatformEnvironment.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +31,12 @@ TempFolder::TempFolder() {
 TempFolder::~TempFolder() {
     std::error_code ec;
     fs::remove_all(m_path, ec);
+}
+
+std::string NumberedFiles::Write(const std::string& contents) {
+    const std::string path = m_folder.File(m_stem + std::to_string(m_count++) + m_extension);
+    EXPECT_TRUE(WriteTextFile(path, contents)) << path;
+    return path;
 }
 
 bool WriteTextFile(const std::string& path, const std::string& contents) {
