@@ -332,7 +332,8 @@ void CArpeggiator::DoStep(double stepStart, int64_t blockStart) {
 
     float* const* sources = m_pLayer != nullptr ? m_pLayer->GetChannelModulators() : nullptr;
     auto value = [sources](const CModulateableParameter& p) {
-        return sources != nullptr ? p.GetValue(sources) : static_cast<float>(p.m_nValue) / 16256.0f;
+        return sources != nullptr ? p.GetValue(sources)
+                                  : static_cast<float>(p.m_nValue) / CModulateableParameter::kFullScale;
     };
     const float S = RateEntry() * static_cast<float>(WholeSamplesPerBeat());
     const float w = value(m_pChunk->m_Swing);
@@ -372,9 +373,9 @@ void CArpeggiator::DoStep(double stepStart, int64_t blockStart) {
     m_dNoteOffTime = stepStart + gateTime;
     m_dNextStepTime = stepStart + stepTime;
 
-    const int J = static_cast<int>(value(m_pChunk->m_VelocityAmount) * 127.0f *
-                                       static_cast<float>(m_pChunk->m_nStepVelocity[step]) / 16256.0f +
-                                   0.49f);
+    const float stepVelocity = static_cast<float>(m_pChunk->m_nStepVelocity[step]);
+    const int J = static_cast<int>(
+        value(m_pChunk->m_VelocityAmount) * 127.0f * stepVelocity / CModulateableParameter::kFullScale + 0.49f);
     const int I = m_nVelocities[m_nNoteIndex];
     switch (m_pChunk->m_nVelocityMode >> 7) {
         case 1: m_nVelocity = I; break;

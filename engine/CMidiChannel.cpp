@@ -482,7 +482,7 @@ void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideCh
     float* layerRight = m_pLayerOutput + tick;
     m_pLayer->RenderAudio(sideChainLeft, layerLeft, layerRight, false);
 
-    const float gain = static_cast<float>(m_Record.m_MasterVolume.m_nValue) / 16256.0f;
+    const float gain = static_cast<float>(m_Record.m_MasterVolume.m_nValue) / CModulateableParameter::kFullScale;
     const float startGain = m_fPreviousMasterGain < 0.0f ? gain : m_fPreviousMasterGain;
     if (factor <= 1) {
         CSIMDHelpers::MixInputsIntoOutput(layerLeft, layerRight, startGain, gain, outLeft, outRight, tick, false);

@@ -12,6 +12,7 @@
 #include "foundation/CMyStringList.h"
 #include "foundation/CSettings.h"
 #include "foundation/CSortable.h"
+#include "foundation/CStringHelpers.h"
 #include "platform/uikit/CUIHelpers.h"
 
 CSettings* CMidiSynthEngine::m_pSettings = nullptr;
@@ -191,10 +192,7 @@ void CMidiSynthEngine::GetPath(char* buffer, int maxLength, eSettingTypes kind) 
         case 29: path = QueryFolder(CFileHelpers::GetAppGroupDocumentsFolder) + "/OnlineLibrary"; break;
         default: return;  // 18, 19, 26 and above 31: the buffer stays as it was
     }
-    size_t n = path.size();
-    if (n > static_cast<size_t>(maxLength)) n = static_cast<size_t>(maxLength);
-    memcpy(buffer, path.data(), n);
-    buffer[n] = '\0';
+    CStringHelpers::CopyBounded(buffer, path.c_str(), static_cast<size_t>(maxLength));
 }
 
 void CMidiSynthEngine::ReadPathsFromFile() {
@@ -224,9 +222,7 @@ void CMidiSynthEngine::SetDefaultPreset(const char* name) {
 
 void CMidiSynthEngine::GetDefaultPreset(char* out) {
     if (out == nullptr) return;
-    size_t n = strnlen(m_strDefaultPreset, 63);
-    memcpy(out, m_strDefaultPreset, n);
-    out[n] = '\0';
+    CStringHelpers::CopyBounded(out, m_strDefaultPreset, 63);
 }
 
 int CMidiSynthEngine::GetMaxPolyphony() {

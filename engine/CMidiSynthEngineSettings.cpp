@@ -234,10 +234,7 @@ void ReadText(const CSettings& settings, const char* key, char* out, int length)
         if (i > 0) text += ',';
         text += item;
     }
-    size_t n = text.size();
-    if (n > static_cast<size_t>(length)) n = static_cast<size_t>(length);
-    memcpy(out, text.data(), n);
-    out[n] = '\0';
+    CStringHelpers::CopyBounded(out, text.c_str(), static_cast<size_t>(length));
 }
 
 bool ReadYesNo(const CSettings& settings, const char* key) {

@@ -1,6 +1,8 @@
 // The ladder and diode-ladder zero-delay models.
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 
+#include "dsp/common/LadderPrologue.h"
+
 namespace {
 
 using Models = CZeroDelayFilterModels;
@@ -87,12 +89,13 @@ inline float LadderFrame(SLadderChannel& s, float x, float z, float g, float g2,
 
 template <bool Normal, bool Add>
 void RenderLadder(const SZeroDelayFilterBlock& b) {
-    const float d = b.m_fDrive * 0.1f;
     const float C = 3.0f * b.m_fSaturation + 1.0f;
     const float R = 5.0f * b.m_fResonance;
     const float E = 3.0f - (C - 1.0f) / 3.0f;
-    const float H = R <= E ? R : E;
-    const float X = R <= E ? 0.0f : R - E;
+    const SLadderPrologue pro = BeginLadderBlock(b, R, E);
+    const float d = pro.m_fDrive;
+    const float H = pro.m_fDirect;
+    const float X = pro.m_fExcess;
     const float Q = R >= 2.5f ? (1.0f + ((R - 2.5f) * 0.125f / 2.5f + 0.125f) * (C - 1.0f) / 3.0f) / C
                               : (1.0f + (C - 1.0f) / 24.0f) / C;
     const STaps taps = LadderTaps(b, Normal, Q, R);
@@ -110,8 +113,8 @@ void RenderLadder(const SZeroDelayFilterBlock& b) {
     SLadderChannel right = LoadChannel(b.m_pStateRight);
     int32_t index = b.m_nCutoffStart;
     const int32_t pairStep = 2 * b.m_nCutoffStep;
-    float gain = b.m_fGainStart * 10.0f;
-    const float gainStep = b.m_fGainStep * 10.0f;
+    float gain = pro.m_fGain;
+    const float gainStep = pro.m_fGainStep;
 
     for (int j = 0; j < b.m_nFrames; j += 2) {
         const int i = index >> 8;
@@ -165,12 +168,13 @@ inline float DiodeFrame(SLadderChannel& s, float x, const SDiodeCoefficients& c,
 
 template <bool Add>
 void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
-    const float d = b.m_fDrive * 0.1f;
     const float C = 3.0f * b.m_fSaturation + 1.0f;
     const float R = 18.0f * b.m_fResonance;
     const float E = 12.0f - 2.0f * (C - 1.0f);
-    const float H = R <= E ? R : E;
-    const float X = R <= E ? 0.0f : R - E;
+    const SLadderPrologue pro = BeginLadderBlock(b, R, E);
+    const float d = pro.m_fDrive;
+    const float H = pro.m_fDirect;
+    const float X = pro.m_fExcess;
     const float Q = (1.0f + 0.3f * (C - 1.0f)) / C;
     const int shift = SaturationShift(C);
 
@@ -184,8 +188,8 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
     SLadderChannel right = LoadChannel(b.m_pStateRight);
     int32_t index = b.m_nCutoffStart;
     const int32_t pairStep = 2 * b.m_nCutoffStep;
-    float gain = b.m_fGainStart * 10.0f;
-    const float gainStep = b.m_fGainStep * 10.0f;
+    float gain = pro.m_fGain;
+    const float gainStep = pro.m_fGainStep;
 
     for (int j = 0; j < b.m_nFrames; j += 2) {
         const int i = index >> 8;
