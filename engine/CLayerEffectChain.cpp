@@ -39,13 +39,11 @@ CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer
       m_nFirstActive(-1),
       m_nLastActive(-1),
       m_bEffectOrderChanged(true),
-      m_pRawMix(nullptr),
       m_fPreviousGain(-1.0f),
       m_fPreviousReciprocal(-1.0f),
       m_dDcState{},
       m_nDither(kDefaultDitherSeed) {
-    float* mix = CMidiSynthEngine::Allocate32ByteAlignedMemory(6 * kMixBufferSize, &m_pRawMix, 4);
-    std::memset(mix, 0, sizeof(float) * 6 * kMixBufferSize);
+    float* mix = m_MixMemory.Allocate(6 * kMixBufferSize);
     for (int pair = 0; pair < 3; ++pair) {
         m_pMix[pair][0] = mix + (2 * pair) * kMixBufferSize;
         m_pMix[pair][1] = mix + (2 * pair + 1) * kMixBufferSize;
@@ -76,7 +74,6 @@ CLayerEffectChain::~CLayerEffectChain() {
         delete effect;
         effect = nullptr;
     }
-    delete[] static_cast<char*>(m_pRawMix);
 }
 
 void CLayerEffectChain::GetEffects(CEffect** list) const {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "dsp/common/CAlignedBuffer.h"
+
 class CEffect;
 class CMidiChannel;
 class CMidiLayer;
@@ -103,7 +105,7 @@ private:
     int m_nLastActive;
     bool m_bEffectOrderChanged;
 
-    void* m_pRawMix;
+    CAlignedBuffer m_MixMemory;
     float* m_pMix[3][2];  // A, B, C; left, right
     float* m_pOutputLeft;
     float* m_pOutputRight;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/common/CAlignedBuffer.h"
 #include "dsp/filters_effects/CRMSCalculator.h"
 #include "engine/MidiPacket.h"
 #include "engine/ePluginFormats.h"
@@ -336,11 +337,11 @@ private:
     float* m_pSideChainBufferRight;
     MidiPacket* m_pPacketList;
     int m_nNumberOfPackets;
-    void* m_pRawLayerOutput;
-    void* m_pRawOverSampledOutput;
-    void* m_pRawSideChainLeft;
-    void* m_pRawSideChainRight;
-    void* m_pRawPacketList;
+    CAlignedBuffer m_LayerOutputMemory;
+    CAlignedBuffer m_OverSampledOutputMemory;
+    CAlignedBuffer m_SideChainLeftMemory;
+    CAlignedBuffer m_SideChainRightMemory;
+    CAlignedBuffer m_PacketListMemory;
 
     float* m_pSideChainLeft;
     float* m_pSideChainRight;

@@ -61,9 +61,6 @@ CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* en
       m_nNoiseSeed(0),
       m_fNoiseFilterState(0.0f),
       m_nSideChainInput(0),
-      m_pSubBufferRaw(nullptr),
-      m_pModBufferRaw(nullptr),
-      m_pScratchRaw(nullptr),
       m_pPhases(nullptr),
       m_pSamples(nullptr),
       m_pTuneTable(nullptr) {
@@ -84,23 +81,14 @@ CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* en
     }
     // The sub and modulation buffers, then the scratch of the sample loops (phases and one
     // held sample plus a block of samples).
-    void* raw = nullptr;
-    m_pSubBuffer = CMidiSynthEngine::Allocate32ByteAlignedMemory(kBufferFrames, &raw, sizeof(float));
-    m_pSubBufferRaw = raw;
-    m_pModBuffer = CMidiSynthEngine::Allocate32ByteAlignedMemory(2 * kBufferFrames, &raw, sizeof(float));
-    m_pModBufferRaw = raw;
-    float* scratch = CMidiSynthEngine::Allocate32ByteAlignedMemory(2 * kBufferFrames + 16, &raw, sizeof(float));
-    m_pScratchRaw = raw;
-    std::memset(scratch, 0, sizeof(float) * (2 * kBufferFrames + 16));
+    m_pSubBuffer = m_SubBufferMemory.Allocate(kBufferFrames);
+    m_pModBuffer = m_ModBufferMemory.Allocate(2 * kBufferFrames);
+    float* scratch = m_ScratchMemory.Allocate(2 * kBufferFrames + 16);
     m_pPhases = reinterpret_cast<uint32_t*>(scratch);
     m_pSamples = scratch + kBufferFrames + 8;
 }
 
-CAdditiveWaveTableSynth::~CAdditiveWaveTableSynth() {
-    delete[] static_cast<char*>(m_pSubBufferRaw);
-    delete[] static_cast<char*>(m_pModBufferRaw);
-    delete[] static_cast<char*>(m_pScratchRaw);
-}
+CAdditiveWaveTableSynth::~CAdditiveWaveTableSynth() = default;
 
 void CAdditiveWaveTableSynth::SetPlaybackRate(long rate) {
     if (rate == GetPlaybackRate()) return;

@@ -122,7 +122,7 @@ CWaveTableManager::~CWaveTableManager() {
         shape = nullptr;
     }
     ClearMultiSampleGroups();
-    for (void* raw : m_LevelBuffersRaw) delete[] static_cast<char*>(raw);
+    m_LevelBuffersMemory.clear();
     Unlock();
 }
 
@@ -138,9 +138,8 @@ void CWaveTableManager::BuildLevelTables() {
         sWaveformStarts[j] = sum;
         if (c > 64.0f) c *= b;
         sum += 2 * length + 8;
-        void* raw = nullptr;
-        m_LevelBuffers.push_back(CCommonHelpers::Allocate32ByteAlignedMemory(kLevelBufferSize, &raw, sizeof(float)));
-        m_LevelBuffersRaw.push_back(raw);
+        m_LevelBuffersMemory.emplace_back(kLevelBufferSize);
+        m_LevelBuffers.push_back(m_LevelBuffersMemory.back().Get());
     }
     for (int j = last + 1; j < kLevelTableSize; ++j) {
         sWaveformLengths[j] = sWaveformLengths[last];
