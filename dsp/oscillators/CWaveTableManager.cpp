@@ -154,8 +154,7 @@ void CWaveTableManager::BuildLevelTables() {
 }
 
 SPeriodicWaveform* CWaveTableManager::NewRecord() const {
-    SPeriodicWaveform* waveform = new SPeriodicWaveform();
-    std::memset(waveform, 0, sizeof(SPeriodicWaveform));
+    SPeriodicWaveform* waveform = new SPeriodicWaveform();  // value-initialised: all zero
     waveform->m_nNumberOfWaveforms = 1;
     waveform->m_nSamplingRate = 44100;
     waveform->m_nSamplingInterval = kLevelInterval;
@@ -164,7 +163,6 @@ SPeriodicWaveform* CWaveTableManager::NewRecord() const {
 
 void CWaveTableManager::FreeWaveform(SPeriodicWaveform* waveform) {
     if (waveform == nullptr) return;
-    delete[] static_cast<char*>(waveform->m_pSamplesRaw);
     delete waveform;
 }
 
@@ -247,9 +245,7 @@ void CWaveTableManager::RebuildWaveformFromSegments(int count, const SWaveformSe
 void CWaveTableManager::RebuildWaveform(SPeriodicWaveform* waveform) {
     if (waveform == nullptr) return;
     const int length = waveform->m_nLength > 0 ? waveform->m_nLength : 0;
-    if (waveform->m_pSamples == nullptr)
-        waveform->m_pSamples =
-            CCommonHelpers::Allocate32ByteAlignedMemory(length + 16, &waveform->m_pSamplesRaw, sizeof(float));
+    if (waveform->m_pSamples == nullptr) waveform->m_pSamples = waveform->m_SamplesMemory.Allocate(length + 16);
     if (waveform->m_nWaveformType == 1) {
         std::memset(waveform->m_pSamples, 0, sizeof(float) * static_cast<size_t>(length));
         RebuildWaveformFromSegments(waveform->m_nSegmentCount, waveform->m_Segments, waveform->m_pSamples, 0.707f,

@@ -473,7 +473,7 @@ bool CWaveTableManager::LoadWaveform(int index) {
     waveform->m_nNumberOfWaveforms = frames;
     const int floats = frames * SPeriodicWaveform::kFrameStride;
     if (waveform->m_pSamples == nullptr)
-        waveform->m_pSamples = CCommonHelpers::Allocate32ByteAlignedMemory(floats, &waveform->m_pSamplesRaw, sizeof(float));
+        waveform->m_pSamples = waveform->m_SamplesMemory.Allocate(floats);
     else
         std::memset(waveform->m_pSamples, 0, sizeof(float) * static_cast<size_t>(floats));
 
@@ -638,7 +638,7 @@ void CWaveTableManager::InitializeLFOWaveforms(int length) {
         shape->m_nSamplingInterval = 1;
         shape->m_nNumberOfWaveforms = 1;
         shape->m_nWaveformType = 1;
-        shape->m_pSamples = CCommonHelpers::Allocate32ByteAlignedMemory(length + 16, &shape->m_pSamplesRaw, sizeof(float));
+        shape->m_pSamples = shape->m_SamplesMemory.Allocate(length + 16);
         switch (i) {
         case 0: CWaveformGenerator::CreaveWaveformSine(shape->m_pSamples, length); break;
         case 1: CWaveformGenerator::CreateWaveformTriangle(shape->m_pSamples, length); break;
