@@ -29,10 +29,6 @@ namespace {
 // The device platform behind GetMaxPolyphony; -1 until first asked.
 std::atomic<int> g_nCachedPlatform{-1};
 
-void CopyText(char* out, size_t size, const char* text) {
-    snprintf(out, size, "%s", text ? text : "");
-}
-
 // A folder that a platform query writes into a buffer.
 std::string QueryFolder(void (*query)(char*, int)) {
     char folder[512];
@@ -114,11 +110,11 @@ CMidiSynthEngine::CMidiSynthEngine()
       m_pOldPresetCategories(new CMyStringList()),
       m_pPresetAttributes(new CMyStringList()),
       m_pPresetStyles(new CMyStringList()) {
-    CopyText(m_strGlobalScaleName, sizeof(m_strGlobalScaleName), "Chromatic");
-    CopyText(m_strMidiInputDevices, sizeof(m_strMidiInputDevices), "Network Session 1");
-    CopyText(m_strDefaultInterfaceSkin, sizeof(m_strDefaultInterfaceSkin), "Quorvaline Blue");
-    CopyText(m_strDefaultPresetAuthor, sizeof(m_strDefaultPresetAuthor), "AppStore User");
-    CopyText(m_strDistributor, sizeof(m_strDistributor), "Dravo");
+    CStringHelpers::CopyBounded(m_strGlobalScaleName, "Chromatic", sizeof(m_strGlobalScaleName) - 1);
+    CStringHelpers::CopyBounded(m_strMidiInputDevices, "Network Session 1", sizeof(m_strMidiInputDevices) - 1);
+    CStringHelpers::CopyBounded(m_strDefaultInterfaceSkin, "Quorvaline Blue", sizeof(m_strDefaultInterfaceSkin) - 1);
+    CStringHelpers::CopyBounded(m_strDefaultPresetAuthor, "AppStore User", sizeof(m_strDefaultPresetAuthor) - 1);
+    CStringHelpers::CopyBounded(m_strDistributor, "Dravo", sizeof(m_strDistributor) - 1);
     m_strExpansionsRootFolder[0] = '\0';
     for (int i = 0; i < 8; ++i) {
         m_nNavigationControllerIndex[i] = 101;
@@ -198,7 +194,7 @@ void CMidiSynthEngine::GetPath(char* buffer, int maxLength, eSettingTypes kind) 
 void CMidiSynthEngine::ReadPathsFromFile() {
     char folder[256];
     if (CUIHelpers::GetDllPath(folder, sizeof(folder)))
-        CopyText(m_strRootFolder, sizeof(m_strRootFolder), folder);
+        CStringHelpers::CopyBounded(m_strRootFolder, folder, sizeof(m_strRootFolder) - 1);
     else
         m_strRootFolder[0] = '\0';
 }

@@ -38,8 +38,6 @@ std::string GetLocation(eSettingTypes kind) {
     return buffer;
 }
 
-void CopyText(char* out, size_t size, const char* text) { snprintf(out, size, "%s", text ? text : ""); }
-
 bool EndsWith(const std::string& text, const char* suffix) {
     const size_t n = strlen(suffix);
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
@@ -267,8 +265,8 @@ SPeriodicWaveform* CWaveTableManager::NewWaveform(const char* name, int shape, c
     waveform->m_nLength = length;
     waveform->m_nSamplingInterval = samplingInterval;
     waveform->m_bReadOnly = readOnly;
-    CopyText(waveform->m_szName, sizeof(waveform->m_szName), name);
-    CopyText(waveform->m_szCategory, sizeof(waveform->m_szCategory), category);
+    CStringHelpers::CopyBounded(waveform->m_szName, name, sizeof(waveform->m_szName) - 1);
+    CStringHelpers::CopyBounded(waveform->m_szCategory, category, sizeof(waveform->m_szCategory) - 1);
     waveform->m_nCategoryIndex = AddWaveformCategory(waveform->m_szCategory);
     const int q = length / 4;
     SWaveformSegment* s = waveform->m_Segments;
@@ -324,7 +322,7 @@ int CWaveTableManager::AddWaveformCategory(const char* category) {
     const int existing = GetWaveformCategoryIndex(category);
     if (existing >= 0) return existing;
     char* copy = new char[128];
-    CopyText(copy, 128, category);
+    CStringHelpers::CopyBounded(copy, category, 127);
     const int index = m_Categories.Size();
     if (!m_Categories.Append(copy)) {
         delete[] copy;
@@ -431,7 +429,7 @@ bool CWaveTableManager::ParseCatalogue(const char* path, bool factory, std::vect
                     if (entry != nullptr) sizeLimit = entry->m_nSize;
                 }
             }
-            CopyText(waveform->m_szFilePath, sizeof(waveform->m_szFilePath), filePath);
+            CStringHelpers::CopyBounded(waveform->m_szFilePath, filePath, sizeof(waveform->m_szFilePath) - 1);
             waveform->m_nFilePathHash = static_cast<int32_t>(
                 e->UnsignedAttribute("filePathHash", CStringHelpers::GetHashCodeLowercase(waveform->m_szFilePath)));
             waveform->m_pArchiveEntry = entry;
@@ -447,8 +445,9 @@ bool CWaveTableManager::ParseCatalogue(const char* path, bool factory, std::vect
         waveform->m_nSamplingInterval = e->IntAttribute("samplingInterval", 0);
         if (waveform->m_nSamplingInterval < 1 || waveform->m_nSamplingInterval > 132)
             waveform->m_nSamplingInterval = kLevelInterval;
-        CopyText(waveform->m_szName, sizeof(waveform->m_szName), e->Attribute("name"));
-        CopyText(waveform->m_szCategory, sizeof(waveform->m_szCategory), e->Attribute("category"));
+        CStringHelpers::CopyBounded(waveform->m_szName, e->Attribute("name"), sizeof(waveform->m_szName) - 1);
+        CStringHelpers::CopyBounded(waveform->m_szCategory, e->Attribute("category"),
+                                    sizeof(waveform->m_szCategory) - 1);
         waveform->m_nRootNote = CFileHelpers::ParseNoteNumberFromFileName(waveform->m_szName, 32, 0);
         if (waveform->m_nWaveformType == 0) {
             // A file's frames cannot outnumber its bytes; the length follows from the frames.
@@ -597,7 +596,7 @@ void CWaveTableManager::ImportFolder(const char* folder, bool includeOwnFiles, b
     std::vector<char*> folders;
     if (includeOwnFiles) {
         char* own = new char[512];
-        CopyText(own, 512, folder);
+        CStringHelpers::CopyBounded(own, folder, 511);
         folders.push_back(own);
     }
     std::vector<char*> subFolders;
