@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dsp/common/CAlignedBuffer.h"
+#include "dsp/common/CBlockRamp.h"
 
 class CEffect;
 class CMidiChannel;
@@ -110,8 +111,8 @@ private:
     float* m_pOutputLeft;
     float* m_pOutputRight;
 
-    float m_fPreviousGain;
-    float m_fPreviousReciprocal;
+    CBlockRamp<float> m_PreviousGain;
+    CBlockRamp<float> m_PreviousReciprocal;
     double m_dDcState[2];
     uint32_t m_nDither;
 };

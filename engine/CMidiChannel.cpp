@@ -87,7 +87,6 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
       m_nRunningCounter(0),
       m_bPlaying(false),
       m_bTurnOffPending(false),
-      m_fPreviousMasterGain(-1.0f),
       m_fDcBlockerB(1.0f),
       m_fDcBlockerA(1.0f),
       m_pTangentTable(nullptr),
@@ -471,7 +470,7 @@ void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideCh
     m_pLayer->RenderAudio(sideChainLeft, layerLeft, layerRight, false);
 
     const float gain = static_cast<float>(m_Record.m_MasterVolume.m_nValue) / CModulateableParameter::kFullScale;
-    const float startGain = m_fPreviousMasterGain < 0.0f ? gain : m_fPreviousMasterGain;
+    const float startGain = m_PreviousMasterGain.Advance(gain);
     if (factor <= 1) {
         CSIMDHelpers::MixInputsIntoOutput(layerLeft, layerRight, startGain, gain, outLeft, outRight, tick, false);
     } else {
@@ -480,7 +479,6 @@ void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideCh
         CSIMDHelpers::MixInputsIntoOutput(layerLeft, layerRight, startGain, gain, overLeft, overRight, tick, false);
         m_pDownSampler->Downsample(overLeft, overRight, outLeft, outRight, tick);
     }
-    m_fPreviousMasterGain = gain;
 }
 
 // ---- Transport ----
@@ -512,7 +510,7 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     m_pUpSamplerRight->Reset();
     UpdateLayerVoices(true);
     m_pLayer->StartPlayback(clearEffectBuffers, prepareVoices);
-    m_fPreviousMasterGain = -1.0f;
+    m_PreviousMasterGain.Reset();
     for (auto& lfo : m_pLfos) lfo->OnNoteOn(60, 127);
     SetEffectOrderingChanged();
 }
@@ -525,7 +523,7 @@ void CMidiChannel::StopPlayback() {
 }
 
 void CMidiChannel::Rewind() {
-    m_fPreviousMasterGain = -1.0f;
+    m_PreviousMasterGain.Reset();
     m_pLayer->Rewind();
     m_nRunningCounter = 0;
 }

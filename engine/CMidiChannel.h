@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dsp/common/CAlignedBuffer.h"
+#include "dsp/common/CBlockRamp.h"
 #include "dsp/filters_effects/CRMSCalculator.h"
 #include "engine/MidiPacket.h"
 #include "engine/ePluginFormats.h"
@@ -381,7 +382,7 @@ private:
     bool m_bTurnOffPending;
 
     // Gain and filters.
-    float m_fPreviousMasterGain;
+    CBlockRamp<float> m_PreviousMasterGain;
     float m_fDcBlockerB;
     float m_fDcBlockerA;
     float* m_pTangentTable;

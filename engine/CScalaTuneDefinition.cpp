@@ -1,7 +1,6 @@
 #include "engine/CScalaTuneDefinition.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/SScalaKeyboardMapping.h"
