@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/Clip01.h"
 #include "dsp/common/SincRingReader.h"
 #include "dsp/common/StereoCopy.h"
 #include "engine/CChorusLFO.h"
@@ -12,8 +13,6 @@
 #include "foundation/EngineStructures.h"
 
 namespace {
-
-float Clip01(float x) { return (std::fabs(x) - std::fabs(x - 1.0f) + 1.0f) * 0.5f; }
 
 int PowerOfTwoLength(int length) {
     if (length > CChorus::kMaxLength) length = CChorus::kMaxLength;
@@ -73,12 +72,7 @@ float CChorus::GetFeedback() const {
 
 void CChorus::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     if (n <= 0) return;
-    m_pLFO->SetPlaybackBufferSize(static_cast<short>(n));
-    if (IsBypassed()) {
-        m_pLFO->ReSampleStereo();
-        CopyStereo(inL, inR, outL, outR, n);
-        return;
-    }
+    if (PassBypassedBlock(*m_pLFO, IsBypassed(), inL, inR, outL, outR, n)) return;
     const SChorusChunk& r = *m_pRecord;
     float* const* mods = GetModulators();
     float o[2] = {0.0f, 0.0f};

@@ -5,14 +5,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/Clip01.h"
 #include "dsp/common/StereoCopy.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
-
-float Clip01(float x) { return (std::fabs(x) - std::fabs(x - 1.0f) + 1.0f) * 0.5f; }
 
 // Stereo mode moves in pairs of frames, so it runs over the even part of the line; ping-pong
 // uses every frame of it. The read positions wrap with the same ring as the write position.

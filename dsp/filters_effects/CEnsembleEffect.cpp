@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/Clip01.h"
 #include "dsp/common/SincRingReader.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/filters_effects/SToneSection.h"
@@ -12,12 +13,6 @@
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
-
-namespace {
-
-float Clip01(float x) { return (std::fabs(x) - std::fabs(x - 1.0f) + 1.0f) * 0.5f; }
-
-}  // namespace
 
 CEnsembleEffect::CEnsembleEffect(int rate, CMidiChannel* channel, CMidiLayer* layer, SEnsembleEffectChunk* record)
     : CEffect(channel, layer, &record->m_nBypass),

@@ -29,12 +29,7 @@ void CTremolo::Rewind() { m_pLFO->Reset(); }
 
 void CTremolo::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     if (n <= 0) return;
-    m_pLFO->SetPlaybackBufferSize(static_cast<short>(n));
-    if (IsBypassed()) {
-        m_pLFO->ReSampleStereo();
-        CopyStereo(inL, inR, outL, outR, n);
-        return;
-    }
+    if (PassBypassedBlock(*m_pLFO, IsBypassed(), inL, inR, outL, outR, n)) return;
     float gains[2] = {0.0f, 0.0f};
     m_pLFO->ReSampleStereo(gains);
     const float* ins[2] = {inL, inR};

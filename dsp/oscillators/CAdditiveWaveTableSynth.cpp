@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/Clip01.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CResourceObject.h"
 #include "dsp/oscillators/CWaveTableManager.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr uint32_t kPhaseMask = COscillatorKernels::kPhaseMask;
 
-inline float Clamp01(float x) { return (std::fabs(x) - std::fabs(x - 1.0f) + 1.0f) * 0.5f; }
 
 // Equal temperament: key x 128.
 struct SEqualTemperament {
@@ -312,8 +312,8 @@ namespace {
 
 float Spread(float v, float spread, int voice, float scale, bool single) {
     if (single) return v;
-    const float hi = Clamp01(v + 0.5f * spread);
-    const float lo = Clamp01(v - 0.5f * spread);
+    const float hi = Clip01(v + 0.5f * spread);
+    const float lo = Clip01(v - 0.5f * spread);
     return lo + (hi - lo) * static_cast<float>(voice >> 1) * scale;
 }
 
@@ -377,7 +377,7 @@ float CAdditiveWaveTableSynth::GetWavePan(int voice) const {
     } else {
         centre = o + b - 0.5f;
     }
-    return Clamp01(centre);
+    return Clip01(centre);
 }
 
 // ---- What the module reads from the voice, the layer and the channel ----
