@@ -44,18 +44,6 @@ inline void StoreChannel(float* state, const SLadderChannel& s) {
     state[3] = s.s4;
 }
 
-// Writes (or adds) one stereo frame scaled by the frame's gain.
-template <bool Add>
-inline void WriteFrame(float* out, int f, float scale, float yl, float yr) {
-    if constexpr (Add) {
-        out[2 * f] += scale * yl;
-        out[2 * f + 1] += scale * yr;
-    } else {
-        out[2 * f] = scale * yl;
-        out[2 * f + 1] = scale * yr;
-    }
-}
-
 template <bool Normal>
 inline float LadderFrame(SLadderChannel& s, float x, float z, float g, float g2, float g3, float F, float invDen,
                          float C, float Q, const STaps& taps, const float* tanh) {
@@ -131,7 +119,7 @@ void RenderLadder(const SZeroDelayFilterBlock& b) {
                                                  b.m_pTanH);
             const float yr = LadderFrame<Normal>(right, in[2 * f + 1] * d, z[2 * f + 1], g, g2, g3, F, invDen, C, Q,
                                                  taps, b.m_pTanH);
-            WriteFrame<Add>(out, f, outScale * gain, yl, yr);
+            WriteLadderFrame<Add>(out, f, outScale * gain, yl, yr);
             gain += gainStep;
         }
         index += pairStep;
@@ -215,7 +203,7 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
         for (int f = j; f < j + 2; ++f) {
             const float yl = DiodeFrame(left, in[2 * f] * d + z[2 * f], c, C, Q);
             const float yr = DiodeFrame(right, in[2 * f + 1] * d + z[2 * f + 1], c, C, Q);
-            WriteFrame<Add>(out, f, outScale * gain, yl, yr);
+            WriteLadderFrame<Add>(out, f, outScale * gain, yl, yr);
             gain += gainStep;
         }
         index += pairStep;

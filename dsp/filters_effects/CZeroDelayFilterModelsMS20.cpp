@@ -9,18 +9,6 @@ using Models = CZeroDelayFilterModels;
 
 enum eMS20Shape { kMS20LPBasic, kMS20LPNormal, kMS20HPBasic, kMS20HPNormal };
 
-// Writes (or adds) one stereo frame scaled by the frame's gain.
-template <bool Add>
-inline void WriteFrame(float* out, int j, float gain, float yl, float yr) {
-    if constexpr (Add) {
-        out[2 * j] += gain * yl;
-        out[2 * j + 1] += gain * yr;
-    } else {
-        out[2 * j] = gain * yl;
-        out[2 * j + 1] = gain * yr;
-    }
-}
-
 template <eMS20Shape Shape, bool Add>
 void RenderMS20(const SZeroDelayFilterBlock& b) {
     constexpr bool kHighPass = Shape == kMS20HPBasic || Shape == kMS20HPNormal;
@@ -100,7 +88,7 @@ void RenderMS20(const SZeroDelayFilterBlock& b) {
         l2 += 2.0f * ((lp3l * k - l2) * g);
         r2 += 2.0f * ((lp3r * k - r2) * g);
 
-        WriteFrame<Add>(out, j, gain, ol, orr);
+        WriteLadderFrame<Add>(out, j, gain, ol, orr);
         index += b.m_nCutoffStep;
         gain += gainStep;
     }
@@ -181,7 +169,7 @@ void RenderStateVariable(const SZeroDelayFilterBlock& b) {
         l2 = lpl + g * bpl;
         r2 = lpr + g * bpr;
 
-        WriteFrame<Add>(out, j, gain, yl, yr);
+        WriteLadderFrame<Add>(out, j, gain, yl, yr);
         index += b.m_nCutoffStep;
         gain += gainStep;
     }
