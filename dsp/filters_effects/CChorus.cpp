@@ -111,8 +111,7 @@ void CChorus::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
             float* line = m_Line[side].Get();
             const uint32_t delay = static_cast<uint32_t>(start[side] + k * step[side]);
             const int32_t p = static_cast<int32_t>(static_cast<uint32_t>(write) * 65536u - delay);
-            const int i = (p >> 16) & mask;
-            const float sum = ReadSinc8(line, i, sinc + ((p >> 8) & 255) * 8);
+            const float sum = ReadRingSinc8<16>(line, mask, p, sinc);
             d[side] = sum;
             float stored = ins[side][k] + f * sum;
             // A feedback tail that has died away is let go before it turns denormal.

@@ -142,7 +142,6 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
     }
 
     const float* sinc = CMidiSynthEngine::SincTable8;
-    constexpr int64_t kMask = static_cast<int64_t>(kLineLength - 1) << kFractionBits;
     float* line = m_Line.Get();
     int write = m_nWrite;
     for (int k = 0; k < n; ++k) {
@@ -152,8 +151,7 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
         const int64_t base = static_cast<int64_t>(write) << kFractionBits;
         for (int v = 0; v < voices; ++v) {
             const int64_t p = base - delay[v];
-            const int i = static_cast<int>((p & kMask) >> kFractionBits);
-            const float sum = ReadSinc8(line, i, sinc + ((p >> 6) & 255) * 8);
+            const float sum = ReadRingSinc8<kFractionBits>(line, kLineLength - 1, p, sinc);
             wetL += (1.0f - pan[v]) * sum;
             wetR += pan[v] * sum;
             delay[v] += step[v];

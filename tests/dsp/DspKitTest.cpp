@@ -1,4 +1,4 @@
-// The shared DSP kit: the block ramp's first block and sentinel, the aligned buffer's alignment, zeroing and moves, the sinc read, the ladder set-up and the full-scale clamp.
+// The shared DSP kit: the block ramp's first block and sentinel, the aligned buffer's alignment, zeroing and moves, the sinc ring read and its wrap, the ladder set-up and the full-scale clamp.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -133,6 +133,25 @@ TEST(SincRead, WeighsEightSamplesFromTheIndex) {
     EXPECT_EQ(ReadSinc8(line, 0, halves), 3.5f);
     const float last[8] = {0, 0, 0, 0, 0, 0, 0, 1};
     EXPECT_EQ(ReadSinc8(line, 4, last), 11.0f);
+}
+
+TEST(SincRead, ARingPositionPicksTheWrappedSampleAndTheKernelOfItsFraction) {
+    // Phase k of this table weighs only the first tap, by k + 1.
+    std::vector<float> table(256 * 8, 0.0f);
+    for (int k = 0; k < 256; ++k) table[static_cast<size_t>(k) * 8] = static_cast<float>(k + 1);
+    std::vector<float> line(16 + 8);
+    for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<float>(i + 1);
+    const int mask = 15;
+    struct Case {
+        int64_t whole, phase;
+        float expected;
+    } cases[] = {{5, 0, 6.0f}, {5, 255, 6.0f * 256.0f}, {21, 3, 6.0f * 4.0f}, {-1, 0, 16.0f}, {-16, 7, 1.0f * 8.0f}};
+    for (const Case& c : cases) {
+        const int64_t wide = c.whole * (int64_t{1} << 14) + (c.phase << 6);
+        EXPECT_EQ(ReadRingSinc8<14>(line.data(), mask, wide, table.data()), c.expected) << c.whole << "/" << c.phase;
+        const int32_t narrow = static_cast<int32_t>(c.whole * 65536 + (c.phase << 8));
+        EXPECT_EQ(ReadRingSinc8<16>(line.data(), mask, narrow, table.data()), c.expected) << c.whole << "/" << c.phase;
+    }
 }
 
 TEST(LadderPrologue, ResonanceSplitsAtTheLimitAndTheRampsAreScaled) {
