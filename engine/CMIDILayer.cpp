@@ -11,7 +11,6 @@
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/CSynthVoice.h"
 #include "engine/MidiPacket.h"
-#include "foundation/CCommonHelpers.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/EngineStructures.h"

@@ -2,7 +2,6 @@
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "dsp/common/Clip01.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"

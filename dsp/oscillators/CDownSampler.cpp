@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/CMidiChannel.h"
-#include "foundation/CCommonHelpers.h"
 
 namespace {
 

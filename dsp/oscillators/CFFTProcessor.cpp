@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "foundation/CCommonHelpers.h"
-
 namespace {
 
 // 2 pi as the single-precision value the tables are defined with.

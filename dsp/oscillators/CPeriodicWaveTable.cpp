@@ -8,7 +8,6 @@
 #include "dsp/oscillators/CReSampler.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
-#include "foundation/CCommonHelpers.h"
 
 CPeriodicWaveTable::CPeriodicWaveTable()
     : m_nIndex(-1),

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "foundation/CCommonHelpers.h"
-
 namespace {
 
 constexpr float kPi = 3.14159265f;

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "foundation/CCommonHelpers.h"
-
 CUpSampler::CUpSampler(int ratio, int capacity, int taps)
     : m_nRatio(ratio), m_nCapacity(capacity < 1 ? 1 : capacity), m_nTaps(taps), m_pHistory(nullptr) {
     m_pHistory = m_HistoryMemory.Allocate(m_nCapacity);

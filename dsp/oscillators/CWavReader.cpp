@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMyArchive.h"
 #include "foundation/CStringHelpers.h"

@@ -16,7 +16,6 @@
 #include "dsp/oscillators/CWavesequence.h"
 #include "dsp/oscillators/SMultiSampleData.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMyArchive.h"
 #include "foundation/CSettings.h"

@@ -14,7 +14,6 @@
 #include "dsp/oscillators/CWavesequence.h"
 #include "dsp/oscillators/SMultiSampleData.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMyArchive.h"
 #include "foundation/CStringHelpers.h"
