@@ -266,7 +266,7 @@ void CArpeggiator::DoStep(double stepStart, int64_t blockStart) {
 
     float* const* sources = m_pLayer != nullptr ? m_pLayer->GetChannelModulators() : nullptr;
     auto value = [sources](const CModulateableParameter& p) {
-        return sources != nullptr ? p.GetValue(sources) : static_cast<float>(p.m_nValue) / 16256.0f;
+        return sources != nullptr ? p.GetValue(sources) : static_cast<float>(p.m_nValue) / CModulateableParameter::kFullScale;
     };
     ScheduleStep(step, stepStart, value(m_pChunk->m_Swing), value(m_pChunk->m_Gate));
 
@@ -398,9 +398,8 @@ int CArpeggiator::StepNotes(int step, int count, int16_t* notes, int16_t* channe
 }
 
 void CArpeggiator::SetStepVelocity(int step, float velocityAmount) {
-    const int J = static_cast<int>(velocityAmount * 127.0f *
-                                       static_cast<float>(m_pChunk->m_nStepVelocity[step]) / 16256.0f +
-                                   0.49f);
+    const float stepVelocity = static_cast<float>(m_pChunk->m_nStepVelocity[step]);
+    const int J = static_cast<int>(velocityAmount * 127.0f * stepVelocity / CModulateableParameter::kFullScale + 0.49f);
     const int I = m_nVelocities[m_nNoteIndex];
     switch (m_pChunk->m_nVelocityMode >> 7) {
         case 1: m_nVelocity = I; break;

@@ -29,14 +29,12 @@ std::once_flag g_DenormalBufferOnce;
 // The start value of the noise generator: fixed, so that renders repeat bit for bit.
 constexpr uint32_t kDenormalNoiseStart = 0x2545F491u;
 
-float* AllocateFloats(int count, void** raw) { return CMidiSynthEngine::Allocate32ByteAlignedMemory(count, raw, 4); }
-
 }  // namespace
 
 void CMidiChannel::FillDenormalRandomBuffer() {
     void* raw = nullptr;
     // Never freed: every channel of the process reads it for as long as the process runs.
-    float* buffer = AllocateFloats(kDenormalBufferSize, &raw);
+    float* buffer = CMidiSynthEngine::Allocate32ByteAlignedMemory(kDenormalBufferSize, &raw, 4);
     uint32_t x = kDenormalNoiseStart;
     for (int i = 0; i < kDenormalBufferSize; ++i) {
         x = x * 1234567u + 890123u;
@@ -64,11 +62,6 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
       m_pSideChainBufferRight(nullptr),
       m_pPacketList(nullptr),
       m_nNumberOfPackets(0),
-      m_pRawLayerOutput(nullptr),
-      m_pRawOverSampledOutput(nullptr),
-      m_pRawSideChainLeft(nullptr),
-      m_pRawSideChainRight(nullptr),
-      m_pRawPacketList(nullptr),
       m_pSideChainLeft(gSideChainZeroBuffer),
       m_pSideChainRight(gSideChainZeroBuffer),
       m_bSideChainPresent(false),
@@ -94,7 +87,6 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
       m_nRunningCounter(0),
       m_bPlaying(false),
       m_bTurnOffPending(false),
-      m_fPreviousMasterGain(-1.0f),
       m_fDcBlockerB(1.0f),
       m_fDcBlockerA(1.0f),
       m_pTangentTable(nullptr),
@@ -143,13 +135,13 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
         m_pLfos[n]->SetLayer(m_pLayer.get());
         m_pLayer->SetChannelLfo(n, m_pLfos[n].get());
     }
-    m_pPacketList = reinterpret_cast<MidiPacket*>(
-        CMidiSynthEngine::Allocate32ByteAlignedMemory(kPacketListCapacity * 14, &m_pRawPacketList, 1));
-    m_pLayerOutput = AllocateFloats(kLayerBufferSize, &m_pRawLayerOutput);
+    m_PacketListMemory.Allocate(kPacketListCapacity * 14, 1);
+    m_pPacketList = m_PacketListMemory.As<MidiPacket>();
+    m_pLayerOutput = m_LayerOutputMemory.Allocate(kLayerBufferSize);
     // 6.
-    m_pOverSampledOutput = AllocateFloats(kLayerBufferSize, &m_pRawOverSampledOutput);
-    m_pSideChainBufferLeft = AllocateFloats(kSideChainBufferSize, &m_pRawSideChainLeft);
-    m_pSideChainBufferRight = AllocateFloats(kSideChainBufferSize, &m_pRawSideChainRight);
+    m_pOverSampledOutput = m_OverSampledOutputMemory.Allocate(kLayerBufferSize);
+    m_pSideChainBufferLeft = m_SideChainLeftMemory.Allocate(kSideChainBufferSize);
+    m_pSideChainBufferRight = m_SideChainRightMemory.Allocate(kSideChainBufferSize);
     m_pDownSampler = std::make_unique<CDownSampler>(this, 2, 2048, 32);
     m_pUpSamplerLeft = std::make_unique<CUpSampler>(2, 2048, 16);
     m_pUpSamplerRight = std::make_unique<CUpSampler>(2, 2048, 16);
@@ -167,11 +159,6 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
 CMidiChannel::~CMidiChannel() {
     m_pLayer.reset();
     m_pPreset.reset();
-    delete[] static_cast<char*>(m_pRawLayerOutput);
-    delete[] static_cast<char*>(m_pRawOverSampledOutput);
-    delete[] static_cast<char*>(m_pRawSideChainLeft);
-    delete[] static_cast<char*>(m_pRawSideChainRight);
-    delete[] static_cast<char*>(m_pRawPacketList);
 }
 
 void CMidiChannel::Lock() { m_pPreset->Lock(); }
@@ -482,8 +469,8 @@ void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideCh
     float* layerRight = m_pLayerOutput + tick;
     m_pLayer->RenderAudio(sideChainLeft, layerLeft, layerRight, false);
 
-    const float gain = static_cast<float>(m_Record.m_MasterVolume.m_nValue) / 16256.0f;
-    const float startGain = m_fPreviousMasterGain < 0.0f ? gain : m_fPreviousMasterGain;
+    const float gain = static_cast<float>(m_Record.m_MasterVolume.m_nValue) / CModulateableParameter::kFullScale;
+    const float startGain = m_PreviousMasterGain.Advance(gain);
     if (factor <= 1) {
         CSIMDHelpers::MixInputsIntoOutput(layerLeft, layerRight, startGain, gain, outLeft, outRight, tick, false);
     } else {
@@ -492,7 +479,6 @@ void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideCh
         CSIMDHelpers::MixInputsIntoOutput(layerLeft, layerRight, startGain, gain, overLeft, overRight, tick, false);
         m_pDownSampler->Downsample(overLeft, overRight, outLeft, outRight, tick);
     }
-    m_fPreviousMasterGain = gain;
 }
 
 // ---- Transport ----
@@ -524,7 +510,7 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     m_pUpSamplerRight->Reset();
     UpdateLayerVoices(true);
     m_pLayer->StartPlayback(clearEffectBuffers, prepareVoices);
-    m_fPreviousMasterGain = -1.0f;
+    m_PreviousMasterGain.Reset();
     for (auto& lfo : m_pLfos) lfo->OnNoteOn(60, 127);
     SetEffectOrderingChanged();
 }
@@ -537,7 +523,7 @@ void CMidiChannel::StopPlayback() {
 }
 
 void CMidiChannel::Rewind() {
-    m_fPreviousMasterGain = -1.0f;
+    m_PreviousMasterGain.Reset();
     m_pLayer->Rewind();
     m_nRunningCounter = 0;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/common/CAlignedBuffer.h"
+#include "dsp/common/CBlockRamp.h"
 #include "dsp/filters_effects/CRMSCalculator.h"
 #include "engine/MidiPacket.h"
 #include "engine/ePluginFormats.h"
@@ -337,11 +339,11 @@ private:
     float* m_pSideChainBufferRight;
     MidiPacket* m_pPacketList;
     int m_nNumberOfPackets;
-    void* m_pRawLayerOutput;
-    void* m_pRawOverSampledOutput;
-    void* m_pRawSideChainLeft;
-    void* m_pRawSideChainRight;
-    void* m_pRawPacketList;
+    CAlignedBuffer m_LayerOutputMemory;
+    CAlignedBuffer m_OverSampledOutputMemory;
+    CAlignedBuffer m_SideChainLeftMemory;
+    CAlignedBuffer m_SideChainRightMemory;
+    CAlignedBuffer m_PacketListMemory;
 
     float* m_pSideChainLeft;
     float* m_pSideChainRight;
@@ -381,7 +383,7 @@ private:
     bool m_bTurnOffPending;
 
     // Gain and filters.
-    float m_fPreviousMasterGain;
+    CBlockRamp<float> m_PreviousMasterGain;
     float m_fDcBlockerB;
     float m_fDcBlockerA;
     float* m_pTangentTable;

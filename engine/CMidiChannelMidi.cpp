@@ -304,7 +304,7 @@ void CMidiChannel::SetControllerValue(int number, bool, bool immediate, short ch
     if (number < 0 || number >= kSlotsPerChannel || channel < 0 || channel >= kMidiChannels) return;
     if (number == 74 && m_pEngine != nullptr && m_pEngine->GetMapCC74ToCC1()) number = 1;
     const int slot = channel * kSlotsPerChannel + number;
-    const float target = static_cast<float>(value) / 16256.0f;
+    const float target = static_cast<float>(value) / CModulateableParameter::kFullScale;
     float& current = m_fControllerValues[slot];
     if (target == current) return;
     // A controller bound to a discrete parameter (a switch, a choice) steps, it never glides.
@@ -401,7 +401,8 @@ void CMidiChannel::SetParameterValueAutomated(int index, float value, bool notif
         m_pPreset->SetParameterNormalizedFloatValue(index, value, notify);
         return;
     }
-    const float d = (value - static_cast<float>(parameter->m_nValue) / 16256.0f) * 16256.0f;
+    const float d = (value - static_cast<float>(parameter->m_nValue) / CModulateableParameter::kFullScale) *
+                    CModulateableParameter::kFullScale;
     if (std::fabs(d) < 1.0f || (parameter->m_nAutomationIndex < 0 && m_nNumberOfAutomations >= kAutomationListCapacity)) {
         parameter->ResetaAutomation();
         m_pPreset->SetParameterFloatValue(index, value, notify);
@@ -445,7 +446,7 @@ void CMidiChannel::ResetControllers() {
 }
 
 short CMidiChannel::GetVelocity(short velocity) const {
-    float r = static_cast<float>(ReadPresetParameter(ParameterIndex::kVelocityCurve)) / 16256.0f;
+    float r = static_cast<float>(ReadPresetParameter(ParameterIndex::kVelocityCurve)) / CModulateableParameter::kFullScale;
     r = r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
     const int R = static_cast<int>(r * 2047.0f);
     const int row = R / 256;

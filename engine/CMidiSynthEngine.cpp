@@ -12,6 +12,7 @@
 #include "foundation/CMyStringList.h"
 #include "foundation/CSettings.h"
 #include "foundation/CSortable.h"
+#include "foundation/CStringHelpers.h"
 #include "platform/foundation/CUIHelpers.h"
 
 CSettings* CMidiSynthEngine::m_pSettings = nullptr;
@@ -27,10 +28,6 @@ namespace {
 
 // The device platform behind GetMaxPolyphony; -1 until first asked.
 std::atomic<int> g_nCachedPlatform{-1};
-
-void CopyText(char* out, size_t size, const char* text) {
-    snprintf(out, size, "%s", text ? text : "");
-}
 
 // A folder that a platform query writes into a buffer.
 std::string QueryFolder(void (*query)(char*, int)) {
@@ -113,11 +110,11 @@ CMidiSynthEngine::CMidiSynthEngine()
       m_pOldPresetCategories(new CMyStringList()),
       m_pPresetAttributes(new CMyStringList()),
       m_pPresetStyles(new CMyStringList()) {
-    CopyText(m_strGlobalScaleName, sizeof(m_strGlobalScaleName), "Chromatic");
-    CopyText(m_strMidiInputDevices, sizeof(m_strMidiInputDevices), "Network Session 1");
-    CopyText(m_strDefaultInterfaceSkin, sizeof(m_strDefaultInterfaceSkin), "Quorvaline Blue");
-    CopyText(m_strDefaultPresetAuthor, sizeof(m_strDefaultPresetAuthor), "AppStore User");
-    CopyText(m_strDistributor, sizeof(m_strDistributor), "Dravo");
+    CStringHelpers::CopyBounded(m_strGlobalScaleName, "Chromatic", sizeof(m_strGlobalScaleName) - 1);
+    CStringHelpers::CopyBounded(m_strMidiInputDevices, "Network Session 1", sizeof(m_strMidiInputDevices) - 1);
+    CStringHelpers::CopyBounded(m_strDefaultInterfaceSkin, "Quorvaline Blue", sizeof(m_strDefaultInterfaceSkin) - 1);
+    CStringHelpers::CopyBounded(m_strDefaultPresetAuthor, "AppStore User", sizeof(m_strDefaultPresetAuthor) - 1);
+    CStringHelpers::CopyBounded(m_strDistributor, "Dravo", sizeof(m_strDistributor) - 1);
     m_strExpansionsRootFolder[0] = '\0';
     for (int i = 0; i < 8; ++i) {
         m_nNavigationControllerIndex[i] = 101;
@@ -191,16 +188,13 @@ void CMidiSynthEngine::GetPath(char* buffer, int maxLength, eSettingTypes kind) 
         case 29: path = QueryFolder(CFileHelpers::GetAppGroupDocumentsFolder) + "/OnlineLibrary"; break;
         default: return;  // 18, 19, 26 and above 31: the buffer stays as it was
     }
-    size_t n = path.size();
-    if (n > static_cast<size_t>(maxLength)) n = static_cast<size_t>(maxLength);
-    memcpy(buffer, path.data(), n);
-    buffer[n] = '\0';
+    CStringHelpers::CopyBounded(buffer, path.c_str(), static_cast<size_t>(maxLength));
 }
 
 void CMidiSynthEngine::ReadPathsFromFile() {
     char folder[256];
     if (CUIHelpers::GetDllPath(folder, sizeof(folder)))
-        CopyText(m_strRootFolder, sizeof(m_strRootFolder), folder);
+        CStringHelpers::CopyBounded(m_strRootFolder, folder, sizeof(m_strRootFolder) - 1);
     else
         m_strRootFolder[0] = '\0';
 }
@@ -224,9 +218,7 @@ void CMidiSynthEngine::SetDefaultPreset(const char* name) {
 
 void CMidiSynthEngine::GetDefaultPreset(char* out) {
     if (out == nullptr) return;
-    size_t n = strnlen(m_strDefaultPreset, 63);
-    memcpy(out, m_strDefaultPreset, n);
-    out[n] = '\0';
+    CStringHelpers::CopyBounded(out, m_strDefaultPreset, 63);
 }
 
 int CMidiSynthEngine::GetMaxPolyphony() {

@@ -75,7 +75,7 @@ void CComplexMidiSynthPreset::InitializeParameterMetadata() {
     const CMasterChunk* master = CParameterMetadata::GetInstance()->GetMasterChunk();
     for (int i = 0; i < kCount; ++i) {
         const SParameterDefinition* p = master != nullptr ? master->GetParameter(i) : nullptr;
-        float scale = 16256.0f;
+        float scale = CModulateableParameter::kFullScale;
         if (p != nullptr && p->isDiscrete) {
             scale = (p->isShort || p->isWaveform) ? 1.0f : 128.0f;
         } else if (p != nullptr && (p->isShort || p->isWaveform)) {
@@ -670,7 +670,7 @@ void CComplexMidiSynthPreset::SetParameterNormalizedFloatValue(int index, float 
         const double v = std::floor(static_cast<double>(p->numberOfValues - 1) * x + 0.49);
         WriteCell(index, v * g_fParameterScale[index] + 0.5, static_cast<float>(v));
     } else {
-        WriteCell(index, static_cast<double>(x) * 16256.0 + 0.5, x);
+        WriteCell(index, static_cast<double>(x) * CModulateableParameter::kFullScale + 0.5, x);
     }
     Notify(index, notify);
 }
@@ -854,7 +854,7 @@ void CComplexMidiSynthPreset::FormatDiscreteValue(int16_t value, const SParamete
 
 void CComplexMidiSynthPreset::FormatScaledValue(int16_t value, int textType, char* out, int rest, bool compact) const {
     const bool trim = !compact;
-    const int v = value < 0 ? 0 : (value > 16256 ? 16256 : value);
+    const int v = CModulateableParameter::ClampToFullScale(value);
     const int i = v >> 7;
     const int f = v & 127;
     int rate = CPresetEngineServices::Get()->GetSampleRate(m_pChannel);
@@ -951,13 +951,13 @@ void CComplexMidiSynthPreset::FormatScaledValue(int16_t value, int textType, cha
             break;
         }
         case eTextTypeThreshold:
-            number(static_cast<float>(v) * 20.0f / 16256.0f - 20.0f, 1, false, "dB");
+            number(static_cast<float>(v) * 20.0f / CModulateableParameter::kFullScale - 20.0f, 1, false, "dB");
             break;
         case eTextTypeRatio:
-            number(static_cast<float>(v) * 19.0f / 16256.0f + 1.0f, 1, false, nullptr);
+            number(static_cast<float>(v) * 19.0f / CModulateableParameter::kFullScale + 1.0f, 1, false, nullptr);
             break;
         case eTextTypeKnee:
-            number(static_cast<float>(v) * 20.0f / 16256.0f, 1, false, "dB");
+            number(static_cast<float>(v) * 20.0f / CModulateableParameter::kFullScale, 1, false, "dB");
             break;
         case eTextTypeDecibels:
             CStringHelpers::ConvertValueToDbString(Slope(CMidiSynthEngine::VolumeTableLinear, i, f), out, rest, trim);

@@ -1,6 +1,7 @@
 // Waveshaping distortion insert effect: tone filters, envelope bias, drive, a drawn 512-segment curve, DC blocker and dry/wet mix.
 #pragma once
 
+#include "dsp/common/CBlockRamp.h"
 #include "dsp/filters_effects/CEffect.h"
 
 struct SDistortionEffectChunk;
@@ -27,6 +28,6 @@ private:
     float m_fFilterState[4][2];
     float m_fDcState[2];
     float m_fEnvelope;
-    float m_fPreviousWet;
-    float m_fPreviousDry;
+    CBlockRamp<float> m_PreviousWet;
+    CBlockRamp<float> m_PreviousDry;
 };

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/Clip01.h"
+#include "dsp/common/StereoCopy.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
-
-float Clip01(float x) { return (std::fabs(x) - std::fabs(x - 1.0f) + 1.0f) * 0.5f; }
 
 // Stereo mode moves in pairs of frames, so it runs over the even part of the line; ping-pong
 // uses every frame of it. The read positions wrap with the same ring as the write position.
@@ -22,23 +22,16 @@ int RingLength(int length, bool pingPong) { return pingPong ? length : (length &
 CEcho::CEcho(int rate, CMidiChannel* channel, CMidiLayer* layer, SEchoChunk* record)
     : CEffect(channel, layer, &record->m_nBypass),
       m_pRecord(record),
-      m_pRaw{},
-      m_pLine{},
       m_nLength(0),
       m_nWrite(0),
       m_fFilterState{},
       m_fDcState{} {
-    for (int line = 0; line < 2; ++line) {
-        m_pLine[line] = CMidiSynthEngine::Allocate32ByteAlignedMemory(kBufferFrames, &m_pRaw[line], 4);
-        std::memset(m_pLine[line], 0, sizeof(float) * kBufferFrames);
-    }
+    for (CAlignedBuffer& line : m_Line) line.Allocate(kBufferFrames);
     m_nSamplingRate = rate - 1;  // so that the first call computes everything
     SetSamplingRate(rate);
 }
 
-CEcho::~CEcho() {
-    for (void* raw : m_pRaw) delete[] static_cast<char*>(raw);
-}
+CEcho::~CEcho() = default;
 
 void CEcho::SetSamplingRate(int rate) {
     if (rate == m_nSamplingRate) return;
@@ -53,7 +46,7 @@ void CEcho::SetSamplingRate(int rate) {
 
 void CEcho::Reset(bool clear) {
     if (clear) {
-        for (float* line : m_pLine) std::memset(line, 0, sizeof(float) * static_cast<size_t>(m_nLength));
+        for (CAlignedBuffer& line : m_Line) std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
     }
     m_nWrite = 0;
     std::memset(m_fFilterState, 0, sizeof(m_fFilterState));
@@ -108,8 +101,7 @@ void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int 
     const float* noise = AdvanceNoise(n);
     const float* tangent = CMidiSynthEngine::TangentTable.Get();
     if (IsBypassed() || tangent == nullptr) {
-        std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
+        CopyStereo(inL, inR, outL, outR, n);
         return;
     }
     const SEchoChunk& r = *m_pRecord;
@@ -138,8 +130,8 @@ void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int 
     const float dry = 1.0f - E;
     const float g1L = E * (1.0f - B), g1R = E * B, g2L = E * (1.0f - C), g2R = E * C;
 
-    float* a = m_pLine[0];
-    float* b = m_pLine[1];
+    float* a = m_Line[0].Get();
+    float* b = m_Line[1].Get();
     float (&fs)[2][2] = m_fFilterState;
     int w = m_nWrite;
     int p1 = read[0];

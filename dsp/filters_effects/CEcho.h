@@ -1,6 +1,7 @@
 // Stereo echo insert effect: two delay lines, free or tempo-synced times, tone filters in the feedback loop, placement and ping-pong.
 #pragma once
 
+#include "dsp/common/CAlignedBuffer.h"
 #include "dsp/filters_effects/CEffect.h"
 #include "dsp/filters_effects/SToneSection.h"
 
@@ -38,8 +39,7 @@ private:
     int DelayFrames(int32_t divisionWord, float time, bool sync) const;
 
     SEchoChunk* m_pRecord;
-    void* m_pRaw[2];
-    float* m_pLine[2];
+    CAlignedBuffer m_Line[2];
     int m_nLength;
     int m_nWrite;
     // [line][section]

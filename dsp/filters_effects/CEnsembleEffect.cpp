@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/Clip01.h"
+#include "dsp/common/SincRingReader.h"
+#include "dsp/common/StereoCopy.h"
 #include "dsp/filters_effects/SToneSection.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
@@ -11,31 +14,21 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
-namespace {
-
-float Clip01(float x) { return (std::fabs(x) - std::fabs(x - 1.0f) + 1.0f) * 0.5f; }
-
-}  // namespace
-
 CEnsembleEffect::CEnsembleEffect(int rate, CMidiChannel* channel, CMidiLayer* layer, SEnsembleEffectChunk* record)
     : CEffect(channel, layer, &record->m_nBypass),
       m_pRecord(record),
-      m_pRaw(nullptr),
-      m_pLine(nullptr),
       m_nWrite(0),
       m_nPhases{},
       m_fValues{},
-      m_dPreviousDelay{},
       m_dDelayScale(0.0),
       m_fFilterState{} {
-    m_pLine = CMidiSynthEngine::Allocate32ByteAlignedMemory(kLineLength + kGuard, &m_pRaw, 4);
-    std::memset(m_pLine, 0, sizeof(float) * (kLineLength + kGuard));
+    m_Line.Allocate(kLineLength + kGuard);
     m_nSamplingRate = rate - 1;
     SetSamplingRate(rate);
     Reset(true);
 }
 
-CEnsembleEffect::~CEnsembleEffect() { delete[] static_cast<char*>(m_pRaw); }
+CEnsembleEffect::~CEnsembleEffect() = default;
 
 void CEnsembleEffect::SetSamplingRate(int rate) {
     if (rate == m_nSamplingRate) return;
@@ -47,8 +40,8 @@ void CEnsembleEffect::Reset(bool clear) {
     std::memset(m_fFilterState, 0, sizeof(m_fFilterState));
     m_nWrite = 0;
     std::memset(m_nPhases, 0, sizeof(m_nPhases));
-    for (double& d : m_dPreviousDelay) d = -1.0;
-    if (clear) std::memset(m_pLine, 0, sizeof(float) * (kLineLength + kGuard));
+    for (CBlockRamp<double>& d : m_PreviousDelay) d.Reset();
+    if (clear) std::memset(m_Line.Get(), 0, sizeof(float) * (kLineLength + kGuard));
 }
 
 int CEnsembleEffect::VoiceCount(int32_t word) {
@@ -112,8 +105,7 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
     const float* noise = AdvanceNoise(n);
     const float* tangent = CMidiSynthEngine::TangentTable.Get();
     if (tangent == nullptr) {
-        std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
+        CopyStereo(inL, inR, outL, outR, n);
         return;
     }
     const SEnsembleEffectChunk& r = *m_pRecord;
@@ -127,9 +119,9 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
     VoiceDelays(m_fValues[0], m_fValues[1], voices, target);
     int64_t delay[kMaxVoices], step[kMaxVoices];
     for (int i = 0; i < voices; ++i) {
-        const double previous = m_dPreviousDelay[i] < 0.0 ? target[i] : m_dPreviousDelay[i];
-        delay[i] = static_cast<int64_t>(previous);
-        step[i] = static_cast<int64_t>((target[i] - previous) / n);
+        const CBlockRamp<double>::SSpan span = m_PreviousDelay[i].Advance(target[i], n);
+        delay[i] = static_cast<int64_t>(span.m_Start);
+        step[i] = static_cast<int64_t>(span.m_Step);
     }
     const float W = r.m_Width.GetValueClipped(mods);
     const float C = r.m_Centre.GetValue(mods);
@@ -150,8 +142,7 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
     }
 
     const float* sinc = CMidiSynthEngine::SincTable8;
-    constexpr int64_t kMask = static_cast<int64_t>(kLineLength - 1) << kFractionBits;
-    float* line = m_pLine;
+    float* line = m_Line.Get();
     int write = m_nWrite;
     for (int k = 0; k < n; ++k) {
         const float z = noise[k];
@@ -160,10 +151,7 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
         const int64_t base = static_cast<int64_t>(write) << kFractionBits;
         for (int v = 0; v < voices; ++v) {
             const int64_t p = base - delay[v];
-            const int i = static_cast<int>((p & kMask) >> kFractionBits);
-            const float* taps = sinc + ((p >> 6) & 255) * 8;
-            float sum = 0.0f;
-            for (int j = 0; j < 8; ++j) sum += taps[j] * line[i + j];
+            const float sum = ReadRingSinc8<kFractionBits>(line, kLineLength - 1, p, sinc);
             wetL += (1.0f - pan[v]) * sum;
             wetR += pan[v] * sum;
             delay[v] += step[v];
@@ -178,5 +166,5 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
     }
     m_nWrite = write;
     // Voices that did not run start at their target when they are switched on again.
-    for (int i = 0; i < kMaxVoices; ++i) m_dPreviousDelay[i] = i < voices ? target[i] : -1.0;
+    for (int i = voices; i < kMaxVoices; ++i) m_PreviousDelay[i].Reset();
 }

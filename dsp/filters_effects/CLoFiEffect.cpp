@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/StereoCopy.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
@@ -51,8 +52,7 @@ void CLoFiEffect::ProcessStereo(float* inL, float* inR, float* outL, float* outR
     const float* noise = AdvanceNoise(n);
     const float* tangent = m_pChannel->GetTangentTable();
     if (tangent == nullptr) {  // the rate tables are not built yet: pass the input through
-        std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
+        CopyStereo(inL, inR, outL, outR, n);
         return;
     }
     const float w = m_pRecord->m_Mix.GetValueClipped(GetModulators());

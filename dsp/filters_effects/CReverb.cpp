@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/StereoCopy.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
 #include "dsp/filters_effects/CEQ2Effect.h"
 #include "engine/CDriftGenerator.h"
@@ -58,7 +59,6 @@ CReverb::CReverb(long rate, CMidiChannel* channel, CMidiLayer* layer, SReverbChu
       m_pRecord(record),
       m_pEqualiser1(nullptr),
       m_pEqualiser2(nullptr),
-      m_pRawMemory(nullptr),
       m_nWritePosition(0),
       m_nCombWritePosition(0),
       m_nLineAllpassWritePosition(0),
@@ -78,8 +78,7 @@ CReverb::CReverb(long rate, CMidiChannel* channel, CMidiLayer* layer, SReverbChu
     const long long total = 2LL * m_nRingCapacity + static_cast<long long>(kAllpasses) * m_nAllpassCapacity +
                             3LL * kMaxBlockSize +
                             static_cast<long long>(kLines) * (m_nCombCapacity + m_nLineAllpassCapacity);
-    float* memory = CMidiSynthEngine::Allocate32ByteAlignedMemory(static_cast<int>(total), &m_pRawMemory, 4);
-    std::memset(memory, 0, sizeof(float) * static_cast<size_t>(total));
+    float* memory = m_Memory.Allocate(static_cast<int>(total));
     m_pRingL = memory;
     m_pRingR = m_pRingL + m_nRingCapacity;
     float* next = m_pRingR + m_nRingCapacity;
@@ -125,7 +124,6 @@ CReverb::~CReverb() {
     for (SLine& line : m_Lines) delete line.m_pDrift;
     delete m_pEqualiser1;
     delete m_pEqualiser2;
-    delete[] static_cast<char*>(m_pRawMemory);
 }
 
 void CReverb::ChooseSizes() {
@@ -359,8 +357,7 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     n &= ~3;
     if (n == 0) return;
     if (IsBypassed() || CMidiSynthEngine::FilterFrequencyTable.Get() == nullptr) {
-        std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
+        CopyStereo(inL, inR, outL, outR, n);
         m_bWasBypassed = true;
         return;
     }
@@ -388,9 +385,9 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     const float position = ReadTable(r.m_Position, CMidiSynthEngine::VolumeTableLinear);
     const float h = ReadTable(r.m_Mix, CMidiSynthEngine::VolumeTableLinear);
     const float decay = ReadTable(r.m_Decay, CMidiSynthEngine::LFOFrequencyTable);
-    const float density = Clamp01(static_cast<float>(r.m_nDensity) / 16256.0f);
-    const float spread = Clamp01(static_cast<float>(r.m_nSpread) / 16256.0f);
-    const float depth = Clamp01(static_cast<float>(r.m_nModulationDepth) / 16256.0f);
+    const float density = Clamp01(static_cast<float>(r.m_nDensity) / CModulateableParameter::kFullScale);
+    const float spread = Clamp01(static_cast<float>(r.m_nSpread) / CModulateableParameter::kFullScale);
+    const float depth = Clamp01(static_cast<float>(r.m_nModulationDepth) / CModulateableParameter::kFullScale);
     int rateIndex = r.m_nModulationRate >> 7;
     rateIndex = rateIndex < 0 ? 0 : (rateIndex > 127 ? 127 : rateIndex);
     const float rateHz = CMidiSynthEngine::LFOFrequencyTable[rateIndex] +

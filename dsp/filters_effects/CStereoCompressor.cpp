@@ -37,8 +37,8 @@ void CStereoCompressor::CalculateTable(int knee, int threshold, int ratio) {
     m_nTableThreshold = threshold;
     m_nTableRatio = ratio;
 
-    const double t = -20.0 + 20.0 * threshold / 16256.0;
-    const double r = 1.0 + 19.0 * ratio / 16256.0;
+    const double t = -20.0 + 20.0 * threshold / CModulateableParameter::kFullScale;
+    const double r = 1.0 + 19.0 * ratio / CModulateableParameter::kFullScale;
     double curve[kCurvePoints];
     for (int i = 0; i < kCurvePoints; ++i) {
         const double f = -60.0 + i / 16.0;

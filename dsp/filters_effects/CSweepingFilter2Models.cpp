@@ -49,10 +49,9 @@ bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
     } else if (m_nModel == kModelDiodeLadder && !b.m_bCompensation) {
         gain /= 18.0f * b.m_fResonance + 1.0f;
     }
-    const float gainStart = m_fLastGain < 0.0f ? gain : m_fLastGain;
-    b.m_fGainStart = gainStart;
-    b.m_fGainStep = (gain - gainStart) / static_cast<float>(n);
-    m_fLastGain = gain;
+    const CBlockRamp<float>::SSpan ramp = m_LastGain.Advance(gain, static_cast<float>(n));
+    b.m_fGainStart = ramp.m_Start;
+    b.m_fGainStep = ramp.m_Step;
 
     const bool tt303 = p->m_nTT303 != 0;
     const float* rx = CMidiSynthEngine::ResonanceScalingTableOne.Get();

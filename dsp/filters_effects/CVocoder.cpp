@@ -14,8 +14,6 @@ namespace {
 constexpr float kCentres[CVocoder::kBands] = {125,  185,  270,  350,  430,  530,  630,  780,
                                               950,  1150, 1380, 1680, 2070, 2780, 3800, 5400};
 
-int32_t ClampValue(int32_t v) { return v < 0 ? 0 : (v > 16256 ? 16256 : v); }
-
 // y = b0 s + b1 s1 + b2 s2 with s = x + a1 s1 + a2 s2 + z.
 inline float RunSection(const float* c, float x, float z, float* st) {
     const float s = x + c[3] * st[0] + c[4] * st[1] + z;
@@ -65,11 +63,12 @@ void CVocoder::ResetStateVariables() {
 float CVocoder::CentreFrequency(int band) { return kCentres[band < 0 ? 0 : (band > 15 ? 15 : band)]; }
 
 float CVocoder::Quality(int32_t bandwidth) {
-    return 2.0f * (1.0f + 4.0f * static_cast<float>(ClampValue(bandwidth)) / 16256.0f);
+    const float v = static_cast<float>(CModulateableParameter::ClampToFullScale(bandwidth));
+    return 2.0f * (1.0f + 4.0f * v / CModulateableParameter::kFullScale);
 }
 
 float CVocoder::BandLevel(int32_t word) {
-    const int32_t v = ClampValue(word);
+    const int32_t v = CModulateableParameter::ClampToFullScale(word);
     const int i = v >> 7;
     return CMidiSynthEngine::SaturationGainTable[i] +
            static_cast<float>(v & 127) * CMidiSynthEngine::SaturationGainTable[128 + i];
@@ -77,7 +76,8 @@ float CVocoder::BandLevel(int32_t word) {
 
 void CVocoder::CalculateCoefficients(int32_t bandwidth, int32_t shift) {
     const double q = Quality(bandwidth);
-    const double factor = std::exp2((static_cast<double>(ClampValue(shift)) - 8192.0) / 8192.0);
+    const int32_t v = CModulateableParameter::ClampToFullScale(shift);
+    const double factor = std::exp2((static_cast<double>(v) - 8192.0) / 8192.0);
     const double rate = m_nRate > 0 ? m_nRate : 44100.0;
     for (int band = 0; band < kBands; ++band) {
         // A shifted band past the top of a low rate stays just below half the rate.

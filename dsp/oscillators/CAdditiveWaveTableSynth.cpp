@@ -2,8 +2,8 @@
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 
 #include <cmath>
-#include <cstring>
 
+#include "dsp/common/Clip01.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CResourceObject.h"
 #include "dsp/oscillators/CWaveTableManager.h"
@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint32_t kPhaseMask = COscillatorKernels::kPhaseMask;
 
-inline float Clamp01(float x) { return (std::fabs(x) - std::fabs(x - 1.0f) + 1.0f) * 0.5f; }
 
 // Equal temperament: key x 128.
 struct SEqualTemperament {
@@ -61,9 +60,6 @@ CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* en
       m_nNoiseSeed(0),
       m_fNoiseFilterState(0.0f),
       m_nSideChainInput(0),
-      m_pSubBufferRaw(nullptr),
-      m_pModBufferRaw(nullptr),
-      m_pScratchRaw(nullptr),
       m_pPhases(nullptr),
       m_pSamples(nullptr),
       m_pTuneTable(nullptr) {
@@ -84,23 +80,14 @@ CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* en
     }
     // The sub and modulation buffers, then the scratch of the sample loops (phases and one
     // held sample plus a block of samples).
-    void* raw = nullptr;
-    m_pSubBuffer = CMidiSynthEngine::Allocate32ByteAlignedMemory(kBufferFrames, &raw, sizeof(float));
-    m_pSubBufferRaw = raw;
-    m_pModBuffer = CMidiSynthEngine::Allocate32ByteAlignedMemory(2 * kBufferFrames, &raw, sizeof(float));
-    m_pModBufferRaw = raw;
-    float* scratch = CMidiSynthEngine::Allocate32ByteAlignedMemory(2 * kBufferFrames + 16, &raw, sizeof(float));
-    m_pScratchRaw = raw;
-    std::memset(scratch, 0, sizeof(float) * (2 * kBufferFrames + 16));
+    m_pSubBuffer = m_SubBufferMemory.Allocate(kBufferFrames);
+    m_pModBuffer = m_ModBufferMemory.Allocate(2 * kBufferFrames);
+    float* scratch = m_ScratchMemory.Allocate(2 * kBufferFrames + 16);
     m_pPhases = reinterpret_cast<uint32_t*>(scratch);
     m_pSamples = scratch + kBufferFrames + 8;
 }
 
-CAdditiveWaveTableSynth::~CAdditiveWaveTableSynth() {
-    delete[] static_cast<char*>(m_pSubBufferRaw);
-    delete[] static_cast<char*>(m_pModBufferRaw);
-    delete[] static_cast<char*>(m_pScratchRaw);
-}
+CAdditiveWaveTableSynth::~CAdditiveWaveTableSynth() = default;
 
 void CAdditiveWaveTableSynth::SetPlaybackRate(long rate) {
     if (rate == GetPlaybackRate()) return;
@@ -324,8 +311,8 @@ namespace {
 
 float Spread(float v, float spread, int voice, float scale, bool single) {
     if (single) return v;
-    const float hi = Clamp01(v + 0.5f * spread);
-    const float lo = Clamp01(v - 0.5f * spread);
+    const float hi = Clip01(v + 0.5f * spread);
+    const float lo = Clip01(v - 0.5f * spread);
     return lo + (hi - lo) * static_cast<float>(voice >> 1) * scale;
 }
 
@@ -389,7 +376,7 @@ float CAdditiveWaveTableSynth::GetWavePan(int voice) const {
     } else {
         centre = o + b - 0.5f;
     }
-    return Clamp01(centre);
+    return Clip01(centre);
 }
 
 // ---- What the module reads from the voice, the layer and the channel ----

@@ -129,7 +129,7 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             shape1 = std::exp2(6.0f * phase) / 2048.0f;
         } else if (runtime == eOscRuntimeBitDepth) {
             if (wavetable) {
-                const int32_t v = static_cast<int32_t>(phase * 16256.0f);
+                const int32_t v = static_cast<int32_t>(phase * CModulateableParameter::kFullScale);
                 const float* t = CMidiSynthEngine::BitDepthTable;
                 shape1 = v < 1 ? t[0] : (v > 16255 ? t[127] : t[v >> 7] + static_cast<float>(v & 127) * t[128 + (v >> 7)]);
             } else {

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/CMidiChannel.h"
-#include "foundation/CCommonHelpers.h"
 
 namespace {
 
@@ -25,21 +24,14 @@ CDownSampler::CDownSampler(CMidiChannel* channel, int ratio, int capacity, int f
       m_nPositionMask(0),
       m_nRatio(ratio),
       m_nFilterLength(0),
-      m_pChannel(channel),
-      m_pRawCoefficients(nullptr),
-      m_pRawHistoryLeft(nullptr),
-      m_pRawHistoryRight(nullptr) {
-    m_pCoefficients = CCommonHelpers::Allocate32ByteAlignedMemory(m_nCapacity / 2, &m_pRawCoefficients, 4);
-    m_pHistoryLeft = CCommonHelpers::Allocate32ByteAlignedMemory(m_nCapacity, &m_pRawHistoryLeft, 4);
-    m_pHistoryRight = CCommonHelpers::Allocate32ByteAlignedMemory(m_nCapacity, &m_pRawHistoryRight, 4);
+      m_pChannel(channel) {
+    m_pCoefficients = m_CoefficientsMemory.Allocate(m_nCapacity / 2);
+    m_pHistoryLeft = m_HistoryLeftMemory.Allocate(m_nCapacity);
+    m_pHistoryRight = m_HistoryRightMemory.Allocate(m_nCapacity);
     if (!SetDownSampleRatio(ratio, filterLength)) SetDownSampleRatio(ratio, 16);
 }
 
-CDownSampler::~CDownSampler() {
-    delete[] static_cast<char*>(m_pRawCoefficients);
-    delete[] static_cast<char*>(m_pRawHistoryLeft);
-    delete[] static_cast<char*>(m_pRawHistoryRight);
-}
+CDownSampler::~CDownSampler() = default;
 
 bool CDownSampler::SetDownSampleRatio(int ratio, int filterLength) {
     if (!IsValidLength(filterLength, m_nCapacity)) return false;

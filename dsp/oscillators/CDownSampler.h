@@ -1,6 +1,8 @@
 // Brings the channel's oversampled stereo output back to the host rate: a windowed-sinc low-pass and decimation.
 #pragma once
 
+#include "dsp/common/CAlignedBuffer.h"
+
 class CMidiChannel;
 
 // Each history holds 2N values and every input sample is stored twice, at p and p + N, so the
@@ -45,7 +47,7 @@ private:
     int m_nRatio;
     int m_nFilterLength;
     CMidiChannel* m_pChannel;
-    void* m_pRawCoefficients;
-    void* m_pRawHistoryLeft;
-    void* m_pRawHistoryRight;
+    CAlignedBuffer m_CoefficientsMemory;
+    CAlignedBuffer m_HistoryLeftMemory;
+    CAlignedBuffer m_HistoryRightMemory;
 };

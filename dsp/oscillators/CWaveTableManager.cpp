@@ -16,7 +16,6 @@
 #include "dsp/oscillators/CWavesequence.h"
 #include "dsp/oscillators/SMultiSampleData.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMyArchive.h"
 #include "foundation/CSettings.h"
@@ -37,8 +36,6 @@ std::string GetLocation(eSettingTypes kind) {
     CMidiSynthEngine::GetPath(buffer, 511, kind);
     return buffer;
 }
-
-void CopyText(char* out, size_t size, const char* text) { snprintf(out, size, "%s", text ? text : ""); }
 
 bool EndsWith(const std::string& text, const char* suffix) {
     const size_t n = strlen(suffix);
@@ -122,7 +119,7 @@ CWaveTableManager::~CWaveTableManager() {
         shape = nullptr;
     }
     ClearMultiSampleGroups();
-    for (void* raw : m_LevelBuffersRaw) delete[] static_cast<char*>(raw);
+    m_LevelBuffersMemory.clear();
     Unlock();
 }
 
@@ -138,9 +135,8 @@ void CWaveTableManager::BuildLevelTables() {
         sWaveformStarts[j] = sum;
         if (c > 64.0f) c *= b;
         sum += 2 * length + 8;
-        void* raw = nullptr;
-        m_LevelBuffers.push_back(CCommonHelpers::Allocate32ByteAlignedMemory(kLevelBufferSize, &raw, sizeof(float)));
-        m_LevelBuffersRaw.push_back(raw);
+        m_LevelBuffersMemory.emplace_back(kLevelBufferSize);
+        m_LevelBuffers.push_back(m_LevelBuffersMemory.back().Get());
     }
     for (int j = last + 1; j < kLevelTableSize; ++j) {
         sWaveformLengths[j] = sWaveformLengths[last];
@@ -155,8 +151,7 @@ void CWaveTableManager::BuildLevelTables() {
 }
 
 SPeriodicWaveform* CWaveTableManager::NewRecord() const {
-    SPeriodicWaveform* waveform = new SPeriodicWaveform();
-    std::memset(waveform, 0, sizeof(SPeriodicWaveform));
+    SPeriodicWaveform* waveform = new SPeriodicWaveform();  // value-initialised: all zero
     waveform->m_nNumberOfWaveforms = 1;
     waveform->m_nSamplingRate = 44100;
     waveform->m_nSamplingInterval = kLevelInterval;
@@ -165,7 +160,6 @@ SPeriodicWaveform* CWaveTableManager::NewRecord() const {
 
 void CWaveTableManager::FreeWaveform(SPeriodicWaveform* waveform) {
     if (waveform == nullptr) return;
-    delete[] static_cast<char*>(waveform->m_pSamplesRaw);
     delete waveform;
 }
 
@@ -248,9 +242,7 @@ void CWaveTableManager::RebuildWaveformFromSegments(int count, const SWaveformSe
 void CWaveTableManager::RebuildWaveform(SPeriodicWaveform* waveform) {
     if (waveform == nullptr) return;
     const int length = waveform->m_nLength > 0 ? waveform->m_nLength : 0;
-    if (waveform->m_pSamples == nullptr)
-        waveform->m_pSamples =
-            CCommonHelpers::Allocate32ByteAlignedMemory(length + 16, &waveform->m_pSamplesRaw, sizeof(float));
+    if (waveform->m_pSamples == nullptr) waveform->m_pSamples = waveform->m_SamplesMemory.Allocate(length + 16);
     if (waveform->m_nWaveformType == 1) {
         std::memset(waveform->m_pSamples, 0, sizeof(float) * static_cast<size_t>(length));
         RebuildWaveformFromSegments(waveform->m_nSegmentCount, waveform->m_Segments, waveform->m_pSamples, 0.707f,
@@ -272,8 +264,8 @@ SPeriodicWaveform* CWaveTableManager::NewWaveform(const char* name, int shape, c
     waveform->m_nLength = length;
     waveform->m_nSamplingInterval = samplingInterval;
     waveform->m_bReadOnly = readOnly;
-    CopyText(waveform->m_szName, sizeof(waveform->m_szName), name);
-    CopyText(waveform->m_szCategory, sizeof(waveform->m_szCategory), category);
+    CStringHelpers::CopyBounded(waveform->m_szName, name, sizeof(waveform->m_szName) - 1);
+    CStringHelpers::CopyBounded(waveform->m_szCategory, category, sizeof(waveform->m_szCategory) - 1);
     waveform->m_nCategoryIndex = AddWaveformCategory(waveform->m_szCategory);
     const int q = length / 4;
     SWaveformSegment* s = waveform->m_Segments;
@@ -329,7 +321,7 @@ int CWaveTableManager::AddWaveformCategory(const char* category) {
     const int existing = GetWaveformCategoryIndex(category);
     if (existing >= 0) return existing;
     char* copy = new char[128];
-    CopyText(copy, 128, category);
+    CStringHelpers::CopyBounded(copy, category, 127);
     const int index = m_Categories.Size();
     if (!m_Categories.Append(copy)) {
         delete[] copy;
@@ -436,7 +428,7 @@ bool CWaveTableManager::ParseCatalogue(const char* path, bool factory, std::vect
                     if (entry != nullptr) sizeLimit = entry->m_nSize;
                 }
             }
-            CopyText(waveform->m_szFilePath, sizeof(waveform->m_szFilePath), filePath);
+            CStringHelpers::CopyBounded(waveform->m_szFilePath, filePath, sizeof(waveform->m_szFilePath) - 1);
             waveform->m_nFilePathHash = static_cast<int32_t>(
                 e->UnsignedAttribute("filePathHash", CStringHelpers::GetHashCodeLowercase(waveform->m_szFilePath)));
             waveform->m_pArchiveEntry = entry;
@@ -452,8 +444,9 @@ bool CWaveTableManager::ParseCatalogue(const char* path, bool factory, std::vect
         waveform->m_nSamplingInterval = e->IntAttribute("samplingInterval", 0);
         if (waveform->m_nSamplingInterval < 1 || waveform->m_nSamplingInterval > 132)
             waveform->m_nSamplingInterval = kLevelInterval;
-        CopyText(waveform->m_szName, sizeof(waveform->m_szName), e->Attribute("name"));
-        CopyText(waveform->m_szCategory, sizeof(waveform->m_szCategory), e->Attribute("category"));
+        CStringHelpers::CopyBounded(waveform->m_szName, e->Attribute("name"), sizeof(waveform->m_szName) - 1);
+        CStringHelpers::CopyBounded(waveform->m_szCategory, e->Attribute("category"),
+                                    sizeof(waveform->m_szCategory) - 1);
         waveform->m_nRootNote = CFileHelpers::ParseNoteNumberFromFileName(waveform->m_szName, 32, 0);
         if (waveform->m_nWaveformType == 0) {
             // A file's frames cannot outnumber its bytes; the length follows from the frames.
@@ -602,7 +595,7 @@ void CWaveTableManager::ImportFolder(const char* folder, bool includeOwnFiles, b
     std::vector<char*> folders;
     if (includeOwnFiles) {
         char* own = new char[512];
-        CopyText(own, 512, folder);
+        CStringHelpers::CopyBounded(own, folder, 511);
         folders.push_back(own);
     }
     std::vector<char*> subFolders;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dsp/common/CAlignedBuffer.h"
 #include "dsp/oscillators/CStableList.h"
 #include "dsp/oscillators/SComplexNumber.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
@@ -189,7 +190,7 @@ private:
     int32_t m_nLevels;
     int32_t m_nLevelStorageSize;
     std::vector<float*> m_LevelBuffers;
-    std::vector<void*> m_LevelBuffersRaw;
+    std::vector<CAlignedBuffer> m_LevelBuffersMemory;
     std::unique_ptr<CWavReader> m_pWavReader;
     std::unique_ptr<CFFTProcessor> m_pFFT;
     std::vector<std::unique_ptr<SComplexNumber[]>> m_Spectra;
