@@ -230,6 +230,8 @@ void CEnginePresetServices::MapPresetCategory(CMidiChannel* channel, char* categ
         e->MapPresetCategoryToNKS(category, attributes, version, maxLength);
 }
 
+int CEnginePresetServices::GetMaxPolyphony() { return CMidiSynthEngine::GetMaxPolyphony(); }
+
 const char* CEnginePresetServices::GetUserEmailAddress() {
     CSettings* settings = CMidiSynthEngine::GetSettings();
     const char* address = settings != nullptr ? settings->GetSetting("User Email Address") : nullptr;

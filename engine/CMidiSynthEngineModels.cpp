@@ -14,8 +14,6 @@
 #include "foundation/CSettings.h"
 #include "foundation/CStringHelpers.h"
 
-CWaveTableManager* CMidiSynthEngine::m_pWaveTableManager = nullptr;
-
 namespace {
 
 struct SRecordedModel {

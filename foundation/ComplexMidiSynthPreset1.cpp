@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CSynthTables.h"
 #include "foundation/CChunkInstance.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMasterChunk.h"
@@ -695,7 +695,7 @@ float CComplexMidiSynthPreset::GetParameterDefaultFloatValue(int index) const {
     }
     int defaultValue = p->defaultValue;
     if (index == 4) {
-        const int limit = CMidiSynthEngine::GetMaxPolyphony() / 4;
+        const int limit = CPresetEngineServices::Get()->GetMaxPolyphony() / 4;
         if (defaultValue > limit) {
             defaultValue = limit;
         }
@@ -855,41 +855,41 @@ void CComplexMidiSynthPreset::FormatValue(int16_t value, const SParameterDefinit
     }
     switch (type) {
         case 1:
-            CStringHelpers::ConvertFrequencyToString(CMidiSynthEngine::fineTunes[i + 64] * 440.0f, out, rest, trim);
+            CStringHelpers::ConvertFrequencyToString(CSynthTables::fineTunes[i + 64] * 440.0f, out, rest, trim);
             break;
         case 2:
         case 4:
         case 17:
             CStringHelpers::ConvertDurationToString(
-                Slope(CMidiSynthEngine::EnvelopeDurationTable.Get(), i, f) / static_cast<float>(rate), out, rest, trim);
+                Slope(CSynthTables::EnvelopeDurationTable.Get(), i, f) / static_cast<float>(rate), out, rest, trim);
             break;
         case 5:
         case 22:
-            CStringHelpers::ConvertFrequencyToString(Slope(CMidiSynthEngine::FrequencyTable.Get(), i, f), out, rest,
+            CStringHelpers::ConvertFrequencyToString(Slope(CSynthTables::FrequencyTable.Get(), i, f), out, rest,
                                                      trim);
             break;
         case 6:
-            CStringHelpers::ConvertFrequencyToString(Slope(CMidiSynthEngine::LFOFrequencyTable, i, f), out, rest, trim);
+            CStringHelpers::ConvertFrequencyToString(Slope(CSynthTables::LFOFrequencyTable, i, f), out, rest, trim);
             break;
         case 8: {
-            const int32_t* delays = CMidiSynthEngine::DelayTable.Get();
+            const int32_t* delays = CSynthTables::DelayTable.Get();
             const float samples = delays != nullptr ? static_cast<float>(delays[i]) : 0.0f;
             CStringHelpers::ConvertDurationToString(samples / static_cast<float>(rate), out, rest, trim);
             break;
         }
         case 9:
         case 18:
-            number(Slope(CMidiSynthEngine::VolumeTableDoubleSided, i, f), numberDecimals, true, nullptr);
+            number(Slope(CSynthTables::VolumeTableDoubleSided, i, f), numberDecimals, true, nullptr);
             break;
         case 10:
-            CStringHelpers::ConvertDurationToString(Slope(CMidiSynthEngine::LFOFrequencyTable, i, f), out, rest, trim);
+            CStringHelpers::ConvertDurationToString(Slope(CSynthTables::LFOFrequencyTable, i, f), out, rest, trim);
             break;
         case 11:
-            number(Slope(CMidiSynthEngine::FilterQTable.Get(), i, f), 1, false, nullptr);
+            number(Slope(CSynthTables::FilterQTable.Get(), i, f), 1, false, nullptr);
             break;
         case 12:
         case 19:
-            CStringHelpers::ConvertValueToDbString(Slope(CMidiSynthEngine::SaturationGainTable, i, f), out, rest, trim);
+            CStringHelpers::ConvertValueToDbString(Slope(CSynthTables::SaturationGainTable, i, f), out, rest, trim);
             break;
         case 13:
             number(static_cast<float>(v - 8192) / 128.0f, 1, false, "cent");
@@ -900,35 +900,35 @@ void CComplexMidiSynthPreset::FormatValue(int16_t value, const SParameterDefinit
                                                            rest);
             break;
         case 23:
-            number(Slope(CMidiSynthEngine::VolumeTable, i, f), numberDecimals, false, nullptr);
+            number(Slope(CSynthTables::VolumeTable, i, f), numberDecimals, false, nullptr);
             break;
         case 24:
-            number(Slope(CMidiSynthEngine::LFODetuneTable, i, f), 2, false, nullptr);
+            number(Slope(CSynthTables::LFODetuneTable, i, f), 2, false, nullptr);
             break;
         case 27: {
-            const float depth = Slope(CMidiSynthEngine::BitDepthTable, i, f);
+            const float depth = Slope(CSynthTables::BitDepthTable, i, f);
             number(depth > 0.0f ? std::log2(depth) : 0.0f, 1, false, compact ? nullptr : "bits");
             break;
         }
         case 28:
             // The sample-and-hold table has 128 points and no slopes.
-            number(Points128(CMidiSynthEngine::SampleAndHoldTable, i, f), 1, false, compact ? nullptr : "samples");
+            number(Points128(CSynthTables::SampleAndHoldTable, i, f), 1, false, compact ? nullptr : "samples");
             break;
         case 29:
-            CStringHelpers::ConvertValueToDbString(Slope(CMidiSynthEngine::DriveTable, i, f), out, rest, trim);
+            CStringHelpers::ConvertValueToDbString(Slope(CSynthTables::DriveTable, i, f), out, rest, trim);
             break;
         case 30:
             // The second quality table has 128 points and no slopes.
-            number(Points128(CMidiSynthEngine::FilterQ2Table.Get(), i, f), 1, false, nullptr);
+            number(Points128(CSynthTables::FilterQ2Table.Get(), i, f), 1, false, nullptr);
             break;
         case 36: {
-            const float gain = Slope(CMidiSynthEngine::SaturationGainTable, i, f);
+            const float gain = Slope(CSynthTables::SaturationGainTable, i, f);
             CStringHelpers::ConvertValueToDbString(gain * gain, out, rest, trim);
             break;
         }
         case 37: {
             const int j = v >> 6;
-            const float* table = CMidiSynthEngine::LFOFrequencyTable2;
+            const float* table = CSynthTables::LFOFrequencyTable2;
             CStringHelpers::ConvertFrequencyToString(table[j] + static_cast<float>(v & 63) * table[256 + j], out, rest,
                                                      trim);
             break;
@@ -943,10 +943,10 @@ void CComplexMidiSynthPreset::FormatValue(int16_t value, const SParameterDefinit
             number(static_cast<float>(v) * 20.0f / 16256.0f, 1, false, "dB");
             break;
         case 41:
-            CStringHelpers::ConvertValueToDbString(Slope(CMidiSynthEngine::VolumeTableLinear, i, f), out, rest, trim);
+            CStringHelpers::ConvertValueToDbString(Slope(CSynthTables::VolumeTableLinear, i, f), out, rest, trim);
             break;
         default:  // 3, 7, 16, 20, 21, 25, 26, 31 to 35
-            number(Slope(CMidiSynthEngine::VolumeTableLinear, i, f), numberDecimals, false, nullptr);
+            number(Slope(CSynthTables::VolumeTableLinear, i, f), numberDecimals, false, nullptr);
             break;
     }
 }

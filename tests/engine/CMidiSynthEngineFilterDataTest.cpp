@@ -51,7 +51,7 @@ TEST(MeasuredFilterData, MatchesItsGenerator) {
     }
     const std::string root = std::string(resources) + "/..";
     const std::string command = "python3 \"" + root + "/tools/gen/gen_filter_data.py\" --check \"" + root +
-                                "/engine/CMidiSynthEngineFilterData.cpp\"";
+                                "/dsp/core/CSynthTablesFilterData.cpp\"";
     EXPECT_EQ(0, std::system(command.c_str()));
 }
 
