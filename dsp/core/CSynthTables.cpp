@@ -605,220 +605,289 @@ void CSynthTables::CreateWaveShapers() {
     BuildWaveShaper(TanHTableAsym2, 1.1);
 }
 
+// The constant table and the two sine tables, each with 16 wrapped entries.
+void CSynthTables::CreateSineTables() {
+    std::fill(std::begin(oneTable), std::end(oneTable), 1.0f);
+    for (int n = 0; n < 512; ++n) {
+        sinTable[n] = static_cast<float>(std::sin(2.0 * kPi * n / 512.0));
+    }
+    for (int n = 0; n < 1024; ++n) {
+        sinTable2[n] = static_cast<float>(std::sin(2.0 * kPi * n / 1024.0));
+    }
+    for (int n = 0; n < 16; ++n) {
+        sinTable[512 + n] = sinTable[n];
+        sinTable2[1024 + n] = sinTable2[n];
+    }
+}
+
+// Tempo and beat-division factors.
+void CSynthTables::CreateTempoTables() {
+    BeatFrequencyTriplets[0] = 1.0;
+    BeatFrequencyTriplets[1] = 0.6666666666666666;
+    BeatFrequencyTriplets[2] = 3.0;
+    BeatFrequencyTripletsReverse[0] = 1.0;
+    BeatFrequencyTripletsReverse[1] = 1.5;
+    BeatFrequencyTripletsReverse[2] = 0.3333333333333333;
+    for (int n = 0; n < 256; ++n) {
+        TempoTable[n] = static_cast<float>(n / 60.0);
+    }
+    for (int k = 0; k < 16; ++k) {
+        BeatFrequencyMultiplier[k] = static_cast<float>(k < 12 ? std::ldexp(1.0, k - 4) : 128.0);
+        BeatFrequencyMultiplierReverse[k] = static_cast<float>(k < 12 ? std::ldexp(1.0, 4 - k) : 1.0 / 128.0);
+    }
+}
+
+// The volume curves (exponential from -84 dB, semitone steps, linear, double-sided).
+void CSynthTables::CreateVolumeTables() {
+    VolumeTable[0] = 0.0f;
+    double v = std::ldexp(1.0, -14);
+    for (int i = 1; i < 128; ++i) {
+        VolumeTable[i] = static_cast<float>(v);
+        v *= 1.080059738892306;
+    }
+    FillSlopes(VolumeTable);
+    for (int i = 0; i < 128; ++i) {
+        VolumeTableExp[i] = static_cast<float>(std::pow(2.0, (i - 64) / 12.0));
+        VolumeTableLinear[i] = static_cast<float>(i / 127.0);
+        VolumeTableDoubleSided[i] = static_cast<float>(i <= 64 ? -1.0 + i / 64.0 : (i - 64) / 63.0);
+    }
+    FillSlopes(VolumeTableExp);
+    FillSlopes(VolumeTableLinear);
+    FillSlopes(VolumeTableDoubleSided);
+}
+
+// Bit depths: 2 x 12^(i/127) bits for the second table, 2 x 8^(i/127) for the first.
+void CSynthTables::CreateBitDepthTables() {
+    double bits12 = 2.0;
+    double bits8 = 2.0;
+    for (int i = 0; i < 128; ++i) {
+        BitDepthTable2[i] = static_cast<float>(std::pow(2.0, bits12));
+        BitDepthTable[i] = static_cast<float>(std::pow(2.0, bits8));
+        bits12 *= 1.0197588666396618;
+        bits8 *= 1.0165083367166603;
+    }
+    FillSlopes(BitDepthTable2);
+FillSlopes(BitDepthTable);
+}
+
+// Sample-and-hold lengths and the tangents of their smoothing filters.
+void CSynthTables::CreateSampleAndHoldTables() {
+    for (int i = 0; i < 128; ++i) {
+        SampleAndHoldTable[i] = static_cast<float>(1.0 + 31.0 * i / 127.0);
+    }
+    for (int i = 0; i < 128; ++i) {
+        const double a = 1.5393804430961608 / SampleAndHoldTable[i];
+        SampleAndHoldTanTable[i] = static_cast<float>(std::tan(a));
+        SampleAndHoldTanTable2[i] = static_cast<float>(std::tan(a * 0.5));
+        SampleAndHoldTanTable3[i] = static_cast<float>(std::tan(a * 0.3333333));
+        SampleAndHoldTanTable4[i] = static_cast<float>(std::tan(a * 0.25));
+    }
+    FillSlopes(SampleAndHoldTanTable);
+}
+
+// Drive gains from 1 up in 128 steps, with their slopes.
+void CSynthTables::CreateDriveTable() {
+    double v = 1.0;
+    for (int i = 0; i < 128; ++i) {
+        DriveTable[i] = static_cast<float>(v);
+        v *= 1.0369266382873439;
+    }
+    FillSlopes(DriveTable);
+}
+
+// Per-sample decay factors of the envelopes.
+void CSynthTables::CreateEnvelopeDecayTables() {
+    EnvelopeDecayTable[0] = 0.5;
+    for (int k = 1; k < 1024; ++k) {
+        EnvelopeDecayTable[k] = std::exp(-6.907755278982137 / (128.0 * k));
+    }
+    EnvelopeDecayTable2[0] = 0.0;
+    for (int i = 1; i < 128; ++i) {
+        EnvelopeDecayTable2[i] = std::pow(0.9470610000772238, 127 - i);
+    }
+}
+
+// Key-follow factors per sensitivity and note.
+void CSynthTables::CreateKeySensitivityTable() {
+    for (int s = 0; s < 64; ++s) {
+        for (int n = 0; n < 128; ++n) {
+            const double e = n < 12 ? -4.0 : (std::min(n, 108) - 60) / 12.0;
+            keySensitivityTable[s][n] = static_cast<float>(std::pow(2.0, -s * e / 128.0));
+        }
+    }
+}
+
+// Semitone offsets of the first 32 harmonics.
+void CSynthTables::CreateHarmonicOffsets() {
+    harmonicOffsets[0] = 0;
+    for (int n = 1; n <= 32; ++n) {
+        harmonicOffsets[n] = static_cast<int16_t>(12.0 * std::log(static_cast<double>(n)) / kLn2F + 0.5);
+    }
+}
+
+// Saturation curve and saturation gains.
+void CSynthTables::CreateSaturationTables() {
+    for (int i = 0; i < 128; ++i) {
+        const double x = i / 128.0;
+        SaturationTable[i] = static_cast<float>(x / (1.0 - x));
+    }
+    FillSlopes(SaturationTable);
+    double v = 0.25;
+    for (int i = 1; i < 128; ++i) {
+        SaturationGainTable[i] = static_cast<float>(v);
+        v *= 1.0222485608121554;
+    }
+    SaturationGainTable[0] = SaturationGainTable[1];
+    FillSlopes(SaturationGainTable);
+}
+
+// The largest prime at or below each number (0 to 3 stand for themselves).
+void CSynthTables::CreatePrimes() {
+    Primes[0] = 0;
+    Primes[1] = 1;
+    Primes[2] = 2;
+    Primes[3] = 3;
+    int16_t lastPrime = 3;
+    for (int n = 4; n < 8192; ++n) {
+        bool prime = true;
+        const int limit = static_cast<int>(std::sqrt(static_cast<double>(n)));
+        for (int d = 2; d <= limit; ++d) {
+            if (n % d == 0) {
+                prime = false;
+                break;
+            }
+        }
+        if (prime) {
+            lastPrime = static_cast<int16_t>(n);
+        }
+        Primes[n] = lastPrime;
+    }
+}
+
+// The note equaliser's band index and fraction per note.
+void CSynthTables::CreateNoteEQIndexes() {
+    for (int n = 0; n < 128; ++n) {
+        NoteEQIndexInt[n] = n / 6;
+        NoteEQIndexFrac[n] = 2 * static_cast<int32_t>(256.0 * (n % 6) / 6.0);
+    }
+}
+
+// How long a feedback gain takes to decay to the noise floor, in passes.
+void CSynthTables::CreateFeedbackIIRLengths() {
+    for (int i = 0; i < 128; ++i) {
+        const double g = std::fabs(static_cast<double>(VolumeTableDoubleSided[i]));
+        if (i == 64) {
+            FeedbackIIRLengths[i] = 1;
+        } else if (g >= 1.0) {
+            FeedbackIIRLengths[i] = 0;
+        } else {
+            FeedbackIIRLengths[i] = static_cast<int16_t>(-7.600902459542082 / std::log(g) + 1.0);
+        }
+    }
+}
+
+// Velocity scale and offset per sensitivity step.
+void CSynthTables::CreateVelocitySensitivityTable() {
+    for (int s = 0; s <= 64; ++s) {
+        const double f = s / 64.0;
+        VelocitySensitivityTable[s][0] = static_cast<float>(f / 127.0);
+        VelocitySensitivityTable[s][1] = static_cast<float>(1.0 - f);
+        VelocitySensitivityTable[s][2] = 0.0f;
+        VelocitySensitivityTable[s][3] = 0.0f;
+    }
+}
+
+// LFO detune factors (below and above the middle step) with their slopes.
+void CSynthTables::CreateLFODetuneTable() {
+    double v = 0.25;
+    for (int i = 0; i <= 64; ++i) {
+        LFODetuneTable[i] = static_cast<float>(v);
+        v *= 1.0218971486541166;
+    }
+    v = 1.0;
+    for (int i = 64; i < 128; ++i) {
+        LFODetuneTable[i] = static_cast<float>(v);
+        v *= 1.0222485608121554;
+    }
+    for (int k = 0; k < 128; ++k) {
+        LFODetuneTable[128 + k] =
+            k < 63 ? static_cast<float>((static_cast<double>(LFODetuneTable[65 + k]) - LFODetuneTable[64 + k]) / 128.0)
+                   : 0.0f;
+    }
+}
+
+// The vocoder's band spacing factors and first band frequencies.
+void CSynthTables::CreateVocoderTables() {
+    double u[128];
+    for (int i = 0; i < 128; ++i) {
+        u[i] = i <= 64 ? 0.25 + i / 256.0 : 0.5 + (i - 64) / 126.0;
+    }
+    for (int k = 0; k < 128; ++k) {
+        VocoderFreqMultiplierTable[128 + k] = k < 63 ? static_cast<float>((u[65 + k] - u[64 + k]) / 128.0) : 0.0f;
+    }
+    for (int i = 0; i < 128; ++i) {
+        VocoderFreqMultiplierTable[i] = static_cast<float>(std::pow(2.0, u[i]));
+        VocoderInitialFrequencyTable[i] = static_cast<float>(std::pow(2.0, (i - 64) / 64.0));
+    }
+}
+
+// The three phase-warp curves, scaled to 0..65536.
+void CSynthTables::CreatePhaseWarpTables() {
+    for (int c = 0; c < 3; ++c) {
+        double values[2049];
+        for (int h = 0; h <= 2048; ++h) {
+            const double x = h / 2048.0;
+            values[h] = c == 0 ? std::atan(25.0 * (x - 0.5)) * 0.31830987 : c == 1 ? x : std::tan(3.0 * (x - 0.5));
+        }
+        const double low = values[0];
+        const double span = values[2048] - values[0];
+        for (int h = 0; h <= 2048; ++h) {
+            phaseWarpTables[c][h] = static_cast<float>(65536.0 * (values[h] - low) / span);
+        }
+    }
+}
+
+// The windows of the oscillator sync.
+void CSynthTables::CreateSyncWindows() {
+    CreateCosineWindow(syncWindows[0], 2048, 0.0f);
+    CreateCosineWindow(syncWindows[1], 2048, 0.5f);
+    CreateCosineWindow(syncWindows[2], 2048, 1.0f);
+    for (int h = 0; h < 1024; ++h) {
+        syncWindows[3][h] = syncWindows[3][2047 - h] = static_cast<float>(2.0 * h / 2048.0);
+    }
+    syncWindows[3][2048] = 0.0f;
+    for (int h = 0; h <= 2048; ++h) {
+        syncWindows[4][h] = static_cast<float>(1.0 - h / 2048.0);
+    }
+}
+
 void CSynthTables::InitializeStaticTables() {
     static std::once_flag once;
     std::call_once(once, [] {
         CreateEnvelopeCurves();
         CreateEnvelopeCurves2();
-
-        std::fill(std::begin(oneTable), std::end(oneTable), 1.0f);
-        for (int n = 0; n < 512; ++n) {
-            sinTable[n] = static_cast<float>(std::sin(2.0 * kPi * n / 512.0));
-        }
-        for (int n = 0; n < 1024; ++n) {
-            sinTable2[n] = static_cast<float>(std::sin(2.0 * kPi * n / 1024.0));
-        }
-        for (int n = 0; n < 16; ++n) {
-            sinTable[512 + n] = sinTable[n];
-            sinTable2[1024 + n] = sinTable2[n];
-        }
-
-        BeatFrequencyTriplets[0] = 1.0;
-        BeatFrequencyTriplets[1] = 0.6666666666666666;
-        BeatFrequencyTriplets[2] = 3.0;
-        BeatFrequencyTripletsReverse[0] = 1.0;
-        BeatFrequencyTripletsReverse[1] = 1.5;
-        BeatFrequencyTripletsReverse[2] = 0.3333333333333333;
-        for (int n = 0; n < 256; ++n) {
-            TempoTable[n] = static_cast<float>(n / 60.0);
-        }
-        for (int k = 0; k < 16; ++k) {
-            BeatFrequencyMultiplier[k] = static_cast<float>(k < 12 ? std::ldexp(1.0, k - 4) : 128.0);
-            BeatFrequencyMultiplierReverse[k] = static_cast<float>(k < 12 ? std::ldexp(1.0, 4 - k) : 1.0 / 128.0);
-        }
-
-        VolumeTable[0] = 0.0f;
-        double v = std::ldexp(1.0, -14);
-        for (int i = 1; i < 128; ++i) {
-            VolumeTable[i] = static_cast<float>(v);
-            v *= 1.080059738892306;
-        }
-        FillSlopes(VolumeTable);
-        for (int i = 0; i < 128; ++i) {
-            VolumeTableExp[i] = static_cast<float>(std::pow(2.0, (i - 64) / 12.0));
-            VolumeTableLinear[i] = static_cast<float>(i / 127.0);
-            VolumeTableDoubleSided[i] = static_cast<float>(i <= 64 ? -1.0 + i / 64.0 : (i - 64) / 63.0);
-        }
-        FillSlopes(VolumeTableExp);
-        FillSlopes(VolumeTableLinear);
-        FillSlopes(VolumeTableDoubleSided);
-
-        // Bit depths: 2 x 12^(i/127) bits for the second table, 2 x 8^(i/127) for the first.
-        double bits12 = 2.0;
-        double bits8 = 2.0;
-        for (int i = 0; i < 128; ++i) {
-            BitDepthTable2[i] = static_cast<float>(std::pow(2.0, bits12));
-            BitDepthTable[i] = static_cast<float>(std::pow(2.0, bits8));
-            bits12 *= 1.0197588666396618;
-            bits8 *= 1.0165083367166603;
-        }
-        FillSlopes(BitDepthTable2);
-
-        for (int i = 0; i < 128; ++i) {
-            SampleAndHoldTable[i] = static_cast<float>(1.0 + 31.0 * i / 127.0);
-        }
-        for (int i = 0; i < 128; ++i) {
-            const double a = 1.5393804430961608 / SampleAndHoldTable[i];
-            SampleAndHoldTanTable[i] = static_cast<float>(std::tan(a));
-            SampleAndHoldTanTable2[i] = static_cast<float>(std::tan(a * 0.5));
-            SampleAndHoldTanTable3[i] = static_cast<float>(std::tan(a * 0.3333333));
-            SampleAndHoldTanTable4[i] = static_cast<float>(std::tan(a * 0.25));
-        }
-        FillSlopes(SampleAndHoldTanTable);
-
-        v = 1.0;
-        for (int i = 0; i < 128; ++i) {
-            DriveTable[i] = static_cast<float>(v);
-            v *= 1.0369266382873439;
-        }
-        FillSlopes(DriveTable);
-        FillSlopes(BitDepthTable);
-
-        EnvelopeDecayTable[0] = 0.5;
-        for (int k = 1; k < 1024; ++k) {
-            EnvelopeDecayTable[k] = std::exp(-6.907755278982137 / (128.0 * k));
-        }
-        EnvelopeDecayTable2[0] = 0.0;
-        for (int i = 1; i < 128; ++i) {
-            EnvelopeDecayTable2[i] = std::pow(0.9470610000772238, 127 - i);
-        }
-
-        for (int s = 0; s < 64; ++s) {
-            for (int n = 0; n < 128; ++n) {
-                const double e = n < 12 ? -4.0 : (std::min(n, 108) - 60) / 12.0;
-                keySensitivityTable[s][n] = static_cast<float>(std::pow(2.0, -s * e / 128.0));
-            }
-        }
-
-        harmonicOffsets[0] = 0;
-        for (int n = 1; n <= 32; ++n) {
-            harmonicOffsets[n] = static_cast<int16_t>(12.0 * std::log(static_cast<double>(n)) / kLn2F + 0.5);
-        }
-
-        for (int i = 0; i < 128; ++i) {
-            const double x = i / 128.0;
-            SaturationTable[i] = static_cast<float>(x / (1.0 - x));
-        }
-        FillSlopes(SaturationTable);
-        v = 0.25;
-        for (int i = 1; i < 128; ++i) {
-            SaturationGainTable[i] = static_cast<float>(v);
-            v *= 1.0222485608121554;
-        }
-        SaturationGainTable[0] = SaturationGainTable[1];
-        FillSlopes(SaturationGainTable);
-
+        CreateSineTables();
+        CreateTempoTables();
+        CreateVolumeTables();
+        CreateBitDepthTables();
+        CreateSampleAndHoldTables();
+        CreateDriveTable();
+        CreateEnvelopeDecayTables();
+        CreateKeySensitivityTable();
+        CreateHarmonicOffsets();
+        CreateSaturationTables();
         CalculatePlaySpeeds();
         CalculateSincTable();
         CalculateLFOFrequencies();
-
-        Primes[0] = 0;
-        Primes[1] = 1;
-        Primes[2] = 2;
-        Primes[3] = 3;
-        int16_t lastPrime = 3;
-        for (int n = 4; n < 8192; ++n) {
-            bool prime = true;
-            const int limit = static_cast<int>(std::sqrt(static_cast<double>(n)));
-            for (int d = 2; d <= limit; ++d) {
-                if (n % d == 0) {
-                    prime = false;
-                    break;
-                }
-            }
-            if (prime) {
-                lastPrime = static_cast<int16_t>(n);
-            }
-            Primes[n] = lastPrime;
-        }
-
-        for (int n = 0; n < 128; ++n) {
-            NoteEQIndexInt[n] = n / 6;
-            NoteEQIndexFrac[n] = 2 * static_cast<int32_t>(256.0 * (n % 6) / 6.0);
-        }
-
-        for (int i = 0; i < 128; ++i) {
-            const double g = std::fabs(static_cast<double>(VolumeTableDoubleSided[i]));
-            if (i == 64) {
-                FeedbackIIRLengths[i] = 1;
-            } else if (g >= 1.0) {
-                FeedbackIIRLengths[i] = 0;
-            } else {
-                FeedbackIIRLengths[i] = static_cast<int16_t>(-7.600902459542082 / std::log(g) + 1.0);
-            }
-        }
-
+        CreatePrimes();
+        CreateNoteEQIndexes();
+        CreateFeedbackIIRLengths();
         CreateWaveShapers();
-
-        for (int s = 0; s <= 64; ++s) {
-            const double f = s / 64.0;
-            VelocitySensitivityTable[s][0] = static_cast<float>(f / 127.0);
-            VelocitySensitivityTable[s][1] = static_cast<float>(1.0 - f);
-            VelocitySensitivityTable[s][2] = 0.0f;
-            VelocitySensitivityTable[s][3] = 0.0f;
-        }
-
-        v = 0.25;
-        for (int i = 0; i <= 64; ++i) {
-            LFODetuneTable[i] = static_cast<float>(v);
-            v *= 1.0218971486541166;
-        }
-        v = 1.0;
-        for (int i = 64; i < 128; ++i) {
-            LFODetuneTable[i] = static_cast<float>(v);
-            v *= 1.0222485608121554;
-        }
-        for (int k = 0; k < 128; ++k) {
-            LFODetuneTable[128 + k] =
-                k < 63 ? static_cast<float>((static_cast<double>(LFODetuneTable[65 + k]) - LFODetuneTable[64 + k]) / 128.0)
-                       : 0.0f;
-        }
-
-        double u[128];
-        for (int i = 0; i < 128; ++i) {
-            u[i] = i <= 64 ? 0.25 + i / 256.0 : 0.5 + (i - 64) / 126.0;
-        }
-        for (int k = 0; k < 128; ++k) {
-            VocoderFreqMultiplierTable[128 + k] = k < 63 ? static_cast<float>((u[65 + k] - u[64 + k]) / 128.0) : 0.0f;
-        }
-        for (int i = 0; i < 128; ++i) {
-            VocoderFreqMultiplierTable[i] = static_cast<float>(std::pow(2.0, u[i]));
-            VocoderInitialFrequencyTable[i] = static_cast<float>(std::pow(2.0, (i - 64) / 64.0));
-        }
-
-        for (int c = 0; c < 3; ++c) {
-            double values[2049];
-            for (int h = 0; h <= 2048; ++h) {
-                const double x = h / 2048.0;
-                values[h] = c == 0 ? std::atan(25.0 * (x - 0.5)) * 0.31830987 : c == 1 ? x : std::tan(3.0 * (x - 0.5));
-            }
-            const double low = values[0];
-            const double span = values[2048] - values[0];
-            for (int h = 0; h <= 2048; ++h) {
-                phaseWarpTables[c][h] = static_cast<float>(65536.0 * (values[h] - low) / span);
-            }
-        }
-
-        CreateCosineWindow(syncWindows[0], 2048, 0.0f);
-        CreateCosineWindow(syncWindows[1], 2048, 0.5f);
-        CreateCosineWindow(syncWindows[2], 2048, 1.0f);
-        for (int h = 0; h < 1024; ++h) {
-            syncWindows[3][h] = syncWindows[3][2047 - h] = static_cast<float>(2.0 * h / 2048.0);
-        }
-        syncWindows[3][2048] = 0.0f;
-        for (int h = 0; h <= 2048; ++h) {
-            syncWindows[4][h] = static_cast<float>(1.0 - h / 2048.0);
-        }
+        CreateVelocitySensitivityTable();
+        CreateLFODetuneTable();
+        CreateVocoderTables();
+        CreatePhaseWarpTables();
+        CreateSyncWindows();
     });
 }
 

@@ -166,4 +166,25 @@ public:
 protected:
     CSynthTables() = default;
     ~CSynthTables() = default;
+
+private:
+    // The steps of InitializeStaticTables, in the order it runs them.
+    static void CreateSineTables();
+    static void CreateTempoTables();
+    static void CreateVolumeTables();
+    static void CreateBitDepthTables();
+    static void CreateSampleAndHoldTables();
+    static void CreateDriveTable();
+    static void CreateEnvelopeDecayTables();
+    static void CreateKeySensitivityTable();
+    static void CreateHarmonicOffsets();
+    static void CreateSaturationTables();
+    static void CreatePrimes();
+    static void CreateNoteEQIndexes();
+    static void CreateFeedbackIIRLengths();
+    static void CreateVelocitySensitivityTable();
+    static void CreateLFODetuneTable();
+    static void CreateVocoderTables();
+    static void CreatePhaseWarpTables();
+    static void CreateSyncWindows();
 };
