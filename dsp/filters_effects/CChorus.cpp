@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/core/CSynthTables.h"
 #include "engine/CChorusLFO.h"
 #include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
@@ -36,7 +36,7 @@ CChorus::CChorus(int length, int64_t rate, CMidiChannel* channel, CMidiLayer* la
     m_pLFO = new CChorusLFO(static_cast<long>(rate), channel->GetEngine(), channel);
     m_pLFO->SetChunk(&record->m_LFO);
     for (int line = 0; line < 2; ++line) {
-        m_pLine[line] = CMidiSynthEngine::Allocate32ByteAlignedMemory(m_nLength + 16, &m_pRaw[line], 4);
+        m_pLine[line] = CSynthTables::Allocate32ByteAlignedMemory(m_nLength + 16, &m_pRaw[line], 4);
         std::memset(m_pLine[line], 0, sizeof(float) * static_cast<size_t>(m_nLength + 16));
     }
     SetSamplingRate(static_cast<int>(rate));
@@ -74,7 +74,7 @@ void CChorus::TargetDelays(float oL, float oR, double* left, double* right) cons
 }
 
 float CChorus::GetFeedback() const {
-    const float f = 0.99f * ReadTable(m_pRecord->m_Feedback, CMidiSynthEngine::VolumeTableDoubleSided);
+    const float f = 0.99f * ReadTable(m_pRecord->m_Feedback, CSynthTables::VolumeTableDoubleSided);
     return f > 0.99f ? 0.99f : (f < -0.99f ? -0.99f : f);
 }
 
@@ -118,7 +118,7 @@ void CChorus::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
         slope[g] = (gains[g] - from[g]) / frames;
     }
     const float f = GetFeedback();
-    const float* sinc = CMidiSynthEngine::SincTable8;
+    const float* sinc = CSynthTables::SincTable8;
     const int mask = m_nLength - 1;
     const float* ins[2] = {inL, inR};
     int write = m_nWrite;

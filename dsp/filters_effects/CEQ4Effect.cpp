@@ -3,14 +3,14 @@
 
 #include <cstring>
 
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CButterworthCascade.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
-CEQ4Effect::CEQ4Effect(int rate, CMidiChannel* channel, CMidiLayer* layer, SEQ4EffectChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass), m_pRecord(record), m_pRawScratch(nullptr) {
-    m_pScratchL = CMidiSynthEngine::Allocate32ByteAlignedMemory(2 * kMaxBlockSize, &m_pRawScratch, 4);
+CEQ4Effect::CEQ4Effect(int rate, CRenderContext* context, CMidiLayer* layer, SEQ4EffectChunk* record)
+    : CEffect(context, layer, &record->m_nBypass), m_pRecord(record), m_pRawScratch(nullptr) {
+    m_pScratchL = CSynthTables::Allocate32ByteAlignedMemory(2 * kMaxBlockSize, &m_pRawScratch, 4);
     std::memset(m_pScratchL, 0, sizeof(float) * 2 * kMaxBlockSize);
     m_pScratchR = m_pScratchL + kMaxBlockSize;
     std::memset(m_fPrevious, 0, sizeof(m_fPrevious));
@@ -41,15 +41,15 @@ void CEQ4Effect::ProcessStereo(float* inL, float* inR, float* outL, float* outR,
     if (n <= 0) return;
     if (n > kMaxBlockSize) n = kMaxBlockSize;
     const float* noise = AdvanceNoise(n);
-    float* tangent = m_pChannel->GetTangentTable();
+    float* tangent = m_pContext->GetTangentTable();
     if (tangent == nullptr) {  // the rate tables are not built yet: pass the input through
         std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
         std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
         return;
     }
     SEQ4EffectChunk& r = *m_pRecord;
-    const float* gains = CMidiSynthEngine::SaturationGainTable;
-    const float* qualities = CMidiSynthEngine::FilterQ2Table.Get();
+    const float* gains = CSynthTables::SaturationGainTable;
+    const float* qualities = CSynthTables::FilterQ2Table.Get();
     auto squaredGain = [&](const CModulateableParameter& p) {
         const double g = ReadTable(p, gains);
         return g * g;
@@ -90,8 +90,8 @@ void CEQ4Effect::ProcessStereo(float* inL, float* inR, float* outL, float* outR,
     // The steep filters.
     const bool lowPassOn = r.m_nLowPassOn != 0;
     const bool highPassOn = r.m_nHighPassOn != 0;
-    const float lowPassCutoff = ReadTable(r.m_LowPassCutoff, CMidiSynthEngine::FilterFrequencyTable.Get());
-    const float highPassCutoff = ReadTable(r.m_HighPassCutoff, CMidiSynthEngine::FilterFrequencyTable.Get());
+    const float lowPassCutoff = ReadTable(r.m_LowPassCutoff, CSynthTables::FilterFrequencyTable.Get());
+    const float highPassCutoff = ReadTable(r.m_HighPassCutoff, CSynthTables::FilterFrequencyTable.Get());
     if (m_fPreviousLowPassCutoff < 0.0f) m_fPreviousLowPassCutoff = lowPassCutoff;
     if (m_fPreviousHighPassCutoff < 0.0f) m_fPreviousHighPassCutoff = highPassCutoff;
     const float* bandL = inL;

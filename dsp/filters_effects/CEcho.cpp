@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
@@ -19,8 +19,8 @@ int RingLength(int length, bool pingPong) { return pingPong ? length : (length &
 
 }  // namespace
 
-CEcho::CEcho(int rate, CMidiChannel* channel, CMidiLayer* layer, SEchoChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass),
+CEcho::CEcho(int rate, CRenderContext* context, CMidiLayer* layer, SEchoChunk* record)
+    : CEffect(context, layer, &record->m_nBypass),
       m_pRecord(record),
       m_pRaw{},
       m_pLine{},
@@ -29,7 +29,7 @@ CEcho::CEcho(int rate, CMidiChannel* channel, CMidiLayer* layer, SEchoChunk* rec
       m_fFilterState{},
       m_fDcState{} {
     for (int line = 0; line < 2; ++line) {
-        m_pLine[line] = CMidiSynthEngine::Allocate32ByteAlignedMemory(kBufferFrames, &m_pRaw[line], 4);
+        m_pLine[line] = CSynthTables::Allocate32ByteAlignedMemory(kBufferFrames, &m_pRaw[line], 4);
         std::memset(m_pLine[line], 0, sizeof(float) * kBufferFrames);
     }
     m_nSamplingRate = rate - 1;  // so that the first call computes everything
@@ -70,9 +70,9 @@ int CEcho::DelayFrames(int32_t divisionWord, float time, bool sync) const {
     if (sync) {
         int k = divisionWord >> 7;
         k = k < 0 ? 0 : (k > kMaxDivision ? kMaxDivision : k);
-        const double tempo = m_pChannel->GetTempoBPM();
-        const double per = CMidiSynthEngine::BeatFrequencyTriplets[k % 3] *
-                           static_cast<double>(CMidiSynthEngine::BeatFrequencyMultiplier[k / 3 + 1]) * tempo;
+        const double tempo = m_pContext->GetTempoBPM();
+        const double per = CSynthTables::BeatFrequencyTriplets[k % 3] *
+                           static_cast<double>(CSynthTables::BeatFrequencyMultiplier[k / 3 + 1]) * tempo;
         frames = per > 0.0 ? static_cast<double>(m_nSamplingRate) / per : static_cast<double>(m_nLength);
     } else {
         frames = 2.0 * static_cast<double>(m_nSamplingRate) * static_cast<double>(time);
@@ -106,7 +106,7 @@ void CEcho::CalculateDelays(int* first, int* second) const {
 void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     if (n <= 0) return;
     const float* noise = AdvanceNoise(n);
-    const float* tangent = CMidiSynthEngine::TangentTable.Get();
+    const float* tangent = CSynthTables::TangentTable.Get();
     if (IsBypassed() || tangent == nullptr) {
         std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
         std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
@@ -125,12 +125,12 @@ void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int 
     for (int i = 0; i < 2; ++i) {
         const SEQ2Band& band = r.m_Filters.m_Bands[i];
         const double t = tangent[ReadPitchIndex(band.m_Frequency)];
-        gains[i] = ReadTable(band.m_Gain, CMidiSynthEngine::SaturationGainTable);
+        gains[i] = ReadTable(band.m_Gain, CSynthTables::SaturationGainTable);
         tone[i] = SToneSection::Make(t, gains[i], band.m_nType == 0, i == 0);
     }
-    const float feedback = ReadTable(r.m_Feedback, CMidiSynthEngine::VolumeTableDoubleSided);
+    const float feedback = ReadTable(r.m_Feedback, CSynthTables::VolumeTableDoubleSided);
     const float U = LoopGain(feedback, gains[0], gains[1]);
-    const float E = ReadTable(r.m_Mix, CMidiSynthEngine::VolumeTableLinear);
+    const float E = ReadTable(r.m_Mix, CSynthTables::VolumeTableLinear);
     const float s = r.m_Width.GetValue(mods);
     const float c = r.m_Centre.GetValue(mods);
     const float B = Clip01(c - 0.5f * s);
@@ -146,7 +146,7 @@ void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int 
     int p2 = read[1];
     if (!pingPong) {
         float dcB = 0.0f, dcA = 0.0f;
-        m_pChannel->GetDcBlockerCoefficients(&dcB, &dcA);
+        m_pContext->GetDcBlockerCoefficients(&dcB, &dcA);
         // A position left odd by ping-pong blocks must still have its pair inside the ring.
         if (w + 1 >= ring) w = 0;
         if (p1 + 1 >= ring) p1 = 0;

@@ -3,6 +3,7 @@
 
 #include "dsp/filters_effects/CEffect.h"
 
+class CMidiChannel;
 class CPhaserLFO;
 struct SPhaserEffectChunk;
 

@@ -5,6 +5,7 @@
 
 #include "dsp/filters_effects/CEffect.h"
 
+class CMidiChannel;
 class CTremoloLFO;
 struct SLFOChunk;
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CFFTProcessor.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CReSampler.h"
@@ -81,7 +82,7 @@ CWaveTableManager::CWaveTableManager(CMidiSynthEngine* engine)
       m_nLevelStorageSize(0),
       m_pLFOShapes() {
     // Drawing segments and cutting single cycles read the engine's curve and sinc tables.
-    CMidiSynthEngine::InitializeStaticTables();
+    CSynthTables::InitializeStaticTables();
     m_pReSampler = std::make_unique<CReSampler>(32);
     m_pFFT = std::make_unique<CFFTProcessor>(kFFTLength);
     m_pWavReader = std::make_unique<CWavReader>();
@@ -228,8 +229,8 @@ void CWaveTableManager::RebuildWaveformFromSegments(int count, const SWaveformSe
         }
         if (n <= 0) continue;
         const int slope = Clamp(seg.m_nSlope, 0, 8191);
-        const float* a = CMidiSynthEngine::EnvelopeCurves[slope / 1024];
-        const float* b = CMidiSynthEngine::EnvelopeCurves[slope / 1024 + 1];
+        const float* a = CSynthTables::EnvelopeCurves[slope / 1024];
+        const float* b = CSynthTables::EnvelopeCurves[slope / 1024 + 1];
         const float w = static_cast<float>(slope % 1024) / 1024.0f;
         const double perSample = 262144.0 / n;
         for (int k = 0; k < n && position < length; ++k, ++position) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CReSampler.h"
@@ -501,7 +502,7 @@ bool CWaveTableManager::LoadWaveform(int index) {
         if (start < 0.0f) start = 0.0f;
         if (start + length > static_cast<float>(available)) length = static_cast<float>(available) - start;
         CDSPHelpers::SincInterpolateSingleCycle(m_MonoBuffer.data(), out, start, start + length, kFFTLength,
-                                                CMidiSynthEngine::SincTable16, 16);
+                                                CSynthTables::SincTable16, 16);
         for (int k = 0; k < 16; ++k) out[kFFTLength + k] = out[k];
     } else {
         const int frameSize = reader.GetFrameSize();
@@ -667,7 +668,7 @@ void UnloadSequencesHandler(CWaveTableManager* manager) {
     if (manager) manager->UnloadReleasedWavesequences();
 }
 
-CWaveTableManager* GetManagerHandler() { return CMidiSynthEngine::m_pWaveTableManager; }
+CWaveTableManager* GetManagerHandler() { return CSynthTables::m_pWaveTableManager; }
 
 }  // namespace
 
