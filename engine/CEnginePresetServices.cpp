@@ -10,7 +10,7 @@
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/CSynthVoice.h"
-#include "engine/SNoiseModel.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "foundation/CSettings.h"
 #include "library/CPresetManager.h"
 #include "library/CProductMetadata.h"

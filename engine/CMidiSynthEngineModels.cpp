@@ -9,7 +9,7 @@
 #include "dsp/filters_effects/CDSPHelpers.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/SAnalogEnvelopeModel.h"
-#include "engine/SNoiseModel.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
 #include "foundation/CStringHelpers.h"

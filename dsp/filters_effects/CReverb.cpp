@@ -8,7 +8,7 @@
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
 #include "dsp/filters_effects/CEQ2Effect.h"
-#include "engine/CDriftGenerator.h"
+#include "dsp/filters_effects/CDriftGenerator.h"
 #include "foundation/EngineStructures.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "engine/SNoiseModel.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/EngineStructures.h"
 

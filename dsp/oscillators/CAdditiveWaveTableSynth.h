@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "dsp/oscillators/COscillatorKernels.h"
-#include "engine/CDriftGenerator.h"
+#include "dsp/filters_effects/CDriftGenerator.h"
 #include "engine/CMIDISynth.h"
 #include "foundation/EngineStructures.h"
 

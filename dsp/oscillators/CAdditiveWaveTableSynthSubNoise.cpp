@@ -7,7 +7,7 @@
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "engine/SNoiseModel.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 
 namespace {
 

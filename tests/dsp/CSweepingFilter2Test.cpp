@@ -13,7 +13,7 @@
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "engine/SNoiseModel.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/SMidiMessage.h"
 #include "tests/engine/EngineTestFixture.h"

@@ -7,7 +7,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "engine/EngineTestFixture.h"
 #include "engine/SAnalogEnvelopeModel.h"
-#include "engine/SNoiseModel.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 
 namespace {
 

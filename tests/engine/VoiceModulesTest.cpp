@@ -9,7 +9,7 @@
 #include "engine/CBaseLFO.h"
 #include "engine/CChorusLFO.h"
 #include "engine/CComplexMidiSynth.h"
-#include "engine/CDriftGenerator.h"
+#include "dsp/filters_effects/CDriftGenerator.h"
 #include "engine/CLFO.h"
 #include "engine/CMIDISynth.h"
 #include "engine/CPhaserLFO.h"

@@ -1,8 +1,8 @@
-#include "engine/CDriftGenerator.h"
+#include "dsp/filters_effects/CDriftGenerator.h"
 
 #include <atomic>
 
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CSynthTables.h"
 
 namespace {
 constexpr uint32_t kDefaultDriftSeed = 0x2F6B31D5u;
@@ -65,7 +65,7 @@ float CDriftGenerator::Shape(float /*x*/) {
     int position = static_cast<int>(static_cast<int64_t>(m_nCounter) * 16256 / m_nPeriod);
     if (position < 0) position = 0;
     if (position > 16256) position = 16256;
-    const float* table = CMidiSynthEngine::RaisedCosineTable.Get();
+    const float* table = CSynthTables::RaisedCosineTable.Get();
     float shape;
     if (table != nullptr) {
         const int i = position >> 7;
