@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-#include "dsp/oscillators/CWaveTableManager.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "engine/CComplexMidiSynth.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/CSynthVoice.h"
-#include "dsp/filters_effects/SNoiseModel.h"
 #include "foundation/CSettings.h"
 #include "library/CPresetManager.h"
 #include "library/CProductMetadata.h"

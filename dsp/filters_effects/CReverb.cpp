@@ -7,8 +7,8 @@
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
-#include "dsp/filters_effects/CEQ2Effect.h"
 #include "dsp/filters_effects/CDriftGenerator.h"
+#include "dsp/filters_effects/CEQ2Effect.h"
 #include "foundation/EngineStructures.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "dsp/core/CSynthTables.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "dsp/filters_effects/SNoiseModel.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/EngineStructures.h"
 

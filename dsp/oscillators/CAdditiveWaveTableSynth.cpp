@@ -12,7 +12,6 @@
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 
 namespace {
 

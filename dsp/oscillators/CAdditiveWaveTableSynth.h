@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "dsp/oscillators/COscillatorKernels.h"
 #include "dsp/filters_effects/CDriftGenerator.h"
+#include "dsp/oscillators/COscillatorKernels.h"
 #include "engine/CMIDISynth.h"
 #include "foundation/EngineStructures.h"
 

@@ -2,12 +2,12 @@
 #include <cmath>
 
 #include "dsp/core/CSynthTables.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "dsp/filters_effects/SNoiseModel.h"
 
 namespace {
 
