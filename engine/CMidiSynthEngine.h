@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "dsp/core/CSynthTables.h"
+#include "dsp/oscillators/CWaveTableManagerHost.h"
 #include "engine/eScalaLoadResults.h"
 // Singleton and channels
 #include "engine/eHostTypes.h"
 #include "engine/ePluginFormats.h"
+#include "foundation/eSettingTypes.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CLock.h"
 #include "foundation/CTarvexWorkerThread.h"
@@ -24,41 +26,7 @@ class CSkinDefinition;
 class CSortable;
 struct SScalaKeyboardMapping;
 
-// The location kinds of CMidiSynthEngine::GetPath. The numbers are what callers pass and what
-// stored code relies on; gaps (18, 19, 26) are kinds that leave the buffer unchanged.
-enum eSettingTypes {
-    eSettingPresetsFolder = 0,
-    eSettingMidiLinksPresetsFolder = 1,
-    eSettingScalesFolder = 2,
-    eSettingKeyboardShortcutPresetsFolder = 3,
-    eSettingEasyParameterPresetsFolder = 4,
-    eSettingMidiProgramBankFile = 5,
-    eSettingDefaultConfigFile = 6,
-    eSettingLogFile = 7,
-    eSettingPartialPresetsFolder = 8,
-    eSettingLastPresetFile = 9,
-    eSettingResourceFolder = 10,
-    eSettingOtherResourcesFolder = 11,
-    eSettingFactoryWaveformsFolder = 12,
-    eSettingWaveformCacheFolder = 13,
-    eSettingWavetableCacheFolder = 14,
-    eSettingUserWaveformsFolder = 15,
-    eSettingWaveformCacheFolder2 = 16,
-    eSettingWavetableCacheFolder2 = 17,
-    eSettingExpansionsRootFolder = 20,
-    eSettingCacheFolder = 21,
-    eSettingAppGroupFolder = 22,
-    eSettingUserConfigFile = 23,
-    eSettingDownloadsFolder = 24,
-    eSettingLibraryFolder = 25,
-    eSettingUserPartialPresetsFolder = 27,
-    eSettingCloudSyncFolder = 28,
-    eSettingOnlineLibraryFolder = 29,
-    eSettingCloudSyncFolder2 = 30,
-    eSettingLibraryFolder2 = 31,
-};
-
-class CMidiSynthEngine : public CSynthTables {
+class CMidiSynthEngine : public CSynthTables, public CWaveTableManagerHost {
 public:
     // Sets the constructor defaults only; nothing is read from disk and no folder is touched.
     // Where these differ from the configuration defaults (MIDI input channel 16 against 0,
@@ -107,6 +75,11 @@ public:
     static void ForgetCachedPlatform();
 
     static CSettings* GetSettings() { return m_pSettings; }
+    // What the waveform manager asks: a location (GetPath) and the settings object.
+    void GetLocation(char* buffer, int maxLength, eSettingTypes kind) const override {
+        GetPath(buffer, maxLength, kind);
+    }
+    CSettings* GetSettingsFile() const override { return m_pSettings; }
 
     // The settings mirror.
     int GetMidiProgramsOption() const { return m_nMidiProgramsOption; }
@@ -154,9 +127,9 @@ public:
     int GetLastCatalogDownloadTime() const { return m_nLastCatalogDownloadTime; }
     int GetLastCrashReportDate() const { return m_nLastCrashReportDate; }
     // "Last Version Number".
-    int GetSettingsVersion() const { return m_nSettingsVersion; }
+    int GetSettingsVersion() const override { return m_nSettingsVersion; }
     void SetSettingsVersion(int version) { m_nSettingsVersion = version; }
-    const char* GetExpansionsRootFolder() const { return m_strExpansionsRootFolder; }
+    const char* GetExpansionsRootFolder() const override { return m_strExpansionsRootFolder; }
     // Navigation command i (0..7): previous/next preset, instrument, style, author.
     int GetNavigationControllerIndex(int command) const;
     int GetNavigationControllerValue(int command) const;
@@ -286,7 +259,7 @@ public:
     int GetNumberOfAnalogEnvelopeModels() const { return static_cast<int>(m_analogEnvelopeModels.size()); }
     // The user's name that user waveform categories carry: the setting "User Name" (empty
     // when not set).
-    const char* GetUserName() const;
+    const char* GetUserName() const override;
 
     CNoiseModelList m_noiseModels;
     CNoiseModelList m_hissNoiseModels;

@@ -14,7 +14,6 @@
 #include "dsp/oscillators/CWavReader.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "dsp/oscillators/SMultiSampleData.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMyArchive.h"
@@ -373,16 +372,13 @@ bool CWaveTableManager::ImportWaveforms(const std::vector<char*>& paths, const c
 
 void CWaveTableManager::LoadWaveforms(const std::vector<char*>& paths) {
     Lock();
-    const std::string appGroup = [] {
+    const auto waveformsBelow = [this](eSettingTypes kind) {
         char buffer[512] = "";
-        CMidiSynthEngine::GetPath(buffer, 511, eSettingAppGroupFolder);
+        if (m_pHost != nullptr) m_pHost->GetLocation(buffer, 511, kind);
         return std::string(buffer) + "/Waveforms";
-    }();
-    const std::string online = [] {
-        char buffer[512] = "";
-        CMidiSynthEngine::GetPath(buffer, 511, eSettingOnlineLibraryFolder);
-        return std::string(buffer) + "/Waveforms";
-    }();
+    };
+    const std::string appGroup = waveformsBelow(eSettingAppGroupFolder);
+    const std::string online = waveformsBelow(eSettingOnlineLibraryFolder);
     const int before = m_Waveforms.Size();
     for (const char* path : paths) {
         if (path == nullptr || WaveformExistsInMetadata(path)) continue;
