@@ -13,10 +13,10 @@
 // Singleton and channels
 #include "engine/eHostTypes.h"
 #include "engine/ePluginFormats.h"
-#include "foundation/eSettingTypes.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CLock.h"
 #include "foundation/CTarvexWorkerThread.h"
+#include "foundation/eSettingTypes.h"
 
 class CSettings;
 class CMidiChannel;
