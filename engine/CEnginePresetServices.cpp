@@ -2,16 +2,16 @@
 
 #include <cstdio>
 
-#include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "engine/CComplexMidiSynth.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/CSynthVoice.h"
-#include "engine/SNoiseModel.h"
 #include "foundation/CSettings.h"
 #include "library/CPresetManager.h"
 #include "library/CProductMetadata.h"
@@ -229,6 +229,8 @@ void CEnginePresetServices::MapPresetCategory(CMidiChannel* channel, char* categ
     if (e != nullptr && category != nullptr && attributes != nullptr)
         e->MapPresetCategoryToNKS(category, attributes, version, maxLength);
 }
+
+int CEnginePresetServices::GetMaxPolyphony() { return CMidiSynthEngine::GetMaxPolyphony(); }
 
 const char* CEnginePresetServices::GetUserEmailAddress() {
     CSettings* settings = CMidiSynthEngine::GetSettings();

@@ -16,44 +16,22 @@
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CModulateableParameter.h"
 
-float* CMidiChannel::m_pDenormalRandomBuffer = nullptr;
-
 namespace {
 
 // Stands in for a missing side-chain input.
 float gSideChainZeroBuffer[1024] = {};
 
 std::atomic<int> g_nInstanceCount{0};
-std::once_flag g_DenormalBufferOnce;
-
-// The start value of the noise generator: fixed, so that renders repeat bit for bit.
-constexpr uint32_t kDenormalNoiseStart = 0x2545F491u;
 
 }  // namespace
 
-void CMidiChannel::FillDenormalRandomBuffer() {
-    void* raw = nullptr;
-    // Never freed: every channel of the process reads it for as long as the process runs.
-    float* buffer = CMidiSynthEngine::Allocate32ByteAlignedMemory(kDenormalBufferSize, &raw, 4);
-    uint32_t x = kDenormalNoiseStart;
-    for (int i = 0; i < kDenormalBufferSize; ++i) {
-        x = x * 1234567u + 890123u;
-        // Exponent 2^-67 with random mantissa bits: between 2^-67 and 2^-66, far from denormal.
-        const uint32_t bits = (x & 0x7F0000u) | 0x1E000000u;
-        std::memcpy(&buffer[i], &bits, sizeof(float));
-    }
-    m_pDenormalRandomBuffer = buffer;
-}
-
 CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginFormats format)
-    : m_pEngine(engine),
+    : CRenderContext(sampleRate),
+      m_pEngine(engine),
       m_PluginFormat(format),
       m_nInstanceNumber(0),
       m_pEffects{},
-      m_nSampleRate(sampleRate),
-      m_nOverSampleFactor(1),
       m_nBlockSize(512),
-      m_nSubBlockSize(64),
       m_nNumberOfSubBlocks(8),
       m_fReciprocalTick(1.0f / 64.0f),
       m_pLayerOutput(nullptr),
@@ -62,14 +40,10 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
       m_pSideChainBufferRight(nullptr),
       m_pPacketList(nullptr),
       m_nNumberOfPackets(0),
-      m_pSideChainLeft(gSideChainZeroBuffer),
-      m_pSideChainRight(gSideChainZeroBuffer),
       m_bSideChainPresent(false),
       m_fSideChainMono(1.0f),
       m_pOutputLeft(nullptr),
       m_pOutputRight(nullptr),
-      m_nDenormalCursor(0),
-      m_nRandomSeed(kDefaultRandomSeed),
       m_nNoteRandomSeed(kDefaultRandomSeed),
       m_nRMSWindowMs(kRMSWindowMs),
       m_fPeakLeft(0.0f),
@@ -79,30 +53,12 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
       m_fCPUHistory{},
       m_nCPUHistoryIndex(0),
       m_nCPUHistoryLength(kCPUHistoryLength),
-      m_fBeatsPerSecond(2.0f),
       m_fSamplesPerBeat{static_cast<float>(sampleRate) * 0.5f, static_cast<float>(sampleRate) * 0.5f},
       m_fSongPosition(0.0f),
       m_nTimeSignatureNumerator(4),
       m_nTimeSignatureDenominator(4),
-      m_nRunningCounter(0),
       m_bPlaying(false),
       m_bTurnOffPending(false),
-      m_fDcBlockerB(1.0f),
-      m_fDcBlockerA(1.0f),
-      m_pTangentTable(nullptr),
-      m_pTangentTable2(nullptr),
-      m_pTangentTable3(nullptr),
-      m_pZdfTangentTable(nullptr),
-      m_pZdfTangentTable2(nullptr),
-      m_pZdfTangentTableG2(nullptr),
-      m_pZdfTangentTableG3(nullptr),
-      m_pZdfTangentTableG4(nullptr),
-      m_pZdfResonanceScalingTable(nullptr),
-      m_pCombFrequencyTable(nullptr),
-      m_nTangentTableStart(1536),
-      m_nZdfTangentTableStart(3072),
-      m_nZdfResonanceScalingTableStart(3456),
-      m_fOverSamplePitchOffset(0.0f),
       m_nLastNumberOfVoices(-1),
       m_bLastMono(false),
       m_nMidiMode(16),
@@ -114,14 +70,15 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
       m_bRenderingOffline(false),
       m_bBlockMatches(true),
       m_bEffectOrderChanged(true) {
+    m_pSideChainLeft = gSideChainZeroBuffer;
+    m_pSideChainRight = gSideChainZeroBuffer;
     // 1. The master volume starts at 0 with no routing and no ramp.
     m_Record.m_MasterVolume.m_nValue = 0;
     m_Record.m_MasterVolume.ResetModulations();
     m_Record.m_MasterVolume.ResetaAutomation();
     // 2.
     m_nInstanceNumber = ++g_nInstanceCount;
-    // 3.
-    std::call_once(g_DenormalBufferOnce, FillDenormalRandomBuffer);
+    // 3. The process-wide anti-denormal noise is filled by the render context's constructor.
     // 4.
     m_pPreset = std::make_unique<CComplexMidiSynthPreset>(&m_Record, this);
     // Whole presets pass through the channel's codec, loads and saves alike.
@@ -314,15 +271,6 @@ void CMidiChannel::UpdateLayerVoices(bool force) {
 }
 
 // ---- Anti-denormal noise ----
-
-const float* CMidiChannel::AdvanceDenormalNoise(int step) {
-    int cursor = m_nDenormalCursor + step;
-    if (kDenormalCursorRange - cursor < step) cursor = 0;
-    else cursor %= kDenormalCursorRange;
-    if (cursor < 0) cursor = 0;
-    m_nDenormalCursor = cursor;
-    return m_pDenormalRandomBuffer + cursor;
-}
 
 // ---- Render entry ----
 
@@ -583,9 +531,8 @@ float CMidiChannel::GetAverageCPUPercentage() const {
 }
 
 void CMidiChannel::GetSideChainInputs(float** lefts, float** rights) const {
-    if (lefts == nullptr || rights == nullptr) return;
-    lefts[1] = m_pSideChainLeft;
-    rights[1] = m_pSideChainRight;
+    CRenderContext::GetSideChainInputs(lefts, rights);
+    if (lefts == nullptr || rights == nullptr || m_pLayer == nullptr) return;
     lefts[2] = m_pLayer->GetVoiceMixLeft();
     rights[2] = m_pLayer->GetVoiceMixRight();
     lefts[3] = m_pLayer->GetOutputLeft();

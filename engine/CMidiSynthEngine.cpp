@@ -10,6 +10,7 @@
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMyStringList.h"
+#include "foundation/CPresetEngineServices.h"
 #include "foundation/CSettings.h"
 #include "foundation/CSortable.h"
 #include "foundation/CStringHelpers.h"
@@ -20,7 +21,6 @@ char CMidiSynthEngine::m_strRootFolder[512] = "";
 char CMidiSynthEngine::AllDocumentsFolder[512] = "";
 char CMidiSynthEngine::UserDocumentsFolder[512] = "";
 char CMidiSynthEngine::m_strDefaultPreset[256] = "";
-int32_t CMidiSynthEngine::m_globalTuneCents = 0;
 int CMidiSynthEngine::m_nMouseXController = 29;
 int CMidiSynthEngine::m_nMouseYController = 30;
 
@@ -227,9 +227,7 @@ int CMidiSynthEngine::GetMaxPolyphony() {
         platform = static_cast<int>(CCommonHelpers::GetOSPlatform());
         g_nCachedPlatform.store(platform, std::memory_order_release);
     }
-    if (platform == ePlatformWindows || platform == ePlatformMac) return 32;
-    if (platform == ePlatformiPad) return 16;
-    return 8;
+    return CPresetEngineServices::MaxPolyphonyOfPlatform(platform);
 }
 
 void CMidiSynthEngine::ForgetCachedPlatform() { g_nCachedPlatform.store(-1, std::memory_order_release); }
@@ -240,4 +238,13 @@ int CMidiSynthEngine::GetNavigationControllerIndex(int command) const {
 
 int CMidiSynthEngine::GetNavigationControllerValue(int command) const {
     return (command >= 0 && command < 8) ? m_nNavigationControllerValue[command] : 0;
+}
+
+float CMidiSynthEngine::CalculateEnvelopeDurations() {
+    return CalculateEnvelopeDurations(GetPlaybackRate(), GetMinEnvelopeDuration(), GetMaxEnvelopeDuration());
+}
+
+void CMidiSynthEngine::CalculateFilterTables() {
+    CalculateFilterTables(GetPlaybackRate(), GetMaxFilterFrequency(), GetMinFilterResonance(),
+                          GetMaxFilterResonance(), GetFilterKeyfollowOffset());
 }

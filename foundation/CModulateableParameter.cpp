@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CSynthTables.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ float ApplyCurve(float s, int16_t curve) {
     if (curve == CModulateableParameter::kNoCurve || static_cast<uint16_t>(curve) > 16) {
         return s;
     }
-    const float* table = CMidiSynthEngine::EnvelopeCurves2[curve];
+    const float* table = CSynthTables::EnvelopeCurves2[curve];
     if (s >= 0.0f && s < 1.0f) {
         const int k = static_cast<int>(s * 262144.0f);
         const int i = k >> 8;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CSynthTables.h"
 #include "foundation/CChunkInstance.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMasterChunk.h"
@@ -700,7 +700,7 @@ float CComplexMidiSynthPreset::GetParameterDefaultFloatValue(int index) const {
     }
     int defaultValue = p->defaultValue;
     if (index == ParameterIndex::kPolyphony) {
-        const int limit = CMidiSynthEngine::GetMaxPolyphony() / 4;
+        const int limit = CPresetEngineServices::Get()->GetMaxPolyphony() / 4;
         if (defaultValue > limit) {
             defaultValue = limit;
         }
@@ -872,41 +872,41 @@ void CComplexMidiSynthPreset::FormatScaledValue(int16_t value, int textType, cha
     }
     switch (type) {
         case eTextTypePitch:
-            CStringHelpers::ConvertFrequencyToString(CMidiSynthEngine::fineTunes[i + 64] * 440.0f, out, rest, trim);
+            CStringHelpers::ConvertFrequencyToString(CSynthTables::fineTunes[i + 64] * 440.0f, out, rest, trim);
             break;
         case eTextTypeEnvelopeTime:
         case eTextTypeEnvelopeTime2:
         case eTextTypeEnvelopeTime3:
             CStringHelpers::ConvertDurationToString(
-                Slope(CMidiSynthEngine::EnvelopeDurationTable.Get(), i, f) / static_cast<float>(rate), out, rest, trim);
+                Slope(CSynthTables::EnvelopeDurationTable.Get(), i, f) / static_cast<float>(rate), out, rest, trim);
             break;
         case eTextTypeFrequency:
         case eTextTypeFrequency2:
-            CStringHelpers::ConvertFrequencyToString(Slope(CMidiSynthEngine::FrequencyTable.Get(), i, f), out, rest,
+            CStringHelpers::ConvertFrequencyToString(Slope(CSynthTables::FrequencyTable.Get(), i, f), out, rest,
                                                      trim);
             break;
         case eTextTypeLFORate:
-            CStringHelpers::ConvertFrequencyToString(Slope(CMidiSynthEngine::LFOFrequencyTable, i, f), out, rest, trim);
+            CStringHelpers::ConvertFrequencyToString(Slope(CSynthTables::LFOFrequencyTable, i, f), out, rest, trim);
             break;
         case eTextTypeDelayTime: {
-            const int32_t* delays = CMidiSynthEngine::DelayTable.Get();
+            const int32_t* delays = CSynthTables::DelayTable.Get();
             const float samples = delays != nullptr ? static_cast<float>(delays[i]) : 0.0f;
             CStringHelpers::ConvertDurationToString(samples / static_cast<float>(rate), out, rest, trim);
             break;
         }
         case eTextTypeBipolar:
         case eTextTypeBipolar2:
-            number(Slope(CMidiSynthEngine::VolumeTableDoubleSided, i, f), numberDecimals, true, nullptr);
+            number(Slope(CSynthTables::VolumeTableDoubleSided, i, f), numberDecimals, true, nullptr);
             break;
         case eTextTypeLFOPeriod:
-            CStringHelpers::ConvertDurationToString(Slope(CMidiSynthEngine::LFOFrequencyTable, i, f), out, rest, trim);
+            CStringHelpers::ConvertDurationToString(Slope(CSynthTables::LFOFrequencyTable, i, f), out, rest, trim);
             break;
         case eTextTypeFilterQ:
-            number(Slope(CMidiSynthEngine::FilterQTable.Get(), i, f), 1, false, nullptr);
+            number(Slope(CSynthTables::FilterQTable.Get(), i, f), 1, false, nullptr);
             break;
         case eTextTypeGain:
         case eTextTypeGain2:
-            CStringHelpers::ConvertValueToDbString(Slope(CMidiSynthEngine::SaturationGainTable, i, f), out, rest, trim);
+            CStringHelpers::ConvertValueToDbString(Slope(CSynthTables::SaturationGainTable, i, f), out, rest, trim);
             break;
         case eTextTypeCents:
             number(static_cast<float>(v - 8192) / 128.0f, 1, false, "cent");
@@ -917,35 +917,35 @@ void CComplexMidiSynthPreset::FormatScaledValue(int16_t value, int textType, cha
                                                            rest);
             break;
         case eTextTypeVolume:
-            number(Slope(CMidiSynthEngine::VolumeTable, i, f), numberDecimals, false, nullptr);
+            number(Slope(CSynthTables::VolumeTable, i, f), numberDecimals, false, nullptr);
             break;
         case eTextTypeDetune:
-            number(Slope(CMidiSynthEngine::LFODetuneTable, i, f), 2, false, nullptr);
+            number(Slope(CSynthTables::LFODetuneTable, i, f), 2, false, nullptr);
             break;
         case eTextTypeBits: {
-            const float depth = Slope(CMidiSynthEngine::BitDepthTable, i, f);
+            const float depth = Slope(CSynthTables::BitDepthTable, i, f);
             number(depth > 0.0f ? std::log2(depth) : 0.0f, 1, false, compact ? nullptr : "bits");
             break;
         }
         case eTextTypeSampleHold:
             // The sample-and-hold table has 128 points and no slopes.
-            number(Points128(CMidiSynthEngine::SampleAndHoldTable, i, f), 1, false, compact ? nullptr : "samples");
+            number(Points128(CSynthTables::SampleAndHoldTable, i, f), 1, false, compact ? nullptr : "samples");
             break;
         case eTextTypeDrive:
-            CStringHelpers::ConvertValueToDbString(Slope(CMidiSynthEngine::DriveTable, i, f), out, rest, trim);
+            CStringHelpers::ConvertValueToDbString(Slope(CSynthTables::DriveTable, i, f), out, rest, trim);
             break;
         case eTextTypeFilterQ2:
             // The second quality table has 128 points and no slopes.
-            number(Points128(CMidiSynthEngine::FilterQ2Table.Get(), i, f), 1, false, nullptr);
+            number(Points128(CSynthTables::FilterQ2Table.Get(), i, f), 1, false, nullptr);
             break;
         case eTextTypeGainSquared: {
-            const float gain = Slope(CMidiSynthEngine::SaturationGainTable, i, f);
+            const float gain = Slope(CSynthTables::SaturationGainTable, i, f);
             CStringHelpers::ConvertValueToDbString(gain * gain, out, rest, trim);
             break;
         }
         case eTextTypeLFORate2: {
             const int j = v >> 6;
-            const float* table = CMidiSynthEngine::LFOFrequencyTable2;
+            const float* table = CSynthTables::LFOFrequencyTable2;
             CStringHelpers::ConvertFrequencyToString(table[j] + static_cast<float>(v & 63) * table[256 + j], out, rest,
                                                      trim);
             break;
@@ -960,10 +960,10 @@ void CComplexMidiSynthPreset::FormatScaledValue(int16_t value, int textType, cha
             number(static_cast<float>(v) * 20.0f / CModulateableParameter::kFullScale, 1, false, "dB");
             break;
         case eTextTypeDecibels:
-            CStringHelpers::ConvertValueToDbString(Slope(CMidiSynthEngine::VolumeTableLinear, i, f), out, rest, trim);
+            CStringHelpers::ConvertValueToDbString(Slope(CSynthTables::VolumeTableLinear, i, f), out, rest, trim);
             break;
         default:  // the plain numbers and levels
-            number(Slope(CMidiSynthEngine::VolumeTableLinear, i, f), numberDecimals, false, nullptr);
+            number(Slope(CSynthTables::VolumeTableLinear, i, f), numberDecimals, false, nullptr);
             break;
     }
 }

@@ -6,7 +6,6 @@
 #include <random>
 #include <string>
 
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CLogger.h"
@@ -492,7 +491,7 @@ int CComplexMidiSynthPreset::LoadPresetFromBankFile(const char* presetName, cons
 
 void CComplexMidiSynthPreset::UpgradePreset(int loadedVersion) {
     int32_t* staged = m_Staged.m_nCells;
-    const int limit = (CMidiSynthEngine::GetMaxPolyphony() / 4) << 7;
+    const int limit = (CPresetEngineServices::Get()->GetMaxPolyphony() / 4) << 7;
     if (staged[4] > limit) {
         staged[4] = limit;
     }

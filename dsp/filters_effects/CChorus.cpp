@@ -7,9 +7,9 @@
 #include "dsp/common/Clip01.h"
 #include "dsp/common/SincRingReader.h"
 #include "dsp/common/StereoCopy.h"
+#include "dsp/core/CSynthTables.h"
 #include "engine/CChorusLFO.h"
 #include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
@@ -66,7 +66,7 @@ void CChorus::TargetDelays(float oL, float oR, double* left, double* right) cons
 }
 
 float CChorus::GetFeedback() const {
-    const float f = 0.99f * ReadTable(m_pRecord->m_Feedback, CMidiSynthEngine::VolumeTableDoubleSided);
+    const float f = 0.99f * ReadTable(m_pRecord->m_Feedback, CSynthTables::VolumeTableDoubleSided);
     return f > 0.99f ? 0.99f : (f < -0.99f ? -0.99f : f);
 }
 
@@ -101,7 +101,7 @@ void CChorus::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     const float frames = static_cast<float>(n);
     for (int g = 0; g < 5; ++g) ramp[g] = m_PreviousGain[g].Advance(gains[g], frames);
     const float f = GetFeedback();
-    const float* sinc = CMidiSynthEngine::SincTable8;
+    const float* sinc = CSynthTables::SincTable8;
     const int mask = m_nLength - 1;
     const float* ins[2] = {inL, inR};
     int write = m_nWrite;

@@ -8,6 +8,7 @@
 #include "dsp/filters_effects/CEffect.h"
 
 class CChorusLFO;
+class CMidiChannel;
 struct SChorusChunk;
 
 class CChorus : public CEffect {

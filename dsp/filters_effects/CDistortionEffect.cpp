@@ -1,18 +1,18 @@
 // Waveshaping distortion insert effect: tone filters, envelope bias, drive, a drawn 512-segment curve, DC blocker and dry/wet mix.
 #include "dsp/filters_effects/CDistortionEffect.h"
 #include "dsp/common/StereoCopy.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/SToneSection.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
-CDistortionEffect::CDistortionEffect(int rate, CMidiChannel* channel, CMidiLayer* layer,
+CDistortionEffect::CDistortionEffect(int rate, CRenderContext* context, CMidiLayer* layer,
                                      SDistortionEffectChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass), m_pRecord(record), m_fDcState{} {
+    : CEffect(context, layer, &record->m_nBypass), m_pRecord(record), m_fDcState{} {
     CEffect::SetSamplingRate(rate);
     Reset(true);
 }
@@ -33,8 +33,8 @@ int CDistortionEffect::EnvelopeCoefficientIndex(int32_t word) {
 
 void CDistortionEffect::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     const float* noise = AdvanceNoise(n);
-    const float* tangent = CMidiSynthEngine::TangentTable.Get();
-    const float* coefficients = CMidiSynthEngine::VocoderEnvCoefs.Get();
+    const float* tangent = CSynthTables::TangentTable.Get();
+    const float* coefficients = CSynthTables::VocoderEnvCoefs.Get();
     if (tangent == nullptr || coefficients == nullptr || n <= 0) {  // rate tables not built yet
         if (n > 0) {
             CopyStereo(inL, inR, outL, outR, n);
@@ -51,15 +51,15 @@ void CDistortionEffect::ProcessStereo(float* inL, float* inR, float* outL, float
     SToneSection tone[4];
     for (int i = 0; i < 4; ++i) {
         const double t = tangent[ReadPitchIndex(bands[i]->m_Frequency)];
-        const double gain = ReadTable(bands[i]->m_Gain, CMidiSynthEngine::SaturationGainTable);
+        const double gain = ReadTable(bands[i]->m_Gain, CSynthTables::SaturationGainTable);
         tone[i] = SToneSection::Make(t, gain, bands[i]->m_nType == 0, (i & 1) == 0, i == 1 ? 0.25 : 1.0);
     }
-    const float drive = ReadTable(r.m_Drive, CMidiSynthEngine::DriveTable);
+    const float drive = ReadTable(r.m_Drive, CSynthTables::DriveTable);
     const float amount = r.m_EnvelopeAmount.GetValue(mods);
     const float attack = coefficients[EnvelopeCoefficientIndex(r.m_nEnvelopeAttack)];
     const float release = coefficients[EnvelopeCoefficientIndex(r.m_nEnvelopeRelease)];
     float b = 0.0f, c = 0.0f;
-    m_pChannel->GetDcBlockerCoefficients(&b, &c);
+    m_pContext->GetDcBlockerCoefficients(&b, &c);
     const float* curve = r.m_DriveCurve.m_fCurveData;
 
     // Wet and dry start together: when either has no previous block, both jump.

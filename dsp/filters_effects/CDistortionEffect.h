@@ -8,7 +8,7 @@ struct SDistortionEffectChunk;
 
 class CDistortionEffect : public CEffect {
 public:
-    CDistortionEffect(int rate, CMidiChannel* channel, CMidiLayer* layer, SDistortionEffectChunk* record);
+    CDistortionEffect(int rate, CRenderContext* context, CMidiLayer* layer, SDistortionEffectChunk* record);
     ~CDistortionEffect() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "dsp/common/StereoCopy.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CButterworthCascade.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
-CEQ4Effect::CEQ4Effect(int rate, CMidiChannel* channel, CMidiLayer* layer, SEQ4EffectChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass), m_pRecord(record) {
+CEQ4Effect::CEQ4Effect(int rate, CRenderContext* context, CMidiLayer* layer, SEQ4EffectChunk* record)
+    : CEffect(context, layer, &record->m_nBypass), m_pRecord(record) {
     m_pScratchL = m_Scratch.Allocate(2 * kMaxBlockSize);
     m_pScratchR = m_pScratchL + kMaxBlockSize;
     std::memset(m_fPrevious, 0, sizeof(m_fPrevious));
@@ -41,14 +41,14 @@ void CEQ4Effect::ProcessStereo(float* inL, float* inR, float* outL, float* outR,
     if (n <= 0) return;
     if (n > kMaxBlockSize) n = kMaxBlockSize;
     const float* noise = AdvanceNoise(n);
-    float* tangent = m_pChannel->GetTangentTable();
+    float* tangent = m_pContext->GetTangentTable();
     if (tangent == nullptr) {  // the rate tables are not built yet: pass the input through
         CopyStereo(inL, inR, outL, outR, n);
         return;
     }
     SEQ4EffectChunk& r = *m_pRecord;
-    const float* gains = CMidiSynthEngine::SaturationGainTable;
-    const float* qualities = CMidiSynthEngine::FilterQ2Table.Get();
+    const float* gains = CSynthTables::SaturationGainTable;
+    const float* qualities = CSynthTables::FilterQ2Table.Get();
     auto squaredGain = [&](const CModulateableParameter& p) {
         const double g = ReadTable(p, gains);
         return g * g;
@@ -89,8 +89,8 @@ void CEQ4Effect::ProcessStereo(float* inL, float* inR, float* outL, float* outR,
     // The steep filters.
     const bool lowPassOn = r.m_nLowPassOn != 0;
     const bool highPassOn = r.m_nHighPassOn != 0;
-    const float lowPassCutoff = ReadTable(r.m_LowPassCutoff, CMidiSynthEngine::FilterFrequencyTable.Get());
-    const float highPassCutoff = ReadTable(r.m_HighPassCutoff, CMidiSynthEngine::FilterFrequencyTable.Get());
+    const float lowPassCutoff = ReadTable(r.m_LowPassCutoff, CSynthTables::FilterFrequencyTable.Get());
+    const float highPassCutoff = ReadTable(r.m_HighPassCutoff, CSynthTables::FilterFrequencyTable.Get());
     const float lowPassFrom = m_PreviousLowPassCutoff.Advance(lowPassCutoff);
     const float highPassFrom = m_PreviousHighPassCutoff.Advance(highPassCutoff);
     const float* bandL = inL;

@@ -13,7 +13,7 @@ class CEQ4Effect : public CEffect {
 public:
     static constexpr int kCoefficients = 10;
 
-    CEQ4Effect(int rate, CMidiChannel* channel, CMidiLayer* layer, SEQ4EffectChunk* record);
+    CEQ4Effect(int rate, CRenderContext* context, CMidiLayer* layer, SEQ4EffectChunk* record);
     ~CEQ4Effect() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;

@@ -7,8 +7,8 @@
 
 #include "dsp/common/Clip01.h"
 #include "dsp/common/StereoCopy.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
@@ -19,8 +19,8 @@ int RingLength(int length, bool pingPong) { return pingPong ? length : (length &
 
 }  // namespace
 
-CEcho::CEcho(int rate, CMidiChannel* channel, CMidiLayer* layer, SEchoChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass),
+CEcho::CEcho(int rate, CRenderContext* context, CMidiLayer* layer, SEchoChunk* record)
+    : CEffect(context, layer, &record->m_nBypass),
       m_pRecord(record),
       m_nLength(0),
       m_nWrite(0),
@@ -63,9 +63,9 @@ int CEcho::DelayFrames(int32_t divisionWord, float time, bool sync) const {
     if (sync) {
         int k = divisionWord >> 7;
         k = k < 0 ? 0 : (k > kMaxDivision ? kMaxDivision : k);
-        const double tempo = m_pChannel->GetTempoBPM();
-        const double per = CMidiSynthEngine::BeatFrequencyTriplets[k % 3] *
-                           static_cast<double>(CMidiSynthEngine::BeatFrequencyMultiplier[k / 3 + 1]) * tempo;
+        const double tempo = m_pContext->GetTempoBPM();
+        const double per = CSynthTables::BeatFrequencyTriplets[k % 3] *
+                           static_cast<double>(CSynthTables::BeatFrequencyMultiplier[k / 3 + 1]) * tempo;
         frames = per > 0.0 ? static_cast<double>(m_nSamplingRate) / per : static_cast<double>(m_nLength);
     } else {
         frames = 2.0 * static_cast<double>(m_nSamplingRate) * static_cast<double>(time);
@@ -99,7 +99,7 @@ void CEcho::CalculateDelays(int* first, int* second) const {
 void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     if (n <= 0) return;
     const float* noise = AdvanceNoise(n);
-    const float* tangent = CMidiSynthEngine::TangentTable.Get();
+    const float* tangent = CSynthTables::TangentTable.Get();
     if (IsBypassed() || tangent == nullptr) {
         CopyStereo(inL, inR, outL, outR, n);
         return;
@@ -117,12 +117,12 @@ void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int 
     for (int i = 0; i < 2; ++i) {
         const SEQ2Band& band = r.m_Filters.m_Bands[i];
         const double t = tangent[ReadPitchIndex(band.m_Frequency)];
-        gains[i] = ReadTable(band.m_Gain, CMidiSynthEngine::SaturationGainTable);
+        gains[i] = ReadTable(band.m_Gain, CSynthTables::SaturationGainTable);
         tone[i] = SToneSection::Make(t, gains[i], band.m_nType == 0, i == 0);
     }
-    const float feedback = ReadTable(r.m_Feedback, CMidiSynthEngine::VolumeTableDoubleSided);
+    const float feedback = ReadTable(r.m_Feedback, CSynthTables::VolumeTableDoubleSided);
     const float U = LoopGain(feedback, gains[0], gains[1]);
-    const float E = ReadTable(r.m_Mix, CMidiSynthEngine::VolumeTableLinear);
+    const float E = ReadTable(r.m_Mix, CSynthTables::VolumeTableLinear);
     const float s = r.m_Width.GetValue(mods);
     const float c = r.m_Centre.GetValue(mods);
     const float B = Clip01(c - 0.5f * s);
@@ -138,7 +138,7 @@ void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int 
     int p2 = read[1];
     if (!pingPong) {
         float dcB = 0.0f, dcA = 0.0f;
-        m_pChannel->GetDcBlockerCoefficients(&dcB, &dcA);
+        m_pContext->GetDcBlockerCoefficients(&dcB, &dcA);
         // A position left odd by ping-pong blocks must still have its pair inside the ring.
         if (w + 1 >= ring) w = 0;
         if (p1 + 1 >= ring) p1 = 0;

@@ -15,7 +15,7 @@ public:
     // The multiplier table has 16 entries read at division / 3 + 1.
     static constexpr int kMaxDivision = 44;
 
-    CEcho(int rate, CMidiChannel* channel, CMidiLayer* layer, SEchoChunk* record);
+    CEcho(int rate, CRenderContext* context, CMidiLayer* layer, SEchoChunk* record);
     ~CEcho() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;

@@ -7,15 +7,15 @@
 #include "dsp/common/Clip01.h"
 #include "dsp/common/SincRingReader.h"
 #include "dsp/common/StereoCopy.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/SToneSection.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
-CEnsembleEffect::CEnsembleEffect(int rate, CMidiChannel* channel, CMidiLayer* layer, SEnsembleEffectChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass),
+CEnsembleEffect::CEnsembleEffect(int rate, CRenderContext* context, CMidiLayer* layer, SEnsembleEffectChunk* record)
+    : CEffect(context, layer, &record->m_nBypass),
       m_pRecord(record),
       m_nWrite(0),
       m_nPhases{},
@@ -55,7 +55,7 @@ float CEnsembleEffect::Pan(int i, int voices, float centre, float width) {
 }
 
 void CEnsembleEffect::renderLFO(int* phases, float* values, int voices, float spread, float rate, int n) {
-    CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
+    CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
     const SPeriodicWaveform* shape = manager != nullptr ? manager->GetLFOWaveform(0) : nullptr;
     if (shape == nullptr || shape->m_pSamples == nullptr || shape->m_nLength < 2) {
         for (int i = 0; i < kMaxVoices; ++i) values[i] = 0.5f;
@@ -72,8 +72,8 @@ void CEnsembleEffect::renderLFO(int* phases, float* values, int voices, float sp
         const int64_t phase = phases[i];
         const int index = static_cast<int>(((phase + (offset << 16)) & (wrap - 1)) >> 16);
         const int fraction = static_cast<int>((phase >> 8) & 255);
-        values[i] = 0.5f * (1.0f + s[index] * CMidiSynthEngine::SincTable2[2 * fraction] +
-                            s[index + 1] * CMidiSynthEngine::SincTable2[2 * fraction + 1]);
+        values[i] = 0.5f * (1.0f + s[index] * CSynthTables::SincTable2[2 * fraction] +
+                            s[index + 1] * CSynthTables::SincTable2[2 * fraction + 1]);
         int64_t next = (phase + advance) % wrap;
         if (next < 0) next += wrap;
         phases[i] = static_cast<int>(next);
@@ -103,7 +103,7 @@ void CEnsembleEffect::VoiceDelays(const float* x, const float* y, int voices, do
 void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     if (n <= 0) return;
     const float* noise = AdvanceNoise(n);
-    const float* tangent = CMidiSynthEngine::TangentTable.Get();
+    const float* tangent = CSynthTables::TangentTable.Get();
     if (tangent == nullptr) {
         CopyStereo(inL, inR, outL, outR, n);
         return;
@@ -112,8 +112,8 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
     float* const* mods = GetModulators();
     const int voices = VoiceCount(r.m_nVoices);
     const float phi = r.m_PhaseSpread.GetValueClipped(mods);
-    renderLFO(m_nPhases[0], m_fValues[0], voices, phi, ReadTable(r.m_LFO1Rate, CMidiSynthEngine::LFOFrequencyTable), n);
-    renderLFO(m_nPhases[1], m_fValues[1], voices, phi, ReadTable(r.m_LFO2Rate, CMidiSynthEngine::LFOFrequencyTable), n);
+    renderLFO(m_nPhases[0], m_fValues[0], voices, phi, ReadTable(r.m_LFO1Rate, CSynthTables::LFOFrequencyTable), n);
+    renderLFO(m_nPhases[1], m_fValues[1], voices, phi, ReadTable(r.m_LFO2Rate, CSynthTables::LFOFrequencyTable), n);
 
     double target[kMaxVoices];
     VoiceDelays(m_fValues[0], m_fValues[1], voices, target);
@@ -136,12 +136,12 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
             tone[i] = SToneSection::Make(1.0, 1.0, true, i == 0);
         } else {
             const double t = tangent[ReadPitchIndex(band.m_Frequency)];
-            const double gain = ReadTable(band.m_Gain, CMidiSynthEngine::SaturationGainTable);
+            const double gain = ReadTable(band.m_Gain, CSynthTables::SaturationGainTable);
             tone[i] = SToneSection::Make(t, gain, band.m_nType == 0, i == 0);
         }
     }
 
-    const float* sinc = CMidiSynthEngine::SincTable8;
+    const float* sinc = CSynthTables::SincTable8;
     float* line = m_Line.Get();
     int write = m_nWrite;
     for (int k = 0; k < n; ++k) {

@@ -20,7 +20,7 @@ public:
     // Delays are counted in 1/16384 frames.
     static constexpr int kFractionBits = 14;
 
-    CEnsembleEffect(int rate, CMidiChannel* channel, CMidiLayer* layer, SEnsembleEffectChunk* record);
+    CEnsembleEffect(int rate, CRenderContext* context, CMidiLayer* layer, SEnsembleEffectChunk* record);
     ~CEnsembleEffect() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;

@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "dsp/common/StereoCopy.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "engine/CPhaserLFO.h"
 #include "foundation/EngineStructures.h"
 
@@ -62,14 +63,14 @@ void CPhaserEffect::ProcessStereo(float* inL, float* inR, float* outL, float* ou
     m_pLFO->SetPlaybackBufferSize(static_cast<short>(n));
     float o[2] = {0.0f, 0.0f};
     m_pLFO->ReSampleStereo(o);
-    const float* tangent = m_pChannel->GetTangentTable();
-    const float* reciprocal = m_pChannel->GetTangentTable3();
+    const float* tangent = m_pContext->GetTangentTable();
+    const float* reciprocal = m_pContext->GetTangentTable3();
     if (tangent == nullptr || reciprocal == nullptr) {
         CopyStereo(inL, inR, outL, outR, n);
         return;
     }
     float* const* mods = GetModulators();
-    const float P = ReadTable(r.m_Frequency, CMidiSynthEngine::FilterFrequencyTable.Get());
+    const float P = ReadTable(r.m_Frequency, CSynthTables::FilterFrequencyTable.Get());
     const float spread = 768.0f * r.m_Spread.GetValue(mods);
     const float F = (r.m_Feedback.GetValueClipped(mods) - 0.5f) * 1.96f;
     const float w = r.m_Mix.GetValueClipped(mods);

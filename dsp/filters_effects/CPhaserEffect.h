@@ -4,6 +4,7 @@
 #include "dsp/common/CBlockRamp.h"
 #include "dsp/filters_effects/CEffect.h"
 
+class CMidiChannel;
 class CPhaserLFO;
 struct SPhaserEffectChunk;
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "dsp/common/StereoCopy.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
+#include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/filters_effects/CEQ2Effect.h"
-#include "engine/CDriftGenerator.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
@@ -54,8 +54,8 @@ inline float ReadFraction(const float* ring, int mask, int64_t position) {
 
 }  // namespace
 
-CReverb::CReverb(long rate, CMidiChannel* channel, CMidiLayer* layer, SReverbChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass),
+CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbChunk* record)
+    : CEffect(context, layer, &record->m_nBypass),
       m_pRecord(record),
       m_pEqualiser1(nullptr),
       m_pEqualiser2(nullptr),
@@ -68,8 +68,8 @@ CReverb::CReverb(long rate, CMidiChannel* channel, CMidiLayer* layer, SReverbChu
       m_fLastSize(-1.0f),
       m_fLastPosition(-1.0f),
       m_bWasBypassed(false) {
-    m_pEqualiser1 = new CEQ2Effect(static_cast<int>(rate), channel, layer, &record->m_Equaliser1);
-    m_pEqualiser2 = new CEQ2Effect(static_cast<int>(rate), channel, layer, &record->m_Equaliser2);
+    m_pEqualiser1 = new CEQ2Effect(static_cast<int>(rate), context, layer, &record->m_Equaliser1);
+    m_pEqualiser2 = new CEQ2Effect(static_cast<int>(rate), context, layer, &record->m_Equaliser2);
 
     m_nRingCapacity = RingFramesFor(kMaxRunningRate);
     m_nCombCapacity = CombFramesFor(kMaxRunningRate);
@@ -136,7 +136,7 @@ void CReverb::ChooseSizes() {
 }
 
 void CReverb::SetSamplingRate(int rate) {
-    const int factor = m_pChannel != nullptr ? m_pChannel->GetOverSampleFactor() : 1;
+    const int factor = m_pContext != nullptr ? m_pContext->GetOverSampleFactor() : 1;
     if (rate == m_nSamplingRate && factor == m_nOverSampleFactor) return;
     CEffect::SetSamplingRate(rate);
     m_pEqualiser1->SetSamplingRate(rate);
@@ -211,14 +211,14 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         drift[i] = k > 1.0f ? 1.0f : (k < -1.0f ? -1.0f : k);
     }
 
-    const float* tangent = m_pChannel->GetTangentTable();
+    const float* tangent = m_pContext->GetTangentTable();
     const double maxComb = static_cast<double>(m_nCombMask - 2);
     const double maxAllpass = static_cast<double>(m_nLineAllpassMask - 2);
     for (int i = 0; i < kLines; ++i) {
         SLine& line = m_Lines[i];
         const double base = l0 + i * step;
         double comb = base + h + h * drift[i];
-        double allpass = CMidiSynthEngine::Primes[700 + 50 * i] + a * (1.0 + drift[kLines - 1 - i]);
+        double allpass = CSynthTables::Primes[700 + 50 * i] + a * (1.0 + drift[kLines - 1 - i]);
         comb = comb < 1.0 ? 1.0 : (comb > maxComb ? maxComb : comb);
         allpass = allpass < 1.0 ? 1.0 : (allpass > maxAllpass ? maxAllpass : allpass);
         line.m_nCombDelay = static_cast<int64_t>(comb * 65536.0);
@@ -229,7 +229,7 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         line.m_fFeedback = static_cast<float>(g);
         const int index = ClampPitchIndex((dampingIndex >> 1) + 4096 - 8 * i);
         const float t = tangent != nullptr ? tangent[index] : 1.0f;
-        CMidiSynthEngine::CreateIIR1LPFilterCoefficients(t, static_cast<float>(g), &line.m_dB0, &line.m_fA1);
+        CSynthTables::CreateIIR1LPFilterCoefficients(t, static_cast<float>(g), &line.m_dB0, &line.m_fA1);
         line.m_fAllpassGain = 0.2f + 0.55f * density;
     }
     for (int m = 0; m < kAllpasses; ++m) {
@@ -356,7 +356,7 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     }
     n &= ~3;
     if (n == 0) return;
-    if (IsBypassed() || CMidiSynthEngine::FilterFrequencyTable.Get() == nullptr) {
+    if (IsBypassed() || CSynthTables::FilterFrequencyTable.Get() == nullptr) {
         CopyStereo(inL, inR, outL, outR, n);
         m_bWasBypassed = true;
         return;
@@ -382,21 +382,21 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
 
     // 3. Late network parameters; choice words are kept inside their tables.
     const float size = r.m_Size.GetValue(mods);
-    const float position = ReadTable(r.m_Position, CMidiSynthEngine::VolumeTableLinear);
-    const float h = ReadTable(r.m_Mix, CMidiSynthEngine::VolumeTableLinear);
-    const float decay = ReadTable(r.m_Decay, CMidiSynthEngine::LFOFrequencyTable);
+    const float position = ReadTable(r.m_Position, CSynthTables::VolumeTableLinear);
+    const float h = ReadTable(r.m_Mix, CSynthTables::VolumeTableLinear);
+    const float decay = ReadTable(r.m_Decay, CSynthTables::LFOFrequencyTable);
     const float density = Clamp01(static_cast<float>(r.m_nDensity) / CModulateableParameter::kFullScale);
     const float spread = Clamp01(static_cast<float>(r.m_nSpread) / CModulateableParameter::kFullScale);
     const float depth = Clamp01(static_cast<float>(r.m_nModulationDepth) / CModulateableParameter::kFullScale);
     int rateIndex = r.m_nModulationRate >> 7;
     rateIndex = rateIndex < 0 ? 0 : (rateIndex > 127 ? 127 : rateIndex);
-    const float rateHz = CMidiSynthEngine::LFOFrequencyTable[rateIndex] +
-                         static_cast<float>(r.m_nModulationRate & 127) * CMidiSynthEngine::LFOFrequencyTable[128 + rateIndex];
+    const float rateHz = CSynthTables::LFOFrequencyTable[rateIndex] +
+                         static_cast<float>(r.m_nModulationRate & 127) * CSynthTables::LFOFrequencyTable[128 + rateIndex];
     const float balance = r.m_Balance.GetValue(mods);
     // The damping word is the parameter bound to the second equaliser record's second word.
     int dampingChoice = r.m_Equaliser2.m_nOn >> 7;
     dampingChoice = dampingChoice < 0 ? 0 : (dampingChoice > 127 ? 127 : dampingChoice);
-    const int damping = static_cast<int>(CMidiSynthEngine::FilterFrequencyTable[dampingChoice]);
+    const int damping = static_cast<int>(CSynthTables::FilterFrequencyTable[dampingChoice]);
     CalculateEchoes(n, decay, density, spread, depth, rateHz, damping);
 
     // 4. Early reflections, only when the room changed.

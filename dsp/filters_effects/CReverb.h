@@ -24,7 +24,7 @@ public:
     static constexpr int kEarlyTaps = 10;
     static constexpr int kMaxRunningRate = 384000;
 
-    CReverb(long rate, CMidiChannel* channel, CMidiLayer* layer, SReverbChunk* record);
+    CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbChunk* record);
     ~CReverb() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;

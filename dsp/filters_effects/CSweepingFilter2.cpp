@@ -3,10 +3,11 @@
 
 #include <cstring>
 
+#include "dsp/core/CSynthTables.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "engine/SNoiseModel.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/EngineStructures.h"
 
@@ -111,7 +112,7 @@ void CSweepingFilter2::OnNoteOn(short note, short velocity) {
     m_Noise.SetSeed(m_pChannel != nullptr ? m_pChannel->AdvanceRandomSeed() : 0u);
     m_Noise.PickSegment();
 
-    const int32_t* pitches = CMidiSynthEngine::NoteFilterTableIndex.Get();
+    const int32_t* pitches = CSynthTables::NoteFilterTableIndex.Get();
     const int key = note < 0 ? 0 : (note > 127 ? 127 : note);
     const float target = pitches != nullptr ? static_cast<float>(pitches[key]) : 0.0f;
     if (!m_bPortamento || m_ePreviousState != eMidiNotePlaying) {

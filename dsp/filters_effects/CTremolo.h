@@ -6,6 +6,7 @@
 #include "dsp/common/CBlockRamp.h"
 #include "dsp/filters_effects/CEffect.h"
 
+class CMidiChannel;
 class CTremoloLFO;
 struct SLFOChunk;
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CEffect.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
@@ -25,10 +25,9 @@ inline float RunSection(const float* c, float x, float z, float* st) {
 
 }  // namespace
 
-CVocoder::CVocoder(int rate, CMidiChannel* channel, CMidiSynthEngine* engine)
+CVocoder::CVocoder(int rate, CRenderContext* context)
     : m_pChunk(nullptr),
-      m_pChannel(channel),
-      m_pEngine(engine),
+      m_pContext(context),
       m_nRate(rate),
       m_nBlock(0),
       m_fInverseBlock(0.0f),
@@ -70,8 +69,8 @@ float CVocoder::Quality(int32_t bandwidth) {
 float CVocoder::BandLevel(int32_t word) {
     const int32_t v = CModulateableParameter::ClampToFullScale(word);
     const int i = v >> 7;
-    return CMidiSynthEngine::SaturationGainTable[i] +
-           static_cast<float>(v & 127) * CMidiSynthEngine::SaturationGainTable[128 + i];
+    return CSynthTables::SaturationGainTable[i] +
+           static_cast<float>(v & 127) * CSynthTables::SaturationGainTable[128 + i];
 }
 
 void CVocoder::CalculateCoefficients(int32_t bandwidth, int32_t shift) {
@@ -121,24 +120,24 @@ void CVocoder::Vocode(float* carrier, float* out) {
     const int n = m_nBlock;
     if (n <= 0 || carrier == nullptr || out == nullptr) return;
     const float* modulator = m_pModulator != nullptr ? m_pModulator : carrier;
-    const float* envCoefs = CMidiSynthEngine::VocoderEnvCoefs.Get();
+    const float* envCoefs = CSynthTables::VocoderEnvCoefs.Get();
     if (m_pChunk == nullptr || envCoefs == nullptr) {
         std::memcpy(out, carrier, sizeof(float) * static_cast<size_t>(n));
         return;
     }
     const SVocoderChunk& r = *m_pChunk;
-    float* const* mods = CEffect::GetChannelModulators(m_pChannel);
+    float* const* mods = CEffect::GetChannelModulators(m_pContext);
     const int32_t bandwidth = r.m_Bandwidth.GetIntValueClipped(mods);
     const int32_t shift = r.m_Shift.GetIntValueClipped(mods);
     if (bandwidth != m_nBuiltBandwidth || shift != m_nBuiltShift) CalculateCoefficients(bandwidth, shift);
     const float a = r.m_Amount.GetValue(mods);
-    const float gain = r.m_OutputGain.GetValue(mods, CMidiSynthEngine::SaturationGainTable);
+    const float gain = r.m_OutputGain.GetValue(mods, CSynthTables::SaturationGainTable);
     const float ca = envCoefs[r.m_Attack.GetIntValueClipped(mods) >> 7];
     const float cr = envCoefs[r.m_Release.GetIntValueClipped(mods) >> 7];
     const float dry = 1.0f - a;
 
     for (int band = 0; band < kBands; ++band) {
-        const float* z = m_pChannel->AdvanceDenormalNoise(2 * n);
+        const float* z = m_pContext->AdvanceDenormalNoise(2 * n);
         const float P = 4.0f * a * gain * BandLevel(r.m_nBandLevels[band]);
         const float* c = m_fCoefficients[band];
         const int sections = band == 0 || band == kBands - 1 ? 1 : kSections;

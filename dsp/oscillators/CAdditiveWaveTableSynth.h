@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "dsp/common/CAlignedBuffer.h"
+#include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/oscillators/COscillatorKernels.h"
-#include "engine/CDriftGenerator.h"
 #include "engine/CMIDISynth.h"
 #include "foundation/EngineStructures.h"
 

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/CMidiChannel.h"
+#include "dsp/core/CRenderContext.h"
+#include "foundation/CCommonHelpers.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ bool IsValidLength(int length, int capacity) {
 
 }  // namespace
 
-CDownSampler::CDownSampler(CMidiChannel* channel, int ratio, int capacity, int filterLength)
+CDownSampler::CDownSampler(CRenderContext* context, int ratio, int capacity, int filterLength)
     : m_pCoefficients(nullptr),
       m_pHistoryLeft(nullptr),
       m_pHistoryRight(nullptr),
@@ -24,7 +25,7 @@ CDownSampler::CDownSampler(CMidiChannel* channel, int ratio, int capacity, int f
       m_nPositionMask(0),
       m_nRatio(ratio),
       m_nFilterLength(0),
-      m_pChannel(channel) {
+      m_pContext(context) {
     m_pCoefficients = m_CoefficientsMemory.Allocate(m_nCapacity / 2);
     m_pHistoryLeft = m_HistoryLeftMemory.Allocate(m_nCapacity);
     m_pHistoryRight = m_HistoryRightMemory.Allocate(m_nCapacity);
@@ -72,7 +73,7 @@ float CDownSampler::GetDCGain() const {
 
 void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
     const float* noise = nullptr;
-    if (m_pChannel != nullptr) noise = m_pChannel->AdvanceDenormalNoise(2 * m_pChannel->GetBufferSize());
+    if (m_pContext != nullptr) noise = m_pContext->AdvanceDenormalNoise(2 * m_pContext->GetBufferSize());
     const int ratio = m_nRatio;
     if (ratio < 2 || ratio > 4 || n < ratio) return;
 
@@ -103,7 +104,7 @@ void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* 
 
         for (int j = 0; j < ratio; ++j) {
             const int in = frame * ratio + j;
-            const float tiny = noise != nullptr ? noise[noiseIndex & (CMidiChannel::kDenormalBufferSize - 1)] : 0.0f;
+            const float tiny = noise != nullptr ? noise[noiseIndex & (CRenderContext::kDenormalBufferSize - 1)] : 0.0f;
             ++noiseIndex;
             const float left = inLeft[in] + tiny;
             const float right = inRight[in] + tiny;

@@ -10,12 +10,12 @@
 
 #include "dsp/common/CAlignedBuffer.h"
 #include "dsp/oscillators/CStableList.h"
+#include "dsp/oscillators/CWaveTableManagerHost.h"
 #include "dsp/oscillators/SComplexNumber.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "foundation/CLock.h"
 
-class CMidiSynthEngine;
 class CMyArchive;
 class CFFTProcessor;
 class CReSampler;
@@ -47,7 +47,9 @@ public:
     static int32_t sWaveformStarts[kLevelTableSize];
 
     // The start-up sequence: tables, built-in waveforms, catalogues, folder scans, archives.
-    explicit CWaveTableManager(CMidiSynthEngine* engine);
+    // The host (the engine) gives the locations and settings; without one every location is
+    // empty and no setting is read or written.
+    explicit CWaveTableManager(CWaveTableManagerHost* host);
     ~CWaveTableManager();
     CWaveTableManager(const CWaveTableManager&) = delete;
     CWaveTableManager& operator=(const CWaveTableManager&) = delete;
@@ -181,7 +183,7 @@ private:
     void CollectExpansionFolders(std::vector<std::string>& folders) const;
     void DownmixReader(int64_t frames);
 
-    CMidiSynthEngine* m_pEngine;
+    CWaveTableManagerHost* m_pHost;
     std::unique_ptr<CReSampler> m_pReSampler;
     CLock m_Lock;
     mutable CLock m_MapLock;

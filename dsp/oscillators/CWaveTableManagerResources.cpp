@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CReSampler.h"
@@ -13,7 +14,7 @@
 #include "dsp/oscillators/CWavReader.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "dsp/oscillators/SMultiSampleData.h"
-#include "engine/CMidiSynthEngine.h"
+#include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMyArchive.h"
 #include "foundation/CStringHelpers.h"
@@ -369,16 +370,13 @@ bool CWaveTableManager::ImportWaveforms(const std::vector<char*>& paths, const c
 
 void CWaveTableManager::LoadWaveforms(const std::vector<char*>& paths) {
     Lock();
-    const std::string appGroup = [] {
+    const auto waveformsBelow = [this](eSettingTypes kind) {
         char buffer[512] = "";
-        CMidiSynthEngine::GetPath(buffer, 511, eSettingAppGroupFolder);
+        if (m_pHost != nullptr) m_pHost->GetLocation(buffer, 511, kind);
         return std::string(buffer) + "/Waveforms";
-    }();
-    const std::string online = [] {
-        char buffer[512] = "";
-        CMidiSynthEngine::GetPath(buffer, 511, eSettingOnlineLibraryFolder);
-        return std::string(buffer) + "/Waveforms";
-    }();
+    };
+    const std::string appGroup = waveformsBelow(eSettingAppGroupFolder);
+    const std::string online = waveformsBelow(eSettingOnlineLibraryFolder);
     const int before = m_Waveforms.Size();
     for (const char* path : paths) {
         if (path == nullptr || WaveformExistsInMetadata(path)) continue;
@@ -498,7 +496,7 @@ bool CWaveTableManager::LoadWaveform(int index) {
         if (start < 0.0f) start = 0.0f;
         if (start + length > static_cast<float>(available)) length = static_cast<float>(available) - start;
         CDSPHelpers::SincInterpolateSingleCycle(m_MonoBuffer.data(), out, start, start + length, kFFTLength,
-                                                CMidiSynthEngine::SincTable16, 16);
+                                                CSynthTables::SincTable16, 16);
         for (int k = 0; k < 16; ++k) out[kFFTLength + k] = out[k];
     } else {
         const int frameSize = reader.GetFrameSize();
@@ -664,7 +662,7 @@ void UnloadSequencesHandler(CWaveTableManager* manager) {
     if (manager) manager->UnloadReleasedWavesequences();
 }
 
-CWaveTableManager* GetManagerHandler() { return CMidiSynthEngine::m_pWaveTableManager; }
+CWaveTableManager* GetManagerHandler() { return CSynthTables::m_pWaveTableManager; }
 
 }  // namespace
 

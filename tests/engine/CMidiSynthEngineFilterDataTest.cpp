@@ -48,7 +48,7 @@ TEST(MeasuredFilterData, HoldsTheGivenPoints) {
 TEST(MeasuredFilterData, MatchesItsGenerator) {
     const std::string root = testsupport::GeneratorRoot();
     if (root.empty()) GTEST_SKIP() << "needs python3 and the source tree";
-    EXPECT_EQ(0, testsupport::CheckGeneratedFiles(root, "gen_filter_data.py", {"engine/CMidiSynthEngineFilterData.cpp"}));
+    EXPECT_EQ(0, testsupport::CheckGeneratedFiles(root, "gen_filter_data.py", {"dsp/core/CSynthTablesFilterData.cpp"}));
 }
 
 }  // namespace

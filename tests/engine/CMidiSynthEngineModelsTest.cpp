@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/EngineTestFixture.h"
 #include "engine/SAnalogEnvelopeModel.h"
-#include "engine/SNoiseModel.h"
 #include "support/TestSupport.h"
 
 namespace {

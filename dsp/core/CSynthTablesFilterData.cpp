@@ -2,9 +2,9 @@
 // `python3 tools/gen/gen_filter_data.py` to regenerate.
 // Measured filter behaviour of the analog models.
 
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CSynthTables.h"
 
-const float CMidiSynthEngine::Moog4FrequencyTable[153] = {
+const float CSynthTables::Moog4FrequencyTable[153] = {
     2.94499993f, 3.12718058f, 3.32063079f, 3.52604818f, 3.74417305f, 3.97579098f, 4.22173738f, 4.48289776f,
     4.76021433f, 5.05468559f, 5.36737347f, 5.69940424f, 6.05197477f, 6.42635584f, 6.82389641f, 7.2460289f,
     7.69427538f, 8.17024994f, 8.67566967f, 9.21235466f, 9.78223991f, 10.3873787f, 11.029952f, 11.7122755f,
@@ -27,7 +27,7 @@ const float CMidiSynthEngine::Moog4FrequencyTable[153] = {
     20000.0f,
 };
 
-const float CMidiSynthEngine::moogNewCutoffTable[20002] = {
+const float CSynthTables::moogNewCutoffTable[20002] = {
     0.0f, 1.24999678f, 2.49998713f, 3.74997115f, 4.9999485f, 6.24991989f, 7.49988413f, 8.74984264f,
     9.99979401f, 11.2497396f, 12.4996786f, 13.7496109f, 14.9995375f, 16.2494564f, 17.4993706f, 18.7492771f,
     19.999176f, 21.2490711f, 22.4989586f, 23.7488384f, 24.9987144f, 26.2485809f, 27.4984436f, 28.7482986f,
@@ -2531,7 +2531,7 @@ const float CMidiSynthEngine::moogNewCutoffTable[20002] = {
     21887.7402f, 21888.5879f,
 };
 
-const float CMidiSynthEngine::moogNewResoTable0[153] = {
+const float CSynthTables::moogNewResoTable0[153] = {
     1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
     1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
     1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
@@ -2554,7 +2554,7 @@ const float CMidiSynthEngine::moogNewResoTable0[153] = {
     1.0f,
 };
 
-const float CMidiSynthEngine::moogNewResoTable1[153] = {
+const float CSynthTables::moogNewResoTable1[153] = {
     1.0f, 0.999950886f, 0.999804378f, 0.999561787f, 0.999224365f, 0.998793483f, 0.998270452f, 0.997656465f,
     0.996952891f, 0.996161044f, 0.995282173f, 0.994317651f, 0.993268669f, 0.992136657f, 0.990922809f, 0.989628434f,
     0.988254845f, 0.986803353f, 0.985275269f, 0.983671904f, 0.98199445f, 0.980244339f, 0.978422761f, 0.976531148f,
@@ -2577,7 +2577,7 @@ const float CMidiSynthEngine::moogNewResoTable1[153] = {
     0.620000005f,
 };
 
-const float CMidiSynthEngine::moogNewResoTable2[153] = {
+const float CSynthTables::moogNewResoTable2[153] = {
     1.0f, 0.999944389f, 0.999778628f, 0.999504089f, 0.999122322f, 0.998634756f, 0.998042881f, 0.99734813f,
     0.996551991f, 0.995655954f, 0.99466145f, 0.99356997f, 0.992383003f, 0.99110198f, 0.989728391f, 0.988263726f,
     0.986709416f, 0.98506695f, 0.98333782f, 0.981523454f, 0.979625285f, 0.97764492f, 0.975583673f, 0.973443091f,
@@ -2600,7 +2600,7 @@ const float CMidiSynthEngine::moogNewResoTable2[153] = {
     0.569999993f,
 };
 
-const float CMidiSynthEngine::moogNewResoTable3[153] = {
+const float CSynthTables::moogNewResoTable3[153] = {
     1.0f, 0.999937952f, 0.999752879f, 0.999446452f, 0.999020278f, 0.998476028f, 0.997815251f, 0.997039735f,
     0.99615103f, 0.995150805f, 0.994040668f, 0.992822289f, 0.991497278f, 0.990067363f, 0.988534033f, 0.986899078f,
     0.985164046f, 0.983330548f, 0.981400371f, 0.979375005f, 0.977256179f, 0.975045443f, 0.972744584f, 0.970355093f,
@@ -2623,7 +2623,7 @@ const float CMidiSynthEngine::moogNewResoTable3[153] = {
     0.519999981f,
 };
 
-const float CMidiSynthEngine::moogNewResoTable4[153] = {
+const float CSynthTables::moogNewResoTable4[153] = {
     1.0f, 0.999930203f, 0.999722004f, 0.999377251f, 0.998897791f, 0.998285472f, 0.997542202f, 0.99666971f,
     0.995669901f, 0.994544685f, 0.993295789f, 0.991925061f, 0.990434468f, 0.988825738f, 0.98710078f, 0.98526144f,
     0.983309507f, 0.981246889f, 0.979075372f, 0.976796865f, 0.974413157f, 0.971926153f, 0.969337642f, 0.966649473f,
@@ -2646,7 +2646,7 @@ const float CMidiSynthEngine::moogNewResoTable4[153] = {
     0.460000008f,
 };
 
-const float CMidiSynthEngine::moogNewResoTable5[153] = {
+const float CSynthTables::moogNewResoTable5[153] = {
     1.0f, 0.999923706f, 0.999696255f, 0.999319553f, 0.998795748f, 0.998126745f, 0.997314632f, 0.996361375f,
     0.995269001f, 0.994039536f, 0.992675006f, 0.99117738f, 0.989548743f, 0.987791121f, 0.985906422f, 0.983896732f,
     0.981764078f, 0.979510486f, 0.977137923f, 0.974648416f, 0.972044051f, 0.969326735f, 0.966498554f, 0.963561475f,
@@ -2669,7 +2669,7 @@ const float CMidiSynthEngine::moogNewResoTable5[153] = {
     0.409999996f,
 };
 
-const float CMidiSynthEngine::moogNewResoTable6[153] = {
+const float CSynthTables::moogNewResoTable6[153] = {
     1.0f, 0.999917269f, 0.999670506f, 0.999261916f, 0.998693705f, 0.997968018f, 0.997087061f, 0.99605298f,
     0.99486804f, 0.993534386f, 0.992054224f, 0.990429699f, 0.988663077f, 0.986756444f, 0.984712064f, 0.982532084f,
     0.980218709f, 0.977774084f, 0.975200474f, 0.972500026f, 0.969674885f, 0.966727316f, 0.963659406f, 0.960473478f,
@@ -2692,7 +2692,7 @@ const float CMidiSynthEngine::moogNewResoTable6[153] = {
     0.360000014f,
 };
 
-const float CMidiSynthEngine::moogNewResoTable7[153] = {
+const float CSynthTables::moogNewResoTable7[153] = {
     1.0f, 0.99990952f, 0.99963963f, 0.999192715f, 0.998571217f, 0.997777522f, 0.996813953f, 0.995682955f,
     0.994386911f, 0.992928267f, 0.991309345f, 0.98953253f, 0.987600207f, 0.985514879f, 0.983278811f, 0.980894446f,
     0.97836417f, 0.975690424f, 0.972875535f, 0.969921887f, 0.966831923f, 0.963607967f, 0.960252523f, 0.956767857f,
@@ -2715,7 +2715,7 @@ const float CMidiSynthEngine::moogNewResoTable7[153] = {
     0.300000012f,
 };
 
-const float CMidiSynthEngine::moogNewResoTable8[153] = {
+const float CSynthTables::moogNewResoTable8[153] = {
     1.0f, 0.999903023f, 0.999613881f, 0.999135077f, 0.998469174f, 0.997618735f, 0.996586382f, 0.99537462f,
     0.993986011f, 0.992423117f, 0.990688562f, 0.98878485f, 0.986714542f, 0.984480202f, 0.982084453f, 0.979529798f,
     0.9768188f, 0.973954022f, 0.970938027f, 0.967773438f, 0.964462757f, 0.961008549f, 0.957413375f, 0.95367986f,

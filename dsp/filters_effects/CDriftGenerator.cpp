@@ -1,8 +1,8 @@
-#include "engine/CDriftGenerator.h"
+#include "dsp/filters_effects/CDriftGenerator.h"
 
 #include <atomic>
 
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CSynthTables.h"
 #include "foundation/CModulateableParameter.h"
 
 namespace {
@@ -66,7 +66,7 @@ float CDriftGenerator::Shape(float /*x*/) {
     int position = static_cast<int>(static_cast<int64_t>(m_nCounter) * CModulateableParameter::kFullScale / m_nPeriod);
     if (position < 0) position = 0;
     if (position > CModulateableParameter::kFullScale) position = CModulateableParameter::kFullScale;
-    const float* table = CMidiSynthEngine::RaisedCosineTable.Get();
+    const float* table = CSynthTables::RaisedCosineTable.Get();
     float shape;
     if (table != nullptr) {
         const int i = position >> 7;
