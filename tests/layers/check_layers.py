@@ -11,9 +11,25 @@ import os
 import re
 import sys
 
-# (including folder, included header) -> why the back-reference is needed. A header given as
-# a folder ("library/") stands for every header in it.
+# (including path prefix, included header) -> why the back-reference is needed. A prefix names a
+# folder ("engine/") or the files of one class ("dsp/oscillators/CAdditiveWaveTableSynth"); a header
+# given as a folder ("library/") stands for every header in it.
 EXCEPTIONS = {
+    ("engine/", "library/"):
+        "the engine's start-up creates the preset library, the skin list, the web service and the "
+        "product catalogue, and a program change reads the library's MIDI banks",
+    ("dsp/oscillators/CAdditiveWaveTableSynth", "engine/"):
+        "the oscillator is a voice module of the module graph: it derives from CMIDISynth and reads "
+        "its voice's layer, channel and synth",
+    ("dsp/filters_effects/CSweepingFilter2", "engine/"):
+        "the filter is a voice module of the module graph: it derives from CMIDISynth and reads its "
+        "voice's layer and channel",
+    ("dsp/filters_effects/CChorus.cpp", "engine/"):
+        "the chorus creates its LFO, an engine modulation source, from the channel",
+    ("dsp/filters_effects/CPhaserEffect.cpp", "engine/"):
+        "the phaser creates its LFO, an engine modulation source, from the channel",
+    ("dsp/filters_effects/CTremolo.cpp", "engine/"):
+        "the tremolo creates its LFO, an engine modulation source, from the channel",
 }
 
 NEVER = [("ui/", "engine/"), ("ui/", "dsp/")]
@@ -51,9 +67,10 @@ def rank_of(path, layers):
     return best
 
 
-def exception_for(source_folder, header):
-    for (folder, target), reason in EXCEPTIONS.items():
-        if source_folder.startswith(folder) and (header == target or
+def exception_for(source, header):
+    """The reason that allows source (a path) to include header, or None."""
+    for (prefix, target), reason in EXCEPTIONS.items():
+        if source.startswith(prefix) and (header == target or
                                                  (target.endswith("/") and header.startswith(target))):
             return reason
     return None
@@ -64,6 +81,7 @@ def scan(root):
         rel = os.path.relpath(dirpath, root)
         if rel == ".":
             dirnames[:] = [d for d in dirnames if d not in SKIPPED_FOLDERS and not d.startswith("build")]
+        dirnames.sort()
         for name in sorted(filenames):
             if name.endswith(SOURCE_ENDINGS):
                 path = os.path.normpath(os.path.join(rel, name))
@@ -103,7 +121,7 @@ def main():
         if any(path.startswith(a) and header.startswith(b) for a, b in NEVER):
             failures.append(f"{path}:{number}: includes {header}: the user interface never reaches {dst_folder}")
         elif dst_rank > src_rank:
-            reason = exception_for(src_folder, header)
+            reason = exception_for(path, header)
             if reason is None:
                 failures.append(f"{path}:{number}: includes {header}, a layer below {src_folder} ({dst_folder})")
             else:
