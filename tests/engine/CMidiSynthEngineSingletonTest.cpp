@@ -28,7 +28,7 @@ TEST_F(SingletonTest, LaterCallsReturnTheSameEngineAndAreCounted) {
     CMidiSynthEngine* second = CMidiSynthEngine::GetInstance(eHostTypeUnknown, 2, 5, ePlatformiPhone, 96000);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(CMidiSynthEngine::m_nReferences, 2);
+    EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), 2);
     EXPECT_EQ(CMidiSynthEngine::m_HostPlatform, ePlatformiPad);
     EXPECT_EQ(CMidiSynthEngine::m_HostVersionMajor, 1);
     EXPECT_EQ(CMidiSynthEngine::m_pInstance, first);
