@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "foundation/CFileHelpers.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CPresetEngineServices.h"
+#include "foundation/CTarvexWorkerThread.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/CUIHelpers.h"
 #include "tests/engine/EngineTestFixture.h"
@@ -45,6 +47,27 @@ TEST_F(SingletonTest, LaterCallsReturnTheSameEngineAndAreCounted) {
     EXPECT_EQ(first->GetPlaybackRate(), 44100);
     // The live preset reaches this engine through the registered services.
     EXPECT_NE(dynamic_cast<CEnginePresetServices*>(CPresetEngineServices::Get()), nullptr);
+}
+
+TEST_F(SingletonTest, WorkersReadTheCountWhileCallsChangeIt) {
+    // Every worker reads the count on its idle passes (a few times a second) while this thread
+    // counts calls and releases the engine; the ThreadSanitizer build reports any race.
+    platform::SetResourceBundleFolder(m_root.File("no-such-bundle"));
+    CMidiSynthEngine::RegisterJobHandlers();
+    CTarvexWorkerThread worker;
+    worker.Start();
+    int calls = 0;
+    for (int round = 0; round < 3; ++round) {
+        CMidiSynthEngine::DeleteInstance();
+        calls = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+        while (std::chrono::steady_clock::now() < until) {
+            ASSERT_NE(CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000), nullptr);
+            ++calls;
+        }
+    }
+    worker.Join();
+    EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), calls);
 }
 
 TEST_F(SingletonTest, WithoutTheResourceBundleTheEngineKeepsItsDefaultsSilently) {
