@@ -51,20 +51,17 @@ TEST_F(SingletonTest, LaterCallsReturnTheSameEngineAndAreCounted) {
 
 TEST_F(SingletonTest, WorkersReadTheCountWhileCallsChangeIt) {
     // Every worker reads the count on its idle passes (a few times a second) while this thread
-    // counts calls and releases the engine; the ThreadSanitizer build reports any race.
+    // starts the engine and counts calls; the ThreadSanitizer build reports any race. (The
+    // engine is released once the worker is gone, as its own workers are before its parts.)
     platform::SetResourceBundleFolder(m_root.File("no-such-bundle"));
     CMidiSynthEngine::RegisterJobHandlers();
     CTarvexWorkerThread worker;
     worker.Start();
     int calls = 0;
-    for (int round = 0; round < 3; ++round) {
-        CMidiSynthEngine::DeleteInstance();
-        calls = 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
-        while (std::chrono::steady_clock::now() < until) {
-            ASSERT_NE(CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000), nullptr);
-            ++calls;
-        }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(450);
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_NE(CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000), nullptr);
+        ++calls;
     }
     worker.Join();
     EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), calls);
