@@ -57,7 +57,7 @@ public:
     static constexpr int64_t kMaxTokenBytes = 16 << 10;
     static constexpr int64_t kMaxObjectBytes = 1 << 30;
     // Every request ends within this many seconds plus one for every so many bytes it moves.
-    static constexpr int kDefaultDeadlineSeconds = 60;
+    static constexpr int kDefaultDeadlineSeconds = 30;
     static constexpr int kDefaultDeadlineBytesPerSecond = 8192;
 
     typedef void (*TransferCallback)(void* context);
