@@ -1,8 +1,10 @@
 #include "tools/render/CSignalCleanup.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -15,7 +17,18 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 char g_Path[PATH_MAX];
 std::atomic<bool> g_bArmed{false};
 
+// The thread that installed the handler and writes the file; only its mask holds the signals.
+pthread_t g_MainThread;
+
 void OnSignal(int signal) {
+    // The process's other threads (the engine's workers) pass the signal on, so that it waits
+    // while the writer holds it.
+    if (!pthread_equal(pthread_self(), g_MainThread)) {
+        const int saved = errno;
+        pthread_kill(g_MainThread, signal);
+        errno = saved;
+        return;
+    }
     if (g_bArmed.load()) unlink(g_Path);
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
@@ -36,12 +49,15 @@ sigset_t SignalSet() {
 
 void CSignalCleanup::Install() {
     static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads the flag");
+    g_MainThread = pthread_self();
     for (int signal : kSignals) {
         struct sigaction previous {};
         if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = &OnSignal;
         action.sa_mask = SignalSet();
+        // The thread that passes a signal on goes on with what it was doing.
+        action.sa_flags = SA_RESTART;
         sigaction(signal, &action, nullptr);
     }
 }

@@ -8,11 +8,12 @@
 // signal handler. A signal the process was started to ignore stays ignored.
 class CSignalCleanup {
 public:
-    // Installs the handler; the executable calls it once before it renders.
+    // Installs the handler; the executable's main thread calls it once before it renders,
+    // and writes the file.
     static void Install();
 
-    // While one lives, the three signals wait, so that a file is created and registered, or
-    // renamed or removed and forgotten, as one step.
+    // While one lives (on the thread that installed the handler), the three signals wait, so
+    // that a file is created and registered, or renamed or removed and forgotten, as one step.
     class CHold {
     public:
         CHold();
