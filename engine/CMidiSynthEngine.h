@@ -317,7 +317,7 @@ public:
 
 
     static CMidiSynthEngine* m_pInstance;
-    static int m_nReferences;
+    static std::atomic<int> m_nReferences;
     static eHostTypes m_HostType;
     static ePlatformTypes m_HostPlatform;
     static int16_t m_HostVersionMajor;

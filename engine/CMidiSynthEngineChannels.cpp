@@ -4,7 +4,7 @@
 #include "foundation/CParameterMetadata.h"
 
 CMidiSynthEngine* CMidiSynthEngine::m_pInstance = nullptr;
-int CMidiSynthEngine::m_nReferences = 0;
+std::atomic<int> CMidiSynthEngine::m_nReferences{0};
 eHostTypes CMidiSynthEngine::m_HostType = eHostTypeUnknown;
 ePlatformTypes CMidiSynthEngine::m_HostPlatform = ePlatformWindows;
 int16_t CMidiSynthEngine::m_HostVersionMajor = 0;

@@ -4,6 +4,7 @@
 #include <new>
 #include <thread>
 
+#include "foundation/CStringHelpers.h"
 #include "foundation/CWorkerJobHandlers.h"
 
 namespace {
@@ -36,7 +37,7 @@ SMessageQueueSlot* CopyThenBeginWrite(const char* const (&texts)[N], char* (&cop
     SMessageQueueSlot* slot = ok ? beginWrite() : nullptr;
     if (slot == nullptr) {
         for (char* copy : copies)
-            delete[] copy;
+            CStringHelpers::WipeAndDelete(copy);
     }
     return slot;
 }
@@ -99,16 +100,16 @@ void CMessageQueue::FreeUnreadCopies()
         case eUIMessageDownloadFile:
             delete[] slot.payload.downloadFile.remoteAddress;
             delete[] slot.payload.downloadFile.localPath;
-            delete[] slot.payload.downloadFile.accessToken;
+            CStringHelpers::WipeAndDelete(slot.payload.downloadFile.accessToken);
             break;
         case eUIMessageUploadFile:
             delete[] slot.payload.uploadFile.remoteAddress;
             delete[] slot.payload.uploadFile.localPath;
-            delete[] slot.payload.uploadFile.accessToken;
+            CStringHelpers::WipeAndDelete(slot.payload.uploadFile.accessToken);
             break;
         case eUIMessageDeleteFile:
             delete[] slot.payload.deleteFile.path;
-            delete[] slot.payload.deleteFile.accessToken;
+            CStringHelpers::WipeAndDelete(slot.payload.deleteFile.accessToken);
             break;
         case eUIMessageTransferFinished:
             delete[] slot.payload.transferFinished.firstPath;

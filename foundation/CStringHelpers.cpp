@@ -743,3 +743,15 @@ int CStringHelpers::GetFileSequenceNumber(char* name) {
     name[start - 1] = '\0';
     return number;
 }
+
+void CStringHelpers::Wipe(void* bytes, size_t size) {
+    if (bytes == nullptr) return;
+    volatile unsigned char* p = static_cast<volatile unsigned char*>(bytes);
+    for (size_t i = 0; i < size; ++i) p[i] = 0;
+}
+
+void CStringHelpers::WipeAndDelete(char* text) {
+    if (text == nullptr) return;
+    Wipe(text, std::strlen(text));
+    delete[] text;
+}

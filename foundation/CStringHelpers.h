@@ -21,6 +21,14 @@ public:
     // As GetHashCodeLowercase in 64-bit arithmetic.
     static uint64_t GetHashCodeLowercase64(const char* text);
 
+    // --- Secrets ---
+
+    // Overwrites size bytes in a way the compiler keeps, so that a secret does not outlive its
+    // use in memory that is released or reused.
+    static void Wipe(void* bytes, size_t size);
+    // Wipes a text up to its NUL and releases it (delete[]); null is ignored.
+    static void WipeAndDelete(char* text);
+
     // --- Splitting, trimming and joining (in place) ---
 
     // Overwrites leading and trailing blanks (0x20 only) with NUL; returns the first non-blank.

@@ -1,5 +1,6 @@
 #include "foundation/CTarvexWorkerThread.h"
 
+#include "foundation/CStringHelpers.h"
 #include "foundation/CWorkerJobHandlers.h"
 
 namespace {
@@ -109,7 +110,7 @@ void CTarvexWorkerThread::HandleMessage(SMessageQueueSlot& message)
         FinishTransfer(web, job.webService, job.callback, job.context);
         delete[] job.remoteAddress;
         delete[] job.localPath;
-        delete[] job.accessToken;
+        CStringHelpers::WipeAndDelete(job.accessToken);
         break;
     }
     case eUIMessageUploadFile: {
@@ -121,7 +122,7 @@ void CTarvexWorkerThread::HandleMessage(SMessageQueueSlot& message)
         FinishTransfer(web, job.webService, job.callback, job.context);
         delete[] job.remoteAddress;
         delete[] job.localPath;
-        delete[] job.accessToken;
+        CStringHelpers::WipeAndDelete(job.accessToken);
         break;
     }
     case eUIMessageDeleteFile: {
@@ -131,7 +132,7 @@ void CTarvexWorkerThread::HandleMessage(SMessageQueueSlot& message)
             web->pDeleteRemoteFile(job.webService, job.path, job.accessToken);
         FinishTransfer(web, job.webService, job.callback, job.context);
         delete[] job.path;
-        delete[] job.accessToken;
+        CStringHelpers::WipeAndDelete(job.accessToken);
         break;
     }
     default:

@@ -1,27 +1,13 @@
 #include "library/CCurlRequest.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
+#include "foundation/CStringHelpers.h"
 #include "library/CWebService.h"
-
-namespace {
-
-// Overwrites a secret before its memory is released, in a way the compiler keeps.
-void WipeText(char* text) {
-    if (!text) return;
-    volatile char* p = text;
-    while (*p) *p++ = 0;
-}
-
-void WipeBytes(char* bytes, int length) {
-    if (!bytes) return;
-    volatile char* p = bytes;
-    for (int i = 0; i < length; ++i) p[i] = 0;
-}
-
-}  // namespace
 
 CCurlRequest::CCurlRequest(CWebService* owner, int transferType)
     : m_pOwner(owner),
@@ -36,17 +22,19 @@ CCurlRequest::CCurlRequest(CWebService* owner, int transferType)
       m_nBytesReceived(0),
       m_Head{},
       m_nHeadLength(0),
-      m_nHttpStatus(0) {}
+      m_nHttpStatus(0),
+      m_nMaxBytes(INT64_MAX),
+      m_nDeadlineBaseSeconds(0),
+      m_nDeadlineBytesPerSecond(0) {}
 
 CCurlRequest::~CCurlRequest() {
     CloseFile();
     if (m_pHandle) curl_easy_cleanup(m_pHandle);
     if (m_pHeaders) curl_slist_free_all(m_pHeaders);
-    WipeText(m_pHeaderText);
-    delete[] m_pHeaderText;
+    CStringHelpers::WipeAndDelete(m_pHeaderText);
     // Replies may hold an access token: leave nothing of them behind.
-    WipeBytes(m_pReply, m_nReplyCapacity);
-    WipeBytes(m_Head, kHeadSize);
+    CStringHelpers::Wipe(m_pReply, static_cast<size_t>(m_nReplyCapacity));
+    CStringHelpers::Wipe(m_Head, kHeadSize);
     delete[] m_pReply;
 }
 
@@ -73,7 +61,7 @@ bool CCurlRequest::AddBearerHeader(const char* token, int limit) {
     m_pHeaderText[used + tokenLength] = 0;
     // libcurl keeps its own copy of each header line.
     curl_slist* list = curl_slist_append(m_pHeaders, m_pHeaderText);
-    WipeText(m_pHeaderText);
+    CStringHelpers::Wipe(m_pHeaderText, std::strlen(m_pHeaderText));
     if (!list) return false;
     m_pHeaders = list;
     curl_easy_setopt(m_pHandle, CURLOPT_HTTPHEADER, m_pHeaders);
@@ -122,8 +110,28 @@ void CCurlRequest::EnableProgress() {
     curl_easy_setopt(m_pHandle, CURLOPT_XFERINFODATA, this);
 }
 
+void CCurlRequest::SetLimits(int64_t maxBytes, int baseSeconds, int64_t bytesPerSecond) {
+    m_nMaxBytes = std::max<int64_t>(0, maxBytes);
+    m_nDeadlineBaseSeconds = std::max(1, baseSeconds);
+    m_nDeadlineBytesPerSecond = std::max<int64_t>(1, bytesPerSecond);
+    // A reply that announces more than the cap is refused before its body comes.
+    curl_easy_setopt(m_pHandle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_nMaxBytes));
+    EnableProgress();
+}
+
+bool CCurlRequest::Fits(size_t length) const {
+    return length <= static_cast<uint64_t>(m_nMaxBytes - std::min(m_nMaxBytes, m_nBytesReceived));
+}
+
+bool CCurlRequest::IsPastDeadline(int64_t largestBytes) const {
+    if (m_nDeadlineBaseSeconds <= 0) return false;
+    const double allowed = m_nDeadlineBaseSeconds + static_cast<double>(largestBytes) / m_nDeadlineBytesPerSecond;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count() > allowed;
+}
+
 CURLcode CCurlRequest::Perform(bool acceptRedirect) {
     if (!m_pHandle) return CURLE_FAILED_INIT;
+    m_Start = std::chrono::steady_clock::now();
     CURLcode code = curl_easy_perform(m_pHandle);
     m_nHttpStatus = 0;
     curl_easy_getinfo(m_pHandle, CURLINFO_RESPONSE_CODE, &m_nHttpStatus);
@@ -176,6 +184,7 @@ bool CCurlRequest::AppendToReply(const char* data, size_t length) {
             char* grown = new (std::nothrow) char[static_cast<size_t>(capacity)];
             if (!grown) return false;
             std::memcpy(grown, m_pReply, static_cast<size_t>(m_nReplyLength));
+            CStringHelpers::Wipe(m_pReply, static_cast<size_t>(m_nReplyLength));
             delete[] m_pReply;
             m_pReply = grown;
             m_nReplyCapacity = static_cast<int>(capacity);
@@ -192,8 +201,9 @@ size_t CCurlRequest::curl_write_buffer_function(char* data, size_t size, size_t 
     CCurlRequest* request = static_cast<CCurlRequest*>(userdata);
     if (!request || (size != 0 && count > SIZE_MAX / size)) return 0;
     size_t length = size * count;
+    if (!request->Fits(length)) return 0;  // ends the request with a write error
     request->KeepHead(data, length);
-    if (!request->AppendToReply(data, length)) return 0;  // ends the request with a write error
+    if (!request->AppendToReply(data, length)) return 0;
     request->m_nBytesReceived += static_cast<int64_t>(length);
     return length;
 }
@@ -202,6 +212,7 @@ size_t CCurlRequest::curl_write_file_function(char* data, size_t size, size_t co
     CCurlRequest* request = static_cast<CCurlRequest*>(userdata);
     if (!request || !request->m_pFile || (size != 0 && count > SIZE_MAX / size)) return 0;
     size_t length = size * count;
+    if (!request->Fits(length)) return 0;
     request->KeepHead(data, length);
     size_t written = std::fwrite(data, 1, length, request->m_pFile);
     request->m_nBytesReceived += static_cast<int64_t>(written);
@@ -221,8 +232,10 @@ int CCurlRequest::curl_downloadprogress_function(void* userdata, curl_off_t down
                                                  curl_off_t downloadNow, curl_off_t uploadTotal,
                                                  curl_off_t uploadNow) {
     CCurlRequest* request = static_cast<CCurlRequest*>(userdata);
-    if (request && request->m_pOwner && request->m_nTransferType >= 0)
+    if (!request) return 0;
+    if (request->m_pOwner && request->m_nTransferType >= 0)
         request->m_pOwner->UpdateProgress(request->m_nTransferType, downloadTotal, downloadNow,
                                           uploadTotal, uploadNow);
-    return 0;
+    // Non-zero aborts the transfer.
+    return request->IsPastDeadline(std::max({downloadTotal, downloadNow, uploadTotal, uploadNow})) ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // The state of one libcurl request of the web service client: handle, headers, file and reply.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +40,11 @@ public:
     void UseReplyBuffer();
     void UseOutputFile();
     void EnableProgress();
+    // The most the reply may hold, and the request's deadline: baseSeconds plus a second for
+    // every bytesPerSecond it moves (the larger of the announced size and what has come so
+    // far, up or down). A reply over the cap or a request past its deadline fails. Enables the
+    // progress callback, which checks both.
+    void SetLimits(int64_t maxBytes, int baseSeconds, int64_t bytesPerSecond);
 
     // Performs the request and reads the HTTP status. A response outside 200 to 299 that the
     // caller does not expect counts as failure (CURLE_HTTP_RETURNED_ERROR).
@@ -66,6 +72,9 @@ public:
 private:
     bool AppendToReply(const char* data, size_t length);
     void KeepHead(const char* data, size_t length);
+    // Whether length more bytes stay within the cap.
+    bool Fits(size_t length) const;
+    bool IsPastDeadline(int64_t largestBytes) const;
 
     CWebService* m_pOwner;
     int m_nTransferType;
@@ -80,4 +89,8 @@ private:
     char m_Head[kHeadSize];
     int m_nHeadLength;
     long m_nHttpStatus;
+    int64_t m_nMaxBytes;
+    int m_nDeadlineBaseSeconds;
+    int64_t m_nDeadlineBytesPerSecond;
+    std::chrono::steady_clock::time_point m_Start;
 };

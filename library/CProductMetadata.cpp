@@ -101,6 +101,11 @@ bool CProductMetadata::ReadHeaderFromXmlFile(const char* path, int& version, int
     return true;
 }
 
+bool CProductMetadata::IsCatalogueFile(const char* path) {
+    int version = 0, updateDate = 0;
+    return ReadHeaderFromXmlFile(path, version, updateDate) && version >= 1 && version <= kNewestReadableVersion;
+}
+
 bool CProductMetadata::LoadProductsFromXmlFile(const char* path) {
     tinyxml2::XMLDocument document;
     const tinyxml2::XMLElement* root = nullptr;

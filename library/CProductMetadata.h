@@ -27,6 +27,9 @@ public:
     CProductMetadata& operator=(const CProductMetadata&) = delete;
 
     static bool ReadHeaderFromXmlFile(const char* path, int& version, int& updateDate);
+    // Whether a file is a catalogue this program reads: XML whose root element gives a version
+    // from 1 to the newest it knows. A download that is not is never stored.
+    static bool IsCatalogueFile(const char* path);
     bool LoadProductsFromXmlFile(const char* path);
     void LoadNKSProducts();
     bool SaveNKSProducts();

@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include <curl/curl.h>
+#include <tinyxml2.h>
 
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CCommonHelpers.h"
@@ -20,6 +21,7 @@
 #include "foundation/CStringHelpers.h"
 #include "foundation/CWorkerJobHandlers.h"
 #include "library/CCurlRequest.h"
+#include "library/CProductMetadata.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ const char kFileRequestFailed[] = "Error occured while connecting to web service
 const char kListingFailed[] = "Error occured while getting file list from cloud!";
 const char kRemoteFileFailed[] = "Could not download remote file";
 const char kNoSession[] = "No web service session is open";
+const char kDamagedReply[] = "The web service's reply is damaged";
 
 // Every libcurl request of the process shares one global initialisation.
 std::mutex g_CurlInitLock;
@@ -53,11 +56,6 @@ void Append(char* out, int limit, const char* text) {
     out[used + n] = 0;
 }
 
-void Wipe(char* text, size_t size) {
-    volatile char* p = text;
-    for (size_t i = 0; i < size; ++i) p[i] = 0;
-}
-
 std::string CodeMessage(const char* prefix, int code) {
     return std::string(prefix) + std::to_string(code);
 }
@@ -68,6 +66,23 @@ bool StartsWith(const char* text, const char* prefix) {
 
 bool IsWebAddress(const char* text) {
     return text && (strncasecmp(text, "http://", 7) == 0 || strncasecmp(text, "https://", 8) == 0);
+}
+
+// A web address without its query and fragment, which may carry signatures and keys; any other
+// path as it is.
+std::string WithoutQuery(const char* path) {
+    if (!path) return std::string();
+    std::string text(path);
+    if (IsWebAddress(path)) text = text.substr(0, text.find_first_of("?#"));
+    return text;
+}
+
+// Whether a file holds a listing of the bucket, as the cloud storage's XML gives it.
+bool IsBucketListingFile(const char* path) {
+    tinyxml2::XMLDocument document;
+    if (document.LoadFile(path) != tinyxml2::XML_SUCCESS) return false;
+    const tinyxml2::XMLElement* root = document.RootElement();
+    return root && std::strcmp(root->Name(), "ListBucketResult") == 0;
 }
 
 // The same path with the ".tmp" ending that downloads are written to first.
@@ -108,7 +123,7 @@ bool ReadSessionFile(const char* path, char* out, int size) {
         std::memcpy(out, buffer, length);
         out[length] = 0;
     }
-    Wipe(buffer, sizeof buffer);
+    CStringHelpers::Wipe(buffer, sizeof buffer);
     return ok;
 }
 
@@ -182,6 +197,8 @@ CWebService::CWebService(CMidiSynthEngine* engine)
       m_strDistributor{},
       m_nConnectTimeout(kDefaultConnectTimeout),
       m_nLowSpeedTime(kDefaultLowSpeedTime),
+      m_nDeadlineSeconds(kDefaultDeadlineSeconds),
+      m_nDeadlineBytesPerSecond(kDefaultDeadlineBytesPerSecond),
       m_nFilesInTransferQueue(0) {
     if (CSettings* settings = CMidiSynthEngine::GetSettings()) {
         CStringHelpers::CopyBounded(m_strServiceEndpoint, settings->GetSetting(kServiceEndpointSetting),
@@ -199,7 +216,7 @@ CWebService::CWebService(CMidiSynthEngine* engine)
 CWebService::~CWebService() {
     m_TransferThread.Join();
     for (char* name : m_SentCrashReports) delete[] name;
-    Wipe(m_strSessionId, sizeof m_strSessionId);
+    CStringHelpers::Wipe(m_strSessionId, sizeof m_strSessionId);
 }
 
 // ---- Accessors ----
@@ -212,7 +229,7 @@ void CWebService::SetTransferFilePath(const char* path) {
     // Written into the next slot and then published, so a reader never sees a half-written
     // path; the slot it holds is not reused for the next seven transfers.
     int next = (m_nTransferPathSlot.load(std::memory_order_relaxed) + 1) % kTransferPathSlots;
-    CStringHelpers::CopyBounded(m_strTransferFilePaths[next], path, sizeof m_strTransferFilePaths[next] - 1);
+    CStringHelpers::CopyBounded(m_strTransferFilePaths[next], WithoutQuery(path).c_str(), sizeof m_strTransferFilePaths[next] - 1);
     m_nTransferPathSlot.store(next, std::memory_order_release);
 }
 
@@ -269,6 +286,11 @@ void CWebService::SetNetworkTimeouts(int connectSeconds, int lowSpeedSeconds) {
     m_nLowSpeedTime = std::max(1, lowSpeedSeconds);
 }
 
+void CWebService::SetRequestDeadline(int baseSeconds, int bytesPerSecond) {
+    m_nDeadlineSeconds = std::max(1, baseSeconds);
+    m_nDeadlineBytesPerSecond = std::max(1, bytesPerSecond);
+}
+
 // ---- Request building ----
 
 void CWebService::GenerateRequestString(char* out, const char* base, const char* action,
@@ -286,7 +308,7 @@ void CWebService::GenerateRequestString(char* out, const char* base, const char*
         encoded[0] = 0;
         CCommonHelpers::EncodeUrlString(pairs[i + 1] ? pairs[i + 1] : "", encoded, sizeof encoded);
         Append(out, limit, encoded);
-        Wipe(encoded, sizeof encoded);
+        CStringHelpers::Wipe(encoded, sizeof encoded);
     }
 }
 
@@ -318,7 +340,7 @@ bool CWebService::InitializeCurlSession() {
     return true;
 }
 
-void CWebService::ConfigureRequest(CCurlRequest& request, int timeout) const {
+void CWebService::ConfigureRequest(CCurlRequest& request, int timeout, int64_t maxBytes) const {
     CURL* h = request.Handle();
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -330,13 +352,13 @@ void CWebService::ConfigureRequest(CCurlRequest& request, int timeout) const {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_nLowSpeedTime));
     if (timeout > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(timeout));
+    request.SetLimits(maxBytes, m_nDeadlineSeconds, m_nDeadlineBytesPerSecond);
 }
 
-int CWebService::PerformToFile(CCurlRequest& request, const char* url, bool acceptRedirect) const {
-    request.EnableProgress();
+int CWebService::PerformToFile(CCurlRequest& request, const char* url, bool acceptRedirect, int64_t maxBytes) const {
     request.UseOutputFile();
     curl_easy_setopt(request.Handle(), CURLOPT_URL, url);
-    ConfigureRequest(request, 0);
+    ConfigureRequest(request, 0, maxBytes);
     return request.Perform(acceptRedirect);
 }
 
@@ -353,7 +375,7 @@ bool CWebService::TakeErrorReply(const CCurlRequest& request, bool fileExpected)
 }
 
 int CWebService::ProcessServiceRequest(CCurlRequest& request, const char* action, const char** pairs,
-                                       bool asForm, int timeout) {
+                                       bool asForm, int timeout, int64_t maxBytes) {
     char* text = new char[kRequestTextLimit + 1];
     CURL* h = request.Handle();
     if (asForm) {
@@ -365,9 +387,9 @@ int CWebService::ProcessServiceRequest(CCurlRequest& request, const char* action
         GenerateRequestString(text, m_strServiceEndpoint, action, pairs, kRequestTextLimit);
         curl_easy_setopt(h, CURLOPT_URL, text);
     }
-    ConfigureRequest(request, timeout);
+    ConfigureRequest(request, timeout, maxBytes);
     CURLcode code = request.Perform();
-    Wipe(text, kRequestTextLimit + 1);
+    CStringHelpers::Wipe(text, kRequestTextLimit + 1);
     delete[] text;
     return code;
 }
@@ -392,7 +414,7 @@ int CWebService::ProcessBufferedRequest(const char* action, const char** pairs, 
         return CURLE_FAILED_INIT;
     }
     request.UseReplyBuffer();
-    int code = ProcessServiceRequest(request, action, pairs, asForm, timeout);
+    int code = ProcessServiceRequest(request, action, pairs, asForm, timeout, kMaxReplyBytes);
     if (code == CURLE_COULDNT_CONNECT) {
         SetLastError(kFirewall);
         result = kResultNoConnection;
@@ -415,13 +437,14 @@ int CWebService::ProcessBufferedRequest(const char* action, const char** pairs, 
 int CWebService::ProcessCurlSession(const char* action, const char** pairs, bool asForm,
                                     const char* destination, int timeout) {
     int result = kResultNone;
-    int code = ProcessFileRequest(action, pairs, asForm, destination, timeout, result);
+    int code = ProcessFileRequest(action, pairs, asForm, destination, timeout, kMaxObjectBytes, nullptr, result);
     m_nResultCode = result;
     return code;
 }
 
 int CWebService::ProcessFileRequest(const char* action, const char** pairs, bool asForm,
-                                    const char* destination, int timeout, int& result) {
+                                    const char* destination, int timeout, int64_t maxBytes,
+                                    bool (*accept)(const char* path), int& result) {
     result = kResultNoConnection;
     SetLastError("");
     if (!destination || !*destination) {
@@ -440,9 +463,8 @@ int CWebService::ProcessFileRequest(const char* action, const char** pairs, bool
     int code = CURLE_WRITE_ERROR;
     m_bTransferRunning = true;
     if (request.OpenOutputFile(temporary.c_str())) {
-        request.EnableProgress();
         request.UseOutputFile();
-        code = ProcessServiceRequest(request, action, pairs, asForm, timeout);
+        code = ProcessServiceRequest(request, action, pairs, asForm, timeout, maxBytes);
     }
     request.CloseFile();
     m_bTransferRunning = false;
@@ -455,6 +477,9 @@ int CWebService::ProcessFileRequest(const char* action, const char** pairs, bool
         result = kResultNoConnection;
     } else if (TakeErrorReply(request, true)) {
         // An error page or error text never replaces the stored file.
+        result = kResultError;
+    } else if (accept && !accept(temporary.c_str())) {
+        SetLastError(kDamagedReply);
         result = kResultError;
     } else if (!ReplaceWith(temporary, destination)) {
         SetLastError(kFileRequestFailed);
@@ -490,7 +515,8 @@ int CWebService::GetLatestProductsMetadata() {
                            "versionNumber", "1.5.4", "distributor", m_strDistributor,
                            "platform", "iOS", nullptr};
     int result = kResultNone;
-    int code = ProcessFileRequest("DownloadResourceFile", pairs, true, destination, 30, result);
+    int code = ProcessFileRequest("DownloadResourceFile", pairs, true, destination, 30, kMaxCatalogueBytes,
+                                  &CProductMetadata::IsCatalogueFile, result);
     // Only a catalogue that replaced the stored one is worth reloading. An error page or an
     // error text from the service has already made the result 4.
     if (code == CURLE_OK && result == kResultSuccess) {
@@ -520,7 +546,7 @@ bool CWebService::OpenSession() {
         std::lock_guard<std::mutex> guard(m_TextLock);
         std::memcpy(m_strSessionId, id, sizeof id);
     }
-    Wipe(id, sizeof id);
+    CStringHelpers::Wipe(id, sizeof id);
     if (!found) {
         SetLastError(kNoSession);
         m_nResultCode = kResultError;
@@ -544,21 +570,18 @@ int CWebService::GetGoogleCloudAccessToken(char* token, int capacity) {
         std::memcpy(id, m_strSessionId, sizeof id);
     }
     char* escaped = curl_easy_escape(request.Handle(), id, 0);
-    Wipe(id, sizeof id);
+    CStringHelpers::Wipe(id, sizeof id);
     if (!escaped) {
         m_nResultCode = kResultError;
         return kResultError;
     }
+    // In the body of a POST: a query string would leave the session in server and proxy logs.
     const char* pairs[] = {"sessionId", escaped, nullptr};
-    char url[512];
-    GenerateRequestString(url, m_strServiceEndpoint, "GetGoogleCloudToken", pairs, 511);
-    Wipe(escaped, std::strlen(escaped));
-    curl_free(escaped);
-    curl_easy_setopt(request.Handle(), CURLOPT_URL, url);
     request.UseReplyBuffer();
-    ConfigureRequest(request, 0);
-    CURLcode code = request.Perform();
-    Wipe(url, sizeof url);
+    CURLcode code = static_cast<CURLcode>(
+        ProcessServiceRequest(request, "GetGoogleCloudToken", pairs, true, 0, kMaxTokenBytes));
+    CStringHelpers::Wipe(escaped, std::strlen(escaped));
+    curl_free(escaped);
 
     int result = kResultSuccess;
     if (code != CURLE_OK) {
@@ -606,7 +629,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
     SetLastError("");
     m_bTransferRunning = true;
     int code = CURLE_WRITE_ERROR;
-    if (request.OpenOutputFile(temporary.c_str())) code = PerformToFile(request, url, false);
+    if (request.OpenOutputFile(temporary.c_str())) code = PerformToFile(request, url, false, kMaxListingBytes);
     request.CloseFile();
     m_bTransferRunning = false;
 
@@ -615,6 +638,9 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         SetLastError(kListingFailed);
         result = kResultNoConnection;
     } else if (TakeErrorReply(request, true)) {
+        result = kResultError;
+    } else if (!IsBucketListingFile(temporary.c_str())) {
+        SetLastError(kDamagedReply);
         result = kResultError;
     } else if (!ReplaceWith(temporary, destination)) {
         SetLastError(kListingFailed);
@@ -670,7 +696,7 @@ int CWebService::DownloadFile(const char* url, const char* destination, const ch
         if (token) request.AddBearerHeader(token, 2047);
         // Without a token one redirect is followed by hand; with a token none is, so that the
         // token never goes to another address.
-        code = PerformToFile(request, address, token == nullptr);
+        code = PerformToFile(request, address, token == nullptr, kMaxObjectBytes);
         long status = request.HttpStatus();
         if (code == CURLE_OK && token == nullptr && status >= 300 && status <= 399) {
             char* location = nullptr;
@@ -686,7 +712,7 @@ int CWebService::DownloadFile(const char* url, const char* destination, const ch
                 if (!request.Reset() || !request.OpenOutputFile(temporary.c_str())) {
                     code = CURLE_WRITE_ERROR;
                 } else {
-                    code = PerformToFile(request, redirect, false);
+                    code = PerformToFile(request, redirect, false, kMaxObjectBytes);
                 }
             }
         }
@@ -735,14 +761,13 @@ int CWebService::UploadFile(const char* localPath, long long size, const char* u
             CCommonHelpers::EncodeUrlString(url, address, sizeof address);
             CURL* h = request.Handle();
             request.UseReplyBuffer();
-            request.EnableProgress();
             curl_easy_setopt(h, CURLOPT_READFUNCTION, &CCurlRequest::curl_read_function);
             curl_easy_setopt(h, CURLOPT_READDATA, &request);
             curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
             curl_easy_setopt(h, CURLOPT_URL, address);
             curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size >= 0 ? size : -1));
             if (token) request.AddBearerHeader(token, 2047);
-            ConfigureRequest(request, 0);
+            ConfigureRequest(request, 0, kMaxReplyBytes);
             code = request.Perform();
         }
     }
@@ -777,19 +802,19 @@ int CWebService::DeleteRemoteFile(const char* pathOrUrl, const char* token) {
         return m_nResultCode;
     }
 
-    const char* slash = std::strrchr(pathOrUrl, '/');
-    SetTransferFilePath(slash ? slash : pathOrUrl);
+    const std::string shown = WithoutQuery(pathOrUrl);
+    const size_t slash = shown.rfind('/');
+    SetTransferFilePath(slash == std::string::npos ? shown.c_str() : shown.c_str() + slash);
     CCurlRequest request(this, eTransferTypeDeleteRemote);
     int code = CURLE_FAILED_INIT;
     if (request.Reset()) {
         char address[512] = {};
         CCommonHelpers::EncodeUrlString(pathOrUrl, address, sizeof address);
         request.UseReplyBuffer();
-        request.EnableProgress();
         if (token) request.AddBearerHeader(token, 511);
         curl_easy_setopt(request.Handle(), CURLOPT_URL, address);
         curl_easy_setopt(request.Handle(), CURLOPT_CUSTOMREQUEST, "DELETE");
-        ConfigureRequest(request, 0);
+        ConfigureRequest(request, 0, kMaxReplyBytes);
         code = request.Perform();
     }
     if (code != CURLE_OK) {

@@ -51,6 +51,14 @@ public:
 
     // The most a buffered reply (ping, token, upload answer) may hold.
     static constexpr int kMaxReplyBytes = 4 * 1024 * 1024;
+    // The most each kind of reply may hold; a larger one fails and replaces nothing.
+    static constexpr int64_t kMaxCatalogueBytes = 8 << 20;
+    static constexpr int64_t kMaxListingBytes = 32 << 20;
+    static constexpr int64_t kMaxTokenBytes = 16 << 10;
+    static constexpr int64_t kMaxObjectBytes = 1 << 30;
+    // Every request ends within this many seconds plus one for every so many bytes it moves.
+    static constexpr int kDefaultDeadlineSeconds = 30;
+    static constexpr int kDefaultDeadlineBytesPerSecond = 8192;
 
     typedef void (*TransferCallback)(void* context);
 
@@ -90,6 +98,9 @@ public:
     // Connection time-out and the time a request may move less than one byte a second before
     // it is given up (both in seconds, at least 1).
     void SetNetworkTimeouts(int connectSeconds, int lowSpeedSeconds);
+    // The overall deadline of every request: baseSeconds plus a second for every
+    // bytesPerSecond it moves (see CCurlRequest::SetLimits).
+    void SetRequestDeadline(int baseSeconds, int bytesPerSecond);
 
     // Request building.
     static void GenerateRequestString(char* out, const char* base, const char* action,
@@ -131,11 +142,12 @@ private:
 
     bool OpenSession();
     static bool IsValidToken(const char* text, int length);
-    // Applies what every request shares: protocols, TLS checks, time-outs.
-    void ConfigureRequest(CCurlRequest& request, int timeout) const;
+    // Applies what every request shares: protocols, TLS checks, time-outs, the deadline, and
+    // the cap of its kind of reply.
+    void ConfigureRequest(CCurlRequest& request, int timeout, int64_t maxBytes) const;
     // Sends a prepared request whose reply goes to its open output file, with progress and the
     // shared settings; the curl code.
-    int PerformToFile(CCurlRequest& request, const char* url, bool acceptRedirect) const;
+    int PerformToFile(CCurlRequest& request, const char* url, bool acceptRedirect, int64_t maxBytes) const;
     // True when the reply is the service's error text or, where a file was expected, an error
     // page instead of what was asked for; its message has then become the last error.
     bool TakeErrorReply(const CCurlRequest& request, bool fileExpected);
@@ -144,10 +156,12 @@ private:
     // The two request kinds with their outcome in result; the public forms publish it.
     int ProcessBufferedRequest(const char* action, const char** pairs, bool asForm, char* reply,
                                int replyLimit, int timeout, int& result);
+    // A reply to a file replaces the destination only when accept (when given) takes it.
     int ProcessFileRequest(const char* action, const char** pairs, bool asForm,
-                           const char* destination, int timeout, int& result);
+                           const char* destination, int timeout, int64_t maxBytes,
+                           bool (*accept)(const char* path), int& result);
     int ProcessServiceRequest(CCurlRequest& request, const char* action, const char** pairs,
-                              bool asForm, int timeout);
+                              bool asForm, int timeout, int64_t maxBytes);
     void SetLastError(const char* text);
     void SetTransferFilePath(const char* path);
     void UpdateProgress(int transferType, int64_t downloadTotal, int64_t downloadNow,
@@ -175,6 +189,8 @@ private:
     char m_strDistributor[64];
     int m_nConnectTimeout;
     int m_nLowSpeedTime;
+    int m_nDeadlineSeconds;
+    int m_nDeadlineBytesPerSecond;
 
     CTarvexWorkerThread m_TransferThread;
     // The job queue takes one writer at a time; queuing threads take turns here.

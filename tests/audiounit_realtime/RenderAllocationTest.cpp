@@ -15,10 +15,11 @@
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "tests/audiounit/StandInHost.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers' runtimes replace the allocation functions and the mutex lock themselves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define MIROVEL_COUNTING 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define MIROVEL_COUNTING 0
 #endif
 #endif

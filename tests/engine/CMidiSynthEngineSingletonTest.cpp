@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "foundation/CFileHelpers.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CPresetEngineServices.h"
+#include "foundation/CTarvexWorkerThread.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "tests/engine/EngineTestFixture.h"
@@ -28,7 +30,7 @@ TEST_F(SingletonTest, LaterCallsReturnTheSameEngineAndAreCounted) {
     CMidiSynthEngine* second = CMidiSynthEngine::GetInstance(eHostTypeUnknown, 2, 5, ePlatformiPhone, 96000);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(CMidiSynthEngine::m_nReferences, 2);
+    EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), 2);
     EXPECT_EQ(CMidiSynthEngine::m_HostPlatform, ePlatformiPad);
     EXPECT_EQ(CMidiSynthEngine::m_HostVersionMajor, 1);
     EXPECT_EQ(CMidiSynthEngine::m_pInstance, first);
@@ -45,6 +47,24 @@ TEST_F(SingletonTest, LaterCallsReturnTheSameEngineAndAreCounted) {
     EXPECT_EQ(first->GetPlaybackRate(), 44100);
     // The live preset reaches this engine through the registered services.
     EXPECT_NE(dynamic_cast<CEnginePresetServices*>(CPresetEngineServices::Get()), nullptr);
+}
+
+TEST_F(SingletonTest, WorkersReadTheCountWhileCallsChangeIt) {
+    // Every worker reads the count on its idle passes (a few times a second) while this thread
+    // starts the engine and counts calls; the ThreadSanitizer build reports any race. (The
+    // engine is released once the worker is gone, as its own workers are before its parts.)
+    platform::SetResourceBundleFolder(m_root.File("no-such-bundle"));
+    CMidiSynthEngine::RegisterJobHandlers();
+    CTarvexWorkerThread worker;
+    worker.Start();
+    int calls = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(450);
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_NE(CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000), nullptr);
+        ++calls;
+    }
+    worker.Join();
+    EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), calls);
 }
 
 TEST_F(SingletonTest, WithoutTheResourceBundleTheEngineKeepsItsDefaultsSilently) {

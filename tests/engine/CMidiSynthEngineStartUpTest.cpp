@@ -201,7 +201,7 @@ TEST_F(StartUpTest, TheTeardownFreesEveryPartSoThatAnotherEngineCanStart) {
     ASSERT_NE(first->NewEffect(ePluginFormatAudioUnit), nullptr);
     CMidiSynthEngine::DeleteInstance();
     EXPECT_EQ(CMidiSynthEngine::m_pInstance, nullptr);
-    EXPECT_EQ(CMidiSynthEngine::m_nReferences, 0);
+    EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), 0);
     for (const void* part : {static_cast<const void*>(CMidiSynthEngine::m_pWebService),
                              static_cast<const void*>(CMidiSynthEngine::m_pProductMetadata),
                              static_cast<const void*>(CMidiSynthEngine::m_pWaveTableManager),
@@ -212,7 +212,7 @@ TEST_F(StartUpTest, TheTeardownFreesEveryPartSoThatAnotherEngineCanStart) {
 
     CMidiSynthEngine* second = Start();
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 0) << CUIHelpers::GetLastMessageText();
-    EXPECT_EQ(CMidiSynthEngine::m_nReferences, 1);
+    EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), 1);
     EXPECT_EQ(CParameterMetadata::GetInstance()->GetEngine(), second);
     EXPECT_EQ(second->GetNumberOfChannels(), 0);
     EXPECT_NE(second->NewEffect(ePluginFormatAudioUnit), nullptr);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FuzzTempFile.h"
+#include "FuzzEngineFolders.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CEnginePresetServices.h"
 #include "engine/CMidiChannel.h"
@@ -17,7 +17,6 @@
 #include "foundation/CFileHelpers.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CPresetEngineServices.h"
-#include "platform/foundation/PlatformEnvironment.h"
 #include "tests/engine/MidiPacketFixture.h"
 
 namespace {
@@ -40,16 +39,7 @@ SFuzzSynth& Synth() {
     static SFuzzSynth* synth = nullptr;
     if (synth != nullptr) return *synth;
     synth = new SFuzzSynth();
-    const std::string probe = WriteFuzzFile("probe", nullptr, 0);
-    const std::string scratch = probe.substr(0, probe.rfind('/'));
-    platform::SetFolder(platform::FolderKind::AppGroupContainer, scratch + "/AppGroup");
-    platform::SetFolder(platform::FolderKind::Library, scratch + "/Library");
-    platform::SetFolder(platform::FolderKind::Caches, scratch + "/Caches");
-    platform::SetFolder(platform::FolderKind::Temporary, scratch + "/tmp");
-    platform::SetResourceBundleFolder(MIROVEL_SOURCE_DIR "/resources");
-    CMidiSynthEngine::ReadPathsFromFile();
-    CFileHelpers::GetPublicDocumentsFolder(CMidiSynthEngine::AllDocumentsFolder, 512);
-    CFileHelpers::GetAppGroupDocumentsFolder(CMidiSynthEngine::UserDocumentsFolder, 512);
+    SetUpFuzzEngineFolders();
 
     synth->engine = std::make_unique<CMidiSynthEngine>();
     CMidiSynthEngine& engine = *synth->engine;

@@ -244,22 +244,35 @@ void LoopbackServer::HandleConnection(int socket) {
 
     std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) + "\r\n";
     for (const auto& h : response.headers) out += h.first + ": " + h.second + "\r\n";
-    out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    if (!response.omitLength)
+        out += "Content-Length: " + std::to_string(response.body.size() + response.fillerBytes) + "\r\n";
     out += "Connection: close\r\n\r\n";
     if (!SendAll(socket, out)) return;
-    if (response.stallMilliseconds > 0) {
-        const auto until =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(response.stallMilliseconds);
-        // Wait in short steps so that Stop stays prompt; a client that gives up closes first.
+    // Waits in short steps so that Stop stays prompt; false when the client has closed.
+    auto wait = [&](int milliseconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (!m_stop && std::chrono::steady_clock::now() < until) {
             pollfd p{socket, POLLIN, 0};
             if (::poll(&p, 1, 20) > 0) {
                 char probe;
-                if (::recv(socket, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) return;
+                if (::recv(socket, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) return false;
             }
         }
+        return !m_stop;
+    };
+    if (response.stallMilliseconds > 0 && !wait(response.stallMilliseconds)) return;
+    if (response.trickleMilliseconds > 0) {
+        for (char c : response.body)
+            if (!SendAll(socket, &c, 1) || !wait(response.trickleMilliseconds)) return;
+    } else if (!SendAll(socket, response.body)) {
+        return;
     }
-    SendAll(socket, response.body);
+    const std::string filler(65536, 'x');
+    for (size_t sent = 0; sent < response.fillerBytes && !m_stop;) {
+        const size_t n = std::min(filler.size(), response.fillerBytes - sent);
+        if (!SendAll(socket, filler.data(), n)) return;
+        sent += n;
+    }
 }
 
 }  // namespace testsupport

@@ -35,6 +35,12 @@ struct SLoopbackResponse {
     int stallMilliseconds = 0;
     // Closes the connection without answering.
     bool dropConnection = false;
+    // Sends the body one byte at a time, this long apart (a server that trickles).
+    int trickleMilliseconds = 0;
+    // Sends this many filler bytes ('x') after the body, without holding them in memory.
+    size_t fillerBytes = 0;
+    // Leaves out the Content-Length header: the body ends when the connection closes.
+    bool omitLength = false;
 
     static SLoopbackResponse Text(const std::string& body, int status = 200);
     static SLoopbackResponse Redirect(const std::string& location, int status = 302);

@@ -12,6 +12,14 @@ using testsupport::WebServiceTest;
 
 namespace {
 
+// A 200 reply of 200 MB, with or without its length announced.
+SLoopbackResponse Huge(bool announced) {
+    SLoopbackResponse reply = SLoopbackResponse::Text("<Catalogue version=\"4\">");
+    reply.fillerBytes = 200u << 20;
+    reply.omitLength = !announced;
+    return reply;
+}
+
 std::atomic<int> g_catalogueLoads{0};
 void CountCatalogueLoad() { ++g_catalogueLoads; }
 
@@ -161,6 +169,14 @@ TEST_F(CatalogueDownloadTest, FailedRepliesLeaveTheCachedCatalogue) {
         {SLoopbackResponse::Text("<Products/>", 404), 0, "Error occured while connecting to web service!"},
         {SLoopbackResponse::Text("<Products/>", 500), 0, "Error occured while connecting to web service!"},
         {SLoopbackResponse::Text("<Products/>", 401), 0, "Error occured while connecting to web service!"},
+        // Over the catalogue's cap, announced or not.
+        {Huge(true), 0, "Error occured while connecting to web service!"},
+        {Huge(false), 0, "Error occured while connecting to web service!"},
+        // Replies that are no catalogue.
+        {SLoopbackResponse::Text("\x89PNG\r\n\x1a\n garbage"), 4, "The web service's reply is damaged"},
+        {SLoopbackResponse::Text("<Catalogue version=\"4\"><Products>"), 4, "The web service's reply is damaged"},
+        {SLoopbackResponse::Text("<html><body>hello</body></html>"), 4, "The web service's reply is damaged"},
+        {SLoopbackResponse::Text("<Catalogue version=\"5\"/>"), 4, "The web service's reply is damaged"},
     };
     for (const Case& c : cases) {
         m_handler = [&](const SLoopbackRequest&) { return c.reply; };
@@ -180,8 +196,10 @@ TEST_F(WebServiceTest, AccessTokenIsFetchedWithTheEscapedSessionIdentifier) {
     EXPECT_STREQ(token, "ya29.token-value");
     auto requests = m_server->Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[0].target, "/service?action=GetGoogleCloudToken&sessionId=ab%2Bc%2Fd%3D");
+    // In the body, never in the address that logs keep.
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/service");
+    EXPECT_EQ(requests[0].body, "action=GetGoogleCloudToken&sessionId=ab%2Bc%2Fd%3D");
 }
 
 TEST_F(WebServiceTest, AccessTokenFailuresNeverYieldAToken) {
@@ -237,7 +255,7 @@ TEST_F(WebServiceTest, SessionFileIsUsedOnlyWhenNobodyElseCanReadIt) {
     EXPECT_EQ(m_service->GetGoogleCloudAccessToken(token, sizeof token), 2);
     auto requests = m_server->Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].Query(), "action=GetGoogleCloudToken&sessionId=file-session");
+    EXPECT_EQ(requests[0].body, "action=GetGoogleCloudToken&sessionId=file-session");
 }
 
 TEST_F(WebServiceTest, BucketListingIsStoredOnlyWhenComplete) {
@@ -264,6 +282,10 @@ TEST_F(WebServiceTest, BucketListingIsStoredOnlyWhenComplete) {
          "Error occured while getting file list from cloud!"},
         {SLoopbackResponse::Text("<!DOCTYPE html><p>login</p>"), 4, "Could not download remote file"},
         {SLoopbackResponse::Text("Error:quota"), 4, "quota"},
+        {Huge(true), 0, "Error occured while getting file list from cloud!"},
+        {Huge(false), 0, "Error occured while getting file list from cloud!"},
+        {SLoopbackResponse::Text("{\"kind\": \"storage#objects\"}"), 4, "The web service's reply is damaged"},
+        {SLoopbackResponse::Text("<Catalogue version=\"4\"/>"), 4, "The web service's reply is damaged"},
     };
     for (const Case& c : failures) {
         m_handler = [&](const SLoopbackRequest&) { return c.reply; };

@@ -142,6 +142,43 @@ TEST_F(WebServiceTest, StalledDownloadIsGivenUp) {
     EXPECT_FALSE(PathExists(AppGroup("Samples/slow")));
 }
 
+TEST_F(WebServiceTest, EveryRequestGivesUpATricklingServerByItsDeadline) {
+    // Two bytes a second pass the low-speed limit; only the overall deadline ends these.
+    m_service->SetRequestDeadline(1, 1024);
+    ::setenv(CWebService::kSessionEnvironmentVariable, "s", 1);
+    SLoopbackResponse trickle = SLoopbackResponse::Text(std::string(60, 'a'));
+    trickle.trickleMilliseconds = 500;
+    m_handler = [&](const SLoopbackRequest&) { return trickle; };
+    ASSERT_TRUE(WriteTextFile(AppGroup("Presets/up.tvpr"), "preset"));
+    ASSERT_TRUE(WriteTextFile(AppGroup("list.xml"), "previous"));
+    struct SCase {
+        const char* what;
+        std::function<int()> run;
+    };
+    const SCase cases[] = {
+        {"token",
+         [&] {
+             char token[128];
+             return m_service->GetGoogleCloudAccessToken(token, sizeof token);
+         }},
+        {"listing", [&] { return m_service->GetGoogleCloudBucketList("t", "p", AppGroup("list.xml").c_str()); }},
+        {"catalogue", [&] { return m_service->GetLatestProductsMetadata(); }},
+        {"download",
+         [&] { return m_service->DownloadFile(m_server->Url("/o").c_str(), AppGroup("Samples/o").c_str(), nullptr); }},
+        {"upload",
+         [&] { return m_service->UploadFile(AppGroup("Presets/up.tvpr").c_str(), 6, m_server->Url("/u").c_str(), "t"); }},
+        {"delete", [&] { return m_service->DeleteRemoteFile(m_server->Url("/bucket/d").c_str(), "t"); }},
+    };
+    for (const SCase& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_NE(c.run(), 2) << c.what;
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(elapsed, std::chrono::seconds(6)) << c.what;
+    }
+    EXPECT_EQ(ReadTextFile(AppGroup("list.xml")), "previous");
+    EXPECT_FALSE(PathExists(AppGroup("Samples/o")));
+}
+
 TEST_F(WebServiceTest, UploadSendsTheFileByPut) {
     m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("<ok/>"); };
     const std::string source = AppGroup("Presets/up.tvpr");
@@ -210,6 +247,12 @@ TEST_F(WebServiceTest, RemoteDeleteSendsDelete) {
     EXPECT_EQ(m_service->DeleteRemoteFile(m_server->Url("/bucket/x").c_str(), "tok"), 0);
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
     EXPECT_EQ(LastError(), "Error occured while deleting file, curl error code=22");
+
+    // A signed address shows without its query, which holds the signature.
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("", 204); };
+    const std::string signed_ = m_server->Url("/bucket/u/a.tvpr?X-Signature=secret/part&X-Key=k#frag");
+    EXPECT_EQ(m_service->DeleteRemoteFile(signed_.c_str(), "tok"), 2);
+    EXPECT_STREQ(m_service->GetTransferFilePath(), "/a.tvpr");
 }
 
 TEST_F(WebServiceTest, LocalDeleteStaysInsideTheSynchronisedSet) {

@@ -1,11 +1,19 @@
 // The mirovel-render executable in processes of its own: a fresh start renders the built-in phrase, and an engine that cannot start is a failure that writes nothing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
+#include "MidiFileFixtures.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -32,7 +40,83 @@ SProcess RunExecutable(const testsupport::TempFolder& folder, const std::string&
     return run;
 }
 
+// Starts the tool with the given arguments, its output thrown away, its signals at their
+// defaults whatever this process was started with; the process id, or -1.
+pid_t StartExecutable(const testsupport::TempFolder& folder, const std::vector<std::string>& args) {
+    std::vector<std::string> environment = {"HOME=" + folder.File("home"), "MIROVEL_APP_GROUP_DIR=",
+                                            "MIROVEL_LIBRARY_DIR=", "MIROVEL_CACHES_DIR=", "MIROVEL_TMP_DIR="};
+    const size_t overridden = environment.size();
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool keep = true;
+        for (size_t i = 0; i < overridden; ++i)
+            keep = keep && entry.compare(0, environment[i].find('=') + 1, environment[i], 0, environment[i].find('=') + 1) != 0;
+        if (keep) environment.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> command = {MIROVEL_RENDER_EXECUTABLE};
+    command.insert(command.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : command) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
 }  // namespace
+
+TEST(MirovelRenderExecutable, ARenderEndedBySignalLeavesNoFile) {
+    testsupport::TempFolder folder;
+    // One note held for 50 minutes: a render far longer than the test waits.
+    using namespace midifixtures;
+    Bytes track;
+    Event(track, 0, {0x90, 60, 100});
+    Event(track, 50 * 60 * 2 * 96, {0x80, 60, 0});
+    const Bytes midi = File(Header(0, 1, 96), {Track(track)});
+    const std::string song = folder.File("long.mid");
+    ASSERT_TRUE(testsupport::WriteTextFile(song, std::string(midi.begin(), midi.end())));
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const std::string wav = folder.File("out" + std::to_string(signal) + ".wav");
+        const pid_t pid = StartExecutable(folder, {"--midi", song, "-o", wav});
+        ASSERT_GT(pid, 0);
+        // The temporary file appears once the engine has started and the render begins.
+        bool started = false;
+        int status = 0;
+        for (int i = 0; i < 12000 && !started; ++i) {
+            started = std::filesystem::exists(wav + ".tmp");
+            if (!started && waitpid(pid, &status, WNOHANG) == pid) break;
+            if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!started) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the render of signal " << signal << " never began";
+        }
+        ASSERT_EQ(kill(pid, signal), 0);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ", status " << status;
+        EXPECT_FALSE(std::filesystem::exists(wav)) << signal;
+        EXPECT_FALSE(std::filesystem::exists(wav + ".tmp")) << signal;
+    }
+}
 
 TEST(MirovelRenderExecutable, RendersTheBuiltInPhraseFromAFreshStart) {
     testsupport::TempFolder folder;

@@ -367,6 +367,7 @@ TEST_F(MirovelRenderTool, RefusesEachBadInputWithAMessageAndWritesNothing) {
     ASSERT_TRUE(testsupport::WriteTextFile(File("bad.plist"), "<plist><dict><key>data</key><data>AAAA</data></dict></plist>"));
     ASSERT_TRUE(testsupport::WriteTextFile(File("text.wav"), "this is not a sound"));
     ASSERT_TRUE(testsupport::WriteTextFile(File("existing.wav"), "older"));
+    ASSERT_TRUE(WriteBytes(File("song.wav.tmp"), OneNote()));
 
     struct SCase {
         std::vector<std::string> args;
@@ -389,6 +390,7 @@ TEST_F(MirovelRenderTool, RefusesEachBadInputWithAMessageAndWritesNothing) {
         {{"--rate", "32000", "-o", out}, "unsupported rate"},
         {{"--block", "5000", "-o", out}, "unsupported block"},
         {{"--midi", File("note.mid"), "-o", File("note.mid")}, "would overwrite an input file"},
+        {{"--midi", File("song.wav.tmp"), "-o", File("song.wav")}, "may not be the output's temporary file"},
         {{"--midi", File("note.mid")}, "no output file"},
     };
     for (const SCase& c : cases) {
@@ -410,4 +412,6 @@ TEST_F(MirovelRenderTool, RefusesEachBadInputWithAMessageAndWritesNothing) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(testsupport::ReadTextFile(File("existing.wav")), "older");
     ASSERT_EQ(testsupport::ReadTextFile(File("note.mid")).size(), OneNote().size()) << "the input is untouched";
+    ASSERT_EQ(testsupport::ReadTextFile(File("song.wav.tmp")).size(), OneNote().size()) << "the input is untouched";
+    EXPECT_FALSE(Exists(File("song.wav")));
 }

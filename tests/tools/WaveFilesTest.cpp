@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <cstring>
 #include <limits>
 
@@ -84,6 +87,74 @@ TEST(CWaveFileWriter, AnAbortedOrFailedWriteLeavesNoFileAndKeepsAnOlderOne) {
     EXPECT_FALSE(writer.Open(folder.File("no/such/folder/out.wav"), 44100, 32, error));
     EXPECT_NE(error.find("no/such/folder/out.wav.tmp"), std::string::npos) << error;
     EXPECT_FALSE(writer.Open(path, 44100, 20, error));
+}
+
+TEST(CWaveFileWriter, MakesItsTemporaryFileAfreshAndNeverWritesThroughALink) {
+    testsupport::TempFolder folder;
+    const std::string victim = folder.File("victim.txt");
+    ASSERT_TRUE(testsupport::WriteTextFile(victim, "keep me"));
+    struct SCase {
+        const char* what;
+        std::function<void(const std::string& temporary)> make;
+    };
+    const SCase cases[] = {
+        {"a link", [&](const std::string& temporary) { std::filesystem::create_symlink(victim, temporary); }},
+        {"a dangling link",
+         [&](const std::string& temporary) { std::filesystem::create_symlink(folder.File("nothing"), temporary); }},
+        {"a file", [&](const std::string& temporary) { ASSERT_TRUE(testsupport::WriteTextFile(temporary, "other")); }},
+    };
+    int n = 0;
+    for (const SCase& c : cases) {
+        const std::string path = folder.File("out" + std::to_string(n++) + ".wav");
+        const std::string temporary = CWaveFileWriter::GetTemporaryPath(path);
+        EXPECT_EQ(temporary, path + ".tmp");
+        c.make(temporary);
+        CWaveFileWriter writer;
+        std::string error;
+        EXPECT_FALSE(writer.Open(path, 44100, 16, error)) << c.what;
+        EXPECT_NE(error.find("already exists"), std::string::npos) << c.what << ": " << error;
+        writer.Abort();
+        EXPECT_TRUE(std::filesystem::symlink_status(temporary).type() != std::filesystem::file_type::not_found)
+            << c.what << " is not ours to remove";
+        EXPECT_FALSE(Exists(path)) << c.what;
+    }
+    EXPECT_EQ(testsupport::ReadTextFile(victim), "keep me");
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("out2.wav.tmp")), "other");
+}
+
+TEST(CWaveFileInput, ReadsAFileAndRefusesOneLongerThanAnHourFromItsHeaderAtOnce) {
+    testsupport::TempFolder folder;
+    // 16-bit stereo at 44.1 kHz: the header of a file of 1 GiB, whose samples (a sparse file)
+    // would take minutes to convert.
+    auto header = [](uint32_t dataBytes) {
+        std::vector<uint8_t> f = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                                  1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 0x02, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a'};
+        for (int i = 0; i < 4; ++i) f.push_back(static_cast<uint8_t>(dataBytes >> (8 * i)));
+        return f;
+    };
+    const std::string small = folder.File("small.wav");
+    std::vector<uint8_t> bytes = header(8);
+    for (uint8_t b : {0x00, 0x40, 0x00, 0xC0, 0xFF, 0x7F, 0x00, 0x80}) bytes.push_back(b);
+    ASSERT_TRUE(testsupport::WriteTextFile(small, std::string(bytes.begin(), bytes.end())));
+    CWaveFileInput input;
+    std::string error;
+    ASSERT_TRUE(input.LoadFile(small.c_str(), error)) << error;
+    ASSERT_EQ(input.GetFrames(), 2u);
+    EXPECT_FLOAT_EQ(input.GetLeft()[0], 0.5f);
+    EXPECT_FLOAT_EQ(input.GetRight()[0], -0.5f);
+    EXPECT_FLOAT_EQ(input.GetRight()[1], -1.0f);
+
+    const std::string large = folder.File("large.wav");
+    const uint32_t dataBytes = (1u << 30) - 64;
+    bytes = header(dataBytes);
+    ASSERT_TRUE(testsupport::WriteTextFile(large, std::string(bytes.begin(), bytes.end())));
+    std::filesystem::resize_file(large, bytes.size() + dataBytes);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(input.LoadFile(large.c_str(), error));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(error.find("lasts 6086 seconds, more than the tool's limit of one hour"), std::string::npos) << error;
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_EQ(input.GetFrames(), 0u);
 }
 
 TEST(CWaveFileInput, ReadsMonoIntegerAndFloatData) {

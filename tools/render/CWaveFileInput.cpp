@@ -1,8 +1,11 @@
 #include "tools/render/CWaveFileInput.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 
+#include "tools/render/CRenderOptions.h"
 #include "tools/render/CToolInputFile.h"
 
 namespace {
@@ -37,29 +40,20 @@ float ReadSample(const uint8_t* p, int bytes, bool isFloat) {
 
 }  // namespace
 
-bool CWaveFileInput::LoadFile(const char* path, std::string& error) {
-    std::vector<uint8_t> bytes;
-    if (!CToolInputFile::Read(path, kMaxFileSize, bytes, error)) return false;
-    return Parse(bytes.data(), bytes.size(), path, error);
-}
-
-bool CWaveFileInput::Parse(const uint8_t* data, size_t size, const std::string& name, std::string& error) {
-    m_Left.clear();
-    m_Right.clear();
-    m_nSampleRate = 0;
-    m_nChannels = 0;
-    if (size < 12 || data == nullptr || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
+template <typename Reader>
+bool CWaveFileInput::ReadLayout(Reader read, uint64_t size, const std::string& name, SLayout& layout,
+                                std::string& error) {
+    uint8_t header[12];
+    if (size < 12 || !read(0, header, 12, error) || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "WAVE", 4) != 0) {
         error = name + ": not a WAV file (no \"RIFF\"/\"WAVE\" header)";
         return false;
     }
     bool haveFormat = false;
-    int channels = 0;
-    int bytesPerSample = 0;
-    bool isFloat = false;
-    uint32_t rate = 0;
-    size_t position = 12;
+    uint64_t position = 12;
     while (size - position >= 8) {
-        const uint8_t* chunk = data + position;
+        uint8_t chunk[8];
+        if (!read(position, chunk, 8, error)) return false;
         const uint32_t length = LittleEndian(chunk + 4, 4);
         position += 8;
         if (length > size - position) {
@@ -67,15 +61,16 @@ bool CWaveFileInput::Parse(const uint8_t* data, size_t size, const std::string& 
                     std::to_string(position - 8) + " runs past the end of the file";
             return false;
         }
-        const uint8_t* body = data + position;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (length < 16) {
                 error = name + ": the format chunk is too short";
                 return false;
             }
+            uint8_t body[40];
+            if (!read(position, body, length < 40 ? 16 : 40, error)) return false;
             uint32_t tag = LittleEndian(body, 2);
-            channels = static_cast<int>(LittleEndian(body + 2, 2));
-            rate = LittleEndian(body + 4, 4);
+            const int channels = static_cast<int>(LittleEndian(body + 2, 2));
+            const uint32_t rate = LittleEndian(body + 4, 4);
             const uint32_t blockAlign = LittleEndian(body + 12, 2);
             const uint32_t bits = LittleEndian(body + 14, 2);
             if (tag == 0xFFFE) {
@@ -85,7 +80,7 @@ bool CWaveFileInput::Parse(const uint8_t* data, size_t size, const std::string& 
                 }
                 tag = LittleEndian(body + 24, 2);  // the sub-format's first two bytes
             }
-            isFloat = tag == 3;
+            const bool isFloat = tag == 3;
             if ((tag != 1 && tag != 3) || (isFloat && bits != 32 && bits != 64) ||
                 (!isFloat && bits != 8 && bits != 16 && bits != 24 && bits != 32)) {
                 error = name + ": unsupported sample format (format " + std::to_string(tag) + ", " +
@@ -96,28 +91,29 @@ bool CWaveFileInput::Parse(const uint8_t* data, size_t size, const std::string& 
                 error = name + ": " + std::to_string(channels) + " channels; the input must be mono or stereo";
                 return false;
             }
-            bytesPerSample = static_cast<int>(bits / 8);
+            const int bytesPerSample = static_cast<int>(bits / 8);
             if (blockAlign != static_cast<uint32_t>(bytesPerSample * channels) || rate == 0) {
                 error = name + ": the format chunk's block size or rate is inconsistent";
                 return false;
             }
+            layout.channels = channels;
+            layout.bytesPerSample = bytesPerSample;
+            layout.isFloat = isFloat;
+            layout.rate = rate;
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) {
                 error = name + ": the sample data comes before the format chunk";
                 return false;
             }
-            const size_t frameBytes = static_cast<size_t>(bytesPerSample) * static_cast<size_t>(channels);
-            const size_t frames = length / frameBytes;
-            m_Left.resize(frames);
-            m_Right.resize(frames);
-            for (size_t i = 0; i < frames; ++i) {
-                const uint8_t* frame = body + i * frameBytes;
-                m_Left[i] = ReadSample(frame, bytesPerSample, isFloat);
-                m_Right[i] = channels == 2 ? ReadSample(frame + bytesPerSample, bytesPerSample, isFloat) : m_Left[i];
+            const uint64_t frames = length / static_cast<uint32_t>(layout.bytesPerSample * layout.channels);
+            if (static_cast<double>(frames) > SRenderOptions::kMaxSeconds * layout.rate) {
+                error = name + ": the input lasts " + std::to_string(frames / layout.rate) +
+                        " seconds, more than the tool's limit of one hour";
+                return false;
             }
-            m_nSampleRate = static_cast<int>(rate > 0x7FFFFFFF ? 0x7FFFFFFF : rate);
-            m_nChannels = channels;
+            layout.dataOffset = position;
+            layout.dataLength = length;
             return true;
         }
         position += length + (length & 1);  // chunks are padded to an even length
@@ -125,4 +121,59 @@ bool CWaveFileInput::Parse(const uint8_t* data, size_t size, const std::string& 
     }
     error = name + (haveFormat ? ": no sample data (\"data\" chunk)" : ": no format chunk");
     return false;
+}
+
+void CWaveFileInput::Convert(const uint8_t* body, const SLayout& layout) {
+    const size_t frameBytes = static_cast<size_t>(layout.bytesPerSample) * static_cast<size_t>(layout.channels);
+    const size_t frames = layout.dataLength / frameBytes;
+    m_Left.resize(frames);
+    m_Right.resize(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        const uint8_t* frame = body + i * frameBytes;
+        m_Left[i] = ReadSample(frame, layout.bytesPerSample, layout.isFloat);
+        m_Right[i] = layout.channels == 2 ? ReadSample(frame + layout.bytesPerSample, layout.bytesPerSample, layout.isFloat)
+                                          : m_Left[i];
+    }
+    m_nSampleRate = static_cast<int>(layout.rate > 0x7FFFFFFF ? 0x7FFFFFFF : layout.rate);
+    m_nChannels = layout.channels;
+}
+
+bool CWaveFileInput::LoadFile(const char* path, std::string& error) {
+    m_Left.clear();
+    m_Right.clear();
+    m_nSampleRate = 0;
+    m_nChannels = 0;
+    uint64_t size = 0;
+    const int fd = CToolInputFile::Open(path, kMaxFileSize, size, error);
+    if (fd < 0) return false;
+    auto read = [fd, path](uint64_t offset, uint8_t* bytes, size_t length, std::string& message) {
+        return CToolInputFile::ReadAt(fd, offset, bytes, length, path, message);
+    };
+    SLayout layout;
+    std::vector<uint8_t> body;
+    bool ok = ReadLayout(read, size, path, layout, error);
+    if (ok) {
+        body.resize(layout.dataLength);
+        ok = read(layout.dataOffset, body.data(), body.size(), error);
+    }
+    close(fd);
+    if (ok) Convert(body.data(), layout);
+    return ok;
+}
+
+bool CWaveFileInput::Parse(const uint8_t* data, size_t size, const std::string& name, std::string& error) {
+    m_Left.clear();
+    m_Right.clear();
+    m_nSampleRate = 0;
+    m_nChannels = 0;
+    if (data == nullptr) size = 0;
+    auto read = [data, size](uint64_t offset, uint8_t* bytes, size_t length, std::string&) {
+        if (offset > size || length > size - offset) return false;
+        std::memcpy(bytes, data + offset, length);
+        return true;
+    };
+    SLayout layout;
+    if (!ReadLayout(read, size, name, layout, error)) return false;
+    Convert(data + layout.dataOffset, layout);
+    return true;
 }

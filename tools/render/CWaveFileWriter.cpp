@@ -1,8 +1,13 @@
 #include "tools/render/CWaveFileWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#include "tools/render/CSignalCleanup.h"
 
 namespace {
 
@@ -31,13 +36,35 @@ bool CWaveFileWriter::Open(const std::string& path, int sampleRate, int bits, st
         return false;
     }
     m_strPath = path;
-    m_strTemporaryPath = path + ".tmp";
     m_nSampleRate = sampleRate;
     m_nBits = bits;
     m_nFrames = 0;
-    m_pFile = std::fopen(m_strTemporaryPath.c_str(), "wb");
-    if (m_pFile == nullptr) {
-        error = m_strTemporaryPath + ": " + std::strerror(errno);
+    const std::string temporary = GetTemporaryPath(path);
+    bool opened = false;
+    {
+        CSignalCleanup::CHold hold;
+        // Exclusive and never through a link: what is there already is not ours to write.
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            error = temporary + ": " +
+                    (errno == EEXIST ? std::string("already exists (a render in progress, or one that was killed, left "
+                                                   "it; remove it and render again)")
+                                     : std::string(std::strerror(errno)));
+            return false;
+        }
+        m_strTemporaryPath = temporary;
+        m_pFile = fdopen(fd, "wb");
+        if (m_pFile == nullptr) {
+            error = temporary + ": " + std::strerror(errno);
+            close(fd);
+        } else if (!CSignalCleanup::Arm(temporary.c_str())) {
+            error = temporary + ": the path is too long";
+        } else {
+            opened = true;
+        }
+    }
+    if (!opened) {
+        Abort();
         return false;
     }
     // The header is written now with empty sizes and again by Finish with the real ones.
@@ -135,12 +162,14 @@ bool CWaveFileWriter::Finish(std::string& error) {
         error = m_strTemporaryPath + ": write error (" + std::strerror(errno) + ")";
         ok = false;
     }
+    CSignalCleanup::CHold hold;
     if (ok && std::rename(m_strTemporaryPath.c_str(), m_strPath.c_str()) != 0) {
         error = m_strPath + ": " + std::strerror(errno);
         ok = false;
     }
     if (!ok) std::remove(m_strTemporaryPath.c_str());
     m_strTemporaryPath.clear();
+    CSignalCleanup::Disarm();
     return ok;
 }
 
@@ -150,7 +179,9 @@ void CWaveFileWriter::Abort() {
         m_pFile = nullptr;
     }
     if (!m_strTemporaryPath.empty()) {
+        CSignalCleanup::CHold hold;
         std::remove(m_strTemporaryPath.c_str());
         m_strTemporaryPath.clear();
+        CSignalCleanup::Disarm();
     }
 }

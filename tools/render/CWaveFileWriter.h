@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <string>
 
-// The file is written as path + ".tmp" and renamed to path by Finish; Abort (and the
-// destructor of an unfinished writer) removes the temporary file, so a failed render leaves
-// no output file and never replaces an older one.
+// The file is written as path + ".tmp", beside it, and renamed to path by Finish; Abort (and
+// the destructor of an unfinished writer) removes the temporary file, so a failed render leaves
+// no output file and never replaces an older one. The temporary file is created afresh: an
+// existing file or link of that name is left as it is and the open fails. While it exists, an
+// interrupting signal removes it (see CSignalCleanup).
 class CWaveFileWriter {
 public:
     // The largest data size a RIFF file can carry.
@@ -27,6 +29,7 @@ public:
     bool Finish(std::string& error);
     void Abort();
 
+    static std::string GetTemporaryPath(const std::string& path) { return path + ".tmp"; }
     static bool IsSupportedBits(int bits) { return bits == 16 || bits == 24 || bits == 32; }
     static uint64_t GetDataBytes(uint64_t frames, int bits) { return frames * 2u * static_cast<uint64_t>(bits / 8); }
     uint64_t GetFramesWritten() const { return m_nFrames; }

@@ -1,0 +1,15 @@
+// A small preset library for the fuzz targets of its readers: an engine object, the scratch folders and two preset files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "library/CPresetManager.h"
+
+// Writes the input to the file the reader reads (path), then returns a fresh preset manager
+// that has scanned the library's two presets ("Bright Lead" and "Deep Bass").
+std::unique_ptr<CPresetManager> FuzzPresetManager(const std::string& path, const uint8_t* data, size_t size);
+// Aborts unless every record of the manager keeps its texts within their fields.
+void CheckPresetRecords(const CPresetManager& manager);
