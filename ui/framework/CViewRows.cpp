@@ -21,13 +21,13 @@ struct SToken {
 bool Tokenize(const std::string& text, std::vector<SToken>& tokens, std::string& reason) {
     size_t i = 0;
     while (i < text.size()) {
-        if (text[i] == ' ') {
+        if (text[i] == ' ' || text[i] == '\t') {
             ++i;
             continue;
         }
         SToken token;
         // A word, in which a quoted part may hold blanks: key="a text" is one word.
-        while (i < text.size() && text[i] != ' ') {
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') {
             if (text[i] == '"') {
                 if (!token.quoted) token.quoteAt = token.text.size();
                 token.quoted = true;
@@ -176,9 +176,9 @@ bool CViewRows::Parse(const std::string& text, std::string& error) {
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t first = line.find_first_not_of(' ');
+        const size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
-        if (line.find('\t') != std::string::npos && line.find('\t') < first) {
+        if (line.find('\t') < first) {
             error = "line " + std::to_string(number) + ": indent with blanks, not tabs";
             return false;
         }
