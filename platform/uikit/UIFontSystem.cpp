@@ -80,3 +80,16 @@ PangoContext* CreateDrawingContext(cairo_t* cairo) {
 }
 
 }  // namespace platform
+
+// The font and drawing libraries keep their caches (the font configuration, glyph and layout
+// caches, type registrations) until the process ends, unreachable from here: a leak check of a
+// program that draws text is told to leave them out.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libpango\n"
+           "leak:libharfbuzz.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libcairo.so\n"
+           "leak:libfreetype.so\n";
+}

@@ -76,46 +76,31 @@ bool UIWindow::touchMove(int touchId, CGPoint point) {
     return true;
 }
 
-bool UIWindow::touchUp(int touchId, CGPoint point) {
+bool UIWindow::touchUp(int touchId, CGPoint point) { return endTouch(touchId, &point); }
+
+bool UIWindow::touchCancel(int touchId) { return endTouch(touchId, nullptr); }
+
+bool UIWindow::endTouch(int touchId, const CGPoint* liftedAt) {
     auto it = m_Touches.find(touchId);
     if (it == m_Touches.end()) return false;
+    const bool cancelled = liftedAt == nullptr;
     STouchRecord record = it->second;
     UITouch* touch = record.touch.get();
-    touch->update(UITouchPhaseEnded, point, CACurrentMediaTime());
+    touch->update(cancelled ? UITouchPhaseCancelled : UITouchPhaseEnded,
+                  cancelled ? touch->windowLocation() : *liftedAt, CACurrentMediaTime());
     UIEvent event = makeEvent();
     for (const auto& r : record.recognizers) {
         if (!r->tracks(touch)) continue;
-        r->touchesEnded({touch}, &event);
+        if (cancelled) r->touchesCancelled({touch}, &event);
+        else r->touchesEnded({touch}, &event);
         r->removeTouch(touch);
     }
     // A recogniser that recognised on the lift may have cancelled the view's touches.
     const bool deliver = m_Touches.count(touchId) != 0 && m_Touches.at(touchId).deliverToView;
     if (deliver && touch->view() != nullptr) {
         std::shared_ptr<UIView> keep = touch->view()->shared_from_this();
-        touch->view()->touchesEnded({touch}, &event);
-    }
-    m_Touches.erase(touchId);
-    for (const auto& r : record.recognizers) {
-        if (r->isFinished()) r->reset();
-    }
-    return true;
-}
-
-bool UIWindow::touchCancel(int touchId) {
-    auto it = m_Touches.find(touchId);
-    if (it == m_Touches.end()) return false;
-    STouchRecord record = it->second;
-    UITouch* touch = record.touch.get();
-    touch->update(UITouchPhaseCancelled, touch->windowLocation(), CACurrentMediaTime());
-    UIEvent event = makeEvent();
-    for (const auto& r : record.recognizers) {
-        if (!r->tracks(touch)) continue;
-        r->touchesCancelled({touch}, &event);
-        r->removeTouch(touch);
-    }
-    if (record.deliverToView && touch->view() != nullptr) {
-        std::shared_ptr<UIView> keep = touch->view()->shared_from_this();
-        touch->view()->touchesCancelled({touch}, &event);
+        if (cancelled) touch->view()->touchesCancelled({touch}, &event);
+        else touch->view()->touchesEnded({touch}, &event);
     }
     m_Touches.erase(touchId);
     for (const auto& r : record.recognizers) {

@@ -43,6 +43,8 @@ private:
         bool deliverToView = true;
     };
     UIEvent makeEvent() const;
+    // The lift (at the point) or, without one, the cancel of a finger.
+    bool endTouch(int touchId, const CGPoint* liftedAt);
 
     std::map<int, STouchRecord> m_Touches;
 };

@@ -41,7 +41,8 @@ TEST(ProbeExecutable, RunsAScriptEndToEnd) {
                                "color Back 0 0 255 255\n"
                                "image knob 2_knob_big.png 128\n"
                                "UIView 0,0,120,80 color=Back name=_panel\n"
-                               "  UIImageView 10,10,42,42 image=knob index=127 tag=o1a1\n");
+                               "  UIView 20,5,90,70\n"
+                               "    UIImageView 10,10,42,42 image=knob index=127 tag=o1a1\n");
     const SRun run = RunProbe(folder,
                               "# a panel with a knob\n"
                               "root 120 80 2\n"
@@ -69,7 +70,7 @@ TEST(ProbeExecutable, RunsAScriptEndToEnd) {
     EXPECT_TRUE(std::filesystem::exists(folder.File("panel.png")));
     const std::string json = testsupport::ReadTextFile(folder.File("tree.json"));
     for (const char* field : {"\"views\":", "\"class\": \"UIWindow\"", "\"class\": \"UIView\"", "\"name\": \"_panel\"",
-                              "\"frame\": [10, 10, 42, 42]", "\"tag\": \"o1a1\"", "\"image_frame\": 127",
+                              "\"frame\": [30, 15, 42, 42]", "\"tag\": \"o1a1\"", "\"image_frame\": 127",
                               "\"value\": null", "\"redraws\": ", "\"hidden\": false", "\"children\": [",
                               "\"log\": [\n  \"addView:withName: _panel\"\n]"}) {
         EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;

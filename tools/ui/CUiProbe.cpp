@@ -49,8 +49,9 @@ const char kHelp[] =
     "  answer BUTTON             taps the button of that title on the open alert\n"
     "  png FILE [VIEWNAME]       renders the root, or the named view, at the screen scale\n"
     "  dump FILE                 writes the view tree and the controller log as JSON: \"views\"\n"
-    "                            (each node's class, name, frame [x, y, w, h] in its superview,\n"
-    "                            tag, value, image_frame, redraws, hidden and children) and\n"
+    "                            (each node's class, name, frame [x, y, w, h] in the root's\n"
+    "                            coordinates, tag, value, image_frame (the strip frame it drew\n"
+    "                            last), redraws, hidden and children) and\n"
     "                            \"log\" (what the views asked of their controller, in order)\n"
     "\n"
     "A bad line stops the script with its number and the reason, and the exit status is 1.\n"
@@ -353,7 +354,8 @@ void CUiProbe::dumpView(const UIView& view, std::string& json, int indent) const
     const std::string pad(static_cast<size_t>(indent), ' ');
     const SBuiltView* info = m_Builder.info(&view);
     const auto* inspectable = dynamic_cast<const UIInspectable*>(&view);
-    const CGRect f = view.frame();
+    // In the root's coordinates, the ones the touch commands take.
+    const CGRect f = m_pRoot ? view.convertRect(view.bounds(), m_pRoot.get()) : view.frame();
     json += pad + "{\"class\": " + JsonString(info != nullptr ? info->className : view.className());
     json += ", \"name\": " + (info != nullptr && !info->viewName.empty() ? JsonString(info->viewName) : "null");
     json += ", \"frame\": [" + JsonNumber(f.origin.x) + ", " + JsonNumber(f.origin.y) + ", " +

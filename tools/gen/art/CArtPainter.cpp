@@ -58,6 +58,17 @@ void Caption(CGContextRef c, const std::string& text, double w, double h, RGB co
     UIGraphicsPopContext();
 }
 
+// A disc that fades from the colour at the inner radius to nothing at the outer one.
+void Glow(cairo_t* cr, double cx, double cy, double inner, double outer, RGB c, double alpha) {
+    cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, inner, cx, cy, outer);
+    cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, alpha);
+    cairo_pattern_add_color_stop_rgba(p, 1, c.r, c.g, c.b, 0);
+    cairo_set_source(cr, p);
+    cairo_arc(cr, cx, cy, outer, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+
 double Radians(double degrees) { return degrees * M_PI / 180.0; }
 
 // A knob turned to frame/(frames-1) of its sweep from 130 to 410 degrees (clockwise on the
@@ -81,13 +92,7 @@ void Knob(cairo_t* cr, const SArtStrip& s, int frame, bool white) {
         cairo_stroke(cr);
     }
     // Drop shadow, then the body lit from the upper left.
-    cairo_pattern_t* shadow = cairo_pattern_create_radial(cx, cy + R * 0.08, body * 0.8, cx, cy + R * 0.08, body * 1.15);
-    cairo_pattern_add_color_stop_rgba(shadow, 0, 0, 0, 0, 0.55);
-    cairo_pattern_add_color_stop_rgba(shadow, 1, 0, 0, 0, 0);
-    cairo_set_source(cr, shadow);
-    cairo_arc(cr, cx, cy + R * 0.08, body * 1.15, 0, 2 * M_PI);
-    cairo_fill(cr);
-    cairo_pattern_destroy(shadow);
+    Glow(cr, cx, cy + R * 0.08, body * 0.8, body * 1.15, RGB{0, 0, 0}, 0.55);
 
     const RGB light = white ? RGB{0.98, 0.98, 0.97} : Shade(kSteel, 1.6);
     const RGB dark = white ? RGB{0.62, 0.63, 0.66} : Shade(kNavy, 0.7);
@@ -170,13 +175,7 @@ void Button(CGContextRef c, const SArtStrip& s, int frame) {
 void Led(cairo_t* cr, const SArtStrip& s, int frame) {
     const double cx = s.width / 2.0, cy = s.height / 2.0, r = std::min(s.width, s.height) * 0.3;
     if (frame == 1) {
-        cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, r * 0.5, cx, cy, r * 1.7);
-        cairo_pattern_add_color_stop_rgba(glow, 0, kAmber.r, kAmber.g, kAmber.b, 0.8);
-        cairo_pattern_add_color_stop_rgba(glow, 1, kAmber.r, kAmber.g, kAmber.b, 0);
-        cairo_set_source(cr, glow);
-        cairo_arc(cr, cx, cy, r * 1.7, 0, 2 * M_PI);
-        cairo_fill(cr);
-        cairo_pattern_destroy(glow);
+        Glow(cr, cx, cy, r * 0.5, r * 1.7, kAmber, 0.8);
     }
     cairo_pattern_t* p = cairo_pattern_create_radial(cx - r * 0.3, cy - r * 0.3, r * 0.1, cx, cy, r);
     const RGB hi = frame == 1 ? RGB{1, 0.95, 0.8} : Shade(kSteel, 1.3);
@@ -370,13 +369,7 @@ void Handle(cairo_t* cr, const SArtStrip& s) {
 
 void Shadow(cairo_t* cr, const SArtStrip& s) {
     const double cx = s.width / 2.0, cy = s.height / 2.0 + 1.5, r = std::min(s.width, s.height) / 2.0;
-    cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, r * 0.5, cx, cy, r);
-    cairo_pattern_add_color_stop_rgba(p, 0, 0, 0, 0, 0.6);
-    cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0);
-    cairo_set_source(cr, p);
-    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
-    cairo_fill(cr);
-    cairo_pattern_destroy(p);
+    Glow(cr, cx, cy, r * 0.5, r, RGB{0, 0, 0}, 0.6);
 }
 
 const char* const kKinds[] = {"knob", "knob-white", "wheel", "button", "led", "tab", "arrow-down", "arrow-up",
