@@ -13,12 +13,19 @@ enum UIDropOperation {
     UIDropOperationMove = 3,
 };
 
+// initWithDropOperation:
+struct UIDropProposal {
+    UIDropOperation operation = UIDropOperationCancel;
+};
+
 class UIDropInteractionDelegate {
 public:
     virtual ~UIDropInteractionDelegate() = default;
     virtual bool canHandleSession(const std::shared_ptr<UIDropSession>& session) = 0;
-    // sessionDidUpdate: the operation a drop would perform (copy by default).
-    virtual UIDropOperation sessionDidUpdate(const std::shared_ptr<UIDropSession>&) { return UIDropOperationCopy; }
+    // sessionDidUpdate: the proposal of what a drop would do (a copy by default).
+    virtual UIDropProposal sessionDidUpdate(const std::shared_ptr<UIDropSession>&) {
+        return UIDropProposal{UIDropOperationCopy};
+    }
     virtual void performDrop(const std::shared_ptr<UIDropSession>& session) = 0;
 };
 

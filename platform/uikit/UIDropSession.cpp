@@ -9,24 +9,29 @@ void NSItemProvider::registerData(const std::string& typeIdentifier, Data data) 
     m_Data.push_back(std::move(data));
 }
 
+// Every item is data of some kind: "public.data" matches any item.
 bool NSItemProvider::hasItemConformingToTypeIdentifier(const std::string& typeIdentifier) const {
-    // Every item is data of some kind.
-    if (typeIdentifier == "public.data" && !m_Types.empty()) return true;
-    return std::find(m_Types.begin(), m_Types.end(), typeIdentifier) != m_Types.end();
+    return dataForTypeIdentifier(typeIdentifier) != nullptr;
+}
+
+const NSItemProvider::Data* NSItemProvider::dataForTypeIdentifier(const std::string& typeIdentifier) const {
+    auto it = std::find(m_Types.begin(), m_Types.end(), typeIdentifier);
+    if (it == m_Types.end() && typeIdentifier == "public.data" && !m_Types.empty()) it = m_Types.begin();
+    if (it == m_Types.end()) return nullptr;
+    return &m_Data[static_cast<size_t>(it - m_Types.begin())];
 }
 
 void NSItemProvider::loadDataRepresentationForTypeIdentifier(
     const std::string& typeIdentifier, std::function<void(const Data*, const std::string&)> handler) const {
     if (!handler) return;
-    auto it = std::find(m_Types.begin(), m_Types.end(), typeIdentifier);
-    if (it == m_Types.end() && typeIdentifier == "public.data" && !m_Types.empty()) it = m_Types.begin();
-    if (it == m_Types.end()) {
+    const Data* found = dataForTypeIdentifier(typeIdentifier);
+    if (found == nullptr) {
         DispatchQueue::main().async([handler, typeIdentifier]() {
             handler(nullptr, "The item offers no data of type " + typeIdentifier);
         });
         return;
     }
-    auto data = std::make_shared<Data>(m_Data[static_cast<size_t>(it - m_Types.begin())]);
+    auto data = std::make_shared<Data>(*found);
     DispatchQueue::main().async([handler, data]() { handler(data.get(), std::string()); });
 }
 

@@ -46,8 +46,13 @@ private:
     double m_dTimestamp;
 };
 
-// The touches of one call, in the order of their ids.
-using UITouchSet = std::vector<UITouch*>;
+// The touches of one call.
+class UITouchSet : public std::vector<UITouch*> {
+public:
+    using std::vector<UITouch*>::vector;
+    // anyObject: one of the touches, or null for none.
+    UITouch* anyObject() const { return empty() ? nullptr : front(); }
+};
 
 class UIEvent {
 public:

@@ -171,4 +171,38 @@ TEST_F(EditingTest, DropSessionsCarryTypesNamesAndBytesToTheViewUnderThePoint) {
     EXPECT_FALSE(window->performDrop(other, CGPointMake(15, 15)));
 }
 
+// A reader of dropped waveforms: a WAV file or else a folder.
+struct WaveReader {
+    static std::vector<std::string> readableTypeIdentifiersForItemProvider() {
+        return {"com.microsoft.waveform-audio", "public.folder"};
+    }
+    static std::shared_ptr<WaveReader> objectWithItemProviderData(const NSItemProvider::Data& data,
+                                                                  const std::string& type) {
+        return std::make_shared<WaveReader>(WaveReader{data.size(), type});
+    }
+    size_t bytes;
+    std::string type;
+};
+
+TEST_F(EditingTest, DropSessionLoadsReaderObjectsForTheItemsThatOfferTheirTypes) {
+    auto both = std::make_shared<NSItemProvider>();
+    both->registerData("public.folder", NSItemProvider::Data(1, 0));
+    both->registerData("com.microsoft.waveform-audio", NSItemProvider::Data(44, 0));
+    auto folder = std::make_shared<NSItemProvider>();
+    folder->registerData("public.folder", NSItemProvider::Data(2, 0));
+    auto text = std::make_shared<NSItemProvider>();
+    text->registerData("public.plain-text", NSItemProvider::Data(5, 0));
+    UIDropSession session;
+    session.addItem(both);
+    session.addItem(text);
+    session.addItem(folder);
+    std::vector<std::string> loaded;
+    session.loadObjectsOfClass<WaveReader>([&](const std::vector<std::shared_ptr<WaveReader>>& objects) {
+        for (const auto& o : objects) loaded.push_back(o->type + ":" + std::to_string(o->bytes));
+    });
+    EXPECT_TRUE(loaded.empty());
+    DispatchQueue::main().drain();
+    EXPECT_EQ(loaded, (std::vector<std::string>{"com.microsoft.waveform-audio:44", "public.folder:2"}));
+}
+
 }  // namespace
