@@ -4,6 +4,8 @@
 
 #include "platform/coregraphics/CGContext.h"
 #include "platform/coregraphics/CGGeometryHelpers.h"
+#include "platform/uikit/UIBezierPath.h"
+#include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIImage.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -42,6 +44,22 @@ TEST_F(DrawingTest, ArcFrom130To410DegreesTurnsClockwiseOnTheScreen) {
         EXPECT_EQ(top, clockwise == 0);
         EXPECT_EQ(left, clockwise == 0);
         EXPECT_EQ(bottom, clockwise == 1);
+    }
+}
+
+TEST_F(DrawingTest, BezierPathArcClockwiseYesTurnsClockwiseOnTheScreenToo) {
+    for (bool clockwise : {true, false}) {
+        SCOPED_TRACE(clockwise);
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(100, 100), false, 1.0);
+        auto path = UIBezierPath::bezierPath();
+        path->addArcWithCenter(CGPointMake(50, 50), 40, Radians(130), Radians(410), clockwise);
+        path->setLineWidth(6);
+        UIColor::blackColor()->setStroke();
+        path->stroke();
+        CGImageRef image = UIGraphicsGetImageFromCurrentImageContext()->CGImage();
+        UIGraphicsEndImageContext();
+        EXPECT_EQ(image->pixelAt(50, 10).a == 255, clockwise);
+        EXPECT_EQ(image->pixelAt(50, 90).a == 255, !clockwise);
     }
 }
 
