@@ -30,6 +30,7 @@ UIView::UIView(CGRect frame) {
 UIView::~UIView() {
     for (const UIViewPtr& sub : m_Subviews) sub->m_pSuperview = nullptr;
     for (const auto& r : m_Recognizers) r->setView(nullptr);
+    for (const auto& i : m_Interactions) i->setView(nullptr);
 }
 
 // ---- Geometry ----
