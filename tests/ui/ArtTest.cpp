@@ -1,10 +1,13 @@
 // The generated art: every strip of the manifest is installed at both scales with the height
 // of its frames, knobs turn through their sweep, and the manifest refuses what it cannot draw.
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include "platform/uikit/UIImage.h"
+#include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tools/gen/art/CArtManifest.h"
 
@@ -84,6 +87,28 @@ TEST_F(ArtTest, KnobPointerTurnsFrom130To410Degrees) {
     EXPECT_NEAR(PointerAngle(knob, 127, size), 50, 6);
     // Halfway through the strip the pointer is straight up.
     EXPECT_NEAR(PointerAngle(knob, 63, size), 270, 6);
+}
+
+TEST_F(ArtTest, GeneratorDrawsTheSameBytesEveryRunAndRefusesAnUnknownKind) {
+    testsupport::TempFolder folder;
+    testsupport::WriteTextFile(folder.File("manifest.txt"),
+                               "knob 5 32 32 knob\nbutton 2 40 20 button \"GO ON\"\nkey 4 15 60 key-white\n");
+    for (const char* out : {"a", "b"}) {
+        const std::string command = std::string("'") + MIROVEL_GEN_ART_EXECUTABLE + "' '" + folder.File("manifest.txt") +
+                                    "' '" + folder.File(out) + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    for (const char* name : {"knob.png", "knob@2x.png", "button.png", "button@2x.png", "key@2x.png"}) {
+        const std::string a = testsupport::ReadTextFile(folder.File(std::string("a/") + name));
+        EXPECT_FALSE(a.empty()) << name;
+        EXPECT_EQ(a, testsupport::ReadTextFile(folder.File(std::string("b/") + name))) << name;
+    }
+    testsupport::WriteTextFile(folder.File("bad.txt"), "knob 5 32 32 knob\nthing 1 8 8 teapot\n");
+    const std::string bad = std::string("'") + MIROVEL_GEN_ART_EXECUTABLE + "' '" + folder.File("bad.txt") + "' '" +
+                            folder.File("c") + "' 2>'" + folder.File("err.txt") + "'";
+    EXPECT_NE(std::system(bad.c_str()), 0);
+    EXPECT_NE(testsupport::ReadTextFile(folder.File("err.txt")).find("line 2: unknown kind \"teapot\""), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("c/knob.png")));
 }
 
 TEST_F(ArtTest, ManifestRefusesMalformedLinesWithTheirNumber) {

@@ -41,12 +41,15 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[2];
     ::mkdir(folder.c_str(), 0755);
+    // Every line is checked before anything is drawn.
     for (const SArtStrip& strip : manifest.Strips()) {
         if (!CArtPainter::KnowsKind(strip.kind)) {
             std::fprintf(stderr, "mirovel-gen-art: %s: line %d: unknown kind \"%s\"\n", argv[1], strip.line,
                          strip.kind.c_str());
             return 1;
         }
+    }
+    for (const SArtStrip& strip : manifest.Strips()) {
         for (double scale : {1.0, 2.0}) {
             const std::string path = folder + "/" + strip.name + (scale > 1.0 ? "@2x.png" : ".png");
             if (!DrawStrip(strip, scale, path)) {
