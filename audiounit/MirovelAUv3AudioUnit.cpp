@@ -6,7 +6,7 @@
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
-#include "editor/BaseViewController.h"
+#include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -17,10 +17,6 @@
 #include "library/CPresetManager.h"
 
 namespace {
-
-// Kinds of wave resource a waveform parameter selects, told by its wave-type parameter.
-constexpr int kSingleCycleWaveform = 6;
-constexpr int kWavetable = 8;
 
 const SParameterDefinition* DefinitionOfInternalIndex(int index) {
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
@@ -213,13 +209,13 @@ bool MirovelAUv3AudioUnit::selectWaveResource(int index, int resource, bool onRe
     const SParameterDefinition* d = DefinitionOfInternalIndex(index);
     CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
     if (cell == nullptr || d == nullptr || manager == nullptr || *cell == resource) return true;
-    int kind = kSingleCycleWaveform;
+    int kind = eBasicOscWaveWaveform;
     if (d->waveTypeParameter[0] != '\0') {
         const int32_t* typeCell = m_pPreset->GetParameterAddress(d->waveTypeParameterIndex);
         if (typeCell != nullptr) kind = *typeCell >> 7;
     }
     const int previous = *cell;
-    if (kind == kSingleCycleWaveform) {
+    if (kind == eBasicOscWaveWaveform) {
         // The render thread only counts the reference; elsewhere the table is built too.
         if (onRenderThread) {
             CPeriodicWaveTable* table = manager->GetWavetable(resource);
@@ -228,7 +224,7 @@ bool MirovelAUv3AudioUnit::selectWaveResource(int index, int resource, bool onRe
             manager->LoadWavetable(resource);
         }
         manager->ReleaseWavetable(previous);
-    } else if (kind == kWavetable) {
+    } else if (kind == eBasicOscWaveWavetable) {
         if (onRenderThread) {
             CWavesequence* sequence = manager->GetWavesequence(resource);
             if (sequence != nullptr && !sequence->TryAddReference()) return false;

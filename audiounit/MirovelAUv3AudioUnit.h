@@ -10,10 +10,10 @@
 
 #include "audiounit/BufferedInputBus.h"
 #include "audiounit/BufferedOutputBus.h"
+#include "audiounit/CSkinFitter.h"
 #include "engine/MidiPacket.h"
 #include "platform/audiotoolbox/AUAudioUnit.h"
 
-class BaseViewController;
 class CComplexMidiSynthPreset;
 class CMidiChannel;
 class CMidiSynthEngine;
@@ -53,8 +53,8 @@ public:
     void setParameterTree(std::shared_ptr<AUParameterTree> tree) { _parameterTree = std::move(tree); }
 
     // The editor controller, not owned; it clears the reference when it goes away.
-    BaseViewController* viewController() const { return _viewController; }
-    void setViewController(BaseViewController* controller) { _viewController = controller; }
+    CSkinFitter* viewController() const { return _viewController; }
+    void setViewController(CSkinFitter* controller) { _viewController = controller; }
 
     // The editor's way to change parameter i (internal index) to v: the preset, and the host
     // parameter when the host sees it (so the host hears the change).
@@ -139,7 +139,7 @@ private:
     std::optional<AUAudioUnitPreset> _currentPreset;
     int32_t _currentFactoryPresetIndex = -1;
     bool _supportsUserPresets = false;
-    BaseViewController* _viewController = nullptr;
+    CSkinFitter* _viewController = nullptr;
 
     // Render state.
     MidiPacket* m_pEventsBuffer = nullptr;

@@ -3,12 +3,10 @@
 #include <string>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
-#include "editor/BaseViewController.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
-#include "platform/foundation/CGGeometry.h"
 #include "platform/foundation/DispatchQueue.h"
 
 namespace {
@@ -102,9 +100,7 @@ void MirovelAUv3AudioUnit::selectViewConfiguration(const AUAudioUnitViewConfigur
     // The unit and its controller are looked up when the task runs: either may have gone.
     DispatchQueue::main().async([weakUnit = weak_from_this(), width, height]() {
         const std::shared_ptr<MirovelAUv3AudioUnit> unit = weakUnit.lock();
-        BaseViewController* controller = unit ? unit->viewController() : nullptr;
-        if (controller == nullptr) return;
-        controller->setSkinSize(CGSizeMake(width, height));
-        controller->setCurrentSkinIndex(controller->findSkinIndexForWidth(width, height));
+        CSkinFitter* controller = unit ? unit->viewController() : nullptr;
+        if (controller != nullptr) controller->selectSkinForSize(width, height);
     });
 }

@@ -3,29 +3,10 @@
 #include <cmath>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
 #include "platform/foundation/PlatformEnvironment.h"
-
-namespace {
-
-// The extension's skins, sorted by design width, then height (the fit rule relies on it).
-const SSkinEntry kBlueIPadSkins[] = {
-    {"MrvIPadBlueAU", 1024, 335},      {"MrvIPadBlueAU2", 1024, 670},     {"MrvIPadBlueProAU6", 1194, 354},
-    {"MrvIPadBlueProAU7", 1194, 710},  {"MrvIPadBlueProAU4", 1366, 335},  {"MrvIPadBlueProAU5", 1366, 604},
-    {"MrvIPadBlueProAU3", 1366, 925},
-};
-const SSkinEntry kMetallicIPadSkins[] = {
-    {"MrvIPadAU", 1024, 335},     {"MrvIPadAU2", 1024, 669},    {"MrvIPadProAU6", 1194, 354},
-    {"MrvIPadProAU7", 1194, 710}, {"MrvIPadProAU4", 1366, 335}, {"MrvIPadProAU5", 1366, 604},
-    {"MrvIPadProAU3", 1366, 925},
-};
-const SSkinEntry kIPhoneSkins[] = {
-    {"MrvIPhone678AU", 667, 202},     {"MrvIPhone678AU2", 667, 315}, {"MrvIPhone678PlusAU", 736, 242},
-    {"MrvIPhone678PlusAU2", 736, 354}, {"MrvIPhone11XRAU", 896, 242}, {"MrvIPhone11XRAU2", 896, 354},
-};
-
-}  // namespace
 
 BaseViewController::BaseViewController() { initialize(); }
 
@@ -43,11 +24,16 @@ void BaseViewController::initialize() {
 
 void BaseViewController::createSkins() {
     _skins.clear();
-    if (platform::GetDeviceModel().rfind("iPad", 0) == 0) {
-        const bool blue = _settings->integerForKey("SkinIndex") == 0;
-        for (const SSkinEntry& skin : blue ? kBlueIPadSkins : kMetallicIPadSkins) _skins.push_back(skin);
+    CSkinTable table;
+    std::string error;
+    if (table.Load(CSkinTable::GetInstalledPath(), error)) {
+        if (platform::GetDeviceModel().rfind("iPad", 0) == 0)
+            _skins = table.GetList("iPad", _settings->integerForKey("SkinIndex") == 0 ? "Blue" : "Metallic");
+        else
+            _skins = table.GetList("iPhone", "Default");
     } else {
-        for (const SSkinEntry& skin : kIPhoneSkins) _skins.push_back(skin);
+        // A broken install: the editor has no skin to show, and says why.
+        CUIHelpers::DisplayMessage(nullptr, "Mirovel", error.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
     }
     _isAudioUnit = true;
     _currentSkinIndex = -1;
@@ -105,6 +91,11 @@ int BaseViewController::findSkinIndexForWidth(int width, int height) const {
         }
     }
     return answer;
+}
+
+void BaseViewController::selectSkinForSize(int width, int height) {
+    setSkinSize(CGSizeMake(width, height));
+    setCurrentSkinIndex(findSkinIndexForWidth(width, height));
 }
 
 void BaseViewController::setCurrentSkinIndex(int index) {

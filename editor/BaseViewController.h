@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "audiounit/CSkinFitter.h"
+#include "library/CSkinTable.h"
 #include "platform/audiotoolbox/AudioToolboxTypes.h"
 #include "platform/foundation/CGGeometry.h"
 #include "platform/foundation/NSError.h"
@@ -15,21 +17,14 @@ class CMidiChannel;
 class CMidiSynthEngine;
 class MirovelAUv3AudioUnit;
 
-// A skin of the list before its views exist: its class name and design size in points.
-struct SSkinEntry {
-    std::string name;
-    int width = 0;
-    int height = 0;
-};
-
-class BaseViewController {
+class BaseViewController : public CSkinFitter {
 public:
     // The suite of user defaults that the app and the extension share.
     static constexpr const char* kAppGroupSuiteName = "group.com.dravoaudio.mirovel";
 
     // initWithNibName:bundle: with the editor state of initialize.
     BaseViewController();
-    virtual ~BaseViewController();
+    ~BaseViewController() override;
     BaseViewController(const BaseViewController&) = delete;
     BaseViewController& operator=(const BaseViewController&) = delete;
 
@@ -46,9 +41,14 @@ public:
     CMidiChannel* getSynth() const;
 
     // ---- Skins ----
+    // The device's list of the installed skin table: the iPad's Blue list (settings key
+    // "SkinIndex" 0) or its Metallic one, every other device the iPhone's; empty when the table
+    // cannot be read (a message says why).
     // The fit rule: the last skin that fits the main screen and whose size the view reaches
     // to nine tenths; else the closest aspect ratio (below a difference of 1); else 0.
-    int findSkinIndexForWidth(int width, int height) const;
+    int findSkinIndexForWidth(int width, int height) const override;
+    // Keeps the size and shows the skin the fit rule picks for it.
+    void selectSkinForSize(int width, int height) override;
     int getCurrentSkinIndex() const { return _currentSkinIndex; }
     // Clamps to the list; an equal index does nothing; otherwise the shown skin is removed and
     // the new one created.

@@ -12,8 +12,6 @@
 
 namespace {
 
-int32_t ClampUnits(int32_t v) { return v < 0 ? 0 : (v > 16256 ? 16256 : v); }
-
 float Clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 
 // A model table of L + 1 entries read at x in 0..1 with linear interpolation.
@@ -84,7 +82,7 @@ float CADSREnvelopeGenerator::LookUpCurve(float start, float target, int counter
     if (f > 262143) f = 262143;
     const int i = f >> 8;
     const float g = static_cast<float>(f & 255) / 256.0f;
-    const int32_t c = ClampUnits(slope);
+    const int32_t c = CModulateableParameter::ClampToFullScale(slope);
     const int k = c >> 11;
     const float h = static_cast<float>(c & 2047) / 2048.0f;
     const float* A = CMidiSynthEngine::EnvelopeCurves[k];
@@ -99,13 +97,13 @@ float CADSREnvelopeGenerator::LookUpCurve(float start, float target, int counter
 float CADSREnvelopeGenerator::TableDuration(int32_t timeValue, int factor, float ticksPerSample) {
     const float* table = CMidiSynthEngine::EnvelopeDurationTable.Get();
     if (table == nullptr) return 1.0f;
-    const int32_t v = ClampUnits(timeValue);
+    const int32_t v = CModulateableParameter::ClampToFullScale(timeValue);
     const int i = v >> 7;
     return static_cast<float>(factor) * ticksPerSample * (table[i] + static_cast<float>(v & 127) * table[128 + i]);
 }
 
 int CADSREnvelopeGenerator::GetDuration(const SEnvelopeStageModulateable& stage, float ticksPerSample) {
-    const int32_t v = ClampUnits(stage.m_Time.GetIntValueClipped(m_pModulators));
+    const int32_t v = CModulateableParameter::ClampToFullScale(stage.m_Time.GetIntValueClipped(m_pModulators));
     int ticks;
     if (m_bTempoSync) {
         ticks = static_cast<int>(m_pChannel->GetSamplesPerBeat() * ticksPerSample * 0.0625f *

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/CDriftGenerator.h"
+#include "dsp/filters_effects/CDriftGenerator.h"
 #include "engine/CMIDISynth.h"
 #include "engine/CModulationSource.h"
 

@@ -260,6 +260,39 @@ void CArpeggiator::DoStep(double stepStart, int64_t blockStart) {
     }
     if (m_nStepIndex < 0 || m_nStepIndex >= kSteps) m_nStepIndex = 0;
     const int step = m_nStepIndex;
+    MoveToNextNote(step, count, first);
+    m_bPreviousTie = m_bTie;
+    m_bTie = m_bLegato || m_pChunk->m_nTie[step] != 0;
+
+    float* const* sources = m_pLayer != nullptr ? m_pLayer->GetChannelModulators() : nullptr;
+    auto value = [sources](const CModulateableParameter& p) {
+        return sources != nullptr ? p.GetValue(sources) : static_cast<float>(p.m_nValue) / CModulateableParameter::kFullScale;
+    };
+    ScheduleStep(step, stepStart, value(m_pChunk->m_Swing), value(m_pChunk->m_Gate));
+
+    // The notes of the step.
+    int16_t notes[kMaxNotes];
+    int16_t channels[kMaxNotes];
+    const int n = StepNotes(step, count, notes, channels);
+    // A chord's last step moves the octave on below; keys joining or leaving the chord that
+    // sounds meanwhile go by the octave it sounds in.
+    m_nSoundingOctave = m_nOctave;
+
+    SetStepVelocity(step, value(m_pChunk->m_VelocityAmount));
+    AdvancePattern();
+
+    numberOfPlayingNotes = 0;
+    if (m_nVelocity > 0) {
+        for (int i = 0; i < n; ++i) {
+            Write(static_cast<uint8_t>(0x90 | (channels[i] & 0x0F)), notes[i], m_nVelocity,
+                  static_cast<int64_t>(stepStart) - blockStart, m_nMode == 1 ? false : m_bPreviousTie, step);
+            m_nPlayingNotes[numberOfPlayingNotes] = notes[i];
+            m_nPlayingChannels[numberOfPlayingNotes++] = channels[i];
+        }
+    }
+}
+
+void CArpeggiator::MoveToNextNote(int step, int count, bool first) {
     const bool moves = !(first || m_nStepsPlayed == 0) || m_nMode <= 2;
     const bool atBottom = m_nOctave == 0 && m_nNoteIndex == 0;
     const bool atTop = m_nOctave == m_nOctaves && m_nNoteIndex == count - 1;
@@ -327,27 +360,22 @@ void CArpeggiator::DoStep(double stepStart, int64_t blockStart) {
     }
     // For the bouncing modes a turn at the ends keeps the position inside the range.
     if ((m_nMode >= 5 && m_nMode <= 8) && m_nOctave > m_nOctaves) m_nOctave = m_nOctaves;
-    m_bPreviousTie = m_bTie;
-    m_bTie = m_bLegato || m_pChunk->m_nTie[step] != 0;
+}
 
-    float* const* sources = m_pLayer != nullptr ? m_pLayer->GetChannelModulators() : nullptr;
-    auto value = [sources](const CModulateableParameter& p) {
-        return sources != nullptr ? p.GetValue(sources) : static_cast<float>(p.m_nValue) / 16256.0f;
-    };
+void CArpeggiator::ScheduleStep(int step, double stepStart, float swing, float gate) {
     const float S = RateEntry() * static_cast<float>(WholeSamplesPerBeat());
-    const float w = value(m_pChunk->m_Swing);
-    const float g = value(m_pChunk->m_Gate);
     float length = S * static_cast<float>(_stepLengths[StepLengthIndex(step)]);
-    if (m_nGridPosition & 1) length -= 0.75f * S * w;
-    if (m_nNextGridPosition & 1) length += 0.75f * S * w;
+    if (m_nGridPosition & 1) length -= 0.75f * S * swing;
+    if (m_nNextGridPosition & 1) length += 0.75f * S * swing;
     const float sub = static_cast<float>(m_nSubBlockSize);
     const float stepTime = length > sub ? length : sub;
-    const float gateLength = length * (m_pChunk->m_nFullGate[step] != 0 ? 1.0f : g);
+    const float gateLength = length * (m_pChunk->m_nFullGate[step] != 0 ? 1.0f : gate);
     const float gateTime = gateLength > sub ? gateLength : sub;
+    m_dNoteOffTime = stepStart + gateTime;
+    m_dNextStepTime = stepStart + stepTime;
+}
 
-    // The notes of the step.
-    int16_t notes[kMaxNotes];
-    int16_t channels[kMaxNotes];
+int CArpeggiator::StepNotes(int step, int count, int16_t* notes, int16_t* channels) const {
     int n = 0;
     if (m_nMode == 1) {
         for (int i = 0; i < count; ++i) {
@@ -366,15 +394,12 @@ void CArpeggiator::DoStep(double stepStart, int64_t blockStart) {
         notes[n] = static_cast<int16_t>(Clamp127(m_nNotes[m_nNoteIndex] + 12 * m_nOctave));
         channels[n++] = m_nNoteChannels[m_nNoteIndex];
     }
-    // A chord's last step moves the octave on below; keys joining or leaving the chord that
-    // sounds meanwhile go by the octave it sounds in.
-    m_nSoundingOctave = m_nOctave;
-    m_dNoteOffTime = stepStart + gateTime;
-    m_dNextStepTime = stepStart + stepTime;
+    return n;
+}
 
-    const int J = static_cast<int>(value(m_pChunk->m_VelocityAmount) * 127.0f *
-                                       static_cast<float>(m_pChunk->m_nStepVelocity[step]) / 16256.0f +
-                                   0.49f);
+void CArpeggiator::SetStepVelocity(int step, float velocityAmount) {
+    const float stepVelocity = static_cast<float>(m_pChunk->m_nStepVelocity[step]);
+    const int J = static_cast<int>(velocityAmount * 127.0f * stepVelocity / CModulateableParameter::kFullScale + 0.49f);
     const int I = m_nVelocities[m_nNoteIndex];
     switch (m_pChunk->m_nVelocityMode >> 7) {
         case 1: m_nVelocity = I; break;
@@ -383,7 +408,9 @@ void CArpeggiator::DoStep(double stepStart, int64_t blockStart) {
         default: m_nVelocity = J; break;
     }
     if (m_nVelocity > 127) m_nVelocity = 127;
+}
 
+void CArpeggiator::AdvancePattern() {
     ++m_nStepIndex;
     ++m_nStepsPlayed;
     if (m_nStepIndex >= m_nPatternLength) {
@@ -400,16 +427,6 @@ void CArpeggiator::DoStep(double stepStart, int64_t blockStart) {
     } else {
         m_nGridPosition = m_nNextGridPosition;
         m_nNextGridPosition += StepLengthIndex(m_nStepIndex) + 1;
-    }
-
-    numberOfPlayingNotes = 0;
-    if (m_nVelocity > 0) {
-        for (int i = 0; i < n; ++i) {
-            Write(static_cast<uint8_t>(0x90 | (channels[i] & 0x0F)), notes[i], m_nVelocity,
-                  static_cast<int64_t>(stepStart) - blockStart, m_nMode == 1 ? false : m_bPreviousTie, step);
-            m_nPlayingNotes[numberOfPlayingNotes] = notes[i];
-            m_nPlayingChannels[numberOfPlayingNotes++] = channels[i];
-        }
     }
 }
 

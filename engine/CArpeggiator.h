@@ -51,6 +51,13 @@ public:
 private:
     void Write(uint8_t status, int note, int velocity, int64_t offset, bool slide, int step);
     void DoStep(double stepStart, int64_t blockStart);
+    // The parts of a step: the next note index and octave by the mode, the step's note-off and
+    // next-step times, its notes, its velocity, and the move to the next step of the pattern.
+    void MoveToNextNote(int step, int count, bool first);
+    void ScheduleStep(int step, double stepStart, float swing, float gate);
+    int StepNotes(int step, int count, int16_t* notes, int16_t* channels) const;
+    void SetStepVelocity(int step, float velocityAmount);
+    void AdvancePattern();
     int SyncOffset(uint32_t offset) const;
     // The channel's samples per beat as a whole number, at most kMaxSamplesPerBeat.
     int WholeSamplesPerBeat() const;

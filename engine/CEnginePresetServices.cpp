@@ -2,15 +2,16 @@
 
 #include <cstdio>
 
-#include "dsp/oscillators/CWaveTableManager.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/filters_effects/SNoiseModel.h"
+#include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "engine/CComplexMidiSynth.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/CSynthVoice.h"
-#include "engine/SNoiseModel.h"
 #include "foundation/CSettings.h"
 #include "library/CPresetManager.h"
 #include "library/CProductMetadata.h"
@@ -147,9 +148,6 @@ CModulationSource* CEnginePresetServices::GetModulationSource(CSynthVoice* voice
 
 namespace {
 
-constexpr int kSingleCycleKind = 6;
-constexpr int kWavetableKind = 8;
-
 CWaveTableManager* Manager() { return CMidiSynthEngine::m_pWaveTableManager; }
 
 }  // namespace
@@ -157,30 +155,32 @@ CWaveTableManager* Manager() { return CMidiSynthEngine::m_pWaveTableManager; }
 void CEnginePresetServices::ReleaseWaveResource(CMidiChannel*, int kind, int index) {
     CWaveTableManager* manager = Manager();
     if (manager == nullptr || index < 0) return;
-    if (kind == kSingleCycleKind && index < manager->GetNumberOfWavetables()) manager->ReleaseWavetable(index);
-    if (kind == kWavetableKind && index < manager->GetNumberOfWavesequences()) manager->ReleaseWavesequence(index);
+    if (kind == eBasicOscWaveWaveform && index < manager->GetNumberOfWavetables()) manager->ReleaseWavetable(index);
+    if (kind == eBasicOscWaveWavetable && index < manager->GetNumberOfWavesequences()) {
+        manager->ReleaseWavesequence(index);
+    }
 }
 
 void CEnginePresetServices::LoadWaveResource(CMidiChannel*, int kind, int index) {
     CWaveTableManager* manager = Manager();
     if (manager == nullptr || index < 0) return;
-    if (kind == kSingleCycleKind && index < manager->GetNumberOfWavetables()) manager->LoadWavetable(index);
-    if (kind == kWavetableKind && index < manager->GetNumberOfWavesequences()) manager->LoadWavesequence(index);
+    if (kind == eBasicOscWaveWaveform && index < manager->GetNumberOfWavetables()) manager->LoadWavetable(index);
+    if (kind == eBasicOscWaveWavetable && index < manager->GetNumberOfWavesequences()) manager->LoadWavesequence(index);
 }
 
 int CEnginePresetServices::GetWaveResourceIndexByName(CMidiChannel*, int kind, const char* name) {
     CWaveTableManager* manager = Manager();
     if (manager == nullptr || name == nullptr) return -1;
-    if (kind == kSingleCycleKind) return manager->GetWavetableIndexByName(name, false);
-    if (kind == kWavetableKind) return manager->GetWavesequenceIndexByName(name, false);
+    if (kind == eBasicOscWaveWaveform) return manager->GetWavetableIndexByName(name, false);
+    if (kind == eBasicOscWaveWavetable) return manager->GetWavesequenceIndexByName(name, false);
     return -1;
 }
 
 int CEnginePresetServices::GetWaveResourceIndexByChecksum(CMidiChannel*, int kind, long long checksum, int version) {
     CWaveTableManager* manager = Manager();
     if (manager == nullptr) return -1;
-    if (kind == kSingleCycleKind) return manager->GetWavetableIndexByChecksum64(checksum, false, version);
-    if (kind == kWavetableKind) return manager->GetWavesequenceIndexByChecksum64(checksum, false, version);
+    if (kind == eBasicOscWaveWaveform) return manager->GetWavetableIndexByChecksum64(checksum, false, version);
+    if (kind == eBasicOscWaveWavetable) return manager->GetWavesequenceIndexByChecksum64(checksum, false, version);
     return -1;
 }
 
@@ -191,12 +191,12 @@ bool CEnginePresetServices::GetWaveResourceInfo(CMidiChannel* channel, int kind,
     const char* resourceName = nullptr;
     long long sum = 0;
     if (manager != nullptr && index >= 0) {
-        if (kind == kSingleCycleKind && index < manager->GetNumberOfWavetables()) {
+        if (kind == eBasicOscWaveWaveform && index < manager->GetNumberOfWavetables()) {
             const CPeriodicWaveTable* table = manager->GetWavetable(index);
             category = table->m_szCategory;
             resourceName = table->GetName();
             sum = table->m_nChecksumA;
-        } else if (kind == kWavetableKind && index < manager->GetNumberOfWavesequences()) {
+        } else if (kind == eBasicOscWaveWavetable && index < manager->GetNumberOfWavesequences()) {
             const CWavesequence* sequence = manager->GetWavesequence(index);
             category = sequence->m_szCategory;
             resourceName = sequence->GetName();
@@ -229,6 +229,8 @@ void CEnginePresetServices::MapPresetCategory(CMidiChannel* channel, char* categ
     if (e != nullptr && category != nullptr && attributes != nullptr)
         e->MapPresetCategoryToNKS(category, attributes, version, maxLength);
 }
+
+int CEnginePresetServices::GetMaxPolyphony() { return CMidiSynthEngine::GetMaxPolyphony(); }
 
 const char* CEnginePresetServices::GetUserEmailAddress() {
     CSettings* settings = CMidiSynthEngine::GetSettings();

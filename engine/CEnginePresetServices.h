@@ -50,6 +50,7 @@ public:
                            int maxLength) override;
     // The setting "User Email Address".
     const char* GetUserEmailAddress() override;
+    int GetMaxPolyphony() override;
 
 private:
     CSkinDefinition* Skin(CMidiSynthEngine* engine, int index) const;

@@ -128,7 +128,7 @@ void CLFO::OnNoteOff(short velocity) {
 }
 
 float CLFO::FreeFrequency(int32_t rateValue, float reciprocalSampleRate) {
-    const int32_t h = rateValue < 0 ? 0 : (rateValue > 16256 ? 16256 : rateValue);
+    const int32_t h = CModulateableParameter::ClampToFullScale(rateValue);
     const float* T = CMidiSynthEngine::LFOFrequencyTable2;
     const int k = h >> 6;
     const float R = T[k] + static_cast<float>(h & 63) / 64.0f * (T[k + 1] - T[k]);

@@ -39,13 +39,9 @@ CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer
       m_nFirstActive(-1),
       m_nLastActive(-1),
       m_bEffectOrderChanged(true),
-      m_pRawMix(nullptr),
-      m_fPreviousGain(-1.0f),
-      m_fPreviousReciprocal(-1.0f),
       m_dDcState{},
       m_nDither(kDefaultDitherSeed) {
-    float* mix = CMidiSynthEngine::Allocate32ByteAlignedMemory(6 * kMixBufferSize, &m_pRawMix, 4);
-    std::memset(mix, 0, sizeof(float) * 6 * kMixBufferSize);
+    float* mix = m_MixMemory.Allocate(6 * kMixBufferSize);
     for (int pair = 0; pair < 3; ++pair) {
         m_pMix[pair][0] = mix + (2 * pair) * kMixBufferSize;
         m_pMix[pair][1] = mix + (2 * pair + 1) * kMixBufferSize;
@@ -76,7 +72,6 @@ CLayerEffectChain::~CLayerEffectChain() {
         delete effect;
         effect = nullptr;
     }
-    delete[] static_cast<char*>(m_pRawMix);
 }
 
 void CLayerEffectChain::GetEffects(CEffect** list) const {
@@ -125,8 +120,8 @@ void CLayerEffectChain::AddToChain(CEffect* effect) {
 }
 
 void CLayerEffectChain::StartPlayback(bool clear) {
-    m_fPreviousGain = -1.0f;
-    m_fPreviousReciprocal = -1.0f;
+    m_PreviousGain.Reset();
+    m_PreviousReciprocal.Reset();
     m_bEffectOrderChanged = true;
     if (clear) {
         for (int pair = 0; pair < 2; ++pair) {
@@ -195,10 +190,12 @@ void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, b
         const float v = m_pLayerChunk->m_OutputLevel.GetValue(CEffect::GetChannelModulators(m_pChannel));
         const float l = std::pow(10.0f, v * 20.0f * 0.05f);
         const float u = 1.0f / l;
-        float g = m_fPreviousGain < 0.0f ? l : m_fPreviousGain;
-        float h = m_fPreviousReciprocal < 0.0f ? u : m_fPreviousReciprocal;
-        const float gStep = (l - g) / static_cast<float>(n);
-        const float hStep = (u - h) / static_cast<float>(n);
+        const CBlockRamp<float>::SSpan gain = m_PreviousGain.Advance(l, static_cast<float>(n));
+        const CBlockRamp<float>::SSpan reciprocal = m_PreviousReciprocal.Advance(u, static_cast<float>(n));
+        float g = gain.m_Start;
+        float h = reciprocal.m_Start;
+        const float gStep = gain.m_Step;
+        const float hStep = reciprocal.m_Step;
         float bf = 0.0f, af = 0.0f;
         m_pChannel->GetDcBlockerCoefficients(&bf, &af);
         const double b = bf, a = af;
@@ -227,8 +224,6 @@ void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, b
         m_dDcState[0] = sL;
         m_dDcState[1] = sR;
         m_nDither = r;
-        m_fPreviousGain = l;
-        m_fPreviousReciprocal = u;
     } else {
         std::memcpy(mixL, noise, sizeof(float) * static_cast<size_t>(n));
         std::memcpy(mixR, noise, sizeof(float) * static_cast<size_t>(n));

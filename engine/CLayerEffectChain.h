@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "dsp/common/CAlignedBuffer.h"
+#include "dsp/common/CBlockRamp.h"
+
 class CEffect;
 class CMidiChannel;
 class CMidiLayer;
@@ -103,13 +106,13 @@ private:
     int m_nLastActive;
     bool m_bEffectOrderChanged;
 
-    void* m_pRawMix;
+    CAlignedBuffer m_MixMemory;
     float* m_pMix[3][2];  // A, B, C; left, right
     float* m_pOutputLeft;
     float* m_pOutputRight;
 
-    float m_fPreviousGain;
-    float m_fPreviousReciprocal;
+    CBlockRamp<float> m_PreviousGain;
+    CBlockRamp<float> m_PreviousReciprocal;
     double m_dDcState[2];
     uint32_t m_nDither;
 };

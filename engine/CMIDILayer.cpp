@@ -11,7 +11,6 @@
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/CSynthVoice.h"
 #include "engine/MidiPacket.h"
-#include "foundation/CCommonHelpers.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/EngineStructures.h"
@@ -68,12 +67,10 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
       m_nBlockPosition(0),
       m_pBlockPackets(nullptr),
       m_pVoiceBuffers(nullptr),
-      m_pRawVoiceBuffers(nullptr),
       m_pMixLeft(nullptr),
       m_pMixRight(nullptr),
       m_pOutputLeft(nullptr),
       m_pOutputRight(nullptr),
-      m_pRawMix(nullptr),
       m_pTuneTable(nullptr),
       m_pFirstOnVoice(nullptr),
       m_pLastVoice(nullptr),
@@ -84,18 +81,15 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
       m_fNoVoiceValues{} {
     std::memset(m_Messages, 0, sizeof(m_Messages));
     // The three mix pairs (A, B, C), left then right.
-    m_pMixLeft = CCommonHelpers::Allocate32ByteAlignedMemory(6 * kMixBufferSize, &m_pRawMix, sizeof(float));
+    m_pMixLeft = m_MixMemory.Allocate(6 * kMixBufferSize);
     m_pMixRight = m_pMixLeft + kMixBufferSize;
     m_pOutputLeft = m_pMixLeft;
     m_pOutputRight = m_pMixRight;
-    std::memset(m_pMixLeft, 0, sizeof(float) * 6 * kMixBufferSize);
     m_pArpeggiator = std::make_unique<CArpeggiator>(sampleRate, this, channel, engine);
     if (layerChunk != nullptr)
         m_pEffectChain = std::make_unique<CLayerEffectChain>(sampleRate, channel, this, layerChunk, m_pMixLeft,
                                                              m_pMixRight);
-    m_pVoiceBuffers = CCommonHelpers::Allocate32ByteAlignedMemory(kNumberOfVoiceBuffers * kVoiceBufferSize,
-                                                                 &m_pRawVoiceBuffers, sizeof(float));
-    std::memset(m_pVoiceBuffers, 0, sizeof(float) * kNumberOfVoiceBuffers * kVoiceBufferSize);
+    m_pVoiceBuffers = m_VoiceBuffersMemory.Allocate(kNumberOfVoiceBuffers * kVoiceBufferSize);
     m_pBlockPackets = new MidiPacket[kMaxVoices + kBlockPacketCapacity];
 
     for (int i = 0; i < 9; ++i) m_pChannelModulators[i] = &m_fMidiSources[0][kChannelSourceSlots[i]];
@@ -112,11 +106,9 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
 }
 
 CMidiLayer::~CMidiLayer() {
-    // The chain reads the mix pair A, which is freed below.
+    // The chain reads the mix pair A, which is freed with the layer's members after it.
     m_pEffectChain.reset();
     delete[] m_pBlockPackets;
-    delete[] static_cast<char*>(m_pRawMix);
-    delete[] static_cast<char*>(m_pRawVoiceBuffers);
 }
 
 // ---- Settings the voices read ----

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/common/CAlignedBuffer.h"
 #include "engine/SChannelVoiceListNode.h"
 #include "foundation/SMidiMessage.h"
 
@@ -228,12 +229,12 @@ private:
     MidiPacket* m_pBlockPackets;
 
     float* m_pVoiceBuffers;
-    void* m_pRawVoiceBuffers;
+    CAlignedBuffer m_VoiceBuffersMemory;
     float* m_pMixLeft;
     float* m_pMixRight;
     float* m_pOutputLeft;
     float* m_pOutputRight;
-    void* m_pRawMix;
+    CAlignedBuffer m_MixMemory;
     // Created after the mix buffers, whose pair A it takes as its voice mix.
     std::unique_ptr<CLayerEffectChain> m_pEffectChain;
     std::unique_ptr<CArpeggiator> m_pArpeggiator;

@@ -16,46 +16,22 @@
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CModulateableParameter.h"
 
-float* CMidiChannel::m_pDenormalRandomBuffer = nullptr;
-
 namespace {
 
 // Stands in for a missing side-chain input.
 float gSideChainZeroBuffer[1024] = {};
 
 std::atomic<int> g_nInstanceCount{0};
-std::once_flag g_DenormalBufferOnce;
-
-// The start value of the noise generator: fixed, so that renders repeat bit for bit.
-constexpr uint32_t kDenormalNoiseStart = 0x2545F491u;
-
-float* AllocateFloats(int count, void** raw) { return CMidiSynthEngine::Allocate32ByteAlignedMemory(count, raw, 4); }
 
 }  // namespace
 
-void CMidiChannel::FillDenormalRandomBuffer() {
-    void* raw = nullptr;
-    // Never freed: every channel of the process reads it for as long as the process runs.
-    float* buffer = AllocateFloats(kDenormalBufferSize, &raw);
-    uint32_t x = kDenormalNoiseStart;
-    for (int i = 0; i < kDenormalBufferSize; ++i) {
-        x = x * 1234567u + 890123u;
-        // Exponent 2^-67 with random mantissa bits: between 2^-67 and 2^-66, far from denormal.
-        const uint32_t bits = (x & 0x7F0000u) | 0x1E000000u;
-        std::memcpy(&buffer[i], &bits, sizeof(float));
-    }
-    m_pDenormalRandomBuffer = buffer;
-}
-
 CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginFormats format)
-    : m_pEngine(engine),
+    : CRenderContext(sampleRate),
+      m_pEngine(engine),
       m_PluginFormat(format),
       m_nInstanceNumber(0),
       m_pEffects{},
-      m_nSampleRate(sampleRate),
-      m_nOverSampleFactor(1),
       m_nBlockSize(512),
-      m_nSubBlockSize(64),
       m_nNumberOfSubBlocks(8),
       m_fReciprocalTick(1.0f / 64.0f),
       m_pLayerOutput(nullptr),
@@ -64,19 +40,10 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
       m_pSideChainBufferRight(nullptr),
       m_pPacketList(nullptr),
       m_nNumberOfPackets(0),
-      m_pRawLayerOutput(nullptr),
-      m_pRawOverSampledOutput(nullptr),
-      m_pRawSideChainLeft(nullptr),
-      m_pRawSideChainRight(nullptr),
-      m_pRawPacketList(nullptr),
-      m_pSideChainLeft(gSideChainZeroBuffer),
-      m_pSideChainRight(gSideChainZeroBuffer),
       m_bSideChainPresent(false),
       m_fSideChainMono(1.0f),
       m_pOutputLeft(nullptr),
       m_pOutputRight(nullptr),
-      m_nDenormalCursor(0),
-      m_nRandomSeed(kDefaultRandomSeed),
       m_nNoteRandomSeed(kDefaultRandomSeed),
       m_nRMSWindowMs(kRMSWindowMs),
       m_fPeakLeft(0.0f),
@@ -86,31 +53,12 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
       m_fCPUHistory{},
       m_nCPUHistoryIndex(0),
       m_nCPUHistoryLength(kCPUHistoryLength),
-      m_fBeatsPerSecond(2.0f),
       m_fSamplesPerBeat{static_cast<float>(sampleRate) * 0.5f, static_cast<float>(sampleRate) * 0.5f},
       m_fSongPosition(0.0f),
       m_nTimeSignatureNumerator(4),
       m_nTimeSignatureDenominator(4),
-      m_nRunningCounter(0),
       m_bPlaying(false),
       m_bTurnOffPending(false),
-      m_fPreviousMasterGain(-1.0f),
-      m_fDcBlockerB(1.0f),
-      m_fDcBlockerA(1.0f),
-      m_pTangentTable(nullptr),
-      m_pTangentTable2(nullptr),
-      m_pTangentTable3(nullptr),
-      m_pZdfTangentTable(nullptr),
-      m_pZdfTangentTable2(nullptr),
-      m_pZdfTangentTableG2(nullptr),
-      m_pZdfTangentTableG3(nullptr),
-      m_pZdfTangentTableG4(nullptr),
-      m_pZdfResonanceScalingTable(nullptr),
-      m_pCombFrequencyTable(nullptr),
-      m_nTangentTableStart(1536),
-      m_nZdfTangentTableStart(3072),
-      m_nZdfResonanceScalingTableStart(3456),
-      m_fOverSamplePitchOffset(0.0f),
       m_nLastNumberOfVoices(-1),
       m_bLastMono(false),
       m_nMidiMode(16),
@@ -122,14 +70,15 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
       m_bRenderingOffline(false),
       m_bBlockMatches(true),
       m_bEffectOrderChanged(true) {
+    m_pSideChainLeft = gSideChainZeroBuffer;
+    m_pSideChainRight = gSideChainZeroBuffer;
     // 1. The master volume starts at 0 with no routing and no ramp.
     m_Record.m_MasterVolume.m_nValue = 0;
     m_Record.m_MasterVolume.ResetModulations();
     m_Record.m_MasterVolume.ResetaAutomation();
     // 2.
     m_nInstanceNumber = ++g_nInstanceCount;
-    // 3.
-    std::call_once(g_DenormalBufferOnce, FillDenormalRandomBuffer);
+    // 3. The process-wide anti-denormal noise is filled by the render context's constructor.
     // 4.
     m_pPreset = std::make_unique<CComplexMidiSynthPreset>(&m_Record, this);
     // Whole presets pass through the channel's codec, loads and saves alike.
@@ -143,13 +92,13 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
         m_pLfos[n]->SetLayer(m_pLayer.get());
         m_pLayer->SetChannelLfo(n, m_pLfos[n].get());
     }
-    m_pPacketList = reinterpret_cast<MidiPacket*>(
-        CMidiSynthEngine::Allocate32ByteAlignedMemory(kPacketListCapacity * 14, &m_pRawPacketList, 1));
-    m_pLayerOutput = AllocateFloats(kLayerBufferSize, &m_pRawLayerOutput);
+    m_PacketListMemory.Allocate(kPacketListCapacity * 14, 1);
+    m_pPacketList = m_PacketListMemory.As<MidiPacket>();
+    m_pLayerOutput = m_LayerOutputMemory.Allocate(kLayerBufferSize);
     // 6.
-    m_pOverSampledOutput = AllocateFloats(kLayerBufferSize, &m_pRawOverSampledOutput);
-    m_pSideChainBufferLeft = AllocateFloats(kSideChainBufferSize, &m_pRawSideChainLeft);
-    m_pSideChainBufferRight = AllocateFloats(kSideChainBufferSize, &m_pRawSideChainRight);
+    m_pOverSampledOutput = m_OverSampledOutputMemory.Allocate(kLayerBufferSize);
+    m_pSideChainBufferLeft = m_SideChainLeftMemory.Allocate(kSideChainBufferSize);
+    m_pSideChainBufferRight = m_SideChainRightMemory.Allocate(kSideChainBufferSize);
     m_pDownSampler = std::make_unique<CDownSampler>(this, 2, 2048, 32);
     m_pUpSamplerLeft = std::make_unique<CUpSampler>(2, 2048, 16);
     m_pUpSamplerRight = std::make_unique<CUpSampler>(2, 2048, 16);
@@ -167,11 +116,6 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
 CMidiChannel::~CMidiChannel() {
     m_pLayer.reset();
     m_pPreset.reset();
-    delete[] static_cast<char*>(m_pRawLayerOutput);
-    delete[] static_cast<char*>(m_pRawOverSampledOutput);
-    delete[] static_cast<char*>(m_pRawSideChainLeft);
-    delete[] static_cast<char*>(m_pRawSideChainRight);
-    delete[] static_cast<char*>(m_pRawPacketList);
 }
 
 void CMidiChannel::Lock() { m_pPreset->Lock(); }
@@ -328,15 +272,6 @@ void CMidiChannel::UpdateLayerVoices(bool force) {
 
 // ---- Anti-denormal noise ----
 
-const float* CMidiChannel::AdvanceDenormalNoise(int step) {
-    int cursor = m_nDenormalCursor + step;
-    if (kDenormalCursorRange - cursor < step) cursor = 0;
-    else cursor %= kDenormalCursorRange;
-    if (cursor < 0) cursor = 0;
-    m_nDenormalCursor = cursor;
-    return m_pDenormalRandomBuffer + cursor;
-}
-
 // ---- Render entry ----
 
 void CMidiChannel::PrepareSideChain(float* sideChainLeft, float* sideChainRight) {
@@ -482,8 +417,8 @@ void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideCh
     float* layerRight = m_pLayerOutput + tick;
     m_pLayer->RenderAudio(sideChainLeft, layerLeft, layerRight, false);
 
-    const float gain = static_cast<float>(m_Record.m_MasterVolume.m_nValue) / 16256.0f;
-    const float startGain = m_fPreviousMasterGain < 0.0f ? gain : m_fPreviousMasterGain;
+    const float gain = static_cast<float>(m_Record.m_MasterVolume.m_nValue) / CModulateableParameter::kFullScale;
+    const float startGain = m_PreviousMasterGain.Advance(gain);
     if (factor <= 1) {
         CSIMDHelpers::MixInputsIntoOutput(layerLeft, layerRight, startGain, gain, outLeft, outRight, tick, false);
     } else {
@@ -492,7 +427,6 @@ void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideCh
         CSIMDHelpers::MixInputsIntoOutput(layerLeft, layerRight, startGain, gain, overLeft, overRight, tick, false);
         m_pDownSampler->Downsample(overLeft, overRight, outLeft, outRight, tick);
     }
-    m_fPreviousMasterGain = gain;
 }
 
 // ---- Transport ----
@@ -524,7 +458,7 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     m_pUpSamplerRight->Reset();
     UpdateLayerVoices(true);
     m_pLayer->StartPlayback(clearEffectBuffers, prepareVoices);
-    m_fPreviousMasterGain = -1.0f;
+    m_PreviousMasterGain.Reset();
     for (auto& lfo : m_pLfos) lfo->OnNoteOn(60, 127);
     SetEffectOrderingChanged();
 }
@@ -537,7 +471,7 @@ void CMidiChannel::StopPlayback() {
 }
 
 void CMidiChannel::Rewind() {
-    m_fPreviousMasterGain = -1.0f;
+    m_PreviousMasterGain.Reset();
     m_pLayer->Rewind();
     m_nRunningCounter = 0;
 }
@@ -597,9 +531,8 @@ float CMidiChannel::GetAverageCPUPercentage() const {
 }
 
 void CMidiChannel::GetSideChainInputs(float** lefts, float** rights) const {
-    if (lefts == nullptr || rights == nullptr) return;
-    lefts[1] = m_pSideChainLeft;
-    rights[1] = m_pSideChainRight;
+    CRenderContext::GetSideChainInputs(lefts, rights);
+    if (lefts == nullptr || rights == nullptr || m_pLayer == nullptr) return;
     lefts[2] = m_pLayer->GetVoiceMixLeft();
     rights[2] = m_pLayer->GetVoiceMixRight();
     lefts[3] = m_pLayer->GetOutputLeft();

@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/common/CAlignedBuffer.h"
+#include "dsp/common/CBlockRamp.h"
+#include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CRMSCalculator.h"
 #include "engine/MidiPacket.h"
 #include "engine/ePluginFormats.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/KWChunkDataParser.h"
+#include "foundation/generated/ParameterNames.h"
 
 class CMidiSynthEngine;
 class CMidiLayer;
@@ -29,11 +33,8 @@ class CSynthVoice;
 // and tests that want a different but repeatable sequence call SetRandomSeed before
 // StartPlayback. The process-wide anti-denormal noise is filled from a fixed start value, so
 // two channels fed the same input with the same seed render bit-identical output.
-class CMidiChannel {
+class CMidiChannel : public CRenderContext {
 public:
-    static constexpr int kDenormalBufferSize = 16384;
-    // The part of the noise buffer a cursor walks through.
-    static constexpr int kDenormalCursorRange = 1024;
     static constexpr int kLayerBufferSize = 4096;
     static constexpr int kSideChainBufferSize = 32768;
     static constexpr int kPacketListCapacity = 2048;
@@ -42,11 +43,10 @@ public:
     // The largest tick (sub-block x factor) the buffers carry, and the largest host block.
     static constexpr int kMaxTickLength = 1024;
     static constexpr int kMaxBlockSize = kSideChainBufferSize / 4;
-    static constexpr uint32_t kDefaultRandomSeed = 0x4D69726Fu;
     // Where the record keeps the preset's own quality and buffer-size choices (parameter
     // indexes of the live preset), read when a setting hands the choice to the preset.
-    static constexpr int kPresetQualityParameter = 7;
-    static constexpr int kPresetBufferSizeParameter = 8;
+    static constexpr int kPresetQualityParameter = ParameterIndex::kOversampling;
+    static constexpr int kPresetBufferSizeParameter = ParameterIndex::kBufferSize;
 
     CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginFormats format);
     ~CMidiChannel();
@@ -72,14 +72,9 @@ public:
     // kMaxBlockSize, a sub-block that does not divide the block or whose tick at factor 4 would
     // exceed kMaxTickLength) are refused with false and nothing changes.
     bool SetEngineBufferSize(short blockSize, short subBlockSize);
-    // Frames of one tick at the engine rate: sub-block size x oversampling factor.
-    int GetBufferSize() const { return m_nSubBlockSize * m_nOverSampleFactor; }
-    int GetOverSampleFactor() const { return m_nOverSampleFactor; }
     int GetBlockSize() const { return m_nBlockSize; }
-    int GetSubBlockSize() const { return m_nSubBlockSize; }
     int GetNumberOfSubBlocks() const { return m_nNumberOfSubBlocks; }
     float GetReciprocalTick() const { return m_fReciprocalTick; }
-    int GetSampleRate() const { return m_nSampleRate; }
     bool GetBlockMatches() const { return m_bBlockMatches; }
 
     // quality -1 keeps the factor; below 2 means 1; 3 or more gives 2 above 48 kHz; the factor
@@ -105,13 +100,10 @@ public:
 
     // A tempo of 0 or below keeps the tempo; song position and time signature are always stored.
     void SetTempoBPMSongPositionTimeSignature(float tempoBPM, float songPosition, int numerator, int denominator);
-    // Beats per second (not per minute).
-    float GetTempoBPM() const { return m_fBeatsPerSecond; }
     float GetSamplesPerBeat() const { return m_fSamplesPerBeat[1]; }
     float GetSongPosition() const { return m_fSongPosition; }
     int GetTimeSignatureNumerator() const { return m_nTimeSignatureNumerator; }
     int GetTimeSignatureDenominator() const { return m_nTimeSignatureDenominator; }
-    int GetRunningCounter() const { return static_cast<int>(m_nRunningCounter); }
 
     // ---- Meters ----
 
@@ -124,48 +116,14 @@ public:
 
     // ---- Side chain and filter support ----
 
-    float* GetSideChainInput(bool right) const { return right ? m_pSideChainRight : m_pSideChainLeft; }
     bool HasSideChainInput() const { return m_bSideChainPresent; }
     float GetSideChainMono() const { return m_fSideChainMono; }
-    // Entries 1 to 3: the side-chain input, the layer's voice mix, the layer output.
-    void GetSideChainInputs(float** lefts, float** rights) const;
-    void GetDcBlockerCoefficients(float* b, float* a) const {
-        *b = m_fDcBlockerB;
-        *a = m_fDcBlockerA;
-    }
-    float* GetTangentTable() const { return m_pTangentTable; }
-    float* GetTangentTable2() const { return m_pTangentTable2; }
-    float* GetTangentTable3() const { return m_pTangentTable3; }
-    float* GetZdfTangentTable() const { return m_pZdfTangentTable; }
-    float* GetZdfTangentTable2() const { return m_pZdfTangentTable2; }
-    float* GetZdfTangentTableG2() const { return m_pZdfTangentTableG2; }
-    float* GetZdfTangentTableG3() const { return m_pZdfTangentTableG3; }
-    float* GetZdfTangentTableG4() const { return m_pZdfTangentTableG4; }
-    float* GetZdfResonanceScalingTable() const { return m_pZdfResonanceScalingTable; }
-    float* GetCombFrequencyTable() const { return m_pCombFrequencyTable; }
-    // The start entries of the positioned tables (tangent, ZDF tangent, ZDF resonance scaling).
-    int GetTangentTableStart() const { return m_nTangentTableStart; }
-    int GetZdfTangentTableStart() const { return m_nZdfTangentTableStart; }
-    int GetZdfResonanceScalingTableStart() const { return m_nZdfResonanceScalingTableStart; }
-    // log2(factor) x 12 / 108: the filters' pitch offset for the oversampling factor.
-    float GetOverSamplePitchOffset() const { return m_fOverSamplePitchOffset; }
+    // Entries 1 to 3: the side-chain input, the layer's voice mix, the layer output (entries 2
+    // and 3 stay as they are while there is no layer).
+    void GetSideChainInputs(float** lefts, float** rights) const override;
 
-    // ---- Anti-denormal noise and randomness ----
+    // ---- Randomness (the generator itself is the render context's) ----
 
-    // Advances the channel's noise cursor by step (to 0 when fewer than step entries remain
-    // below 1024, else modulo 1024) and returns the noise from the new cursor on; at least
-    // kDenormalBufferSize - 1024 values may be read from it.
-    const float* AdvanceDenormalNoise(int step);
-    int GetDenormalNoiseCursor() const { return m_nDenormalCursor; }
-    static const float* GetDenormalRandomBuffer() { return m_pDenormalRandomBuffer; }
-
-    void SetRandomSeed(uint32_t seed) { m_nRandomSeed = seed; }
-    uint32_t GetRandomSeed() const { return m_nRandomSeed; }
-    // One step of the channel's generator; the new state.
-    uint32_t AdvanceRandomSeed() {
-        m_nRandomSeed = m_nRandomSeed * 196314165u + 907633515u;
-        return m_nRandomSeed;
-    }
     // The seed of the per-note random values, drawn from the channel's generator by StartPlayback.
     uint32_t GetNoteRandomSeed() const { return m_nNoteRandomSeed; }
 
@@ -300,13 +258,10 @@ public:
     CEffect* const* GetEffects() const { return m_pEffects; }
 
 private:
-    static void FillDenormalRandomBuffer();
     void RecalculateDcBlocker();
     void PositionFilterTables(int factor);
     int ReadPresetParameter(int index) const;
     void PrepareSideChain(float* sideChainLeft, float* sideChainRight);
-
-    static float* m_pDenormalRandomBuffer;
 
     CMidiSynthEngine* m_pEngine;
     ePluginFormats m_PluginFormat;
@@ -322,10 +277,7 @@ private:
     CMessageQueue m_InputQueue;
 
     // Block geometry.
-    int m_nSampleRate;
-    int m_nOverSampleFactor;
     int m_nBlockSize;
-    int m_nSubBlockSize;
     int m_nNumberOfSubBlocks;
     float m_fReciprocalTick;
 
@@ -336,14 +288,12 @@ private:
     float* m_pSideChainBufferRight;
     MidiPacket* m_pPacketList;
     int m_nNumberOfPackets;
-    void* m_pRawLayerOutput;
-    void* m_pRawOverSampledOutput;
-    void* m_pRawSideChainLeft;
-    void* m_pRawSideChainRight;
-    void* m_pRawPacketList;
+    CAlignedBuffer m_LayerOutputMemory;
+    CAlignedBuffer m_OverSampledOutputMemory;
+    CAlignedBuffer m_SideChainLeftMemory;
+    CAlignedBuffer m_SideChainRightMemory;
+    CAlignedBuffer m_PacketListMemory;
 
-    float* m_pSideChainLeft;
-    float* m_pSideChainRight;
     bool m_bSideChainPresent;
     float m_fSideChainMono;
     float* m_pOutputLeft;
@@ -353,8 +303,6 @@ private:
     std::unique_ptr<CUpSampler> m_pUpSamplerLeft;
     std::unique_ptr<CUpSampler> m_pUpSamplerRight;
 
-    int m_nDenormalCursor;
-    uint32_t m_nRandomSeed;
     uint32_t m_nNoteRandomSeed;
 
     // Meters.
@@ -370,33 +318,15 @@ private:
     int m_nCPUHistoryLength;
 
     // Tempo and transport.
-    float m_fBeatsPerSecond;
     float m_fSamplesPerBeat[2];
     float m_fSongPosition;
     int32_t m_nTimeSignatureNumerator;
     int32_t m_nTimeSignatureDenominator;
-    uint32_t m_nRunningCounter;
     bool m_bPlaying;
     bool m_bTurnOffPending;
 
-    // Gain and filters.
-    float m_fPreviousMasterGain;
-    float m_fDcBlockerB;
-    float m_fDcBlockerA;
-    float* m_pTangentTable;
-    float* m_pTangentTable2;
-    float* m_pTangentTable3;
-    float* m_pZdfTangentTable;
-    float* m_pZdfTangentTable2;
-    float* m_pZdfTangentTableG2;
-    float* m_pZdfTangentTableG3;
-    float* m_pZdfTangentTableG4;
-    float* m_pZdfResonanceScalingTable;
-    float* m_pCombFrequencyTable;
-    int m_nTangentTableStart;
-    int m_nZdfTangentTableStart;
-    int m_nZdfResonanceScalingTableStart;
-    float m_fOverSamplePitchOffset;
+    // Master gain.
+    CBlockRamp<float> m_PreviousMasterGain;
 
     // Voices of the layer, as last allocated.
     int m_nLastNumberOfVoices;

@@ -12,15 +12,12 @@
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CWorkerJobHandlers.h"
 #include "foundation/EngineStructures.h"
+#include "foundation/generated/ParameterNames.h"
 
 namespace {
 
 // The controller slots behind the channel's modulation sources 0 to 8.
 constexpr int kChannelSourceSlots[9] = {129, 128, 1, 2, 4, 7, 10, 11, 74};
-// The record's channel-level parameter that selects the velocity curve.
-constexpr int kVelocityCurveParameter = 1;
-// The layer's mono switch.
-constexpr int kMonoParameter = 12;
 
 // The parameters the live preset binds to a controller slot (the record may be replaced by the
 // editor meanwhile; replaced records stay readable). Count read with acquire, as published.
@@ -240,11 +237,11 @@ void CMidiChannel::HandleController(int channel, int number, int value) {
         return;
     }
     if (number == 126) {
-        SetParameterValueAutomated(kMonoParameter, 1.0f, true);
+        SetParameterValueAutomated(ParameterIndex::kVoiceMode, 1.0f, true);
         return;
     }
     if (number == 127) {
-        SetParameterValueAutomated(kMonoParameter, 0.0f, true);
+        SetParameterValueAutomated(ParameterIndex::kVoiceMode, 0.0f, true);
         return;
     }
     bool remote = false;
@@ -307,7 +304,7 @@ void CMidiChannel::SetControllerValue(int number, bool, bool immediate, short ch
     if (number < 0 || number >= kSlotsPerChannel || channel < 0 || channel >= kMidiChannels) return;
     if (number == 74 && m_pEngine != nullptr && m_pEngine->GetMapCC74ToCC1()) number = 1;
     const int slot = channel * kSlotsPerChannel + number;
-    const float target = static_cast<float>(value) / 16256.0f;
+    const float target = static_cast<float>(value) / CModulateableParameter::kFullScale;
     float& current = m_fControllerValues[slot];
     if (target == current) return;
     // A controller bound to a discrete parameter (a switch, a choice) steps, it never glides.
@@ -404,7 +401,8 @@ void CMidiChannel::SetParameterValueAutomated(int index, float value, bool notif
         m_pPreset->SetParameterNormalizedFloatValue(index, value, notify);
         return;
     }
-    const float d = (value - static_cast<float>(parameter->m_nValue) / 16256.0f) * 16256.0f;
+    const float d = (value - static_cast<float>(parameter->m_nValue) / CModulateableParameter::kFullScale) *
+                    CModulateableParameter::kFullScale;
     if (std::fabs(d) < 1.0f || (parameter->m_nAutomationIndex < 0 && m_nNumberOfAutomations >= kAutomationListCapacity)) {
         parameter->ResetaAutomation();
         m_pPreset->SetParameterFloatValue(index, value, notify);
@@ -448,7 +446,7 @@ void CMidiChannel::ResetControllers() {
 }
 
 short CMidiChannel::GetVelocity(short velocity) const {
-    float r = static_cast<float>(ReadPresetParameter(kVelocityCurveParameter)) / 16256.0f;
+    float r = static_cast<float>(ReadPresetParameter(ParameterIndex::kVelocityCurve)) / CModulateableParameter::kFullScale;
     r = r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
     const int R = static_cast<int>(r * 2047.0f);
     const int row = R / 256;

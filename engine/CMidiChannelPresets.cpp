@@ -10,7 +10,7 @@
 #include "foundation/FourCC.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 
 namespace {
 

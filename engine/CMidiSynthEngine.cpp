@@ -10,16 +10,17 @@
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMyStringList.h"
+#include "foundation/CPresetEngineServices.h"
 #include "foundation/CSettings.h"
 #include "foundation/CSortable.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "foundation/CStringHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 
 CSettings* CMidiSynthEngine::m_pSettings = nullptr;
 char CMidiSynthEngine::m_strRootFolder[512] = "";
 char CMidiSynthEngine::AllDocumentsFolder[512] = "";
 char CMidiSynthEngine::UserDocumentsFolder[512] = "";
 char CMidiSynthEngine::m_strDefaultPreset[256] = "";
-int32_t CMidiSynthEngine::m_globalTuneCents = 0;
 int CMidiSynthEngine::m_nMouseXController = 29;
 int CMidiSynthEngine::m_nMouseYController = 30;
 
@@ -27,10 +28,6 @@ namespace {
 
 // The device platform behind GetMaxPolyphony; -1 until first asked.
 std::atomic<int> g_nCachedPlatform{-1};
-
-void CopyText(char* out, size_t size, const char* text) {
-    snprintf(out, size, "%s", text ? text : "");
-}
 
 // A folder that a platform query writes into a buffer.
 std::string QueryFolder(void (*query)(char*, int)) {
@@ -113,11 +110,11 @@ CMidiSynthEngine::CMidiSynthEngine()
       m_pOldPresetCategories(new CMyStringList()),
       m_pPresetAttributes(new CMyStringList()),
       m_pPresetStyles(new CMyStringList()) {
-    CopyText(m_strGlobalScaleName, sizeof(m_strGlobalScaleName), "Chromatic");
-    CopyText(m_strMidiInputDevices, sizeof(m_strMidiInputDevices), "Network Session 1");
-    CopyText(m_strDefaultInterfaceSkin, sizeof(m_strDefaultInterfaceSkin), "Quorvaline Blue");
-    CopyText(m_strDefaultPresetAuthor, sizeof(m_strDefaultPresetAuthor), "AppStore User");
-    CopyText(m_strDistributor, sizeof(m_strDistributor), "Dravo");
+    CStringHelpers::CopyBounded(m_strGlobalScaleName, "Chromatic", sizeof(m_strGlobalScaleName) - 1);
+    CStringHelpers::CopyBounded(m_strMidiInputDevices, "Network Session 1", sizeof(m_strMidiInputDevices) - 1);
+    CStringHelpers::CopyBounded(m_strDefaultInterfaceSkin, "Quorvaline Blue", sizeof(m_strDefaultInterfaceSkin) - 1);
+    CStringHelpers::CopyBounded(m_strDefaultPresetAuthor, "AppStore User", sizeof(m_strDefaultPresetAuthor) - 1);
+    CStringHelpers::CopyBounded(m_strDistributor, "Dravo", sizeof(m_strDistributor) - 1);
     m_strExpansionsRootFolder[0] = '\0';
     for (int i = 0; i < 8; ++i) {
         m_nNavigationControllerIndex[i] = 101;
@@ -191,16 +188,13 @@ void CMidiSynthEngine::GetPath(char* buffer, int maxLength, eSettingTypes kind) 
         case 29: path = QueryFolder(CFileHelpers::GetAppGroupDocumentsFolder) + "/OnlineLibrary"; break;
         default: return;  // 18, 19, 26 and above 31: the buffer stays as it was
     }
-    size_t n = path.size();
-    if (n > static_cast<size_t>(maxLength)) n = static_cast<size_t>(maxLength);
-    memcpy(buffer, path.data(), n);
-    buffer[n] = '\0';
+    CStringHelpers::CopyBounded(buffer, path.c_str(), static_cast<size_t>(maxLength));
 }
 
 void CMidiSynthEngine::ReadPathsFromFile() {
     char folder[256];
     if (CUIHelpers::GetDllPath(folder, sizeof(folder)))
-        CopyText(m_strRootFolder, sizeof(m_strRootFolder), folder);
+        CStringHelpers::CopyBounded(m_strRootFolder, folder, sizeof(m_strRootFolder) - 1);
     else
         m_strRootFolder[0] = '\0';
 }
@@ -224,9 +218,7 @@ void CMidiSynthEngine::SetDefaultPreset(const char* name) {
 
 void CMidiSynthEngine::GetDefaultPreset(char* out) {
     if (out == nullptr) return;
-    size_t n = strnlen(m_strDefaultPreset, 63);
-    memcpy(out, m_strDefaultPreset, n);
-    out[n] = '\0';
+    CStringHelpers::CopyBounded(out, m_strDefaultPreset, 63);
 }
 
 int CMidiSynthEngine::GetMaxPolyphony() {
@@ -235,9 +227,7 @@ int CMidiSynthEngine::GetMaxPolyphony() {
         platform = static_cast<int>(CCommonHelpers::GetOSPlatform());
         g_nCachedPlatform.store(platform, std::memory_order_release);
     }
-    if (platform == ePlatformWindows || platform == ePlatformMac) return 32;
-    if (platform == ePlatformiPad) return 16;
-    return 8;
+    return CPresetEngineServices::MaxPolyphonyOfPlatform(platform);
 }
 
 void CMidiSynthEngine::ForgetCachedPlatform() { g_nCachedPlatform.store(-1, std::memory_order_release); }
@@ -248,4 +238,13 @@ int CMidiSynthEngine::GetNavigationControllerIndex(int command) const {
 
 int CMidiSynthEngine::GetNavigationControllerValue(int command) const {
     return (command >= 0 && command < 8) ? m_nNavigationControllerValue[command] : 0;
+}
+
+float CMidiSynthEngine::CalculateEnvelopeDurations() {
+    return CalculateEnvelopeDurations(GetPlaybackRate(), GetMinEnvelopeDuration(), GetMaxEnvelopeDuration());
+}
+
+void CMidiSynthEngine::CalculateFilterTables() {
+    CalculateFilterTables(GetPlaybackRate(), GetMaxFilterFrequency(), GetMinFilterResonance(),
+                          GetMaxFilterResonance(), GetFilterKeyfollowOffset());
 }

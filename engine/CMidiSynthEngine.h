@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/CPublishedTable.h"
+#include "dsp/core/CSynthTables.h"
+#include "dsp/oscillators/CWaveTableManagerHost.h"
 #include "engine/eScalaLoadResults.h"
 // Singleton and channels
 #include "engine/eHostTypes.h"
@@ -15,6 +16,7 @@
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CLock.h"
 #include "foundation/CTarvexWorkerThread.h"
+#include "foundation/eSettingTypes.h"
 
 class CSettings;
 class CMidiChannel;
@@ -24,41 +26,7 @@ class CSkinDefinition;
 class CSortable;
 struct SScalaKeyboardMapping;
 
-// The location kinds of CMidiSynthEngine::GetPath. The numbers are what callers pass and what
-// stored code relies on; gaps (18, 19, 26) are kinds that leave the buffer unchanged.
-enum eSettingTypes {
-    eSettingPresetsFolder = 0,
-    eSettingMidiLinksPresetsFolder = 1,
-    eSettingScalesFolder = 2,
-    eSettingKeyboardShortcutPresetsFolder = 3,
-    eSettingEasyParameterPresetsFolder = 4,
-    eSettingMidiProgramBankFile = 5,
-    eSettingDefaultConfigFile = 6,
-    eSettingLogFile = 7,
-    eSettingPartialPresetsFolder = 8,
-    eSettingLastPresetFile = 9,
-    eSettingResourceFolder = 10,
-    eSettingOtherResourcesFolder = 11,
-    eSettingFactoryWaveformsFolder = 12,
-    eSettingWaveformCacheFolder = 13,
-    eSettingWavetableCacheFolder = 14,
-    eSettingUserWaveformsFolder = 15,
-    eSettingWaveformCacheFolder2 = 16,
-    eSettingWavetableCacheFolder2 = 17,
-    eSettingExpansionsRootFolder = 20,
-    eSettingCacheFolder = 21,
-    eSettingAppGroupFolder = 22,
-    eSettingUserConfigFile = 23,
-    eSettingDownloadsFolder = 24,
-    eSettingLibraryFolder = 25,
-    eSettingUserPartialPresetsFolder = 27,
-    eSettingCloudSyncFolder = 28,
-    eSettingOnlineLibraryFolder = 29,
-    eSettingCloudSyncFolder2 = 30,
-    eSettingLibraryFolder2 = 31,
-};
-
-class CMidiSynthEngine {
+class CMidiSynthEngine : public CSynthTables, public CWaveTableManagerHost {
 public:
     // Sets the constructor defaults only; nothing is read from disk and no folder is touched.
     // Where these differ from the configuration defaults (MIDI input channel 16 against 0,
@@ -95,8 +63,6 @@ public:
     // The A4 reference in hertz, stored as given; sets the global tuning offset.
     void SetA4ReferenceFrequency(short hertz);
     short GetA4ReferenceFrequency() const { return m_nA4ReferenceFrequency; }
-    // The global tuning offset in 1/64 semitone (768 per octave).
-    static int GetGlobalTuneCents() { return m_globalTuneCents; }
 
     static void SetDefaultPreset(const char* name);
     // out holds at least 64 bytes.
@@ -109,6 +75,11 @@ public:
     static void ForgetCachedPlatform();
 
     static CSettings* GetSettings() { return m_pSettings; }
+    // What the waveform manager asks: a location (GetPath) and the settings object.
+    void GetLocation(char* buffer, int maxLength, eSettingTypes kind) const override {
+        GetPath(buffer, maxLength, kind);
+    }
+    CSettings* GetSettingsFile() const override { return m_pSettings; }
 
     // The settings mirror.
     int GetMidiProgramsOption() const { return m_nMidiProgramsOption; }
@@ -156,9 +127,9 @@ public:
     int GetLastCatalogDownloadTime() const { return m_nLastCatalogDownloadTime; }
     int GetLastCrashReportDate() const { return m_nLastCrashReportDate; }
     // "Last Version Number".
-    int GetSettingsVersion() const { return m_nSettingsVersion; }
+    int GetSettingsVersion() const override { return m_nSettingsVersion; }
     void SetSettingsVersion(int version) { m_nSettingsVersion = version; }
-    const char* GetExpansionsRootFolder() const { return m_strExpansionsRootFolder; }
+    const char* GetExpansionsRootFolder() const override { return m_strExpansionsRootFolder; }
     // Navigation command i (0..7): previous/next preset, instrument, style, author.
     int GetNavigationControllerIndex(int command) const;
     int GetNavigationControllerValue(int command) const;
@@ -234,156 +205,21 @@ public:
     static char AllDocumentsFolder[512];
     static char UserDocumentsFolder[512];
     static char m_strDefaultPreset[256];
-    // The global tuning offset in 1/64 semitone (768 per octave), from the A4 reference.
-    static int32_t m_globalTuneCents;
     // "Mouse X Controller" and "Mouse Y Controller".
     static int m_nMouseXController;
     static int m_nMouseYController;
 
     // ==== Process-wide DSP tables ====
-    // Built once at start-up (InitializeStaticTables), before any channel renders, and never
-    // changed afterwards. "Value table with slopes": 128 values T followed by 128 slopes S;
-    // a 14-bit value v converts as T[v >> 7] + S[v >> 7] * (v & 127).
-    static float EnvelopeCurves[9][1025];
-    static float EnvelopeCurves2[17][1025];
-    static float oneTable[1040];
-    static float sinTable[512 + 16];
-    static float sinTable2[1024 + 16];
-    static double BeatFrequencyTriplets[3];
-    static double BeatFrequencyTripletsReverse[3];
-    static float TempoTable[256];
-    static float BeatFrequencyMultiplier[16];
-    static float BeatFrequencyMultiplierReverse[16];
-    static float VolumeTable[256];
-    static float VolumeTableExp[256];
-    static float VolumeTableLinear[256];
-    static float VolumeTableDoubleSided[256];
-    static float BitDepthTable2[256];
-    static float SampleAndHoldTable[128];
-    static float SampleAndHoldTanTable[256];
-    static float SampleAndHoldTanTable2[128];
-    static float SampleAndHoldTanTable3[128];
-    static float SampleAndHoldTanTable4[128];
-    static float DriveTable[256];
-    static float BitDepthTable[256];
-    static double EnvelopeDecayTable[1024];
-    static double EnvelopeDecayTable2[128];
-    static float keySensitivityTable[64][128];
-    static int16_t harmonicOffsets[33];
-    static float SaturationTable[256];
-    static float SaturationGainTable[256];
-    static float playSpeeds[256];
-    static float fineTunes[256];
-    static float pitchBends[4097];
-    static float fineTunes2[256];
-    static float subCentTunes[32];
-    static float LinearTable[256];
-    static float LinearTable2[512];
-    static float SincTable2[512];
-    static float SincTable8[256 * 8];
-    static float SincTable16[256 * 16];
-    static float LFOFrequencyTable[256];
-    static float LFOFrequencyTable2[512];
-    static int16_t Primes[8192];
-    static int32_t NoteEQIndexInt[128];
-    static int32_t NoteEQIndexFrac[128];
-    static int16_t FeedbackIIRLengths[128];
-    static float TanHTable[4112];
-    static float TanHTableAsym[4112];
-    static float TanHTableAsym2[4112];
-    static float VelocitySensitivityTable[65][4];
-    static float LFODetuneTable[256];
-    static float VocoderFreqMultiplierTable[256];
-    static float VocoderInitialFrequencyTable[128];
-    static float phaseWarpTables[3][2049];
-    static float syncWindows[5][2049];
-
-    // Measured filter behaviour (generated data): 153 frequencies; the effective cutoff per
-    // whole hertz 0..20001; nine resonance gain curves of 153 points.
-    static const float Moog4FrequencyTable[153];
-    static const float moogNewCutoffTable[20002];
-    static const float moogNewResoTable0[153];
-    static const float moogNewResoTable1[153];
-    static const float moogNewResoTable2[153];
-    static const float moogNewResoTable3[153];
-    static const float moogNewResoTable4[153];
-    static const float moogNewResoTable5[153];
-    static const float moogNewResoTable6[153];
-    static const float moogNewResoTable7[153];
-    static const float moogNewResoTable8[153];
-
-    // Tables of the sample rate (and the filter settings). A rebuild fills a new set and then
-    // publishes it; sets are kept for the life of the process, so a reader, or a channel that
-    // keeps a pointer into a table, never sees a half-written or freed table.
-    static CPublishedTable<float> EnvelopeDurationTable;      // value table with slopes
-    static CPublishedTable<float> VocoderEnvCoefs;            // 128
-    static CPublishedTable<int32_t> DelayTable;               // 128 values + 128 slopes
-    static CPublishedTable<float> FilterFrequencyTable;       // value table with slopes
-    static CPublishedTable<float> FilterQTable;               // value table with slopes
-    static CPublishedTable<float> Moog4ResoTable;             // value table with slopes
-    static CPublishedTable<float> FilterQ2Table;              // 128
-    static CPublishedTable<float> RaisedCosineTable;          // value table with slopes
-    static CPublishedTable<float> CombFeedbackTable;          // value table with slopes
-    static CPublishedTable<float> CombGainTablePositive;      // value table with slopes
-    static CPublishedTable<float> CombGainTableNegative;      // value table with slopes
-    static CPublishedTable<float> FilterQGainTable;           // value table with slopes
-    static CPublishedTable<float> FrequencyTable;             // value table with slopes
-    static CPublishedTable<float> MoogNewResoTables[12];      // 9728 each
-    static CPublishedTable<float> ZDFTangentTable;            // 19456
-    static CPublishedTable<float> ZDFTangentTable2;           // 19456
-    static CPublishedTable<float> ZDFTangentTableG2;          // 19456
-    static CPublishedTable<float> ZDFTangentTableG3;          // 19456
-    static CPublishedTable<float> ZDFTangentTableG4;          // 19456
-    static CPublishedTable<float> ZDFResonanceScalingTable;   // 384 + 19840
-    static CPublishedTable<float> MoogNewA1Coefficient;       // 9728
-    static CPublishedTable<float> MoogNewB0Coefficient;       // 9728
-    static CPublishedTable<float> MoogNewB0HPCoefficient;     // 9728
-    static CPublishedTable<float> Moog4A1Coefficient;         // 9728
-    static CPublishedTable<float> Moog4B0Coefficient;         // 9728
-    static CPublishedTable<float> ResonanceScalingTable;      // 8193
-    static CPublishedTable<float> ResonanceScalingTableOne;   // 8193
-    static CPublishedTable<float> ResonanceScalingTableTT303_Ladder;        // 8193
-    static CPublishedTable<float> ResonanceScalingTableTT303_DiodeLadder;   // 8193
-    static CPublishedTable<float> ResonanceScalingTableTT303_SVF;           // 8193
-    static CPublishedTable<float> CombFrequencyTable;         // 9729
-    static CPublishedTable<float> TangentTable;               // 9729
-    static CPublishedTable<float> TangentTable2;              // 9729
-    static CPublishedTable<float> TangentTable3;              // 9729
-    static CPublishedTable<int32_t> NoteFilterTableIndex;     // 256
-    static CPublishedTable<float> AllpassCoefficients;        // 256
-
-    // Builds every rate-independent table, once per process (later calls do nothing).
-    static void InitializeStaticTables();
-    static void CreateEnvelopeCurves();
-    static void CreateEnvelopeCurves2();
-    static void CalculatePlaySpeeds();
-    static void CalculateSincTable();
-    static void CalculateLFOFrequencies();
-    static void CreateWaveShapers();
-
-    // frequency := 220 * 2^(((note - 57) * 100 + cents) / 1200) hertz.
-    static void MidiNote2Frequency(double* frequency, short note, short cents);
-    // The play-speed factor of a pitch offset in 1/2048 semitone (the lowest four bits step in
-    // sixteenths of a cent). Offsets beyond +-128 octave steps are held at the table's ends.
-    static float CalculatePlaySpeed(int pitch);
-    // One-pole low-pass coefficients for k = tan(pi fc / fs).
-    static void CreateIIR1LPFilterCoefficients(float k, float gain, float* b0, float* a1);
-    static void CreateIIR1LPFilterCoefficients(float k, float gain, double* b0, float* a1);
-
-    // Rebuild the rate-dependent tables for this engine's rate and filter settings, in this
-    // order; CalculateEnvelopeDurations returns the longest envelope duration in samples.
+    // Declared in CSynthTables; these rebuild the rate-dependent tables for this engine's rate
+    // and filter settings, in this order; CalculateEnvelopeDurations returns the longest
+    // envelope duration in samples.
+    using CSynthTables::CalculateEnvelopeDurations;
+    using CSynthTables::CalculateFilterTables;
     float CalculateEnvelopeDurations();
     void CalculateFilterTables();
-    // The same for given values (what the two above pass); safe to call from several threads,
-    // never from the render thread.
-    static float CalculateEnvelopeDurations(int sampleRate, float minDurationMs, float maxDurationMs);
-    static void CalculateFilterTables(int sampleRate, float maxFilterFrequency, float minResonance,
-                                      float maxResonance, int keyfollowOffset);
     // ==== end of process-wide DSP tables ====
 
     // ==== Waveforms and noise models ====
-    // The waveform and wavetable manager, created at start-up; owned by the engine.
-    static class CWaveTableManager* m_pWaveTableManager;
 
     // Lists that own their records (noise models, analog envelope models).
     class CNoiseModelList : public std::vector<struct SNoiseModel*> {
@@ -423,7 +259,7 @@ public:
     int GetNumberOfAnalogEnvelopeModels() const { return static_cast<int>(m_analogEnvelopeModels.size()); }
     // The user's name that user waveform categories carry: the setting "User Name" (empty
     // when not set).
-    const char* GetUserName() const;
+    const char* GetUserName() const override;
 
     CNoiseModelList m_noiseModels;
     CNoiseModelList m_hissNoiseModels;
@@ -479,9 +315,6 @@ public:
     void LockEngine() { m_EngineLock.Lock(); }
     void UnlockEngine() { m_EngineLock.Unlock(); }
 
-    // A buffer aligned to 64 bytes whose first 4 * floor(n / 4) bytes are zero; *raw receives
-    // the allocation (free it as a char array).
-    static float* Allocate32ByteAlignedMemory(int count, void** raw, int elementSize);
 
     static CMidiSynthEngine* m_pInstance;
     static int m_nReferences;

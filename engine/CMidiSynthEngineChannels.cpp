@@ -20,7 +20,6 @@ CMidiSynthEngine::CChannelList::~CChannelList() {
     for (CMidiChannel* channel : *this) delete channel;
     clear();
 }
-
 CMidiChannel* CMidiSynthEngine::NewEffect(ePluginFormats format) {
     // Without definitions a live preset has no parameters to stand on.
     if (CParameterMetadata::GetInstance()->GetMasterChunk() == nullptr) return nullptr;
@@ -51,8 +50,4 @@ void CMidiSynthEngine::SetPlaybackRate(int sampleRate) {
     CalculateEnvelopeDurations();
     CalculateFilterTables();
     for (CMidiChannel* channel : m_Channels) channel->SetPlaybackRate(sampleRate, -1);
-}
-
-float* CMidiSynthEngine::Allocate32ByteAlignedMemory(int count, void** raw, int elementSize) {
-    return CCommonHelpers::Allocate32ByteAlignedMemory(count, raw, elementSize);
 }

@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "dsp/filters_effects/CDSPHelpers.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/SAnalogEnvelopeModel.h"
-#include "engine/SNoiseModel.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
 #include "foundation/CStringHelpers.h"
-
-CWaveTableManager* CMidiSynthEngine::m_pWaveTableManager = nullptr;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/SScalaKeyboardMapping.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 
 namespace {
 

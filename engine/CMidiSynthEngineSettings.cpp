@@ -219,8 +219,6 @@ const SYesNoKey kYesNoDefaults[] = {
     {"EnableKnobAutoMode", false},
 };
 
-void CopyTextTo(char* out, size_t size, const char* text) { snprintf(out, size, "%s", text ? text : ""); }
-
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
 // The whole value of a text key (its items joined by ","), cut to length characters; empty
@@ -234,10 +232,7 @@ void ReadText(const CSettings& settings, const char* key, char* out, int length)
         if (i > 0) text += ',';
         text += item;
     }
-    size_t n = text.size();
-    if (n > static_cast<size_t>(length)) n = static_cast<size_t>(length);
-    memcpy(out, text.data(), n);
-    out[n] = '\0';
+    CStringHelpers::CopyBounded(out, text.c_str(), static_cast<size_t>(length));
 }
 
 bool ReadYesNo(const CSettings& settings, const char* key) {
@@ -387,14 +382,14 @@ void CMidiSynthEngine::ReadSettingsIntoMembers() {
     char expansions[256];
     ReadText(s, "Expansions Root Folder", expansions, sizeof(expansions) - 1);
     if (expansions[0] != '\0' && CFileHelpers::DirectoryExists(expansions)) {
-        CopyTextTo(m_strExpansionsRootFolder, sizeof(m_strExpansionsRootFolder), expansions);
+        CStringHelpers::CopyBounded(m_strExpansionsRootFolder, expansions, sizeof(m_strExpansionsRootFolder) - 1);
     } else {
         char library[512];
         library[0] = '\0';
         GetPath(library, 255, eSettingLibraryFolder);
         std::string folder = std::string(library) + "/Presets";
         if (!CFileHelpers::DirectoryExists(folder.c_str())) CFileHelpers::CreateFolder(folder.c_str());
-        CopyTextTo(m_strExpansionsRootFolder, sizeof(m_strExpansionsRootFolder), folder.c_str());
+        CStringHelpers::CopyBounded(m_strExpansionsRootFolder, folder.c_str(), sizeof(m_strExpansionsRootFolder) - 1);
         s.SetSetting("Expansions Root Folder", m_strExpansionsRootFolder);
     }
 
@@ -403,7 +398,7 @@ void CMidiSynthEngine::ReadSettingsIntoMembers() {
     if (char* old = strstr(m_strDefaultInterfaceSkin, "Quorvaline Skin")) memcpy(old, "Quorvaline Blue", 15);
 
     m_nGlobalScaleIndex = 1;
-    CopyTextTo(m_strGlobalScaleName, sizeof(m_strGlobalScaleName), "Chromatic");
+    CStringHelpers::CopyBounded(m_strGlobalScaleName, "Chromatic", sizeof(m_strGlobalScaleName) - 1);
     m_nGlobalScaleRootNote = 60;
     m_nGlobalScaleKeyboardMapping = 1;
     ReadText(s, "Global Scale Definition", m_strGlobalScaleName, sizeof(m_strGlobalScaleName) - 1);

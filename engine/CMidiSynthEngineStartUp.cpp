@@ -20,7 +20,7 @@
 #include "library/CProductMetadata.h"
 #include "library/CSkinDefinition.h"
 #include "library/CWebService.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 
 namespace {
 

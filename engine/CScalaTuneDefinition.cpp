@@ -1,10 +1,10 @@
 #include "engine/CScalaTuneDefinition.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/SScalaKeyboardMapping.h"
+#include "foundation/CStringHelpers.h"
 
 namespace {
 
@@ -121,10 +121,6 @@ bool ParseInteger(const char* line, int& value) {
 
 bool IsBlankLine(const char* line) { return *SkipBlanks(line) == '\0'; }
 
-void CopyText(char* out, int size, const char* text) {
-    snprintf(out, static_cast<size_t>(size), "%s", text ? text : "");
-}
-
 }  // namespace
 
 CScalaTuneDefinition::CScalaTuneDefinition(const char* name, const char* category,
@@ -135,9 +131,9 @@ CScalaTuneDefinition::CScalaTuneDefinition(const char* name, const char* categor
       m_pKeyboardMapping(mapping),
       m_bHasKeyboardMapping(mapping != nullptr),
       m_bLoaded(false) {
-    CopyText(m_strName, sizeof(m_strName), name);
-    CopyText(m_strCategory, sizeof(m_strCategory), category);
-    CopyText(m_strDescription, sizeof(m_strDescription), description);
+    CStringHelpers::CopyBounded(m_strName, name, sizeof(m_strName) - 1);
+    CStringHelpers::CopyBounded(m_strCategory, category, sizeof(m_strCategory) - 1);
+    CStringHelpers::CopyBounded(m_strDescription, description, sizeof(m_strDescription) - 1);
     // A count outside 1..128 would divide by zero or read past the degrees.
     if (count < 1) count = 1;
     if (count > kMaxDegrees) count = kMaxDegrees;
@@ -321,7 +317,7 @@ eScalaLoadResults CScalaTuneDefinition::ParseScaleLines(const std::vector<char*>
     for (const char* line : lines) {
         if (line == nullptr || line[0] == '!') continue;
         if (state == kDescription) {
-            CopyText(description, 128, line);
+            CStringHelpers::CopyBounded(description, line, 127);
             state = kCount;
             continue;
         }

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "dsp/core/CSynthTables.h"
 #include "platform/foundation/PlatformEnvironment.h"
 
 namespace {
@@ -36,16 +37,7 @@ tinyxml2::XMLElement* CCommonHelpers::FindChildElement(const tinyxml2::XMLElemen
 }
 
 float* CCommonHelpers::Allocate32ByteAlignedMemory(int count, void** raw, int elementSize) {
-    if (raw == nullptr) return nullptr;
-    if (count < 0 || elementSize < 0) throw std::bad_array_new_length();
-    // Both factors fit in 31 bits, so the product and the margin cannot overflow 64 bits.
-    const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(elementSize);
-    char* allocation = new char[bytes + 64];
-    *raw = allocation;
-    uintptr_t address = reinterpret_cast<uintptr_t>(allocation);
-    char* aligned = allocation + ((64 - (address & 63)) & 63);
-    std::memset(aligned, 0, bytes & ~static_cast<size_t>(3));
-    return reinterpret_cast<float*>(aligned);
+    return CSynthTables::Allocate32ByteAlignedMemory(count, raw, elementSize);
 }
 
 bool CCommonHelpers::EncodeUrlString(const char* text, char* out, int size) {

@@ -10,6 +10,7 @@
 #include "foundation/CSynthPreset.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/KWChunkDataParser.h"
+#include "foundation/generated/ParameterNames.h"
 
 class CMidiChannel;
 class CSynthVoice;
@@ -39,8 +40,8 @@ enum ePresetSaveDestination : int32_t {
 // definition beyond the master chunk it was built from.
 class CComplexMidiSynthPreset : public CSynthPreset {
 public:
-    static constexpr int m_cstNumberOfParameters = 879;
-    static constexpr int kNumberOfVisibleParameters = 699;
+    static constexpr int m_cstNumberOfParameters = ParameterIndex::kNumberOfPresetParameters;
+    static constexpr int kNumberOfVisibleParameters = ParameterIndex::kNumberOfVisible;
     static constexpr int kAddressTableSize = 1024;
     static constexpr int kValueCacheSize = 1025;
     static constexpr int kMatrixRows = SComplexMidiSynthChunk::kMatrixRows;
@@ -49,11 +50,11 @@ public:
     static constexpr int kNumberOfModulationSources = 25;
     static constexpr int kVersion = 61;
     // First indexes of the matrix parameter blocks.
-    static constexpr int kMatrixTargets = 699;
-    static constexpr int kMatrixSources = 735;
-    static constexpr int kMatrixTypes = 771;
-    static constexpr int kMatrixAmounts = 807;
-    static constexpr int kMatrixVias = 843;
+    static constexpr int kMatrixTargets = ParameterIndex::kMatrixTargets;
+    static constexpr int kMatrixSources = ParameterIndex::kMatrixSources;
+    static constexpr int kMatrixTypes = ParameterIndex::kMatrixTypes;
+    static constexpr int kMatrixAmounts = ParameterIndex::kMatrixAmounts;
+    static constexpr int kMatrixVias = ParameterIndex::kMatrixVias;
 
     // Client callbacks: parameter changed (context, index), preset loaded (context), a third
     // one that the preset stores and never calls, preset loading (context).
@@ -272,6 +273,10 @@ private:
                  int usedBefore);
     void FormatValue(int16_t value, const SParameterDefinition* definition, char* text, int length,
                      bool compact) const;
+    // The text of a value from its list, or the integer itself; room is the number of characters.
+    void FormatDiscreteValue(int16_t value, const SParameterDefinition* definition, char* text, int room) const;
+    // The text of a continuous value as its text type scales it, into rest characters at out.
+    void FormatScaledValue(int16_t value, int textType, char* out, int rest, bool compact) const;
 
     // Loading helpers.
     struct SStagedMapping {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CSynthTables.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ void CDriveCurve::BuildCurveData() {
         float shape = static_cast<float>(Limit(segments[i].slope)) / 16384.0f;
         shape = shape < 0.0f ? 0.0f : (shape > 1.0f ? 1.0f : shape);
         const int c = static_cast<int>(shape * 4095.0f);
-        const float* curveA = CMidiSynthEngine::EnvelopeCurves2[c >> 8];
-        const float* curveB = CMidiSynthEngine::EnvelopeCurves2[(c >> 8) + 1];
+        const float* curveA = CSynthTables::EnvelopeCurves2[c >> 8];
+        const float* curveB = CSynthTables::EnvelopeCurves2[(c >> 8) + 1];
         const float w = static_cast<float>(c & 255) / 256.0f;
         const int count = static_cast<int>(length);
         for (int k = 0; k < count && p <= kNumberOfPoints - 1; ++k) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CSynthTables.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ SModulation Encode(int16_t amount, int16_t source, int16_t via, int16_t curve, i
                        static_cast<int16_t>(type >> 7), amount, static_cast<int16_t>(curve >> 10)};
 }
 
-constexpr float kInverseFullScale = 1.0f / 16256.0f;
+constexpr float kInverseFullScale = 1.0f / CModulateableParameter::kFullScale;
 
 // Curve c of the engine's shared curve set; odd-symmetric, and values of magnitude 1 or more
 // pass unchanged. Fixed-point indexing: 2^18 steps over 0..1, 1/256 interpolation.
@@ -66,7 +66,7 @@ float ApplyCurve(float s, int16_t curve) {
     if (curve == CModulateableParameter::kNoCurve || static_cast<uint16_t>(curve) > 16) {
         return s;
     }
-    const float* table = CMidiSynthEngine::EnvelopeCurves2[curve];
+    const float* table = CSynthTables::EnvelopeCurves2[curve];
     if (s >= 0.0f && s < 1.0f) {
         const int k = static_cast<int>(s * 262144.0f);
         const int i = k >> 8;
@@ -99,7 +99,7 @@ inline float Modulate(float a, float additiveScale, int count, const SModulation
         if (e.m_nType != 0) {
             a += static_cast<float>(e.m_nAmount - 8192) * additiveScale * s;
         } else {
-            const float d = static_cast<float>(e.m_nAmount) / 16256.0f;
+            const float d = static_cast<float>(e.m_nAmount) / CModulateableParameter::kFullScale;
             a *= 1.0f - d + d * s;
         }
     }
@@ -123,7 +123,8 @@ int32_t Truncate(float a) {
 // (|x| - |x - 16256| + 16256) / 2: clamps to 0..16256.
 int32_t ClampUnits(int32_t x) {
     const int64_t v = x;
-    return static_cast<int32_t>((std::llabs(v) - std::llabs(v - 16256) + 16256) / 2);
+    constexpr int64_t kTop = CModulateableParameter::kFullScale;
+    return static_cast<int32_t>((std::llabs(v) - std::llabs(v - kTop) + kTop) / 2);
 }
 
 }  // namespace
@@ -335,7 +336,7 @@ float CModulateableParameter::GetModulationAmount(int index) const {
     }
     const SModulation e = Read(*entry);
     if (e.m_nType <= 0) {
-        return static_cast<float>(e.m_nAmount) / 16256.0f;
+        return static_cast<float>(e.m_nAmount) / CModulateableParameter::kFullScale;
     }
     return static_cast<float>(e.m_nAmount - 8192) / 8192.0f;
 }

@@ -21,6 +21,8 @@ struct SModulation {
 class CModulateableParameter {
 public:
     static constexpr int32_t kFullScale = 16256;
+    // v limited to 0..kFullScale.
+    static constexpr int32_t ClampToFullScale(int32_t v) { return v < 0 ? 0 : (v > kFullScale ? kFullScale : v); }
     static constexpr int32_t kCentre = 8192;
     static constexpr int16_t kNoCurve = 8;
 

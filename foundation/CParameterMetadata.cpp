@@ -11,7 +11,7 @@
 #include "foundation/CParameterChunk.h"
 #include "foundation/CParameterValueList.h"
 #include "foundation/CStringHelpers.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 
 namespace {
 

@@ -9,16 +9,9 @@
 #include "foundation/CStringHelpers.h"
 #include "foundation/CXorTable.h"
 #include "foundation/FourCC.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 
 namespace {
-
-// Copies a text of at most limit characters out of a field that may lack its NUL.
-void CopyText(char* out, const char* in, size_t limit) {
-    size_t n = strnlen(in, limit);
-    std::memcpy(out, in, n);
-    out[n] = 0;
-}
 
 // Ends every text field of an entry within the field, whatever the file held.
 void TerminateTexts(SPresetBankEntry& e) {
@@ -42,16 +35,16 @@ void ConvertVersion3Entry(const uint8_t* raw, SPresetBankEntry& e) {
     SPresetBankEntry old;
     std::memcpy(&old, raw, SPresetBankEntry::kSizeVersion3);
     std::memset(&e, 0, sizeof e);
-    CopyText(e.m_szName, old.m_szName, 63);
-    CopyText(e.m_szId, old.m_szId, 31);
-    CopyText(e.m_szAuthor, old.m_szAuthor, 63);
+    CStringHelpers::CopyBounded(e.m_szName, old.m_szName, 63);
+    CStringHelpers::CopyBounded(e.m_szId, old.m_szId, 31);
+    CStringHelpers::CopyBounded(e.m_szAuthor, old.m_szAuthor, 63);
     e.m_nDataOffset = old.m_nDataOffset;
     e.m_nDataLength = old.m_nDataLength;
     e.m_nPresetHash = old.m_nPresetHash;
     std::memcpy(e.m_Extra, old.m_Extra, sizeof e.m_Extra);
-    CopyText(e.m_szCategories, old.m_szCategories, 1023);
-    CopyText(e.m_szStyles, old.m_szStyles, 1023);
-    CopyText(e.m_szAttributes, old.m_szAttributes, 1023);
+    CStringHelpers::CopyBounded(e.m_szCategories, old.m_szCategories, 1023);
+    CStringHelpers::CopyBounded(e.m_szStyles, old.m_szStyles, 1023);
+    CStringHelpers::CopyBounded(e.m_szAttributes, old.m_szAttributes, 1023);
     e.m_nChunkVersion = 60;
     e.m_nDate = 0;
 }
@@ -103,7 +96,7 @@ bool CPresetBank::LoadIOSB(const char* path) { return LoadFile(path, MakeFourCC(
 bool CPresetBank::LoadFile(const char* path, int32_t typeCode, bool readTypeFirst, bool isIosb) {
     Reset();
     if (!path) return false;
-    CopyText(m_szPath, path, kMaxPathLength);
+    CStringHelpers::CopyBounded(m_szPath, path, kMaxPathLength);
     FILE* file = CFileHelpers::OpenFile(m_szPath, "rb");
     if (!file) return false;
 
@@ -184,13 +177,13 @@ bool CPresetBank::LoadFile(const char* path, int32_t typeCode, bool readTypeFirs
     }
 
     // A bank name that repeats the first entry's author shows without it.
-    CopyText(m_szDisplayName, m_Header.m_szBankName, 63);
+    CStringHelpers::CopyBounded(m_szDisplayName, m_Header.m_szBankName, 63);
     if (!m_Entries.empty()) {
         const char* author = m_Entries[0]->m_szAuthor;
         const size_t cut = std::strlen(author) + 1;
         if (CStringHelpers::ContainsSubstring(m_Header.m_szBankName, author, false) &&
             std::strlen(m_Header.m_szBankName) > cut) {
-            CopyText(m_szDisplayName, m_Header.m_szBankName + cut, 63);
+            CStringHelpers::CopyBounded(m_szDisplayName, m_Header.m_szBankName + cut, 63);
         }
     }
 

@@ -3,12 +3,24 @@
 
 #include <atomic>
 
+#include "foundation/CCommonHelpers.h"
+
 namespace {
 
 CPresetEngineServices g_DefaultServices;
 std::atomic<CPresetEngineServices*> g_pServices{nullptr};
 
 }  // namespace
+
+int CPresetEngineServices::GetMaxPolyphony() {
+    return MaxPolyphonyOfPlatform(static_cast<int>(CCommonHelpers::GetOSPlatform()));
+}
+
+int CPresetEngineServices::MaxPolyphonyOfPlatform(int platform) {
+    if (platform == ePlatformWindows || platform == ePlatformMac) return 32;
+    if (platform == ePlatformiPad) return 16;
+    return 8;
+}
 
 CPresetEngineServices* CPresetEngineServices::Get() {
     CPresetEngineServices* services = g_pServices.load(std::memory_order_acquire);

@@ -91,6 +91,10 @@ public:
                                    int /*maxLength*/) {}
     // The user's e-mail address setting; empty when not set.
     virtual const char* GetUserEmailAddress() { return ""; }
+    // The most voices a layer may play; the default answers for the current device platform.
+    virtual int GetMaxPolyphony();
+    // 32, 16 or 8 voices for a device platform (an ePlatformTypes value).
+    static int MaxPolyphonyOfPlatform(int platform);
 
     // The registered implementation, or the default one. The registered object must outlive
     // every preset and value list; registration happens at start-up, before any preset exists.

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CSynthTables.h"
 #include "foundation/CChunkInstance.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMasterChunk.h"
@@ -11,6 +11,7 @@
 #include "foundation/CParameterValueList.h"
 #include "foundation/CPresetEngineServices.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/generated/ParameterNames.h"
 
 CMasterChunk* CComplexMidiSynthPreset::m_pMasterChunk = nullptr;
 
@@ -74,7 +75,7 @@ void CComplexMidiSynthPreset::InitializeParameterMetadata() {
     const CMasterChunk* master = CParameterMetadata::GetInstance()->GetMasterChunk();
     for (int i = 0; i < kCount; ++i) {
         const SParameterDefinition* p = master != nullptr ? master->GetParameter(i) : nullptr;
-        float scale = 16256.0f;
+        float scale = CModulateableParameter::kFullScale;
         if (p != nullptr && p->isDiscrete) {
             scale = (p->isShort || p->isWaveform) ? 1.0f : 128.0f;
         } else if (p != nullptr && (p->isShort || p->isWaveform)) {
@@ -172,17 +173,17 @@ void CComplexMidiSynthPreset::InitializeParameterAddresses() {
     std::memset(m_pModulateableCells, 0, sizeof(m_pModulateableCells));
     std::memset(m_nParameterLocks, 0, sizeof(m_nParameterLocks));
     SComplexMidiSynthChunk* r = m_pRecord;
-    Bind(0, &r->m_MasterVolume);
-    Bind(1, &r->m_nParameter1);
-    Bind(8, &r->m_nParameter8);
-    Bind(9, &r->m_nParameter9);
-    Bind(2, &r->m_nParameter2);
-    Bind(4, &r->m_nNumberOfVoices);
-    Bind(7, &r->m_nParameter7);
-    Bind(5, &r->m_nParameter5);
-    Bind(6, &r->m_nParameter6);
-    Bind(3, &r->m_nParameter3);
-    InitializeLayerParameters(10, &r->m_Layer);
+    Bind(ParameterIndex::kMasterVolume, &r->m_MasterVolume);
+    Bind(ParameterIndex::kVelocityCurve, &r->m_nParameter1);
+    Bind(ParameterIndex::kBufferSize, &r->m_nParameter8);
+    Bind(ParameterIndex::kFineTune, &r->m_nParameter9);
+    Bind(ParameterIndex::kTranspose, &r->m_nParameter2);
+    Bind(ParameterIndex::kPolyphony, &r->m_nNumberOfVoices);
+    Bind(ParameterIndex::kOversampling, &r->m_nParameter7);
+    Bind(ParameterIndex::kVoiceStealing, &r->m_nParameter5);
+    Bind(ParameterIndex::kVoiceTriggerMode, &r->m_nParameter6);
+    Bind(ParameterIndex::kKeyboardMapping, &r->m_nParameter3);
+    InitializeLayerParameters(ParameterIndex::kHeadroom, &r->m_Layer);
     for (int row = 0; row < kMatrixRows; ++row) {
         SModulationMatrixRow& matrixRow = r->m_ModulationMatrix[row];
         Bind(kMatrixTargets + row, &matrixRow.m_nTarget);
@@ -194,58 +195,62 @@ void CComplexMidiSynthPreset::InitializeParameterAddresses() {
 }
 
 void CComplexMidiSynthPreset::InitializeLayerParameters(int first, SComplexMidiSynthLayerChunk* layer) {
-    // The layer head's parameters are numbered absolutely (10 to 25).
+    // The layer head's parameters are named by their absolute indexes.
     (void)first;
+    namespace P = ParameterIndex;
+    const int insertSlots[6] = {P::kInsert1, P::kInsert2, P::kInsert3, P::kInsert4, P::kInsert5, P::kInsert6};
     for (int i = 0; i < 6; ++i) {
-        Bind(20 + i, &layer->m_nEffectSlots[i]);
+        Bind(insertSlots[i], &layer->m_nEffectSlots[i]);
     }
-    Bind(19, &layer->m_nParameter19);
-    Bind(16, &layer->m_nParameter16);
-    Bind(17, &layer->m_nParameter17);
-    Bind(13, &layer->m_nParameter13);
-    Bind(12, &layer->m_nParameter12);
-    Bind(11, &layer->m_nParameter11);
-    Bind(14, &layer->m_nParameter14);
-    Bind(15, &layer->m_nParameter15);
-    Bind(18, &layer->m_Parameter18);
-    Bind(10, &layer->m_OutputLevel);
+    Bind(P::kEffectsOff, &layer->m_nParameter19);
+    Bind(P::kPitchBendUp, &layer->m_nParameter16);
+    Bind(P::kPitchBendDown, &layer->m_nParameter17);
+    Bind(P::kFilterRouting, &layer->m_nParameter13);
+    Bind(P::kVoiceMode, &layer->m_nParameter12);
+    Bind(P::kGlideAlways, &layer->m_nParameter11);
+    Bind(P::kFilterNonlinearities, &layer->m_nParameter14);
+    Bind(P::kBackgroundNoise, &layer->m_nParameter15);
+    Bind(P::kGlideTime, &layer->m_Parameter18);
+    Bind(P::kHeadroom, &layer->m_OutputLevel);
 
-    InitializeArpeggiatorParameters(26, &layer->m_Arpeggiator);
-    InitializeOscillatorParameters(324, &layer->m_Oscillators[0]);
-    InitializeFilterParameters(354, &layer->m_Filters[0]);
-    InitializeOscillatorParameters(364, &layer->m_Oscillators[1]);
-    InitializeFilterParameters(394, &layer->m_Filters[1]);
+    InitializeArpeggiatorParameters(P::kArpeggiatorFirst, &layer->m_Arpeggiator);
+    InitializeOscillatorParameters(P::kOscillator1First, &layer->m_Oscillators[0]);
+    InitializeFilterParameters(P::kFilter1First, &layer->m_Filters[0]);
+    InitializeOscillatorParameters(P::kOscillator2First, &layer->m_Oscillators[1]);
+    InitializeFilterParameters(P::kFilter2First, &layer->m_Filters[1]);
     for (int i = 0; i < 4; ++i) {
-        InitializeADSREnvelopeParameter(404 + 15 * i, &layer->m_Envelopes[i]);
+        InitializeADSREnvelopeParameter(P::kEnvelope1First + P::kEnvelopeParameters * i, &layer->m_Envelopes[i]);
     }
     for (int i = 0; i < 3; ++i) {
-        InitializeVoiceLFOParameters(464 + 17 * i, &layer->m_LFOs[i]);
+        InitializeVoiceLFOParameters(P::kLFO1First + P::kLFOParameters * i, &layer->m_LFOs[i]);
     }
     SLoFiEffectChunk& lofi = layer->m_LoFi;
-    Bind(515, &lofi.m_nBypass);
-    Bind(516, &lofi.m_Mix);
-    Bind(517, &lofi.m_BitDepth);
-    Bind(518, &lofi.m_Hold);
-    Bind(519, &lofi.m_nParameter4);
-    Bind(520, &lofi.m_Cutoff);
-    Bind(521, &lofi.m_Resonance);
-    InitializeDistortionParameters(522, &layer->m_Distortion);
-    InitializeEnsembleParameters(550, &layer->m_Ensemble);
-    InitializePhaserParameters(567, &layer->m_Phaser);
-    InitializeEQ4Parameters(582, &layer->m_EQ4);
-    InitializeVocoderParameters(601, &layer->m_Vocoder);
-    InitializeTremoloParameters(626, &layer->m_Tremolo);
-    InitializeChorusParameters(635, &layer->m_Chorus);
-    InitializeReverbParameters(650, &layer->m_Reverb);
-    InitializeEchoParameters(675, &layer->m_Echo);
+    const int lofiFirst = P::kLoFiFirst;
+    Bind(lofiFirst + 0, &lofi.m_nBypass);
+    Bind(lofiFirst + 1, &lofi.m_Mix);
+    Bind(lofiFirst + 2, &lofi.m_BitDepth);
+    Bind(lofiFirst + 3, &lofi.m_Hold);
+    Bind(lofiFirst + 4, &lofi.m_nParameter4);
+    Bind(lofiFirst + 5, &lofi.m_Cutoff);
+    Bind(lofiFirst + 6, &lofi.m_Resonance);
+    InitializeDistortionParameters(P::kDistortionFirst, &layer->m_Distortion);
+    InitializeEnsembleParameters(P::kEnsembleFirst, &layer->m_Ensemble);
+    InitializePhaserParameters(P::kPhaserFirst, &layer->m_Phaser);
+    InitializeEQ4Parameters(P::kEqualiserFirst, &layer->m_EQ4);
+    InitializeVocoderParameters(P::kVocoderFirst, &layer->m_Vocoder);
+    InitializeTremoloParameters(P::kTremoloFirst, &layer->m_Tremolo);
+    InitializeChorusParameters(P::kChorusFirst, &layer->m_Chorus);
+    InitializeReverbParameters(P::kReverbFirst, &layer->m_Reverb);
+    InitializeEchoParameters(P::kEchoFirst, &layer->m_Echo);
     SCompressorChunk& compressor = layer->m_Compressor;
-    Bind(692, &compressor.m_nBypass);
-    Bind(695, &compressor.m_MakeUpGain);
-    Bind(696, &compressor.m_Threshold);
-    Bind(697, &compressor.m_Ratio);
-    Bind(698, &compressor.m_Knee);
-    Bind(693, &compressor.m_Attack);
-    Bind(694, &compressor.m_Release);
+    const int compressorFirst = P::kCompressorFirst;
+    Bind(compressorFirst + 0, &compressor.m_nBypass);
+    Bind(compressorFirst + 3, &compressor.m_MakeUpGain);
+    Bind(compressorFirst + 4, &compressor.m_Threshold);
+    Bind(compressorFirst + 5, &compressor.m_Ratio);
+    Bind(compressorFirst + 6, &compressor.m_Knee);
+    Bind(compressorFirst + 1, &compressor.m_Attack);
+    Bind(compressorFirst + 2, &compressor.m_Release);
 }
 
 void CComplexMidiSynthPreset::InitializeArpeggiatorParameters(int first, SArpeggiatorChunk* c) {
@@ -665,7 +670,7 @@ void CComplexMidiSynthPreset::SetParameterNormalizedFloatValue(int index, float 
         const double v = std::floor(static_cast<double>(p->numberOfValues - 1) * x + 0.49);
         WriteCell(index, v * g_fParameterScale[index] + 0.5, static_cast<float>(v));
     } else {
-        WriteCell(index, static_cast<double>(x) * 16256.0 + 0.5, x);
+        WriteCell(index, static_cast<double>(x) * CModulateableParameter::kFullScale + 0.5, x);
     }
     Notify(index, notify);
 }
@@ -694,8 +699,8 @@ float CComplexMidiSynthPreset::GetParameterDefaultFloatValue(int index) const {
         return static_cast<float>(p->defaultValue);
     }
     int defaultValue = p->defaultValue;
-    if (index == 4) {
-        const int limit = CMidiSynthEngine::GetMaxPolyphony() / 4;
+    if (index == ParameterIndex::kPolyphony) {
+        const int limit = CPresetEngineServices::Get()->GetMaxPolyphony() / 4;
         if (defaultValue > limit) {
             defaultValue = limit;
         }
@@ -775,8 +780,10 @@ char* CComplexMidiSynthPreset::GetParameterText(int index, char* text, int lengt
     }
     text[0] = '\0';
     int16_t value = 0;
-    if (index >= 908 && index <= 911) {
-        value = TruncateShort(CPresetEngineServices::Get()->GetEngineSetting(m_pChannel, index - 908) * 128.0);
+    if (index >= ParameterIndex::kGlobalOversampling && index <= ParameterIndex::kOfflineBufferSize) {
+        value = TruncateShort(
+            CPresetEngineServices::Get()->GetEngineSetting(m_pChannel, index - ParameterIndex::kGlobalOversampling) *
+            128.0);
     } else if (index >= 0 && index < m_cstNumberOfParameters) {
         if (const CModulateableParameter* mod = m_pModulateableCells[index];
             mod != nullptr && GetModulateableParameter(index) != nullptr) {
@@ -808,38 +815,48 @@ void CComplexMidiSynthPreset::FormatValue(int16_t value, const SParameterDefinit
         return;
     }
     if (p->isDiscrete) {
-        if (const CParameterValueList* list = p->pValueList) {
-            const int position = value >> 7;
-            if (value >= 0 && position < list->GetNumberOfElements()) {
-                CopyBounded(text, list->GetElement(position)->text, static_cast<size_t>(room));
-                if (char* marker = std::strstr(text, "\\%")) {
-                    *marker = '\0';
-                }
-            }
-        } else if (p->textType == 13) {
-            CStringHelpers::ConvertFloatToString(static_cast<float>(value) / 128.0f, text, nullptr, 2, 0, room, false,
-                                                 true);
-        } else {
-            CStringHelpers::ConvertIntToString(value, text, nullptr, 0, room, false);
-        }
+        FormatDiscreteValue(value, p, text, room);
         return;
     }
 
-    const bool trim = !compact;
-    const int v = value < 0 ? 0 : (value > 16256 ? 16256 : value);
-    const int i = v >> 7;
-    const int f = v & 127;
+    // The full text leads with the raw value ("64.000, "), the compact one shows the scaled value alone.
     if (!compact) {
         CStringHelpers::ConvertFloatToString(static_cast<float>(value) / 128.0f, text, nullptr, 1, 3, room, false, true);
         const size_t used = std::strlen(text);
         CopyBounded(text + used, ", ", static_cast<size_t>(room) > used ? static_cast<size_t>(room) - used : 0);
     }
     const size_t used = std::strlen(text);
-    char* out = text + used;
     const int rest = room - static_cast<int>(used);
     if (rest <= 0) {
         return;
     }
+    FormatScaledValue(value, p->textType, text + used, rest, compact);
+}
+
+void CComplexMidiSynthPreset::FormatDiscreteValue(int16_t value, const SParameterDefinition* p, char* text,
+                                                  int room) const {
+    if (const CParameterValueList* list = p->pValueList) {
+        const int position = value >> 7;
+        if (value >= 0 && position < list->GetNumberOfElements()) {
+            CopyBounded(text, list->GetElement(position)->text, static_cast<size_t>(room));
+            // A list text may carry its short form after "\%"; the text shown ends there.
+            if (char* marker = std::strstr(text, "\\%")) {
+                *marker = '\0';
+            }
+        }
+    } else if (p->textType == eTextTypeCents) {
+        CStringHelpers::ConvertFloatToString(static_cast<float>(value) / 128.0f, text, nullptr, 2, 0, room, false,
+                                             true);
+    } else {
+        CStringHelpers::ConvertIntToString(value, text, nullptr, 0, room, false);
+    }
+}
+
+void CComplexMidiSynthPreset::FormatScaledValue(int16_t value, int textType, char* out, int rest, bool compact) const {
+    const bool trim = !compact;
+    const int v = CModulateableParameter::ClampToFullScale(value);
+    const int i = v >> 7;
+    const int f = v & 127;
     int rate = CPresetEngineServices::Get()->GetSampleRate(m_pChannel);
     if (rate <= 0) {
         rate = 44100;
@@ -849,104 +866,104 @@ void CComplexMidiSynthPreset::FormatValue(int16_t value, const SParameterDefinit
         CStringHelpers::ConvertFloatToString(x, out, unit, decimals, 0, rest, sign, trim);
     };
 
-    int type = p->textType;
-    if (type <= 0 || type > 41) {
-        type = 3;
+    int type = textType;
+    if (type <= eTextTypeNone || type > eTextTypeLast) {
+        type = eTextTypeNumber;
     }
     switch (type) {
-        case 1:
-            CStringHelpers::ConvertFrequencyToString(CMidiSynthEngine::fineTunes[i + 64] * 440.0f, out, rest, trim);
+        case eTextTypePitch:
+            CStringHelpers::ConvertFrequencyToString(CSynthTables::fineTunes[i + 64] * 440.0f, out, rest, trim);
             break;
-        case 2:
-        case 4:
-        case 17:
+        case eTextTypeEnvelopeTime:
+        case eTextTypeEnvelopeTime2:
+        case eTextTypeEnvelopeTime3:
             CStringHelpers::ConvertDurationToString(
-                Slope(CMidiSynthEngine::EnvelopeDurationTable.Get(), i, f) / static_cast<float>(rate), out, rest, trim);
+                Slope(CSynthTables::EnvelopeDurationTable.Get(), i, f) / static_cast<float>(rate), out, rest, trim);
             break;
-        case 5:
-        case 22:
-            CStringHelpers::ConvertFrequencyToString(Slope(CMidiSynthEngine::FrequencyTable.Get(), i, f), out, rest,
+        case eTextTypeFrequency:
+        case eTextTypeFrequency2:
+            CStringHelpers::ConvertFrequencyToString(Slope(CSynthTables::FrequencyTable.Get(), i, f), out, rest,
                                                      trim);
             break;
-        case 6:
-            CStringHelpers::ConvertFrequencyToString(Slope(CMidiSynthEngine::LFOFrequencyTable, i, f), out, rest, trim);
+        case eTextTypeLFORate:
+            CStringHelpers::ConvertFrequencyToString(Slope(CSynthTables::LFOFrequencyTable, i, f), out, rest, trim);
             break;
-        case 8: {
-            const int32_t* delays = CMidiSynthEngine::DelayTable.Get();
+        case eTextTypeDelayTime: {
+            const int32_t* delays = CSynthTables::DelayTable.Get();
             const float samples = delays != nullptr ? static_cast<float>(delays[i]) : 0.0f;
             CStringHelpers::ConvertDurationToString(samples / static_cast<float>(rate), out, rest, trim);
             break;
         }
-        case 9:
-        case 18:
-            number(Slope(CMidiSynthEngine::VolumeTableDoubleSided, i, f), numberDecimals, true, nullptr);
+        case eTextTypeBipolar:
+        case eTextTypeBipolar2:
+            number(Slope(CSynthTables::VolumeTableDoubleSided, i, f), numberDecimals, true, nullptr);
             break;
-        case 10:
-            CStringHelpers::ConvertDurationToString(Slope(CMidiSynthEngine::LFOFrequencyTable, i, f), out, rest, trim);
+        case eTextTypeLFOPeriod:
+            CStringHelpers::ConvertDurationToString(Slope(CSynthTables::LFOFrequencyTable, i, f), out, rest, trim);
             break;
-        case 11:
-            number(Slope(CMidiSynthEngine::FilterQTable.Get(), i, f), 1, false, nullptr);
+        case eTextTypeFilterQ:
+            number(Slope(CSynthTables::FilterQTable.Get(), i, f), 1, false, nullptr);
             break;
-        case 12:
-        case 19:
-            CStringHelpers::ConvertValueToDbString(Slope(CMidiSynthEngine::SaturationGainTable, i, f), out, rest, trim);
+        case eTextTypeGain:
+        case eTextTypeGain2:
+            CStringHelpers::ConvertValueToDbString(Slope(CSynthTables::SaturationGainTable, i, f), out, rest, trim);
             break;
-        case 13:
+        case eTextTypeCents:
             number(static_cast<float>(v - 8192) / 128.0f, 1, false, "cent");
             break;
-        case 14:
-        case 15:
+        case eTextTypeOctaves:
+        case eTextTypeSemitones:
             CStringHelpers::ConvertValueToOctavesSemitones(static_cast<int>(static_cast<float>(v) / 128.0f + 0.01f), out,
                                                            rest);
             break;
-        case 23:
-            number(Slope(CMidiSynthEngine::VolumeTable, i, f), numberDecimals, false, nullptr);
+        case eTextTypeVolume:
+            number(Slope(CSynthTables::VolumeTable, i, f), numberDecimals, false, nullptr);
             break;
-        case 24:
-            number(Slope(CMidiSynthEngine::LFODetuneTable, i, f), 2, false, nullptr);
+        case eTextTypeDetune:
+            number(Slope(CSynthTables::LFODetuneTable, i, f), 2, false, nullptr);
             break;
-        case 27: {
-            const float depth = Slope(CMidiSynthEngine::BitDepthTable, i, f);
+        case eTextTypeBits: {
+            const float depth = Slope(CSynthTables::BitDepthTable, i, f);
             number(depth > 0.0f ? std::log2(depth) : 0.0f, 1, false, compact ? nullptr : "bits");
             break;
         }
-        case 28:
+        case eTextTypeSampleHold:
             // The sample-and-hold table has 128 points and no slopes.
-            number(Points128(CMidiSynthEngine::SampleAndHoldTable, i, f), 1, false, compact ? nullptr : "samples");
+            number(Points128(CSynthTables::SampleAndHoldTable, i, f), 1, false, compact ? nullptr : "samples");
             break;
-        case 29:
-            CStringHelpers::ConvertValueToDbString(Slope(CMidiSynthEngine::DriveTable, i, f), out, rest, trim);
+        case eTextTypeDrive:
+            CStringHelpers::ConvertValueToDbString(Slope(CSynthTables::DriveTable, i, f), out, rest, trim);
             break;
-        case 30:
+        case eTextTypeFilterQ2:
             // The second quality table has 128 points and no slopes.
-            number(Points128(CMidiSynthEngine::FilterQ2Table.Get(), i, f), 1, false, nullptr);
+            number(Points128(CSynthTables::FilterQ2Table.Get(), i, f), 1, false, nullptr);
             break;
-        case 36: {
-            const float gain = Slope(CMidiSynthEngine::SaturationGainTable, i, f);
+        case eTextTypeGainSquared: {
+            const float gain = Slope(CSynthTables::SaturationGainTable, i, f);
             CStringHelpers::ConvertValueToDbString(gain * gain, out, rest, trim);
             break;
         }
-        case 37: {
+        case eTextTypeLFORate2: {
             const int j = v >> 6;
-            const float* table = CMidiSynthEngine::LFOFrequencyTable2;
+            const float* table = CSynthTables::LFOFrequencyTable2;
             CStringHelpers::ConvertFrequencyToString(table[j] + static_cast<float>(v & 63) * table[256 + j], out, rest,
                                                      trim);
             break;
         }
-        case 38:
-            number(static_cast<float>(v) * 20.0f / 16256.0f - 20.0f, 1, false, "dB");
+        case eTextTypeThreshold:
+            number(static_cast<float>(v) * 20.0f / CModulateableParameter::kFullScale - 20.0f, 1, false, "dB");
             break;
-        case 39:
-            number(static_cast<float>(v) * 19.0f / 16256.0f + 1.0f, 1, false, nullptr);
+        case eTextTypeRatio:
+            number(static_cast<float>(v) * 19.0f / CModulateableParameter::kFullScale + 1.0f, 1, false, nullptr);
             break;
-        case 40:
-            number(static_cast<float>(v) * 20.0f / 16256.0f, 1, false, "dB");
+        case eTextTypeKnee:
+            number(static_cast<float>(v) * 20.0f / CModulateableParameter::kFullScale, 1, false, "dB");
             break;
-        case 41:
-            CStringHelpers::ConvertValueToDbString(Slope(CMidiSynthEngine::VolumeTableLinear, i, f), out, rest, trim);
+        case eTextTypeDecibels:
+            CStringHelpers::ConvertValueToDbString(Slope(CSynthTables::VolumeTableLinear, i, f), out, rest, trim);
             break;
-        default:  // 3, 7, 16, 20, 21, 25, 26, 31 to 35
-            number(Slope(CMidiSynthEngine::VolumeTableLinear, i, f), numberDecimals, false, nullptr);
+        default:  // the plain numbers and levels
+            number(Slope(CSynthTables::VolumeTableLinear, i, f), numberDecimals, false, nullptr);
             break;
     }
 }

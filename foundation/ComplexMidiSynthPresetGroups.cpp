@@ -21,12 +21,12 @@ constexpr float kChangeThreshold = 1.0f / 128.0f;
 
 float InverseScale(const SParameterDefinition* p) {
     if (p == nullptr) {
-        return 1.0f / 16256.0f;
+        return 1.0f / CModulateableParameter::kFullScale;
     }
     if (p->isShort || p->isWaveform) {
         return 1.0f;
     }
-    return p->isDiscrete ? 1.0f / 128.0f : 1.0f / 16256.0f;
+    return p->isDiscrete ? 1.0f / 128.0f : 1.0f / CModulateableParameter::kFullScale;
 }
 
 // The render thread reads slots and counts without a lock: records are published complete

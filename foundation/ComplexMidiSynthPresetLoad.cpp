@@ -6,7 +6,6 @@
 #include <random>
 #include <string>
 
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CLogger.h"
@@ -25,17 +24,6 @@ constexpr int kCount = CComplexMidiSynthPreset::m_cstNumberOfParameters;
 constexpr int kRows = CComplexMidiSynthPreset::kMatrixRows;
 constexpr int kMappingRecordSize = 28;
 
-void CopyText(char* out, const char* text, size_t maxChars) {
-    size_t n = 0;
-    if (text != nullptr) {
-        while (n < maxChars && text[n] != '\0') {
-            out[n] = text[n];
-            ++n;
-        }
-    }
-    out[n] = '\0';
-}
-
 // A numbered key: the stem and the number as two upper-case hexadecimal digits.
 void NumberedKey(char* key, const char* stem, int number) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -49,12 +37,12 @@ void NumberedKey(char* key, const char* stem, int number) {
 // The factor from a cell to the float value.
 float InverseScale(const SParameterDefinition* p) {
     if (p == nullptr) {
-        return 1.0f / 16256.0f;
+        return 1.0f / CModulateableParameter::kFullScale;
     }
     if (p->isShort || p->isWaveform) {
         return 1.0f;
     }
-    return p->isDiscrete ? 1.0f / 128.0f : 1.0f / 16256.0f;
+    return p->isDiscrete ? 1.0f / 128.0f : 1.0f / CModulateableParameter::kFullScale;
 }
 
 int32_t ClampInt64(long long value) {
@@ -301,7 +289,7 @@ void CComplexMidiSynthPreset::ReadMatrix(KWChunkDataParser* codec) {
         if ((curve >> 10) > 15) {
             curve = 8192;
         }
-        amount = amount < 0 ? 0 : (amount > 16256 ? 16256 : amount);
+        amount = CModulateableParameter::ClampToFullScale(amount);
         int32_t* staged = m_StagedMatrix[row];
         staged[0] = id[0] != '\0' ? GetParameterIndex(id) : -1;
         staged[1] = source;
@@ -374,19 +362,19 @@ void CComplexMidiSynthPreset::ReadTexts(KWChunkDataParser* codec, bool leaveText
 void CComplexMidiSynthPreset::ReadSkinAndScale(KWChunkDataParser* codec) {
     static const char kLegacySkin[] = "Quorvaline Skin";
     static const char kDefaultSkin[] = "Quorvaline Blue";
-    CopyText(m_strSkinName, kDefaultSkin, 63);
+    CStringHelpers::CopyBounded(m_strSkinName, kDefaultSkin, 63);
     char skin[64] = {};
     if (codec->FindChar("SKIN", skin, 63)) {
         if (const char* legacy = std::strstr(skin, kLegacySkin)) {
             std::string replaced(skin, static_cast<size_t>(legacy - skin));
             replaced += kDefaultSkin;
             replaced += legacy + (sizeof(kLegacySkin) - 1);
-            CopyText(m_strSkinName, replaced.c_str(), 63);
+            CStringHelpers::CopyBounded(m_strSkinName, replaced.c_str(), 63);
         } else {
-            CopyText(m_strSkinName, skin, 63);
+            CStringHelpers::CopyBounded(m_strSkinName, skin, 63);
         }
     }
-    CopyText(m_strScaleName, "Chromatic", 63);
+    CStringHelpers::CopyBounded(m_strScaleName, "Chromatic", 63);
     codec->FindChar("PSCL", m_strScaleName, 63);
 }
 
@@ -429,7 +417,7 @@ int CComplexMidiSynthPreset::LoadPreset(bool texts, ePresetLoadSource source, in
     m_bResetMappings = !texts && m_nStagedMappingCount >= 0;
     ReadTexts(codec, texts);
     if (std::strstr(m_strAttributes, "Factory") != nullptr && m_strBank[0] == '\0') {
-        CopyText(m_strBank, "Factory Presets", 63);
+        CStringHelpers::CopyBounded(m_strBank, "Factory Presets", 63);
     }
     ReadSkinAndScale(codec);
     UpgradePreset(version);
@@ -472,8 +460,8 @@ int CComplexMidiSynthPreset::LoadPresetFromBankFile(const char* presetName, cons
     }
     char fileName[CFileHelpers::kPathBufferSize];
     CFileHelpers::GetFileName(bankPath, fileName, true, sizeof(fileName));
-    CopyText(m_strBankFileName, fileName, 63);
-    CopyText(m_strBankPresetName, presetName, 63);
+    CStringHelpers::CopyBounded(m_strBankFileName, fileName, 63);
+    CStringHelpers::CopyBounded(m_strBankPresetName, presetName, 63);
 
     m_nLoadSource = source;
     m_nLoadArgument = argument;
@@ -494,7 +482,7 @@ int CComplexMidiSynthPreset::LoadPresetFromBankFile(const char* presetName, cons
     UpgradePreset(version);
     SetPresetScale(CPresetEngineServices::Get()->GetScaleIndex(m_pChannel, m_strScaleName));
     if (std::strstr(m_strAttributes, "Factory") != nullptr && m_strBank[0] == '\0') {
-        CopyText(m_strBank, "Factory Presets", 63);
+        CStringHelpers::CopyBounded(m_strBank, "Factory Presets", 63);
     }
     FinishLoad();
     CLogger::LogDebugMessage("ss", "loaded preset ", presetName);
@@ -503,7 +491,7 @@ int CComplexMidiSynthPreset::LoadPresetFromBankFile(const char* presetName, cons
 
 void CComplexMidiSynthPreset::UpgradePreset(int loadedVersion) {
     int32_t* staged = m_Staged.m_nCells;
-    const int limit = (CMidiSynthEngine::GetMaxPolyphony() / 4) << 7;
+    const int limit = (CPresetEngineServices::Get()->GetMaxPolyphony() / 4) << 7;
     if (staged[4] > limit) {
         staged[4] = limit;
     }
@@ -521,7 +509,7 @@ void CComplexMidiSynthPreset::UpgradePreset(int loadedVersion) {
             staged[6] = 0;
         }
         if (std::strcmp(m_strScaleName, "EqualTempered") == 0) {
-            CopyText(m_strScaleName, "Chromatic", 63);
+            CStringHelpers::CopyBounded(m_strScaleName, "Chromatic", 63);
         }
     }
     CPresetEngineServices::Get()->MapPresetCategory(m_pChannel, m_strCategory1, m_strAttributes, loadedVersion, 1023);

@@ -17,7 +17,7 @@ const int16_t kDefaultRoutingTable[kDefaultRows][6] = {
 };
 
 int16_t Clamp14(int value) {
-    return static_cast<int16_t>(value < 0 ? 0 : (value > 16256 ? 16256 : value));
+    return static_cast<int16_t>(CModulateableParameter::ClampToFullScale(value));
 }
 
 // Stores a row's values in the record.
@@ -57,7 +57,7 @@ void CComplexMidiSynthPreset::NormaliseRow(int16_t& target, int16_t& source, int
 int16_t CComplexMidiSynthPreset::FullTravelAmount(int target) const {
     const int32_t* cell = GetParameterAddress(target);
     const int value = cell != nullptr ? *cell : 0;
-    return static_cast<int16_t>((16256 - value) / 2 + 8192);
+    return static_cast<int16_t>((CModulateableParameter::kFullScale - value) / 2 + 8192);
 }
 
 int CComplexMidiSynthPreset::EntryPosition(int row, int target) const {

@@ -38,7 +38,7 @@ struct SModulationMatrixRow {
 
 // What a controller value goes through before it reaches a mapped parameter.
 struct SParameterTransformation {
-    float m_fScale = 16256.0f;
+    float m_fScale = CModulateableParameter::kFullScale;
     uint8_t m_Reserved[12] = {};
 };
 

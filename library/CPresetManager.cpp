@@ -82,9 +82,7 @@ std::string Trimmed(const std::string& text) {
 
 void CPresetManager::CopyText(char* out, size_t size, const char* text) {
     if (out == nullptr || size == 0) return;
-    size_t n = text ? strnlen(text, size - 1) : 0;
-    if (n > 0) memcpy(out, text, n);
-    out[n] = '\0';
+    CStringHelpers::CopyBounded(out, text, size - 1);
 }
 
 void CPresetManager::AppendText(char* out, size_t size, const char* text) {

@@ -13,7 +13,7 @@
 #include "foundation/CMyStringList.h"
 #include "library/SMidiBank.h"
 #include "library/ePresetDateFilter.h"
-#include "platform/audiotoolbox/AUAudioUnitPreset.h"
+#include "platform/foundation/AUAudioUnitPreset.h"
 
 class CMidiSynthEngine;
 class CPresetBank;

@@ -7,6 +7,7 @@
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
+#include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMasterChunk.h"
@@ -24,10 +25,6 @@ std::string AppGroupFolder() {
     CMidiSynthEngine::GetPath(folder, 511, eSettingAppGroupFolder);
     return folder;
 }
-
-// Wave types of a waveform parameter that name a wavetable or a wavesequence.
-constexpr int kWaveTypeWavetable = 6;
-constexpr int kWaveTypeWavesequence = 8;
 
 void CollectUserSources(const CPeriodicWaveTable* table, const std::string& userFolder,
                         std::vector<const char*>& files) {
@@ -160,14 +157,14 @@ void CPresetManager::GetPresetUserWaveformSampleScaleFiles(const char* presetPat
         if (!parser.FindInt64(parameter->id, &checksum)) continue;
         const int typeIndex = parameter->waveTypeParameterIndex;
         const bool hasType = typeIndex > 0 && typeIndex < count;
-        const int type = hasType ? values[static_cast<size_t>(typeIndex)] / 128 : kWaveTypeWavetable;
-        if (type == kWaveTypeWavesequence) {
+        const int type = hasType ? values[static_cast<size_t>(typeIndex)] / 128 : eBasicOscWaveWaveform;
+        if (type == eBasicOscWaveWavetable) {
             const int index = waveforms->GetWavesequenceIndexByChecksum64(checksum, false, version);
             if (index < 0 || index >= waveforms->GetNumberOfWavesequences()) continue;
             const CWavesequence* sequence = waveforms->GetWavesequence(index);
             if (sequence != nullptr && !sequence->m_Frames.empty())
                 CollectUserSources(sequence->m_Frames.front(), userFolder, files);
-        } else if (type == kWaveTypeWavetable) {
+        } else if (type == eBasicOscWaveWaveform) {
             const int index = waveforms->GetWavetableIndexByChecksum64(checksum, false, version);
             if (index < 0 || index >= waveforms->GetNumberOfWavetables()) continue;
             CollectUserSources(waveforms->GetWavetable(index), userFolder, files);

@@ -2,7 +2,6 @@
 
 #include <tinyxml2.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -185,15 +184,11 @@ void CProduct::GetCurrentDescription(char* out, int limit, bool withoutSale) con
         text += "\\n\\n";
     }
     if (m_strDescription) text += m_strDescription;
-    size_t n = std::min(text.size(), static_cast<size_t>(limit));
-    std::memcpy(out, text.data(), n);
-    out[n] = 0;
+    CStringHelpers::CopyBounded(out, text.c_str(), static_cast<size_t>(limit));
 }
 
 void CProduct::GetStoreAppLink(const char* identifier, char* out, int size) {
     if (!out || size <= 0) return;
     std::string link = std::string(kStoreAppLinkPrefix) + (identifier ? identifier : "");
-    size_t n = std::min(link.size(), static_cast<size_t>(size - 1));
-    std::memcpy(out, link.data(), n);
-    out[n] = 0;
+    CStringHelpers::CopyBounded(out, link.c_str(), static_cast<size_t>(size - 1));
 }

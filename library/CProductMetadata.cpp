@@ -15,7 +15,7 @@
 #include "foundation/CStringHelpers.h"
 #include "library/CProduct.h"
 #include "library/CProductNews.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
+#include "foundation/CStringHelpers.h"
 #include "foundation/CWorkerJobHandlers.h"
 #include "library/CCurlRequest.h"
 
@@ -50,12 +51,6 @@ void Append(char* out, int limit, const char* text) {
     size_t n = std::min(std::strlen(text), room);
     std::memcpy(out + used, text, n);
     out[used + n] = 0;
-}
-
-void CopyText(char* out, int size, const char* text) {
-    if (!out || size <= 0) return;
-    out[0] = 0;
-    if (text) Append(out, size - 1, text);
 }
 
 void Wipe(char* text, size_t size) {
@@ -189,10 +184,13 @@ CWebService::CWebService(CMidiSynthEngine* engine)
       m_nLowSpeedTime(kDefaultLowSpeedTime),
       m_nFilesInTransferQueue(0) {
     if (CSettings* settings = CMidiSynthEngine::GetSettings()) {
-        CopyText(m_strServiceEndpoint, sizeof m_strServiceEndpoint, settings->GetSetting(kServiceEndpointSetting));
-        CopyText(m_strBucketEndpoint, sizeof m_strBucketEndpoint, settings->GetSetting(kBucketEndpointSetting));
+        CStringHelpers::CopyBounded(m_strServiceEndpoint, settings->GetSetting(kServiceEndpointSetting),
+                                    sizeof m_strServiceEndpoint - 1);
+        CStringHelpers::CopyBounded(m_strBucketEndpoint, settings->GetSetting(kBucketEndpointSetting),
+                                    sizeof m_strBucketEndpoint - 1);
     }
-    CopyText(m_strDistributor, sizeof m_strDistributor, engine ? engine->GetDistributor() : "Dravo");
+    CStringHelpers::CopyBounded(m_strDistributor, engine ? engine->GetDistributor() : "Dravo",
+                                sizeof m_strDistributor - 1);
     CWorkerJobHandlers::SetWebServiceHandlers(&kJobHandlers);
     m_TransferThread.Start();
     LoadCrashReportList();
@@ -214,7 +212,7 @@ void CWebService::SetTransferFilePath(const char* path) {
     // Written into the next slot and then published, so a reader never sees a half-written
     // path; the slot it holds is not reused for the next seven transfers.
     int next = (m_nTransferPathSlot.load(std::memory_order_relaxed) + 1) % kTransferPathSlots;
-    CopyText(m_strTransferFilePaths[next], sizeof m_strTransferFilePaths[next], path);
+    CStringHelpers::CopyBounded(m_strTransferFilePaths[next], path, sizeof m_strTransferFilePaths[next] - 1);
     m_nTransferPathSlot.store(next, std::memory_order_release);
 }
 
@@ -232,7 +230,7 @@ void CWebService::GetLastErrorMessage(char* buffer, int limit) const {
 
 void CWebService::SetLastError(const char* text) {
     std::lock_guard<std::mutex> guard(m_TextLock);
-    CopyText(m_strLastError, sizeof m_strLastError, text);
+    CStringHelpers::CopyBounded(m_strLastError, text, sizeof m_strLastError - 1);
 }
 
 bool CWebService::IsServerAvailable() const {
@@ -262,8 +260,8 @@ void CWebService::LoadCrashReportList() {
 void CWebService::SetProductMetadataLoader(ProductMetadataLoader loader) { g_pProductMetadataLoader = loader; }
 
 void CWebService::SetEndpoints(const char* serviceEndpoint, const char* bucketEndpoint) {
-    CopyText(m_strServiceEndpoint, sizeof m_strServiceEndpoint, serviceEndpoint);
-    CopyText(m_strBucketEndpoint, sizeof m_strBucketEndpoint, bucketEndpoint);
+    CStringHelpers::CopyBounded(m_strServiceEndpoint, serviceEndpoint, sizeof m_strServiceEndpoint - 1);
+    CStringHelpers::CopyBounded(m_strBucketEndpoint, bucketEndpoint, sizeof m_strBucketEndpoint - 1);
 }
 
 void CWebService::SetNetworkTimeouts(int connectSeconds, int lowSpeedSeconds) {

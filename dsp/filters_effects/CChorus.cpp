@@ -4,14 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/Clip01.h"
+#include "dsp/common/SincRingReader.h"
+#include "dsp/common/StereoCopy.h"
+#include "dsp/core/CSynthTables.h"
 #include "engine/CChorusLFO.h"
 #include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
-
-float Clip01(float x) { return (std::fabs(x) - std::fabs(x - 1.0f) + 1.0f) * 0.5f; }
 
 int PowerOfTwoLength(int length) {
     if (length > CChorus::kMaxLength) length = CChorus::kMaxLength;
@@ -27,26 +28,16 @@ CChorus::CChorus(int length, int64_t rate, CMidiChannel* channel, CMidiLayer* la
       m_pRecord(record),
       m_pLFO(nullptr),
       m_nLength(PowerOfTwoLength(length)),
-      m_pRaw{},
-      m_pLine{},
       m_nWrite(0),
-      m_fPreviousGain{},
-      m_dPreviousDelay{},
       m_dDelayScale(0.0) {
     m_pLFO = new CChorusLFO(static_cast<long>(rate), channel->GetEngine(), channel);
     m_pLFO->SetChunk(&record->m_LFO);
-    for (int line = 0; line < 2; ++line) {
-        m_pLine[line] = CMidiSynthEngine::Allocate32ByteAlignedMemory(m_nLength + 16, &m_pRaw[line], 4);
-        std::memset(m_pLine[line], 0, sizeof(float) * static_cast<size_t>(m_nLength + 16));
-    }
+    for (CAlignedBuffer& line : m_Line) line.Allocate(m_nLength + 16);
     SetSamplingRate(static_cast<int>(rate));
     Reset(true);
 }
 
-CChorus::~CChorus() {
-    delete m_pLFO;
-    for (void* raw : m_pRaw) delete[] static_cast<char*>(raw);
-}
+CChorus::~CChorus() { delete m_pLFO; }
 
 void CChorus::SetSamplingRate(int rate) {
     CEffect::SetSamplingRate(rate);
@@ -55,13 +46,14 @@ void CChorus::SetSamplingRate(int rate) {
 }
 
 void CChorus::Reset(bool clear) {
-    for (float& g : m_fPreviousGain) g = -1.0f;
-    m_dPreviousDelay[0] = -1.0;
-    m_dPreviousDelay[1] = -1.0;
+    for (CBlockRamp<float>& g : m_PreviousGain) g.Reset();
+    for (CBlockRamp<double>& d : m_PreviousDelay) d.Reset();
     m_nWrite = 0;
     m_pLFO->Reset();
     if (clear) {
-        for (float* line : m_pLine) std::memset(line, 0, sizeof(float) * static_cast<size_t>(m_nLength + 8));
+        for (CAlignedBuffer& line : m_Line) {
+            std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength + 8));
+        }
     }
 }
 
@@ -74,19 +66,13 @@ void CChorus::TargetDelays(float oL, float oR, double* left, double* right) cons
 }
 
 float CChorus::GetFeedback() const {
-    const float f = 0.99f * ReadTable(m_pRecord->m_Feedback, CMidiSynthEngine::VolumeTableDoubleSided);
+    const float f = 0.99f * ReadTable(m_pRecord->m_Feedback, CSynthTables::VolumeTableDoubleSided);
     return f > 0.99f ? 0.99f : (f < -0.99f ? -0.99f : f);
 }
 
 void CChorus::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     if (n <= 0) return;
-    m_pLFO->SetPlaybackBufferSize(static_cast<short>(n));
-    if (IsBypassed()) {
-        m_pLFO->ReSampleStereo();
-        std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
-        return;
-    }
+    if (PassBypassedBlock(*m_pLFO, IsBypassed(), inL, inR, outL, outR, n)) return;
     const SChorusChunk& r = *m_pRecord;
     float* const* mods = GetModulators();
     float o[2] = {0.0f, 0.0f};
@@ -100,9 +86,9 @@ void CChorus::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     for (int side = 0; side < 2; ++side) {
         if (target[side] > longest) target[side] = longest;
         if (target[side] < 0.0) target[side] = 0.0;
-        const double previous = m_dPreviousDelay[side] < 0.0 ? target[side] : m_dPreviousDelay[side];
-        start[side] = static_cast<int32_t>(previous);
-        step[side] = static_cast<int32_t>((target[side] - previous) / n);
+        const CBlockRamp<double>::SSpan delay = m_PreviousDelay[side].Advance(target[side], n);
+        start[side] = static_cast<int32_t>(delay.m_Start);
+        step[side] = static_cast<int32_t>(delay.m_Step);
     }
 
     const float w = r.m_Mix.GetValueClipped(mods);
@@ -111,27 +97,21 @@ void CChorus::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     const float a = Clip01(c - 0.5f * s);
     const float b = Clip01(c + 0.5f * s);
     const float gains[5] = {1.0f - w, w * (1.0f - a), w * a, w * (1.0f - b), w * b};
-    float from[5], slope[5];
+    CBlockRamp<float>::SSpan ramp[5];
     const float frames = static_cast<float>(n);
-    for (int g = 0; g < 5; ++g) {
-        from[g] = m_fPreviousGain[g] < 0.0f ? gains[g] : m_fPreviousGain[g];
-        slope[g] = (gains[g] - from[g]) / frames;
-    }
+    for (int g = 0; g < 5; ++g) ramp[g] = m_PreviousGain[g].Advance(gains[g], frames);
     const float f = GetFeedback();
-    const float* sinc = CMidiSynthEngine::SincTable8;
+    const float* sinc = CSynthTables::SincTable8;
     const int mask = m_nLength - 1;
     const float* ins[2] = {inL, inR};
     int write = m_nWrite;
     for (int k = 0; k < n; ++k) {
         float d[2];
         for (int side = 0; side < 2; ++side) {
-            float* line = m_pLine[side];
+            float* line = m_Line[side].Get();
             const uint32_t delay = static_cast<uint32_t>(start[side] + k * step[side]);
             const int32_t p = static_cast<int32_t>(static_cast<uint32_t>(write) * 65536u - delay);
-            const int i = (p >> 16) & mask;
-            const float* taps = sinc + ((p >> 8) & 255) * 8;
-            float sum = 0.0f;
-            for (int j = 0; j < 8; ++j) sum += taps[j] * line[i + j];
+            const float sum = ReadRingSinc8<16>(line, mask, p, sinc);
             d[side] = sum;
             float stored = ins[side][k] + f * sum;
             // A feedback tail that has died away is let go before it turns denormal.
@@ -139,14 +119,10 @@ void CChorus::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
             line[write] = stored;
             if (write <= 7) line[m_nLength + write] = stored;
         }
-        const float kf = static_cast<float>(k);
-        const float dry = from[0] + kf * slope[0];
-        outL[k] = dry * inL[k] + (from[1] + kf * slope[1]) * d[0] + (from[3] + kf * slope[3]) * d[1];
-        outR[k] = dry * inR[k] + (from[2] + kf * slope[2]) * d[0] + (from[4] + kf * slope[4]) * d[1];
+        const float dry = ramp[0].At(k);
+        outL[k] = dry * inL[k] + ramp[1].At(k) * d[0] + ramp[3].At(k) * d[1];
+        outR[k] = dry * inR[k] + ramp[2].At(k) * d[0] + ramp[4].At(k) * d[1];
         write = (write + 1) & mask;
     }
     m_nWrite = write;
-    m_dPreviousDelay[0] = target[0];
-    m_dPreviousDelay[1] = target[1];
-    for (int g = 0; g < 5; ++g) m_fPreviousGain[g] = gains[g];
 }

@@ -3,9 +3,12 @@
 
 #include <cstdint>
 
+#include "dsp/common/CAlignedBuffer.h"
+#include "dsp/common/CBlockRamp.h"
 #include "dsp/filters_effects/CEffect.h"
 
 class CChorusLFO;
+class CMidiChannel;
 struct SChorusChunk;
 
 class CChorus : public CEffect {
@@ -32,18 +35,17 @@ public:
     float GetFeedback() const;
     double GetDelayScale() const { return m_dDelayScale; }
     int GetLength() const { return m_nLength; }
-    double GetPreviousDelay(int side) const { return m_dPreviousDelay[side & 1]; }
+    double GetPreviousDelay(int side) const { return m_PreviousDelay[side & 1].Previous(); }
     CChorusLFO* GetLFO() const { return m_pLFO; }
 
 private:
     SChorusChunk* m_pRecord;
     CChorusLFO* m_pLFO;
     int m_nLength;
-    void* m_pRaw[2];
-    float* m_pLine[2];
+    CAlignedBuffer m_Line[2];
     int m_nWrite;
     // dry, L->L, L->R, R->L, R->R
-    float m_fPreviousGain[5];
-    double m_dPreviousDelay[2];
+    CBlockRamp<float> m_PreviousGain[5];
+    CBlockRamp<double> m_PreviousDelay[2];
     double m_dDelayScale;
 };

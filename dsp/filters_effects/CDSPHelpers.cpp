@@ -3,18 +3,10 @@
 
 #include <cmath>
 
+#include "dsp/core/CSynthTables.h"
+
 void CDSPHelpers::CreateCosineWindow(float* window, int length, float fraction) {
-    if (length < 0) {
-        return;
-    }
-    const int half = length >> 1;
-    const int taper = static_cast<int>(std::floor(half * static_cast<double>(fraction)));
-    constexpr double kPi = 3.14159265358979323846;
-    for (int i = 0; i < half; ++i) {
-        const double value = i < taper ? 0.5 - 0.5 * std::cos(kPi * i / taper) : 1.0;
-        window[i] = window[length - 1 - i] = static_cast<float>(value);
-    }
-    window[length] = 0.0f;
+    CSynthTables::CreateCosineWindow(window, length, fraction);
 }
 
 void CDSPHelpers::MakeDelayStereo(float* ringL, float* ringR, float* outL, float* outR, int* posL, int* posR,

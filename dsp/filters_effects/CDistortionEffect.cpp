@@ -1,17 +1,18 @@
 // Waveshaping distortion insert effect: tone filters, envelope bias, drive, a drawn 512-segment curve, DC blocker and dry/wet mix.
 #include "dsp/filters_effects/CDistortionEffect.h"
+#include "dsp/common/StereoCopy.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/SToneSection.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
-CDistortionEffect::CDistortionEffect(int rate, CMidiChannel* channel, CMidiLayer* layer,
+CDistortionEffect::CDistortionEffect(int rate, CRenderContext* context, CMidiLayer* layer,
                                      SDistortionEffectChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass), m_pRecord(record), m_fDcState{} {
+    : CEffect(context, layer, &record->m_nBypass), m_pRecord(record), m_fDcState{} {
     CEffect::SetSamplingRate(rate);
     Reset(true);
 }
@@ -21,8 +22,8 @@ CDistortionEffect::~CDistortionEffect() = default;
 void CDistortionEffect::Reset(bool) {
     std::memset(m_fFilterState, 0, sizeof(m_fFilterState));
     m_fEnvelope = 0.0f;
-    m_fPreviousWet = -1.0f;
-    m_fPreviousDry = -1.0f;
+    m_PreviousWet.Reset();
+    m_PreviousDry.Reset();
 }
 
 int CDistortionEffect::EnvelopeCoefficientIndex(int32_t word) {
@@ -32,12 +33,11 @@ int CDistortionEffect::EnvelopeCoefficientIndex(int32_t word) {
 
 void CDistortionEffect::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     const float* noise = AdvanceNoise(n);
-    const float* tangent = CMidiSynthEngine::TangentTable.Get();
-    const float* coefficients = CMidiSynthEngine::VocoderEnvCoefs.Get();
+    const float* tangent = CSynthTables::TangentTable.Get();
+    const float* coefficients = CSynthTables::VocoderEnvCoefs.Get();
     if (tangent == nullptr || coefficients == nullptr || n <= 0) {  // rate tables not built yet
         if (n > 0) {
-            std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
-            std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
+            CopyStereo(inL, inR, outL, outR, n);
         }
         return;
     }
@@ -51,23 +51,26 @@ void CDistortionEffect::ProcessStereo(float* inL, float* inR, float* outL, float
     SToneSection tone[4];
     for (int i = 0; i < 4; ++i) {
         const double t = tangent[ReadPitchIndex(bands[i]->m_Frequency)];
-        const double gain = ReadTable(bands[i]->m_Gain, CMidiSynthEngine::SaturationGainTable);
+        const double gain = ReadTable(bands[i]->m_Gain, CSynthTables::SaturationGainTable);
         tone[i] = SToneSection::Make(t, gain, bands[i]->m_nType == 0, (i & 1) == 0, i == 1 ? 0.25 : 1.0);
     }
-    const float drive = ReadTable(r.m_Drive, CMidiSynthEngine::DriveTable);
+    const float drive = ReadTable(r.m_Drive, CSynthTables::DriveTable);
     const float amount = r.m_EnvelopeAmount.GetValue(mods);
     const float attack = coefficients[EnvelopeCoefficientIndex(r.m_nEnvelopeAttack)];
     const float release = coefficients[EnvelopeCoefficientIndex(r.m_nEnvelopeRelease)];
     float b = 0.0f, c = 0.0f;
-    m_pChannel->GetDcBlockerCoefficients(&b, &c);
+    m_pContext->GetDcBlockerCoefficients(&b, &c);
     const float* curve = r.m_DriveCurve.m_fCurveData;
 
-    if (m_fPreviousWet < 0.0f || m_fPreviousDry < 0.0f) {
-        m_fPreviousWet = w;
-        m_fPreviousDry = dry;
+    // Wet and dry start together: when either has no previous block, both jump.
+    if (m_PreviousWet.IsFirst() || m_PreviousDry.IsFirst()) {
+        m_PreviousWet.SetPrevious(w);
+        m_PreviousDry.SetPrevious(dry);
     }
-    const float wetChange = w - m_fPreviousWet;
-    const float dryChange = dry - m_fPreviousDry;
+    const float wetStart = m_PreviousWet.Advance(w);
+    const float dryStart = m_PreviousDry.Advance(dry);
+    const float wetChange = w - wetStart;
+    const float dryChange = dry - dryStart;
     const float frames = static_cast<float>(n);
 
     float e = m_fEnvelope;
@@ -87,8 +90,8 @@ void CDistortionEffect::ProcessStereo(float* inL, float* inR, float* outL, float
         }
         // A decayed bias is let go before it turns denormal.
         e = e < 1e-30f ? 0.0f : e;
-        const float wetShare = m_fPreviousWet + static_cast<float>(k) * wetChange / frames;
-        const float dryShare = m_fPreviousDry + static_cast<float>(k) * dryChange / frames;
+        const float wetShare = wetStart + static_cast<float>(k) * wetChange / frames;
+        const float dryShare = dryStart + static_cast<float>(k) * dryChange / frames;
         for (int s = 0; s < 2; ++s) {
             // The curve spans inputs -1..1 over 2^21 steps; NaN lands on the low end.
             float q = ((u[s] + e) * drive + 1.0f) * 1048576.0f;
@@ -105,6 +108,4 @@ void CDistortionEffect::ProcessStereo(float* inL, float* inR, float* outL, float
         }
     }
     m_fEnvelope = e;
-    m_fPreviousWet = w;
-    m_fPreviousDry = dry;
 }

@@ -1,13 +1,14 @@
 // Waveshaping distortion insert effect: tone filters, envelope bias, drive, a drawn 512-segment curve, DC blocker and dry/wet mix.
 #pragma once
 
+#include "dsp/common/CBlockRamp.h"
 #include "dsp/filters_effects/CEffect.h"
 
 struct SDistortionEffectChunk;
 
 class CDistortionEffect : public CEffect {
 public:
-    CDistortionEffect(int rate, CMidiChannel* channel, CMidiLayer* layer, SDistortionEffectChunk* record);
+    CDistortionEffect(int rate, CRenderContext* context, CMidiLayer* layer, SDistortionEffectChunk* record);
     ~CDistortionEffect() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
@@ -27,6 +28,6 @@ private:
     float m_fFilterState[4][2];
     float m_fDcState[2];
     float m_fEnvelope;
-    float m_fPreviousWet;
-    float m_fPreviousDry;
+    CBlockRamp<float> m_PreviousWet;
+    CBlockRamp<float> m_PreviousDry;
 };

@@ -1,11 +1,12 @@
 // A stereo pair of first-order shelving filters, a low shelf followed by a high shelf, embedded in the reverb.
 #include "dsp/filters_effects/CEQ2Effect.h"
 
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "foundation/EngineStructures.h"
 
-CEQ2Effect::CEQ2Effect(int rate, CMidiChannel* channel, CMidiLayer* layer, SEQ2EffectChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass), m_pRecord(record), m_fLowState{}, m_fHighState{} {
+CEQ2Effect::CEQ2Effect(int rate, CRenderContext* context, CMidiLayer* layer, SEQ2EffectChunk* record)
+    : CEffect(context, layer, &record->m_nBypass), m_pRecord(record), m_fLowState{}, m_fHighState{} {
     CEffect::SetSamplingRate(rate);
     Reset(true);
 }
@@ -27,7 +28,7 @@ void CEQ2Effect::ProcessStereoAddOutput(float* inL, float* inR, float* outL, flo
 
 void CEQ2Effect::Process(float* inL, float* inR, float* outL, float* outR, int n, bool add) {
     const float* noise = AdvanceNoise(n);
-    const float* tangent = CMidiSynthEngine::TangentTable.Get();
+    const float* tangent = CSynthTables::TangentTable.Get();
     if (tangent == nullptr) {  // the rate tables are not built yet: pass the input through
         for (int k = 0; k < n; ++k) {
             outL[k] = add ? outL[k] + inL[k] : inL[k];
@@ -38,9 +39,9 @@ void CEQ2Effect::Process(float* inL, float* inR, float* outL, float* outR, int n
 
     // Band 0: gain G at 0 Hz, 1 at Nyquist. Band 1: 1 at 0 Hz, G at Nyquist.
     const double tLow = tangent[ReadPitchIndex(m_pRecord->m_Bands[0].m_Frequency)];
-    const double gLow = ReadTable(m_pRecord->m_Bands[0].m_Gain, CMidiSynthEngine::SaturationGainTable);
+    const double gLow = ReadTable(m_pRecord->m_Bands[0].m_Gain, CSynthTables::SaturationGainTable);
     const double tHigh = tangent[ReadPitchIndex(m_pRecord->m_Bands[1].m_Frequency)];
-    const double gHigh = ReadTable(m_pRecord->m_Bands[1].m_Gain, CMidiSynthEngine::SaturationGainTable);
+    const double gHigh = ReadTable(m_pRecord->m_Bands[1].m_Gain, CSynthTables::SaturationGainTable);
     const double aLow = 1.0 / (1.0 + tLow);
     const double aHigh = 1.0 / (1.0 + tHigh);
     const float pLow = static_cast<float>(aLow * (1.0 - tLow));

@@ -10,7 +10,7 @@ struct SEQ2EffectChunk;
 // words are not read.
 class CEQ2Effect : public CEffect {
 public:
-    CEQ2Effect(int rate, CMidiChannel* channel, CMidiLayer* layer, SEQ2EffectChunk* record);
+    CEQ2Effect(int rate, CRenderContext* context, CMidiLayer* layer, SEQ2EffectChunk* record);
     ~CEQ2Effect() override;
 
     // Writes the shelved input to the outputs.

@@ -3,22 +3,22 @@
 
 #include <cstring>
 
+#include "dsp/common/StereoCopy.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CButterworthCascade.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
-CEQ4Effect::CEQ4Effect(int rate, CMidiChannel* channel, CMidiLayer* layer, SEQ4EffectChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass), m_pRecord(record), m_pRawScratch(nullptr) {
-    m_pScratchL = CMidiSynthEngine::Allocate32ByteAlignedMemory(2 * kMaxBlockSize, &m_pRawScratch, 4);
-    std::memset(m_pScratchL, 0, sizeof(float) * 2 * kMaxBlockSize);
+CEQ4Effect::CEQ4Effect(int rate, CRenderContext* context, CMidiLayer* layer, SEQ4EffectChunk* record)
+    : CEffect(context, layer, &record->m_nBypass), m_pRecord(record) {
+    m_pScratchL = m_Scratch.Allocate(2 * kMaxBlockSize);
     m_pScratchR = m_pScratchL + kMaxBlockSize;
     std::memset(m_fPrevious, 0, sizeof(m_fPrevious));
     CEffect::SetSamplingRate(rate);
     Reset(true);
 }
 
-CEQ4Effect::~CEQ4Effect() { delete[] static_cast<char*>(m_pRawScratch); }
+CEQ4Effect::~CEQ4Effect() = default;
 
 int CEQ4Effect::SectionCount(int32_t word) {
     const int sections = (word >> 7) + 1;
@@ -27,8 +27,8 @@ int CEQ4Effect::SectionCount(int32_t word) {
 
 void CEQ4Effect::Reset(bool) {
     m_bRestart = true;
-    m_fPreviousLowPassCutoff = -1.0f;
-    m_fPreviousHighPassCutoff = -1.0f;
+    m_PreviousLowPassCutoff.Reset();
+    m_PreviousHighPassCutoff.Reset();
     std::memset(m_fLowShelf, 0, sizeof(m_fLowShelf));
     std::memset(m_fPeak1, 0, sizeof(m_fPeak1));
     std::memset(m_fPeak2, 0, sizeof(m_fPeak2));
@@ -41,15 +41,14 @@ void CEQ4Effect::ProcessStereo(float* inL, float* inR, float* outL, float* outR,
     if (n <= 0) return;
     if (n > kMaxBlockSize) n = kMaxBlockSize;
     const float* noise = AdvanceNoise(n);
-    float* tangent = m_pChannel->GetTangentTable();
+    float* tangent = m_pContext->GetTangentTable();
     if (tangent == nullptr) {  // the rate tables are not built yet: pass the input through
-        std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
+        CopyStereo(inL, inR, outL, outR, n);
         return;
     }
     SEQ4EffectChunk& r = *m_pRecord;
-    const float* gains = CMidiSynthEngine::SaturationGainTable;
-    const float* qualities = CMidiSynthEngine::FilterQ2Table.Get();
+    const float* gains = CSynthTables::SaturationGainTable;
+    const float* qualities = CSynthTables::FilterQ2Table.Get();
     auto squaredGain = [&](const CModulateableParameter& p) {
         const double g = ReadTable(p, gains);
         return g * g;
@@ -90,16 +89,16 @@ void CEQ4Effect::ProcessStereo(float* inL, float* inR, float* outL, float* outR,
     // The steep filters.
     const bool lowPassOn = r.m_nLowPassOn != 0;
     const bool highPassOn = r.m_nHighPassOn != 0;
-    const float lowPassCutoff = ReadTable(r.m_LowPassCutoff, CMidiSynthEngine::FilterFrequencyTable.Get());
-    const float highPassCutoff = ReadTable(r.m_HighPassCutoff, CMidiSynthEngine::FilterFrequencyTable.Get());
-    if (m_fPreviousLowPassCutoff < 0.0f) m_fPreviousLowPassCutoff = lowPassCutoff;
-    if (m_fPreviousHighPassCutoff < 0.0f) m_fPreviousHighPassCutoff = highPassCutoff;
+    const float lowPassCutoff = ReadTable(r.m_LowPassCutoff, CSynthTables::FilterFrequencyTable.Get());
+    const float highPassCutoff = ReadTable(r.m_HighPassCutoff, CSynthTables::FilterFrequencyTable.Get());
+    const float lowPassFrom = m_PreviousLowPassCutoff.Advance(lowPassCutoff);
+    const float highPassFrom = m_PreviousHighPassCutoff.Advance(highPassCutoff);
     const float* bandL = inL;
     const float* bandR = inR;
     if (highPassOn) {
         float* hpNoise = const_cast<float*>(AdvanceNoise(n));
         CButterworthCascade::BiquadFilterHP(inL, inR, m_pScratchL, m_pScratchR, hpNoise, n,
-                                            SectionCount(r.m_nHighPassSlope), m_fPreviousHighPassCutoff,
+                                            SectionCount(r.m_nHighPassSlope), highPassFrom,
                                             highPassCutoff, tangent, m_dHighPass[0], m_dHighPass[1], m_dHighPass[2],
                                             m_dHighPass[3], m_dHighPass[4], m_dHighPass[5]);
         bandL = m_pScratchL;
@@ -107,7 +106,7 @@ void CEQ4Effect::ProcessStereo(float* inL, float* inR, float* outL, float* outR,
         if (lowPassOn) {
             float* lpNoise = const_cast<float*>(AdvanceNoise(n));
             CButterworthCascade::BiquadFilterLP(m_pScratchL, m_pScratchR, inL, inR, lpNoise, n,
-                                                SectionCount(r.m_nLowPassSlope), m_fPreviousLowPassCutoff,
+                                                SectionCount(r.m_nLowPassSlope), lowPassFrom,
                                                 lowPassCutoff, tangent, m_fLowPass[0], m_fLowPass[1], m_fLowPass[2],
                                                 m_fLowPass[3], m_fLowPass[4], m_fLowPass[5]);
             bandL = inL;
@@ -116,7 +115,7 @@ void CEQ4Effect::ProcessStereo(float* inL, float* inR, float* outL, float* outR,
     } else if (lowPassOn) {
         float* lpNoise = const_cast<float*>(AdvanceNoise(n));
         CButterworthCascade::BiquadFilterLP(inL, inR, m_pScratchL, m_pScratchR, lpNoise, n,
-                                            SectionCount(r.m_nLowPassSlope), m_fPreviousLowPassCutoff, lowPassCutoff,
+                                            SectionCount(r.m_nLowPassSlope), lowPassFrom, lowPassCutoff,
                                             tangent, m_fLowPass[0], m_fLowPass[1], m_fLowPass[2], m_fLowPass[3],
                                             m_fLowPass[4], m_fLowPass[5]);
         bandL = m_pScratchL;
@@ -162,6 +161,4 @@ void CEQ4Effect::ProcessStereo(float* inL, float* inR, float* outL, float* outR,
         }
     }
     std::memcpy(m_fPrevious, next, sizeof(next));
-    m_fPreviousLowPassCutoff = lowPassCutoff;
-    m_fPreviousHighPassCutoff = highPassCutoff;
 }

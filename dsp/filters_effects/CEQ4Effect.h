@@ -1,6 +1,8 @@
 // Four-band equaliser insert effect: optional steep high-pass and low-pass, a low shelf, two peaks and a high shelf with gliding coefficients.
 #pragma once
 
+#include "dsp/common/CAlignedBuffer.h"
+#include "dsp/common/CBlockRamp.h"
 #include "dsp/filters_effects/CEffect.h"
 
 struct SEQ4EffectChunk;
@@ -11,7 +13,7 @@ class CEQ4Effect : public CEffect {
 public:
     static constexpr int kCoefficients = 10;
 
-    CEQ4Effect(int rate, CMidiChannel* channel, CMidiLayer* layer, SEQ4EffectChunk* record);
+    CEQ4Effect(int rate, CRenderContext* context, CMidiLayer* layer, SEQ4EffectChunk* record);
     ~CEQ4Effect() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
@@ -24,7 +26,7 @@ public:
 
 private:
     SEQ4EffectChunk* m_pRecord;
-    void* m_pRawScratch;
+    CAlignedBuffer m_Scratch;
     float* m_pScratchL;
     float* m_pScratchR;
     // [side]: low shelf, peak 1 (two), peak 2 (two), high shelf.
@@ -36,7 +38,7 @@ private:
     float m_fLowPass[6][4];
     // Low shelf p, k; high shelf p, k; peak 1 a1, a2, k; peak 2 a1, a2, k.
     float m_fPrevious[kCoefficients];
-    float m_fPreviousLowPassCutoff;
-    float m_fPreviousHighPassCutoff;
+    CBlockRamp<float> m_PreviousLowPassCutoff;
+    CBlockRamp<float> m_PreviousHighPassCutoff;
     bool m_bRestart;
 };

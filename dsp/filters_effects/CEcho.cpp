@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/common/Clip01.h"
+#include "dsp/common/StereoCopy.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
-
-float Clip01(float x) { return (std::fabs(x) - std::fabs(x - 1.0f) + 1.0f) * 0.5f; }
 
 // Stereo mode moves in pairs of frames, so it runs over the even part of the line; ping-pong
 // uses every frame of it. The read positions wrap with the same ring as the write position.
@@ -19,26 +19,19 @@ int RingLength(int length, bool pingPong) { return pingPong ? length : (length &
 
 }  // namespace
 
-CEcho::CEcho(int rate, CMidiChannel* channel, CMidiLayer* layer, SEchoChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass),
+CEcho::CEcho(int rate, CRenderContext* context, CMidiLayer* layer, SEchoChunk* record)
+    : CEffect(context, layer, &record->m_nBypass),
       m_pRecord(record),
-      m_pRaw{},
-      m_pLine{},
       m_nLength(0),
       m_nWrite(0),
       m_fFilterState{},
       m_fDcState{} {
-    for (int line = 0; line < 2; ++line) {
-        m_pLine[line] = CMidiSynthEngine::Allocate32ByteAlignedMemory(kBufferFrames, &m_pRaw[line], 4);
-        std::memset(m_pLine[line], 0, sizeof(float) * kBufferFrames);
-    }
+    for (CAlignedBuffer& line : m_Line) line.Allocate(kBufferFrames);
     m_nSamplingRate = rate - 1;  // so that the first call computes everything
     SetSamplingRate(rate);
 }
 
-CEcho::~CEcho() {
-    for (void* raw : m_pRaw) delete[] static_cast<char*>(raw);
-}
+CEcho::~CEcho() = default;
 
 void CEcho::SetSamplingRate(int rate) {
     if (rate == m_nSamplingRate) return;
@@ -53,7 +46,7 @@ void CEcho::SetSamplingRate(int rate) {
 
 void CEcho::Reset(bool clear) {
     if (clear) {
-        for (float* line : m_pLine) std::memset(line, 0, sizeof(float) * static_cast<size_t>(m_nLength));
+        for (CAlignedBuffer& line : m_Line) std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
     }
     m_nWrite = 0;
     std::memset(m_fFilterState, 0, sizeof(m_fFilterState));
@@ -70,9 +63,9 @@ int CEcho::DelayFrames(int32_t divisionWord, float time, bool sync) const {
     if (sync) {
         int k = divisionWord >> 7;
         k = k < 0 ? 0 : (k > kMaxDivision ? kMaxDivision : k);
-        const double tempo = m_pChannel->GetTempoBPM();
-        const double per = CMidiSynthEngine::BeatFrequencyTriplets[k % 3] *
-                           static_cast<double>(CMidiSynthEngine::BeatFrequencyMultiplier[k / 3 + 1]) * tempo;
+        const double tempo = m_pContext->GetTempoBPM();
+        const double per = CSynthTables::BeatFrequencyTriplets[k % 3] *
+                           static_cast<double>(CSynthTables::BeatFrequencyMultiplier[k / 3 + 1]) * tempo;
         frames = per > 0.0 ? static_cast<double>(m_nSamplingRate) / per : static_cast<double>(m_nLength);
     } else {
         frames = 2.0 * static_cast<double>(m_nSamplingRate) * static_cast<double>(time);
@@ -106,10 +99,9 @@ void CEcho::CalculateDelays(int* first, int* second) const {
 void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     if (n <= 0) return;
     const float* noise = AdvanceNoise(n);
-    const float* tangent = CMidiSynthEngine::TangentTable.Get();
+    const float* tangent = CSynthTables::TangentTable.Get();
     if (IsBypassed() || tangent == nullptr) {
-        std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
+        CopyStereo(inL, inR, outL, outR, n);
         return;
     }
     const SEchoChunk& r = *m_pRecord;
@@ -125,12 +117,12 @@ void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int 
     for (int i = 0; i < 2; ++i) {
         const SEQ2Band& band = r.m_Filters.m_Bands[i];
         const double t = tangent[ReadPitchIndex(band.m_Frequency)];
-        gains[i] = ReadTable(band.m_Gain, CMidiSynthEngine::SaturationGainTable);
+        gains[i] = ReadTable(band.m_Gain, CSynthTables::SaturationGainTable);
         tone[i] = SToneSection::Make(t, gains[i], band.m_nType == 0, i == 0);
     }
-    const float feedback = ReadTable(r.m_Feedback, CMidiSynthEngine::VolumeTableDoubleSided);
+    const float feedback = ReadTable(r.m_Feedback, CSynthTables::VolumeTableDoubleSided);
     const float U = LoopGain(feedback, gains[0], gains[1]);
-    const float E = ReadTable(r.m_Mix, CMidiSynthEngine::VolumeTableLinear);
+    const float E = ReadTable(r.m_Mix, CSynthTables::VolumeTableLinear);
     const float s = r.m_Width.GetValue(mods);
     const float c = r.m_Centre.GetValue(mods);
     const float B = Clip01(c - 0.5f * s);
@@ -138,15 +130,15 @@ void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int 
     const float dry = 1.0f - E;
     const float g1L = E * (1.0f - B), g1R = E * B, g2L = E * (1.0f - C), g2R = E * C;
 
-    float* a = m_pLine[0];
-    float* b = m_pLine[1];
+    float* a = m_Line[0].Get();
+    float* b = m_Line[1].Get();
     float (&fs)[2][2] = m_fFilterState;
     int w = m_nWrite;
     int p1 = read[0];
     int p2 = read[1];
     if (!pingPong) {
         float dcB = 0.0f, dcA = 0.0f;
-        m_pChannel->GetDcBlockerCoefficients(&dcB, &dcA);
+        m_pContext->GetDcBlockerCoefficients(&dcB, &dcA);
         // A position left odd by ping-pong blocks must still have its pair inside the ring.
         if (w + 1 >= ring) w = 0;
         if (p1 + 1 >= ring) p1 = 0;

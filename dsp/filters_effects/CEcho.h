@@ -1,6 +1,7 @@
 // Stereo echo insert effect: two delay lines, free or tempo-synced times, tone filters in the feedback loop, placement and ping-pong.
 #pragma once
 
+#include "dsp/common/CAlignedBuffer.h"
 #include "dsp/filters_effects/CEffect.h"
 #include "dsp/filters_effects/SToneSection.h"
 
@@ -14,7 +15,7 @@ public:
     // The multiplier table has 16 entries read at division / 3 + 1.
     static constexpr int kMaxDivision = 44;
 
-    CEcho(int rate, CMidiChannel* channel, CMidiLayer* layer, SEchoChunk* record);
+    CEcho(int rate, CRenderContext* context, CMidiLayer* layer, SEchoChunk* record);
     ~CEcho() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
@@ -38,8 +39,7 @@ private:
     int DelayFrames(int32_t divisionWord, float time, bool sync) const;
 
     SEchoChunk* m_pRecord;
-    void* m_pRaw[2];
-    float* m_pLine[2];
+    CAlignedBuffer m_Line[2];
     int m_nLength;
     int m_nWrite;
     // [line][section]

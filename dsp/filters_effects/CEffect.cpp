@@ -1,13 +1,13 @@
 // Abstract base of the layer's insert effects and of the reverb's embedded shelving equaliser.
 #include "dsp/filters_effects/CEffect.h"
 
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "foundation/CModulateableParameter.h"
 
 namespace {
 
-// Modulation sources that stay at 0, for a channel that has no modulator table yet; one entry
+// Modulation sources that stay at 0, for a context that has no modulator table; one entry
 // per source number a matrix row can name.
 constexpr int kSilentSources = 128;
 float gSilentSource = 0.0f;
@@ -34,12 +34,12 @@ constexpr float kOverSampleSemitones[4] = {0.0f, 12.0f, 19.02f, 24.0f};
 
 }  // namespace
 
-CEffect::CEffect(CMidiChannel* channel, CMidiLayer* layer, int32_t* bypassWord)
+CEffect::CEffect(CRenderContext* context, CMidiLayer* layer, int32_t* bypassWord)
     : m_nOverSampleFactor(1),
       m_nSamplingRate(0),
       m_fSamplePeriod(0.0f),
       m_fPitchOffset((24.0f - kOverSampleSemitones[0]) * -64.0f),
-      m_pChannel(channel),
+      m_pContext(context),
       m_pLayer(layer),
       m_pBypass(bypassWord) {
     (void)gSilentSourcesFilled;
@@ -50,14 +50,14 @@ CEffect::~CEffect() = default;
 void CEffect::SetSamplingRate(int rate) {
     m_nSamplingRate = rate;
     m_fSamplePeriod = rate > 0 ? 1.0f / static_cast<float>(rate) : 0.0f;
-    int factor = m_pChannel != nullptr ? m_pChannel->GetOverSampleFactor() : 1;
+    int factor = m_pContext != nullptr ? m_pContext->GetOverSampleFactor() : 1;
     if (factor < 1) factor = 1;
     if (factor > 4) factor = 4;
     m_nOverSampleFactor = factor;
     m_fPitchOffset = (24.0f - kOverSampleSemitones[factor - 1]) * -64.0f;
 }
 
-float* const* CEffect::GetChannelModulators(CMidiChannel* channel) { return ModulatorsOf(channel); }
+float* const* CEffect::GetChannelModulators(CRenderContext* context) { return ModulatorsOf(context); }
 
 float CEffect::ReadTable(const CModulateableParameter& parameter, const float* table) const {
     if (table == nullptr) return 0.0f;  // a rate table that is not built yet
@@ -72,13 +72,13 @@ float CEffect::ReadTable128(const CModulateableParameter& parameter, const float
 }
 
 int CEffect::ReadPitchIndex(const CModulateableParameter& frequency) const {
-    const float value = ReadTable(frequency, CMidiSynthEngine::FilterFrequencyTable.Get());
+    const float value = ReadTable(frequency, CSynthTables::FilterFrequencyTable.Get());
     return ClampPitchIndex(static_cast<int>(value - m_fPitchOffset));
 }
 
 int CEffect::ReadChannelPitchIndex(const CModulateableParameter& frequency) const {
-    const float value = ReadTable(frequency, CMidiSynthEngine::FilterFrequencyTable.Get());
+    const float value = ReadTable(frequency, CSynthTables::FilterFrequencyTable.Get());
     return ClampPitchIndex(static_cast<int>(value));
 }
 
-const float* CEffect::AdvanceNoise(int n) { return m_pChannel->AdvanceDenormalNoise(2 * n); }
+const float* CEffect::AdvanceNoise(int n) { return m_pContext->AdvanceDenormalNoise(2 * n); }

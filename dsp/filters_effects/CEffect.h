@@ -3,12 +3,15 @@
 
 #include <cstdint>
 
-class CMidiChannel;
+#include "dsp/core/CSynthTables.h"
+
 class CMidiLayer;
+class CRenderContext;
 class CModulateableParameter;
 
 // Every effect reads its settings in place from its own parameter record inside the live
-// preset, once per ProcessStereo call, with the channel's modulators. The virtual operations
+// preset, once per ProcessStereo call, with the channel's modulators. Of the channel it sees
+// only the render context (rates, tables, noise, side chain); null stands for no channel. The virtual operations
 // keep this order: destructor, ProcessStereo, SetSamplingRate, Rewind, Reset, IsBypassed.
 // ProcessStereo, Reset and Rewind run on the render thread only: they allocate nothing, take
 // no lock and throw nothing. Delay memory is allocated by the constructors.
@@ -20,14 +23,14 @@ public:
     static constexpr int kMaxPitchIndex = 8190;
 
     // bypassWord is the record's bypass word (the first int after its 16-byte header).
-    CEffect(CMidiChannel* channel, CMidiLayer* layer, int32_t* bypassWord);
+    CEffect(CRenderContext* context, CMidiLayer* layer, int32_t* bypassWord);
     virtual ~CEffect();
     CEffect(const CEffect&) = delete;
     CEffect& operator=(const CEffect&) = delete;
 
     // Renders n frames from the inputs into the outputs; the four buffers are distinct.
     virtual void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) = 0;
-    // Stores the rate and its inverse, reads the channel's oversampling factor and computes the
+    // Stores the rate and its inverse, reads the context's oversampling factor and computes the
     // pitch offset. Overrides call this first.
     virtual void SetSamplingRate(int rate);
     // Restarts modulation; nothing in the base.
@@ -40,9 +43,9 @@ public:
     int GetSamplingRate() const { return m_nSamplingRate; }
     float GetPitchOffset() const { return m_fPitchOffset; }
 
-    // The channel's modulator table (CMidiChannel::GetModulators); a table of sources that stay
-    // at 0 while the channel offers none.
-    static float* const* GetChannelModulators(CMidiChannel* channel);
+    // The context's modulator table; a table of sources that stay at 0 while the context offers
+    // none.
+    static float* const* GetChannelModulators(CRenderContext* context);
 
     // (|v| + (v < 8190 ? v - 8190 : 8190 - v) + 8190) / 2: v clamped to 0..8190.
     static int ClampPitchIndex(int v) {
@@ -51,19 +54,19 @@ public:
     }
 
 protected:
-    float* const* GetModulators() const { return GetChannelModulators(m_pChannel); }
+    float* const* GetModulators() const { return GetChannelModulators(m_pContext); }
     // The parameter looked up in one of the engine's 128-value tables that are followed by
     // their per-step slopes.
     float ReadTable(const CModulateableParameter& parameter, const float* table) const;
     // The parameter looked up in a table of 128 values without slopes: the neighbouring values
     // are interpolated in 1/128 steps (interpolate false: the entry of the step, no blend).
     float ReadTable128(const CModulateableParameter& parameter, const float* table, bool interpolate) const;
-    // A frequency parameter's pitch index for CMidiSynthEngine::TangentTable: the value of
+    // A frequency parameter's pitch index for CSynthTables::TangentTable: the value of
     // FilterFrequencyTable minus the pitch offset, clamped to 0..8190.
     int ReadPitchIndex(const CModulateableParameter& frequency) const;
     // The same without the pitch offset, for the channel's moved tangent table.
     int ReadChannelPitchIndex(const CModulateableParameter& frequency) const;
-    // Advances the channel's shared noise cursor by 2n and returns the noise from it on (at
+    // Advances the context's shared noise cursor by 2n and returns the noise from it on (at
     // least 2n values).
     const float* AdvanceNoise(int n);
 
@@ -71,7 +74,7 @@ protected:
     int32_t m_nSamplingRate;
     float m_fSamplePeriod;
     float m_fPitchOffset;
-    CMidiChannel* m_pChannel;
+    CRenderContext* m_pContext;
     CMidiLayer* m_pLayer;
     int32_t* m_pBypass;
 };

@@ -4,38 +4,31 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/Clip01.h"
+#include "dsp/common/SincRingReader.h"
+#include "dsp/common/StereoCopy.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/SToneSection.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
-namespace {
-
-float Clip01(float x) { return (std::fabs(x) - std::fabs(x - 1.0f) + 1.0f) * 0.5f; }
-
-}  // namespace
-
-CEnsembleEffect::CEnsembleEffect(int rate, CMidiChannel* channel, CMidiLayer* layer, SEnsembleEffectChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass),
+CEnsembleEffect::CEnsembleEffect(int rate, CRenderContext* context, CMidiLayer* layer, SEnsembleEffectChunk* record)
+    : CEffect(context, layer, &record->m_nBypass),
       m_pRecord(record),
-      m_pRaw(nullptr),
-      m_pLine(nullptr),
       m_nWrite(0),
       m_nPhases{},
       m_fValues{},
-      m_dPreviousDelay{},
       m_dDelayScale(0.0),
       m_fFilterState{} {
-    m_pLine = CMidiSynthEngine::Allocate32ByteAlignedMemory(kLineLength + kGuard, &m_pRaw, 4);
-    std::memset(m_pLine, 0, sizeof(float) * (kLineLength + kGuard));
+    m_Line.Allocate(kLineLength + kGuard);
     m_nSamplingRate = rate - 1;
     SetSamplingRate(rate);
     Reset(true);
 }
 
-CEnsembleEffect::~CEnsembleEffect() { delete[] static_cast<char*>(m_pRaw); }
+CEnsembleEffect::~CEnsembleEffect() = default;
 
 void CEnsembleEffect::SetSamplingRate(int rate) {
     if (rate == m_nSamplingRate) return;
@@ -47,8 +40,8 @@ void CEnsembleEffect::Reset(bool clear) {
     std::memset(m_fFilterState, 0, sizeof(m_fFilterState));
     m_nWrite = 0;
     std::memset(m_nPhases, 0, sizeof(m_nPhases));
-    for (double& d : m_dPreviousDelay) d = -1.0;
-    if (clear) std::memset(m_pLine, 0, sizeof(float) * (kLineLength + kGuard));
+    for (CBlockRamp<double>& d : m_PreviousDelay) d.Reset();
+    if (clear) std::memset(m_Line.Get(), 0, sizeof(float) * (kLineLength + kGuard));
 }
 
 int CEnsembleEffect::VoiceCount(int32_t word) {
@@ -62,7 +55,7 @@ float CEnsembleEffect::Pan(int i, int voices, float centre, float width) {
 }
 
 void CEnsembleEffect::renderLFO(int* phases, float* values, int voices, float spread, float rate, int n) {
-    CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
+    CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
     const SPeriodicWaveform* shape = manager != nullptr ? manager->GetLFOWaveform(0) : nullptr;
     if (shape == nullptr || shape->m_pSamples == nullptr || shape->m_nLength < 2) {
         for (int i = 0; i < kMaxVoices; ++i) values[i] = 0.5f;
@@ -79,8 +72,8 @@ void CEnsembleEffect::renderLFO(int* phases, float* values, int voices, float sp
         const int64_t phase = phases[i];
         const int index = static_cast<int>(((phase + (offset << 16)) & (wrap - 1)) >> 16);
         const int fraction = static_cast<int>((phase >> 8) & 255);
-        values[i] = 0.5f * (1.0f + s[index] * CMidiSynthEngine::SincTable2[2 * fraction] +
-                            s[index + 1] * CMidiSynthEngine::SincTable2[2 * fraction + 1]);
+        values[i] = 0.5f * (1.0f + s[index] * CSynthTables::SincTable2[2 * fraction] +
+                            s[index + 1] * CSynthTables::SincTable2[2 * fraction + 1]);
         int64_t next = (phase + advance) % wrap;
         if (next < 0) next += wrap;
         phases[i] = static_cast<int>(next);
@@ -110,26 +103,25 @@ void CEnsembleEffect::VoiceDelays(const float* x, const float* y, int voices, do
 void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     if (n <= 0) return;
     const float* noise = AdvanceNoise(n);
-    const float* tangent = CMidiSynthEngine::TangentTable.Get();
+    const float* tangent = CSynthTables::TangentTable.Get();
     if (tangent == nullptr) {
-        std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
+        CopyStereo(inL, inR, outL, outR, n);
         return;
     }
     const SEnsembleEffectChunk& r = *m_pRecord;
     float* const* mods = GetModulators();
     const int voices = VoiceCount(r.m_nVoices);
     const float phi = r.m_PhaseSpread.GetValueClipped(mods);
-    renderLFO(m_nPhases[0], m_fValues[0], voices, phi, ReadTable(r.m_LFO1Rate, CMidiSynthEngine::LFOFrequencyTable), n);
-    renderLFO(m_nPhases[1], m_fValues[1], voices, phi, ReadTable(r.m_LFO2Rate, CMidiSynthEngine::LFOFrequencyTable), n);
+    renderLFO(m_nPhases[0], m_fValues[0], voices, phi, ReadTable(r.m_LFO1Rate, CSynthTables::LFOFrequencyTable), n);
+    renderLFO(m_nPhases[1], m_fValues[1], voices, phi, ReadTable(r.m_LFO2Rate, CSynthTables::LFOFrequencyTable), n);
 
     double target[kMaxVoices];
     VoiceDelays(m_fValues[0], m_fValues[1], voices, target);
     int64_t delay[kMaxVoices], step[kMaxVoices];
     for (int i = 0; i < voices; ++i) {
-        const double previous = m_dPreviousDelay[i] < 0.0 ? target[i] : m_dPreviousDelay[i];
-        delay[i] = static_cast<int64_t>(previous);
-        step[i] = static_cast<int64_t>((target[i] - previous) / n);
+        const CBlockRamp<double>::SSpan span = m_PreviousDelay[i].Advance(target[i], n);
+        delay[i] = static_cast<int64_t>(span.m_Start);
+        step[i] = static_cast<int64_t>(span.m_Step);
     }
     const float W = r.m_Width.GetValueClipped(mods);
     const float C = r.m_Centre.GetValue(mods);
@@ -144,14 +136,13 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
             tone[i] = SToneSection::Make(1.0, 1.0, true, i == 0);
         } else {
             const double t = tangent[ReadPitchIndex(band.m_Frequency)];
-            const double gain = ReadTable(band.m_Gain, CMidiSynthEngine::SaturationGainTable);
+            const double gain = ReadTable(band.m_Gain, CSynthTables::SaturationGainTable);
             tone[i] = SToneSection::Make(t, gain, band.m_nType == 0, i == 0);
         }
     }
 
-    const float* sinc = CMidiSynthEngine::SincTable8;
-    constexpr int64_t kMask = static_cast<int64_t>(kLineLength - 1) << kFractionBits;
-    float* line = m_pLine;
+    const float* sinc = CSynthTables::SincTable8;
+    float* line = m_Line.Get();
     int write = m_nWrite;
     for (int k = 0; k < n; ++k) {
         const float z = noise[k];
@@ -160,10 +151,7 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
         const int64_t base = static_cast<int64_t>(write) << kFractionBits;
         for (int v = 0; v < voices; ++v) {
             const int64_t p = base - delay[v];
-            const int i = static_cast<int>((p & kMask) >> kFractionBits);
-            const float* taps = sinc + ((p >> 6) & 255) * 8;
-            float sum = 0.0f;
-            for (int j = 0; j < 8; ++j) sum += taps[j] * line[i + j];
+            const float sum = ReadRingSinc8<kFractionBits>(line, kLineLength - 1, p, sinc);
             wetL += (1.0f - pan[v]) * sum;
             wetR += pan[v] * sum;
             delay[v] += step[v];
@@ -178,5 +166,5 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
     }
     m_nWrite = write;
     // Voices that did not run start at their target when they are switched on again.
-    for (int i = 0; i < kMaxVoices; ++i) m_dPreviousDelay[i] = i < voices ? target[i] : -1.0;
+    for (int i = voices; i < kMaxVoices; ++i) m_PreviousDelay[i].Reset();
 }

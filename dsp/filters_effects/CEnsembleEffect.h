@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "dsp/common/CAlignedBuffer.h"
+#include "dsp/common/CBlockRamp.h"
 #include "dsp/filters_effects/CEffect.h"
 
 struct SEnsembleEffectChunk;
@@ -18,7 +20,7 @@ public:
     // Delays are counted in 1/16384 frames.
     static constexpr int kFractionBits = 14;
 
-    CEnsembleEffect(int rate, CMidiChannel* channel, CMidiLayer* layer, SEnsembleEffectChunk* record);
+    CEnsembleEffect(int rate, CRenderContext* context, CMidiLayer* layer, SEnsembleEffectChunk* record);
     ~CEnsembleEffect() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
@@ -38,18 +40,17 @@ public:
     void renderLFO(int* phases, float* values, int voices, float spread, float rate, int n);
 
     double GetDelayScale() const { return m_dDelayScale; }
-    double GetPreviousDelay(int voice) const { return m_dPreviousDelay[voice & 7]; }
+    double GetPreviousDelay(int voice) const { return m_PreviousDelay[voice & 7].Previous(); }
     // The longest delay the line serves, in 1/16384 frames.
     static double MaxDelay() { return static_cast<double>(kLineLength - kGuard - 1) * 16384.0; }
 
 private:
     SEnsembleEffectChunk* m_pRecord;
-    void* m_pRaw;
-    float* m_pLine;
+    CAlignedBuffer m_Line;
     int m_nWrite;
     int m_nPhases[2][kMaxVoices];
     float m_fValues[2][kMaxVoices];
-    double m_dPreviousDelay[kMaxVoices];
+    CBlockRamp<double> m_PreviousDelay[kMaxVoices];
     double m_dDelayScale;
     // [filter][side]
     float m_fFilterState[2][2];

@@ -1,7 +1,7 @@
 // Segment picking of the hiss stream, with every position kept inside the recording.
 #include "dsp/filters_effects/CHissNoiseStream.h"
 
-#include "engine/SNoiseModel.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 
 void CHissNoiseStream::SetModel(SNoiseModel* model) {
     m_pModel = model;

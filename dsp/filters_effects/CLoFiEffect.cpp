@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/common/StereoCopy.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
@@ -32,8 +33,8 @@ struct SSection {
 
 }  // namespace
 
-CLoFiEffect::CLoFiEffect(int rate, CMidiChannel* channel, CMidiLayer* layer, SLoFiEffectChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass), m_pRecord(record) {
+CLoFiEffect::CLoFiEffect(int rate, CRenderContext* context, CMidiLayer* layer, SLoFiEffectChunk* record)
+    : CEffect(context, layer, &record->m_nBypass), m_pRecord(record) {
     CEffect::SetSamplingRate(rate);
     Reset(true);
 }
@@ -49,18 +50,17 @@ void CLoFiEffect::Reset(bool) {
 
 void CLoFiEffect::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     const float* noise = AdvanceNoise(n);
-    const float* tangent = m_pChannel->GetTangentTable();
+    const float* tangent = m_pContext->GetTangentTable();
     if (tangent == nullptr) {  // the rate tables are not built yet: pass the input through
-        std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
+        CopyStereo(inL, inR, outL, outR, n);
         return;
     }
     const float w = m_pRecord->m_Mix.GetValueClipped(GetModulators());
     const float dry = 1.0f - w;
-    const float levels = ReadTable(m_pRecord->m_BitDepth, CMidiSynthEngine::BitDepthTable2);
-    const float hold = ReadTable128(m_pRecord->m_Hold, CMidiSynthEngine::SampleAndHoldTable, true);
+    const float levels = ReadTable(m_pRecord->m_BitDepth, CSynthTables::BitDepthTable2);
+    const float hold = ReadTable128(m_pRecord->m_Hold, CSynthTables::SampleAndHoldTable, true);
     const int cutoff = ReadChannelPitchIndex(m_pRecord->m_Cutoff);
-    const double q = ReadTable128(m_pRecord->m_Resonance, CMidiSynthEngine::FilterQ2Table.Get(), false);
+    const double q = ReadTable128(m_pRecord->m_Resonance, CSynthTables::FilterQ2Table.Get(), false);
     const SSection lowPass = SSection::Make(tangent[cutoff], q, 2.0 * q, 1.0);
 
     const float tenths = std::trunc(10.0f * hold * static_cast<float>(m_nOverSampleFactor));
@@ -72,8 +72,8 @@ void CLoFiEffect::ProcessStereo(float* inL, float* inR, float* outL, float* outR
         // Anti-alias pre-filter at 0.49 times the held rate, from the table of the running
         // oversampling; its input gain carries the wet share.
         static const float* const kHoldTangents[4] = {
-            CMidiSynthEngine::SampleAndHoldTanTable, CMidiSynthEngine::SampleAndHoldTanTable2,
-            CMidiSynthEngine::SampleAndHoldTanTable3, CMidiSynthEngine::SampleAndHoldTanTable4};
+            CSynthTables::SampleAndHoldTanTable, CSynthTables::SampleAndHoldTanTable2,
+            CSynthTables::SampleAndHoldTanTable3, CSynthTables::SampleAndHoldTanTable4};
         const double t = ReadTable128(m_pRecord->m_Hold, kHoldTangents[m_nOverSampleFactor - 1], true);
         const SSection pre = SSection::Make(t, 0.707, 1.414, w);
         for (int k = 0; k < n; ++k) {

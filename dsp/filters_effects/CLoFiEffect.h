@@ -7,7 +7,7 @@ struct SLoFiEffectChunk;
 
 class CLoFiEffect : public CEffect {
 public:
-    CLoFiEffect(int rate, CMidiChannel* channel, CMidiLayer* layer, SLoFiEffectChunk* record);
+    CLoFiEffect(int rate, CRenderContext* context, CMidiLayer* layer, SLoFiEffectChunk* record);
     ~CLoFiEffect() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;

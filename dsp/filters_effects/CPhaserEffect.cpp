@@ -4,14 +4,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/StereoCopy.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "engine/CPhaserLFO.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
 
-constexpr int32_t kFullDepth = 16256;
+constexpr int32_t kFullDepth = CModulateableParameter::kFullScale;
 
 }  // namespace
 
@@ -20,7 +22,6 @@ CPhaserEffect::CPhaserEffect(int rate, CMidiChannel* channel, CMidiLayer* layer,
       m_pRecord(record),
       m_pLFO(nullptr),
       m_fState{},
-      m_fPreviousCoefficient{},
       m_fFeedback{},
       m_nStagesWord(record->m_nStages) {
     record->m_LFO.m_nWaveform = 128;
@@ -44,8 +45,8 @@ void CPhaserEffect::Reset(bool) {
     m_pLFO->Reset();
     std::memset(m_fState, 0, sizeof(m_fState));
     std::memset(m_fFeedback, 0, sizeof(m_fFeedback));
-    for (auto& side : m_fPreviousCoefficient) {
-        for (float& a : side) a = -1.0f;
+    for (auto& side : m_PreviousCoefficient) {
+        for (auto& a : side) a.Reset();
     }
 }
 
@@ -62,20 +63,19 @@ void CPhaserEffect::ProcessStereo(float* inL, float* inR, float* outL, float* ou
     m_pLFO->SetPlaybackBufferSize(static_cast<short>(n));
     float o[2] = {0.0f, 0.0f};
     m_pLFO->ReSampleStereo(o);
-    const float* tangent = m_pChannel->GetTangentTable();
-    const float* reciprocal = m_pChannel->GetTangentTable3();
+    const float* tangent = m_pContext->GetTangentTable();
+    const float* reciprocal = m_pContext->GetTangentTable3();
     if (tangent == nullptr || reciprocal == nullptr) {
-        std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
+        CopyStereo(inL, inR, outL, outR, n);
         return;
     }
     float* const* mods = GetModulators();
-    const float P = ReadTable(r.m_Frequency, CMidiSynthEngine::FilterFrequencyTable.Get());
+    const float P = ReadTable(r.m_Frequency, CSynthTables::FilterFrequencyTable.Get());
     const float spread = 768.0f * r.m_Spread.GetValue(mods);
     const float F = (r.m_Feedback.GetValueClipped(mods) - 0.5f) * 1.96f;
     const float w = r.m_Mix.GetValueClipped(mods);
-    const float R = static_cast<float>(r.m_nSweepRange) / 16256.0f * 8192.0f;
-    const float M = static_cast<float>(r.m_nSpreadModulation) / 16256.0f * 768.0f;
+    const float R = static_cast<float>(r.m_nSweepRange) / CModulateableParameter::kFullScale * 8192.0f;
+    const float M = static_cast<float>(r.m_nSpreadModulation) / CModulateableParameter::kFullScale * 768.0f;
     m_nStagesWord = r.m_nStages;
     const int stages = StageCount(m_nStagesWord);
 
@@ -88,10 +88,8 @@ void CPhaserEffect::ProcessStereo(float* inL, float* inR, float* outL, float* ou
             const float pitch = P + R * o[side] + static_cast<float>(i) * (spread + M * o[side]);
             const int index = ClampPitchIndex(static_cast<int>(pitch));
             const float a = (1.0f - tangent[index]) * reciprocal[index];
-            const float previous = m_fPreviousCoefficient[side][i];
-            from[i] = previous == -1.0f ? a : previous;
+            from[i] = m_PreviousCoefficient[side][i].Advance(a);
             slope[i] = (a - from[i]) * pairStep;
-            m_fPreviousCoefficient[side][i] = a;
         }
         float* st = m_fState[side];
         float yPrevious = m_fFeedback[side];

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/StereoCopy.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
+#include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/filters_effects/CEQ2Effect.h"
-#include "engine/CDriftGenerator.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
@@ -53,12 +54,11 @@ inline float ReadFraction(const float* ring, int mask, int64_t position) {
 
 }  // namespace
 
-CReverb::CReverb(long rate, CMidiChannel* channel, CMidiLayer* layer, SReverbChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass),
+CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbChunk* record)
+    : CEffect(context, layer, &record->m_nBypass),
       m_pRecord(record),
       m_pEqualiser1(nullptr),
       m_pEqualiser2(nullptr),
-      m_pRawMemory(nullptr),
       m_nWritePosition(0),
       m_nCombWritePosition(0),
       m_nLineAllpassWritePosition(0),
@@ -68,8 +68,8 @@ CReverb::CReverb(long rate, CMidiChannel* channel, CMidiLayer* layer, SReverbChu
       m_fLastSize(-1.0f),
       m_fLastPosition(-1.0f),
       m_bWasBypassed(false) {
-    m_pEqualiser1 = new CEQ2Effect(static_cast<int>(rate), channel, layer, &record->m_Equaliser1);
-    m_pEqualiser2 = new CEQ2Effect(static_cast<int>(rate), channel, layer, &record->m_Equaliser2);
+    m_pEqualiser1 = new CEQ2Effect(static_cast<int>(rate), context, layer, &record->m_Equaliser1);
+    m_pEqualiser2 = new CEQ2Effect(static_cast<int>(rate), context, layer, &record->m_Equaliser2);
 
     m_nRingCapacity = RingFramesFor(kMaxRunningRate);
     m_nCombCapacity = CombFramesFor(kMaxRunningRate);
@@ -78,8 +78,7 @@ CReverb::CReverb(long rate, CMidiChannel* channel, CMidiLayer* layer, SReverbChu
     const long long total = 2LL * m_nRingCapacity + static_cast<long long>(kAllpasses) * m_nAllpassCapacity +
                             3LL * kMaxBlockSize +
                             static_cast<long long>(kLines) * (m_nCombCapacity + m_nLineAllpassCapacity);
-    float* memory = CMidiSynthEngine::Allocate32ByteAlignedMemory(static_cast<int>(total), &m_pRawMemory, 4);
-    std::memset(memory, 0, sizeof(float) * static_cast<size_t>(total));
+    float* memory = m_Memory.Allocate(static_cast<int>(total));
     m_pRingL = memory;
     m_pRingR = m_pRingL + m_nRingCapacity;
     float* next = m_pRingR + m_nRingCapacity;
@@ -125,7 +124,6 @@ CReverb::~CReverb() {
     for (SLine& line : m_Lines) delete line.m_pDrift;
     delete m_pEqualiser1;
     delete m_pEqualiser2;
-    delete[] static_cast<char*>(m_pRawMemory);
 }
 
 void CReverb::ChooseSizes() {
@@ -138,7 +136,7 @@ void CReverb::ChooseSizes() {
 }
 
 void CReverb::SetSamplingRate(int rate) {
-    const int factor = m_pChannel != nullptr ? m_pChannel->GetOverSampleFactor() : 1;
+    const int factor = m_pContext != nullptr ? m_pContext->GetOverSampleFactor() : 1;
     if (rate == m_nSamplingRate && factor == m_nOverSampleFactor) return;
     CEffect::SetSamplingRate(rate);
     m_pEqualiser1->SetSamplingRate(rate);
@@ -213,14 +211,14 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         drift[i] = k > 1.0f ? 1.0f : (k < -1.0f ? -1.0f : k);
     }
 
-    const float* tangent = m_pChannel->GetTangentTable();
+    const float* tangent = m_pContext->GetTangentTable();
     const double maxComb = static_cast<double>(m_nCombMask - 2);
     const double maxAllpass = static_cast<double>(m_nLineAllpassMask - 2);
     for (int i = 0; i < kLines; ++i) {
         SLine& line = m_Lines[i];
         const double base = l0 + i * step;
         double comb = base + h + h * drift[i];
-        double allpass = CMidiSynthEngine::Primes[700 + 50 * i] + a * (1.0 + drift[kLines - 1 - i]);
+        double allpass = CSynthTables::Primes[700 + 50 * i] + a * (1.0 + drift[kLines - 1 - i]);
         comb = comb < 1.0 ? 1.0 : (comb > maxComb ? maxComb : comb);
         allpass = allpass < 1.0 ? 1.0 : (allpass > maxAllpass ? maxAllpass : allpass);
         line.m_nCombDelay = static_cast<int64_t>(comb * 65536.0);
@@ -231,7 +229,7 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         line.m_fFeedback = static_cast<float>(g);
         const int index = ClampPitchIndex((dampingIndex >> 1) + 4096 - 8 * i);
         const float t = tangent != nullptr ? tangent[index] : 1.0f;
-        CMidiSynthEngine::CreateIIR1LPFilterCoefficients(t, static_cast<float>(g), &line.m_dB0, &line.m_fA1);
+        CSynthTables::CreateIIR1LPFilterCoefficients(t, static_cast<float>(g), &line.m_dB0, &line.m_fA1);
         line.m_fAllpassGain = 0.2f + 0.55f * density;
     }
     for (int m = 0; m < kAllpasses; ++m) {
@@ -358,9 +356,8 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     }
     n &= ~3;
     if (n == 0) return;
-    if (IsBypassed() || CMidiSynthEngine::FilterFrequencyTable.Get() == nullptr) {
-        std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
+    if (IsBypassed() || CSynthTables::FilterFrequencyTable.Get() == nullptr) {
+        CopyStereo(inL, inR, outL, outR, n);
         m_bWasBypassed = true;
         return;
     }
@@ -385,21 +382,21 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
 
     // 3. Late network parameters; choice words are kept inside their tables.
     const float size = r.m_Size.GetValue(mods);
-    const float position = ReadTable(r.m_Position, CMidiSynthEngine::VolumeTableLinear);
-    const float h = ReadTable(r.m_Mix, CMidiSynthEngine::VolumeTableLinear);
-    const float decay = ReadTable(r.m_Decay, CMidiSynthEngine::LFOFrequencyTable);
-    const float density = Clamp01(static_cast<float>(r.m_nDensity) / 16256.0f);
-    const float spread = Clamp01(static_cast<float>(r.m_nSpread) / 16256.0f);
-    const float depth = Clamp01(static_cast<float>(r.m_nModulationDepth) / 16256.0f);
+    const float position = ReadTable(r.m_Position, CSynthTables::VolumeTableLinear);
+    const float h = ReadTable(r.m_Mix, CSynthTables::VolumeTableLinear);
+    const float decay = ReadTable(r.m_Decay, CSynthTables::LFOFrequencyTable);
+    const float density = Clamp01(static_cast<float>(r.m_nDensity) / CModulateableParameter::kFullScale);
+    const float spread = Clamp01(static_cast<float>(r.m_nSpread) / CModulateableParameter::kFullScale);
+    const float depth = Clamp01(static_cast<float>(r.m_nModulationDepth) / CModulateableParameter::kFullScale);
     int rateIndex = r.m_nModulationRate >> 7;
     rateIndex = rateIndex < 0 ? 0 : (rateIndex > 127 ? 127 : rateIndex);
-    const float rateHz = CMidiSynthEngine::LFOFrequencyTable[rateIndex] +
-                         static_cast<float>(r.m_nModulationRate & 127) * CMidiSynthEngine::LFOFrequencyTable[128 + rateIndex];
+    const float rateHz = CSynthTables::LFOFrequencyTable[rateIndex] +
+                         static_cast<float>(r.m_nModulationRate & 127) * CSynthTables::LFOFrequencyTable[128 + rateIndex];
     const float balance = r.m_Balance.GetValue(mods);
     // The damping word is the parameter bound to the second equaliser record's second word.
     int dampingChoice = r.m_Equaliser2.m_nOn >> 7;
     dampingChoice = dampingChoice < 0 ? 0 : (dampingChoice > 127 ? 127 : dampingChoice);
-    const int damping = static_cast<int>(CMidiSynthEngine::FilterFrequencyTable[dampingChoice]);
+    const int damping = static_cast<int>(CSynthTables::FilterFrequencyTable[dampingChoice]);
     CalculateEchoes(n, decay, density, spread, depth, rateHz, damping);
 
     // 4. Early reflections, only when the room changed.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "dsp/common/CAlignedBuffer.h"
 #include "dsp/filters_effects/CEffect.h"
 
 class CEQ2Effect;
@@ -23,7 +24,7 @@ public:
     static constexpr int kEarlyTaps = 10;
     static constexpr int kMaxRunningRate = 384000;
 
-    CReverb(long rate, CMidiChannel* channel, CMidiLayer* layer, SReverbChunk* record);
+    CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbChunk* record);
     ~CReverb() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
@@ -78,7 +79,7 @@ private:
     CEQ2Effect* m_pEqualiser1;
     CEQ2Effect* m_pEqualiser2;
 
-    void* m_pRawMemory;
+    CAlignedBuffer m_Memory;
     float* m_pRingL;
     float* m_pRingR;
     float* m_pAllpassBuffers[kAllpasses];

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "foundation/EngineStructures.h"
 
-CStereoCompressor::CStereoCompressor(int rate, CMidiChannel* channel, CMidiLayer* layer, SCompressorChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass),
+CStereoCompressor::CStereoCompressor(int rate, CRenderContext* context, CMidiLayer* layer, SCompressorChunk* record)
+    : CEffect(context, layer, &record->m_nBypass),
       m_pRecord(record),
       m_fGainTable{},
       m_fCurveGains{},
@@ -37,8 +37,8 @@ void CStereoCompressor::CalculateTable(int knee, int threshold, int ratio) {
     m_nTableThreshold = threshold;
     m_nTableRatio = ratio;
 
-    const double t = -20.0 + 20.0 * threshold / 16256.0;
-    const double r = 1.0 + 19.0 * ratio / 16256.0;
+    const double t = -20.0 + 20.0 * threshold / CModulateableParameter::kFullScale;
+    const double r = 1.0 + 19.0 * ratio / CModulateableParameter::kFullScale;
     double curve[kCurvePoints];
     for (int i = 0; i < kCurvePoints; ++i) {
         const double f = -60.0 + i / 16.0;
@@ -74,13 +74,13 @@ void CStereoCompressor::ProcessStereo(float* inL, float* inR, float* outL, float
     SCompressorChunk& r = *m_pRecord;
     float* const* mods = GetModulators();
 
-    const float makeUp = ReadTable(r.m_MakeUpGain, CMidiSynthEngine::SaturationGainTable);
+    const float makeUp = ReadTable(r.m_MakeUpGain, CSynthTables::SaturationGainTable);
     const int threshold = r.m_Threshold.GetIntValueClipped(mods);
     const int ratio = r.m_Ratio.GetIntValueClipped(mods);
     const int knee = r.m_Knee.GetIntValueClipped(mods) >> 6;
     CalculateTable(knee, threshold, ratio);
 
-    const float* durations = CMidiSynthEngine::EnvelopeDurationTable.Get();
+    const float* durations = CSynthTables::EnvelopeDurationTable.Get();
     const double attackFrames = durations != nullptr ? ReadTable(r.m_Attack, durations) * m_nOverSampleFactor : 0.0;
     const double releaseFrames = durations != nullptr ? ReadTable(r.m_Release, durations) * m_nOverSampleFactor : 0.0;
     const float ca = attackFrames > 0.0 ? static_cast<float>(std::exp(-6.9078 / attackFrames)) : 0.0f;
@@ -88,7 +88,7 @@ void CStereoCompressor::ProcessStereo(float* inL, float* inR, float* outL, float
 
     float* lefts[4] = {inL, nullptr, nullptr, nullptr};
     float* rights[4] = {inR, nullptr, nullptr, nullptr};
-    m_pChannel->GetSideChainInputs(lefts, rights);
+    m_pContext->GetSideChainInputs(lefts, rights);
     const int source = SideChainSource(r.m_nSideChainSource);
     const float* detectorL = lefts[source] != nullptr && rights[source] != nullptr ? lefts[source] : inL;
     const float* detectorR = lefts[source] != nullptr && rights[source] != nullptr ? rights[source] : inR;

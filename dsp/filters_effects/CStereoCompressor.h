@@ -10,7 +10,7 @@ public:
     static constexpr int kTableSize = 1025;   // gain at envelope amplitude k / 256, up to 4
     static constexpr int kCurvePoints = 1281;  // -60 dB to +20 dB in 1/16 dB steps
 
-    CStereoCompressor(int rate, CMidiChannel* channel, CMidiLayer* layer, SCompressorChunk* record);
+    CStereoCompressor(int rate, CRenderContext* context, CMidiLayer* layer, SCompressorChunk* record);
     ~CStereoCompressor() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;

@@ -1,14 +1,14 @@
 // Stereo 16-band vocoder insert effect: the layer signal is the carrier, a chosen side-chain source the modulator.
 #include "dsp/filters_effects/CStereoVocoder.h"
 
+#include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CVocoder.h"
-#include "engine/CMidiChannel.h"
 #include "foundation/EngineStructures.h"
 
-CStereoVocoder::CStereoVocoder(int rate, CMidiChannel* channel, CMidiLayer* layer, SVocoderChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass), m_pRecord(record), m_pVocoder{} {
+CStereoVocoder::CStereoVocoder(int rate, CRenderContext* context, CMidiLayer* layer, SVocoderChunk* record)
+    : CEffect(context, layer, &record->m_nBypass), m_pRecord(record), m_pVocoder{} {
     for (CVocoder*& vocoder : m_pVocoder) {
-        vocoder = new CVocoder(rate, channel, channel->GetEngine());
+        vocoder = new CVocoder(rate, context);
         vocoder->SetChunk(record);
     }
     CEffect::SetSamplingRate(rate);
@@ -42,12 +42,7 @@ void CStereoVocoder::ProcessStereo(float* inL, float* inR, float* outL, float* o
     // The voice-mix and output entries come from the layer; without one only the effect's own
     // input and the host side chain exist.
     if (source != 0) {
-        if (m_pChannel->GetLayer() != nullptr) {
-            m_pChannel->GetSideChainInputs(lefts, rights);
-        } else {
-            lefts[1] = m_pChannel->GetSideChainInput(false);
-            rights[1] = m_pChannel->GetSideChainInput(true);
-        }
+        m_pContext->GetSideChainInputs(lefts, rights);
     }
     float* modulators[2] = {lefts[source], rights[source]};
     if (modulators[0] == nullptr || modulators[1] == nullptr) {

@@ -12,7 +12,7 @@ public:
     // the layer's output.
     static constexpr int kSources = 4;
 
-    CStereoVocoder(int rate, CMidiChannel* channel, CMidiLayer* layer, SVocoderChunk* record);
+    CStereoVocoder(int rate, CRenderContext* context, CMidiLayer* layer, SVocoderChunk* record);
     ~CStereoVocoder() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;

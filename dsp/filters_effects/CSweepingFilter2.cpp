@@ -3,10 +3,11 @@
 
 #include <cstring>
 
+#include "dsp/core/CSynthTables.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "engine/SNoiseModel.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/EngineStructures.h"
 
@@ -41,7 +42,6 @@ CSweepingFilter2::CSweepingFilter2(long rate, CMidiSynthEngine* engine, CMidiCha
     : CMIDISynth(static_cast<int>(rate), engine, channel, layer, voice,
                  layer != nullptr ? layer->GetLayerIndex() : 0),
       m_nLastCutoffIndex(-1),
-      m_fLastGain(-1.0f),
       m_fLeftState{0, 0, 0, 0},
       m_fRightState{0, 0, 0, 0},
       m_nTypeNumber(-1),
@@ -85,7 +85,7 @@ void CSweepingFilter2::ClearState() {
         m_fRightState[i] = 0.0f;
     }
     m_nLastCutoffIndex = -1;
-    m_fLastGain = -1.0f;
+    m_LastGain.Reset();
 }
 
 // ---- Module slots ----
@@ -112,7 +112,7 @@ void CSweepingFilter2::OnNoteOn(short note, short velocity) {
     m_Noise.SetSeed(m_pChannel != nullptr ? m_pChannel->AdvanceRandomSeed() : 0u);
     m_Noise.PickSegment();
 
-    const int32_t* pitches = CMidiSynthEngine::NoteFilterTableIndex.Get();
+    const int32_t* pitches = CSynthTables::NoteFilterTableIndex.Get();
     const int key = note < 0 ? 0 : (note > 127 ? 127 : note);
     const float target = pitches != nullptr ? static_cast<float>(pitches[key]) : 0.0f;
     if (!m_bPortamento || m_ePreviousState != eMidiNotePlaying) {
@@ -286,9 +286,9 @@ void CSweepingFilter2::Bypassed(bool add) {
         return;
     }
     const float target = GetGain();
-    const float start = m_fLastGain < 0.0f ? target : m_fLastGain;
-    const float step = (target - start) / static_cast<float>(n);
-    m_fLastGain = target;
+    const CBlockRamp<float>::SSpan ramp = m_LastGain.Advance(target, static_cast<float>(n));
+    const float start = ramp.m_Start;
+    const float step = ramp.m_Step;
 
     const SInputPin& pin = m_Inputs[1];
     const float* in = pin.m_bConnected && pin.m_pBuffer != nullptr && pin.m_pBuffer != SelfBuffer()

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "dsp/common/CBlockRamp.h"
 #include "dsp/filters_effects/CHissNoiseStream.h"
 #include "dsp/filters_effects/SZeroDelayFilterBlock.h"
 #include "dsp/filters_effects/eAnalogModelingQualities.h"
@@ -98,7 +99,7 @@ public:
     float GetNotePitch() const { return m_fNotePitch; }
     int GetPortamentoBlocks() const { return m_nPortamentoBlocks; }
     int32_t GetLastCutoffIndex() const { return m_nLastCutoffIndex; }
-    float GetLastGain() const { return m_fLastGain; }
+    float GetLastGain() const { return m_LastGain.Previous(); }
     const float* GetLeftState() const { return m_fLeftState; }
     const float* GetRightState() const { return m_fRightState; }
     CHissNoiseStream& GetNoiseStream() { return m_Noise; }
@@ -120,7 +121,7 @@ private:
     void Silence(bool add);
 
     int32_t m_nLastCutoffIndex;
-    float m_fLastGain;
+    CBlockRamp<float> m_LastGain;
     float m_fLeftState[4];
     float m_fRightState[4];
     int32_t m_nTypeNumber;

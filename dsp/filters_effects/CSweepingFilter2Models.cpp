@@ -1,10 +1,10 @@
 // The voice filter's model ticks: the shared per-tick preparation and the routines of each model.
 #include <cstring>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CSweepingFilter2.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 #include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/EngineStructures.h"
 
@@ -37,7 +37,7 @@ bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
 
     b.m_fResonance = p->m_Resonance.GetValueClipped(m_pModulators);
     b.m_fSaturation = p->m_Saturation.GetValueClipped(m_pModulators);
-    b.m_fDrive = p->m_Drive.GetValue(m_pModulators, CMidiSynthEngine::DriveTable);
+    b.m_fDrive = p->m_Drive.GetValue(m_pModulators, CSynthTables::DriveTable);
     b.m_bCompensation = p->m_nCompensation != 0;
     b.m_nSubMode = m_nSubMode;
     b.m_nPoles = m_nPoles;
@@ -49,17 +49,16 @@ bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
     } else if (m_nModel == kModelDiodeLadder && !b.m_bCompensation) {
         gain /= 18.0f * b.m_fResonance + 1.0f;
     }
-    const float gainStart = m_fLastGain < 0.0f ? gain : m_fLastGain;
-    b.m_fGainStart = gainStart;
-    b.m_fGainStep = (gain - gainStart) / static_cast<float>(n);
-    m_fLastGain = gain;
+    const CBlockRamp<float>::SSpan ramp = m_LastGain.Advance(gain, static_cast<float>(n));
+    b.m_fGainStart = ramp.m_Start;
+    b.m_fGainStep = ramp.m_Step;
 
     const bool tt303 = p->m_nTT303 != 0;
-    const float* rx = CMidiSynthEngine::ResonanceScalingTableOne.Get();
+    const float* rx = CSynthTables::ResonanceScalingTableOne.Get();
     if (tt303) {
-        rx = m_nModel == kModelLadder         ? CMidiSynthEngine::ResonanceScalingTableTT303_Ladder.Get()
-             : m_nModel == kModelDiodeLadder ? CMidiSynthEngine::ResonanceScalingTableTT303_DiodeLadder.Get()
-                                              : CMidiSynthEngine::ResonanceScalingTableTT303_SVF.Get();
+        rx = m_nModel == kModelLadder         ? CSynthTables::ResonanceScalingTableTT303_Ladder.Get()
+             : m_nModel == kModelDiodeLadder ? CSynthTables::ResonanceScalingTableTT303_DiodeLadder.Get()
+                                              : CSynthTables::ResonanceScalingTableTT303_SVF.Get();
     }
     if (rx == nullptr) {
         Silence(add);
@@ -72,8 +71,8 @@ bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
     b.m_pTangentG3 = m_pChannel->GetZdfTangentTableG3();
     b.m_pTangentG4 = m_pChannel->GetZdfTangentTableG4();
     b.m_pResonanceScaling = rs;
-    b.m_pTanH = CMidiSynthEngine::TanHTable;
-    b.m_pTanHAsym = CMidiSynthEngine::TanHTableAsym;
+    b.m_pTanH = CSynthTables::TanHTable;
+    b.m_pTanHAsym = CSynthTables::TanHTableAsym;
     if (m_nModel == kModelDiodeLadder &&
         (b.m_pTangentG2 == nullptr || b.m_pTangentG3 == nullptr || b.m_pTangentG4 == nullptr)) {
         Silence(add);

@@ -1,14 +1,13 @@
 // Tremolo insert effect: the left and right levels follow an effect LFO, gliding between blocks.
 #include "dsp/filters_effects/CTremolo.h"
 
-#include <cstring>
-
+#include "dsp/common/StereoCopy.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CTremoloLFO.h"
 #include "foundation/EngineStructures.h"
 
 CTremolo::CTremolo(int64_t rate, CMidiChannel* channel, CMidiLayer* layer, SLFOChunk* record)
-    : CEffect(channel, layer, &record->m_nOff), m_pLFO(nullptr), m_fPreviousGain{-1.0f, -1.0f} {
+    : CEffect(channel, layer, &record->m_nOff), m_pLFO(nullptr) {
     m_pLFO = new CTremoloLFO(static_cast<long>(rate), channel->GetEngine(), channel);
     m_pLFO->SetChunk(record);
     CEffect::SetSamplingRate(static_cast<int>(rate));
@@ -22,30 +21,22 @@ void CTremolo::SetSamplingRate(int rate) {
 }
 
 void CTremolo::Reset(bool) {
-    m_fPreviousGain[0] = -1.0f;
-    m_fPreviousGain[1] = -1.0f;
+    m_PreviousGain[0].Reset();
+    m_PreviousGain[1].Reset();
 }
 
 void CTremolo::Rewind() { m_pLFO->Reset(); }
 
 void CTremolo::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     if (n <= 0) return;
-    m_pLFO->SetPlaybackBufferSize(static_cast<short>(n));
-    if (IsBypassed()) {
-        m_pLFO->ReSampleStereo();
-        std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(n));
-        return;
-    }
+    if (PassBypassedBlock(*m_pLFO, IsBypassed(), inL, inR, outL, outR, n)) return;
     float gains[2] = {0.0f, 0.0f};
     m_pLFO->ReSampleStereo(gains);
     const float* ins[2] = {inL, inR};
     float* outs[2] = {outL, outR};
     const float frames = static_cast<float>(n);
     for (int side = 0; side < 2; ++side) {
-        const float previous = m_fPreviousGain[side] < 0.0f ? gains[side] : m_fPreviousGain[side];
-        const float step = (gains[side] - previous) / frames;
-        for (int k = 0; k < n; ++k) outs[side][k] = ins[side][k] * (previous + static_cast<float>(k) * step);
-        m_fPreviousGain[side] = gains[side];
+        const CBlockRamp<float>::SSpan gain = m_PreviousGain[side].Advance(gains[side], frames);
+        for (int k = 0; k < n; ++k) outs[side][k] = ins[side][k] * gain.At(k);
     }
 }

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
+#include "dsp/common/CBlockRamp.h"
 #include "dsp/filters_effects/CEffect.h"
 
+class CMidiChannel;
 class CTremoloLFO;
 struct SLFOChunk;
 
@@ -20,10 +22,10 @@ public:
     // Restarts the LFO's phase.
     void Rewind() override;
 
-    float GetPreviousGain(int side) const { return m_fPreviousGain[side & 1]; }
+    float GetPreviousGain(int side) const { return m_PreviousGain[side & 1].Previous(); }
     CTremoloLFO* GetLFO() const { return m_pLFO; }
 
 private:
     CTremoloLFO* m_pLFO;
-    float m_fPreviousGain[2];
+    CBlockRamp<float> m_PreviousGain[2];
 };

@@ -4,17 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CEffect.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
 
 constexpr float kCentres[CVocoder::kBands] = {125,  185,  270,  350,  430,  530,  630,  780,
                                               950,  1150, 1380, 1680, 2070, 2780, 3800, 5400};
-
-int32_t ClampValue(int32_t v) { return v < 0 ? 0 : (v > 16256 ? 16256 : v); }
 
 // y = b0 s + b1 s1 + b2 s2 with s = x + a1 s1 + a2 s2 + z.
 inline float RunSection(const float* c, float x, float z, float* st) {
@@ -27,10 +25,9 @@ inline float RunSection(const float* c, float x, float z, float* st) {
 
 }  // namespace
 
-CVocoder::CVocoder(int rate, CMidiChannel* channel, CMidiSynthEngine* engine)
+CVocoder::CVocoder(int rate, CRenderContext* context)
     : m_pChunk(nullptr),
-      m_pChannel(channel),
-      m_pEngine(engine),
+      m_pContext(context),
       m_nRate(rate),
       m_nBlock(0),
       m_fInverseBlock(0.0f),
@@ -65,19 +62,21 @@ void CVocoder::ResetStateVariables() {
 float CVocoder::CentreFrequency(int band) { return kCentres[band < 0 ? 0 : (band > 15 ? 15 : band)]; }
 
 float CVocoder::Quality(int32_t bandwidth) {
-    return 2.0f * (1.0f + 4.0f * static_cast<float>(ClampValue(bandwidth)) / 16256.0f);
+    const float v = static_cast<float>(CModulateableParameter::ClampToFullScale(bandwidth));
+    return 2.0f * (1.0f + 4.0f * v / CModulateableParameter::kFullScale);
 }
 
 float CVocoder::BandLevel(int32_t word) {
-    const int32_t v = ClampValue(word);
+    const int32_t v = CModulateableParameter::ClampToFullScale(word);
     const int i = v >> 7;
-    return CMidiSynthEngine::SaturationGainTable[i] +
-           static_cast<float>(v & 127) * CMidiSynthEngine::SaturationGainTable[128 + i];
+    return CSynthTables::SaturationGainTable[i] +
+           static_cast<float>(v & 127) * CSynthTables::SaturationGainTable[128 + i];
 }
 
 void CVocoder::CalculateCoefficients(int32_t bandwidth, int32_t shift) {
     const double q = Quality(bandwidth);
-    const double factor = std::exp2((static_cast<double>(ClampValue(shift)) - 8192.0) / 8192.0);
+    const int32_t v = CModulateableParameter::ClampToFullScale(shift);
+    const double factor = std::exp2((static_cast<double>(v) - 8192.0) / 8192.0);
     const double rate = m_nRate > 0 ? m_nRate : 44100.0;
     for (int band = 0; band < kBands; ++band) {
         // A shifted band past the top of a low rate stays just below half the rate.
@@ -121,24 +120,24 @@ void CVocoder::Vocode(float* carrier, float* out) {
     const int n = m_nBlock;
     if (n <= 0 || carrier == nullptr || out == nullptr) return;
     const float* modulator = m_pModulator != nullptr ? m_pModulator : carrier;
-    const float* envCoefs = CMidiSynthEngine::VocoderEnvCoefs.Get();
+    const float* envCoefs = CSynthTables::VocoderEnvCoefs.Get();
     if (m_pChunk == nullptr || envCoefs == nullptr) {
         std::memcpy(out, carrier, sizeof(float) * static_cast<size_t>(n));
         return;
     }
     const SVocoderChunk& r = *m_pChunk;
-    float* const* mods = CEffect::GetChannelModulators(m_pChannel);
+    float* const* mods = CEffect::GetChannelModulators(m_pContext);
     const int32_t bandwidth = r.m_Bandwidth.GetIntValueClipped(mods);
     const int32_t shift = r.m_Shift.GetIntValueClipped(mods);
     if (bandwidth != m_nBuiltBandwidth || shift != m_nBuiltShift) CalculateCoefficients(bandwidth, shift);
     const float a = r.m_Amount.GetValue(mods);
-    const float gain = r.m_OutputGain.GetValue(mods, CMidiSynthEngine::SaturationGainTable);
+    const float gain = r.m_OutputGain.GetValue(mods, CSynthTables::SaturationGainTable);
     const float ca = envCoefs[r.m_Attack.GetIntValueClipped(mods) >> 7];
     const float cr = envCoefs[r.m_Release.GetIntValueClipped(mods) >> 7];
     const float dry = 1.0f - a;
 
     for (int band = 0; band < kBands; ++band) {
-        const float* z = m_pChannel->AdvanceDenormalNoise(2 * n);
+        const float* z = m_pContext->AdvanceDenormalNoise(2 * n);
         const float P = 4.0f * a * gain * BandLevel(r.m_nBandLevels[band]);
         const float* c = m_fCoefficients[band];
         const int sections = band == 0 || band == kBands - 1 ? 1 : kSections;

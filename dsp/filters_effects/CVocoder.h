@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-class CMidiChannel;
-class CMidiSynthEngine;
+class CRenderContext;
 struct SVocoderChunk;
 
 // Runs on the render thread under the preset lock; allocates nothing.
@@ -13,7 +12,7 @@ public:
     static constexpr int kBands = 16;
     static constexpr int kSections = 3;
 
-    CVocoder(int rate, CMidiChannel* channel, CMidiSynthEngine* engine);
+    CVocoder(int rate, CRenderContext* context);
 
     void SetChunk(SVocoderChunk* chunk) { m_pChunk = chunk; }
     // Stores the rate; the coefficients are rebuilt before the next block.
@@ -44,8 +43,7 @@ public:
 
 private:
     SVocoderChunk* m_pChunk;
-    CMidiChannel* m_pChannel;
-    CMidiSynthEngine* m_pEngine;
+    CRenderContext* m_pContext;
     int m_nRate;
     int m_nBlock;
     float m_fInverseBlock;

@@ -1,6 +1,8 @@
 // The ladder and diode-ladder zero-delay models.
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 
+#include "dsp/common/LadderPrologue.h"
+
 namespace {
 
 using Models = CZeroDelayFilterModels;
@@ -42,18 +44,6 @@ inline void StoreChannel(float* state, const SLadderChannel& s) {
     state[3] = s.s4;
 }
 
-// Writes (or adds) one stereo frame scaled by the frame's gain.
-template <bool Add>
-inline void WriteFrame(float* out, int f, float scale, float yl, float yr) {
-    if constexpr (Add) {
-        out[2 * f] += scale * yl;
-        out[2 * f + 1] += scale * yr;
-    } else {
-        out[2 * f] = scale * yl;
-        out[2 * f + 1] = scale * yr;
-    }
-}
-
 template <bool Normal>
 inline float LadderFrame(SLadderChannel& s, float x, float z, float g, float g2, float g3, float F, float invDen,
                          float C, float Q, const STaps& taps, const float* tanh) {
@@ -87,12 +77,13 @@ inline float LadderFrame(SLadderChannel& s, float x, float z, float g, float g2,
 
 template <bool Normal, bool Add>
 void RenderLadder(const SZeroDelayFilterBlock& b) {
-    const float d = b.m_fDrive * 0.1f;
     const float C = 3.0f * b.m_fSaturation + 1.0f;
     const float R = 5.0f * b.m_fResonance;
     const float E = 3.0f - (C - 1.0f) / 3.0f;
-    const float H = R <= E ? R : E;
-    const float X = R <= E ? 0.0f : R - E;
+    const SLadderPrologue pro = BeginLadderBlock(b, R, E);
+    const float d = pro.m_fDrive;
+    const float H = pro.m_fDirect;
+    const float X = pro.m_fExcess;
     const float Q = R >= 2.5f ? (1.0f + ((R - 2.5f) * 0.125f / 2.5f + 0.125f) * (C - 1.0f) / 3.0f) / C
                               : (1.0f + (C - 1.0f) / 24.0f) / C;
     const STaps taps = LadderTaps(b, Normal, Q, R);
@@ -110,8 +101,8 @@ void RenderLadder(const SZeroDelayFilterBlock& b) {
     SLadderChannel right = LoadChannel(b.m_pStateRight);
     int32_t index = b.m_nCutoffStart;
     const int32_t pairStep = 2 * b.m_nCutoffStep;
-    float gain = b.m_fGainStart * 10.0f;
-    const float gainStep = b.m_fGainStep * 10.0f;
+    float gain = pro.m_fGain;
+    const float gainStep = pro.m_fGainStep;
 
     for (int j = 0; j < b.m_nFrames; j += 2) {
         const int i = index >> 8;
@@ -128,7 +119,7 @@ void RenderLadder(const SZeroDelayFilterBlock& b) {
                                                  b.m_pTanH);
             const float yr = LadderFrame<Normal>(right, in[2 * f + 1] * d, z[2 * f + 1], g, g2, g3, F, invDen, C, Q,
                                                  taps, b.m_pTanH);
-            WriteFrame<Add>(out, f, outScale * gain, yl, yr);
+            WriteLadderFrame<Add>(out, f, outScale * gain, yl, yr);
             gain += gainStep;
         }
         index += pairStep;
@@ -165,12 +156,13 @@ inline float DiodeFrame(SLadderChannel& s, float x, const SDiodeCoefficients& c,
 
 template <bool Add>
 void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
-    const float d = b.m_fDrive * 0.1f;
     const float C = 3.0f * b.m_fSaturation + 1.0f;
     const float R = 18.0f * b.m_fResonance;
     const float E = 12.0f - 2.0f * (C - 1.0f);
-    const float H = R <= E ? R : E;
-    const float X = R <= E ? 0.0f : R - E;
+    const SLadderPrologue pro = BeginLadderBlock(b, R, E);
+    const float d = pro.m_fDrive;
+    const float H = pro.m_fDirect;
+    const float X = pro.m_fExcess;
     const float Q = (1.0f + 0.3f * (C - 1.0f)) / C;
     const int shift = SaturationShift(C);
 
@@ -184,8 +176,8 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
     SLadderChannel right = LoadChannel(b.m_pStateRight);
     int32_t index = b.m_nCutoffStart;
     const int32_t pairStep = 2 * b.m_nCutoffStep;
-    float gain = b.m_fGainStart * 10.0f;
-    const float gainStep = b.m_fGainStep * 10.0f;
+    float gain = pro.m_fGain;
+    const float gainStep = pro.m_fGainStep;
 
     for (int j = 0; j < b.m_nFrames; j += 2) {
         const int i = index >> 8;
@@ -211,7 +203,7 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
         for (int f = j; f < j + 2; ++f) {
             const float yl = DiodeFrame(left, in[2 * f] * d + z[2 * f], c, C, Q);
             const float yr = DiodeFrame(right, in[2 * f + 1] * d + z[2 * f + 1], c, C, Q);
-            WriteFrame<Add>(out, f, outScale * gain, yl, yr);
+            WriteLadderFrame<Add>(out, f, outScale * gain, yl, yr);
             gain += gainStep;
         }
         index += pairStep;

@@ -1,36 +1,27 @@
 // The MS20 and state-variable zero-delay models.
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 
+#include "dsp/common/LadderPrologue.h"
+
 namespace {
 
 using Models = CZeroDelayFilterModels;
 
 enum eMS20Shape { kMS20LPBasic, kMS20LPNormal, kMS20HPBasic, kMS20HPNormal };
 
-// Writes (or adds) one stereo frame scaled by the frame's gain.
-template <bool Add>
-inline void WriteFrame(float* out, int j, float gain, float yl, float yr) {
-    if constexpr (Add) {
-        out[2 * j] += gain * yl;
-        out[2 * j + 1] += gain * yr;
-    } else {
-        out[2 * j] = gain * yl;
-        out[2 * j + 1] = gain * yr;
-    }
-}
-
 template <eMS20Shape Shape, bool Add>
 void RenderMS20(const SZeroDelayFilterBlock& b) {
     constexpr bool kHighPass = Shape == kMS20HPBasic || Shape == kMS20HPNormal;
     constexpr bool kNormal = Shape == kMS20LPNormal || Shape == kMS20HPNormal;
 
-    const float d = b.m_fDrive * 0.1f;
     const float C = 3.0f * b.m_fSaturation + 1.0f;
     const float Q = (1.0f + 0.1f * (C - 1.0f)) / C;
     const float R = 2.2f * b.m_fResonance;
     const float E = Shape == kMS20HPNormal ? 1.8f : 1.8f - 0.1f * (C - 1.0f);
-    const float H = R <= E ? R : E;
-    const float X = R <= E ? 0.0f : R - E;
+    const SLadderPrologue pro = BeginLadderBlock(b, R, E);
+    const float d = pro.m_fDrive;
+    const float H = pro.m_fDirect;
+    const float X = pro.m_fExcess;
 
     const float* T1 = b.m_pTangent;
     const float* T2 = b.m_pTangent2;
@@ -44,8 +35,8 @@ void RenderMS20(const SZeroDelayFilterBlock& b) {
     float l1 = b.m_pStateLeft[0], l2 = b.m_pStateLeft[1], l3 = b.m_pStateLeft[2];
     float r1 = b.m_pStateRight[0], r2 = b.m_pStateRight[1], r3 = b.m_pStateRight[2];
     int32_t index = b.m_nCutoffStart;
-    float gain = b.m_fGainStart * 10.0f;
-    const float gainStep = b.m_fGainStep * 10.0f;
+    float gain = pro.m_fGain;
+    const float gainStep = pro.m_fGainStep;
 
     for (int j = 0; j < b.m_nFrames; ++j) {
         const int i = index >> 8;
@@ -97,7 +88,7 @@ void RenderMS20(const SZeroDelayFilterBlock& b) {
         l2 += 2.0f * ((lp3l * k - l2) * g);
         r2 += 2.0f * ((lp3r * k - r2) * g);
 
-        WriteFrame<Add>(out, j, gain, ol, orr);
+        WriteLadderFrame<Add>(out, j, gain, ol, orr);
         index += b.m_nCutoffStep;
         gain += gainStep;
     }
@@ -111,13 +102,13 @@ void RenderMS20(const SZeroDelayFilterBlock& b) {
 
 template <bool Normal, bool Add>
 void RenderStateVariable(const SZeroDelayFilterBlock& b) {
-    const float d = b.m_fDrive * 0.1f;
     const float S = b.m_fSaturation;
     const float Cb = S + 1.0f;
     const float D = 3.0f * S + 1.0f;
-    const float r = b.m_fResonance;
-    const float H = r <= 0.7f ? r : 0.7f;
-    const float X = r <= 0.7f ? 0.0f : r - 0.7f;
+    const SLadderPrologue pro = BeginLadderBlock(b, b.m_fResonance, 0.7f);
+    const float d = pro.m_fDrive;
+    const float H = pro.m_fDirect;
+    const float X = pro.m_fExcess;
 
     static const float kWeights[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0}};
     const float* w = kWeights[b.m_nSubMode & 3];
@@ -133,8 +124,8 @@ void RenderStateVariable(const SZeroDelayFilterBlock& b) {
     float l1 = b.m_pStateLeft[0], l2 = b.m_pStateLeft[1];
     float r1 = b.m_pStateRight[0], r2 = b.m_pStateRight[1];
     int32_t index = b.m_nCutoffStart;
-    float gain = b.m_fGainStart * 10.0f;
-    const float gainStep = b.m_fGainStep * 10.0f;
+    float gain = pro.m_fGain;
+    const float gainStep = pro.m_fGainStep;
     const float bandSpread = (Cb - 1.0f) * (0.3f / 16384.0f) * (0.3f / 16384.0f);
     const float invCb = 1.0f / Cb;
 
@@ -178,7 +169,7 @@ void RenderStateVariable(const SZeroDelayFilterBlock& b) {
         l2 = lpl + g * bpl;
         r2 = lpr + g * bpr;
 
-        WriteFrame<Add>(out, j, gain, yl, yr);
+        WriteLadderFrame<Add>(out, j, gain, yl, yr);
         index += b.m_nCutoffStep;
         gain += gainStep;
     }

@@ -2,8 +2,9 @@
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 
 #include <cmath>
-#include <cstring>
 
+#include "dsp/common/Clip01.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CResourceObject.h"
 #include "dsp/oscillators/CWaveTableManager.h"
@@ -11,13 +12,11 @@
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 
 namespace {
 
 constexpr uint32_t kPhaseMask = COscillatorKernels::kPhaseMask;
 
-inline float Clamp01(float x) { return (std::fabs(x) - std::fabs(x - 1.0f) + 1.0f) * 0.5f; }
 
 // Equal temperament: key x 128.
 struct SEqualTemperament {
@@ -37,7 +36,7 @@ CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* en
       m_fUnisonScale(1.0f),
       m_bSingleVoice(true),
       m_bUnison(false),
-      m_pDetuneCurve(CMidiSynthEngine::EnvelopeCurves2[0]),
+      m_pDetuneCurve(CSynthTables::EnvelopeCurves2[0]),
       m_nWaveTypeCache(-1),
       m_nModulationTypeCache(-1),
       m_nSubModeCache(-1),
@@ -61,9 +60,6 @@ CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* en
       m_nNoiseSeed(0),
       m_fNoiseFilterState(0.0f),
       m_nSideChainInput(0),
-      m_pSubBufferRaw(nullptr),
-      m_pModBufferRaw(nullptr),
-      m_pScratchRaw(nullptr),
       m_pPhases(nullptr),
       m_pSamples(nullptr),
       m_pTuneTable(nullptr) {
@@ -84,23 +80,14 @@ CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* en
     }
     // The sub and modulation buffers, then the scratch of the sample loops (phases and one
     // held sample plus a block of samples).
-    void* raw = nullptr;
-    m_pSubBuffer = CMidiSynthEngine::Allocate32ByteAlignedMemory(kBufferFrames, &raw, sizeof(float));
-    m_pSubBufferRaw = raw;
-    m_pModBuffer = CMidiSynthEngine::Allocate32ByteAlignedMemory(2 * kBufferFrames, &raw, sizeof(float));
-    m_pModBufferRaw = raw;
-    float* scratch = CMidiSynthEngine::Allocate32ByteAlignedMemory(2 * kBufferFrames + 16, &raw, sizeof(float));
-    m_pScratchRaw = raw;
-    std::memset(scratch, 0, sizeof(float) * (2 * kBufferFrames + 16));
+    m_pSubBuffer = m_SubBufferMemory.Allocate(kBufferFrames);
+    m_pModBuffer = m_ModBufferMemory.Allocate(2 * kBufferFrames);
+    float* scratch = m_ScratchMemory.Allocate(2 * kBufferFrames + 16);
     m_pPhases = reinterpret_cast<uint32_t*>(scratch);
     m_pSamples = scratch + kBufferFrames + 8;
 }
 
-CAdditiveWaveTableSynth::~CAdditiveWaveTableSynth() {
-    delete[] static_cast<char*>(m_pSubBufferRaw);
-    delete[] static_cast<char*>(m_pModBufferRaw);
-    delete[] static_cast<char*>(m_pScratchRaw);
-}
+CAdditiveWaveTableSynth::~CAdditiveWaveTableSynth() = default;
 
 void CAdditiveWaveTableSynth::SetPlaybackRate(long rate) {
     if (rate == GetPlaybackRate()) return;
@@ -124,7 +111,7 @@ void CAdditiveWaveTableSynth::RefreshUnison() {
     m_fUnisonScale = (c->m_nUnisonVoices < 128 || m_nUnisonVoices == 0) ? 1.0f : 1.0f / static_cast<float>(m_nUnisonVoices);
     int curve = c->m_DetuneCurve.GetIntValueClipped(Sources()) >> 10;
     curve = curve < 0 ? 0 : (curve > 15 ? 15 : curve);
-    m_pDetuneCurve = CMidiSynthEngine::EnvelopeCurves2[curve];
+    m_pDetuneCurve = CSynthTables::EnvelopeCurves2[curve];
 }
 
 void CAdditiveWaveTableSynth::UpdateDiscreteParameters() {
@@ -263,19 +250,19 @@ double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) const {
         frac = q & 127;
     }
     // The global tuning offset counts 1/64 semitone; the tune table 1/128.
-    const int64_t tune = 2 * static_cast<int64_t>(CMidiSynthEngine::GetGlobalTuneCents());
+    const int64_t tune = 2 * static_cast<int64_t>(CSynthTables::GetGlobalTuneCents());
     const int64_t p64 = (tune + LayerTuningOffset() + base + ((static_cast<int64_t>(frac) * slope) >> 7)) * 16 - 1024;
     const int32_t p = static_cast<int32_t>(p64 > (1 << 28) ? (1 << 28) : (p64 < -(1 << 28) ? -(1 << 28) : p64));
     *notePitch = p >> 4;
     const int32_t centre = c->m_KeyTrackCentre.GetIntValueClipped(sources);
     const int32_t amount = c->m_KeyTrackAmount.GetIntValueClipped(sources);
     const int32_t k = static_cast<int32_t>(static_cast<int64_t>(amount - 8192) * (p - 16 * centre) / 8064);
-    const CPeriodicWaveTable* sine = CMidiSynthEngine::m_pWaveTableManager != nullptr
-                                         ? CMidiSynthEngine::m_pWaveTableManager->GetWavetable(0)
+    const CPeriodicWaveTable* sine = CSynthTables::m_pWaveTableManager != nullptr
+                                         ? CSynthTables::m_pWaveTableManager->GetWavetable(0)
                                          : nullptr;
     const int root = sine != nullptr ? sine->m_nBaseNote : 0;
     const int rootFine = sine != nullptr ? sine->m_nBaseNoteFraction : 0;
-    return CMidiSynthEngine::CalculatePlaySpeed(16 * centre + k - 2048 * root - 16 * rootFine);
+    return CSynthTables::CalculatePlaySpeed(16 * centre + k - 2048 * root - 16 * rootFine);
 }
 
 double CAdditiveWaveTableSynth::UpdatePlaySpeed(int voice) {
@@ -285,7 +272,7 @@ double CAdditiveWaveTableSynth::UpdatePlaySpeed(int voice) {
     const float speed1 = static_cast<float>(PlaySpeedBase(&m_nNotePitch));
     const int32_t coarse = c->m_CoarseTune.GetIntValueClipped(sources);
     const int32_t fine = c->m_FineTune.GetIntValue(sources);
-    const float speed2 = CMidiSynthEngine::CalculatePlaySpeed(16 * (PitchBend() + coarse) + ((fine - 8192) >> 3) - 131072);
+    const float speed2 = CSynthTables::CalculatePlaySpeed(16 * (PitchBend() + coarse) + ((fine - 8192) >> 3) - 131072);
     m_dPlaySpeed = speed1 * speed2;
     return m_dPlaySpeed;
 }
@@ -298,7 +285,7 @@ double CAdditiveWaveTableSynth::UpdateSubPlaySpeed() {
     const int32_t fine = c->m_FineTune.GetIntValue(sources);
     const int32_t sub = c->m_SubSemitones.GetIntValueClipped(sources);
     const float speed2 =
-        CMidiSynthEngine::CalculatePlaySpeed(16 * (PitchBend() + coarse + sub) + ((fine - 8192) >> 3) - 262144);
+        CSynthTables::CalculatePlaySpeed(16 * (PitchBend() + coarse + sub) + ((fine - 8192) >> 3) - 262144);
     return speed1 * speed2;
 }
 
@@ -324,8 +311,8 @@ namespace {
 
 float Spread(float v, float spread, int voice, float scale, bool single) {
     if (single) return v;
-    const float hi = Clamp01(v + 0.5f * spread);
-    const float lo = Clamp01(v - 0.5f * spread);
+    const float hi = Clip01(v + 0.5f * spread);
+    const float lo = Clip01(v - 0.5f * spread);
     return lo + (hi - lo) * static_cast<float>(voice >> 1) * scale;
 }
 
@@ -355,7 +342,7 @@ float CAdditiveWaveTableSynth::GetWaveDetune(int voice, float driftDepth) {
     const int i = voice < 0 ? 0 : (voice >= kMaxVoices ? kMaxVoices - 1 : voice);
     float drift = 0.0f;
     if (driftDepth > 0.0f) {
-        const float r = c->m_DriftSpeed.GetValue(sources, CMidiSynthEngine::LFOFrequencyTable);
+        const float r = c->m_DriftSpeed.GetValue(sources, CSynthTables::LFOFrequencyTable);
         const float d = m_fSampleRate / (r * static_cast<float>(BlockLength()));
         drift = driftDepth * m_driftGenerators[i].NextValue(static_cast<int>(d * 0.45f), static_cast<int>(d * 0.55f), 0.2f);
     }
@@ -374,7 +361,7 @@ float CAdditiveWaveTableSynth::GetWaveDetune(int voice, float driftDepth) {
     } else {
         detune = (static_cast<int32_t>(drift * 4096.0f + 8192.0f) - 8192) >> 3;
     }
-    return CMidiSynthEngine::CalculatePlaySpeed(detune);
+    return CSynthTables::CalculatePlaySpeed(detune);
 }
 
 float CAdditiveWaveTableSynth::GetWavePan(int voice) const {
@@ -389,7 +376,7 @@ float CAdditiveWaveTableSynth::GetWavePan(int voice) const {
     } else {
         centre = o + b - 0.5f;
     }
-    return Clamp01(centre);
+    return Clip01(centre);
 }
 
 // ---- What the module reads from the voice, the layer and the channel ----

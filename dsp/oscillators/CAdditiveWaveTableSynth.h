@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
+#include "dsp/common/CAlignedBuffer.h"
+#include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/oscillators/COscillatorKernels.h"
-#include "engine/CDriftGenerator.h"
 #include "engine/CMIDISynth.h"
 #include "foundation/EngineStructures.h"
 
@@ -165,9 +166,9 @@ private:
     // The sub mixed in with its pan ramp, or the modulation buffer multiplied by it.
     void FinishAdd(bool direct, bool addOutput);
 
-    void* m_pSubBufferRaw;
-    void* m_pModBufferRaw;
-    void* m_pScratchRaw;
+    CAlignedBuffer m_SubBufferMemory;
+    CAlignedBuffer m_ModBufferMemory;
+    CAlignedBuffer m_ScratchMemory;
     uint32_t* m_pPhases;
     float* m_pSamples;
     const int32_t* m_pTuneTable;

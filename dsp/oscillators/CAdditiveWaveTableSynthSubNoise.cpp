@@ -1,12 +1,13 @@
 // The oscillator's sub-oscillator, its recorded-noise player and the side-chain audio input render.
 #include <cmath>
 
+#include "dsp/core/CSynthTables.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "engine/SNoiseModel.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ void CAdditiveWaveTableSynth::RenderSubOscillator() {
     }
 
     const int number = static_cast<uint32_t>(mode) > 4u ? c->m_nSubWaveform : (mode == 4 ? 3 : mode);
-    CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
+    CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
     const CPeriodicWaveTable* table = manager != nullptr ? manager->GetWavetable(number) : nullptr;
     // A waveform whose samples are not there is not read: the sub stays silent until it is.
     const bool readable = table != nullptr && table->IsLoaded() && table->m_pLevels != nullptr;

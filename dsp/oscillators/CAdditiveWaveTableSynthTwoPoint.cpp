@@ -1,6 +1,7 @@
 // The oscillator's unison voice loop over single waveforms and wavetables, and the two-point render pairs.
 #include <cmath>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
@@ -9,7 +10,6 @@
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "dsp/oscillators/eOscRuntimeAlgorithms.h"
 #include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ int WaveformFor(int type, int waveformNumber) {
 void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool addOutput) {
     Chunk* c = Parameters();
     float* const* sources = Sources();
-    CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
+    CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
     const int n = BlockLength() > kBufferFrames ? kBufferFrames : BlockLength();
     const int pairs = n & ~1;  // odd blocks leave their last frame untouched
     const float inv = 1.0f / static_cast<float>(n > 0 ? n : 1);
@@ -124,16 +124,16 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         if (runtime == eOscRuntimeWindowedSync) {
             shape1 = std::exp2(4.0f * phase) / 2048.0f;
             const int window = algorithm - 9;
-            b.m_pSyncWindow = CMidiSynthEngine::syncWindows[window < 0 ? 0 : (window > 4 ? 4 : window)];
+            b.m_pSyncWindow = CSynthTables::syncWindows[window < 0 ? 0 : (window > 4 ? 4 : window)];
         } else if (runtime == eOscRuntimeSync) {
             shape1 = std::exp2(6.0f * phase) / 2048.0f;
         } else if (runtime == eOscRuntimeBitDepth) {
             if (wavetable) {
-                const int32_t v = static_cast<int32_t>(phase * 16256.0f);
-                const float* t = CMidiSynthEngine::BitDepthTable;
+                const int32_t v = static_cast<int32_t>(phase * CModulateableParameter::kFullScale);
+                const float* t = CSynthTables::BitDepthTable;
                 shape1 = v < 1 ? t[0] : (v > 16255 ? t[127] : t[v >> 7] + static_cast<float>(v & 127) * t[128 + (v >> 7)]);
             } else {
-                shape1 = c->m_Phase.GetValue(sources, CMidiSynthEngine::BitDepthTable);
+                shape1 = c->m_Phase.GetValue(sources, CSynthTables::BitDepthTable);
             }
         } else if (runtime == eOscRuntimeBend) {
             bend1 = CDSPHelpers::GetBendParameter(algorithm, phase);

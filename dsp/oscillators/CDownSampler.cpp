@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/CMidiChannel.h"
+#include "dsp/core/CRenderContext.h"
 #include "foundation/CCommonHelpers.h"
 
 namespace {
@@ -14,7 +14,7 @@ bool IsValidLength(int length, int capacity) {
 
 }  // namespace
 
-CDownSampler::CDownSampler(CMidiChannel* channel, int ratio, int capacity, int filterLength)
+CDownSampler::CDownSampler(CRenderContext* context, int ratio, int capacity, int filterLength)
     : m_pCoefficients(nullptr),
       m_pHistoryLeft(nullptr),
       m_pHistoryRight(nullptr),
@@ -25,21 +25,14 @@ CDownSampler::CDownSampler(CMidiChannel* channel, int ratio, int capacity, int f
       m_nPositionMask(0),
       m_nRatio(ratio),
       m_nFilterLength(0),
-      m_pChannel(channel),
-      m_pRawCoefficients(nullptr),
-      m_pRawHistoryLeft(nullptr),
-      m_pRawHistoryRight(nullptr) {
-    m_pCoefficients = CCommonHelpers::Allocate32ByteAlignedMemory(m_nCapacity / 2, &m_pRawCoefficients, 4);
-    m_pHistoryLeft = CCommonHelpers::Allocate32ByteAlignedMemory(m_nCapacity, &m_pRawHistoryLeft, 4);
-    m_pHistoryRight = CCommonHelpers::Allocate32ByteAlignedMemory(m_nCapacity, &m_pRawHistoryRight, 4);
+      m_pContext(context) {
+    m_pCoefficients = m_CoefficientsMemory.Allocate(m_nCapacity / 2);
+    m_pHistoryLeft = m_HistoryLeftMemory.Allocate(m_nCapacity);
+    m_pHistoryRight = m_HistoryRightMemory.Allocate(m_nCapacity);
     if (!SetDownSampleRatio(ratio, filterLength)) SetDownSampleRatio(ratio, 16);
 }
 
-CDownSampler::~CDownSampler() {
-    delete[] static_cast<char*>(m_pRawCoefficients);
-    delete[] static_cast<char*>(m_pRawHistoryLeft);
-    delete[] static_cast<char*>(m_pRawHistoryRight);
-}
+CDownSampler::~CDownSampler() = default;
 
 bool CDownSampler::SetDownSampleRatio(int ratio, int filterLength) {
     if (!IsValidLength(filterLength, m_nCapacity)) return false;
@@ -80,7 +73,7 @@ float CDownSampler::GetDCGain() const {
 
 void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
     const float* noise = nullptr;
-    if (m_pChannel != nullptr) noise = m_pChannel->AdvanceDenormalNoise(2 * m_pChannel->GetBufferSize());
+    if (m_pContext != nullptr) noise = m_pContext->AdvanceDenormalNoise(2 * m_pContext->GetBufferSize());
     const int ratio = m_nRatio;
     if (ratio < 2 || ratio > 4 || n < ratio) return;
 
@@ -111,7 +104,7 @@ void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* 
 
         for (int j = 0; j < ratio; ++j) {
             const int in = frame * ratio + j;
-            const float tiny = noise != nullptr ? noise[noiseIndex & (CMidiChannel::kDenormalBufferSize - 1)] : 0.0f;
+            const float tiny = noise != nullptr ? noise[noiseIndex & (CRenderContext::kDenormalBufferSize - 1)] : 0.0f;
             ++noiseIndex;
             const float left = inLeft[in] + tiny;
             const float right = inRight[in] + tiny;

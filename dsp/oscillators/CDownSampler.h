@@ -1,7 +1,9 @@
 // Brings the channel's oversampled stereo output back to the host rate: a windowed-sinc low-pass and decimation.
 #pragma once
 
-class CMidiChannel;
+#include "dsp/common/CAlignedBuffer.h"
+
+class CRenderContext;
 
 // Each history holds 2N values and every input sample is stored twice, at p and p + N, so the
 // N most recent samples always lie contiguously at p .. p + N - 1 (p is the next write position
@@ -10,8 +12,8 @@ class CMidiChannel;
 class CDownSampler {
 public:
     // The coefficients are computed by SetDownSampleRatio; until then they are those of the
-    // given ratio and length. A null channel adds no noise (for tools and tests).
-    CDownSampler(CMidiChannel* channel, int ratio, int capacity, int filterLength);
+    // given ratio and length. A null context adds no noise (for tools and tests).
+    CDownSampler(CRenderContext* context, int ratio, int capacity, int filterLength);
     ~CDownSampler();
     CDownSampler(const CDownSampler&) = delete;
     CDownSampler& operator=(const CDownSampler&) = delete;
@@ -44,8 +46,8 @@ private:
     int m_nPositionMask;
     int m_nRatio;
     int m_nFilterLength;
-    CMidiChannel* m_pChannel;
-    void* m_pRawCoefficients;
-    void* m_pRawHistoryLeft;
-    void* m_pRawHistoryRight;
+    CRenderContext* m_pContext;
+    CAlignedBuffer m_CoefficientsMemory;
+    CAlignedBuffer m_HistoryLeftMemory;
+    CAlignedBuffer m_HistoryRightMemory;
 };

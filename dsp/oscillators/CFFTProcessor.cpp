@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "foundation/CCommonHelpers.h"
-
 namespace {
 
 // 2 pi as the single-precision value the tables are defined with.
@@ -16,9 +14,7 @@ CFFTProcessor::CFFTProcessor(int32_t length)
       m_nStages(0),
       m_pTwiddles(nullptr),
       m_pForwardQuads(nullptr),
-      m_pForwardQuadsRaw(nullptr),
       m_pInverseQuads(nullptr),
-      m_pInverseQuadsRaw(nullptr),
       m_pBitReversal(nullptr),
       m_pWork(nullptr) {
     for (auto& response : m_pResponses) response = nullptr;
@@ -35,13 +31,12 @@ CFFTProcessor::~CFFTProcessor() {
 
 void CFFTProcessor::FreeTables() {
     delete[] m_pTwiddles;
-    delete[] static_cast<char*>(m_pForwardQuadsRaw);
-    delete[] static_cast<char*>(m_pInverseQuadsRaw);
+    m_ForwardQuadsMemory.Release();
+    m_InverseQuadsMemory.Release();
     delete[] m_pBitReversal;
     delete[] m_pWork;
     m_pTwiddles = nullptr;
     m_pForwardQuads = m_pInverseQuads = nullptr;
-    m_pForwardQuadsRaw = m_pInverseQuadsRaw = nullptr;
     m_pBitReversal = nullptr;
     m_pWork = nullptr;
 }
@@ -61,8 +56,8 @@ void CFFTProcessor::setFFTLength(int32_t length) {
 
     const int n = length;
     m_pTwiddles = new SComplexNumber[n];
-    m_pForwardQuads = CCommonHelpers::Allocate32ByteAlignedMemory(4 * n, &m_pForwardQuadsRaw, sizeof(float));
-    m_pInverseQuads = CCommonHelpers::Allocate32ByteAlignedMemory(4 * n, &m_pInverseQuadsRaw, sizeof(float));
+    m_pForwardQuads = m_ForwardQuadsMemory.Allocate(4 * n);
+    m_pInverseQuads = m_InverseQuadsMemory.Allocate(4 * n);
     m_pBitReversal = new int32_t[n];
     m_pWork = new SComplexNumber[n];
     for (int i = 0; i < n; ++i) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "dsp/common/CAlignedBuffer.h"
 #include "dsp/oscillators/SComplexNumber.h"
 
 // One thread at a time: the work spectrum and the response cache are shared.
@@ -55,9 +56,9 @@ private:
     int32_t m_nStages;
     SComplexNumber* m_pTwiddles;
     float* m_pForwardQuads;
-    void* m_pForwardQuadsRaw;
+    CAlignedBuffer m_ForwardQuadsMemory;
     float* m_pInverseQuads;
-    void* m_pInverseQuadsRaw;
+    CAlignedBuffer m_InverseQuadsMemory;
     int32_t* m_pBitReversal;
     SComplexNumber* m_pWork;
     float* m_pResponses[kResponseSlots];

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/eOscRuntimeAlgorithms.h"
-#include "engine/CMidiSynthEngine.h"
 
 namespace {
 
@@ -138,8 +138,8 @@ void RunAlgorithm(const SOscillatorReadBlock& b, const uint32_t* phases, float* 
                 bend = bend < 0 ? 0 : (bend > 131071 ? 131071 : bend);
                 const int32_t t = bend >> 16;
                 const float blend = static_cast<float>(bend & 0xFFFF) * kInv65536;
-                const float a = ReadCurve(CMidiSynthEngine::phaseWarpTables[t], phase);
-                const float c = ReadCurve(CMidiSynthEngine::phaseWarpTables[t + 1], phase);
+                const float a = ReadCurve(CSynthTables::phaseWarpTables[t], phase);
+                const float c = ReadCurve(CSynthTables::phaseWarpTables[t + 1], phase);
                 out[q] = read(1, q, static_cast<uint32_t>(a + blend * (c - a)));
             }
             break;

@@ -8,7 +8,6 @@
 #include "dsp/oscillators/CReSampler.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
-#include "foundation/CCommonHelpers.h"
 
 CPeriodicWaveTable::CPeriodicWaveTable()
     : m_nIndex(-1),
@@ -32,8 +31,7 @@ CPeriodicWaveTable::CPeriodicWaveTable()
       m_nChecksumB(0),
       m_pLevels(nullptr),
       m_pParent(nullptr),
-      m_nFrameIndex(0),
-      m_pLevelsRaw(nullptr) {
+      m_nFrameIndex(0) {
     SetLevelInterval(3);
 }
 
@@ -52,8 +50,7 @@ void CPeriodicWaveTable::SetCategory(const char* category) {
 }
 
 void CPeriodicWaveTable::FreeLevels() {
-    delete[] static_cast<char*>(m_pLevelsRaw);
-    m_pLevelsRaw = nullptr;
+    m_LevelsMemory.Release();
     m_pLevels = nullptr;
     m_bLoaded.store(false, std::memory_order_release);
 }
@@ -132,8 +129,7 @@ bool CPeriodicWaveTable::Load(CWaveTableManager* manager) {
     }
 
     const int storageSize = manager->GetLevelStorageSize();
-    if (m_pLevels == nullptr)
-        m_pLevels = CCommonHelpers::Allocate32ByteAlignedMemory(storageSize, &m_pLevelsRaw, sizeof(float));
+    if (m_pLevels == nullptr) m_pLevels = m_LevelsMemory.Allocate(storageSize);
     if (m_nLastLevel < 0) {
         if (ok) m_bLoaded.store(true, std::memory_order_release);
         return ok;

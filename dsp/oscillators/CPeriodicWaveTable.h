@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "dsp/common/CAlignedBuffer.h"
 #include "dsp/oscillators/CResourceObject.h"
 
 struct SPeriodicWaveform;
@@ -59,5 +60,5 @@ public:
 
 private:
     void FreeLevels();
-    void* m_pLevelsRaw;
+    CAlignedBuffer m_LevelsMemory;
 };

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "foundation/CCommonHelpers.h"
-
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -13,13 +11,12 @@ constexpr float kPiOver256 = 0.0122718463f;
 }  // namespace
 
 CReSampler::CReSampler(int32_t taps)
-    : m_nTaps(taps < 1 ? 1 : taps), m_nTables(0), m_fMinimumScale(0.0f), m_fScales(), m_pTables(), m_pTablesRaw() {
+    : m_nTaps(taps < 1 ? 1 : taps), m_nTables(0), m_fMinimumScale(0.0f), m_fScales(), m_pTables() {
     m_fMinimumScale = 4.0f / static_cast<float>(m_nTaps);
     m_pPrototype = new float[static_cast<size_t>(m_nTaps) * 128 + 256];
 }
 
 CReSampler::~CReSampler() {
-    for (int i = 0; i < kMaxTables; ++i) delete[] static_cast<char*>(m_pTablesRaw[i]);
     delete[] m_pPrototype;
 }
 
@@ -46,9 +43,8 @@ float* CReSampler::GetSincTable(float ratio) {
 
     // A full cache keeps its first 255 tables and rebuilds the last slot for each new scale.
     const int slot = m_nTables < kMaxTables ? m_nTables : kMaxTables - 1;
-    if (m_pTablesRaw[slot] != nullptr) delete[] static_cast<char*>(m_pTablesRaw[slot]);
-    void* raw = nullptr;
-    float* table = CCommonHelpers::Allocate32ByteAlignedMemory(taps * kPhases, &raw, sizeof(float));
+    m_pTables[slot] = nullptr;
+    float* table = m_TablesMemory[slot].Allocate(taps * kPhases);
     for (int phase = 0; phase < kPhases; ++phase)
         for (int j = 0; j < taps; ++j) table[phase * taps + j] = p[std::abs(m - 256 + phase - 256 * j)];
     double sum = 0.0;
@@ -58,7 +54,6 @@ float* CReSampler::GetSincTable(float ratio) {
         for (int k = 0; k < taps * kPhases; ++k) table[k] *= inverse;
     }
     m_pTables[slot] = table;
-    m_pTablesRaw[slot] = raw;
     m_fScales[slot] = a;
     if (m_nTables < kMaxTables) ++m_nTables;
     return table;

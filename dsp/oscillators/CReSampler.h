@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "dsp/common/CAlignedBuffer.h"
+
 // One thread at a time: the prototype and the cache are shared.
 class CReSampler {
 public:
@@ -33,6 +35,6 @@ private:
     float m_fMinimumScale;
     float m_fScales[kMaxTables];
     float* m_pTables[kMaxTables];
-    void* m_pTablesRaw[kMaxTables];
+    CAlignedBuffer m_TablesMemory[kMaxTables];
     float* m_pPrototype;
 };

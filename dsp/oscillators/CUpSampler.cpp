@@ -2,15 +2,13 @@
 
 #include <cstring>
 
-#include "foundation/CCommonHelpers.h"
-
 CUpSampler::CUpSampler(int ratio, int capacity, int taps)
-    : m_nRatio(ratio), m_nCapacity(capacity < 1 ? 1 : capacity), m_nTaps(taps), m_pHistory(nullptr), m_pRawHistory(nullptr) {
-    m_pHistory = CCommonHelpers::Allocate32ByteAlignedMemory(m_nCapacity, &m_pRawHistory, 4);
+    : m_nRatio(ratio), m_nCapacity(capacity < 1 ? 1 : capacity), m_nTaps(taps), m_pHistory(nullptr) {
+    m_pHistory = m_HistoryMemory.Allocate(m_nCapacity);
     Reset();
 }
 
-CUpSampler::~CUpSampler() { delete[] static_cast<char*>(m_pRawHistory); }
+CUpSampler::~CUpSampler() = default;
 
 void CUpSampler::SetUpSampleRatio(int ratio, int tapsPerPhase) {
     m_nRatio = ratio;

@@ -1,6 +1,8 @@
 // Raises the side-chain input to the engine rate by linear interpolation, lagging one host-rate sample.
 #pragma once
 
+#include "dsp/common/CAlignedBuffer.h"
+
 // For each input sample b with the previous sample a, ratio R writes a + (b - a) k / R for
 // k = 0 .. R - 1; ratio 1 copies. The tap counts are kept for the interface only: they do not
 // change the output.
@@ -25,5 +27,5 @@ private:
     int m_nCapacity;
     int m_nTaps;
     float* m_pHistory;
-    void* m_pRawHistory;
+    CAlignedBuffer m_HistoryMemory;
 };

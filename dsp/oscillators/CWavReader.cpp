@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMyArchive.h"
 #include "foundation/CStringHelpers.h"
@@ -49,7 +48,6 @@ const char* const kTextIds[CWavReader::eNumberOfTextItems] = {"INAM", "ICMT", "I
 
 CWavReader::CWavReader()
     : m_pSamples(nullptr),
-      m_pSamplesRaw(nullptr),
       m_nSampleCapacity(0),
       m_nValues(0),
       m_nDataBytes(0),
@@ -68,12 +66,11 @@ CWavReader::CWavReader()
       m_nFrames(0),
       m_nFrameSize(0),
       m_szFileName() {
-    m_pSamples = CCommonHelpers::Allocate32ByteAlignedMemory(static_cast<int>(kInitialSampleCapacity),
-                                                             &m_pSamplesRaw, sizeof(float));
+    m_pSamples = m_SamplesMemory.Allocate(static_cast<int>(kInitialSampleCapacity));
     m_nSampleCapacity = kInitialSampleCapacity;
 }
 
-CWavReader::~CWavReader() { delete[] static_cast<char*>(m_pSamplesRaw); }
+CWavReader::~CWavReader() = default;
 
 int32_t CWavReader::GetNumberOfSampleFrames() const {
     if (m_Format.m_nBlockAlign == 0 || m_nDataBytes <= 0) return 0;
@@ -323,11 +320,9 @@ bool CWavReader::EnsureSampleCapacity(int64_t values) {
     if (m_nSampleCapacity >= values + 32) return true;
     const int64_t capacity = (values + 31) - ((values + 31) % 256) + 512;
     if (capacity > INT32_MAX / static_cast<int64_t>(sizeof(float))) return false;
-    void* raw = nullptr;
-    float* samples = CCommonHelpers::Allocate32ByteAlignedMemory(static_cast<int>(capacity), &raw, sizeof(float));
-    delete[] static_cast<char*>(m_pSamplesRaw);
-    m_pSamplesRaw = raw;
-    m_pSamples = samples;
+    CAlignedBuffer samples(static_cast<int>(capacity));
+    m_SamplesMemory = std::move(samples);
+    m_pSamples = m_SamplesMemory.Get();
     m_nSampleCapacity = capacity;
     return true;
 }

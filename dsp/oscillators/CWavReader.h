@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "dsp/common/CAlignedBuffer.h"
 #include "dsp/oscillators/SAiffMarker.h"
 #include "dsp/oscillators/SCuePoint.h"
 #include "dsp/oscillators/SSamplerData.h"
@@ -96,7 +97,7 @@ private:
     static int PeekByte(SSource& source);
 
     float* m_pSamples;
-    void* m_pSamplesRaw;
+    CAlignedBuffer m_SamplesMemory;
     int64_t m_nSampleCapacity;
     std::vector<uint8_t> m_Bytes;
     int64_t m_nValues;

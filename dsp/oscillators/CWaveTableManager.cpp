@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CFFTProcessor.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CReSampler.h"
 #include "dsp/oscillators/CWavReader.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "dsp/oscillators/SMultiSampleData.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMyArchive.h"
@@ -32,13 +32,11 @@ const char* const kFactoryCatalogue = "MirovelFactoryWaveforms.xml";
 const char* const kUserCatalogue = "MirovelUserWaveforms.xml";
 const char* const kBuiltInNames[5] = {"Sine", "Triangle", "Square", "Sawtooth", "Saw Down"};
 
-std::string GetLocation(eSettingTypes kind) {
+std::string GetLocation(const CWaveTableManagerHost* host, eSettingTypes kind) {
     char buffer[512] = "";
-    CMidiSynthEngine::GetPath(buffer, 511, kind);
+    if (host != nullptr) host->GetLocation(buffer, 511, kind);
     return buffer;
 }
-
-void CopyText(char* out, size_t size, const char* text) { snprintf(out, size, "%s", text ? text : ""); }
 
 bool EndsWith(const std::string& text, const char* suffix) {
     const size_t n = strlen(suffix);
@@ -59,12 +57,14 @@ std::string Replace(std::string text, char from, char to) {
     return text;
 }
 
-int GetSettingInt(const char* key) {
-    return CMidiSynthEngine::m_pSettings ? CMidiSynthEngine::m_pSettings->GetSettingInt(key) : 0;
+int GetSettingInt(const CWaveTableManagerHost* host, const char* key) {
+    CSettings* settings = host != nullptr ? host->GetSettingsFile() : nullptr;
+    return settings ? settings->GetSettingInt(key) : 0;
 }
 
-void SetSettingInt(const char* key, int value) {
-    if (CMidiSynthEngine::m_pSettings) CMidiSynthEngine::m_pSettings->SetSetting(key, value);
+void SetSettingInt(const CWaveTableManagerHost* host, const char* key, int value) {
+    CSettings* settings = host != nullptr ? host->GetSettingsFile() : nullptr;
+    if (settings) settings->SetSetting(key, value);
 }
 
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
@@ -73,22 +73,22 @@ int Clamp(int value, int low, int high) { return value < low ? low : (value > hi
 
 // ---- Construction ----
 
-CWaveTableManager::CWaveTableManager(CMidiSynthEngine* engine)
-    : m_pEngine(engine),
+CWaveTableManager::CWaveTableManager(CWaveTableManagerHost* host)
+    : m_pHost(host),
       m_bClosing(false),
       m_bUserCatalogueDirty(false),
       m_nLevels(0),
       m_nLevelStorageSize(0),
       m_pLFOShapes() {
-    // Drawing segments and cutting single cycles read the engine's curve and sinc tables.
-    CMidiSynthEngine::InitializeStaticTables();
+    // Drawing segments and cutting single cycles read the curve and sinc tables.
+    CSynthTables::InitializeStaticTables();
     m_pReSampler = std::make_unique<CReSampler>(32);
     m_pFFT = std::make_unique<CFFTProcessor>(kFFTLength);
     m_pWavReader = std::make_unique<CWavReader>();
     BuildLevelTables();
     m_CycleBuffer.assign(kLevelBufferSize, 0.0f);
 
-    const int version = engine ? engine->GetSettingsVersion() : kCurrentSettingsVersion;
+    const int version = host ? host->GetSettingsVersion() : kCurrentSettingsVersion;
     DeleteTemporaryFiles(version < kCurrentSettingsVersion);
     InitializeLFOWaveforms(kLFOLength);
     LoadArchives();
@@ -122,7 +122,7 @@ CWaveTableManager::~CWaveTableManager() {
         shape = nullptr;
     }
     ClearMultiSampleGroups();
-    for (void* raw : m_LevelBuffersRaw) delete[] static_cast<char*>(raw);
+    m_LevelBuffersMemory.clear();
     Unlock();
 }
 
@@ -138,9 +138,8 @@ void CWaveTableManager::BuildLevelTables() {
         sWaveformStarts[j] = sum;
         if (c > 64.0f) c *= b;
         sum += 2 * length + 8;
-        void* raw = nullptr;
-        m_LevelBuffers.push_back(CCommonHelpers::Allocate32ByteAlignedMemory(kLevelBufferSize, &raw, sizeof(float)));
-        m_LevelBuffersRaw.push_back(raw);
+        m_LevelBuffersMemory.emplace_back(kLevelBufferSize);
+        m_LevelBuffers.push_back(m_LevelBuffersMemory.back().Get());
     }
     for (int j = last + 1; j < kLevelTableSize; ++j) {
         sWaveformLengths[j] = sWaveformLengths[last];
@@ -155,8 +154,7 @@ void CWaveTableManager::BuildLevelTables() {
 }
 
 SPeriodicWaveform* CWaveTableManager::NewRecord() const {
-    SPeriodicWaveform* waveform = new SPeriodicWaveform();
-    std::memset(waveform, 0, sizeof(SPeriodicWaveform));
+    SPeriodicWaveform* waveform = new SPeriodicWaveform();  // value-initialised: all zero
     waveform->m_nNumberOfWaveforms = 1;
     waveform->m_nSamplingRate = 44100;
     waveform->m_nSamplingInterval = kLevelInterval;
@@ -165,7 +163,6 @@ SPeriodicWaveform* CWaveTableManager::NewRecord() const {
 
 void CWaveTableManager::FreeWaveform(SPeriodicWaveform* waveform) {
     if (waveform == nullptr) return;
-    delete[] static_cast<char*>(waveform->m_pSamplesRaw);
     delete waveform;
 }
 
@@ -181,16 +178,16 @@ void CWaveTableManager::AppendWaveform(SPeriodicWaveform* waveform) {
 
 void CWaveTableManager::DeleteTemporaryFiles(bool all) {
     if (all) {
-        const std::string cache = GetLocation(eSettingCacheFolder);
+        const std::string cache = GetLocation(m_pHost, eSettingCacheFolder);
         CFileHelpers::DeleteExistingFile((cache + "/" + kUserCatalogue).c_str());
         CFileHelpers::DeleteExistingFile((cache + "/" + kFactoryCatalogue).c_str());
         std::vector<char*> files;
-        CFileHelpers::GetFilesUnderDirectory(GetLocation(eSettingWaveformCacheFolder).c_str(), "*", files);
+        CFileHelpers::GetFilesUnderDirectory(GetLocation(m_pHost, eSettingWaveformCacheFolder).c_str(), "*", files);
         for (char* file : files) CFileHelpers::DeleteExistingFile(file);
         FreeList(files);
     }
     std::vector<char*> files;
-    CFileHelpers::GetFilesUnderDirectory(GetLocation(eSettingWavetableCacheFolder).c_str(), "*", files);
+    CFileHelpers::GetFilesUnderDirectory(GetLocation(m_pHost, eSettingWavetableCacheFolder).c_str(), "*", files);
     for (char* file : files)
         if (!CFileHelpers::DirectoryExists(file)) CFileHelpers::DeleteExistingFile(file);
     FreeList(files);
@@ -228,8 +225,8 @@ void CWaveTableManager::RebuildWaveformFromSegments(int count, const SWaveformSe
         }
         if (n <= 0) continue;
         const int slope = Clamp(seg.m_nSlope, 0, 8191);
-        const float* a = CMidiSynthEngine::EnvelopeCurves[slope / 1024];
-        const float* b = CMidiSynthEngine::EnvelopeCurves[slope / 1024 + 1];
+        const float* a = CSynthTables::EnvelopeCurves[slope / 1024];
+        const float* b = CSynthTables::EnvelopeCurves[slope / 1024 + 1];
         const float w = static_cast<float>(slope % 1024) / 1024.0f;
         const double perSample = 262144.0 / n;
         for (int k = 0; k < n && position < length; ++k, ++position) {
@@ -248,9 +245,7 @@ void CWaveTableManager::RebuildWaveformFromSegments(int count, const SWaveformSe
 void CWaveTableManager::RebuildWaveform(SPeriodicWaveform* waveform) {
     if (waveform == nullptr) return;
     const int length = waveform->m_nLength > 0 ? waveform->m_nLength : 0;
-    if (waveform->m_pSamples == nullptr)
-        waveform->m_pSamples =
-            CCommonHelpers::Allocate32ByteAlignedMemory(length + 16, &waveform->m_pSamplesRaw, sizeof(float));
+    if (waveform->m_pSamples == nullptr) waveform->m_pSamples = waveform->m_SamplesMemory.Allocate(length + 16);
     if (waveform->m_nWaveformType == 1) {
         std::memset(waveform->m_pSamples, 0, sizeof(float) * static_cast<size_t>(length));
         RebuildWaveformFromSegments(waveform->m_nSegmentCount, waveform->m_Segments, waveform->m_pSamples, 0.707f,
@@ -272,8 +267,8 @@ SPeriodicWaveform* CWaveTableManager::NewWaveform(const char* name, int shape, c
     waveform->m_nLength = length;
     waveform->m_nSamplingInterval = samplingInterval;
     waveform->m_bReadOnly = readOnly;
-    CopyText(waveform->m_szName, sizeof(waveform->m_szName), name);
-    CopyText(waveform->m_szCategory, sizeof(waveform->m_szCategory), category);
+    CStringHelpers::CopyBounded(waveform->m_szName, name, sizeof(waveform->m_szName) - 1);
+    CStringHelpers::CopyBounded(waveform->m_szCategory, category, sizeof(waveform->m_szCategory) - 1);
     waveform->m_nCategoryIndex = AddWaveformCategory(waveform->m_szCategory);
     const int q = length / 4;
     SWaveformSegment* s = waveform->m_Segments;
@@ -329,7 +324,7 @@ int CWaveTableManager::AddWaveformCategory(const char* category) {
     const int existing = GetWaveformCategoryIndex(category);
     if (existing >= 0) return existing;
     char* copy = new char[128];
-    CopyText(copy, 128, category);
+    CStringHelpers::CopyBounded(copy, category, 127);
     const int index = m_Categories.Size();
     if (!m_Categories.Append(copy)) {
         delete[] copy;
@@ -375,7 +370,7 @@ CMyArchive* CWaveTableManager::GetArchive(const char* path) const {
 }
 
 void CWaveTableManager::CollectExpansionFolders(std::vector<std::string>& folders) const {
-    const char* root = m_pEngine ? m_pEngine->GetExpansionsRootFolder() : "";
+    const char* root = m_pHost ? m_pHost->GetExpansionsRootFolder() : "";
     if (root == nullptr || root[0] == '\0') return;
     std::vector<char*> list;
     CFileHelpers::GetSubDirectories(root, list, true);
@@ -385,10 +380,10 @@ void CWaveTableManager::CollectExpansionFolders(std::vector<std::string>& folder
 
 void CWaveTableManager::LoadArchives() {
     std::vector<std::string> folders;
-    const std::string factory = GetLocation(eSettingFactoryWaveformsFolder);
+    const std::string factory = GetLocation(m_pHost, eSettingFactoryWaveformsFolder);
     if (CFileHelpers::DirectoryExists(factory.c_str())) folders.push_back(factory);
     for (eSettingTypes kind : {eSettingUserWaveformsFolder, eSettingExpansionsRootFolder, eSettingPresetsFolder}) {
-        const std::string folder = GetLocation(kind);
+        const std::string folder = GetLocation(m_pHost, kind);
         if (!folder.empty() && CFileHelpers::DirectoryExists(folder.c_str())) folders.push_back(folder);
     }
     std::vector<std::string> expansions;
@@ -436,7 +431,7 @@ bool CWaveTableManager::ParseCatalogue(const char* path, bool factory, std::vect
                     if (entry != nullptr) sizeLimit = entry->m_nSize;
                 }
             }
-            CopyText(waveform->m_szFilePath, sizeof(waveform->m_szFilePath), filePath);
+            CStringHelpers::CopyBounded(waveform->m_szFilePath, filePath, sizeof(waveform->m_szFilePath) - 1);
             waveform->m_nFilePathHash = static_cast<int32_t>(
                 e->UnsignedAttribute("filePathHash", CStringHelpers::GetHashCodeLowercase(waveform->m_szFilePath)));
             waveform->m_pArchiveEntry = entry;
@@ -452,8 +447,9 @@ bool CWaveTableManager::ParseCatalogue(const char* path, bool factory, std::vect
         waveform->m_nSamplingInterval = e->IntAttribute("samplingInterval", 0);
         if (waveform->m_nSamplingInterval < 1 || waveform->m_nSamplingInterval > 132)
             waveform->m_nSamplingInterval = kLevelInterval;
-        CopyText(waveform->m_szName, sizeof(waveform->m_szName), e->Attribute("name"));
-        CopyText(waveform->m_szCategory, sizeof(waveform->m_szCategory), e->Attribute("category"));
+        CStringHelpers::CopyBounded(waveform->m_szName, e->Attribute("name"), sizeof(waveform->m_szName) - 1);
+        CStringHelpers::CopyBounded(waveform->m_szCategory, e->Attribute("category"),
+                                    sizeof(waveform->m_szCategory) - 1);
         waveform->m_nRootNote = CFileHelpers::ParseNoteNumberFromFileName(waveform->m_szName, 32, 0);
         if (waveform->m_nWaveformType == 0) {
             // A file's frames cannot outnumber its bytes; the length follows from the frames.
@@ -578,7 +574,7 @@ bool CWaveTableManager::SaveWaveforms(const char* path, bool factory) {
 
 void CWaveTableManager::SaveUserWaveforms() {
     if (!m_bUserCatalogueDirty) return;
-    const std::string path = GetLocation(eSettingCacheFolder) + "/" + kUserCatalogue;
+    const std::string path = GetLocation(m_pHost, eSettingCacheFolder) + "/" + kUserCatalogue;
     SaveWaveforms(path.c_str(), false);
     m_bUserCatalogueDirty = false;
 }
@@ -602,7 +598,7 @@ void CWaveTableManager::ImportFolder(const char* folder, bool includeOwnFiles, b
     std::vector<char*> folders;
     if (includeOwnFiles) {
         char* own = new char[512];
-        CopyText(own, 512, folder);
+        CStringHelpers::CopyBounded(own, folder, 511);
         folders.push_back(own);
     }
     std::vector<char*> subFolders;
@@ -622,7 +618,7 @@ void CWaveTableManager::ImportFolder(const char* folder, bool includeOwnFiles, b
     }
     FreeList(folders);
     SortList(files);
-    const std::string appGroup = GetLocation(eSettingAppGroupFolder);
+    const std::string appGroup = GetLocation(m_pHost, eSettingAppGroupFolder);
     for (char* file : files) {
         if (WaveformExistsInMetadata(file)) continue;
         char directory[512];
@@ -643,7 +639,7 @@ void CWaveTableManager::ImportFolder(const char* folder, bool includeOwnFiles, b
             } else if (CFileHelpers::DirectoryExists((appGroup + "/Presets/" + relative).c_str())) {
                 category = sub;
             } else {
-                const char* user = m_pEngine ? m_pEngine->GetUserName() : "";
+                const char* user = m_pHost ? m_pHost->GetUserName() : "";
                 category = std::string(user) + "\\" + sub;
             }
         }
@@ -672,10 +668,10 @@ bool CWaveTableManager::ImportArchiveEntries(bool factory) {
 }
 
 void CWaveTableManager::LoadFactoryWaveforms() {
-    const std::string catalogue = GetLocation(eSettingCacheFolder) + "/" + kFactoryCatalogue;
-    const int version = m_pEngine ? m_pEngine->GetSettingsVersion() : kCurrentSettingsVersion;
+    const std::string catalogue = GetLocation(m_pHost, eSettingCacheFolder) + "/" + kFactoryCatalogue;
+    const int version = m_pHost ? m_pHost->GetSettingsVersion() : kCurrentSettingsVersion;
     const bool missing = !CFileHelpers::FileExists(catalogue.c_str());
-    bool rebuild = version < kCurrentSettingsVersion || GetSettingInt("Force Rebuilding of Factory Waveforms") != 0 ||
+    bool rebuild = version < kCurrentSettingsVersion || GetSettingInt(m_pHost, "Force Rebuilding of Factory Waveforms") != 0 ||
                    missing;
     std::vector<SPeriodicWaveform*> parsed;
     if (!rebuild) {
@@ -683,7 +679,7 @@ void CWaveTableManager::LoadFactoryWaveforms() {
         // 0 to 4; it is rebuilt.
         if (!ParseCatalogue(catalogue.c_str(), true, parsed) || !IsBuiltInCatalogue(parsed)) rebuild = true;
     }
-    SetSettingInt("Force Rebuilding of Factory Waveforms", 0);
+    SetSettingInt(m_pHost, "Force Rebuilding of Factory Waveforms", 0);
     if (rebuild) {
         for (SPeriodicWaveform* w : parsed) FreeWaveform(w);
         parsed.clear();
@@ -695,23 +691,23 @@ void CWaveTableManager::LoadFactoryWaveforms() {
         AddCatalogueWaveforms(parsed);
     }
     bool changed = false;
-    const std::string folder = GetLocation(eSettingFactoryWaveformsFolder);
+    const std::string folder = GetLocation(m_pHost, eSettingFactoryWaveformsFolder);
     if (CFileHelpers::DirectoryExists(folder.c_str())) ImportFolder(folder.c_str(), false, true, 0, changed);
     ImportArchiveEntries(true);
     if (rebuild || changed) SaveWaveforms(catalogue.c_str(), true);
 }
 
 void CWaveTableManager::LoadUserWaveforms() {
-    const std::string catalogue = GetLocation(eSettingCacheFolder) + "/" + kUserCatalogue;
-    const int version = m_pEngine ? m_pEngine->GetSettingsVersion() : kCurrentSettingsVersion;
+    const std::string catalogue = GetLocation(m_pHost, eSettingCacheFolder) + "/" + kUserCatalogue;
+    const int version = m_pHost ? m_pHost->GetSettingsVersion() : kCurrentSettingsVersion;
     const bool missing = !CFileHelpers::FileExists(catalogue.c_str());
     const bool rebuild =
-        version < kCurrentSettingsVersion || GetSettingInt("Force Rebuilding of User Waveforms") != 0 || missing;
+        version < kCurrentSettingsVersion || GetSettingInt(m_pHost, "Force Rebuilding of User Waveforms") != 0 || missing;
     if (!rebuild) LoadWaveforms(catalogue.c_str(), false);
-    SetSettingInt("Force Rebuilding of User Waveforms", 0);
+    SetSettingInt(m_pHost, "Force Rebuilding of User Waveforms", 0);
 
     bool changed = false;
-    const std::string installed = GetLocation(eSettingUserWaveformsFolder);
+    const std::string installed = GetLocation(m_pHost, eSettingUserWaveformsFolder);
     if (CFileHelpers::DirectoryExists(installed.c_str())) ImportFolder(installed.c_str(), false, false, 1, changed);
 
     std::vector<std::string> expansions;
@@ -734,13 +730,13 @@ void CWaveTableManager::LoadUserWaveforms() {
         FreeList(files);
     }
 
-    const std::string appGroup = GetLocation(eSettingAppGroupFolder) + "/Waveforms";
+    const std::string appGroup = GetLocation(m_pHost, eSettingAppGroupFolder) + "/Waveforms";
     if (CFileHelpers::DirectoryExists(appGroup.c_str()))
         ImportFolder(appGroup.c_str(), true, false, 2, changed);
     else
         CFileHelpers::CreateFolder(appGroup.c_str());
 
-    const std::string online = GetLocation(eSettingOnlineLibraryFolder) + "/Waveforms";
+    const std::string online = GetLocation(m_pHost, eSettingOnlineLibraryFolder) + "/Waveforms";
     if (CFileHelpers::DirectoryExists(online.c_str())) ImportFolder(online.c_str(), true, false, 3, changed);
 
     if (ImportArchiveEntries(false)) changed = true;

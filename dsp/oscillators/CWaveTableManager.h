@@ -8,13 +8,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dsp/common/CAlignedBuffer.h"
 #include "dsp/oscillators/CStableList.h"
+#include "dsp/oscillators/CWaveTableManagerHost.h"
 #include "dsp/oscillators/SComplexNumber.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "foundation/CLock.h"
 
-class CMidiSynthEngine;
 class CMyArchive;
 class CFFTProcessor;
 class CReSampler;
@@ -46,7 +47,9 @@ public:
     static int32_t sWaveformStarts[kLevelTableSize];
 
     // The start-up sequence: tables, built-in waveforms, catalogues, folder scans, archives.
-    explicit CWaveTableManager(CMidiSynthEngine* engine);
+    // The host (the engine) gives the locations and settings; without one every location is
+    // empty and no setting is read or written.
+    explicit CWaveTableManager(CWaveTableManagerHost* host);
     ~CWaveTableManager();
     CWaveTableManager(const CWaveTableManager&) = delete;
     CWaveTableManager& operator=(const CWaveTableManager&) = delete;
@@ -180,7 +183,7 @@ private:
     void CollectExpansionFolders(std::vector<std::string>& folders) const;
     void DownmixReader(int64_t frames);
 
-    CMidiSynthEngine* m_pEngine;
+    CWaveTableManagerHost* m_pHost;
     std::unique_ptr<CReSampler> m_pReSampler;
     CLock m_Lock;
     mutable CLock m_MapLock;
@@ -189,7 +192,7 @@ private:
     int32_t m_nLevels;
     int32_t m_nLevelStorageSize;
     std::vector<float*> m_LevelBuffers;
-    std::vector<void*> m_LevelBuffersRaw;
+    std::vector<CAlignedBuffer> m_LevelBuffersMemory;
     std::unique_ptr<CWavReader> m_pWavReader;
     std::unique_ptr<CFFTProcessor> m_pFFT;
     std::vector<std::unique_ptr<SComplexNumber[]>> m_Spectra;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CReSampler.h"
@@ -13,7 +14,6 @@
 #include "dsp/oscillators/CWavReader.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "dsp/oscillators/SMultiSampleData.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMyArchive.h"
@@ -22,8 +22,6 @@
 #include "foundation/TArchiveFileDataV2.h"
 
 namespace {
-
-void CopyText(char* out, size_t size, const char* text) { snprintf(out, size, "%s", text ? text : ""); }
 
 uint64_t ShiftLeft(uint64_t value, int shift) { return value << (shift & 63); }
 
@@ -109,7 +107,7 @@ void CWaveTableManager::InitializeWavetables(int firstWaveform) {
                 group = it->second;
             } else {
                 group = new SMultiSampleData();
-                CopyText(group->m_szName, sizeof(group->m_szName), name);
+                CStringHelpers::CopyBounded(group->m_szName, name, sizeof(group->m_szName) - 1);
                 m_GroupByName[hash] = group;
                 m_Groups.push_back(group);
             }
@@ -264,10 +262,10 @@ bool CWaveTableManager::AddFromReader(const char* path, const char* name, const 
     if (reader.GetFrameSize() == 0 || reader.GetNumberOfFrames() <= 0) return false;
     if (reader.GetNumberOfFrames() > kMaxFramesPerFile) return false;
     SPeriodicWaveform* waveform = NewRecord();
-    CopyText(waveform->m_szFilePath, sizeof(waveform->m_szFilePath), path);
+    CStringHelpers::CopyBounded(waveform->m_szFilePath, path, sizeof(waveform->m_szFilePath) - 1);
     waveform->m_nFilePathHash = static_cast<int32_t>(CStringHelpers::GetHashCodeLowercase(waveform->m_szFilePath));
-    CopyText(waveform->m_szName, sizeof(waveform->m_szName), name);
-    CopyText(waveform->m_szCategory, sizeof(waveform->m_szCategory), category);
+    CStringHelpers::CopyBounded(waveform->m_szName, name, sizeof(waveform->m_szName) - 1);
+    CStringHelpers::CopyBounded(waveform->m_szCategory, category, sizeof(waveform->m_szCategory) - 1);
     waveform->m_nCategoryIndex = AddWaveformCategory(waveform->m_szCategory);
     waveform->m_nWaveformType = 0;
     waveform->m_nSamplingRate = static_cast<int32_t>(reader.GetFormat().m_nSamplesPerSec);
@@ -300,7 +298,7 @@ bool CWaveTableManager::LoadWaveFile(const char* path, const char* category, boo
 bool CWaveTableManager::LoadWaveFile(TArchiveFileDataV2* entry) {
     if (entry == nullptr || entry->m_pArchive == nullptr || !m_pWavReader->Read(entry, true)) return false;
     char entryName[193];
-    CopyText(entryName, sizeof(entryName), entry->m_szName);
+    CStringHelpers::CopyBounded(entryName, entry->m_szName, sizeof(entryName) - 1);
     char name[512];
     CFileHelpers::GetFileName(entryName, name, false, sizeof(name));
     char folder[512];
@@ -372,16 +370,13 @@ bool CWaveTableManager::ImportWaveforms(const std::vector<char*>& paths, const c
 
 void CWaveTableManager::LoadWaveforms(const std::vector<char*>& paths) {
     Lock();
-    const std::string appGroup = [] {
+    const auto waveformsBelow = [this](eSettingTypes kind) {
         char buffer[512] = "";
-        CMidiSynthEngine::GetPath(buffer, 511, eSettingAppGroupFolder);
+        if (m_pHost != nullptr) m_pHost->GetLocation(buffer, 511, kind);
         return std::string(buffer) + "/Waveforms";
-    }();
-    const std::string online = [] {
-        char buffer[512] = "";
-        CMidiSynthEngine::GetPath(buffer, 511, eSettingOnlineLibraryFolder);
-        return std::string(buffer) + "/Waveforms";
-    }();
+    };
+    const std::string appGroup = waveformsBelow(eSettingAppGroupFolder);
+    const std::string online = waveformsBelow(eSettingOnlineLibraryFolder);
     const int before = m_Waveforms.Size();
     for (const char* path : paths) {
         if (path == nullptr || WaveformExistsInMetadata(path)) continue;
@@ -473,7 +468,7 @@ bool CWaveTableManager::LoadWaveform(int index) {
     waveform->m_nNumberOfWaveforms = frames;
     const int floats = frames * SPeriodicWaveform::kFrameStride;
     if (waveform->m_pSamples == nullptr)
-        waveform->m_pSamples = CCommonHelpers::Allocate32ByteAlignedMemory(floats, &waveform->m_pSamplesRaw, sizeof(float));
+        waveform->m_pSamples = waveform->m_SamplesMemory.Allocate(floats);
     else
         std::memset(waveform->m_pSamples, 0, sizeof(float) * static_cast<size_t>(floats));
 
@@ -501,7 +496,7 @@ bool CWaveTableManager::LoadWaveform(int index) {
         if (start < 0.0f) start = 0.0f;
         if (start + length > static_cast<float>(available)) length = static_cast<float>(available) - start;
         CDSPHelpers::SincInterpolateSingleCycle(m_MonoBuffer.data(), out, start, start + length, kFFTLength,
-                                                CMidiSynthEngine::SincTable16, 16);
+                                                CSynthTables::SincTable16, 16);
         for (int k = 0; k < 16; ++k) out[kFFTLength + k] = out[k];
     } else {
         const int frameSize = reader.GetFrameSize();
@@ -632,13 +627,13 @@ void CWaveTableManager::InitializeLFOWaveforms(int length) {
     for (int i = 0; i < 4; ++i) {
         FreeWaveform(m_pLFOShapes[i]);
         SPeriodicWaveform* shape = NewRecord();
-        CopyText(shape->m_szName, sizeof(shape->m_szName), names[i]);
+        CStringHelpers::CopyBounded(shape->m_szName, names[i], sizeof(shape->m_szName) - 1);
         shape->m_nLength = length;
         shape->m_nSamplingRate = 44100;
         shape->m_nSamplingInterval = 1;
         shape->m_nNumberOfWaveforms = 1;
         shape->m_nWaveformType = 1;
-        shape->m_pSamples = CCommonHelpers::Allocate32ByteAlignedMemory(length + 16, &shape->m_pSamplesRaw, sizeof(float));
+        shape->m_pSamples = shape->m_SamplesMemory.Allocate(length + 16);
         switch (i) {
         case 0: CWaveformGenerator::CreaveWaveformSine(shape->m_pSamples, length); break;
         case 1: CWaveformGenerator::CreateWaveformTriangle(shape->m_pSamples, length); break;
@@ -667,7 +662,7 @@ void UnloadSequencesHandler(CWaveTableManager* manager) {
     if (manager) manager->UnloadReleasedWavesequences();
 }
 
-CWaveTableManager* GetManagerHandler() { return CMidiSynthEngine::m_pWaveTableManager; }
+CWaveTableManager* GetManagerHandler() { return CSynthTables::m_pWaveTableManager; }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "dsp/common/CAlignedBuffer.h"
 #include "dsp/oscillators/SWaveformSegment.h"
 
 struct TArchiveFileDataV2;
@@ -27,8 +28,8 @@ struct SPeriodicWaveform {
     bool m_bFactory;
     bool m_bSamplesLoaded;
     int64_t m_nId64;               // the waveform's identity
-    float* m_pSamples;             // 32-byte aligned, owned (m_pSamplesRaw is the allocation)
-    void* m_pSamplesRaw;
+    float* m_pSamples;             // 32-byte aligned, held by m_SamplesMemory
+    CAlignedBuffer m_SamplesMemory;
     TArchiveFileDataV2* m_pArchiveEntry;
     int32_t m_nSegmentCount;
     SWaveformSegment m_Segments[kMaxSegments];

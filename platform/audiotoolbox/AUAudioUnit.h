@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/audiotoolbox/AUAudioUnitBusArray.h"
-#include "platform/audiotoolbox/AUAudioUnitPreset.h"
+#include "platform/foundation/AUAudioUnitPreset.h"
 #include "platform/audiotoolbox/AUAudioUnitViewConfiguration.h"
 #include "platform/audiotoolbox/AUHostBlocks.h"
 #include "platform/audiotoolbox/AUParameterTree.h"

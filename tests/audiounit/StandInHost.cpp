@@ -45,7 +45,7 @@ StandInHost::StandInHost(bool effect, double sampleRate) : rate(sampleRate) {
         EXPECT_TRUE(m_pUnit->inputBusses()->objectAtIndexedSubscript(0)->setFormat(format, nullptr));
     }
     EXPECT_TRUE(m_pUnit->allocateRenderResourcesAndReturnError(&error)) << error.localizedDescription;
-    m_RenderBlock = m_pUnit->renderBlock();
+    m_pLoop = std::make_unique<CHostLoop>(*m_pUnit);
     m_InLeft.assign(MirovelAUv3AudioUnit::kMaxFrames, 0.0f);
     m_InRight.assign(MirovelAUv3AudioUnit::kMaxFrames, 0.0f);
     m_PullBlock = [this](AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp, AUAudioFrameCount frames,
@@ -68,18 +68,15 @@ StandInHost::~StandInHost() {
 }
 
 AUAudioUnitStatus StandInHost::Call(uint32_t frames, const std::vector<HostEvent>& events) {
-    std::vector<AURenderEvent> list;
-    for (const HostEvent& e : events)
-        if (e.time >= sampleTime && e.time < sampleTime + frames) list.push_back(e.event);
-    const AURenderEvent* head = LinkRenderEvents(list.data(), static_cast<int>(list.size()));
-    std::vector<float> outLeft(frames + 1, 0.0f), outRight(frames + 1, 0.0f);
+    m_pLoop->SetEvents(events);
+    return CallWithEvents(frames);
+}
+
+AUAudioUnitStatus StandInHost::CallWithEvents(uint32_t frames) {
     auto outputs = AllocateAudioBufferList(2);
     // The host leaves the data pointers null: the unit lends its own buffers.
-    AudioTimeStamp timestamp;
-    timestamp.mSampleTime = static_cast<double>(sampleTime);
-    AudioUnitRenderActionFlags flags = 0;
     const AUAudioUnitStatus status =
-        m_RenderBlock(&flags, &timestamp, frames, 0, outputs.get(), head, offerPullBlock ? &m_PullBlock : nullptr);
+        m_pLoop->Render(sampleTime, frames, *outputs, offerPullBlock ? &m_PullBlock : nullptr);
     if (status != noErr) return status;
     const float* l = static_cast<const float*>(outputs->mBuffers[0].mData);
     const float* r = static_cast<const float*>(outputs->mBuffers[1].mData);
@@ -92,11 +89,12 @@ AUAudioUnitStatus StandInHost::Call(uint32_t frames, const std::vector<HostEvent
 AUAudioUnitStatus StandInHost::Render(int64_t total, const std::vector<uint32_t>& blocks,
                                       const std::vector<HostEvent>& events) {
     const int64_t end = sampleTime + total;
+    m_pLoop->SetEvents(events);
     size_t k = 0;
     while (sampleTime < end) {
         uint32_t frames = blocks[k++ % blocks.size()];
         if (sampleTime + frames > end) frames = static_cast<uint32_t>(end - sampleTime);
-        const AUAudioUnitStatus status = Call(frames, events);
+        const AUAudioUnitStatus status = CallWithEvents(frames);
         if (status != noErr) return status;
     }
     return noErr;

@@ -1,4 +1,4 @@
-// A stand-in host for the Audio Unit: one engine per process in temporary folders, a unit made by the editor's factory, and block-wise rendering with events at absolute sample times.
+// A stand-in host for the Audio Unit: one engine per process in temporary folders, a unit made by the editor's factory, and block-wise rendering with events at absolute sample times through the shared host loop.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "audiounit/CHostLoop.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
 #include "platform/audiotoolbox/AURenderEvent.h"
@@ -19,10 +20,7 @@ namespace hosttest {
 // the engine there, once per process (the engine is a process singleton).
 void PrepareProcess();
 
-struct HostEvent {
-    int64_t time;  // absolute sample time
-    AURenderEvent event;
-};
+using HostEvent = SHostEvent;
 
 HostEvent Midi(int64_t time, uint8_t status, uint8_t data1, uint8_t data2);
 HostEvent Parameter(int64_t time, AUParameterAddress address, AUValue value);
@@ -52,9 +50,12 @@ public:
     double rate;
 
 private:
+    // One call with the events the loop holds.
+    AUAudioUnitStatus CallWithEvents(uint32_t frames);
+
     std::unique_ptr<BaseViewController> m_pController;
     std::shared_ptr<MirovelAUv3AudioUnit> m_pUnit;
-    AURenderBlock m_RenderBlock;
+    std::unique_ptr<CHostLoop> m_pLoop;
     AURenderPullInputBlock m_PullBlock;
     std::vector<float> m_InLeft, m_InRight;
 };

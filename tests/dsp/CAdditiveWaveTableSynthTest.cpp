@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/EngineTestFixture.h"
-#include "engine/SNoiseModel.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/SMidiMessage.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 
 namespace {
 

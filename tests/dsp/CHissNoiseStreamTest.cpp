@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dsp/filters_effects/CHissNoiseStream.h"
-#include "engine/SNoiseModel.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "foundation/PresetContainerFixtures.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "tests/engine/MidiPacketFixture.h"
 #include "tests/engine/PresetChannelFixture.h"
 

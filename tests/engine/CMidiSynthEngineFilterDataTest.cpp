@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/CMidiSynthEngine.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -45,14 +46,9 @@ TEST(MeasuredFilterData, HoldsTheGivenPoints) {
 
 // The data file is generated; a hand edit or a changed generator shows here.
 TEST(MeasuredFilterData, MatchesItsGenerator) {
-    const char* resources = std::getenv("MIROVEL_RESOURCE_ROOT");
-    if (resources == nullptr || std::system("python3 -c pass >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "needs python3 and the source tree";
-    }
-    const std::string root = std::string(resources) + "/..";
-    const std::string command = "python3 \"" + root + "/tools/gen/gen_filter_data.py\" --check \"" + root +
-                                "/engine/CMidiSynthEngineFilterData.cpp\"";
-    EXPECT_EQ(0, std::system(command.c_str()));
+    const std::string root = testsupport::GeneratorRoot();
+    if (root.empty()) GTEST_SKIP() << "needs python3 and the source tree";
+    EXPECT_EQ(0, testsupport::CheckGeneratedFiles(root, "gen_filter_data.py", {"dsp/core/CSynthTablesFilterData.cpp"}));
 }
 
 }  // namespace

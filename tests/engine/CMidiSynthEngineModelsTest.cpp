@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/EngineTestFixture.h"
 #include "engine/SAnalogEnvelopeModel.h"
-#include "engine/SNoiseModel.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -164,6 +165,13 @@ TEST(InterpolateValues, ResamplesAndSmooths) {
     EXPECT_LT(ramp[0], 0.2f);
     EXPECT_GT(ramp[8], 0.8f);
     for (int j = 1; j < 9; ++j) EXPECT_GE(ramp[j], ramp[j - 1]);
+}
+
+// The recorded signals are generated; a hand edit or a changed generator shows here.
+TEST(InstalledNoiseModels, MatchTheirGenerator) {
+    const std::string root = testsupport::GeneratorRoot();
+    if (root.empty()) GTEST_SKIP() << "needs python3 and the source tree";
+    EXPECT_EQ(0, testsupport::CheckGeneratedFiles(root, "gen_noise_models.py", {"resources/OtherResources/NoiseModels.dat"}));
 }
 
 }  // namespace

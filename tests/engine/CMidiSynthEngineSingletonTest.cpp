@@ -11,7 +11,7 @@
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CPresetEngineServices.h"
 #include "platform/foundation/PlatformEnvironment.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "tests/engine/EngineTestFixture.h"
 
 namespace {

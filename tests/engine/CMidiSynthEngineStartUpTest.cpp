@@ -22,7 +22,7 @@
 #include "library/CSkinDefinition.h"
 #include "library/CWebService.h"
 #include "platform/foundation/PlatformEnvironment.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "tests/engine/EngineTestFixture.h"
 
 namespace {

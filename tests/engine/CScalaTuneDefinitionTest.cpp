@@ -8,7 +8,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/SScalaKeyboardMapping.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "tests/engine/EngineTestFixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/MidiPacket.h"
 #include "foundation/CParameterMetadata.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "tests/engine/MidiPacketFixture.h"
 #include "tests/engine/VoiceTestFixture.h"

@@ -16,7 +16,9 @@
 #include "foundation/CParameterValueList.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/SParameterGroup.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "foundation/generated/ParameterNames.h"
+#include "platform/foundation/CUIHelpers.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -242,6 +244,39 @@ TEST_F(InstalledDefinitionsTest, FixedTagsResolveToTheirNumbers) {
     EXPECT_EQ(arp->GetParameterIndex("sw", nullptr), 35);
 }
 
+// The code reaches parameters and text types through the generated names; each must land on the
+// installed definition it stands for.
+TEST_F(InstalledDefinitionsTest, GeneratedNamesPointAtTheirDefinitions) {
+    namespace P = ParameterIndex;
+    const struct {
+        int index;
+        const char* tag;
+    } indexes[] = {
+        {P::kMasterVolume, "mvlm"}, {P::kVelocityCurve, "vcrv"}, {P::kPolyphony, "vcpl"},
+        {P::kOversampling, "ovrs"}, {P::kBufferSize, "ebsz"}, {P::kFineTune, "mfin"},
+        {P::kHeadroom, "amhd"}, {P::kVoiceMode, "plmd"}, {P::kInsert1, "i1"}, {P::kInsert6, "i6"},
+        {P::kArpeggiatorFirst, "arbp"}, {P::kOscillator2First, "o2bp"}, {P::kFilter2First, "f2bp"},
+        {P::kEnvelope1First + 3 * P::kEnvelopeParameters, "e4il"}, {P::kLFO1First + 2 * P::kLFOParameters, "v3md"},
+        {P::kLoFiFirst, "lfbp"}, {P::kEchoFirst, "ecbp"}, {P::kCompressorFirst + P::kCompressorParameters - 1, "cmkn"},
+        {P::kMatrixTargets, "MMP0"}, {P::kMatrixVias + 35, "MMXZ"}, {P::kNumberOfVisible, "MMP0"},
+        {P::kNumberOfPresetParameters, "PLST"}, {P::kGlobalOversampling, "GEQL"}, {P::kOfflineBufferSize, "GOBS"},
+    };
+    for (const auto& c : indexes) {
+        EXPECT_EQ(Resolve(c.tag), c.index) << c.tag;
+    }
+    const struct {
+        const char* name;
+        int type;
+    } textTypes[] = {
+        {"Pitch", eTextTypePitch}, {"EnvelopeTime3", eTextTypeEnvelopeTime3}, {"Cents", eTextTypeCents},
+        {"LFORate2", eTextTypeLFORate2}, {"Decibels", eTextTypeDecibels}, {"NoSuchType", eTextTypeNone},
+    };
+    for (const auto& c : textTypes) {
+        EXPECT_EQ(CParameterMetadata::GetInstance()->GetParameterTextType(c.name), c.type) << c.name;
+    }
+    EXPECT_EQ(At(P::kMasterVolume)->textType, eTextTypeDecibels);
+}
+
 TEST_F(InstalledDefinitionsTest, DefinitionsMeanWhatTheirRecordFieldsHold) {
     // A few k positions per module whose meaning other parts of the system rely on by number.
     const struct {
@@ -420,15 +455,12 @@ TEST_F(InstalledDefinitionsTest, DefaultsMakeAPlayableInitPatch) {
 }
 
 // The committed files are the generator's output, so a change goes through the generator's tables.
+// The C++ names of the text types and indexes come from the same tables and are checked with them.
 TEST(InstalledDefinitionFiles, MatchTheirGenerator) {
-    const char* resources = std::getenv("MIROVEL_RESOURCE_ROOT");
-    if (resources == nullptr || std::system("python3 -c pass >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "needs python3 and the source tree";
-    }
-    const std::string root = std::string(resources) + "/..";
-    const std::string command = "python3 \"" + root + "/tools/gen/gen_parameter_metadata.py\" --check \"" +
-                                std::string(resources) + "/OtherResources\"";
-    EXPECT_EQ(0, std::system(command.c_str()));
+    const std::string root = testsupport::GeneratorRoot();
+    if (root.empty()) GTEST_SKIP() << "needs python3 and the source tree";
+    EXPECT_EQ(0, testsupport::CheckGeneratedFiles(root, "gen_parameter_metadata.py",
+                                                  {"resources/OtherResources", "foundation/generated/ParameterNames.h"}));
 }
 
 }  // namespace

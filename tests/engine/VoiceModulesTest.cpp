@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "dsp/filters_effects/CDriftGenerator.h"
 #include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CAREnvelopeGenerator.h"
 #include "engine/CBaseLFO.h"
 #include "engine/CChorusLFO.h"
 #include "engine/CComplexMidiSynth.h"
-#include "engine/CDriftGenerator.h"
 #include "engine/CLFO.h"
 #include "engine/CMIDISynth.h"
 #include "engine/CPhaserLFO.h"

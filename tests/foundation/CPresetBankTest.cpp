@@ -10,7 +10,7 @@
 #include "PresetContainerFixtures.h"
 #include "foundation/CXorTable.h"
 #include "foundation/KWChunkDataParser.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "support/TestSupport.h"
 
 using fixtures::BankImage;

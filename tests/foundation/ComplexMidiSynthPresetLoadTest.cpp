@@ -19,7 +19,7 @@
 #include "foundation/CPresetEngineServices.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/KWChunkDataParser.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "foundation/CParameterValueList.h"
 #include "foundation/CPresetEngineServices.h"
 #include "platform/foundation/PlatformEnvironment.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "ParameterMetadataFixtures.h"
 #include "support/TestSupport.h"
 

@@ -12,13 +12,8 @@ namespace {
 
 class SkinDefinitionTest : public ::testing::Test {
 protected:
-    std::string Write(const std::string& contents) {
-        const std::string path = m_folder.File("interface" + std::to_string(m_nFiles++) + ".xml");
-        EXPECT_TRUE(testsupport::WriteTextFile(path, contents));
-        return path;
-    }
-    testsupport::TempFolder m_folder;
-    int m_nFiles = 0;
+    std::string Write(const std::string& contents) { return m_files.Write(contents); }
+    testsupport::NumberedFiles m_files{"interface", ".xml"};
 };
 
 TEST_F(SkinDefinitionTest, TheFirstLineGivesNameScaleAndChunkVersion) {
@@ -46,7 +41,7 @@ TEST_F(SkinDefinitionTest, OnlyTheFirstLineIsRead) {
 
 TEST_F(SkinDefinitionTest, AFileThatCannotBeOpenedLeavesTheDefinitionEmpty) {
     CSkinDefinition skin(Write("<skin name=\"Blue\" scaleFactor=\"100\" chunkVersion=\"61\">\n").c_str());
-    EXPECT_EQ(skin.LoadXml(m_folder.File("missing.xml").c_str()), 0);
+    EXPECT_EQ(skin.LoadXml(m_files.Folder().File("missing.xml").c_str()), 0);
     EXPECT_STREQ(skin.GetSkinName(), "");
     EXPECT_STREQ(skin.GetFullName(), "");
     EXPECT_EQ(skin.GetSkinScale(), 0);

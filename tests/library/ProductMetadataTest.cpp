@@ -10,7 +10,7 @@
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
 #include "library/CProductNews.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "support/TestSupport.h"
 
 using testsupport::ReadTextFile;

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/foundation/PlatformEnvironment.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "support/TestSupport.h"
 
 using testsupport::PlatformTest;

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/PlatformEnvironment.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +33,12 @@ TempFolder::~TempFolder() {
     fs::remove_all(m_path, ec);
 }
 
+std::string NumberedFiles::Write(const std::string& contents) {
+    const std::string path = m_folder.File(m_stem + std::to_string(m_count++) + m_extension);
+    EXPECT_TRUE(WriteTextFile(path, contents)) << path;
+    return path;
+}
+
 bool WriteTextFile(const std::string& path, const std::string& contents) {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
@@ -47,6 +53,18 @@ std::string ReadTextFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string GeneratorRoot() {
+    const char* resources = std::getenv("MIROVEL_RESOURCE_ROOT");
+    if (resources == nullptr || std::system("python3 -c pass >/dev/null 2>&1") != 0) return std::string();
+    return std::string(resources) + "/..";
+}
+
+int CheckGeneratedFiles(const std::string& root, const std::string& script, const std::vector<std::string>& targets) {
+    std::string command = "python3 \"" + root + "/tools/gen/" + script + "\" --check";
+    for (const std::string& target : targets) command += " \"" + root + "/" + target + "\"";
+    return std::system(command.c_str());
 }
 
 void PlatformTest::SetUp() {

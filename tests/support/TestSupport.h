@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+#include <utility>
 
 namespace testsupport {
 
@@ -25,6 +27,27 @@ private:
 // Writes bytes to a file (creating parent folders); returns false on failure.
 bool WriteTextFile(const std::string& path, const std::string& contents);
 std::string ReadTextFile(const std::string& path);
+
+// The checkout's root, when the tests know it and python3 runs; empty otherwise (a test skips).
+std::string GeneratorRoot();
+// Runs tools/gen/<script> --check on paths relative to the checkout's root; 0 when the committed
+// files are what the generator writes.
+int CheckGeneratedFiles(const std::string& root, const std::string& script, const std::vector<std::string>& targets);
+// A temporary folder of files written one after another as STEM0.EXT, STEM1.EXT, ...
+class NumberedFiles {
+public:
+    NumberedFiles(std::string stem, std::string extension)
+        : m_stem(std::move(stem)), m_extension(std::move(extension)) {}
+    // The new file's path (a failed write is a test failure).
+    std::string Write(const std::string& contents);
+    const TempFolder& Folder() const { return m_folder; }
+
+private:
+    TempFolder m_folder;
+    std::string m_stem;
+    std::string m_extension;
+    int m_count = 0;
+};
 
 // A test whose app-group container, Library, Caches and temporary folders live in a fresh
 // temporary folder, and whose resource bundle is the checkout's resources folder.

@@ -177,8 +177,12 @@ def build():
 def main(argv):
     if len(argv) >= 2 and argv[1] == "--check":
         path = argv[2] if len(argv) >= 3 else DEFAULT_OUTPUT
-        with open(path, "rb") as f:
-            same = f.read() == build()
+        try:
+            with open(path, "rb") as f:
+                same = f.read() == build()
+        except OSError:
+            print("missing: " + path)
+            return 1
         print("up to date" if same else "differs: " + path)
         return 0 if same else 1
     path = argv[1] if len(argv) >= 2 else DEFAULT_OUTPUT

@@ -6,13 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "audiounit/CHostLoop.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "tools/render/CProgressBar.h"
 #include "tools/render/CWaveFileWriter.h"
 
@@ -25,44 +26,26 @@ std::string Decibels(double level) {
     return text;
 }
 
-// Where the host stands in the song; the transport and musical context blocks report it.
-struct SHostPosition {
-    const CStandardMidiFile* midi = nullptr;
-    int rate = 44100;
-    int64_t sample = 0;
-    bool firstCall = true;
-};
+// The MIDI file's tempo, time signature and beat position at a moment of the song.
+SMusicalPosition MusicalPositionAt(const CStandardMidiFile& midi, double seconds) {
+    SMusicalPosition at;
+    at.tempo = midi.GetTempoAt(seconds);
+    const SMidiTimeSignature& signature = midi.GetTimeSignatureAt(seconds);
+    at.numerator = signature.numerator;
+    at.denominator = signature.denominator;
+    at.beat = midi.GetBeatPositionAt(seconds);
+    return at;
+}
 
-// The transport reports a moving song from the first call on, at the block's sample; the
-// musical context reports the MIDI file's tempo, time signature and beat position there.
-void InstallHostBlocks(AUAudioUnit& unit, SHostPosition& position) {
-    unit.setTransportStateBlock(
-        [&position](AUHostTransportStateFlags* flags, double* samplePosition, double* cycleStart, double* cycleEnd) {
-            if (flags != nullptr)
-                *flags = AUHostTransportStateMoving | (position.firstCall ? AUHostTransportStateChanged : 0u);
-            if (samplePosition != nullptr) *samplePosition = static_cast<double>(position.sample);
-            if (cycleStart != nullptr) *cycleStart = 0.0;
-            if (cycleEnd != nullptr) *cycleEnd = 0.0;
-            return true;
-        });
-    unit.setMusicalContextBlock([&position](double* tempo, double* numerator, NSInteger* denominator, double* beat,
-                                            NSInteger* toNextBeat, double* downbeat) {
-        const double seconds = static_cast<double>(position.sample) / position.rate;
-        const double bpm = position.midi->GetTempoAt(seconds);
-        const SMidiTimeSignature& signature = position.midi->GetTimeSignatureAt(seconds);
-        const double beats = position.midi->GetBeatPositionAt(seconds);
-        // The position counts in quarter notes; a bar of n/d holds n x 4/d of them.
-        const double barBeats = signature.numerator * 4.0 / signature.denominator;
-        if (tempo != nullptr) *tempo = bpm;
-        if (numerator != nullptr) *numerator = signature.numerator;
-        if (denominator != nullptr) *denominator = signature.denominator;
-        if (beat != nullptr) *beat = beats;
-        if (toNextBeat != nullptr)
-            *toNextBeat = static_cast<NSInteger>(
-                std::ceil(beats) == beats ? 0.0 : (std::ceil(beats) - beats) * 60.0 / bpm * position.rate);
-        if (downbeat != nullptr) *downbeat = std::floor(beats / barBeats) * barBeats;
-        return true;
-    });
+// The MIDI file's events at the frames of their times.
+std::vector<SHostEvent> MidiFileEvents(const CStandardMidiFile& midi, int rate) {
+    std::vector<SHostEvent> events;
+    events.reserve(midi.GetEvents().size());
+    for (const SMidiFileEvent& e : midi.GetEvents()) {
+        const int64_t at = COfflineRenderer::SecondsToFrame(e.seconds, rate);
+        events.push_back(SHostEvent{at, MakeMIDIRenderEvent(at, e.status, e.data1, e.data2)});
+    }
+    return events;
 }
 
 // The host's side of the effect's input: the input file's frames at the call's sample time,
@@ -108,6 +91,10 @@ uint64_t COfflineRenderer::GetRenderFrames(const SRenderOptions& options, const 
     return static_cast<uint64_t>(content + SecondsToFrame(options.tail, options.rate));
 }
 
+COfflineRenderer::COfflineRenderer() = default;
+
+COfflineRenderer::~COfflineRenderer() = default;
+
 COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options, const CRenderInputs& inputs,
                                                    FILE* warnings, FILE* progress, SRenderSummary& summary,
                                                    std::string& error) {
@@ -124,16 +111,30 @@ COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options
         error = "the installed resources were not found (set MIROVEL_RESOURCE_ROOT to the resources folder)";
         return eFailed;
     }
+    eResult result = CreateUnit(options, error);
+    int block = options.block;
+    if (result == eRendered) result = PrepareUnit(options, inputs, warnings, block, error);
+    if (result == eRendered) {
+        summary.block = block;
+        result = PlayBlocks(options, inputs, totalFrames, block, warnings, progress, summary, error);
+    }
+    // The unit goes with the render that made it.
+    m_pSynth = nullptr;
+    m_pUnit.reset();
+    return result;
+}
 
-    // ---- The unit ----
+// ---- The unit ----
+
+COfflineRenderer::eResult COfflineRenderer::CreateUnit(const SRenderOptions& options, std::string& error) {
     CUIHelpers::ClearMessages();
-    auto unit = std::make_unique<MirovelAUv3AudioUnit>();
+    m_pUnit = std::make_unique<MirovelAUv3AudioUnit>();
     AudioComponentDescription description;
     description.componentType = options.effect ? kAudioUnitType_MusicEffect : kAudioUnitType_MusicDevice;
     description.componentSubType = MakeComponentCode("tv1i");
     description.componentManufacturer = MakeComponentCode("drvo");
     NSError unitError;
-    const bool created = unit->initWithComponentDescription(description, &unitError, options.effect);
+    const bool created = m_pUnit->initWithComponentDescription(description, &unitError, options.effect);
     // A start-up that ended early (a missing definitions file or factory presets folder) leaves
     // an engine that renders nothing worth writing; its last message says why. Messages of a
     // start-up that went through (the product catalogue, the skins) concern nothing rendered.
@@ -143,44 +144,49 @@ COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options
         error = "the engine did not start" + reason;
         return eFailed;
     }
-    if (!created || unit->getSynth() == nullptr) {
+    if (!created || m_pUnit->getSynth() == nullptr) {
         error = "the unit could not be created" +
                 (unitError.localizedDescription.empty() ? std::string() : ": " + unitError.localizedDescription);
         return eFailed;
     }
-    CMidiChannel* synth = unit->getSynth();
+    m_pSynth = m_pUnit->getSynth();
+    return eRendered;
+}
 
+COfflineRenderer::eResult COfflineRenderer::PrepareUnit(const SRenderOptions& options, const CRenderInputs& inputs,
+                                                        FILE* warnings, int& block, std::string& error) {
+    MirovelAUv3AudioUnit& unit = *m_pUnit;
+    NSError unitError;
     const std::shared_ptr<AVAudioFormat> format = AVAudioFormat::initStandardFormatWithSampleRate(options.rate, 2);
-    for (const std::shared_ptr<AUAudioUnitBus>& bus : {unit->outputBus(), unit->inputBus()}) {
+    for (const std::shared_ptr<AUAudioUnitBus>& bus : {unit.outputBus(), unit.inputBus()}) {
         if (bus != nullptr && !bus->setFormat(format, &unitError)) {
             error = "the unit refuses the format: " + unitError.localizedDescription;
             return eFailed;
         }
     }
-    if (static_cast<AUAudioFrameCount>(options.block) > unit->maximumFramesToRender()) {
-        error = "the unit renders at most " + std::to_string(unit->maximumFramesToRender()) + " frames per call";
+    if (static_cast<AUAudioFrameCount>(options.block) > unit.maximumFramesToRender()) {
+        error = "the unit renders at most " + std::to_string(unit.maximumFramesToRender()) + " frames per call";
         return eRefused;
     }
     // Offline, the channel completes a program change before it renders on, so a render does
     // not depend on the machine's speed. Every random source from the one seed, before
     // playback starts and draws from it.
-    unit->setRenderingOffline(true);
-    synth->SetRandomSeed(options.seed);
-    if (synth->GetLayer() != nullptr && synth->GetLayer()->GetEffectChain() != nullptr)
-        synth->GetLayer()->GetEffectChain()->SetDitherSeed(options.seed);
-    if (inputs.HasState()) unit->setFullState(inputs.GetState());
-    if (!unit->allocateRenderResourcesAndReturnError(&unitError)) {
+    unit.setRenderingOffline(true);
+    m_pSynth->SetRandomSeed(options.seed);
+    if (m_pSynth->GetLayer() != nullptr && m_pSynth->GetLayer()->GetEffectChain() != nullptr)
+        m_pSynth->GetLayer()->GetEffectChain()->SetDitherSeed(options.seed);
+    if (inputs.HasState()) unit.setFullState(inputs.GetState());
+    if (!unit.allocateRenderResourcesAndReturnError(&unitError)) {
         error = "the unit could not allocate its render resources: " + unitError.localizedDescription;
         return eFailed;
     }
 
     // The effect hears its input only when each host block is a whole engine block.
-    int block = options.block;
     int engineBlock = 0;
     int subBlock = 0;
-    synth->CalculateBufferSize(block, &engineBlock, &subBlock);
+    m_pSynth->CalculateBufferSize(block, &engineBlock, &subBlock);
     if (options.effect && engineBlock != block) {
-        if (!options.blockGiven && engineBlock <= static_cast<int>(unit->maximumFramesToRender())) {
+        if (!options.blockGiven && engineBlock <= static_cast<int>(unit.maximumFramesToRender())) {
             block = engineBlock;
         } else if (warnings != nullptr) {
             std::fprintf(warnings,
@@ -189,14 +195,19 @@ COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options
                          block, subBlock, subBlock);
         }
     }
-    summary.block = block;
+    return eRendered;
+}
 
-    // ---- The host's side ----
-    SHostPosition position;
-    position.midi = &inputs.GetMidi();
-    position.rate = options.rate;
-    InstallHostBlocks(*unit, position);
+// ---- The host's side ----
 
+COfflineRenderer::eResult COfflineRenderer::PlayBlocks(const SRenderOptions& options, const CRenderInputs& inputs,
+                                                       uint64_t totalFrames, int block, FILE* warnings,
+                                                       FILE* progress, SRenderSummary& summary, std::string& error) {
+    CHostLoop host(*m_pUnit);
+    const CStandardMidiFile& midi = inputs.GetMidi();
+    host.SetEvents(MidiFileEvents(midi, options.rate));
+    host.InstallTransport(
+        *m_pUnit, [&midi](double seconds) { return MusicalPositionAt(midi, seconds); }, options.rate);
     const AURenderPullInputBlock pullInput = MakePullInputBlock(inputs);
 
     CWaveFileWriter writer;
@@ -204,12 +215,7 @@ COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options
 
     std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
     AudioBufferListPtr outputList = AllocateAudioBufferList(2);
-    std::vector<AURenderEvent> events;
-    events.reserve(MirovelAUv3AudioUnit::kMaxEvents);
-    const std::vector<SMidiFileEvent>& midiEvents = inputs.GetMidi().GetEvents();
-    size_t nextEvent = 0;
     bool warnedCrowdedBlock = false;
-    const AURenderBlock render = unit->renderBlock();
     double sumOfSquares = 0.0;
     double peak = 0.0;
     int maxVoices = 0;
@@ -219,38 +225,17 @@ COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options
     // Every call gets a whole host block, the last one too, so the unit's path never changes
     // near the end; the file keeps only the frames of the render's length.
     for (uint64_t done = 0; done < totalFrames;) {
-        position.sample = static_cast<int64_t>(done);
-        const int64_t blockEnd = position.sample + block;
-        events.clear();
-        while (nextEvent < midiEvents.size()) {
-            const SMidiFileEvent& e = midiEvents[nextEvent];
-            const int64_t at = SecondsToFrame(e.seconds, options.rate);
-            if (at >= blockEnd) break;
-            events.push_back(MakeMIDIRenderEvent(std::max<int64_t>(at, position.sample), e.status, e.data1, e.data2));
-            ++nextEvent;
-        }
-        if (events.size() > static_cast<size_t>(MirovelAUv3AudioUnit::kMaxEvents) && !warnedCrowdedBlock &&
-            warnings != nullptr) {
+        CHostLoop::PrepareStereoOutput(*outputList, static_cast<uint32_t>(block), left.data(), right.data());
+        const AUAudioUnitStatus status = host.Render(static_cast<int64_t>(done), static_cast<uint32_t>(block),
+                                                     *outputList, options.effect ? &pullInput : nullptr);
+        if (host.GetLastCallEventCount() > static_cast<size_t>(MirovelAUv3AudioUnit::kMaxEvents) &&
+            !warnedCrowdedBlock && warnings != nullptr) {
             std::fprintf(warnings,
                          "mirovel-render: warning: %zu events fall in one block; the unit takes %d per call and "
                          "drops the rest (use a smaller --block)\n",
-                         events.size(), MirovelAUv3AudioUnit::kMaxEvents);
+                         host.GetLastCallEventCount(), MirovelAUv3AudioUnit::kMaxEvents);
             warnedCrowdedBlock = true;
         }
-        const AURenderEvent* head = LinkRenderEvents(events.data(), static_cast<int>(events.size()));
-
-        outputList->mNumberBuffers = 2;
-        for (int b = 0; b < 2; ++b) {
-            outputList->mBuffers[b].mNumberChannels = 1;
-            outputList->mBuffers[b].mDataByteSize = static_cast<uint32_t>(block) * 4;
-            outputList->mBuffers[b].mData = b == 0 ? left.data() : right.data();
-        }
-        AudioTimeStamp timestamp;
-        timestamp.mSampleTime = static_cast<double>(position.sample);
-        AudioUnitRenderActionFlags flags = 0;
-        const AUAudioUnitStatus status = render(&flags, &timestamp, static_cast<AUAudioFrameCount>(block), 0,
-                                                outputList.get(), head, options.effect ? &pullInput : nullptr);
-        position.firstCall = false;
         if (status != noErr) {
             error = "the unit's render call failed with status " + std::to_string(status);
             return eFailed;
@@ -263,7 +248,7 @@ COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options
             sumOfSquares += l * l + r * r;
             peak = std::max({peak, std::fabs(l), std::fabs(r)});
         }
-        maxVoices = std::max(maxVoices, synth->GetNumberOfVoices());
+        maxVoices = std::max(maxVoices, m_pSynth->GetNumberOfVoices());
         if (!writer.Write(outLeft, outRight, keep, error)) return eFailed;
         done += static_cast<uint64_t>(keep);
         bar.Update(static_cast<double>(done) / static_cast<double>(totalFrames));
@@ -271,7 +256,7 @@ COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options
     }
     summary.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     bar.Finish();
-    unit->deallocateRenderResources();
+    m_pUnit->deallocateRenderResources();
     if (!writer.Finish(error)) return eFailed;
     summary.peak = peak;
     summary.rms = totalFrames > 0 ? std::sqrt(sumOfSquares / (2.0 * static_cast<double>(totalFrames))) : 0.0;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "tools/render/CRenderInputs.h"
@@ -23,6 +24,9 @@ struct SRenderSummary {
     std::string Describe() const;
 };
 
+class CMidiChannel;
+class MirovelAUv3AudioUnit;
+
 class COfflineRenderer {
 public:
     enum eResult { eRendered = 0, eRefused = 1, eFailed = 2 };
@@ -35,4 +39,21 @@ public:
     // The frames a render of these inputs lasts.
     static uint64_t GetRenderFrames(const SRenderOptions& options, const CRenderInputs& inputs);
     static int64_t SecondsToFrame(double seconds, int rate);
+
+    COfflineRenderer();
+    ~COfflineRenderer();
+
+private:
+    // The unit of the options' kind, started with the engine; fills error when it is not there.
+    eResult CreateUnit(const SRenderOptions& options, std::string& error);
+    // Formats, offline rendering, seeds, the saved state and the render resources; then the
+    // host block, which an effect may change to hear its input.
+    eResult PrepareUnit(const SRenderOptions& options, const CRenderInputs& inputs, FILE* warnings,
+                        int& block, std::string& error);
+    // Plays every host block through the unit into the WAV file and measures what it wrote.
+    eResult PlayBlocks(const SRenderOptions& options, const CRenderInputs& inputs, uint64_t totalFrames, int block,
+                       FILE* warnings, FILE* progress, SRenderSummary& summary, std::string& error);
+
+    std::unique_ptr<MirovelAUv3AudioUnit> m_pUnit;
+    CMidiChannel* m_pSynth = nullptr;
 };

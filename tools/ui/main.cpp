@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/CMidiSynthEngine.h"
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "tools/ui/CUiProbe.h"
 
 int main(int argc, char** argv) {

@@ -1,5 +1,5 @@
-// The engine's process-wide DSP tables: the rate-independent ones built once at start-up and the
-// sets that depend on the sample rate and the filter settings.
+// The process-wide DSP tables: the rate-independent ones built once at start-up and the sets that
+// depend on the sample rate and the filter settings.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,8 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "dsp/filters_effects/CDSPHelpers.h"
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CSynthTables.h"
 
 namespace {
 
@@ -204,8 +203,8 @@ double MeasuredCutoff(double h) {
     int64_t whole = fixed >> 16;
     const double fraction = static_cast<double>(fixed & 0xFFFF) / 65536.0;
     whole = std::clamp<int64_t>(whole, 0, 20000);
-    const double a = CMidiSynthEngine::moogNewCutoffTable[whole];
-    const double b = CMidiSynthEngine::moogNewCutoffTable[whole + 1];
+    const double a = CSynthTables::moogNewCutoffTable[whole];
+    const double b = CSynthTables::moogNewCutoffTable[whole + 1];
     return a + (b - a) * fraction;
 }
 
@@ -250,11 +249,11 @@ void BuildFilterTables(SFilterTables& t) {
     FillSlopes(t.m_FrequencyTable);
 
     const float* resoTables[9] = {
-        CMidiSynthEngine::moogNewResoTable0, CMidiSynthEngine::moogNewResoTable1,
-        CMidiSynthEngine::moogNewResoTable2, CMidiSynthEngine::moogNewResoTable3,
-        CMidiSynthEngine::moogNewResoTable4, CMidiSynthEngine::moogNewResoTable5,
-        CMidiSynthEngine::moogNewResoTable6, CMidiSynthEngine::moogNewResoTable7,
-        CMidiSynthEngine::moogNewResoTable8,
+        CSynthTables::moogNewResoTable0, CSynthTables::moogNewResoTable1,
+        CSynthTables::moogNewResoTable2, CSynthTables::moogNewResoTable3,
+        CSynthTables::moogNewResoTable4, CSynthTables::moogNewResoTable5,
+        CSynthTables::moogNewResoTable6, CSynthTables::moogNewResoTable7,
+        CSynthTables::moogNewResoTable8,
     };
     for (int g = 0; g < 12; ++g) {
         const float* p = resoTables[std::min(g, 8)];
@@ -309,8 +308,8 @@ void BuildFilterTables(SFilterTables& t) {
     // Interval w runs from frequency w - 1 to frequency w, so its 64 entries start at
     // 64 (w - 1) and the 152 intervals fill the 9728 entries exactly.
     for (int w = 1; w <= 152; ++w) {
-        const double A = std::min(CMidiSynthEngine::Moog4FrequencyTable[w - 1], 20000.0f);
-        const double E = std::min(CMidiSynthEngine::Moog4FrequencyTable[w], 20000.0f);
+        const double A = std::min(CSynthTables::Moog4FrequencyTable[w - 1], 20000.0f);
+        const double E = std::min(CSynthTables::Moog4FrequencyTable[w], 20000.0f);
         for (int u = 0; u < 64; ++u) {
             const double f = A + (E - A) * u / 64.0;
             const double C = std::tan(f * kPiF / 44100.0);
@@ -363,13 +362,13 @@ void BuildFilterTables(SFilterTables& t) {
 }
 
 void PublishEnvelopeTables(SEnvelopeTables* t) {
-    CMidiSynthEngine::EnvelopeDurationTable.Publish(t->m_EnvelopeDurationTable);
-    CMidiSynthEngine::VocoderEnvCoefs.Publish(t->m_VocoderEnvCoefs);
-    CMidiSynthEngine::DelayTable.Publish(t->m_DelayTable);
+    CSynthTables::EnvelopeDurationTable.Publish(t->m_EnvelopeDurationTable);
+    CSynthTables::VocoderEnvCoefs.Publish(t->m_VocoderEnvCoefs);
+    CSynthTables::DelayTable.Publish(t->m_DelayTable);
 }
 
 void PublishFilterTables(SFilterTables* t) {
-    using E = CMidiSynthEngine;
+    using E = CSynthTables;
     E::FilterFrequencyTable.Publish(t->m_FilterFrequencyTable);
     E::FilterQTable.Publish(t->m_FilterQTable);
     E::Moog4ResoTable.Publish(t->m_Moog4ResoTable);
@@ -411,100 +410,103 @@ void PublishFilterTables(SFilterTables* t) {
 
 // ---- Storage ----
 
-alignas(64) float CMidiSynthEngine::EnvelopeCurves[9][1025];
-alignas(64) float CMidiSynthEngine::EnvelopeCurves2[17][1025];
-alignas(64) float CMidiSynthEngine::oneTable[1040];
-alignas(64) float CMidiSynthEngine::sinTable[512 + 16];
-alignas(64) float CMidiSynthEngine::sinTable2[1024 + 16];
-double CMidiSynthEngine::BeatFrequencyTriplets[3];
-double CMidiSynthEngine::BeatFrequencyTripletsReverse[3];
-alignas(64) float CMidiSynthEngine::TempoTable[256];
-alignas(64) float CMidiSynthEngine::BeatFrequencyMultiplier[16];
-alignas(64) float CMidiSynthEngine::BeatFrequencyMultiplierReverse[16];
-alignas(64) float CMidiSynthEngine::VolumeTable[256];
-alignas(64) float CMidiSynthEngine::VolumeTableExp[256];
-alignas(64) float CMidiSynthEngine::VolumeTableLinear[256];
-alignas(64) float CMidiSynthEngine::VolumeTableDoubleSided[256];
-alignas(64) float CMidiSynthEngine::BitDepthTable2[256];
-alignas(64) float CMidiSynthEngine::SampleAndHoldTable[128];
-alignas(64) float CMidiSynthEngine::SampleAndHoldTanTable[256];
-alignas(64) float CMidiSynthEngine::SampleAndHoldTanTable2[128];
-alignas(64) float CMidiSynthEngine::SampleAndHoldTanTable3[128];
-alignas(64) float CMidiSynthEngine::SampleAndHoldTanTable4[128];
-alignas(64) float CMidiSynthEngine::DriveTable[256];
-alignas(64) float CMidiSynthEngine::BitDepthTable[256];
-alignas(64) double CMidiSynthEngine::EnvelopeDecayTable[1024];
-alignas(64) double CMidiSynthEngine::EnvelopeDecayTable2[128];
-alignas(64) float CMidiSynthEngine::keySensitivityTable[64][128];
-int16_t CMidiSynthEngine::harmonicOffsets[33];
-alignas(64) float CMidiSynthEngine::SaturationTable[256];
-alignas(64) float CMidiSynthEngine::SaturationGainTable[256];
-alignas(64) float CMidiSynthEngine::playSpeeds[256];
-alignas(64) float CMidiSynthEngine::fineTunes[256];
-alignas(64) float CMidiSynthEngine::pitchBends[4097];
-alignas(64) float CMidiSynthEngine::fineTunes2[256];
-alignas(64) float CMidiSynthEngine::subCentTunes[32];
-alignas(64) float CMidiSynthEngine::LinearTable[256];
-alignas(64) float CMidiSynthEngine::LinearTable2[512];
-alignas(64) float CMidiSynthEngine::SincTable2[512];
-alignas(64) float CMidiSynthEngine::SincTable8[256 * 8];
-alignas(64) float CMidiSynthEngine::SincTable16[256 * 16];
-alignas(64) float CMidiSynthEngine::LFOFrequencyTable[256];
-alignas(64) float CMidiSynthEngine::LFOFrequencyTable2[512];
-int16_t CMidiSynthEngine::Primes[8192];
-int32_t CMidiSynthEngine::NoteEQIndexInt[128];
-int32_t CMidiSynthEngine::NoteEQIndexFrac[128];
-int16_t CMidiSynthEngine::FeedbackIIRLengths[128];
-alignas(64) float CMidiSynthEngine::TanHTable[4112];
-alignas(64) float CMidiSynthEngine::TanHTableAsym[4112];
-alignas(64) float CMidiSynthEngine::TanHTableAsym2[4112];
-alignas(64) float CMidiSynthEngine::VelocitySensitivityTable[65][4];
-alignas(64) float CMidiSynthEngine::LFODetuneTable[256];
-alignas(64) float CMidiSynthEngine::VocoderFreqMultiplierTable[256];
-alignas(64) float CMidiSynthEngine::VocoderInitialFrequencyTable[128];
-alignas(64) float CMidiSynthEngine::phaseWarpTables[3][2049];
-alignas(64) float CMidiSynthEngine::syncWindows[5][2049];
+CWaveTableManager* CSynthTables::m_pWaveTableManager = nullptr;
+int32_t CSynthTables::m_globalTuneCents = 0;
 
-CPublishedTable<float> CMidiSynthEngine::EnvelopeDurationTable;
-CPublishedTable<float> CMidiSynthEngine::VocoderEnvCoefs;
-CPublishedTable<int32_t> CMidiSynthEngine::DelayTable;
-CPublishedTable<float> CMidiSynthEngine::FilterFrequencyTable;
-CPublishedTable<float> CMidiSynthEngine::FilterQTable;
-CPublishedTable<float> CMidiSynthEngine::Moog4ResoTable;
-CPublishedTable<float> CMidiSynthEngine::FilterQ2Table;
-CPublishedTable<float> CMidiSynthEngine::RaisedCosineTable;
-CPublishedTable<float> CMidiSynthEngine::CombFeedbackTable;
-CPublishedTable<float> CMidiSynthEngine::CombGainTablePositive;
-CPublishedTable<float> CMidiSynthEngine::CombGainTableNegative;
-CPublishedTable<float> CMidiSynthEngine::FilterQGainTable;
-CPublishedTable<float> CMidiSynthEngine::FrequencyTable;
-CPublishedTable<float> CMidiSynthEngine::MoogNewResoTables[12];
-CPublishedTable<float> CMidiSynthEngine::ZDFTangentTable;
-CPublishedTable<float> CMidiSynthEngine::ZDFTangentTable2;
-CPublishedTable<float> CMidiSynthEngine::ZDFTangentTableG2;
-CPublishedTable<float> CMidiSynthEngine::ZDFTangentTableG3;
-CPublishedTable<float> CMidiSynthEngine::ZDFTangentTableG4;
-CPublishedTable<float> CMidiSynthEngine::ZDFResonanceScalingTable;
-CPublishedTable<float> CMidiSynthEngine::MoogNewA1Coefficient;
-CPublishedTable<float> CMidiSynthEngine::MoogNewB0Coefficient;
-CPublishedTable<float> CMidiSynthEngine::MoogNewB0HPCoefficient;
-CPublishedTable<float> CMidiSynthEngine::Moog4A1Coefficient;
-CPublishedTable<float> CMidiSynthEngine::Moog4B0Coefficient;
-CPublishedTable<float> CMidiSynthEngine::ResonanceScalingTable;
-CPublishedTable<float> CMidiSynthEngine::ResonanceScalingTableOne;
-CPublishedTable<float> CMidiSynthEngine::ResonanceScalingTableTT303_Ladder;
-CPublishedTable<float> CMidiSynthEngine::ResonanceScalingTableTT303_DiodeLadder;
-CPublishedTable<float> CMidiSynthEngine::ResonanceScalingTableTT303_SVF;
-CPublishedTable<float> CMidiSynthEngine::CombFrequencyTable;
-CPublishedTable<float> CMidiSynthEngine::TangentTable;
-CPublishedTable<float> CMidiSynthEngine::TangentTable2;
-CPublishedTable<float> CMidiSynthEngine::TangentTable3;
-CPublishedTable<int32_t> CMidiSynthEngine::NoteFilterTableIndex;
-CPublishedTable<float> CMidiSynthEngine::AllpassCoefficients;
+alignas(64) float CSynthTables::EnvelopeCurves[9][1025];
+alignas(64) float CSynthTables::EnvelopeCurves2[17][1025];
+alignas(64) float CSynthTables::oneTable[1040];
+alignas(64) float CSynthTables::sinTable[512 + 16];
+alignas(64) float CSynthTables::sinTable2[1024 + 16];
+double CSynthTables::BeatFrequencyTriplets[3];
+double CSynthTables::BeatFrequencyTripletsReverse[3];
+alignas(64) float CSynthTables::TempoTable[256];
+alignas(64) float CSynthTables::BeatFrequencyMultiplier[16];
+alignas(64) float CSynthTables::BeatFrequencyMultiplierReverse[16];
+alignas(64) float CSynthTables::VolumeTable[256];
+alignas(64) float CSynthTables::VolumeTableExp[256];
+alignas(64) float CSynthTables::VolumeTableLinear[256];
+alignas(64) float CSynthTables::VolumeTableDoubleSided[256];
+alignas(64) float CSynthTables::BitDepthTable2[256];
+alignas(64) float CSynthTables::SampleAndHoldTable[128];
+alignas(64) float CSynthTables::SampleAndHoldTanTable[256];
+alignas(64) float CSynthTables::SampleAndHoldTanTable2[128];
+alignas(64) float CSynthTables::SampleAndHoldTanTable3[128];
+alignas(64) float CSynthTables::SampleAndHoldTanTable4[128];
+alignas(64) float CSynthTables::DriveTable[256];
+alignas(64) float CSynthTables::BitDepthTable[256];
+alignas(64) double CSynthTables::EnvelopeDecayTable[1024];
+alignas(64) double CSynthTables::EnvelopeDecayTable2[128];
+alignas(64) float CSynthTables::keySensitivityTable[64][128];
+int16_t CSynthTables::harmonicOffsets[33];
+alignas(64) float CSynthTables::SaturationTable[256];
+alignas(64) float CSynthTables::SaturationGainTable[256];
+alignas(64) float CSynthTables::playSpeeds[256];
+alignas(64) float CSynthTables::fineTunes[256];
+alignas(64) float CSynthTables::pitchBends[4097];
+alignas(64) float CSynthTables::fineTunes2[256];
+alignas(64) float CSynthTables::subCentTunes[32];
+alignas(64) float CSynthTables::LinearTable[256];
+alignas(64) float CSynthTables::LinearTable2[512];
+alignas(64) float CSynthTables::SincTable2[512];
+alignas(64) float CSynthTables::SincTable8[256 * 8];
+alignas(64) float CSynthTables::SincTable16[256 * 16];
+alignas(64) float CSynthTables::LFOFrequencyTable[256];
+alignas(64) float CSynthTables::LFOFrequencyTable2[512];
+int16_t CSynthTables::Primes[8192];
+int32_t CSynthTables::NoteEQIndexInt[128];
+int32_t CSynthTables::NoteEQIndexFrac[128];
+int16_t CSynthTables::FeedbackIIRLengths[128];
+alignas(64) float CSynthTables::TanHTable[4112];
+alignas(64) float CSynthTables::TanHTableAsym[4112];
+alignas(64) float CSynthTables::TanHTableAsym2[4112];
+alignas(64) float CSynthTables::VelocitySensitivityTable[65][4];
+alignas(64) float CSynthTables::LFODetuneTable[256];
+alignas(64) float CSynthTables::VocoderFreqMultiplierTable[256];
+alignas(64) float CSynthTables::VocoderInitialFrequencyTable[128];
+alignas(64) float CSynthTables::phaseWarpTables[3][2049];
+alignas(64) float CSynthTables::syncWindows[5][2049];
+
+CPublishedTable<float> CSynthTables::EnvelopeDurationTable;
+CPublishedTable<float> CSynthTables::VocoderEnvCoefs;
+CPublishedTable<int32_t> CSynthTables::DelayTable;
+CPublishedTable<float> CSynthTables::FilterFrequencyTable;
+CPublishedTable<float> CSynthTables::FilterQTable;
+CPublishedTable<float> CSynthTables::Moog4ResoTable;
+CPublishedTable<float> CSynthTables::FilterQ2Table;
+CPublishedTable<float> CSynthTables::RaisedCosineTable;
+CPublishedTable<float> CSynthTables::CombFeedbackTable;
+CPublishedTable<float> CSynthTables::CombGainTablePositive;
+CPublishedTable<float> CSynthTables::CombGainTableNegative;
+CPublishedTable<float> CSynthTables::FilterQGainTable;
+CPublishedTable<float> CSynthTables::FrequencyTable;
+CPublishedTable<float> CSynthTables::MoogNewResoTables[12];
+CPublishedTable<float> CSynthTables::ZDFTangentTable;
+CPublishedTable<float> CSynthTables::ZDFTangentTable2;
+CPublishedTable<float> CSynthTables::ZDFTangentTableG2;
+CPublishedTable<float> CSynthTables::ZDFTangentTableG3;
+CPublishedTable<float> CSynthTables::ZDFTangentTableG4;
+CPublishedTable<float> CSynthTables::ZDFResonanceScalingTable;
+CPublishedTable<float> CSynthTables::MoogNewA1Coefficient;
+CPublishedTable<float> CSynthTables::MoogNewB0Coefficient;
+CPublishedTable<float> CSynthTables::MoogNewB0HPCoefficient;
+CPublishedTable<float> CSynthTables::Moog4A1Coefficient;
+CPublishedTable<float> CSynthTables::Moog4B0Coefficient;
+CPublishedTable<float> CSynthTables::ResonanceScalingTable;
+CPublishedTable<float> CSynthTables::ResonanceScalingTableOne;
+CPublishedTable<float> CSynthTables::ResonanceScalingTableTT303_Ladder;
+CPublishedTable<float> CSynthTables::ResonanceScalingTableTT303_DiodeLadder;
+CPublishedTable<float> CSynthTables::ResonanceScalingTableTT303_SVF;
+CPublishedTable<float> CSynthTables::CombFrequencyTable;
+CPublishedTable<float> CSynthTables::TangentTable;
+CPublishedTable<float> CSynthTables::TangentTable2;
+CPublishedTable<float> CSynthTables::TangentTable3;
+CPublishedTable<int32_t> CSynthTables::NoteFilterTableIndex;
+CPublishedTable<float> CSynthTables::AllpassCoefficients;
 
 // ---- Rate-independent tables ----
 
-void CMidiSynthEngine::CreateEnvelopeCurves() {
+void CSynthTables::CreateEnvelopeCurves() {
     // These curves take pi / 2048 in single precision.
     const double step = kPiF / 2048.0;
     FillCurve(EnvelopeCurves[0], Step);
@@ -518,7 +520,7 @@ void CMidiSynthEngine::CreateEnvelopeCurves() {
     FillCurve(EnvelopeCurves[8], MirroredStep);
 }
 
-void CMidiSynthEngine::CreateEnvelopeCurves2() {
+void CSynthTables::CreateEnvelopeCurves2() {
     const double step = kPi / 2048.0;
     float(&c)[17][1025] = EnvelopeCurves2;
     FillCurve(c[0], Step);
@@ -540,7 +542,7 @@ void CMidiSynthEngine::CreateEnvelopeCurves2() {
     FillCurve(c[16], MirroredStep);
 }
 
-void CMidiSynthEngine::CalculatePlaySpeeds() {
+void CSynthTables::CalculatePlaySpeeds() {
     for (int j = 0; j < 256; ++j) {
         playSpeeds[j] = static_cast<float>(std::pow(2.0, (j - 128) / 12.0));
         fineTunes[j] = static_cast<float>(std::pow(2.0, (j - 128) / 1200.0));
@@ -556,7 +558,7 @@ void CMidiSynthEngine::CalculatePlaySpeeds() {
     }
 }
 
-void CMidiSynthEngine::CalculateSincTable() {
+void CSynthTables::CalculateSincTable() {
     for (int i = 0; i < 256; ++i) {
         LinearTable[i] = static_cast<float>(i / 256.0);
         LinearTable2[2 * i] = static_cast<float>(1.0 - i / 256.0);
@@ -577,7 +579,7 @@ void CMidiSynthEngine::CalculateSincTable() {
     }
 }
 
-void CMidiSynthEngine::CalculateLFOFrequencies() {
+void CSynthTables::CalculateLFOFrequencies() {
     double v = 0.1;
     for (int i = 0; i < 128; ++i) {
         LFOFrequencyTable[i] = static_cast<float>(v);
@@ -597,236 +599,305 @@ void CMidiSynthEngine::CalculateLFOFrequencies() {
     }
 }
 
-void CMidiSynthEngine::CreateWaveShapers() {
+void CSynthTables::CreateWaveShapers() {
     BuildWaveShaper(TanHTable, 1.0);
     BuildWaveShaper(TanHTableAsym, 1.18);
     BuildWaveShaper(TanHTableAsym2, 1.1);
 }
 
-void CMidiSynthEngine::InitializeStaticTables() {
+// The constant table and the two sine tables, each with 16 wrapped entries.
+void CSynthTables::CreateSineTables() {
+    std::fill(std::begin(oneTable), std::end(oneTable), 1.0f);
+    for (int n = 0; n < 512; ++n) {
+        sinTable[n] = static_cast<float>(std::sin(2.0 * kPi * n / 512.0));
+    }
+    for (int n = 0; n < 1024; ++n) {
+        sinTable2[n] = static_cast<float>(std::sin(2.0 * kPi * n / 1024.0));
+    }
+    for (int n = 0; n < 16; ++n) {
+        sinTable[512 + n] = sinTable[n];
+        sinTable2[1024 + n] = sinTable2[n];
+    }
+}
+
+// Tempo and beat-division factors.
+void CSynthTables::CreateTempoTables() {
+    BeatFrequencyTriplets[0] = 1.0;
+    BeatFrequencyTriplets[1] = 0.6666666666666666;
+    BeatFrequencyTriplets[2] = 3.0;
+    BeatFrequencyTripletsReverse[0] = 1.0;
+    BeatFrequencyTripletsReverse[1] = 1.5;
+    BeatFrequencyTripletsReverse[2] = 0.3333333333333333;
+    for (int n = 0; n < 256; ++n) {
+        TempoTable[n] = static_cast<float>(n / 60.0);
+    }
+    for (int k = 0; k < 16; ++k) {
+        BeatFrequencyMultiplier[k] = static_cast<float>(k < 12 ? std::ldexp(1.0, k - 4) : 128.0);
+        BeatFrequencyMultiplierReverse[k] = static_cast<float>(k < 12 ? std::ldexp(1.0, 4 - k) : 1.0 / 128.0);
+    }
+}
+
+// The volume curves (exponential from -84 dB, semitone steps, linear, double-sided).
+void CSynthTables::CreateVolumeTables() {
+    VolumeTable[0] = 0.0f;
+    double v = std::ldexp(1.0, -14);
+    for (int i = 1; i < 128; ++i) {
+        VolumeTable[i] = static_cast<float>(v);
+        v *= 1.080059738892306;
+    }
+    FillSlopes(VolumeTable);
+    for (int i = 0; i < 128; ++i) {
+        VolumeTableExp[i] = static_cast<float>(std::pow(2.0, (i - 64) / 12.0));
+        VolumeTableLinear[i] = static_cast<float>(i / 127.0);
+        VolumeTableDoubleSided[i] = static_cast<float>(i <= 64 ? -1.0 + i / 64.0 : (i - 64) / 63.0);
+    }
+    FillSlopes(VolumeTableExp);
+    FillSlopes(VolumeTableLinear);
+    FillSlopes(VolumeTableDoubleSided);
+}
+
+// Bit depths: 2 x 12^(i/127) bits for the second table, 2 x 8^(i/127) for the first.
+void CSynthTables::CreateBitDepthTables() {
+    double bits12 = 2.0;
+    double bits8 = 2.0;
+    for (int i = 0; i < 128; ++i) {
+        BitDepthTable2[i] = static_cast<float>(std::pow(2.0, bits12));
+        BitDepthTable[i] = static_cast<float>(std::pow(2.0, bits8));
+        bits12 *= 1.0197588666396618;
+        bits8 *= 1.0165083367166603;
+    }
+    FillSlopes(BitDepthTable2);
+FillSlopes(BitDepthTable);
+}
+
+// Sample-and-hold lengths and the tangents of their smoothing filters.
+void CSynthTables::CreateSampleAndHoldTables() {
+    for (int i = 0; i < 128; ++i) {
+        SampleAndHoldTable[i] = static_cast<float>(1.0 + 31.0 * i / 127.0);
+    }
+    for (int i = 0; i < 128; ++i) {
+        const double a = 1.5393804430961608 / SampleAndHoldTable[i];
+        SampleAndHoldTanTable[i] = static_cast<float>(std::tan(a));
+        SampleAndHoldTanTable2[i] = static_cast<float>(std::tan(a * 0.5));
+        SampleAndHoldTanTable3[i] = static_cast<float>(std::tan(a * 0.3333333));
+        SampleAndHoldTanTable4[i] = static_cast<float>(std::tan(a * 0.25));
+    }
+    FillSlopes(SampleAndHoldTanTable);
+}
+
+// Drive gains from 1 up in 128 steps, with their slopes.
+void CSynthTables::CreateDriveTable() {
+    double v = 1.0;
+    for (int i = 0; i < 128; ++i) {
+        DriveTable[i] = static_cast<float>(v);
+        v *= 1.0369266382873439;
+    }
+    FillSlopes(DriveTable);
+}
+
+// Per-sample decay factors of the envelopes.
+void CSynthTables::CreateEnvelopeDecayTables() {
+    EnvelopeDecayTable[0] = 0.5;
+    for (int k = 1; k < 1024; ++k) {
+        EnvelopeDecayTable[k] = std::exp(-6.907755278982137 / (128.0 * k));
+    }
+    EnvelopeDecayTable2[0] = 0.0;
+    for (int i = 1; i < 128; ++i) {
+        EnvelopeDecayTable2[i] = std::pow(0.9470610000772238, 127 - i);
+    }
+}
+
+// Key-follow factors per sensitivity and note.
+void CSynthTables::CreateKeySensitivityTable() {
+    for (int s = 0; s < 64; ++s) {
+        for (int n = 0; n < 128; ++n) {
+            const double e = n < 12 ? -4.0 : (std::min(n, 108) - 60) / 12.0;
+            keySensitivityTable[s][n] = static_cast<float>(std::pow(2.0, -s * e / 128.0));
+        }
+    }
+}
+
+// Semitone offsets of the first 32 harmonics.
+void CSynthTables::CreateHarmonicOffsets() {
+    harmonicOffsets[0] = 0;
+    for (int n = 1; n <= 32; ++n) {
+        harmonicOffsets[n] = static_cast<int16_t>(12.0 * std::log(static_cast<double>(n)) / kLn2F + 0.5);
+    }
+}
+
+// Saturation curve and saturation gains.
+void CSynthTables::CreateSaturationTables() {
+    for (int i = 0; i < 128; ++i) {
+        const double x = i / 128.0;
+        SaturationTable[i] = static_cast<float>(x / (1.0 - x));
+    }
+    FillSlopes(SaturationTable);
+    double v = 0.25;
+    for (int i = 1; i < 128; ++i) {
+        SaturationGainTable[i] = static_cast<float>(v);
+        v *= 1.0222485608121554;
+    }
+    SaturationGainTable[0] = SaturationGainTable[1];
+    FillSlopes(SaturationGainTable);
+}
+
+// The largest prime at or below each number (0 to 3 stand for themselves).
+void CSynthTables::CreatePrimes() {
+    Primes[0] = 0;
+    Primes[1] = 1;
+    Primes[2] = 2;
+    Primes[3] = 3;
+    int16_t lastPrime = 3;
+    for (int n = 4; n < 8192; ++n) {
+        bool prime = true;
+        const int limit = static_cast<int>(std::sqrt(static_cast<double>(n)));
+        for (int d = 2; d <= limit; ++d) {
+            if (n % d == 0) {
+                prime = false;
+                break;
+            }
+        }
+        if (prime) {
+            lastPrime = static_cast<int16_t>(n);
+        }
+        Primes[n] = lastPrime;
+    }
+}
+
+// The note equaliser's band index and fraction per note.
+void CSynthTables::CreateNoteEQIndexes() {
+    for (int n = 0; n < 128; ++n) {
+        NoteEQIndexInt[n] = n / 6;
+        NoteEQIndexFrac[n] = 2 * static_cast<int32_t>(256.0 * (n % 6) / 6.0);
+    }
+}
+
+// How long a feedback gain takes to decay to the noise floor, in passes.
+void CSynthTables::CreateFeedbackIIRLengths() {
+    for (int i = 0; i < 128; ++i) {
+        const double g = std::fabs(static_cast<double>(VolumeTableDoubleSided[i]));
+        if (i == 64) {
+            FeedbackIIRLengths[i] = 1;
+        } else if (g >= 1.0) {
+            FeedbackIIRLengths[i] = 0;
+        } else {
+            FeedbackIIRLengths[i] = static_cast<int16_t>(-7.600902459542082 / std::log(g) + 1.0);
+        }
+    }
+}
+
+// Velocity scale and offset per sensitivity step.
+void CSynthTables::CreateVelocitySensitivityTable() {
+    for (int s = 0; s <= 64; ++s) {
+        const double f = s / 64.0;
+        VelocitySensitivityTable[s][0] = static_cast<float>(f / 127.0);
+        VelocitySensitivityTable[s][1] = static_cast<float>(1.0 - f);
+        VelocitySensitivityTable[s][2] = 0.0f;
+        VelocitySensitivityTable[s][3] = 0.0f;
+    }
+}
+
+// LFO detune factors (below and above the middle step) with their slopes.
+void CSynthTables::CreateLFODetuneTable() {
+    double v = 0.25;
+    for (int i = 0; i <= 64; ++i) {
+        LFODetuneTable[i] = static_cast<float>(v);
+        v *= 1.0218971486541166;
+    }
+    v = 1.0;
+    for (int i = 64; i < 128; ++i) {
+        LFODetuneTable[i] = static_cast<float>(v);
+        v *= 1.0222485608121554;
+    }
+    for (int k = 0; k < 128; ++k) {
+        LFODetuneTable[128 + k] =
+            k < 63 ? static_cast<float>((static_cast<double>(LFODetuneTable[65 + k]) - LFODetuneTable[64 + k]) / 128.0)
+                   : 0.0f;
+    }
+}
+
+// The vocoder's band spacing factors and first band frequencies.
+void CSynthTables::CreateVocoderTables() {
+    double u[128];
+    for (int i = 0; i < 128; ++i) {
+        u[i] = i <= 64 ? 0.25 + i / 256.0 : 0.5 + (i - 64) / 126.0;
+    }
+    for (int k = 0; k < 128; ++k) {
+        VocoderFreqMultiplierTable[128 + k] = k < 63 ? static_cast<float>((u[65 + k] - u[64 + k]) / 128.0) : 0.0f;
+    }
+    for (int i = 0; i < 128; ++i) {
+        VocoderFreqMultiplierTable[i] = static_cast<float>(std::pow(2.0, u[i]));
+        VocoderInitialFrequencyTable[i] = static_cast<float>(std::pow(2.0, (i - 64) / 64.0));
+    }
+}
+
+// The three phase-warp curves, scaled to 0..65536.
+void CSynthTables::CreatePhaseWarpTables() {
+    for (int c = 0; c < 3; ++c) {
+        double values[2049];
+        for (int h = 0; h <= 2048; ++h) {
+            const double x = h / 2048.0;
+            values[h] = c == 0 ? std::atan(25.0 * (x - 0.5)) * 0.31830987 : c == 1 ? x : std::tan(3.0 * (x - 0.5));
+        }
+        const double low = values[0];
+        const double span = values[2048] - values[0];
+        for (int h = 0; h <= 2048; ++h) {
+            phaseWarpTables[c][h] = static_cast<float>(65536.0 * (values[h] - low) / span);
+        }
+    }
+}
+
+// The windows of the oscillator sync.
+void CSynthTables::CreateSyncWindows() {
+    CreateCosineWindow(syncWindows[0], 2048, 0.0f);
+    CreateCosineWindow(syncWindows[1], 2048, 0.5f);
+    CreateCosineWindow(syncWindows[2], 2048, 1.0f);
+    for (int h = 0; h < 1024; ++h) {
+        syncWindows[3][h] = syncWindows[3][2047 - h] = static_cast<float>(2.0 * h / 2048.0);
+    }
+    syncWindows[3][2048] = 0.0f;
+    for (int h = 0; h <= 2048; ++h) {
+        syncWindows[4][h] = static_cast<float>(1.0 - h / 2048.0);
+    }
+}
+
+void CSynthTables::InitializeStaticTables() {
     static std::once_flag once;
     std::call_once(once, [] {
         CreateEnvelopeCurves();
         CreateEnvelopeCurves2();
-
-        std::fill(std::begin(oneTable), std::end(oneTable), 1.0f);
-        for (int n = 0; n < 512; ++n) {
-            sinTable[n] = static_cast<float>(std::sin(2.0 * kPi * n / 512.0));
-        }
-        for (int n = 0; n < 1024; ++n) {
-            sinTable2[n] = static_cast<float>(std::sin(2.0 * kPi * n / 1024.0));
-        }
-        for (int n = 0; n < 16; ++n) {
-            sinTable[512 + n] = sinTable[n];
-            sinTable2[1024 + n] = sinTable2[n];
-        }
-
-        BeatFrequencyTriplets[0] = 1.0;
-        BeatFrequencyTriplets[1] = 0.6666666666666666;
-        BeatFrequencyTriplets[2] = 3.0;
-        BeatFrequencyTripletsReverse[0] = 1.0;
-        BeatFrequencyTripletsReverse[1] = 1.5;
-        BeatFrequencyTripletsReverse[2] = 0.3333333333333333;
-        for (int n = 0; n < 256; ++n) {
-            TempoTable[n] = static_cast<float>(n / 60.0);
-        }
-        for (int k = 0; k < 16; ++k) {
-            BeatFrequencyMultiplier[k] = static_cast<float>(k < 12 ? std::ldexp(1.0, k - 4) : 128.0);
-            BeatFrequencyMultiplierReverse[k] = static_cast<float>(k < 12 ? std::ldexp(1.0, 4 - k) : 1.0 / 128.0);
-        }
-
-        VolumeTable[0] = 0.0f;
-        double v = std::ldexp(1.0, -14);
-        for (int i = 1; i < 128; ++i) {
-            VolumeTable[i] = static_cast<float>(v);
-            v *= 1.080059738892306;
-        }
-        FillSlopes(VolumeTable);
-        for (int i = 0; i < 128; ++i) {
-            VolumeTableExp[i] = static_cast<float>(std::pow(2.0, (i - 64) / 12.0));
-            VolumeTableLinear[i] = static_cast<float>(i / 127.0);
-            VolumeTableDoubleSided[i] = static_cast<float>(i <= 64 ? -1.0 + i / 64.0 : (i - 64) / 63.0);
-        }
-        FillSlopes(VolumeTableExp);
-        FillSlopes(VolumeTableLinear);
-        FillSlopes(VolumeTableDoubleSided);
-
-        // Bit depths: 2 x 12^(i/127) bits for the second table, 2 x 8^(i/127) for the first.
-        double bits12 = 2.0;
-        double bits8 = 2.0;
-        for (int i = 0; i < 128; ++i) {
-            BitDepthTable2[i] = static_cast<float>(std::pow(2.0, bits12));
-            BitDepthTable[i] = static_cast<float>(std::pow(2.0, bits8));
-            bits12 *= 1.0197588666396618;
-            bits8 *= 1.0165083367166603;
-        }
-        FillSlopes(BitDepthTable2);
-
-        for (int i = 0; i < 128; ++i) {
-            SampleAndHoldTable[i] = static_cast<float>(1.0 + 31.0 * i / 127.0);
-        }
-        for (int i = 0; i < 128; ++i) {
-            const double a = 1.5393804430961608 / SampleAndHoldTable[i];
-            SampleAndHoldTanTable[i] = static_cast<float>(std::tan(a));
-            SampleAndHoldTanTable2[i] = static_cast<float>(std::tan(a * 0.5));
-            SampleAndHoldTanTable3[i] = static_cast<float>(std::tan(a * 0.3333333));
-            SampleAndHoldTanTable4[i] = static_cast<float>(std::tan(a * 0.25));
-        }
-        FillSlopes(SampleAndHoldTanTable);
-
-        v = 1.0;
-        for (int i = 0; i < 128; ++i) {
-            DriveTable[i] = static_cast<float>(v);
-            v *= 1.0369266382873439;
-        }
-        FillSlopes(DriveTable);
-        FillSlopes(BitDepthTable);
-
-        EnvelopeDecayTable[0] = 0.5;
-        for (int k = 1; k < 1024; ++k) {
-            EnvelopeDecayTable[k] = std::exp(-6.907755278982137 / (128.0 * k));
-        }
-        EnvelopeDecayTable2[0] = 0.0;
-        for (int i = 1; i < 128; ++i) {
-            EnvelopeDecayTable2[i] = std::pow(0.9470610000772238, 127 - i);
-        }
-
-        for (int s = 0; s < 64; ++s) {
-            for (int n = 0; n < 128; ++n) {
-                const double e = n < 12 ? -4.0 : (std::min(n, 108) - 60) / 12.0;
-                keySensitivityTable[s][n] = static_cast<float>(std::pow(2.0, -s * e / 128.0));
-            }
-        }
-
-        harmonicOffsets[0] = 0;
-        for (int n = 1; n <= 32; ++n) {
-            harmonicOffsets[n] = static_cast<int16_t>(12.0 * std::log(static_cast<double>(n)) / kLn2F + 0.5);
-        }
-
-        for (int i = 0; i < 128; ++i) {
-            const double x = i / 128.0;
-            SaturationTable[i] = static_cast<float>(x / (1.0 - x));
-        }
-        FillSlopes(SaturationTable);
-        v = 0.25;
-        for (int i = 1; i < 128; ++i) {
-            SaturationGainTable[i] = static_cast<float>(v);
-            v *= 1.0222485608121554;
-        }
-        SaturationGainTable[0] = SaturationGainTable[1];
-        FillSlopes(SaturationGainTable);
-
+        CreateSineTables();
+        CreateTempoTables();
+        CreateVolumeTables();
+        CreateBitDepthTables();
+        CreateSampleAndHoldTables();
+        CreateDriveTable();
+        CreateEnvelopeDecayTables();
+        CreateKeySensitivityTable();
+        CreateHarmonicOffsets();
+        CreateSaturationTables();
         CalculatePlaySpeeds();
         CalculateSincTable();
         CalculateLFOFrequencies();
-
-        Primes[0] = 0;
-        Primes[1] = 1;
-        Primes[2] = 2;
-        Primes[3] = 3;
-        int16_t lastPrime = 3;
-        for (int n = 4; n < 8192; ++n) {
-            bool prime = true;
-            const int limit = static_cast<int>(std::sqrt(static_cast<double>(n)));
-            for (int d = 2; d <= limit; ++d) {
-                if (n % d == 0) {
-                    prime = false;
-                    break;
-                }
-            }
-            if (prime) {
-                lastPrime = static_cast<int16_t>(n);
-            }
-            Primes[n] = lastPrime;
-        }
-
-        for (int n = 0; n < 128; ++n) {
-            NoteEQIndexInt[n] = n / 6;
-            NoteEQIndexFrac[n] = 2 * static_cast<int32_t>(256.0 * (n % 6) / 6.0);
-        }
-
-        for (int i = 0; i < 128; ++i) {
-            const double g = std::fabs(static_cast<double>(VolumeTableDoubleSided[i]));
-            if (i == 64) {
-                FeedbackIIRLengths[i] = 1;
-            } else if (g >= 1.0) {
-                FeedbackIIRLengths[i] = 0;
-            } else {
-                FeedbackIIRLengths[i] = static_cast<int16_t>(-7.600902459542082 / std::log(g) + 1.0);
-            }
-        }
-
+        CreatePrimes();
+        CreateNoteEQIndexes();
+        CreateFeedbackIIRLengths();
         CreateWaveShapers();
-
-        for (int s = 0; s <= 64; ++s) {
-            const double f = s / 64.0;
-            VelocitySensitivityTable[s][0] = static_cast<float>(f / 127.0);
-            VelocitySensitivityTable[s][1] = static_cast<float>(1.0 - f);
-            VelocitySensitivityTable[s][2] = 0.0f;
-            VelocitySensitivityTable[s][3] = 0.0f;
-        }
-
-        v = 0.25;
-        for (int i = 0; i <= 64; ++i) {
-            LFODetuneTable[i] = static_cast<float>(v);
-            v *= 1.0218971486541166;
-        }
-        v = 1.0;
-        for (int i = 64; i < 128; ++i) {
-            LFODetuneTable[i] = static_cast<float>(v);
-            v *= 1.0222485608121554;
-        }
-        for (int k = 0; k < 128; ++k) {
-            LFODetuneTable[128 + k] =
-                k < 63 ? static_cast<float>((static_cast<double>(LFODetuneTable[65 + k]) - LFODetuneTable[64 + k]) / 128.0)
-                       : 0.0f;
-        }
-
-        double u[128];
-        for (int i = 0; i < 128; ++i) {
-            u[i] = i <= 64 ? 0.25 + i / 256.0 : 0.5 + (i - 64) / 126.0;
-        }
-        for (int k = 0; k < 128; ++k) {
-            VocoderFreqMultiplierTable[128 + k] = k < 63 ? static_cast<float>((u[65 + k] - u[64 + k]) / 128.0) : 0.0f;
-        }
-        for (int i = 0; i < 128; ++i) {
-            VocoderFreqMultiplierTable[i] = static_cast<float>(std::pow(2.0, u[i]));
-            VocoderInitialFrequencyTable[i] = static_cast<float>(std::pow(2.0, (i - 64) / 64.0));
-        }
-
-        for (int c = 0; c < 3; ++c) {
-            double values[2049];
-            for (int h = 0; h <= 2048; ++h) {
-                const double x = h / 2048.0;
-                values[h] = c == 0 ? std::atan(25.0 * (x - 0.5)) * 0.31830987 : c == 1 ? x : std::tan(3.0 * (x - 0.5));
-            }
-            const double low = values[0];
-            const double span = values[2048] - values[0];
-            for (int h = 0; h <= 2048; ++h) {
-                phaseWarpTables[c][h] = static_cast<float>(65536.0 * (values[h] - low) / span);
-            }
-        }
-
-        CDSPHelpers::CreateCosineWindow(syncWindows[0], 2048, 0.0f);
-        CDSPHelpers::CreateCosineWindow(syncWindows[1], 2048, 0.5f);
-        CDSPHelpers::CreateCosineWindow(syncWindows[2], 2048, 1.0f);
-        for (int h = 0; h < 1024; ++h) {
-            syncWindows[3][h] = syncWindows[3][2047 - h] = static_cast<float>(2.0 * h / 2048.0);
-        }
-        syncWindows[3][2048] = 0.0f;
-        for (int h = 0; h <= 2048; ++h) {
-            syncWindows[4][h] = static_cast<float>(1.0 - h / 2048.0);
-        }
+        CreateVelocitySensitivityTable();
+        CreateLFODetuneTable();
+        CreateVocoderTables();
+        CreatePhaseWarpTables();
+        CreateSyncWindows();
     });
 }
 
 // ---- Small numeric operations ----
 
-void CMidiSynthEngine::MidiNote2Frequency(double* frequency, short note, short cents) {
+void CSynthTables::MidiNote2Frequency(double* frequency, short note, short cents) {
     *frequency = 220.0 * std::pow(2.0, ((note - 57) * 100 + cents) / 1200.0);
 }
 
-float CMidiSynthEngine::CalculatePlaySpeed(int pitch) {
+float CSynthTables::CalculatePlaySpeed(int pitch) {
     // The octave tables reach 128 semitone steps down and 127 up; beyond that the lookup
     // would leave the table, so the offset is held at its ends.
     constexpr int kHighest = 127 * 2048 + 2047;
@@ -839,30 +910,49 @@ float CMidiSynthEngine::CalculatePlaySpeed(int pitch) {
     return playSpeeds[128 - (q >> 11)] * fineTunes2[128 - ((q >> 4) & 127)] * subCentTunes[16 + (q & 15)];
 }
 
-void CMidiSynthEngine::CreateIIR1LPFilterCoefficients(float k, float gain, float* b0, float* a1) {
+void CSynthTables::CreateIIR1LPFilterCoefficients(float k, float gain, float* b0, float* a1) {
     const float c = 1.0f / (k + 1.0f);
     *b0 = c * (k * gain);
     *a1 = c * (1.0f - k);
 }
 
-void CMidiSynthEngine::CreateIIR1LPFilterCoefficients(float k, float gain, double* b0, float* a1) {
+void CSynthTables::CreateIIR1LPFilterCoefficients(float k, float gain, double* b0, float* a1) {
     const float c = 1.0f / (k + 1.0f);
     *b0 = c * (k * gain);
     *a1 = c * (1.0f - k);
+}
+
+// ---- Aligned memory and windows ----
+
+float* CSynthTables::Allocate32ByteAlignedMemory(int count, void** raw, int elementSize) {
+    if (raw == nullptr) return nullptr;
+    if (count < 0 || elementSize < 0) throw std::bad_array_new_length();
+    // Both factors fit in 31 bits, so the product and the margin cannot overflow 64 bits.
+    const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(elementSize);
+    char* allocation = new char[bytes + 64];
+    *raw = allocation;
+    uintptr_t address = reinterpret_cast<uintptr_t>(allocation);
+    char* aligned = allocation + ((64 - (address & 63)) & 63);
+    std::memset(aligned, 0, bytes & ~static_cast<size_t>(3));
+    return reinterpret_cast<float*>(aligned);
+}
+
+void CSynthTables::CreateCosineWindow(float* window, int length, float fraction) {
+    if (length < 0) {
+        return;
+    }
+    const int half = length >> 1;
+    const int taper = static_cast<int>(std::floor(half * static_cast<double>(fraction)));
+    for (int i = 0; i < half; ++i) {
+        const double value = i < taper ? 0.5 - 0.5 * std::cos(kPi * i / taper) : 1.0;
+        window[i] = window[length - 1 - i] = static_cast<float>(value);
+    }
+    window[length] = 0.0f;
 }
 
 // ---- Rate-dependent tables ----
 
-float CMidiSynthEngine::CalculateEnvelopeDurations() {
-    return CalculateEnvelopeDurations(GetPlaybackRate(), GetMinEnvelopeDuration(), GetMaxEnvelopeDuration());
-}
-
-void CMidiSynthEngine::CalculateFilterTables() {
-    CalculateFilterTables(GetPlaybackRate(), GetMaxFilterFrequency(), GetMinFilterResonance(),
-                          GetMaxFilterResonance(), GetFilterKeyfollowOffset());
-}
-
-float CMidiSynthEngine::CalculateEnvelopeDurations(int sampleRate, float minDurationMs, float maxDurationMs) {
+float CSynthTables::CalculateEnvelopeDurations(int sampleRate, float minDurationMs, float maxDurationMs) {
     if (sampleRate <= 0 || !(minDurationMs > 0.0f) || !(maxDurationMs > 0.0f)) {
         return 0.0f;
     }
@@ -887,7 +977,7 @@ float CMidiSynthEngine::CalculateEnvelopeDurations(int sampleRate, float minDura
     return set->m_EnvelopeDurationTable[127];
 }
 
-void CMidiSynthEngine::CalculateFilterTables(int sampleRate, float maxFilterFrequency, float minResonance,
+void CSynthTables::CalculateFilterTables(int sampleRate, float maxFilterFrequency, float minResonance,
                                              float maxResonance, int keyfollowOffset) {
     if (sampleRate <= 0 || !(maxFilterFrequency > 0.0f)) {
         return;

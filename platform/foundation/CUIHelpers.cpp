@@ -1,4 +1,4 @@
-#include "platform/uikit/CUIHelpers.h"
+#include "platform/foundation/CUIHelpers.h"
 
 #include <cstring>
 #include <mutex>

@@ -1,8 +1,9 @@
-#include "engine/CDriftGenerator.h"
+#include "dsp/filters_effects/CDriftGenerator.h"
 
 #include <atomic>
 
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CSynthTables.h"
+#include "foundation/CModulateableParameter.h"
 
 namespace {
 constexpr uint32_t kDefaultDriftSeed = 0x2F6B31D5u;
@@ -62,16 +63,16 @@ void CDriftGenerator::Reset(float startFraction) {
 }
 
 float CDriftGenerator::Shape(float /*x*/) {
-    int position = static_cast<int>(static_cast<int64_t>(m_nCounter) * 16256 / m_nPeriod);
+    int position = static_cast<int>(static_cast<int64_t>(m_nCounter) * CModulateableParameter::kFullScale / m_nPeriod);
     if (position < 0) position = 0;
-    if (position > 16256) position = 16256;
-    const float* table = CMidiSynthEngine::RaisedCosineTable.Get();
+    if (position > CModulateableParameter::kFullScale) position = CModulateableParameter::kFullScale;
+    const float* table = CSynthTables::RaisedCosineTable.Get();
     float shape;
     if (table != nullptr) {
         const int i = position >> 7;
         shape = table[i] + static_cast<float>(position & 127) * table[128 + i];
     } else {
-        shape = static_cast<float>(position) / 16256.0f;
+        shape = static_cast<float>(position) / CModulateableParameter::kFullScale;
     }
     return m_fStart + m_fDelta * shape;
 }

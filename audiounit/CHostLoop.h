@@ -1,0 +1,70 @@
+// The host's side of the unit's render calls: each call's events at their offsets, the transport and musical context the unit asks for, and the output buffers of a call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/audiotoolbox/AUAudioUnit.h"
+#include "platform/audiotoolbox/AURenderEvent.h"
+
+// An event at an absolute sample time of the host.
+struct SHostEvent {
+    int64_t time = 0;
+    AURenderEvent event;
+};
+
+// The host's tempo and metre at one moment; the beat counts quarter notes from the song's start.
+struct SMusicalPosition {
+    double tempo = 120.0;
+    int numerator = 4;
+    int denominator = 4;
+    double beat = 0.0;
+};
+
+class CHostLoop {
+public:
+    using TempoMap = std::function<SMusicalPosition(double seconds)>;
+
+    // Takes the unit's render block: the unit's render resources must be allocated.
+    explicit CHostLoop(AUAudioUnit& unit);
+    CHostLoop(const CHostLoop&) = delete;
+    CHostLoop& operator=(const CHostLoop&) = delete;
+
+    // The events the calls to come hand on: each goes to the call whose frames hold its time, in
+    // the list's order; an event whose time has passed never plays.
+    void SetEvents(std::vector<SHostEvent> events);
+
+    // From the next call on, the unit sees a moving transport at the call's sample time (changed
+    // on that first call: the transport has just started) and the musical context the tempo map
+    // gives at that time. The unit must
+    // not outlive the loop while the blocks are installed.
+    void InstallTransport(AUAudioUnit& unit, TempoMap tempoMap, double sampleRate);
+
+    // One render call of the given frames at sample time start, into output, with the effect's
+    // pull block when given. The status is the unit's.
+    AUAudioUnitStatus Render(int64_t start, uint32_t frames, AudioBufferList& output,
+                             const AURenderPullInputBlock* pullInput);
+
+    // Points the list's two buffers at left and right, or leaves them null so that the unit lends
+    // its own.
+    static void PrepareStereoOutput(AudioBufferList& output, uint32_t frames, float* left, float* right);
+
+    // How many events the last call was handed.
+    size_t GetLastCallEventCount() const { return m_CallEvents.size(); }
+
+private:
+    void CollectEvents(int64_t start, int64_t end);
+
+    AURenderBlock m_RenderBlock;
+    std::vector<SHostEvent> m_Events;
+    bool m_EventsSorted = true;
+    size_t m_NextEvent = 0;
+    std::vector<AURenderEvent> m_CallEvents;
+
+    TempoMap m_TempoMap;
+    double m_SampleRate = 44100.0;
+    int64_t m_CallStart = 0;
+    bool m_FirstCall = true;
+};

@@ -1,0 +1,31 @@
+// What every zero-delay ladder block shares: input drive, resonance split, gain ramp and the frame write.
+#pragma once
+
+// Resonance up to limit acts directly; the part above it is shaped by the resonance scaling
+// table. The block's gains are in tenths (the models scale them by 10), its drive by 0.1.
+struct SLadderPrologue {
+    float m_fDrive;
+    float m_fDirect;  // min(resonance, limit)
+    float m_fExcess;  // resonance - limit above the limit, otherwise 0
+    float m_fGain;
+    float m_fGainStep;
+};
+
+template <typename Block>
+inline SLadderPrologue BeginLadderBlock(const Block& b, float resonance, float limit) {
+    const bool within = resonance <= limit;
+    return {b.m_fDrive * 0.1f, within ? resonance : limit, within ? 0.0f : resonance - limit,
+            b.m_fGainStart * 10.0f, b.m_fGainStep * 10.0f};
+}
+
+// Writes (or, with Add, adds) one interleaved stereo frame scaled by the frame's gain.
+template <bool Add>
+inline void WriteLadderFrame(float* out, int frame, float gain, float left, float right) {
+    if constexpr (Add) {
+        out[2 * frame] += gain * left;
+        out[2 * frame + 1] += gain * right;
+    } else {
+        out[2 * frame] = gain * left;
+        out[2 * frame + 1] = gain * right;
+    }
+}

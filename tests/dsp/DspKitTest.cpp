@@ -1,0 +1,184 @@
+// The shared DSP kit: the block ramp's first block and sentinel, the aligned buffer's alignment, zeroing and moves, the sinc ring read and its wrap, the ladder set-up and the full-scale clamp.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "dsp/common/CAlignedBuffer.h"
+#include "dsp/common/CBlockRamp.h"
+#include "dsp/common/LadderPrologue.h"
+#include "dsp/common/SincRingReader.h"
+#include "foundation/CModulateableParameter.h"
+
+namespace {
+
+TEST(BlockRamp, FirstBlockJumpsThenEachBlockStartsWhereTheLastEnded) {
+    CBlockRamp<float> ramp;
+    EXPECT_TRUE(ramp.IsFirst());
+    const CBlockRamp<float>::SSpan first = ramp.Advance(0.75f, 4.0f);
+    EXPECT_EQ(first.m_Start, 0.75f);
+    EXPECT_EQ(first.m_Step, 0.0f);
+    EXPECT_FALSE(ramp.IsFirst());
+
+    const CBlockRamp<float>::SSpan second = ramp.Advance(0.25f, 4.0f);
+    EXPECT_EQ(second.m_Start, 0.75f);
+    EXPECT_EQ(second.m_Step, -0.125f);
+    EXPECT_EQ(second.At(0), 0.75f);
+    EXPECT_EQ(second.At(2), 0.5f);
+    EXPECT_EQ(ramp.Previous(), 0.25f);
+
+    // A reset (a new note, a cleared effect) jumps again instead of sweeping from the old value.
+    ramp.Reset();
+    EXPECT_EQ(ramp.Previous(), -1.0f);
+    EXPECT_EQ(ramp.Advance(0.5f), 0.5f);
+    EXPECT_EQ(ramp.Advance(1.0f), 0.5f);
+}
+
+TEST(BlockRamp, WhichPreviousValuesCountAsNoBlockYet) {
+    struct Case {
+        float previous;
+        float unsignedStart;  // a ramp of values that are never negative
+        float signedStart;    // a ramp of values in -1..1
+    } cases[] = {
+        {-1.0f, 0.3f, 0.3f},   // the sentinel: both jump to the target
+        {-0.5f, 0.3f, -0.5f},  // only a signed ramp takes a negative value as its start
+        {0.0f, 0.0f, 0.0f},    // zero is a real previous value for both
+        {0.9f, 0.9f, 0.9f},
+    };
+    for (const Case& c : cases) {
+        CBlockRamp<float> plain;
+        CBlockRamp<float, true> withSign;
+        plain.SetPrevious(c.previous);
+        withSign.SetPrevious(c.previous);
+        EXPECT_EQ(plain.Advance(0.3f), c.unsignedStart) << c.previous;
+        EXPECT_EQ(withSign.Advance(0.3f), c.signedStart) << c.previous;
+    }
+}
+
+TEST(BlockRamp, DoubleDelaysStepByTheSameDivisionAsBefore) {
+    CBlockRamp<double> delay;
+    delay.Advance(1000.0, 512);
+    const CBlockRamp<double>::SSpan span = delay.Advance(3000.0, 512);
+    EXPECT_EQ(span.m_Start, 1000.0);
+    EXPECT_EQ(span.m_Step, (3000.0 - 1000.0) / 512);
+}
+
+TEST(AlignedBuffer, BlocksAreZeroedOn64ByteBoundaries) {
+    struct Case {
+        int count;
+        int elementSize;
+    } cases[] = {{1, 4}, {7, 4}, {1024, 4}, {14 * 3, 1}, {0, 4}};
+    for (const Case& c : cases) {
+        CAlignedBuffer buffer(c.count, c.elementSize);
+        ASSERT_TRUE(buffer) << c.count;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.Get()) % 64, 0u) << c.count;
+        const size_t zeroed = (static_cast<size_t>(c.count) * static_cast<size_t>(c.elementSize)) & ~size_t{3};
+        const unsigned char* bytes = buffer.As<unsigned char>();
+        for (size_t i = 0; i < zeroed; ++i) ASSERT_EQ(bytes[i], 0) << c.count << " byte " << i;
+    }
+}
+
+TEST(AlignedBuffer, MovesHandOverTheBlockAndLeaveTheSourceEmpty) {
+    CAlignedBuffer a(16);
+    float* block = a.Get();
+    block[3] = 2.5f;
+
+    CAlignedBuffer b(std::move(a));
+    EXPECT_EQ(b.Get(), block);
+    EXPECT_FALSE(a);  // NOLINT(bugprone-use-after-move): the moved-from state is what is tested
+
+    // Assignment frees the target's own block (the sanitizer pass reports a leak otherwise).
+    CAlignedBuffer c(8);
+    c = std::move(b);
+    EXPECT_EQ(c.Get(), block);
+    EXPECT_EQ(c.Get()[3], 2.5f);
+    EXPECT_FALSE(b);  // NOLINT(bugprone-use-after-move)
+
+    CAlignedBuffer& self = c;
+    c = std::move(self);
+    EXPECT_EQ(c.Get(), block);
+
+    // Buffers keep their blocks while a vector of them grows.
+    std::vector<CAlignedBuffer> list;
+    std::vector<float*> blocks;
+    for (int i = 0; i < 9; ++i) {
+        list.emplace_back(4);
+        blocks.push_back(list.back().Get());
+    }
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(list[static_cast<size_t>(i)].Get(), blocks[static_cast<size_t>(i)]);
+
+    c.Release();
+    EXPECT_FALSE(c);
+    EXPECT_EQ(c.Get(), nullptr);
+}
+
+TEST(AlignedBuffer, ANewAllocationReplacesTheOldBlockZeroed) {
+    CAlignedBuffer buffer(4);
+    buffer.Get()[0] = 1.0f;
+    float* again = buffer.Allocate(256);
+    EXPECT_EQ(again, buffer.Get());
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(again[i], 0.0f) << i;
+    EXPECT_THROW(buffer.Allocate(-1), std::bad_alloc);
+    EXPECT_FALSE(buffer);
+}
+
+TEST(SincRead, WeighsEightSamplesFromTheIndex) {
+    const float line[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const float impulse[8] = {0, 0, 1, 0, 0, 0, 0, 0};
+    EXPECT_EQ(ReadSinc8(line, 3, impulse), 5.0f);
+    const float halves[8] = {0, 0, 0, 0.5f, 0.5f, 0, 0, 0};
+    EXPECT_EQ(ReadSinc8(line, 0, halves), 3.5f);
+    const float last[8] = {0, 0, 0, 0, 0, 0, 0, 1};
+    EXPECT_EQ(ReadSinc8(line, 4, last), 11.0f);
+}
+
+TEST(SincRead, ARingPositionPicksTheWrappedSampleAndTheKernelOfItsFraction) {
+    // Phase k of this table weighs only the first tap, by k + 1.
+    std::vector<float> table(256 * 8, 0.0f);
+    for (int k = 0; k < 256; ++k) table[static_cast<size_t>(k) * 8] = static_cast<float>(k + 1);
+    std::vector<float> line(16 + 8);
+    for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<float>(i + 1);
+    const int mask = 15;
+    struct Case {
+        int64_t whole, phase;
+        float expected;
+    } cases[] = {{5, 0, 6.0f}, {5, 255, 6.0f * 256.0f}, {21, 3, 6.0f * 4.0f}, {-1, 0, 16.0f}, {-16, 7, 1.0f * 8.0f}};
+    for (const Case& c : cases) {
+        const int64_t wide = c.whole * (int64_t{1} << 14) + (c.phase << 6);
+        EXPECT_EQ(ReadRingSinc8<14>(line.data(), mask, wide, table.data()), c.expected) << c.whole << "/" << c.phase;
+        const int32_t narrow = static_cast<int32_t>(c.whole * 65536 + (c.phase << 8));
+        EXPECT_EQ(ReadRingSinc8<16>(line.data(), mask, narrow, table.data()), c.expected) << c.whole << "/" << c.phase;
+    }
+}
+
+TEST(LadderPrologue, ResonanceSplitsAtTheLimitAndTheRampsAreScaled) {
+    struct SBlock {
+        float m_fDrive = 20.0f;
+        float m_fGainStart = 0.5f;
+        float m_fGainStep = 0.01f;
+    } block;
+    struct Case {
+        float resonance, limit, direct, excess;
+    } cases[] = {{1.0f, 3.0f, 1.0f, 0.0f}, {3.0f, 3.0f, 3.0f, 0.0f}, {5.0f, 3.0f, 3.0f, 2.0f}, {0.0f, 0.7f, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        const SLadderPrologue p = BeginLadderBlock(block, c.resonance, c.limit);
+        EXPECT_EQ(p.m_fDirect, c.direct) << c.resonance;
+        EXPECT_EQ(p.m_fExcess, c.excess) << c.resonance;
+        EXPECT_EQ(p.m_fDrive, 20.0f * 0.1f);
+        EXPECT_EQ(p.m_fGain, 5.0f);
+        EXPECT_EQ(p.m_fGainStep, 0.01f * 10.0f);
+    }
+}
+
+TEST(FullScale, ClampKeepsValuesWithinZeroToFullScale) {
+    const struct {
+        int32_t in, out;
+    } cases[] = {{INT32_MIN, 0}, {-1, 0}, {0, 0}, {8192, 8192}, {16256, 16256}, {16257, 16256}, {INT32_MAX, 16256}};
+    for (const auto& c : cases) EXPECT_EQ(CModulateableParameter::ClampToFullScale(c.in), c.out) << c.in;
+    static_assert(CModulateableParameter::ClampToFullScale(20000) == CModulateableParameter::kFullScale);
+}
+
+}  // namespace

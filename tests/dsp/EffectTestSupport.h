@@ -1,0 +1,96 @@
+// Signals, runs, table lookups and the DSP tables at the host rate for the effect tests; nothing here needs a channel or an engine.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "dsp/core/CSynthTables.h"
+#include "dsp/filters_effects/CEffect.h"
+
+namespace effecttest {
+
+constexpr int kHostRate = 44100;
+constexpr int kBlock = 64;
+
+// The process-wide tables, with the rate-dependent sets for kHostRate and the default filter
+// settings.
+inline void BuildTablesForHostRate() {
+    CSynthTables::InitializeStaticTables();
+    CSynthTables::CalculateEnvelopeDurations(kHostRate, 1.0f, 11000.0f);
+    CSynthTables::CalculateFilterTables(kHostRate, 20000.0f, 0.5f, 200.0f, 32);
+}
+
+// Stereo signal of a fixed length.
+struct SStereo {
+    std::vector<float> left, right;
+    explicit SStereo(size_t n = 0, float value = 0.0f) : left(n, value), right(n, value) {}
+    size_t size() const { return left.size(); }
+};
+
+inline SStereo Sine(size_t n, double hertz, double amplitude, double rate) {
+    SStereo s(n);
+    for (size_t k = 0; k < n; ++k) {
+        const double v = amplitude * std::sin(2.0 * M_PI * hertz * static_cast<double>(k) / rate);
+        s.left[k] = static_cast<float>(v);
+        s.right[k] = static_cast<float>(0.5 * v);
+    }
+    return s;
+}
+
+// Repeatable noise in -amplitude..amplitude.
+inline SStereo Noise(size_t n, float amplitude, uint32_t seed = 12345u) {
+    SStereo s(n);
+    for (size_t k = 0; k < n; ++k) {
+        seed = seed * 196314165u + 907633515u;
+        s.left[k] = amplitude * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+        seed = seed * 196314165u + 907633515u;
+        s.right[k] = amplitude * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    return s;
+}
+
+// Runs the whole signal through the effect in blocks of block frames (the input is copied per
+// block, so an effect that uses its inputs as scratch leaves the signal alone).
+inline SStereo RunEffect(CEffect& effect, const SStereo& in, int block = kBlock) {
+    SStereo out(in.size(), 99.0f);
+    std::vector<float> inL(static_cast<size_t>(block)), inR(static_cast<size_t>(block));
+    for (size_t start = 0; start + static_cast<size_t>(block) <= in.size(); start += static_cast<size_t>(block)) {
+        std::copy_n(in.left.begin() + static_cast<std::ptrdiff_t>(start), block, inL.begin());
+        std::copy_n(in.right.begin() + static_cast<std::ptrdiff_t>(start), block, inR.begin());
+        effect.ProcessStereo(inL.data(), inR.data(), out.left.data() + start, out.right.data() + start, block);
+    }
+    return out;
+}
+
+// Peak magnitude of one side from frame start on.
+inline float Peak(const std::vector<float>& v, size_t start = 0) {
+    float p = 0.0f;
+    for (size_t k = start; k < v.size(); ++k) p = std::max(p, std::fabs(v[k]));
+    return p;
+}
+
+inline bool AllFinite(const SStereo& s) {
+    for (size_t k = 0; k < s.size(); ++k) {
+        if (!std::isfinite(s.left[k]) || !std::isfinite(s.right[k])) return false;
+    }
+    return true;
+}
+
+// The 14-bit value whose lookup in a value table with slopes comes closest to target.
+inline int32_t ValueFor(const float* table, float target) {
+    int32_t best = 0;
+    float bestError = 1e30f;
+    for (int32_t v = 0; v <= 16256; ++v) {
+        const float x = table[v >> 7] + static_cast<float>(v & 127) * table[128 + (v >> 7)];
+        if (std::fabs(x - target) < bestError) {
+            bestError = std::fabs(x - target);
+            best = v;
+        }
+    }
+    return best;
+}
+
+}  // namespace effecttest
