@@ -1,0 +1,50 @@
+#include "platform/uikit/UIAlertController.h"
+
+#include <algorithm>
+
+namespace {
+std::vector<std::shared_ptr<UIAlertController>>& OpenAlerts() {
+    static std::vector<std::shared_ptr<UIAlertController>> alerts;
+    return alerts;
+}
+}  // namespace
+
+std::shared_ptr<UIAlertAction> UIAlertAction::actionWithTitle(const std::string& title, UIAlertActionStyle style,
+                                                              Handler handler) {
+    return std::make_shared<UIAlertAction>(title, style, std::move(handler));
+}
+
+std::shared_ptr<UIAlertController> UIAlertController::alertControllerWithTitle(const std::string& title,
+                                                                               const std::string& message,
+                                                                               UIAlertControllerStyle style) {
+    return std::make_shared<UIAlertController>(title, message, style);
+}
+
+void UIAlertController::addAction(std::shared_ptr<UIAlertAction> action) {
+    if (action) m_Actions.push_back(std::move(action));
+}
+
+void UIAlertController::wasPresented() {
+    OpenAlerts().push_back(std::static_pointer_cast<UIAlertController>(shared_from_this()));
+}
+
+std::vector<std::shared_ptr<UIAlertController>> UIAlertController::openAlerts() { return OpenAlerts(); }
+
+std::shared_ptr<UIAlertController> UIAlertController::currentAlert() {
+    return OpenAlerts().empty() ? nullptr : OpenAlerts().back();
+}
+
+bool UIAlertController::answerCurrentAlert(const std::string& buttonTitle) {
+    std::shared_ptr<UIAlertController> alert = currentAlert();
+    if (!alert) return false;
+    auto it = std::find_if(alert->m_Actions.begin(), alert->m_Actions.end(),
+                           [&buttonTitle](const auto& a) { return a->title() == buttonTitle; });
+    if (it == alert->m_Actions.end()) return false;
+    std::shared_ptr<UIAlertAction> action = *it;
+    OpenAlerts().pop_back();
+    alert->dismissViewControllerAnimated(false, nullptr);
+    action->run();
+    return true;
+}
+
+void UIAlertController::forgetOpenAlerts() { OpenAlerts().clear(); }

@@ -1,0 +1,95 @@
+#include "platform/uikit/UIFontSystem.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/foundation/PlatformEnvironment.h"
+
+namespace platform {
+
+namespace {
+
+bool FileExists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Outlines unhinted and metrics unrounded, greyscale antialiasing: a text is laid out and
+// drawn the same on every machine that has the fonts.
+cairo_font_options_t* FontOptions() {
+    static cairo_font_options_t* options = [] {
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_subpixel_order(o, CAIRO_SUBPIXEL_ORDER_DEFAULT);
+        return o;
+    }();
+    return options;
+}
+
+}  // namespace
+
+std::string FontConfigurationFile() {
+    if (const char* file = std::getenv("MIROVEL_FONTCONFIG_FILE"); file != nullptr && FileExists(file)) return file;
+    const std::string root = FindBundleFolder(ResourceBundleIdentifier());
+    if (!root.empty() && FileExists(root + "/Fonts/fonts.conf")) return root + "/Fonts/fonts.conf";
+    return std::string();
+}
+
+PangoFontMap* SharedFontMap() {
+    static std::once_flag once;
+    static PangoFontMap* map = nullptr;
+    std::call_once(once, [] {
+        map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        const std::string file = FontConfigurationFile();
+        if (map != nullptr && !file.empty()) {
+            FcConfig* config = FcConfigCreate();
+            if (FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue) &&
+                FcConfigBuildFonts(config)) {
+                pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
+            }
+            FcConfigDestroy(config);
+        }
+        if (map == nullptr) map = pango_cairo_font_map_get_default();
+    });
+    return map;
+}
+
+PangoContext* MeasuringContext() {
+    static PangoContext* context = [] {
+        PangoContext* c = pango_font_map_create_context(SharedFontMap());
+        pango_cairo_context_set_font_options(c, FontOptions());
+        pango_context_set_round_glyph_positions(c, FALSE);
+        return c;
+    }();
+    return context;
+}
+
+PangoContext* CreateDrawingContext(cairo_t* cairo) {
+    PangoContext* c = pango_font_map_create_context(SharedFontMap());
+    pango_cairo_context_set_font_options(c, FontOptions());
+    pango_context_set_round_glyph_positions(c, FALSE);
+    pango_cairo_update_context(cairo, c);
+    return c;
+}
+
+}  // namespace platform
+
+// The font and drawing libraries keep their caches (the font configuration, glyph and layout
+// caches, type registrations) until the process ends, unreachable from here: a leak check of a
+// program that draws text is told to leave them out.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libpango\n"
+           "leak:libharfbuzz.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libcairo.so\n"
+           "leak:libfreetype.so\n";
+}

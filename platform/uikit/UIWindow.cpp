@@ -1,0 +1,141 @@
+#include "platform/uikit/UIWindow.h"
+
+#include <algorithm>
+
+#include "platform/uikit/MediaClock.h"
+#include "platform/uikit/UIDropInteraction.h"
+#include "platform/uikit/UIGestureRecognizer.h"
+
+UIWindow::UIWindow(CGRect frame) : UIView(frame) {}
+
+UIWindow::~UIWindow() = default;
+
+UIEvent UIWindow::makeEvent() const {
+    UITouchSet all;
+    for (const auto& entry : m_Touches) all.push_back(entry.second.touch.get());
+    return UIEvent(CACurrentMediaTime(), all);
+}
+
+UIView* UIWindow::touchView(int touchId) const {
+    auto it = m_Touches.find(touchId);
+    if (it == m_Touches.end() || !it->second.deliverToView) return nullptr;
+    return it->second.touch->view();
+}
+
+bool UIWindow::touchDown(int touchId, CGPoint point) {
+    if (m_Touches.count(touchId) != 0) return false;
+    UIEvent probe = makeEvent();
+    UIView* hit = hitTest(point, &probe);
+    // An exclusive-touch view takes no second finger, and none goes elsewhere while it has one.
+    for (const auto& entry : m_Touches) {
+        UIView* other = entry.second.touch->view();
+        if (other == nullptr || !entry.second.deliverToView) continue;
+        if (other->isExclusiveTouch() || (hit != nullptr && hit->isExclusiveTouch())) hit = nullptr;
+        else if (other == hit && !hit->isMultipleTouchEnabled()) hit = nullptr;
+    }
+    STouchRecord record;
+    record.touch = std::make_shared<UITouch>(touchId, this, hit != nullptr ? hit->shared_from_this() : nullptr, point,
+                                             CACurrentMediaTime());
+    for (UIView* v = hit; v != nullptr; v = v->superview()) {
+        for (const auto& r : v->gestureRecognizers()) {
+            if (r->isEnabled() && r->state() != UIGestureRecognizerStateFailed) record.recognizers.push_back(r);
+        }
+    }
+    record.deliverToView = hit != nullptr;
+    UITouch* touch = record.touch.get();
+    const auto recognizers = record.recognizers;
+    m_Touches.emplace(touchId, std::move(record));
+
+    UIEvent event = makeEvent();
+    for (const auto& r : recognizers) {
+        r->addTouch(touch);
+        r->touchesBegan({touch}, &event);
+    }
+    if (hit != nullptr && m_Touches.count(touchId) != 0 && m_Touches.at(touchId).deliverToView) {
+        std::shared_ptr<UIView> keep = hit->shared_from_this();
+        hit->touchesBegan({touch}, &event);
+    }
+    return true;
+}
+
+bool UIWindow::touchMove(int touchId, CGPoint point) {
+    auto it = m_Touches.find(touchId);
+    if (it == m_Touches.end()) return false;
+    UITouch* touch = it->second.touch.get();
+    touch->update(UITouchPhaseMoved, point, CACurrentMediaTime());
+    UIEvent event = makeEvent();
+    const auto recognizers = it->second.recognizers;
+    for (const auto& r : recognizers) {
+        if (r->tracks(touch)) r->touchesMoved({touch}, &event);
+    }
+    auto again = m_Touches.find(touchId);
+    if (again != m_Touches.end() && again->second.deliverToView && touch->view() != nullptr) {
+        std::shared_ptr<UIView> keep = touch->view()->shared_from_this();
+        touch->view()->touchesMoved({touch}, &event);
+    }
+    return true;
+}
+
+bool UIWindow::touchUp(int touchId, CGPoint point) { return endTouch(touchId, &point); }
+
+bool UIWindow::touchCancel(int touchId) { return endTouch(touchId, nullptr); }
+
+bool UIWindow::endTouch(int touchId, const CGPoint* liftedAt) {
+    auto it = m_Touches.find(touchId);
+    if (it == m_Touches.end()) return false;
+    const bool cancelled = liftedAt == nullptr;
+    STouchRecord record = it->second;
+    UITouch* touch = record.touch.get();
+    touch->update(cancelled ? UITouchPhaseCancelled : UITouchPhaseEnded,
+                  cancelled ? touch->windowLocation() : *liftedAt, CACurrentMediaTime());
+    UIEvent event = makeEvent();
+    for (const auto& r : record.recognizers) {
+        if (!r->tracks(touch)) continue;
+        if (cancelled) r->touchesCancelled({touch}, &event);
+        else r->touchesEnded({touch}, &event);
+        r->removeTouch(touch);
+    }
+    // A recogniser that recognised on the lift may have cancelled the view's touches.
+    const bool deliver = m_Touches.count(touchId) != 0 && m_Touches.at(touchId).deliverToView;
+    if (deliver && touch->view() != nullptr) {
+        std::shared_ptr<UIView> keep = touch->view()->shared_from_this();
+        if (cancelled) touch->view()->touchesCancelled({touch}, &event);
+        else touch->view()->touchesEnded({touch}, &event);
+    }
+    m_Touches.erase(touchId);
+    for (const auto& r : record.recognizers) {
+        if (r->isFinished()) r->reset();
+    }
+    return true;
+}
+
+void UIWindow::gestureRecognized(UIGestureRecognizer* recognizer) {
+    for (auto& entry : m_Touches) {
+        STouchRecord& record = entry.second;
+        const bool involved = std::any_of(record.recognizers.begin(), record.recognizers.end(),
+                                          [recognizer](const auto& r) { return r.get() == recognizer; });
+        if (!involved) continue;
+        for (const auto& other : record.recognizers) {
+            if (other.get() != recognizer && other->state() == UIGestureRecognizerStatePossible) {
+                other->setState(UIGestureRecognizerStateFailed);
+            }
+        }
+        if (recognizer->cancelsTouchesInView() && record.deliverToView && record.touch->view() != nullptr) {
+            record.deliverToView = false;
+            UIEvent event = makeEvent();
+            std::shared_ptr<UIView> keep = record.touch->view()->shared_from_this();
+            record.touch->view()->touchesCancelled({record.touch.get()}, &event);
+        }
+    }
+}
+
+bool UIWindow::performDrop(const std::shared_ptr<UIDropSession>& session, CGPoint point) {
+    if (!session) return false;
+    UIEvent event = makeEvent();
+    for (UIView* v = hitTest(point, &event); v != nullptr; v = v->superview()) {
+        for (const auto& interaction : v->interactions()) {
+            if (interaction->offerDrop(session)) return true;
+        }
+    }
+    return false;
+}

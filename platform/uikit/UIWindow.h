@@ -1,0 +1,50 @@
+// The top of a view hierarchy and the way touches come in: a test or the probe puts fingers
+// down, moves and lifts them by id, and the window hit-tests, feeds the gesture recognisers
+// and delivers the touches to the view each began in.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/uikit/UIView.h"
+
+class UIDropSession;
+
+class UIWindow : public UIView {
+public:
+    explicit UIWindow(CGRect frame = CGRect{});
+    ~UIWindow() override;
+    const char* className() const override { return "UIWindow"; }
+
+    // Points are in the window's coordinates. A finger id already down, or not down, is
+    // refused with false.
+    bool touchDown(int touchId, CGPoint point);
+    bool touchMove(int touchId, CGPoint point);
+    bool touchUp(int touchId, CGPoint point);
+    // The system takes the finger away (touchesCancelled:).
+    bool touchCancel(int touchId);
+    bool isTouchDown(int touchId) const { return m_Touches.count(touchId) != 0; }
+    // The view a finger is delivered to (null: none or not down).
+    UIView* touchView(int touchId) const;
+
+    // A drop at the point: the frontmost view under it (or an ancestor) with a drop
+    // interaction whose delegate takes the session performs it; false when none does.
+    bool performDrop(const std::shared_ptr<UIDropSession>& session, CGPoint point);
+
+    // From a recogniser that has begun or recognised: the other recognisers of its touches
+    // fail, and unless it lets them through, its touches' views get touchesCancelled:.
+    void gestureRecognized(UIGestureRecognizer* recognizer);
+
+private:
+    struct STouchRecord {
+        std::shared_ptr<UITouch> touch;
+        std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers;
+        bool deliverToView = true;
+    };
+    UIEvent makeEvent() const;
+    // The lift (at the point) or, without one, the cancel of a finger.
+    bool endTouch(int touchId, const CGPoint* liftedAt);
+
+    std::map<int, STouchRecord> m_Touches;
+};

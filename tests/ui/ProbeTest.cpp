@@ -1,0 +1,167 @@
+// The UI probe: a script runs end to end in its own process, a bad line stops it with its
+// number, and in-process the commands drive fingers, the clock, the queue and alerts.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "tools/ui/CUiProbe.h"
+
+namespace {
+
+struct SRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the probe on the script in a process whose folders are all inside the temporary folder.
+SRun RunProbe(const testsupport::TempFolder& folder, const std::string& script, const std::string& args = "") {
+    testsupport::WriteTextFile(folder.File("script.txt"), script);
+    const std::string command = "env HOME='" + folder.File("home") + "' MIROVEL_APP_GROUP_DIR= MIROVEL_LIBRARY_DIR= " +
+                                "MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= '" MIROVEL_UI_EXECUTABLE "' " +
+                                (args.empty() ? "'" + folder.File("script.txt") + "'" : args) + " >'" +
+                                folder.File("out.txt") + "' 2>'" + folder.File("err.txt") + "'";
+    SRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = testsupport::ReadTextFile(folder.File("out.txt"));
+    run.err = testsupport::ReadTextFile(folder.File("err.txt"));
+    return run;
+}
+
+TEST(ProbeExecutable, RunsAScriptEndToEnd) {
+    testsupport::TempFolder folder;
+    testsupport::WriteTextFile(folder.File("panel.rows"),
+                               "color Back 0 0 255 255\n"
+                               "image knob 2_knob_big.png 128\n"
+                               "UIView 0,0,120,80 color=Back name=_panel\n"
+                               "  UIView 20,5,90,70\n"
+                               "    UIImageView 10,10,42,42 image=knob index=127 tag=o1a1\n");
+    const SRun run = RunProbe(folder,
+                              "# a panel with a knob\n"
+                              "root 120 80 2\n"
+                              "rows panel.rows\n"
+                              "set o1a1 0.25\n"
+                              "get o1a1\n"
+                              "tap 30 30\n"
+                              "drag 10 10 100 10 0.2\n"
+                              "down 3 5 5\n"
+                              "move 3 6 6\n"
+                              "up 3 6 6\n"
+                              "tick 0.5\n"
+                              "drain\n"
+                              "png all.png\n"
+                              "png panel.png _panel\n"
+                              "dump tree.json\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "o1a1 0.25\n");
+    EXPECT_EQ(run.err, "");
+    CGImageRef all = CGImageCreateWithPNGFile(folder.File("all.png"));
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->width(), 240);
+    EXPECT_EQ(all->height(), 160);
+    EXPECT_TRUE(uitest::IsColor(all->pixelAt(2, 2), 0, 0, 255));
+    EXPECT_TRUE(std::filesystem::exists(folder.File("panel.png")));
+    const std::string json = testsupport::ReadTextFile(folder.File("tree.json"));
+    for (const char* field : {"\"views\":", "\"class\": \"UIWindow\"", "\"class\": \"UIView\"", "\"name\": \"_panel\"",
+                              "\"frame\": [30, 15, 42, 42]", "\"tag\": \"o1a1\"", "\"image_frame\": 127",
+                              "\"value\": null", "\"redraws\": ", "\"hidden\": false", "\"children\": [",
+                              "\"log\": [\n  \"addView:withName: _panel\"\n]"}) {
+        EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;
+    }
+}
+
+TEST(ProbeExecutable, BadLineStopsTheScriptWithItsNumberAndReason) {
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"root 100 100\n\nwiggle 1 2\npng never.png\n", "3: unknown command \"wiggle\" (mirovel-ui --help lists them)\n"},
+        {"tap 1 1\n", "1: no root view yet (root W H [SCALE] comes first)\n"},
+        {"root 100 100 3\n", "1: the screen scale is 1 or 2\n"},
+        {"root 100 100\nup 1 5 5\n", "2: finger 1 is not down\n"},
+        {"root 100 100\ndown 1 5 5\ndown 1 6 6\n", "3: finger 1 is already down\n"},
+        {"root 100 100\ntick soon\n", "2: \"soon\" is not a number\n"},
+        {"root 100 100\nget zzzz\n", "2: no parameter has the tag \"zzzz\"\n"},
+        {"root 100 100\nrows missing.rows\n", "2: "},
+        {"root 100 100\nanswer OK\n", "2: no alert is open\n"},
+        {"root 100 100\npng x.png _nobody\n", "2: no view is named \"_nobody\"\n"},
+        {"root 100 100\nset o1a1\n", "2: expected: set TAG VALUE\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        testsupport::TempFolder folder;
+        const SRun run = RunProbe(folder, c.script);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(folder.File("never.png")));
+    }
+}
+
+TEST(ProbeExecutable, HelpDocumentsEveryCommandAndStandardInputRuns) {
+    testsupport::TempFolder folder;
+    const SRun help = RunProbe(folder, "", "--help");
+    ASSERT_EQ(help.status, 0);
+    for (const char* command : {"root W H [SCALE]", "rows FILE", "down ID X Y", "move ID X Y", "up ID X Y", "tap X Y",
+                                "drag X1 Y1 X2 Y2 SECONDS", "tick SECONDS", "drain", "set TAG VALUE", "get TAG",
+                                "answer BUTTON", "png FILE [VIEWNAME]", "dump FILE"}) {
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    }
+    testsupport::WriteTextFile(folder.File("in.txt"), "root 10 10\nget o1a1\n");
+    const SRun piped = RunProbe(folder, "", "- <'" + folder.File("in.txt") + "'");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out.rfind("o1a1 ", 0), 0u);
+}
+
+class ProbeTest : public uitest::UiTest {};
+
+TEST_F(ProbeTest, CommandsDriveFingersTheClockTheQueueAndAlerts) {
+    CUiProbe probe(nullptr, "");
+    std::ostringstream out;
+    std::string error;
+    ASSERT_TRUE(probe.RunCommand("root 200 100", out, error)) << error;
+    // A view with a tap recogniser that presents an alert on the main queue.
+    auto button = std::make_shared<UIView>(CGRectMake(0, 0, 50, 50));
+    UIViewController host;
+    std::string answered;
+    auto tap = std::make_shared<UITapGestureRecognizer>([&](UIGestureRecognizer*) {
+        DispatchQueue::main().async([&]() {
+            auto alert = UIAlertController::alertControllerWithTitle("Save", "Overwrite?", UIAlertControllerStyleAlert);
+            alert->addAction(UIAlertAction::actionWithTitle("Yes", UIAlertActionStyleDefault,
+                                                            [&](UIAlertAction* a) { answered = a->title(); }));
+            host.presentViewController(alert, true, nullptr);
+        });
+    });
+    button->addGestureRecognizer(tap);
+    probe.root()->addSubview(button);
+
+    ASSERT_TRUE(probe.RunCommand("tap 10 10", out, error)) << error;
+    EXPECT_DOUBLE_EQ(CACurrentMediaTime(), 0.05);
+    EXPECT_FALSE(probe.RunCommand("answer Yes", out, error));
+    EXPECT_EQ(error, "no alert is open");
+    ASSERT_TRUE(probe.RunCommand("drain", out, error));
+    EXPECT_FALSE(probe.RunCommand("answer No", out, error));
+    EXPECT_EQ(error, "the open alert has no button \"No\"");
+    ASSERT_TRUE(probe.RunCommand("answer Yes", out, error)) << error;
+    EXPECT_EQ(answered, "Yes");
+
+    // A slow drag is no tap; ticks add up.
+    answered.clear();
+    ASSERT_TRUE(probe.RunCommand("drag 10 10 12 10 0.5", out, error));
+    ASSERT_TRUE(probe.RunCommand("tick 1.25", out, error));
+    EXPECT_NEAR(CACurrentMediaTime(), 1.8, 1e-9);
+    EXPECT_EQ(DispatchQueue::main().pendingCount(), 0u);
+    // No channel: parameters cannot be read.
+    EXPECT_FALSE(probe.RunCommand("get o1a1", out, error));
+    EXPECT_EQ(error, "there is no channel");
+    UIAlertController::forgetOpenAlerts();
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The view builder: rows become nested views with their frames, names, tags and looks; blocks
+// repeat with frames moved and tags renamed; every malformed row is refused with its line and
+// reason, and a refused file builds nothing.
+#include <string>
+#include <vector>
+
+#include "platform/coregraphics/CGGeometryHelpers.h"
+#include "tests/ui/UiTestSupport.h"
+#include "tools/ui/CRecordingEditor.h"
+#include "ui/framework/UIImageStripView.h"
+#include "ui/framework/UIViewBuilder.h"
+
+namespace {
+
+class ViewBuilderTest : public uitest::UiTest {
+protected:
+    bool Build(const std::string& text) {
+        error.clear();
+        return builder.buildText(text, "skin.rows", *window, error);
+    }
+    const SBuiltView& Info(const UIViewPtr& view) {
+        const SBuiltView* info = builder.info(view.get());
+        EXPECT_NE(info, nullptr);
+        static const SBuiltView none;
+        return info != nullptr ? *info : none;
+    }
+    CRecordingEditor editor;
+    UIViewBuilder builder{&editor};
+    std::string error;
+};
+
+TEST_F(ViewBuilderTest, RowsBecomeNestedViewsWithTheirFramesNamesTagsAndLooks) {
+    ASSERT_TRUE(Build("color Back 255 0 0 255\n"
+                      "image knob 2_knob_big.png 128\n"
+                      "# a section with a knob\n"
+                      "UIView 10,20,200,100 color=Back name=_section\n"
+                      "  UIImageView 5,5,42,42 image=knob index=64 tag=o1a1\n"
+                      "  UIView 60,5,20,20 alpha=0.5 hidden=YES\n"
+                      "UIImageView 0,0,0,0 image=knob\n"))
+        << error;
+    ASSERT_EQ(window->subviews().size(), 2u);
+    const UIViewPtr& section = window->subviews()[0];
+    EXPECT_TRUE(CGRectEqualToRect(section->frame(), CGRectMake(10, 20, 200, 100)));
+    EXPECT_EQ(Info(section).viewName, "_section");
+    EXPECT_EQ(editor.getViewWithName("_section"), section);
+    EXPECT_EQ(editor.log(), (std::vector<std::string>{"addView:withName: _section"}));
+    double r = 0;
+    section->backgroundColor()->getRed(&r, nullptr, nullptr, nullptr);
+    EXPECT_EQ(r, 1.0);
+
+    ASSERT_EQ(section->subviews().size(), 2u);
+    auto knob = std::dynamic_pointer_cast<UIImageStripView>(section->subviews()[0]);
+    ASSERT_TRUE(knob);
+    EXPECT_EQ(knob->frameIndex(), 64);
+    EXPECT_EQ(Info(knob).tags, (std::vector<std::string>{"o1a1"}));
+    EXPECT_EQ(Info(knob).line, 5);
+    EXPECT_TRUE(section->subviews()[1]->isHidden());
+    EXPECT_EQ(section->subviews()[1]->alpha(), 0.5);
+    // A strip view of no size takes the strip frame's size.
+    EXPECT_TRUE(CGSizeEqualToSize(window->subviews()[1]->frame().size, CGSizeMake(42, 42)));
+    // The looks went to the controller's registries.
+    EXPECT_TRUE(editor.getLook("color", "Back").has_value());
+    EXPECT_TRUE(editor.getLook("image", "knob").has_value());
+    // A later file uses what an earlier one registered.
+    EXPECT_TRUE(Build("UIImageView 0,0,10,10 image=knob\n")) << error;
+}
+
+TEST_F(ViewBuilderTest, RepeatedRowOfKnobsWithShadowsAndAPageCopiedWithTagsRenamed) {
+    ASSERT_TRUE(Build("image knob white303_32.png 127\n"
+                      "image shadow knob_shadow.png 1\n"
+                      "define knob\n"
+                      "  UIImageView -2,1,36,36 image=shadow\n"
+                      "  UIImageView 0,0,32,32 image=knob tag=$tag\n"
+                      "define page\n"
+                      "  UIView 0,0,300,60 name=_page$index\n"
+                      "    repeat knob at=9,10 step=60,0 tag=o1a1,o1a2,o1a3\n"
+                      "use page at=0,0\n"
+                      "use page at=0,70 rename=o1:o2\n"))
+        << error;
+    ASSERT_EQ(window->subviews().size(), 2u);
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        const UIViewPtr& p = window->subviews()[static_cast<size_t>(page)];
+        EXPECT_EQ(p->frame().origin.y, 70.0 * page);
+        ASSERT_EQ(p->subviews().size(), 6u);
+        for (int k = 0; k < 3; ++k) {
+            const UIViewPtr& shadow = p->subviews()[static_cast<size_t>(2 * k)];
+            const UIViewPtr& knob = p->subviews()[static_cast<size_t>(2 * k + 1)];
+            EXPECT_TRUE(CGRectEqualToRect(knob->frame(), CGRectMake(9 + 60 * k, 10, 32, 32)));
+            EXPECT_TRUE(CGRectEqualToRect(shadow->frame(), CGRectMake(7 + 60 * k, 11, 36, 36)));
+            const std::string expected = std::string(page == 0 ? "o1" : "o2") + "a" + std::to_string(k + 1);
+            EXPECT_EQ(Info(knob).tags, (std::vector<std::string>{expected}));
+        }
+    }
+    EXPECT_NE(editor.getViewWithName("_page0"), nullptr);
+}
+
+TEST_F(ViewBuilderTest, EveryMalformedRowIsRefusedWithItsLineAndReason) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"UIView 0,0,1,1\nUIKnobby 0,0,10,10\n", "skin.rows: line 2: unknown class \"UIKnobby\""},
+        {"UIView 0,0,10\n", "skin.rows: line 1: malformed frame \"0,0,10\": expected x,y,width,height"},
+        {"UIView 0,0,-4,10\n", "skin.rows: line 1: malformed frame \"0,0,-4,10\": expected x,y,width,height"},
+        {"UIView 0,0,a,10\n", "skin.rows: line 1: malformed frame \"0,0,a,10\": expected x,y,width,height"},
+        {"UIView\n", "skin.rows: line 1: expected: UIView x,y,width,height key=value..."},
+        {"UIView 0,0,1,1 color=Missing\n", "skin.rows: line 1: no color named \"Missing\" in the registry"},
+        {"UIImageView 0,0,1,1 image=nothing\n", "skin.rows: line 1: no image named \"nothing\" in the registry"},
+        {"UIImageView 0,0,1,1\n", "skin.rows: line 1: UIImageView needs image="},
+        {"UIView 0,0,1,1 colour=x\n", "skin.rows: line 1: UIView takes no argument \"colour\""},
+        {"UIView 0,0,1,1 alpha=half\n", "skin.rows: line 1: alpha=\"half\" is not a number"},
+        {"UIView 0,0,1,1 hidden=maybe\n", "skin.rows: line 1: hidden=\"maybe\" is not YES or NO"},
+        {"UIView 0,0,1,1 alpha=1 alpha=0\n", "skin.rows: line 1: alpha= is given twice"},
+        {"UIView 0,0,1,1\n   UIView 0,0,1,1\n",
+         "skin.rows: line 2: an indentation of 3 blanks does not follow the row above"},
+        {"UIView 0,0,1,1\n    UIView 0,0,1,1\n",
+         "skin.rows: line 2: an indentation of 4 blanks does not follow the row above"},
+        {"\tUIView 0,0,1,1\n", "skin.rows: line 1: indent with blanks, not tabs"},
+        {"UIView 0,0,1,1 name=\"_a\n", "skin.rows: line 1: a quote is not closed"},
+        {"color A 1 2 3\n", "skin.rows: line 1: a colour is four numbers 0 to 255: R G B A"},
+        {"color A 1 2 3 256\n", "skin.rows: line 1: a colour is four numbers 0 to 255: R G B A"},
+        {"image A nothing.png 2\n", "skin.rows: line 1: no image file \"nothing.png\" in the installed images"},
+        {"image A keyc.png 0\n", "skin.rows: line 1: an image is a file name and a frame count of at least 1"},
+        {"UIView 0,0,1,1\n  color A 1 2 3 4\n", "skin.rows: line 2: a color entry belongs at the top, not inside a view"},
+        {"use nowhere\n", "skin.rows: line 1: no block named \"nowhere\""},
+        {"define b\n  UIView 0,0,1,1 tag=$tag\nuse b\n",
+         "skin.rows: line 2 (block b used at line 3): no value for $tag"},
+        {"define b\n  UIView 0,0,1,1 tag=$tag\nrepeat b step=1,0 tag=a,b other=1\n",
+         "skin.rows: line 3: the lists of a repeat must be equally long"},
+        {"define b\n  UIView 0,0,1,1\nrepeat b tag=a\n", "skin.rows: line 3: repeat needs step=dx,dy"},
+        {"define b\n  UIView 0,0,1,1\nuse b at=5\n", "skin.rows: line 3: malformed at=\"5\": expected x,y"},
+        {"define b\n  UIView 0,0,1,1\nuse b rename=o1\n", "skin.rows: line 3: malformed rename \"o1\": expected FROM:TO"},
+        {"define b\n  UIView 0,0,1,1\ndefine b\n  UIView 0,0,1,1\n", "skin.rows: line 3: the block \"b\" is defined twice"},
+        {"define b\n  use b\nuse b\n", "skin.rows: line 2 (block b used at line 2): blocks are used more than 16 deep"},
+        {"define b\n  UIView 0,0,1\nuse b at=1,1\n",
+         "skin.rows: line 2 (block b used at line 3): malformed frame \"0,0,1\": expected x,y,width,height"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(Build(c.text));
+        EXPECT_EQ(error, c.error);
+        // Nothing of a refused file is built or registered.
+        EXPECT_TRUE(window->subviews().empty());
+        EXPECT_TRUE(editor.log().empty());
+        EXPECT_FALSE(editor.getLook("color", "A").has_value());
+    }
+    EXPECT_FALSE(builder.buildFile("/nonexistent/skin.rows", *window, error));
+    EXPECT_EQ(error, "/nonexistent/skin.rows: cannot be read");
+}
+
+TEST_F(ViewBuilderTest, QuotedTextsKeepBlanksEqualsSignsAndEscapes) {
+    SViewClass labelled{"UITestLabel",
+                        {{"text", eViewArgKind::Text}, {"texts", eViewArgKind::Texts}},
+                        [](const CViewArgs& a, std::string&) -> UIViewPtr {
+                            auto v = std::make_shared<UIView>(a.frame);
+                            v->setTag(static_cast<long>(a.text("text").size() * 100 + a.list("texts").size()));
+                            return v;
+                        },
+                        nullptr};
+    UIViewRegistry::shared().registerClass(labelled);
+    ASSERT_TRUE(Build("UITestLabel 0,0,1,1 text=\"a \\\"b\\\" = c\" texts=\"x, y\",z\n")) << error;
+    // a "b" = c: 9 characters; the list holds x, y and z.
+    EXPECT_EQ(window->subviews()[0]->tag(), 903);
+    // A whole quoted word is no key=value.
+    EXPECT_FALSE(Build("UITestLabel 0,0,1,1 \"text=a\"\n"));
+    EXPECT_EQ(error, "skin.rows: line 1: expected: UITestLabel x,y,width,height key=value...");
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "tools/ui/CRecordingEditor.h"
+
+#include <cstdio>
+
+#include "ui/framework/UIInspectable.h"
+
+void CRecordingEditor::addLook(const std::string& kind, const std::string& name, std::any look) {
+    m_Looks[{kind, name}] = std::move(look);
+}
+
+std::any CRecordingEditor::getLook(const std::string& kind, const std::string& name) const {
+    auto it = m_Looks.find({kind, name});
+    return it != m_Looks.end() ? it->second : std::any();
+}
+
+void CRecordingEditor::addView(const UIViewPtr& view, const std::string& name) {
+    m_Views[name] = view;
+    m_Log.push_back("addView:withName: " + name);
+}
+
+UIViewPtr CRecordingEditor::getViewWithName(const std::string& name) const {
+    auto it = m_Views.find(name);
+    return it != m_Views.end() ? it->second : nullptr;
+}
+
+std::string CRecordingEditor::describe(UIView* control) const {
+    if (control == nullptr) return "nil";
+    return m_Describe ? m_Describe(control) : std::string(control->className());
+}
+
+void CRecordingEditor::beginEdit(UIView* control) { m_Log.push_back("beginEdit: " + describe(control)); }
+void CRecordingEditor::endEdit(UIView* control) { m_Log.push_back("endEdit: " + describe(control)); }
+void CRecordingEditor::cancelEdit(UIView* control) { m_Log.push_back("cancelEdit: " + describe(control)); }
+
+void CRecordingEditor::onControlValueChanged(UIView* control) {
+    std::string line = "onControlValueChanged: " + describe(control);
+    if (const auto* inspectable = dynamic_cast<const UIInspectable*>(control)) {
+        if (auto value = inspectable->inspectedValue()) {
+            char text[32];
+            std::snprintf(text, sizeof text, " %.6g", *value);
+            line += text;
+        }
+    }
+    m_Log.push_back(line);
+}
+
+void CRecordingEditor::addEditor(UIView* control, int parameterIndex) {
+    if (parameterIndex < 0) return;
+    m_Log.push_back("addEditor:forParameter: " + describe(control) + " " + std::to_string(parameterIndex));
+}
+
+void CRecordingEditor::removeEditor(UIView* control, int parameterIndex) {
+    if (parameterIndex < 0) return;
+    m_Log.push_back("removeEditor:forParameter: " + describe(control) + " " + std::to_string(parameterIndex));
+}
+
+void CRecordingEditor::onMidiMessageReceivedFromUI(const uint8_t* message) {
+    if (message == nullptr) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "onMidiMessageReceivedFromUI: %02X %02X %02X", message[0], message[1], message[2]);
+    m_Log.push_back(text);
+}

@@ -1,0 +1,45 @@
+// The stand-in of the editor controller until it exists: it keeps the registries, answers
+// with the channel's live preset and records in order what the views and controls ask of it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ui/framework/UIEditorInterface.h"
+
+class CRecordingEditor : public UIEditorInterface {
+public:
+    explicit CRecordingEditor(CComplexMidiSynthPreset* preset = nullptr) : m_pPreset(preset) {}
+
+    void addLook(const std::string& kind, const std::string& name, std::any look) override;
+    std::any getLook(const std::string& kind, const std::string& name) const override;
+    void addView(const UIViewPtr& view, const std::string& name) override;
+    UIViewPtr getViewWithName(const std::string& name) const override;
+    void beginEdit(UIView* control) override;
+    void endEdit(UIView* control) override;
+    void cancelEdit(UIView* control) override;
+    void onControlValueChanged(UIView* control) override;
+    void addEditor(UIView* control, int parameterIndex) override;
+    void removeEditor(UIView* control, int parameterIndex) override;
+    void onMidiMessageReceivedFromUI(const uint8_t* message) override;
+    CComplexMidiSynthPreset* getPreset() const override { return m_pPreset; }
+    UIView* getTopView() const override { return m_pTopView; }
+
+    void setTopView(UIView* view) { m_pTopView = view; }
+    // How a control is named in the log (its tag, say); the class name when unset.
+    void setDescriber(std::function<std::string(UIView*)> describe) { m_Describe = std::move(describe); }
+    // One line a call: the selector and its arguments.
+    const std::vector<std::string>& log() const { return m_Log; }
+
+private:
+    std::string describe(UIView* control) const;
+
+    CComplexMidiSynthPreset* m_pPreset;
+    UIView* m_pTopView = nullptr;
+    std::map<std::pair<std::string, std::string>, std::any> m_Looks;
+    std::map<std::string, UIViewPtr> m_Views;
+    std::function<std::string(UIView*)> m_Describe;
+    std::vector<std::string> m_Log;
+};

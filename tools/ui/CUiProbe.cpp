@@ -1,0 +1,399 @@
+#include "tools/ui/CUiProbe.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "engine/CMidiChannel.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/MediaClock.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIScreen.h"
+#include "ui/framework/UIInspectable.h"
+
+namespace {
+
+// The finger that tap and drag use.
+constexpr int kGestureFinger = 0;
+// How long a tap holds the finger down, and the steps of a drag.
+constexpr double kTapSeconds = 0.05;
+constexpr double kDragStepsPerSecond = 60.0;
+
+const char kHelp[] =
+    "usage: mirovel-ui SCRIPT     runs the script, one command a line\n"
+    "       mirovel-ui -          reads the script from standard input\n"
+    "       mirovel-ui --help     this text\n"
+    "\n"
+    "Commands (blank lines and lines starting with # are skipped; coordinates are the root's,\n"
+    "in points; file names are taken from the script's folder):\n"
+    "  root W H [SCALE]          a new root view of W by H points on a screen of scale 1 or 2\n"
+    "                            (default 1); starts the clock at 0 and empties the main queue\n"
+    "  rows FILE                 builds the view rows of FILE into the root\n"
+    "  down ID X Y               puts finger ID down at X,Y\n"
+    "  move ID X Y               moves finger ID to X,Y\n"
+    "  up ID X Y                 lifts finger ID at X,Y\n"
+    "  tap X Y                   a finger down and up at X,Y, 0.05 s apart\n"
+    "  drag X1 Y1 X2 Y2 SECONDS  a finger down at X1,Y1, moved in 1/60 s steps to X2,Y2 over\n"
+    "                            SECONDS, and lifted there\n"
+    "  tick SECONDS              advances the clock: timers, recognisers and animations run\n"
+    "  drain                     runs what waits on the main queue\n"
+    "  set TAG VALUE             sets the parameter of the control tag in the live preset\n"
+    "  get TAG                   prints \"TAG VALUE\" with the parameter's value\n"
+    "  answer BUTTON             taps the button of that title on the open alert\n"
+    "  png FILE [VIEWNAME]       renders the root, or the named view, at the screen scale\n"
+    "  dump FILE                 writes the view tree and the controller log as JSON: \"views\"\n"
+    "                            (each node's class, name, frame [x, y, w, h] in the root's\n"
+    "                            coordinates, tag, value, image_frame (the strip frame it drew\n"
+    "                            last), redraws, hidden and children) and\n"
+    "                            \"log\" (what the views asked of their controller, in order)\n"
+    "\n"
+    "A bad line stops the script with its number and the reason, and the exit status is 1.\n"
+    "The channel is started from the installed resources (MIROVEL_RESOURCE_ROOT or the\n"
+    "checkout's resources folder).\n";
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) words.push_back(w);
+    return words;
+}
+
+bool ToNumber(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+bool ToInt(const std::string& text, int& value) {
+    if (text.empty() || text.size() > 9) return false;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() + text.size()) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonNumber(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+bool WriteFile(const std::string& path, const std::string& contents) {
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary);
+        if (!out) return false;
+        out << contents;
+        if (!out) return false;
+    }
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+const char* CUiProbe::Help() { return kHelp; }
+
+CUiProbe::CUiProbe(CMidiChannel* channel, std::string baseFolder)
+    : m_pChannel(channel),
+      m_strBase(std::move(baseFolder)),
+      m_Editor(channel != nullptr ? channel->GetPreset() : nullptr),
+      m_Builder(&m_Editor) {
+    m_Editor.setDescriber([this](UIView* view) {
+        const SBuiltView* info = m_Builder.info(view);
+        if (info == nullptr) return std::string(view->className());
+        if (!info->tags.empty()) return info->tags.front();
+        return info->viewName.empty() ? info->className : info->viewName;
+    });
+}
+
+std::string CUiProbe::resolve(const std::string& path) const {
+    if (path.empty() || path[0] == '/' || m_strBase.empty()) return path;
+    return m_strBase + "/" + path;
+}
+
+bool CUiProbe::requireRoot(std::string& error) const {
+    if (m_pRoot) return true;
+    error = "no root view yet (root W H [SCALE] comes first)";
+    return false;
+}
+
+bool CUiProbe::RunScript(std::istream& script, std::ostream& out, std::ostream& err) {
+    std::string line;
+    int number = 0;
+    while (std::getline(script, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string error;
+        if (!RunCommand(line, out, error)) {
+            err << number << ": " << error << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::string& error) {
+    const std::vector<std::string> w = Words(line);
+    if (w.empty() || w[0][0] == '#') return true;
+    const std::string& command = w[0];
+    auto usage = [&](const char* form) {
+        error = std::string("expected: ") + form;
+        return false;
+    };
+    auto numbers = [&](size_t first, size_t count, double* values) {
+        for (size_t i = 0; i < count; ++i) {
+            if (!ToNumber(w[first + i], values[i])) {
+                error = "\"" + w[first + i] + "\" is not a number";
+                return false;
+            }
+        }
+        return true;
+    };
+
+    if (command == "root") {
+        double v[3] = {0, 0, 1};
+        if (w.size() < 3 || w.size() > 4) return usage("root W H [SCALE]");
+        if (!numbers(1, w.size() - 1, v)) return false;
+        if (v[0] < 1 || v[1] < 1 || v[0] > 8192 || v[1] > 8192) {
+            error = "the root must be 1 to 8192 points wide and high";
+            return false;
+        }
+        if (v[2] != 1 && v[2] != 2) {
+            error = "the screen scale is 1 or 2";
+            return false;
+        }
+        UIScreen::mainScreen().setScale(v[2]);
+        platform::MediaClock::shared().setManual(0.0);
+        DispatchQueue::main().clear();
+        m_pRoot = std::make_shared<UIWindow>(CGRectMake(0, 0, v[0], v[1]));
+        m_pRoot->setBackgroundColor(UIColor::blackColor());
+        m_Editor.setTopView(m_pRoot.get());
+        return true;
+    }
+    if (command == "rows") {
+        if (w.size() != 2) return usage("rows FILE");
+        if (!requireRoot(error)) return false;
+        return m_Builder.buildFile(resolve(w[1]), *m_pRoot, error);
+    }
+    if (command == "down" || command == "move" || command == "up") {
+        if (w.size() != 4) return usage((command + " ID X Y").c_str());
+        if (!requireRoot(error)) return false;
+        int id = 0;
+        double p[2];
+        if (!ToInt(w[1], id)) {
+            error = "\"" + w[1] + "\" is not a finger id";
+            return false;
+        }
+        if (!numbers(2, 2, p)) return false;
+        const CGPoint at = CGPointMake(p[0], p[1]);
+        const bool done = command == "down" ? m_pRoot->touchDown(id, at)
+                          : command == "move" ? m_pRoot->touchMove(id, at)
+                                              : m_pRoot->touchUp(id, at);
+        if (!done) {
+            error = "finger " + w[1] + (command == "down" ? " is already down" : " is not down");
+            return false;
+        }
+        return true;
+    }
+    if (command == "tap") {
+        double p[2];
+        if (w.size() != 3) return usage("tap X Y");
+        if (!requireRoot(error) || !numbers(1, 2, p)) return false;
+        if (!m_pRoot->touchDown(kGestureFinger, CGPointMake(p[0], p[1]))) {
+            error = "finger 0, which tap uses, is down";
+            return false;
+        }
+        platform::MediaClock::shared().advance(kTapSeconds);
+        m_pRoot->touchUp(kGestureFinger, CGPointMake(p[0], p[1]));
+        return true;
+    }
+    if (command == "drag") {
+        double v[5];
+        if (w.size() != 6) return usage("drag X1 Y1 X2 Y2 SECONDS");
+        if (!requireRoot(error) || !numbers(1, 5, v)) return false;
+        if (v[4] < 0 || v[4] > 3600) {
+            error = "a drag lasts 0 to 3600 seconds";
+            return false;
+        }
+        if (!m_pRoot->touchDown(kGestureFinger, CGPointMake(v[0], v[1]))) {
+            error = "finger 0, which drag uses, is down";
+            return false;
+        }
+        const int steps = std::max(1, static_cast<int>(std::lround(v[4] * kDragStepsPerSecond)));
+        for (int i = 1; i <= steps; ++i) {
+            platform::MediaClock::shared().advance(v[4] / steps);
+            const double t = static_cast<double>(i) / steps;
+            m_pRoot->touchMove(kGestureFinger, CGPointMake(v[0] + (v[2] - v[0]) * t, v[1] + (v[3] - v[1]) * t));
+        }
+        m_pRoot->touchUp(kGestureFinger, CGPointMake(v[2], v[3]));
+        return true;
+    }
+    if (command == "tick") {
+        double s;
+        if (w.size() != 2) return usage("tick SECONDS");
+        if (!numbers(1, 1, &s)) return false;
+        if (s < 0 || s > 86400) {
+            error = "a tick is 0 to 86400 seconds";
+            return false;
+        }
+        platform::MediaClock::shared().advance(s);
+        return true;
+    }
+    if (command == "drain") {
+        if (w.size() != 1) return usage("drain");
+        DispatchQueue::main().drain();
+        return true;
+    }
+    if (command == "set" || command == "get") {
+        if ((command == "set" && w.size() != 3) || (command == "get" && w.size() != 2)) {
+            return usage(command == "set" ? "set TAG VALUE" : "get TAG");
+        }
+        CComplexMidiSynthPreset* preset = m_pChannel != nullptr ? m_pChannel->GetPreset() : nullptr;
+        if (preset == nullptr) {
+            error = "there is no channel";
+            return false;
+        }
+        const int index = preset->GetParameterIndex(w[1].c_str());
+        if (index < 0) {
+            error = "no parameter has the tag \"" + w[1] + "\"";
+            return false;
+        }
+        if (command == "set") {
+            double value;
+            if (!numbers(2, 1, &value)) return false;
+            preset->SetParameterFloatValue(index, static_cast<float>(value), true);
+            return true;
+        }
+        out << w[1] << " " << JsonNumber(preset->GetParameterFloatValue(index)) << "\n";
+        return true;
+    }
+    if (command == "answer") {
+        if (w.size() < 2) return usage("answer BUTTON");
+        const std::string button = line.substr(line.find(w[1]));
+        std::string title = button;
+        while (!title.empty() && (title.back() == ' ' || title.back() == '\t')) title.pop_back();
+        if (!UIAlertController::currentAlert()) {
+            error = "no alert is open";
+            return false;
+        }
+        if (!UIAlertController::answerCurrentAlert(title)) {
+            error = "the open alert has no button \"" + title + "\"";
+            return false;
+        }
+        return true;
+    }
+    if (command == "png") {
+        if (w.size() != 2 && w.size() != 3) return usage("png FILE [VIEWNAME]");
+        if (!requireRoot(error)) return false;
+        UIView* view = w.size() == 3 ? findNamedView(w[2]) : m_pRoot.get();
+        if (view == nullptr) {
+            error = "no view is named \"" + w[2] + "\"";
+            return false;
+        }
+        const CGRect b = view->bounds();
+        if (b.size.width < 1 || b.size.height < 1) {
+            error = "the view has no size to render";
+            return false;
+        }
+        UIGraphicsBeginImageContextWithOptions(b.size, false, UIScreen::mainScreen().scale());
+        view->drawViewHierarchyInRect(CGRectMake(0, 0, b.size.width, b.size.height), true);
+        UIImagePtr image = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        if (!image || !CGImageWritePNGFile(image->CGImage(), resolve(w[1]))) {
+            error = "cannot write " + resolve(w[1]);
+            return false;
+        }
+        return true;
+    }
+    if (command == "dump") {
+        if (w.size() != 2) return usage("dump FILE");
+        if (!requireRoot(error)) return false;
+        if (!WriteFile(resolve(w[1]), DumpJson())) {
+            error = "cannot write " + resolve(w[1]);
+            return false;
+        }
+        return true;
+    }
+    error = "unknown command \"" + command + "\" (mirovel-ui --help lists them)";
+    return false;
+}
+
+UIView* CUiProbe::findNamedView(const std::string& name) const {
+    if (UIViewPtr view = m_Editor.getViewWithName(name)) return view.get();
+    return nullptr;
+}
+
+void CUiProbe::dumpView(const UIView& view, std::string& json, int indent) const {
+    const std::string pad(static_cast<size_t>(indent), ' ');
+    const SBuiltView* info = m_Builder.info(&view);
+    const auto* inspectable = dynamic_cast<const UIInspectable*>(&view);
+    // In the root's coordinates, the ones the touch commands take.
+    const CGRect f = m_pRoot ? view.convertRect(view.bounds(), m_pRoot.get()) : view.frame();
+    json += pad + "{\"class\": " + JsonString(info != nullptr ? info->className : view.className());
+    json += ", \"name\": " + (info != nullptr && !info->viewName.empty() ? JsonString(info->viewName) : "null");
+    json += ", \"frame\": [" + JsonNumber(f.origin.x) + ", " + JsonNumber(f.origin.y) + ", " +
+            JsonNumber(f.size.width) + ", " + JsonNumber(f.size.height) + "]";
+    std::string tag = "null";
+    if (info != nullptr && info->tags.size() == 1) tag = JsonString(info->tags[0]);
+    if (info != nullptr && info->tags.size() > 1) {
+        tag = "[";
+        for (size_t i = 0; i < info->tags.size(); ++i) tag += (i > 0 ? ", " : "") + JsonString(info->tags[i]);
+        tag += "]";
+    }
+    json += ", \"tag\": " + tag;
+    const auto value = inspectable != nullptr ? inspectable->inspectedValue() : std::nullopt;
+    const auto frame = inspectable != nullptr ? inspectable->inspectedImageFrame() : std::nullopt;
+    json += ", \"value\": " + (value ? JsonNumber(*value) : std::string("null"));
+    json += ", \"image_frame\": " + (frame ? std::to_string(*frame) : std::string("null"));
+    json += ", \"redraws\": " + std::to_string(view.redrawCount());
+    json += std::string(", \"hidden\": ") + (view.isHidden() ? "true" : "false");
+    json += ", \"children\": [";
+    if (view.subviews().empty()) {
+        json += "]}";
+        return;
+    }
+    json += "\n";
+    for (size_t i = 0; i < view.subviews().size(); ++i) {
+        dumpView(*view.subviews()[i], json, indent + 2);
+        json += i + 1 < view.subviews().size() ? ",\n" : "\n";
+    }
+    json += pad + "]}";
+}
+
+std::string CUiProbe::DumpJson() const {
+    std::string json = "{\"views\":\n";
+    if (m_pRoot) dumpView(*m_pRoot, json, 2);
+    else json += "  null";
+    json += ",\n\"log\": [";
+    const auto& log = m_Editor.log();
+    for (size_t i = 0; i < log.size(); ++i) json += (i > 0 ? ",\n  " : "\n  ") + JsonString(log[i]);
+    json += log.empty() ? "]}\n" : "\n]}\n";
+    return json;
+}

@@ -1,0 +1,318 @@
+#include "ui/framework/CViewRows.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/coregraphics/CGGeometryHelpers.h"
+
+namespace {
+
+// Blocks used inside blocks: deep enough for pages of sections of knobs, short of a loop.
+constexpr int kMaximumBlockDepth = 16;
+
+struct SToken {
+    std::string text;
+    bool quoted = false;
+    // Where in the text the first quoted part begins: an equals sign after it is text.
+    size_t quoteAt = std::string::npos;
+};
+
+bool Tokenize(const std::string& text, std::vector<SToken>& tokens, std::string& reason) {
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ' || text[i] == '\t') {
+            ++i;
+            continue;
+        }
+        SToken token;
+        // A word, in which a quoted part may hold blanks: key="a text" is one word.
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') {
+            if (text[i] == '"') {
+                if (!token.quoted) token.quoteAt = token.text.size();
+                token.quoted = true;
+                ++i;
+                bool closed = false;
+                while (i < text.size()) {
+                    if (text[i] == '\\') {
+                        if (i + 1 >= text.size() || (text[i + 1] != '"' && text[i + 1] != '\\')) {
+                            reason = "only \\\" and \\\\ may follow a backslash";
+                            return false;
+                        }
+                        token.text += text[i + 1];
+                        i += 2;
+                    } else if (text[i] == '"') {
+                        ++i;
+                        closed = true;
+                        break;
+                    } else {
+                        token.text += text[i++];
+                    }
+                }
+                if (!closed) {
+                    reason = "a quote is not closed";
+                    return false;
+                }
+            } else {
+                token.text += text[i++];
+            }
+        }
+        tokens.push_back(token);
+    }
+    return true;
+}
+
+bool IsKey(const std::string& key) {
+    if (key.empty()) return false;
+    for (char c : key) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    }
+    return true;
+}
+
+// Fills $name placeholders ("$$" is a dollar sign).
+bool Substitute(const std::string& text, const std::map<std::string, std::string>& params, std::string& out,
+                std::string& reason) {
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '$') {
+            out += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '$') {
+            out += '$';
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+        const std::string name = text.substr(i + 1, end - i - 1);
+        auto it = params.find(name);
+        if (name.empty() || it == params.end()) {
+            reason = "no value for $" + name;
+            return false;
+        }
+        out += it->second;
+        i = end - 1;
+    }
+    return true;
+}
+
+std::vector<std::string> SplitList(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator)) parts.push_back(part);
+    if (!text.empty() && text.back() == separator) parts.push_back("");
+    return parts;
+}
+
+bool ParseNumber(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+void RenameTags(SViewRow& row, const std::vector<std::pair<std::string, std::string>>& renames) {
+    for (auto& arg : row.args) {
+        if (arg.first != "tag" && arg.first != "tags") continue;
+        std::vector<std::string> tags = SplitList(arg.second, ',');
+        for (std::string& tag : tags) {
+            for (const auto& r : renames) {
+                if (!r.first.empty() && tag.compare(0, r.first.size(), r.first) == 0) {
+                    tag = r.second + tag.substr(r.first.size());
+                    break;
+                }
+            }
+        }
+        std::string joined;
+        for (size_t i = 0; i < tags.size(); ++i) joined += (i > 0 ? "," : "") + tags[i];
+        arg.second = joined;
+    }
+    for (SViewRow& child : row.children) RenameTags(child, renames);
+}
+
+}  // namespace
+
+std::string SViewRow::where() const {
+    return "line " + std::to_string(line) + (origin.empty() ? "" : " (" + origin + ")");
+}
+
+const std::string* SViewRow::arg(const std::string& key) const {
+    for (const auto& a : args) {
+        if (a.first == key) return &a.second;
+    }
+    return nullptr;
+}
+
+bool CViewRows::ParseFrame(const std::string& text, CGRect& frame) {
+    const std::vector<std::string> parts = SplitList(text, ',');
+    if (parts.size() != 4) return false;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!ParseNumber(parts[static_cast<size_t>(i)], v[i])) return false;
+    }
+    if (v[2] < 0 || v[3] < 0) return false;
+    frame = CGRectMake(v[0], v[1], v[2], v[3]);
+    return true;
+}
+
+std::string CViewRows::FormatFrame(const CGRect& f) {
+    std::ostringstream out;
+    out << f.origin.x << "," << f.origin.y << "," << f.size.width << "," << f.size.height;
+    return out.str();
+}
+
+bool CViewRows::Parse(const std::string& text, std::string& error) {
+    m_Rows.clear();
+    m_Blocks.clear();
+    // Lines into a tree by their indentation, two blanks a level.
+    std::vector<SRawLine> top;
+    std::vector<std::vector<SRawLine>*> stack{&top};
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        if (line.find('\t') < first) {
+            error = "line " + std::to_string(number) + ": indent with blanks, not tabs";
+            return false;
+        }
+        const int indent = static_cast<int>(first);
+        if (indent % 2 != 0 || indent / 2 > static_cast<int>(stack.size()) - 1) {
+            error = "line " + std::to_string(number) + ": an indentation of " + std::to_string(indent) +
+                    " blanks does not follow the row above";
+            return false;
+        }
+        stack.resize(static_cast<size_t>(indent / 2) + 1);
+        stack.back()->push_back(SRawLine{number, indent / 2, line.substr(first), {}});
+        stack.push_back(&stack.back()->back().children);
+    }
+    SScope scope;
+    return Expand(top, scope, m_Rows, error);
+}
+
+bool CViewRows::Expand(const std::vector<SRawLine>& lines, const SScope& scope, std::vector<SViewRow>& out,
+                       std::string& error) {
+    for (const SRawLine& raw : lines) {
+        const std::string where = "line " + std::to_string(raw.line) + (scope.origin.empty() ? "" : " (" + scope.origin + ")");
+        auto fail = [&](const std::string& reason) {
+            error = where + ": " + reason;
+            return false;
+        };
+        std::string text, reason;
+        if (!Substitute(raw.text, scope.params, text, reason)) return fail(reason);
+        std::vector<SToken> tokens;
+        if (!Tokenize(text, tokens, reason)) return fail(reason);
+        if (tokens.empty()) continue;
+        const std::string& word = tokens[0].text;
+
+        if (word == "define" && !tokens[0].quoted) {
+            if (tokens.size() != 2) return fail("expected: define NAME");
+            if (raw.children.empty()) return fail("the block \"" + tokens[1].text + "\" has no rows");
+            if (!m_Blocks.emplace(tokens[1].text, raw).second) return fail("the block \"" + tokens[1].text + "\" is defined twice");
+            continue;
+        }
+        SViewRow row;
+        row.line = raw.line;
+        row.origin = scope.origin;
+        row.word = word;
+        for (size_t i = 1; i < tokens.size(); ++i) {
+            const size_t eq = tokens[i].text.find('=');
+            // key=value, the value perhaps quoted: the token is quoted only after the equals sign.
+            if (eq != std::string::npos && eq < tokens[i].quoteAt && IsKey(tokens[i].text.substr(0, eq))) {
+                const std::string key = tokens[i].text.substr(0, eq);
+                if (row.arg(key) != nullptr) return fail(key + "= is given twice");
+                row.args.emplace_back(key, tokens[i].text.substr(eq + 1));
+            } else {
+                row.positional.push_back(tokens[i].text);
+            }
+        }
+        if ((word == "use" || word == "repeat") && !tokens[0].quoted) {
+            if (!raw.children.empty()) return fail(word + " takes no rows below it");
+            if (row.positional.size() != 1) return fail("expected: " + word + " BLOCK key=value...");
+            if (!ExpandBlock(raw, row.args, word == "repeat", scope, out, error)) return false;
+            continue;
+        }
+        if (!Expand(raw.children, scope, row.children, error)) return false;
+        out.push_back(std::move(row));
+    }
+    return true;
+}
+
+bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std::string, std::string>>& args,
+                            bool repeat, const SScope& scope, std::vector<SViewRow>& out, std::string& error) {
+    const std::string where = "line " + std::to_string(use.line) + (scope.origin.empty() ? "" : " (" + scope.origin + ")");
+    auto fail = [&](const std::string& reason) {
+        error = where + ": " + reason;
+        return false;
+    };
+    std::string text, reason;
+    Substitute(use.text, scope.params, text, reason);
+    std::vector<SToken> tokens;
+    Tokenize(text, tokens, reason);
+    const std::string name = tokens.size() > 1 ? tokens[1].text : "";
+    auto block = m_Blocks.find(name);
+    if (block == m_Blocks.end()) return fail("no block named \"" + name + "\"");
+    if (scope.depth >= kMaximumBlockDepth) return fail("blocks are used more than 16 deep");
+
+    CGRect at = CGRectMake(0, 0, 0, 0), step = CGRectMake(0, 0, 0, 0);
+    bool hasStep = false;
+    std::vector<std::pair<std::string, std::string>> renames;
+    std::vector<std::pair<std::string, std::vector<std::string>>> lists;
+    for (const auto& a : args) {
+        if (a.first == "at" || a.first == "step") {
+            const std::vector<std::string> xy = SplitList(a.second, ',');
+            double x = 0, y = 0;
+            if (xy.size() != 2 || !ParseNumber(xy[0], x) || !ParseNumber(xy[1], y)) {
+                return fail("malformed " + a.first + "=\"" + a.second + "\": expected x,y");
+            }
+            (a.first == "at" ? at : step).origin = CGPointMake(x, y);
+            hasStep = hasStep || a.first == "step";
+        } else if (a.first == "rename") {
+            for (const std::string& pair : SplitList(a.second, ',')) {
+                const std::vector<std::string> fromTo = SplitList(pair, ':');
+                if (fromTo.size() != 2 || fromTo[0].empty()) return fail("malformed rename \"" + pair + "\": expected FROM:TO");
+                renames.emplace_back(fromTo[0], fromTo[1]);
+            }
+        } else {
+            lists.emplace_back(a.first, repeat ? SplitList(a.second, ',') : std::vector<std::string>{a.second});
+        }
+    }
+    if (repeat && !hasStep) return fail("repeat needs step=dx,dy");
+    size_t count = 1;
+    if (repeat) {
+        if (lists.empty()) return fail("repeat needs a list of values, as tag=a,b,c");
+        count = lists[0].second.size();
+        for (const auto& l : lists) {
+            if (l.second.size() != count) return fail("the lists of a repeat must be equally long");
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        SScope inner;
+        inner.params = scope.params;
+        for (const auto& l : lists) inner.params[l.first] = l.second[i];
+        inner.params["index"] = std::to_string(i);
+        inner.origin = "block " + name + " used at line " + std::to_string(use.line);
+        inner.depth = scope.depth + 1;
+        std::vector<SViewRow> rows;
+        if (!Expand(block->second.children, inner, rows, error)) return false;
+        const double dx = at.origin.x + step.origin.x * static_cast<double>(i);
+        const double dy = at.origin.y + step.origin.y * static_cast<double>(i);
+        for (SViewRow& row : rows) {
+            CGRect frame;
+            if ((dx != 0 || dy != 0) && !row.positional.empty() && ParseFrame(row.positional[0], frame)) {
+                frame.origin.x += dx;
+                frame.origin.y += dy;
+                row.positional[0] = FormatFrame(frame);
+            }
+            if (!renames.empty()) RenameTags(row, renames);
+            out.push_back(std::move(row));
+        }
+    }
+    return true;
+}

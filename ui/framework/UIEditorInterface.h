@@ -1,0 +1,42 @@
+// What views and controls ask of the editor controller: its registries of looks and named
+// views, the edits of a parameter, the editor lists of the parameters and the MIDI of the
+// on-screen keyboard. The editor controller answers it; until it exists, a recording stand-in
+// does.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <string>
+
+#include "platform/uikit/UIView.h"
+
+class CComplexMidiSynthPreset;
+
+class UIEditorInterface {
+public:
+    virtual ~UIEditorInterface() = default;
+
+    // The registries of colours, images and styles (kind "color", "image", "style"): a name
+    // registered again replaces the earlier entry; an empty result when none.
+    virtual void addLook(const std::string& kind, const std::string& name, std::any look) = 0;
+    virtual std::any getLook(const std::string& kind, const std::string& name) const = 0;
+    // addView:withName: and getViewWithName: (names begin with an underscore).
+    virtual void addView(const UIViewPtr& view, const std::string& name) = 0;
+    virtual UIViewPtr getViewWithName(const std::string& name) const = 0;
+
+    // One gesture on a control is one edit.
+    virtual void beginEdit(UIView* control) = 0;
+    virtual void endEdit(UIView* control) = 0;
+    virtual void cancelEdit(UIView* control) = 0;
+    virtual void onControlValueChanged(UIView* control) = 0;
+    // addEditor:forParameter: / removeEditor:forParameter: (negative indexes are ignored).
+    virtual void addEditor(UIView* control, int parameterIndex) = 0;
+    virtual void removeEditor(UIView* control, int parameterIndex) = 0;
+    // Three bytes: status, data1, data2.
+    virtual void onMidiMessageReceivedFromUI(const uint8_t* message) = 0;
+
+    // The channel's live preset, or null.
+    virtual CComplexMidiSynthPreset* getPreset() const = 0;
+    // The root view of the editor.
+    virtual UIView* getTopView() const = 0;
+};

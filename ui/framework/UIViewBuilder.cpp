@@ -1,0 +1,169 @@
+#include "ui/framework/UIViewBuilder.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+bool IsNumber(const std::string& text, bool whole) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    if (whole) {
+        std::strtol(text.c_str(), &end, 10);
+        return end == text.c_str() + text.size();
+    }
+    const double v = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(v);
+}
+
+bool IsBool(const std::string& text) {
+    return text == "YES" || text == "NO" || text == "1" || text == "0" || text == "yes" || text == "no" ||
+           text == "true" || text == "false";
+}
+
+using LookKey = std::pair<std::string, std::string>;
+
+}  // namespace
+
+bool UIViewBuilder::buildFile(const std::string& path, UIView& parent, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return buildText(text.str(), path, parent, error);
+}
+
+bool UIViewBuilder::buildText(const std::string& text, const std::string& source, UIView& parent,
+                              std::string& error) {
+    CViewRows rows;
+    std::string reason;
+    if (!rows.Parse(text, reason)) {
+        error = source + ": " + reason;
+        return false;
+    }
+    // Check everything before anything is registered or made.
+    std::map<LookKey, std::any> looks;
+    std::vector<std::pair<LookKey, std::any>> lookOrder;
+    std::vector<SPlanned> planned;
+    for (const SViewRow& row : rows.Rows()) {
+        if (const SLookKind* kind = UIViewRegistry::shared().findLook(row.word)) {
+            auto fail = [&](const std::string& why) {
+                error = source + ": " + row.where() + ": " + why;
+                return false;
+            };
+            if (!row.args.empty() || !row.children.empty() || row.positional.empty()) {
+                return fail("expected: " + row.word + " NAME " + kind->usage);
+            }
+            std::vector<std::string> values(row.positional.begin() + 1, row.positional.end());
+            std::any look = kind->make(values, reason);
+            if (!look.has_value()) return fail(reason);
+            const LookKey key{row.word, row.positional[0]};
+            looks[key] = look;
+            lookOrder.emplace_back(key, look);
+            continue;
+        }
+        if (!plan(row, looks, planned, reason)) {
+            error = source + ": " + reason;
+            return false;
+        }
+    }
+    for (const auto& entry : lookOrder) m_pEditor->addLook(entry.first.first, entry.first.second, entry.second);
+    for (const SPlanned& p : planned) {
+        if (!make(p, parent, reason)) {
+            error = source + ": " + reason;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool UIViewBuilder::plan(const SViewRow& row, std::map<LookKey, std::any>& looks, std::vector<SPlanned>& out,
+                         std::string& error) {
+    auto fail = [&](const std::string& why) {
+        error = row.where() + ": " + why;
+        return false;
+    };
+    if (UIViewRegistry::shared().findLook(row.word) != nullptr) return fail("a " + row.word + " entry belongs at the top, not inside a view");
+    const SViewClass* viewClass = UIViewRegistry::shared().findClass(row.word);
+    if (viewClass == nullptr) return fail("unknown class \"" + row.word + "\"");
+    if (row.positional.size() != 1) return fail("expected: " + row.word + " x,y,width,height key=value...");
+    SPlanned p{&row, viewClass, CViewArgs{}, {}};
+    if (!CViewRows::ParseFrame(row.positional[0], p.args.frame)) {
+        return fail("malformed frame \"" + row.positional[0] + "\": expected x,y,width,height");
+    }
+    p.args.editor = m_pEditor;
+    for (const auto& [key, value] : row.args) {
+        const SViewArgSpec* spec = nullptr;
+        for (const SViewArgSpec& s : viewClass->args) {
+            if (s.key == key) spec = &s;
+        }
+        if (spec == nullptr) return fail(row.word + " takes no argument \"" + key + "\"");
+        switch (spec->kind) {
+            case eViewArgKind::Number:
+                if (!IsNumber(value, false)) return fail(key + "=\"" + value + "\" is not a number");
+                break;
+            case eViewArgKind::Integer:
+                if (!IsNumber(value, true)) return fail(key + "=\"" + value + "\" is not a whole number");
+                break;
+            case eViewArgKind::Bool:
+                if (!IsBool(value)) return fail(key + "=\"" + value + "\" is not YES or NO");
+                break;
+            case eViewArgKind::Look: {
+                auto pending = looks.find({spec->lookKind, value});
+                std::any look = pending != looks.end() ? pending->second : m_pEditor->getLook(spec->lookKind, value);
+                if (!look.has_value()) return fail("no " + spec->lookKind + " named \"" + value + "\" in the registry");
+                p.args.setLook(key, look);
+                break;
+            }
+            default:
+                break;
+        }
+        p.args.setValue(key, value);
+    }
+    for (const SViewArgSpec& s : viewClass->args) {
+        if (s.required && !p.args.has(s.key)) return fail(row.word + " needs " + s.key + "=");
+    }
+    for (const SViewRow& child : row.children) {
+        if (!plan(child, looks, p.children, error)) return false;
+    }
+    out.push_back(std::move(p));
+    return true;
+}
+
+bool UIViewBuilder::make(const SPlanned& p, UIView& parent, std::string& error) {
+    std::string reason;
+    UIViewPtr view = p.viewClass->make(p.args, reason);
+    if (!view) {
+        error = p.row->where() + ": " + (reason.empty() ? p.row->word + " could not be made" : reason);
+        return false;
+    }
+    SBuiltView info;
+    info.className = p.viewClass->name;
+    info.viewName = p.args.text("name");
+    info.group = p.args.text("group");
+    info.line = p.row->line;
+    if (p.args.has("tags")) info.tags = p.args.list("tags");
+    else if (p.args.has("tag")) info.tags = {p.args.text("tag")};
+    m_Built[view.get()] = {view, info};
+    if (!info.viewName.empty()) m_pEditor->addView(view, info.viewName);
+    auto parentEntry = m_Built.find(&parent);
+    const SViewClass* parentClass =
+        parentEntry != m_Built.end() ? UIViewRegistry::shared().findClass(parentEntry->second.second.className) : nullptr;
+    if (parentClass != nullptr && parentClass->addChild) parentClass->addChild(parent, view);
+    else parent.addSubview(view);
+    for (const SPlanned& child : p.children) {
+        if (!make(child, *view, error)) return false;
+    }
+    return true;
+}
+
+const SBuiltView* UIViewBuilder::info(const UIView* view) const {
+    auto it = m_Built.find(view);
+    if (it == m_Built.end() || it->second.first.expired()) return nullptr;
+    return &it->second.second;
+}
