@@ -624,10 +624,10 @@ void CSynthTables::CreateSineTables() {
 void CSynthTables::CreateTempoTables() {
     BeatFrequencyTriplets[0] = 1.0;
     BeatFrequencyTriplets[1] = 0.6666666666666666;
-    BeatFrequencyTriplets[2] = 3.0;
+    BeatFrequencyTriplets[2] = 1.5;  // a triplet lasts two thirds of its straight value
     BeatFrequencyTripletsReverse[0] = 1.0;
     BeatFrequencyTripletsReverse[1] = 1.5;
-    BeatFrequencyTripletsReverse[2] = 0.3333333333333333;
+    BeatFrequencyTripletsReverse[2] = 0.6666666666666666;
     for (int n = 0; n < 256; ++n) {
         TempoTable[n] = static_cast<float>(n / 60.0);
     }
