@@ -106,6 +106,29 @@ protected:
         return bestHz;
     }
 
+    // The fundamental's frequency to a small fraction of a cent: the strongest 1 Hz step near
+    // guess, then the magnitude's peak narrowed by golden sections.
+    static double PreciseFrequency(const std::vector<float>& x, size_t from, size_t n, double guess) {
+        double lo = PeakFrequency(x, from, n, guess * 0.9, guess * 1.1) - 1.0, hi = lo + 2.0;
+        const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+        for (int i = 0; i < 40; ++i) {
+            const double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
+            if (Magnitude(x, from, n, a) > Magnitude(x, from, n, b))
+                hi = b;
+            else
+                lo = a;
+        }
+        return 0.5 * (lo + hi);
+    }
+
+    static double Cents(double hz, double reference) { return 1200.0 * std::log2(hz / reference); }
+
+    // Sets a channel-level word (transpose, fine tune) as a preset change would.
+    void SetChannelWord(int32_t SComplexMidiSynthChunk::*word, int32_t value) {
+        m_pChannel->GetChunk()->*word = value;
+        m_pChannel->UpdateDiscreteChannelParameters();
+    }
+
     // Note 69 held for held blocks, then released for released blocks.
     std::vector<float> PlayA4(int held, int released) {
         std::vector<float> out;
@@ -210,6 +233,38 @@ TEST_F(ChannelRenderTest, TheGlobalScaleRetunesTheOscillators) {
 TEST_F(ChannelRenderTest, WithoutAGlobalScaleTheChannelsTableIsPlayed) {
     // The chromatic scale stands in for the channel's own table.
     PlayWithScale("Preset", 69 * 128, 440.0);
+}
+
+// The transpose moves the pitch by the whole semitones its text shows (value ÷ 128 − 64, so
+// −5 octaves −4 semitones to +5 octaves +3), and the master fine tune by its cents.
+TEST_F(ChannelRenderTest, TransposeAndFineTuneMoveThePitchByWhatTheyShow) {
+    const struct {
+        const char* name;
+        int32_t transpose, fineTune;  // preset words
+        uint8_t note;
+        double cents;  // expected offset from the note's equal-tempered pitch
+    } cases[] = {
+        {"centred", 64 * 128, 64 * 128, 69, 0.0},
+        {"one octave up", 76 * 128, 64 * 128, 69, 1200.0},
+        {"one octave down", 52 * 128, 64 * 128, 69, -1200.0},
+        {"−5 octaves −4 semitones", 0, 64 * 128, 100, -6400.0},
+        {"+5 octaves +3 semitones", 127 * 128, 64 * 128, 36, 6300.0},
+        {"fine tune +63 cents", 64 * 128, 127 * 128, 69, 63.0},
+        {"fine tune −32.5 cents", 64 * 128, 64 * 128 - 32 * 128 - 64, 69, -32.5},
+        {"both", 63 * 128, 96 * 128, 69, -100.0 + 32.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(12345u);
+        SetChannelWord(&SComplexMidiSynthChunk::m_nParameter2, c.transpose);
+        SetChannelWord(&SComplexMidiSynthChunk::m_nParameter9, c.fineTune);
+        std::vector<float> out;
+        Render(130, out, {Packet(0x90, c.note, 100)});
+        const double expected = 440.0 * std::pow(2.0, (c.note - 69 + c.cents / 100.0) / 12.0);
+        const size_t n = 32768;
+        const double hz = PreciseFrequency(out, out.size() - n, n, expected);
+        EXPECT_NEAR(Cents(hz, expected), 0.0, 1.0) << hz << " Hz, expected " << expected;
+    }
 }
 
 TEST_F(ChannelRenderTest, RendersWithTheSameSeedAreBitIdentical) {
