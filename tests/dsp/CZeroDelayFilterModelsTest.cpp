@@ -99,11 +99,11 @@ const SResponseCase kResponses[] = {
     {"ladder LP2 normal", 0, CZeroDelayFilterModels::LadderNormal, 0, 1, [](Cx s) { return P(s) * P(s); }, false},
     {"ladder LP4 basic", 1, CZeroDelayFilterModels::LadderBasic, 0, 3, [](Cx s) { return std::pow(P(s), 4); }, false},
     {"ladder LP4 normal", 1, CZeroDelayFilterModels::LadderNormal, 0, 3, [](Cx s) { return std::pow(P(s), 4); }, false},
-    {"ladder HP2 basic", 2, CZeroDelayFilterModels::LadderBasic, 1, 1, [](Cx s) { return 1.0 - P(s) * P(s); }, false},
-    {"ladder HP2 normal", 2, CZeroDelayFilterModels::LadderNormal, 1, 1, [](Cx s) { return 1.0 - P(s) * P(s); }, false},
-    {"ladder HP4 basic", 3, CZeroDelayFilterModels::LadderBasic, 1, 3, [](Cx s) { return 1.0 - std::pow(P(s), 4); }, false},
+    {"ladder HP2 basic", 2, CZeroDelayFilterModels::LadderBasic, 1, 1, [](Cx s) { return std::pow(s * P(s), 2); }, false},
+    {"ladder HP2 normal", 2, CZeroDelayFilterModels::LadderNormal, 1, 1, [](Cx s) { return std::pow(s * P(s), 2); }, false},
+    {"ladder HP4 basic", 3, CZeroDelayFilterModels::LadderBasic, 1, 3, [](Cx s) { return std::pow(s * P(s), 4); }, false},
     {"ladder HP4 normal", 3, CZeroDelayFilterModels::LadderNormal, 1, 3,
-     [](Cx s) { return 1.0 - std::pow(P(s), 4); }, false},
+     [](Cx s) { return std::pow(s * P(s), 4); }, false},
     {"ladder mix 2 basic", 4, CZeroDelayFilterModels::LadderBasic, 2, 3,
      [](Cx s) { return std::pow(P(s), 4) - P(s) * P(s); }, false},
     {"ladder mix 3 normal", 5, CZeroDelayFilterModels::LadderNormal, 3, 3,
@@ -121,8 +121,9 @@ const SResponseCase kResponses[] = {
      [](Cx s) { return 0.5 * (1.0 + s * s) * P(s) * P(s); }, true},
     {"MS20 LP basic", 11, CZeroDelayFilterModels::MS20LPBasic, 0, 3, [](Cx s) { return P(s) * P(s); }, false},
     {"MS20 LP normal", 11, CZeroDelayFilterModels::MS20LPNormal, 0, 3, [](Cx s) { return P(s) * P(s); }, true},
-    {"MS20 HP basic", 12, CZeroDelayFilterModels::MS20HPBasic, 1, 3, [](Cx s) { return s * P(s); }, false},
-    {"MS20 HP normal", 12, CZeroDelayFilterModels::MS20HPNormal, 1, 3, [](Cx s) { return s * P(s); }, true},
+    {"MS20 HP basic", 12, CZeroDelayFilterModels::MS20HPBasic, 1, 3, [](Cx s) { return std::pow(s * P(s), 2); }, false},
+    {"MS20 HP normal", 12, CZeroDelayFilterModels::MS20HPNormal, 1, 3,
+     [](Cx s) { return std::pow(s * P(s), 2); }, true},
 };
 
 class ZeroDelayModels : public ::testing::Test {
@@ -171,6 +172,74 @@ TEST_F(ZeroDelayModels, SmallSignalResponsesPerType) {
                 EXPECT_NEAR(expected, Db(measured[p + 1]), 0.25) << "probe " << probes[p];
             }
         }
+    }
+}
+
+// The power gain of a renderer for white noise in a band around hertz: the output's and the
+// input's energy over 32 DFT bins of one Hann-windowed stretch, after a settling time.
+double NoiseBandGain(const BlockRenderer& render, double hertz, double rate, float amplitude) {
+    constexpr int kBlock = 64;
+    constexpr size_t kSettle = 8192, kLength = 65536;
+    std::vector<float> in(2 * kBlock), out(2 * kBlock), x, y;
+    uint32_t seed = 777u;
+    for (size_t start = 0; start < kSettle + kLength; start += kBlock) {
+        for (int j = 0; j < kBlock; ++j) {
+            seed = seed * 196314165u + 907633515u;
+            in[2 * j] = in[2 * j + 1] = amplitude * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+        }
+        render(in.data(), out.data(), kBlock);
+        if (start < kSettle) continue;
+        for (int j = 0; j < kBlock; ++j) {
+            x.push_back(in[2 * j]);
+            y.push_back(out[2 * j]);
+        }
+    }
+    const double centre = std::round(hertz * kLength / rate);
+    double ex = 0.0, ey = 0.0;
+    for (int bin = -16; bin < 16; ++bin) {
+        const double w = 2.0 * kPi * (centre + bin) / static_cast<double>(kLength);
+        Cx sx, sy;
+        for (size_t k = 0; k < kLength; ++k) {
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(k) / kLength);
+            const Cx turn = std::polar(hann, -w * static_cast<double>(k));
+            sx += turn * static_cast<double>(x[k]);
+            sy += turn * static_cast<double>(y[k]);
+        }
+        ex += std::norm(sx);
+        ey += std::norm(sy);
+    }
+    return ey / ex;
+}
+
+// Below the cutoff the high-passes fall at 6 dB per octave per pole: 12 for the two-pole
+// ladder and the two-pole MS20 filter, 24 for the four-pole ladder, measured from a noise
+// response two and three octaves below a 2 kHz cutoff.
+TEST_F(ZeroDelayModels, HighPassSlopesFromANoiseResponse) {
+    const STables t = BuildTables(44100, 1);
+    const int32_t index = CutoffIndexForHertz(2000.0);
+    const double fc = t.ZdfHertz(index >> 8);
+    const struct {
+        const char* name;
+        Routine routine;
+        int poles;
+        double slope;  // dB per octave
+    } cases[] = {
+        {"ladder HP 12 basic", CZeroDelayFilterModels::LadderBasic, 1, 12.0},
+        {"ladder HP 12 normal", CZeroDelayFilterModels::LadderNormal, 1, 12.0},
+        {"ladder HP 24 basic", CZeroDelayFilterModels::LadderBasic, 3, 24.0},
+        {"ladder HP 24 normal", CZeroDelayFilterModels::LadderNormal, 3, 24.0},
+        {"MS20 HP basic", CZeroDelayFilterModels::MS20HPBasic, 3, 12.0},
+        {"MS20 HP normal", CZeroDelayFilterModels::MS20HPNormal, 3, 12.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double gains[2];
+        for (int octave = 0; octave < 2; ++octave) {
+            SModelRig rig(t, c.routine, 1, c.poles, ResonanceOne());
+            rig.block.m_nCutoffStart = index;
+            gains[octave] = NoiseBandGain(rig.Renderer(), fc / (4 << octave), t.Rate(), 0.1f);
+        }
+        EXPECT_NEAR(10.0 * std::log10(gains[0] / gains[1]), c.slope, 1.0);
     }
 }
 
