@@ -1,6 +1,7 @@
 // A note played into a channel with the installed init patch sounds through oscillator, filter, envelope, effect chain and channel output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -12,7 +13,9 @@
 #include "engine/CSynthVoice.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/MidiPacket.h"
+#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterMetadata.h"
+#include "foundation/generated/ParameterNames.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "tests/engine/MidiPacketFixture.h"
@@ -56,8 +59,10 @@ protected:
         return testpackets::Packet(status, note, velocity, offset);
     }
 
-    // Renders blocks, appending the left channel to out; the packets go with the first block.
-    void Render(int blocks, std::vector<float>& out, std::vector<MidiPacket> packets = {}) {
+    // Renders blocks, appending the left channel to out (and the right one to rightOut when
+    // given); the packets go with the first block.
+    void Render(int blocks, std::vector<float>& out, std::vector<MidiPacket> packets = {},
+                std::vector<float>* rightOut = nullptr) {
         std::vector<float> left(kBlock), right(kBlock);
         for (int b = 0; b < blocks; ++b) {
             MidiPacket* list = b == 0 && !packets.empty() ? packets.data() : nullptr;
@@ -69,8 +74,17 @@ protected:
                     << "block " << b << " frame " << i;
             }
             out.insert(out.end(), left.begin(), left.end());
+            if (rightOut != nullptr) rightOut->insert(rightOut->end(), right.begin(), right.end());
         }
     }
+
+    static float Peak(const std::vector<float>& x) {
+        float peak = 0.0f;
+        for (const float v : x) peak = std::max(peak, std::fabs(v));
+        return peak;
+    }
+
+    static double Dbfs(double level) { return 20.0 * std::log10(level); }
 
     static double Rms(const std::vector<float>& x, size_t from, size_t to) {
         double sum = 0.0;
@@ -264,6 +278,41 @@ TEST_F(ChannelRenderTest, TransposeAndFineTuneMoveThePitchByWhatTheyShow) {
         const size_t n = 32768;
         const double hz = PreciseFrequency(out, out.size() - n, n, expected);
         EXPECT_NEAR(Cents(hz, expected), 0.0, 1.0) << hz << " Hz, expected " << expected;
+    }
+}
+
+// The default sound leaves headroom: one note at velocity 100 sits between −24 and −12 dBFS
+// RMS, and a 16-note chord at velocity 127 (all sixteen voices sounding) peaks at −1 dBFS or
+// below, since the layer's saturation holds its output at full scale and the master volume
+// sits below it; a self-oscillating filter at full resonance stays below it as well.
+TEST_F(ChannelRenderTest, TheDefaultSoundLeavesHeadroom) {
+    std::vector<float> left, right;
+    Render(80, left, {Packet(0x90, 60, 100)}, &right);
+    const size_t end = left.size();
+    const double rms = std::sqrt(0.5 * (Rms(left, end - 16384, end) * Rms(left, end - 16384, end) +
+                                        Rms(right, end - 16384, end) * Rms(right, end - 16384, end)));
+    EXPECT_GT(Dbfs(rms), -24.0);
+    EXPECT_LT(Dbfs(rms), -12.0);
+
+    const struct {
+        const char* name;
+        float resonance;  // filter 1's resonance, normalised
+    } cases[] = {{"default filter", -1.0f}, {"full resonance", 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(12345u);
+        SetChannelWord(&SComplexMidiSynthChunk::m_nNumberOfVoices, 3 * 128);  // sixteen voices
+        if (c.resonance >= 0.0f) {
+            m_pChannel->GetPreset()->SetParameterNormalizedFloatValue(ParameterIndex::kFilter1First + 1, c.resonance,
+                                                                      false);
+        }
+        std::vector<MidiPacket> chord;
+        for (uint8_t k = 0; k < 16; ++k) chord.push_back(Packet(0x90, static_cast<uint8_t>(36 + 3 * k), 127));
+        left.clear();
+        right.clear();
+        Render(160, left, chord, &right);
+        EXPECT_EQ(Layer().GetNumberOfVoices(), 16);
+        EXPECT_LE(Dbfs(std::max(Peak(left), Peak(right))), -1.0);
     }
 }
 
