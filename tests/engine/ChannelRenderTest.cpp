@@ -316,6 +316,41 @@ TEST_F(ChannelRenderTest, TheDefaultSoundLeavesHeadroom) {
     }
 }
 
+// A voice struck again while its other graph still releases takes that graph back: the
+// release fades out over a few milliseconds instead of stopping in one step. Measured on a sine
+// with a long release by what a steady tone of that pitch does not predict (x[n] − 2 cos w
+// x[n−1] + x[n−2]): a cut release leaves about twenty times what the ordinary hand-over of the
+// second strike leaves (its fade-in's corners), the fade at most twice that.
+TEST_F(ChannelRenderTest, ARestolenVoiceFadesTheReleaseItTakesBack) {
+    CComplexMidiSynthPreset* preset = m_pChannel->GetPreset();
+    preset->SetParameterNormalizedFloatValue(ParameterIndex::kOscillator1First + 7, 0.0f, false);  // sine
+    preset->SetParameterNormalizedFloatValue(ParameterIndex::kEnvelope1First + 7, 1.0f, false);  // long release
+    m_pChannel->GetChunk()->m_Layer.m_nParameter12 = 128;  // mono: every strike lands on one voice
+    m_pChannel->UpdateDiscreteChannelParameters();
+    std::vector<float> out;
+    Render(20, out, {Packet(0x90, 69, 100)});
+    Render(20, out, {Packet(0x90, 69, 100)});  // the first strike releases in the other graph
+    ASSERT_EQ(Layer().GetVoice(0)->GetMode(), CSynthVoice::kModeBoth);
+    Render(20, out, {Packet(0x90, 69, 100)});  // and is still sounding when the third comes
+    EXPECT_EQ(Layer().GetNumberOfVoices(), 1);
+
+    const double c = 2.0 * std::cos(2.0 * M_PI * 440.0 / kRate);
+    auto unpredicted = [&](size_t from, size_t to) {
+        double worst = 0.0;
+        for (size_t i = from; i < to; ++i) worst = std::max(worst, std::fabs(out[i] - c * out[i - 1] + out[i - 2]));
+        return worst;
+    };
+    // The second strike, where the other graph was silent, is the reference.
+    const double reference = unpredicted(20 * kBlock - kBlock, 20 * kBlock + 4 * kBlock);
+    const double restolen = unpredicted(40 * kBlock - kBlock, 40 * kBlock + 4 * kBlock);
+    EXPECT_GT(reference, 0.0);
+    EXPECT_LE(restolen, 2.0 * reference);
+    // Once the fade is over the voice plays the new note.
+    const CSynthVoice* voice = Layer().GetVoice(0);
+    EXPECT_FALSE(voice->HasPendingNoteOn());
+    EXPECT_EQ(voice->GetCurrentGraph()->GetState(), eMidiNotePlaying);
+}
+
 TEST_F(ChannelRenderTest, RendersWithTheSameSeedAreBitIdentical) {
     const std::vector<float> first = PlayA4(20, 20);
     Start(12345u);
