@@ -238,7 +238,10 @@ void BuildFilterTables(SFilterTables& t) {
         t.m_CombGainTablePositive[i] = static_cast<float>(std::sqrt(1.0 - c));
         t.m_CombGainTableNegative[i] = static_cast<float>(std::sqrt(1.0 + c));
         t.m_FilterQGainTable[i] = static_cast<float>(1.0 / (1.0 + t.m_Moog4ResoTable[i]));
-        t.m_FrequencyTable[i] = static_cast<float>(fmin * std::pow(2.0, i / 12.0));
+        // The frequency a filter plays for choice i: its pitch index (the filter frequency
+        // table's entry) on the tangent table's scale, which runs from f0 to F.
+        t.m_FrequencyTable[i] =
+            static_cast<float>(f0 * std::pow(6501.994708861743, (1536.0 + 1.0 + i * 64.48818897637796) / 9727.0));
     }
     FillSlopes(t.m_Moog4ResoTable);
     FillSlopes(t.m_RaisedCosineTable);
