@@ -163,10 +163,25 @@ inline float DiodeFrame(SLadderChannel& s, float x, const SDiodeCoefficients& c,
     return y4;
 }
 
+// The coupled stages put the linear model's -3 dB point at 0.075 of the stage frequency and its
+// resonance (and self-oscillation, from a loop gain of 17) at 0.707. Without resonance the stage
+// frequency is raised so the -3 dB point lies where the two-pole low-passes have theirs (0.644 of
+// the cutoff); towards self-oscillation it settles at √2 times the cutoff, so the peak and the
+// self-oscillation pitch sit on the cutoff.
+constexpr float kDiodeOpenScale = 8.6f;
+constexpr float kDiodeResonantScale = 1.4142136f;
+
+inline float DiodeStageScale(float R) {
+    const float open = 1.0f - (R < 17.0f ? R : 17.0f) / 17.0f;
+    const float open2 = open * open;
+    return kDiodeResonantScale + (kDiodeOpenScale - kDiodeResonantScale) * open2 * open2;
+}
+
 template <bool Add>
 void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
     const float C = 3.0f * b.m_fSaturation + 1.0f;
     const float R = 18.0f * b.m_fResonance;
+    const float scale = DiodeStageScale(R);
     const float E = 12.0f - 2.0f * (C - 1.0f);
     const SLadderPrologue pro = BeginLadderBlock(b, R, E);
     const float d = pro.m_fDrive;
@@ -193,12 +208,14 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
         const int q = index >> 9;
         SDiodeCoefficients c;
         c.k = RX[q] * (H + RSc[i] * X);
-        c.g = b.m_pTangent[i];
+        // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
+        c.g = scale * b.m_pTangent[i];
         c.h = c.g * 0.5f;
-        c.tau = b.m_pTangent2[i];
-        c.G2 = b.m_pTangentG2[i];
-        c.G3 = b.m_pTangentG3[i];
-        c.G4 = b.m_pTangentG4[i];
+        const float v = 1.0f + c.g;
+        c.tau = 1.0f / v;
+        c.G4 = 1.0f / (v - c.h * c.h * c.tau);
+        c.G3 = 1.0f / (v - c.h * c.h * c.G4);
+        c.G2 = 1.0f / (v - c.g * c.h * c.G3);
         c.alpha = c.h * c.tau;
         c.beta = c.h * c.G4;
         c.gamma = c.alpha * c.beta;

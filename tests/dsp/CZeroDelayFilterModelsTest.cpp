@@ -108,7 +108,8 @@ const SResponseCase kResponses[] = {
      [](Cx s) { return std::pow(P(s), 4) - P(s) * P(s); }, false},
     {"ladder mix 3 normal", 5, CZeroDelayFilterModels::LadderNormal, 3, 3,
      [](Cx s) { return 1.0 + P(s) * P(s) - std::pow(P(s), 4); }, false},
-    {"diode ladder", 6, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3, DiodeLadder, false},
+    {"diode ladder", 6, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3, [](Cx s) { return DiodeLadder(s / 8.6); },
+     false},
     {"SVF LP basic", 7, CZeroDelayFilterModels::StateVariableBasic, 0, 3, [](Cx s) { return P(s) * P(s); }, false},
     {"SVF LP normal", 7, CZeroDelayFilterModels::StateVariableNormal, 0, 3, [](Cx s) { return P(s) * P(s); }, true},
     {"SVF HP basic", 8, CZeroDelayFilterModels::StateVariableBasic, 1, 3, [](Cx s) { return s * s * P(s) * P(s); }, false},
@@ -240,6 +241,68 @@ TEST_F(ZeroDelayModels, HighPassSlopesFromANoiseResponse) {
             gains[octave] = NoiseBandGain(rig.Renderer(), fc / (4 << octave), t.Rate(), 0.1f);
         }
         EXPECT_NEAR(10.0 * std::log10(gains[0] / gains[1]), c.slope, 1.0);
+    }
+}
+
+// The diode ladder opens to its cutoff like the other low-passes: at the top of the cutoff
+// scale it passes everything up to 10 kHz within 3 dB at every rate and oversampling factor;
+// lower down its -3 dB point sits where the two-pole low-passes have theirs; and at full
+// resonance it oscillates at the cutoff.
+TEST_F(ZeroDelayModels, DiodeLadderOpensToItsCutoffAndOscillatesOnIt) {
+    const struct {
+        int rate, factor;
+    } rates[] = {{44100, 1}, {48000, 1}, {96000, 1}, {44100, 2}, {48000, 2}};
+    for (const auto& r : rates) {
+        SCOPED_TRACE(::testing::Message() << r.rate << " Hz x" << r.factor);
+        const STables t = BuildTables(r.rate, r.factor);
+        for (const double hz : {1000.0, 5000.0, 10000.0}) {
+            SModelRig rig(t, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3, ResonanceOne());
+            rig.block.m_nCutoffStart = 8190 * 512;  // cutoff 1.0
+            EXPECT_GT(Db(MeasureSineGain(rig.Renderer(), hz, t.Rate(), 0.01)), -3.0) << hz << " Hz";
+        }
+    }
+
+    const STables t = BuildTables(44100, 1);
+    for (const double cutoff : {300.0, 1000.0, 3000.0}) {
+        SCOPED_TRACE(cutoff);
+        const int32_t index = CutoffIndexForHertz(cutoff);
+        const double fc = t.ZdfHertz(index >> 8);
+        // The two-pole low-pass's -3 dB point: sqrt(sqrt(2) - 1) of the cutoff, in the warped scale.
+        const double w3 = std::atan(std::sqrt(std::sqrt(2.0) - 1.0) * std::tan(kPi * fc / t.Rate())) * t.Rate() / kPi;
+        for (const double f : {0.9 * w3, 1.1 * w3}) {
+            SModelRig rig(t, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3, ResonanceOne());
+            rig.block.m_nCutoffStart = index;
+            const double gain = Db(MeasureSineGain(rig.Renderer(), f, t.Rate(), 0.01));
+            if (f < w3) {
+                EXPECT_GT(gain, -3.0) << f;
+            } else {
+                EXPECT_LT(gain, -3.0) << f;
+            }
+        }
+
+        // Full resonance, kicked once: the pitch from the rising zero crossings of the last 0.5 s.
+        SModelRig rig(t, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3, ResonanceOne());
+        rig.block.m_nCutoffStart = index;
+        rig.block.m_fResonance = 1.0f;
+        std::vector<float> in(128, 0.0f), out(128), left;
+        for (int b = 0; b < 44100 / 64; ++b) {
+            in[0] = in[1] = b == 0 ? 0.5f : 0.0f;
+            rig.Render(in.data(), out.data(), 64);
+            for (int j = 0; j < 64; ++j) left.push_back(out[2 * j]);
+        }
+        double first = -1.0, last = -1.0;
+        int crossings = 0;
+        for (size_t k = left.size() / 2; k < left.size(); ++k) {
+            if (left[k - 1] < 0.0f && left[k] >= 0.0f) {
+                const double at = static_cast<double>(k - 1) + left[k - 1] / (left[k - 1] - left[k]);
+                if (first < 0.0) first = at;
+                last = at;
+                ++crossings;
+            }
+        }
+        ASSERT_GT(crossings, 10);
+        const double pitch = (crossings - 1) * t.Rate() / (last - first);
+        EXPECT_NEAR(1200.0 * std::log2(pitch / fc), 0.0, 10.0) << pitch << " Hz";
     }
 }
 
