@@ -349,6 +349,14 @@ TEST_F(ChannelRenderTest, ARestolenVoiceFadesTheReleaseItTakesBack) {
     const CSynthVoice* voice = Layer().GetVoice(0);
     EXPECT_FALSE(voice->HasPendingNoteOn());
     EXPECT_EQ(voice->GetCurrentGraph()->GetState(), eMidiNotePlaying);
+
+    // A key let go while its note still waits for the fade is not lost: the note plays and is
+    // released at once.
+    Render(1, out, {Packet(0x80, 69, 0), Packet(0x80, 69, 0), Packet(0x80, 69, 0)});  // each strike held a key
+    Render(1, out, {Packet(0x90, 72, 100), Packet(0x80, 72, 0)});
+    EXPECT_FALSE(voice->HasPendingNoteOn());
+    EXPECT_EQ(voice->GetCurrentNote(), 72);
+    EXPECT_EQ(voice->GetCurrentGraph()->GetState(), eMidiNoteReleased);
 }
 
 TEST_F(ChannelRenderTest, RendersWithTheSameSeedAreBitIdentical) {
