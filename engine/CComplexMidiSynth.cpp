@@ -1,5 +1,6 @@
 #include "engine/CComplexMidiSynth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -41,6 +42,7 @@ CComplexMidiSynth::CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiCh
       m_eLastRenderState(eMidiNoteEnded),
       m_ePreviousNoteState(eMidiNoteEnded),
       m_fGainRampStart(-1.0f),
+      m_fFadeStep(0.0f),
       m_fLargestLevel(0.0f),
       m_nWindowCountdown(0),
       m_nWindowLength(2048),
@@ -142,6 +144,7 @@ void CComplexMidiSynth::PrepareForPlayback() {
 
 void CComplexMidiSynth::Reset(bool clear) {
     SetState(eMidiNoteEnded);
+    m_fFadeStep = 0.0f;
     if (clear) {
         m_nChannel = -1;
         m_nVelocity = 0;
@@ -252,6 +255,7 @@ void CComplexMidiSynth::OnNoteOn(short note, short velocity) {
 
     const int trigger = m_pLayer->GetVoiceTriggerMode();
     m_bFreshStart = m_ePreviousNoteState == eMidiNoteEnded;
+    m_fFadeStep = 0.0f;
     if (m_bFreshStart || (trigger != 1 && trigger != 2)) {
         m_fGainRampStart = 0.0f;
         for (int i = kSourceVolume; i < kNumberOfSources; ++i) m_fValues[i] = 0.0f;
@@ -474,7 +478,8 @@ void CComplexMidiSynth::RenderAudio(bool add) {
     float* mixRight = m_pLayer->GetVoiceMixRight();
     const float* out = m_pOutputModule != nullptr ? m_pOutputModule->GetOutputBuffer(false) : nullptr;
     const float start = m_fGainRampStart < 0.0f ? 1.0f : m_fGainRampStart;
-    const float step = (1.0f - start) * m_fReciprocalTick;
+    const float end = m_fFadeStep > 0.0f ? std::max(0.0f, start - m_fFadeStep) : 1.0f;
+    const float step = (end - start) * m_fReciprocalTick;
     float sum = 0.0f;
     if (out != nullptr) {
         for (int i = 0; i < tick; ++i) {
@@ -494,7 +499,7 @@ void CComplexMidiSynth::RenderAudio(bool add) {
         std::memset(mixLeft, 0, sizeof(float) * static_cast<size_t>(tick));
         std::memset(mixRight, 0, sizeof(float) * static_cast<size_t>(tick));
     }
-    m_fGainRampStart = 1.0f;
+    m_fGainRampStart = end;
     const float level = std::sqrt(sum) * m_fReciprocalTick;
     if (level > m_fLargestLevel) m_fLargestLevel = level;
 

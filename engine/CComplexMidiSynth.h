@@ -89,6 +89,9 @@ public:
     int GetWindowLength() const { return m_nWindowLength; }
     float GetLargestLevel() const { return m_fLargestLevel; }
     float GetGainRampStart() const { return m_fGainRampStart; }
+    // Lowers the output to silence over the given number of ticks; the next note-on ends the fade.
+    void FadeOut(int ticks) { m_fFadeStep = 1.0f / static_cast<float>(ticks < 1 ? 1 : ticks); }
+    bool IsFadedOut() const { return m_fFadeStep > 0.0f && m_fGainRampStart <= 0.0f; }
     bool IsFinished() const { return m_bFinished; }
     // The pan offset the oscillators read; 0.5 before every render.
     float GetPanOffset() const { return m_fPanOffset; }
@@ -119,6 +122,7 @@ private:
     EMidiNoteState m_eLastRenderState;
     EMidiNoteState m_ePreviousNoteState;
     float m_fGainRampStart;
+    float m_fFadeStep;  // per tick while fading out, else 0
     float m_fLargestLevel;
     int m_nWindowCountdown;
     int m_nWindowLength;

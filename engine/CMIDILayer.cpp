@@ -52,7 +52,8 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
       m_bVoiceTriggerFlag(false),
       m_bLayerSwitch11(false),
       m_bLayerSwitchRecord(false),
-      m_nCoarseTuning(0),
+      m_nCoarseTuning(64),
+      m_nTuningOffset(0),
       m_nGlideLength(1),
       m_fReciprocalGlideLength(1.0f),
       m_nNoteOnCounter(0),
@@ -300,6 +301,17 @@ const int32_t* CMidiLayer::SelectTuneTable() const {
     return nullptr;
 }
 
+int32_t CMidiLayer::TuningOffset(int32_t transposeWord, int32_t fineTuneWord) {
+    // Both words centre on 64 × 128 and read as their texts show them: the transpose in whole
+    // semitones, the fine tune in cents with its fraction.
+    const int32_t transpose = CModulateableParameter::ClampToFullScale(transposeWord);
+    const int32_t fine = CModulateableParameter::ClampToFullScale(fineTuneWord);
+    const int32_t semitones = (transpose >> 7) - 64;
+    // (fine − 8192) / 128 cents = (fine − 8192) × 16 / 100 in 1/2048 semitone, rounded.
+    const int32_t d = (fine - 8192) * 16;
+    return semitones * 2048 + (d + (d < 0 ? -50 : 50)) / 100;
+}
+
 void CMidiLayer::UpdateDiscreteParameters() {
     SComplexMidiSynthLayerChunk* c = m_pLayerChunk;
     if (c == nullptr) return;
@@ -307,6 +319,7 @@ void CMidiLayer::UpdateDiscreteParameters() {
     SComplexMidiSynthChunk* record = m_pChannel != nullptr ? m_pChannel->GetChunk() : nullptr;
     if (record != nullptr) {
         m_nCoarseTuning = static_cast<int16_t>(record->m_nParameter2 >> 7);
+        m_nTuningOffset = TuningOffset(record->m_nParameter2, record->m_nParameter9);
         m_nVoiceStealingMode = record->m_nParameter5 >> 7;
         m_nVoiceTriggerMode = record->m_nParameter6 >> 7;
     }

@@ -99,6 +99,9 @@ public:
     bool GetLayerSwitch11() const { return m_bLayerSwitch11; }
     bool GetLayerSwitchRecord() const { return m_bLayerSwitchRecord; }
     int GetCoarseTuning() const { return m_nCoarseTuning; }
+    // The instrument's transpose and master fine tune together, in 1/2048 semitone.
+    int32_t GetTuningOffset() const { return m_nTuningOffset; }
+    static int32_t TuningOffset(int32_t transposeWord, int32_t fineTuneWord);
     // 128 note pitches in 1/128 semitone, chosen by UpdateDiscreteParameters; null (equal
     // temperament) until a loaded scale is available.
     const int32_t* GetTuneTable() const { return m_pTuneTable; }
@@ -210,6 +213,7 @@ private:
     bool m_bLayerSwitch11;
     bool m_bLayerSwitchRecord;
     int16_t m_nCoarseTuning;
+    int32_t m_nTuningOffset;
     int m_nGlideLength;
     float m_fReciprocalGlideLength;
     int m_nNoteOnCounter;

@@ -2,10 +2,18 @@
 
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CMIDILayer.h"
+#include "engine/CMidiChannel.h"
 
 CSynthVoice::CSynthVoice(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer, short a,
                          short b)
-    : m_pChannel(channel), m_pLayer(layer), m_nCurrent(0), m_nMode(kModeSingle) {
+    : m_pChannel(channel),
+      m_pLayer(layer),
+      m_nCurrent(0),
+      m_nMode(kModeSingle),
+      m_nSampleRate(rate),
+      m_PendingNoteOn(),
+      m_bPendingNoteOn(false),
+      m_bPendingCopy(false) {
     for (auto& graph : m_pGraphs) {
         graph = std::make_unique<CComplexMidiSynth>(rate, engine, channel, layer, a, b);
         graph->SetLayer(layer);
@@ -15,22 +23,44 @@ CSynthVoice::CSynthVoice(int rate, CMidiSynthEngine* engine, CMidiChannel* chann
 CSynthVoice::~CSynthVoice() = default;
 
 void CSynthVoice::ProcessMidiMessage(SMidiMessage& message) {
+    // Any further message for the voice plays the waiting note first, so it keeps its order.
+    if (m_bPendingNoteOn) DeliverPendingNoteOn();
     const bool noteOn = (message.status & 0xF0) == 0x90;
     if (noteOn && m_pLayer->GetMidiMode() == 17) m_pLayer->ResetMPEControllersForChannel(message.status & 0x0F);
     CComplexMidiSynth* current = m_pGraphs[m_nCurrent].get();
     if (noteOn && m_pLayer->GetVoiceTriggerMode() == 0 && current->GetState() != eMidiNoteEnded) {
         CComplexMidiSynth* other = m_pGraphs[1 - m_nCurrent].get();
-        if (current->GetState() == eMidiNotePlaying) other->CopyStateFromOtherSynth(current);
+        const bool copy = current->GetState() == eMidiNotePlaying;
         current->SetState(eMidiNoteHandedOver);
         m_nCurrent = 1 - m_nCurrent;
+        if (m_nMode == kModeBoth && !other->VoiceIsTurnedOff()) {
+            // The other graph still sounds an earlier release: cutting it would click, so it
+            // fades out over a few milliseconds and takes the note after that.
+            const int tick = m_pChannel->GetBufferSize() > 0 ? m_pChannel->GetBufferSize() : 1;
+            other->FadeOut(static_cast<int>(kFadeSeconds * static_cast<float>(m_nSampleRate) / tick + 0.5f));
+            m_PendingNoteOn = message;
+            m_bPendingNoteOn = true;
+            m_bPendingCopy = copy;
+            return;
+        }
+        if (copy) other->CopyStateFromOtherSynth(current);
         m_nMode = kModeBoth;
         current = other;
     }
     current->ProcessMidiMessage(message);
 }
 
+void CSynthVoice::DeliverPendingNoteOn() {
+    m_bPendingNoteOn = false;
+    CComplexMidiSynth* current = m_pGraphs[m_nCurrent].get();
+    if (m_bPendingCopy) current->CopyStateFromOtherSynth(m_pGraphs[1 - m_nCurrent].get());
+    current->ProcessMidiMessage(m_PendingNoteOn);
+}
+
 void CSynthVoice::RenderAudio(bool add) {
-    m_pGraphs[m_nCurrent]->RenderAudio(add);
+    CComplexMidiSynth* current = m_pGraphs[m_nCurrent].get();
+    current->RenderAudio(add);
+    if (m_bPendingNoteOn && (current->IsFadedOut() || current->VoiceIsTurnedOff())) DeliverPendingNoteOn();
     if (m_nMode != kModeBoth) return;
     CComplexMidiSynth* other = m_pGraphs[1 - m_nCurrent].get();
     other->RenderAudio(true);
@@ -39,11 +69,15 @@ void CSynthVoice::RenderAudio(bool add) {
 
 void CSynthVoice::RenderIdle() { m_pGraphs[m_nCurrent]->RenderIdle(); }
 
-void CSynthVoice::Reset(bool clear) { m_pGraphs[m_nCurrent]->Reset(clear); }
+void CSynthVoice::Reset(bool clear) {
+    m_bPendingNoteOn = false;
+    m_pGraphs[m_nCurrent]->Reset(clear);
+}
 
 void CSynthVoice::UpdateDiscreteParameters() { m_pGraphs[m_nCurrent]->UpdateDiscreteParameters(); }
 
 void CSynthVoice::SetPlaybackRate(int rate) {
+    m_nSampleRate = rate;
     for (auto& graph : m_pGraphs) graph->SetPlaybackRate(rate);
 }
 
@@ -51,15 +85,24 @@ void CSynthVoice::PrepareForPlayback() {
     for (auto& graph : m_pGraphs) graph->PrepareForPlayback();
 }
 
-EMidiNoteState CSynthVoice::GetCurrentState() const { return m_pGraphs[m_nCurrent]->GetCurrentState(); }
+// While a note-on waits, the voice stands for that note, held.
+EMidiNoteState CSynthVoice::GetCurrentState() const {
+    return m_bPendingNoteOn ? eMidiNotePlaying : m_pGraphs[m_nCurrent]->GetCurrentState();
+}
 
-short CSynthVoice::GetCurrentNote() const { return m_pGraphs[m_nCurrent]->GetCurrentNote(); }
+short CSynthVoice::GetCurrentNote() const {
+    return m_bPendingNoteOn ? m_PendingNoteOn.data.voice.NoteNumber : m_pGraphs[m_nCurrent]->GetCurrentNote();
+}
 
-short CSynthVoice::GetChannel() const { return m_pGraphs[m_nCurrent]->GetChannel(); }
+short CSynthVoice::GetChannel() const {
+    return m_bPendingNoteOn ? static_cast<short>(m_PendingNoteOn.status & 0x0F) : m_pGraphs[m_nCurrent]->GetChannel();
+}
 
-EMidiNoteState CSynthVoice::GetState() const { return m_pGraphs[m_nCurrent]->GetState(); }
+EMidiNoteState CSynthVoice::GetState() const {
+    return m_bPendingNoteOn ? eMidiNotePlaying : m_pGraphs[m_nCurrent]->GetState();
+}
 
-bool CSynthVoice::VoiceIsTurnedOff() const { return m_pGraphs[m_nCurrent]->VoiceIsTurnedOff(); }
+bool CSynthVoice::VoiceIsTurnedOff() const { return !m_bPendingNoteOn && m_pGraphs[m_nCurrent]->VoiceIsTurnedOff(); }
 
 float** CSynthVoice::GetModulators() { return m_pGraphs[m_nCurrent]->GetModulators(); }
 

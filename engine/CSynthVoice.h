@@ -44,10 +44,23 @@ public:
     int GetCurrentGraphIndex() const { return m_nCurrent; }
     int GetMode() const { return m_nMode; }
 
+    // Whether a note-on waits for the graph it will play on to fade out.
+    bool HasPendingNoteOn() const { return m_bPendingNoteOn; }
+
 private:
+    // How long a graph that still sounds fades out before it takes a new note.
+    static constexpr float kFadeSeconds = 0.003f;
+
+    void DeliverPendingNoteOn();
+
     std::unique_ptr<CComplexMidiSynth> m_pGraphs[2];
     CMidiChannel* m_pChannel;
     CMidiLayer* m_pLayer;
     int m_nCurrent;
     int m_nMode;
+    int m_nSampleRate;
+    // A note-on for a voice whose both graphs sound: it plays once the current graph has faded.
+    SMidiMessage m_PendingNoteOn;
+    bool m_bPendingNoteOn;
+    bool m_bPendingCopy;  // the handed-over graph was playing: the new note takes its state
 };

@@ -238,7 +238,10 @@ void BuildFilterTables(SFilterTables& t) {
         t.m_CombGainTablePositive[i] = static_cast<float>(std::sqrt(1.0 - c));
         t.m_CombGainTableNegative[i] = static_cast<float>(std::sqrt(1.0 + c));
         t.m_FilterQGainTable[i] = static_cast<float>(1.0 / (1.0 + t.m_Moog4ResoTable[i]));
-        t.m_FrequencyTable[i] = static_cast<float>(fmin * std::pow(2.0, i / 12.0));
+        // The frequency a filter plays for choice i: its pitch index (the filter frequency
+        // table's entry) on the tangent table's scale, which runs from f0 to F.
+        t.m_FrequencyTable[i] =
+            static_cast<float>(f0 * std::pow(6501.994708861743, (1536.0 + 1.0 + i * 64.48818897637796) / 9727.0));
     }
     FillSlopes(t.m_Moog4ResoTable);
     FillSlopes(t.m_RaisedCosineTable);
@@ -624,10 +627,10 @@ void CSynthTables::CreateSineTables() {
 void CSynthTables::CreateTempoTables() {
     BeatFrequencyTriplets[0] = 1.0;
     BeatFrequencyTriplets[1] = 0.6666666666666666;
-    BeatFrequencyTriplets[2] = 3.0;
+    BeatFrequencyTriplets[2] = 1.5;  // a triplet lasts two thirds of its straight value
     BeatFrequencyTripletsReverse[0] = 1.0;
     BeatFrequencyTripletsReverse[1] = 1.5;
-    BeatFrequencyTripletsReverse[2] = 0.3333333333333333;
+    BeatFrequencyTripletsReverse[2] = 0.6666666666666666;
     for (int n = 0; n < 256; ++n) {
         TempoTable[n] = static_cast<float>(n / 60.0);
     }

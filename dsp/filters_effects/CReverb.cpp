@@ -26,6 +26,9 @@ constexpr double kLongestEarlySeconds = 0.30;
 // The longest loop: the loop-length bound plus the modulation offset at full depth and drift.
 constexpr double kLongestCombSeconds = (kMaxLoopMs + 1.25 * 2.0) / 1000.0;
 constexpr int kLargestPrime = 700 + 50 * (CReverb::kLines - 1);
+// The loops' inner allpass lengths are primes counted at this rate and scaled to the running
+// rate, so the room sounds the same at every rate.
+constexpr double kPrimeRate = 44100.0;
 // The loops' drift generators start from fixed seeds, one per line, so a run is repeatable.
 constexpr uint32_t kDriftSeed = 0x52455642u;
 
@@ -39,7 +42,9 @@ int RingFramesFor(int rate) {
     return PowerOfTwoAtLeast(kLongestEarlySeconds * rate + CEffect::kMaxBlockSize + 8);
 }
 int CombFramesFor(int rate) { return PowerOfTwoAtLeast(kLongestCombSeconds * rate + 4); }
-int LineAllpassFramesFor(int rate) { return PowerOfTwoAtLeast(kLargestPrime + 0.0025 * 2.0 * rate + 4); }
+int LineAllpassFramesFor(int rate) {
+    return PowerOfTwoAtLeast(kLargestPrime * rate / kPrimeRate + 0.0025 * 2.0 * rate + 4);
+}
 int AllpassFramesFor(int factor) { return PowerOfTwoAtLeast(gAllpassDelaysL[CReverb::kAllpasses - 1] * factor + 2); }
 
 float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
@@ -218,14 +223,17 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         SLine& line = m_Lines[i];
         const double base = l0 + i * step;
         double comb = base + h + h * drift[i];
-        double allpass = CSynthTables::Primes[700 + 50 * i] + a * (1.0 + drift[kLines - 1 - i]);
+        const double prime = CSynthTables::Primes[700 + 50 * i] * r / kPrimeRate;
+        double allpass = prime + a * (1.0 + drift[kLines - 1 - i]);
         comb = comb < 1.0 ? 1.0 : (comb > maxComb ? maxComb : comb);
         allpass = allpass < 1.0 ? 1.0 : (allpass > maxAllpass ? maxAllpass : allpass);
         line.m_nCombDelay = static_cast<int64_t>(comb * 65536.0);
         line.m_nAllpassDelay = static_cast<int64_t>(allpass * 65536.0);
         if (line.m_nPreviousCombDelay < 0) line.m_nPreviousCombDelay = line.m_nCombDelay;
         if (line.m_nPreviousAllpassDelay < 0) line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
-        const double g = std::exp(-6.9077554 * (base + h) / t60);
+        // A round trip passes the comb and, on average, the inner allpass's length: the gain
+        // falls 60 dB over T frames of that travel.
+        const double g = std::exp(-6.9077554 * (base + h + prime + a) / t60);
         line.m_fFeedback = static_cast<float>(g);
         const int index = ClampPitchIndex((dampingIndex >> 1) + 4096 - 8 * i);
         const float t = tangent != nullptr ? tangent[index] : 1.0f;

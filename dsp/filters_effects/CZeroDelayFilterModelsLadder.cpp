@@ -10,24 +10,33 @@ using Models = CZeroDelayFilterModels;
 // The resonance factor table is read this many positions higher as saturation rises.
 inline int SaturationShift(float C) { return static_cast<int>((C - 1.0f) * 128.0f); }
 
-// Output mix of the ladder taps (input, two-pole, four-pole).
+// Output mix of the ladder taps: the feedback node u, the first stage's input and the four
+// stages.
 struct STaps {
-    float a, b, c;
+    float a, b0, b1, b2, b3, b4;
 };
 
-STaps LadderTaps(const SZeroDelayFilterBlock& blk, bool normal, float Q, float R) {
+// The high-passes take the binomial mix (1 − LP)^n of the first stage's input and the stages,
+// so they fall at 6 dB per octave per pole below the cutoff, and the input's shaping cancels
+// with the stages'. The mix is scaled back by the small-signal gain in front of the stages
+// (Q × C into the basic ladder, whose tanh lookup's weights sum to 4095/4096; C into the normal
+// ladder, which puts its Q in front of the last stage).
+STaps LadderTaps(const SZeroDelayFilterBlock& blk, bool normal, float Q, float R, float C) {
     const float t = blk.m_bCompensation ? R + 1.0f : 1.0f;
     const float q = normal ? Q : 1.0f;
     const bool twoPoles = blk.m_nPoles == 1;
+    const float n = normal ? 1.0f / C : 4096.0f / (4095.0f * Q * C);
+    const float n4 = normal ? 1.0f / (Q * C) : n;
     switch (blk.m_nSubMode & 3) {
         case 0:
-            return twoPoles ? STaps{0.0f, t * q, 0.0f} : STaps{0.0f, 0.0f, t};
+            return twoPoles ? STaps{0.0f, 0.0f, 0.0f, t * q, 0.0f, 0.0f} : STaps{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, t};
         case 1:
-            return twoPoles ? STaps{1.0f, -q, 0.0f} : STaps{1.0f, 0.0f, -1.0f};
+            return twoPoles ? STaps{0.0f, n, -2.0f * n, n, 0.0f, 0.0f}
+                            : STaps{0.0f, n, -4.0f * n, 6.0f * n, -4.0f * n, n4};
         case 2:
-            return STaps{0.0f, -q, 1.0f};
+            return STaps{0.0f, 0.0f, 0.0f, -q, 0.0f, 1.0f};
         default:
-            return STaps{1.0f, q, -1.0f};
+            return STaps{1.0f, 0.0f, 0.0f, q, 0.0f, -1.0f};
     }
 }
 
@@ -72,7 +81,7 @@ inline float LadderFrame(SLadderChannel& s, float x, float z, float g, float g2,
     const float v4 = (in4 - s.s4) * g;
     const float y4 = s.s4 + v4;
     s.s4 = v4 + y4;
-    return taps.a * u + taps.b * y2 + taps.c * y4;
+    return taps.a * u + taps.b0 * in1 + taps.b1 * y1 + taps.b2 * y2 + taps.b3 * y3 + taps.b4 * y4;
 }
 
 template <bool Normal, bool Add>
@@ -86,7 +95,7 @@ void RenderLadder(const SZeroDelayFilterBlock& b) {
     const float X = pro.m_fExcess;
     const float Q = R >= 2.5f ? (1.0f + ((R - 2.5f) * 0.125f / 2.5f + 0.125f) * (C - 1.0f) / 3.0f) / C
                               : (1.0f + (C - 1.0f) / 24.0f) / C;
-    const STaps taps = LadderTaps(b, Normal, Q, R);
+    const STaps taps = LadderTaps(b, Normal, Q, R, C);
     const int shift = SaturationShift(C);
 
     const float* T1 = b.m_pTangent;
@@ -154,10 +163,25 @@ inline float DiodeFrame(SLadderChannel& s, float x, const SDiodeCoefficients& c,
     return y4;
 }
 
+// The coupled stages put the linear model's -3 dB point at 0.075 of the stage frequency and its
+// resonance (and self-oscillation, from a loop gain of 17) at 0.707. Without resonance the stage
+// frequency is raised so the -3 dB point lies where the two-pole low-passes have theirs (0.644 of
+// the cutoff); towards self-oscillation it settles at √2 times the cutoff, so the peak and the
+// self-oscillation pitch sit on the cutoff.
+constexpr float kDiodeOpenScale = 8.6f;
+constexpr float kDiodeResonantScale = 1.4142136f;
+
+inline float DiodeStageScale(float R) {
+    const float open = 1.0f - (R < 17.0f ? R : 17.0f) / 17.0f;
+    const float open2 = open * open;
+    return kDiodeResonantScale + (kDiodeOpenScale - kDiodeResonantScale) * open2 * open2;
+}
+
 template <bool Add>
 void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
     const float C = 3.0f * b.m_fSaturation + 1.0f;
     const float R = 18.0f * b.m_fResonance;
+    const float scale = DiodeStageScale(R);
     const float E = 12.0f - 2.0f * (C - 1.0f);
     const SLadderPrologue pro = BeginLadderBlock(b, R, E);
     const float d = pro.m_fDrive;
@@ -184,12 +208,14 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
         const int q = index >> 9;
         SDiodeCoefficients c;
         c.k = RX[q] * (H + RSc[i] * X);
-        c.g = b.m_pTangent[i];
+        // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
+        c.g = scale * b.m_pTangent[i];
         c.h = c.g * 0.5f;
-        c.tau = b.m_pTangent2[i];
-        c.G2 = b.m_pTangentG2[i];
-        c.G3 = b.m_pTangentG3[i];
-        c.G4 = b.m_pTangentG4[i];
+        const float v = 1.0f + c.g;
+        c.tau = 1.0f / v;
+        c.G4 = 1.0f / (v - c.h * c.h * c.tau);
+        c.G3 = 1.0f / (v - c.h * c.h * c.G4);
+        c.G2 = 1.0f / (v - c.g * c.h * c.G3);
         c.alpha = c.h * c.tau;
         c.beta = c.h * c.G4;
         c.gamma = c.alpha * c.beta;

@@ -82,8 +82,10 @@ void RenderMS20(const SZeroDelayFilterBlock& b) {
         l3 = m3l + lp3l;
         r3 = m3r + lp3r;
 
-        const float ol = kHighPass ? yl : lp3l;
-        const float orr = kHighPass ? yr : lp3r;
+        // The high-pass mirrors the low-pass: a high-pass stage on each side of the resonant
+        // node, two poles in all.
+        const float ol = kHighPass ? yl - lp3l : lp3l;
+        const float orr = kHighPass ? yr - lp3r : lp3r;
 
         l2 += 2.0f * ((lp3l * k - l2) * g);
         r2 += 2.0f * ((lp3r * k - r2) * g);

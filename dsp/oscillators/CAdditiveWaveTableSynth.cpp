@@ -249,9 +249,10 @@ double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) const {
         slope = table[(q >> 7) + 1] - base;
         frac = q & 127;
     }
-    // The global tuning offset counts 1/64 semitone; the tune table 1/128.
+    // The global tuning offset counts 1/64 semitone, the tune table 1/128 and the layer's
+    // offset 1/2048.
     const int64_t tune = 2 * static_cast<int64_t>(CSynthTables::GetGlobalTuneCents());
-    const int64_t p64 = (tune + LayerTuningOffset() + base + ((static_cast<int64_t>(frac) * slope) >> 7)) * 16 - 1024;
+    const int64_t p64 = (tune + base + ((static_cast<int64_t>(frac) * slope) >> 7)) * 16 + LayerTuningOffset();
     const int32_t p = static_cast<int32_t>(p64 > (1 << 28) ? (1 << 28) : (p64 < -(1 << 28) ? -(1 << 28) : p64));
     *notePitch = p >> 4;
     const int32_t centre = c->m_KeyTrackCentre.GetIntValueClipped(sources);
@@ -395,7 +396,7 @@ const int32_t* CAdditiveWaveTableSynth::TuneTable() const {
     return m_pTuneTable != nullptr ? m_pTuneTable : kEqualTemperament.m_Table;
 }
 
-int CAdditiveWaveTableSynth::LayerTuningOffset() const { return m_pLayer != nullptr ? m_pLayer->GetCoarseTuning() : 64; }
+int CAdditiveWaveTableSynth::LayerTuningOffset() const { return m_pLayer != nullptr ? m_pLayer->GetTuningOffset() : 0; }
 
 int CAdditiveWaveTableSynth::PitchBend() const {
     return m_pLayer != nullptr ? m_pLayer->GetPitchBendSemitones(m_nChannel) : 0;

@@ -49,11 +49,12 @@ TEST_F(EchoTest, DelayTimesInFramesForFreeAndSyncedSettings) {
     } synced[] = {
         {0, 4 * kHostRate - 2},  // two seconds = the whole line: held at len - 2
         {9 * 128, 22050},        // a beat
-        {11 * 128, 7350},        // a triplet third of a beat
+        {10 * 128, 33074},       // a dotted beat: 33075 made even
+        {11 * 128, 14700},       // a triplet beat: two thirds of a beat
         {12 * 128, 11024},       // half a beat, 11025 made even
-        {44 * 128, 56},          // the last multiplier entry: 57.4 frames, made even
-        {45 * 128, 56},          // past the table: held at division 44
-        {100000, 56},
+        {44 * 128, 114},         // the last multiplier entry, a triplet: 114.8 frames, made even
+        {45 * 128, 114},         // past the table: held at division 44
+        {100000, 114},
         {-128, 4 * kHostRate - 2},  // negative words are division 0
     };
     for (const auto& c : synced) {

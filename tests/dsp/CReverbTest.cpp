@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "dsp/filters_effects/CEQ2Effect.h"
 #include "foundation/EngineStructures.h"
@@ -121,6 +123,49 @@ TEST_F(ReverbTest, TheLateTailDecaysOnClearsWithResetAndSurvivesARewind) {
     const SStereo silent = RunEffect(*m_pEffect, SStereo(kBlock * 20));
     EXPECT_LT(Peak(silent.left), 1e-15f);
     EXPECT_LT(Peak(silent.right), 1e-15f);
+}
+
+// The T60 of the late tail, from the backward-integrated energy of an impulse response: the
+// time from −5 to −25 dB, three times over.
+double MeasuredT60(const SStereo& response, double rate) {
+    std::vector<double> energy(response.size() + 1, 0.0);
+    for (size_t k = response.size(); k-- > 0;) {
+        const double l = response.left[k], r = response.right[k];
+        energy[k] = energy[k + 1] + l * l + r * r;
+    }
+    auto crossing = [&](double db) {
+        const double level = energy[0] * std::pow(10.0, db / 10.0);
+        size_t k = 0;
+        while (k < response.size() && energy[k] > level) ++k;
+        return static_cast<double>(k);
+    };
+    return 3.0 * (crossing(-25.0) - crossing(-5.0)) / rate;
+}
+
+// The tail dies away in the time the decay control shows, whatever the host rate and whether
+// the channel runs at it (live) or oversampled (offline).
+TEST_F(ReverbTest, TheTailDecaysInTheTimeTheControlShows) {
+    m_Record->m_Balance.m_nValue = 16256;  // late only
+    const struct {
+        int hostRate, factor;
+        int32_t decayWord;
+    } cases[] = {
+        {44100, 1, 64 * 128}, {44100, 2, 64 * 128}, {48000, 1, 64 * 128}, {48000, 2, 64 * 128},
+        {96000, 1, 64 * 128}, {96000, 2, 64 * 128}, {44100, 1, 100 * 128}, {96000, 2, 100 * 128},
+    };
+    for (const auto& c : cases) {
+        m_Record->m_Decay.m_nValue = c.decayWord;
+        const double shown = CMidiSynthEngine::LFOFrequencyTable[c.decayWord >> 7];
+        SCOPED_TRACE(testing::Message() << c.hostRate << " Hz × " << c.factor << ", " << shown << " s");
+        m_pEffect.reset();
+        m_pChannel = std::make_unique<CMidiChannel>(&Engine(), c.hostRate, ePluginFormatAudioUnit);
+        m_pChannel->SetPlaybackRate(c.hostRate, c.factor);
+        const int rate = c.hostRate * m_pChannel->GetOverSampleFactor();
+        m_pEffect = std::make_unique<CReverb>(rate, Channel(), nullptr, m_Record.get());
+        const SStereo out = Impulse(static_cast<size_t>(1.6 * shown * rate / kBlock) * kBlock);
+        ASSERT_TRUE(AllFinite(out));
+        EXPECT_NEAR(MeasuredT60(out, rate) / shown, 1.0, 0.15);
+    }
 }
 
 TEST_F(ReverbTest, CorruptChoiceWordsStayInsideTheirTables) {

@@ -99,16 +99,17 @@ const SResponseCase kResponses[] = {
     {"ladder LP2 normal", 0, CZeroDelayFilterModels::LadderNormal, 0, 1, [](Cx s) { return P(s) * P(s); }, false},
     {"ladder LP4 basic", 1, CZeroDelayFilterModels::LadderBasic, 0, 3, [](Cx s) { return std::pow(P(s), 4); }, false},
     {"ladder LP4 normal", 1, CZeroDelayFilterModels::LadderNormal, 0, 3, [](Cx s) { return std::pow(P(s), 4); }, false},
-    {"ladder HP2 basic", 2, CZeroDelayFilterModels::LadderBasic, 1, 1, [](Cx s) { return 1.0 - P(s) * P(s); }, false},
-    {"ladder HP2 normal", 2, CZeroDelayFilterModels::LadderNormal, 1, 1, [](Cx s) { return 1.0 - P(s) * P(s); }, false},
-    {"ladder HP4 basic", 3, CZeroDelayFilterModels::LadderBasic, 1, 3, [](Cx s) { return 1.0 - std::pow(P(s), 4); }, false},
+    {"ladder HP2 basic", 2, CZeroDelayFilterModels::LadderBasic, 1, 1, [](Cx s) { return std::pow(s * P(s), 2); }, false},
+    {"ladder HP2 normal", 2, CZeroDelayFilterModels::LadderNormal, 1, 1, [](Cx s) { return std::pow(s * P(s), 2); }, false},
+    {"ladder HP4 basic", 3, CZeroDelayFilterModels::LadderBasic, 1, 3, [](Cx s) { return std::pow(s * P(s), 4); }, false},
     {"ladder HP4 normal", 3, CZeroDelayFilterModels::LadderNormal, 1, 3,
-     [](Cx s) { return 1.0 - std::pow(P(s), 4); }, false},
+     [](Cx s) { return std::pow(s * P(s), 4); }, false},
     {"ladder mix 2 basic", 4, CZeroDelayFilterModels::LadderBasic, 2, 3,
      [](Cx s) { return std::pow(P(s), 4) - P(s) * P(s); }, false},
     {"ladder mix 3 normal", 5, CZeroDelayFilterModels::LadderNormal, 3, 3,
      [](Cx s) { return 1.0 + P(s) * P(s) - std::pow(P(s), 4); }, false},
-    {"diode ladder", 6, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3, DiodeLadder, false},
+    {"diode ladder", 6, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3, [](Cx s) { return DiodeLadder(s / 8.6); },
+     false},
     {"SVF LP basic", 7, CZeroDelayFilterModels::StateVariableBasic, 0, 3, [](Cx s) { return P(s) * P(s); }, false},
     {"SVF LP normal", 7, CZeroDelayFilterModels::StateVariableNormal, 0, 3, [](Cx s) { return P(s) * P(s); }, true},
     {"SVF HP basic", 8, CZeroDelayFilterModels::StateVariableBasic, 1, 3, [](Cx s) { return s * s * P(s) * P(s); }, false},
@@ -121,8 +122,9 @@ const SResponseCase kResponses[] = {
      [](Cx s) { return 0.5 * (1.0 + s * s) * P(s) * P(s); }, true},
     {"MS20 LP basic", 11, CZeroDelayFilterModels::MS20LPBasic, 0, 3, [](Cx s) { return P(s) * P(s); }, false},
     {"MS20 LP normal", 11, CZeroDelayFilterModels::MS20LPNormal, 0, 3, [](Cx s) { return P(s) * P(s); }, true},
-    {"MS20 HP basic", 12, CZeroDelayFilterModels::MS20HPBasic, 1, 3, [](Cx s) { return s * P(s); }, false},
-    {"MS20 HP normal", 12, CZeroDelayFilterModels::MS20HPNormal, 1, 3, [](Cx s) { return s * P(s); }, true},
+    {"MS20 HP basic", 12, CZeroDelayFilterModels::MS20HPBasic, 1, 3, [](Cx s) { return std::pow(s * P(s), 2); }, false},
+    {"MS20 HP normal", 12, CZeroDelayFilterModels::MS20HPNormal, 1, 3,
+     [](Cx s) { return std::pow(s * P(s), 2); }, true},
 };
 
 class ZeroDelayModels : public ::testing::Test {
@@ -171,6 +173,136 @@ TEST_F(ZeroDelayModels, SmallSignalResponsesPerType) {
                 EXPECT_NEAR(expected, Db(measured[p + 1]), 0.25) << "probe " << probes[p];
             }
         }
+    }
+}
+
+// The power gain of a renderer for white noise in a band around hertz: the output's and the
+// input's energy over 32 DFT bins of one Hann-windowed stretch, after a settling time.
+double NoiseBandGain(const BlockRenderer& render, double hertz, double rate, float amplitude) {
+    constexpr int kBlock = 64;
+    constexpr size_t kSettle = 8192, kLength = 65536;
+    std::vector<float> in(2 * kBlock), out(2 * kBlock), x, y;
+    uint32_t seed = 777u;
+    for (size_t start = 0; start < kSettle + kLength; start += kBlock) {
+        for (int j = 0; j < kBlock; ++j) {
+            seed = seed * 196314165u + 907633515u;
+            in[2 * j] = in[2 * j + 1] = amplitude * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+        }
+        render(in.data(), out.data(), kBlock);
+        if (start < kSettle) continue;
+        for (int j = 0; j < kBlock; ++j) {
+            x.push_back(in[2 * j]);
+            y.push_back(out[2 * j]);
+        }
+    }
+    const double centre = std::round(hertz * kLength / rate);
+    double ex = 0.0, ey = 0.0;
+    for (int bin = -16; bin < 16; ++bin) {
+        const double w = 2.0 * kPi * (centre + bin) / static_cast<double>(kLength);
+        Cx sx, sy;
+        for (size_t k = 0; k < kLength; ++k) {
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(k) / kLength);
+            const Cx turn = std::polar(hann, -w * static_cast<double>(k));
+            sx += turn * static_cast<double>(x[k]);
+            sy += turn * static_cast<double>(y[k]);
+        }
+        ex += std::norm(sx);
+        ey += std::norm(sy);
+    }
+    return ey / ex;
+}
+
+// Below the cutoff the high-passes fall at 6 dB per octave per pole: 12 for the two-pole
+// ladder and the two-pole MS20 filter, 24 for the four-pole ladder, measured from a noise
+// response two and three octaves below a 2 kHz cutoff.
+TEST_F(ZeroDelayModels, HighPassSlopesFromANoiseResponse) {
+    const STables t = BuildTables(44100, 1);
+    const int32_t index = CutoffIndexForHertz(2000.0);
+    const double fc = t.ZdfHertz(index >> 8);
+    const struct {
+        const char* name;
+        Routine routine;
+        int poles;
+        double slope;  // dB per octave
+    } cases[] = {
+        {"ladder HP 12 basic", CZeroDelayFilterModels::LadderBasic, 1, 12.0},
+        {"ladder HP 12 normal", CZeroDelayFilterModels::LadderNormal, 1, 12.0},
+        {"ladder HP 24 basic", CZeroDelayFilterModels::LadderBasic, 3, 24.0},
+        {"ladder HP 24 normal", CZeroDelayFilterModels::LadderNormal, 3, 24.0},
+        {"MS20 HP basic", CZeroDelayFilterModels::MS20HPBasic, 3, 12.0},
+        {"MS20 HP normal", CZeroDelayFilterModels::MS20HPNormal, 3, 12.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double gains[2];
+        for (int octave = 0; octave < 2; ++octave) {
+            SModelRig rig(t, c.routine, 1, c.poles, ResonanceOne());
+            rig.block.m_nCutoffStart = index;
+            gains[octave] = NoiseBandGain(rig.Renderer(), fc / (4 << octave), t.Rate(), 0.1f);
+        }
+        EXPECT_NEAR(10.0 * std::log10(gains[0] / gains[1]), c.slope, 1.0);
+    }
+}
+
+// The diode ladder opens to its cutoff like the other low-passes: at the top of the cutoff
+// scale it passes everything up to 10 kHz within 3 dB at every rate and oversampling factor;
+// lower down its -3 dB point sits where the two-pole low-passes have theirs; and at full
+// resonance it oscillates at the cutoff.
+TEST_F(ZeroDelayModels, DiodeLadderOpensToItsCutoffAndOscillatesOnIt) {
+    const struct {
+        int rate, factor;
+    } rates[] = {{44100, 1}, {48000, 1}, {96000, 1}, {44100, 2}, {48000, 2}};
+    for (const auto& r : rates) {
+        SCOPED_TRACE(::testing::Message() << r.rate << " Hz x" << r.factor);
+        const STables t = BuildTables(r.rate, r.factor);
+        for (const double hz : {1000.0, 5000.0, 10000.0}) {
+            SModelRig rig(t, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3, ResonanceOne());
+            rig.block.m_nCutoffStart = 8190 * 512;  // cutoff 1.0
+            EXPECT_GT(Db(MeasureSineGain(rig.Renderer(), hz, t.Rate(), 0.01)), -3.0) << hz << " Hz";
+        }
+    }
+
+    const STables t = BuildTables(44100, 1);
+    for (const double cutoff : {300.0, 1000.0, 3000.0}) {
+        SCOPED_TRACE(cutoff);
+        const int32_t index = CutoffIndexForHertz(cutoff);
+        const double fc = t.ZdfHertz(index >> 8);
+        // The two-pole low-pass's -3 dB point: sqrt(sqrt(2) - 1) of the cutoff, in the warped scale.
+        const double w3 = std::atan(std::sqrt(std::sqrt(2.0) - 1.0) * std::tan(kPi * fc / t.Rate())) * t.Rate() / kPi;
+        for (const double f : {0.9 * w3, 1.1 * w3}) {
+            SModelRig rig(t, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3, ResonanceOne());
+            rig.block.m_nCutoffStart = index;
+            const double gain = Db(MeasureSineGain(rig.Renderer(), f, t.Rate(), 0.01));
+            if (f < w3) {
+                EXPECT_GT(gain, -3.0) << f;
+            } else {
+                EXPECT_LT(gain, -3.0) << f;
+            }
+        }
+
+        // Full resonance, kicked once: the pitch from the rising zero crossings of the last 0.5 s.
+        SModelRig rig(t, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3, ResonanceOne());
+        rig.block.m_nCutoffStart = index;
+        rig.block.m_fResonance = 1.0f;
+        std::vector<float> in(128, 0.0f), out(128), left;
+        for (int b = 0; b < 44100 / 64; ++b) {
+            in[0] = in[1] = b == 0 ? 0.5f : 0.0f;
+            rig.Render(in.data(), out.data(), 64);
+            for (int j = 0; j < 64; ++j) left.push_back(out[2 * j]);
+        }
+        double first = -1.0, last = -1.0;
+        int crossings = 0;
+        for (size_t k = left.size() / 2; k < left.size(); ++k) {
+            if (left[k - 1] < 0.0f && left[k] >= 0.0f) {
+                const double at = static_cast<double>(k - 1) + left[k - 1] / (left[k - 1] - left[k]);
+                if (first < 0.0) first = at;
+                last = at;
+                ++crossings;
+            }
+        }
+        ASSERT_GT(crossings, 10);
+        const double pitch = (crossings - 1) * t.Rate() / (last - first);
+        EXPECT_NEAR(1200.0 * std::log2(pitch / fc), 0.0, 10.0) << pitch << " Hz";
     }
 }
 

@@ -61,6 +61,9 @@ TEST_F(EffectOverRenderContextTest, EchoRepeatLandsAtItsDelayTime) {
         {"free time ignores the tempo", 4.0f, 0, 8128, 44100},
         {"a beat at 120 per minute", 2.0f, 1, 9 * 128, 22050},
         {"a beat at 240 per minute, made even", 4.0f, 1, 9 * 128, 11024},
+        {"a dotted beat lasts one and a half", 2.0f, 1, 10 * 128, 33074},
+        {"a triplet beat lasts two thirds", 2.0f, 1, 11 * 128, 14700},
+        {"a triplet eighth lasts a third", 2.0f, 1, 14 * 128, 7350},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

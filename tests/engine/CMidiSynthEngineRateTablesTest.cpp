@@ -74,11 +74,30 @@ TEST_F(RateTables, FilterValueTables) {
     EXPECT_EQ(0.0f, E::CombFeedbackTable[0]);
     EXPECT_EQ(1.0f, E::CombGainTablePositive[0]);
     EXPECT_FLOAT_EQ(static_cast<float>(std::sqrt(1.0 + 0.996999979019165 * (1.0 - 0.001))), E::CombGainTableNegative[127]);
-    EXPECT_FLOAT_EQ(static_cast<float>(kFmin), E::FrequencyTable[0]);
-    EXPECT_FLOAT_EQ(static_cast<float>(kFmin * std::pow(2.0, 127 / 12.0)), E::FrequencyTable[127]);
+    EXPECT_FLOAT_EQ(static_cast<float>(kF0 * std::pow(6501.994708861743, 1537.0 / 9727.0)), E::FrequencyTable[0]);
+    EXPECT_FLOAT_EQ(20000.0f, E::FrequencyTable[127]);
     EXPECT_FLOAT_EQ((E::FrequencyTable[1] - E::FrequencyTable[0]) / 128.0f, E::FrequencyTable[128]);
     EXPECT_EQ(0.0f, E::FrequencyTable[255]);
     EXPECT_FLOAT_EQ(0.9f / 1.1f, E::AllpassCoefficients[0]);
+}
+
+// The frequency a cutoff or equaliser text shows is the one the filter has: the equalisers'
+// position on the tangent table, and the zero-delay filters' position on theirs (below the
+// 16 kHz those stop at).
+TEST_F(RateTables, DisplayedFrequenciesAreTheFiltersOwn) {
+    const double rate = 44100.0;
+    for (int i = 0; i < 128; ++i) {
+        SCOPED_TRACE(i);
+        const double shown = E::FrequencyTable[i];
+        const int pitch = static_cast<int>(E::FilterFrequencyTable[i]);
+        const double equaliser = std::atan(E::TangentTable[1536 + pitch]) * rate / M_PI;
+        EXPECT_NEAR(shown / equaliser, 1.0, 0.001);
+        const int zdf = 3072 + static_cast<int>(i / 127.0 * 8190.0 * 2.0);  // the cutoff index >> 8
+        const double cutoff = std::atan(E::ZDFTangentTable[zdf]) * rate / M_PI;
+        if (cutoff < 15900.0) {
+            EXPECT_NEAR(shown / cutoff, 1.0, 0.003);
+        }
+    }
 }
 
 TEST_F(RateTables, ZeroDelayTangentsStopAt16kHz) {

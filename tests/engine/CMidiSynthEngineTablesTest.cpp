@@ -131,7 +131,8 @@ TEST_F(StaticTables, SinesAndFlatTables) {
     EXPECT_EQ(16.0f, CMidiSynthEngine::BeatFrequencyMultiplierReverse[0]);
     EXPECT_EQ(1.0f / 128, CMidiSynthEngine::BeatFrequencyMultiplierReverse[15]);
     EXPECT_EQ(0.6666666666666666, CMidiSynthEngine::BeatFrequencyTriplets[1]);
-    EXPECT_EQ(0.3333333333333333, CMidiSynthEngine::BeatFrequencyTripletsReverse[2]);
+    EXPECT_EQ(1.5, CMidiSynthEngine::BeatFrequencyTriplets[2]);
+    EXPECT_EQ(0.6666666666666666, CMidiSynthEngine::BeatFrequencyTripletsReverse[2]);
 }
 
 TEST_F(StaticTables, DecayKeyAndVelocityTables) {

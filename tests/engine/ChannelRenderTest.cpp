@@ -1,6 +1,7 @@
 // A note played into a channel with the installed init patch sounds through oscillator, filter, envelope, effect chain and channel output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -12,7 +13,9 @@
 #include "engine/CSynthVoice.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/MidiPacket.h"
+#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterMetadata.h"
+#include "foundation/generated/ParameterNames.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "tests/engine/MidiPacketFixture.h"
@@ -56,8 +59,10 @@ protected:
         return testpackets::Packet(status, note, velocity, offset);
     }
 
-    // Renders blocks, appending the left channel to out; the packets go with the first block.
-    void Render(int blocks, std::vector<float>& out, std::vector<MidiPacket> packets = {}) {
+    // Renders blocks, appending the left channel to out (and the right one to rightOut when
+    // given); the packets go with the first block.
+    void Render(int blocks, std::vector<float>& out, std::vector<MidiPacket> packets = {},
+                std::vector<float>* rightOut = nullptr) {
         std::vector<float> left(kBlock), right(kBlock);
         for (int b = 0; b < blocks; ++b) {
             MidiPacket* list = b == 0 && !packets.empty() ? packets.data() : nullptr;
@@ -69,8 +74,17 @@ protected:
                     << "block " << b << " frame " << i;
             }
             out.insert(out.end(), left.begin(), left.end());
+            if (rightOut != nullptr) rightOut->insert(rightOut->end(), right.begin(), right.end());
         }
     }
+
+    static float Peak(const std::vector<float>& x) {
+        float peak = 0.0f;
+        for (const float v : x) peak = std::max(peak, std::fabs(v));
+        return peak;
+    }
+
+    static double Dbfs(double level) { return 20.0 * std::log10(level); }
 
     static double Rms(const std::vector<float>& x, size_t from, size_t to) {
         double sum = 0.0;
@@ -104,6 +118,29 @@ protected:
         }
         if (magnitude != nullptr) *magnitude = best;
         return bestHz;
+    }
+
+    // The fundamental's frequency to a small fraction of a cent: the strongest 1 Hz step near
+    // guess, then the magnitude's peak narrowed by golden sections.
+    static double PreciseFrequency(const std::vector<float>& x, size_t from, size_t n, double guess) {
+        double lo = PeakFrequency(x, from, n, guess * 0.9, guess * 1.1) - 1.0, hi = lo + 2.0;
+        const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+        for (int i = 0; i < 40; ++i) {
+            const double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
+            if (Magnitude(x, from, n, a) > Magnitude(x, from, n, b))
+                hi = b;
+            else
+                lo = a;
+        }
+        return 0.5 * (lo + hi);
+    }
+
+    static double Cents(double hz, double reference) { return 1200.0 * std::log2(hz / reference); }
+
+    // Sets a channel-level word (transpose, fine tune) as a preset change would.
+    void SetChannelWord(int32_t SComplexMidiSynthChunk::*word, int32_t value) {
+        m_pChannel->GetChunk()->*word = value;
+        m_pChannel->UpdateDiscreteChannelParameters();
     }
 
     // Note 69 held for held blocks, then released for released blocks.
@@ -210,6 +247,116 @@ TEST_F(ChannelRenderTest, TheGlobalScaleRetunesTheOscillators) {
 TEST_F(ChannelRenderTest, WithoutAGlobalScaleTheChannelsTableIsPlayed) {
     // The chromatic scale stands in for the channel's own table.
     PlayWithScale("Preset", 69 * 128, 440.0);
+}
+
+// The transpose moves the pitch by the whole semitones its text shows (value ÷ 128 − 64, so
+// −5 octaves −4 semitones to +5 octaves +3), and the master fine tune by its cents.
+TEST_F(ChannelRenderTest, TransposeAndFineTuneMoveThePitchByWhatTheyShow) {
+    const struct {
+        const char* name;
+        int32_t transpose, fineTune;  // preset words
+        uint8_t note;
+        double cents;  // expected offset from the note's equal-tempered pitch
+    } cases[] = {
+        {"centred", 64 * 128, 64 * 128, 69, 0.0},
+        {"one octave up", 76 * 128, 64 * 128, 69, 1200.0},
+        {"one octave down", 52 * 128, 64 * 128, 69, -1200.0},
+        {"−5 octaves −4 semitones", 0, 64 * 128, 100, -6400.0},
+        {"+5 octaves +3 semitones", 127 * 128, 64 * 128, 36, 6300.0},
+        {"fine tune +63 cents", 64 * 128, 127 * 128, 69, 63.0},
+        {"fine tune −32.5 cents", 64 * 128, 64 * 128 - 32 * 128 - 64, 69, -32.5},
+        {"both", 63 * 128, 96 * 128, 69, -100.0 + 32.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(12345u);
+        SetChannelWord(&SComplexMidiSynthChunk::m_nParameter2, c.transpose);
+        SetChannelWord(&SComplexMidiSynthChunk::m_nParameter9, c.fineTune);
+        std::vector<float> out;
+        Render(130, out, {Packet(0x90, c.note, 100)});
+        const double expected = 440.0 * std::pow(2.0, (c.note - 69 + c.cents / 100.0) / 12.0);
+        const size_t n = 32768;
+        const double hz = PreciseFrequency(out, out.size() - n, n, expected);
+        EXPECT_NEAR(Cents(hz, expected), 0.0, 1.0) << hz << " Hz, expected " << expected;
+    }
+}
+
+// The default sound leaves headroom: one note at velocity 100 sits between −24 and −12 dBFS
+// RMS, and a 16-note chord at velocity 127 (all sixteen voices sounding) peaks at −1 dBFS or
+// below, since the layer's saturation holds its output at full scale and the master volume
+// sits below it; a self-oscillating filter at full resonance stays below it as well.
+TEST_F(ChannelRenderTest, TheDefaultSoundLeavesHeadroom) {
+    std::vector<float> left, right;
+    Render(80, left, {Packet(0x90, 60, 100)}, &right);
+    const size_t end = left.size();
+    const double rms = std::sqrt(0.5 * (Rms(left, end - 16384, end) * Rms(left, end - 16384, end) +
+                                        Rms(right, end - 16384, end) * Rms(right, end - 16384, end)));
+    EXPECT_GT(Dbfs(rms), -24.0);
+    EXPECT_LT(Dbfs(rms), -12.0);
+
+    const struct {
+        const char* name;
+        float resonance;  // filter 1's resonance, normalised
+    } cases[] = {{"default filter", -1.0f}, {"full resonance", 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(12345u);
+        SetChannelWord(&SComplexMidiSynthChunk::m_nNumberOfVoices, 3 * 128);  // sixteen voices
+        if (c.resonance >= 0.0f) {
+            m_pChannel->GetPreset()->SetParameterNormalizedFloatValue(ParameterIndex::kFilter1First + 1, c.resonance,
+                                                                      false);
+        }
+        std::vector<MidiPacket> chord;
+        for (uint8_t k = 0; k < 16; ++k) chord.push_back(Packet(0x90, static_cast<uint8_t>(36 + 3 * k), 127));
+        left.clear();
+        right.clear();
+        Render(160, left, chord, &right);
+        EXPECT_EQ(Layer().GetNumberOfVoices(), 16);
+        EXPECT_LE(Dbfs(std::max(Peak(left), Peak(right))), -1.0);
+    }
+}
+
+// A voice struck again while its other graph still releases takes that graph back: the
+// release fades out over a few milliseconds instead of stopping in one step. Measured on a sine
+// with a long release by what a steady tone of that pitch does not predict (x[n] − 2 cos w
+// x[n−1] + x[n−2]): a cut release leaves about twenty times what the ordinary hand-over of the
+// second strike leaves (its fade-in's corners), the fade at most twice that.
+TEST_F(ChannelRenderTest, ARestolenVoiceFadesTheReleaseItTakesBack) {
+    CComplexMidiSynthPreset* preset = m_pChannel->GetPreset();
+    preset->SetParameterNormalizedFloatValue(ParameterIndex::kOscillator1First + 7, 0.0f, false);  // sine
+    preset->SetParameterNormalizedFloatValue(ParameterIndex::kEnvelope1First + 7, 1.0f, false);  // long release
+    m_pChannel->GetChunk()->m_Layer.m_nParameter12 = 128;  // mono: every strike lands on one voice
+    m_pChannel->UpdateDiscreteChannelParameters();
+    std::vector<float> out;
+    Render(20, out, {Packet(0x90, 69, 100)});
+    Render(20, out, {Packet(0x90, 69, 100)});  // the first strike releases in the other graph
+    ASSERT_EQ(Layer().GetVoice(0)->GetMode(), CSynthVoice::kModeBoth);
+    Render(20, out, {Packet(0x90, 69, 100)});  // and is still sounding when the third comes
+    EXPECT_EQ(Layer().GetNumberOfVoices(), 1);
+
+    const double c = 2.0 * std::cos(2.0 * M_PI * 440.0 / kRate);
+    auto unpredicted = [&](size_t from, size_t to) {
+        double worst = 0.0;
+        for (size_t i = from; i < to; ++i) worst = std::max(worst, std::fabs(out[i] - c * out[i - 1] + out[i - 2]));
+        return worst;
+    };
+    // The second strike, where the other graph was silent, is the reference.
+    const double reference = unpredicted(20 * kBlock - kBlock, 20 * kBlock + 4 * kBlock);
+    const double restolen = unpredicted(40 * kBlock - kBlock, 40 * kBlock + 4 * kBlock);
+    EXPECT_GT(reference, 0.0);
+    EXPECT_LE(restolen, 2.0 * reference);
+    // Once the fade is over the voice plays the new note.
+    const CSynthVoice* voice = Layer().GetVoice(0);
+    EXPECT_FALSE(voice->HasPendingNoteOn());
+    EXPECT_EQ(voice->GetCurrentGraph()->GetState(), eMidiNotePlaying);
+
+    // A key let go while its note still waits for the fade is not lost: the note plays and is
+    // released at once.
+    Render(1, out, {Packet(0x80, 69, 0), Packet(0x80, 69, 0), Packet(0x80, 69, 0)});  // each strike held a key
+    Render(1, out, {Packet(0x90, 72, 100), Packet(0x80, 72, 0)});
+    EXPECT_FALSE(voice->HasPendingNoteOn());
+    EXPECT_EQ(voice->GetCurrentNote(), 72);
+    EXPECT_EQ(voice->GetCurrentGraph()->GetState(), eMidiNoteReleased);
 }
 
 TEST_F(ChannelRenderTest, RendersWithTheSameSeedAreBitIdentical) {

@@ -436,7 +436,7 @@ TEST_F(InstalledDefinitionsTest, DefaultsMakeAPlayableInitPatch) {
     EXPECT_EQ(cell(2), 64 * 128);                      // channel transpose 0
     EXPECT_GE(cell(0), 64 * 128);                      // audible master volume
     EXPECT_LT(cell(0), 16256);
-    EXPECT_GT(cell(10), 0);                            // layer output level
+    EXPECT_EQ(cell(10), 0);                            // layer output level: gain 1, saturating at full scale
     EXPECT_GT(cell(329), 0);                           // oscillator volume
     EXPECT_NE(cell(26), 0);                            // arpeggiator off
     for (int slot = 20; slot <= 25; ++slot) {
