@@ -454,6 +454,20 @@ TEST_F(InstalledDefinitionsTest, DefaultsMakeAPlayableInitPatch) {
     EXPECT_EQ(cell(359), 64 * 128);                    // filter gain at unity
 }
 
+// The headroom's text shows the gain the layer applies before its saturation: 20 dB times the value.
+TEST_F(InstalledDefinitionsTest, HeadroomTextShowsTheLayersGain) {
+    auto preset = std::make_unique<CComplexMidiSynthPreset>(nullptr, nullptr);
+    char text[64];
+    const struct {
+        int16_t value;
+        const char* shown;
+    } cases[] = {{0, "0.0 dB"}, {8128, "10.0 dB"}, {16256, "20.0 dB"}};
+    for (const auto& c : cases) {
+        preset->GetParameterText(c.value, ParameterIndex::kHeadroom, text, sizeof(text), true);
+        EXPECT_STREQ(text, c.shown) << c.value;
+    }
+}
+
 // The committed files are the generator's output, so a change goes through the generator's tables.
 // The C++ names of the text types and indexes come from the same tables and are checked with them.
 TEST(InstalledDefinitionFiles, MatchTheirGenerator) {

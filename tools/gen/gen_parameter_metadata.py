@@ -500,7 +500,7 @@ GLOBAL = [
 ]
 
 LAYER = [
-    P(10, "amhd", "Headroom", "m", 0, text="Decibels"),
+    P(10, "amhd", "Headroom", "m", 0, text="Knee"),
     P(11, "pmon", "Glide Always", "d", 0, list="OnOff"),
     P(12, "plmd", "Voice Mode", "d", 0, list="VoiceModes"),
     P(13, "vfst", "Filter Routing", "d", 2, list="RoutingModes"),
