@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/AllBelow.h"
 #include "dsp/core/CRenderContext.h"
 #include "foundation/CCommonHelpers.h"
 
@@ -13,12 +14,6 @@ bool IsValidLength(int length, int capacity) {
     return length >= 16 && (length & (length - 1)) == 0 && length % 16 == 0 && length <= capacity / 2;
 }
 
-// True when every value of both sides lies below the level (NaN counts as loud).
-bool IsQuiet(const float* left, const float* right, int n, float level) {
-    bool quiet = true;
-    for (int i = 0; i < n; ++i) quiet &= std::fabs(left[i]) < level && std::fabs(right[i]) < level;
-    return quiet;
-}
 
 }  // namespace
 
@@ -109,7 +104,7 @@ void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* 
     const int frames = n / ratio;
     const int used = frames * ratio;
     // The noise lies far below the level, so a quiet input stays quiet once it is added.
-    const bool quietInput = IsQuiet(inLeft, inRight, used, kQuietLevel);
+    const bool quietInput = AllBelow(inLeft, used, kQuietLevel) && AllBelow(inRight, used, kQuietLevel);
     if (quietInput && m_nQuietSamples >= taps) {
         std::memset(outLeft, 0, sizeof(float) * static_cast<size_t>(frames));
         std::memset(outRight, 0, sizeof(float) * static_cast<size_t>(frames));
