@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+// Below this a value counts as silence (2^-50, about -300 dB): the anti-denormal noise and
+// what decays from it, far below the resolution of any sample format.
+constexpr float kSilenceLevel = 8.8817842e-16f;
+
 // True when |x[i]| < level for every i (level positive; NaN never counts as below). Compares
 // the magnitudes' bit patterns, which order like the values, so the loop vectorises and never
 // multiplies a tiny value into a denormal.

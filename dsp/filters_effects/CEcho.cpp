@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/AllBelow.h"
 #include "dsp/common/Clip01.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
@@ -25,7 +26,8 @@ CEcho::CEcho(int rate, CRenderContext* context, CMidiLayer* layer, SEchoChunk* r
       m_nLength(0),
       m_nWrite(0),
       m_fFilterState{},
-      m_fDcState{} {
+      m_fDcState{},
+      m_bHoldsSilence(false) {
     for (CAlignedBuffer& line : m_Line) line.Allocate(kBufferFrames);
     m_nSamplingRate = rate - 1;  // so that the first call computes everything
     SetSamplingRate(rate);
@@ -47,6 +49,7 @@ void CEcho::SetSamplingRate(int rate) {
 void CEcho::Reset(bool clear) {
     if (clear) {
         for (CAlignedBuffer& line : m_Line) std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
+        m_bHoldsSilence = true;
     }
     m_nWrite = 0;
     std::memset(m_fFilterState, 0, sizeof(m_fFilterState));
@@ -104,6 +107,12 @@ void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int 
         CopyStereo(inL, inR, outL, outR, n);
         return;
     }
+    // Silence into lines of zeros: the echoes are zeros too, wherever the lines are read.
+    if (m_bHoldsSilence && AllBelow(inL, n, kSilenceLevel) && AllBelow(inR, n, kSilenceLevel)) {
+        CopyStereo(inL, inR, outL, outR, n);
+        return;
+    }
+    m_bHoldsSilence = false;
     const SEchoChunk& r = *m_pRecord;
     float* const* mods = GetModulators();
     const bool pingPong = r.m_nPingPong != 0;

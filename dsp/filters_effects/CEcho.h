@@ -45,4 +45,7 @@ private:
     // [line][section]
     float m_fFilterState[2][2];
     float m_fDcState[2];
+    // Both lines hold zeros: set when they are cleared, dropped by the first block that is not
+    // silence.
+    bool m_bHoldsSilence;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/AllBelow.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
@@ -67,7 +68,8 @@ CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbC
       m_fTapGain{},
       m_fLastSize(-1.0f),
       m_fLastPosition(-1.0f),
-      m_bWasBypassed(false) {
+      m_bWasBypassed(false),
+      m_bHoldsSilence(false) {
     m_pEqualiser1 = new CEQ2Effect(static_cast<int>(rate), context, layer, &record->m_Equaliser1);
     m_pEqualiser2 = new CEQ2Effect(static_cast<int>(rate), context, layer, &record->m_Equaliser2);
 
@@ -150,6 +152,7 @@ void CReverb::SetSamplingRate(int rate) {
 }
 
 void CReverb::ClearDelayMemory() {
+    m_bHoldsSilence = true;
     const size_t ring = sizeof(float) * static_cast<size_t>(m_nRingMask + 1);
     std::memset(m_pRingL, 0, ring);
     std::memset(m_pRingR, 0, ring);
@@ -345,6 +348,37 @@ void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* out
     m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & allpassMask;
 }
 
+float CReverb::UpdateNetwork(int n) {
+    SReverbChunk& r = *m_pRecord;
+    float* const* mods = GetModulators();
+
+    // 3. Late network parameters; choice words are kept inside their tables.
+    const float size = r.m_Size.GetValue(mods);
+    const float position = ReadTable(r.m_Position, CSynthTables::VolumeTableLinear);
+    const float h = ReadTable(r.m_Mix, CSynthTables::VolumeTableLinear);
+    const float decay = ReadTable(r.m_Decay, CSynthTables::LFOFrequencyTable);
+    const float density = Clamp01(static_cast<float>(r.m_nDensity) / CModulateableParameter::kFullScale);
+    const float spread = Clamp01(static_cast<float>(r.m_nSpread) / CModulateableParameter::kFullScale);
+    const float depth = Clamp01(static_cast<float>(r.m_nModulationDepth) / CModulateableParameter::kFullScale);
+    int rateIndex = r.m_nModulationRate >> 7;
+    rateIndex = rateIndex < 0 ? 0 : (rateIndex > 127 ? 127 : rateIndex);
+    const float rateHz = CSynthTables::LFOFrequencyTable[rateIndex] +
+                         static_cast<float>(r.m_nModulationRate & 127) * CSynthTables::LFOFrequencyTable[128 + rateIndex];
+    // The damping word is the parameter bound to the second equaliser record's second word.
+    int dampingChoice = r.m_Equaliser2.m_nOn >> 7;
+    dampingChoice = dampingChoice < 0 ? 0 : (dampingChoice > 127 ? 127 : dampingChoice);
+    const int damping = static_cast<int>(CSynthTables::FilterFrequencyTable[dampingChoice]);
+    CalculateEchoes(n, decay, density, spread, depth, rateHz, damping);
+
+    // 4. Early reflections, only when the room changed.
+    if (size != m_fLastSize || position != m_fLastPosition) {
+        CalculateDelays(size, position);
+        m_fLastSize = size;
+        m_fLastPosition = position;
+    }
+    return h;
+}
+
 void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     if (n <= 0) return;
     if (n > kMaxBlockSize) n = kMaxBlockSize;
@@ -369,8 +403,24 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
         m_bWasBypassed = false;
     }
     const float* noise = AdvanceNoise(n);
-    SReverbChunk& r = *m_pRecord;
-    float* const* mods = GetModulators();
+    const float h = UpdateNetwork(n);
+    // Silence into a reverb that holds nothing but zeros: the network moves on (drift, delays,
+    // positions) as it would, and the memory stays silent.
+    if (m_bHoldsSilence && AllBelow(inL, n, kSilenceLevel) && AllBelow(inR, n, kSilenceLevel)) {
+        CopyStereo(inL, inR, outL, outR, n);
+        for (SLine& line : m_Lines) {
+            line.m_nPreviousCombDelay = line.m_nCombDelay;
+            line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
+        }
+        for (int& position : m_nAllpassWritePosition) position = (position + n) & m_nAllpassMask;
+        m_nCombWritePosition = (m_nCombWritePosition + n) & m_nCombMask;
+        m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & m_nLineAllpassMask;
+        m_nWritePosition = (m_nWritePosition + n) & m_nRingMask;
+        return;
+    }
+    m_bHoldsSilence = false;
+    const SReverbChunk& r = *m_pRecord;
+    const float balance = r.m_Balance.GetValue(GetModulators());
 
     // 2. The input rings.
     const int ringMask = m_nRingMask;
@@ -378,32 +428,6 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
         const int at = (m_nWritePosition + k) & ringMask;
         m_pRingL[at] = inL[k];
         m_pRingR[at] = inR[k];
-    }
-
-    // 3. Late network parameters; choice words are kept inside their tables.
-    const float size = r.m_Size.GetValue(mods);
-    const float position = ReadTable(r.m_Position, CSynthTables::VolumeTableLinear);
-    const float h = ReadTable(r.m_Mix, CSynthTables::VolumeTableLinear);
-    const float decay = ReadTable(r.m_Decay, CSynthTables::LFOFrequencyTable);
-    const float density = Clamp01(static_cast<float>(r.m_nDensity) / CModulateableParameter::kFullScale);
-    const float spread = Clamp01(static_cast<float>(r.m_nSpread) / CModulateableParameter::kFullScale);
-    const float depth = Clamp01(static_cast<float>(r.m_nModulationDepth) / CModulateableParameter::kFullScale);
-    int rateIndex = r.m_nModulationRate >> 7;
-    rateIndex = rateIndex < 0 ? 0 : (rateIndex > 127 ? 127 : rateIndex);
-    const float rateHz = CSynthTables::LFOFrequencyTable[rateIndex] +
-                         static_cast<float>(r.m_nModulationRate & 127) * CSynthTables::LFOFrequencyTable[128 + rateIndex];
-    const float balance = r.m_Balance.GetValue(mods);
-    // The damping word is the parameter bound to the second equaliser record's second word.
-    int dampingChoice = r.m_Equaliser2.m_nOn >> 7;
-    dampingChoice = dampingChoice < 0 ? 0 : (dampingChoice > 127 ? 127 : dampingChoice);
-    const int damping = static_cast<int>(CSynthTables::FilterFrequencyTable[dampingChoice]);
-    CalculateEchoes(n, decay, density, spread, depth, rateHz, damping);
-
-    // 4. Early reflections, only when the room changed.
-    if (size != m_fLastSize || position != m_fLastPosition) {
-        CalculateDelays(size, position);
-        m_fLastSize = size;
-        m_fLastPosition = position;
     }
 
     // 5. Direct sound and early reflections.

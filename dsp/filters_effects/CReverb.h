@@ -71,6 +71,9 @@ private:
     };
 
     void ChooseSizes();
+    // Steps the late network's parameters, drift and early geometry by one block of n frames;
+    // the mix.
+    float UpdateNetwork(int n);
     void DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
     void DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n);
     void ClearDelayMemory();
@@ -109,4 +112,7 @@ private:
     float m_fLastSize;
     float m_fLastPosition;
     bool m_bWasBypassed;
+    // Every delay line holds zeros: set when they are cleared, dropped by the first block that
+    // is not silence.
+    bool m_bHoldsSilence;
 };

@@ -104,7 +104,7 @@ void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* 
     const int frames = n / ratio;
     const int used = frames * ratio;
     // The noise lies far below the level, so a quiet input stays quiet once it is added.
-    const bool quietInput = AllBelow(inLeft, used, kQuietLevel) && AllBelow(inRight, used, kQuietLevel);
+    const bool quietInput = AllBelow(inLeft, used, kSilenceLevel) && AllBelow(inRight, used, kSilenceLevel);
     if (quietInput && m_nQuietSamples >= taps) {
         std::memset(outLeft, 0, sizeof(float) * static_cast<size_t>(frames));
         std::memset(outRight, 0, sizeof(float) * static_cast<size_t>(frames));

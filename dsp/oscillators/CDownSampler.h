@@ -10,7 +10,7 @@ class CRenderContext;
 // and the oldest sample). Every stored sample carries the channel's anti-denormal noise, so the
 // filter never runs into denormal numbers on silence.
 //
-// A window that holds nothing but values below kQuietLevel (the noise and the tails of silence)
+// A window that holds nothing but values below kSilenceLevel (the noise and the tails of silence)
 // gives an output far below any sample format's resolution; such frames are written as zeros
 // without filtering. The history is kept either way, so the first frame that sees signal again
 // is computed from exactly the values it would have seen.
@@ -27,9 +27,6 @@ public:
     // multiple of 16 and at most half the capacity; otherwise nothing changes and the result
     // is false.
     bool SetDownSampleRatio(int ratio, int filterLength);
-    // Below this every input value counts as silence (about -300 dB).
-    static constexpr float kQuietLevel = 8.8817842e-16f;  // 2^-50
-
     // Write position 0, both histories cleared.
     void Reset();
     // Consumes n engine-rate frames and writes n / ratio host-rate frames. Only ratios 2, 3 and
@@ -54,7 +51,7 @@ private:
     int m_nCapacity;
     int m_nInitialFilterLength;
     int m_nWritePosition;
-    // How many of the newest stored samples, on both sides, are below kQuietLevel (saturates).
+    // How many of the newest stored samples, on both sides, are below kSilenceLevel (saturates).
     int m_nQuietSamples;
     int m_nPositionMask;
     int m_nRatio;
