@@ -28,7 +28,6 @@ CEcho::CEcho(int rate, CRenderContext* context, CMidiLayer* layer, SEchoChunk* r
       m_fFilterState{},
       m_fDcState{},
       m_bHoldsSilence(false) {
-    for (CAlignedBuffer& line : m_Line) line.Allocate(kBufferFrames);
     m_nSamplingRate = rate - 1;  // so that the first call computes everything
     SetSamplingRate(rate);
 }
@@ -46,8 +45,16 @@ void CEcho::SetSamplingRate(int rate) {
     }
 }
 
+void CEcho::PrepareMemory() {
+    if (HasMemory()) return;
+    for (CAlignedBuffer& line : m_Line) line.Allocate(kBufferFrames);
+    if (!HasMemory()) return;
+    for (CAlignedBuffer& line : m_Line) std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
+    m_bHoldsSilence = true;
+}
+
 void CEcho::Reset(bool clear) {
-    if (clear) {
+    if (clear && HasMemory()) {
         for (CAlignedBuffer& line : m_Line) std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
         m_bHoldsSilence = true;
     }
@@ -103,7 +110,8 @@ void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int 
     if (n <= 0) return;
     const float* noise = AdvanceNoise(n);
     const float* tangent = CSynthTables::TangentTable.Get();
-    if (IsBypassed() || tangent == nullptr) {
+    // Without memory (its slot was never selected) the echo passes its input on.
+    if (IsBypassed() || tangent == nullptr || !HasMemory()) {
         CopyStereo(inL, inR, outL, outR, n);
         return;
     }

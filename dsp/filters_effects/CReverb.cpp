@@ -77,26 +77,11 @@ CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbC
     m_nCombCapacity = CombFramesFor(kMaxRunningRate);
     m_nLineAllpassCapacity = LineAllpassFramesFor(kMaxRunningRate);
     m_nAllpassCapacity = AllpassFramesFor(4);
-    const long long total = 2LL * m_nRingCapacity + static_cast<long long>(kAllpasses) * m_nAllpassCapacity +
-                            3LL * kMaxBlockSize +
-                            static_cast<long long>(kLines) * (m_nCombCapacity + m_nLineAllpassCapacity);
-    float* memory = m_Memory.Allocate(static_cast<int>(total));
-    m_pRingL = memory;
-    m_pRingR = m_pRingL + m_nRingCapacity;
-    float* next = m_pRingR + m_nRingCapacity;
-    for (float*& buffer : m_pAllpassBuffers) {
-        buffer = next;
-        next += m_nAllpassCapacity;
-    }
-    m_pLateL = next;
-    m_pLateR = m_pLateL + kMaxBlockSize;
-    m_pDiffused = m_pLateR + kMaxBlockSize;
-    next = m_pDiffused + kMaxBlockSize;
+    m_pRingL = m_pRingR = m_pLateL = m_pLateR = m_pDiffused = nullptr;
+    for (float*& buffer : m_pAllpassBuffers) buffer = nullptr;
     for (SLine& line : m_Lines) {
-        line.m_pComb = next;
-        next += m_nCombCapacity;
-        line.m_pAllpass = next;
-        next += m_nLineAllpassCapacity;
+        line.m_pComb = nullptr;
+        line.m_pAllpass = nullptr;
         line.m_pDrift = new CDriftGenerator();
         line.m_pDrift->SetRandomSeed(kDriftSeed + 0x9E3779B9u * static_cast<uint32_t>(&line - m_Lines));
         line.m_nPreviousCombDelay = line.m_nCombDelay = -1;
@@ -120,6 +105,33 @@ CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbC
     m_nSamplingRate = static_cast<int>(rate) - 1;
     SetSamplingRate(static_cast<int>(rate));
     Reset(true);
+}
+
+void CReverb::PrepareMemory() {
+    if (m_pRingL != nullptr) return;
+    const long long total = 2LL * m_nRingCapacity + static_cast<long long>(kAllpasses) * m_nAllpassCapacity +
+                            3LL * kMaxBlockSize +
+                            static_cast<long long>(kLines) * (m_nCombCapacity + m_nLineAllpassCapacity);
+    float* memory = m_Memory.Allocate(static_cast<int>(total));
+    if (memory == nullptr) return;
+    m_pRingL = memory;
+    m_pRingR = m_pRingL + m_nRingCapacity;
+    float* next = m_pRingR + m_nRingCapacity;
+    for (float*& buffer : m_pAllpassBuffers) {
+        buffer = next;
+        next += m_nAllpassCapacity;
+    }
+    m_pLateL = next;
+    m_pLateR = m_pLateL + kMaxBlockSize;
+    m_pDiffused = m_pLateR + kMaxBlockSize;
+    next = m_pDiffused + kMaxBlockSize;
+    for (SLine& line : m_Lines) {
+        line.m_pComb = next;
+        next += m_nCombCapacity;
+        line.m_pAllpass = next;
+        next += m_nLineAllpassCapacity;
+    }
+    ClearDelayMemory();
 }
 
 CReverb::~CReverb() {
@@ -153,6 +165,7 @@ void CReverb::SetSamplingRate(int rate) {
 
 void CReverb::ClearDelayMemory() {
     m_bHoldsSilence = true;
+    if (m_pRingL == nullptr) return;
     const size_t ring = sizeof(float) * static_cast<size_t>(m_nRingMask + 1);
     std::memset(m_pRingL, 0, ring);
     std::memset(m_pRingR, 0, ring);
@@ -390,7 +403,8 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     }
     n &= ~3;
     if (n == 0) return;
-    if (IsBypassed() || CSynthTables::FilterFrequencyTable.Get() == nullptr) {
+    // Without memory (its slot was never selected) the reverb passes its input on.
+    if (IsBypassed() || CSynthTables::FilterFrequencyTable.Get() == nullptr || m_pRingL == nullptr) {
         CopyStereo(inL, inR, outL, outR, n);
         m_bWasBypassed = true;
         return;

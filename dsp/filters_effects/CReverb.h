@@ -10,7 +10,7 @@ class CEQ2Effect;
 class CDriftGenerator;
 struct SReverbChunk;
 
-// The delay memory is allocated once, by the constructor, for the highest running rate the
+// The delay memory is allocated once, by PrepareMemory, for the highest running rate the
 // engine uses (kMaxRunningRate: a 192 kHz host at twice oversampling, or 48 kHz at four
 // times); each rate change picks the power-of-two part of it that the rate needs, so every
 // tap lands at its computed time. Above that rate delays are held at what the memory carries.
@@ -28,6 +28,9 @@ public:
     ~CReverb() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
+    // The delay memory, allocated for kMaxRunningRate and cleared; nothing once it exists.
+    void PrepareMemory() override;
+    bool HasMemory() const override { return m_pRingL != nullptr; }
     // Nothing when the rate and the oversampling are unchanged; otherwise the base's, both
     // equalisers', the allpass delays and gains for the factor, and Reset(true).
     void SetSamplingRate(int rate) override;

@@ -35,6 +35,7 @@ SEffectUnderTest MakeReverb(CMidiChannel* channel) {
     r.m_nModulationRate = 100 * 128;
     r.m_Equaliser2.m_nOn = 100 * 128;
     t.effect = std::make_unique<CReverb>(kHostRate, channel, nullptr, &r);
+    t.effect->PrepareMemory();
     return t;
 }
 
@@ -53,6 +54,7 @@ SEffectUnderTest MakeEcho(CMidiChannel* channel) {
     r.m_LeftTime.m_nValue = 300;  // echoes well inside each stretch
     r.m_RightTime.m_nValue = 500;
     t.effect = std::make_unique<CEcho>(kHostRate, channel, nullptr, &r);
+    t.effect->PrepareMemory();
     return t;
 }
 
