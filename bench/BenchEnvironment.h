@@ -4,8 +4,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include <memory>
+#include <string>
+
+#include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CParameterMetadata.h"
 #include "platform/foundation/PlatformEnvironment.h"
 
 namespace bench {
@@ -17,6 +22,38 @@ inline void PrepareEngineTables(int rate) {
     CMidiSynthEngine::CalculateEnvelopeDurations(rate, 1.0f, 11000.0f);
     CMidiSynthEngine::CalculateFilterTables(rate, 20000.0f, 0.5f, 200.0f, 32);
 }
+
+// An engine with its wavetable manager over the installed parameter definitions and the global
+// tables at a rate, for benchmarks that build channels themselves; undone when it goes.
+class CChannelBenchEngine {
+public:
+    explicit CChannelBenchEngine(int rate) {
+        PrepareEngineTables(rate);
+        const std::string metadata = std::string(MIROVEL_SOURCE_DIR) + "/resources/OtherResources/ParameterMetadata.xml";
+        // Without the definitions a patch would be a record of zeros, whose arpeggiator runs.
+        m_bLoaded = CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(metadata.c_str(), nullptr) == 1;
+        m_pEngine = std::make_unique<CMidiSynthEngine>();
+        m_pManager = std::make_unique<CWaveTableManager>(m_pEngine.get());
+        CMidiSynthEngine::m_pWaveTableManager = m_pManager.get();
+    }
+    ~CChannelBenchEngine() {
+        CMidiSynthEngine::m_pWaveTableManager = nullptr;
+        m_pManager.reset();
+        m_pEngine.reset();
+        CParameterMetadata::GetInstance()->Clear();
+    }
+    CChannelBenchEngine(const CChannelBenchEngine&) = delete;
+    CChannelBenchEngine& operator=(const CChannelBenchEngine&) = delete;
+
+    // False when the installed parameter definitions could not be read.
+    bool IsLoaded() const { return m_bLoaded; }
+    CMidiSynthEngine* Get() const { return m_pEngine.get(); }
+
+private:
+    bool m_bLoaded = false;
+    std::unique_ptr<CMidiSynthEngine> m_pEngine;
+    std::unique_ptr<CWaveTableManager> m_pManager;
+};
 
 // Points the platform's app-group, Library, Caches, temp and resource folders into a fresh
 // folder under the system temp folder and reads the engine's paths from it. Returns the folder.

@@ -5,39 +5,28 @@
 #include <string>
 #include <vector>
 
-#include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/MidiPacket.h"
-#include "foundation/CParameterMetadata.h"
 #include "foundation/EngineStructures.h"
+#include "bench/BenchEnvironment.h"
 
 namespace {
 
 constexpr int kRate = 44100;
 constexpr int kNotes = 16;
 
-std::string InstalledMetadataFile() {
-    return std::string(MIROVEL_SOURCE_DIR) + "/resources/OtherResources/ParameterMetadata.xml";
-}
-
 // range(0): host frames per block. Reports the time per block and, as a counter, the render
 // time as a fraction of real time per sounding voice.
 void BM_FullChannel(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
-    CMidiSynthEngine::InitializeStaticTables();
-    CMidiSynthEngine::CalculateEnvelopeDurations(kRate, 1.0f, 11000.0f);
-    CMidiSynthEngine::CalculateFilterTables(kRate, 20000.0f, 0.5f, 200.0f, 32);
-    // Without the definitions the patch would be a record of zeros, whose arpeggiator runs.
-    if (CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(InstalledMetadataFile().c_str(), nullptr) != 1) {
+    bench::CChannelBenchEngine engine(kRate);
+    if (!engine.IsLoaded()) {
         state.SkipWithError("the installed parameter definitions could not be read");
         return;
     }
-    auto engine = std::make_unique<CMidiSynthEngine>();
-    auto manager = std::make_unique<CWaveTableManager>(engine.get());
-    CMidiSynthEngine::m_pWaveTableManager = manager.get();
     {
-        auto channel = std::make_unique<CMidiChannel>(engine.get(), kRate, ePluginFormatAudioUnit);
+        auto channel = std::make_unique<CMidiChannel>(engine.Get(), kRate, ePluginFormatAudioUnit);
         SComplexMidiSynthChunk& r = *channel->GetChunk();
         r.m_nNumberOfVoices = 3 * 128;  // 4 x 4 = 16 voices
         r.m_MasterVolume.m_nValue = 12000;
@@ -75,10 +64,6 @@ void BM_FullChannel(benchmark::State& state) {
         state.counters["realtime_x"] =
             benchmark::Counter(static_cast<double>(block) / kRate, benchmark::Counter::kIsIterationInvariantRate);
     }
-    CMidiSynthEngine::m_pWaveTableManager = nullptr;
-    manager.reset();
-    engine.reset();
-    CParameterMetadata::GetInstance()->Clear();
 }
 
 }  // namespace

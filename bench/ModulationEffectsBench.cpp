@@ -72,6 +72,7 @@ void RunBlocks(benchmark::State& state, Make make) {
     const int block = static_cast<int>(state.range(0));
     SBenchSetup setup;
     std::unique_ptr<CEffect> effect(make(setup));
+    effect->PrepareMemory();  // as a slot that selects it would
     effect->Reset(true);
     std::vector<float> inL(static_cast<size_t>(block)), inR(static_cast<size_t>(block));
     std::vector<float> outL(static_cast<size_t>(block)), outR(static_cast<size_t>(block));

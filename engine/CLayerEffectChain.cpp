@@ -65,6 +65,15 @@ CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer
     m_pEffects[eVocoder] = new CStereoVocoder(rate, channel, layer, &r.m_Vocoder);
     m_pEffects[eCompressor] = new CStereoCompressor(rate, channel, layer, &r.m_Compressor);
     m_pEffects[eEcho] = new CEcho(rate, channel, layer, &r.m_Echo);
+    PrepareEffects();
+}
+
+void CLayerEffectChain::PrepareEffects() {
+    for (const int32_t word : m_pLayerChunk->m_nEffectSlots) {
+        const int number = word >= 128 ? word / 128 : static_cast<int>(eNone);
+        if (number <= eNone || number >= kEffectNumbers || m_pEffects[number] == nullptr) continue;
+        m_pEffects[number]->PrepareMemory();
+    }
 }
 
 CLayerEffectChain::~CLayerEffectChain() {
@@ -120,6 +129,7 @@ void CLayerEffectChain::AddToChain(CEffect* effect) {
 }
 
 void CLayerEffectChain::StartPlayback(bool clear) {
+    PrepareEffects();
     m_PreviousGain.Reset();
     m_PreviousReciprocal.Reset();
     m_bEffectOrderChanged = true;

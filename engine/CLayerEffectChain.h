@@ -56,10 +56,15 @@ public:
     // deleted). For the effects built elsewhere, and for tests.
     void AdoptEffect(int number, CEffect* effect);
 
+    // Allocates the delay memory of the effects the slot words select that have none yet (the
+    // reverb and the echo keep theirs until then). Never on the render thread: StartPlayback,
+    // which a preset load runs, calls it first.
+    void PrepareEffects();
+
     // SetSamplingRate(rate) on the effects in the order lo-fi, distortion, phaser, ensemble,
     // four-band EQ, vocoder, echo, chorus, tremolo, reverb, compressor.
     void SetPlaybackRate(int rate);
-    // The chain's part of the layer's StartPlayback: the output-stage state, with clear the
+    // The chain's part of the layer's StartPlayback: PrepareEffects, the output-stage state, with clear the
     // first 512 frames of A and B and the DC-blocker states; a provisional chain (distortion,
     // compressor, lo-fi, ensemble, phaser, EQ) until the next rebuild; the effect resets (clear
     // passed to the ensemble, the reverb and the echo; the chorus is not reset).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/AllBelow.h"
 #include "dsp/common/Clip01.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
@@ -25,8 +26,8 @@ CEcho::CEcho(int rate, CRenderContext* context, CMidiLayer* layer, SEchoChunk* r
       m_nLength(0),
       m_nWrite(0),
       m_fFilterState{},
-      m_fDcState{} {
-    for (CAlignedBuffer& line : m_Line) line.Allocate(kBufferFrames);
+      m_fDcState{},
+      m_bHoldsSilence(false) {
     m_nSamplingRate = rate - 1;  // so that the first call computes everything
     SetSamplingRate(rate);
 }
@@ -44,9 +45,18 @@ void CEcho::SetSamplingRate(int rate) {
     }
 }
 
+void CEcho::PrepareMemory() {
+    if (HasMemory()) return;
+    for (CAlignedBuffer& line : m_Line) line.Allocate(kBufferFrames);
+    if (!HasMemory()) return;
+    for (CAlignedBuffer& line : m_Line) std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
+    m_bHoldsSilence = true;
+}
+
 void CEcho::Reset(bool clear) {
-    if (clear) {
+    if (clear && HasMemory()) {
         for (CAlignedBuffer& line : m_Line) std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
+        m_bHoldsSilence = true;
     }
     m_nWrite = 0;
     std::memset(m_fFilterState, 0, sizeof(m_fFilterState));
@@ -100,10 +110,17 @@ void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int 
     if (n <= 0) return;
     const float* noise = AdvanceNoise(n);
     const float* tangent = CSynthTables::TangentTable.Get();
-    if (IsBypassed() || tangent == nullptr) {
+    // Without memory (its slot was never selected) the echo passes its input on.
+    if (IsBypassed() || tangent == nullptr || !HasMemory()) {
         CopyStereo(inL, inR, outL, outR, n);
         return;
     }
+    // Silence into lines of zeros: the echoes are zeros too, wherever the lines are read.
+    if (m_bHoldsSilence && AllBelow(inL, n, kSilenceLevel) && AllBelow(inR, n, kSilenceLevel)) {
+        CopyStereo(inL, inR, outL, outR, n);
+        return;
+    }
+    m_bHoldsSilence = false;
     const SEchoChunk& r = *m_pRecord;
     float* const* mods = GetModulators();
     const bool pingPong = r.m_nPingPong != 0;

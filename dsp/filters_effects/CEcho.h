@@ -23,6 +23,9 @@ public:
     void SetSamplingRate(int rate) override;
     // clear: zero the lines; always: write position 0 and all filter and DC states cleared.
     void Reset(bool clear) override;
+    // Both lines (kBufferFrames each), cleared; nothing once they exist.
+    void PrepareMemory() override;
+    bool HasMemory() const override { return m_Line[1].Get() != nullptr; }
 
     // The two delays in frames for the record's current settings (limited to the line and
     // even), the first from the left settings, the second from the right ones.
@@ -45,4 +48,7 @@ private:
     // [line][section]
     float m_fFilterState[2][2];
     float m_fDcState[2];
+    // Both lines hold zeros: set when they are cleared, dropped by the first block that is not
+    // silence.
+    bool m_bHoldsSilence;
 };

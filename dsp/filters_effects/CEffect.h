@@ -12,9 +12,10 @@ class CModulateableParameter;
 // Every effect reads its settings in place from its own parameter record inside the live
 // preset, once per ProcessStereo call, with the channel's modulators. Of the channel it sees
 // only the render context (rates, tables, noise, side chain); null stands for no channel. The virtual operations
-// keep this order: destructor, ProcessStereo, SetSamplingRate, Rewind, Reset, IsBypassed.
+// keep this order: destructor, ProcessStereo, SetSamplingRate, Rewind, Reset, IsBypassed,
+// PrepareMemory, HasMemory.
 // ProcessStereo, Reset and Rewind run on the render thread only: they allocate nothing, take
-// no lock and throw nothing. Delay memory is allocated by the constructors.
+// no lock and throw nothing. Delay memory is allocated by the constructors or PrepareMemory.
 class CEffect {
 public:
     // The largest block an effect is handed (engine sub-block times oversampling).
@@ -38,6 +39,11 @@ public:
     virtual void Reset(bool clear) = 0;
     // True when the record's bypass word is not 0.
     virtual bool IsBypassed() const { return m_pBypass != nullptr && *m_pBypass != 0; }
+    // Effects whose delay memory is large allocate it here, once a slot selects them, rather
+    // than when they are created; never on the render thread. Until then such an effect passes
+    // its input on. Nothing in the base, whose memory comes with the constructor.
+    virtual void PrepareMemory() {}
+    virtual bool HasMemory() const { return true; }
 
     int GetOverSampleFactor() const { return m_nOverSampleFactor; }
     int GetSamplingRate() const { return m_nSamplingRate; }

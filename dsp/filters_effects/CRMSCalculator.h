@@ -24,4 +24,6 @@ private:
     float m_Squares[kRingSize];
     int m_nWritePosition;
     int m_nReadPosition;
+    // How many of the newest squares are zero (at most the ring's size: then all of them are).
+    int m_nSilentSquares;
 };

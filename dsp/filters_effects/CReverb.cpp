@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/AllBelow.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
@@ -72,7 +73,8 @@ CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbC
       m_fTapGain{},
       m_fLastSize(-1.0f),
       m_fLastPosition(-1.0f),
-      m_bWasBypassed(false) {
+      m_bWasBypassed(false),
+      m_bHoldsSilence(false) {
     m_pEqualiser1 = new CEQ2Effect(static_cast<int>(rate), context, layer, &record->m_Equaliser1);
     m_pEqualiser2 = new CEQ2Effect(static_cast<int>(rate), context, layer, &record->m_Equaliser2);
 
@@ -80,26 +82,11 @@ CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbC
     m_nCombCapacity = CombFramesFor(kMaxRunningRate);
     m_nLineAllpassCapacity = LineAllpassFramesFor(kMaxRunningRate);
     m_nAllpassCapacity = AllpassFramesFor(4);
-    const long long total = 2LL * m_nRingCapacity + static_cast<long long>(kAllpasses) * m_nAllpassCapacity +
-                            3LL * kMaxBlockSize +
-                            static_cast<long long>(kLines) * (m_nCombCapacity + m_nLineAllpassCapacity);
-    float* memory = m_Memory.Allocate(static_cast<int>(total));
-    m_pRingL = memory;
-    m_pRingR = m_pRingL + m_nRingCapacity;
-    float* next = m_pRingR + m_nRingCapacity;
-    for (float*& buffer : m_pAllpassBuffers) {
-        buffer = next;
-        next += m_nAllpassCapacity;
-    }
-    m_pLateL = next;
-    m_pLateR = m_pLateL + kMaxBlockSize;
-    m_pDiffused = m_pLateR + kMaxBlockSize;
-    next = m_pDiffused + kMaxBlockSize;
+    m_pRingL = m_pRingR = m_pLateL = m_pLateR = m_pDiffused = nullptr;
+    for (float*& buffer : m_pAllpassBuffers) buffer = nullptr;
     for (SLine& line : m_Lines) {
-        line.m_pComb = next;
-        next += m_nCombCapacity;
-        line.m_pAllpass = next;
-        next += m_nLineAllpassCapacity;
+        line.m_pComb = nullptr;
+        line.m_pAllpass = nullptr;
         line.m_pDrift = new CDriftGenerator();
         line.m_pDrift->SetRandomSeed(kDriftSeed + 0x9E3779B9u * static_cast<uint32_t>(&line - m_Lines));
         line.m_nPreviousCombDelay = line.m_nCombDelay = -1;
@@ -123,6 +110,33 @@ CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbC
     m_nSamplingRate = static_cast<int>(rate) - 1;
     SetSamplingRate(static_cast<int>(rate));
     Reset(true);
+}
+
+void CReverb::PrepareMemory() {
+    if (m_pRingL != nullptr) return;
+    const long long total = 2LL * m_nRingCapacity + static_cast<long long>(kAllpasses) * m_nAllpassCapacity +
+                            3LL * kMaxBlockSize +
+                            static_cast<long long>(kLines) * (m_nCombCapacity + m_nLineAllpassCapacity);
+    float* memory = m_Memory.Allocate(static_cast<int>(total));
+    if (memory == nullptr) return;
+    m_pRingL = memory;
+    m_pRingR = m_pRingL + m_nRingCapacity;
+    float* next = m_pRingR + m_nRingCapacity;
+    for (float*& buffer : m_pAllpassBuffers) {
+        buffer = next;
+        next += m_nAllpassCapacity;
+    }
+    m_pLateL = next;
+    m_pLateR = m_pLateL + kMaxBlockSize;
+    m_pDiffused = m_pLateR + kMaxBlockSize;
+    next = m_pDiffused + kMaxBlockSize;
+    for (SLine& line : m_Lines) {
+        line.m_pComb = next;
+        next += m_nCombCapacity;
+        line.m_pAllpass = next;
+        next += m_nLineAllpassCapacity;
+    }
+    ClearDelayMemory();
 }
 
 CReverb::~CReverb() {
@@ -155,6 +169,8 @@ void CReverb::SetSamplingRate(int rate) {
 }
 
 void CReverb::ClearDelayMemory() {
+    m_bHoldsSilence = true;
+    if (m_pRingL == nullptr) return;
     const size_t ring = sizeof(float) * static_cast<size_t>(m_nRingMask + 1);
     std::memset(m_pRingL, 0, ring);
     std::memset(m_pRingR, 0, ring);
@@ -353,40 +369,9 @@ void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* out
     m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & allpassMask;
 }
 
-void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
-    if (n <= 0) return;
-    if (n > kMaxBlockSize) n = kMaxBlockSize;
-    // The ring readers work in groups of four frames; a remainder (never produced by the layer,
-    // whose blocks are multiples of 16) is passed through dry.
-    for (int k = n & ~3; k < n; ++k) {
-        outL[k] = inL[k];
-        outR[k] = inR[k];
-    }
-    n &= ~3;
-    if (n == 0) return;
-    if (IsBypassed() || CSynthTables::FilterFrequencyTable.Get() == nullptr) {
-        CopyStereo(inL, inR, outL, outR, n);
-        m_bWasBypassed = true;
-        return;
-    }
-    if (m_bWasBypassed) {
-        m_pEqualiser1->Reset(true);
-        m_pEqualiser2->Reset(true);
-        for (float* buffer : m_pAllpassBuffers) std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(m_nAllpassMask + 1));
-        for (SLine& line : m_Lines) line.m_dState = 0.0;
-        m_bWasBypassed = false;
-    }
-    const float* noise = AdvanceNoise(n);
+float CReverb::UpdateNetwork(int n) {
     SReverbChunk& r = *m_pRecord;
     float* const* mods = GetModulators();
-
-    // 2. The input rings.
-    const int ringMask = m_nRingMask;
-    for (int k = 0; k < n; ++k) {
-        const int at = (m_nWritePosition + k) & ringMask;
-        m_pRingL[at] = inL[k];
-        m_pRingR[at] = inR[k];
-    }
 
     // 3. Late network parameters; choice words are kept inside their tables.
     const float size = r.m_Size.GetValue(mods);
@@ -400,7 +385,6 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     rateIndex = rateIndex < 0 ? 0 : (rateIndex > 127 ? 127 : rateIndex);
     const float rateHz = CSynthTables::LFOFrequencyTable[rateIndex] +
                          static_cast<float>(r.m_nModulationRate & 127) * CSynthTables::LFOFrequencyTable[128 + rateIndex];
-    const float balance = r.m_Balance.GetValue(mods);
     // The damping word is the parameter bound to the second equaliser record's second word.
     int dampingChoice = r.m_Equaliser2.m_nOn >> 7;
     dampingChoice = dampingChoice < 0 ? 0 : (dampingChoice > 127 ? 127 : dampingChoice);
@@ -412,6 +396,60 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
         CalculateDelays(size, position);
         m_fLastSize = size;
         m_fLastPosition = position;
+    }
+    return h;
+}
+
+void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
+    if (n <= 0) return;
+    if (n > kMaxBlockSize) n = kMaxBlockSize;
+    // The ring readers work in groups of four frames; a remainder (never produced by the layer,
+    // whose blocks are multiples of 16) is passed through dry.
+    for (int k = n & ~3; k < n; ++k) {
+        outL[k] = inL[k];
+        outR[k] = inR[k];
+    }
+    n &= ~3;
+    if (n == 0) return;
+    // Without memory (its slot was never selected) the reverb passes its input on.
+    if (IsBypassed() || CSynthTables::FilterFrequencyTable.Get() == nullptr || m_pRingL == nullptr) {
+        CopyStereo(inL, inR, outL, outR, n);
+        m_bWasBypassed = true;
+        return;
+    }
+    if (m_bWasBypassed) {
+        m_pEqualiser1->Reset(true);
+        m_pEqualiser2->Reset(true);
+        for (float* buffer : m_pAllpassBuffers) std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(m_nAllpassMask + 1));
+        for (SLine& line : m_Lines) line.m_dState = 0.0;
+        m_bWasBypassed = false;
+    }
+    const float* noise = AdvanceNoise(n);
+    const float h = UpdateNetwork(n);
+    // Silence into a reverb that holds nothing but zeros: the network moves on (drift, delays,
+    // positions) as it would, and the memory stays silent.
+    if (m_bHoldsSilence && AllBelow(inL, n, kSilenceLevel) && AllBelow(inR, n, kSilenceLevel)) {
+        CopyStereo(inL, inR, outL, outR, n);
+        for (SLine& line : m_Lines) {
+            line.m_nPreviousCombDelay = line.m_nCombDelay;
+            line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
+        }
+        for (int& position : m_nAllpassWritePosition) position = (position + n) & m_nAllpassMask;
+        m_nCombWritePosition = (m_nCombWritePosition + n) & m_nCombMask;
+        m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & m_nLineAllpassMask;
+        m_nWritePosition = (m_nWritePosition + n) & m_nRingMask;
+        return;
+    }
+    m_bHoldsSilence = false;
+    const SReverbChunk& r = *m_pRecord;
+    const float balance = r.m_Balance.GetValue(GetModulators());
+
+    // 2. The input rings.
+    const int ringMask = m_nRingMask;
+    for (int k = 0; k < n; ++k) {
+        const int at = (m_nWritePosition + k) & ringMask;
+        m_pRingL[at] = inL[k];
+        m_pRingR[at] = inR[k];
     }
 
     // 5. Direct sound and early reflections.

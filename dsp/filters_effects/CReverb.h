@@ -10,7 +10,7 @@ class CEQ2Effect;
 class CDriftGenerator;
 struct SReverbChunk;
 
-// The delay memory is allocated once, by the constructor, for the highest running rate the
+// The delay memory is allocated once, by PrepareMemory, for the highest running rate the
 // engine uses (kMaxRunningRate: a 192 kHz host at twice oversampling, or 48 kHz at four
 // times); each rate change picks the power-of-two part of it that the rate needs, so every
 // tap lands at its computed time. Above that rate delays are held at what the memory carries.
@@ -28,6 +28,9 @@ public:
     ~CReverb() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
+    // The delay memory, allocated for kMaxRunningRate and cleared; nothing once it exists.
+    void PrepareMemory() override;
+    bool HasMemory() const override { return m_pRingL != nullptr; }
     // Nothing when the rate and the oversampling are unchanged; otherwise the base's, both
     // equalisers', the allpass delays and gains for the factor, and Reset(true).
     void SetSamplingRate(int rate) override;
@@ -71,6 +74,9 @@ private:
     };
 
     void ChooseSizes();
+    // Steps the late network's parameters, drift and early geometry by one block of n frames;
+    // the mix.
+    float UpdateNetwork(int n);
     void DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
     void DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n);
     void ClearDelayMemory();
@@ -109,4 +115,7 @@ private:
     float m_fLastSize;
     float m_fLastPosition;
     bool m_bWasBypassed;
+    // Every delay line holds zeros: set when they are cleared, dropped by the first block that
+    // is not silence.
+    bool m_bHoldsSilence;
 };

@@ -1,8 +1,10 @@
 #include "dsp/oscillators/CDownSampler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/AllBelow.h"
 #include "dsp/core/CRenderContext.h"
 #include "foundation/CCommonHelpers.h"
 
@@ -11,6 +13,7 @@ namespace {
 bool IsValidLength(int length, int capacity) {
     return length >= 16 && (length & (length - 1)) == 0 && length % 16 == 0 && length <= capacity / 2;
 }
+
 
 }  // namespace
 
@@ -22,6 +25,7 @@ CDownSampler::CDownSampler(CRenderContext* context, int ratio, int capacity, int
       m_nCapacity(capacity < 32 ? 32 : capacity),
       m_nInitialFilterLength(filterLength),
       m_nWritePosition(0),
+      m_nQuietSamples(0),
       m_nPositionMask(0),
       m_nRatio(ratio),
       m_nFilterLength(0),
@@ -30,6 +34,7 @@ CDownSampler::CDownSampler(CRenderContext* context, int ratio, int capacity, int
     m_pHistoryLeft = m_HistoryLeftMemory.Allocate(m_nCapacity);
     m_pHistoryRight = m_HistoryRightMemory.Allocate(m_nCapacity);
     if (!SetDownSampleRatio(ratio, filterLength)) SetDownSampleRatio(ratio, 16);
+    Reset();
 }
 
 CDownSampler::~CDownSampler() = default;
@@ -61,6 +66,7 @@ bool CDownSampler::SetDownSampleRatio(int ratio, int filterLength) {
 
 void CDownSampler::Reset() {
     m_nWritePosition = 0;
+    m_nQuietSamples = m_nCapacity;
     std::memset(m_pHistoryLeft, 0, sizeof(float) * static_cast<size_t>(m_nCapacity));
     std::memset(m_pHistoryRight, 0, sizeof(float) * static_cast<size_t>(m_nCapacity));
 }
@@ -71,6 +77,21 @@ float CDownSampler::GetDCGain() const {
     return sum;
 }
 
+void CDownSampler::Store(const float* inLeft, const float* inRight, const float* noise, int first, int count,
+                         int& p) {
+    const int taps = m_nFilterLength;
+    for (int in = first; in < first + count; ++in) {
+        const float tiny = noise != nullptr ? noise[in & (CRenderContext::kDenormalBufferSize - 1)] : 0.0f;
+        const float left = inLeft[in] + tiny;
+        const float right = inRight[in] + tiny;
+        m_pHistoryLeft[p] = left;
+        m_pHistoryLeft[p + taps] = left;
+        m_pHistoryRight[p] = right;
+        m_pHistoryRight[p + taps] = right;
+        p = (p + 1) & m_nPositionMask;
+    }
+}
+
 void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
     const float* noise = nullptr;
     if (m_pContext != nullptr) noise = m_pContext->AdvanceDenormalNoise(2 * m_pContext->GetBufferSize());
@@ -78,42 +99,38 @@ void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* 
     if (ratio < 2 || ratio > 4 || n < ratio) return;
 
     const int taps = m_nFilterLength;
-    const int mask = m_nPositionMask;
     const float* c = m_pCoefficients;
     int p = m_nWritePosition;
     const int frames = n / ratio;
-    int noiseIndex = 0;
-    for (int frame = 0; frame < frames; ++frame) {
-        // Four lanes per side; the mirrored history keeps the window free of wrap-around.
-        const float* hl = m_pHistoryLeft + p;
-        const float* hr = m_pHistoryRight + p;
-        float l0 = 0.0f, l1 = 0.0f, l2 = 0.0f, l3 = 0.0f;
-        float r0 = 0.0f, r1 = 0.0f, r2 = 0.0f, r3 = 0.0f;
-        for (int k = 0; k < taps; k += 4) {
-            l0 += c[k] * hl[k];
-            l1 += c[k + 1] * hl[k + 1];
-            l2 += c[k + 2] * hl[k + 2];
-            l3 += c[k + 3] * hl[k + 3];
-            r0 += c[k] * hr[k];
-            r1 += c[k + 1] * hr[k + 1];
-            r2 += c[k + 2] * hr[k + 2];
-            r3 += c[k + 3] * hr[k + 3];
-        }
-        outLeft[frame] = (l0 + l1) + (l2 + l3);
-        outRight[frame] = (r0 + r1) + (r2 + r3);
-
-        for (int j = 0; j < ratio; ++j) {
-            const int in = frame * ratio + j;
-            const float tiny = noise != nullptr ? noise[noiseIndex & (CRenderContext::kDenormalBufferSize - 1)] : 0.0f;
-            ++noiseIndex;
-            const float left = inLeft[in] + tiny;
-            const float right = inRight[in] + tiny;
-            m_pHistoryLeft[p] = left;
-            m_pHistoryLeft[p + taps] = left;
-            m_pHistoryRight[p] = right;
-            m_pHistoryRight[p + taps] = right;
-            p = (p + 1) & mask;
+    const int used = frames * ratio;
+    // The noise lies far below the level, so a quiet input stays quiet once it is added.
+    const bool quietInput = AllBelow(inLeft, used, kSilenceLevel) && AllBelow(inRight, used, kSilenceLevel);
+    if (quietInput && m_nQuietSamples >= taps) {
+        std::memset(outLeft, 0, sizeof(float) * static_cast<size_t>(frames));
+        std::memset(outRight, 0, sizeof(float) * static_cast<size_t>(frames));
+        Store(inLeft, inRight, noise, 0, used, p);
+    } else {
+        for (int frame = 0; frame < frames; ++frame) {
+            // Four lanes per side; the mirrored history keeps the window free of wrap-around.
+            const float* hl = m_pHistoryLeft + p;
+            const float* hr = m_pHistoryRight + p;
+            float l0 = 0.0f, l1 = 0.0f, l2 = 0.0f, l3 = 0.0f;
+            float r0 = 0.0f, r1 = 0.0f, r2 = 0.0f, r3 = 0.0f;
+            for (int k = 0; k < taps; k += 4) {
+                l0 += c[k] * hl[k];
+                l1 += c[k + 1] * hl[k + 1];
+                l2 += c[k + 2] * hl[k + 2];
+                l3 += c[k + 3] * hl[k + 3];
+                r0 += c[k] * hr[k];
+                r1 += c[k + 1] * hr[k + 1];
+                r2 += c[k + 2] * hr[k + 2];
+                r3 += c[k + 3] * hr[k + 3];
+            }
+            outLeft[frame] = (l0 + l1) + (l2 + l3);
+            outRight[frame] = (r0 + r1) + (r2 + r3);
+            Store(inLeft, inRight, noise, frame * ratio, ratio, p);
         }
     }
     m_nWritePosition = p;
+    m_nQuietSamples = quietInput ? std::min(m_nQuietSamples + used, m_nCapacity) : 0;
 }

@@ -9,6 +9,11 @@ class CRenderContext;
 // N most recent samples always lie contiguously at p .. p + N - 1 (p is the next write position
 // and the oldest sample). Every stored sample carries the channel's anti-denormal noise, so the
 // filter never runs into denormal numbers on silence.
+//
+// A window that holds nothing but values below kSilenceLevel (the noise and the tails of silence)
+// gives an output far below any sample format's resolution; such frames are written as zeros
+// without filtering. The history is kept either way, so the first frame that sees signal again
+// is computed from exactly the values it would have seen.
 class CDownSampler {
 public:
     // The coefficients are computed by SetDownSampleRatio; until then they are those of the
@@ -36,6 +41,9 @@ public:
     float GetDCGain() const;
 
 private:
+    // Stores count input frames from first on, each with its noise, and advances p.
+    void Store(const float* inLeft, const float* inRight, const float* noise, int first, int count, int& p);
+
     float* m_pCoefficients;
     float* m_pHistoryLeft;
     float* m_pHistoryRight;
@@ -43,6 +51,8 @@ private:
     int m_nCapacity;
     int m_nInitialFilterLength;
     int m_nWritePosition;
+    // How many of the newest stored samples, on both sides, are below kSilenceLevel (saturates).
+    int m_nQuietSamples;
     int m_nPositionMask;
     int m_nRatio;
     int m_nFilterLength;

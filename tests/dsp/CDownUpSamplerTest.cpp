@@ -80,6 +80,52 @@ TEST(CDownSamplerTest, LengthsTheHistoryCannotCarryAreRefused) {
     EXPECT_EQ(d.GetRatio(), 2);
 }
 
+// Silence skips the filter only where the window holds nothing else: the tail of a tone still
+// decays through it, a long silence gives exact zeros, and a tone after the silence comes out
+// exactly as from a fresh down-sampler (the history was kept while the filter was skipped).
+TEST(CDownSamplerTest, SilenceGivesZerosOnlyOnceTheWindowHoldsNothingElse) {
+    const struct {
+        int ratio;
+        int taps;
+    } cases[] = {{2, 64}, {3, 128}, {4, 128}};
+    for (const auto& c : cases) {
+        const int n = 12 * c.ratio * 4;  // four ticks of the quiet run fill the widest window
+        std::vector<float> tone(static_cast<size_t>(n)), quiet(static_cast<size_t>(n), 1e-20f);
+        for (int i = 0; i < n; ++i) tone[static_cast<size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+        const int frames = n / c.ratio;
+        std::vector<float> outL(static_cast<size_t>(frames)), outR(outL.size());
+
+        CDownSampler d(nullptr, 2, 2048, 32);
+        ASSERT_TRUE(d.SetDownSampleRatio(c.ratio, c.taps));
+        d.Reset();
+        d.Downsample(tone.data(), tone.data(), outL.data(), outR.data(), n);
+        d.Downsample(quiet.data(), quiet.data(), outL.data(), outR.data(), n);
+        // The first frames of the quiet tick still see the tone in their window.
+        float tail = 0.0f;
+        for (int f = 0; f < 4; ++f) tail += std::fabs(outL[static_cast<size_t>(f)]);
+        EXPECT_GT(tail, 1e-3f) << c.ratio;
+        for (int tick = 0; tick < 4; ++tick) d.Downsample(quiet.data(), quiet.data(), outL.data(), outR.data(), n);
+        for (int f = 0; f < frames; ++f) {
+            ASSERT_EQ(outL[static_cast<size_t>(f)], 0.0f) << c.ratio << " frame " << f;
+            ASSERT_EQ(outR[static_cast<size_t>(f)], 0.0f) << c.ratio << " frame " << f;
+        }
+
+        // Exact zeros in both histories: the tone after the silence matches a fresh start.
+        std::vector<float> zeros(static_cast<size_t>(n), 0.0f);
+        for (int tick = 0; tick < 6; ++tick) d.Downsample(zeros.data(), zeros.data(), outL.data(), outR.data(), n);
+        CDownSampler fresh(nullptr, 2, 2048, 32);
+        ASSERT_TRUE(fresh.SetDownSampleRatio(c.ratio, c.taps));
+        fresh.Reset();
+        std::vector<float> freshL(outL.size()), freshR(outL.size());
+        for (int tick = 0; tick < 2; ++tick) {
+            d.Downsample(tone.data(), tone.data(), outL.data(), outR.data(), n);
+            fresh.Downsample(tone.data(), tone.data(), freshL.data(), freshR.data(), n);
+            ASSERT_EQ(outL, freshL) << c.ratio << " tick " << tick;
+            ASSERT_EQ(outR, freshR) << c.ratio << " tick " << tick;
+        }
+    }
+}
+
 TEST(CUpSamplerTest, InterpolatesLinearlyOneSampleLate) {
     const struct {
         int ratio;

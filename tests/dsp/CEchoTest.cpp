@@ -28,6 +28,7 @@ protected:
         r.m_Width.m_nValue = 0;
         r.m_Centre.m_nValue = 0;  // both echoes left
         m_pEffect = std::make_unique<CEcho>(kHostRate, Channel(), nullptr, m_Record.get());
+        m_pEffect->PrepareMemory();
     }
 
     void SetTimes(int32_t left, int32_t right) {

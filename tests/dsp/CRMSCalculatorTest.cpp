@@ -65,6 +65,24 @@ TEST_F(RMSMeter, TheWindowSlidesAcrossCalls) {
     EXPECT_NEAR(m_meter->ProcessData(signal.data(), 1000, 10), inBlocks, 1e-6f);
 }
 
+// A long silence between two tones, fed in small blocks: once the window holds only silence
+// the meter reads zero, and the second tone reads as on a fresh meter (nothing of the first
+// tone is left in the ring to be taken out again), whether the silence filled the ring or not.
+TEST_F(RMSMeter, ToneAfterALongSilenceReadsAsOnAFreshMeter) {
+    for (int silence : {600, 3000, 9000, 20000}) {
+        m_meter->Reset();
+        Feed(0.5f, 8192, 10);
+        float level = 1.0f;
+        for (int done = 0; done < silence; done += 100) level = Feed(0.0f, 100, 10);
+        EXPECT_EQ(0.0f, level) << silence;
+        CRMSCalculator fresh;
+        std::vector<float> tone(64, 0.5f);
+        for (int block = 0; block < 10; ++block) {
+            ASSERT_FLOAT_EQ(fresh.ProcessData(tone.data(), 64, 10), Feed(0.5f, 64, 10)) << silence << " " << block;
+        }
+    }
+}
+
 TEST_F(RMSMeter, SilenceReadsZeroNeverNaN) {
     Feed(0.7f, 3000, 10);
     Feed(1e-3f, 3000, 10);

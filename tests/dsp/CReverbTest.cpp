@@ -34,6 +34,7 @@ protected:
         r.m_nModulationRate = 64 * 128;
         r.m_Equaliser2.m_nOn = 100 * 128;  // damping
         m_pEffect = std::make_unique<CReverb>(kHostRate, Channel(), nullptr, m_Record.get());
+        m_pEffect->PrepareMemory();
     }
 
     // The response to a unit impulse on both sides over frames frames.

@@ -73,6 +73,7 @@ TEST_F(EffectOverRenderContextTest, EchoRepeatLandsAtItsDelayTime) {
         record->m_LeftTime.m_nValue = record->m_RightTime.m_nValue = c.word;
         record->m_nLeftSyncDivision = record->m_nRightSyncDivision = c.word;
         CEcho echo(kHostRate, &context, nullptr, record.get());
+        echo.PrepareMemory();
 
         SStereo in(static_cast<size_t>(44100 / kBlock + 4) * kBlock);  // whole blocks past a second
         in.left[0] = 1.0f;

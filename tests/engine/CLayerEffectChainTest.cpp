@@ -71,6 +71,8 @@ protected:
         int s = 0;
         for (int32_t& slot : m_Layer->m_nEffectSlots) slot = 0;
         for (int32_t w : words) m_Layer->m_nEffectSlots[s++] = w;
+        // As a preset load does: the effects the words select get their memory.
+        m_pChain->PrepareEffects();
         m_pChain->SetEffectOrderingChanged();
     }
 
@@ -261,6 +263,38 @@ TEST_F(LayerEffectChainTest, AllElevenEffectsAreBuiltUnderTheirNumbersOverTheirR
     for (int number = 1; number < CLayerEffectChain::kEffectNumbers; ++number) {
         EXPECT_EQ(list[number]->GetSamplingRate(), 88200) << number;
     }
+}
+
+// The reverb's and the echo's delay memory comes only with a slot that selects them (here, or
+// at the start of playback after a preset load); until then they pass their input on.
+TEST_F(LayerEffectChainTest, DelayMemoryComesOnlyWithASlotThatSelectsTheEffect) {
+    const int large[] = {CLayerEffectChain::eReverb, CLayerEffectChain::eEcho};
+    for (int number = 1; number < CLayerEffectChain::kEffectNumbers; ++number) {
+        const bool isLarge = number == large[0] || number == large[1];
+        EXPECT_EQ(m_pChain->GetEffect(number)->HasMemory(), !isLarge) << number;
+    }
+    const SStereo in = Sine(kTick, 500.0, 0.5, kHostRate);
+    for (int number : large) {
+        CEffect* effect = m_pChain->GetEffect(number);
+        SStereo out(kTick);
+        SStereo copy = in;
+        effect->ProcessStereo(copy.left.data(), copy.right.data(), out.left.data(), out.right.data(), kTick);
+        EXPECT_EQ(out.left, in.left) << number;
+        EXPECT_EQ(out.right, in.right) << number;
+    }
+
+    m_Layer->m_nEffectSlots[2] = CLayerEffectChain::eEcho * 128;
+    m_pChain->StartPlayback(true);
+    EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eEcho)->HasMemory());
+    EXPECT_FALSE(m_pChain->GetEffect(CLayerEffectChain::eReverb)->HasMemory());
+    SetSlots({CLayerEffectChain::eReverb * 128});
+    EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eReverb)->HasMemory());
+    // With memory the reverb is heard.
+    m_Layer->m_Reverb.m_Mix.m_nValue = 16256;
+    SStereo impulse(kTick * 40);
+    impulse.left[0] = impulse.right[0] = 0.5f;
+    const SStereo wet = Play(impulse);
+    EXPECT_GT(Peak(wet.left, kTick * 10), 1e-5f);
 }
 
 TEST_F(LayerEffectChainTest, TheModulationEffectsRunInAChainOfSix) {
