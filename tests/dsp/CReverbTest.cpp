@@ -163,6 +163,7 @@ TEST_F(ReverbTest, TheTailDecaysInTheTimeTheControlShows) {
         m_pChannel->SetPlaybackRate(c.hostRate, c.factor);
         const int rate = c.hostRate * m_pChannel->GetOverSampleFactor();
         m_pEffect = std::make_unique<CReverb>(rate, Channel(), nullptr, m_Record.get());
+        m_pEffect->PrepareMemory();
         const SStereo out = Impulse(static_cast<size_t>(1.6 * shown * rate / kBlock) * kBlock);
         ASSERT_TRUE(AllFinite(out));
         EXPECT_NEAR(MeasuredT60(out, rate) / shown, 1.0, 0.15);
