@@ -17,7 +17,6 @@
 #include "foundation/KWChunkDataParser.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
-#include "platform/foundation/PlatformEnvironment.h"
 #include "support/TestSupport.h"
 #include "tools/render/CToolInputFile.h"
 #include "tools/render/CWaveFileInput.h"
@@ -34,10 +33,11 @@ class RenderToolEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         m_pRoot = std::make_unique<testsupport::TempFolder>();
-        platform::SetFolder(platform::FolderKind::AppGroupContainer, m_pRoot->File("AppGroup"));
-        platform::SetFolder(platform::FolderKind::Library, m_pRoot->File("Library"));
-        platform::SetFolder(platform::FolderKind::Caches, m_pRoot->File("Caches"));
-        platform::SetFolder(platform::FolderKind::Temporary, m_pRoot->File("tmp"));
+        testsupport::UsePlatformFoldersBelow(*m_pRoot);
+        // The tool's checks time and measure notes over the bare parameter defaults, not the
+        // factory sound (an arpeggio) a new unit would otherwise load.
+        CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+        CMidiSynthEngine::SetDefaultPreset("");
     }
     void TearDown() override { m_pRoot.reset(); }
 
