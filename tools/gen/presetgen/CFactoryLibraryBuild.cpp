@@ -58,7 +58,8 @@ bool Generate(const std::string& sources, const std::string& presets, int& count
     if (unit == nullptr) return false;
     CFactoryPresetGenerator generator(*unit->getSynth()->GetPreset());
     if (!generator.ReadSources(sources, error) || !generator.WriteAll(presets, error)) return false;
-    count = static_cast<int>(generator.GetPresets().size());
+    count = 0;
+    for (const SFactoryPresetSource& source : generator.GetPresets()) count += source.isTemplate ? 0 : 1;
     return true;
 }
 

@@ -141,8 +141,8 @@ bool CFactoryPresetGenerator::ReadFile(const std::string& path, std::string& err
             author = rest;
             continue;
         }
-        if (word == "preset") {
-            if (output.empty()) return fail("a sound before the file's \"folder\" or \"bank\" line");
+        if (word == "preset" || word == "template") {
+            if (output.empty() && word == "preset") return fail("a sound before the file's \"folder\" or \"bank\" line");
             if (rest.empty() || rest.size() > 63 || rest.find_first_of("/\\%@") != std::string::npos)
                 return fail("a sound's name is 1 to 63 characters without / \\ % @");
             for (const SFactoryPresetSource& other : m_Presets)
@@ -154,6 +154,7 @@ bool CFactoryPresetGenerator::ReadFile(const std::string& path, std::string& err
             current->output = output;
             current->inBank = inBank;
             current->author = author;
+            current->isTemplate = word == "template";
             continue;
         }
         if (current == nullptr) return fail("\"" + word + "\" before the first \"preset\" line");
@@ -180,6 +181,7 @@ bool CFactoryPresetGenerator::ReadFile(const std::string& path, std::string& err
         }
     }
     for (SFactoryPresetSource& p : m_Presets) {
+        if (p.isTemplate) continue;
         if (p.attributes.find("Factory%") == std::string::npos) p.attributes += "Factory%";
         if (p.categories.empty() || p.description.empty() || p.author.empty()) {
             error = p.file + ": \"" + p.name + "\" needs a category, a description and an author";
@@ -325,17 +327,22 @@ bool CFactoryPresetGenerator::ApplyModulation(const std::string& text, std::stri
         return false;
     }
     const int cell = std::clamp(static_cast<int>(std::lround(8192.0 + amount * 8192.0)), 0, 16256);
-    if (m_Preset.AddModulation(static_cast<int16_t>(target), static_cast<int16_t>(source), 128,
-                               static_cast<int16_t>(cell), static_cast<int16_t>(viaNumber), 8192) < 0) {
+    // A row for the same source and target (a base's) takes the later amount and via.
+    const int row = m_Preset.AddModulation(static_cast<int16_t>(target), static_cast<int16_t>(source), 128,
+                                           static_cast<int16_t>(cell), static_cast<int16_t>(viaNumber), 8192);
+    if (row < 0) {
         error = "the modulation matrix is full";
         return false;
     }
+    m_Preset.UpdateModulation(static_cast<int16_t>(row), static_cast<int16_t>(target), static_cast<int16_t>(source), 128,
+                              static_cast<int16_t>(cell), static_cast<int16_t>(viaNumber), 8192);
     return true;
 }
 
 bool CFactoryPresetGenerator::WriteAll(const std::string& folder, std::string& error) {
     std::map<std::string, std::pair<std::vector<SPresetBankEntry>, std::vector<std::vector<uint8_t>>>> banks;
     for (const SFactoryPresetSource& source : m_Presets) {
+        if (source.isTemplate) continue;
         if (!Apply(source, error)) return false;
         if (!source.inBank) {
             const std::string dir = folder + "/" + source.output;

@@ -12,6 +12,7 @@ struct SFactoryPresetSource {
     std::string file;  // the source file and line of the "preset" line, for messages
     std::string output;  // folder below the Presets folder, or the bank file's name
     bool inBank = false;
+    bool isTemplate = false;  // a shared starting point that is not installed itself
     std::string author;
     std::string description;
     std::string categories, styles, attributes;  // "%"-terminated lists
@@ -27,6 +28,7 @@ struct SFactoryPresetSource {
 //   folder NAME | bank FILE.tvpb      where the file's sounds are installed
 //   author NAME                       the author of the file's sounds
 //   preset NAME                       starts a sound; "from NAME" starts it from an earlier one
+//   template NAME                     starts a shared starting point, not installed itself
 //   category / style / attribute TEXT  one item each ("Factory" is always added)
 //   description TEXT | scale NAME
 //   TAG = VALUE                       a parameter by its control tag, with its value as the
