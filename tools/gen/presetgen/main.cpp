@@ -1,8 +1,11 @@
 // Writes the factory sounds from their sources into the installed Presets folder, or checks that the installed files match them.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "platform/foundation/PlatformEnvironment.h"
 #include "tools/gen/presetgen/CFactoryLibraryBuild.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +16,18 @@ int main(int argc, char** argv) {
             stderr);
         return 2;
     }
+    // The engine starts over empty folders of its own, so the user's settings and controller
+    // mappings never reach the written files: they follow from the sources alone.
+    char scratch[] = "/tmp/mirovel-presetgen-XXXXXX";
+    if (mkdtemp(scratch) == nullptr) {
+        std::fputs("mirovel-presetgen: no temporary folder\n", stderr);
+        return 1;
+    }
+    const std::string root = scratch;
+    platform::SetFolder(platform::FolderKind::AppGroupContainer, root + "/AppGroup");
+    platform::SetFolder(platform::FolderKind::Library, root + "/Library");
+    platform::SetFolder(platform::FolderKind::Caches, root + "/Caches");
+    platform::SetFolder(platform::FolderKind::Temporary, root + "/tmp");
     const bool check = argc == 4;
     const std::string sources = argv[argc - 2], presets = argv[argc - 1];
     std::string error, report;
@@ -20,5 +35,7 @@ int main(int argc, char** argv) {
                           : CFactoryLibraryBuild::Write(sources, presets, report, error);
     if (!error.empty()) std::fprintf(stderr, "mirovel-presetgen: %s\n", error.c_str());
     std::fputs(report.c_str(), stdout);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
     return ok ? 0 : 1;
 }
