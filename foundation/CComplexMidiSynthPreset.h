@@ -103,6 +103,20 @@ public:
     int16_t GetLoadedPresetVersion() const { return m_nLoadedPresetVersion; }
 
     int GetPresetScale() const { return m_nPresetScaleIndex; }
+    // The texts a save writes beside the sound (name, identifier of 16 characters, author,
+    // description, categories, styles, attributes, bank and scale name), each cut to its field.
+    struct STexts {
+        const char* name = "";
+        const char* id = "";
+        const char* author = "";
+        const char* description = "";
+        const char* categories = "";
+        const char* styles = "";
+        const char* attributes = "";
+        const char* bank = "";
+        const char* scale = "Chromatic";
+    };
+    void SetPresetTexts(const STexts& texts);
     void SetPresetScale(int scaleIndex);
 
     void Lock() { m_Lock.Lock(); }

@@ -1,6 +1,8 @@
 #include "foundation/CPresetBank.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -276,5 +278,52 @@ bool CPresetBank::CopyDataToMemory(uint8_t** image, int32_t* size) {
     }
     *image = out.release();
     *size = static_cast<int32_t>(total);
+    return true;
+}
+
+bool CPresetBank::Write(const char* path, SPresetBankHeader header, std::vector<SPresetBankEntry> entries,
+                        const std::vector<std::vector<uint8_t>>& chunks) {
+    if (path == nullptr || entries.size() != chunks.size() || entries.size() > static_cast<size_t>(kMaxPresets))
+        return false;
+    const int64_t count = static_cast<int64_t>(entries.size());
+    int64_t position = SPresetBankHeader::kSize + SPresetBankEntry::kSize * count;
+    for (int64_t i = 0; i < count; ++i) {
+        entries[i].m_nDataOffset = static_cast<int32_t>(position);
+        entries[i].m_nDataLength = static_cast<int32_t>(chunks[i].size());
+        position += static_cast<int64_t>(chunks[i].size());
+        if (position > INT32_MAX) return false;
+    }
+    header.m_nType = MakeFourCC("tvbp");
+    header.m_nVersion = 4;
+    header.m_nChecksum = 0;
+    header.m_nNumberOfPresets = static_cast<int32_t>(count);
+    std::vector<uint8_t> image(static_cast<size_t>(position));
+    std::memcpy(image.data(), &header, SPresetBankHeader::kSize);
+    for (int64_t i = 0; i < count; ++i)
+        std::memcpy(image.data() + SPresetBankHeader::kSize + SPresetBankEntry::kSize * i, &entries[i],
+                    SPresetBankEntry::kSize);
+    std::unique_ptr<uint8_t[]> keystream(CXorTable::Create(
+        static_cast<int32_t>(CStringHelpers::ConvertHexValuesToInt(header.m_Seed)), CXorTable::kBankTableLength));
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t offset = entries[i].m_nDataOffset;
+        for (size_t k = 0; k < chunks[i].size(); ++k) {
+            const int64_t at = offset + static_cast<int64_t>(k);
+            image[static_cast<size_t>(at)] = chunks[i][k] ^ keystream[at % CXorTable::kBankTableLength];
+        }
+    }
+    // The checksum covers everything after itself, the same sum the file helper takes.
+    uint64_t sum = 0;
+    for (size_t k = 16; k < image.size(); ++k) sum += static_cast<uint64_t>(image[k]) << ((k - 16) & 63);
+    std::memcpy(image.data() + offsetof(SPresetBankHeader, m_nChecksum), &sum, sizeof sum);
+
+    const std::string temporary = std::string(path) + ".tmp";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
     return true;
 }

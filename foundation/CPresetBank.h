@@ -31,6 +31,13 @@ public:
     bool LoadTVBP(const char* path);
     bool LoadIOSB(const char* path);
 
+    // Writes a new bank file in format version 4: the header (its type, version, count and
+    // checksum filled in here), one entry per chunk (its data offset and length filled in),
+    // then each chunk scrambled at its file position with the header's seed. The file appears
+    // whole or not at all; false when it cannot be written or would exceed 2 GB.
+    static bool Write(const char* path, SPresetBankHeader header, std::vector<SPresetBankEntry> entries,
+                      const std::vector<std::vector<uint8_t>>& chunks);
+
     int GetNumberOfPresets() const { return static_cast<int>(m_Entries.size()); }
     // The entry at index; null outside 0 to GetNumberOfPresets() - 1.
     SPresetBankEntry* GetPresetMetadata(int index);

@@ -720,6 +720,18 @@ int CComplexMidiSynthPreset::SavePreset(bool texts, ePresetSaveDestination /*des
     return 0;
 }
 
+void CComplexMidiSynthPreset::SetPresetTexts(const STexts& texts) {
+    SetName(texts.name);
+    CStringHelpers::CopyBounded(m_strPresetId, texts.id, 16);
+    CStringHelpers::CopyBounded(m_strAuthor, texts.author, 63);
+    CStringHelpers::CopyBounded(m_strDescription, texts.description, 4095);
+    CStringHelpers::CopyBounded(m_strCategory1, texts.categories, 2047);
+    CStringHelpers::CopyBounded(m_strCategory2, texts.styles, 2047);
+    CStringHelpers::CopyBounded(m_strAttributes, texts.attributes, 2047);
+    CStringHelpers::CopyBounded(m_strBank, texts.bank, 63);
+    CStringHelpers::CopyBounded(m_strScaleName, texts.scale, 63);
+}
+
 int CComplexMidiSynthPreset::BuildPresetChunk(bool texts, ePresetSaveDestination destination, SPlugInChunk** chunk,
                                               int32_t* size) {
     SavePreset(texts, destination);

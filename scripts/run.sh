@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(nproc)"
-./build/release/tools/mirovel-render -o build/mirovel-demo.wav "$@"
+./build/release/tools/mirovel-render --preset "ARP Multisaw" -o build/mirovel-demo.wav "$@"

@@ -146,10 +146,13 @@ protected:
 };
 
 TEST_F(FactoryPresetTest, FactoryPresetsComeFromTheLibraryAndLoadByNumber) {
+    size_t installed = 0;
     {
-        // None is shipped: the list is empty and the parameter defaults apply.
+        // The installed factory presets, numbered in order; with no default preset none is current.
         StandInHost host;
-        EXPECT_TRUE(host.Unit().factoryPresets().empty());
+        const std::vector<AUAudioUnitPreset> presets = host.Unit().factoryPresets();
+        installed = presets.size();
+        for (size_t i = 0; i < presets.size(); ++i) EXPECT_EQ(presets[i].number, static_cast<int64_t>(i));
         EXPECT_FALSE(host.Unit().currentPreset());
         EXPECT_EQ(host.Unit().currentFactoryPresetIndex(), -1);
     }
@@ -168,25 +171,33 @@ TEST_F(FactoryPresetTest, FactoryPresetsComeFromTheLibraryAndLoadByNumber) {
     StandInHost host;
     MirovelAUv3AudioUnit& unit = host.Unit();
     const std::vector<AUAudioUnitPreset> presets = unit.factoryPresets();
-    ASSERT_EQ(presets.size(), 3u);
+    ASSERT_EQ(presets.size(), installed + 3);
     for (size_t i = 0; i < presets.size(); ++i) EXPECT_EQ(presets[i].number, static_cast<int64_t>(i));
-    EXPECT_EQ(presets[0].name, "Alpha");
-    EXPECT_EQ(presets[1].name, "Beta");
-    EXPECT_EQ(presets[2].name, "Gamma");
+    // The three written here, in the library's name order among the installed ones.
+    auto numberOf = [&](const char* name) {
+        for (const AUAudioUnitPreset& p : presets)
+            if (p.name == name) return static_cast<size_t>(p.number);
+        ADD_FAILURE() << name << " is not listed";
+        return size_t{0};
+    };
+    const size_t alpha = numberOf("Alpha"), beta = numberOf("Beta"), gamma = numberOf("Gamma");
+    EXPECT_LT(alpha, beta);
+    EXPECT_LT(beta, gamma);
 
     const int ps = Index("o1ps");
-    unit.setCurrentPreset(&presets[1]);
+    unit.setCurrentPreset(&presets[beta]);
     EXPECT_NEAR(unit.getPreset()->GetParameterFloatValue(ps), 0.2f, 1e-3f);  // the factory Beta, not the user's
     ASSERT_TRUE(unit.currentPreset());
     EXPECT_EQ(unit.currentPreset()->name, "Beta");
-    EXPECT_EQ(unit.currentFactoryPresetIndex(), 1);
-    unit.setCurrentPreset(&presets[2]);
+    EXPECT_EQ(unit.currentFactoryPresetIndex(), static_cast<int32_t>(beta));
+    unit.setCurrentPreset(&presets[gamma]);
     EXPECT_NEAR(unit.getPreset()->GetParameterFloatValue(ps), 0.3f, 1e-3f);
     // A number beyond the list changes the current preset and loads nothing.
-    const AUAudioUnitPreset missing(7, "Missing");
+    const int64_t beyond = static_cast<int64_t>(presets.size()) + 4;
+    const AUAudioUnitPreset missing(beyond, "Missing");
     unit.setCurrentPreset(&missing);
     EXPECT_NEAR(unit.getPreset()->GetParameterFloatValue(ps), 0.3f, 1e-3f);
-    EXPECT_EQ(unit.currentFactoryPresetIndex(), 7);
+    EXPECT_EQ(unit.currentFactoryPresetIndex(), beyond);
     EXPECT_FALSE(unit.currentPreset());
     // Then a user preset.
     const AUAudioUnitPreset mine(-1, "Mine");
@@ -198,7 +209,7 @@ TEST_F(FactoryPresetTest, FactoryPresetsComeFromTheLibraryAndLoadByNumber) {
     StandInHost withDefault;
     ASSERT_TRUE(withDefault.Unit().currentPreset());
     EXPECT_EQ(withDefault.Unit().currentPreset()->name, "Gamma");
-    EXPECT_EQ(withDefault.Unit().currentFactoryPresetIndex(), 2);
+    EXPECT_EQ(withDefault.Unit().currentFactoryPresetIndex(), static_cast<int32_t>(gamma));
     EXPECT_NEAR(withDefault.Unit().getPreset()->GetParameterFloatValue(ps), 0.3f, 1e-3f);
 
     // Leave the library as the other tests expect it.

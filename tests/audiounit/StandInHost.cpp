@@ -18,6 +18,9 @@ void PrepareProcess() {
     platform::SetFolder(platform::FolderKind::Caches, root->File("Caches"));
     platform::SetFolder(platform::FolderKind::Temporary, root->File("Tmp"));
     CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+    // The host's checks measure the unit over the bare parameter defaults, not the factory
+    // sound a new unit would otherwise load.
+    CMidiSynthEngine::SetDefaultPreset("");
 }
 
 HostEvent Midi(int64_t time, uint8_t status, uint8_t data1, uint8_t data2) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "PresetContainerFixtures.h"
+#include "foundation/CFileHelpers.h"
 #include "foundation/CXorTable.h"
 #include "foundation/KWChunkDataParser.h"
 #include "platform/foundation/CUIHelpers.h"
@@ -331,4 +332,44 @@ TEST_F(CPresetBankTest, UnterminatedTextsStayWithinTheirFields) {
     EXPECT_EQ(std::strlen(bank.GetPresetMetadata(0)->m_szName), 63u);
     EXPECT_EQ(bank.FindIndex(std::string(63, 'a').c_str()), 0);
     EXPECT_EQ(std::strlen(bank.GetDisplayName()), 63u);
+}
+
+TEST_F(CPresetBankTest, WrittenBanksLoadBackWithTheirEntriesChunksAndChecksum) {
+    KWChunkDataParser codec;
+    const std::string text(6000, 'w');  // the keystream wraps inside this chunk
+    codec.AddChar("PDES", text.c_str());
+    const std::vector<Bytes> chunks = {PresetChunk("First", 61), fixtures::SerializeChunk(codec, "Second")};
+    std::vector<SPresetBankEntry> entries(2);
+    std::memset(entries.data(), 0, sizeof(SPresetBankEntry) * entries.size());
+    std::strcpy(entries[0].m_szName, "First");
+    std::strcpy(entries[1].m_szName, "Second");
+    std::strcpy(entries[1].m_szStyles, "Techno%");
+    SPresetBankHeader header;
+    std::memset(&header, 0, sizeof header);
+    std::strcpy(header.m_szBankName, "Written");
+    const uint8_t seed[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::memcpy(header.m_Seed, seed, sizeof seed);
+    const std::string path = m_folder.File("written.tvpb");
+    ASSERT_TRUE(CPresetBank::Write(path.c_str(), header, entries, chunks));
+
+    CPresetBank bank(false);
+    ASSERT_TRUE(bank.Load(path.c_str()));
+    EXPECT_STREQ(bank.GetHeader().m_szBankName, "Written");
+    EXPECT_EQ(bank.GetHeader().m_nVersion, 4u);
+    EXPECT_EQ(bank.GetHeader().m_nChecksum, CFileHelpers::CalculateFileChecksum(path.c_str(), 16));
+    ASSERT_EQ(bank.GetNumberOfPresets(), 2);
+    EXPECT_STREQ(bank.GetPresetMetadata(1)->m_szStyles, "Techno%");
+    for (int i = 0; i < 2; ++i) {
+        int32_t length = 0;
+        const uint8_t* chunk = bank.GetPresetBinaryData(i, &length);
+        ASSERT_NE(chunk, nullptr) << i;
+        ASSERT_EQ(static_cast<size_t>(length), chunks[i].size()) << i;
+        EXPECT_EQ(std::memcmp(chunk, chunks[i].data(), chunks[i].size()), 0) << i;
+    }
+
+    // A directory that does not match its chunks writes nothing.
+    entries.pop_back();
+    const std::string refused = m_folder.File("refused.tvpb");
+    EXPECT_FALSE(CPresetBank::Write(refused.c_str(), header, entries, chunks));
+    EXPECT_FALSE(std::filesystem::exists(refused));
 }

@@ -39,6 +39,13 @@ std::string NumberedFiles::Write(const std::string& contents) {
     return path;
 }
 
+void UsePlatformFoldersBelow(const TempFolder& root) {
+    platform::SetFolder(platform::FolderKind::AppGroupContainer, root.File("AppGroup"));
+    platform::SetFolder(platform::FolderKind::Library, root.File("Library"));
+    platform::SetFolder(platform::FolderKind::Caches, root.File("Caches"));
+    platform::SetFolder(platform::FolderKind::Temporary, root.File("tmp"));
+}
+
 bool WriteTextFile(const std::string& path, const std::string& contents) {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);

@@ -24,6 +24,9 @@ private:
     std::string m_path;
 };
 
+// Points the app-group container, Library, Caches and temporary roots at folders below root.
+void UsePlatformFoldersBelow(const TempFolder& root);
+
 // Writes bytes to a file (creating parent folders); returns false on failure.
 bool WriteTextFile(const std::string& path, const std::string& contents);
 std::string ReadTextFile(const std::string& path);

@@ -60,6 +60,18 @@ TEST(CRenderOptions, HelpWinsOverEverythingElseAndStatesTheToolsLimits) {
         EXPECT_NE(help.find(limit), std::string::npos) << limit;
 }
 
+TEST(CRenderOptions, ListingThePresetsNeedsNoOutput) {
+    SRenderOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({"--list-presets"}, o, error)) << error;
+    EXPECT_TRUE(o.listPresets);
+    EXPECT_TRUE(o.output.empty());
+    const std::string help = CRenderOptions::GetHelp();
+    for (const char* text : {"--preset NAME", "a factory preset of the installed library", "--list-presets",
+                             "\"ARP Multisaw\""})
+        EXPECT_NE(help.find(text), std::string::npos) << text;
+}
+
 TEST(CRenderOptions, RefusesValuesOutsideTheLimitsAndOptionsThatClash) {
     struct SCase {
         std::vector<const char*> args;
@@ -86,6 +98,7 @@ TEST(CRenderOptions, RefusesValuesOutsideTheLimitsAndOptionsThatClash) {
         {{"-o", "x.wav", "--loud"}, "unknown option --loud"},
         {{"-o", "x.wav", "extra"}, "unexpected argument"},
         {{"-o", "x.wav", "--effect=yes", "--input", "i.wav"}, "takes no value"},
+        {{"--list-presets=all"}, "--list-presets takes no value"},
     };
     for (const SCase& c : cases) {
         SRenderOptions o;

@@ -17,7 +17,6 @@
 #include "foundation/KWChunkDataParser.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
-#include "platform/foundation/PlatformEnvironment.h"
 #include "support/TestSupport.h"
 #include "tools/render/CToolInputFile.h"
 #include "tools/render/CWaveFileInput.h"
@@ -34,10 +33,11 @@ class RenderToolEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         m_pRoot = std::make_unique<testsupport::TempFolder>();
-        platform::SetFolder(platform::FolderKind::AppGroupContainer, m_pRoot->File("AppGroup"));
-        platform::SetFolder(platform::FolderKind::Library, m_pRoot->File("Library"));
-        platform::SetFolder(platform::FolderKind::Caches, m_pRoot->File("Caches"));
-        platform::SetFolder(platform::FolderKind::Temporary, m_pRoot->File("tmp"));
+        testsupport::UsePlatformFoldersBelow(*m_pRoot);
+        // The tool's checks time and measure notes over the bare parameter defaults, not the
+        // factory sound (an arpeggio) a new unit would otherwise load.
+        CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+        CMidiSynthEngine::SetDefaultPreset("");
     }
     void TearDown() override { m_pRoot.reset(); }
 
@@ -330,6 +330,33 @@ TEST_F(MirovelRenderTool, TheEffectRendersItsInputForItsLengthAndWarnsOfBlocksIt
     const SToolRun odd = RunTool({"--effect", "--input", File("sine.wav"), "--block", "100", "-o", File("fx100.wav")});
     ASSERT_EQ(odd.status, 0) << odd.err;
     EXPECT_NE(odd.err.find("the effect hears no input in blocks of 100 frames"), std::string::npos) << odd.err;
+}
+
+TEST_F(MirovelRenderTool, PicksAFactoryPresetByNameAndListsTheLibraryByCategory) {
+    const SToolRun list = RunTool({"--list-presets"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find(" factory presets\n"), std::string::npos);
+    EXPECT_NE(list.out.find("\nSynth Misc\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("\n  ARP Multisaw\n"), std::string::npos) << list.out;
+    // A sound of the bank file is listed like the preset files.
+    EXPECT_NE(list.out.find("\n  SEQ Minor Groove\n"), std::string::npos) << list.out;
+
+    // By name, case ignored, from a preset file and from the bank: the sound differs from the
+    // bare defaults this test's units start with.
+    double peak, rms, defaultRms;
+    ASSERT_EQ(RunTool({"-o", File("default.wav")}).status, 0);
+    Measure(ReadWave(File("default.wav")), 0, 44100 * 2, peak, defaultRms);
+    for (const char* name : {"arp multisaw", "SEQ Minor Groove"}) {
+        const SToolRun run = RunTool({"--preset", name, "-o", File("named.wav")});
+        ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+        Measure(ReadWave(File("named.wav")), 0, 44100 * 2, peak, rms);
+        EXPECT_GT(peak, 1e-3) << name;
+        EXPECT_GT(std::fabs(rms - defaultRms), 0.1 * defaultRms) << name;
+    }
+    const SToolRun unknown = RunTool({"--preset", "No Such Sound", "-o", File("none.wav")});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("no factory preset is named \"No Such Sound\""), std::string::npos) << unknown.err;
+    EXPECT_FALSE(Exists(File("none.wav")));
 }
 
 TEST_F(MirovelRenderTool, HelpPrintsTheOptionsAndLimits) {

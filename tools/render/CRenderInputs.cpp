@@ -104,8 +104,9 @@ bool CRenderInputs::Load(SRenderOptions& options, std::string& error) {
     }
     m_State = NSDictionary{};
     if (!options.preset.empty()) {
-        NSData bytes;
-        if (!CToolInputFile::Read(options.preset.c_str(), kMaxPresetFileSize, bytes, error)) return false;
+        NSData bytes = m_LibraryPreset;
+        if (!m_bLibraryPreset && !CToolInputFile::Read(options.preset.c_str(), kMaxPresetFileSize, bytes, error))
+            return false;
         if (!CheckPresetChunk(bytes, options.preset, error)) return false;
         m_State.setObject(std::move(bytes), "data");
     } else if (!options.state.empty()) {

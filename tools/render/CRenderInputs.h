@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "platform/foundation/NSDictionary.h"
 #include "tools/render/CRenderOptions.h"
@@ -16,6 +17,12 @@ public:
     // and settles the render rate (the input's with --effect when --rate is not given). False
     // with a message.
     bool Load(SRenderOptions& options, std::string& error);
+    // The sound of --preset when it names a library sound: Load takes this chunk instead of
+    // reading a file.
+    void UseLibraryPreset(NSData chunk) {
+        m_LibraryPreset = std::move(chunk);
+        m_bLibraryPreset = true;
+    }
 
     // A preset chunk as the unit's state needs it: a whole preset of this synthesizer whose
     // header and entries decode. False with a message naming what is wrong.
@@ -33,4 +40,6 @@ private:
     CWaveFileInput m_Input;
     bool m_bHasInput = false;
     NSDictionary m_State;
+    NSData m_LibraryPreset;
+    bool m_bLibraryPreset = false;
 };

@@ -43,16 +43,20 @@ std::string CRenderOptions::GetUsage() { return "usage: mirovel-render [options]
 
 std::string CRenderOptions::GetHelp() {
     return "usage: mirovel-render [options] -o OUT.wav\n"
+           "       mirovel-render --list-presets\n"
            "\n"
            "Renders the synthesizer offline into a stereo WAV file. With only -o it plays a short\n"
-           "built-in phrase with the default sound (or with the sound of --preset or --state).\n"
+           "built-in phrase with the default sound, the factory preset \"ARP Multisaw\" (or with\n"
+           "the sound of --preset or --state).\n"
            "\n"
            "  -o, --output FILE    the WAV file to write; it is written as FILE.tmp and renamed\n"
            "                       when complete, so a failed or interrupted render leaves no\n"
            "                       file (an existing FILE.tmp is left alone: the render fails)\n"
            "  --midi FILE.mid      a standard MIDI file (format 0 or 1) to play: notes,\n"
            "                       controllers, pitch bend, program changes, its tempo map\n"
-           "  --preset FILE.tvpr   a preset file whose sound plays\n"
+           "  --preset NAME        a factory preset of the installed library by its name (case\n"
+           "                       ignored), or a preset file (FILE.tvpr, or any path with a /)\n"
+           "  --list-presets       print the factory library by category and exit\n"
            "  --state FILE         a saved state of the unit: an XML property list whose \"data\"\n"
            "                       key holds a preset chunk (what a host stores in its projects)\n"
            "  --effect             render the music effect over --input; the engine hears the\n"
@@ -98,12 +102,12 @@ bool CRenderOptions::Parse(int argc, const char* const* argv, SRenderOptions& op
             name = name.substr(0, equals);
             hasInlineValue = true;
         }
-        if (name == "--effect") {
+        if (name == "--effect" || name == "--list-presets") {
             if (hasInlineValue) {
-                error = "--effect takes no value";
+                error = name + " takes no value";
                 return false;
             }
-            options.effect = true;
+            (name == "--effect" ? options.effect : options.listPresets) = true;
             continue;
         }
         const bool takesValue = name == "-o" || name == "--output" || name == "--midi" || name == "--preset" ||
@@ -170,7 +174,7 @@ bool CRenderOptions::Parse(int argc, const char* const* argv, SRenderOptions& op
             return false;
         }
     }
-    if (options.output.empty()) {
+    if (options.output.empty() && !options.listPresets) {
         error = "no output file: give -o OUT.wav";
         return false;
     }

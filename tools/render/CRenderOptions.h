@@ -22,6 +22,7 @@ struct SRenderOptions {
     std::string input;
     bool effect = false;
     bool help = false;
+    bool listPresets = false;
     int rate = kDefaultRate;
     bool rateGiven = false;
     int block = kDefaultBlock;

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
+#include "tools/render/CFactoryLibrary.h"
 #include "tools/render/COfflineRenderer.h"
 #include "tools/render/CRenderInputs.h"
 #include "tools/render/CRenderOptions.h"
@@ -19,7 +21,24 @@ int RunMirovelRender(int argc, const char* const* argv, FILE* out, FILE* err) {
         std::fputs(CRenderOptions::GetHelp().c_str(), out);
         return 0;
     }
+    if (options.listPresets) {
+        std::string text;
+        if (!CFactoryLibrary::List(text, error)) {
+            std::fprintf(err, "mirovel-render: %s\n", error.c_str());
+            return COfflineRenderer::eFailed;
+        }
+        std::fputs(text.c_str(), out);
+        return 0;
+    }
     CRenderInputs inputs;
+    if (!options.preset.empty() && !CFactoryLibrary::IsPresetPath(options.preset)) {
+        NSData chunk;
+        if (!CFactoryLibrary::FindPreset(options.preset, chunk, error)) {
+            std::fprintf(err, "mirovel-render: %s\n", error.c_str());
+            return COfflineRenderer::eRefused;
+        }
+        inputs.UseLibraryPreset(std::move(chunk));
+    }
     if (!inputs.Load(options, error)) {
         std::fprintf(err, "mirovel-render: %s\n", error.c_str());
         return COfflineRenderer::eRefused;
