@@ -1,0 +1,145 @@
+#include "library/CUserManager.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/CStringHelpers.h"
+#include "library/CProduct.h"
+#include "library/CProductMetadata.h"
+
+namespace {
+
+std::string Location(eSettingTypes kind) {
+    char path[512] = {};
+    CMidiSynthEngine::GetPath(path, 511, kind);
+    return path;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The regular files directly in folder with that extension (a link or folder named like a
+// bank is no bank).
+void CollectRegularFiles(const std::string& folder, const char* extension, std::vector<std::string>& out) {
+    std::vector<char*> entries;
+    CFileHelpers::GetFilesUnderDirectory(folder.c_str(), extension, entries);
+    for (char* entry : entries) {
+        if (IsRegularFile(entry)) out.emplace_back(entry);
+        delete[] entry;
+    }
+}
+
+}  // namespace
+
+CUserManager::CUserManager(CProductMetadata* catalogue, CWaveTableManager* waveforms)
+    : m_pCatalogue(catalogue), m_pWaveforms(waveforms) {}
+
+CProductMetadata* CUserManager::Catalogue() const {
+    return m_pCatalogue ? m_pCatalogue : CMidiSynthEngine::m_pProductMetadata;
+}
+
+CWaveTableManager* CUserManager::Waveforms() const {
+    return m_pWaveforms ? m_pWaveforms : CMidiSynthEngine::m_pWaveTableManager;
+}
+
+void CUserManager::SetErrorText(const char* text) {
+    CStringHelpers::CopyBounded(m_strErrorText, text, sizeof m_strErrorText - 1);
+}
+
+bool CUserManager::ImportPresetBank(const char* packagePath) {
+    m_strErrorText[0] = 0;
+    if (packagePath == nullptr || *packagePath == 0) return false;
+
+    char name[512] = {};
+    CFileHelpers::GetFileName(packagePath, name, false);
+    char* nks = std::strstr(name, "-nks");
+    const bool isNks = nks != nullptr;
+    if (isNks) *nks = 0;
+    CProductMetadata* catalogue = Catalogue();
+    CProduct* product = nullptr;
+    if (catalogue) {
+        product = catalogue->GetProductByName(name);
+        if (product == nullptr) product = catalogue->GetProductByCode(name);
+    }
+    std::string folderName = product && product->GetProductCode() ? product->GetProductCode() : name;
+
+    const std::string presets = Location(eSettingAppGroupFolder) + "/Presets";
+    std::string unpack;
+    if (isNks) {
+        unpack = Location(eSettingCacheFolder) + "/NKS Presets";
+        if (!CFileHelpers::DirectoryExists(unpack.c_str())) CFileHelpers::CreateFolder(unpack.c_str());
+    } else {
+        // The code or name comes from the catalogue or the download: it names one folder
+        // inside the downloads folder or nothing.
+        if (!CFileHelpers::IsSafeNameComponent(folderName.c_str(), folderName.size()) ||
+            folderName.size() > 255) {
+            SetErrorText(kUnzipFailed);
+            return false;
+        }
+        unpack = Location(eSettingDownloadsFolder) + "/" + folderName;
+        if (!CFileHelpers::DirectoryExists(presets.c_str())) CFileHelpers::CreateFolder(presets.c_str());
+        // A fresh folder for each install: files left by an earlier attempt are not installed.
+        CFileHelpers::DeleteExistingFile(unpack.c_str());
+        CFileHelpers::CreateFolder(unpack.c_str());
+    }
+
+    const bool unpacked = CFileHelpers::ExtractZipFile(packagePath, unpack.c_str());
+    if (!unpacked) {
+        SetErrorText(kUnzipFailed);
+        if (!isNks) CFileHelpers::DeleteExistingFile(unpack.c_str());
+        return false;
+    }
+
+    if (isNks) {
+        if (product == nullptr) return false;
+        product->setNKSContentInstalled(true);
+        catalogue->SaveNKSProducts();
+        CFileHelpers::DeleteExistingFile(packagePath);
+        return true;
+    }
+
+    std::vector<std::string> banks;
+    CollectRegularFiles(unpack, "tvpb", banks);
+    if (strcasestr(unpack.c_str(), kAppProductCodePrefix) != nullptr) CollectRegularFiles(unpack, "iosb", banks);
+
+    bool stored = false;
+    for (const std::string& bank : banks) {
+        const std::string archive = bank.substr(0, bank.size() - 4) + "tvar";
+        if (IsRegularFile(archive)) {
+            const std::string target = presets + "/" + FileNameOf(archive);
+            const bool existed = CFileHelpers::FileExists(target.c_str());
+            if (CFileHelpers::MoveFileTo(archive.c_str(), target.c_str()) && !existed) {
+                if (CWaveTableManager* waveforms = Waveforms()) {
+                    waveforms->AddArchive(target.c_str());
+                    waveforms->LoadSamplesFromArchiveFile(target.c_str());
+                    waveforms->LoadWaveformsFromArchiveFile(target.c_str());
+                }
+            }
+        }
+        const std::string target = presets + "/" + FileNameOf(bank);
+        if (CFileHelpers::CopyFileTo(bank.c_str(), target.c_str())) {
+            CFileHelpers::DeleteExistingFile(bank.c_str());
+            stored = true;
+        } else {
+            SetErrorText(kBankNotSaved);
+        }
+    }
+    CFileHelpers::DeleteExistingFile(unpack.c_str());
+    // Only once its banks are stored may the package go: a failed install can be tried again.
+    if (stored) CFileHelpers::DeleteExistingFile(packagePath);
+    return stored;
+}
