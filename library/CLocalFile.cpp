@@ -19,8 +19,9 @@ int32_t ClampToInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int
 
 }  // namespace
 
-CLocalFile::CLocalFile(const char* root, const char* path) {
+CLocalFile::CLocalFile(const char* root, const char* path, bool readFile) {
     SetPaths(root, path);
+    if (!readFile) return;
     m_nLastModificationTime = CFileHelpers::GetFileLastWriteTime(m_strPath);
     m_nFileSize = ClampToInt32(CFileHelpers::GetFileSize(m_strPath));
     char md5[33] = {};

@@ -11,9 +11,9 @@ class XMLElement;
 
 class CLocalFile {
 public:
-    // Reads size, modification time and MD5 digest from the file system; a path that does
-    // not exist gives size 0, time 0 and an empty digest.
-    CLocalFile(const char* root, const char* path);
+    // Reads size, modification time and MD5 digest from the file system (unless readFile is
+    // false); a path that does not exist gives size 0, time 0 and an empty digest.
+    CLocalFile(const char* root, const char* path, bool readFile = true);
     // From a "LocalFile" element of a saved list.
     CLocalFile(const char* root, const tinyxml2::XMLElement* element);
     CLocalFile(const CLocalFile&) = delete;

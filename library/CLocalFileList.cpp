@@ -92,7 +92,12 @@ bool CLocalFileList::LoadFilesList(const char* path) {
 }
 
 void CLocalFileList::CompareWithPreviousState(const CLocalFileList& previous) {
-    CompareSnapshots(*this, previous, [this](const CLocalFile& gone) { return AddFile(gone.GetPath()); });
+    // The record of a file that is gone reads nothing: its path comes from a saved list, which
+    // could name a device or a pipe that never ends or never answers.
+    CompareSnapshots(*this, previous, [this](const CLocalFile& gone) {
+        m_Files.push_back(new CLocalFile(m_strRootPath, gone.GetPath(), false));
+        return m_Files.back();
+    });
 }
 
 CLocalFile* CLocalFileList::GetFile(int index) const {

@@ -3,7 +3,10 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "library/CProductMetadata.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string Location(eSettingTypes kind) {
     char path[512] = {};
@@ -32,15 +37,21 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The regular files directly in folder with that extension (a link or folder named like a
-// bank is no bank).
+// The regular files directly in folder whose lower-case extension is extension (a link or a
+// folder named like a bank is no bank). The folder is read here rather than through the
+// fixed-size listing entries, which would cut a long name into the path of some other file.
 void CollectRegularFiles(const std::string& folder, const char* extension, std::vector<std::string>& out) {
-    std::vector<char*> entries;
-    CFileHelpers::GetFilesUnderDirectory(folder.c_str(), extension, entries);
-    for (char* entry : entries) {
-        if (IsRegularFile(entry)) out.emplace_back(entry);
-        delete[] entry;
+    std::error_code ec;
+    std::vector<std::string> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+        std::string ending = it->path().extension().string();
+        for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ending == std::string(".") + extension) found.push_back(it->path().string());
     }
+    std::sort(found.begin(), found.end());
+    out.insert(out.end(), found.begin(), found.end());
 }
 
 }  // namespace
