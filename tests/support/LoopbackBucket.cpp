@@ -104,12 +104,14 @@ void LoopbackBucket::SetPageSize(int objects) {
     m_nPageSize = objects < 1 ? 1 : objects;
 }
 
-void LoopbackBucket::InjectFault(EBucketFault fault, int count, const std::string& method, bool listingsOnly) {
+void LoopbackBucket::InjectFault(EBucketFault fault, int count, const std::string& method, bool listingsOnly,
+                                 int skip) {
     std::lock_guard<std::mutex> g(m_lock);
     m_fault = fault;
     m_nFaultCount = count;
     m_strFaultMethod = method;
     m_bFaultListingsOnly = listingsOnly;
+    m_nFaultSkip = skip;
 }
 
 void LoopbackBucket::SetStallMilliseconds(int milliseconds) {
@@ -122,6 +124,10 @@ EBucketFault LoopbackBucket::TakeFault(const SLoopbackRequest& request, bool lis
     if (m_fault == EBucketFault::None || m_nFaultCount == 0) return EBucketFault::None;
     if (!m_strFaultMethod.empty() && m_strFaultMethod != request.method) return EBucketFault::None;
     if (m_bFaultListingsOnly && !listing) return EBucketFault::None;
+    if (m_nFaultSkip > 0) {
+        --m_nFaultSkip;
+        return EBucketFault::None;
+    }
     if (m_nFaultCount > 0) --m_nFaultCount;
     return m_fault;
 }

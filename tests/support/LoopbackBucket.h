@@ -51,8 +51,10 @@ public:
     size_t ObjectCount() const;
     // Objects a listing page holds (at least 1).
     void SetPageSize(int objects);
-    // The next count requests matching method (empty: any) and, when set, only listings.
-    void InjectFault(EBucketFault fault, int count = 1, const std::string& method = "", bool listingsOnly = false);
+    // The next count requests matching method (empty: any) and, when set, only listings, once
+    // skip of them have been served as usual.
+    void InjectFault(EBucketFault fault, int count = 1, const std::string& method = "", bool listingsOnly = false,
+                     int skip = 0);
     // How long a stall lasts.
     void SetStallMilliseconds(int milliseconds);
 
@@ -77,6 +79,7 @@ private:
     int m_nFaultCount = 0;
     std::string m_strFaultMethod;
     bool m_bFaultListingsOnly = false;
+    int m_nFaultSkip = 0;
     int m_nStallMilliseconds = 3000;
     LoopbackServer m_server;
 };
