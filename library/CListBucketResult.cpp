@@ -40,7 +40,11 @@ bool CListBucketResult::CheckListingPage(const tinyxml2::XMLDocument& page, cons
     if (page.Error()) return false;
     const tinyxml2::XMLElement* root = page.RootElement();
     if (root == nullptr || std::strcmp(root->Name(), "ListBucketResult") != 0) return false;
+    // A second document after the listing, or a second prefix inside it, makes it two
+    // listings in one: which of them counts would be a guess.
+    if (root->NextSiblingElement() != nullptr) return false;
     const tinyxml2::XMLElement* prefix = root->FirstChildElement("Prefix");
+    if (prefix && prefix->NextSiblingElement("Prefix")) return false;
     if (expectedPrefix != nullptr && (prefix == nullptr || std::strcmp(TextOf(prefix), expectedPrefix) != 0))
         return false;
     if (const tinyxml2::XMLElement* flag = root->FirstChildElement("IsTruncated")) {

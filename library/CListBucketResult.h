@@ -25,9 +25,9 @@ public:
     CListBucketResult(const CListBucketResult&) = delete;
     CListBucketResult& operator=(const CListBucketResult&) = delete;
 
-    // Checks one page of a listing: a "ListBucketResult" document whose "Prefix" is
-    // expectedPrefix (when given) and whose "IsTruncated" is absent, "false" or "true" (in any
-    // letter case). truncated tells whether more pages follow; nextMarker then holds the
+    // Checks one page of a listing: one "ListBucketResult" element with at most one "Prefix",
+    // which is expectedPrefix (when given), and an "IsTruncated" that is absent, "false" or
+    // "true" (in any letter case). truncated tells whether more pages follow; nextMarker then holds the
     // "NextMarker" to ask for, which must be present and differ from the page's "Marker".
     static bool CheckListingPage(const tinyxml2::XMLDocument& page, const char* expectedPrefix, bool& truncated,
                                  std::string& nextMarker);

@@ -117,6 +117,8 @@ TEST_F(CloudFileListsTest, AListingThatIsNotWholeAndGoodFails) {
         {"empty file", ""},
         {"another prefix", Listing(good, "Users/v/Mirovel")},
         {"no prefix", "<ListBucketResult>" + good + "</ListBucketResult>"},
+        {"two prefixes", Listing("<Prefix>Users/u/Mirove/../l</Prefix>" + good)},
+        {"a second document after it", Listing(good) + "<ListBucketResult><Prefix>x</Prefix></ListBucketResult>"},
         {"first page only", Listing(good, kPrefix, "<IsTruncated>true</IsTruncated><NextMarker>a</NextMarker>")},
         {"truncated flag unreadable", Listing(good, kPrefix, "<IsTruncated>maybe</IsTruncated>")},
     };
