@@ -4,6 +4,7 @@
 #include <tinyxml2.h>
 
 #include <cstring>
+#include <unordered_set>
 
 #include "foundation/CStringHelpers.h"
 #include "library/CCloudKey.h"
@@ -78,6 +79,7 @@ bool CListBucketResult::Read(const char* path, const char* expectedPrefix) {
     std::string nextMarker;
     if (!CheckListingPage(document, expectedPrefix, truncated, nextMarker) || truncated) return false;
     const tinyxml2::XMLElement* root = document.RootElement();
+    std::unordered_set<std::string> keys;
     for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
         const char* name = e->Name();
         if (std::strcmp(name, "Name") == 0) {
@@ -91,8 +93,12 @@ bool CListBucketResult::Read(const char* path, const char* expectedPrefix) {
         } else if (std::strcmp(name, "Contents") == 0) {
             // A key that could leave the user's folder, or that a path field would cut, is
             // left out; the other objects still count.
-            if (CCloudKey::IsUsableKey(m_strPrefix, TextOf(e->FirstChildElement("Key"))))
-                m_Files.push_back(new CBucketFile(m_strPrefix, e));
+            const char* key = TextOf(e->FirstChildElement("Key"));
+            if (!CCloudKey::IsUsableKey(m_strPrefix, key)) continue;
+            // A bucket lists a key once; a repeated one means pages that overlap, and the
+            // comparison would take the second copy for a new file.
+            if (!keys.insert(key).second) return false;
+            m_Files.push_back(new CBucketFile(m_strPrefix, e));
         }
     }
     return true;

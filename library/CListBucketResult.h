@@ -18,8 +18,9 @@ public:
     CListBucketResult();
     // Reads a listing file. Only a whole listing is taken: a file that is missing, does not
     // parse, is not a "ListBucketResult" document (an error or HTML page, say), still marks
-    // itself truncated or, when expectedPrefix is given, lists another prefix leaves the list
-    // empty and IsComplete false. Objects whose keys may not become paths are left out.
+    // itself truncated, lists a key twice or, when expectedPrefix is given, lists another
+    // prefix leaves the list empty and IsComplete false. Objects whose keys may not become
+    // paths are left out.
     explicit CListBucketResult(const char* path, const char* expectedPrefix = nullptr);
     ~CListBucketResult();
     CListBucketResult(const CListBucketResult&) = delete;

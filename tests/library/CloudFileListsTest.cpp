@@ -118,6 +118,7 @@ TEST_F(CloudFileListsTest, AListingThatIsNotWholeAndGoodFails) {
         {"another prefix", Listing(good, "Users/v/Mirovel")},
         {"no prefix", "<ListBucketResult>" + good + "</ListBucketResult>"},
         {"two prefixes", Listing("<Prefix>Users/u/Mirove/../l</Prefix>" + good)},
+        {"a key listed twice", Listing(good + Contents("Users/u/Mirovel/b.tvpr") + good)},
         {"a second document after it", Listing(good) + "<ListBucketResult><Prefix>x</Prefix></ListBucketResult>"},
         {"first page only", Listing(good, kPrefix, "<IsTruncated>true</IsTruncated><NextMarker>a</NextMarker>")},
         {"truncated flag unreadable", Listing(good, kPrefix, "<IsTruncated>maybe</IsTruncated>")},
