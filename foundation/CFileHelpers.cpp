@@ -145,33 +145,40 @@ bool IsSafeEntryName(const char* name) {
     return true;
 }
 
-// Writes one zip entry to target; a partly written file is removed.
-bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target) {
+// Writes one zip entry to target, counting what it writes against budget; a partly written
+// file, or one that would go over the budget, is removed.
+enum class EntryResult { Written, Failed, OverBudget };
+EntryResult ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target, int64_t& budget) {
     zip_file_t* entry = zip_fopen_index(archive, index, 0);
-    if (entry == nullptr) return false;
+    if (entry == nullptr) return EntryResult::Failed;
     FILE* out = std::fopen(target.c_str(), "wb");
     if (out == nullptr) {
         zip_fclose(entry);
-        return false;
+        return EntryResult::Failed;
     }
-    bool ok = true;
+    EntryResult result = EntryResult::Written;
     char buffer[16384];
     for (;;) {
         zip_int64_t got = zip_fread(entry, buffer, sizeof(buffer));
         if (got < 0) {
-            ok = false;
+            result = EntryResult::Failed;
             break;
         }
         if (got == 0) break;
+        if (got > budget) {
+            result = EntryResult::OverBudget;
+            break;
+        }
+        budget -= got;
         if (std::fwrite(buffer, 1, static_cast<size_t>(got), out) != static_cast<size_t>(got)) {
-            ok = false;
+            result = EntryResult::Failed;
             break;
         }
     }
-    if (std::fclose(out) != 0) ok = false;
+    if (std::fclose(out) != 0 && result == EntryResult::Written) result = EntryResult::Failed;
     zip_fclose(entry);
-    if (!ok) std::remove(target.c_str());
-    return ok;
+    if (result != EntryResult::Written) std::remove(target.c_str());
+    return result;
 }
 
 void ListSubDirectories(const std::string& folder, std::vector<char*>& folders, int size,
@@ -482,7 +489,32 @@ void CFileHelpers::GetSubDirectories(const char* folder, std::vector<char*>& fol
 
 // ---- Zip packages ----
 
-bool CFileHelpers::ExtractZipFile(const char* zipPath, const char* folder) {
+bool CFileHelpers::IsSafeNameComponent(const char* text, size_t length) {
+    if (text == nullptr || length == 0) return false;
+    if (text[0] == '.' && (length == 1 || (length == 2 && text[1] == '.'))) return false;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0 || c < 0x20 || c == 0x7f || c == '/' || c == '\\') return false;
+    }
+    return true;
+}
+
+bool CFileHelpers::GetSafeFileName(const char* suggested, char* out, int outSize) {
+    if (out == nullptr || outSize <= 0) return false;
+    out[0] = 0;
+    if (suggested == nullptr) return false;
+    const char* last = suggested;
+    for (const char* p = suggested; *p; ++p)
+        if (*p == '/' || *p == '\\') last = p + 1;
+    const size_t length = std::strlen(last);
+    if (length > static_cast<size_t>(kPathBufferSize - 1) || length >= static_cast<size_t>(outSize) ||
+        !IsSafeNameComponent(last, length))
+        return false;
+    std::memcpy(out, last, length + 1);
+    return true;
+}
+
+bool CFileHelpers::ExtractZipFile(const char* zipPath, const char* folder, long maxEntries, int64_t maxBytes) {
     if (IsNullOrEmpty(zipPath) || folder == nullptr) return false;
     int error = 0;
     zip_t* archive = zip_open(zipPath, ZIP_RDONLY, &error);
@@ -490,10 +522,12 @@ bool CFileHelpers::ExtractZipFile(const char* zipPath, const char* folder) {
     zip_int64_t count = zip_get_num_entries(archive, 0);
     zip_stat_t info;
     zip_stat_init(&info);
-    if (count <= 0 || zip_stat_index(archive, 0, ZIP_FL_ENC_RAW, &info) != 0) {
+    if (count <= 0 || count > maxEntries || zip_stat_index(archive, 0, ZIP_FL_ENC_RAW, &info) != 0) {
         zip_discard(archive);
         return false;
     }
+    // Counted as the bytes come out, not from the sizes the package declares.
+    int64_t budget = maxBytes;
     constexpr size_t kMaxTarget = kPathBufferSize - 1;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_uint64_t index = static_cast<zip_uint64_t>(i);
@@ -507,7 +541,10 @@ bool CFileHelpers::ExtractZipFile(const char* zipPath, const char* folder) {
         std::string target = std::string(folder) + "/" + name;
         // A cut name would write to some other path: such an entry is skipped.
         if (target.size() > kMaxTarget) continue;
-        ExtractEntry(archive, index, target);
+        if (ExtractEntry(archive, index, target, budget) == EntryResult::OverBudget) {
+            zip_discard(archive);
+            return false;
+        }
     }
     zip_discard(archive);
     return true;

@@ -1,6 +1,7 @@
 // Paths and names, text files, folders, copies and moves, folder listings, checksums and zip extraction.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -89,9 +90,21 @@ public:
     // One level: every sub-folder's full path (fullPaths) or bare name, in 256 bytes.
     static void GetSubDirectories(const char* folder, std::vector<char*>& folders, bool fullPaths);
 
+    // Names that come from outside (a drop, a catalogue, a listing) and become part of a path.
+    // One component: 1 to length characters, not "." or "..", no "/", "\\" or control character.
+    static bool IsSafeNameComponent(const char* text, size_t length);
+    // The last part (after the last "/" or "\\") of a suggested name, when it is a safe component
+    // of at most kPathBufferSize - 1 characters; false and an empty out otherwise.
+    static bool GetSafeFileName(const char* suggested, char* out, int outSize = kPathBufferSize);
+
+    // The most entries a zip package may hold and the most its files may unpack to.
+    static constexpr long kMaxZipEntries = 10000;
+    static constexpr int64_t kMaxZipBytes = int64_t(4) << 30;
     // Writes every file entry of the zip package below folder, in the package's order. False
-    // when the package cannot be opened, holds no entries or its first entry cannot be read.
-    // Entries with an absolute name or a ".." part, and entries that cannot be written, are
-    // skipped.
-    static bool ExtractZipFile(const char* zipPath, const char* folder);
+    // when the package cannot be opened, holds no entries, its first entry cannot be read, it
+    // holds more than maxEntries entries or its files would unpack to more than maxBytes (what
+    // was written before stays). Entries with an absolute name or a ".." part, and entries that
+    // cannot be written, are skipped.
+    static bool ExtractZipFile(const char* zipPath, const char* folder, long maxEntries = kMaxZipEntries,
+                               int64_t maxBytes = kMaxZipBytes);
 };

@@ -21,6 +21,7 @@
 #include "foundation/CStringHelpers.h"
 #include "foundation/CWorkerJobHandlers.h"
 #include "library/CCurlRequest.h"
+#include "library/CListBucketResult.h"
 #include "library/CProductMetadata.h"
 
 namespace {
@@ -75,14 +76,6 @@ std::string WithoutQuery(const char* path) {
     std::string text(path);
     if (IsWebAddress(path)) text = text.substr(0, text.find_first_of("?#"));
     return text;
-}
-
-// Whether a file holds a listing of the bucket, as the cloud storage's XML gives it.
-bool IsBucketListingFile(const char* path) {
-    tinyxml2::XMLDocument document;
-    if (document.LoadFile(path) != tinyxml2::XML_SUCCESS) return false;
-    const tinyxml2::XMLElement* root = document.RootElement();
-    return root && std::strcmp(root->Name(), "ListBucketResult") == 0;
 }
 
 // The same path with the ".tmp" ending that downloads are written to first.
@@ -616,36 +609,73 @@ bool CWebService::IsValidToken(const char* text, int length) {
 int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix, const char* destination) {
     if (!OpenSession()) return m_nResultCode;
     if (!InitializeCurlSession()) return m_nResultCode;
-    CCurlRequest request(this, -1);
-    if (!request.Reset() || !destination || !*destination) return m_nResultCode;
-
-    char url[2048] = {};
-    Append(url, 2047, m_strBucketEndpoint);
-    Append(url, 2047, "?prefix=");
-    Append(url, 2047, prefix ? prefix : "");
-    if (token) request.AddBearerHeader(token, 2047);
+    if (!destination || !*destination) return m_nResultCode;
+    if (!prefix) prefix = "";
 
     const std::string temporary = TemporaryPath(destination);
+    const std::string pagePath = temporary + ".page";
     SetLastError("");
     m_bTransferRunning = true;
-    int code = CURLE_WRITE_ERROR;
-    if (request.OpenOutputFile(temporary.c_str())) code = PerformToFile(request, url, false, kMaxListingBytes);
-    request.CloseFile();
-    m_bTransferRunning = false;
-
-    int result = kResultSuccess;
-    if (code != CURLE_OK) {
-        SetLastError(kListingFailed);
-        result = kResultNoConnection;
-    } else if (TakeErrorReply(request, true)) {
-        result = kResultError;
-    } else if (!IsBucketListingFile(temporary.c_str())) {
-        SetLastError(kDamagedReply);
-        result = kResultError;
-    } else if (!ReplaceWith(temporary, destination)) {
-        SetLastError(kListingFailed);
-        result = kResultNoConnection;
+    // A listing cut after its first page would make every object past it look deleted: the
+    // pages are followed to the last one, and only the whole listing replaces the old one.
+    tinyxml2::XMLDocument whole;
+    std::string marker;
+    int result = kResultError;
+    bool done = false, reported = false;
+    for (int page = 0; page < CListBucketResult::kMaxListingPages && !done; ++page) {
+        // A fresh request a page: one Authorization header each.
+        CCurlRequest request(this, -1);
+        if (!request.Reset()) break;
+        std::string url = std::string(m_strBucketEndpoint) + "?prefix=" + prefix;
+        if (!marker.empty()) {
+            char* escaped = curl_easy_escape(request.Handle(), marker.c_str(), static_cast<int>(marker.size()));
+            if (!escaped) break;
+            url += std::string("&marker=") + escaped;
+            curl_free(escaped);
+        }
+        if (token) request.AddBearerHeader(token, 2047);
+        const std::string& target = page == 0 ? temporary : pagePath;
+        int code = CURLE_WRITE_ERROR;
+        if (url.size() < 2048 && request.OpenOutputFile(target.c_str()))
+            code = PerformToFile(request, url.c_str(), false, kMaxListingBytes);
+        request.CloseFile();
+        if (code != CURLE_OK) {
+            SetLastError(kListingFailed);
+            result = kResultNoConnection;
+            reported = true;
+            break;
+        }
+        if (TakeErrorReply(request, true)) {
+            reported = true;
+            break;
+        }
+        tinyxml2::XMLDocument document;
+        bool truncated = false;
+        std::string next;
+        if (document.LoadFile(target.c_str()) != tinyxml2::XML_SUCCESS ||
+            !CListBucketResult::CheckListingPage(document, prefix, truncated, next)) {
+            break;
+        }
+        if (page == 0) {
+            if (truncated) document.DeepCopy(&whole);
+        } else {
+            CListBucketResult::AppendListingPage(whole, document);
+        }
+        marker = next;
+        done = !truncated;
     }
+    if (!done && !reported) SetLastError(kDamagedReply);
+    RemoveFile(pagePath);
+    if (done) {
+        result = kResultSuccess;
+        const bool merged = whole.RootElement() != nullptr;
+        if ((merged && whole.SaveFile(temporary.c_str()) != tinyxml2::XML_SUCCESS) ||
+            !ReplaceWith(temporary, destination)) {
+            SetLastError(kListingFailed);
+            result = kResultNoConnection;
+        }
+    }
+    m_bTransferRunning = false;
     RemoveFile(temporary);
     m_nResultCode = result;
     return result;

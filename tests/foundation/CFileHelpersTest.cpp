@@ -17,11 +17,13 @@
 
 #include "platform/foundation/PlatformEnvironment.h"
 #include "support/TestSupport.h"
+#include "support/ZipWriter.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadTextFile;
 using testsupport::TempFolder;
 using testsupport::WriteTextFile;
+using testsupport::WriteZip;
 
 namespace {
 
@@ -539,32 +541,6 @@ TEST(CFileHelpersListings, SubDirectoriesOneLevel) {
 
 // ---- Zip packages ----
 
-namespace {
-
-// Writes a zip package with the given entries; a name ending in "/" is a folder entry.
-bool WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (archive == nullptr) return false;
-    for (const auto& [name, contents] : entries) {
-        if (!name.empty() && name.back() == '/') {
-            if (zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_RAW) < 0) return false;
-            continue;
-        }
-        char* copy = static_cast<char*>(std::malloc(contents.size() + 1));
-        std::memcpy(copy, contents.data(), contents.size());
-        zip_source_t* source = zip_source_buffer(archive, copy, contents.size(), 1);
-        if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_RAW) < 0) {
-            zip_source_free(source);
-            zip_discard(archive);
-            return false;
-        }
-    }
-    return zip_close(archive) == 0;
-}
-
-}  // namespace
-
 TEST(CFileHelpersZip, ExtractsFilesAndSkipsUnsafeNames) {
     TempFolder root;
     std::string zipPath = root.File("package.zip");
@@ -656,4 +632,58 @@ TEST(CFileHelpersZip, PackagesThatCannotBeReadFail) {
     ASSERT_TRUE(WriteTextFile(root.File("empty.zip"), empty));
     EXPECT_FALSE(CFileHelpers::ExtractZipFile(root.File("empty.zip").c_str(), out.c_str()));
     EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST(CFileHelpersZip, PackagesOverTheirCapsFail) {
+    TempFolder root;
+    const std::string zipPath = root.File("package.zip");
+    ASSERT_TRUE(WriteZip(zipPath, {{"a.txt", std::string(3000, 'a')}, {"b.txt", std::string(3000, 'b')}}));
+    struct Case {
+        const char* name;
+        long maxEntries;
+        int64_t maxBytes;
+        bool ok;
+        bool secondWritten;
+    } cases[] = {
+        {"within both caps", 2, 6000, true, true},
+        {"one entry too many", 1, 1 << 20, false, false},
+        {"the second file goes over the bytes", 2, 5999, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = root.File(std::string("out-") + c.name);
+        ASSERT_TRUE(CFileHelpers::CreateFolder(out.c_str()));
+        EXPECT_EQ(c.ok, CFileHelpers::ExtractZipFile(zipPath.c_str(), out.c_str(), c.maxEntries, c.maxBytes));
+        EXPECT_EQ(c.secondWritten, fs::exists(out + "/b.txt"));
+    }
+}
+
+TEST(CFileHelpersNames, SafeFileNamesKeepTheLastPartOnly) {
+    struct Case {
+        std::string suggested;
+        bool ok;
+        const char* name;
+    } cases[] = {
+        {"Warm Pad.tvpr", true, "Warm Pad.tvpr"},
+        {"../../Presets/x", true, "x"},
+        {"a/b", true, "b"},
+        {"dir\\win.scl", true, "win.scl"},
+        {"..", false, ""},
+        {".", false, ""},
+        {"a/..", false, ""},
+        {"", false, ""},
+        {"folder/", false, ""},
+        {"bad\nname", false, ""},
+        {"bell\x7f", false, ""},
+        {std::string(511, 'n'), true, nullptr},
+        {std::string(512, 'n'), false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suggested.substr(0, 40));
+        char out[CFileHelpers::kPathBufferSize] = "stale";
+        EXPECT_EQ(c.ok, CFileHelpers::GetSafeFileName(c.suggested.c_str(), out));
+        EXPECT_EQ(c.name ? std::string(c.name) : c.suggested, out);
+    }
+    char small[8];
+    EXPECT_FALSE(CFileHelpers::GetSafeFileName("much-too-long", small, sizeof small));
 }

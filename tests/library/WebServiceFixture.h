@@ -8,7 +8,7 @@
 #include <string>
 
 #include "library/CWebService.h"
-#include "library/LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "support/TestSupport.h"
 
 namespace testsupport {

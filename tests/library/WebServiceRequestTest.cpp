@@ -262,7 +262,9 @@ TEST_F(WebServiceTest, BucketListingIsStoredOnlyWhenComplete) {
     ::setenv(CWebService::kSessionEnvironmentVariable, "s", 1);
     const std::string listing = AppGroup("CloudSync/CloudFilesList.xml");
     ASSERT_TRUE(testsupport::WriteTextFile(listing, "previous"));
-    const std::string xml = "<?xml version=\"1.0\"?><ListBucketResult><Contents><Key>k</Key></Contents></ListBucketResult>";
+    const std::string xml =
+        "<?xml version=\"1.0\"?><ListBucketResult><Prefix>Users/u1/Mirovel</Prefix><Contents><Key>k</Key></Contents>"
+        "</ListBucketResult>";
     m_handler = [&](const SLoopbackRequest&) { return SLoopbackResponse::Text(xml); };
     EXPECT_EQ(m_service->GetGoogleCloudBucketList("tok123", "Users/u1/Mirovel", listing.c_str()), 2);
     EXPECT_EQ(testsupport::ReadTextFile(listing), xml);

@@ -1,4 +1,4 @@
-#include "library/LoopbackServer.h"
+#include "support/LoopbackServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -245,7 +245,7 @@ void LoopbackServer::HandleConnection(int socket) {
     std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) + "\r\n";
     for (const auto& h : response.headers) out += h.first + ": " + h.second + "\r\n";
     if (!response.omitLength)
-        out += "Content-Length: " + std::to_string(response.body.size() + response.fillerBytes) + "\r\n";
+        out += "Content-Length: " + std::to_string(response.body.size() + response.fillerBytes + response.missingBytes) + "\r\n";
     out += "Connection: close\r\n\r\n";
     if (!SendAll(socket, out)) return;
     // Waits in short steps so that Stop stays prompt; false when the client has closed.

@@ -41,6 +41,8 @@ struct SLoopbackResponse {
     size_t fillerBytes = 0;
     // Leaves out the Content-Length header: the body ends when the connection closes.
     bool omitLength = false;
+    // Announces this many bytes more than it sends, then closes (a body cut short).
+    size_t missingBytes = 0;
 
     static SLoopbackResponse Text(const std::string& body, int status = 200);
     static SLoopbackResponse Redirect(const std::string& location, int status = 302);

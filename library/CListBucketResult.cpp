@@ -1,0 +1,122 @@
+#include "library/CListBucketResult.h"
+
+#include <strings.h>
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <unordered_set>
+
+#include "foundation/CStringHelpers.h"
+#include "library/CCloudKey.h"
+#include "library/CompareSnapshots.h"
+
+namespace {
+
+const char* TextOf(const tinyxml2::XMLElement* element) {
+    const char* text = element ? element->GetText() : nullptr;
+    return text ? text : "";
+}
+
+}  // namespace
+
+CListBucketResult::CListBucketResult() = default;
+
+CListBucketResult::CListBucketResult(const char* path, const char* expectedPrefix) {
+    m_bComplete = Read(path, expectedPrefix);
+    if (!m_bComplete) Clear();
+}
+
+CListBucketResult::~CListBucketResult() { Clear(); }
+
+void CListBucketResult::Clear() {
+    for (CBucketFile* file : m_Files) delete file;
+    m_Files.clear();
+    m_strName[0] = m_strPrefix[0] = m_strMarker[0] = 0;
+}
+
+bool CListBucketResult::CheckListingPage(const tinyxml2::XMLDocument& page, const char* expectedPrefix,
+                                         bool& truncated, std::string& nextMarker) {
+    truncated = false;
+    nextMarker.clear();
+    if (page.Error()) return false;
+    const tinyxml2::XMLElement* root = page.RootElement();
+    if (root == nullptr || std::strcmp(root->Name(), "ListBucketResult") != 0) return false;
+    // A second document after the listing, or a second prefix inside it, makes it two
+    // listings in one: which of them counts would be a guess.
+    if (root->NextSiblingElement() != nullptr) return false;
+    const tinyxml2::XMLElement* prefix = root->FirstChildElement("Prefix");
+    if (prefix && prefix->NextSiblingElement("Prefix")) return false;
+    if (expectedPrefix != nullptr && (prefix == nullptr || std::strcmp(TextOf(prefix), expectedPrefix) != 0))
+        return false;
+    if (const tinyxml2::XMLElement* flag = root->FirstChildElement("IsTruncated")) {
+        const char* text = TextOf(flag);
+        if (strcasecmp(text, "true") == 0)
+            truncated = true;
+        else if (strcasecmp(text, "false") != 0)
+            return false;
+    }
+    if (!truncated) return true;
+    // A page that asks for itself again would never end.
+    nextMarker = TextOf(root->FirstChildElement("NextMarker"));
+    return !nextMarker.empty() && nextMarker != TextOf(root->FirstChildElement("Marker"));
+}
+
+void CListBucketResult::AppendListingPage(tinyxml2::XMLDocument& first, const tinyxml2::XMLDocument& page) {
+    tinyxml2::XMLElement* whole = first.RootElement();
+    const tinyxml2::XMLElement* part = page.RootElement();
+    if (whole == nullptr || part == nullptr) return;
+    for (const char* name : {"IsTruncated", "NextMarker"})
+        while (tinyxml2::XMLElement* e = whole->FirstChildElement(name)) whole->DeleteChild(e);
+    for (const tinyxml2::XMLElement* e = part->FirstChildElement("Contents"); e; e = e->NextSiblingElement("Contents"))
+        whole->InsertEndChild(e->DeepClone(&first));
+}
+
+bool CListBucketResult::Read(const char* path, const char* expectedPrefix) {
+    if (path == nullptr) return false;
+    tinyxml2::XMLDocument document;
+    if (document.LoadFile(path) != tinyxml2::XML_SUCCESS) return false;
+    bool truncated = false;
+    std::string nextMarker;
+    if (!CheckListingPage(document, expectedPrefix, truncated, nextMarker) || truncated) return false;
+    const tinyxml2::XMLElement* root = document.RootElement();
+    std::unordered_set<std::string> keys;
+    for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const char* name = e->Name();
+        if (std::strcmp(name, "Name") == 0) {
+            CStringHelpers::CopyBounded(m_strName, TextOf(e), sizeof m_strName - 1);
+            for (char* p = m_strName; *p; ++p)
+                if (*p == '$') *p = '#';
+        } else if (std::strcmp(name, "Prefix") == 0) {
+            CStringHelpers::CopyBounded(m_strPrefix, TextOf(e), sizeof m_strPrefix - 1);
+        } else if (std::strcmp(name, "Marker") == 0) {
+            CStringHelpers::CopyBounded(m_strMarker, TextOf(e), sizeof m_strMarker - 1);
+        } else if (std::strcmp(name, "Contents") == 0) {
+            // A key that could leave the user's folder, or that a path field would cut, is
+            // left out; the other objects still count.
+            const char* key = TextOf(e->FirstChildElement("Key"));
+            if (!CCloudKey::IsUsableKey(m_strPrefix, key)) continue;
+            // A bucket lists a key once; a repeated one means pages that overlap, and the
+            // comparison would take the second copy for a new file.
+            if (!keys.insert(key).second) return false;
+            m_Files.push_back(new CBucketFile(m_strPrefix, e));
+        }
+    }
+    return true;
+}
+
+CBucketFile* CListBucketResult::AddFile(const char* key, int32_t size, int64_t lastModified, const char* md5) {
+    m_Files.push_back(new CBucketFile(m_strPrefix, key, size, lastModified, md5));
+    return m_Files.back();
+}
+
+void CListBucketResult::CompareWithPreviousState(const CListBucketResult& previous) {
+    CompareSnapshots(*this, previous, [this](const CBucketFile& gone) {
+        return AddFile(gone.GetPath(), gone.GetSize(), gone.GetLastModified(), gone.GetMD5Hash());
+    });
+}
+
+CBucketFile* CListBucketResult::GetFile(int index) const {
+    return index >= 0 && index < GetNumberOfFiles() ? m_Files[static_cast<size_t>(index)] : nullptr;
+}
+
+CBucketFile* CListBucketResult::GetFile(const char* key) const { return FindSnapshotRecord(m_Files, key); }

@@ -1,0 +1,59 @@
+// A snapshot of the cloud bucket's objects under a prefix, read from the bucket's XML listing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "library/CBucketFile.h"
+
+namespace tinyxml2 {
+class XMLDocument;
+}
+
+class CListBucketResult {
+public:
+    // The most pages one listing may be followed through.
+    static constexpr int kMaxListingPages = 1000;
+
+    CListBucketResult();
+    // Reads a listing file. Only a whole listing is taken: a file that is missing, does not
+    // parse, is not a "ListBucketResult" document (an error or HTML page, say), still marks
+    // itself truncated, lists a key twice or, when expectedPrefix is given, lists another
+    // prefix leaves the list empty and IsComplete false. Objects whose keys may not become
+    // paths are left out.
+    explicit CListBucketResult(const char* path, const char* expectedPrefix = nullptr);
+    ~CListBucketResult();
+    CListBucketResult(const CListBucketResult&) = delete;
+    CListBucketResult& operator=(const CListBucketResult&) = delete;
+
+    // Checks one page of a listing: one "ListBucketResult" element with at most one "Prefix",
+    // which is expectedPrefix (when given), and an "IsTruncated" that is absent, "false" or
+    // "true" (in any letter case). truncated tells whether more pages follow; nextMarker then holds the
+    // "NextMarker" to ask for, which must be present and differ from the page's "Marker".
+    static bool CheckListingPage(const tinyxml2::XMLDocument& page, const char* expectedPrefix, bool& truncated,
+                                 std::string& nextMarker);
+    // Moves the "Contents" of a later page to the end of the first page and marks the first
+    // page as complete (no "IsTruncated", no "NextMarker").
+    static void AppendListingPage(tinyxml2::XMLDocument& first, const tinyxml2::XMLDocument& page);
+
+    bool IsComplete() const { return m_bComplete; }
+    CBucketFile* AddFile(const char* key, int32_t size, int64_t lastModified, const char* md5);
+    void CompareWithPreviousState(const CListBucketResult& previous);
+    int GetNumberOfFiles() const { return static_cast<int>(m_Files.size()); }
+    CBucketFile* GetFile(int index) const;
+    // The first record whose key or relative path is the text exactly.
+    CBucketFile* GetFile(const char* key) const;
+    const char* GetName() const { return m_strName; }
+    const char* GetPrefix() const { return m_strPrefix; }
+    const char* GetMarker() const { return m_strMarker; }
+
+private:
+    bool Read(const char* path, const char* expectedPrefix);
+    void Clear();
+
+    char m_strName[256] = {};
+    char m_strPrefix[512] = {};
+    char m_strMarker[512] = {};
+    std::vector<CBucketFile*> m_Files;
+    bool m_bComplete = false;
+};

@@ -1,0 +1,66 @@
+#include "library/CLocalFile.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "foundation/CFileHelpers.h"
+#include "foundation/CStringHelpers.h"
+
+namespace {
+
+constexpr size_t kMaxPath = 511;
+
+int32_t ClampToInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, INT32_MAX)); }
+
+}  // namespace
+
+CLocalFile::CLocalFile(const char* root, const char* path, bool readFile) {
+    SetPaths(root, path);
+    if (!readFile) return;
+    m_nLastModificationTime = CFileHelpers::GetFileLastWriteTime(m_strPath);
+    m_nFileSize = ClampToInt32(CFileHelpers::GetFileSize(m_strPath));
+    char md5[33] = {};
+    if (CFileHelpers::GetFileMD5Hash(m_strPath, md5)) CStringHelpers::CopyBounded(m_strMD5Hash, md5, 32);
+}
+
+CLocalFile::CLocalFile(const char* root, const tinyxml2::XMLElement* element) {
+    const char* path = element ? element->Attribute("path") : nullptr;
+    SetPaths(root, path);
+    if (element == nullptr) return;
+    CStringHelpers::CopyBounded(m_strMD5Hash, element->Attribute("md5Hash"), sizeof m_strMD5Hash - 1);
+    int64_t size = 0;
+    if (element->QueryInt64Attribute("size", &size) == tinyxml2::XML_SUCCESS) m_nFileSize = ClampToInt32(size);
+    if (const char* time = element->Attribute("lastModificationTime"))
+        m_nLastModificationTime = CStringHelpers::ParseLongTimeString(time);
+}
+
+void CLocalFile::SetPaths(const char* root, const char* path) {
+    CStringHelpers::CopyBounded(m_strPath, path, kMaxPath);
+    CStringHelpers::CopyBounded(m_strRoot, root, kMaxPath);
+    const size_t rootLength = std::strlen(m_strRoot);
+    const size_t pathLength = std::strlen(m_strPath);
+    if (pathLength >= rootLength) CStringHelpers::CopyBounded(m_strRelativePath, m_strPath + rootLength, kMaxPath);
+    for (char* p = m_strRelativePath; *p; ++p)
+        if (*p == '\\') *p = '/';
+}
+
+void CLocalFile::Update(int32_t size, const char* md5) {
+    m_nFileSize = size;
+    CStringHelpers::CopyBounded(m_strMD5Hash, md5, sizeof m_strMD5Hash - 1);
+    m_nLastModificationTime = static_cast<int64_t>(std::time(nullptr));
+}
+
+void CLocalFile::Save(tinyxml2::XMLElement* element) const {
+    if (element == nullptr) return;
+    char time[32] = {};
+    CStringHelpers::ConvertLongTimeToString(static_cast<long>(m_nLastModificationTime), time, true);
+    element->SetAttribute("path", m_strPath);
+    element->SetAttribute("size", m_nFileSize);
+    element->SetAttribute("md5Hash", m_strMD5Hash);
+    element->SetAttribute("lastModificationTime", time);
+}

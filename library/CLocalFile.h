@@ -1,0 +1,51 @@
+// One file on the device in a snapshot of the user's files: its path under the list's root, size, time and MD5 digest.
+#pragma once
+
+#include <cstdint>
+
+#include "library/eFileStatus.h"
+
+namespace tinyxml2 {
+class XMLElement;
+}
+
+class CLocalFile {
+public:
+    // Reads size, modification time and MD5 digest from the file system (unless readFile is
+    // false); a path that does not exist gives size 0, time 0 and an empty digest.
+    CLocalFile(const char* root, const char* path, bool readFile = true);
+    // From a "LocalFile" element of a saved list.
+    CLocalFile(const char* root, const tinyxml2::XMLElement* element);
+    CLocalFile(const CLocalFile&) = delete;
+    CLocalFile& operator=(const CLocalFile&) = delete;
+
+    // New contents: the size and digest are stored and the time becomes now.
+    void Update(int32_t size, const char* md5);
+    // Writes path, size, digest and time as the element's attributes, in that order.
+    void Save(tinyxml2::XMLElement* element) const;
+
+    const char* GetPath() const { return m_strPath; }
+    const char* GetRelativePath() const { return m_strRelativePath; }
+    const char* GetMD5Hash() const { return m_strMD5Hash; }
+    int64_t GetLastModificationTime() const { return m_nLastModificationTime; }
+    int32_t GetFileSize() const { return m_nFileSize; }
+    eFileStatus GetFileStatus() const { return m_FileStatus; }
+    CLocalFile* GetPreviousState() const { return m_pPreviousState; }
+    CLocalFile* GetNextState() const { return m_pNextState; }
+    void SetFileStatus(eFileStatus status) { m_FileStatus = status; }
+    void SetPreviousState(CLocalFile* file) { m_pPreviousState = file; }
+    void SetNextState(CLocalFile* file) { m_pNextState = file; }
+
+private:
+    void SetPaths(const char* root, const char* path);
+
+    char m_strPath[512] = {};
+    char m_strRoot[512] = {};
+    char m_strRelativePath[512] = {};
+    char m_strMD5Hash[64] = {};
+    int64_t m_nLastModificationTime = 0;
+    int32_t m_nFileSize = 0;
+    eFileStatus m_FileStatus = eFileStatusUnchanged;
+    CLocalFile* m_pPreviousState = nullptr;
+    CLocalFile* m_pNextState = nullptr;
+};

@@ -1,0 +1,43 @@
+// A snapshot of the user's files under a root folder on the device, kept between synchronisations as "LocalFileList" XML.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "library/CLocalFile.h"
+
+class CLocalFileList {
+public:
+    // An empty list of that root, dated now.
+    explicit CLocalFileList(const char* root);
+    ~CLocalFileList();
+    CLocalFileList(const CLocalFileList&) = delete;
+    CLocalFileList& operator=(const CLocalFileList&) = delete;
+
+    CLocalFile* AddFile(const char* path);
+    // The files of folder whose lower-case extension is extension ("*" for all) and, when
+    // recursive, those of its sub-folders down to five levels; ".DS_Store" entries are skipped.
+    void AddFilesUnderDirectory(const char* folder, bool recursive, const char* extension);
+
+    // Writes the list without the records marked deleted or queued for deletion, through a
+    // temporary file that replaces the old list only when complete. False when not written.
+    bool SaveFilesList(const char* path) const;
+    // Appends the records of a saved list and takes its root and date. A file that does not
+    // exist leaves the list as it is and counts as read; one that does not parse, or holds no
+    // element, is a failure and adds nothing.
+    bool LoadFilesList(const char* path);
+
+    void CompareWithPreviousState(const CLocalFileList& previous);
+
+    int GetNumberOfFiles() const { return static_cast<int>(m_Files.size()); }
+    CLocalFile* GetFile(int index) const;
+    // The first record whose path or relative path is the text exactly.
+    CLocalFile* GetFile(const char* path) const;
+    const char* GetRootPath() const { return m_strRootPath; }
+    int64_t GetSyncDate() const { return m_nSyncDate; }
+
+private:
+    std::vector<CLocalFile*> m_Files;
+    char m_strRootPath[512] = {};
+    int64_t m_nSyncDate = 0;
+};

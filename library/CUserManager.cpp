@@ -1,0 +1,156 @@
+#include "library/CUserManager.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/CStringHelpers.h"
+#include "library/CProduct.h"
+#include "library/CProductMetadata.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Location(eSettingTypes kind) {
+    char path[512] = {};
+    CMidiSynthEngine::GetPath(path, 511, kind);
+    return path;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The regular files directly in folder whose lower-case extension is extension (a link or a
+// folder named like a bank is no bank). The folder is read here rather than through the
+// fixed-size listing entries, which would cut a long name into the path of some other file.
+void CollectRegularFiles(const std::string& folder, const char* extension, std::vector<std::string>& out) {
+    std::error_code ec;
+    std::vector<std::string> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+        std::string ending = it->path().extension().string();
+        for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ending == std::string(".") + extension) found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    out.insert(out.end(), found.begin(), found.end());
+}
+
+}  // namespace
+
+CUserManager::CUserManager(CProductMetadata* catalogue, CWaveTableManager* waveforms)
+    : m_pCatalogue(catalogue), m_pWaveforms(waveforms) {}
+
+CProductMetadata* CUserManager::Catalogue() const {
+    return m_pCatalogue ? m_pCatalogue : CMidiSynthEngine::m_pProductMetadata;
+}
+
+CWaveTableManager* CUserManager::Waveforms() const {
+    return m_pWaveforms ? m_pWaveforms : CMidiSynthEngine::m_pWaveTableManager;
+}
+
+void CUserManager::SetErrorText(const char* text) {
+    CStringHelpers::CopyBounded(m_strErrorText, text, sizeof m_strErrorText - 1);
+}
+
+bool CUserManager::ImportPresetBank(const char* packagePath) {
+    m_strErrorText[0] = 0;
+    if (packagePath == nullptr || *packagePath == 0) return false;
+
+    char name[512] = {};
+    CFileHelpers::GetFileName(packagePath, name, false);
+    char* nks = std::strstr(name, "-nks");
+    const bool isNks = nks != nullptr;
+    if (isNks) *nks = 0;
+    CProductMetadata* catalogue = Catalogue();
+    CProduct* product = nullptr;
+    if (catalogue) {
+        product = catalogue->GetProductByName(name);
+        if (product == nullptr) product = catalogue->GetProductByCode(name);
+    }
+    std::string folderName = product && product->GetProductCode() ? product->GetProductCode() : name;
+
+    const std::string presets = Location(eSettingAppGroupFolder) + "/Presets";
+    std::string unpack;
+    if (isNks) {
+        unpack = Location(eSettingCacheFolder) + "/NKS Presets";
+        if (!CFileHelpers::DirectoryExists(unpack.c_str())) CFileHelpers::CreateFolder(unpack.c_str());
+    } else {
+        // The code or name comes from the catalogue or the download: it names one folder
+        // inside the downloads folder or nothing.
+        if (!CFileHelpers::IsSafeNameComponent(folderName.c_str(), folderName.size()) ||
+            folderName.size() > 255) {
+            SetErrorText(kUnzipFailed);
+            return false;
+        }
+        unpack = Location(eSettingDownloadsFolder) + "/" + folderName;
+        if (!CFileHelpers::DirectoryExists(presets.c_str())) CFileHelpers::CreateFolder(presets.c_str());
+        // A fresh folder for each install: files left by an earlier attempt are not installed.
+        CFileHelpers::DeleteExistingFile(unpack.c_str());
+        CFileHelpers::CreateFolder(unpack.c_str());
+    }
+
+    const bool unpacked = CFileHelpers::ExtractZipFile(packagePath, unpack.c_str());
+    if (!unpacked) {
+        SetErrorText(kUnzipFailed);
+        if (!isNks) CFileHelpers::DeleteExistingFile(unpack.c_str());
+        return false;
+    }
+
+    if (isNks) {
+        if (product == nullptr) return false;
+        product->setNKSContentInstalled(true);
+        catalogue->SaveNKSProducts();
+        CFileHelpers::DeleteExistingFile(packagePath);
+        return true;
+    }
+
+    std::vector<std::string> banks;
+    CollectRegularFiles(unpack, "tvpb", banks);
+    if (strcasestr(unpack.c_str(), kAppProductCodePrefix) != nullptr) CollectRegularFiles(unpack, "iosb", banks);
+
+    bool stored = false;
+    for (const std::string& bank : banks) {
+        const std::string archive = bank.substr(0, bank.size() - 4) + "tvar";
+        if (IsRegularFile(archive)) {
+            const std::string target = presets + "/" + FileNameOf(archive);
+            const bool existed = CFileHelpers::FileExists(target.c_str());
+            if (CFileHelpers::MoveFileTo(archive.c_str(), target.c_str()) && !existed) {
+                if (CWaveTableManager* waveforms = Waveforms()) {
+                    waveforms->AddArchive(target.c_str());
+                    waveforms->LoadSamplesFromArchiveFile(target.c_str());
+                    waveforms->LoadWaveformsFromArchiveFile(target.c_str());
+                }
+            }
+        }
+        const std::string target = presets + "/" + FileNameOf(bank);
+        if (CFileHelpers::CopyFileTo(bank.c_str(), target.c_str())) {
+            CFileHelpers::DeleteExistingFile(bank.c_str());
+            stored = true;
+        } else {
+            SetErrorText(kBankNotSaved);
+        }
+    }
+    CFileHelpers::DeleteExistingFile(unpack.c_str());
+    // Only once its banks are stored may the package go: a failed install can be tried again.
+    if (stored) CFileHelpers::DeleteExistingFile(packagePath);
+    return stored;
+}

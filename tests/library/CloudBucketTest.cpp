@@ -1,0 +1,153 @@
+// The web service against the loopback test bucket: the token, listings followed page by page, objects, and every listing fault.
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "library/CListBucketResult.h"
+#include "library/CWebService.h"
+#include "library/WebServiceFixture.h"
+#include "support/LoopbackBucket.h"
+#include "support/TestSupport.h"
+
+using testsupport::EBucketFault;
+using testsupport::LoopbackBucket;
+using testsupport::ReadTextFile;
+using testsupport::WriteTextFile;
+
+namespace {
+
+const char kPrefix[] = "Users/u/Mirovel";
+
+class CloudBucketTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        ::setenv(CWebService::kSessionEnvironmentVariable, LoopbackBucket::kSessionId, 1);
+        ASSERT_TRUE(m_bucket.IsRunning());
+        m_service = std::make_unique<CWebService>(nullptr);
+        m_service->SetEndpoints(m_bucket.ServiceUrl().c_str(), m_bucket.BucketUrl().c_str());
+        m_service->SetNetworkTimeouts(1, 1);
+        m_service->SetRequestDeadline(2, 8192);
+    }
+    void TearDown() override {
+        m_service.reset();
+        ::unsetenv(CWebService::kSessionEnvironmentVariable);
+        PlatformTest::TearDown();
+    }
+    std::string Token() {
+        char token[256] = {};
+        EXPECT_EQ(m_service->GetGoogleCloudAccessToken(token, sizeof token), CWebService::kResultSuccess);
+        return token;
+    }
+    std::string File(const std::string& name) const { return m_root.File(name); }
+
+    LoopbackBucket m_bucket;
+    std::unique_ptr<CWebService> m_service;
+};
+
+}  // namespace
+
+TEST_F(CloudBucketTest, TokenAndPingComeFromTheService) {
+    EXPECT_EQ(m_service->PingServer(2), CWebService::kResultSuccess);
+    EXPECT_EQ(Token(), LoopbackBucket::kToken);
+    ::setenv(CWebService::kSessionEnvironmentVariable, "someone-else", 1);
+    char token[256] = {};
+    EXPECT_EQ(m_service->GetGoogleCloudAccessToken(token, sizeof token), CWebService::kResultError);
+    EXPECT_STREQ(token, "");
+}
+
+TEST_F(CloudBucketTest, ListingIsFollowedToItsLastPage) {
+    for (const char* name : {"a.tvpr", "b.tvpr", "c.tvpr", "d.tvpr", "e.tvpr"})
+        m_bucket.PutObject(std::string(kPrefix) + "/Presets/" + name, std::string("preset ") + name);
+    m_bucket.PutObject("Users/u/MirovelX/other.tvpr", "not ours");
+    m_bucket.SetPageSize(2);
+    const std::string token = Token();
+    const std::string listing = File("CloudFilesList.xml");
+    m_bucket.Server().ClearRequests();
+    ASSERT_EQ(m_service->GetGoogleCloudBucketList(token.c_str(), kPrefix, listing.c_str()), CWebService::kResultSuccess);
+
+    CListBucketResult result(listing.c_str(), kPrefix);
+    ASSERT_TRUE(result.IsComplete());
+    ASSERT_EQ(result.GetNumberOfFiles(), 5);
+    EXPECT_STREQ(result.GetName(), "mirovel#test");
+    EXPECT_STREQ(result.GetFile(4)->GetRelativePath(), "/Presets/e.tvpr");
+    EXPECT_EQ(result.GetFile(0)->GetMD5Hash(), LoopbackBucket::MD5("preset a.tvpr"));
+    EXPECT_EQ(result.GetFile(0)->GetSize(), 13);
+    EXPECT_EQ(result.GetFile(0)->GetLastModified(), 1556714096);
+    const auto requests = m_bucket.Server().Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].target, "/bucket?prefix=Users/u/Mirovel");
+    EXPECT_EQ(requests[1].target, "/bucket?prefix=Users/u/Mirovel&marker=Users%2Fu%2FMirovel%2FPresets%2Fb.tvpr");
+    for (const auto& r : requests) EXPECT_EQ(r.Header("Authorization"), std::string("Bearer ") + token);
+}
+
+TEST_F(CloudBucketTest, EveryListingFaultFailsAndKeepsThePreviousListing) {
+    m_bucket.PutObject(std::string(kPrefix) + "/a.tvpr", "a");
+    m_bucket.PutObject(std::string(kPrefix) + "/b.tvpr", "b");
+    m_bucket.PutObject(std::string(kPrefix) + "/c.tvpr", "c");
+    m_bucket.SetStallMilliseconds(4000);
+    const std::string token = Token();
+    const std::string listing = File("CloudFilesList.xml");
+    ASSERT_TRUE(WriteTextFile(listing, "previous listing"));
+    struct Case {
+        const char* name;
+        EBucketFault fault;
+        int skip;  // pages served well before the fault
+    } cases[] = {
+        {"401", EBucketFault::Unauthorized, 0},
+        {"403", EBucketFault::Forbidden, 0},
+        {"404", EBucketFault::NotFound, 0},
+        {"500", EBucketFault::ServerError, 0},
+        {"stall", EBucketFault::Stall, 0},
+        {"dropped connection", EBucketFault::DropConnection, 0},
+        {"body cut short", EBucketFault::CutShort, 0},
+        {"garbled", EBucketFault::Garbled, 0},
+        {"html", EBucketFault::Html, 0},
+        {"error document", EBucketFault::ErrorDocument, 0},
+        {"wrong prefix", EBucketFault::WrongPrefix, 0},
+        {"truncated without a marker", EBucketFault::TruncatedNoMarker, 0},
+        {"second page garbled", EBucketFault::Garbled, 1},
+        {"second page of another prefix", EBucketFault::WrongPrefix, 1},
+        {"second page dropped", EBucketFault::DropConnection, 1},
+    };
+    m_bucket.SetPageSize(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_bucket.InjectFault(c.fault, 1, "GET", true, c.skip);
+        EXPECT_NE(m_service->GetGoogleCloudBucketList(token.c_str(), kPrefix, listing.c_str()),
+                  CWebService::kResultSuccess);
+        EXPECT_EQ(ReadTextFile(listing), "previous listing");
+        EXPECT_FALSE(testsupport::PathExists(listing + ".tmp"));
+        EXPECT_FALSE(testsupport::PathExists(listing + ".tmp.page"));
+    }
+    // Without a fault the same bucket lists whole.
+    m_bucket.InjectFault(EBucketFault::None, 0);
+    EXPECT_EQ(m_service->GetGoogleCloudBucketList(token.c_str(), kPrefix, listing.c_str()), CWebService::kResultSuccess);
+    EXPECT_EQ(CListBucketResult(listing.c_str(), kPrefix).GetNumberOfFiles(), 3);
+    // A wrong token is turned away by the bucket itself.
+    EXPECT_NE(m_service->GetGoogleCloudBucketList("wrong", kPrefix, listing.c_str()), CWebService::kResultSuccess);
+}
+
+TEST_F(CloudBucketTest, ObjectsGoUpComeDownAndAreDeletedWithTheToken) {
+    const std::string token = Token();
+    const std::string key = std::string(kPrefix) + "/Presets/Pad.tvpr";
+    const std::string url = m_bucket.BucketUrl() + "/" + key;
+    const std::string local = File("AppGroup/Presets/Pad.tvpr");
+    ASSERT_TRUE(WriteTextFile(local, "pad preset"));
+    m_service->UploadFile(local.c_str(), 10, url.c_str(), token.c_str());
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFinished);
+    EXPECT_EQ(m_bucket.Object(key), "pad preset");
+
+    const std::string copy = File("AppGroup/Copy/Pad.tvpr");
+    m_service->DownloadFile(url.c_str(), copy.c_str(), token.c_str());
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusDownloaded);
+    EXPECT_EQ(ReadTextFile(copy), "pad preset");
+
+    m_service->DownloadFile(url.c_str(), File("AppGroup/Copy/Refused.tvpr").c_str(), "wrong");
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
+    EXPECT_FALSE(testsupport::PathExists(File("AppGroup/Copy/Refused.tvpr")));
+
+    m_service->DeleteRemoteFile(url.c_str(), token.c_str());
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFinished);
+    EXPECT_FALSE(m_bucket.HasObject(key));
+}

@@ -1,0 +1,297 @@
+// Snapshots of the device's files and of the bucket: their files, the comparison, and the keys a listing may bring.
+#include <tinyxml2.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/CFileHelpers.h"
+#include "foundation/CStringHelpers.h"
+#include "library/CCloudKey.h"
+#include "library/CListBucketResult.h"
+#include "library/CLocalFileList.h"
+#include "support/TestSupport.h"
+
+using testsupport::ReadTextFile;
+using testsupport::TempFolder;
+using testsupport::WriteTextFile;
+
+namespace {
+
+const char kPrefix[] = "Users/u/Mirovel";
+
+std::string Contents(const std::string& key, const std::string& etag = "\"0123456789abcdef0123456789abcdef\"",
+                     const std::string& size = "5") {
+    return "<Contents><Key>" + key + "</Key><MetaGeneration>3</MetaGeneration><LastModified>"
+           "2019-05-01T12:34:56.789Z</LastModified><ETag>" + etag + "</ETag><Size>" + size + "</Size></Contents>";
+}
+
+std::string Listing(const std::string& contents, const std::string& prefix = kPrefix, const std::string& extra = "") {
+    return "<?xml version=\"1.0\"?><ListBucketResult><Name>my$bucket</Name><Prefix>" + prefix +
+           "</Prefix><Marker/>" + extra + contents + "</ListBucketResult>";
+}
+
+class CloudFileListsTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = m_folder.File(name);
+        EXPECT_TRUE(WriteTextFile(path, text));
+        return path;
+    }
+    TempFolder m_folder;
+};
+
+}  // namespace
+
+TEST(CloudKeyTest, KeysBecomePathsOnlyBelowThePrefix) {
+    struct Case {
+        std::string key;
+        bool usable;
+    } cases[] = {
+        {"Users/u/Mirovel/Presets/Bass.tvpr", true},
+        {"Users/u/Mirovel/Presets/", true},
+        {"Users/u/Mirovel/a b/#1$.scl", true},
+        {"Users/u/Mirovel/../Other/x", false},
+        {"Users/u/Mirovel/Presets/../../x", false},
+        {"Users/u/Mirovel/./x", false},
+        {"Users/u/Mirovel//x", false},
+        {"Users/u/MirovelX/Presets/x", false},
+        {"Users/u/Mirovel", false},
+        {"Users/u/Mirovel/", false},
+        {"Users/u/Miro", false},
+        {"Users/u/Mirovel/" + std::string(600, 'a'), false},
+        {"Users/u/Mirovel/" + std::string(495, 'a'), true},
+        {"Users/u/Mirovel/" + std::string(496, 'a'), false},
+        {"Users/u/Mirovel/Presets\\Bass.tvpr", false},
+        {"Users/u/Mirovel/Pre\nsets", false},
+        {"Users/u/Mirovel/Pre\tsets", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.substr(0, 60));
+        EXPECT_EQ(c.usable, CCloudKey::IsUsableKey(kPrefix, c.key.c_str()));
+    }
+}
+
+TEST_F(CloudFileListsTest, ListingGivesKeysDigestsTimesAndFolders) {
+    const std::string path = Write("list.xml", Listing(Contents("Users/u/Mirovel/Presets/Bass.tvpr") +
+                                                       Contents("Users/u/Mirovel/Presets/", "plain-etag", "0") +
+                                                       Contents("Users/u/Mirovel/../escape.tvpr") +
+                                                       Contents("Users/u/MirovelX/sibling.tvpr") +
+                                                       Contents("Users/u/Mirovel/Scales/a.scl", "\"short\"")));
+    CListBucketResult listing(path.c_str(), kPrefix);
+    ASSERT_TRUE(listing.IsComplete());
+    EXPECT_STREQ(listing.GetName(), "my#bucket");
+    EXPECT_STREQ(listing.GetPrefix(), kPrefix);
+    EXPECT_STREQ(listing.GetMarker(), "");
+    // The unusable keys are left out; the rest is kept.
+    ASSERT_EQ(listing.GetNumberOfFiles(), 3);
+    const CBucketFile* bass = listing.GetFile(0);
+    EXPECT_STREQ(bass->GetRelativePath(), "/Presets/Bass.tvpr");
+    EXPECT_FALSE(bass->IsFolder());
+    EXPECT_STREQ(bass->GetMD5Hash(), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(bass->GetSize(), 5);
+    EXPECT_EQ(bass->GetMetaGeneration(), 3);
+    EXPECT_EQ(bass->GetLastModified(), CStringHelpers::ParseLongTimeString("2019-05-01T12:34:56.789Z"));
+    EXPECT_NE(bass->GetLastModified(), 0);
+    EXPECT_TRUE(listing.GetFile(1)->IsFolder());
+    EXPECT_STREQ(listing.GetFile(1)->GetMD5Hash(), "plain-etag");
+    EXPECT_STREQ(listing.GetFile(2)->GetMD5Hash(), "short");
+    EXPECT_EQ(listing.GetFile("/Presets/Bass.tvpr"), bass);
+    EXPECT_EQ(listing.GetFile("Users/u/Mirovel/Presets/Bass.tvpr"), bass);
+    EXPECT_EQ(listing.GetFile("/Presets"), nullptr);
+}
+
+TEST_F(CloudFileListsTest, AListingThatIsNotWholeAndGoodFails) {
+    const std::string good = Contents("Users/u/Mirovel/a.tvpr");
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"cut off", Listing(good).substr(0, 120)},
+        {"garbled", "<<ListBucketResult>"},
+        {"another root", "<?xml version=\"1.0\"?><ListAllMyBuckets>" + good + "</ListAllMyBuckets>"},
+        {"root in another case", "<listbucketresult><Prefix>Users/u/Mirovel</Prefix>" + good + "</listbucketresult>"},
+        {"error document", "<?xml version=\"1.0\"?><Error><Code>AccessDenied</Code></Error>"},
+        {"error in capitals", "<ERROR><Code>AccessDenied</Code></ERROR>"},
+        {"html page", "<!DOCTYPE html><html><body>Sign in</body></html>"},
+        {"no element", "<?xml version=\"1.0\"?>"},
+        {"empty file", ""},
+        {"another prefix", Listing(good, "Users/v/Mirovel")},
+        {"no prefix", "<ListBucketResult>" + good + "</ListBucketResult>"},
+        {"two prefixes", Listing("<Prefix>Users/u/Mirove/../l</Prefix>" + good)},
+        {"a key listed twice", Listing(good + Contents("Users/u/Mirovel/b.tvpr") + good)},
+        {"a second document after it", Listing(good) + "<ListBucketResult><Prefix>x</Prefix></ListBucketResult>"},
+        {"first page only", Listing(good, kPrefix, "<IsTruncated>true</IsTruncated><NextMarker>a</NextMarker>")},
+        {"truncated flag unreadable", Listing(good, kPrefix, "<IsTruncated>maybe</IsTruncated>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("bad.xml", c.text);
+        CListBucketResult listing(path.c_str(), kPrefix);
+        EXPECT_FALSE(listing.IsComplete());
+        EXPECT_EQ(listing.GetNumberOfFiles(), 0);
+    }
+    CListBucketResult missing(m_folder.File("missing.xml").c_str(), kPrefix);
+    EXPECT_FALSE(missing.IsComplete());
+    const std::string path = Write("good.xml", Listing(good, kPrefix, "<IsTruncated>False</IsTruncated>"));
+    EXPECT_TRUE(CListBucketResult(path.c_str(), kPrefix).IsComplete());
+}
+
+TEST(CloudListingPagesTest, PagesNameTheirNextMarkerAndJoinIntoOneListing) {
+    struct Case {
+        const char* name;
+        std::string extra;
+        bool ok;
+        bool truncated;
+        const char* next;
+    } cases[] = {
+        {"last page", "<IsTruncated>false</IsTruncated>", true, false, ""},
+        {"no flag", "", true, false, ""},
+        {"more to come", "<IsTruncated>TRUE</IsTruncated><NextMarker>k9</NextMarker>", true, true, "k9"},
+        {"no next marker", "<IsTruncated>true</IsTruncated>", false, true, ""},
+        {"asks for itself again", "<Marker>k9</Marker><IsTruncated>true</IsTruncated><NextMarker>k9</NextMarker>", false,
+         true, "k9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tinyxml2::XMLDocument page;
+        page.Parse(("<ListBucketResult><Prefix>p</Prefix>" + c.extra + "</ListBucketResult>").c_str());
+        bool truncated = false;
+        std::string next;
+        EXPECT_EQ(c.ok, CListBucketResult::CheckListingPage(page, "p", truncated, next));
+        EXPECT_EQ(c.truncated, truncated);
+        EXPECT_EQ(c.next, next);
+    }
+
+    tinyxml2::XMLDocument first, second;
+    first.Parse(("<ListBucketResult><Prefix>p</Prefix><IsTruncated>true</IsTruncated><NextMarker>p/a</NextMarker>" +
+                 Contents("p/a") + "</ListBucketResult>").c_str());
+    second.Parse(("<ListBucketResult><Prefix>p</Prefix><Marker>p/a</Marker>" + Contents("p/b") + Contents("p/c") +
+                  "</ListBucketResult>").c_str());
+    CListBucketResult::AppendListingPage(first, second);
+    bool truncated = true;
+    std::string next;
+    EXPECT_TRUE(CListBucketResult::CheckListingPage(first, "p", truncated, next));
+    EXPECT_FALSE(truncated);
+    int count = 0;
+    for (auto* e = first.RootElement()->FirstChildElement("Contents"); e; e = e->NextSiblingElement("Contents")) ++count;
+    EXPECT_EQ(count, 3);
+}
+
+TEST_F(CloudFileListsTest, ComparisonMarksUnchangedChangedNewAndDeleted) {
+    // Bucket records: the digest alone decides, whatever the sizes.
+    CListBucketResult previous, current;
+    previous.AddFile("p/same", 5, 10, "aaaa");
+    previous.AddFile("p/changed", 5, 10, "bbbb");
+    previous.AddFile("p/gone", 7, 11, "cccc");
+    current.AddFile("p/same", 9, 20, "aaaa");
+    current.AddFile("p/changed", 5, 20, "dddd");
+    current.AddFile("p/new", 1, 20, "eeee");
+    current.CompareWithPreviousState(previous);
+    ASSERT_EQ(current.GetNumberOfFiles(), 4);
+    const struct {
+        const char* key;
+        eFileStatus status;
+    } expected[] = {{"p/same", eFileStatusUnchanged}, {"p/changed", eFileStatusChanged},
+                    {"p/new", eFileStatusNew}, {"p/gone", eFileStatusDeleted}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].key);
+        EXPECT_STREQ(current.GetFile(i)->GetPath(), expected[i].key);
+        EXPECT_EQ(current.GetFile(i)->GetFileStatus(), expected[i].status);
+    }
+    const CBucketFile* gone = current.GetFile(3);
+    EXPECT_EQ(gone->GetPreviousState(), previous.GetFile(2));
+    EXPECT_EQ(gone->GetSize(), 7);
+    EXPECT_EQ(gone->GetLastModified(), 11);
+    EXPECT_STREQ(gone->GetMD5Hash(), "cccc");
+    EXPECT_EQ(previous.GetFile(0)->GetNextState(), current.GetFile(0));
+    EXPECT_EQ(previous.GetFile(1)->GetFileStatus(), eFileStatusChanged);
+    EXPECT_EQ(previous.GetFile(0)->GetFileStatus(), eFileStatusUnchanged);
+    EXPECT_EQ(previous.GetNumberOfFiles(), 3);
+
+    // Local records: an empty previous list makes everything new, an empty current list
+    // brings every previous record back as deleted.
+    const std::string root = m_folder.File("root");
+    Write("root/Presets/Pad.tvpr", "pad");
+    Write("root/Scales/a.scl", "scale");
+    CLocalFileList first(root.c_str()), empty(root.c_str());
+    first.AddFile((root + "/Presets/Pad.tvpr").c_str());
+    first.AddFile((root + "/Scales/a.scl").c_str());
+    first.CompareWithPreviousState(empty);
+    for (int i = 0; i < first.GetNumberOfFiles(); ++i) EXPECT_EQ(first.GetFile(i)->GetFileStatus(), eFileStatusNew);
+    CLocalFileList later(root.c_str());
+    later.CompareWithPreviousState(first);
+    ASSERT_EQ(later.GetNumberOfFiles(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(later.GetFile(i)->GetFileStatus(), eFileStatusDeleted);
+        EXPECT_EQ(later.GetFile(i)->GetPreviousState(), first.GetFile(i));
+    }
+}
+
+TEST_F(CloudFileListsTest, LocalRecordsReadTheFileSystem) {
+    const std::string root = m_folder.File("root");
+    Write("root/Presets/Pad.tvpr", "abc");
+    Write("root/Presets/.DS_Store", "x");
+    Write("root/Presets/Deep/Down/Lead.tvpr", "lead");
+    CLocalFileList list(root.c_str());
+    list.AddFilesUnderDirectory(root.c_str(), true, "*");
+    list.AddFilesUnderDirectory(m_folder.File("absent").c_str(), true, "*");
+    const CLocalFile* pad = list.GetFile("/Presets/Pad.tvpr");
+    ASSERT_NE(pad, nullptr);
+    EXPECT_STREQ(pad->GetMD5Hash(), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(pad->GetFileSize(), 3);
+    EXPECT_GT(pad->GetLastModificationTime(), 0);
+    EXPECT_NE(list.GetFile("/Presets/Deep/Down/Lead.tvpr"), nullptr);
+    for (int i = 0; i < list.GetNumberOfFiles(); ++i)
+        EXPECT_EQ(std::string(list.GetFile(i)->GetPath()).find(".DS_Store"), std::string::npos);
+    const CLocalFile* gone = list.AddFile((root + "/missing.tvpr").c_str());
+    EXPECT_EQ(gone->GetFileSize(), 0);
+    EXPECT_EQ(gone->GetLastModificationTime(), 0);
+    EXPECT_STREQ(gone->GetMD5Hash(), "");
+
+    CLocalFileList windows("C:\\Docs");
+    EXPECT_STREQ(windows.AddFile("C:\\Docs\\Presets\\Pad.tvpr")->GetRelativePath(), "/Presets/Pad.tvpr");
+}
+
+TEST_F(CloudFileListsTest, LocalListFileKeepsItsOrderAndLeavesOutDeletedRecords) {
+    const std::string root = m_folder.File("root");
+    Write("root/a.tvpr", "abc");
+    Write("root/b.tvpr", "b");
+    CLocalFileList list(root.c_str());
+    list.AddFile((root + "/a.tvpr").c_str());
+    list.AddFile((root + "/b.tvpr").c_str())->SetFileStatus(eFileStatusDeleted);
+    list.AddFile((root + "/c.tvpr").c_str())->SetFileStatus(eFileStatusDeleteQueued);
+    list.AddFile((root + "/d.tvpr").c_str())->SetFileStatus(eFileStatusUploadQueued);
+    const std::string path = m_folder.File("LocalFilesList.xml");
+    ASSERT_TRUE(list.SaveFilesList(path.c_str()));
+    EXPECT_FALSE(CFileHelpers::FileExists((path + ".tmp").c_str()));
+
+    const std::string text = ReadTextFile(path);
+    EXPECT_EQ(text.rfind("<LocalFileList syncDate=\"", 0), 0u) << text;
+    EXPECT_NE(text.find("\" rootPath=\"" + root + "\">\n    <LocalFile path=\"" + root +
+                        "/a.tvpr\" size=\"3\" md5Hash=\"900150983cd24fb0d6963f7d28e17f72\" lastModificationTime=\""),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("b.tvpr"), std::string::npos);
+    EXPECT_EQ(text.find("c.tvpr"), std::string::npos);
+
+    CLocalFileList read("");
+    ASSERT_TRUE(read.LoadFilesList(path.c_str()));
+    EXPECT_STREQ(read.GetRootPath(), root.c_str());
+    EXPECT_EQ(read.GetSyncDate(), list.GetSyncDate());
+    ASSERT_EQ(read.GetNumberOfFiles(), 2);
+    EXPECT_STREQ(read.GetFile(0)->GetRelativePath(), "/a.tvpr");
+    EXPECT_STREQ(read.GetFile(0)->GetMD5Hash(), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(read.GetFile(0)->GetFileSize(), 3);
+    EXPECT_EQ(read.GetFile(0)->GetLastModificationTime(), list.GetFile(0)->GetLastModificationTime());
+    EXPECT_STREQ(read.GetFile(1)->GetRelativePath(), "/d.tvpr");
+
+    // A missing list is no list yet; a damaged one is a failure, not an empty list.
+    CLocalFileList none("r");
+    EXPECT_TRUE(none.LoadFilesList(m_folder.File("absent.xml").c_str()));
+    for (const char* damaged : {"<LocalFileList rootPath=\"r\"><LocalFile path=\"r/a\"", "", "not xml at all <"}) {
+        SCOPED_TRACE(damaged);
+        CLocalFileList bad("r");
+        EXPECT_FALSE(bad.LoadFilesList(Write("damaged.xml", damaged).c_str()));
+        EXPECT_EQ(bad.GetNumberOfFiles(), 0);
+    }
+}

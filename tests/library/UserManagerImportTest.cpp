@@ -1,0 +1,175 @@
+// Installing downloaded product packages: banks, sample archives, NKS content, failures and unsafe names.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/CWaveTableManagerHost.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CFileHelpers.h"
+#include "library/CProduct.h"
+#include "library/CProductMetadata.h"
+#include "library/CUserManager.h"
+#include "support/TestSupport.h"
+#include "support/ZipWriter.h"
+
+using testsupport::ReadTextFile;
+using testsupport::WriteTextFile;
+using testsupport::WriteZip;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FolderHost : public CWaveTableManagerHost {
+public:
+    void GetLocation(char* buffer, int maxLength, eSettingTypes kind) const override {
+        CMidiSynthEngine::GetPath(buffer, maxLength, kind);
+    }
+    CSettings* GetSettingsFile() const override { return nullptr; }
+    int GetSettingsVersion() const override { return 0; }
+    const char* GetExpansionsRootFolder() const override { return ""; }
+    const char* GetUserName() const override { return ""; }
+};
+
+class UserManagerImportTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        const std::string catalogue = m_root.File("catalogue.xml");
+        WriteTextFile(catalogue,
+                      "<?xml version=\"1.0\"?><Catalogue version=\"4\" updateDate=\"2024-03-10\"><Products>"
+                      "<P name=\"Deep Bass\" productCode=\"EXP1\" productGroups=\"TV1\" licenseType=\"3\" osType=\"1\"/>"
+                      "<P name=\"Escape\" productCode=\"../../outside\"/>"
+                      "<P name=\"App Pack\" productCode=\"com.mirovel.apppack\"/>"
+                      "</Products></Catalogue>");
+        m_catalogue = std::make_unique<CProductMetadata>(catalogue.c_str(), m_root.File("none.xml").c_str(),
+                                                         NksList().c_str(), "https://pictures.example/");
+        m_waveforms = std::make_unique<CWaveTableManager>(&m_host);
+        m_user = std::make_unique<CUserManager>(m_catalogue.get(), m_waveforms.get());
+    }
+    void TearDown() override {
+        m_user.reset();
+        m_waveforms.reset();
+        m_catalogue.reset();
+        PlatformTest::TearDown();
+    }
+
+    static std::string Location(eSettingTypes kind) {
+        char path[512] = {};
+        CMidiSynthEngine::GetPath(path, 511, kind);
+        return path;
+    }
+    std::string Presets() const { return Location(eSettingAppGroupFolder) + "/Presets"; }
+    std::string Downloads() const { return Location(eSettingDownloadsFolder); }
+    std::string NksList() const { return m_root.File("NKSProducts.txt"); }
+    std::string Package(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
+        const std::string path = m_root.File("incoming/" + name);
+        fs::create_directories(m_root.File("incoming"));
+        EXPECT_TRUE(WriteZip(path, entries));
+        return path;
+    }
+
+    FolderHost m_host;
+    std::unique_ptr<CProductMetadata> m_catalogue;
+    std::unique_ptr<CWaveTableManager> m_waveforms;
+    std::unique_ptr<CUserManager> m_user;
+};
+
+}  // namespace
+
+TEST_F(UserManagerImportTest, BanksAndArchivesGoToThePresetsFolder) {
+    const std::string package = Package("Deep Bass.zip", {{"Deep Bass.tvpb", "bank"}, {"Deep Bass.tvar", "archive"},
+                                                         {"Other.tvpb", "other"}, {"readme.txt", "r"},
+                                                         {"Old.iosb", "app bank"}});
+    // What an earlier attempt left in the unpack folder is not installed.
+    ASSERT_TRUE(WriteTextFile(Downloads() + "/EXP1/Stale.tvpb", "stale"));
+    EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
+    EXPECT_STREQ(m_user->GetErrorText(), "");
+    EXPECT_EQ(ReadTextFile(Presets() + "/Deep Bass.tvpb"), "bank");
+    EXPECT_EQ(ReadTextFile(Presets() + "/Other.tvpb"), "other");
+    EXPECT_EQ(ReadTextFile(Presets() + "/Deep Bass.tvar"), "archive");
+    EXPECT_FALSE(fs::exists(Presets() + "/Stale.tvpb"));
+    EXPECT_FALSE(fs::exists(Presets() + "/Old.iosb"));
+    EXPECT_FALSE(fs::exists(Presets() + "/readme.txt"));
+    EXPECT_EQ(m_waveforms->GetNumberOfArchives(), 1);
+    EXPECT_FALSE(fs::exists(package));
+    EXPECT_FALSE(fs::exists(Downloads() + "/EXP1"));
+}
+
+TEST_F(UserManagerImportTest, AnArchiveAlreadyPresentIsReplacedButNotLoadedAgain) {
+    ASSERT_TRUE(WriteTextFile(Presets() + "/Deep Bass.tvar", "old archive"));
+    const std::string package = Package("EXP1.zip", {{"Deep Bass.tvpb", "bank"}, {"Deep Bass.tvar", "new archive"}});
+    EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
+    EXPECT_EQ(ReadTextFile(Presets() + "/Deep Bass.tvar"), "new archive");
+    EXPECT_EQ(m_waveforms->GetNumberOfArchives(), 0);
+}
+
+TEST_F(UserManagerImportTest, AppBanksAreTakenFromTheAppsOwnProducts) {
+    const std::string package = Package("App Pack.zip", {{"Old.iosb", "app bank"}});
+    EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
+    EXPECT_EQ(ReadTextFile(Presets() + "/Old.iosb"), "app bank");
+}
+
+TEST_F(UserManagerImportTest, NksContentOfAKnownProductIsMarkedInstalled) {
+    const std::string package = Package("EXP1-nks.zip", {{"Bass.nksf", "nks"}});
+    EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
+    EXPECT_EQ(ReadTextFile(Location(eSettingCacheFolder) + "/NKS Presets/Bass.nksf"), "nks");
+    EXPECT_TRUE(m_catalogue->GetProductByCode("EXP1")->isNKSContentInstalled());
+    EXPECT_EQ(ReadTextFile(NksList()), "EXP1\r\n");
+    EXPECT_FALSE(fs::exists(package));
+
+    const std::string unknown = Package("Nobody-nks.zip", {{"x.nksf", "nks"}});
+    EXPECT_FALSE(m_user->ImportPresetBank(unknown.c_str()));
+    EXPECT_STREQ(m_user->GetErrorText(), "");
+    EXPECT_TRUE(fs::exists(unknown));
+}
+
+TEST_F(UserManagerImportTest, FailuresKeepThePackageAndSayWhy) {
+    struct Case {
+        const char* name;
+        std::string package;
+        bool result;
+        const char* error;
+    };
+    const std::string unreadable = m_root.File("incoming/Broken.zip");
+    WriteTextFile(unreadable, "not a zip");
+    const Case cases[] = {
+        {"unreadable zip", unreadable, false, "Unzip of downloaded file failed"},
+        {"no banks", Package("Empty Pack.zip", {{"readme.txt", "r"}}), false, ""},
+        {"product code that would leave the downloads folder", Package("Escape.zip", {{"a.tvpb", "a"}}), false,
+         "Unzip of downloaded file failed"},
+        {"package name that is no folder name", Package("...zip", {{"a.tvpb", "a"}}), false,
+         "Unzip of downloaded file failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, m_user->ImportPresetBank(c.package.c_str()));
+        EXPECT_STREQ(m_user->GetErrorText(), c.error);
+        EXPECT_TRUE(fs::exists(c.package));
+    }
+    EXPECT_FALSE(fs::exists(m_root.File("outside")));
+    EXPECT_FALSE(fs::exists(Presets() + "/a.tvpb"));
+}
+
+TEST_F(UserManagerImportTest, ABankThatCannotBeStoredLeavesTheOthersInstalled) {
+    // A name that unpacks but leaves the copy no room for its staging name: that bank fails,
+    // the other one is stored.
+    const std::string blocked = std::string(245, 'L') + ".tvpb";
+    const std::string package = Package("EXP1.zip", {{blocked, "b"}, {"Free.tvpb", "f"}});
+    EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
+    EXPECT_STREQ(m_user->GetErrorText(), "Can not save preset bank file in presets folder");
+    EXPECT_EQ(ReadTextFile(Presets() + "/Free.tvpb"), "f");
+    EXPECT_FALSE(fs::exists(Presets() + "/" + blocked));
+}
+
+TEST_F(UserManagerImportTest, EntriesThatWouldLeaveTheUnpackFolderWriteNothing) {
+    const std::string package = Package("EXP1.zip", {{"../evil.tvpb", "e"}, {"/abs.tvpb", "a"},
+                                                    {"sub/../../evil2.tvpb", "e2"}, {"good.tvpb", "g"}});
+    EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
+    EXPECT_EQ(ReadTextFile(Presets() + "/good.tvpb"), "g");
+    for (const std::string& path : {Downloads() + "/evil.tvpb", Downloads() + "/evil2.tvpb", Presets() + "/evil.tvpb",
+                                    Presets() + "/evil2.tvpb", Presets() + "/abs.tvpb", std::string("/abs.tvpb")}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(fs::exists(path));
+    }
+}

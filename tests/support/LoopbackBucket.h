@@ -1,0 +1,87 @@
+// A cloud bucket and the web service's token actions on the loopback server, with faults a test can inject.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "support/LoopbackServer.h"
+
+namespace testsupport {
+
+// What the bucket does to the requests it is told to spoil.
+enum class EBucketFault {
+    None,
+    Unauthorized,     // 401
+    Forbidden,        // 403
+    NotFound,         // 404
+    ServerError,      // 500
+    Stall,            // headers, then nothing for longer than the client waits
+    DropConnection,   // closes without an answer
+    CutShort,         // announces more bytes than it sends
+    Garbled,          // a listing that does not parse
+    Html,             // an HTML login page
+    ErrorDocument,    // an XML "Error" document with status 200
+    WrongPrefix,      // a listing of another prefix
+    TruncatedNoMarker // a page marked truncated that names no next marker
+};
+
+// Serves, on 127.0.0.1:
+//   GET  /bucket?prefix=P[&marker=M]  the objects under P as a listing, pageSize a page
+//   GET, PUT, DELETE /bucket/KEY      one object
+//   POST /service action=Ping                 "Success"
+//   POST /service action=GetGoogleCloudToken  the token (for the known session identifier)
+// Bucket requests need "Authorization: Bearer " + the token; others get 401.
+class LoopbackBucket {
+public:
+    static constexpr const char* kSessionId = "loopback-session";
+    static constexpr const char* kToken = "loopback-token";
+
+    LoopbackBucket();
+    bool IsRunning() const { return m_server.IsRunning(); }
+    std::string ServiceUrl() const { return m_server.Url("/service"); }
+    std::string BucketUrl() const { return m_server.Url("/bucket"); }
+    LoopbackServer& Server() { return m_server; }
+
+    void PutObject(const std::string& key, const std::string& contents, int64_t lastModified = 1556714096);
+    bool HasObject(const std::string& key) const;
+    std::string Object(const std::string& key) const;
+    size_t ObjectCount() const;
+    // Objects a listing page holds (at least 1).
+    void SetPageSize(int objects);
+    // The next count requests matching method (empty: any) and, when set, only listings, once
+    // skip of them have been served as usual.
+    void InjectFault(EBucketFault fault, int count = 1, const std::string& method = "", bool listingsOnly = false,
+                     int skip = 0);
+    // How long a stall lasts.
+    void SetStallMilliseconds(int milliseconds);
+
+    // The MD5 digest of the text in hexadecimal.
+    static std::string MD5(const std::string& text);
+
+private:
+    struct SObject {
+        std::string contents;
+        int64_t lastModified;
+    };
+    SLoopbackResponse Handle(const SLoopbackRequest& request);
+    SLoopbackResponse HandleService(const SLoopbackRequest& request);
+    SLoopbackResponse HandleBucket(const SLoopbackRequest& request, EBucketFault fault);
+    SLoopbackResponse Listing(const std::string& prefix, const std::string& marker, EBucketFault fault);
+    EBucketFault TakeFault(const SLoopbackRequest& request, bool listing);
+
+    mutable std::mutex m_lock;
+    std::map<std::string, SObject> m_objects;
+    int m_nPageSize = 1000;
+    EBucketFault m_fault = EBucketFault::None;
+    int m_nFaultCount = 0;
+    std::string m_strFaultMethod;
+    bool m_bFaultListingsOnly = false;
+    int m_nFaultSkip = 0;
+    int m_nStallMilliseconds = 3000;
+    LoopbackServer m_server;
+};
+
+}  // namespace testsupport
