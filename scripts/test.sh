@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds in Release (warnings are errors) and runs the tests, then
 # builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs them again, then with
-# ThreadSanitizer, where any race fails its test.
+# ThreadSanitizer, where any race fails its test. The sanitizer passes render one shard of the
+# factory sounds (every sound renders in the Release pass), and ThreadSanitizer builds only the
+# suites whose code starts threads: the user interface and the factory library run on one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,10 +18,13 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_SANITIZE=ON -DMIROVEL_BENCH=OFF >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600 -E 'FactorySoundTest\..*/[1-9][0-9]*$' 
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_TSAN=ON -DMIROVEL_BENCH=OFF >/dev/null
-cmake --build build/tsan -j "$jobs"
+threaded=(mirovel_tests_platform mirovel_tests_foundation mirovel_tests_engine mirovel_tests_dsp
+          mirovel_tests_library mirovel_tests_audiounit mirovel_tests_editor mirovel_tests_tools mirovel-render)
+cmake --build build/tsan -j "$jobs" --target "${threaded[@]}"
+# The suites not built here stand in the list as "..._NOT_BUILT" entries.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600 -E '_NOT_BUILT$' 
