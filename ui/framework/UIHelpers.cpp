@@ -145,12 +145,30 @@ std::vector<std::string> UIHelpers::SeparateTextIntoLines(const std::string& inp
     const double space = width(" ");
     size_t lineStart = 0, wordStart = 0;
     double running = 0.0;
+    // The word from wordStart to end stays on the line or, when it does not fit and is not the
+    // line's first, starts the next one.
+    auto placeWord = [&](size_t end) {
+        if (end <= wordStart) return;
+        const double w = width(text.substr(wordStart, end - wordStart));
+        if (running + w > lineWidth && wordStart > lineStart) {
+            lines.push_back(text.substr(lineStart, wordStart - 1 - lineStart));
+            lineStart = wordStart;
+            running = w + space;
+        } else {
+            running += w + space;
+        }
+    };
     size_t i = 0;
     while (i < text.size()) {
         size_t breakLength = 0;
         if (text[i] == '\n') breakLength = 1;
         else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') breakLength = 2;
         else if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') breakLength = 2;
+        if (breakLength > 0 || text[i] == ' ') {
+            // The last word before a break is measured like any other, so that it cannot run
+            // past the width.
+            placeWord(i);
+        }
         if (breakLength > 0) {
             lines.push_back(text.substr(lineStart, i - lineStart));
             i += breakLength;
@@ -158,19 +176,10 @@ std::vector<std::string> UIHelpers::SeparateTextIntoLines(const std::string& inp
             running = 0.0;
             continue;
         }
-        if (text[i] == ' ') {
-            const double w = width(text.substr(wordStart, i - wordStart));
-            if (running + w > lineWidth && wordStart > lineStart) {
-                lines.push_back(text.substr(lineStart, wordStart - 1 - lineStart));
-                lineStart = wordStart;
-                running = w;
-            } else {
-                running += space + w;
-            }
-            wordStart = i + 1;
-        }
+        if (text[i] == ' ') wordStart = i + 1;
         ++i;
     }
+    placeWord(text.size());
     lines.push_back(text.substr(lineStart));
     return lines;
 }
