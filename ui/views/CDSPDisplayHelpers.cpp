@@ -379,3 +379,193 @@ bool CDSPDisplayHelpers::RenderADSREnvelope(float* out, int points, int curveMod
     }
     return FindWaveformPeaks(gDrawBuffer, kLength, false, out, points, 0.0f, true);
 }
+
+namespace {
+
+constexpr int kPeriodSamples = 2048;
+
+// One waveform's band-limited levels, from the waveform list or from one place of a sequence.
+struct SLevelSource {
+    const CDisplayWaveformSource* source;
+    int index;
+    int element;  // -1: a waveform of the list
+
+    const float* Level(int level, int* length) const {
+        return element < 0 ? source->GetLevel(index, level, length)
+                           : source->GetWavesequenceLevel(index, element, level, length);
+    }
+};
+
+// The read of level word `word` at phase `phi` (one period is 2^27), or at a 16.16 position of
+// the level when `position` is not negative.
+float ReadLevel(const SLevelSource& s, int word, int phi, int64_t position = -1) {
+    int length = 0;
+    const float* level = s.Level(word >> 16, &length);
+    if (level == nullptr || length < 1) return 0.0f;
+    const float morph = static_cast<float>(word & 65535) / 65536.0f;
+    const int64_t p = position >= 0 ? position : static_cast<int64_t>(length) * ((phi & (kPhaseWrap - 1)) >> 11);
+    const int k = static_cast<int>((p >> 16) % length);
+    const int next = (k + 1) % length;
+    const float* weights = gTables.LinearTable2 + 2 * ((p >> 8) & 255);
+    return weights[0] * (level[2 * k] + morph * level[2 * k + 1]) +
+           weights[1] * (level[2 * next] + morph * level[2 * next + 1]);
+}
+
+// The 16.16 position of a 16-bit phase in a level of the word's length.
+int64_t LevelPosition(const SLevelSource& s, int word, double phase16) {
+    int length = 0;
+    s.Level(word >> 16, &length);
+    return static_cast<int64_t>(length * phase16);
+}
+
+// Sample i of one period by the runtime algorithm; reads go through `read`, which may blend two
+// waveforms of a sequence.
+template <typename Read>
+float AlgorithmSample(const SDisplayAlgorithm& d, int selector, float p2, int waveformLength, bool shiftByPeriod,
+                      int i, Read read) {
+    const int phi = i * 65536;
+    switch (d.runtime) {
+        case 0:
+            return read(d.level[0], phi + static_cast<int>(p2 * kPhaseWrap), -1.0);
+        case 1:
+        case 2:
+            return d.weight[0] * read(d.level[0], phi, -1.0) + d.weight[1] * read(d.level[1], phi, -1.0);
+        case 3:
+            return d.weight[0] * read(d.level[0], phi, -1.0) + d.weight[1] * read(d.level[1], phi, -1.0) +
+                   d.weight[2] * read(d.level[2], phi, -1.0);
+        case 4: {
+            const int shift = shiftByPeriod ? static_cast<int>(p2 * kPhaseWrap)
+                                            : static_cast<int>(static_cast<double>(waveformLength) * 65536.0 * p2);
+            return read(d.level[0], phi, -1.0) - read(d.level[0], phi + shift, -1.0);
+        }
+        case 5: {
+            const int window = selector >= 9 && selector <= 11 ? selector - 9 : 0;
+            const double faster = std::pow(2.0, 4.0 * p2) * phi / 2048.0;
+            const int phase16 = static_cast<int>(static_cast<int64_t>(faster) % 65536);
+            return gTables.syncWindows[window][i] * read(d.level[0], phase16 << 11, -1.0);
+        }
+        case 6: {
+            const double faster = std::pow(2.0, 6.0 * p2) * phi;
+            return read(d.level[0], faster < kPhaseWrap ? static_cast<int>(faster) : 0, -1.0);
+        }
+        case 7: {
+            double omega = selector == 7 ? p2 + 1.0 : (selector == 6 ? 1.0 - p2 : 2.0 * p2);
+            omega = std::clamp(omega, 0.0, 1.999999);
+            const int table = static_cast<int>(omega);
+            const float* t0 = gTables.phaseWarpTables[table];
+            const float* t1 = gTables.phaseWarpTables[table + 1];
+            const double phase16 = t0[i] + (omega - table) * (t1[i] - t0[i]);
+            return read(d.level[0], 0, phase16);
+        }
+        case 8: {
+            const float q = SlopedLookup(gTables.BitDepthTable, p2);
+            return std::trunc(q * read(d.level[0], phi, -1.0)) / q;
+        }
+        default:
+            return 0.0f;
+    }
+}
+
+bool OscillatorTablesPresent() {
+    return gTables.waveforms != nullptr && gTables.LinearTable2 != nullptr && gTables.syncWindows != nullptr &&
+           gTables.phaseWarpTables != nullptr && gTables.BitDepthTable != nullptr;
+}
+
+bool Cleared(float* out, int points) {
+    std::fill(out, out + 2 * points, 0.0f);
+    return false;
+}
+
+// The noise recording through the selector's one- or two-pole shelf and pass filters; the last
+// 2048 of its first 4096 samples stay in the draw buffer.
+bool RenderNoise(int algorithm, int noise, float p1, float p2) {
+    int count = 0;
+    const float* source = gTables.waveforms->GetNoise(noise, &count);
+    if (source == nullptr || count < 2 * kPeriodSamples || gTables.TangentTable == nullptr) return false;
+    auto tangent = [](float p) { return gTables.TangentTable[1536 + static_cast<int>(std::clamp(p, 0.0f, 1.0f) * 8192.0f)]; };
+    const float k1 = tangent(p1);
+    const float g = 1.0f / (1.0f + k1), l = g * k1, f = g * (1.0f - k1);
+    const float gain = static_cast<float>(std::pow(10.0, 2.0 * (p2 - 0.5)));
+    const float k2 = tangent(p2);
+    const float g2 = 1.0f / (1.0f + k2), f2 = g2 * (1.0f - k2);
+    float s = 0.0f, u = 0.0f;
+    for (int n = 0; n < 2 * kPeriodSamples; ++n) {
+        const float x = source[n];
+        const float s1 = f * s + x;
+        float y;
+        switch (algorithm) {
+            case 1: y = g * (s1 - s); break;
+            case 2: y = x + l * (gain - 1.0f) * (s1 + s); break;
+            case 3: y = x + g * (gain - 1.0f) * (s1 - s); break;
+            case 4: {
+                const float u1 = f2 * u + l * (s1 + s);
+                y = g2 * (u1 - u);
+                u = u1;
+                break;
+            }
+            case 5: {
+                const float u1 = f2 * u + x;
+                y = g2 * (u1 - u) + l * (s1 + s);
+                u = u1;
+                break;
+            }
+            default: y = l * (s1 + s); break;
+        }
+        s = s1;
+        gDrawBuffer[n & (kPeriodSamples - 1)] = y;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CDSPDisplayHelpers::RenderOscWaveform(float* out, int points, float p1, float p2, float dc, int algorithm,
+                                           int oscillatorType, int waveform) {
+    if (out == nullptr || !ValidCount(points)) return false;
+    if (!OscillatorTablesPresent()) return Cleared(out, points);
+    if (oscillatorType == 5) {
+        if (!RenderNoise(algorithm, waveform, p1, p2)) return Cleared(out, points);
+    } else {
+        static constexpr int kBuiltIn[5] = {0, 1, 2, 3, 3};
+        const int index = oscillatorType >= 0 && oscillatorType < 5 ? kBuiltIn[oscillatorType] : waveform;
+        int length = 0;
+        SDisplayAlgorithm d;
+        if (gTables.waveforms->GetLevel(index, 0, &length) == nullptr ||
+            !gTables.waveforms->GetAlgorithmDetails(oscillatorType, algorithm, p1, p2, &d))
+            return Cleared(out, points);
+        const SLevelSource s{gTables.waveforms, index, -1};
+        auto read = [&](int word, int phi, double phase16) {
+            return ReadLevel(s, word, phi, phase16 >= 0.0 ? LevelPosition(s, word, phase16) : -1);
+        };
+        const int waveformLength = gTables.waveforms->GetWaveformLength(index);
+        for (int i = 0; i < kPeriodSamples; ++i) {
+            gDrawBuffer[i] = AlgorithmSample(d, algorithm, p2, waveformLength, false, i, read);
+        }
+    }
+    for (int i = 0; i < kPeriodSamples; ++i) gDrawBuffer[i] += dc;
+    return FindWaveformPeaks(gDrawBuffer, kPeriodSamples, true, out, points, 0.0f, false);
+}
+
+bool CDSPDisplayHelpers::RenderOscWavetable(float* out, int points, float position, float p1, float p2, float dc,
+                                            int algorithm, int /*oscillatorType*/, int waveform) {
+    if (out == nullptr || !ValidCount(points)) return false;
+    if (!OscillatorTablesPresent()) return Cleared(out, points);
+    const int size = gTables.waveforms->GetWavesequenceSize(waveform);
+    SDisplayAlgorithm d;
+    if (size < 1 || !gTables.waveforms->GetAlgorithmDetails(-1, algorithm, p1, p2, &d)) return Cleared(out, points);
+    // A sequence of one waveform has no neighbour to morph to: both reads take it.
+    const int pos = std::max(0, static_cast<int>((size - 2) * 16384.0f * std::clamp(position, 0.0f, 1.0f)));
+    const int e = std::min(pos >> 14, size - 1);
+    const int e1 = std::min(e + 1, size - 1);
+    const float f = static_cast<float>(pos & 16383) / 16384.0f;
+    const SLevelSource a{gTables.waveforms, waveform, e}, b{gTables.waveforms, waveform, e1};
+    auto read = [&](int word, int phi, double phase16) {
+        const float ra = ReadLevel(a, word, phi, phase16 >= 0.0 ? LevelPosition(a, word, phase16) : -1);
+        const float rb = ReadLevel(b, word, phi, phase16 >= 0.0 ? LevelPosition(b, word, phase16) : -1);
+        return (1.0f - f) * ra + f * rb;
+    };
+    for (int i = 0; i < kPeriodSamples; ++i) {
+        gDrawBuffer[i] = AlgorithmSample(d, algorithm, p2, 0, true, i, read) + dc;
+    }
+    return FindWaveformPeaks(gDrawBuffer, kPeriodSamples, true, out, points, 0.0f, false);
+}

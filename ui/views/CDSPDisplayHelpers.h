@@ -72,4 +72,13 @@ public:
     // (minimum, maximum) pairs of an attack, decay and release over 1024 points.
     static bool RenderADSREnvelope(float* out, int points, int curveMode, float attack, float attackCurve,
                                    float decay, float decayCurve, float sustain, float release, float releaseCurve);
+
+    // One oscillator period as (minimum, maximum) pairs (out holds 2 x points), by type t
+    // (5 noise, 0 to 4 the built-in waveforms, 6 and above waveform w), selector and values;
+    // false, with out cleared, when what it reads is not loaded.
+    static bool RenderOscWaveform(float* out, int points, float p1, float p2, float dc, int algorithm,
+                                  int oscillatorType, int waveform);
+    // The same over wave sequence w, morphed between neighbouring waveforms by position.
+    static bool RenderOscWavetable(float* out, int points, float position, float p1, float p2, float dc,
+                                   int algorithm, int oscillatorType, int waveform);
 };
