@@ -168,6 +168,21 @@ TEST_F(UIHelpersTest, SymbolsDrawTheirShapesAndUnknownOnesNothing) {
         for (int x = 0; x < 20; ++x) ASSERT_EQ(unknown->pixelAt(x, y).a, 0);
 }
 
+TEST_F(UIHelpersTest, MarkersSitOnTheirValueAndOnlyOnValuesTheDataHolds) {
+    const float data[3] = {0.0f, 0.5f, 1.0f};
+    CGRect marker;
+    const CGImageRef picture = uitest::DrawPicture(20, 20, [&] {
+        marker = UIHelpers::drawShapeAroundPoint(1, data, 3, CGRectMake(4, 0, 10, 20), 0.0f, 1.0f, 3.0f, 0,
+                                                 UIColor::redColor(), UIColor::redColor(), 1.0f);
+    });
+    EXPECT_TRUE(CGRectEqualToRect(marker, CGRectMake(2, 7, 6, 6)));
+    EXPECT_TRUE(uitest::IsColor(picture->pixelAt(5, 10), 255, 0, 0));
+    EXPECT_TRUE(CGRectIsEmpty(UIHelpers::drawShapeAroundPoint(3, data, 3, CGRectMake(4, 0, 10, 20), 0.0f, 1.0f, 3.0f,
+                                                              0, nullptr, nullptr, 1.0f)));
+    EXPECT_TRUE(CGRectIsEmpty(UIHelpers::drawShapeAroundPoint(-1, data, 3, CGRectMake(4, 0, 10, 20), 0.0f, 1.0f,
+                                                              3.0f, 0, nullptr, nullptr, 1.0f)));
+}
+
 TEST_F(UIHelpersTest, ColoursScaleByIntensityAndAlpha) {
     double r, g, b, a;
     UIHelpers::GetColor(UIColor::colorWithRed(0.8, 0.4, 1.0, 0.5), 0.5f, 0.5f)->getRed(&r, &g, &b, &a);

@@ -338,9 +338,11 @@ void UIHelpers::drawGraphColumns(const float* data, int columns, bool dataContai
     drawLines(curve.data(), columns, curveColor, static_cast<int>(curveWidth));
 }
 
-CGRect UIHelpers::drawShapeAroundPoint(int index, const float* data, int /*dataLength*/, CGRect graphRect,
+CGRect UIHelpers::drawShapeAroundPoint(int index, const float* data, int dataLength, CGRect graphRect,
                                        float minValue, float maxValue, float shapeRadius, int shapeType,
                                        const UIColorPtr& backColor, const UIColorPtr& frameColor, float lineWidth) {
+    // A marker on a value the data does not hold is not drawn (a length of 0 means unknown).
+    if (data == nullptr || index < 0 || (dataLength > 0 && index >= dataLength)) return CGRectZero;
     CGContextRef c = UIGraphicsGetCurrentContext();
     const float top = static_cast<float>(graphRect.origin.y);
     const float bottom = static_cast<float>(graphRect.origin.y + graphRect.size.height);

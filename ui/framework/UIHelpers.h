@@ -76,6 +76,8 @@ public:
     static void drawGraphColumns(const float* data, int columns, bool dataContainsMinMax, CGRect graph,
                                  float minValue, float maxValue, float axisValue, const UIColorPtr& columnColor,
                                  const UIColorPtr& curveColor, double curveWidth);
+    // A marker of radius r around value `index` of the graph; its rectangle, or an empty one
+    // for an index outside the data.
     static CGRect drawShapeAroundPoint(int index, const float* data, int dataLength, CGRect graphRect, float minValue,
                                        float maxValue, float shapeRadius, int shapeType, const UIColorPtr& backColor,
                                        const UIColorPtr& frameColor, float lineWidth);
