@@ -86,6 +86,31 @@ TEST_F(UIStyleTest, TooWideTextDrawsAsItsShortText) {
     EXPECT_FALSE(SamePicture(picture("Cutoff", "Cut"), shortOnly));
 }
 
+TEST_F(UIStyleTest, ShadowTextIsACopyOnePointRightAndDown) {
+    // White text over a transparent background; the shadow is black.
+    auto style = [](bool shadow) {
+        return std::make_shared<UIStyle>("Arial", 1, 40, 0, 0.0f, nullptr, nullptr, UIColor::whiteColor(),
+                                         UIColor::blackColor(), nullptr, nullptr, 0, true, false, shadow, 1);
+    };
+    auto picture = [&](bool shadow) {
+        return uitest::DrawPicture(80, 48, [&] { style(shadow)->drawText("II", CGRectMake(0, 0, 80, 48)); });
+    };
+    const CGImageRef plain = picture(false), shadowed = picture(true);
+    int shadowPixels = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            auto dark = [](const CGPixel& p) { return p.a > 128 && p.r < 128; };
+            ASSERT_FALSE(dark(plain->pixelAt(x, y)));
+            // Every shadow pixel that shows lies one point right of and below the text.
+            if (dark(shadowed->pixelAt(x, y))) {
+                EXPECT_GT(plain->pixelAt(x - 1, y - 1).a, 0) << x << "," << y;
+                ++shadowPixels;
+            }
+        }
+    }
+    EXPECT_GT(shadowPixels, 10);
+}
+
 TEST_F(UIStyleTest, GraphReadsOnePairPerColumnOfItsInsetRectangle) {
     // 100 wide with line width 1: inset 2 on each side leaves 96, so columns 0 to 96: 97 pairs,
     // held in a buffer of exactly that size. The last column alone is at the maximum.
