@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/core/CSynthTables.h"
+#include "editor/CEngineDisplayTables.h"
 #include "ui/views/CBiquadFilterCoefficients.h"
 #include "ui/views/CDSPDisplayHelpers.h"
 
@@ -41,13 +42,7 @@ protected:
         CSynthTables::CalculateFilterTables(44100, 20000.0f, 0.0f, 1.0f, 0);
     }
     void SetUp() override {
-        SDisplayTables tables;
-        tables.SaturationGainTable = CSynthTables::SaturationGainTable;
-        tables.FilterQTable = CSynthTables::FilterQTable.Get();
-        tables.BitDepthTable2 = CSynthTables::BitDepthTable2;
-        tables.SampleAndHoldTable = CSynthTables::SampleAndHoldTable;
-        tables.LinearTable2 = CSynthTables::LinearTable2;
-        tables.EnvelopeCurves2 = CSynthTables::EnvelopeCurves2;
+        SDisplayTables tables = CEngineDisplayTables(nullptr).Tables();
         tables.waveforms = &m_Sine;
         CDSPDisplayHelpers::SetTables(tables);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dsp/core/CSynthTables.h"
+#include "editor/CEngineDisplayTables.h"
 #include "ui/views/CDSPDisplayHelpers.h"
 
 namespace {
@@ -67,12 +68,7 @@ protected:
         m_Source.AddLevel(0, 1, [](int) { return 0.0f; });
         m_Source.AddLevel(6, 0, sine, -1.0f);  // its delta morphs it to silence
         for (int w = 0; w < 3; ++w) m_Source.AddLevel(100 + w, 0, [w](int) { return static_cast<float>(w); });
-        SDisplayTables tables;
-        tables.LinearTable2 = CSynthTables::LinearTable2;
-        tables.BitDepthTable = CSynthTables::BitDepthTable;
-        tables.TangentTable = CSynthTables::TangentTable.Get();
-        tables.syncWindows = CSynthTables::syncWindows;
-        tables.phaseWarpTables = CSynthTables::phaseWarpTables;
+        SDisplayTables tables = CEngineDisplayTables(nullptr).Tables();
         tables.waveforms = &m_Source;
         CDSPDisplayHelpers::SetTables(tables);
     }
