@@ -13,17 +13,21 @@ UIImageListPtr UIImageList::initWithImageName(const std::string& name, bool opaq
     list->_opaque = opaque;
     const UIImagePtr image = UIImage::imageNamed(name);
     if (!image || numberOfImages <= 0) return list;
-    const double s = image->scale();
     list->_imageHeight = static_cast<int>(image->size().height) / numberOfImages;
     list->_imageWidth = static_cast<int>(image->size().width);
-    double y = 0.0;
     for (int i = 0; i < numberOfImages; ++i) {
-        const CGRect pixels = CGRectMake(0, y, s * list->_imageWidth, s * list->_imageHeight);
-        CGImageRef frame = CGImageCreateWithImageInRect(image->CGImage(), pixels);
-        if (frame) list->_images.push_back(UIImage::imageWithCGImage(frame, s));
-        y += static_cast<int>(s * list->_imageHeight);
+        if (UIImagePtr frame = cutFrame(image, list->_imageWidth, list->_imageHeight, i)) list->_images.push_back(frame);
     }
     return list;
+}
+
+UIImagePtr UIImageList::cutFrame(const UIImagePtr& image, int frameWidth, int frameHeight, int index) {
+    if (!image) return nullptr;
+    const double s = image->scale();
+    const double rowsPerFrame = static_cast<int>(s * frameHeight);
+    CGImageRef frame =
+        CGImageCreateWithImageInRect(image->CGImage(), CGRectMake(0, index * rowsPerFrame, s * frameWidth, s * frameHeight));
+    return frame ? UIImage::imageWithCGImage(frame, s) : nullptr;
 }
 
 UIImageListPtr UIImageList::initWithImageName(const std::string& name, bool opaque) {

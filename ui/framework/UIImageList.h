@@ -19,6 +19,9 @@ public:
     static UIImageListPtr initWithImage(const UIImagePtr& image, bool opaque);
     // Every frame of another strip scaled to the size; not opaque, no name.
     static UIImageListPtr initWithImageList(const UIImageList& other, int imageWidth, int imageHeight);
+    // Frame `index` of a picture cut top to bottom into frames of frameHeight points: whole
+    // pixel rows at the picture's scale, as its own image; null when nothing of it is inside.
+    static UIImagePtr cutFrame(const UIImagePtr& image, int frameWidth, int frameHeight, int index);
     // A file of the installed images, its "@2x" form first on a screen of scale 2; null when missing.
     static UIImagePtr loadImage(const std::string& name);
 
