@@ -80,8 +80,8 @@ bool CEngineDisplayTables::GetAlgorithmDetails(int oscillatorType, int algorithm
     } else {
         int waveIndex = oscillatorType;
         CDSPHelpers::GetAlgorithmDetails(oscillatorType, waveIndex, algorithm, p1, p2, 0.0f, out->runtime,
-                                         out->level[0], out->level[1], out->level[2], out->weight[0],
-                                         out->weight[1], out->weight[2], 0.0f);
+                                         out->level[0], out->level[1], out->level[2], out->weight[0], out->weight[1],
+                                         out->weight[2], 0.0f);
     }
     return out->runtime >= 0 && out->runtime <= 8;
 }

@@ -22,10 +22,14 @@ TEST_F(UIHelpersTest, TapThresholdsIncludeTheirLimits) {
     const auto click = [](double start) { return UIHelpers::IsClick(start); };
     const auto dragging = [](double start) { return UIHelpers::IsDragging(start); };
     const Case cases[] = {
-        {"double tap at 0.1", 0.1, true, doubleClick},  {"double tap at 0.5", 0.5, true, doubleClick},
-        {"double tap at 0.09", 0.09, false, doubleClick}, {"double tap at 0.51", 0.51, false, doubleClick},
-        {"tap at 0.29", 0.29, true, click},             {"tap at 0.3", 0.3, false, click},
-        {"drag at 0.5", 0.5, true, dragging},           {"drag at 0.49", 0.49, false, dragging},
+        {"double tap at 0.1", 0.1, true, doubleClick},
+        {"double tap at 0.5", 0.5, true, doubleClick},
+        {"double tap at 0.09", 0.09, false, doubleClick},
+        {"double tap at 0.51", 0.51, false, doubleClick},
+        {"tap at 0.29", 0.29, true, click},
+        {"tap at 0.3", 0.3, false, click},
+        {"drag at 0.5", 0.5, true, dragging},
+        {"drag at 0.49", 0.49, false, dragging},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,11 +108,11 @@ TEST_F(UIHelpersTest, ScrollbarHandleFollowsThePosition) {
         CGRect expected;
     };
     const Case cases[] = {
-        {50, 50, 0, 10, {{11, 21}, {10, 100}}},    // all visible: the whole track
-        {400, 100, 0, 10, {{11, 21}, {10, 25}}},   // a quarter visible, at the top
-        {400, 100, 300, 10, {{11, 96}, {10, 25}}}, // at the end
-        {10000, 100, 0, 10, {{11, 21}, {10, 10}}}, // never below the minimum
-        {400, 100, 150, 100, {{11, 21}, {10, 100}}}, // a handle as tall as the track stays put
+        {50, 50, 0, 10, {{11, 21}, {10, 100}}},       // all visible: the whole track
+        {400, 100, 0, 10, {{11, 21}, {10, 25}}},      // a quarter visible, at the top
+        {400, 100, 300, 10, {{11, 96}, {10, 25}}},    // at the end
+        {10000, 100, 0, 10, {{11, 21}, {10, 10}}},    // never below the minimum
+        {400, 100, 150, 100, {{11, 21}, {10, 100}}},  // a handle as tall as the track stays put
     };
     for (const Case& c : cases) {
         const CGRect r = UIHelpers::getScrollbarHandle(bar, c.total, c.visible, c.position, c.minimum);
@@ -177,10 +181,10 @@ TEST_F(UIHelpersTest, MarkersSitOnTheirValueAndOnlyOnValuesTheDataHolds) {
     });
     EXPECT_TRUE(CGRectEqualToRect(marker, CGRectMake(2, 7, 6, 6)));
     EXPECT_TRUE(uitest::IsColor(picture->pixelAt(5, 10), 255, 0, 0));
-    EXPECT_TRUE(CGRectIsEmpty(UIHelpers::drawShapeAroundPoint(3, data, 3, CGRectMake(4, 0, 10, 20), 0.0f, 1.0f, 3.0f,
+    EXPECT_TRUE(CGRectIsEmpty(UIHelpers::drawShapeAroundPoint(3, data, 3, CGRectMake(4, 0, 10, 20), 0.0f, 1.0f, 3.0f, 0,
+                                                              nullptr, nullptr, 1.0f)));
+    EXPECT_TRUE(CGRectIsEmpty(UIHelpers::drawShapeAroundPoint(-1, data, 3, CGRectMake(4, 0, 10, 20), 0.0f, 1.0f, 3.0f,
                                                               0, nullptr, nullptr, 1.0f)));
-    EXPECT_TRUE(CGRectIsEmpty(UIHelpers::drawShapeAroundPoint(-1, data, 3, CGRectMake(4, 0, 10, 20), 0.0f, 1.0f,
-                                                              3.0f, 0, nullptr, nullptr, 1.0f)));
 }
 
 TEST_F(UIHelpersTest, ColoursScaleByIntensityAndAlpha) {

@@ -43,8 +43,8 @@ TEST_F(UIImageListTest, StripsAreCutTopToBottomIntoWholePointFrames) {
         int frame, firstPixelRow;
     };
     const Case cases[] = {
-        {"knob", 1.0, 128, 100, 23, 127, 127 * 23},   // the last 56 points are not used
-        {"button", 2.0, 2, 40, 23, 1, 46},            // frame 1 starts 46 pixels down at @2x
+        {"knob", 1.0, 128, 100, 23, 127, 127 * 23},  // the last 56 points are not used
+        {"button", 2.0, 2, 40, 23, 1, 46},           // frame 1 starts 46 pixels down at @2x
         {"button", 2.0, 2, 40, 23, 0, 0},
     };
     for (const Case& c : cases) {

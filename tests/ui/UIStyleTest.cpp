@@ -37,7 +37,7 @@ TEST_F(UIStyleTest, FontsResolveByFamilyClassAndSystemWeight) {
         {"Helvetica", 1, "Helvetica-Bold"},
         {"Helvetica", 3, "Helvetica-BoldOblique"},
         {"Verdana", 2, "Verdana-Italic"},
-        {"Tahoma", 2, "Tahoma"},                        // a class the family lacks: its regular face
+        {"Tahoma", 2, "Tahoma"},                         // a class the family lacks: its regular face
         {"SF UI Display Med", 2, "SFUIDisplay-Medium"},  // the weight name wins over the style
         {"SF UI Display ExtBd", 0, "SFUIDisplay-Heavy"},
         {"SF UI Display UltrLt", 1, "SFUIDisplay-Ultralight"},
@@ -57,7 +57,8 @@ TEST_F(UIStyleTest, FontsResolveByFamilyClassAndSystemWeight) {
 }
 
 TEST_F(UIStyleTest, EmptyTextPaintsOnlyTheBackground) {
-    const CGImageRef filled = uitest::DrawPicture(40, 20, [] { MakeStyle("Arial", 0)->drawText("", CGRectMake(0, 0, 40, 20)); });
+    const CGImageRef filled =
+        uitest::DrawPicture(40, 20, [] { MakeStyle("Arial", 0)->drawText("", CGRectMake(0, 0, 40, 20)); });
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 40; ++x) ASSERT_TRUE(uitest::IsColor(filled->pixelAt(x, y), 255, 0, 0)) << x << "," << y;
     const CGImageRef none =
@@ -65,9 +66,8 @@ TEST_F(UIStyleTest, EmptyTextPaintsOnlyTheBackground) {
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 40; ++x) ASSERT_EQ(none->pixelAt(x, y).a, 0);
     // A framed style with rounded corners: the corner stays clear, the frame is drawn.
-    const CGImageRef framed = uitest::DrawPicture(40, 20, [] {
-        MakeStyle("Arial", 0, false, true, 6, 2.0f)->drawText("", CGRectMake(0, 0, 40, 20));
-    });
+    const CGImageRef framed = uitest::DrawPicture(
+        40, 20, [] { MakeStyle("Arial", 0, false, true, 6, 2.0f)->drawText("", CGRectMake(0, 0, 40, 20)); });
     EXPECT_EQ(framed->pixelAt(0, 0).a, 0);
     EXPECT_TRUE(uitest::IsColor(framed->pixelAt(20, 1), 0, 0, 255));
     EXPECT_TRUE(uitest::IsColor(framed->pixelAt(20, 10), 255, 0, 0));
@@ -120,9 +120,8 @@ TEST_F(UIStyleTest, GraphReadsOnePairPerColumnOfItsInsetRectangle) {
         data[2 * i + 1] = i == 96 ? 1.0f : 0.0f;
     }
     const UIStylePtr style = MakeStyle("Arial", 0, true);
-    const CGImageRef graph = uitest::DrawPicture(100, 40, [&] {
-        style->drawGraph(data.get(), CGRectMake(0, 0, 100, 40), 0.0f, 1.0f, 0.0f, "");
-    });
+    const CGImageRef graph = uitest::DrawPicture(
+        100, 40, [&] { style->drawGraph(data.get(), CGRectMake(0, 0, 100, 40), 0.0f, 1.0f, 0.0f, ""); });
     // Column 96 lies at x = 98 and reaches the top edge of the graph (y = 2); column 95 stays low.
     EXPECT_GT(graph->pixelAt(98, 10).a, 0);
     EXPECT_EQ(graph->pixelAt(90, 10).a, 0);

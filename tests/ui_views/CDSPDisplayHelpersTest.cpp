@@ -101,7 +101,9 @@ TEST_F(DisplayRenderersTest, DisplayFilterHasTheShapeOfItsMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto db = [&](float x) { return CDSPDisplayHelpers::MagnitudeToDb(std::abs(c.filter.getComplexResponseAt(x))); };
+        auto db = [&](float x) {
+            return CDSPDisplayHelpers::MagnitudeToDb(std::abs(c.filter.getComplexResponseAt(x)));
+        };
         EXPECT_NEAR(db(0.0f), c.dcDb, 0.05f);
         EXPECT_NEAR(db(fc), c.atCutoffDb, 0.05f);
         EXPECT_NEAR(db(1.0f), c.nyquistSideDb, 0.05f);
@@ -163,21 +165,27 @@ TEST_F(DisplayRenderersTest, RenderersWriteExactlyTheirPointsOrPairs) {
         Render render;
     };
     const Case cases[] = {
-        {"eq2", 1, [&](float* o, int n) { return CDSPDisplayHelpers::RenderEQ2Response(o, n, u, 0.2f, 0, u, 0.8f, 0); }},
+        {"eq2", 1,
+         [&](float* o, int n) { return CDSPDisplayHelpers::RenderEQ2Response(o, n, u, 0.2f, 0, u, 0.8f, 0); }},
         {"eq4", 1,
          [&](float* o, int n) {
              return CDSPDisplayHelpers::RenderEQ4Response(o, n, u, 0.2f, u, 0.8f, 0.8f, 0.4f, 0.5f, 0.3f, 0.6f, 0.5f,
                                                           1.0f, 0.1f, 0.5f, 1.0f, 0.9f, 1.0f);
          }},
-        {"phaser", 1, [](float* o, int n) { return CDSPDisplayHelpers::RenderPhaserResponse(o, n, 3, 0.5f, 0.8f, 0.05f, 0.3f); }},
+        {"phaser", 1,
+         [](float* o, int n) { return CDSPDisplayHelpers::RenderPhaserResponse(o, n, 3, 0.5f, 0.8f, 0.05f, 0.3f); }},
         {"chorus", 1, [](float* o, int n) { return CDSPDisplayHelpers::RenderChorusResponse(o, n, 0.5f, 0.7f, 0.2f); }},
         {"compressor", 1,
          [](float* o, int n) { return CDSPDisplayHelpers::RenderCompressorResponse(o, n, 1.0f, 0.5f, 0.5f, -60, 0); }},
         {"lo-fi", 1, [](float* o, int n) { return CDSPDisplayHelpers::RenderLoFiResponse(o, n, 1.0f, 0.2f, 0.5f); }},
-        {"filter", 2, [](float* o, int n) { return CDSPDisplayHelpers::RenderFilterResponse(o, n, 0.5f, 0.5f, 0.5f, 1, 0); }},
-        {"lfo", 2, [](float* o, int n) { return CDSPDisplayHelpers::RenderLFOResponse(o, n, 7, true, 1, 0.3f, 0.1f, 0); }},
+        {"filter", 2,
+         [](float* o, int n) { return CDSPDisplayHelpers::RenderFilterResponse(o, n, 0.5f, 0.5f, 0.5f, 1, 0); }},
+        {"lfo", 2,
+         [](float* o, int n) { return CDSPDisplayHelpers::RenderLFOResponse(o, n, 7, true, 1, 0.3f, 0.1f, 0); }},
         {"envelope", 2,
-         [](float* o, int n) { return CDSPDisplayHelpers::RenderADSREnvelope(o, n, 0, 0.2f, 0.5f, 0.3f, 0.5f, 0.6f, 0.4f, 0.5f); }},
+         [](float* o, int n) {
+             return CDSPDisplayHelpers::RenderADSREnvelope(o, n, 0, 0.2f, 0.5f, 0.3f, 0.5f, 0.6f, 0.4f, 0.5f);
+         }},
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const Case& c : cases) {
@@ -186,7 +194,8 @@ TEST_F(DisplayRenderersTest, RenderersWriteExactlyTheirPointsOrPairs) {
             std::vector<float> out(static_cast<size_t>(c.perPoint * count + 8), nan);
             ASSERT_TRUE(c.render(out.data(), count));
             for (int i = 0; i < c.perPoint * count; ++i) ASSERT_TRUE(std::isfinite(out[static_cast<size_t>(i)])) << i;
-            for (size_t i = static_cast<size_t>(c.perPoint * count); i < out.size(); ++i) ASSERT_TRUE(std::isnan(out[i]));
+            for (size_t i = static_cast<size_t>(c.perPoint * count); i < out.size(); ++i)
+                ASSERT_TRUE(std::isnan(out[i]));
         }
         std::vector<float> out(8, nan);
         EXPECT_FALSE(c.render(out.data(), 0)) << c.name;
@@ -258,7 +267,10 @@ TEST_F(DisplayRenderersTest, WaveformPeaksCoverTheSourceAndPadPastItsEnd) {
     };
     const Case cases[] = {
         {"two pairs", 2, false, false, {-2, 1, -4, 3}},
-        {"more points than samples repeat samples", 8, false, false,
+        {"more points than samples repeat samples",
+         8,
+         false,
+         false,
          {1, 1, 1, 1, -2, -2, -2, -2, 3, 3, 3, 3, -4, -4, -4, -4}},
         {"runs past the end show the pad", 6, true, false, {1, 1, -2, -2, 3, 3, -4, -4, 9, 9, 9, 9}},
         {"runs of two", 3, true, false, {-2, 1, -4, 3, 9, 9}},
@@ -321,7 +333,7 @@ TEST_F(DisplayRenderersTest, EnvelopeWithAllTimesZeroHasThreeEqualSegments) {
 TEST_F(DisplayRenderersTest, LfoShapeComesFromItsWaveformAndIsRepeatable) {
     std::vector<float> out(2 * 64), again(2 * 64);
     ASSERT_TRUE(CDSPDisplayHelpers::RenderLFOResponse(out.data(), 64, 7, true, 1.0f, 0.0f, 0.0f, 0.0f));
-    EXPECT_NEAR(out[2 * 16 + 1], 1.0f, 0.01f);   // a quarter period in
+    EXPECT_NEAR(out[2 * 16 + 1], 1.0f, 0.01f);  // a quarter period in
     EXPECT_NEAR(out[2 * 48], -1.0f, 0.01f);
     // Unipolar lifts the same shape to 0..amount; the phase shifts it.
     ASSERT_TRUE(CDSPDisplayHelpers::RenderLFOResponse(out.data(), 64, 7, false, 0.5f, 0.0f, 0.0f, 0.25f));

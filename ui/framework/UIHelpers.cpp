@@ -133,8 +133,8 @@ UIFontPtr UIHelpers::FindBoldFontFromFont(const UIFontPtr& font) {
 }
 
 std::vector<std::string> UIHelpers::SeparateTextIntoLines(const std::string& input,
-                                                           const NSStringAttributes& attributes, int lineHeight,
-                                                           int lineWidth) {
+                                                          const NSStringAttributes& attributes, int lineHeight,
+                                                          int lineWidth) {
     std::vector<std::string> lines;
     const std::string text = input.substr(0, 4095);
     if (text.empty()) return lines;
@@ -161,9 +161,12 @@ std::vector<std::string> UIHelpers::SeparateTextIntoLines(const std::string& inp
     size_t i = 0;
     while (i < text.size()) {
         size_t breakLength = 0;
-        if (text[i] == '\n') breakLength = 1;
-        else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') breakLength = 2;
-        else if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') breakLength = 2;
+        if (text[i] == '\n')
+            breakLength = 1;
+        else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            breakLength = 2;
+        else if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n')
+            breakLength = 2;
         if (breakLength > 0 || text[i] == ' ') {
             // The last word before a break is measured like any other, so that it cannot run
             // past the width.
@@ -188,8 +191,7 @@ CGRect UIHelpers::getScrollbarHandle(CGRect scrollbar, int totalSize, int visibl
                                      int minimumHandleSize) {
     const CGRect inner = CGRectInset(scrollbar, 1, 1);
     if (visibleSize >= totalSize) return inner;
-    const int handle = std::max(minimumHandleSize,
-                                static_cast<int>(inner.size.height * visibleSize / totalSize));
+    const int handle = std::max(minimumHandleSize, static_cast<int>(inner.size.height * visibleSize / totalSize));
     const float travel = static_cast<float>(inner.size.height) - static_cast<float>(handle);
     const float ratio = static_cast<float>(totalSize - visibleSize) / travel;
     const double x = scrollbar.origin.x, y = scrollbar.origin.y, w = scrollbar.size.width;
@@ -208,8 +210,7 @@ void UIHelpers::drawScrollbar(CGRect scrollbar, CGRect handle, const UIColorPtr&
     CGContextFillRect(c, scrollbar);
     const CGRect inner = CGRectInset(handle, lineWidth / 2.0, lineWidth / 2.0);
     if (handleBackColor) CGContextSetFillColorWithColor(c, handleBackColor->CGColor());
-    if (roundRectRadius == 0 || inner.size.width < 2.0 * roundRectRadius ||
-        inner.size.height < 2.0 * roundRectRadius) {
+    if (roundRectRadius == 0 || inner.size.width < 2.0 * roundRectRadius || inner.size.height < 2.0 * roundRectRadius) {
         CGContextFillRect(c, handle);
         if (handleFrameColor) {
             CGContextSetStrokeColorWithColor(c, handleFrameColor->CGColor());
@@ -241,9 +242,9 @@ void UIHelpers::drawSymbol(CGRect rect, const std::string& symbolType, const UIC
         CGPoint p[3];
     };
     const SShape shapes[] = {
-        {"&^", false, {{l, b}, {cx, t}, {r, b}}},   {"&v", false, {{l, t}, {cx, b}, {r, t}}},
-        {"&fv|", true, {{l, t}, {cx, b}, {r, t}}},  {"&<", false, {{r, t}, {l, my}, {r, b}}},
-        {"&<|", true, {{r, t}, {l, my}, {r, b}}},   {"&>", false, {{l, t}, {r, my}, {l, b}}},
+        {"&^", false, {{l, b}, {cx, t}, {r, b}}},  {"&v", false, {{l, t}, {cx, b}, {r, t}}},
+        {"&fv|", true, {{l, t}, {cx, b}, {r, t}}}, {"&<", false, {{r, t}, {l, my}, {r, b}}},
+        {"&<|", true, {{r, t}, {l, my}, {r, b}}},  {"&>", false, {{l, t}, {r, my}, {l, b}}},
         {"&|>", true, {{l, t}, {r, my}, {l, b}}},
     };
     for (const SShape& s : shapes) {
@@ -313,13 +314,16 @@ void UIHelpers::drawGraph(const float* data, CGRect rect, float minValue, float 
     CGContextSetShouldAntialias(c, false);
 }
 
-void UIHelpers::drawGraphColumns(const float* data, int columns, bool dataContainsMinMax, CGRect graph,
-                                 float minValue, float maxValue, float axisValue, const UIColorPtr& columnColor,
+void UIHelpers::drawGraphColumns(const float* data, int columns, bool dataContainsMinMax, CGRect graph, float minValue,
+                                 float maxValue, float axisValue, const UIColorPtr& columnColor,
                                  const UIColorPtr& curveColor, double curveWidth) {
     CGContextRef c = UIGraphicsGetCurrentContext();
     if (c == nullptr || data == nullptr || columns < 1) return;
-    const float top = static_cast<float>(graph.origin.y), bottom = static_cast<float>(graph.origin.y + graph.size.height);
-    auto yOf = [&](float v) { return CDSPDisplayHelpers::transformCoordinateFloat(v, minValue, maxValue, bottom, top); };
+    const float top = static_cast<float>(graph.origin.y),
+                bottom = static_cast<float>(graph.origin.y + graph.size.height);
+    auto yOf = [&](float v) {
+        return CDSPDisplayHelpers::transformCoordinateFloat(v, minValue, maxValue, bottom, top);
+    };
     const float axis = yOf(axisValue);
     const int x0 = static_cast<int>(graph.origin.x);
     std::vector<CGPoint> curve(static_cast<size_t>(columns));
@@ -338,9 +342,9 @@ void UIHelpers::drawGraphColumns(const float* data, int columns, bool dataContai
     drawLines(curve.data(), columns, curveColor, static_cast<int>(curveWidth));
 }
 
-CGRect UIHelpers::drawShapeAroundPoint(int index, const float* data, int dataLength, CGRect graphRect,
-                                       float minValue, float maxValue, float shapeRadius, int shapeType,
-                                       const UIColorPtr& backColor, const UIColorPtr& frameColor, float lineWidth) {
+CGRect UIHelpers::drawShapeAroundPoint(int index, const float* data, int dataLength, CGRect graphRect, float minValue,
+                                       float maxValue, float shapeRadius, int shapeType, const UIColorPtr& backColor,
+                                       const UIColorPtr& frameColor, float lineWidth) {
     // A marker on a value the data does not hold is not drawn (a length of 0 means unknown).
     if (data == nullptr || index < 0 || (dataLength > 0 && index >= dataLength)) return CGRectZero;
     CGContextRef c = UIGraphicsGetCurrentContext();
@@ -352,13 +356,17 @@ CGRect UIHelpers::drawShapeAroundPoint(int index, const float* data, int dataLen
     if (c == nullptr) return marker;
     CGContextSetShouldAntialias(c, true);
     if (backColor) CGContextSetFillColorWithColor(c, backColor->CGColor());
-    if (shapeType != 0) CGContextFillEllipseInRect(c, marker);
-    else CGContextFillRect(c, marker);
+    if (shapeType != 0)
+        CGContextFillEllipseInRect(c, marker);
+    else
+        CGContextFillRect(c, marker);
     if (frameColor) CGContextSetStrokeColorWithColor(c, frameColor->CGColor());
     CGContextSetLineWidth(c, lineWidth);
     const CGRect inset = CGRectInset(marker, lineWidth / 2.0, lineWidth / 2.0);
-    if (shapeType != 0) CGContextStrokeEllipseInRect(c, inset);
-    else CGContextStrokeRect(c, inset);
+    if (shapeType != 0)
+        CGContextStrokeEllipseInRect(c, inset);
+    else
+        CGContextStrokeRect(c, inset);
     return marker;
 }
 

@@ -17,13 +17,13 @@
 // the floats 1 to 5 and 7.
 struct C3DTransform {
     int32_t iOriginX = 0, i2 = 0, i3 = 0, iOriginY = 0;
-    float fStepX = 0.0f;       // x step per sample
-    float fStepY = 0.0f;       // upward y step per sample
-    float fDepthY = 0.0f;      // upward y shift per unit of depth
-    float fDepthX = 0.0f;      // x shift per unit of depth
-    float fSamples = 0.0f;     // number of samples
+    float fStepX = 0.0f;    // x step per sample
+    float fStepY = 0.0f;    // upward y step per sample
+    float fDepthY = 0.0f;   // upward y shift per unit of depth
+    float fDepthX = 0.0f;   // x shift per unit of depth
+    float fSamples = 0.0f;  // number of samples
     float f6 = 0.0f;
-    float fScale = 0.0f;       // vertical scale of the values
+    float fScale = 0.0f;  // vertical scale of the values
 };
 
 class UIHelpers {
@@ -73,8 +73,8 @@ public:
                           bool fillBackground, bool drawFrame, bool dataContainsMinMax);
     // The columns of a value graph in G, from the axis to each clamped value, then the curve
     // through them; `columns` values are read at a stride of 1 or 2 (min-max data).
-    static void drawGraphColumns(const float* data, int columns, bool dataContainsMinMax, CGRect graph,
-                                 float minValue, float maxValue, float axisValue, const UIColorPtr& columnColor,
+    static void drawGraphColumns(const float* data, int columns, bool dataContainsMinMax, CGRect graph, float minValue,
+                                 float maxValue, float axisValue, const UIColorPtr& columnColor,
                                  const UIColorPtr& curveColor, double curveWidth);
     // A marker of radius r around value `index` of the graph; its rectangle, or an empty one
     // for an index outside the data.

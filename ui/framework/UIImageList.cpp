@@ -16,7 +16,8 @@ UIImageListPtr UIImageList::initWithImageName(const std::string& name, bool opaq
     list->_imageHeight = static_cast<int>(image->size().height) / numberOfImages;
     list->_imageWidth = static_cast<int>(image->size().width);
     for (int i = 0; i < numberOfImages; ++i) {
-        if (UIImagePtr frame = cutFrame(image, list->_imageWidth, list->_imageHeight, i)) list->_images.push_back(frame);
+        if (UIImagePtr frame = cutFrame(image, list->_imageWidth, list->_imageHeight, i))
+            list->_images.push_back(frame);
     }
     return list;
 }
@@ -25,8 +26,8 @@ UIImagePtr UIImageList::cutFrame(const UIImagePtr& image, int frameWidth, int fr
     if (!image) return nullptr;
     const double s = image->scale();
     const double rowsPerFrame = static_cast<int>(s * frameHeight);
-    CGImageRef frame =
-        CGImageCreateWithImageInRect(image->CGImage(), CGRectMake(0, index * rowsPerFrame, s * frameWidth, s * frameHeight));
+    CGImageRef frame = CGImageCreateWithImageInRect(
+        image->CGImage(), CGRectMake(0, index * rowsPerFrame, s * frameWidth, s * frameHeight));
     return frame ? UIImage::imageWithCGImage(frame, s) : nullptr;
 }
 

@@ -68,10 +68,14 @@ UIStyle::UIStyle(const std::string& fontName, int fontStyle, int fontSize, int64
     if (!_fonts[0]) {
         const double weight = SystemWeight(family);
         UIFontPtr system;
-        if (!std::isnan(weight)) system = UIFont::systemFontOfSize(fontSize, weight);
-        else if (_style >= 2) system = UIFont::italicSystemFontOfSize(fontSize);
-        else if (_style == 1) system = UIFont::boldSystemFontOfSize(fontSize);
-        else system = UIFont::systemFontOfSize(fontSize);
+        if (!std::isnan(weight))
+            system = UIFont::systemFontOfSize(fontSize, weight);
+        else if (_style >= 2)
+            system = UIFont::italicSystemFontOfSize(fontSize);
+        else if (_style == 1)
+            system = UIFont::boldSystemFontOfSize(fontSize);
+        else
+            system = UIFont::systemFontOfSize(fontSize);
         _fonts[0] = UIFont::systemFontOfSize(fontSize);
         _fonts[1] = UIFont::boldSystemFontOfSize(fontSize);
         _fonts[2] = _fonts[3] = UIFont::italicSystemFontOfSize(fontSize);
@@ -100,7 +104,8 @@ void UIStyle::drawBackground(CGRect rect) const {
     } else {
         CGContextAddRect(c, rect);
     }
-    CGContextDrawPath(c, _fillBackground && _drawFrame ? kCGPathFillStroke : (_fillBackground ? kCGPathFill : kCGPathStroke));
+    CGContextDrawPath(
+        c, _fillBackground && _drawFrame ? kCGPathFillStroke : (_fillBackground ? kCGPathFill : kCGPathStroke));
 }
 
 CGRect UIStyle::innerRect(CGRect rect) const {
@@ -110,10 +115,9 @@ CGRect UIStyle::innerRect(CGRect rect) const {
 
 void UIStyle::drawCentredText(const std::string& text, CGRect inner, const NSStringAttributes& attributes) const {
     const double height =
-        NSStringDrawing::boundingRectWithSize(text, inner.size,
-                                              NSStringDrawingUsesLineFragmentOrigin |
-                                                  NSStringDrawingTruncatesLastVisibleLine,
-                                              _textAttributes)
+        NSStringDrawing::boundingRectWithSize(
+            text, inner.size, NSStringDrawingUsesLineFragmentOrigin | NSStringDrawingTruncatesLastVisibleLine,
+            _textAttributes)
             .size.height;
     const double y = inner.origin.y + (inner.size.height - height) / 2.0;
     if (_drawShadowText) {

@@ -19,8 +19,8 @@ public:
     // fontStyle 0 regular, 1 bold, 2 italic, 3 bold italic; alignment 0 left, 1 centre, 2 right.
     UIStyle(const std::string& fontName, int fontStyle, int fontSize, int64_t alignment, float lineWidth,
             UIColorPtr fillColor, UIColorPtr lineColor, UIColorPtr textColor, UIColorPtr shadowTextColor,
-            UIColorPtr graphFillColor, UIColorPtr graphLineColor, int roundRectRadius, bool transparent,
-            bool hasFrame, bool drawShadowText, int symbolLineWidth);
+            UIColorPtr graphFillColor, UIColorPtr graphLineColor, int roundRectRadius, bool transparent, bool hasFrame,
+            bool drawShadowText, int symbolLineWidth);
 
     void drawText(const std::string& text, CGRect rect) const;
     void drawText(const std::string& text, CGRect rect, bool transparentBackground) const;

@@ -70,8 +70,7 @@ void CBiquadFilterCoefficients::CalculateCoefficients() {
                 b1 = 1.0f;
                 b2 = 0.0f;
                 break;
-            default:
-                break;
+            default: break;
         }
         return;
     }
@@ -96,8 +95,7 @@ void CBiquadFilterCoefficients::CalculateCoefficients() {
             b2 = -b0;
             break;
         case kFilterModeNotch:
-        case kFilterModeAllpass:
-            break;
+        case kFilterModeAllpass: break;
         case kFilterModeMorph: {
             // Low-pass to band-pass over the first half, band-pass to high-pass over the second,
             // in steps of 1/16384.
@@ -112,8 +110,7 @@ void CBiquadFilterCoefficients::CalculateCoefficients() {
             b2 = fromB2 + w * (toB2 - fromB2);
             break;
         }
-        default:
-            return;
+        default: return;
     }
     a1 = (2.0f * q - 2.0f * c) * e;
     a2 = (t - d) * e;

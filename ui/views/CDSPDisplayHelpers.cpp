@@ -37,10 +37,10 @@ struct SFilterDisplay {
     int secondGain;
 };
 constexpr SFilterDisplay kFilterDisplays[13] = {
-    {kFilterModeLowPass, 1, false, 0},  {kFilterModeLowPass, 2, true, 1},  {kFilterModeHighPass, 1, false, 0},
+    {kFilterModeLowPass, 1, false, 0},  {kFilterModeLowPass, 2, true, 1},   {kFilterModeHighPass, 1, false, 0},
     {kFilterModeHighPass, 2, false, 0}, {kFilterModeBandPass, 2, false, 0}, {kFilterModeNotch, 2, false, 0},
     {kFilterModeLowPass, 2, true, 2},   {kFilterModeLowPass, 1, false, 0},  {kFilterModeHighPass, 1, false, 0},
-    {kFilterModeBandPass, 1, false, 0}, {kFilterModeNotch, 1, false, 0},   {kFilterModeLowPass, 1, false, 0},
+    {kFilterModeBandPass, 1, false, 0}, {kFilterModeNotch, 1, false, 0},    {kFilterModeLowPass, 1, false, 0},
     {kFilterModeHighPass, 1, false, 0},
 };
 
@@ -91,9 +91,7 @@ const SDisplayTables& CDSPDisplayHelpers::GetTables() { return gTables; }
 
 void CDSPDisplayHelpers::SetRandomSeed(uint32_t seed) { gRandomSeed = seed; }
 
-float CDSPDisplayHelpers::MagnitudeToDb(float magnitude) {
-    return 20.0f * std::log10(std::max(magnitude, 1e-5f));
-}
+float CDSPDisplayHelpers::MagnitudeToDb(float magnitude) { return 20.0f * std::log10(std::max(magnitude, 1e-5f)); }
 
 bool CDSPDisplayHelpers::RenderEQ2Response(float* out, int count, float lowGain, float lowFrequency, float lowType,
                                            float highGain, float highFrequency, float highType) {
@@ -103,7 +101,8 @@ bool CDSPDisplayHelpers::RenderEQ2Response(float* out, int count, float lowGain,
     const float gh = gTables.SaturationGainTable[Index127(highGain)];
     const float fl = AxisFrequency(lowFrequency, count), fh = AxisFrequency(highFrequency, count);
     const bool lowCut = lowType > 0.0f, highCut = highType > 0.0f;
-    const CBiquadFilterCoefficients low(lowCut ? kFilterModeHighPass : kFilterModeLowPass, fl, lowCut ? 1.0f : gl - 1.0f);
+    const CBiquadFilterCoefficients low(lowCut ? kFilterModeHighPass : kFilterModeLowPass, fl,
+                                        lowCut ? 1.0f : gl - 1.0f);
     const CBiquadFilterCoefficients high(highCut ? kFilterModeLowPass : kFilterModeHighPass, fh,
                                          highCut ? 1.0f : gh - 1.0f);
     for (int i = 0; i < count; ++i) {
@@ -185,8 +184,7 @@ bool CDSPDisplayHelpers::RenderChorusResponse(float* out, int count, float mix, 
 
 bool CDSPDisplayHelpers::RenderFilterResponse(float* out, int count, float cutoff, float resonance, float gain,
                                               int type, int flag) {
-    if (out == nullptr || !ValidCount(count) || type < 0 || type > 12 || gTables.FilterQTable == nullptr)
-        return false;
+    if (out == nullptr || !ValidCount(count) || type < 0 || type > 12 || gTables.FilterQTable == nullptr) return false;
     constexpr int kAxis = 1024;
     InitializeFrequencyTable(kAxis);
     const float fc = gFrequencyTable[static_cast<int>(std::clamp(cutoff, 0.0f, 1.0f) * 1023.0f)];
@@ -198,7 +196,8 @@ bool CDSPDisplayHelpers::RenderFilterResponse(float* out, int count, float cutof
     const SFilterDisplay& model = kFilterDisplays[type];
     const float secondGains[3] = {1.0f, f, flat ? 1.0f : 1.0f / (1.0f + 17.0f * r)};
     const CBiquadFilterCoefficients first(model.mode, fc, q, type == 0 ? g * f : g);
-    const CBiquadFilterCoefficients second(model.mode, fc, model.secondAtUnitQ ? 1.0f : q, secondGains[model.secondGain]);
+    const CBiquadFilterCoefficients second(model.mode, fc, model.secondAtUnitQ ? 1.0f : q,
+                                           secondGains[model.secondGain]);
     const bool twoStages = model.stages == 2;
     for (int i = 0; i < kAxis; ++i) {
         const float x = gFrequencyTable[i];
@@ -424,15 +423,13 @@ int64_t LevelPosition(const SLevelSource& s, int word, double phase16) {
 // Sample i of one period by the runtime algorithm; reads go through `read`, which may blend two
 // waveforms of a sequence.
 template <typename Read>
-float AlgorithmSample(const SDisplayAlgorithm& d, int selector, float p2, int waveformLength, bool shiftByPeriod,
-                      int i, Read read) {
+float AlgorithmSample(const SDisplayAlgorithm& d, int selector, float p2, int waveformLength, bool shiftByPeriod, int i,
+                      Read read) {
     const int phi = i * 65536;
     switch (d.runtime) {
-        case 0:
-            return read(d.level[0], phi + static_cast<int>(p2 * kPhaseWrap), -1.0);
+        case 0: return read(d.level[0], phi + static_cast<int>(p2 * kPhaseWrap), -1.0);
         case 1:
-        case 2:
-            return d.weight[0] * read(d.level[0], phi, -1.0) + d.weight[1] * read(d.level[1], phi, -1.0);
+        case 2: return d.weight[0] * read(d.level[0], phi, -1.0) + d.weight[1] * read(d.level[1], phi, -1.0);
         case 3:
             return d.weight[0] * read(d.level[0], phi, -1.0) + d.weight[1] * read(d.level[1], phi, -1.0) +
                    d.weight[2] * read(d.level[2], phi, -1.0);
@@ -464,8 +461,7 @@ float AlgorithmSample(const SDisplayAlgorithm& d, int selector, float p2, int wa
             const float q = SlopedLookup(gTables.BitDepthTable, p2);
             return std::trunc(q * read(d.level[0], phi, -1.0)) / q;
         }
-        default:
-            return 0.0f;
+        default: return 0.0f;
     }
 }
 
@@ -485,7 +481,9 @@ bool RenderNoise(int algorithm, int noise, float p1, float p2) {
     int count = 0;
     const float* source = gTables.waveforms->GetNoise(noise, &count);
     if (source == nullptr || count < 2 * kPeriodSamples || gTables.TangentTable == nullptr) return false;
-    auto tangent = [](float p) { return gTables.TangentTable[1536 + static_cast<int>(std::clamp(p, 0.0f, 1.0f) * 8192.0f)]; };
+    auto tangent = [](float p) {
+        return gTables.TangentTable[1536 + static_cast<int>(std::clamp(p, 0.0f, 1.0f) * 8192.0f)];
+    };
     const float k1 = tangent(p1);
     const float g = 1.0f / (1.0f + k1), l = g * k1, f = g * (1.0f - k1);
     const float gain = static_cast<float>(std::pow(10.0, 2.0 * (p2 - 0.5)));

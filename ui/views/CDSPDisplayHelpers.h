@@ -49,8 +49,8 @@ public:
     static bool RenderFilterResponse(float* out, int count, float cutoff, float resonance, float gain, int type,
                                      int flag);
     // Output level in dB for count input levels from fromDb to toDb.
-    static bool RenderCompressorResponse(float* out, int count, float knee, float threshold, float ratio,
-                                         float fromDb, float toDb);
+    static bool RenderCompressorResponse(float* out, int count, float knee, float threshold, float ratio, float fromDb,
+                                         float toDb);
     // One sine period after bit reduction and sample-and-hold.
     static bool RenderLoFiResponse(float* out, int count, float mix, float bits, float hold);
 
@@ -72,8 +72,8 @@ public:
     static bool RenderLFOResponse(float* out, int points, int waveform, bool bipolar, float amount, float randomness,
                                   float steps, float phase);
     // (minimum, maximum) pairs of an attack, decay and release over 1024 points.
-    static bool RenderADSREnvelope(float* out, int points, int curveMode, float attack, float attackCurve,
-                                   float decay, float decayCurve, float sustain, float release, float releaseCurve);
+    static bool RenderADSREnvelope(float* out, int points, int curveMode, float attack, float attackCurve, float decay,
+                                   float decayCurve, float sustain, float release, float releaseCurve);
 
     // One oscillator period as (minimum, maximum) pairs (out holds 2 x points), by type t
     // (5 noise, 0 to 4 the built-in waveforms, 6 and above waveform w), selector and values;
@@ -81,6 +81,6 @@ public:
     static bool RenderOscWaveform(float* out, int points, float p1, float p2, float dc, int algorithm,
                                   int oscillatorType, int waveform);
     // The same over wave sequence w, morphed between neighbouring waveforms by position.
-    static bool RenderOscWavetable(float* out, int points, float position, float p1, float p2, float dc,
-                                   int algorithm, int oscillatorType, int waveform);
+    static bool RenderOscWavetable(float* out, int points, float position, float p1, float p2, float dc, int algorithm,
+                                   int oscillatorType, int waveform);
 };

@@ -35,15 +35,15 @@ public:
 };
 
 struct SDisplayTables {
-    const float* SaturationGainTable = nullptr;     // 128 gains (trunc(value x 127))
-    const float* FilterQTable = nullptr;            // 128 qualities (trunc(value x 127))
-    const float* BitDepthTable2 = nullptr;          // 128 values followed by 128 slopes
-    const float* SampleAndHoldTable = nullptr;      // 128 hold lengths
-    const float* LinearTable2 = nullptr;            // 256 pairs of linear weights
-    const float (*EnvelopeCurves2)[1025] = nullptr; // 17 curves of 1025 points
-    const float* BitDepthTable = nullptr;           // 128 values followed by 128 slopes
-    const float* TangentTable = nullptr;            // 9729 tangents
-    const float (*syncWindows)[2049] = nullptr;     // 5 windows
-    const float (*phaseWarpTables)[2049] = nullptr; // 3 tables of 16-bit phases
+    const float* SaturationGainTable = nullptr;      // 128 gains (trunc(value x 127))
+    const float* FilterQTable = nullptr;             // 128 qualities (trunc(value x 127))
+    const float* BitDepthTable2 = nullptr;           // 128 values followed by 128 slopes
+    const float* SampleAndHoldTable = nullptr;       // 128 hold lengths
+    const float* LinearTable2 = nullptr;             // 256 pairs of linear weights
+    const float (*EnvelopeCurves2)[1025] = nullptr;  // 17 curves of 1025 points
+    const float* BitDepthTable = nullptr;            // 128 values followed by 128 slopes
+    const float* TangentTable = nullptr;             // 9729 tangents
+    const float (*syncWindows)[2049] = nullptr;      // 5 windows
+    const float (*phaseWarpTables)[2049] = nullptr;  // 3 tables of 16-bit phases
     const CDisplayWaveformSource* waveforms = nullptr;
 };
