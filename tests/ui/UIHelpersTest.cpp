@@ -187,6 +187,32 @@ TEST_F(UIHelpersTest, MarkersSitOnTheirValueAndOnlyOnValuesTheDataHolds) {
                                                               0, nullptr, nullptr, 1.0f)));
 }
 
+TEST_F(UIHelpersTest, ObliqueGraphShiftsItsSliceByDepth) {
+    // Four samples 10 points apart from (10, 40), each a unit value scaled to 20 points; depth
+    // shifts the slice 5 points right and 5 up per unit.
+    C3DTransform t;
+    t.iOriginX = 10;
+    t.iOriginY = 40;
+    t.fStepX = 10.0f;
+    t.fDepthX = 5.0f;
+    t.fDepthY = 5.0f;
+    t.fSamples = 4.0f;
+    t.fScale = 20.0f;
+    const float data[8] = {1, 0, 1, 0, 1, 0, 1, 0};
+    for (float z : {0.0f, 1.0f}) {
+        SCOPED_TRACE(z);
+        const CGImageRef picture = uitest::DrawPicture(
+            60, 50, [&] { UIHelpers::draw3DGraph(data, t, z, 1, UIColor::redColor(), UIColor::redColor()); });
+        const int shift = static_cast<int>(5 * z);
+        for (int i = 0; i < 4; ++i) {
+            // The vertical line of sample i covers the half pixels either side of its x.
+            EXPECT_GT(picture->pixelAt(10 + 10 * i + shift, 30 - shift).a, 0) << i;
+            EXPECT_EQ(picture->pixelAt(15 + 10 * i + shift, 30 - shift).a, 0) << i;
+        }
+        EXPECT_EQ(picture->pixelAt(10 + shift, 45 - shift).a, 0);  // nothing below the base
+    }
+}
+
 TEST_F(UIHelpersTest, ColoursScaleByIntensityAndAlpha) {
     double r, g, b, a;
     UIHelpers::GetColor(UIColor::colorWithRed(0.8, 0.4, 1.0, 0.5), 0.5f, 0.5f)->getRed(&r, &g, &b, &a);
