@@ -3,15 +3,25 @@
 #include <cmath>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "editor/CEngineDisplayTables.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "ui/views/CDSPDisplayHelpers.h"
 
 BaseViewController::BaseViewController() { initialize(); }
 
 BaseViewController::~BaseViewController() {
     if (_audioUnit && _audioUnit->viewController() == this) _audioUnit->setViewController(nullptr);
+    releaseDisplayTables();
+}
+
+void BaseViewController::releaseDisplayTables() {
+    // The renderers must not keep reading through a source that goes away.
+    if (_displayTables && CDSPDisplayHelpers::GetTables().waveforms == _displayTables.get())
+        CDSPDisplayHelpers::SetTables(SDisplayTables());
+    _displayTables.reset();
 }
 
 void BaseViewController::initialize() {
@@ -54,6 +64,11 @@ void BaseViewController::setAudioUnit(std::shared_ptr<MirovelAUv3AudioUnit> unit
     if (_audioUnit && _audioUnit != unit && _audioUnit->viewController() == this) _audioUnit->setViewController(nullptr);
     _audioUnit = std::move(unit);
     if (_audioUnit) _audioUnit->setViewController(this);
+    releaseDisplayTables();
+    if (getEngine() != nullptr) {
+        _displayTables = std::make_unique<CEngineDisplayTables>(getEngine());
+        _displayTables->Install();
+    }
 }
 
 CComplexMidiSynthPreset* BaseViewController::getPreset() const { return _audioUnit ? _audioUnit->getPreset() : nullptr; }

@@ -13,6 +13,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 
 class CComplexMidiSynthPreset;
+class CEngineDisplayTables;
 class CMidiChannel;
 class CMidiSynthEngine;
 class MirovelAUv3AudioUnit;
@@ -64,10 +65,13 @@ protected:
 
 private:
     void initialize();
+    void releaseDisplayTables();
     void createSkins();
 
     std::shared_ptr<MirovelAUv3AudioUnit> _audioUnit;
     bool _isAudioUnit = false;
+    // What the views' curves and shapes read of the engine; handed over while a unit is set.
+    std::unique_ptr<CEngineDisplayTables> _displayTables;
     bool _isinternetreachable = false;
     std::unique_ptr<NSUserDefaults> _settings;
     std::vector<SSkinEntry> _skins;

@@ -1,6 +1,7 @@
 // The editor controller as far as the unit needs it: the factory, engine access, the skin lists and the fit rule, and switching.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/foundation/MainScreen.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "ui/views/CDSPDisplayHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -145,6 +147,31 @@ TEST_F(ControllerTest, AUnitThatOutlivesItsControllerForgetsIt) {
     // Without a controller every view configuration is supported.
     EXPECT_EQ(unit->supportedViewConfigurations({AUAudioUnitViewConfiguration(10, 10, false)}),
               std::vector<size_t>{0});
+}
+
+// The views' curves and shapes read the running engine's tables and waveforms while a unit is
+// set, and nothing once the controller is gone.
+TEST_F(ControllerTest, TheViewsDrawFromTheEnginesTablesWhileAUnitIsSet) {
+    std::vector<float> out(2 * 64);
+    {
+        BaseViewController controller;
+        AudioComponentDescription description;
+        description.componentType = kAudioUnitType_MusicDevice;
+        ASSERT_TRUE(controller.createAudioUnitWithComponentDescription(description, nullptr));
+        EXPECT_TRUE(CDSPDisplayHelpers::RenderFilterResponse(out.data(), 64, 0.5f, 0.3f, 0.5f, 0, 0));
+        EXPECT_TRUE(CDSPDisplayHelpers::RenderADSREnvelope(out.data(), 64, 0, 0.2f, 0.5f, 0.2f, 0.5f, 0.5f, 0.2f, 0.5f));
+        // The built-in waveforms are always loaded: a period of the first swings both ways.
+        ASSERT_TRUE(CDSPDisplayHelpers::RenderOscWaveform(out.data(), 64, 0.0f, 0.0f, 0.0f, 0, 0, 0));
+        const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
+        EXPECT_LT(*lo, -0.5f);
+        EXPECT_GT(*hi, 0.5f);
+        EXPECT_LT(*hi, 1.5f);
+        ASSERT_TRUE(CDSPDisplayHelpers::RenderLFOResponse(out.data(), 64, 0, true, 1.0f, 0.0f, 0.0f, 0.0f));
+        // A noise recording the engine does not have is not drawn.
+        EXPECT_FALSE(CDSPDisplayHelpers::RenderOscWaveform(out.data(), 64, 0.0f, 0.0f, 0.0f, 0, 5, 100000));
+    }
+    EXPECT_EQ(CDSPDisplayHelpers::GetTables().waveforms, nullptr);
+    EXPECT_FALSE(CDSPDisplayHelpers::RenderOscWaveform(out.data(), 64, 0.0f, 0.0f, 0.0f, 0, 0, 0));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/coregraphics/CGContext.h"
@@ -38,6 +39,15 @@ inline CGImageRef Render(UIView& view, double scale) {
     UIGraphicsBeginImageContextWithOptions(view.bounds().size, false, scale);
     const CGRect b = view.bounds();
     view.drawViewHierarchyInRect(CGRectMake(0, 0, b.size.width, b.size.height), true);
+    std::shared_ptr<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image ? image->CGImage() : nullptr;
+}
+
+// The picture that draw() puts on a transparent w by h image context at scale 1.
+inline CGImageRef DrawPicture(int w, int h, const std::function<void()>& draw) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(w, h), false, 1.0);
+    draw();
     std::shared_ptr<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     return image ? image->CGImage() : nullptr;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/framework/UIImageList.h"
+
 CGSize UIImageStripLook::frameSize() const {
     if (!image || frames <= 0) return CGSizeMake(0, 0);
     const CGSize s = image->size();
@@ -10,9 +12,7 @@ CGSize UIImageStripLook::frameSize() const {
 
 UIImagePtr UIImageStripLook::frameImage(int index) const {
     if (!image || frames <= 0) return nullptr;
-    const int i = std::clamp(index, 0, frames - 1);
-    const double pixelHeight = static_cast<double>(frameSize().height) * image->scale();
-    CGImageRef part = CGImageCreateWithImageInRect(
-        image->CGImage(), CGRectMake(0, i * pixelHeight, image->CGImage()->width(), pixelHeight));
-    return UIImage::imageWithCGImage(part, image->scale());
+    const CGSize size = frameSize();
+    return UIImageList::cutFrame(image, static_cast<int>(size.width), static_cast<int>(size.height),
+                                 std::clamp(index, 0, frames - 1));
 }

@@ -1,0 +1,87 @@
+#include "editor/CEngineDisplayTables.h"
+
+#include "dsp/core/CSynthTables.h"
+#include "dsp/filters_effects/CDSPHelpers.h"
+#include "dsp/filters_effects/SNoiseModel.h"
+#include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/CWavesequence.h"
+#include "engine/CMidiSynthEngine.h"
+#include "ui/views/CDSPDisplayHelpers.h"
+
+namespace {
+
+const float* LevelOf(const CPeriodicWaveTable* table, int level, int* length) {
+    if (table == nullptr || !table->HasStorage() || level < 0 || level >= CWaveTableManager::kLevelTableSize)
+        return nullptr;
+    *length = CWaveTableManager::sWaveformLengths[level];
+    return table->m_pLevels + CWaveTableManager::sWaveformStarts[level];
+}
+
+}  // namespace
+
+SDisplayTables CEngineDisplayTables::Tables() const {
+    SDisplayTables t;
+    t.SaturationGainTable = CSynthTables::SaturationGainTable;
+    t.FilterQTable = CSynthTables::FilterQTable.Get();
+    t.BitDepthTable2 = CSynthTables::BitDepthTable2;
+    t.SampleAndHoldTable = CSynthTables::SampleAndHoldTable;
+    t.LinearTable2 = CSynthTables::LinearTable2;
+    t.EnvelopeCurves2 = CSynthTables::EnvelopeCurves2;
+    t.BitDepthTable = CSynthTables::BitDepthTable;
+    t.TangentTable = CSynthTables::TangentTable.Get();
+    t.syncWindows = CSynthTables::syncWindows;
+    t.phaseWarpTables = CSynthTables::phaseWarpTables;
+    t.waveforms = this;
+    return t;
+}
+
+void CEngineDisplayTables::Install() const { CDSPDisplayHelpers::SetTables(Tables()); }
+
+const float* CEngineDisplayTables::GetLevel(int index, int level, int* length) const {
+    const CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    if (manager == nullptr || index < 0) return nullptr;
+    return LevelOf(manager->GetWavetable(index), level, length);
+}
+
+int CEngineDisplayTables::GetWaveformLength(int index) const {
+    const CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    const CPeriodicWaveTable* table = manager != nullptr && index >= 0 ? manager->GetWavetable(index) : nullptr;
+    return table != nullptr ? table->m_nCycleLength : 0;
+}
+
+int CEngineDisplayTables::GetWavesequenceSize(int index) const {
+    const CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    const CWavesequence* sequence = manager != nullptr && index >= 0 ? manager->GetWavesequence(index) : nullptr;
+    return sequence != nullptr ? static_cast<int>(sequence->m_Frames.size()) : 0;
+}
+
+const float* CEngineDisplayTables::GetWavesequenceLevel(int index, int waveform, int level, int* length) const {
+    const CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    const CWavesequence* sequence = manager != nullptr && index >= 0 ? manager->GetWavesequence(index) : nullptr;
+    if (sequence == nullptr || waveform < 0 || waveform >= static_cast<int>(sequence->m_Frames.size())) return nullptr;
+    return LevelOf(sequence->m_Frames[static_cast<size_t>(waveform)], level, length);
+}
+
+const float* CEngineDisplayTables::GetNoise(int index, int* count) const {
+    if (m_pEngine == nullptr || index < 0 || index >= m_pEngine->GetNumberOfNoiseModels()) return nullptr;
+    const SNoiseModel* model = m_pEngine->GetNoiseModel(index);
+    if (model == nullptr || model->m_pData == nullptr) return nullptr;
+    *count = model->m_nLength;
+    return model->m_pData;
+}
+
+bool CEngineDisplayTables::GetAlgorithmDetails(int oscillatorType, int algorithm, float p1, float p2,
+                                               SDisplayAlgorithm* out) const {
+    // A display period is drawn at the lowest pitch: the fullest band-limited levels.
+    if (oscillatorType < 0) {
+        CDSPHelpers::GetAlgorithmDetails(algorithm, p1, p2, 0.0f, out->runtime, out->level[0], out->level[1],
+                                         out->level[2], out->weight[0], out->weight[1], out->weight[2], 0.0f);
+    } else {
+        int waveIndex = oscillatorType;
+        CDSPHelpers::GetAlgorithmDetails(oscillatorType, waveIndex, algorithm, p1, p2, 0.0f, out->runtime,
+                                         out->level[0], out->level[1], out->level[2], out->weight[0], out->weight[1],
+                                         out->weight[2], 0.0f);
+    }
+    return out->runtime >= 0 && out->runtime <= 8;
+}

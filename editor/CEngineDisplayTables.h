@@ -1,0 +1,31 @@
+// The engine's tables, waveforms, wave sequences and noise recordings handed to the display
+// renderers of the views, which never include the engine themselves.
+#pragma once
+
+#include "ui/views/SDisplayTables.h"
+
+class CMidiSynthEngine;
+
+class CEngineDisplayTables : public CDisplayWaveformSource {
+public:
+    // Reads the process-wide waveform manager as it is at each call, and the engine's noise
+    // recordings when an engine is given.
+    explicit CEngineDisplayTables(CMidiSynthEngine* engine) : m_pEngine(engine) {}
+
+    // The table pointers as they are now (rate-dependent tables are never freed, so a pointer
+    // stays valid after a rebuild), with this object as the waveform source.
+    SDisplayTables Tables() const;
+    // Hands Tables() to the renderers.
+    void Install() const;
+
+    const float* GetLevel(int index, int level, int* length) const override;
+    int GetWaveformLength(int index) const override;
+    int GetWavesequenceSize(int index) const override;
+    const float* GetWavesequenceLevel(int index, int waveform, int level, int* length) const override;
+    const float* GetNoise(int index, int* count) const override;
+    bool GetAlgorithmDetails(int oscillatorType, int algorithm, float p1, float p2,
+                             SDisplayAlgorithm* out) const override;
+
+private:
+    CMidiSynthEngine* m_pEngine;
+};

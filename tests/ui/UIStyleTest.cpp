@@ -1,0 +1,130 @@
+// Styles: fonts resolved by family and weight name, backgrounds, text with its short form, and
+// the value graph that reads one pair per column.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "tests/ui/UiTestSupport.h"
+#include "ui/framework/UIStyle.h"
+
+namespace {
+
+class UIStyleTest : public uitest::UiTest {};
+
+UIStylePtr MakeStyle(const std::string& family, int fontStyle, bool transparent = false, bool frame = false,
+                     int radius = 0, float lineWidth = 1.0f) {
+    return std::make_shared<UIStyle>(family, fontStyle, 14, 1, lineWidth, UIColor::redColor(), UIColor::blueColor(),
+                                     UIColor::whiteColor(), UIColor::blackColor(), UIColor::greenColor(),
+                                     UIColor::yellowColor(), radius, transparent, frame, false, 1);
+}
+
+bool SamePicture(const CGImageRef& a, const CGImageRef& b) {
+    if (a->width() != b->width() || a->height() != b->height()) return false;
+    for (int y = 0; y < a->height(); ++y)
+        for (int x = 0; x < a->width(); ++x)
+            if (!(a->pixelAt(x, y) == b->pixelAt(x, y))) return false;
+    return true;
+}
+
+TEST_F(UIStyleTest, FontsResolveByFamilyClassAndSystemWeight) {
+    struct Case {
+        const char* family;
+        int style;
+        const char* font;
+    };
+    const Case cases[] = {
+        {"Normal Font", 0, "Arial"},
+        {"Helvetica", 1, "Helvetica-Bold"},
+        {"Helvetica", 3, "Helvetica-BoldOblique"},
+        {"Verdana", 2, "Verdana-Italic"},
+        {"Tahoma", 2, "Tahoma"},                         // a class the family lacks: its regular face
+        {"SF UI Display Med", 2, "SFUIDisplay-Medium"},  // the weight name wins over the style
+        {"SF UI Display ExtBd", 0, "SFUIDisplay-Heavy"},
+        {"SF UI Display UltrLt", 1, "SFUIDisplay-Ultralight"},
+        {"Not A Family", 1, "SFUIDisplay-Bold"},
+        {"Not A Family", 3, "SFUIDisplay-RegularItalic"},
+        {"Not A Family", 0, "SFUIDisplay-Regular"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.style));
+        const UIStylePtr style = MakeStyle(c.family, c.style);
+        EXPECT_EQ(style->getFont()->fontName(), c.font);
+        EXPECT_EQ(style->getFont()->pointSize(), 14);
+    }
+    const UIStylePtr arial = MakeStyle("Arial", 0);
+    EXPECT_EQ(arial->getFont(3)->fontName(), "Arial-BoldItalic");
+    EXPECT_EQ(arial->getFont(2)->fontName(), "Arial-Italic");
+}
+
+TEST_F(UIStyleTest, EmptyTextPaintsOnlyTheBackground) {
+    const CGImageRef filled =
+        uitest::DrawPicture(40, 20, [] { MakeStyle("Arial", 0)->drawText("", CGRectMake(0, 0, 40, 20)); });
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_TRUE(uitest::IsColor(filled->pixelAt(x, y), 255, 0, 0)) << x << "," << y;
+    const CGImageRef none =
+        uitest::DrawPicture(40, 20, [] { MakeStyle("Arial", 0)->drawText("", CGRectMake(0, 0, 40, 20), true); });
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(none->pixelAt(x, y).a, 0);
+    // A framed style with rounded corners: the corner stays clear, the frame is drawn.
+    const CGImageRef framed = uitest::DrawPicture(
+        40, 20, [] { MakeStyle("Arial", 0, false, true, 6, 2.0f)->drawText("", CGRectMake(0, 0, 40, 20)); });
+    EXPECT_EQ(framed->pixelAt(0, 0).a, 0);
+    EXPECT_TRUE(uitest::IsColor(framed->pixelAt(20, 1), 0, 0, 255));
+    EXPECT_TRUE(uitest::IsColor(framed->pixelAt(20, 10), 255, 0, 0));
+}
+
+TEST_F(UIStyleTest, TooWideTextDrawsAsItsShortText) {
+    const UIStylePtr style = MakeStyle("Arial", 0);
+    const CGRect rect = CGRectMake(0, 0, 60, 20);
+    auto picture = [&](const std::string& text, const std::string& shortText) {
+        return uitest::DrawPicture(60, 20, [&] { style->drawText(text, shortText, rect, false); });
+    };
+    const CGImageRef shortOnly = picture("Cut", "");
+    EXPECT_TRUE(SamePicture(picture("Cutoff Frequency", "Cut"), shortOnly));
+    // A text that fits keeps its full form.
+    EXPECT_TRUE(SamePicture(picture("Cutoff", "Cut"), picture("Cutoff", "")));
+    EXPECT_FALSE(SamePicture(picture("Cutoff", "Cut"), shortOnly));
+}
+
+TEST_F(UIStyleTest, ShadowTextIsACopyOnePointRightAndDown) {
+    // White text over a transparent background; the shadow is black.
+    auto style = [](bool shadow) {
+        return std::make_shared<UIStyle>("Arial", 1, 40, 0, 0.0f, nullptr, nullptr, UIColor::whiteColor(),
+                                         UIColor::blackColor(), nullptr, nullptr, 0, true, false, shadow, 1);
+    };
+    auto picture = [&](bool shadow) {
+        return uitest::DrawPicture(80, 48, [&] { style(shadow)->drawText("II", CGRectMake(0, 0, 80, 48)); });
+    };
+    const CGImageRef plain = picture(false), shadowed = picture(true);
+    int shadowPixels = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            auto dark = [](const CGPixel& p) { return p.a > 128 && p.r < 128; };
+            ASSERT_FALSE(dark(plain->pixelAt(x, y)));
+            // Every shadow pixel that shows lies one point right of and below the text.
+            if (dark(shadowed->pixelAt(x, y))) {
+                EXPECT_GT(plain->pixelAt(x - 1, y - 1).a, 0) << x << "," << y;
+                ++shadowPixels;
+            }
+        }
+    }
+    EXPECT_GT(shadowPixels, 10);
+}
+
+TEST_F(UIStyleTest, GraphReadsOnePairPerColumnOfItsInsetRectangle) {
+    // 100 wide with line width 1: inset 2 on each side leaves 96, so columns 0 to 96: 97 pairs,
+    // held in a buffer of exactly that size. The last column alone is at the maximum.
+    std::unique_ptr<float[]> data(new float[2 * 97]);
+    for (int i = 0; i < 97; ++i) {
+        data[2 * i] = 0.0f;
+        data[2 * i + 1] = i == 96 ? 1.0f : 0.0f;
+    }
+    const UIStylePtr style = MakeStyle("Arial", 0, true);
+    const CGImageRef graph = uitest::DrawPicture(
+        100, 40, [&] { style->drawGraph(data.get(), CGRectMake(0, 0, 100, 40), 0.0f, 1.0f, 0.0f, ""); });
+    // Column 96 lies at x = 98 and reaches the top edge of the graph (y = 2); column 95 stays low.
+    EXPECT_GT(graph->pixelAt(98, 10).a, 0);
+    EXPECT_EQ(graph->pixelAt(90, 10).a, 0);
+}
+
+}  // namespace
