@@ -98,12 +98,12 @@ bool UIViewBuilder::plan(const SViewRow& row, std::map<LookKey, std::any>& looks
     }
     p.args.editor = m_pEditor;
     for (const auto& [key, value] : row.args) {
-        const SViewArgSpec* spec = nullptr;
+        const SViewArgSpec* argument = nullptr;
         for (const SViewArgSpec& s : viewClass->args) {
-            if (s.key == key) spec = &s;
+            if (s.key == key) argument = &s;
         }
-        if (spec == nullptr) return fail(row.word + " takes no argument \"" + key + "\"");
-        switch (spec->kind) {
+        if (argument == nullptr) return fail(row.word + " takes no argument \"" + key + "\"");
+        switch (argument->kind) {
             case eViewArgKind::Number:
                 if (!IsNumber(value, false)) return fail(key + "=\"" + value + "\" is not a number");
                 break;
@@ -114,9 +114,9 @@ bool UIViewBuilder::plan(const SViewRow& row, std::map<LookKey, std::any>& looks
                 if (!IsBool(value)) return fail(key + "=\"" + value + "\" is not YES or NO");
                 break;
             case eViewArgKind::Look: {
-                auto pending = looks.find({spec->lookKind, value});
-                std::any look = pending != looks.end() ? pending->second : m_pEditor->getLook(spec->lookKind, value);
-                if (!look.has_value()) return fail("no " + spec->lookKind + " named \"" + value + "\" in the registry");
+                auto pending = looks.find({argument->lookKind, value});
+                std::any look = pending != looks.end() ? pending->second : m_pEditor->getLook(argument->lookKind, value);
+                if (!look.has_value()) return fail("no " + argument->lookKind + " named \"" + value + "\" in the registry");
                 p.args.setLook(key, look);
                 break;
             }

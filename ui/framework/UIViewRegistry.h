@@ -23,7 +23,7 @@ enum class eViewArgKind {
     Group,     // a parameter group
     ViewName,  // the name the view registers with the controller under
     Texts,     // a comma-separated list of texts
-    Look,      // the name of a registry entry of the spec's look kind
+    Look,      // the name of a registry entry of the argument's look kind
 };
 
 struct SViewArgSpec {
