@@ -51,7 +51,9 @@ SNoiseModel* NewModel(const char* name, int32_t length, float gain, int32_t kind
     model->m_fGain = gain;
     model->m_nLength = length;
     model->m_nKind = kind;
-    model->m_pData = new float[static_cast<size_t>(length) + 1]();
+    // Every value is written by the loader; only the guard is set here.
+    model->m_pData = new float[static_cast<size_t>(length) + 1];
+    model->m_pData[length] = 0.0f;
     return model;
 }
 
@@ -79,8 +81,9 @@ void FindCrossings(SNoiseModel* model) {
 }
 
 // Reads the recordings: magic, count, then per recording its length and that many
-// little-endian 16-bit values. Every length must be the one the model table states.
-bool ReadRecordings(const char* path, std::vector<std::vector<int16_t>>& recordings) {
+// little-endian 16-bit values. Every length must be the one the model table states. On success
+// starts[i] is where recording i's values begin in bytes.
+bool ReadRecordings(const char* path, std::vector<unsigned char>& bytes, size_t (&starts)[13]) {
     if (path == nullptr) return false;
     FILE* file = CFileHelpers::OpenFile(path, "rb");
     if (file == nullptr) return false;
@@ -89,6 +92,10 @@ bool ReadRecordings(const char* path, std::vector<std::vector<int16_t>>& recordi
     if (fread(header, 1, 8, file) == 8 && std::memcmp(header, kNoiseFileMagic, 4) == 0) {
         const uint32_t count = header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<uint32_t>(header[7]) << 24);
         ok = count == 13;
+        size_t total = 0;
+        for (const SRecordedModel& r : kRecordedModels) total += static_cast<size_t>(r.length) * 2;
+        if (ok) bytes.resize(total);
+        size_t offset = 0;
         for (uint32_t i = 0; ok && i < count; ++i) {
             unsigned char lengthBytes[4];
             if (fread(lengthBytes, 1, 4, file) != 4) {
@@ -101,15 +108,13 @@ bool ReadRecordings(const char* path, std::vector<std::vector<int16_t>>& recordi
                 ok = false;
                 break;
             }
-            std::vector<unsigned char> bytes(static_cast<size_t>(length) * 2);
-            if (fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+            const size_t size = static_cast<size_t>(length) * 2;
+            if (fread(bytes.data() + offset, 1, size, file) != size) {
                 ok = false;
                 break;
             }
-            std::vector<int16_t> values(length);
-            for (uint32_t k = 0; k < length; ++k)
-                values[k] = static_cast<int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
-            recordings.push_back(std::move(values));
+            starts[i] = offset;
+            offset += size;
         }
     }
     fclose(file);
@@ -212,15 +217,19 @@ bool CMidiSynthEngine::LoadNoiseModels() {
 }
 
 bool CMidiSynthEngine::LoadNoiseModels(const char* path) {
-    std::vector<std::vector<int16_t>> recordings;
-    const bool read = ReadRecordings(path, recordings);
+    std::vector<unsigned char> bytes;
+    size_t starts[13] = {};
+    const bool read = ReadRecordings(path, bytes, starts);
     std::vector<SNoiseModel*> recorded;
     for (int i = 0; i < 13; ++i) {
         const SRecordedModel& r = kRecordedModels[i];
         SNoiseModel* model = NewModel(r.name, r.length, r.gain, r.kind);
         if (read) {
-            const std::vector<int16_t>& values = recordings[static_cast<size_t>(i)];
-            for (int32_t k = 0; k < r.length; ++k) model->m_pData[k] = static_cast<float>(values[static_cast<size_t>(k)]) / 32768.0f;
+            const unsigned char* values = bytes.data() + starts[i];
+            for (int32_t k = 0; k < r.length; ++k) {
+                const auto value = static_cast<int16_t>(values[2 * k] | (values[2 * k + 1] << 8));
+                model->m_pData[k] = static_cast<float>(value) / 32768.0f;
+            }
         } else {
             FillQuietNoise(model);
         }
