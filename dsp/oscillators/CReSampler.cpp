@@ -13,11 +13,20 @@ constexpr float kPiOver256 = 0.0122718463f;
 CReSampler::CReSampler(int32_t taps)
     : m_nTaps(taps < 1 ? 1 : taps), m_nTables(0), m_fMinimumScale(0.0f), m_fScales(), m_pTables() {
     m_fMinimumScale = 4.0f / static_cast<float>(m_nTaps);
-    m_pPrototype = new float[static_cast<size_t>(m_nTaps) * 128 + 256];
+    const int m = m_nTaps * 128;
+    m_pPrototype = new float[static_cast<size_t>(m) + 256];
+    // The Blackman-Harris window does not depend on the scale: every table shares it.
+    m_pWindow = new float[static_cast<size_t>(m) + 1];
+    m_pWindow[0] = 1.0f;
+    for (int i = 1; i <= m; ++i) {
+        const float x = kPi * static_cast<float>(m + i) / static_cast<float>(m);
+        m_pWindow[i] = 0.35875f - 0.48829f * cosf(x) + 0.14128f * cosf(2.0f * x) - 0.01168f * cosf(3.0f * x);
+    }
 }
 
 CReSampler::~CReSampler() {
     delete[] m_pPrototype;
+    delete[] m_pWindow;
 }
 
 float CReSampler::GetScale(float ratio) const {
@@ -34,11 +43,10 @@ float* CReSampler::GetSincTable(float ratio) {
     const int m = taps * 128;
     float* p = m_pPrototype;
     p[0] = a;
+    const float* w = m_pWindow;
     for (int i = 1; i <= m; ++i) {
-        const float x = kPi * static_cast<float>(m + i) / static_cast<float>(m);
-        const float w = 0.35875f - 0.48829f * cosf(x) + 0.14128f * cosf(2.0f * x) - 0.01168f * cosf(3.0f * x);
         const float t = static_cast<float>(i) * kPiOver256;
-        p[i] = w * sinf(t * a) / t;
+        p[i] = w[i] * sinf(t * a) / t;
     }
 
     // A full cache keeps its first 255 tables and rebuilds the last slot for each new scale.
