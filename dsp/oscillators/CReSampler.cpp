@@ -98,23 +98,42 @@ float* CReSampler::ReSample(float* input, float* output, int32_t inLength, int32
         return table;
     }
 
-    for (int k = 0; k < outLength; ++k) {
-        const int64_t i = position >> 16;
-        const float* row = table + ((position >> 8) & 255) * taps;
-        float sum = 0.0f;
-        if (taps <= 16) {
-            for (int j = 0; j < taps; ++j) sum += input[i + j] * row[j];
-        } else {
-            int64_t start = i;
-            for (int g = 0; g < taps; g += 16) {
-                if (g > 0) start = (start + 16 >= length) ? start + 16 - length : start + 16;
-                const int count = taps - g < 16 ? taps - g : 16;
-                for (int j = 0; j < count; ++j) sum += input[start + j] * row[g + j];
+    // Four output samples at a time: each sums its taps in the same order as alone, but the four
+    // sums are independent, so their additions overlap instead of waiting on one another.
+    constexpr int kLanes = 4;
+    for (int k = 0; k < outLength; k += kLanes) {
+        const int lanes = outLength - k < kLanes ? outLength - k : kLanes;
+        const float* rows[kLanes];
+        int64_t starts[kLanes];
+        float sums[kLanes] = {};
+        for (int q = 0; q < lanes; ++q) {
+            starts[q] = position >> 16;
+            rows[q] = table + ((position >> 8) & 255) * taps;
+            position += step;
+            if (position > end) position -= end;
+        }
+        for (int g = 0; g < taps; g += 16) {
+            const int count = taps - g < 16 ? taps - g : 16;
+            for (int q = 0; q < lanes; ++q) {
+                if (g > 0) starts[q] = (starts[q] + 16 >= length) ? starts[q] + 16 - length : starts[q] + 16;
+            }
+            if (lanes == kLanes) {
+                const float* in0 = input + starts[0];
+                const float* in1 = input + starts[1];
+                const float* in2 = input + starts[2];
+                const float* in3 = input + starts[3];
+                for (int j = 0; j < count; ++j) {
+                    sums[0] += in0[j] * rows[0][g + j];
+                    sums[1] += in1[j] * rows[1][g + j];
+                    sums[2] += in2[j] * rows[2][g + j];
+                    sums[3] += in3[j] * rows[3][g + j];
+                }
+            } else {
+                for (int q = 0; q < lanes; ++q)
+                    for (int j = 0; j < count; ++j) sums[q] += input[starts[q] + j] * rows[q][g + j];
             }
         }
-        output[static_cast<int64_t>(k) * stride] = sum;
-        position += step;
-        if (position > end) position -= end;
+        for (int q = 0; q < lanes; ++q) output[static_cast<int64_t>(k + q) * stride] = sums[q];
     }
     return table;
 }
