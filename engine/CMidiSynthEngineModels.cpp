@@ -80,10 +80,20 @@ void FindCrossings(SNoiseModel* model) {
     model->m_nStartCrossing = (rand() >> 8) & 127;
 }
 
-// Reads the recordings: magic, count, then per recording its length and that many
-// little-endian 16-bit values. Every length must be the one the model table states. On success
-// starts[i] is where recording i's values begin in bytes.
-bool ReadRecordings(const char* path, std::vector<unsigned char>& bytes, size_t (&starts)[13]) {
+// The little-endian 16-bit values read into the front of data become length floats in place:
+// from the last value down, each float lands on values already converted.
+void ConvertRecording(float* data, int32_t length) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    for (int32_t k = length - 1; k >= 0; --k) {
+        const auto value = static_cast<int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+        data[k] = static_cast<float>(value) / 32768.0f;
+    }
+}
+
+// Reads the recordings into the models: magic, count, then per recording its length and that
+// many little-endian 16-bit values. Every length must be the one the model table states; false
+// when one is not or the file ends early (the models' values are then unspecified).
+bool ReadRecordings(const char* path, SNoiseModel* const (&models)[13]) {
     if (path == nullptr) return false;
     FILE* file = CFileHelpers::OpenFile(path, "rb");
     if (file == nullptr) return false;
@@ -92,10 +102,6 @@ bool ReadRecordings(const char* path, std::vector<unsigned char>& bytes, size_t 
     if (fread(header, 1, 8, file) == 8 && std::memcmp(header, kNoiseFileMagic, 4) == 0) {
         const uint32_t count = header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<uint32_t>(header[7]) << 24);
         ok = count == 13;
-        size_t total = 0;
-        for (const SRecordedModel& r : kRecordedModels) total += static_cast<size_t>(r.length) * 2;
-        if (ok) bytes.resize(total);
-        size_t offset = 0;
         for (uint32_t i = 0; ok && i < count; ++i) {
             unsigned char lengthBytes[4];
             if (fread(lengthBytes, 1, 4, file) != 4) {
@@ -109,12 +115,11 @@ bool ReadRecordings(const char* path, std::vector<unsigned char>& bytes, size_t 
                 break;
             }
             const size_t size = static_cast<size_t>(length) * 2;
-            if (fread(bytes.data() + offset, 1, size, file) != size) {
+            if (fread(models[i]->m_pData, 1, size, file) != size) {
                 ok = false;
                 break;
             }
-            starts[i] = offset;
-            offset += size;
+            ConvertRecording(models[i]->m_pData, static_cast<int32_t>(length));
         }
     }
     fclose(file);
@@ -217,29 +222,20 @@ bool CMidiSynthEngine::LoadNoiseModels() {
 }
 
 bool CMidiSynthEngine::LoadNoiseModels(const char* path) {
-    std::vector<unsigned char> bytes;
-    size_t starts[13] = {};
-    const bool read = ReadRecordings(path, bytes, starts);
-    std::vector<SNoiseModel*> recorded;
+    SNoiseModel* recorded[13];
     for (int i = 0; i < 13; ++i) {
         const SRecordedModel& r = kRecordedModels[i];
-        SNoiseModel* model = NewModel(r.name, r.length, r.gain, r.kind);
-        if (read) {
-            const unsigned char* values = bytes.data() + starts[i];
-            for (int32_t k = 0; k < r.length; ++k) {
-                const auto value = static_cast<int16_t>(values[2 * k] | (values[2 * k + 1] << 8));
-                model->m_pData[k] = static_cast<float>(value) / 32768.0f;
-            }
-        } else {
-            FillQuietNoise(model);
-        }
-        recorded.push_back(model);
+        recorded[i] = NewModel(r.name, r.length, r.gain, r.kind);
+    }
+    const bool read = ReadRecordings(path, recorded);
+    if (!read) {
+        for (SNoiseModel* model : recorded) FillQuietNoise(model);
     }
     SNoiseModel* off = NewModel("Off", kOffLength, 0.707f, 0);
     FillQuietNoise(off);
-    for (int i = 0; i < kNoiseModelCount; ++i) m_noiseModels.push_back(recorded[static_cast<size_t>(i)]);
+    for (int i = 0; i < kNoiseModelCount; ++i) m_noiseModels.push_back(recorded[i]);
     m_hissNoiseModels.push_back(off);
-    for (int i = kNoiseModelCount; i < 13; ++i) m_hissNoiseModels.push_back(recorded[static_cast<size_t>(i)]);
+    for (int i = kNoiseModelCount; i < 13; ++i) m_hissNoiseModels.push_back(recorded[i]);
     for (SNoiseModel* model : m_noiseModels) FindCrossings(model);
     for (SNoiseModel* model : m_hissNoiseModels) FindCrossings(model);
     return read;
