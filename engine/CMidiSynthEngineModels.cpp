@@ -51,7 +51,9 @@ SNoiseModel* NewModel(const char* name, int32_t length, float gain, int32_t kind
     model->m_fGain = gain;
     model->m_nLength = length;
     model->m_nKind = kind;
-    model->m_pData = new float[static_cast<size_t>(length) + 1]();
+    // Every value is written by the loader; only the guard is set here.
+    model->m_pData = new float[static_cast<size_t>(length) + 1];
+    model->m_pData[length] = 0.0f;
     return model;
 }
 
@@ -78,9 +80,20 @@ void FindCrossings(SNoiseModel* model) {
     model->m_nStartCrossing = (rand() >> 8) & 127;
 }
 
-// Reads the recordings: magic, count, then per recording its length and that many
-// little-endian 16-bit values. Every length must be the one the model table states.
-bool ReadRecordings(const char* path, std::vector<std::vector<int16_t>>& recordings) {
+// The little-endian 16-bit values read into the front of data become length floats in place:
+// from the last value down, each float lands on values already converted.
+void ConvertRecording(float* data, int32_t length) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    for (int32_t k = length - 1; k >= 0; --k) {
+        const auto value = static_cast<int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+        data[k] = static_cast<float>(value) / 32768.0f;
+    }
+}
+
+// Reads the recordings into the models: magic, count, then per recording its length and that
+// many little-endian 16-bit values. Every length must be the one the model table states; false
+// when one is not or the file ends early (the models' values are then unspecified).
+bool ReadRecordings(const char* path, SNoiseModel* const (&models)[13]) {
     if (path == nullptr) return false;
     FILE* file = CFileHelpers::OpenFile(path, "rb");
     if (file == nullptr) return false;
@@ -101,15 +114,12 @@ bool ReadRecordings(const char* path, std::vector<std::vector<int16_t>>& recordi
                 ok = false;
                 break;
             }
-            std::vector<unsigned char> bytes(static_cast<size_t>(length) * 2);
-            if (fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+            const size_t size = static_cast<size_t>(length) * 2;
+            if (fread(models[i]->m_pData, 1, size, file) != size) {
                 ok = false;
                 break;
             }
-            std::vector<int16_t> values(length);
-            for (uint32_t k = 0; k < length; ++k)
-                values[k] = static_cast<int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
-            recordings.push_back(std::move(values));
+            ConvertRecording(models[i]->m_pData, static_cast<int32_t>(length));
         }
     }
     fclose(file);
@@ -212,25 +222,20 @@ bool CMidiSynthEngine::LoadNoiseModels() {
 }
 
 bool CMidiSynthEngine::LoadNoiseModels(const char* path) {
-    std::vector<std::vector<int16_t>> recordings;
-    const bool read = ReadRecordings(path, recordings);
-    std::vector<SNoiseModel*> recorded;
+    SNoiseModel* recorded[13];
     for (int i = 0; i < 13; ++i) {
         const SRecordedModel& r = kRecordedModels[i];
-        SNoiseModel* model = NewModel(r.name, r.length, r.gain, r.kind);
-        if (read) {
-            const std::vector<int16_t>& values = recordings[static_cast<size_t>(i)];
-            for (int32_t k = 0; k < r.length; ++k) model->m_pData[k] = static_cast<float>(values[static_cast<size_t>(k)]) / 32768.0f;
-        } else {
-            FillQuietNoise(model);
-        }
-        recorded.push_back(model);
+        recorded[i] = NewModel(r.name, r.length, r.gain, r.kind);
+    }
+    const bool read = ReadRecordings(path, recorded);
+    if (!read) {
+        for (SNoiseModel* model : recorded) FillQuietNoise(model);
     }
     SNoiseModel* off = NewModel("Off", kOffLength, 0.707f, 0);
     FillQuietNoise(off);
-    for (int i = 0; i < kNoiseModelCount; ++i) m_noiseModels.push_back(recorded[static_cast<size_t>(i)]);
+    for (int i = 0; i < kNoiseModelCount; ++i) m_noiseModels.push_back(recorded[i]);
     m_hissNoiseModels.push_back(off);
-    for (int i = kNoiseModelCount; i < 13; ++i) m_hissNoiseModels.push_back(recorded[static_cast<size_t>(i)]);
+    for (int i = kNoiseModelCount; i < 13; ++i) m_hissNoiseModels.push_back(recorded[i]);
     for (SNoiseModel* model : m_noiseModels) FindCrossings(model);
     for (SNoiseModel* model : m_hissNoiseModels) FindCrossings(model);
     return read;

@@ -68,22 +68,29 @@ void CDSPHelpers::FindZeroCrossings(float* data, int count, int* positions, int*
                                     bool forward) {
     const int capacity = *found;
     int recorded = 0;
-    if (capacity > 0) {
-        if (forward) {
-            int last = 0;
-            for (int j = 3; j <= count - 4 && recorded < capacity; ++j) {
-                if (IsRisingCrossing(data, j) && j - last >= minDistance) {
-                    positions[recorded++] = j;
-                    last = j;
-                }
+    // No crossing may lie closer than minDistance to the previous one, so the search jumps over
+    // that stretch instead of testing every sample in it.
+    const int64_t gap = minDistance > 0 ? minDistance : 0;
+    const int64_t advance = minDistance > 1 ? minDistance : 1;
+    if (forward) {
+        const int64_t end = static_cast<int64_t>(count) - 4;
+        int64_t j = gap > 3 ? gap : 3;
+        while (j <= end && recorded < capacity) {
+            if (IsRisingCrossing(data, static_cast<int>(j))) {
+                positions[recorded++] = static_cast<int>(j);
+                j += advance;
+            } else {
+                ++j;
             }
-        } else {
-            int last = count - 3;
-            for (int j = count - 3; j >= 4 && recorded < capacity; --j) {
-                if (IsRisingCrossing(data, j) && last - j >= minDistance) {
-                    positions[recorded++] = j;
-                    last = j;
-                }
+        }
+    } else {
+        int64_t j = static_cast<int64_t>(count) - 3 - gap;
+        while (j >= 4 && recorded < capacity) {
+            if (IsRisingCrossing(data, static_cast<int>(j))) {
+                positions[recorded++] = static_cast<int>(j);
+                j -= advance;
+            } else {
+                --j;
             }
         }
     }

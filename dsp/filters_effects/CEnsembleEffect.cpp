@@ -22,13 +22,16 @@ CEnsembleEffect::CEnsembleEffect(int rate, CRenderContext* context, CMidiLayer* 
       m_fValues{},
       m_dDelayScale(0.0),
       m_fFilterState{} {
-    m_Line.Allocate(kLineLength + kGuard);
     m_nSamplingRate = rate - 1;
     SetSamplingRate(rate);
     Reset(true);
 }
 
 CEnsembleEffect::~CEnsembleEffect() = default;
+
+void CEnsembleEffect::PrepareMemory() {
+    if (!HasMemory()) m_Line.Allocate(kLineLength + kGuard);  // zeroed
+}
 
 void CEnsembleEffect::SetSamplingRate(int rate) {
     if (rate == m_nSamplingRate) return;
@@ -41,7 +44,7 @@ void CEnsembleEffect::Reset(bool clear) {
     m_nWrite = 0;
     std::memset(m_nPhases, 0, sizeof(m_nPhases));
     for (CBlockRamp<double>& d : m_PreviousDelay) d.Reset();
-    if (clear) std::memset(m_Line.Get(), 0, sizeof(float) * (kLineLength + kGuard));
+    if (clear && HasMemory()) std::memset(m_Line.Get(), 0, sizeof(float) * (kLineLength + kGuard));
 }
 
 int CEnsembleEffect::VoiceCount(int32_t word) {
@@ -104,7 +107,8 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
     if (n <= 0) return;
     const float* noise = AdvanceNoise(n);
     const float* tangent = CSynthTables::TangentTable.Get();
-    if (tangent == nullptr) {
+    // Without memory (its slot was never selected) the ensemble passes its input on.
+    if (tangent == nullptr || !HasMemory()) {
         CopyStereo(inL, inR, outL, outR, n);
         return;
     }

@@ -29,6 +29,9 @@ public:
     // Filter states, write position and LFO phases to 0, previous delays to none; clear also
     // zeroes the line.
     void Reset(bool clear) override;
+    // The line (1 MB) is allocated, zeroed, once a slot selects the ensemble.
+    void PrepareMemory() override;
+    bool HasMemory() const override { return m_Line.Get() != nullptr; }
 
     // 2 to 8 for a voices word (words past the seven choices give 8).
     static int VoiceCount(int32_t word);

@@ -13,11 +13,20 @@ constexpr float kPiOver256 = 0.0122718463f;
 CReSampler::CReSampler(int32_t taps)
     : m_nTaps(taps < 1 ? 1 : taps), m_nTables(0), m_fMinimumScale(0.0f), m_fScales(), m_pTables() {
     m_fMinimumScale = 4.0f / static_cast<float>(m_nTaps);
-    m_pPrototype = new float[static_cast<size_t>(m_nTaps) * 128 + 256];
+    const int m = m_nTaps * 128;
+    m_pPrototype = new float[static_cast<size_t>(m) + 256];
+    // The Blackman-Harris window does not depend on the scale: every table shares it.
+    m_pWindow = new float[static_cast<size_t>(m) + 1];
+    m_pWindow[0] = 1.0f;
+    for (int i = 1; i <= m; ++i) {
+        const float x = kPi * static_cast<float>(m + i) / static_cast<float>(m);
+        m_pWindow[i] = 0.35875f - 0.48829f * cosf(x) + 0.14128f * cosf(2.0f * x) - 0.01168f * cosf(3.0f * x);
+    }
 }
 
 CReSampler::~CReSampler() {
     delete[] m_pPrototype;
+    delete[] m_pWindow;
 }
 
 float CReSampler::GetScale(float ratio) const {
@@ -34,11 +43,10 @@ float* CReSampler::GetSincTable(float ratio) {
     const int m = taps * 128;
     float* p = m_pPrototype;
     p[0] = a;
+    const float* w = m_pWindow;
     for (int i = 1; i <= m; ++i) {
-        const float x = kPi * static_cast<float>(m + i) / static_cast<float>(m);
-        const float w = 0.35875f - 0.48829f * cosf(x) + 0.14128f * cosf(2.0f * x) - 0.01168f * cosf(3.0f * x);
         const float t = static_cast<float>(i) * kPiOver256;
-        p[i] = w * sinf(t * a) / t;
+        p[i] = w[i] * sinf(t * a) / t;
     }
 
     // A full cache keeps its first 255 tables and rebuilds the last slot for each new scale.
@@ -90,23 +98,42 @@ float* CReSampler::ReSample(float* input, float* output, int32_t inLength, int32
         return table;
     }
 
-    for (int k = 0; k < outLength; ++k) {
-        const int64_t i = position >> 16;
-        const float* row = table + ((position >> 8) & 255) * taps;
-        float sum = 0.0f;
-        if (taps <= 16) {
-            for (int j = 0; j < taps; ++j) sum += input[i + j] * row[j];
-        } else {
-            int64_t start = i;
-            for (int g = 0; g < taps; g += 16) {
-                if (g > 0) start = (start + 16 >= length) ? start + 16 - length : start + 16;
-                const int count = taps - g < 16 ? taps - g : 16;
-                for (int j = 0; j < count; ++j) sum += input[start + j] * row[g + j];
+    // Four output samples at a time: each sums its taps in the same order as alone, but the four
+    // sums are independent, so their additions overlap instead of waiting on one another.
+    constexpr int kLanes = 4;
+    for (int k = 0; k < outLength; k += kLanes) {
+        const int lanes = outLength - k < kLanes ? outLength - k : kLanes;
+        const float* rows[kLanes];
+        int64_t starts[kLanes];
+        float sums[kLanes] = {};
+        for (int q = 0; q < lanes; ++q) {
+            starts[q] = position >> 16;
+            rows[q] = table + ((position >> 8) & 255) * taps;
+            position += step;
+            if (position > end) position -= end;
+        }
+        for (int g = 0; g < taps; g += 16) {
+            const int count = taps - g < 16 ? taps - g : 16;
+            for (int q = 0; q < lanes; ++q) {
+                if (g > 0) starts[q] = (starts[q] + 16 >= length) ? starts[q] + 16 - length : starts[q] + 16;
+            }
+            if (lanes == kLanes) {
+                const float* in0 = input + starts[0];
+                const float* in1 = input + starts[1];
+                const float* in2 = input + starts[2];
+                const float* in3 = input + starts[3];
+                for (int j = 0; j < count; ++j) {
+                    sums[0] += in0[j] * rows[0][g + j];
+                    sums[1] += in1[j] * rows[1][g + j];
+                    sums[2] += in2[j] * rows[2][g + j];
+                    sums[3] += in3[j] * rows[3][g + j];
+                }
+            } else {
+                for (int q = 0; q < lanes; ++q)
+                    for (int j = 0; j < count; ++j) sums[q] += input[starts[q] + j] * rows[q][g + j];
             }
         }
-        output[static_cast<int64_t>(k) * stride] = sum;
-        position += step;
-        if (position > end) position -= end;
+        for (int q = 0; q < lanes; ++q) output[static_cast<int64_t>(k + q) * stride] = sums[q];
     }
     return table;
 }

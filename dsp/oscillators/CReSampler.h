@@ -37,4 +37,5 @@ private:
     float* m_pTables[kMaxTables];
     CAlignedBuffer m_TablesMemory[kMaxTables];
     float* m_pPrototype;
+    float* m_pWindow;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "dsp/filters_effects/CDSPHelpers.h"
@@ -148,6 +149,51 @@ TEST(ZeroCrossings, ForwardAndBackwardSearch) {
     std::vector<int> positions(16);
     CDSPHelpers::FindZeroCrossings(s.data(), 100, positions.data(), count, 0, true);
     EXPECT_EQ(4, count);
+}
+
+// The search over noise gives what testing every sample against the rules gives, whatever the
+// distance (the search jumps over the stretch a distance forbids).
+TEST(ZeroCrossings, NoiseMatchesEverySampleTested) {
+    std::vector<float> noise(20000);
+    uint32_t state = 12345u;
+    float smooth = 0.0f;
+    for (float& v : noise) {
+        state = state * 1664525u + 1013904223u;
+        smooth = 0.7f * smooth + 0.3f * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+        v = smooth;
+    }
+    const int n = static_cast<int>(noise.size());
+    auto rising = [&](int j) {
+        return noise[j - 2] < 0.0f && noise[j - 1] < 0.0f && noise[j] < 0.0f && noise[j + 1] > 0.0f &&
+               noise[j + 2] > 0.0f;
+    };
+    for (const bool forward : {true, false}) {
+        for (const int minDistance : {-7, 0, 1, 2, 5, 77, 343, 19999, 2147483647}) {
+            for (const int capacity : {3, 256, 20000}) {
+                std::vector<int> expected;
+                if (forward) {
+                    for (int j = 3, last = 0; j <= n - 4 && static_cast<int>(expected.size()) < capacity; ++j) {
+                        if (rising(j) && static_cast<int64_t>(j) - last >= minDistance) {
+                            expected.push_back(j);
+                            last = j;
+                        }
+                    }
+                } else {
+                    for (int j = n - 3, last = n - 3; j >= 4 && static_cast<int>(expected.size()) < capacity; --j) {
+                        if (rising(j) && static_cast<int64_t>(last) - j >= minDistance) {
+                            expected.push_back(j);
+                            last = j;
+                        }
+                    }
+                }
+                std::vector<int> positions(static_cast<size_t>(capacity), -1);
+                int found = capacity;
+                CDSPHelpers::FindZeroCrossings(noise.data(), n, positions.data(), &found, minDistance, forward);
+                positions.resize(static_cast<size_t>(found));
+                EXPECT_EQ(expected, positions) << forward << " " << minDistance << " " << capacity;
+            }
+        }
+    }
 }
 
 TEST(ZeroCrossings, NeedThreeNegativesThenTwoPositives) {

@@ -24,6 +24,7 @@ protected:
         r.m_nVoices = 0;  // two voices
         r.m_nFiltersOn = 0;
         m_pEffect = std::make_unique<CEnsembleEffect>(kHostRate, Channel(), nullptr, m_Record.get());
+        m_pEffect->PrepareMemory();  // as a slot that selects it would
     }
 
     std::unique_ptr<SEnsembleEffectChunk> m_Record;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "dsp/oscillators/CWaveformGenerator.h"
@@ -55,6 +56,40 @@ TEST(ReSampler, ResampledSineKeepsItsShape) {
                 worst = std::max(worst, std::fabs(out[2 * static_cast<size_t>(k)] - sin(2.0 * M_PI * t)));
             }
             EXPECT_LT(worst, taps == 8 ? 0.05 : 0.02) << taps << " taps, " << from << " -> " << to;
+        }
+    }
+}
+
+// Every output sample is the taps summed in order over the cycle read around its end: exactly,
+// whatever the output length (also lengths that leave a remainder) and the stride.
+TEST(ReSampler, EachSampleIsItsTapsSummedInOrder) {
+    for (int taps : {8, 16, 32}) {
+        CReSampler resampler(taps);
+        for (const auto& [from, to] : {std::pair{2048, 1449}, std::pair{600, 2047}, std::pair{2048, 59},
+                                       std::pair{37, 2050}, std::pair{2048, 3}}) {
+            std::vector<float> in(static_cast<size_t>(from) + 16);
+            uint32_t state = static_cast<uint32_t>(from * 31 + to);
+            for (int i = 0; i < from; ++i) {
+                state = state * 1664525u + 1013904223u;
+                in[static_cast<size_t>(i)] = static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
+            }
+            const std::vector<float> cycle(in.begin(), in.begin() + from);
+            std::vector<float> out(static_cast<size_t>(to) * 2, -9.0f);
+            const float* table = resampler.ReSample(in.data(), out.data(), from, to, 2);
+            ASSERT_NE(table, nullptr);
+            const int64_t end = static_cast<int64_t>(from) * 65536;
+            const int64_t step = static_cast<int64_t>(static_cast<float>(from) / static_cast<float>(to) * 65536.0f);
+            int64_t position = static_cast<int64_t>((static_cast<double>(from) - (taps - 2) * 0.5 + 0.004) * 65536.0);
+            for (int k = 0; k < to; ++k) {
+                const int64_t i = position >> 16;
+                const float* row = table + ((position >> 8) & 255) * taps;
+                float sum = 0.0f;
+                for (int j = 0; j < taps; ++j) sum += cycle[static_cast<size_t>((i + j) % from)] * row[j];
+                ASSERT_EQ(sum, out[2 * static_cast<size_t>(k)]) << taps << " taps, " << from << " -> " << to << " at " << k;
+                ASSERT_EQ(-9.0f, out[2 * static_cast<size_t>(k) + 1]);
+                position += step;
+                if (position > end) position -= end;
+            }
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -265,12 +267,13 @@ TEST_F(LayerEffectChainTest, AllElevenEffectsAreBuiltUnderTheirNumbersOverTheirR
     }
 }
 
-// The reverb's and the echo's delay memory comes only with a slot that selects them (here, or
-// at the start of playback after a preset load); until then they pass their input on.
+// The reverb's, the echo's and the ensemble's delay memory comes only with a slot that selects
+// them (here, or at the start of playback after a preset load); until then they pass their input
+// on.
 TEST_F(LayerEffectChainTest, DelayMemoryComesOnlyWithASlotThatSelectsTheEffect) {
-    const int large[] = {CLayerEffectChain::eReverb, CLayerEffectChain::eEcho};
+    const int large[] = {CLayerEffectChain::eReverb, CLayerEffectChain::eEcho, CLayerEffectChain::eEnsemble};
     for (int number = 1; number < CLayerEffectChain::kEffectNumbers; ++number) {
-        const bool isLarge = number == large[0] || number == large[1];
+        const bool isLarge = std::find(std::begin(large), std::end(large), number) != std::end(large);
         EXPECT_EQ(m_pChain->GetEffect(number)->HasMemory(), !isLarge) << number;
     }
     const SStereo in = Sine(kTick, 500.0, 0.5, kHostRate);
@@ -287,8 +290,10 @@ TEST_F(LayerEffectChainTest, DelayMemoryComesOnlyWithASlotThatSelectsTheEffect) 
     m_pChain->StartPlayback(true);
     EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eEcho)->HasMemory());
     EXPECT_FALSE(m_pChain->GetEffect(CLayerEffectChain::eReverb)->HasMemory());
-    SetSlots({CLayerEffectChain::eReverb * 128});
+    EXPECT_FALSE(m_pChain->GetEffect(CLayerEffectChain::eEnsemble)->HasMemory());
+    SetSlots({CLayerEffectChain::eReverb * 128, CLayerEffectChain::eEnsemble * 128});
     EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eReverb)->HasMemory());
+    EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eEnsemble)->HasMemory());
     // With memory the reverb is heard.
     m_Layer->m_Reverb.m_Mix.m_nValue = 16256;
     SStereo impulse(kTick * 40);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "engine/CMidiSynthEngine.h"
@@ -111,6 +114,54 @@ TEST_F(EngineModelsTest, MissingRecordingsStillGiveValidModels) {
     RebuildEngine();
     EXPECT_FALSE(Engine().LoadNoiseModels((m_root.Path() + "/short.dat").c_str()));
     ExpectUsableModel(Engine().GetHissNoiseModel(3));
+}
+
+// A data file of the thirteen recordings whose values follow a pattern over the whole 16-bit
+// range; cut short, it ends inside the last recording.
+void WriteRecordings(const std::string& path, bool cut) {
+    const int32_t lengths[13] = {176400, 176400, 176400, 88839, 88257, 88249, 88496,
+                                 88346,  88200,  88398,  88303, 88473, 88259};
+    std::vector<unsigned char> bytes = {'M', 'N', 'Z', '1', 13, 0, 0, 0};
+    for (int i = 0; i < 13; ++i) {
+        const auto n = static_cast<uint32_t>(lengths[i]);
+        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<unsigned char>(n >> (8 * b)));
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t v = (k * 7919u + static_cast<uint32_t>(i) * 1237u) & 0xFFFFu;
+            bytes.push_back(static_cast<unsigned char>(v & 0xFF));
+            bytes.push_back(static_cast<unsigned char>(v >> 8));
+        }
+    }
+    if (cut) bytes.resize(bytes.size() - 3);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(EngineModelsTest, RecordedValuesArriveExactlyOrNotAtAll) {
+    const std::string path = m_root.Path() + "/pattern.dat";
+    WriteRecordings(path, false);
+    ASSERT_TRUE(Engine().LoadNoiseModels(path.c_str()));
+    // The data file's order: the eight noise models, then the hiss models after "Off".
+    std::vector<const SNoiseModel*> recorded;
+    for (int i = 0; i < 8; ++i) recorded.push_back(Engine().GetNoiseModel(i));
+    for (int i = 1; i < 6; ++i) recorded.push_back(Engine().GetHissNoiseModel(i));
+    for (int i = 0; i < 13; ++i) {
+        const SNoiseModel* m = recorded[static_cast<size_t>(i)];
+        SCOPED_TRACE(m->m_szName);
+        for (int32_t k = 0; k < m->m_nLength; ++k) {
+            const uint32_t v = (static_cast<uint32_t>(k) * 7919u + static_cast<uint32_t>(i) * 1237u) & 0xFFFFu;
+            ASSERT_EQ(m->m_pData[k], static_cast<float>(static_cast<int16_t>(v)) / 32768.0f) << k;
+        }
+        EXPECT_EQ(m->m_pData[m->m_nLength], m->m_pData[0]);
+    }
+
+    // A file that ends early leaves no recording half read: every model is the quiet stand-in.
+    WriteRecordings(path, true);
+    RebuildEngine();
+    EXPECT_FALSE(Engine().LoadNoiseModels(path.c_str()));
+    for (int i = 0; i < 8; ++i) {
+        const SNoiseModel* m = Engine().GetNoiseModel(i);
+        for (int32_t k = 0; k <= m->m_nLength; ++k) ASSERT_LE(std::fabs(m->m_pData[k]), 1.0e-7f) << m->m_szName;
+    }
 }
 
 TEST_F(EngineModelsTest, BadModelIndexStops) {
