@@ -54,6 +54,11 @@ void CRecordingEditor::removeEditor(UIView* control, int parameterIndex) {
     m_Log.push_back("removeEditor:forParameter: " + describe(control) + " " + std::to_string(parameterIndex));
 }
 
+void CRecordingEditor::addAnimatedControl(UIView* view) { m_Log.push_back("addAnimatedControl: " + describe(view)); }
+void CRecordingEditor::removeAnimatedControl(UIView* view) {
+    m_Log.push_back("removeAnimatedControl: " + describe(view));
+}
+
 void CRecordingEditor::onMidiMessageReceivedFromUI(const uint8_t* message) {
     if (message == nullptr) return;
     char text[64];

@@ -12,6 +12,8 @@
 class CRecordingEditor : public UIEditorInterface {
 public:
     explicit CRecordingEditor(CComplexMidiSynthPreset* preset = nullptr) : m_pPreset(preset) {}
+    // The named views go first: a control leaving calls back into the log while it still stands.
+    ~CRecordingEditor() override { m_Views.clear(); }
 
     void addLook(const std::string& kind, const std::string& name, std::any look) override;
     std::any getLook(const std::string& kind, const std::string& name) const override;
@@ -23,6 +25,8 @@ public:
     void onControlValueChanged(UIView* control) override;
     void addEditor(UIView* control, int parameterIndex) override;
     void removeEditor(UIView* control, int parameterIndex) override;
+    void addAnimatedControl(UIView* view) override;
+    void removeAnimatedControl(UIView* view) override;
     void onMidiMessageReceivedFromUI(const uint8_t* message) override;
     CComplexMidiSynthPreset* getPreset() const override { return m_pPreset; }
     UIView* getTopView() const override { return m_pTopView; }

@@ -32,6 +32,9 @@ public:
     // addEditor:forParameter: / removeEditor:forParameter: (negative indexes are ignored).
     virtual void addEditor(UIView* control, int parameterIndex) = 0;
     virtual void removeEditor(UIView* control, int parameterIndex) = 0;
+    // addAnimatedControl: / removeAnimatedControl: (the views the animation tick steps).
+    virtual void addAnimatedControl(UIView* view) = 0;
+    virtual void removeAnimatedControl(UIView* view) = 0;
     // Three bytes: status, data1, data2.
     virtual void onMidiMessageReceivedFromUI(const uint8_t* message) = 0;
 
