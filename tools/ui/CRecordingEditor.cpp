@@ -28,9 +28,18 @@ std::string CRecordingEditor::describe(UIView* control) const {
     return m_Describe ? m_Describe(control) : std::string(control->className());
 }
 
-void CRecordingEditor::beginEdit(UIView* control) { m_Log.push_back("beginEdit: " + describe(control)); }
-void CRecordingEditor::endEdit(UIView* control) { m_Log.push_back("endEdit: " + describe(control)); }
-void CRecordingEditor::cancelEdit(UIView* control) { m_Log.push_back("cancelEdit: " + describe(control)); }
+void CRecordingEditor::beginEdit(UIView* control) {
+    m_pEditControl = control;
+    m_Log.push_back("beginEdit: " + describe(control));
+}
+void CRecordingEditor::endEdit(UIView* control) {
+    if (m_pEditControl == control) m_pEditControl = nullptr;
+    m_Log.push_back("endEdit: " + describe(control));
+}
+void CRecordingEditor::cancelEdit(UIView* control) {
+    if (m_pEditControl == control) m_pEditControl = nullptr;
+    m_Log.push_back("cancelEdit: " + describe(control));
+}
 
 void CRecordingEditor::onControlValueChanged(UIView* control) {
     std::string line = "onControlValueChanged: " + describe(control);

@@ -25,6 +25,7 @@ public:
     void onControlValueChanged(UIView* control) override;
     void addEditor(UIView* control, int parameterIndex) override;
     void removeEditor(UIView* control, int parameterIndex) override;
+    UIView* getEditControl() const override { return m_pEditControl; }
     void addAnimatedControl(UIView* view) override;
     void removeAnimatedControl(UIView* view) override;
     void onMidiMessageReceivedFromUI(const uint8_t* message) override;
@@ -42,6 +43,7 @@ private:
 
     CComplexMidiSynthPreset* m_pPreset;
     UIView* m_pTopView = nullptr;
+    UIView* m_pEditControl = nullptr;
     std::map<std::pair<std::string, std::string>, std::any> m_Looks;
     std::map<std::string, UIViewPtr> m_Views;
     std::function<std::string(UIView*)> m_Describe;

@@ -4,9 +4,7 @@
 
 #include "platform/uikit/MediaClock.h"
 
-namespace {
-
-CGRect SizedFrame(CGRect frame, const UIImageListPtr& strip) {
+CGRect UIBaseView::SizedFrame(CGRect frame, const UIImageListPtr& strip) {
     if (strip) {
         if (frame.size.width == 0) frame.size.width = strip->getImageWidth();
         if (frame.size.height == 0) frame.size.height = strip->getImageHeight();
@@ -15,8 +13,6 @@ CGRect SizedFrame(CGRect frame, const UIImageListPtr& strip) {
     frame.size.height = std::trunc(frame.size.height);
     return frame;
 }
-
-}  // namespace
 
 UIBaseView::UIBaseView(CGRect frame, UIImageListPtr backgroundImage, UIEditorInterface* editor, std::string viewName)
     : UIControl(SizedFrame(frame, backgroundImage)),

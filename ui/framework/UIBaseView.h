@@ -29,6 +29,10 @@ public:
 
     const char* className() const override { return "UIBaseView"; }
 
+    // The frame a view of the strip takes: no width or height takes the strip frame's, and
+    // the size is truncated to whole points.
+    static CGRect SizedFrame(CGRect frame, const UIImageListPtr& strip);
+
     UIEditorInterface* getEditor() const { return _controller; }
     const UIImageListPtr& getBackgroundImage() const { return _backgroundImage; }
     // Does not redraw.

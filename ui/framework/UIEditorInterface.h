@@ -29,6 +29,8 @@ public:
     virtual void endEdit(UIView* control) = 0;
     virtual void cancelEdit(UIView* control) = 0;
     virtual void onControlValueChanged(UIView* control) = 0;
+    // The control whose edit is open, or null.
+    virtual UIView* getEditControl() const = 0;
     // addEditor:forParameter: / removeEditor:forParameter: (negative indexes are ignored).
     virtual void addEditor(UIView* control, int parameterIndex) = 0;
     virtual void removeEditor(UIView* control, int parameterIndex) = 0;
