@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIInspectable.h"
 
 void CRecordingEditor::addLook(const std::string& kind, const std::string& name, std::any look) {
@@ -61,6 +62,11 @@ void CRecordingEditor::addEditor(UIView* control, int parameterIndex) {
 void CRecordingEditor::removeEditor(UIView* control, int parameterIndex) {
     if (parameterIndex < 0) return;
     m_Log.push_back("removeEditor:forParameter: " + describe(control) + " " + std::to_string(parameterIndex));
+}
+
+void CRecordingEditor::closeDialog(UIView* dialog) {
+    m_Log.push_back("closeDialog: " + describe(dialog));
+    if (auto* container = dynamic_cast<UIDialogContainer*>(dialog)) container->closeDialog();
 }
 
 void CRecordingEditor::addAnimatedControl(UIView* view) { m_Log.push_back("addAnimatedControl: " + describe(view)); }

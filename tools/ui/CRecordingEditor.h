@@ -25,6 +25,7 @@ public:
     void onControlValueChanged(UIView* control) override;
     void addEditor(UIView* control, int parameterIndex) override;
     void removeEditor(UIView* control, int parameterIndex) override;
+    void closeDialog(UIView* dialog) override;
     UIView* getEditControl() const override { return m_pEditControl; }
     void addAnimatedControl(UIView* view) override;
     void removeAnimatedControl(UIView* view) override;

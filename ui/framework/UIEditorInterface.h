@@ -29,6 +29,8 @@ public:
     virtual void endEdit(UIView* control) = 0;
     virtual void cancelEdit(UIView* control) = 0;
     virtual void onControlValueChanged(UIView* control) = 0;
+    // closeDialog: the controller closes the dialog (its closeDialog) and forgets it.
+    virtual void closeDialog(UIView* dialog) = 0;
     // The control whose edit is open, or null.
     virtual UIView* getEditControl() const = 0;
     // addEditor:forParameter: / removeEditor:forParameter: (negative indexes are ignored).
