@@ -11,6 +11,7 @@
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIMultiview.h"
+#include "ui/framework/UIViewBuilder.h"
 #include "ui/framework/UIViewContainer.h"
 
 namespace {
@@ -188,6 +189,31 @@ TEST_F(ContainersTest, APageBackgroundScrollsThePanelAndAControlKeepsItsTouch) {
     ASSERT_TRUE(window->touchMove(2, CGPointMake(10, 20)));
     ASSERT_TRUE(window->touchUp(2, CGPointMake(10, 20)));
     EXPECT_EQ(panel->bounds().origin.x, 0);
+}
+
+TEST_F(ContainersTest, RowsNestPagesInTabViewsAndScrollingPanels) {
+    UIViewBuilder builder(&editor);
+    std::string error;
+    ASSERT_TRUE(builder.buildText("color Back 40 40 40 255\n"
+                                  "UIViewContainer 0,0,100,100 totalWidth=300\n"
+                                  "  UIMultiview 0,0,300,100 id=mvOsc name=_tabs swipe=YES\n"
+                                  "    UIViewContainer 0,0,300,100\n"
+                                  "      UIView 10,10,20,20 color=Back\n"
+                                  "    UIViewContainer 0,0,300,100\n",
+                                  "rows", *window, error))
+        << error;
+    auto* panel = dynamic_cast<UIViewContainer*>(window->subviews().back().get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->getScrollable());
+    auto tabs = std::dynamic_pointer_cast<UIMultiview>(editor.getViewWithName("_tabs"));
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->superview(), panel);
+    ASSERT_EQ(tabs->getChildViews().size(), 2u);
+    EXPECT_EQ(tabs->subviews().size(), 1u);
+    EXPECT_EQ(tabs->getChildViews()[0]->subviews().size(), 1u);
+    // In a scrolling panel the page's background goes to the tab view, which the panel scrolls.
+    EXPECT_EQ(window->hitTest(CGPointMake(50, 50), nullptr), panel);
+    EXPECT_EQ(tabs->hitTest(CGPointMake(50, 50), nullptr), tabs.get());
 }
 
 }  // namespace
