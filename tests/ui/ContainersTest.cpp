@@ -10,6 +10,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIFrame.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIViewBuilder.h"
 #include "ui/framework/UIViewContainer.h"
@@ -189,6 +190,47 @@ TEST_F(ContainersTest, APageBackgroundScrollsThePanelAndAControlKeepsItsTouch) {
     ASSERT_TRUE(window->touchMove(2, CGPointMake(10, 20)));
     ASSERT_TRUE(window->touchUp(2, CGPointMake(10, 20)));
     EXPECT_EQ(panel->bounds().origin.x, 0);
+}
+
+TEST_F(ContainersTest, TheRootClosesAnOpenMenuOnATouchElsewhere) {
+    auto root = std::make_shared<UIFrame>(CGRectMake(0, 0, 200, 200), nullptr, nullptr, 200, 200, &editor);
+    EXPECT_TRUE(root->isOpaque());
+    auto panel = std::make_shared<UIViewContainer>(CGRectMake(0, 100, 200, 100), nullptr, nullptr, 0, 0);
+    auto owner = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr, &editor);
+    auto other = UIBaseView::Create<UIBaseControl>(CGRectMake(30, 0, 20, 20), nullptr, nullptr, nullptr, &editor);
+    auto menu = std::make_shared<UIView>(CGRectMake(100, 0, 50, 80));
+    auto item = std::make_shared<UIView>(CGRectMake(0, 10, 50, 10));
+    menu->addSubview(item);
+    for (const auto& v : {std::static_pointer_cast<UIView>(owner), std::static_pointer_cast<UIView>(other), menu,
+                          std::static_pointer_cast<UIView>(panel)}) {
+        root->addSubview(v);
+    }
+    window->addSubview(root);
+    owner->setPopupMenuShown(true);
+    editor.setCurrentMenu(menu.get());
+    struct Case {
+        const char* name;
+        CGPoint at;
+        UIView* hit;
+        bool hides;
+    } cases[] = {
+        {"the menu's item", {110, 15}, item.get(), false},
+        {"the control that opened it", {10, 10}, owner.get(), false},
+        {"another control", {40, 10}, other.get(), true},
+        {"a panel's background", {10, 150}, panel.get(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = editor.log().size();
+        EXPECT_EQ(window->hitTest(c.at, nullptr), c.hit);
+        EXPECT_EQ(editor.log().size(), before);  // not from inside the event
+        DispatchQueue::main().drain();
+        EXPECT_EQ(editor.log().size(), before + (c.hides ? 1 : 0));
+        editor.setCurrentMenu(menu.get());
+    }
+    editor.setCurrentMenu(nullptr);
+    window->hitTest(CGPointMake(40, 10), nullptr);
+    EXPECT_EQ(DispatchQueue::main().drain(), 0u);
 }
 
 TEST_F(ContainersTest, RowsNestPagesInTabViewsAndScrollingPanels) {

@@ -64,6 +64,11 @@ void CRecordingEditor::removeEditor(UIView* control, int parameterIndex) {
     m_Log.push_back("removeEditor:forParameter: " + describe(control) + " " + std::to_string(parameterIndex));
 }
 
+void CRecordingEditor::hideMenu(UIView* menu) {
+    m_Log.push_back("hideMenu: " + describe(menu));
+    if (menu == m_pMenu) m_pMenu = nullptr;
+}
+
 void CRecordingEditor::closeDialog(UIView* dialog) {
     m_Log.push_back("closeDialog: " + describe(dialog));
     if (auto* container = dynamic_cast<UIDialogContainer*>(dialog)) container->closeDialog();

@@ -25,6 +25,8 @@ public:
     void onControlValueChanged(UIView* control) override;
     void addEditor(UIView* control, int parameterIndex) override;
     void removeEditor(UIView* control, int parameterIndex) override;
+    UIView* getCurrentMenu() const override { return m_pMenu; }
+    void hideMenu(UIView* menu) override;
     void closeDialog(UIView* dialog) override;
     UIView* getEditControl() const override { return m_pEditControl; }
     void addAnimatedControl(UIView* view) override;
@@ -34,6 +36,8 @@ public:
     UIView* getTopView() const override { return m_pTopView; }
 
     void setTopView(UIView* view) { m_pTopView = view; }
+    // The menu getCurrentMenu answers until hideMenu.
+    void setCurrentMenu(UIView* menu) { m_pMenu = menu; }
     // How a control is named in the log (its tag, say); the class name when unset.
     void setDescriber(std::function<std::string(UIView*)> describe) { m_Describe = std::move(describe); }
     // One line a call: the selector and its arguments.
@@ -45,6 +49,7 @@ private:
     CComplexMidiSynthPreset* m_pPreset;
     UIView* m_pTopView = nullptr;
     UIView* m_pEditControl = nullptr;
+    UIView* m_pMenu = nullptr;
     std::map<std::pair<std::string, std::string>, std::any> m_Looks;
     std::map<std::string, UIViewPtr> m_Views;
     std::function<std::string(UIView*)> m_Describe;

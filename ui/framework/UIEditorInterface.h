@@ -29,6 +29,9 @@ public:
     virtual void endEdit(UIView* control) = 0;
     virtual void cancelEdit(UIView* control) = 0;
     virtual void onControlValueChanged(UIView* control) = 0;
+    // The open pop-up menu, or null; hideMenu: closes it.
+    virtual UIView* getCurrentMenu() const = 0;
+    virtual void hideMenu(UIView* menu) = 0;
     // closeDialog: the controller closes the dialog (its closeDialog) and forgets it.
     virtual void closeDialog(UIView* dialog) = 0;
     // The control whose edit is open, or null.
