@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIInspectable.h"
 
 void CRecordingEditor::addLook(const std::string& kind, const std::string& name, std::any look) {
@@ -28,9 +29,18 @@ std::string CRecordingEditor::describe(UIView* control) const {
     return m_Describe ? m_Describe(control) : std::string(control->className());
 }
 
-void CRecordingEditor::beginEdit(UIView* control) { m_Log.push_back("beginEdit: " + describe(control)); }
-void CRecordingEditor::endEdit(UIView* control) { m_Log.push_back("endEdit: " + describe(control)); }
-void CRecordingEditor::cancelEdit(UIView* control) { m_Log.push_back("cancelEdit: " + describe(control)); }
+void CRecordingEditor::beginEdit(UIView* control) {
+    m_pEditControl = control;
+    m_Log.push_back("beginEdit: " + describe(control));
+}
+void CRecordingEditor::endEdit(UIView* control) {
+    if (m_pEditControl == control) m_pEditControl = nullptr;
+    m_Log.push_back("endEdit: " + describe(control));
+}
+void CRecordingEditor::cancelEdit(UIView* control) {
+    if (m_pEditControl == control) m_pEditControl = nullptr;
+    m_Log.push_back("cancelEdit: " + describe(control));
+}
 
 void CRecordingEditor::onControlValueChanged(UIView* control) {
     std::string line = "onControlValueChanged: " + describe(control);
@@ -52,6 +62,21 @@ void CRecordingEditor::addEditor(UIView* control, int parameterIndex) {
 void CRecordingEditor::removeEditor(UIView* control, int parameterIndex) {
     if (parameterIndex < 0) return;
     m_Log.push_back("removeEditor:forParameter: " + describe(control) + " " + std::to_string(parameterIndex));
+}
+
+void CRecordingEditor::hideMenu(UIView* menu) {
+    m_Log.push_back("hideMenu: " + describe(menu));
+    if (menu == m_pMenu) m_pMenu = nullptr;
+}
+
+void CRecordingEditor::closeDialog(UIView* dialog) {
+    m_Log.push_back("closeDialog: " + describe(dialog));
+    if (auto* container = dynamic_cast<UIDialogContainer*>(dialog)) container->closeDialog();
+}
+
+void CRecordingEditor::addAnimatedControl(UIView* view) { m_Log.push_back("addAnimatedControl: " + describe(view)); }
+void CRecordingEditor::removeAnimatedControl(UIView* view) {
+    m_Log.push_back("removeAnimatedControl: " + describe(view));
 }
 
 void CRecordingEditor::onMidiMessageReceivedFromUI(const uint8_t* message) {

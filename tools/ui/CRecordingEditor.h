@@ -12,6 +12,8 @@
 class CRecordingEditor : public UIEditorInterface {
 public:
     explicit CRecordingEditor(CComplexMidiSynthPreset* preset = nullptr) : m_pPreset(preset) {}
+    // The named views go first: a control leaving calls back into the log while it still stands.
+    ~CRecordingEditor() override { m_Views.clear(); }
 
     void addLook(const std::string& kind, const std::string& name, std::any look) override;
     std::any getLook(const std::string& kind, const std::string& name) const override;
@@ -23,11 +25,19 @@ public:
     void onControlValueChanged(UIView* control) override;
     void addEditor(UIView* control, int parameterIndex) override;
     void removeEditor(UIView* control, int parameterIndex) override;
+    UIView* getCurrentMenu() const override { return m_pMenu; }
+    void hideMenu(UIView* menu) override;
+    void closeDialog(UIView* dialog) override;
+    UIView* getEditControl() const override { return m_pEditControl; }
+    void addAnimatedControl(UIView* view) override;
+    void removeAnimatedControl(UIView* view) override;
     void onMidiMessageReceivedFromUI(const uint8_t* message) override;
     CComplexMidiSynthPreset* getPreset() const override { return m_pPreset; }
     UIView* getTopView() const override { return m_pTopView; }
 
     void setTopView(UIView* view) { m_pTopView = view; }
+    // The menu getCurrentMenu answers until hideMenu.
+    void setCurrentMenu(UIView* menu) { m_pMenu = menu; }
     // How a control is named in the log (its tag, say); the class name when unset.
     void setDescriber(std::function<std::string(UIView*)> describe) { m_Describe = std::move(describe); }
     // One line a call: the selector and its arguments.
@@ -38,6 +48,8 @@ private:
 
     CComplexMidiSynthPreset* m_pPreset;
     UIView* m_pTopView = nullptr;
+    UIView* m_pEditControl = nullptr;
+    UIView* m_pMenu = nullptr;
     std::map<std::pair<std::string, std::string>, std::any> m_Looks;
     std::map<std::string, UIViewPtr> m_Views;
     std::function<std::string(UIView*)> m_Describe;

@@ -29,9 +29,19 @@ public:
     virtual void endEdit(UIView* control) = 0;
     virtual void cancelEdit(UIView* control) = 0;
     virtual void onControlValueChanged(UIView* control) = 0;
+    // The open pop-up menu, or null; hideMenu: closes it.
+    virtual UIView* getCurrentMenu() const = 0;
+    virtual void hideMenu(UIView* menu) = 0;
+    // closeDialog: the controller closes the dialog (its closeDialog) and forgets it.
+    virtual void closeDialog(UIView* dialog) = 0;
+    // The control whose edit is open, or null.
+    virtual UIView* getEditControl() const = 0;
     // addEditor:forParameter: / removeEditor:forParameter: (negative indexes are ignored).
     virtual void addEditor(UIView* control, int parameterIndex) = 0;
     virtual void removeEditor(UIView* control, int parameterIndex) = 0;
+    // addAnimatedControl: / removeAnimatedControl: (the views the animation tick steps).
+    virtual void addAnimatedControl(UIView* view) = 0;
+    virtual void removeAnimatedControl(UIView* view) = 0;
     // Three bytes: status, data1, data2.
     virtual void onMidiMessageReceivedFromUI(const uint8_t* message) = 0;
 

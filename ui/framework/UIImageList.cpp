@@ -8,10 +8,14 @@
 #include "ui/framework/UIHelpers.h"
 
 UIImageListPtr UIImageList::initWithImageName(const std::string& name, bool opaque, int numberOfImages) {
-    auto list = std::make_shared<UIImageList>();
+    auto list = initWithStrip(UIImage::imageNamed(name), opaque, numberOfImages);
     list->_name = name;
+    return list;
+}
+
+UIImageListPtr UIImageList::initWithStrip(const UIImagePtr& image, bool opaque, int numberOfImages) {
+    auto list = std::make_shared<UIImageList>();
     list->_opaque = opaque;
-    const UIImagePtr image = UIImage::imageNamed(name);
     if (!image || numberOfImages <= 0) return list;
     list->_imageHeight = static_cast<int>(image->size().height) / numberOfImages;
     list->_imageWidth = static_cast<int>(image->size().width);

@@ -14,6 +14,8 @@ class UIImageList {
 public:
     // The named image of the installed images cut into n frames of (int)(height / n) points.
     static UIImageListPtr initWithImageName(const std::string& name, bool opaque, int numberOfImages);
+    // A picture already read cut the same way; no name.
+    static UIImageListPtr initWithStrip(const UIImagePtr& image, bool opaque, int numberOfImages);
     // One frame: the file read by loadImage.
     static UIImageListPtr initWithImageName(const std::string& name, bool opaque);
     static UIImageListPtr initWithImage(const UIImagePtr& image, bool opaque);

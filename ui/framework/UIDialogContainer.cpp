@@ -1,0 +1,195 @@
+#include "ui/framework/UIDialogContainer.h"
+
+#include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UISwipeGestureRecognizer.h"
+#include "platform/uikit/UITouch.h"
+#include "ui/framework/UIHelpers.h"
+
+namespace {
+
+// A swipe type and the direction that closes.
+int SwipeDirection(int type) {
+    switch (type) {
+        case 1:
+        case 4:
+            return UISwipeGestureRecognizerDirectionLeft;
+        case 3:
+            return UISwipeGestureRecognizerDirectionUp;
+        default:
+            return UISwipeGestureRecognizerDirectionRight;
+    }
+}
+
+}  // namespace
+
+UIDialogContainer::UIDialogContainer(CGRect frame, UIImageListPtr backgroundImage, UIStylePtr backgroundStyle,
+                                     SDialogLook look, UIEditorInterface* editor, bool isModal, int showAnimationType,
+                                     int hideAnimationType, int closeSwipeType)
+    : UIViewContainer(frame, std::move(backgroundImage), std::move(backgroundStyle), 0, 0),
+      _look(std::move(look)),
+      _isModal(isModal),
+      _editor(editor),
+      _showAnimationType(showAnimationType),
+      _hideAnimationType(hideAnimationType),
+      _closeSwipeType(closeSwipeType) {
+    setUserInteractionEnabled(true);
+    if (_closeSwipeType != 0) {
+        auto* self = this;
+        auto swipe = std::make_shared<UISwipeGestureRecognizer>([self](UIGestureRecognizer* g) {
+            if (g->state() == UIGestureRecognizerStateRecognized) self->swipeHandler();
+        });
+        swipe->setDirection(SwipeDirection(_closeSwipeType));
+        addGestureRecognizer(swipe);
+    }
+}
+
+CGSize UIDialogContainer::mainViewSize() const {
+    UIView* top = _editor != nullptr ? _editor->getTopView() : nullptr;
+    return top != nullptr ? top->bounds().size : CGSizeMake(0, 0);
+}
+
+void UIDialogContainer::showDialogAtPoint(CGPoint point) {
+    UIView* top = _editor != nullptr ? _editor->getTopView() : nullptr;
+    if (top == nullptr) return;
+    const CGSize main = top->bounds().size;
+    const double w = frame().size.width;
+    const double h = frame().size.height;
+    const double x = point.x == -1 ? (main.width - w) / 2 : point.x;
+    const double y = point.y == -1 ? (main.height - h) / 2 : point.y;
+    const CGRect final = CGRectMake(x, y, w, h);
+    CGRect start = final;
+    switch (_showAnimationType) {
+        case 3: start.origin = CGPointMake(x, -h); break;           // from above
+        case 4: start.origin = CGPointMake(x, main.height); break;  // from below
+        case 5: start.origin = CGPointMake(main.width, y); break;   // from the right
+        case 6: start.origin = CGPointMake(-w, y); break;           // from the left
+        default: break;
+    }
+    setFrame(start);
+    if (_isModal) {
+        _cover = std::make_shared<UIView>(top->bounds());
+        _cover->setBackgroundColor(UIHelpers::GetColor(UIColor::grayColor(), 1.0f, 0.33f));
+        _cover->addSubview(shared_from_this());
+        top->addSubview(_cover);
+        top->bringSubviewToFront(_cover.get());
+    } else {
+        top->addSubview(shared_from_this());
+        top->bringSubviewToFront(this);
+    }
+    UIView::animateWithDuration(kShowSeconds, [this, final] { setFrame(final); });
+}
+
+void UIDialogContainer::closeDialog() {
+    const CGSize main = mainViewSize();
+    const CGRect f = frame();
+    CGRect end = f;
+    switch (_hideAnimationType) {
+        case 3: end.origin = CGPointMake(f.origin.x, main.height); break;     // down out of view
+        case 4: end.origin = CGPointMake(f.origin.x, -f.size.height); break;  // up
+        case 5: end.origin = CGPointMake(-f.size.width, f.origin.y); break;   // to the left
+        case 6: end.origin = CGPointMake(main.width, f.origin.y); break;      // to the right
+        default: break;
+    }
+    // The dialog stays alive until its slide ends, whoever forgets it meanwhile.
+    auto self = std::static_pointer_cast<UIDialogContainer>(shared_from_this());
+    UIView::animateWithDuration(
+        kHideSeconds, [self, end] { self->setFrame(end); },
+        [self](bool) {
+            self->_namedViews.clear();
+            self->removeFromSuperview();
+            if (self->_cover) {
+                self->_cover->removeFromSuperview();
+                self->_cover.reset();
+            }
+        });
+}
+
+void UIDialogContainer::swipeHandler() {
+    if (_editor != nullptr) _editor->closeDialog(this);
+}
+
+void UIDialogContainer::setDialogTitle(const std::string& title) {
+    _look.title = title;
+    setNeedsDisplay();
+}
+
+UIViewPtr UIDialogContainer::getViewWithName(const std::string& name) const {
+    auto it = _namedViews.find(name);
+    return it != _namedViews.end() ? it->second : nullptr;
+}
+
+void UIDialogContainer::drawRect(CGRect rect) {
+    UIViewContainer::drawRect(rect);
+    const CGRect b = bounds();
+    const double p = _look.padding;
+    const double h = _look.showHeader ? _look.headerHeight : 0;
+    if (_look.showHeader) {
+        if (_backgroundStyle) {
+            _backgroundStyle->drawText(_look.title,
+                                       CGRectMake(b.origin.x + p, b.origin.y + p, b.size.width - 2 * p, h), true);
+        }
+        if (_look.showCloseBox) {
+            _closeBoxRect = closeBoxRect();
+            const UIStylePtr& style = _closeBoxPressed ? _look.closeBoxOnStyle : _look.closeBoxOffStyle;
+            if (style) style->drawText("X", _closeBoxRect, false);
+        }
+    }
+    if (_look.backColor) {
+        CGContextRef context = UIGraphicsGetCurrentContext();
+        if (context != nullptr) {
+            _look.backColor->setFill();
+            CGContextFillRect(context, CGRectMake(b.origin.x + p, b.origin.y + p + h + 1, b.size.width - 2 * p,
+                                                  b.size.height - 2 * p - h - 1));
+        }
+    }
+}
+
+CGRect UIDialogContainer::closeBoxRect() const {
+    if (!_look.showHeader || !_look.showCloseBox) return CGRect{};
+    const CGRect b = bounds();
+    const double p = _look.padding;
+    const double h = _look.headerHeight;
+    return CGRectMake(b.origin.x + b.size.width - p - h, b.origin.y + p, h, h);
+}
+
+bool UIDialogContainer::pointInside(CGPoint point, UIEvent* event) {
+    for (const UIViewPtr& view : subviews()) {
+        if (!view->isUserInteractionEnabled() || view->isHidden()) continue;
+        if (view->pointInside(view->convertPointFromView(point, this), event)) return true;
+    }
+    return UIViewContainer::pointInside(point, event);
+}
+
+UIView* UIDialogContainer::hitTest(CGPoint point, UIEvent* event) {
+    // The close box takes its touch before the views of the dialog.
+    if (!isHidden() && CGRectContainsPoint(closeBoxRect(), point)) return this;
+    return UIViewContainer::hitTest(point, event);
+}
+
+void UIDialogContainer::touchesBegan(const UITouchSet& touches, UIEvent* event) {
+    if (!touches.empty() && CGRectContainsPoint(closeBoxRect(), touches.front()->locationInView(this))) {
+        _closeBoxPressed = true;
+        setNeedsDisplay();
+        return;
+    }
+    UIViewContainer::touchesBegan(touches, event);
+}
+
+void UIDialogContainer::touchesEnded(const UITouchSet& touches, UIEvent* event) {
+    if (_closeBoxPressed) {
+        _closeBoxPressed = false;
+        setNeedsDisplay();
+        if (_editor != nullptr) _editor->closeDialog(this);
+        return;
+    }
+    UIViewContainer::touchesEnded(touches, event);
+}
+
+void UIDialogContainer::touchesCancelled(const UITouchSet& touches, UIEvent* event) {
+    if (_closeBoxPressed) {
+        _closeBoxPressed = false;
+        setNeedsDisplay();
+        return;
+    }
+    UIViewContainer::touchesCancelled(touches, event);
+}

@@ -1,0 +1,79 @@
+// A dialog: a panel with an optional header of a title and a close box, a content colour, a
+// grey cover when modal, slides in and out and an optional swipe that closes it.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/uikit/UIColor.h"
+#include "ui/framework/UIEditorInterface.h"
+#include "ui/framework/UIViewContainer.h"
+
+class CChunkInstance;
+
+struct SDialogLook {
+    UIColorPtr backColor;  // fill of the content area, or none
+    bool showHeader = false;
+    int headerHeight = 0;  // also the close box's side
+    std::string title;
+    int padding = 0;
+    bool showCloseBox = false;
+    UIStylePtr closeBoxOnStyle;   // pressed
+    UIStylePtr closeBoxOffStyle;  // released
+};
+
+class UIDialogContainer : public UIViewContainer {
+public:
+    static constexpr double kShowSeconds = 0.4;
+    static constexpr double kHideSeconds = 0.5;
+
+    // Show types: 3 in from above, 4 from below, 5 from the right, 6 from the left. Hide types:
+    // 3 down out of view, 4 up, 5 to the left, 6 to the right. 0 neither slides. A close swipe
+    // type of 1 or 4 is leftward, 3 upward, any other non-zero type rightward.
+    UIDialogContainer(CGRect frame, UIImageListPtr backgroundImage, UIStylePtr backgroundStyle, SDialogLook look,
+                      UIEditorInterface* editor, bool isModal, int showAnimationType = 0, int hideAnimationType = 0,
+                      int closeSwipeType = 0);
+
+    const char* className() const override { return "UIDialogContainer"; }
+
+    // -1 for a coordinate centres the dialog in the controller's main view.
+    void showDialogAtPoint(CGPoint point);
+    // Slides out and leaves the view tree, with its cover.
+    void closeDialog();
+    void swipeHandler();
+
+    bool isModal() const { return _isModal; }
+    const std::string& getDialogTitle() const { return _look.title; }
+    void setDialogTitle(const std::string& title);
+    const std::string& getDialogId() const { return _dialogId; }
+    void setDialogId(const std::string& id) { _dialogId = id; }
+    void addView(const UIViewPtr& view, const std::string& name) { _namedViews[name] = view; }
+    UIViewPtr getViewWithName(const std::string& name) const;
+    // The grey cover of a modal dialog while it is shown.
+    UIView* getCover() const { return _cover.get(); }
+    bool isCloseBoxPressed() const { return _closeBoxPressed; }
+
+    void drawRect(CGRect rect) override;
+    bool pointInside(CGPoint point, UIEvent* event) override;
+    UIView* hitTest(CGPoint point, UIEvent* event) override;
+    void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
+    void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
+    void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
+
+private:
+    CGSize mainViewSize() const;
+    // Where the close box is over the current bounds; empty without one.
+    CGRect closeBoxRect() const;
+
+    SDialogLook _look;
+    std::string _dialogId;
+    CGRect _closeBoxRect{};  // where it was drawn last
+    bool _closeBoxPressed = false;
+    bool _isModal;
+    std::map<std::string, UIViewPtr> _namedViews;
+    UIEditorInterface* _editor;
+    std::shared_ptr<UIView> _cover;
+    int32_t _showAnimationType;
+    int32_t _hideAnimationType;
+    int32_t _closeSwipeType;
+};

@@ -1,0 +1,51 @@
+// One complete layout of the editor for a device size and art theme: its name, design size
+// and device family, and how it builds its view tree (from its view rows) and its dialogs.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ui/framework/UIDialogContainer.h"
+#include "ui/framework/UIEditorInterface.h"
+#include "ui/framework/UIFrame.h"
+
+class CChunkInstance;
+
+struct SSkinInfo {
+    std::string name;  // the skin's class name
+    int width = 0;     // design size in points
+    int height = 0;
+    bool standaloneSkin = false;
+    bool iPhoneSkin = false;
+    bool iPadSkin = false;
+    // The skin's view rows: a file of the installed resource folder (an absolute path is taken
+    // as it is); none builds an empty root.
+    std::string rowsFile;
+};
+
+class UISkin {
+public:
+    UISkin(UIEditorInterface* controller, SSkinInfo info) : _controller(controller), m_Info(std::move(info)) {}
+    virtual ~UISkin() = default;
+
+    // The root view of the design size with the skin's rows built into it; null with the reason
+    // when the rows are refused.
+    virtual std::shared_ptr<UIFrame> createView(std::string& error);
+    // The named dialog; null for a name the skin does not know.
+    virtual std::shared_ptr<UIDialogContainer> createDialog(const std::string& name, CChunkInstance* group,
+                                                            bool isModal);
+
+    const std::string& name() const { return m_Info.name; }
+    int width() const { return m_Info.width; }
+    int height() const { return m_Info.height; }
+    bool standaloneSkin() const { return m_Info.standaloneSkin; }
+    bool iPhoneSkin() const { return m_Info.iPhoneSkin; }
+    bool iPadSkin() const { return m_Info.iPadSkin; }
+    UIEditorInterface* controller() const { return _controller; }
+
+protected:
+    UIEditorInterface* _controller;
+
+private:
+    SSkinInfo m_Info;
+};
