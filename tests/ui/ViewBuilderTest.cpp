@@ -7,6 +7,7 @@
 #include "platform/coregraphics/CGGeometryHelpers.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tools/ui/CRecordingEditor.h"
+#include "ui/framework/UIFrame.h"
 #include "ui/framework/UIImageStripView.h"
 #include "ui/framework/UIViewBuilder.h"
 
@@ -136,6 +137,16 @@ TEST_F(ViewBuilderTest, EveryMalformedRowIsRefusedWithItsLineAndReason) {
         {"define b\n  use b\nuse b\n", "skin.rows: line 2 (block b used at line 2): blocks are used more than 16 deep"},
         {"define b\n  UIView 0,0,1\nuse b at=1,1\n",
          "skin.rows: line 2 (block b used at line 3): malformed frame \"0,0,1\": expected x,y,width,height"},
+        {"style A Arial 12 0 1 1 0 #ffffff #000000\n",
+         "skin.rows: line 1: a style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT, colours as #RRGGBB[AA] or -"},
+        {"style A Arial 12 0 1 1 0 #ffffff #00000 -\n",
+         "skin.rows: line 1: a style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT, colours as #RRGGBB[AA] or -"},
+        {"dialog D\n", "skin.rows: line 1: expected: dialog NAME, with one UIDialogContainer row below it"},
+        {"dialog D\n  UIView 0,0,1,1\n", "skin.rows: line 1: expected: dialog NAME, with one UIDialogContainer row below it"},
+        {"dialog D\n  UIDialogContainer 0,0,1,1\n    UIView 0,0,1\n",
+         "skin.rows: line 3: malformed frame \"0,0,1\": expected x,y,width,height"},
+        {"dialog D\n  UIDialogContainer 0,0,1,1\ndialog D\n  UIDialogContainer 0,0,1,1\n",
+         "skin.rows: line 3: the dialog \"D\" is given twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -148,6 +159,30 @@ TEST_F(ViewBuilderTest, EveryMalformedRowIsRefusedWithItsLineAndReason) {
     }
     EXPECT_FALSE(builder.buildFile("/nonexistent/skin.rows", *window, error));
     EXPECT_EQ(error, "/nonexistent/skin.rows: cannot be read");
+}
+
+TEST_F(ViewBuilderTest, RootViewsAndPanelsTakeStylesAndTheController) {
+    ASSERT_TRUE(Build("style Panel Arial 12 0 1 2 6 #102030 #ffffff #ffffff\n"
+                      "UIFrame 0,0,300,200 style=Panel totalWidth=600\n"
+                      "  UIViewContainer 10,10,100,50 style=Panel\n"))
+        << error;
+    ASSERT_EQ(window->subviews().size(), 1u);
+    auto* root = dynamic_cast<UIFrame*>(window->subviews()[0].get());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getEditor(), &editor);
+    EXPECT_TRUE(root->getScrollable());
+    auto style = std::any_cast<UIStylePtr>(editor.getLook("style", "Panel"));
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->getLineWidth(), 2);
+    EXPECT_EQ(style->getRoundedRectRadius(), 6);
+    EXPECT_EQ(root->getBackgroundStyle(), style);
+    auto* panel = dynamic_cast<UIViewContainer*>(root->subviews()[0].get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getBackgroundStyle(), style);
+    // The style's fill shows in the panel's middle.
+    CGImageRef picture = uitest::Render(*panel, 1.0);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(uitest::IsColor(picture->pixelAt(50, 25), 0x10, 0x20, 0x30));
 }
 
 TEST_F(ViewBuilderTest, QuotedTextsKeepBlanksEqualsSignsAndEscapes) {
