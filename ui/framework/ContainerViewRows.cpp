@@ -8,10 +8,7 @@
 
 namespace {
 
-UIImageListPtr Strip(const CViewArgs& a) {
-    auto look = a.look<UIImageStripLook>("image");
-    return look ? UIImageList::initWithStrip(look->image, a.flag("opaque"), look->frames) : nullptr;
-}
+UIImageListPtr Strip(const CViewArgs& a) { return UIImageStripLook::List(a.look<UIImageStripLook>("image"), a.flag("opaque")); }
 
 const bool kRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
