@@ -122,11 +122,12 @@ void UIDialogContainer::showDialogAtPoint(CGPoint point) {
     }
     setFrame(start);
     if (_isModal) {
-        _cover = std::make_shared<UIView>(top->bounds());
-        _cover->setBackgroundColor(UIHelpers::GetColor(UIColor::grayColor(), 1.0f, 0.33f));
-        _cover->addSubview(shared_from_this());
-        top->addSubview(_cover);
-        top->bringSubviewToFront(_cover.get());
+        auto cover = std::make_shared<UIView>(top->bounds());
+        cover->setBackgroundColor(UIHelpers::GetColor(UIColor::grayColor(), 1.0f, 0.33f));
+        cover->addSubview(shared_from_this());
+        top->addSubview(cover);
+        top->bringSubviewToFront(cover.get());
+        _cover = cover;
     } else {
         top->addSubview(shared_from_this());
         top->bringSubviewToFront(this);
@@ -152,10 +153,8 @@ void UIDialogContainer::closeDialog() {
         [self](bool) {
             self->_namedViews.clear();
             self->removeFromSuperview();
-            if (self->_cover) {
-                self->_cover->removeFromSuperview();
-                self->_cover.reset();
-            }
+            if (auto cover = self->_cover.lock()) cover->removeFromSuperview();
+            self->_cover.reset();
         });
 }
 

@@ -58,7 +58,7 @@ public:
     void addView(const UIViewPtr& view, const std::string& name) { _namedViews[name] = view; }
     UIViewPtr getViewWithName(const std::string& name) const;
     // The grey cover of a modal dialog while it is shown.
-    UIView* getCover() const { return _cover.get(); }
+    UIView* getCover() const { return _cover.lock().get(); }
     bool isCloseBoxPressed() const { return _closeBoxPressed; }
     // The field of the first text box directly inside that is being edited, else null.
     UITextField* findTextField() const;
@@ -90,7 +90,9 @@ private:
     std::vector<uint64_t> m_KeyboardObservers;
     std::map<std::string, UIViewPtr> _namedViews;
     UIEditorInterface* _editor;
-    std::shared_ptr<UIView> _cover;
+    // The root view holds the cover and the cover the dialog, so the dialog does not hold it:
+    // a dialog still open when its root goes leaves with it.
+    std::weak_ptr<UIView> _cover;
     int32_t _showAnimationType;
     int32_t _hideAnimationType;
     int32_t _closeSwipeType;
