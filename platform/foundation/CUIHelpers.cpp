@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <filesystem>
 
 #include "platform/foundation/PlatformEnvironment.h"
 
@@ -16,17 +18,56 @@ MessageLog& Log() {
     static MessageLog log;
     return log;
 }
+// Cut to the buffer, the end mark included.
+bool WriteTerminated(const std::string& text, char* path, int maxLength) {
+    if (text.empty()) return false;
+    size_t n = text.size();
+    if (n > static_cast<size_t>(maxLength - 1)) n = static_cast<size_t>(maxLength - 1);
+    std::memcpy(path, text.data(), n);
+    path[n] = 0;
+    return true;
+}
+
+// At most maxLength characters, zeros after a shorter text and no end mark beyond maxLength.
+void CopyAtMost(const std::string& text, char* out, int maxLength) {
+    if (out == nullptr || maxLength <= 0) return;
+    std::strncpy(out, text.c_str(), static_cast<size_t>(maxLength));
+}
+
+std::string FileName(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+std::string BundleFolder() { return platform::FindBundleFolder(platform::ResourceBundleIdentifier()); }
+
 }  // namespace
 
 bool CUIHelpers::GetDllPath(char* path, int maxLength) {
     if (!path || maxLength <= 0) return false;
-    std::string folder = platform::FindBundleFolder(platform::ResourceBundleIdentifier());
-    if (folder.empty()) return false;
-    size_t n = folder.size();
-    if (n > static_cast<size_t>(maxLength - 1)) n = static_cast<size_t>(maxLength - 1);
-    std::memcpy(path, folder.data(), n);
-    path[n] = 0;
-    return true;
+    return WriteTerminated(BundleFolder(), path, maxLength);
+}
+
+bool CUIHelpers::GetDllBinaryFile(char* path, int maxLength) { return GetDllPath(path, maxLength); }
+
+bool CUIHelpers::GetApplicationPath(char* path, int maxLength) {
+    if (!path || maxLength <= 0 || BundleFolder().empty()) return false;
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return false;
+    return WriteTerminated(program.string(), path, maxLength);
+}
+
+void CUIHelpers::GetPluginDetails(char* platformName, char* applicationName, char* pluginName, char*,
+                                  char* version, int maxLength) {
+    char application[1024] = {0};
+    char plugin[1024] = {0};
+    GetApplicationPath(application, sizeof application);
+    GetDllPath(plugin, sizeof plugin);
+    CopyAtMost("MacOSX", platformName, maxLength);
+    CopyAtMost(application[0] != 0 ? FileName(application) : "", applicationName, maxLength);
+    CopyAtMost(plugin[0] != 0 ? FileName(plugin) : "", pluginName, maxLength);
+    CopyAtMost("1.5.4,64bit", version, maxLength);
 }
 
 int CUIHelpers::DisplayMessage(void*, const char* title, const char* text, eMessageBoxButtons,

@@ -23,6 +23,17 @@ public:
     // Writes the folder of the installed resource bundle (at most maxLength characters with the
     // end mark) and returns true; false and nothing written when the bundle is not installed.
     static bool GetDllPath(char* path, int maxLength);
+    // The same folder: the bundle is its own binary here.
+    static bool GetDllBinaryFile(char* path, int maxLength);
+    // The program that runs the engine (at most maxLength characters with the end mark); false
+    // and nothing written when the bundle is not installed or the program cannot be found.
+    static bool GetApplicationPath(char* path, int maxLength);
+    // What the maker's web pages are told: the platform, the program's and the bundle's file
+    // names and the version, each copied with at most maxLength characters and, when shorter,
+    // ended and padded with zeros; callers pass one less than their zeroed buffers. The names
+    // are empty when the bundle is not installed. The fourth buffer is not written.
+    static void GetPluginDetails(char* platformName, char* applicationName, char* pluginName, char* unused,
+                                 char* version, int maxLength);
 
     // The extension shows nothing and answers 1. The last title and text are kept so that the
     // engine's messages can be observed.

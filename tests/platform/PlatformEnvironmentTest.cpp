@@ -52,3 +52,35 @@ TEST_F(PlatformEnvironmentTest, DisplayMessageAnswersOneAndRecordsTheMessage) {
     EXPECT_EQ(CUIHelpers::GetLastMessageText(), "text");
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
 }
+
+TEST_F(PlatformEnvironmentTest, PluginDetailsNameTheProgramAndTheBundleWithinTheLength) {
+    const std::string bundle = m_root.File(std::string(40, 'b'));
+    std::filesystem::create_directories(bundle);
+    platform::SetResourceBundleFolder(bundle);
+    char path[512];
+    ASSERT_TRUE(CUIHelpers::GetDllBinaryFile(path, sizeof path));
+    EXPECT_EQ(std::string(path), bundle);
+    ASSERT_TRUE(CUIHelpers::GetApplicationPath(path, sizeof path));
+    const std::string program = std::filesystem::path(path).filename().string();
+    EXPECT_EQ(program, "mirovel_tests_platform");
+
+    char platformName[32] = {0}, application[32] = {0}, plugin[32] = {0}, version[32] = {0};
+    char untouched[32];
+    std::memset(untouched, 'u', sizeof untouched);
+    CUIHelpers::GetPluginDetails(platformName, application, plugin, untouched, version, 31);
+    EXPECT_STREQ(platformName, "MacOSX");
+    EXPECT_EQ(std::string(application), program.substr(0, 31));
+    EXPECT_EQ(std::string(plugin), std::string(31, 'b')) << "31 of the folder's 40 characters";
+    EXPECT_EQ(plugin[31], 0) << "the caller's last byte stays";
+    EXPECT_STREQ(version, "1.5.4,64bit");
+    EXPECT_EQ(untouched[0], 'u');
+
+    platform::SetResourceBundleFolder(m_root.File("missing"));
+    std::memset(path, 'x', sizeof path);
+    EXPECT_FALSE(CUIHelpers::GetApplicationPath(path, sizeof path));
+    EXPECT_EQ(path[0], 'x');
+    CUIHelpers::GetPluginDetails(platformName, application, plugin, untouched, version, 31);
+    EXPECT_STREQ(application, "");
+    EXPECT_STREQ(plugin, "");
+    EXPECT_STREQ(version, "1.5.4,64bit");
+}

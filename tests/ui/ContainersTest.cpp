@@ -11,6 +11,7 @@
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIFrame.h"
+#include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIViewBuilder.h"
 #include "ui/framework/UIViewContainer.h"
@@ -178,12 +179,26 @@ TEST_F(ContainersTest, APageBackgroundScrollsThePanelAndAControlKeepsItsTouch) {
     } steps[] = {{10, 20}, {-500, 200}, {-400, 100}, {400, 0}};
     ASSERT_TRUE(window->touchDown(1, CGPointMake(30, 60)));
     EXPECT_TRUE(panel->isScrolling());
+    // The hints stand beside the panel in its superview while the finger scrolls.
+    UILabelControl* left = panel->getScrollLabelLeft();
+    UILabelControl* right = panel->getScrollLabelRight();
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    DispatchQueue::main().drain();
+    EXPECT_EQ(left->getText(), "<<");
+    EXPECT_EQ(right->getText(), ">>");
+    EXPECT_EQ(left->superview(), window.get());
+    EXPECT_TRUE(CGRectEqualToRect(left->frame(), CGRectMake(20, 20, 100, 60)));
+    EXPECT_TRUE(CGRectEqualToRect(right->frame(), CGRectMake(-20, 20, 100, 60)));
+    EXPECT_EQ(window->hitTest(CGPointMake(30, 60), nullptr), panel.get()) << "the hints take no touches";
     for (const Step& s : steps) {
         ASSERT_TRUE(window->touchMove(1, CGPointMake(s.toX, 60)));
         EXPECT_EQ(panel->bounds().origin.x, s.origin) << "to " << s.toX;
     }
     ASSERT_TRUE(window->touchUp(1, CGPointMake(400, 60)));
     EXPECT_FALSE(panel->isScrolling());
+    EXPECT_EQ(panel->getScrollLabelLeft(), nullptr);
+    EXPECT_EQ(window->subviews().size(), 1u) << "the hints leave with the finger";
 
     // A touch on the knob does not move the panel.
     ASSERT_TRUE(window->touchDown(2, CGPointMake(70, 20)));

@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tools/ui/CUiProbe.h"
+#include "ui/framework/UIDialogContainer.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST(ProbeExecutable, HelpDocumentsEveryCommandAndStandardInputRuns) {
     testsupport::TempFolder folder;
     const SRun help = RunProbe(folder, "", "--help");
     ASSERT_EQ(help.status, 0);
-    for (const char* command : {"root W H [SCALE]", "rows FILE", "down ID X Y", "move ID X Y", "up ID X Y", "tap X Y",
+    for (const char* command : {"root W H [SCALE]", "rows FILE", "dialog FILE NAME X Y [modal]", "down ID X Y", "move ID X Y", "up ID X Y", "tap X Y",
                                 "drag X1 Y1 X2 Y2 SECONDS", "tick SECONDS", "drain", "set TAG VALUE", "get TAG",
                                 "answer BUTTON", "png FILE [VIEWNAME]", "dump FILE"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
@@ -162,6 +163,34 @@ TEST_F(ProbeTest, CommandsDriveFingersTheClockTheQueueAndAlerts) {
     EXPECT_FALSE(probe.RunCommand("get o1a1", out, error));
     EXPECT_EQ(error, "there is no channel");
     UIAlertController::forgetOpenAlerts();
+}
+
+TEST_F(ProbeTest, ADialogOfTheRowsIsShownWhereAsked) {
+    testsupport::TempFolder folder;
+    testsupport::WriteTextFile(folder.File("skin.rows"),
+                               "dialog AboutDialog\n"
+                               "  UIDialogContainer 0,0,100,60 title=About header=20\n"
+                               "    UIView 5,25,10,10 name=_logo\n");
+    CUiProbe probe(nullptr, folder.Path());
+    std::ostringstream out;
+    std::string error;
+    ASSERT_TRUE(probe.RunCommand("root 300 200", out, error)) << error;
+    ASSERT_TRUE(probe.RunCommand("dialog skin.rows AboutDialog -1 -1 modal", out, error)) << error;
+    ASSERT_TRUE(probe.RunCommand("tick 0.4", out, error));
+    ASSERT_EQ(probe.root()->subviews().size(), 1u);
+    UIView* cover = probe.root()->subviews()[0].get();
+    ASSERT_EQ(cover->subviews().size(), 1u) << "the modal cover holds the dialog";
+    auto* dialog = dynamic_cast<UIDialogContainer*>(cover->subviews()[0].get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getDialogId(), "AboutDialog");
+    EXPECT_EQ(dialog->frame().origin.x, 100);
+    EXPECT_EQ(dialog->frame().origin.y, 70);
+    EXPECT_TRUE(dialog->getViewWithName("_logo"));
+
+    EXPECT_FALSE(probe.RunCommand("dialog skin.rows ArpDialog 0 0", out, error));
+    EXPECT_EQ(error, folder.File("skin.rows") + ": no dialog named \"ArpDialog\"");
+    EXPECT_FALSE(probe.RunCommand("dialog skin.rows AboutDialog 0 0 grey", out, error));
+    EXPECT_EQ(error, "expected: dialog FILE NAME X Y [modal]");
 }
 
 }  // namespace

@@ -7,6 +7,14 @@
 #include "platform/coregraphics/CGGeometryHelpers.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tools/ui/CRecordingEditor.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "ui/framework/UIFrame.h"
+#include "ui/framework/UILabelControl.h"
+#include "ui/framework/UIMidiSlider.h"
+#include "ui/framework/UIMultilineLabel.h"
+#include "ui/framework/UITempoTextboxControl.h"
+#include "ui/framework/UITextboxControl.h"
+#include "ui/framework/UIVolumeMeter.h"
 #include "ui/framework/UIImageStripView.h"
 #include "ui/framework/UIViewBuilder.h"
 
@@ -14,6 +22,11 @@ namespace {
 
 class ViewBuilderTest : public uitest::UiTest {
 protected:
+    // The controls leave before the controller they tell.
+    void TearDown() override {
+        window.reset();
+        UiTest::TearDown();
+    }
     bool Build(const std::string& text) {
         error.clear();
         return builder.buildText(text, "skin.rows", *window, error);
@@ -136,6 +149,16 @@ TEST_F(ViewBuilderTest, EveryMalformedRowIsRefusedWithItsLineAndReason) {
         {"define b\n  use b\nuse b\n", "skin.rows: line 2 (block b used at line 2): blocks are used more than 16 deep"},
         {"define b\n  UIView 0,0,1\nuse b at=1,1\n",
          "skin.rows: line 2 (block b used at line 3): malformed frame \"0,0,1\": expected x,y,width,height"},
+        {"style A Arial 12 0 1 1 0 #ffffff #000000\n",
+         "skin.rows: line 1: a style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT, colours as #RRGGBB[AA] or -"},
+        {"style A Arial 12 0 1 1 0 #ffffff #00000 -\n",
+         "skin.rows: line 1: a style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT, colours as #RRGGBB[AA] or -"},
+        {"dialog D\n", "skin.rows: line 1: expected: dialog NAME, with one UIDialogContainer row below it"},
+        {"dialog D\n  UIView 0,0,1,1\n", "skin.rows: line 1: expected: dialog NAME, with one UIDialogContainer row below it"},
+        {"dialog D\n  UIDialogContainer 0,0,1,1\n    UIView 0,0,1\n",
+         "skin.rows: line 3: malformed frame \"0,0,1\": expected x,y,width,height"},
+        {"dialog D\n  UIDialogContainer 0,0,1,1\ndialog D\n  UIDialogContainer 0,0,1,1\n",
+         "skin.rows: line 3: the dialog \"D\" is given twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -148,6 +171,71 @@ TEST_F(ViewBuilderTest, EveryMalformedRowIsRefusedWithItsLineAndReason) {
     }
     EXPECT_FALSE(builder.buildFile("/nonexistent/skin.rows", *window, error));
     EXPECT_EQ(error, "/nonexistent/skin.rows: cannot be read");
+}
+
+TEST_F(ViewBuilderTest, RootViewsAndPanelsTakeStylesAndTheController) {
+    ASSERT_TRUE(Build("style Panel Arial 12 0 1 2 6 #102030 #ffffff #ffffff\n"
+                      "UIFrame 0,0,300,200 style=Panel totalWidth=600\n"
+                      "  UIViewContainer 10,10,100,50 style=Panel\n"))
+        << error;
+    ASSERT_EQ(window->subviews().size(), 1u);
+    auto* root = dynamic_cast<UIFrame*>(window->subviews()[0].get());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getEditor(), &editor);
+    EXPECT_TRUE(root->getScrollable());
+    auto style = std::any_cast<UIStylePtr>(editor.getLook("style", "Panel"));
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->getLineWidth(), 2);
+    EXPECT_EQ(style->getRoundedRectRadius(), 6);
+    EXPECT_EQ(root->getBackgroundStyle(), style);
+    auto* panel = dynamic_cast<UIViewContainer*>(root->subviews()[0].get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getBackgroundStyle(), style);
+    // The style's fill shows in the panel's middle.
+    CGImageRef picture = uitest::Render(*panel, 1.0);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(uitest::IsColor(picture->pixelAt(50, 25), 0x10, 0x20, 0x30));
+}
+
+TEST_F(ViewBuilderTest, LabelsBoxesWheelsAndMetersFromRows) {
+    ASSERT_TRUE(Build("image wheel wheel_vertical.png 128\n"
+                      "image meter 2_vumeter.png 13\n"
+                      "style Box Arial 14 0 0 1 4 #ffffff #808080 #000000\n"
+                      "UILabelControl 0,0,100,20 style=Box text=\"Filter cutoff\" name=_tooltipLabel\n"
+                      "UILabelControl 0,0,43,120 image=wheel opacity=35\n"
+                      "UIMultilineLabel 0,30,100,40 style=Box lineHeight=18 lines=\"One\",\"Two\",\"Three\"\n"
+                      "UITextboxControl 0,80,100,24 tag=SERT name=_presetSearchTextbox style=Box\n"
+                      "UITempoTextboxControl 0,110,80,24 tag=TEMP name=_tempoTextbox style=Box disabledStyle=Box\n"
+                      "UIMidiSlider 120,0,43,120 image=wheel tag=PBND type=1 name=_pitchWheel\n"
+                      "UIVolumeMeter 180,0,0,0 image=meter name=_meter\n"))
+        << error;
+    DispatchQueue::main().drain();
+    auto* tooltip = dynamic_cast<UILabelControl*>(editor.getViewWithName("_tooltipLabel").get());
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_EQ(tooltip->getText(), "Filter cutoff");
+    ASSERT_EQ(window->subviews().size(), 7u);
+    EXPECT_DOUBLE_EQ(window->subviews()[1]->alpha(), 0.35);
+    auto* credits = dynamic_cast<UIMultilineLabel*>(window->subviews()[2].get());
+    ASSERT_NE(credits, nullptr);
+    EXPECT_EQ(credits->lines(), (std::vector<std::string>{"One", "Two", "Three"}));
+    EXPECT_TRUE(credits->getCanScroll());
+    EXPECT_NE(dynamic_cast<UITextboxControl*>(editor.getViewWithName("_presetSearchTextbox").get()), nullptr);
+    auto* tempo = dynamic_cast<UITempoTextboxControl*>(editor.getViewWithName("_tempoTextbox").get());
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_EQ(tempo->getTempoText(), "120.0");
+    auto* wheel = dynamic_cast<UIMidiSlider*>(editor.getViewWithName("_pitchWheel").get());
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(wheel->getMessageType(), 14);
+    auto* meter = dynamic_cast<UIVolumeMeter*>(editor.getViewWithName("_meter").get());
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(meter->frame().size.height, 55) << "the strip frame's size";
+    meter->setControlValue(1.0f);
+    EXPECT_EQ(meter->getImageIndex(), 60 * 12 / 72);
+
+    for (const char* row : {"UITextboxControl 0,0,10,10 style=Box\n", "UIMultilineLabel 0,0,10,10\n"}) {
+        EXPECT_FALSE(Build(row));
+        EXPECT_NE(error.find("needs"), std::string::npos) << error;
+    }
 }
 
 TEST_F(ViewBuilderTest, QuotedTextsKeepBlanksEqualsSignsAndEscapes) {

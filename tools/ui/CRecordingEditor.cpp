@@ -79,6 +79,16 @@ void CRecordingEditor::removeAnimatedControl(UIView* view) {
     m_Log.push_back("removeAnimatedControl: " + describe(view));
 }
 
+void CRecordingEditor::addMidiListener(UIView* view) {
+    m_Log.push_back("addMidiListener: " + describe(view));
+    m_MidiListeners.push_back(view);
+}
+
+void CRecordingEditor::removeMidiListener(UIView* view) {
+    m_Log.push_back("removeMidiListener: " + describe(view));
+    std::erase(m_MidiListeners, view);
+}
+
 void CRecordingEditor::onMidiMessageReceivedFromUI(const uint8_t* message) {
     if (message == nullptr) return;
     char text[64];

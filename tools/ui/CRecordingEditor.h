@@ -32,6 +32,8 @@ public:
     void addAnimatedControl(UIView* view) override;
     void removeAnimatedControl(UIView* view) override;
     void onMidiMessageReceivedFromUI(const uint8_t* message) override;
+    void addMidiListener(UIView* view) override;
+    void removeMidiListener(UIView* view) override;
     CComplexMidiSynthPreset* getPreset() const override { return m_pPreset; }
     UIView* getTopView() const override { return m_pTopView; }
 
@@ -40,6 +42,8 @@ public:
     void setCurrentMenu(UIView* menu) { m_pMenu = menu; }
     // How a control is named in the log (its tag, say); the class name when unset.
     void setDescriber(std::function<std::string(UIView*)> describe) { m_Describe = std::move(describe); }
+    // The views that hear the engine's MIDI, in the order they asked.
+    const std::vector<UIView*>& midiListeners() const { return m_MidiListeners; }
     // One line a call: the selector and its arguments.
     const std::vector<std::string>& log() const { return m_Log; }
 
@@ -53,5 +57,6 @@ private:
     std::map<std::pair<std::string, std::string>, std::any> m_Looks;
     std::map<std::string, UIViewPtr> m_Views;
     std::function<std::string(UIView*)> m_Describe;
+    std::vector<UIView*> m_MidiListeners;
     std::vector<std::string> m_Log;
 };

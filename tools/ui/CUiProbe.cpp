@@ -16,6 +16,7 @@
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
+#include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIInspectable.h"
 
 namespace {
@@ -36,6 +37,8 @@ const char kHelp[] =
     "  root W H [SCALE]          a new root view of W by H points on a screen of scale 1 or 2\n"
     "                            (default 1); starts the clock at 0 and empties the main queue\n"
     "  rows FILE                 builds the view rows of FILE into the root\n"
+    "  dialog FILE NAME X Y [modal]  builds the dialog NAME of the rows of FILE and shows it at\n"
+    "                            X,Y (-1 centres), over a grey cover when modal\n"
     "  down ID X Y               puts finger ID down at X,Y\n"
     "  move ID X Y               moves finger ID to X,Y\n"
     "  up ID X Y                 lifts finger ID at X,Y\n"
@@ -201,6 +204,19 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
         if (w.size() != 2) return usage("rows FILE");
         if (!requireRoot(error)) return false;
         return m_Builder.buildFile(resolve(w[1]), *m_pRoot, error);
+    }
+    if (command == "dialog") {
+        if ((w.size() != 5 && w.size() != 6) || (w.size() == 6 && w[5] != "modal")) {
+            return usage("dialog FILE NAME X Y [modal]");
+        }
+        if (!requireRoot(error)) return false;
+        double p[2];
+        if (!numbers(3, 2, p)) return false;
+        auto dialog = m_Builder.buildDialogFromFile(resolve(w[1]), w[2], w.size() == 6, error);
+        if (!dialog) return false;
+        dialog->setDialogId(w[2]);
+        dialog->showDialogAtPoint(CGPointMake(p[0], p[1]));
+        return true;
     }
     if (command == "down" || command == "move" || command == "up") {
         if (w.size() != 4) return usage((command + " ID X Y").c_str());

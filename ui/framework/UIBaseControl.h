@@ -33,7 +33,7 @@ public:
     void setControlTag(int tag);
     float getControlValue() const { return _controlValue; }
     // An equal value changes nothing.
-    void setControlValue(float value);
+    virtual void setControlValue(float value);
     float getDefaultValue() const { return _defaultValue; }
     int getControlState() const { return _controlState; }
     void setControlState(int state);

@@ -4,6 +4,7 @@
 #include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "platform/uikit/UITouch.h"
 #include "ui/framework/UIHelpers.h"
+#include "ui/framework/UITextboxControl.h"
 
 namespace {
 
@@ -20,7 +21,54 @@ int SwipeDirection(int type) {
     }
 }
 
+// The keyboard's top keeps this far below the edited field.
+constexpr double kKeyboardGap = 10.0;
+
+bool& KeyboardAvoidance() {
+    static bool enabled = false;
+    return enabled;
+}
+
 }  // namespace
+
+void UIDialogContainer::setKeyboardAvoidance(bool enabled) { KeyboardAvoidance() = enabled; }
+
+bool UIDialogContainer::keyboardAvoidance() { return KeyboardAvoidance(); }
+
+UIDialogContainer::~UIDialogContainer() {
+    for (uint64_t token : m_KeyboardObservers) UIKeyboardNotifications::shared().removeObserver(token);
+}
+
+UITextField* UIDialogContainer::findTextField() const {
+    for (const UIViewPtr& view : subviews()) {
+        auto* box = dynamic_cast<UITextboxControl*>(view.get());
+        if (box != nullptr && box->getTextField() != nullptr && box->getTextField()->isEditing()) {
+            return box->getTextField();
+        }
+    }
+    return nullptr;
+}
+
+void UIDialogContainer::keyboardDidShow(const UIKeyboardNotification& notification) {
+    UITextField* field = findTextField();
+    UIView* main = _editor != nullptr ? _editor->getTopView() : nullptr;
+    if (field == nullptr || main == nullptr) return;
+    if (!_keyboardShown) _oldFrame = frame();
+    const double limit = main->bounds().size.height - notification.frameEnd.size.height - kKeyboardGap;
+    const double bottom = CGRectGetMaxY(field->convertRect(field->bounds(), main));
+    if (limit < bottom) {
+        CGRect f = frame();
+        f.origin.y -= bottom - limit;
+        setFrame(f);
+    }
+    _keyboardShown = true;
+}
+
+void UIDialogContainer::keyboardDidHide(const UIKeyboardNotification&) {
+    if (!_keyboardShown) return;
+    setFrame(_oldFrame);
+    _keyboardShown = false;
+}
 
 UIDialogContainer::UIDialogContainer(CGRect frame, UIImageListPtr backgroundImage, UIStylePtr backgroundStyle,
                                      SDialogLook look, UIEditorInterface* editor, bool isModal, int showAnimationType,
@@ -40,6 +88,13 @@ UIDialogContainer::UIDialogContainer(CGRect frame, UIImageListPtr backgroundImag
         });
         swipe->setDirection(SwipeDirection(_closeSwipeType));
         addGestureRecognizer(swipe);
+    }
+    if (_isModal && keyboardAvoidance()) {
+        UIKeyboardNotifications& keyboard = UIKeyboardNotifications::shared();
+        m_KeyboardObservers.push_back(keyboard.addObserver(
+            UIKeyboardDidShowNotification, [this](const UIKeyboardNotification& n) { keyboardDidShow(n); }));
+        m_KeyboardObservers.push_back(keyboard.addObserver(
+            UIKeyboardDidHideNotification, [this](const UIKeyboardNotification& n) { keyboardDidHide(n); }));
     }
 }
 
@@ -67,11 +122,12 @@ void UIDialogContainer::showDialogAtPoint(CGPoint point) {
     }
     setFrame(start);
     if (_isModal) {
-        _cover = std::make_shared<UIView>(top->bounds());
-        _cover->setBackgroundColor(UIHelpers::GetColor(UIColor::grayColor(), 1.0f, 0.33f));
-        _cover->addSubview(shared_from_this());
-        top->addSubview(_cover);
-        top->bringSubviewToFront(_cover.get());
+        auto cover = std::make_shared<UIView>(top->bounds());
+        cover->setBackgroundColor(UIHelpers::GetColor(UIColor::grayColor(), 1.0f, 0.33f));
+        cover->addSubview(shared_from_this());
+        top->addSubview(cover);
+        top->bringSubviewToFront(cover.get());
+        _cover = cover;
     } else {
         top->addSubview(shared_from_this());
         top->bringSubviewToFront(this);
@@ -97,10 +153,8 @@ void UIDialogContainer::closeDialog() {
         [self](bool) {
             self->_namedViews.clear();
             self->removeFromSuperview();
-            if (self->_cover) {
-                self->_cover->removeFromSuperview();
-                self->_cover.reset();
-            }
+            if (auto cover = self->_cover.lock()) cover->removeFromSuperview();
+            self->_cover.reset();
         });
 }
 

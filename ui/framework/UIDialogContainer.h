@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIKeyboardNotifications.h"
+#include "platform/uikit/UITextField.h"
 #include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIViewContainer.h"
 
@@ -33,6 +35,12 @@ public:
     UIDialogContainer(CGRect frame, UIImageListPtr backgroundImage, UIStylePtr backgroundStyle, SDialogLook look,
                       UIEditorInterface* editor, bool isModal, int showAnimationType = 0, int hideAnimationType = 0,
                       int closeSwipeType = 0);
+    ~UIDialogContainer() override;
+
+    // The standalone app's host turns this on at start-up: its modal dialogs made from then on
+    // move out of the on-screen keyboard's way. The extension leaves it off.
+    static void setKeyboardAvoidance(bool enabled);
+    static bool keyboardAvoidance();
 
     const char* className() const override { return "UIDialogContainer"; }
 
@@ -50,8 +58,15 @@ public:
     void addView(const UIViewPtr& view, const std::string& name) { _namedViews[name] = view; }
     UIViewPtr getViewWithName(const std::string& name) const;
     // The grey cover of a modal dialog while it is shown.
-    UIView* getCover() const { return _cover.get(); }
+    UIView* getCover() const { return _cover.lock().get(); }
     bool isCloseBoxPressed() const { return _closeBoxPressed; }
+    // The field of the first text box directly inside that is being edited, else null.
+    UITextField* findTextField() const;
+    // A text box being edited that the keyboard would cover moves the dialog up to 10 points
+    // above the keyboard; the hide puts it back.
+    void keyboardDidShow(const UIKeyboardNotification& notification);
+    void keyboardDidHide(const UIKeyboardNotification& notification);
+    bool isKeyboardShown() const { return _keyboardShown; }
 
     void drawRect(CGRect rect) override;
     bool pointInside(CGPoint point, UIEvent* event) override;
@@ -70,9 +85,14 @@ private:
     CGRect _closeBoxRect{};  // where it was drawn last
     bool _closeBoxPressed = false;
     bool _isModal;
+    bool _keyboardShown = false;
+    CGRect _oldFrame{};
+    std::vector<uint64_t> m_KeyboardObservers;
     std::map<std::string, UIViewPtr> _namedViews;
     UIEditorInterface* _editor;
-    std::shared_ptr<UIView> _cover;
+    // The root view holds the cover and the cover the dialog, so the dialog does not hold it:
+    // a dialog still open when its root goes leaves with it.
+    std::weak_ptr<UIView> _cover;
     int32_t _showAnimationType;
     int32_t _hideAnimationType;
     int32_t _closeSwipeType;

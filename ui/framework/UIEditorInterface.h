@@ -45,6 +45,11 @@ public:
     // Three bytes: status, data1, data2.
     virtual void onMidiMessageReceivedFromUI(const uint8_t* message) = 0;
 
+    // addMidiListener: the view hears the MIDI the engine plays (processMidiMessage) until it
+    // leaves with removeMidiListener.
+    virtual void addMidiListener(UIView* /*view*/) {}
+    virtual void removeMidiListener(UIView* /*view*/) {}
+
     // The channel's live preset, or null.
     virtual CComplexMidiSynthPreset* getPreset() const = 0;
     // The root view of the editor.

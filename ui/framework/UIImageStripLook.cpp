@@ -16,3 +16,7 @@ UIImagePtr UIImageStripLook::frameImage(int index) const {
     return UIImageList::cutFrame(image, static_cast<int>(size.width), static_cast<int>(size.height),
                                  std::clamp(index, 0, frames - 1));
 }
+
+UIImageListPtr UIImageStripLook::List(const std::shared_ptr<UIImageStripLook>& look, bool opaque) {
+    return look ? UIImageList::initWithStrip(look->image, opaque, look->frames) : nullptr;
+}

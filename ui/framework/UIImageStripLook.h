@@ -3,6 +3,7 @@
 
 #include "platform/coregraphics/CGImage.h"
 #include "platform/uikit/UIImage.h"
+#include "ui/framework/UIImageList.h"
 
 struct UIImageStripLook {
     UIImagePtr image;
@@ -12,4 +13,7 @@ struct UIImageStripLook {
     CGSize frameSize() const;
     // Frame i (clamped to the strip) as its own image, at the picture's scale.
     UIImagePtr frameImage(int index) const;
+
+    // The strip of a registry entry that a control draws from; null for none.
+    static UIImageListPtr List(const std::shared_ptr<UIImageStripLook>& look, bool opaque = false);
 };

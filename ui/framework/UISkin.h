@@ -31,9 +31,12 @@ public:
     // The root view of the design size with the skin's rows built into it; null with the reason
     // when the rows are refused.
     virtual std::shared_ptr<UIFrame> createView(std::string& error);
-    // The named dialog; null for a name the skin does not know.
+    // The named dialog from the skin's rows, its controls bound inside the group and modal as
+    // asked; null for a name the skin does not know (the reason in error).
     virtual std::shared_ptr<UIDialogContainer> createDialog(const std::string& name, CChunkInstance* group,
                                                             bool isModal);
+    std::shared_ptr<UIDialogContainer> createDialog(const std::string& name, CChunkInstance* group, bool isModal,
+                                                    std::string& error);
 
     const std::string& name() const { return m_Info.name; }
     int width() const { return m_Info.width; }
@@ -47,5 +50,8 @@ protected:
     UIEditorInterface* _controller;
 
 private:
+    // The rows file, found in the installed resource folder unless its path is absolute.
+    bool rowsPath(std::string& path, std::string& error) const;
+
     SSkinInfo m_Info;
 };

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "ui/framework/UIDialogContainer.h"
+
 namespace {
 
 bool IsNumber(const std::string& text, bool whole) {
@@ -27,35 +29,32 @@ using LookKey = std::pair<std::string, std::string>;
 
 }  // namespace
 
-bool UIViewBuilder::buildFile(const std::string& path, UIView& parent, std::string& error) {
+bool UIViewBuilder::readFile(const std::string& path, std::string& text, std::string& error) {
     std::ifstream in(path);
     if (!in) {
         error = path + ": cannot be read";
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return buildText(text.str(), path, parent, error);
+    std::stringstream content;
+    content << in.rdbuf();
+    text = content.str();
+    return true;
 }
 
-bool UIViewBuilder::buildText(const std::string& text, const std::string& source, UIView& parent,
-                              std::string& error) {
-    CViewRows rows;
-    std::string reason;
-    if (!rows.Parse(text, reason)) {
-        error = source + ": " + reason;
-        return false;
-    }
-    // Check everything before anything is registered or made.
-    std::map<LookKey, std::any> looks;
-    std::vector<std::pair<LookKey, std::any>> lookOrder;
-    std::vector<SPlanned> planned;
+bool UIViewBuilder::buildFile(const std::string& path, UIView& parent, std::string& error) {
+    std::string text;
+    return readFile(path, text, error) && buildText(text, path, parent, error);
+}
+
+bool UIViewBuilder::planAll(const CViewRows& rows, SPlan& out, std::string& error) {
+    LookMap looks;
     for (const SViewRow& row : rows.Rows()) {
+        auto fail = [&](const std::string& why) {
+            error = row.where() + ": " + why;
+            return false;
+        };
+        std::string reason;
         if (const SLookKind* kind = UIViewRegistry::shared().findLook(row.word)) {
-            auto fail = [&](const std::string& why) {
-                error = source + ": " + row.where() + ": " + why;
-                return false;
-            };
             if (!row.args.empty() || !row.children.empty() || row.positional.empty()) {
                 return fail("expected: " + row.word + " NAME " + kind->usage);
             }
@@ -64,22 +63,76 @@ bool UIViewBuilder::buildText(const std::string& text, const std::string& source
             if (!look.has_value()) return fail(reason);
             const LookKey key{row.word, row.positional[0]};
             looks[key] = look;
-            lookOrder.emplace_back(key, look);
+            out.looks.emplace_back(key, look);
             continue;
         }
-        if (!plan(row, looks, planned, reason)) {
-            error = source + ": " + reason;
-            return false;
+        if (row.word == "dialog") {
+            if (!row.args.empty() || row.positional.size() != 1 || row.children.size() != 1 ||
+                row.children[0].word != "UIDialogContainer") {
+                return fail("expected: dialog NAME, with one UIDialogContainer row below it");
+            }
+            if (out.dialogs.count(row.positional[0]) != 0) return fail("the dialog \"" + row.positional[0] + "\" is given twice");
+            std::vector<SPlanned> dialog;
+            if (!plan(row.children[0], looks, dialog, error)) return false;
+            out.dialogs.emplace(row.positional[0], std::move(dialog[0]));
+            continue;
         }
+        if (!plan(row, looks, out.views, error)) return false;
     }
-    for (const auto& entry : lookOrder) m_pEditor->addLook(entry.first.first, entry.first.second, entry.second);
-    for (const SPlanned& p : planned) {
-        if (!make(p, parent, reason)) {
+    return true;
+}
+
+bool UIViewBuilder::prepare(const std::string& text, const std::string& source, CViewRows& rows, SPlan& planned,
+                            std::string& error) {
+    std::string reason;
+    if (rows.Parse(text, reason) && planAll(rows, planned, reason)) return true;
+    error = source + ": " + reason;
+    return false;
+}
+
+bool UIViewBuilder::buildText(const std::string& text, const std::string& source, UIView& parent,
+                              std::string& error) {
+    CViewRows rows;
+    std::string reason;
+    SPlan planned;
+    // Check everything before anything is registered or made.
+    if (!prepare(text, source, rows, planned, error)) return false;
+    for (const auto& entry : planned.looks) m_pEditor->addLook(entry.first.first, entry.first.second, entry.second);
+    for (const SPlanned& p : planned.views) {
+        if (!make(p, &parent, nullptr, reason)) {
             error = source + ": " + reason;
             return false;
         }
     }
     return true;
+}
+
+std::shared_ptr<UIDialogContainer> UIViewBuilder::buildDialogFromFile(const std::string& path, const std::string& name,
+                                                                      bool isModal, std::string& error) {
+    std::string text;
+    if (!readFile(path, text, error)) return nullptr;
+    return buildDialog(text, path, name, isModal, error);
+}
+
+std::shared_ptr<UIDialogContainer> UIViewBuilder::buildDialog(const std::string& text, const std::string& source,
+                                                              const std::string& name, bool isModal,
+                                                              std::string& error) {
+    CViewRows rows;
+    std::string reason;
+    SPlan planned;
+    if (!prepare(text, source, rows, planned, error)) return nullptr;
+    auto found = planned.dialogs.find(name);
+    if (found == planned.dialogs.end()) {
+        error = source + ": no dialog named \"" + name + "\"";
+        return nullptr;
+    }
+    found->second.args.setValue("modal", isModal ? "YES" : "NO");
+    UIViewPtr view = make(found->second, nullptr, nullptr, reason);
+    if (!view) {
+        error = source + ": " + reason;
+        return nullptr;
+    }
+    return std::static_pointer_cast<UIDialogContainer>(view);
 }
 
 bool UIViewBuilder::plan(const SViewRow& row, std::map<LookKey, std::any>& looks, std::vector<SPlanned>& out,
@@ -97,6 +150,7 @@ bool UIViewBuilder::plan(const SViewRow& row, std::map<LookKey, std::any>& looks
         return fail("malformed frame \"" + row.positional[0] + "\": expected x,y,width,height");
     }
     p.args.editor = m_pEditor;
+    p.args.group = m_pGroup;
     for (const auto& [key, value] : row.args) {
         const SViewArgSpec* argument = nullptr;
         for (const SViewArgSpec& s : viewClass->args) {
@@ -135,12 +189,12 @@ bool UIViewBuilder::plan(const SViewRow& row, std::map<LookKey, std::any>& looks
     return true;
 }
 
-bool UIViewBuilder::make(const SPlanned& p, UIView& parent, std::string& error) {
+UIViewPtr UIViewBuilder::make(const SPlanned& p, UIView* parent, UIDialogContainer* dialog, std::string& error) {
     std::string reason;
     UIViewPtr view = p.viewClass->make(p.args, reason);
     if (!view) {
         error = p.row->where() + ": " + (reason.empty() ? p.row->word + " could not be made" : reason);
-        return false;
+        return nullptr;
     }
     SBuiltView info;
     info.className = p.viewClass->name;
@@ -150,16 +204,23 @@ bool UIViewBuilder::make(const SPlanned& p, UIView& parent, std::string& error) 
     if (p.args.has("tags")) info.tags = p.args.list("tags");
     else if (p.args.has("tag")) info.tags = {p.args.text("tag")};
     m_Built[view.get()] = {view, info};
-    if (!info.viewName.empty()) m_pEditor->addView(view, info.viewName);
-    auto parentEntry = m_Built.find(&parent);
-    const SViewClass* parentClass =
-        parentEntry != m_Built.end() ? UIViewRegistry::shared().findClass(parentEntry->second.second.className) : nullptr;
-    if (parentClass != nullptr && parentClass->addChild) parentClass->addChild(parent, view);
-    else parent.addSubview(view);
-    for (const SPlanned& child : p.children) {
-        if (!make(child, *view, error)) return false;
+    if (!info.viewName.empty()) {
+        m_pEditor->addView(view, info.viewName);
+        if (dialog != nullptr) dialog->addView(view, info.viewName);
     }
-    return true;
+    if (parent != nullptr) {
+        auto parentEntry = m_Built.find(parent);
+        const SViewClass* parentClass = parentEntry != m_Built.end()
+                                            ? UIViewRegistry::shared().findClass(parentEntry->second.second.className)
+                                            : nullptr;
+        if (parentClass != nullptr && parentClass->addChild) parentClass->addChild(*parent, view);
+        else parent->addSubview(view);
+    }
+    if (dialog == nullptr) dialog = dynamic_cast<UIDialogContainer*>(view.get());
+    for (const SPlanned& child : p.children) {
+        if (!make(child, view.get(), dialog, error)) return nullptr;
+    }
+    return view;
 }
 
 const SBuiltView* UIViewBuilder::info(const UIView* view) const {

@@ -11,6 +11,8 @@
 #include "ui/framework/CViewRows.h"
 #include "ui/framework/UIViewRegistry.h"
 
+class UIDialogContainer;
+
 // What the builder knows of a view it made.
 struct SBuiltView {
     std::string className;
@@ -24,9 +26,20 @@ class UIViewBuilder {
 public:
     explicit UIViewBuilder(UIEditorInterface* editor) : m_pEditor(editor) {}
 
-    // False with "FILE:LINE: reason" (or "FILE: reason") in error; nothing is built then.
+    // False with "FILE:LINE: reason" (or "FILE: reason") in error; nothing is built then. The
+    // dialogs of the rows are checked but not built.
     bool buildFile(const std::string& path, UIView& parent, std::string& error);
     bool buildText(const std::string& text, const std::string& source, UIView& parent, std::string& error);
+    // The dialog of that name in the rows, modal or not whatever its row says, with its named
+    // views in its own table; null with the reason (none when the rows have no such dialog).
+    // The rows' registry entries serve the dialog without being registered again.
+    std::shared_ptr<UIDialogContainer> buildDialogFromFile(const std::string& path, const std::string& name,
+                                                           bool isModal, std::string& error);
+    std::shared_ptr<UIDialogContainer> buildDialog(const std::string& text, const std::string& source,
+                                                   const std::string& name, bool isModal, std::string& error);
+    // The parameter group that the controls made from now on are bound inside (null: the
+    // preset's root group).
+    void setParameterGroup(CChunkInstance* group) { m_pGroup = group; }
 
     // Null for a view this builder did not make.
     const SBuiltView* info(const UIView* view) const;
@@ -38,10 +51,23 @@ private:
         CViewArgs args;
         std::vector<SPlanned> children;
     };
-    bool plan(const SViewRow& row, std::map<std::pair<std::string, std::string>, std::any>& looks,
-              std::vector<SPlanned>& out, std::string& error);
-    bool make(const SPlanned& planned, UIView& parent, std::string& error);
+    using LookMap = std::map<std::pair<std::string, std::string>, std::any>;
+    // The rows checked whole: the looks in row order, the views, and the dialogs by name.
+    struct SPlan {
+        std::vector<std::pair<std::pair<std::string, std::string>, std::any>> looks;
+        std::vector<SPlanned> views;
+        std::map<std::string, SPlanned> dialogs;
+    };
+    bool planAll(const CViewRows& rows, SPlan& out, std::string& error);
+    // Parsed and planned; the error names the source.
+    bool prepare(const std::string& text, const std::string& source, CViewRows& rows, SPlan& planned,
+                 std::string& error);
+    bool plan(const SViewRow& row, LookMap& looks, std::vector<SPlanned>& out, std::string& error);
+    // Made, attached to the parent when there is one, its named views also in the dialog's table.
+    UIViewPtr make(const SPlanned& planned, UIView* parent, UIDialogContainer* dialog, std::string& error);
+    static bool readFile(const std::string& path, std::string& text, std::string& error);
 
     UIEditorInterface* m_pEditor;
+    CChunkInstance* m_pGroup = nullptr;
     std::map<const UIView*, std::pair<std::weak_ptr<UIView>, SBuiltView>> m_Built;
 };

@@ -4,7 +4,28 @@
 
 #include "platform/uikit/UITouch.h"
 #include "ui/framework/UIBaseView.h"
+#include "ui/framework/UIHelpers.h"
+#include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
+
+namespace {
+
+// The hints of a scrolling panel: large, centred, half-transparent white.
+constexpr double kScrollLabelFontSize = 64.0;
+constexpr double kScrollLabelInset = 20.0;
+constexpr double kScrollLabelWidth = 100.0;
+
+UIStylePtr ScrollLabelStyle() {
+    static const UIStylePtr style = [] {
+        const UIFontPtr font = UIFont::systemFontOfSize(kScrollLabelFontSize);
+        return std::make_shared<UIStyle>(font ? font->familyName() : "", 0, static_cast<int>(kScrollLabelFontSize), 1,
+                                         0.0f, nullptr, nullptr, UIHelpers::GetColor(UIColor::whiteColor(), 1.0f, 0.5f),
+                                         nullptr, nullptr, nullptr, 0, true, false, false, 0);
+    }();
+    return style;
+}
+
+}  // namespace
 
 UIViewContainer::UIViewContainer(CGRect frame, UIImageListPtr backgroundImage, UIStylePtr backgroundStyle,
                                  int totalWidth, int totalHeight)
@@ -17,6 +38,30 @@ UIViewContainer::UIViewContainer(CGRect frame, UIImageListPtr backgroundImage, U
     if (_scrollHorizontal) _maxLeft = totalWidth - static_cast<int>(size.width);
     setClipsToBounds(true);
     setOpaque(_backgroundImage ? _backgroundImage->opaque() : false);
+}
+
+UIViewContainer::~UIViewContainer() { hideScrollLabels(); }
+
+void UIViewContainer::showScrollLabels() {
+    UIView* parent = superview();
+    if (parent == nullptr || _scrollLabelLeft) return;
+    const CGRect f = frame();
+    const double top = f.origin.y + kScrollLabelInset;
+    const double height = f.size.height - 2.0 * kScrollLabelInset;
+    _scrollLabelLeft = std::make_shared<UILabelControl>(CGRectMake(f.origin.x + kScrollLabelInset, top, kScrollLabelWidth, height),
+                                                        nullptr, ScrollLabelStyle(), "<<", false, nullptr);
+    _scrollLabelRight = std::make_shared<UILabelControl>(
+        CGRectMake(f.origin.x + f.size.width - kScrollLabelInset - kScrollLabelWidth, top, kScrollLabelWidth, height),
+        nullptr, ScrollLabelStyle(), ">>", false, nullptr);
+    parent->addSubview(_scrollLabelLeft);
+    parent->addSubview(_scrollLabelRight);
+}
+
+void UIViewContainer::hideScrollLabels() {
+    if (_scrollLabelLeft) _scrollLabelLeft->removeFromSuperview();
+    if (_scrollLabelRight) _scrollLabelRight->removeFromSuperview();
+    _scrollLabelLeft.reset();
+    _scrollLabelRight.reset();
 }
 
 void UIViewContainer::attachedToMultiview() {
@@ -58,7 +103,9 @@ UIView* UIViewContainer::hitTest(CGPoint point, UIEvent* event) {
 }
 
 void UIViewContainer::touchesBegan(const UITouchSet&, UIEvent*) {
-    if (getScrollable()) _scrolling = true;
+    if (!getScrollable()) return;
+    _scrolling = true;
+    showScrollLabels();
 }
 
 void UIViewContainer::touchesMoved(const UITouchSet& touches, UIEvent*) {
@@ -72,6 +119,12 @@ void UIViewContainer::touchesMoved(const UITouchSet& touches, UIEvent*) {
     setNeedsDisplay();
 }
 
-void UIViewContainer::touchesEnded(const UITouchSet&, UIEvent*) { _scrolling = false; }
+void UIViewContainer::touchesEnded(const UITouchSet&, UIEvent*) {
+    hideScrollLabels();
+    _scrolling = false;
+}
 
-void UIViewContainer::touchesCancelled(const UITouchSet&, UIEvent*) { _scrolling = false; }
+void UIViewContainer::touchesCancelled(const UITouchSet&, UIEvent*) {
+    hideScrollLabels();
+    _scrolling = false;
+}

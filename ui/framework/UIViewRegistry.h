@@ -13,6 +13,8 @@
 #include "platform/uikit/UIView.h"
 #include "ui/framework/UIEditorInterface.h"
 
+class CChunkInstance;
+
 enum class eViewArgKind {
     Text,      // any text
     Number,    // a decimal number
@@ -40,6 +42,7 @@ class CViewArgs {
 public:
     CGRect frame{};
     UIEditorInterface* editor = nullptr;
+    CChunkInstance* group = nullptr;  // the group the builder binds controls inside
 
     bool has(const std::string& key) const { return m_Values.count(key) != 0; }
     std::string text(const std::string& key, const std::string& otherwise = "") const;
