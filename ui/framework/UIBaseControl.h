@@ -33,7 +33,7 @@ public:
     void setControlTag(int tag);
     float getControlValue() const { return _controlValue; }
     // An equal value changes nothing.
-    void setControlValue(float value);
+    virtual void setControlValue(float value);
     float getDefaultValue() const { return _defaultValue; }
     int getControlState() const { return _controlState; }
     void setControlState(int state);
@@ -75,6 +75,10 @@ public:
     std::optional<int> inspectedImageFrame() const override;
 
 protected:
+    // Frame `frame` of the background strip over the bounds (clamped to the strip); nothing
+    // without a strip.
+    void drawBackgroundFrame(CGRect rect, int frame);
+
     int32_t _controlTag = 0;
     float _controlValue = 0.0f;
     float _defaultValue = 0.0f;
