@@ -19,6 +19,7 @@
 #include "ui/framework/UIPushButton.h"
 #include "ui/framework/UITristateButton.h"
 #include "ui/framework/UITwoStateButton.h"
+#include "ui/framework/UIViewBuilder.h"
 #include "ui/framework/UIUpDownButton.h"
 #include "ui/framework/UIViewContainer.h"
 
@@ -259,6 +260,41 @@ TEST_F(ButtonsTest, PopupDialogButtonOpensAModelessDialogThenClosesItAndAModalOn
         EXPECT_EQ(button->getPressed(), c.pressedAfter);
         EXPECT_TRUE(button->isTypeOf("PopupDialogButton"));
         button->removeFromSuperview();
+    }
+}
+
+TEST_F(ButtonsTest, RowsMakeButtonsWithStylesAndWireThemToTheirTabView) {
+    UIViewBuilder builder(&editor);
+    std::string error;
+    ASSERT_TRUE(builder.buildText("style Off \"DejaVu Sans\" 0 10 1 1 #FFFFFFFF #202020FF none 3\n"
+                                  "style On \"DejaVu Sans\" 1 10 1 1 #000000FF #E0A000FF #000000FF 3\n"
+                                  "UIMultiview 0,100,100,50 id=mvTest name=_tabs\n"
+                                  "  UIViewContainer 0,0,100,50\n"
+                                  "  UIViewContainer 0,0,100,50\n"
+                                  "UIGroupButton 10,10,40,20 value=1 offStyle=Off onStyle=On text=\"Page 2\" tabs=_tabs\n"
+                                  "UITristateButton 60,10,40,20 texts=a,b,c firstStyle=Off\n"
+                                  "UIUpDownButton 110,10,40,20 step=-1 name=_down\n"
+                                  "UIPopupDialogButton 150,10,40,20 dialog=Settings modal=YES\n",
+                                  "rows", *window, error))
+        << error;
+    auto tabs = std::dynamic_pointer_cast<UIMultiview>(editor.getViewWithName("_tabs"));
+    ASSERT_TRUE(tabs);
+    Tap(CGPointMake(20, 20));
+    EXPECT_EQ(tabs->getSelectedIndex(), 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<UIUpDownButton>(editor.getViewWithName("_down")));
+
+    const struct {
+        const char* rows;
+        const char* reason;
+    } refused[] = {
+        {"UIUpDownButton 0,0,10,10\n", "needs step="},
+        {"UITristateButton 0,0,10,10 texts=a,b\n", "three texts"},
+        {"style Bad Sans 0 10 1 1 white none none 3\n", "#RRGGBBAA"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.rows);
+        EXPECT_FALSE(builder.buildText(c.rows, "rows", *window, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }
 
