@@ -3,6 +3,7 @@
 #include "foundation/CMyStringList.h"
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIListbox.h"
+#include "ui/framework/UITreeView.h"
 #include "ui/framework/UIViewRegistry.h"
 
 namespace {
@@ -42,15 +43,22 @@ UIViewPtr MakeList(const CViewArgs& a) {
     return view;
 }
 
+bool ItemHeightIsValid(const CViewArgs& a, const std::string& name, std::string& reason) {
+    if (a.integer("itemHeight") >= 1) return true;
+    reason = name + " needs an itemHeight of at least 1";
+    return false;
+}
+
 const bool kRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
     r.registerClass({"UIListbox", ListArgs(),
                      [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
-                         if (a.integer("itemHeight") < 1) {
-                             reason = "UIListbox needs an itemHeight of at least 1";
-                             return nullptr;
-                         }
-                         return MakeList<UIListbox>(a);
+                         return ItemHeightIsValid(a, "UIListbox", reason) ? MakeList<UIListbox>(a) : nullptr;
+                     },
+                     nullptr});
+    r.registerClass({"UITreeView", ListArgs(),
+                     [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
+                         return ItemHeightIsValid(a, "UITreeView", reason) ? MakeList<UITreeView>(a) : nullptr;
                      },
                      nullptr});
     return true;
