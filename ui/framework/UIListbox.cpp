@@ -11,11 +11,10 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIGraphics.h"
 #include "ui/framework/UIHelpers.h"
-#include "ui/framework/UIScrollbarLook.h"
 
 namespace {
 
-void CopyText(char (&to)[256], const char* text) {
+void SetRowText(char (&to)[256], const char* text) {
     std::snprintf(to, sizeof to, "%s", text != nullptr ? text : "");
 }
 
@@ -41,30 +40,14 @@ UIListbox::UIListbox(CGRect frame, UIImageListPtr backgroundImage, CChunkInstanc
                      UIStylePtr itemStyle, UIStylePtr selectedItemStyle, UIStylePtr scrollbarStyle, int itemHeight,
                      int itemSpacing, int scrollbarWidth, int scrollbarSpacing, bool allowMultipleSelections,
                      bool sorted)
-    : UITouchScrolling<UIBaseControl>(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName)),
-      _backgroundStyle(std::move(backgroundStyle)),
-      _itemStyle(std::move(itemStyle)),
-      _selectedItemStyle(std::move(selectedItemStyle)),
-      _scrollbarStyle(std::move(scrollbarStyle)),
-      _itemHeight(itemHeight),
-      _itemSpacing(itemSpacing),
-      _scrollbarWidth(scrollbarWidth),
-      _scrollbarSpacing(scrollbarSpacing),
-      _allowMultipleSelections(allowMultipleSelections),
-      _sorted(sorted),
+    : UIRowList(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName), std::move(backgroundStyle),
+                std::move(itemStyle), std::move(selectedItemStyle), std::move(scrollbarStyle), itemHeight, itemSpacing,
+                scrollbarWidth, scrollbarSpacing, allowMultipleSelections, sorted),
       _items(static_cast<size_t>(_arrayCapacity), SListboxItem{}),
       _dragColor(UIHelpers::GetColor(UIColor::whiteColor(), 1.0f, 0.25f)),
       m_MainThread(std::this_thread::get_id()) {
-    // A row pitch below one point would leave nothing to page or scroll by.
-    _lineHeight = std::max(1, itemHeight + itemSpacing);
     _scrollbarMinHeight = minimumHandleSize();
     createGestureHandlers();
-    const CGRect b = bounds();
-    const double r = _backgroundStyle ? _backgroundStyle->getRoundedRectRadius() : 0;
-    _innerRect = CGRectMake(r, r, b.size.width - 2 * r, b.size.height - 2 * r);
-    _visibleHeight = static_cast<int32_t>(std::floor(b.size.height - 2 * r));
-    _itemsPerPage = _visibleHeight / _lineHeight;
-    setOpaque(false);
 }
 
 void UIListbox::onMainThread(std::function<void(UIListbox&)> change) {
@@ -90,7 +73,7 @@ void UIListbox::appendItem(const char* text, int64_t value) {
         _items.resize(static_cast<size_t>(_arrayCapacity), SListboxItem{});
     }
     SListboxItem& item = _items[static_cast<size_t>(_numberOfItems++)];
-    CopyText(item.text, text);
+    SetRowText(item.text, text);
     item.value = value;
     item.selected = false;
     item.highlighted = false;
@@ -115,7 +98,7 @@ void UIListbox::updateItemAtIndex(int index, const char* text, int64_t value) {
     onMainThread([index, text = std::string(text != nullptr ? text : ""), value](UIListbox& list) {
         if (!list.validIndex(index)) return;
         SListboxItem& item = list._items[static_cast<size_t>(index)];
-        CopyText(item.text, text.c_str());
+        SetRowText(item.text, text.c_str());
         item.value = value;
         if (list._sorted) list._needsSort = true;
         list.setNeedsDisplay();
@@ -125,7 +108,7 @@ void UIListbox::updateItemAtIndex(int index, const char* text, int64_t value) {
 void UIListbox::renameItemAtIndex(int index, const char* text) {
     onMainThread([index, text = std::string(text != nullptr ? text : "")](UIListbox& list) {
         if (!list.validIndex(index)) return;
-        CopyText(list._items[static_cast<size_t>(index)].text, text.c_str());
+        SetRowText(list._items[static_cast<size_t>(index)].text, text.c_str());
         list.setNeedsDisplay();
     });
 }
@@ -274,8 +257,7 @@ std::string UIListbox::getSelectedItems() const { return joinedTexts(&SListboxIt
 std::string UIListbox::getHighlightList() const { return joinedTexts(&SListboxItem::highlighted); }
 
 void UIListbox::getSelectedItemsText(char* buffer, int maxLength) const {
-    if (buffer == nullptr || maxLength <= 0) return;
-    std::snprintf(buffer, static_cast<size_t>(maxLength), "%s", getSelectedItems().c_str());
+    CopyText(getSelectedItems(), buffer, maxLength);
 }
 
 void UIListbox::flagPieces(const char* items, bool SListboxItem::*flag) {
@@ -384,10 +366,6 @@ void UIListbox::drawRect(CGRect) {
     }
     if (validIndex(_dragIndex)) UIHelpers::drawRectangle(rowRect(_dragIndex), 0, _dragColor);
     CGContextRestoreGState(c);
-    if (!_scrollbarVisible || !_scrollbarStyle) return;
-    _scrollbarRect = CGRectMake(_innerRect.origin.x + _innerRect.size.width - _scrollbarWidth, _innerRect.origin.y,
-                                _scrollbarWidth, _innerRect.size.height);
-    setScrollbarRects(_scrollbarRect, UIHelpers::getScrollbarHandle(_scrollbarRect, _numberOfItems, _itemsPerPage,
-                                                                    _firstItemIndex, _scrollbarMinHeight));
-    UIScrollbarLook::Draw(_scrollbarRect, _scrollbarHandleRect, *_scrollbarStyle, _scrollbarMoving);
+    _scrollbarRect = scrollbarTrack();
+    drawScrollbar(_numberOfItems);
 }

@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "platform/uikit/UIColor.h"
-#include "ui/framework/UIBaseControl.h"
-#include "ui/framework/UIStyle.h"
-#include "ui/framework/UITouchScrolling.h"
+#include "ui/framework/UIRowList.h"
 
 class CMyStringList;
 
@@ -25,7 +23,7 @@ struct SListboxItem {
     bool highlighted;  // drawn in the row style's italic font
 };
 
-class UIListbox : public UITouchScrolling<UIBaseControl> {
+class UIListbox : public UIRowList {
 public:
     static constexpr int kMaximumTextLength = 255;
     // Index argument of sortItems for the last row.
@@ -63,7 +61,6 @@ public:
 
     // Selection and highlight.
     void setSelectedIndex(int index);  // any thread
-    int getSelectedIndex() const { return _selectedIndex; }
     void clearSelectedIndex();                                // any thread
     void setItemSelectedAtIndex(int index, bool selected);    // any thread
     void toggleItemSelectedAtIndex(int index);                // any thread
@@ -84,12 +81,6 @@ public:
     void setTopOffset(int offset) override;
     // Clamped to the rows that can come first; no redraw of its own.
     void setFirstItemIndex(int index);
-    int getFirstItemIndex() const { return _firstItemIndex; }
-    int getItemsPerPage() const { return _itemsPerPage; }
-    int getTotalHeight() const { return _totalHeight; }
-    bool getScrollbarVisible() const { return _scrollbarVisible; }
-    int getLineHeight() const { return _lineHeight; }
-    CGRect getInnerRect() const { return _innerRect; }
 
     // Among the shown rows; -1 when none.
     int findItemIndexFromPoint(CGPoint point) const;
@@ -118,24 +109,9 @@ protected:
     // Text, value and selected flag; the highlights stay.
     void swapRows(int a, int b);
 
-    UIStylePtr _backgroundStyle;
-    UIStylePtr _itemStyle;
-    UIStylePtr _selectedItemStyle;
-    UIStylePtr _scrollbarStyle;
-    int32_t _itemHeight;
-    int32_t _itemSpacing;
-    int32_t _scrollbarMinHeight;  // the handle's minimum, one row
-    int32_t _scrollbarWidth;
-    int32_t _scrollbarSpacing;
-    bool _allowMultipleSelections;
-    bool _sorted;
-    bool _needsSort = false;
     int32_t _numberOfItems = 0;
     int32_t _arrayCapacity = 10;
-    int32_t _firstItemIndex = 0;
-    int32_t _itemsPerPage = 0;
     std::vector<SListboxItem> _items;
-    int32_t _selectedIndex = -1;
     int32_t _dragIndex = -1;
     UIColorPtr _dragColor;
 

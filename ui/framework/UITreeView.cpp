@@ -11,34 +11,17 @@
 #include "platform/coregraphics/CGContext.h"
 #include "platform/uikit/UIGraphics.h"
 #include "ui/framework/UIHelpers.h"
-#include "ui/framework/UIScrollbarLook.h"
 
 UITreeView::UITreeView(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
                        UIEditorInterface* editor, std::string viewName, UIStylePtr backgroundStyle,
                        UIStylePtr itemStyle, UIStylePtr selectedItemStyle, UIStylePtr scrollbarStyle, int itemHeight,
                        int itemSpacing, int scrollbarWidth, int scrollbarSpacing, bool allowMultipleSelections,
                        bool sorted)
-    : UITouchScrolling<UIBaseControl>(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName)),
-      _backgroundStyle(std::move(backgroundStyle)),
-      _itemStyle(std::move(itemStyle)),
-      _selectedItemStyle(std::move(selectedItemStyle)),
-      _scrollbarStyle(std::move(scrollbarStyle)),
-      _itemHeight(itemHeight),
-      _itemSpacing(itemSpacing),
-      _scrollbarWidth(scrollbarWidth),
-      _scrollbarSpacing(scrollbarSpacing),
-      _allowMultipleSelections(allowMultipleSelections),
-      _sorted(sorted) {
-    // A row pitch below one point would leave nothing to page or scroll by.
-    _lineHeight = std::max(1, itemHeight + itemSpacing);
+    : UIRowList(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName), std::move(backgroundStyle),
+                std::move(itemStyle), std::move(selectedItemStyle), std::move(scrollbarStyle), itemHeight, itemSpacing,
+                scrollbarWidth, scrollbarSpacing, allowMultipleSelections, sorted) {
     _scrollbarMinHeight = minimumHandleSize();
-    const CGRect b = bounds();
-    const double r = _backgroundStyle ? _backgroundStyle->getRoundedRectRadius() : 0;
-    _innerRect = CGRectMake(r, r, b.size.width - 2 * r, b.size.height - 2 * r);
-    _visibleHeight = static_cast<int32_t>(std::floor(b.size.height - 2 * r));
-    _itemsPerPage = _visibleHeight / _lineHeight;
     _items.reserve(10);
-    setOpaque(false);
     createGestureHandlers();
 }
 
@@ -143,8 +126,7 @@ std::string UITreeView::getSelectedItems() const { return joinedNames(&UITreeNod
 std::string UITreeView::getHighlightList() const { return joinedNames(&UITreeNode::highlighted); }
 
 void UITreeView::getSelectedItemsText(char* buffer, int maxLength) const {
-    if (buffer == nullptr || maxLength <= 0) return;
-    std::snprintf(buffer, static_cast<size_t>(maxLength), "%s", getSelectedItems().c_str());
+    CopyText(getSelectedItems(), buffer, maxLength);
 }
 
 namespace {
@@ -238,8 +220,7 @@ void UITreeView::updateScrollbar() {
         _scrollbarVisible = false;
     } else if (!_scrollbarMoving) {
         _scrollbarVisible = true;
-        _scrollbarRect = CGRectMake(_innerRect.origin.x + _innerRect.size.width - _scrollbarWidth, _innerRect.origin.y,
-                                    _scrollbarWidth, _innerRect.size.height);
+        _scrollbarRect = scrollbarTrack();
     }
 }
 
@@ -294,9 +275,5 @@ void UITreeView::drawRect(CGRect) {
         }
         CGContextRestoreGState(c);
     }
-    if (!_scrollbarVisible || !_scrollbarStyle) return;
-    setScrollbarRects(_scrollbarRect,
-                      UIHelpers::getScrollbarHandle(_scrollbarRect, static_cast<int>(_visibleItemIndexes.size()),
-                                                    _itemsPerPage, _firstItemIndex, _scrollbarMinHeight));
-    UIScrollbarLook::Draw(_scrollbarRect, _scrollbarHandleRect, *_scrollbarStyle, _scrollbarMoving);
+    drawScrollbar(static_cast<int>(_visibleItemIndexes.size()));
 }

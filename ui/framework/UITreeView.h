@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "ui/framework/UIBaseControl.h"
-#include "ui/framework/UIStyle.h"
-#include "ui/framework/UITouchScrolling.h"
+#include "ui/framework/UIRowList.h"
 #include "ui/framework/UITreeNode.h"
 
 class CMyStringList;
 
-class UITreeView : public UITouchScrolling<UIBaseControl> {
+class UITreeView : public UIRowList {
 public:
     UITreeView(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
                UIEditorInterface* editor, std::string viewName, UIStylePtr backgroundStyle, UIStylePtr itemStyle,
@@ -41,7 +39,6 @@ public:
     int indexOfItem(const UITreeNode* node) const;
     void clearItems();
 
-    int getSelectedIndex() const { return _selectedIndex; }
     // Selects that node alone (which expands its parent); does not scroll.
     void setSelectedIndex(int index);
     void clearSelectedIndex();
@@ -56,10 +53,6 @@ public:
     const STouchScrollVariant& scrollVariant() const override { return STouchScrollVariant::kTreeView; }
     void setTopOffset(int offset) override;
     void setFirstItemIndex(int index);
-    int getFirstItemIndex() const { return _firstItemIndex; }
-    int getItemsPerPage() const { return _itemsPerPage; }
-    int getTotalHeight() const { return _totalHeight; }
-    bool getScrollbarVisible() const { return _scrollbarVisible; }
     // The list positions of the rows shown, in the order they are shown.
     const std::vector<int32_t>& getVisibleItemIndexes() const { return _visibleItemIndexes; }
 
@@ -77,22 +70,7 @@ private:
     bool validIndex(int index) const { return index >= 0 && index < getNumberOfItems(); }
     std::string joinedNames(bool (UITreeNode::*flag)() const) const;
 
-    UIStylePtr _backgroundStyle;
-    UIStylePtr _itemStyle;
-    UIStylePtr _selectedItemStyle;
-    UIStylePtr _scrollbarStyle;
-    int32_t _itemHeight;
-    int32_t _itemSpacing;
-    int32_t _scrollbarWidth;
-    int32_t _scrollbarSpacing;
-    bool _allowMultipleSelections;
     bool _recalculateRects = true;
-    bool _sorted;
-    bool _needsSort = false;
-    int32_t _firstItemIndex = 0;
-    int32_t _itemsPerPage = 0;
     std::vector<std::unique_ptr<UITreeNode>> _items;
     std::vector<int32_t> _visibleItemIndexes;
-    int32_t _selectedIndex = -1;
-    int32_t _scrollbarMinHeight;
 };
