@@ -44,12 +44,6 @@ protected:
         window->addSubview(button);
         return button;
     }
-    // A quick touch in place: a tap for the recognisers.
-    void Tap(CGPoint at = kInside) {
-        ASSERT_TRUE(window->touchDown(1, at));
-        Tick(0.05);
-        ASSERT_TRUE(window->touchUp(1, at));
-    }
     std::shared_ptr<UIMultiview> Tabs(int pages) {
         auto tabs = UIBaseView::Create<UIMultiview>(CGRectMake(0, 100, 100, 50), "mv", &editor);
         for (int i = 0; i < pages; ++i) {
@@ -130,7 +124,7 @@ TEST_F(ButtonsTest, GroupButtonTakesItsValueOnATapAndATwoFrameStripShowsNoText) 
     auto second = Add(UIBaseView::Create<UIGroupButton>(kFrame, Strip(2), nullptr, nullptr, &editor, "", 2.0f,
                                                         Style(1, 0, 0), Style(0, 0, 1), "Two", tabs.get(), 2));
     const size_t mark = editor.log().size();
-    Tap();
+    Tap(kInside);
     EXPECT_FLOAT_EQ(second->getControlValue(), 2.0f);
     EXPECT_EQ(Heard(mark), (std::vector<std::string>{"beginEdit: UIGroupButton", "onControlValueChanged: UIGroupButton 2",
                                                      "endEdit: UIGroupButton"}));

@@ -19,11 +19,7 @@
 
 namespace {
 
-UIStylePtr Style(double grey, int radius = 0) {
-    return std::make_shared<UIStyle>("DejaVu Sans", 0, 10, 0, 1.0f, UIColor::colorWithWhite(grey, 1),
-                                     UIColor::colorWithWhite(0.5, 1), UIColor::colorWithWhite(1 - grey, 1), nullptr,
-                                     nullptr, nullptr, radius, false, false, false, 1);
-}
+using uitest::GreyStyle;
 
 // Rows of 18 points and 2 apart, ten to a 200-point page.
 constexpr int kLine = 20;
@@ -36,7 +32,7 @@ protected:
     }
     std::shared_ptr<UIListbox> List(bool multiple = false, bool sorted = false) {
         auto list = UIBaseView::Create<UIListbox>(CGRectMake(0, 0, 150, 200), nullptr, nullptr, nullptr, &editor, "",
-                                                  Style(0.1), Style(0.2), Style(0.8), Style(0.3), 18, 2, 8, 2,
+                                                  GreyStyle(0.1), GreyStyle(0.2), GreyStyle(0.8), GreyStyle(0.3), 18, 2, 8, 2,
                                                   multiple, sorted);
         window->addSubview(list);
         return list;
@@ -56,12 +52,6 @@ protected:
         }
         return out;
     }
-    void Tap(CGPoint at) {
-        ASSERT_TRUE(window->touchDown(1, at));
-        Tick(0.05);
-        ASSERT_TRUE(window->touchUp(1, at));
-    }
-
     CRecordingEditor editor;
 };
 

@@ -14,11 +14,7 @@
 
 namespace {
 
-UIStylePtr Style(double grey) {
-    return std::make_shared<UIStyle>("DejaVu Sans", 0, 10, 0, 1.0f, UIColor::colorWithWhite(grey, 1),
-                                     UIColor::colorWithWhite(0.5, 1), UIColor::colorWithWhite(1 - grey, 1), nullptr,
-                                     nullptr, nullptr, 0, false, false, false, 1);
-}
+using uitest::GreyStyle;
 
 class TreeViewTest : public uitest::UiTest {
 protected:
@@ -29,7 +25,7 @@ protected:
     // Rows of 18 points and 2 apart in a 200-point view: ten to a page.
     std::shared_ptr<UITreeView> Tree(bool multiple = false, bool sorted = true) {
         auto tree = UIBaseView::Create<UITreeView>(CGRectMake(0, 0, 150, 200), nullptr, nullptr, nullptr, &editor, "",
-                                                   Style(0.1), Style(0.2), Style(0.8), Style(0.3), 18, 2, 8, 2,
+                                                   GreyStyle(0.1), GreyStyle(0.2), GreyStyle(0.8), GreyStyle(0.3), 18, 2, 8, 2,
                                                    multiple, sorted);
         window->addSubview(tree);
         return tree;
@@ -49,12 +45,6 @@ protected:
         for (int index : tree.getVisibleItemIndexes()) out.push_back(tree.getItemAtIndex(index)->getText());
         return out;
     }
-    void Tap(CGPoint at) {
-        ASSERT_TRUE(window->touchDown(1, at));
-        Tick(0.05);
-        ASSERT_TRUE(window->touchUp(1, at));
-    }
-
     CRecordingEditor editor;
 };
 

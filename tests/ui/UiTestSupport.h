@@ -14,6 +14,7 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
+#include "ui/framework/UIStyle.h"
 
 namespace uitest {
 
@@ -30,6 +31,12 @@ protected:
         UIScreen::mainScreen().setScale(0.0);
     }
     void Tick(double seconds) { platform::MediaClock::shared().advance(seconds); }
+    // A quick touch in place, 0.05 s down: a tap for the recognisers and a click for the views.
+    void Tap(CGPoint at) {
+        ASSERT_TRUE(window->touchDown(1, at));
+        Tick(0.05);
+        ASSERT_TRUE(window->touchUp(1, at));
+    }
 
     std::shared_ptr<UIWindow> window;
 };
@@ -51,6 +58,13 @@ inline CGImageRef DrawPicture(int w, int h, const std::function<void()>& draw) {
     std::shared_ptr<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     return image ? image->CGImage() : nullptr;
+}
+
+// A 10-point left-aligned style filled with a grey, its text in the opposite grey, no frame.
+inline UIStylePtr GreyStyle(double grey) {
+    return std::make_shared<UIStyle>("DejaVu Sans", 0, 10, 0, 1.0f, UIColor::colorWithWhite(grey, 1),
+                                     UIColor::colorWithWhite(0.5, 1), UIColor::colorWithWhite(1 - grey, 1), nullptr,
+                                     nullptr, nullptr, 0, false, false, false, 1);
 }
 
 inline bool IsColor(const CGPixel& p, uint8_t r, uint8_t g, uint8_t b) {
