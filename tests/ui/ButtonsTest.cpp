@@ -190,6 +190,28 @@ TEST_F(ButtonsTest, TristateStepsDownAndUpDownWrapsRoundItsRange) {
     EXPECT_FALSE(down->getPressed());
 }
 
+// The range of a step button over a discrete parameter is its value list.
+TEST_F(ButtonsTest, UpDownButtonOverAListedParameterStepsThroughTheList) {
+    char root[512];
+    ASSERT_TRUE(CUIHelpers::GetDllPath(root, sizeof root));
+    ASSERT_EQ(CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(
+                  (std::string(root) + "/OtherResources/ParameterMetadata.xml").c_str(), nullptr),
+              1);
+    CComplexMidiSynthPreset::InitializeParameterMetadata();
+    {
+        CComplexMidiSynthPreset preset(nullptr, nullptr);
+        CRecordingEditor withPreset(&preset);
+        // The arpeggiator's mode lists ten modes.
+        auto up = UIBaseView::Create<UIUpDownButton>(kFrame, nullptr, nullptr, "armd", &withPreset, "", 1);
+        ASSERT_GE(up->getControlTag(), 0);
+        EXPECT_EQ(up->getMaxValue(), 9);
+        up->setControlValue(9.0f);
+        up->handleSingleTap(kInside);
+        EXPECT_FLOAT_EQ(up->getControlValue(), 0.0f);
+    }
+    CParameterMetadata::GetInstance()->Clear();
+}
+
 TEST_F(ButtonsTest, PushButtonReportsThePressAloneAndIgnoresTouchesWhileDisabled) {
     auto push = Add(UIBaseView::Create<UIPushButton>(kFrame, nullptr, nullptr, nullptr, &editor, "", Style(1, 0, 0),
                                                      Style(0, 1, 0), "Go", Style(0, 0, 1)));
