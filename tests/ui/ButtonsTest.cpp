@@ -9,7 +9,6 @@
 #include "foundation/CChunkInstance.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterMetadata.h"
-#include "platform/foundation/CUIHelpers.h"
 #include "support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tools/ui/CRecordingEditor.h"
@@ -192,12 +191,8 @@ TEST_F(ButtonsTest, TristateStepsDownAndUpDownWrapsRoundItsRange) {
 
 // The range of a step button over a discrete parameter is its value list.
 TEST_F(ButtonsTest, UpDownButtonOverAListedParameterStepsThroughTheList) {
-    char root[512];
-    ASSERT_TRUE(CUIHelpers::GetDllPath(root, sizeof root));
-    ASSERT_EQ(CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(
-                  (std::string(root) + "/OtherResources/ParameterMetadata.xml").c_str(), nullptr),
-              1);
-    CComplexMidiSynthPreset::InitializeParameterMetadata();
+    uitest::LoadInstalledParameterMetadata();
+    if (HasFatalFailure()) return;
     {
         CComplexMidiSynthPreset preset(nullptr, nullptr);
         CRecordingEditor withPreset(&preset);
