@@ -239,7 +239,8 @@ TEST_F(ButtonsTest, PushButtonReportsThePressAloneAndIgnoresTouchesWhileDisabled
 }
 
 TEST_F(ButtonsTest, PopupDialogButtonOpensAModelessDialogThenClosesItAndAModalOneEveryTime) {
-    auto dialog = std::make_shared<UIView>(CGRectMake(0, 0, 50, 50));
+    auto dialog = std::make_shared<UIView>(CGRectMake(0, 100, 50, 50));
+    window->addSubview(dialog);
     editor.setDialog("Settings", dialog.get());
     struct Case {
         bool modal;
@@ -272,6 +273,18 @@ TEST_F(ButtonsTest, PopupDialogButtonOpensAModelessDialogThenClosesItAndAModalOn
         EXPECT_TRUE(button->isTypeOf("PopupDialogButton"));
         button->removeFromSuperview();
     }
+
+    // A dialog closed by its own box: the next touch opens it again.
+    auto button = Add(UIBaseView::Create<UIPopupDialogButton>(kFrame, nullptr, &editor, "", "", "Settings", -1, -1,
+                                                              "Set", Style(0, 0, 1), Style(1, 0, 0), false));
+    ASSERT_TRUE(window->touchDown(1, kInside));
+    ASSERT_TRUE(window->touchUp(1, kInside));
+    dialog->removeFromSuperview();
+    const size_t mark = editor.log().size();
+    ASSERT_TRUE(window->touchDown(1, kInside));
+    ASSERT_TRUE(window->touchUp(1, kInside));
+    EXPECT_EQ(Heard(mark), (std::vector<std::string>{"showDialog: Settings -1,-1 modeless UIPopupDialogButton NO"}));
+    EXPECT_TRUE(button->getPressed());
 }
 
 TEST_F(ButtonsTest, RowsMakeButtonsWithStylesAndWireThemToTheirTabView) {

@@ -26,6 +26,12 @@ UIPopupDialogButton::UIPopupDialogButton(CGRect frame, UIImageListPtr background
 void UIPopupDialogButton::touchesBegan(const UITouchSet& touches, UIEvent* event) {
     UIPopupButton::touchesBegan(touches, event);
     if (_controller == nullptr) return;
+    // A dialog that left by its own close box leaves the button released, so that the next
+    // touch opens it again instead of closing what is no longer there.
+    if (_pressed) {
+        std::shared_ptr<UIView> dialog = _dialog.lock();
+        if (!dialog || dialog->superview() == nullptr) _pressed = false;
+    }
     if (_isModal || !_pressed) {
         setPressed(true);
         setNeedsDisplay();
