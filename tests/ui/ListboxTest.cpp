@@ -88,6 +88,13 @@ TEST_F(ListboxTest, ASortedListSortsWhenItDrawsAndLookupsFindRowsByTextAndValue)
     strings.Add("n", false, true);
     list->addMultipleItems(&strings);
     EXPECT_EQ(list->getItemValueAtIndex(list->getItemIndexByName("n")), 5);
+
+    // A tap before the list draws again picks the row it will draw there.
+    list->removeFromSuperview();
+    auto fresh = List(false, true);
+    Fill(*fresh, {"b", "a"});
+    Tap(CGPointMake(20, 5));
+    EXPECT_STREQ(fresh->getItemTextAtIndex(fresh->getSelectedIndex()), "a");
 }
 
 TEST_F(ListboxTest, SortingARangeLeavesTheRowsAroundItAlone) {

@@ -306,6 +306,8 @@ int UIListbox::findItemIndexFromPoint(CGPoint point) const {
 }
 
 void UIListbox::handleSingleTap(CGPoint point) {
+    // A tap before the next drawing finds the rows where that drawing will put them.
+    sortIfNeeded();
     const int index = findItemIndexFromPoint(point);
     if (index < 0) return;
     if (_allowMultipleSelections) {
@@ -343,11 +345,14 @@ void UIListbox::dragEnded(UIBaseControl* control) {
     setNeedsDisplay();
 }
 
+void UIListbox::sortIfNeeded() {
+    if (!_needsSort) return;
+    sortItems(0, kLastRow);
+    _needsSort = false;
+}
+
 void UIListbox::drawRect(CGRect) {
-    if (_needsSort) {
-        sortItems(0, kLastRow);
-        _needsSort = false;
-    }
+    sortIfNeeded();
     if (_backgroundStyle) _backgroundStyle->drawText("", bounds());
     CGContextRef c = UIGraphicsGetCurrentContext();
     if (c == nullptr) return;

@@ -101,6 +101,8 @@ protected:
     void onMainThread(std::function<void(UIListbox&)> change);
     void appendItem(const char* text, int64_t value);
     void rowsChanged();
+    // The sort a change left due, which the next drawing or tap does first.
+    void sortIfNeeded();
     bool validIndex(int index) const { return index >= 0 && index < _numberOfItems; }
     CGRect rowRect(int index) const;
     std::string joinedTexts(bool SListboxItem::*flag) const;
