@@ -18,8 +18,8 @@
 #include "ui/framework/UIPushButton.h"
 #include "ui/framework/UITristateButton.h"
 #include "ui/framework/UITwoStateButton.h"
-#include "ui/framework/UIViewBuilder.h"
 #include "ui/framework/UIUpDownButton.h"
+#include "ui/framework/UIViewBuilder.h"
 #include "ui/framework/UIViewContainer.h"
 
 namespace {
@@ -95,10 +95,10 @@ TEST_F(ButtonsTest, TwoStateSwitchesOnOnlyFromItsOffValueAndDrivesItsTabView) {
         EXPECT_FLOAT_EQ(button->getControlValue(), s.after);
         char value[32];
         std::snprintf(value, sizeof value, "%g", s.after);
-        EXPECT_EQ(Heard(mark), (std::vector<std::string>{"beginEdit: UITwoStateButton",
-                                                         "onControlValueChanged: UITwoStateButton " +
-                                                             std::string(value),
-                                                         "endEdit: UITwoStateButton"}));
+        EXPECT_EQ(Heard(mark),
+                  (std::vector<std::string>{"beginEdit: UITwoStateButton",
+                                            "onControlValueChanged: UITwoStateButton " + std::string(value),
+                                            "endEdit: UITwoStateButton"}));
     }
     uitest::Render(*button, 1.0);
     EXPECT_EQ(button->inspectedImageFrame(), 0);
@@ -125,8 +125,9 @@ TEST_F(ButtonsTest, GroupButtonTakesItsValueOnATapAndATwoFrameStripShowsNoText) 
     const size_t mark = editor.log().size();
     Tap(kInside);
     EXPECT_FLOAT_EQ(second->getControlValue(), 2.0f);
-    EXPECT_EQ(Heard(mark), (std::vector<std::string>{"beginEdit: UIGroupButton", "onControlValueChanged: UIGroupButton 2",
-                                                     "endEdit: UIGroupButton"}));
+    EXPECT_EQ(Heard(mark),
+              (std::vector<std::string>{"beginEdit: UIGroupButton", "onControlValueChanged: UIGroupButton 2",
+                                        "endEdit: UIGroupButton"}));
     EXPECT_EQ(tabs->getSelectedIndex(), 2);
     EXPECT_EQ(second->getButtonText(), "Two");
 
@@ -164,8 +165,8 @@ TEST_F(ButtonsTest, TristateStepsDownAndUpDownWrapsRoundItsRange) {
     uitest::Render(*tristate, 1.0);
     EXPECT_EQ(tristate->inspectedImageFrame(), 2);
 
-    auto down = Add(UIBaseView::Create<UIUpDownButton>(CGRectMake(100, 10, 40, 20), Strip(2), nullptr, nullptr,
-                                                       &editor, "", -1));
+    auto down = Add(
+        UIBaseView::Create<UIUpDownButton>(CGRectMake(100, 10, 40, 20), Strip(2), nullptr, nullptr, &editor, "", -1));
     EXPECT_EQ(down->getMaxValue(), 1);
     seen.clear();
     for (int i = 0; i < 4; ++i) {
@@ -247,9 +248,7 @@ TEST_F(ButtonsTest, PopupDialogButtonOpensAModelessDialogThenClosesItAndAModalOn
         std::vector<std::string> heard;
         bool pressedAfter;
     } cases[] = {
-        {false,
-         {"showDialog: Settings 5,-1 modeless UIPopupDialogButton NO", "closeDialog: UIView"},
-         false},
+        {false, {"showDialog: Settings 5,-1 modeless UIPopupDialogButton NO", "closeDialog: UIView"}, false},
         {true,
          {"showDialog: Settings 5,-1 modal UIPopupDialogButton NO",
           "showDialog: Settings 5,-1 modal UIPopupDialogButton NO"},
@@ -290,16 +289,17 @@ TEST_F(ButtonsTest, PopupDialogButtonOpensAModelessDialogThenClosesItAndAModalOn
 TEST_F(ButtonsTest, RowsMakeButtonsWithStylesAndWireThemToTheirTabView) {
     UIViewBuilder builder(&editor);
     std::string error;
-    ASSERT_TRUE(builder.buildText("style Off \"DejaVu Sans\" 0 10 1 1 #FFFFFFFF #202020FF none 3\n"
-                                  "style On \"DejaVu Sans\" 1 10 1 1 #000000FF #E0A000FF #000000FF 3\n"
-                                  "UIMultiview 0,100,100,50 id=mvTest name=_tabs\n"
-                                  "  UIViewContainer 0,0,100,50\n"
-                                  "  UIViewContainer 0,0,100,50\n"
-                                  "UIGroupButton 10,10,40,20 value=1 offStyle=Off onStyle=On text=\"Page 2\" tabs=_tabs\n"
-                                  "UITristateButton 60,10,40,20 texts=a,b,c firstStyle=Off\n"
-                                  "UIUpDownButton 110,10,40,20 step=-1 name=_down\n"
-                                  "UIPopupDialogButton 150,10,40,20 dialog=Settings modal=YES\n",
-                                  "rows", *window, error))
+    ASSERT_TRUE(
+        builder.buildText("style Off \"DejaVu Sans\" 0 10 1 1 #FFFFFFFF #202020FF none 3\n"
+                          "style On \"DejaVu Sans\" 1 10 1 1 #000000FF #E0A000FF #000000FF 3\n"
+                          "UIMultiview 0,100,100,50 id=mvTest name=_tabs\n"
+                          "  UIViewContainer 0,0,100,50\n"
+                          "  UIViewContainer 0,0,100,50\n"
+                          "UIGroupButton 10,10,40,20 value=1 offStyle=Off onStyle=On text=\"Page 2\" tabs=_tabs\n"
+                          "UITristateButton 60,10,40,20 texts=a,b,c firstStyle=Off\n"
+                          "UIUpDownButton 110,10,40,20 step=-1 name=_down\n"
+                          "UIPopupDialogButton 150,10,40,20 dialog=Settings modal=YES\n",
+                          "rows", *window, error))
         << error;
     auto tabs = std::dynamic_pointer_cast<UIMultiview>(editor.getViewWithName("_tabs"));
     ASSERT_TRUE(tabs);

@@ -32,8 +32,8 @@ protected:
     }
     std::shared_ptr<UIListbox> List(bool multiple = false, bool sorted = false) {
         auto list = UIBaseView::Create<UIListbox>(CGRectMake(0, 0, 150, 200), nullptr, nullptr, nullptr, &editor, "",
-                                                  GreyStyle(0.1), GreyStyle(0.2), GreyStyle(0.8), GreyStyle(0.3), 18, 2, 8, 2,
-                                                  multiple, sorted);
+                                                  GreyStyle(0.1), GreyStyle(0.2), GreyStyle(0.8), GreyStyle(0.3), 18, 2,
+                                                  8, 2, multiple, sorted);
         window->addSubview(list);
         return list;
     }
@@ -114,7 +114,8 @@ TEST_F(ListboxTest, SortingARangeLeavesTheRowsAroundItAlone) {
     // A value travels with its text.
     for (int i = 100; i <= 199; ++i) EXPECT_EQ(texts[list->getItemValueAtIndex(i) / 10], after[i]);
     list->sortItems(0, UIListbox::kLastRow);
-    for (int i = 0; i < 299; ++i) EXPECT_LE(std::strcmp(list->getItemTextAtIndex(i), list->getItemTextAtIndex(i + 1)), 0);
+    for (int i = 0; i < 299; ++i)
+        EXPECT_LE(std::strcmp(list->getItemTextAtIndex(i), list->getItemTextAtIndex(i + 1)), 0);
     // Ranges past the rows change nothing.
     list->sortItems(-1, 5);
     list->sortItems(0, 300);
@@ -336,19 +337,21 @@ TEST_F(ListboxTest, APresetDroppedOnARowIsHandedToTheEditor) {
 TEST_F(ListboxTest, RowsMakeAListWithItsItems) {
     UIViewBuilder builder(&editor);
     std::string error;
-    ASSERT_TRUE(builder.buildText("style Row \"DejaVu Sans\" 0 12 0 0 #FFFFFFFF #202020FF none 0\n"
-                                  "UIListbox 0,0,100,100 name=_list itemStyle=Row selectedItemStyle=Row itemHeight=20 "
-                                  "sorted=YES items=\"b\",\"a\"\n",
-                                  "rows", *window, error))
+    ASSERT_TRUE(
+        builder.buildText("style Row \"DejaVu Sans\" 0 12 0 0 #FFFFFFFF #202020FF none 0\n"
+                          "UIListbox 0,0,100,100 name=_list itemStyle=Row selectedItemStyle=Row itemHeight=20 "
+                          "sorted=YES items=\"b\",\"a\"\n",
+                          "rows", *window, error))
         << error;
     auto list = std::dynamic_pointer_cast<UIListbox>(editor.getViewWithName("_list"));
     ASSERT_TRUE(list);
     uitest::Render(*list, 1.0);
     EXPECT_EQ(Texts(*list), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(list->getItemValueAtIndex(0), 1);
-    EXPECT_FALSE(builder.buildText("style Row \"DejaVu Sans\" 0 12 0 0 #FFFFFFFF #202020FF none 0\n"
-                                   "UIListbox 0,0,100,100 itemStyle=Row selectedItemStyle=Row itemHeight=0\n",
-                                   "rows", *window, error));
+    EXPECT_FALSE(
+        builder.buildText("style Row \"DejaVu Sans\" 0 12 0 0 #FFFFFFFF #202020FF none 0\n"
+                          "UIListbox 0,0,100,100 itemStyle=Row selectedItemStyle=Row itemHeight=0\n",
+                          "rows", *window, error));
     EXPECT_NE(error.find("itemHeight"), std::string::npos) << error;
 }
 

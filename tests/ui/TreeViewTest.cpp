@@ -25,8 +25,8 @@ protected:
     // Rows of 18 points and 2 apart in a 200-point view: ten to a page.
     std::shared_ptr<UITreeView> Tree(bool multiple = false, bool sorted = true) {
         auto tree = UIBaseView::Create<UITreeView>(CGRectMake(0, 0, 150, 200), nullptr, nullptr, nullptr, &editor, "",
-                                                   GreyStyle(0.1), GreyStyle(0.2), GreyStyle(0.8), GreyStyle(0.3), 18, 2, 8, 2,
-                                                   multiple, sorted);
+                                                   GreyStyle(0.1), GreyStyle(0.2), GreyStyle(0.8), GreyStyle(0.3), 18,
+                                                   2, 8, 2, multiple, sorted);
         window->addSubview(tree);
         return tree;
     }
@@ -187,10 +187,11 @@ TEST_F(TreeViewTest, ManyRowsScrollAndClearingLeavesAnEmptyPanel) {
 TEST_F(TreeViewTest, RowsMakeATreeFromItsItems) {
     UIViewBuilder builder(&editor);
     std::string error;
-    ASSERT_TRUE(builder.buildText("style Row \"DejaVu Sans\" 0 12 0 0 #FFFFFFFF #202020FF none 0\n"
-                                  "UITreeView 0,0,100,100 name=_tree itemStyle=Row selectedItemStyle=Row itemHeight=20 "
-                                  "sorted=YES items=\"Synth\",\"\\\\Lead\",\"Bass\"\n",
-                                  "rows", *window, error))
+    ASSERT_TRUE(
+        builder.buildText("style Row \"DejaVu Sans\" 0 12 0 0 #FFFFFFFF #202020FF none 0\n"
+                          "UITreeView 0,0,100,100 name=_tree itemStyle=Row selectedItemStyle=Row itemHeight=20 "
+                          "sorted=YES items=\"Synth\",\"\\\\Lead\",\"Bass\"\n",
+                          "rows", *window, error))
         << error;
     auto tree = std::dynamic_pointer_cast<UITreeView>(editor.getViewWithName("_tree"));
     ASSERT_TRUE(tree);

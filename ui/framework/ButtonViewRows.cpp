@@ -49,8 +49,12 @@ const char* TagOf(const CViewArgs& a, std::string& tag) {
 const bool kRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
     r.registerClass({"UITwoStateButton",
-                     Args({{"off", eViewArgKind::Number}, {"on", eViewArgKind::Number}, StyleArg("offStyle"),
-                           StyleArg("onStyle"), {"offText", eViewArgKind::Text}, {"onText", eViewArgKind::Text},
+                     Args({{"off", eViewArgKind::Number},
+                           {"on", eViewArgKind::Number},
+                           StyleArg("offStyle"),
+                           StyleArg("onStyle"),
+                           {"offText", eViewArgKind::Text},
+                           {"onText", eViewArgKind::Text},
                            {"tabs", eViewArgKind::Text}}),
                      [](const CViewArgs& a, std::string&) -> UIViewPtr {
                          std::string tag;
@@ -62,8 +66,12 @@ const bool kRegistered = [] {
                      },
                      nullptr});
     r.registerClass({"UIGroupButton",
-                     Args({{"value", eViewArgKind::Number, true}, StyleArg("offStyle"), StyleArg("onStyle"),
-                           {"text", eViewArgKind::Text}, {"tabs", eViewArgKind::Text}, {"page", eViewArgKind::Integer}}),
+                     Args({{"value", eViewArgKind::Number, true},
+                           StyleArg("offStyle"),
+                           StyleArg("onStyle"),
+                           {"text", eViewArgKind::Text},
+                           {"tabs", eViewArgKind::Text},
+                           {"page", eViewArgKind::Integer}}),
                      [](const CViewArgs& a, std::string&) -> UIViewPtr {
                          std::string tag;
                          const auto value = static_cast<float>(a.number("value"));
@@ -73,25 +81,28 @@ const bool kRegistered = [] {
                              static_cast<int>(a.integer("page", static_cast<long>(value))));
                      },
                      nullptr});
-    r.registerClass({"UITristateButton",
-                     Args({StyleArg("firstStyle"), StyleArg("secondStyle"), StyleArg("thirdStyle"),
-                           {"texts", eViewArgKind::Texts}}),
-                     [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
-                         std::vector<std::string> texts = a.list("texts");
-                         if (!texts.empty() && texts.size() != 3) {
-                             reason = "UITristateButton takes three texts";
-                             return nullptr;
-                         }
-                         texts.resize(3);
-                         std::string tag;
-                         return UIBaseView::Create<UITristateButton>(
-                             a.frame, StripOf(a), GroupOf(a), TagOf(a, tag), a.editor, a.text("name"),
-                             a.look<UIStyle>("firstStyle"), a.look<UIStyle>("secondStyle"),
-                             a.look<UIStyle>("thirdStyle"), texts[0], texts[1], texts[2]);
-                     },
-                     nullptr});
+    r.registerClass(
+        {"UITristateButton",
+         Args(
+             {StyleArg("firstStyle"), StyleArg("secondStyle"), StyleArg("thirdStyle"), {"texts", eViewArgKind::Texts}}),
+         [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
+             std::vector<std::string> texts = a.list("texts");
+             if (!texts.empty() && texts.size() != 3) {
+                 reason = "UITristateButton takes three texts";
+                 return nullptr;
+             }
+             texts.resize(3);
+             std::string tag;
+             return UIBaseView::Create<UITristateButton>(a.frame, StripOf(a), GroupOf(a), TagOf(a, tag), a.editor,
+                                                         a.text("name"), a.look<UIStyle>("firstStyle"),
+                                                         a.look<UIStyle>("secondStyle"), a.look<UIStyle>("thirdStyle"),
+                                                         texts[0], texts[1], texts[2]);
+         },
+         nullptr});
     r.registerClass({"UIUpDownButton",
-                     Args({StyleArg("offStyle"), StyleArg("onStyle"), {"text", eViewArgKind::Text},
+                     Args({StyleArg("offStyle"),
+                           StyleArg("onStyle"),
+                           {"text", eViewArgKind::Text},
                            {"step", eViewArgKind::Integer, true}}),
                      [](const CViewArgs& a, std::string&) -> UIViewPtr {
                          std::string tag;
@@ -101,24 +112,22 @@ const bool kRegistered = [] {
                              static_cast<int>(a.integer("step")));
                      },
                      nullptr});
-    r.registerClass({"UIPushButton",
-                     Args({StyleArg("offStyle"), StyleArg("onStyle"), {"text", eViewArgKind::Text},
-                           StyleArg("disabledStyle")}),
+    r.registerClass(
+        {"UIPushButton",
+         Args({StyleArg("offStyle"), StyleArg("onStyle"), {"text", eViewArgKind::Text}, StyleArg("disabledStyle")}),
+         [](const CViewArgs& a, std::string&) -> UIViewPtr {
+             std::string tag;
+             return UIBaseView::Create<UIPushButton>(
+                 a.frame, StripOf(a), GroupOf(a), TagOf(a, tag), a.editor, a.text("name"), a.look<UIStyle>("offStyle"),
+                 a.look<UIStyle>("onStyle"), a.text("text"), a.look<UIStyle>("disabledStyle"));
+         },
+         nullptr});
+    r.registerClass({"UIPopupButton", Args({StyleArg("offStyle"), StyleArg("onStyle"), {"text", eViewArgKind::Text}}),
                      [](const CViewArgs& a, std::string&) -> UIViewPtr {
                          std::string tag;
-                         return UIBaseView::Create<UIPushButton>(
-                             a.frame, StripOf(a), GroupOf(a), TagOf(a, tag), a.editor, a.text("name"),
-                             a.look<UIStyle>("offStyle"), a.look<UIStyle>("onStyle"), a.text("text"),
-                             a.look<UIStyle>("disabledStyle"));
-                     },
-                     nullptr});
-    r.registerClass({"UIPopupButton",
-                     Args({StyleArg("offStyle"), StyleArg("onStyle"), {"text", eViewArgKind::Text}}),
-                     [](const CViewArgs& a, std::string&) -> UIViewPtr {
-                         std::string tag;
-                         return UIBaseView::Create<UIPopupButton>(
-                             a.frame, StripOf(a), GroupOf(a), TagOf(a, tag), a.editor, a.text("name"),
-                             a.look<UIStyle>("offStyle"), a.look<UIStyle>("onStyle"), a.text("text"));
+                         return UIBaseView::Create<UIPopupButton>(a.frame, StripOf(a), GroupOf(a), TagOf(a, tag),
+                                                                  a.editor, a.text("name"), a.look<UIStyle>("offStyle"),
+                                                                  a.look<UIStyle>("onStyle"), a.text("text"));
                      },
                      nullptr});
     r.registerClass({"UIPopupDialogButton",
@@ -136,8 +145,7 @@ const bool kRegistered = [] {
                          return UIBaseView::Create<UIPopupDialogButton>(
                              a.frame, StripOf(a), a.editor, a.text("name"), a.text("group"), a.text("dialog"),
                              static_cast<int>(a.integer("left", -1)), static_cast<int>(a.integer("top", -1)),
-                             a.text("text"), a.look<UIStyle>("onStyle"), a.look<UIStyle>("offStyle"),
-                             a.flag("modal"));
+                             a.text("text"), a.look<UIStyle>("onStyle"), a.look<UIStyle>("offStyle"), a.flag("modal"));
                      },
                      nullptr});
     return true;

@@ -34,8 +34,8 @@ const bool kRegistered = [] {
              long fontStyle = 0, size = 0, align = 0, lineWidth = 0, radius = 0;
              UIColorPtr text, fill, frame;
              if (v.size() != 9 || !ToWhole(v[1], 0, 3, fontStyle) || !ToWhole(v[2], 1, 200, size) ||
-                 !ToWhole(v[3], 0, 2, align) || !ToWhole(v[4], 0, 20, lineWidth) || !ToColour(v[5], text) ||
-                 !text || !ToColour(v[6], fill) || !ToColour(v[7], frame) || !ToWhole(v[8], 0, 100, radius)) {
+                 !ToWhole(v[3], 0, 2, align) || !ToWhole(v[4], 0, 20, lineWidth) || !ToColour(v[5], text) || !text ||
+                 !ToColour(v[6], fill) || !ToColour(v[7], frame) || !ToWhole(v[8], 0, 100, radius)) {
                  reason =
                      "a style is a font, a font style 0 to 3, a size, an alignment 0 to 2, a line width, text, fill "
                      "and frame colours as #RRGGBBAA (fill and frame may be none) and a corner radius";

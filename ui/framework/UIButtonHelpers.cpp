@@ -7,7 +7,7 @@ int UIButtonHelpers::PressedFrame(const UIImageListPtr& strip, bool pressed) {
 }
 
 void UIButtonHelpers::DrawText(const std::string& text, CGRect rect, const UIStylePtr& onStyle,
-                            const UIStylePtr& offStyle, bool on) {
+                               const UIStylePtr& offStyle, bool on) {
     if (!onStyle || !offStyle) return;
     (on ? onStyle : offStyle)->drawText(text, rect);
 }

@@ -26,8 +26,8 @@ UIGroupButton::UIGroupButton(CGRect frame, UIImageListPtr backgroundImage, CChun
 }
 
 UIGroupButton::UIGroupButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
-                             UIEditorInterface* editor, std::string viewName, float buttonValue,
-                             UIMultiview* multiView, int multiViewIndex)
+                             UIEditorInterface* editor, std::string viewName, float buttonValue, UIMultiview* multiView,
+                             int multiViewIndex)
     : UIGroupButton(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName), buttonValue, nullptr,
                     nullptr, "", multiView, multiViewIndex) {
     _noText = true;
@@ -46,10 +46,9 @@ UIGroupButton::UIGroupButton(CGRect frame, UIImageListPtr backgroundImage, CChun
                     nullptr, "", nullptr, static_cast<int>(buttonValue)) {}
 
 void UIGroupButton::createGestureHandlers() {
-    auto tap = std::make_shared<UITapGestureRecognizer>(
-        [this](UIGestureRecognizer* recognizer) {
-            if (recognizer->state() == UIGestureRecognizerStateEnded) handleSingleTap(recognizer->locationInView(this));
-        });
+    auto tap = std::make_shared<UITapGestureRecognizer>([this](UIGestureRecognizer* recognizer) {
+        if (recognizer->state() == UIGestureRecognizerStateEnded) handleSingleTap(recognizer->locationInView(this));
+    });
     addGestureRecognizer(tap);
 }
 

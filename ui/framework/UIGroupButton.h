@@ -27,9 +27,7 @@ public:
                   UIEditorInterface* editor, std::string viewName, float buttonValue);
 
     const char* className() const override { return "UIGroupButton"; }
-    bool isTypeOf(const std::string& name) const override {
-        return name == "GroupButton";
-    }
+    bool isTypeOf(const std::string& name) const override { return name == "GroupButton"; }
 
     // Registers this button's value with its page.
     void setMultiView(UIMultiview* multiView);

@@ -14,9 +14,7 @@
 
 namespace {
 
-void SetRowText(char (&to)[256], const char* text) {
-    std::snprintf(to, sizeof to, "%s", text != nullptr ? text : "");
-}
+void SetRowText(char (&to)[256], const char* text) { std::snprintf(to, sizeof to, "%s", text != nullptr ? text : ""); }
 
 // The "%"-separated pieces of a list, without the empty ones.
 std::vector<std::string> Pieces(const char* items) {
@@ -36,10 +34,9 @@ std::vector<std::string> Pieces(const char* items) {
 }  // namespace
 
 UIListbox::UIListbox(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
-                     UIEditorInterface* editor, std::string viewName, UIStylePtr backgroundStyle,
-                     UIStylePtr itemStyle, UIStylePtr selectedItemStyle, UIStylePtr scrollbarStyle, int itemHeight,
-                     int itemSpacing, int scrollbarWidth, int scrollbarSpacing, bool allowMultipleSelections,
-                     bool sorted)
+                     UIEditorInterface* editor, std::string viewName, UIStylePtr backgroundStyle, UIStylePtr itemStyle,
+                     UIStylePtr selectedItemStyle, UIStylePtr scrollbarStyle, int itemHeight, int itemSpacing,
+                     int scrollbarWidth, int scrollbarSpacing, bool allowMultipleSelections, bool sorted)
     : UIRowList(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName), std::move(backgroundStyle),
                 std::move(itemStyle), std::move(selectedItemStyle), std::move(scrollbarStyle), itemHeight, itemSpacing,
                 scrollbarWidth, scrollbarSpacing, allowMultipleSelections, sorted),
@@ -214,7 +211,8 @@ void UIListbox::setSelectedIndex(int index) {
 
 void UIListbox::clearSelectedIndex() {
     onMainThread([](UIListbox& list) {
-        if (list.validIndex(list._selectedIndex)) list._items[static_cast<size_t>(list._selectedIndex)].selected = false;
+        if (list.validIndex(list._selectedIndex))
+            list._items[static_cast<size_t>(list._selectedIndex)].selected = false;
         list._selectedIndex = -1;
         list.setNeedsDisplay();
     });

@@ -60,10 +60,10 @@ public:
     void deleteSelected();
 
     // Selection and highlight.
-    void setSelectedIndex(int index);  // any thread
-    void clearSelectedIndex();                                // any thread
-    void setItemSelectedAtIndex(int index, bool selected);    // any thread
-    void toggleItemSelectedAtIndex(int index);                // any thread
+    void setSelectedIndex(int index);                       // any thread
+    void clearSelectedIndex();                              // any thread
+    void setItemSelectedAtIndex(int index, bool selected);  // any thread
+    void toggleItemSelectedAtIndex(int index);              // any thread
     bool isItemSelectedAtIndex(int index) const;
     bool isItemHighlightedAtIndex(int index) const;
     // "A%B%": the texts of the selected / highlighted rows in row order, each followed by "%".

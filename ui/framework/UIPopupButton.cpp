@@ -3,8 +3,8 @@
 #include "ui/framework/UIButtonHelpers.h"
 
 UIPopupButton::UIPopupButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
-                             UIEditorInterface* editor, std::string viewName, UIStylePtr offStyle,
-                             UIStylePtr onStyle, std::string buttonText)
+                             UIEditorInterface* editor, std::string viewName, UIStylePtr offStyle, UIStylePtr onStyle,
+                             std::string buttonText)
     : UIBaseControl(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName)),
       _offStyle(std::move(offStyle)),
       _onStyle(std::move(onStyle)),

@@ -8,10 +8,9 @@
 #include "ui/framework/UIScrollbarLook.h"
 
 UIRowList::UIRowList(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
-                     UIEditorInterface* editor, std::string viewName, UIStylePtr backgroundStyle,
-                     UIStylePtr itemStyle, UIStylePtr selectedItemStyle, UIStylePtr scrollbarStyle, int itemHeight,
-                     int itemSpacing, int scrollbarWidth, int scrollbarSpacing, bool allowMultipleSelections,
-                     bool sorted)
+                     UIEditorInterface* editor, std::string viewName, UIStylePtr backgroundStyle, UIStylePtr itemStyle,
+                     UIStylePtr selectedItemStyle, UIStylePtr scrollbarStyle, int itemHeight, int itemSpacing,
+                     int scrollbarWidth, int scrollbarSpacing, bool allowMultipleSelections, bool sorted)
     : UITouchScrolling<UIBaseControl>(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName)),
       _backgroundStyle(std::move(backgroundStyle)),
       _itemStyle(std::move(itemStyle)),

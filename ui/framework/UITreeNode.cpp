@@ -53,7 +53,8 @@ double UITreeNode::setItemRect(CGRect rect, int itemSpacing, std::vector<UITreeN
     if (laidOut != nullptr) laidOut->push_back(this);
     double next = y + h + itemSpacing;
     if (_isExpanded) {
-        for (UITreeNode* child : _childNodes) next = child->setItemRect(CGRectMake(x, next, w, h), itemSpacing, laidOut);
+        for (UITreeNode* child : _childNodes)
+            next = child->setItemRect(CGRectMake(x, next, w, h), itemSpacing, laidOut);
     }
     return next;
 }

@@ -247,8 +247,7 @@ void UITreeView::handleSingleTap(CGPoint point) {
 
 void UITreeView::prepareRows() {
     if (_needsSort) {
-        std::stable_sort(_items.begin(), _items.end(),
-                         [](const auto& a, const auto& b) { return a->compare(*b) < 0; });
+        std::stable_sort(_items.begin(), _items.end(), [](const auto& a, const auto& b) { return a->compare(*b) < 0; });
         _needsSort = false;
         calculateRects();
     } else if (_recalculateRects) {

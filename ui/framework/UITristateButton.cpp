@@ -2,10 +2,10 @@
 
 #include "ui/framework/UIButtonHelpers.h"
 
-UITristateButton::UITristateButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
-                                   const char* tag, UIEditorInterface* editor, std::string viewName,
-                                   UIStylePtr firstStyle, UIStylePtr secondStyle, UIStylePtr thirdStyle,
-                                   std::string firstText, std::string secondText, std::string thirdText)
+UITristateButton::UITristateButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
+                                   UIEditorInterface* editor, std::string viewName, UIStylePtr firstStyle,
+                                   UIStylePtr secondStyle, UIStylePtr thirdStyle, std::string firstText,
+                                   std::string secondText, std::string thirdText)
     : UIBaseControl(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName)),
       _textValues{std::move(firstText), std::move(secondText), std::move(thirdText)},
       _styles{std::move(firstStyle), std::move(secondStyle), std::move(thirdStyle)} {

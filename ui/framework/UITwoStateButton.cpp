@@ -2,10 +2,10 @@
 
 #include "ui/framework/UIMultiview.h"
 
-UITwoStateButton::UITwoStateButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
-                                   const char* tag, UIEditorInterface* editor, std::string viewName, float offValue,
-                                   float onValue, UIStylePtr offStyle, UIStylePtr onStyle, std::string offText,
-                                   std::string onText, UIMultiview* multiView)
+UITwoStateButton::UITwoStateButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
+                                   UIEditorInterface* editor, std::string viewName, float offValue, float onValue,
+                                   UIStylePtr offStyle, UIStylePtr onStyle, std::string offText, std::string onText,
+                                   UIMultiview* multiView)
     : UIBaseControl(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName)),
       _offValue(offValue),
       _onValue(onValue),
@@ -17,16 +17,16 @@ UITwoStateButton::UITwoStateButton(CGRect frame, UIImageListPtr backgroundImage,
     setMultiView(multiView);
 }
 
-UITwoStateButton::UITwoStateButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
-                                   const char* tag, UIEditorInterface* editor, std::string viewName, float offValue,
-                                   float onValue, UIMultiview* multiView)
+UITwoStateButton::UITwoStateButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
+                                   UIEditorInterface* editor, std::string viewName, float offValue, float onValue,
+                                   UIMultiview* multiView)
     : UITwoStateButton(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName), offValue, onValue,
                        nullptr, nullptr, "", "", multiView) {}
 
-UITwoStateButton::UITwoStateButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
-                                   const char* tag, UIEditorInterface* editor, std::string viewName)
-    : UITwoStateButton(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName), 0.0f, 1.0f,
-                       nullptr, nullptr, "", "", nullptr) {}
+UITwoStateButton::UITwoStateButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
+                                   UIEditorInterface* editor, std::string viewName)
+    : UITwoStateButton(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName), 0.0f, 1.0f, nullptr,
+                       nullptr, "", "", nullptr) {}
 
 void UITwoStateButton::setMultiView(UIMultiview* multiView) {
     _multiView = multiView;

@@ -23,9 +23,7 @@ public:
                      UIEditorInterface* editor, std::string viewName = "");
 
     const char* className() const override { return "UITwoStateButton"; }
-    bool isTypeOf(const std::string& name) const override {
-        return name == "OnOffButton";
-    }
+    bool isTypeOf(const std::string& name) const override { return name == "OnOffButton"; }
 
     // Registers the two pages with the tab view: off value with page 0, on value with page 1.
     void setMultiView(UIMultiview* multiView);

@@ -6,8 +6,8 @@
 #include "ui/framework/UIButtonHelpers.h"
 
 UIUpDownButton::UIUpDownButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
-                               UIEditorInterface* editor, std::string viewName, UIStylePtr offStyle,
-                               UIStylePtr onStyle, std::string buttonText, int increment)
+                               UIEditorInterface* editor, std::string viewName, UIStylePtr offStyle, UIStylePtr onStyle,
+                               std::string buttonText, int increment)
     : UIBaseControl(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName)),
       _offStyle(std::move(offStyle)),
       _onStyle(std::move(onStyle)),
