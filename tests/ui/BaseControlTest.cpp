@@ -23,12 +23,7 @@ namespace {
 class BaseControlTest : public uitest::UiTest {
 protected:
     static void SetUpTestSuite() {
-        char root[512];
-        ASSERT_TRUE(CUIHelpers::GetDllPath(root, sizeof root));
-        ASSERT_EQ(CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(
-                      (std::string(root) + "/OtherResources/ParameterMetadata.xml").c_str(), nullptr),
-                  1);
-        CComplexMidiSynthPreset::InitializeParameterMetadata();
+        uitest::LoadInstalledParameterMetadata();
     }
     static void TearDownTestSuite() { CParameterMetadata::GetInstance()->Clear(); }
     void SetUp() override {

@@ -6,14 +6,19 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CParameterMetadata.h"
 #include "platform/coregraphics/CGContext.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
+#include "ui/framework/UIStyle.h"
 
 namespace uitest {
 
@@ -30,6 +35,12 @@ protected:
         UIScreen::mainScreen().setScale(0.0);
     }
     void Tick(double seconds) { platform::MediaClock::shared().advance(seconds); }
+    // A quick touch in place, 0.05 s down: a tap for the recognisers and a click for the views.
+    void Tap(CGPoint at) {
+        ASSERT_TRUE(window->touchDown(1, at));
+        Tick(0.05);
+        ASSERT_TRUE(window->touchUp(1, at));
+    }
 
     std::shared_ptr<UIWindow> window;
 };
@@ -51,6 +62,24 @@ inline CGImageRef DrawPicture(int w, int h, const std::function<void()>& draw) {
     std::shared_ptr<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     return image ? image->CGImage() : nullptr;
+}
+
+// The installed parameter definitions, which a live preset needs; CParameterMetadata's Clear
+// undoes it.
+inline void LoadInstalledParameterMetadata() {
+    char root[512];
+    ASSERT_TRUE(CUIHelpers::GetDllPath(root, sizeof root));
+    ASSERT_EQ(CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(
+                  (std::string(root) + "/OtherResources/ParameterMetadata.xml").c_str(), nullptr),
+              1);
+    CComplexMidiSynthPreset::InitializeParameterMetadata();
+}
+
+// A 10-point left-aligned style filled with a grey, its text in the opposite grey, no frame.
+inline UIStylePtr GreyStyle(double grey) {
+    return std::make_shared<UIStyle>("DejaVu Sans", 0, 10, 0, 1.0f, UIColor::colorWithWhite(grey, 1),
+                                     UIColor::colorWithWhite(0.5, 1), UIColor::colorWithWhite(1 - grey, 1), nullptr,
+                                     nullptr, nullptr, 0, false, false, false, 1);
 }
 
 inline bool IsColor(const CGPixel& p, uint8_t r, uint8_t g, uint8_t b) {

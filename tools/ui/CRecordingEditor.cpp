@@ -95,3 +95,18 @@ void CRecordingEditor::onMidiMessageReceivedFromUI(const uint8_t* message) {
     std::snprintf(text, sizeof text, "onMidiMessageReceivedFromUI: %02X %02X %02X", message[0], message[1], message[2]);
     m_Log.push_back(text);
 }
+
+UIView* CRecordingEditor::showDialog(const std::string& name, CChunkInstance*, CGPoint point, bool isModal,
+                                     UIView* pushButton, bool useButtonCoordinates) {
+    char text[160];
+    std::snprintf(text, sizeof text, "showDialog: %s %g,%g %s %s %s", name.c_str(), point.x, point.y,
+                  isModal ? "modal" : "modeless", describe(pushButton).c_str(), useButtonCoordinates ? "YES" : "NO");
+    m_Log.push_back(text);
+    auto it = m_Dialogs.find(name);
+    return it != m_Dialogs.end() ? it->second : nullptr;
+}
+
+void CRecordingEditor::onPresetDragged(int presetIndex, UIView* listbox, int row) {
+    m_Log.push_back("onPresetDragged:ToListbox:AtRow: " + std::to_string(presetIndex) + " " + describe(listbox) + " " +
+                    std::to_string(row));
+}

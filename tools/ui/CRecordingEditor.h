@@ -36,6 +36,11 @@ public:
     void removeMidiListener(UIView* view) override;
     CComplexMidiSynthPreset* getPreset() const override { return m_pPreset; }
     UIView* getTopView() const override { return m_pTopView; }
+    // Answers with the dialog set for the name (null when none).
+    UIView* showDialog(const std::string& name, CChunkInstance* group, CGPoint point, bool isModal, UIView* pushButton,
+                       bool useButtonCoordinates) override;
+    void onPresetDragged(int presetIndex, UIView* listbox, int row) override;
+    void setDialog(const std::string& name, UIView* dialog) { m_Dialogs[name] = dialog; }
 
     void setTopView(UIView* view) { m_pTopView = view; }
     // The menu getCurrentMenu answers until hideMenu.
@@ -56,6 +61,7 @@ private:
     UIView* m_pMenu = nullptr;
     std::map<std::pair<std::string, std::string>, std::any> m_Looks;
     std::map<std::string, UIViewPtr> m_Views;
+    std::map<std::string, UIView*> m_Dialogs;
     std::function<std::string(UIView*)> m_Describe;
     std::vector<UIView*> m_MidiListeners;
     std::vector<std::string> m_Log;

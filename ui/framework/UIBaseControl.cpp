@@ -165,6 +165,14 @@ void UIBaseControl::drawRect(CGRect rect) {
     UIBaseView::drawRect(rect);
 }
 
+void UIBaseControl::drawBackgroundFrame(CGRect rect, int frame) {
+    if (!_backgroundImage) return;
+    const int frames = _backgroundImage->getNumberOfImages();
+    m_nDrawnFrame = std::clamp(frame, 0, std::max(0, frames - 1));
+    _backgroundImage->setSelectedIndex(m_nDrawnFrame);
+    UIBaseView::drawRect(rect);
+}
+
 std::optional<int> UIBaseControl::inspectedImageFrame() const {
     if (m_nDrawnFrame < 0) return std::nullopt;
     return m_nDrawnFrame;

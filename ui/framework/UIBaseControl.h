@@ -75,6 +75,10 @@ public:
     std::optional<int> inspectedImageFrame() const override;
 
 protected:
+    // Frame `frame` of the background strip over the bounds (clamped to the strip); nothing
+    // without a strip.
+    void drawBackgroundFrame(CGRect rect, int frame);
+
     int32_t _controlTag = 0;
     float _controlValue = 0.0f;
     float _defaultValue = 0.0f;

@@ -10,6 +10,7 @@
 
 #include "platform/uikit/UIView.h"
 
+class CChunkInstance;
 class CComplexMidiSynthPreset;
 
 class UIEditorInterface {
@@ -54,4 +55,15 @@ public:
     virtual CComplexMidiSynthPreset* getPreset() const = 0;
     // The root view of the editor.
     virtual UIView* getTopView() const = 0;
+
+    // Asked by the pop-up dialog button and the list box; they do nothing until the controller
+    // answers them.
+    // showDialog:ParameterGroup:AtPoint:IsModal:PushButton:UseButtonCoordinates: the dialog of
+    // that name, open already or new; null when the skin has none.
+    virtual UIView* showDialog(const std::string& /*name*/, CChunkInstance* /*group*/, CGPoint /*point*/,
+                               bool /*isModal*/, UIView* /*pushButton*/, bool /*useButtonCoordinates*/) {
+        return nullptr;
+    }
+    // onPresetDragged:ToListbox:AtRow: a row of the preset list dropped on a list box's row.
+    virtual void onPresetDragged(int /*presetIndex*/, UIView* /*listbox*/, int /*row*/) {}
 };

@@ -1,0 +1,10 @@
+#include "ui/framework/UIScrollbarLook.h"
+
+#include "ui/framework/UIHelpers.h"
+
+void UIScrollbarLook::Draw(CGRect track, CGRect handle, const UIStyle& style, bool moving) {
+    const float alpha = moving ? 0.8f : 0.4f;
+    UIHelpers::drawScrollbar(track, handle, UIHelpers::GetColor(style.getBackColor(), 1.0f, alpha),
+                             UIHelpers::GetColor(style.getTextColor(), 1.0f, alpha),
+                             moving ? style.getLineColor() : nullptr, 1, 4);
+}
