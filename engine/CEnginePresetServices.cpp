@@ -10,6 +10,7 @@
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "engine/CSynthVoice.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/CSynthVoice.h"
 #include "foundation/CSettings.h"
@@ -144,6 +145,22 @@ CModulationSource* CEnginePresetServices::GetModulationSource(CSynthVoice* voice
     if (voice == nullptr || index < 0 || index >= CComplexMidiSynth::kNumberOfSources) return nullptr;
     CModulationSource* sources = voice->GetModulationSources();
     return sources != nullptr ? sources + index : nullptr;
+}
+
+bool CEnginePresetServices::GetLastVoiceModulators(CMidiChannel* channel, float* values, int count) {
+    CSynthVoice* voice = GetLastVoice(channel);
+    if (voice == nullptr || values == nullptr) return false;
+    const int n = count < CSynthVoice::kNumberOfModulators ? count : CSynthVoice::kNumberOfModulators;
+    for (int i = 0; i < n; ++i) values[i] = voice->GetPublishedModulator(i);
+    for (int i = n; i < count; ++i) values[i] = 0.0f;
+    return true;
+}
+
+bool CEnginePresetServices::GetLastVoiceSourceRange(CMidiChannel* channel, int index, float* minimum,
+                                                    float* maximum) {
+    CSynthVoice* voice = GetLastVoice(channel);
+    return voice != nullptr && minimum != nullptr && maximum != nullptr &&
+           voice->GetModulatorRange(index, *minimum, *maximum);
 }
 
 namespace {

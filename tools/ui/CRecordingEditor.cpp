@@ -85,3 +85,29 @@ void CRecordingEditor::onMidiMessageReceivedFromUI(const uint8_t* message) {
     std::snprintf(text, sizeof text, "onMidiMessageReceivedFromUI: %02X %02X %02X", message[0], message[1], message[2]);
     m_Log.push_back(text);
 }
+
+bool CRecordingEditor::showPopupMenuForControl(UIView* control) {
+    m_Log.push_back("showPopupMenuForControl: " + describe(control));
+    return true;
+}
+
+void CRecordingEditor::hidePopupMenuForControl(UIView* control) {
+    m_Log.push_back("hidePopupMenuForControl: " + describe(control));
+}
+
+void CRecordingEditor::onModulationSourceDragged(int16_t source, int16_t parameterIndex) {
+    m_Log.push_back("onModulationSourceDragged:ParameterId: " + std::to_string(source) + " " +
+                    std::to_string(parameterIndex));
+}
+
+void CRecordingEditor::onModulationAmountChanged(int16_t row, float amount) {
+    char text[80];
+    std::snprintf(text, sizeof text, "onModulationAmountChanged:ModulationAmount: %d %.6g", row, amount);
+    m_Log.push_back(text);
+}
+
+void CRecordingEditor::setModulationSourceIndex(int source) {
+    m_nModulationSource = source;
+    m_Log.push_back("setModulationSourceIndex: " + std::to_string(source));
+    for (UIView* view : m_SourceListeners) view->setNeedsDisplay();
+}
