@@ -22,6 +22,8 @@ public:
     // The channel answers set and get (null: they fail). Relative file names are taken from
     // baseFolder (the script's folder) when set.
     CUiProbe(CMidiChannel* channel, std::string baseFolder);
+    // The views go first: a control leaving tells the controller, which must still stand.
+    ~CUiProbe() { m_pRoot.reset(); }
 
     // Runs the script; a bad line stops it with "LINE: reason" on err and false.
     bool RunScript(std::istream& script, std::ostream& out, std::ostream& err);
