@@ -23,6 +23,7 @@ CSynthVoice::CSynthVoice(int rate, CMidiSynthEngine* engine, CMidiChannel* chann
 CSynthVoice::~CSynthVoice() = default;
 
 static_assert(CSynthVoice::kNumberOfModulators == CComplexMidiSynth::kNumberOfSources);
+static_assert(std::atomic<float>::is_always_lock_free, "the render thread publishes without a lock");
 
 void CSynthVoice::PublishModulators() {
     const float* const* outputs = m_pGraphs[m_nCurrent]->GetModulators();
