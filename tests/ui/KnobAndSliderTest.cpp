@@ -114,6 +114,10 @@ TEST_F(KnobTest, ValueShowsItsFrameClampedAndRedrawsOnlyWhenTheFrameMoves) {
         knob->setControlValue(0.25f);
         knob->setControlValue(c.value);
         EXPECT_EQ(knob->getImageIndex(), c.frame);
+        CGImageRef picture = uitest::Render(*knob, 1.0);
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(uitest::IsColor(picture->pixelAt(32, 32), static_cast<uint8_t>(c.frame), 0,
+                                    static_cast<uint8_t>(255 - c.frame)));
         EXPECT_GE(knob->getControlValue(), 0.0f);
         EXPECT_LE(knob->getControlValue(), 1.0f);
         auto amount = UIBaseView::Create<UIModulationAmountKnob>(CGRectMake(0, 0, 32, 32), Strip(c.frames, 4, 4),
