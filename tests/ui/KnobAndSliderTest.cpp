@@ -276,6 +276,14 @@ TEST_F(KnobTest, PressHeldStillOnAModulatedKnobDragsTheAmount) {
     EXPECT_EQ(Count("endEdit: "), 1u);
     // Still 0.5: the value drag left the amount alone.
     EXPECT_EQ(parameter->GetModulationAmountShort(knob->getModulationIndex()), 8192);
+
+    // A move that comes after the half second, short of half the knob, switches too.
+    window->touchDown(1, centre);
+    Tick(0.6);
+    window->touchMove(1, CGPointMake(117, 116));
+    EXPECT_EQ(knob->getControlChangeType(), UIModulationTargetControl::kAmountDrag);
+    window->touchUp(1, CGPointMake(117, 116));
+    EXPECT_EQ(Count("beginEdit: "), 1u);
 }
 
 TEST_F(KnobTest, LiveDotFollowsTheLastVoiceAndRedrawsOnlyWhenItMoves) {
