@@ -10,7 +10,6 @@
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "engine/CSynthVoice.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/CSynthVoice.h"
 #include "foundation/CSettings.h"
