@@ -146,6 +146,22 @@ CModulationSource* CEnginePresetServices::GetModulationSource(CSynthVoice* voice
     return sources != nullptr ? sources + index : nullptr;
 }
 
+bool CEnginePresetServices::GetLastVoiceModulators(CMidiChannel* channel, float* values, int count) {
+    CSynthVoice* voice = GetLastVoice(channel);
+    if (voice == nullptr || values == nullptr) return false;
+    const int n = count < CSynthVoice::kNumberOfModulators ? count : CSynthVoice::kNumberOfModulators;
+    for (int i = 0; i < n; ++i) values[i] = voice->GetPublishedModulator(i);
+    for (int i = n; i < count; ++i) values[i] = 0.0f;
+    return true;
+}
+
+bool CEnginePresetServices::GetLastVoiceSourceRange(CMidiChannel* channel, int index, float* minimum,
+                                                    float* maximum) {
+    CSynthVoice* voice = GetLastVoice(channel);
+    return voice != nullptr && minimum != nullptr && maximum != nullptr &&
+           voice->GetModulatorRange(index, *minimum, *maximum);
+}
+
 namespace {
 
 CWaveTableManager* Manager() { return CMidiSynthEngine::m_pWaveTableManager; }

@@ -36,6 +36,8 @@ public:
     int GetAutomationRampLength(CMidiChannel* channel) override;
     CSynthVoice* GetLastVoice(CMidiChannel* channel) override;
     CModulationSource* GetModulationSource(CSynthVoice* voice, int index) override;
+    bool GetLastVoiceModulators(CMidiChannel* channel, float* values, int count) override;
+    bool GetLastVoiceSourceRange(CMidiChannel* channel, int index, float* minimum, float* maximum) override;
 
     void ReleaseWaveResource(CMidiChannel* channel, int kind, int index) override;
     void LoadWaveResource(CMidiChannel* channel, int kind, int index) override;

@@ -1,6 +1,7 @@
 // One synthesizer instance: its parameter record and live preset, its layer, queues, meters, block geometry and oversampling.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -236,8 +237,9 @@ public:
     CLFO* GetLfo(int n) const { return n >= 0 && n < 3 ? m_pLfos[n].get() : nullptr; }
     void SetFirstOnVoice(CSynthVoice* voice);
     CSynthVoice* GetFirstOnVoice() const { return m_pFirstOnVoice; }
-    void SetLastVoice(CSynthVoice* voice) { m_pLastVoice = voice; }
-    CSynthVoice* GetLastVoice() const { return m_pLastVoice; }
+    // The editor reads the last voice while the render thread moves it.
+    void SetLastVoice(CSynthVoice* voice) { m_pLastVoice.store(voice, std::memory_order_release); }
+    CSynthVoice* GetLastVoice() const { return m_pLastVoice.load(std::memory_order_acquire); }
 
     // ---- Members ----
 
@@ -400,7 +402,7 @@ private:
     float m_fConstantOne = 1.0f;
     float m_fNoVoiceValues[kNumberOfSources] = {};
     CSynthVoice* m_pFirstOnVoice = nullptr;
-    CSynthVoice* m_pLastVoice = nullptr;
+    std::atomic<CSynthVoice*> m_pLastVoice{nullptr};
     std::unique_ptr<CLFO> m_pLfos[3];
     float m_fLfoOutputs[3] = {};
 

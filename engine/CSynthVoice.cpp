@@ -22,6 +22,25 @@ CSynthVoice::CSynthVoice(int rate, CMidiSynthEngine* engine, CMidiChannel* chann
 
 CSynthVoice::~CSynthVoice() = default;
 
+static_assert(CSynthVoice::kNumberOfModulators == CComplexMidiSynth::kNumberOfSources);
+static_assert(std::atomic<float>::is_always_lock_free, "the render thread publishes without a lock");
+
+void CSynthVoice::PublishModulators() {
+    const float* const* outputs = m_pGraphs[m_nCurrent]->GetModulators();
+    for (int i = 0; i < kNumberOfModulators; ++i) {
+        m_fPublishedModulators[i].store(*outputs[i], std::memory_order_relaxed);
+    }
+}
+
+bool CSynthVoice::GetModulatorRange(int index, float& minimum, float& maximum) const {
+    if (index < 0 || index >= kNumberOfModulators) return false;
+    // Both graphs were made with the same ranges, and graph 0 never changes.
+    const CModulationSource& source = m_pGraphs[0]->GetModulationSources()[index];
+    minimum = source.m_fRangeMinimum;
+    maximum = source.m_fRangeMaximum;
+    return true;
+}
+
 void CSynthVoice::ProcessMidiMessage(SMidiMessage& message) {
     // Any further message for the voice plays the waiting note first, so it keeps its order.
     if (m_bPendingNoteOn) DeliverPendingNoteOn();
@@ -60,6 +79,7 @@ void CSynthVoice::DeliverPendingNoteOn() {
 void CSynthVoice::RenderAudio(bool add) {
     CComplexMidiSynth* current = m_pGraphs[m_nCurrent].get();
     current->RenderAudio(add);
+    PublishModulators();
     if (m_bPendingNoteOn && (current->IsFadedOut() || current->VoiceIsTurnedOff())) DeliverPendingNoteOn();
     if (m_nMode != kModeBoth) return;
     CComplexMidiSynth* other = m_pGraphs[1 - m_nCurrent].get();

@@ -1,6 +1,7 @@
 // One of the layer's note slots: two module graphs, so that a note can finish its release while the next one sounds.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "engine/EMidiNoteState.h"
@@ -39,6 +40,15 @@ public:
     float** GetModulators();
     CModulationSource* GetModulationSources();
 
+    // The outputs of the modulation sources as the last rendered block left them, published
+    // for the editor, which shows them while the render thread keeps writing the live ones.
+    static constexpr int kNumberOfModulators = 25;
+    float GetPublishedModulator(int index) const {
+        return m_fPublishedModulators[index].load(std::memory_order_relaxed);
+    }
+    // The output range of a source; fixed when the voice is made.
+    bool GetModulatorRange(int index, float& minimum, float& maximum) const;
+
     CComplexMidiSynth* GetGraph(int i) const { return m_pGraphs[i].get(); }
     CComplexMidiSynth* GetCurrentGraph() const { return m_pGraphs[m_nCurrent].get(); }
     int GetCurrentGraphIndex() const { return m_nCurrent; }
@@ -52,6 +62,7 @@ private:
     static constexpr float kFadeSeconds = 0.003f;
 
     void DeliverPendingNoteOn();
+    void PublishModulators();
 
     std::unique_ptr<CComplexMidiSynth> m_pGraphs[2];
     CMidiChannel* m_pChannel;
@@ -63,4 +74,5 @@ private:
     SMidiMessage m_PendingNoteOn;
     bool m_bPendingNoteOn;
     bool m_bPendingCopy;  // the handed-over graph was playing: the new note takes its state
+    std::atomic<float> m_fPublishedModulators[kNumberOfModulators] = {};
 };

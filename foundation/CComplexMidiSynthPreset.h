@@ -86,6 +86,11 @@ public:
     CModulateableParameter* GetModulateableParameter(int index) const;
     CSynthVoice* GetLastVoice() const;
     CModulationSource* GetModulationSourceDetails(int index) const;
+    // What the editor shows of the last played voice, from the snapshot its render publishes:
+    // the parameter's modulated value (false without a last voice or when the parameter has
+    // no modulation) and the output range of source `index` (0-based; false without a voice).
+    bool GetLastVoiceModulatedValue(int index, float& value) const;
+    bool GetLastVoiceSourceRange(int index, float& minimum, float& maximum) const;
     SComplexMidiSynthChunk* GetChunk() const { return m_pRecord; }
     CMidiChannel* GetChannel() const { return m_pChannel; }
 

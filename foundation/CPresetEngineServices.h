@@ -64,6 +64,13 @@ public:
     // The channel's last played voice and one of its modulation sources; null when none.
     virtual CSynthVoice* GetLastVoice(CMidiChannel*) { return nullptr; }
     virtual CModulationSource* GetModulationSource(CSynthVoice*, int) { return nullptr; }
+    // The editor's view of the last played voice, safe off the render thread: the outputs of
+    // its first `count` modulation sources as its last block published them, and the output
+    // range of one source. False when the channel has no last voice.
+    virtual bool GetLastVoiceModulators(CMidiChannel*, float* /*values*/, int /*count*/) { return false; }
+    virtual bool GetLastVoiceSourceRange(CMidiChannel*, int /*index*/, float* /*minimum*/, float* /*maximum*/) {
+        return false;
+    }
 
     // ---- What preset loading and saving ask of the engine ----
 

@@ -599,6 +599,25 @@ CModulationSource* CComplexMidiSynthPreset::GetModulationSourceDetails(int index
     return voice != nullptr ? CPresetEngineServices::Get()->GetModulationSource(voice, index) : nullptr;
 }
 
+bool CComplexMidiSynthPreset::GetLastVoiceModulatedValue(int index, float& value) const {
+    const CModulateableParameter* parameter = GetModulateableParameter(index);
+    if (parameter == nullptr || parameter->GetNumberOfModulations() == 0) return false;
+    // The parameter reads its sources through pointers: here they point at a copy of the
+    // voice's published outputs, never at the cells the render thread is writing.
+    float outputs[kNumberOfModulationSources];
+    if (!CPresetEngineServices::Get()->GetLastVoiceModulators(m_pChannel, outputs, kNumberOfModulationSources)) {
+        return false;
+    }
+    float* sources[kNumberOfModulationSources];
+    for (int i = 0; i < kNumberOfModulationSources; ++i) sources[i] = &outputs[i];
+    value = parameter->GetValue(sources);
+    return true;
+}
+
+bool CComplexMidiSynthPreset::GetLastVoiceSourceRange(int index, float& minimum, float& maximum) const {
+    return CPresetEngineServices::Get()->GetLastVoiceSourceRange(m_pChannel, index, &minimum, &maximum);
+}
+
 void CComplexMidiSynthPreset::SetPresetScale(int scaleIndex) {
     char name[64];
     CopyBounded(name, m_strScaleName, 63);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/CComplexMidiSynth.h"
+#include "engine/CEnginePresetServices.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CSynthVoice.h"
@@ -196,6 +197,28 @@ TEST_F(ChannelRenderTest, TheInitPatchWiresTheRealModules) {
     ASSERT_GE(graph->GetRenderListCount(), 2);
     EXPECT_EQ(graph->GetOutputModule(), graph->GetFilter(0));
     EXPECT_EQ(graph->GetFilter(0)->GetInput(1).m_pSource, graph->GetOscillator(0));
+}
+
+TEST_F(ChannelRenderTest, TheLastVoicePublishesItsSourceOutputsForTheEditor) {
+    CEnginePresetServices services;
+    float outputs[CSynthVoice::kNumberOfModulators + 2];
+    EXPECT_FALSE(services.GetLastVoiceModulators(&Channel(), outputs, CSynthVoice::kNumberOfModulators));
+    std::vector<float> out;
+    Render(4, out, {Packet(0x90, 69, 100)});
+    CSynthVoice* voice = Channel().GetLastVoice();
+    ASSERT_NE(voice, nullptr);
+    // What the block left in the live cells, copied for the editor; more asked for reads as 0.
+    outputs[CSynthVoice::kNumberOfModulators] = outputs[CSynthVoice::kNumberOfModulators + 1] = 7.0f;
+    ASSERT_TRUE(services.GetLastVoiceModulators(&Channel(), outputs, CSynthVoice::kNumberOfModulators + 2));
+    float* const* live = voice->GetModulators();
+    for (int i = 0; i < CSynthVoice::kNumberOfModulators; ++i) EXPECT_EQ(outputs[i], *live[i]) << "source " << i;
+    EXPECT_EQ(outputs[CSynthVoice::kNumberOfModulators], 0.0f);
+    EXPECT_EQ(outputs[CSynthVoice::kNumberOfModulators + 1], 0.0f);
+    EXPECT_GT(outputs[10], 0.0f);  // the velocity
+    float minimum = 0.0f, maximum = 0.0f;
+    ASSERT_TRUE(services.GetLastVoiceSourceRange(&Channel(), 0, &minimum, &maximum));
+    EXPECT_LE(minimum, maximum);
+    EXPECT_FALSE(services.GetLastVoiceSourceRange(&Channel(), CSynthVoice::kNumberOfModulators, &minimum, &maximum));
 }
 
 TEST_F(ChannelRenderTest, ANoteSoundsAtItsPitchAndDecaysAfterRelease) {

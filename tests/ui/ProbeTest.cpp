@@ -78,6 +78,38 @@ TEST(ProbeExecutable, RunsAScriptEndToEnd) {
     }
 }
 
+TEST(ProbeExecutable, ModulationSourceDropsOnAKnobBuiltFromRows) {
+    testsupport::TempFolder folder;
+    testsupport::WriteTextFile(folder.File("knobs.rows"),
+                               "image knob knob_big.png 128\n"
+                               "image handle 2_slider_knob.png 1\n"
+                               "image lfo 2_btn_lfo_1.png 2\n"
+                               "UIKnobControl 30,30,48,48 image=knob tag=o1a1 name=_pan\n"
+                               "UISliderControl 150,20,25,130 handle=handle tag=o2vl\n"
+                               "UIModulationAmountKnob 100,38,32,32 image=knob tag=MMA0\n"
+                               "UIModulationSourceButton 30,150,90,33 image=lfo source=13\n");
+    // The source's picture (180 by 66) is lifted, moved with its corner onto the knob and
+    // dropped; then the knob is dragged. The controls leave before the controller at the end.
+    const SRun run = RunProbe(folder,
+                              "root 240 240\n"
+                              "rows knobs.rows\n"
+                              "down 1 45 165\n"
+                              "tick 0.25\n"
+                              "move 1 50 110\n"
+                              "move 1 54 110\n"
+                              "up 1 54 110\n"
+                              "drag 54 80 54 70 0.5\n"
+                              "dump tree.json\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string json = testsupport::ReadTextFile(folder.File("tree.json"));
+    for (const char* field : {"\"class\": \"UIKnobControl\"", "\"class\": \"UISliderControl\"",
+                              "\"class\": \"UIModulationAmountKnob\"", "\"class\": \"UIModulationSourceButton\"",
+                              "\"onModulationSourceDragged:ParameterId: 13 ", "\"beginEdit: o1a1\"",
+                              "\"endEdit: o1a1\""}) {
+        EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;
+    }
+}
+
 TEST(ProbeExecutable, BadLineStopsTheScriptWithItsNumberAndReason) {
     struct Case {
         const char* script;

@@ -110,3 +110,29 @@ void CRecordingEditor::onPresetDragged(int presetIndex, UIView* listbox, int row
     m_Log.push_back("onPresetDragged:ToListbox:AtRow: " + std::to_string(presetIndex) + " " + describe(listbox) + " " +
                     std::to_string(row));
 }
+
+bool CRecordingEditor::showPopupMenuForControl(UIView* control) {
+    m_Log.push_back("showPopupMenuForControl: " + describe(control));
+    return true;
+}
+
+void CRecordingEditor::hidePopupMenuForControl(UIView* control) {
+    m_Log.push_back("hidePopupMenuForControl: " + describe(control));
+}
+
+void CRecordingEditor::onModulationSourceDragged(int16_t source, int16_t parameterIndex) {
+    m_Log.push_back("onModulationSourceDragged:ParameterId: " + std::to_string(source) + " " +
+                    std::to_string(parameterIndex));
+}
+
+void CRecordingEditor::onModulationAmountChanged(int16_t row, float amount) {
+    char text[80];
+    std::snprintf(text, sizeof text, "onModulationAmountChanged:ModulationAmount: %d %.6g", row, amount);
+    m_Log.push_back(text);
+}
+
+void CRecordingEditor::setModulationSourceIndex(int source) {
+    m_nModulationSource = source;
+    m_Log.push_back("setModulationSourceIndex: " + std::to_string(source));
+    for (UIView* view : m_SourceListeners) view->setNeedsDisplay();
+}

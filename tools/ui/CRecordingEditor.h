@@ -34,6 +34,15 @@ public:
     void onMidiMessageReceivedFromUI(const uint8_t* message) override;
     void addMidiListener(UIView* view) override;
     void removeMidiListener(UIView* view) override;
+    bool showPopupMenuForControl(UIView* control) override;
+    void hidePopupMenuForControl(UIView* control) override;
+    void onModulationSourceDragged(int16_t source, int16_t parameterIndex) override;
+    void onModulationAmountChanged(int16_t row, float amount) override;
+    int getModulationSourceIndex() const override { return m_nModulationSource; }
+    // Stores the source and redraws the listeners.
+    void setModulationSourceIndex(int source) override;
+    void addModulationSourceListener(UIView* view) override { m_SourceListeners.push_back(view); }
+    void removeModulationSourceListener(UIView* view) override { std::erase(m_SourceListeners, view); }
     CComplexMidiSynthPreset* getPreset() const override { return m_pPreset; }
     UIView* getTopView() const override { return m_pTopView; }
     // Answers with the dialog set for the name (null when none).
@@ -59,6 +68,8 @@ private:
     UIView* m_pTopView = nullptr;
     UIView* m_pEditControl = nullptr;
     UIView* m_pMenu = nullptr;
+    int m_nModulationSource = 0;
+    std::vector<UIView*> m_SourceListeners;
     std::map<std::pair<std::string, std::string>, std::any> m_Looks;
     std::map<std::string, UIViewPtr> m_Views;
     std::map<std::string, UIView*> m_Dialogs;

@@ -22,8 +22,12 @@ public:
     // The channel answers set and get (null: they fail). Relative file names are taken from
     // baseFolder (the script's folder) when set.
     CUiProbe(CMidiChannel* channel, std::string baseFolder);
-    // The views go first: a control leaving tells the recording controller, which must still stand.
-    ~CUiProbe() { m_pRoot.reset(); }
+    // The views go first: a control leaving tells the controller, which must still stand;
+    // the named views the controller holds leave after the builder the log's names come from.
+    ~CUiProbe() {
+        m_pRoot.reset();
+        m_Editor.setDescriber(nullptr);
+    }
 
     // Runs the script; a bad line stops it with "LINE: reason" on err and false.
     bool RunScript(std::istream& script, std::ostream& out, std::ostream& err);

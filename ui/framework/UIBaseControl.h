@@ -32,13 +32,13 @@ public:
     // With several tags, a tag among them makes its entry the current one.
     void setControlTag(int tag);
     float getControlValue() const { return _controlValue; }
-    // An equal value changes nothing.
+    // An equal value changes nothing. Controls that show the value their own way replace it.
     virtual void setControlValue(float value);
     float getDefaultValue() const { return _defaultValue; }
     int getControlState() const { return _controlState; }
     void setControlState(int state);
     int getModulationSource() const { return _modulationSource; }
-    void setModulationSource(int source);
+    virtual void setModulationSource(int source);
     bool getPopupMenuShown() const { return _popupMenuShown; }
     void setPopupMenuShown(bool shown) { _popupMenuShown = shown; }
     virtual void menuClosing(UIView* /*menu*/) { _popupMenuShown = false; }

@@ -50,6 +50,23 @@ public:
     // leaves with removeMidiListener.
     virtual void addMidiListener(UIView* /*view*/) {}
     virtual void removeMidiListener(UIView* /*view*/) {}
+    // Modulation by drag and drop and the control menu of knobs and sliders. The defaults
+    // do nothing, so that a controller without these parts still stands.
+    // showPopupMenuForControl: answers whether a menu is shown; hidePopupMenuForControl:
+    // closes it when it belongs to that control.
+    virtual bool showPopupMenuForControl(UIView* /*control*/) { return false; }
+    virtual void hidePopupMenuForControl(UIView* /*control*/) {}
+    // onModulationSourceDragged:ParameterId: (source number, parameter index).
+    virtual void onModulationSourceDragged(int16_t /*source*/, int16_t /*parameterIndex*/) {}
+    // onModulationAmountChanged:ModulationAmount: (matrix row, amount 0 to 1).
+    virtual void onModulationAmountChanged(int16_t /*row*/, float /*amount*/) {}
+    // The selected modulation source (0 none) and the views redrawn when it changes.
+    virtual int getModulationSourceIndex() const { return 0; }
+    virtual void setModulationSourceIndex(int /*source*/) {}
+    virtual void addModulationSourceListener(UIView* /*view*/) {}
+    virtual void removeModulationSourceListener(UIView* /*view*/) {}
+    // The view drag pictures float in and drag locations are measured in.
+    virtual UIView* view() const { return getTopView(); }
 
     // The channel's live preset, or null.
     virtual CComplexMidiSynthPreset* getPreset() const = 0;

@@ -1,0 +1,143 @@
+#include "ui/framework/UISliderControl.h"
+
+#include <cmath>
+
+#include "platform/coregraphics/CGContext.h"
+#include "platform/coregraphics/CGGeometryHelpers.h"
+#include "platform/uikit/UIGraphics.h"
+#include "ui/framework/UIHelpers.h"
+#include "ui/framework/UIValueDrag.h"
+
+namespace {
+
+CGSize HandleSize(const UIImageListPtr& handle) {
+    return handle ? CGSizeMake(handle->getImageWidth(), handle->getImageHeight()) : CGSizeMake(0, 0);
+}
+
+CGRect GrownFrame(CGRect r, CGSize h) {
+    return CGRectMake(std::trunc(r.origin.x - std::trunc(h.width / 2)), std::trunc(r.origin.y - std::trunc(h.height / 2)),
+                      std::trunc(r.size.width + h.width), std::trunc(r.size.height + h.height));
+}
+
+CGRect InnerRect(CGRect r, CGSize h) {
+    return CGRectMake(std::trunc(h.width / 2), std::trunc(h.height / 2), r.size.width, r.size.height);
+}
+
+float Scale(float scaleFactor, CGRect view, int type) {
+    if (scaleFactor > 0.0f) return 1.0f / scaleFactor;
+    const double extent = type == UISliderControl::kHorizontal ? view.size.width : view.size.height;
+    return extent > 0 ? static_cast<float>(1.0 / extent) : 0.0f;
+}
+
+}  // namespace
+
+UISliderControl::UISliderControl(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
+                                 const char* tag, UIEditorInterface* editor, std::string viewName, bool quantized,
+                                 float scaleFactor, UIImageListPtr handleImage, int sliderType)
+    : UIModulationTargetControl(GrownFrame(frame, HandleSize(handleImage)), InnerRect(frame, HandleSize(handleImage)),
+                                std::move(backgroundImage), group, tag, editor, std::move(viewName), quantized,
+                                Scale(scaleFactor, GrownFrame(frame, HandleSize(handleImage)), sliderType), 0.4f),
+      _handleImage(std::move(handleImage)),
+      _sliderType(sliderType) {
+    calculateHandlePosition();
+}
+
+UISliderControl::UISliderControl(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
+                                 const char* tag, UIEditorInterface* editor, std::string viewName, bool quantized,
+                                 float scaleFactor, UIImageListPtr handleImage)
+    : UISliderControl(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName), quantized,
+                      scaleFactor, std::move(handleImage),
+                      frame.size.width > frame.size.height ? kHorizontal : kVertical) {}
+
+void UISliderControl::setControlValue(float value) { UIBaseControl::setControlValue(UIValueDrag::Clamp(value)); }
+
+void UISliderControl::calculateHandlePosition() {
+    const CGSize h = HandleSize(_handleImage);
+    const CGRect f = _frameRect;
+    const double v = _controlValue;
+    double x = f.origin.x, y = f.origin.y;
+    if (_sliderType == kHorizontal) {
+        x = std::trunc(f.origin.x + v * (f.size.width - h.width));
+    } else {
+        y = std::trunc((f.origin.y + f.size.height - h.height) - v * (f.size.height - h.height));
+    }
+    _handleRect = CGRectMake(x, y, h.width, h.height);
+}
+
+float UISliderControl::calculatePositionForValue(float value) const {
+    const float v = UIValueDrag::Clamp(value);
+    const CGRect b = bounds();
+    const CGSize h = HandleSize(_handleImage);
+    if (_sliderType == kHorizontal) {
+        const double from = b.origin.x + h.width / 2, to = b.origin.x + b.size.width - h.width / 2;
+        return static_cast<float>(from + v * (to - from));
+    }
+    const double from = b.origin.y + b.size.height - h.height / 2, to = b.origin.y + h.height / 2;
+    return static_cast<float>(from + v * (to - from));
+}
+
+void UISliderControl::dragAxis(float& centreX, float& width) const {
+    centreX = static_cast<float>(_frameRect.origin.x + _frameRect.size.width / 2);
+    width = static_cast<float>(_frameRect.size.width);
+}
+
+bool UISliderControl::setLiveValue(bool hasValue, float m) {
+    const int pos = hasValue ? static_cast<int>(2.0f * calculatePositionForValue(m)) : -1;
+    if (pos == _realtimePos) return false;
+    _realtimePos = pos;
+    return true;
+}
+
+void UISliderControl::drawRect(CGRect) {
+    CGContextRef c = UIGraphicsGetCurrentContext();
+    if (c == nullptr) return;
+    const CGRect b = bounds();
+    if (_backgroundImage) {
+        if (UIImagePtr image = _backgroundImage->getSelectedImage()) image->drawInRect(_frameRect);
+    }
+    const CGSize h = HandleSize(_handleImage);
+    if (_handleImage) {
+        calculateHandlePosition();
+        if (UIImagePtr image = _handleImage->getSelectedImage()) {
+            image->drawInRect(_handleRect);
+            if (_controlChangeType == kValueDrag || _controlChangeType == kAmountDrag) {
+                image->drawInRect(CGRectMake(std::trunc(_handleRect.origin.x - h.width / 2),
+                                             std::trunc(_handleRect.origin.y - h.height / 2), std::trunc(2 * h.width),
+                                             std::trunc(2 * h.height)),
+                                  kCGBlendModeNormal, 0.5);
+            }
+        }
+    }
+    CGContextSetShouldAntialias(c, true);
+    if (_controlState & kStateDragHover) {
+        UIHelpers::drawRectangle(_frameRect, _roundRectRadius, _highlightColor, UIColor::lightGrayColor(), 2);
+    } else {
+        if (hasModulations()) {
+            UIHelpers::drawRectangle(_frameRect, _roundRectRadius, _highlightColor2, _highlightColor2, 2);
+        } else {
+            _realtimePos = -1;
+        }
+        if (hasControllerMapping()) UIValueDrag::DrawControllerMark(CGRectInset(_handleRect, 2, 2), _midiCCColor, false);
+    }
+    if (modulatedParameter() != nullptr && _modulationSource > 0) {
+        float from = 0.0f, to = 0.0f;
+        modulationRange(from, to);
+        const float top = static_cast<float>(_frameRect.origin.y + h.height / 2);
+        const float bottom = static_cast<float>(_frameRect.origin.y + _frameRect.size.height - h.height / 2);
+        const float span = bottom - top;
+        const bool wide = _controlChangeType == kAmountDrag;
+        const double left = std::trunc(wide ? b.origin.x : _frameRect.origin.x);
+        const double width = wide ? 2 * _ringSize : _ringSize;
+        const double y0 = bottom - span * to, y1 = bottom - span * from;
+        CGContextSetFillColorWithColor(c, _modulationColor->CGColor());
+        CGContextFillRect(c, CGRectMake(left, y0, width, y1 - y0));
+    }
+    if (_realtimePos >= 0) {
+        const double q = _realtimePointSize;
+        const double along = _realtimePos / 2.0 - q;
+        const CGRect dot = _sliderType == kHorizontal ? CGRectMake(along, b.origin.y + 1, 2 * q, 2 * q)
+                                                      : CGRectMake(b.origin.x + 1, along, 2 * q, 2 * q);
+        UIValueDrag::DrawDot(dot, _modulatorFillColor, _modulatorFrameColor);
+    }
+    CGContextSetShouldAntialias(c, false);
+}

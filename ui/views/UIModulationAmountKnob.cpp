@@ -1,0 +1,29 @@
+#include "ui/views/UIModulationAmountKnob.h"
+
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "platform/uikit/UIGraphics.h"
+#include "ui/framework/UIValueDrag.h"
+
+UIModulationAmountKnob::UIModulationAmountKnob(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
+                                               const char* tag, UIEditorInterface* editor, std::string viewName,
+                                               UIImageListPtr unipolarImage)
+    : UIKnobControl(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName), false, 64.0f),
+      _slot(_controlTag > 0 ? _controlTag - CComplexMidiSynthPreset::kMatrixAmounts : 0),
+      _unipolarImage(std::move(unipolarImage)) {
+    setNeedsDisplay();
+}
+
+void UIModulationAmountKnob::drawRect(CGRect) {
+    CGContextRef c = UIGraphicsGetCurrentContext();
+    if (c == nullptr) return;
+    const int type = _preset != nullptr ? _preset->GetModulationType(_slot) : 0;
+    const UIImageListPtr& strip = _unipolarImage && type != 1 ? _unipolarImage : _backgroundImage;
+    if (strip) {
+        strip->setSelectedIndex(getImageIndex());
+        if (UIImagePtr image = strip->getSelectedImage()) {
+            image->drawInRect(_frameRect);
+            if (_controlChangeType == kValueDrag) image->drawInRect(bounds(), kCGBlendModeNormal, 0.5);
+        }
+    }
+    if (hasControllerMapping()) UIValueDrag::DrawControllerMark(CGRectInset(_frameRect, 2, 2), _midiCCColor, true);
+}
