@@ -1,0 +1,85 @@
+// Four floats in one SSE2 register: the arithmetic, clamps and lane moves the vectorised DSP routines share.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+// Every operation acts lane by lane with the IEEE single-precision result of the scalar
+// operator, so a routine written once over F4 gives, in each lane, the bits the same scalar
+// expression gives. Min and Max follow the scalar clamps `v < c ? v : c` and `v > c ? v : c`,
+// NaN included (the constant wins).
+struct F4 {
+    __m128 v;
+
+    F4() = default;
+    explicit F4(__m128 x) : v(x) {}
+    explicit F4(float x) : v(_mm_set1_ps(x)) {}
+    // Lanes 0 to 3 from four values.
+    static F4 Lanes(const float* x) { return F4(_mm_loadu_ps(x)); }
+    static F4 Lanes(float a, float b, float c, float d) { return F4(_mm_setr_ps(a, b, c, d)); }
+    void Store(float* x) const { _mm_storeu_ps(x, v); }
+
+    friend F4 operator+(F4 a, F4 b) { return F4(_mm_add_ps(a.v, b.v)); }
+    friend F4 operator-(F4 a, F4 b) { return F4(_mm_sub_ps(a.v, b.v)); }
+    friend F4 operator*(F4 a, F4 b) { return F4(_mm_mul_ps(a.v, b.v)); }
+    friend F4 operator/(F4 a, F4 b) { return F4(_mm_div_ps(a.v, b.v)); }
+    F4& operator+=(F4 b) { return *this = *this + b; }
+};
+
+inline F4 Max(F4 v, F4 c) { return F4(_mm_max_ps(v.v, c.v)); }
+inline F4 Min(F4 v, F4 c) { return F4(_mm_min_ps(v.v, c.v)); }
+
+// Lanes where mask is all ones take a, the others b.
+inline F4 Select(__m128 mask, F4 a, F4 b) {
+    return F4(_mm_or_ps(_mm_and_ps(mask, a.v), _mm_andnot_ps(mask, b.v)));
+}
+
+// A lane mask from four flags.
+inline __m128 LaneMask(bool a, bool b, bool c, bool d) {
+    return _mm_castsi128_ps(_mm_setr_epi32(a ? -1 : 0, b ? -1 : 0, c ? -1 : 0, d ? -1 : 0));
+}
+
+// Truncation toward zero, as static_cast<int>.
+inline __m128i TruncateToInt(F4 x) { return _mm_cvttps_epi32(x.v); }
+inline F4 ToFloat(__m128i x) { return F4(_mm_cvtepi32_ps(x)); }
+
+// Stereo frames: four (left, right) pairs, one from each of four interleaved buffers, split
+// into a vector of lefts and one of rights, and back.
+inline void LoadPairs(const float* p0, const float* p1, const float* p2, const float* p3, F4& left, F4& right) {
+    const __m128 a = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p0)),
+                                  reinterpret_cast<const __m64*>(p1));
+    const __m128 b = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p2)),
+                                  reinterpret_cast<const __m64*>(p3));
+    left = F4(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    right = F4(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+inline void StorePairs(float* p0, float* p1, float* p2, float* p3, F4 left, F4 right) {
+    const __m128 a = _mm_unpacklo_ps(left.v, right.v);
+    const __m128 b = _mm_unpackhi_ps(left.v, right.v);
+    _mm_storel_pi(reinterpret_cast<__m64*>(p0), a);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(p1), a);
+    _mm_storel_pi(reinterpret_cast<__m64*>(p2), b);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(p3), b);
+}
+
+// Four rows of four values (row r of lane r) to four vectors (vector k holds value k of every
+// row), and back.
+inline void LoadColumns(const float* r0, const float* r1, const float* r2, const float* r3, F4* columns) {
+    __m128 a = _mm_loadu_ps(r0), b = _mm_loadu_ps(r1), c = _mm_loadu_ps(r2), d = _mm_loadu_ps(r3);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    columns[0] = F4(a);
+    columns[1] = F4(b);
+    columns[2] = F4(c);
+    columns[3] = F4(d);
+}
+
+inline void StoreColumns(const F4* columns, float* r0, float* r1, float* r2, float* r3) {
+    __m128 a = columns[0].v, b = columns[1].v, c = columns[2].v, d = columns[3].v;
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    _mm_storeu_ps(r0, a);
+    _mm_storeu_ps(r1, b);
+    _mm_storeu_ps(r2, c);
+    _mm_storeu_ps(r3, d);
+}
