@@ -734,7 +734,8 @@ float* CMidiLayer::VoiceBufferSet(int slot) const {
 // blocks. Once four voices wait (or a voice that cannot wait comes, or the voices end), the
 // filters run together and the voices finish in their order, so the mix adds them as before.
 void CMidiLayer::RenderVoice(CSynthVoice* voice, bool add) {
-    if (m_bVoiceBatching && voice->CanBatchFilters()) {
+    // A voice alone gains nothing from waiting.
+    if (m_bVoiceBatching && m_nVoicesInUse > 1 && voice->CanBatchFilters()) {
         const int slot = m_nBatchedVoices;
         CComplexMidiSynth* graph = voice->GetCurrentGraph();
         graph->UseBufferSet(VoiceBufferSet(slot));
