@@ -110,7 +110,9 @@ void BM_Tremolo(benchmark::State& state) {
 
 void BM_Chorus(benchmark::State& state) {
     RunBlocks(state, [](SBenchSetup& s) {
-        return new CChorus(CChorus::kDefaultLength, kRate, s.channel.get(), nullptr, &s.layer->m_Chorus);
+        CChorus* chorus = new CChorus(CChorus::kDefaultLength, kRate, s.channel.get(), nullptr, &s.layer->m_Chorus);
+        chorus->PrepareMemory();
+        return chorus;
     });
 }
 

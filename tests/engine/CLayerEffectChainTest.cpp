@@ -267,11 +267,12 @@ TEST_F(LayerEffectChainTest, AllElevenEffectsAreBuiltUnderTheirNumbersOverTheirR
     }
 }
 
-// The reverb's, the echo's and the ensemble's delay memory comes only with a slot that selects
-// them (here, or at the start of playback after a preset load); until then they pass their input
-// on.
+// The reverb's, the echo's, the ensemble's and the chorus's delay memory comes only with a slot
+// that selects them (here, or at the start of playback after a preset load); until then they pass
+// their input on.
 TEST_F(LayerEffectChainTest, DelayMemoryComesOnlyWithASlotThatSelectsTheEffect) {
-    const int large[] = {CLayerEffectChain::eReverb, CLayerEffectChain::eEcho, CLayerEffectChain::eEnsemble};
+    const int large[] = {CLayerEffectChain::eReverb, CLayerEffectChain::eEcho, CLayerEffectChain::eEnsemble,
+                         CLayerEffectChain::eChorus};
     for (int number = 1; number < CLayerEffectChain::kEffectNumbers; ++number) {
         const bool isLarge = std::find(std::begin(large), std::end(large), number) != std::end(large);
         EXPECT_EQ(m_pChain->GetEffect(number)->HasMemory(), !isLarge) << number;
@@ -291,9 +292,11 @@ TEST_F(LayerEffectChainTest, DelayMemoryComesOnlyWithASlotThatSelectsTheEffect) 
     EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eEcho)->HasMemory());
     EXPECT_FALSE(m_pChain->GetEffect(CLayerEffectChain::eReverb)->HasMemory());
     EXPECT_FALSE(m_pChain->GetEffect(CLayerEffectChain::eEnsemble)->HasMemory());
-    SetSlots({CLayerEffectChain::eReverb * 128, CLayerEffectChain::eEnsemble * 128});
+    EXPECT_FALSE(m_pChain->GetEffect(CLayerEffectChain::eChorus)->HasMemory());
+    SetSlots({CLayerEffectChain::eReverb * 128, CLayerEffectChain::eEnsemble * 128, CLayerEffectChain::eChorus * 128});
     EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eReverb)->HasMemory());
     EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eEnsemble)->HasMemory());
+    EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eChorus)->HasMemory());
     // With memory the reverb is heard.
     m_Layer->m_Reverb.m_Mix.m_nValue = 16256;
     SStereo impulse(kTick * 40);
