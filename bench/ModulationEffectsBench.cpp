@@ -10,6 +10,7 @@
 #include "dsp/filters_effects/CEcho.h"
 #include "dsp/filters_effects/CEnsembleEffect.h"
 #include "dsp/filters_effects/CPhaserEffect.h"
+#include "dsp/filters_effects/CReverb.h"
 #include "dsp/filters_effects/CStereoVocoder.h"
 #include "dsp/filters_effects/CTremolo.h"
 #include "engine/CMidiChannel.h"
@@ -110,9 +111,14 @@ void BM_Tremolo(benchmark::State& state) {
 
 void BM_Chorus(benchmark::State& state) {
     RunBlocks(state, [](SBenchSetup& s) {
-        CChorus* chorus = new CChorus(CChorus::kDefaultLength, kRate, s.channel.get(), nullptr, &s.layer->m_Chorus);
-        chorus->PrepareMemory();
-        return chorus;
+        return new CChorus(CChorus::kDefaultLength, kRate, s.channel.get(), nullptr, &s.layer->m_Chorus);
+    });
+}
+
+void BM_Reverb(benchmark::State& state) {
+    RunBlocks(state, [](SBenchSetup& s) {
+        s.layer->m_Reverb.m_Mix.m_nValue = 8000;
+        return new CReverb(kRate, s.channel.get(), nullptr, &s.layer->m_Reverb);
     });
 }
 
@@ -141,5 +147,6 @@ BENCHMARK(BM_EchoPingPong)->Arg(64)->Arg(512);
 BENCHMARK(BM_Tremolo)->Arg(64)->Arg(512);
 BENCHMARK(BM_Chorus)->Arg(64)->Arg(512);
 BENCHMARK(BM_Phaser16Stages)->Arg(64)->Arg(512);
+BENCHMARK(BM_Reverb)->Arg(64)->Arg(512);
 BENCHMARK(BM_EnsembleEightVoices)->Arg(64)->Arg(512);
 BENCHMARK(BM_Vocoder)->Arg(64)->Arg(512);

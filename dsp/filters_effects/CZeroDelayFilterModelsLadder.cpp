@@ -2,7 +2,7 @@
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 
 #include "dsp/common/LadderPrologue.h"
-#include "dsp/common/SimdFloat4.h"
+#include "dsp/common/Simd.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Four floats in one SSE2 register: the arithmetic, clamps and lane moves the vectorised DSP routines share.
+// The SIMD types of the vectorised DSP routines over SSE2: four floats (arithmetic, clamps, lane moves) and two doubles.
 #pragma once
 
 #include <emmintrin.h>
@@ -34,6 +34,11 @@ inline F4 Min(F4 v, F4 c) { return F4(_mm_min_ps(v.v, c.v)); }
 inline F4 Select(__m128 mask, F4 a, F4 b) {
     return F4(_mm_or_ps(_mm_and_ps(mask, a.v), _mm_andnot_ps(mask, b.v)));
 }
+
+// Lanes 2 and 3 moved to lanes 0 and 1.
+inline F4 UpperHalf(F4 x) { return F4(_mm_movehl_ps(x.v, x.v)); }
+// Lanes 0 and 1 of a, then lanes 0 and 1 of b.
+inline F4 JoinLowHalves(F4 a, F4 b) { return F4(_mm_movelh_ps(a.v, b.v)); }
 
 // A lane mask from four flags.
 inline __m128 LaneMask(bool a, bool b, bool c, bool d) {
@@ -83,3 +88,27 @@ inline void StoreColumns(const F4* columns, float* r0, float* r1, float* r2, flo
     _mm_storeu_ps(r2, c);
     _mm_storeu_ps(r3, d);
 }
+
+// Two doubles, for double-precision state kept side by side (left and right, say); the same
+// lane-by-lane rule as F4.
+struct D2 {
+    __m128d v;
+
+    D2() = default;
+    explicit D2(__m128d x) : v(x) {}
+    explicit D2(double x) : v(_mm_set1_pd(x)) {}
+    static D2 Lanes(double a, double b) { return D2(_mm_setr_pd(a, b)); }
+    // Lanes 0 and 1 of a float vector, widened.
+    static D2 Widen(F4 x) { return D2(_mm_cvtps_pd(x.v)); }
+    // To floats in lanes 0 and 1 (rounded as static_cast<float>).
+    F4 Narrow() const { return F4(_mm_cvtpd_ps(v)); }
+    double Lane0() const { return _mm_cvtsd_f64(v); }
+    double Lane1() const { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+
+    friend D2 operator+(D2 a, D2 b) { return D2(_mm_add_pd(a.v, b.v)); }
+    friend D2 operator-(D2 a, D2 b) { return D2(_mm_sub_pd(a.v, b.v)); }
+    friend D2 operator*(D2 a, D2 b) { return D2(_mm_mul_pd(a.v, b.v)); }
+};
+
+inline float Lane0(F4 x) { return _mm_cvtss_f32(x.v); }
+inline float Lane1(F4 x) { return _mm_cvtss_f32(_mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(1, 1, 1, 1))); }
