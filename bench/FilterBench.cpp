@@ -40,12 +40,13 @@ std::vector<float> TinyNoise(int count) {
 }
 
 // One block of a sawtooth through the model with the cutoff sweeping up and down, at moderate
-// resonance and saturation: the work of a playing voice filter. With a group routine, four
+// resonance and saturation: the work of a playing voice filter. With a group routine, groupSize
 // such voices (each with its own states and output) run side by side; the figure stays per
 // voice and stereo frame.
-void RunModel(benchmark::State& state, Routine routine, int subMode, int poles, GroupRoutine group = nullptr) {
+void RunModel(benchmark::State& state, Routine routine, int subMode, int poles, GroupRoutine group = nullptr,
+              int groupSize = 1) {
     Tables();
-    constexpr int kVoices = 4;
+    constexpr int kVoices = 8;
     std::vector<float> in(2 * kFrames), out(2 * kFrames * kVoices);
     for (int j = 0; j < kFrames; ++j) {
         in[2 * j] = in[2 * j + 1] = static_cast<float>(j % 37) / 18.0f - 1.0f;
@@ -93,7 +94,7 @@ void RunModel(benchmark::State& state, Routine routine, int subMode, int poles, 
                 block.m_nCutoffStart = b.m_nCutoffStart;
                 block.m_nCutoffStep = b.m_nCutoffStep;
             }
-            group(pointers, adds, kVoices);
+            group(pointers, adds, groupSize);
         } else {
             routine(b, false);
         }
@@ -101,7 +102,7 @@ void RunModel(benchmark::State& state, Routine routine, int subMode, int poles, 
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    const int voices = group != nullptr ? kVoices : 1;
+    const int voices = group != nullptr ? groupSize : 1;
     state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(kFrames * voices) * 1e-9,
                                                         benchmark::Counter::kIsIterationInvariantRate |
                                                             benchmark::Counter::kInvert);
@@ -109,11 +110,13 @@ void RunModel(benchmark::State& state, Routine routine, int subMode, int poles, 
 
 void BM_LadderBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::LadderBasic, 0, 3); }
 void BM_LadderNormal(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::LadderNormal, 0, 3); }
-void BM_LadderBasicFourVoices(benchmark::State& s) {
-    RunModel(s, CZeroDelayFilterModels::LadderBasic, 0, 3, CZeroDelayFilterModels::LadderBasicGroup);
+void BM_LadderBasicVoices(benchmark::State& s) {
+    RunModel(s, CZeroDelayFilterModels::LadderBasic, 0, 3, CZeroDelayFilterModels::LadderBasicGroup,
+             static_cast<int>(s.range(0)));
 }
-void BM_LadderNormalFourVoices(benchmark::State& s) {
-    RunModel(s, CZeroDelayFilterModels::LadderNormal, 0, 3, CZeroDelayFilterModels::LadderNormalGroup);
+void BM_LadderNormalVoices(benchmark::State& s) {
+    RunModel(s, CZeroDelayFilterModels::LadderNormal, 0, 3, CZeroDelayFilterModels::LadderNormalGroup,
+             static_cast<int>(s.range(0)));
 }
 void BM_DiodeLadderBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3); }
 void BM_StateVariableBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::StateVariableBasic, 0, 3); }
@@ -124,8 +127,8 @@ void BM_MS20HPBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::M
 void BM_MS20HPNormal(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::MS20HPNormal, 1, 3); }
 BENCHMARK(BM_LadderBasic);
 BENCHMARK(BM_LadderNormal);
-BENCHMARK(BM_LadderBasicFourVoices);
-BENCHMARK(BM_LadderNormalFourVoices);
+BENCHMARK(BM_LadderBasicVoices)->Arg(4)->Arg(8);
+BENCHMARK(BM_LadderNormalVoices)->Arg(4)->Arg(8);
 BENCHMARK(BM_DiodeLadderBasic);
 BENCHMARK(BM_StateVariableBasic);
 BENCHMARK(BM_StateVariableNormal);

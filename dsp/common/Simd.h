@@ -1,4 +1,4 @@
-// The SIMD types of the vectorised DSP routines over SSE2: four floats (arithmetic, clamps, lane moves) and two doubles.
+// The SIMD types of the vectorised DSP routines: four floats and two doubles over SSE2, eight floats where a file is built for AVX.
 #pragma once
 
 #include <emmintrin.h>
@@ -11,6 +11,7 @@
 // NaN included (the constant wins).
 struct F4 {
     __m128 v;
+    static constexpr int kLanes = 4;
 
     F4() = default;
     explicit F4(__m128 x) : v(x) {}
@@ -112,3 +113,82 @@ struct D2 {
 
 inline float Lane0(F4 x) { return _mm_cvtss_f32(x.v); }
 inline float Lane1(F4 x) { return _mm_cvtss_f32(_mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(1, 1, 1, 1))); }
+
+// The lane moves a routine written for any lane count uses (F4 and F8 alike): one value per
+// lane from lane-count buffers at an offset, split into lefts and rights and back; four state
+// values per lane from lane-count rows, as four vectors and back; a mask from lane flags.
+struct F4Lanes {
+    static void LoadPairs(const float* const* p, int offset, F4& left, F4& right) {
+        ::LoadPairs(p[0] + offset, p[1] + offset, p[2] + offset, p[3] + offset, left, right);
+    }
+    static void StorePairs(float* const* p, F4 left, F4 right) { ::StorePairs(p[0], p[1], p[2], p[3], left, right); }
+    static void LoadColumns(const float* const* rows, F4* columns) {
+        ::LoadColumns(rows[0], rows[1], rows[2], rows[3], columns);
+    }
+    static void StoreColumns(const F4* columns, float* const* rows) {
+        ::StoreColumns(columns, rows[0], rows[1], rows[2], rows[3]);
+    }
+    static F4 Mask(const bool* flags) { return F4(LaneMask(flags[0], flags[1], flags[2], flags[3])); }
+};
+
+inline F4 Select(F4 mask, F4 a, F4 b) { return Select(mask.v, a, b); }
+
+#ifdef __AVX__
+#include <immintrin.h>
+
+// Eight floats in one AVX register, with F4's lane-by-lane rule (no fused multiply-add: each
+// product is rounded before its sum, as in the scalar code).
+struct F8 {
+    __m256 v;
+    static constexpr int kLanes = 8;
+
+    F8() = default;
+    explicit F8(__m256 x) : v(x) {}
+    explicit F8(float x) : v(_mm256_set1_ps(x)) {}
+    F8(F4 lo, F4 hi) : v(_mm256_insertf128_ps(_mm256_castps128_ps256(lo.v), hi.v, 1)) {}
+    static F8 Lanes(const float* x) { return F8(_mm256_loadu_ps(x)); }
+    void Store(float* x) const { _mm256_storeu_ps(x, v); }
+    F4 Low() const { return F4(_mm256_castps256_ps128(v)); }
+    F4 High() const { return F4(_mm256_extractf128_ps(v, 1)); }
+
+    friend F8 operator+(F8 a, F8 b) { return F8(_mm256_add_ps(a.v, b.v)); }
+    friend F8 operator-(F8 a, F8 b) { return F8(_mm256_sub_ps(a.v, b.v)); }
+    friend F8 operator*(F8 a, F8 b) { return F8(_mm256_mul_ps(a.v, b.v)); }
+    friend F8 operator/(F8 a, F8 b) { return F8(_mm256_div_ps(a.v, b.v)); }
+    F8& operator+=(F8 b) { return *this = *this + b; }
+};
+
+inline F8 Max(F8 v, F8 c) { return F8(_mm256_max_ps(v.v, c.v)); }
+inline F8 Min(F8 v, F8 c) { return F8(_mm256_min_ps(v.v, c.v)); }
+inline F8 Select(F8 mask, F8 a, F8 b) { return F8(_mm256_blendv_ps(b.v, a.v, mask.v)); }
+
+struct F8Lanes {
+    static void LoadPairs(const float* const* p, int offset, F8& left, F8& right) {
+        F4 l0, r0, l1, r1;
+        F4Lanes::LoadPairs(p, offset, l0, r0);
+        F4Lanes::LoadPairs(p + 4, offset, l1, r1);
+        left = F8(l0, l1);
+        right = F8(r0, r1);
+    }
+    static void StorePairs(float* const* p, F8 left, F8 right) {
+        F4Lanes::StorePairs(p, left.Low(), right.Low());
+        F4Lanes::StorePairs(p + 4, left.High(), right.High());
+    }
+    static void LoadColumns(const float* const* rows, F8* columns) {
+        F4 lo[4], hi[4];
+        F4Lanes::LoadColumns(rows, lo);
+        F4Lanes::LoadColumns(rows + 4, hi);
+        for (int k = 0; k < 4; ++k) columns[k] = F8(lo[k], hi[k]);
+    }
+    static void StoreColumns(const F8* columns, float* const* rows) {
+        F4 lo[4], hi[4];
+        for (int k = 0; k < 4; ++k) {
+            lo[k] = columns[k].Low();
+            hi[k] = columns[k].High();
+        }
+        F4Lanes::StoreColumns(lo, rows);
+        F4Lanes::StoreColumns(hi, rows + 4);
+    }
+    static F8 Mask(const bool* flags) { return F8(F4Lanes::Mask(flags), F4Lanes::Mask(flags + 4)); }
+};
+#endif

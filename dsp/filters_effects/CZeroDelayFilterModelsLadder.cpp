@@ -3,50 +3,9 @@
 
 #include "dsp/common/LadderPrologue.h"
 #include "dsp/common/Simd.h"
+#include "dsp/filters_effects/LadderLanes.h"
 
 namespace {
-
-using Models = CZeroDelayFilterModels;
-
-// The resonance factor table is read this many positions higher as saturation rises.
-inline int SaturationShift(float C) { return static_cast<int>((C - 1.0f) * 128.0f); }
-
-// Output mix of the ladder taps: the feedback node u, the first stage's input and the four
-// stages.
-template <typename T>
-struct STaps {
-    T a, b0, b1, b2, b3, b4;
-};
-
-// The high-passes take the binomial mix (1 − LP)^n of the first stage's input and the stages,
-// so they fall at 6 dB per octave per pole below the cutoff, and the input's shaping cancels
-// with the stages'. The mix is scaled back by the small-signal gain in front of the stages
-// (Q × C into the basic ladder, whose tanh lookup's weights sum to 4095/4096; C into the normal
-// ladder, which puts its Q in front of the last stage).
-STaps<float> LadderTaps(const SZeroDelayFilterBlock& blk, bool normal, float Q, float R, float C) {
-    const float t = blk.m_bCompensation ? R + 1.0f : 1.0f;
-    const float q = normal ? Q : 1.0f;
-    const bool twoPoles = blk.m_nPoles == 1;
-    const float n = normal ? 1.0f / C : 4096.0f / (4095.0f * Q * C);
-    const float n4 = normal ? 1.0f / (Q * C) : n;
-    switch (blk.m_nSubMode & 3) {
-        case 0:
-            return twoPoles ? STaps<float>{0.0f, 0.0f, 0.0f, t * q, 0.0f, 0.0f}
-                            : STaps<float>{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, t};
-        case 1:
-            return twoPoles ? STaps<float>{0.0f, n, -2.0f * n, n, 0.0f, 0.0f}
-                            : STaps<float>{0.0f, n, -4.0f * n, 6.0f * n, -4.0f * n, n4};
-        case 2:
-            return STaps<float>{0.0f, 0.0f, 0.0f, -q, 0.0f, 1.0f};
-        default:
-            return STaps<float>{1.0f, 0.0f, 0.0f, q, 0.0f, -1.0f};
-    }
-}
-
-template <typename T>
-struct SLadderChannel {
-    T s1, s2, s3, s4;
-};
 
 inline SLadderChannel<float> LoadChannel(const float* state) { return {state[0], state[1], state[2], state[3]}; }
 
@@ -55,88 +14,6 @@ inline void StoreChannel(float* state, const SLadderChannel<float>& s) {
     state[1] = s.s2;
     state[2] = s.s3;
     state[3] = s.s4;
-}
-
-// The shaping stages, once per sample type: the scalar ones are the models' own, the vector ones
-// repeat their operations lane by lane.
-inline float AsymmetricCubic(float v) { return Models::AsymmetricCubic(v); }
-inline float SymmetricCubic(float v) { return Models::SymmetricCubic(v); }
-inline float TanHLookup(const float* table, float x) { return Models::TanHLookup(table, x); }
-
-inline F4 AsymmetricCubic(F4 v) {
-    v = Max(v, F4(-1.01005f));
-    v = Min(v, F4(0.99005f));
-    return v * (F4(1.0f) - v * v * F4(1.0f / 3.0f) - F4(0.01f) * v);
-}
-
-inline F4 SymmetricCubic(F4 v) {
-    v = Max(v, F4(-1.0f));
-    v = Min(v, F4(1.0f));
-    return v * (F4(1.0f) - v * v * F4(1.0f / 3.0f));
-}
-
-inline F4 TanHLookup(const float* table, F4 x) {
-    F4 p = x * F4(1048576.0f) + F4(4194304.0f);
-    p = Max(p, F4(0.0f));
-    p = Min(p, F4(8388607.0f));
-    const __m128i ip = TruncateToInt(p);
-    alignas(16) int32_t pair[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(pair), _mm_srli_epi32(ip, 12));
-    const F4 f = ToFloat(_mm_and_si128(ip, _mm_set1_epi32(4095)));
-    const F4 lo = F4::Lanes(table[2 * pair[0]], table[2 * pair[1]], table[2 * pair[2]], table[2 * pair[3]]);
-    const F4 hi =
-        F4::Lanes(table[2 * pair[0] + 1], table[2 * pair[1] + 1], table[2 * pair[2] + 1], table[2 * pair[3] + 1]);
-    return lo * (F4(4095.0f) - f) + hi * f;
-}
-
-template <bool Normal, typename T>
-inline T LadderFrame(SLadderChannel<T>& s, T x, T z, T g, T g2, T g3, T F, T invDen, T C, T Q,
-                     const STaps<T>& taps, const float* tanh) {
-    x = x + z;
-    const T sigma = s.s4 + g * s.s3 + g2 * s.s2 + g3 * s.s1;
-    const T u = (x - sigma * F) * invDen;
-    T in1;
-    if constexpr (Normal) {
-        in1 = AsymmetricCubic(C * u);
-    } else {
-        // The table quantises tiny values to 0, so the noise goes in again behind it.
-        in1 = Q * TanHLookup(tanh, C * u) + z;
-    }
-    const T v1 = (in1 - s.s1) * g;
-    const T y1 = s.s1 + v1;
-    s.s1 = v1 + y1;
-    const T in2 = Normal ? SymmetricCubic(y1) : y1;
-    const T v2 = (in2 - s.s2) * g;
-    const T y2 = s.s2 + v2;
-    s.s2 = v2 + y2;
-    const T in3 = Normal ? SymmetricCubic(y2) : y2;
-    const T v3 = (in3 - s.s3) * g;
-    const T y3 = s.s3 + v3;
-    s.s3 = v3 + y3;
-    const T in4 = Normal ? Q * SymmetricCubic(y3) : y3;
-    const T v4 = (in4 - s.s4) * g;
-    const T y4 = s.s4 + v4;
-    s.s4 = v4 + y4;
-    return taps.a * u + taps.b0 * in1 + taps.b1 * y1 + taps.b2 * y2 + taps.b3 * y3 + taps.b4 * y4;
-}
-
-// What a ladder block fixes before its first frame.
-struct SLadderSetup {
-    float d, H, X, C, Q, gain, gainStep;
-    STaps<float> taps;
-    const float* RSc;
-};
-
-template <bool Normal>
-SLadderSetup BeginLadder(const SZeroDelayFilterBlock& b) {
-    const float C = 3.0f * b.m_fSaturation + 1.0f;
-    const float R = 5.0f * b.m_fResonance;
-    const float E = 3.0f - (C - 1.0f) / 3.0f;
-    const SLadderPrologue pro = BeginLadderBlock(b, R, E);
-    const float Q = R >= 2.5f ? (1.0f + ((R - 2.5f) * 0.125f / 2.5f + 0.125f) * (C - 1.0f) / 3.0f) / C
-                              : (1.0f + (C - 1.0f) / 24.0f) / C;
-    return {pro.m_fDrive, pro.m_fDirect,   pro.m_fExcess, C, Q, pro.m_fGain, pro.m_fGainStep, LadderTaps(b, Normal, Q, R, C),
-            b.m_pResonanceScaling + SaturationShift(C)};
 }
 
 template <bool Normal, bool Add>
@@ -188,96 +65,16 @@ void RenderLadder(const SZeroDelayFilterBlock& b) {
     StoreChannel(b.m_pStateRight, right);
 }
 
-// Blocks beyond count run lane 0's block again; their results are dropped.
+// Blocks beyond four run eight to an AVX vector where the processor has it, else four at a time.
 template <bool Normal>
-void RenderLadderGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    const SZeroDelayFilterBlock* b[4];
-    bool adds[4];
-    for (int l = 0; l < 4; ++l) {
-        b[l] = blocks[l < count ? l : 0];
-        adds[l] = l < count ? add[l] : false;
+void RenderLadderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    if (count > 4 && Models::HasWideLanes()) {
+        (Normal ? Models::LadderNormalWide : Models::LadderBasicWide)(blocks, add, count);
+        return;
     }
-    SLadderSetup su[4];
-    for (int l = 0; l < 4; ++l) su[l] = BeginLadder<Normal>(*b[l]);
-    auto lanes = [&su](float SLadderSetup::*m) { return F4::Lanes(su[0].*m, su[1].*m, su[2].*m, su[3].*m); };
-    auto tapLanes = [&su](float STaps<float>::*m) {
-        return F4::Lanes(su[0].taps.*m, su[1].taps.*m, su[2].taps.*m, su[3].taps.*m);
-    };
-    const F4 d = lanes(&SLadderSetup::d);
-    const F4 H = lanes(&SLadderSetup::H);
-    const F4 X = lanes(&SLadderSetup::X);
-    const F4 C = lanes(&SLadderSetup::C);
-    const F4 Q = lanes(&SLadderSetup::Q);
-    const STaps<F4> taps{tapLanes(&STaps<float>::a),  tapLanes(&STaps<float>::b0), tapLanes(&STaps<float>::b1),
-                         tapLanes(&STaps<float>::b2), tapLanes(&STaps<float>::b3), tapLanes(&STaps<float>::b4)};
-    const __m128 addMask = LaneMask(adds[0], adds[1], adds[2], adds[3]);
-    F4 gain = lanes(&SLadderSetup::gain);
-    const F4 gainStep = lanes(&SLadderSetup::gainStep);
-
-    F4 columns[4];
-    LoadColumns(b[0]->m_pStateLeft, b[1]->m_pStateLeft, b[2]->m_pStateLeft, b[3]->m_pStateLeft, columns);
-    SLadderChannel<F4> left{columns[0], columns[1], columns[2], columns[3]};
-    LoadColumns(b[0]->m_pStateRight, b[1]->m_pStateRight, b[2]->m_pStateRight, b[3]->m_pStateRight, columns);
-    SLadderChannel<F4> right{columns[0], columns[1], columns[2], columns[3]};
-
-    int32_t index[4];
-    int32_t pairStep[4];
-    for (int l = 0; l < 4; ++l) {
-        index[l] = b[l]->m_nCutoffStart;
-        pairStep[l] = 2 * b[l]->m_nCutoffStep;
-    }
-    const float* tanh = b[0]->m_pTanH;
-    const int frames = b[0]->m_nFrames;
-    float scratch[4][2] = {};
-
-    for (int j = 0; j < frames; j += 2) {
-        float rx[4], rs[4], t1[4], t2[4];
-        for (int l = 0; l < 4; ++l) {
-            const int i = index[l] >> 8;
-            rx[l] = b[l]->m_pResonanceTable[index[l] >> 9];
-            rs[l] = su[l].RSc[i];
-            t1[l] = b[l]->m_pTangent[i];
-            t2[l] = b[l]->m_pTangent2[i];
-            index[l] += pairStep[l];
-        }
-        const F4 T2 = F4::Lanes(t2);
-        const F4 k = F4::Lanes(rx) * (H + F4::Lanes(rs) * X);
-        const F4 g = F4::Lanes(t1) * T2;
-        const F4 F = k * T2;
-        const F4 g2 = g * g;
-        const F4 g3 = g2 * g;
-        const F4 invDen = F4(1.0f) / (F4(1.0f) + g2 * g2 * k);
-        const F4 outScale = k + F4(1.0f);
-        for (int f = j; f < j + 2; ++f) {
-            F4 xl, xr, zl, zr;
-            LoadPairs(b[0]->m_pInput + 2 * f, b[1]->m_pInput + 2 * f, b[2]->m_pInput + 2 * f,
-                      b[3]->m_pInput + 2 * f, xl, xr);
-            LoadPairs(b[0]->m_pDenormalNoise + 2 * f, b[1]->m_pDenormalNoise + 2 * f,
-                      b[2]->m_pDenormalNoise + 2 * f, b[3]->m_pDenormalNoise + 2 * f, zl, zr);
-            const F4 yl = LadderFrame<Normal>(left, xl * d, zl, g, g2, g3, F, invDen, C, Q, taps, tanh);
-            const F4 yr = LadderFrame<Normal>(right, xr * d, zr, g, g2, g3, F, invDen, C, Q, taps, tanh);
-            const F4 G = outScale * gain;
-            F4 pl = G * yl;
-            F4 pr = G * yr;
-            float* o[4];
-            for (int l = 0; l < 4; ++l) o[l] = l < count ? b[l]->m_pOutput + 2 * f : scratch[l];
-            F4 ol, orr;
-            LoadPairs(o[0], o[1], o[2], o[3], ol, orr);
-            pl = Select(addMask, ol + pl, pl);
-            pr = Select(addMask, orr + pr, pr);
-            StorePairs(o[0], o[1], o[2], o[3], pl, pr);
-            gain += gainStep;
-        }
-    }
-    float states[4][4];
-    const SLadderChannel<F4>* channels[2] = {&left, &right};
-    for (int side = 0; side < 2; ++side) {
-        const F4 out[4] = {channels[side]->s1, channels[side]->s2, channels[side]->s3, channels[side]->s4};
-        StoreColumns(out, states[0], states[1], states[2], states[3]);
-        for (int l = 0; l < count; ++l) {
-            float* state = side == 0 ? b[l]->m_pStateLeft : b[l]->m_pStateRight;
-            for (int s = 0; s < 4; ++s) state[s] = states[l][s];
-        }
+    for (int first = 0; first < count; first += 4) {
+        const int n = count - first < 4 ? count - first : 4;
+        RenderLadderLanes<Normal, F4>(blocks + first, add + first, n);
     }
 }
 
@@ -392,14 +189,19 @@ void CZeroDelayFilterModels::LadderNormal(const SZeroDelayFilterBlock& block, bo
     add ? RenderLadder<true, true>(block) : RenderLadder<true, false>(block);
 }
 
+bool CZeroDelayFilterModels::HasWideLanes() {
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+}
+
 void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                               int count) {
-    RenderLadderGroup<false>(blocks, add, count);
+    RenderLadderGroups<false>(blocks, add, count);
 }
 
 void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                int count) {
-    RenderLadderGroup<true>(blocks, add, count);
+    RenderLadderGroups<true>(blocks, add, count);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add) {
