@@ -121,7 +121,9 @@ struct F4Lanes {
     static void LoadPairs(const float* const* p, int offset, F4& left, F4& right) {
         ::LoadPairs(p[0] + offset, p[1] + offset, p[2] + offset, p[3] + offset, left, right);
     }
-    static void StorePairs(float* const* p, F4 left, F4 right) { ::StorePairs(p[0], p[1], p[2], p[3], left, right); }
+    static void StorePairs(float* const* p, int offset, F4 left, F4 right) {
+        ::StorePairs(p[0] + offset, p[1] + offset, p[2] + offset, p[3] + offset, left, right);
+    }
     static void LoadColumns(const float* const* rows, F4* columns) {
         ::LoadColumns(rows[0], rows[1], rows[2], rows[3], columns);
     }
@@ -170,9 +172,9 @@ struct F8Lanes {
         left = F8(l0, l1);
         right = F8(r0, r1);
     }
-    static void StorePairs(float* const* p, F8 left, F8 right) {
-        F4Lanes::StorePairs(p, left.Low(), right.Low());
-        F4Lanes::StorePairs(p + 4, left.High(), right.High());
+    static void StorePairs(float* const* p, int offset, F8 left, F8 right) {
+        F4Lanes::StorePairs(p, offset, left.Low(), right.Low());
+        F4Lanes::StorePairs(p + 4, offset, left.High(), right.High());
     }
     static void LoadColumns(const float* const* rows, F8* columns) {
         F4 lo[4], hi[4];

@@ -160,16 +160,19 @@ struct SLaneMoves<F8> : F8Lanes {};
 #endif
 
 // One to V::kLanes blocks side by side, a block in each lane. Lanes beyond count run block 0
-// again; their results are dropped.
+// again, writing what it writes where it writes, so they change nothing; their states are
+// dropped.
 template <bool Normal, typename V>
 void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     using Moves = SLaneMoves<V>;
     constexpr int W = V::kLanes;
     const SZeroDelayFilterBlock* b[W];
     bool adds[W];
+    bool anyAdd = false;
     for (int l = 0; l < W; ++l) {
         b[l] = blocks[l < count ? l : 0];
-        adds[l] = l < count ? add[l] : false;
+        adds[l] = add[l < count ? l : 0];
+        anyAdd = anyAdd || adds[l];
     }
     SLadderSetup su[W];
     for (int l = 0; l < W; ++l) su[l] = BeginLadder<Normal>(*b[l]);
@@ -196,10 +199,12 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
 
     const float* inputs[W];
     const float* noises[W];
+    float* outputs[W];
     const float* rows[W];
     for (int l = 0; l < W; ++l) {
         inputs[l] = b[l]->m_pInput;
         noises[l] = b[l]->m_pDenormalNoise;
+        outputs[l] = b[l]->m_pOutput;
     }
     V columns[4];
     for (int l = 0; l < W; ++l) rows[l] = b[l]->m_pStateLeft;
@@ -217,7 +222,6 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     }
     const float* tanh = b[0]->m_pTanH;
     const int frames = b[0]->m_nFrames;
-    float scratch[W][2] = {};
 
     for (int j = 0; j < frames; j += 2) {
         float rx[W], rs[W], t1[W], t2[W];
@@ -246,13 +250,14 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
             const V G = outScale * gain;
             V pl = G * yl;
             V pr = G * yr;
-            float* o[W];
-            for (int l = 0; l < W; ++l) o[l] = l < count ? b[l]->m_pOutput + 2 * f : scratch[l];
-            V ol, orr;
-            Moves::LoadPairs(o, 0, ol, orr);
-            pl = Select(addMask, ol + pl, pl);
-            pr = Select(addMask, orr + pr, pr);
-            Moves::StorePairs(o, pl, pr);
+            if (anyAdd) {
+                // Every lane reads before any writes, so a repeated block adds what block 0 adds.
+                V ol, orr;
+                Moves::LoadPairs(outputs, 2 * f, ol, orr);
+                pl = Select(addMask, ol + pl, pl);
+                pr = Select(addMask, orr + pr, pr);
+            }
+            Moves::StorePairs(outputs, 2 * f, pl, pr);
             gain += gainStep;
         }
     }

@@ -64,7 +64,8 @@ SVoiceRig MakeVoice(const STables& t, const std::vector<float>& noise, int v, in
         b.m_nPoles = (v + k) % 2 == 0 ? 3 : 1;
         b.m_bCompensation = (v + block) % 2 == 1;
         UseTables(b, t, CMidiSynthEngine::ResonanceScalingTableOne.Get());
-        r.add[k] = k == 1 && (v % 2 == 1);
+        // The second filter adds in every other voice, the first voice's from block to block.
+        r.add[k] = k == 1 && ((v + block) % 2 == 1);
     }
     return r;
 }
@@ -118,6 +119,7 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
                             b.m_nCutoffStart = fresh.blocks[k].m_nCutoffStart;
                             b.m_nCutoffStep = fresh.blocks[k].m_nCutoffStep;
                             b.m_fResonance = fresh.blocks[k].m_fResonance;
+                            r->add[k] = fresh.add[k];
                         }
                     }
                     SVoiceRig& a = alone[static_cast<size_t>(v)];
