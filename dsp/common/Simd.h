@@ -5,6 +5,22 @@
 
 #include <cstdint>
 
+#ifdef __AVX__
+#include <immintrin.h>
+#endif
+
+// A file built for AVX and one built for the SSE2 base must never share a compiled copy of an
+// inline function (the linker keeps one copy of each, and a copy with AVX code would reach the
+// base): these types and helpers, and the headers that build on them, live in a namespace named
+// after the instruction set of the file that includes them.
+#ifdef __AVX__
+#define MIROVEL_SIMD_ISA simd_avx
+#else
+#define MIROVEL_SIMD_ISA simd_sse2
+#endif
+
+inline namespace MIROVEL_SIMD_ISA {
+
 // Every operation acts lane by lane with the IEEE single-precision result of the scalar
 // operator, so a routine written once over F4 gives, in each lane, the bits the same scalar
 // expression gives. Min and Max follow the scalar clamps `v < c ? v : c` and `v > c ? v : c`,
@@ -136,8 +152,6 @@ struct F4Lanes {
 inline F4 Select(F4 mask, F4 a, F4 b) { return Select(mask.v, a, b); }
 
 #ifdef __AVX__
-#include <immintrin.h>
-
 // Eight floats in one AVX register, with F4's lane-by-lane rule (no fused multiply-add: each
 // product is rounded before its sum, as in the scalar code).
 struct F8 {
@@ -194,3 +208,5 @@ struct F8Lanes {
     static F8 Mask(const bool* flags) { return F8(F4Lanes::Mask(flags), F4Lanes::Mask(flags + 4)); }
 };
 #endif
+
+}  // namespace MIROVEL_SIMD_ISA
