@@ -189,10 +189,18 @@ void CZeroDelayFilterModels::LadderNormal(const SZeroDelayFilterBlock& block, bo
     add ? RenderLadder<true, true>(block) : RenderLadder<true, false>(block);
 }
 
-bool CZeroDelayFilterModels::HasWideLanes() {
-    static const bool avx = __builtin_cpu_supports("avx");
-    return avx;
-}
+namespace {
+
+// Decided once while the program starts, so that the render call never initialises anything
+// (a use before that sees false and takes the SSE2 base).
+const bool g_bWideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+}  // namespace
+
+bool CZeroDelayFilterModels::HasWideLanes() { return g_bWideLanes; }
 
 void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                               int count) {
