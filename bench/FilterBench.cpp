@@ -14,6 +14,7 @@ namespace {
 constexpr int kFrames = 64;
 
 using Routine = void (*)(const SZeroDelayFilterBlock&, bool);
+using GroupRoutine = void (*)(const SZeroDelayFilterBlock* const*, const bool*, int);
 
 struct SBenchTables {
     SBenchTables() {
@@ -39,15 +40,19 @@ std::vector<float> TinyNoise(int count) {
 }
 
 // One block of a sawtooth through the model with the cutoff sweeping up and down, at moderate
-// resonance and saturation: the work of a playing voice filter.
-void RunModel(benchmark::State& state, Routine routine, int subMode, int poles) {
+// resonance and saturation: the work of a playing voice filter. With a group routine, groupSize
+// such voices (each with its own states and output) run side by side; the figure stays per
+// voice and stereo frame.
+void RunModel(benchmark::State& state, Routine routine, int subMode, int poles, GroupRoutine group = nullptr,
+              int groupSize = 1) {
     Tables();
-    std::vector<float> in(2 * kFrames), out(2 * kFrames);
+    constexpr int kVoices = 8;
+    std::vector<float> in(2 * kFrames), out(2 * kFrames * kVoices);
     for (int j = 0; j < kFrames; ++j) {
         in[2 * j] = in[2 * j + 1] = static_cast<float>(j % 37) / 18.0f - 1.0f;
     }
     const std::vector<float> noise = TinyNoise(2 * kFrames);
-    float left[4] = {}, right[4] = {};
+    float left[kVoices][4] = {}, right[kVoices][4] = {};
     SZeroDelayFilterBlock b;
     b.m_pInput = in.data();
     b.m_pOutput = out.data();
@@ -68,24 +73,51 @@ void RunModel(benchmark::State& state, Routine routine, int subMode, int poles) 
     b.m_pResonanceTable = CMidiSynthEngine::ResonanceScalingTableOne.Get();
     b.m_pTanH = CMidiSynthEngine::TanHTable;
     b.m_pTanHAsym = CMidiSynthEngine::TanHTableAsym;
-    b.m_pStateLeft = left;
-    b.m_pStateRight = right;
+    b.m_pStateLeft = left[0];
+    b.m_pStateRight = right[0];
+    SZeroDelayFilterBlock blocks[kVoices];
+    const SZeroDelayFilterBlock* pointers[kVoices];
+    const bool adds[kVoices] = {};
+    for (int v = 0; v < kVoices; ++v) {
+        blocks[v] = b;
+        blocks[v].m_pOutput = out.data() + 2 * kFrames * v;
+        blocks[v].m_pStateLeft = left[v];
+        blocks[v].m_pStateRight = right[v];
+        pointers[v] = &blocks[v];
+    }
     int32_t low = 1200 * 512, high = 6000 * 512;
     for (auto _ : state) {
         b.m_nCutoffStart = low;
         b.m_nCutoffStep = (high - low) / kFrames;
-        routine(b, false);
+        if (group != nullptr) {
+            for (SZeroDelayFilterBlock& block : blocks) {
+                block.m_nCutoffStart = b.m_nCutoffStart;
+                block.m_nCutoffStep = b.m_nCutoffStep;
+            }
+            group(pointers, adds, groupSize);
+        } else {
+            routine(b, false);
+        }
         std::swap(low, high);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(kFrames) * 1e-9,
+    const int voices = group != nullptr ? groupSize : 1;
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(kFrames * voices) * 1e-9,
                                                         benchmark::Counter::kIsIterationInvariantRate |
                                                             benchmark::Counter::kInvert);
 }
 
 void BM_LadderBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::LadderBasic, 0, 3); }
 void BM_LadderNormal(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::LadderNormal, 0, 3); }
+void BM_LadderBasicVoices(benchmark::State& s) {
+    RunModel(s, CZeroDelayFilterModels::LadderBasic, 0, 3, CZeroDelayFilterModels::LadderBasicGroup,
+             static_cast<int>(s.range(0)));
+}
+void BM_LadderNormalVoices(benchmark::State& s) {
+    RunModel(s, CZeroDelayFilterModels::LadderNormal, 0, 3, CZeroDelayFilterModels::LadderNormalGroup,
+             static_cast<int>(s.range(0)));
+}
 void BM_DiodeLadderBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3); }
 void BM_StateVariableBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::StateVariableBasic, 0, 3); }
 void BM_StateVariableNormal(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::StateVariableNormal, 0, 3); }
@@ -95,6 +127,8 @@ void BM_MS20HPBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::M
 void BM_MS20HPNormal(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::MS20HPNormal, 1, 3); }
 BENCHMARK(BM_LadderBasic);
 BENCHMARK(BM_LadderNormal);
+BENCHMARK(BM_LadderBasicVoices)->Arg(4)->Arg(8);
+BENCHMARK(BM_LadderNormalVoices)->Arg(4)->Arg(8);
 BENCHMARK(BM_DiodeLadderBasic);
 BENCHMARK(BM_StateVariableBasic);
 BENCHMARK(BM_StateVariableNormal);

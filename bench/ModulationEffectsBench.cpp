@@ -10,6 +10,7 @@
 #include "dsp/filters_effects/CEcho.h"
 #include "dsp/filters_effects/CEnsembleEffect.h"
 #include "dsp/filters_effects/CPhaserEffect.h"
+#include "dsp/filters_effects/CReverb.h"
 #include "dsp/filters_effects/CStereoVocoder.h"
 #include "dsp/filters_effects/CTremolo.h"
 #include "engine/CMidiChannel.h"
@@ -114,6 +115,13 @@ void BM_Chorus(benchmark::State& state) {
     });
 }
 
+void BM_Reverb(benchmark::State& state) {
+    RunBlocks(state, [](SBenchSetup& s) {
+        s.layer->m_Reverb.m_Mix.m_nValue = 8000;
+        return new CReverb(kRate, s.channel.get(), nullptr, &s.layer->m_Reverb);
+    });
+}
+
 void BM_Phaser16Stages(benchmark::State& state) {
     RunBlocks(state, [](SBenchSetup& s) {
         return new CPhaserEffect(kRate, s.channel.get(), nullptr, &s.layer->m_Phaser);
@@ -139,5 +147,6 @@ BENCHMARK(BM_EchoPingPong)->Arg(64)->Arg(512);
 BENCHMARK(BM_Tremolo)->Arg(64)->Arg(512);
 BENCHMARK(BM_Chorus)->Arg(64)->Arg(512);
 BENCHMARK(BM_Phaser16Stages)->Arg(64)->Arg(512);
+BENCHMARK(BM_Reverb)->Arg(64)->Arg(512);
 BENCHMARK(BM_EnsembleEightVoices)->Arg(64)->Arg(512);
 BENCHMARK(BM_Vocoder)->Arg(64)->Arg(512);

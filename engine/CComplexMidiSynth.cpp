@@ -91,6 +91,7 @@ CComplexMidiSynth::CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiCh
     m_pModuleList[3] = m_pFilters[1].get();
     for (int k = 0; k < 4; ++k) m_pModuleList[4 + k] = m_pEnvelopes[k].get();
     for (int n = 0; n < 3; ++n) m_pModuleList[8 + n] = m_pLFOs[n].get();
+    m_pBufferSet = layer != nullptr ? layer->GetVoiceBuffer(0) : nullptr;
     if (layer != nullptr) {
         m_pOscillators[0]->SetOutputBuffer(layer->GetVoiceBuffer(0), false);
         m_pFilters[0]->SetOutputBuffer(layer->GetVoiceBuffer(1), false);
@@ -326,6 +327,7 @@ void CComplexMidiSynth::MakeConnections() {
     F1->SetOutputBuffer(layer->GetVoiceBuffer(1), false);
     O2->SetOutputBuffer(layer->GetVoiceBuffer(2), false);
     F2->SetOutputBuffer(layer->GetVoiceBuffer(3), false);
+    m_pBufferSet = layer->GetVoiceBuffer(0);
     m_nRenderCount = 0;
     m_pOutputModule = nullptr;
 
@@ -438,12 +440,34 @@ bool CComplexMidiSynth::DecidingEnvelopesCompleted() {
 }
 
 void CComplexMidiSynth::RenderAudio(bool add) {
+    if (RenderModules(nullptr)) FinishRender(add);
+}
+
+bool CComplexMidiSynth::CanBatchFilters() const {
+    bool any = false;
+    for (int i = 0; i < m_nRenderCount; ++i) {
+        const CMIDISynth* module = m_pRenderList[i];
+        if (module->GetKind() != kKindFilter) continue;
+        if (!static_cast<const CSweepingFilter2*>(module)->RendersModel()) return false;
+        any = true;
+    }
+    return any;
+}
+
+void CComplexMidiSynth::UseBufferSet(float* set) {
+    if (m_pBufferSet == nullptr || set == nullptr || set == m_pBufferSet) return;
+    constexpr int span = 4 * CMidiLayer::kVoiceBufferSize;
+    for (CMIDISynth* module : m_pModuleList) module->RebaseBuffers(m_pBufferSet, set, span);
+    m_pBufferSet = set;
+}
+
+bool CComplexMidiSynth::RenderModules(CFilterBatch* batch) {
     const int tick = m_pChannel->GetBufferSize() > 0 ? m_pChannel->GetBufferSize() : 1;
     m_nTickLength = tick;
     m_fReciprocalTick = 1.0f / static_cast<float>(tick);
     if (m_eCurrentState == eMidiNoteEnded) {
         SetState(eMidiNoteEnded);
-        return;
+        return false;
     }
     if (m_nGlideSteps > 0) {
         --m_nGlideSteps;
@@ -465,14 +489,23 @@ void CComplexMidiSynth::RenderAudio(bool add) {
     if (m_pOutputModule != nullptr) m_pOutputModule->ConnectOutputToChannel(false);
     m_fPanOffset = 0.5f;
 
+    m_pFilters[0]->SetBatch(batch);
+    m_pFilters[1]->SetBatch(batch);
     for (int i = 0; i < m_nRenderCount; ++i) {
         CMIDISynth* module = m_pRenderList[i];
         m_fValues[kSourceVolume] = module->GetVolume() / 127.0f;
         module->ReSampleSynth();
         if (m_bFreshStart && module->IsLowResSynth()) module->ReSampleSynth();
     }
+    m_pFilters[0]->SetBatch(nullptr);
+    m_pFilters[1]->SetBatch(nullptr);
     m_bFreshStart = false;
     m_fValues[kSourceVolume] = GetVolume() / 127.0f;
+    return true;
+}
+
+void CComplexMidiSynth::FinishRender(bool add) {
+    const int tick = m_nTickLength;
 
     float* mixLeft = m_pLayer->GetVoiceMixLeft();
     float* mixRight = m_pLayer->GetVoiceMixRight();

@@ -10,6 +10,7 @@
 class CADSREnvelopeGenerator;
 class CAdditiveWaveTableSynth;
 class CLFO;
+class CFilterBatch;
 class CSweepingFilter2;
 
 // The graph is itself a module (kind 10). Its render list is built once per note-on by
@@ -58,6 +59,16 @@ public:
     void RemoveConnections();
     // One tick into the layer's mix buffer A, written or added.
     void RenderAudio(bool add);
+    // RenderAudio in two steps, so that the layer can run several graphs' filters side by side:
+    // RenderModules runs the render list, handing the filter blocks to batch when it is not
+    // null (false when the graph has ended and there is nothing more to do); FinishRender, after
+    // the batch has run, mixes the output and decides the note's end.
+    bool RenderModules(CFilterBatch* batch);
+    void FinishRender(bool add);
+    // True when every filter the graph renders is a model whose block can wait in a batch.
+    bool CanBatchFilters() const;
+    // Renders into the voice buffer set at set (the layer's first set after MakeConnections).
+    void UseBufferSet(float* set);
     void RenderIdle();
 
     EMidiNoteState GetState() const { return m_eCurrentState; }
@@ -128,6 +139,7 @@ private:
     int m_nWindowLength;
     bool m_bFinished;
     bool m_bFreshStart;
+    float* m_pBufferSet;  // the voice buffer set the wiring points into
     int m_nGlideSteps;
     float m_fAlternatingIncrement;
     float m_fRandomIncrement[2];

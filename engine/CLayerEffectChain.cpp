@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/Simd.h"
 #include "dsp/filters_effects/CChorus.h"
 #include "dsp/filters_effects/CDistortionEffect.h"
 #include "dsp/filters_effects/CEcho.h"
@@ -208,31 +209,34 @@ void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, b
         const float hStep = reciprocal.m_Step;
         float bf = 0.0f, af = 0.0f;
         m_pChannel->GetDcBlockerCoefficients(&bf, &af);
-        const double b = bf, a = af;
+        // The DC blocker runs in double precision, left and right side by side in one register.
+        const D2 b(bf), a(af);
         const float* table = CMidiSynthEngine::TanHTable;
-        double sL = m_dDcState[0], sR = m_dDcState[1];
+        D2 state = D2::Lanes(m_dDcState[0], m_dDcState[1]);
         uint32_t r = m_nDither;
         for (int k = 0; k < n; ++k) {
             const double d = static_cast<double>(r % 32767u) * 1e-15;
             r = r * 196314165u + 907633515u;
-            float* sides[2] = {mixL + k, mixR + k};
-            double* states[2] = {&sL, &sR};
+            float y[2];
+            const float sides[2] = {mixL[k], mixR[k]};
             for (int s = 0; s < 2; ++s) {
-                float x = *sides[s] * h * 1048576.0f + 4194304.0f;
+                float x = sides[s] * h * 1048576.0f + 4194304.0f;
                 x = x > 0.0f ? (x < 8388607.0f ? x : 8388607.0f) : 0.0f;  // NaN lands at the low end
                 const int i = static_cast<int>(x);
                 const int j = i >> 12;
                 const float f = static_cast<float>(i & 4095);
-                const float y = g * (table[2 * j] * (4095.0f - f) + table[2 * j + 1] * f);
-                const double state = (static_cast<double>(y) + d) + a * *states[s];
-                *sides[s] = static_cast<float>(b * (state - *states[s]));
-                *states[s] = state;
+                y[s] = g * (table[2 * j] * (4095.0f - f) + table[2 * j + 1] * f);
             }
+            const D2 next = (D2::Widen(F4::Lanes(y[0], y[1], 0.0f, 0.0f)) + D2(d)) + a * state;
+            const F4 out = (b * (next - state)).Narrow();
+            mixL[k] = Lane0(out);
+            mixR[k] = Lane1(out);
+            state = next;
             g += gStep;
             h += hStep;
         }
-        m_dDcState[0] = sL;
-        m_dDcState[1] = sR;
+        m_dDcState[0] = state.Lane0();
+        m_dDcState[1] = state.Lane1();
         m_nDither = r;
     } else {
         std::memcpy(mixL, noise, sizeof(float) * static_cast<size_t>(n));

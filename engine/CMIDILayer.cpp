@@ -91,6 +91,7 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
         m_pEffectChain = std::make_unique<CLayerEffectChain>(sampleRate, channel, this, layerChunk, m_pMixLeft,
                                                              m_pMixRight);
     m_pVoiceBuffers = m_VoiceBuffersMemory.Allocate(kNumberOfVoiceBuffers * kVoiceBufferSize);
+    m_BatchBuffersMemory.Allocate((CFilterBatch::kVoices - 1) * kBufferSetSize);
     m_pBlockPackets = new MidiPacket[kMaxVoices + kBlockPacketCapacity];
 
     for (int i = 0; i < 9; ++i) m_pChannelModulators[i] = &m_fMidiSources[0][kChannelSourceSlots[i]];
@@ -260,6 +261,7 @@ void CMidiLayer::StartPlayback(bool clearBuffers, bool prepareVoices) {
         std::memset(m_pMixLeft + 2 * kMixBufferSize, 0, sizeof(float) * 512);
         std::memset(m_pMixLeft + 3 * kMixBufferSize, 0, sizeof(float) * 512);
         std::memset(m_pVoiceBuffers, 0, sizeof(float) * kNumberOfVoiceBuffers * kVoiceBufferSize);
+        std::memset(m_BatchBuffersMemory.Get(), 0, sizeof(float) * (CFilterBatch::kVoices - 1) * kBufferSetSize);
     }
     m_pOutputLeft = m_pMixLeft;
     m_pOutputRight = m_pMixRight;
@@ -699,9 +701,10 @@ void CMidiLayer::RenderVoices() {
         assert(m_pVoiceNodes[i] != nullptr && "m_pVoiceNodes[i] != NULL");
         CSynthVoice* voice = m_pVoices[i];
         if (m_pFirstHoldingVoice == nullptr && voice->GetState() == eMidiNotePlaying) m_pFirstHoldingVoice = voice;
-        voice->RenderAudio(i > 0);
+        RenderVoice(voice, i > 0);
         if (voice == m_pFirstOnVoice) firstOnRendered = true;
     }
+    FinishVoiceBatch();
     for (int i = 0; i < m_nVoicesInUse;) {
         CSynthVoice* voice = m_pVoices[i];
         if (!voice->VoiceIsTurnedOff()) {
@@ -721,4 +724,36 @@ void CMidiLayer::RenderVoices() {
         --m_nVoicesInUse;
     }
     if (!firstOnRendered && m_pFirstOnVoice != nullptr) m_pFirstOnVoice->RenderIdle();
+}
+
+float* CMidiLayer::VoiceBufferSet(int slot) const {
+    return slot == 0 ? m_pVoiceBuffers : m_BatchBuffersMemory.Get() + (slot - 1) * kBufferSetSize;
+}
+
+// A batched voice renders its modules into its own buffer set; its filters only prepare their
+// blocks. Once eight voices wait (or a voice that cannot wait comes, or the voices end), the
+// filters run together and the voices finish in their order, so the mix adds them as before.
+void CMidiLayer::RenderVoice(CSynthVoice* voice, bool add) {
+    // A voice alone gains nothing from waiting.
+    if (m_bVoiceBatching && m_nVoicesInUse > 1 && voice->CanBatchFilters()) {
+        const int slot = m_nBatchedVoices;
+        CComplexMidiSynth* graph = voice->GetCurrentGraph();
+        graph->UseBufferSet(VoiceBufferSet(slot));
+        m_FilterBatch.SetVoice(slot);
+        if (graph->RenderModules(&m_FilterBatch)) {
+            m_pBatchedVoices[slot] = voice;
+            m_bBatchedAdd[slot] = add;
+            if (++m_nBatchedVoices == CFilterBatch::kVoices) FinishVoiceBatch();
+        }
+        return;
+    }
+    FinishVoiceBatch();
+    voice->UseBufferSet(VoiceBufferSet(0));
+    voice->RenderAudio(add);
+}
+
+void CMidiLayer::FinishVoiceBatch() {
+    m_FilterBatch.Run();
+    for (int i = 0; i < m_nBatchedVoices; ++i) m_pBatchedVoices[i]->GetCurrentGraph()->FinishRender(m_bBatchedAdd[i]);
+    m_nBatchedVoices = 0;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dsp/common/CAlignedBuffer.h"
+#include "dsp/filters_effects/CFilterBatch.h"
 #include "engine/SChannelVoiceListNode.h"
 #include "foundation/SMidiMessage.h"
 
@@ -92,6 +93,10 @@ public:
     int GetLayerIndex() const { return m_nIndex; }
     SComplexMidiSynthLayerChunk* GetLayerChunk() const { return m_pLayerChunk; }
     float* GetVoiceBuffer(int n) const { return m_pVoiceBuffers + kVoiceBufferSize * n; }
+    // Voices whose filters can wait render in groups of up to eight, each group's filters side
+    // by side (on by default; off renders every voice in one go, for comparison).
+    void SetVoiceBatching(bool on) { m_bVoiceBatching = on; }
+    bool GetVoiceBatching() const { return m_bVoiceBatching; }
     bool GetMonoSwitch() const { return m_bMono; }
     int GetVoiceTriggerMode() const { return m_nVoiceTriggerMode; }
     int GetVoiceStealingMode() const { return m_nVoiceStealingMode; }
@@ -234,6 +239,20 @@ private:
 
     float* m_pVoiceBuffers;
     CAlignedBuffer m_VoiceBuffersMemory;
+
+    // Voice batching: the voices of the open group (rendered up to their filters, in order),
+    // whether each adds to the mix, and a set of four voice buffers for each (the first is the
+    // voice buffers above, the others follow in m_BatchBuffersMemory).
+    void RenderVoice(CSynthVoice* voice, bool add);
+    void FinishVoiceBatch();
+    float* VoiceBufferSet(int slot) const;
+    static constexpr int kBufferSetSize = 4 * kVoiceBufferSize;
+    CFilterBatch m_FilterBatch;
+    CAlignedBuffer m_BatchBuffersMemory;
+    CSynthVoice* m_pBatchedVoices[CFilterBatch::kVoices] = {};
+    bool m_bBatchedAdd[CFilterBatch::kVoices] = {};
+    int m_nBatchedVoices = 0;
+    bool m_bVoiceBatching = true;
     float* m_pMixLeft;
     float* m_pMixRight;
     float* m_pOutputLeft;

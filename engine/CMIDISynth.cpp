@@ -390,6 +390,15 @@ void CMIDISynth::ResetConnections() {
     for (SInputPin& pin : m_Inputs) pin = SInputPin{};
 }
 
+void CMIDISynth::RebaseBuffers(const float* from, float* to, int count) {
+    auto move = [from, to, count](float*& buffer) {
+        if (buffer != nullptr && buffer >= from && buffer < from + count) buffer = to + (buffer - from);
+    };
+    move(m_pOutputBuffer);
+    move(m_pOutputBuffer2);
+    for (SInputPin& pin : m_Inputs) move(pin.m_pBuffer);
+}
+
 void CMIDISynth::SetBypass(bool bypass) {
     if (m_pParameters == nullptr) return;
     *BypassWord() = bypass ? kBypassValue : 0;

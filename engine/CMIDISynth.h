@@ -119,6 +119,10 @@ public:
     bool DisconnectInput(short slot);
     void ResetConnections();
     void SetBypass(bool bypass);
+    // Buffers (outputs and inputs) that lie in the count floats from `from` move to the same
+    // place in the count floats at `to`: the graph renders into another set of its layer's
+    // voice buffers with unchanged wiring.
+    void RebaseBuffers(const float* from, float* to, int count);
     const SInputPin& GetInput(int slot) const { return m_Inputs[slot]; }
     bool GetAddFlag() const { return m_bAddOutput; }
     int GetNumberOfOutputConnections() const { return m_nOutputConnections; }

@@ -87,6 +87,14 @@ void CSynthVoice::RenderAudio(bool add) {
     if (other->VoiceIsTurnedOff()) m_nMode = kModeSingle;
 }
 
+bool CSynthVoice::CanBatchFilters() const {
+    return m_nMode == kModeSingle && !m_bPendingNoteOn && m_pGraphs[m_nCurrent]->CanBatchFilters();
+}
+
+void CSynthVoice::UseBufferSet(float* set) {
+    for (auto& graph : m_pGraphs) graph->UseBufferSet(set);
+}
+
 void CSynthVoice::RenderIdle() { m_pGraphs[m_nCurrent]->RenderIdle(); }
 
 void CSynthVoice::Reset(bool clear) {

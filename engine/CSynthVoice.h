@@ -26,6 +26,11 @@ public:
 
     void ProcessMidiMessage(SMidiMessage& message);
     void RenderAudio(bool add);
+    // True when the tick is one graph's (no release beside it, no note waiting) and that graph's
+    // filters can wait in a batch: the layer then renders the graph in two steps.
+    bool CanBatchFilters() const;
+    // Both graphs render into the voice buffer set at set.
+    void UseBufferSet(float* set);
     void RenderIdle();
     void Reset(bool clear);
     void UpdateDiscreteParameters();

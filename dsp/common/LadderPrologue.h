@@ -1,6 +1,11 @@
 // What every zero-delay ladder block shares: input drive, resonance split, gain ramp and the frame write.
 #pragma once
 
+#include "dsp/common/Simd.h"
+
+// In the instruction set's namespace: the ladder's AVX file instantiates these too.
+inline namespace MIROVEL_SIMD_ISA {
+
 // Resonance up to limit acts directly; the part above it is shaped by the resonance scaling
 // table. The block's gains are in tenths (the models scale them by 10), its drive by 0.1.
 struct SLadderPrologue {
@@ -29,3 +34,5 @@ inline void WriteLadderFrame(float* out, int frame, float gain, float left, floa
         out[2 * frame + 1] = gain * right;
     }
 }
+
+}  // namespace MIROVEL_SIMD_ISA

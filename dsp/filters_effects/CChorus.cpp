@@ -32,12 +32,16 @@ CChorus::CChorus(int length, int64_t rate, CMidiChannel* channel, CMidiLayer* la
       m_dDelayScale(0.0) {
     m_pLFO = new CChorusLFO(static_cast<long>(rate), channel->GetEngine(), channel);
     m_pLFO->SetChunk(&record->m_LFO);
-    for (CAlignedBuffer& line : m_Line) line.Allocate(m_nLength + 16);
     SetSamplingRate(static_cast<int>(rate));
     Reset(true);
 }
 
 CChorus::~CChorus() { delete m_pLFO; }
+
+void CChorus::PrepareMemory() {
+    if (HasMemory()) return;
+    for (CAlignedBuffer& line : m_Line) line.Allocate(m_nLength + 16);  // zeroed
+}
 
 void CChorus::SetSamplingRate(int rate) {
     CEffect::SetSamplingRate(rate);
@@ -50,7 +54,7 @@ void CChorus::Reset(bool clear) {
     for (CBlockRamp<double>& d : m_PreviousDelay) d.Reset();
     m_nWrite = 0;
     m_pLFO->Reset();
-    if (clear) {
+    if (clear && HasMemory()) {
         for (CAlignedBuffer& line : m_Line) {
             std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength + 8));
         }
@@ -72,6 +76,10 @@ float CChorus::GetFeedback() const {
 
 void CChorus::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     if (n <= 0) return;
+    if (!HasMemory()) {
+        CopyStereo(inL, inR, outL, outR, n);
+        return;
+    }
     if (PassBypassedBlock(*m_pLFO, IsBypassed(), inL, inR, outL, outR, n)) return;
     const SChorusChunk& r = *m_pRecord;
     float* const* mods = GetModulators();

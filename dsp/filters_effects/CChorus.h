@@ -23,6 +23,10 @@ public:
     ~CChorus() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
+    // The two lines (128 KB at the default length) are allocated only when a slot selects the
+    // chorus, off the render thread; without them the chorus passes its input on.
+    void PrepareMemory() override;
+    bool HasMemory() const override { return m_Line[1].Get() != nullptr; }
     void SetSamplingRate(int rate) override;
     // Previous gains and delays to none, write position 0, LFO phase restarted; clear zeroes the
     // lines and their guard.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dsp/common/AllBelow.h"
+#include "dsp/common/Simd.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
@@ -327,43 +328,87 @@ void CReverb::DoAllpassEchoes(const float* lateL, const float* lateR, float* dif
     }
 }
 
+// Four lines side by side (they alternate between the left and the right output): each line
+// does the arithmetic it would do alone, its double-precision damping state in D2 lanes, and the
+// outputs take the lines in their order, so every sum is the one a line-by-line pass makes.
 void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n) {
+    static_assert(kLines % 4 == 0, "lines go four at a time");
     const int combMask = m_nCombMask;
     const int allpassMask = m_nLineAllpassMask;
-    for (int i = 0; i < kLines; ++i) {
-        SLine& line = m_Lines[i];
-        float* out = (i & 1) == 0 ? outL : outR;
-        float* comb = line.m_pComb;
-        float* allpass = line.m_pAllpass;
-        int64_t combDelay = line.m_nPreviousCombDelay;
-        int64_t allpassDelay = line.m_nPreviousAllpassDelay;
-        const int64_t combStep = (line.m_nCombDelay - line.m_nPreviousCombDelay) / n;
-        const int64_t allpassStep = (line.m_nAllpassDelay - line.m_nPreviousAllpassDelay) / n;
-        const double b0 = line.m_dB0;
-        const double a1 = line.m_fA1;
-        const float gap = line.m_fAllpassGain;
-        double s = line.m_dState;
+    for (int first = 0; first < kLines; first += 4) {
+        SLine* lines = &m_Lines[first];
+        float* comb[4];
+        float* allpass[4];
+        int64_t combDelay[4], allpassDelay[4], combStep[4], allpassStep[4];
+        float gaps[4];
+        for (int l = 0; l < 4; ++l) {
+            const SLine& line = lines[l];
+            comb[l] = line.m_pComb;
+            allpass[l] = line.m_pAllpass;
+            combDelay[l] = line.m_nPreviousCombDelay;
+            allpassDelay[l] = line.m_nPreviousAllpassDelay;
+            combStep[l] = (line.m_nCombDelay - line.m_nPreviousCombDelay) / n;
+            allpassStep[l] = (line.m_nAllpassDelay - line.m_nPreviousAllpassDelay) / n;
+            gaps[l] = line.m_fAllpassGain;
+        }
+        const D2 b0[2] = {D2::Lanes(lines[0].m_dB0, lines[1].m_dB0), D2::Lanes(lines[2].m_dB0, lines[3].m_dB0)};
+        const D2 a1[2] = {D2::Lanes(lines[0].m_fA1, lines[1].m_fA1), D2::Lanes(lines[2].m_fA1, lines[3].m_fA1)};
+        D2 state[2] = {D2::Lanes(lines[0].m_dState, lines[1].m_dState),
+                       D2::Lanes(lines[2].m_dState, lines[3].m_dState)};
+        const F4 gap = F4::Lanes(gaps);
         int combWrite = m_nCombWritePosition;
         int allpassWrite = m_nLineAllpassWritePosition;
         for (int k = 0; k < n; ++k) {
             const float z = noise[k];
-            const float c = ReadFraction(comb, combMask, (static_cast<int64_t>(combWrite) << 16) - combDelay);
-            const double sNew = a1 * s + b0 * c + z;
-            const float damped = static_cast<float>(s + sNew);
-            out[k] += damped;
-            const float q = ReadFraction(allpass, allpassMask, (static_cast<int64_t>(allpassWrite) << 16) - allpassDelay);
-            const float e = damped + diffused[k] - gap * q + z;
-            allpass[allpassWrite] = e;
-            comb[combWrite] = z + gap * e + q;
-            s = sNew;
+            const F4 z4(z);
+            const D2 zd(static_cast<double>(z));
+            float read[4];
+            for (int l = 0; l < 4; ++l) {
+                read[l] = ReadFraction(comb[l], combMask, (static_cast<int64_t>(combWrite) << 16) - combDelay[l]);
+            }
+            const F4 c = F4::Lanes(read);
+            const D2 next[2] = {a1[0] * state[0] + b0[0] * D2::Widen(c) + zd,
+                                a1[1] * state[1] + b0[1] * D2::Widen(UpperHalf(c)) + zd};
+            const F4 damped = JoinLowHalves((state[0] + next[0]).Narrow(), (state[1] + next[1]).Narrow());
+            float d[4];
+            damped.Store(d);
+            float left = outL[k];
+            float right = outR[k];
+            left += d[0];
+            right += d[1];
+            left += d[2];
+            right += d[3];
+            outL[k] = left;
+            outR[k] = right;
+            for (int l = 0; l < 4; ++l) {
+                read[l] = ReadFraction(allpass[l], allpassMask,
+                                       (static_cast<int64_t>(allpassWrite) << 16) - allpassDelay[l]);
+            }
+            const F4 q = F4::Lanes(read);
+            const F4 e = damped + F4(diffused[k]) - gap * q + z4;
+            const F4 fed = z4 + gap * e + q;
+            float es[4], feds[4];
+            e.Store(es);
+            fed.Store(feds);
+            for (int l = 0; l < 4; ++l) {
+                allpass[l][allpassWrite] = es[l];
+                comb[l][combWrite] = feds[l];
+                combDelay[l] += combStep[l];
+                allpassDelay[l] += allpassStep[l];
+            }
+            state[0] = next[0];
+            state[1] = next[1];
             combWrite = (combWrite + 1) & combMask;
             allpassWrite = (allpassWrite + 1) & allpassMask;
-            combDelay += combStep;
-            allpassDelay += allpassStep;
         }
-        line.m_dState = s;
-        line.m_nPreviousCombDelay = line.m_nCombDelay;
-        line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
+        lines[0].m_dState = state[0].Lane0();
+        lines[1].m_dState = state[0].Lane1();
+        lines[2].m_dState = state[1].Lane0();
+        lines[3].m_dState = state[1].Lane1();
+        for (int l = 0; l < 4; ++l) {
+            lines[l].m_nPreviousCombDelay = lines[l].m_nCombDelay;
+            lines[l].m_nPreviousAllpassDelay = lines[l].m_nAllpassDelay;
+        }
     }
     m_nCombWritePosition = (m_nCombWritePosition + n) & combMask;
     m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & allpassMask;

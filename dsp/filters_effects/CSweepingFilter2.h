@@ -9,6 +9,7 @@
 #include "dsp/filters_effects/eAnalogModelingQualities.h"
 #include "engine/CMIDISynth.h"
 
+class CFilterBatch;
 struct SSweepingFilterChunk;
 
 // Reads the interleaved stereo block of the module on input 1 and writes (or adds) the filtered
@@ -49,6 +50,11 @@ public:
     void SetNoiseType(int type);
     // A filter followed by a second one in serial routing uses its gain without modulation.
     void SetGainBypassed(bool bypassed) { m_bGainBypassed = bypassed; }
+    // While batch is set, a model tick prepares its block and leaves the filtering to the
+    // batch (the bypass, which reads its input at once, always runs in place).
+    void SetBatch(CFilterBatch* batch) { m_pBatch = batch; }
+    // True when the ticks run a filter model, not the bypass.
+    bool RendersModel() const { return !m_bBypassed; }
 
     // Twice the gain parameter (modulated unless the gain is bypassed).
     float GetGain();
@@ -117,6 +123,8 @@ private:
     // for the write variant).
     bool PrepareBlock(SZeroDelayFilterBlock& block, bool add);
     void Bypassed(bool add);
+    // Prepares the tick's block and filters it with routine, or leaves it to the batch.
+    void RenderModel(bool add, void (*routine)(const SZeroDelayFilterBlock&, bool));
     // Clears the output block of the write variant.
     void Silence(bool add);
 
@@ -137,4 +145,5 @@ private:
     float m_fNotePitch;
     float m_fPitchStep;
     int32_t m_nPortamentoBlocks;
+    CFilterBatch* m_pBatch = nullptr;
 };

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "dsp/core/CSynthTables.h"
+#include "dsp/filters_effects/CFilterBatch.h"
 #include "dsp/filters_effects/CSweepingFilter2.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 #include "engine/CMidiChannel.h"
@@ -92,50 +93,33 @@ bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
     return true;
 }
 
-void CSweepingFilter2::LadderZeroDelayBasicStereo(bool add) {
+void CSweepingFilter2::RenderModel(bool add, void (*routine)(const SZeroDelayFilterBlock&, bool)) {
     SZeroDelayFilterBlock b;
-    if (PrepareBlock(b, add)) CZeroDelayFilterModels::LadderBasic(b, add);
+    if (!PrepareBlock(b, add)) return;
+    if (m_pBatch != nullptr) {
+        m_pBatch->Queue(b, routine, add);
+    } else {
+        routine(b, add);
+    }
 }
 
-void CSweepingFilter2::LadderZeroDelayNormalStereo(bool add) {
-    SZeroDelayFilterBlock b;
-    if (PrepareBlock(b, add)) CZeroDelayFilterModels::LadderNormal(b, add);
-}
+void CSweepingFilter2::LadderZeroDelayBasicStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::LadderBasic); }
 
-void CSweepingFilter2::DiodeLadderZeroDelayBasicStereo(bool add) {
-    SZeroDelayFilterBlock b;
-    if (PrepareBlock(b, add)) CZeroDelayFilterModels::DiodeLadderBasic(b, add);
-}
+void CSweepingFilter2::LadderZeroDelayNormalStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::LadderNormal); }
 
-void CSweepingFilter2::StateVariableZeroDelayBasicStereo(bool add) {
-    SZeroDelayFilterBlock b;
-    if (PrepareBlock(b, add)) CZeroDelayFilterModels::StateVariableBasic(b, add);
-}
+void CSweepingFilter2::DiodeLadderZeroDelayBasicStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::DiodeLadderBasic); }
 
-void CSweepingFilter2::StateVariableZeroDelayNormalStereo(bool add) {
-    SZeroDelayFilterBlock b;
-    if (PrepareBlock(b, add)) CZeroDelayFilterModels::StateVariableNormal(b, add);
-}
+void CSweepingFilter2::StateVariableZeroDelayBasicStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::StateVariableBasic); }
 
-void CSweepingFilter2::MS20LPZeroDelayBasicStereo(bool add) {
-    SZeroDelayFilterBlock b;
-    if (PrepareBlock(b, add)) CZeroDelayFilterModels::MS20LPBasic(b, add);
-}
+void CSweepingFilter2::StateVariableZeroDelayNormalStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::StateVariableNormal); }
 
-void CSweepingFilter2::MS20LPZeroDelayNormalStereo(bool add) {
-    SZeroDelayFilterBlock b;
-    if (PrepareBlock(b, add)) CZeroDelayFilterModels::MS20LPNormal(b, add);
-}
+void CSweepingFilter2::MS20LPZeroDelayBasicStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::MS20LPBasic); }
 
-void CSweepingFilter2::MS20HPZeroDelayBasicStereo(bool add) {
-    SZeroDelayFilterBlock b;
-    if (PrepareBlock(b, add)) CZeroDelayFilterModels::MS20HPBasic(b, add);
-}
+void CSweepingFilter2::MS20LPZeroDelayNormalStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::MS20LPNormal); }
 
-void CSweepingFilter2::MS20HPZeroDelayNormalStereo(bool add) {
-    SZeroDelayFilterBlock b;
-    if (PrepareBlock(b, add)) CZeroDelayFilterModels::MS20HPNormal(b, add);
-}
+void CSweepingFilter2::MS20HPZeroDelayBasicStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::MS20HPBasic); }
+
+void CSweepingFilter2::MS20HPZeroDelayNormalStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::MS20HPNormal); }
 
 void CSweepingFilter2::ReSampleLadderBasic() { LadderZeroDelayBasicStereo(false); }
 void CSweepingFilter2::ReSampleAddOutputLadderBasic() { LadderZeroDelayBasicStereo(true); }

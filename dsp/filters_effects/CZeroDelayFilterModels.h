@@ -27,6 +27,17 @@ public:
     // four-pole) by sub-mode and poles (coefficients per pair of frames).
     static void LadderBasic(const SZeroDelayFilterBlock& block, bool add);
     static void LadderNormal(const SZeroDelayFilterBlock& block, bool add);
+    // One to eight ladder blocks of one model side by side, a block in each vector lane (the
+    // ladder's steps depend on each other, so only separate filters can run in parallel). The
+    // blocks have the same frame count and distinct outputs and states; block k is written
+    // (add[k] false) or added exactly as LadderBasic / LadderNormal would do it alone.
+    static void LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    // The same for five to eight blocks in one AVX vector, built apart for AVX: called only when
+    // HasWideLanes (the processor and the system support AVX).
+    static void LadderBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void LadderNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static bool HasWideLanes();
 
     // Diode ladder: four coupled stages (coefficients per pair of frames).
     static void DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add);

@@ -2,116 +2,44 @@
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 
 #include "dsp/common/LadderPrologue.h"
+#include "dsp/common/Simd.h"
+#include "dsp/filters_effects/LadderLanes.h"
 
 namespace {
 
-using Models = CZeroDelayFilterModels;
+inline SLadderChannel<float> LoadChannel(const float* state) { return {state[0], state[1], state[2], state[3]}; }
 
-// The resonance factor table is read this many positions higher as saturation rises.
-inline int SaturationShift(float C) { return static_cast<int>((C - 1.0f) * 128.0f); }
-
-// Output mix of the ladder taps: the feedback node u, the first stage's input and the four
-// stages.
-struct STaps {
-    float a, b0, b1, b2, b3, b4;
-};
-
-// The high-passes take the binomial mix (1 − LP)^n of the first stage's input and the stages,
-// so they fall at 6 dB per octave per pole below the cutoff, and the input's shaping cancels
-// with the stages'. The mix is scaled back by the small-signal gain in front of the stages
-// (Q × C into the basic ladder, whose tanh lookup's weights sum to 4095/4096; C into the normal
-// ladder, which puts its Q in front of the last stage).
-STaps LadderTaps(const SZeroDelayFilterBlock& blk, bool normal, float Q, float R, float C) {
-    const float t = blk.m_bCompensation ? R + 1.0f : 1.0f;
-    const float q = normal ? Q : 1.0f;
-    const bool twoPoles = blk.m_nPoles == 1;
-    const float n = normal ? 1.0f / C : 4096.0f / (4095.0f * Q * C);
-    const float n4 = normal ? 1.0f / (Q * C) : n;
-    switch (blk.m_nSubMode & 3) {
-        case 0:
-            return twoPoles ? STaps{0.0f, 0.0f, 0.0f, t * q, 0.0f, 0.0f} : STaps{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, t};
-        case 1:
-            return twoPoles ? STaps{0.0f, n, -2.0f * n, n, 0.0f, 0.0f}
-                            : STaps{0.0f, n, -4.0f * n, 6.0f * n, -4.0f * n, n4};
-        case 2:
-            return STaps{0.0f, 0.0f, 0.0f, -q, 0.0f, 1.0f};
-        default:
-            return STaps{1.0f, 0.0f, 0.0f, q, 0.0f, -1.0f};
-    }
-}
-
-struct SLadderChannel {
-    float s1, s2, s3, s4;
-};
-
-inline SLadderChannel LoadChannel(const float* state) { return {state[0], state[1], state[2], state[3]}; }
-
-inline void StoreChannel(float* state, const SLadderChannel& s) {
+inline void StoreChannel(float* state, const SLadderChannel<float>& s) {
     state[0] = s.s1;
     state[1] = s.s2;
     state[2] = s.s3;
     state[3] = s.s4;
 }
 
-template <bool Normal>
-inline float LadderFrame(SLadderChannel& s, float x, float z, float g, float g2, float g3, float F, float invDen,
-                         float C, float Q, const STaps& taps, const float* tanh) {
-    x += z;
-    const float sigma = s.s4 + g * s.s3 + g2 * s.s2 + g3 * s.s1;
-    const float u = (x - sigma * F) * invDen;
-    float in1;
-    if constexpr (Normal) {
-        in1 = Models::AsymmetricCubic(C * u);
-    } else {
-        // The table quantises tiny values to 0, so the noise goes in again behind it.
-        in1 = Q * CZeroDelayFilterModels::TanHLookup(tanh, C * u) + z;
-    }
-    const float v1 = (in1 - s.s1) * g;
-    const float y1 = s.s1 + v1;
-    s.s1 = v1 + y1;
-    const float in2 = Normal ? Models::SymmetricCubic(y1) : y1;
-    const float v2 = (in2 - s.s2) * g;
-    const float y2 = s.s2 + v2;
-    s.s2 = v2 + y2;
-    const float in3 = Normal ? Models::SymmetricCubic(y2) : y2;
-    const float v3 = (in3 - s.s3) * g;
-    const float y3 = s.s3 + v3;
-    s.s3 = v3 + y3;
-    const float in4 = Normal ? Q * Models::SymmetricCubic(y3) : y3;
-    const float v4 = (in4 - s.s4) * g;
-    const float y4 = s.s4 + v4;
-    s.s4 = v4 + y4;
-    return taps.a * u + taps.b0 * in1 + taps.b1 * y1 + taps.b2 * y2 + taps.b3 * y3 + taps.b4 * y4;
-}
-
 template <bool Normal, bool Add>
 void RenderLadder(const SZeroDelayFilterBlock& b) {
-    const float C = 3.0f * b.m_fSaturation + 1.0f;
-    const float R = 5.0f * b.m_fResonance;
-    const float E = 3.0f - (C - 1.0f) / 3.0f;
-    const SLadderPrologue pro = BeginLadderBlock(b, R, E);
-    const float d = pro.m_fDrive;
-    const float H = pro.m_fDirect;
-    const float X = pro.m_fExcess;
-    const float Q = R >= 2.5f ? (1.0f + ((R - 2.5f) * 0.125f / 2.5f + 0.125f) * (C - 1.0f) / 3.0f) / C
-                              : (1.0f + (C - 1.0f) / 24.0f) / C;
-    const STaps taps = LadderTaps(b, Normal, Q, R, C);
-    const int shift = SaturationShift(C);
+    const SLadderSetup su = BeginLadder<Normal>(b);
+    const float d = su.d;
+    const float H = su.H;
+    const float X = su.X;
+    const float C = su.C;
+    const float Q = su.Q;
+    const STaps<float>& taps = su.taps;
 
     const float* T1 = b.m_pTangent;
     const float* T2 = b.m_pTangent2;
-    const float* RSc = b.m_pResonanceScaling + shift;
+    const float* RSc = su.RSc;
     const float* RX = b.m_pResonanceTable;
     const float* in = b.m_pInput;
     const float* z = b.m_pDenormalNoise;
     float* out = b.m_pOutput;
 
-    SLadderChannel left = LoadChannel(b.m_pStateLeft);
-    SLadderChannel right = LoadChannel(b.m_pStateRight);
+    SLadderChannel<float> left = LoadChannel(b.m_pStateLeft);
+    SLadderChannel<float> right = LoadChannel(b.m_pStateRight);
     int32_t index = b.m_nCutoffStart;
     const int32_t pairStep = 2 * b.m_nCutoffStep;
-    float gain = pro.m_fGain;
-    const float gainStep = pro.m_fGainStep;
+    float gain = su.gain;
+    const float gainStep = su.gainStep;
 
     for (int j = 0; j < b.m_nFrames; j += 2) {
         const int i = index >> 8;
@@ -137,11 +65,24 @@ void RenderLadder(const SZeroDelayFilterBlock& b) {
     StoreChannel(b.m_pStateRight, right);
 }
 
+// Blocks beyond four run eight to an AVX vector where the processor has it, else four at a time.
+template <bool Normal>
+void RenderLadderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    if (count > 4 && Models::HasWideLanes()) {
+        (Normal ? Models::LadderNormalWide : Models::LadderBasicWide)(blocks, add, count);
+        return;
+    }
+    for (int first = 0; first < count; first += 4) {
+        const int n = count - first < 4 ? count - first : 4;
+        RenderLadderLanes<Normal, F4>(blocks + first, add + first, n);
+    }
+}
+
 struct SDiodeCoefficients {
     float g, h, tau, G2, G3, G4, alpha, beta, gamma, delta, epsilon, phi, pi, kappa, D, k;
 };
 
-inline float DiodeFrame(SLadderChannel& s, float x, const SDiodeCoefficients& c, float C, float Q) {
+inline float DiodeFrame(SLadderChannel<float>& s, float x, const SDiodeCoefficients& c, float C, float Q) {
     const float w4 = c.tau * s.s4;
     const float w3 = c.G4 * (s.s3 + c.h * w4);
     const float w2 = c.G3 * (s.s2 + c.h * w3);
@@ -196,8 +137,8 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
     const float* z = b.m_pDenormalNoise;
     float* out = b.m_pOutput;
 
-    SLadderChannel left = LoadChannel(b.m_pStateLeft);
-    SLadderChannel right = LoadChannel(b.m_pStateRight);
+    SLadderChannel<float> left = LoadChannel(b.m_pStateLeft);
+    SLadderChannel<float> right = LoadChannel(b.m_pStateRight);
     int32_t index = b.m_nCutoffStart;
     const int32_t pairStep = 2 * b.m_nCutoffStep;
     float gain = pro.m_fGain;
@@ -246,6 +187,29 @@ void CZeroDelayFilterModels::LadderBasic(const SZeroDelayFilterBlock& block, boo
 
 void CZeroDelayFilterModels::LadderNormal(const SZeroDelayFilterBlock& block, bool add) {
     add ? RenderLadder<true, true>(block) : RenderLadder<true, false>(block);
+}
+
+namespace {
+
+// Decided once while the program starts, so that the render call never initialises anything
+// (a use before that sees false and takes the SSE2 base).
+const bool g_bWideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+}  // namespace
+
+bool CZeroDelayFilterModels::HasWideLanes() { return g_bWideLanes; }
+
+void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
+                                              int count) {
+    RenderLadderGroups<false>(blocks, add, count);
+}
+
+void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
+                                               int count) {
+    RenderLadderGroups<true>(blocks, add, count);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add) {

@@ -25,6 +25,7 @@ protected:
         r.m_LeftDelay.m_nValue = 16256;  // 10 ms
         r.m_RightDelay.m_nValue = 8128;  // 5 ms
         m_pEffect = std::make_unique<CChorus>(CChorus::kDefaultLength, kHostRate, Channel(), nullptr, m_Record.get());
+        m_pEffect->PrepareMemory();  // as a slot that selects it would
         // A still LFO: both outputs 0.
         r.m_LFO.m_nOff = 1;
     }

@@ -27,15 +27,7 @@ struct SModelRig {
     bool sweep = false;
 
     SModelRig(const STables& t, Routine r, int subMode, int poles, const float* resonanceTable) : routine(r) {
-        block.m_pTangent = t.zdfTangent;
-        block.m_pTangent2 = t.zdfTangent2;
-        block.m_pTangentG2 = t.zdfG2;
-        block.m_pTangentG3 = t.zdfG3;
-        block.m_pTangentG4 = t.zdfG4;
-        block.m_pResonanceScaling = t.zdfResonance;
-        block.m_pResonanceTable = resonanceTable;
-        block.m_pTanH = CMidiSynthEngine::TanHTable;
-        block.m_pTanHAsym = CMidiSynthEngine::TanHTableAsym;
+        UseTables(block, t, resonanceTable);
         block.m_pStateLeft = left;
         block.m_pStateRight = right;
         block.m_nSubMode = subMode;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "dsp/filters_effects/SZeroDelayFilterBlock.h"
 #include "engine/CMidiSynthEngine.h"
 
 namespace filtertest {
@@ -123,5 +124,19 @@ inline double MeasureDcGain(const BlockRenderer& render, double rate, double amp
 }
 
 inline double Db(double gain) { return 20.0 * std::log10(std::max(gain, 1e-12)); }
+
+// Points a zero-delay block at the positioned tables, the resonance table given and the engine's
+// tanh tables.
+inline void UseTables(SZeroDelayFilterBlock& block, const STables& t, const float* resonanceTable) {
+    block.m_pTangent = t.zdfTangent;
+    block.m_pTangent2 = t.zdfTangent2;
+    block.m_pTangentG2 = t.zdfG2;
+    block.m_pTangentG3 = t.zdfG3;
+    block.m_pTangentG4 = t.zdfG4;
+    block.m_pResonanceScaling = t.zdfResonance;
+    block.m_pResonanceTable = resonanceTable;
+    block.m_pTanH = CMidiSynthEngine::TanHTable;
+    block.m_pTanHAsym = CMidiSynthEngine::TanHTableAsym;
+}
 
 }  // namespace filtertest

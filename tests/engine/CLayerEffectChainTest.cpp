@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -267,11 +268,12 @@ TEST_F(LayerEffectChainTest, AllElevenEffectsAreBuiltUnderTheirNumbersOverTheirR
     }
 }
 
-// The reverb's, the echo's and the ensemble's delay memory comes only with a slot that selects
-// them (here, or at the start of playback after a preset load); until then they pass their input
-// on.
+// The reverb's, the echo's, the ensemble's and the chorus's delay memory comes only with a slot
+// that selects them (here, or at the start of playback after a preset load); until then they pass
+// their input on.
 TEST_F(LayerEffectChainTest, DelayMemoryComesOnlyWithASlotThatSelectsTheEffect) {
-    const int large[] = {CLayerEffectChain::eReverb, CLayerEffectChain::eEcho, CLayerEffectChain::eEnsemble};
+    const int large[] = {CLayerEffectChain::eReverb, CLayerEffectChain::eEcho, CLayerEffectChain::eEnsemble,
+                         CLayerEffectChain::eChorus};
     for (int number = 1; number < CLayerEffectChain::kEffectNumbers; ++number) {
         const bool isLarge = std::find(std::begin(large), std::end(large), number) != std::end(large);
         EXPECT_EQ(m_pChain->GetEffect(number)->HasMemory(), !isLarge) << number;
@@ -291,9 +293,11 @@ TEST_F(LayerEffectChainTest, DelayMemoryComesOnlyWithASlotThatSelectsTheEffect) 
     EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eEcho)->HasMemory());
     EXPECT_FALSE(m_pChain->GetEffect(CLayerEffectChain::eReverb)->HasMemory());
     EXPECT_FALSE(m_pChain->GetEffect(CLayerEffectChain::eEnsemble)->HasMemory());
-    SetSlots({CLayerEffectChain::eReverb * 128, CLayerEffectChain::eEnsemble * 128});
+    EXPECT_FALSE(m_pChain->GetEffect(CLayerEffectChain::eChorus)->HasMemory());
+    SetSlots({CLayerEffectChain::eReverb * 128, CLayerEffectChain::eEnsemble * 128, CLayerEffectChain::eChorus * 128});
     EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eReverb)->HasMemory());
     EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eEnsemble)->HasMemory());
+    EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eChorus)->HasMemory());
     // With memory the reverb is heard.
     m_Layer->m_Reverb.m_Mix.m_nValue = 16256;
     SStereo impulse(kTick * 40);
@@ -338,6 +342,61 @@ TEST_F(LayerEffectChainTest, AReverbTailContinuesAfterStartPlaybackWithoutClear)
     SetSlots({10 * 128});
     const SStereo cleared = Play(SStereo(kTick * 20));
     EXPECT_LT(Peak(cleared.left), 1e-12f);
+}
+
+// The output stage's DC blocker and the reverb's comb lines run in vector lanes; every effect
+// behind the output stage gives, bit for bit, what the one-value-at-a-time versions gave: the
+// hashes of each effect's render of a noise burst and its tail were taken from those versions.
+// A change of rounding anywhere in a chain shows as another hash.
+TEST_F(LayerEffectChainTest, EveryEffectRendersTheBitsOfItsScalarVersion) {
+    SComplexMidiSynthLayerChunk& r = *m_Layer;
+    r.m_Distortion.m_Mix.m_nValue = 12000;
+    r.m_LoFi.m_Mix.m_nValue = 12000;
+    r.m_LoFi.m_BitDepth.m_nValue = 6000;
+    r.m_LoFi.m_Hold.m_nValue = 4000;
+    r.m_Ensemble.m_Mix.m_nValue = 8000;
+    r.m_Ensemble.m_nVoices = 6 * 128;
+    r.m_Phaser.m_Mix.m_nValue = 8000;
+    r.m_Phaser.m_Feedback.m_nValue = 12000;
+    r.m_Vocoder.m_Amount.m_nValue = 4000;
+    r.m_Echo.m_Mix.m_nValue = 6000;
+    r.m_Echo.m_LeftTime.m_nValue = 300;
+    r.m_Echo.m_RightTime.m_nValue = 500;
+    r.m_Echo.m_Feedback.m_nValue = 11000;
+    r.m_Chorus.m_Mix.m_nValue = 8000;
+    r.m_Chorus.m_Feedback.m_nValue = 10000;
+    r.m_Reverb.m_Mix.m_nValue = 12000;
+    r.m_Reverb.m_Balance.m_nValue = 12000;  // the late lines are heard
+    r.m_Reverb.m_Decay.m_nValue = 8192;
+    r.m_Reverb.m_nDensity = 8000;
+    r.m_Reverb.m_nSpread = 8000;
+    r.m_Reverb.m_nModulationDepth = 16000;  // the drift moves the comb lines' delays
+    r.m_Reverb.m_nModulationRate = 100 * 128;
+    r.m_Reverb.m_Equaliser2.m_nOn = 100 * 128;
+    r.m_OutputLevel.m_nValue = 4000;        // the output stage saturates the burst
+    SStereo in = Noise(kTick * 48, 1.5f);
+    in.left.resize(kTick * 96, 0.0f);
+    in.right.resize(kTick * 96, 0.0f);
+    // By effect number: 0 is the output stage alone (the tremolo, without its LFO, matches it).
+    const uint64_t expected[CLayerEffectChain::kEffectNumbers] = {
+        0x188ceb1797c5951dull, 0x4716f42241fbb967ull, 0xa27513737725f6bull,
+        0xa139227b5512285dull, 0x5a9c67cfc8ca72aull, 0xfd04da50ef90f4ecull,
+        0x86b07a1f840ac308ull, 0xaad69dd017ad546aull, 0xcdae23745cd28f80ull,
+        0x188ceb1797c5951dull, 0x2e36d191c38bdb5full, 0xbb94e5b945c5951dull,
+    };
+    for (int number = 0; number < CLayerEffectChain::kEffectNumbers; ++number) {
+        m_pChain = std::make_unique<CLayerEffectChain>(kHostRate, Channel(), nullptr, m_Layer.get());
+        m_pChain->StartPlayback(true);
+        SetSlots({number * 128});
+        const SStereo out = Play(in);
+        uint64_t hash = 14695981039346656037ull;
+        for (const std::vector<float>* side : {&out.left, &out.right}) {
+            for (const float v : *side) {
+                hash = (hash ^ std::bit_cast<uint32_t>(v)) * 1099511628211ull;
+            }
+        }
+        EXPECT_EQ(hash, expected[number]) << "effect " << number << ": 0x" << std::hex << hash;
+    }
 }
 
 }  // namespace

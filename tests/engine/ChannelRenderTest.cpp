@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "dsp/filters_effects/CSweepingFilter2.h"
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CEnginePresetServices.h"
 #include "engine/CMIDILayer.h"
@@ -389,6 +391,66 @@ TEST_F(ChannelRenderTest, RendersWithTheSameSeedAreBitIdentical) {
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "frame " << i;
     EXPECT_GT(Rms(first, 0, first.size()), 0.001);
+}
+
+// The layer renders voices in groups whose filters run side by side. Every filter type, both
+// modellings and all three routings (with both oscillators and filters on, so that one graph
+// queues two filters that depend on each other) give the bits they give with every voice rendered
+// in one go: loud chords drive the shaping stages into their clamps, one key struck again puts a
+// voice into its two-graph hand-over (which renders in place), and releases end voices mid-group.
+TEST_F(ChannelRenderTest, VoicesRenderedInGroupsGiveTheBitsOfVoicesRenderedAlone) {
+    auto render = [this](int type, int modelling, int routing, bool driven, bool batched) {
+        Start(777u);
+        SetChannelWord(&SComplexMidiSynthChunk::m_nNumberOfVoices, 3 * 128);  // sixteen voices
+        CComplexMidiSynthPreset* preset = m_pChannel->GetPreset();
+        preset->SetParameterFloatValue(ParameterIndex::kFilterRouting, static_cast<float>(routing), false);
+        preset->SetParameterFloatValue(ParameterIndex::kFilterNonlinearities, static_cast<float>(modelling), false);
+        preset->SetParameterFloatValue(ParameterIndex::kOscillator2First, 0.0f, false);  // on
+        preset->SetParameterFloatValue(ParameterIndex::kFilter2First, 0.0f, false);      // on
+        preset->SetParameterFloatValue(ParameterIndex::kFilter1First + 3, static_cast<float>(type), false);
+        preset->SetParameterFloatValue(ParameterIndex::kFilter2First + 3, static_cast<float>((type + 5) % 13), false);
+        if (driven) {
+            for (int first : {ParameterIndex::kFilter1First, ParameterIndex::kFilter2First}) {
+                preset->SetParameterNormalizedFloatValue(first + 1, 0.95f, false);  // resonance
+                preset->SetParameterNormalizedFloatValue(first + 6, 0.8f, false);   // saturation
+                preset->SetParameterNormalizedFloatValue(first + 7, 0.9f, false);   // pre gain
+            }
+        }
+        Layer().SetVoiceBatching(batched);
+        std::vector<MidiPacket> chord;
+        for (uint8_t k = 0; k < 11; ++k) {
+            chord.push_back(Packet(0x90, static_cast<uint8_t>(33 + 5 * k), static_cast<uint8_t>(60 + 6 * k),
+                                   static_cast<uint32_t>(37 * k)));
+        }
+        std::vector<float> left, right;
+        Render(12, left, chord, &right);
+        Render(6, left, {Packet(0x90, 33, 127, 100), Packet(0x80, 38, 0, 200), Packet(0x80, 43, 0, 300)}, &right);
+        std::vector<MidiPacket> off;
+        for (uint8_t k = 0; k < 11; ++k) off.push_back(Packet(0x80, static_cast<uint8_t>(33 + 5 * k), 0, 20u * k));
+        Render(14, left, off, &right);
+        left.insert(left.end(), right.begin(), right.end());
+        return left;
+    };
+    int compared = 0;
+    for (int type = 0; type < 13; ++type) {
+        for (int modelling = 0; modelling < 2; ++modelling) {
+            for (int routing = 0; routing < 3; ++routing) {
+                const bool driven = (type + routing) % 2 == 0;
+                SCOPED_TRACE(testing::Message() << "type " << type << " modelling " << modelling << " routing "
+                                                << routing << (driven ? " driven" : ""));
+                const std::vector<float> alone = render(type, modelling, routing, driven, false);
+                ASSERT_EQ(Layer().GetVoice(0)->GetCurrentGraph()->GetFilterModule(0)->GetTypeNumber(), type);
+                const std::vector<float> grouped = render(type, modelling, routing, driven, true);
+                ASSERT_EQ(alone.size(), grouped.size());
+                EXPECT_GT(Peak(alone), 1e-3f);
+                for (size_t i = 0; i < alone.size(); ++i) {
+                    ASSERT_EQ(std::bit_cast<uint32_t>(alone[i]), std::bit_cast<uint32_t>(grouped[i])) << "sample " << i;
+                }
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 78);
 }
 
 }  // namespace

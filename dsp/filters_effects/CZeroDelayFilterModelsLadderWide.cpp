@@ -1,0 +1,17 @@
+// The ladder's side-by-side routine eight blocks to a vector; this file alone is built for AVX.
+#include "dsp/filters_effects/CZeroDelayFilterModels.h"
+#include "dsp/filters_effects/LadderLanes.h"
+
+#ifndef __AVX__
+#error "this file is built with AVX enabled"
+#endif
+
+void CZeroDelayFilterModels::LadderBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add,
+                                             int count) {
+    RenderLadderLanes<false, F8>(blocks, add, count);
+}
+
+void CZeroDelayFilterModels::LadderNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add,
+                                              int count) {
+    RenderLadderLanes<true, F8>(blocks, add, count);
+}

@@ -1,0 +1,278 @@
+// The ladder's frame and its side-by-side block routine, written once over the sample type: float, F4 and, in a file built for AVX, F8.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/common/LadderPrologue.h"
+#include "dsp/common/Simd.h"
+#include "dsp/filters_effects/CZeroDelayFilterModels.h"
+
+// Internal linkage on purpose: the file built for AVX instantiates these templates with its own
+// instruction set, and no copy of them may be shared with code that runs without it.
+namespace {
+
+using Models = CZeroDelayFilterModels;
+
+// The resonance factor table is read this many positions higher as saturation rises.
+inline int SaturationShift(float C) { return static_cast<int>((C - 1.0f) * 128.0f); }
+
+// Output mix of the ladder taps: the feedback node u, the first stage's input and the four
+// stages.
+template <typename T>
+struct STaps {
+    T a, b0, b1, b2, b3, b4;
+};
+
+// The high-passes take the binomial mix (1 − LP)^n of the first stage's input and the stages,
+// so they fall at 6 dB per octave per pole below the cutoff, and the input's shaping cancels
+// with the stages'. The mix is scaled back by the small-signal gain in front of the stages
+// (Q × C into the basic ladder, whose tanh lookup's weights sum to 4095/4096; C into the normal
+// ladder, which puts its Q in front of the last stage).
+inline STaps<float> LadderTaps(const SZeroDelayFilterBlock& blk, bool normal, float Q, float R, float C) {
+    const float t = blk.m_bCompensation ? R + 1.0f : 1.0f;
+    const float q = normal ? Q : 1.0f;
+    const bool twoPoles = blk.m_nPoles == 1;
+    const float n = normal ? 1.0f / C : 4096.0f / (4095.0f * Q * C);
+    const float n4 = normal ? 1.0f / (Q * C) : n;
+    switch (blk.m_nSubMode & 3) {
+        case 0:
+            return twoPoles ? STaps<float>{0.0f, 0.0f, 0.0f, t * q, 0.0f, 0.0f}
+                            : STaps<float>{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, t};
+        case 1:
+            return twoPoles ? STaps<float>{0.0f, n, -2.0f * n, n, 0.0f, 0.0f}
+                            : STaps<float>{0.0f, n, -4.0f * n, 6.0f * n, -4.0f * n, n4};
+        case 2:
+            return STaps<float>{0.0f, 0.0f, 0.0f, -q, 0.0f, 1.0f};
+        default:
+            return STaps<float>{1.0f, 0.0f, 0.0f, q, 0.0f, -1.0f};
+    }
+}
+
+template <typename T>
+struct SLadderChannel {
+    T s1, s2, s3, s4;
+};
+
+// The shaping stages, once per sample type: the scalar ones are the models' own, the vector ones
+// repeat their operations lane by lane.
+inline float AsymmetricCubic(float v) { return Models::AsymmetricCubic(v); }
+inline float SymmetricCubic(float v) { return Models::SymmetricCubic(v); }
+inline float TanHLookup(const float* table, float x) { return Models::TanHLookup(table, x); }
+
+template <typename V, int = V::kLanes>
+inline V AsymmetricCubic(V v) {
+    v = Max(v, V(-1.01005f));
+    v = Min(v, V(0.99005f));
+    return v * (V(1.0f) - v * v * V(1.0f / 3.0f) - V(0.01f) * v);
+}
+
+template <typename V, int = V::kLanes>
+inline V SymmetricCubic(V v) {
+    v = Max(v, V(-1.0f));
+    v = Min(v, V(1.0f));
+    return v * (V(1.0f) - v * v * V(1.0f / 3.0f));
+}
+
+// The tanh table read of a position already clamped to 0 to 8388607.
+inline F4 TanHTableRead(const float* table, F4 p) {
+    const __m128i ip = TruncateToInt(p);
+    alignas(16) int32_t pair[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(pair), _mm_srli_epi32(ip, 12));
+    const F4 f = ToFloat(_mm_and_si128(ip, _mm_set1_epi32(4095)));
+    const F4 lo = F4::Lanes(table[2 * pair[0]], table[2 * pair[1]], table[2 * pair[2]], table[2 * pair[3]]);
+    const F4 hi =
+        F4::Lanes(table[2 * pair[0] + 1], table[2 * pair[1] + 1], table[2 * pair[2] + 1], table[2 * pair[3] + 1]);
+    return lo * (F4(4095.0f) - f) + hi * f;
+}
+
+#ifdef __AVX__
+inline F8 TanHTableRead(const float* table, F8 p) {
+    return F8(TanHTableRead(table, p.Low()), TanHTableRead(table, p.High()));
+}
+#endif
+
+template <typename V, int = V::kLanes>
+inline V TanHLookup(const float* table, V x) {
+    V p = x * V(1048576.0f) + V(4194304.0f);
+    p = Max(p, V(0.0f));
+    p = Min(p, V(8388607.0f));
+    return TanHTableRead(table, p);
+}
+
+template <bool Normal, typename T>
+inline T LadderFrame(SLadderChannel<T>& s, T x, T z, T g, T g2, T g3, T F, T invDen, T C, T Q,
+                     const STaps<T>& taps, const float* tanh) {
+    x = x + z;
+    const T sigma = s.s4 + g * s.s3 + g2 * s.s2 + g3 * s.s1;
+    const T u = (x - sigma * F) * invDen;
+    T in1;
+    if constexpr (Normal) {
+        in1 = AsymmetricCubic(C * u);
+    } else {
+        // The table quantises tiny values to 0, so the noise goes in again behind it.
+        in1 = Q * TanHLookup(tanh, C * u) + z;
+    }
+    const T v1 = (in1 - s.s1) * g;
+    const T y1 = s.s1 + v1;
+    s.s1 = v1 + y1;
+    const T in2 = Normal ? SymmetricCubic(y1) : y1;
+    const T v2 = (in2 - s.s2) * g;
+    const T y2 = s.s2 + v2;
+    s.s2 = v2 + y2;
+    const T in3 = Normal ? SymmetricCubic(y2) : y2;
+    const T v3 = (in3 - s.s3) * g;
+    const T y3 = s.s3 + v3;
+    s.s3 = v3 + y3;
+    const T in4 = Normal ? Q * SymmetricCubic(y3) : y3;
+    const T v4 = (in4 - s.s4) * g;
+    const T y4 = s.s4 + v4;
+    s.s4 = v4 + y4;
+    return taps.a * u + taps.b0 * in1 + taps.b1 * y1 + taps.b2 * y2 + taps.b3 * y3 + taps.b4 * y4;
+}
+
+// What a ladder block fixes before its first frame.
+struct SLadderSetup {
+    float d, H, X, C, Q, gain, gainStep;
+    STaps<float> taps;
+    const float* RSc;
+};
+
+template <bool Normal>
+inline SLadderSetup BeginLadder(const SZeroDelayFilterBlock& b) {
+    const float C = 3.0f * b.m_fSaturation + 1.0f;
+    const float R = 5.0f * b.m_fResonance;
+    const float E = 3.0f - (C - 1.0f) / 3.0f;
+    const SLadderPrologue pro = BeginLadderBlock(b, R, E);
+    const float Q = R >= 2.5f ? (1.0f + ((R - 2.5f) * 0.125f / 2.5f + 0.125f) * (C - 1.0f) / 3.0f) / C
+                              : (1.0f + (C - 1.0f) / 24.0f) / C;
+    return {pro.m_fDrive, pro.m_fDirect,   pro.m_fExcess, C, Q, pro.m_fGain, pro.m_fGainStep, LadderTaps(b, Normal, Q, R, C),
+            b.m_pResonanceScaling + SaturationShift(C)};
+}
+
+
+template <typename V>
+struct SLaneMoves;
+template <>
+struct SLaneMoves<F4> : F4Lanes {};
+#ifdef __AVX__
+template <>
+struct SLaneMoves<F8> : F8Lanes {};
+#endif
+
+// One to V::kLanes blocks side by side, a block in each lane. Lanes beyond count run block 0
+// again, writing what it writes where it writes, so they change nothing; their states are
+// dropped.
+template <bool Normal, typename V>
+void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    using Moves = SLaneMoves<V>;
+    constexpr int W = V::kLanes;
+    const SZeroDelayFilterBlock* b[W];
+    bool adds[W];
+    bool anyAdd = false;
+    for (int l = 0; l < W; ++l) {
+        b[l] = blocks[l < count ? l : 0];
+        adds[l] = add[l < count ? l : 0];
+        anyAdd = anyAdd || adds[l];
+    }
+    SLadderSetup su[W];
+    for (int l = 0; l < W; ++l) su[l] = BeginLadder<Normal>(*b[l]);
+    auto lanes = [&su](float SLadderSetup::*m) {
+        float x[W];
+        for (int l = 0; l < W; ++l) x[l] = su[l].*m;
+        return V::Lanes(x);
+    };
+    auto tapLanes = [&su](float STaps<float>::*m) {
+        float x[W];
+        for (int l = 0; l < W; ++l) x[l] = su[l].taps.*m;
+        return V::Lanes(x);
+    };
+    const V d = lanes(&SLadderSetup::d);
+    const V H = lanes(&SLadderSetup::H);
+    const V X = lanes(&SLadderSetup::X);
+    const V C = lanes(&SLadderSetup::C);
+    const V Q = lanes(&SLadderSetup::Q);
+    const STaps<V> taps{tapLanes(&STaps<float>::a),  tapLanes(&STaps<float>::b0), tapLanes(&STaps<float>::b1),
+                        tapLanes(&STaps<float>::b2), tapLanes(&STaps<float>::b3), tapLanes(&STaps<float>::b4)};
+    const V addMask = Moves::Mask(adds);
+    V gain = lanes(&SLadderSetup::gain);
+    const V gainStep = lanes(&SLadderSetup::gainStep);
+
+    const float* inputs[W];
+    const float* noises[W];
+    float* outputs[W];
+    const float* rows[W];
+    for (int l = 0; l < W; ++l) {
+        inputs[l] = b[l]->m_pInput;
+        noises[l] = b[l]->m_pDenormalNoise;
+        outputs[l] = b[l]->m_pOutput;
+    }
+    V columns[4];
+    for (int l = 0; l < W; ++l) rows[l] = b[l]->m_pStateLeft;
+    Moves::LoadColumns(rows, columns);
+    SLadderChannel<V> left{columns[0], columns[1], columns[2], columns[3]};
+    for (int l = 0; l < W; ++l) rows[l] = b[l]->m_pStateRight;
+    Moves::LoadColumns(rows, columns);
+    SLadderChannel<V> right{columns[0], columns[1], columns[2], columns[3]};
+
+    int32_t index[W];
+    int32_t pairStep[W];
+    for (int l = 0; l < W; ++l) {
+        index[l] = b[l]->m_nCutoffStart;
+        pairStep[l] = 2 * b[l]->m_nCutoffStep;
+    }
+    const float* tanh = b[0]->m_pTanH;
+    const int frames = b[0]->m_nFrames;
+
+    for (int j = 0; j < frames; j += 2) {
+        float rx[W], rs[W], t1[W], t2[W];
+        for (int l = 0; l < W; ++l) {
+            const int i = index[l] >> 8;
+            rx[l] = b[l]->m_pResonanceTable[index[l] >> 9];
+            rs[l] = su[l].RSc[i];
+            t1[l] = b[l]->m_pTangent[i];
+            t2[l] = b[l]->m_pTangent2[i];
+            index[l] += pairStep[l];
+        }
+        const V T2 = V::Lanes(t2);
+        const V k = V::Lanes(rx) * (H + V::Lanes(rs) * X);
+        const V g = V::Lanes(t1) * T2;
+        const V F = k * T2;
+        const V g2 = g * g;
+        const V g3 = g2 * g;
+        const V invDen = V(1.0f) / (V(1.0f) + g2 * g2 * k);
+        const V outScale = k + V(1.0f);
+        for (int f = j; f < j + 2; ++f) {
+            V xl, xr, zl, zr;
+            Moves::LoadPairs(inputs, 2 * f, xl, xr);
+            Moves::LoadPairs(noises, 2 * f, zl, zr);
+            const V yl = LadderFrame<Normal>(left, xl * d, zl, g, g2, g3, F, invDen, C, Q, taps, tanh);
+            const V yr = LadderFrame<Normal>(right, xr * d, zr, g, g2, g3, F, invDen, C, Q, taps, tanh);
+            const V G = outScale * gain;
+            V pl = G * yl;
+            V pr = G * yr;
+            if (anyAdd) {
+                // Every lane reads before any writes, so a repeated block adds what block 0 adds.
+                V ol, orr;
+                Moves::LoadPairs(outputs, 2 * f, ol, orr);
+                pl = Select(addMask, ol + pl, pl);
+                pr = Select(addMask, orr + pr, pr);
+            }
+            Moves::StorePairs(outputs, 2 * f, pl, pr);
+            gain += gainStep;
+        }
+    }
+    float states[W][4];
+    float* stateRows[W];
+    for (int l = 0; l < W; ++l) stateRows[l] = states[l];
+    const SLadderChannel<V>* channels[2] = {&left, &right};
+    for (int side = 0; side < 2; ++side) {
+        const V out[4] = {channels[side]->s1, channels[side]->s2, channels[side]->s3, channels[side]->s4};
+        Moves::StoreColumns(out, stateRows);
+        for (int l = 0; l < count; ++l) {
+            float* state = side == 0 ? b[l]->m_pStateLeft : b[l]->m_pStateRight;
+            for (int s = 0; s < 4; ++s) state[s] = states[l][s];
+        }
+    }
+}
+
+}  // namespace

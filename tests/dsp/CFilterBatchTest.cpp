@@ -1,0 +1,189 @@
+// The filter batch: blocks queued by several voices and run side by side give, bit for bit, what each block gives filtered alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "FilterTestSupport.h"
+#include "dsp/filters_effects/CFilterBatch.h"
+#include "dsp/filters_effects/CZeroDelayFilterModels.h"
+
+namespace {
+
+using namespace filtertest;
+using Routine = CFilterBatch::Routine;
+using Models = CZeroDelayFilterModels;
+
+constexpr int kFrames = 64;
+
+// One voice's filter chain: two filters in series (the second reads the first's output and
+// adds or writes its own), with its own states, sweep, gains and settings.
+struct SVoiceRig {
+    std::vector<float> input, first, second;
+    float states[2][2][4] = {};
+    SZeroDelayFilterBlock blocks[2];
+    bool add[2] = {false, false};
+
+    // Points the blocks at this rig's buffers and states (again after a copy).
+    void Wire() {
+        for (int k = 0; k < 2; ++k) {
+            blocks[k].m_pInput = k == 0 ? input.data() : first.data();
+            blocks[k].m_pOutput = k == 0 ? first.data() : second.data();
+            blocks[k].m_pStateLeft = states[k][0];
+            blocks[k].m_pStateRight = states[k][1];
+        }
+    }
+};
+
+uint32_t Next(uint32_t& x) { return x = x * 1664525u + 1013904223u; }
+float Uniform(uint32_t& x) { return static_cast<float>(Next(x) >> 8) / 16777216.0f; }
+
+// Voice v of a batch: every setting differs from voice to voice, the input is loud enough to
+// reach the shaping stages' clamps, the cutoff sweeps across most of the scale.
+SVoiceRig MakeVoice(const STables& t, const std::vector<float>& noise, int v, int block) {
+    SVoiceRig r;
+    uint32_t x = 977u * static_cast<uint32_t>(v + 1) + 31u * static_cast<uint32_t>(block);
+    r.input.resize(2 * kFrames);
+    for (float& s : r.input) s = 6.0f * Uniform(x) - 3.0f;
+    r.first.assign(2 * kFrames, 0.25f);
+    r.second.assign(2 * kFrames, -0.5f);
+    for (int k = 0; k < 2; ++k) {
+        SZeroDelayFilterBlock& b = r.blocks[k];
+        b.m_pDenormalNoise = noise.data() + 2 * (v + k);
+        b.m_nFrames = kFrames;
+        b.m_nCutoffStart = static_cast<int32_t>(Uniform(x) * 7000.0f) * 512;
+        b.m_nCutoffStep = (static_cast<int32_t>(Uniform(x) * 7000.0f) * 512 - b.m_nCutoffStart) / kFrames;
+        b.m_fGainStart = 0.2f + Uniform(x);
+        b.m_fGainStep = (Uniform(x) - 0.5f) / kFrames;
+        b.m_fDrive = 1.0f + 40.0f * Uniform(x);
+        b.m_fSaturation = Uniform(x);
+        b.m_fResonance = (v + k) % 3 == 0 ? 1.0f : Uniform(x);
+        b.m_nSubMode = (v + k + block) & 3;
+        b.m_nPoles = (v + k) % 2 == 0 ? 3 : 1;
+        b.m_bCompensation = (v + block) % 2 == 1;
+        UseTables(b, t, CMidiSynthEngine::ResonanceScalingTableOne.Get());
+        // The second filter adds in every other voice, the first voice's from block to block.
+        r.add[k] = k == 1 && ((v + block) % 2 == 1);
+    }
+    return r;
+}
+
+void ExpectSameBits(const std::vector<float>& a, const std::vector<float>& b, const char* what) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(b[i])) << what << " sample " << i;
+    }
+}
+
+TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
+    const STables t = BuildTables(44100, 2);
+    const std::vector<float> noise = DenormalNoise(2 * kFrames + 16);
+    const struct {
+        const char* name;
+        Routine first;
+        Routine second;
+    } cases[] = {
+        {"ladder basic", Models::LadderBasic, Models::LadderBasic},
+        {"ladder normal", Models::LadderNormal, Models::LadderNormal},
+        {"ladder basic into normal", Models::LadderBasic, Models::LadderNormal},
+        {"ladder into MS20", Models::LadderNormal, Models::MS20LPBasic},
+        {"diode ladder", Models::DiodeLadderBasic, Models::LadderBasic},
+        {"state-variable basic", Models::StateVariableBasic, Models::StateVariableBasic},
+        {"state-variable normal", Models::StateVariableNormal, Models::LadderNormal},
+        {"MS20 LP", Models::MS20LPBasic, Models::MS20LPNormal},
+        {"MS20 HP", Models::MS20HPBasic, Models::MS20HPNormal},
+    };
+    for (const auto& c : cases) {
+        for (int voices = 1; voices <= CFilterBatch::kVoices; ++voices) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << voices << " voices");
+            CFilterBatch batch;
+            // The states run on over three blocks, so that every block starts where the last ended.
+            std::vector<SVoiceRig> alone, grouped;
+            for (int v = 0; v < voices; ++v) {
+                alone.push_back(MakeVoice(t, noise, v, 0));
+                grouped.push_back(MakeVoice(t, noise, v, 0));
+            }
+            for (SVoiceRig& r : alone) r.Wire();
+            for (SVoiceRig& r : grouped) r.Wire();
+            for (int block = 0; block < 3; ++block) {
+                for (int v = 0; v < voices; ++v) {
+                    // Voice 2 has one filter only: its round-two slot stays empty.
+                    const int filters = v == 2 ? 1 : 2;
+                    SVoiceRig fresh = MakeVoice(t, noise, v, block);
+                    for (SVoiceRig* r : {&alone[static_cast<size_t>(v)], &grouped[static_cast<size_t>(v)]}) {
+                        std::copy(fresh.input.begin(), fresh.input.end(), r->input.begin());
+                        for (int k = 0; k < 2; ++k) {
+                            SZeroDelayFilterBlock& b = r->blocks[k];
+                            b.m_nCutoffStart = fresh.blocks[k].m_nCutoffStart;
+                            b.m_nCutoffStep = fresh.blocks[k].m_nCutoffStep;
+                            b.m_fResonance = fresh.blocks[k].m_fResonance;
+                            r->add[k] = fresh.add[k];
+                        }
+                    }
+                    SVoiceRig& a = alone[static_cast<size_t>(v)];
+                    c.first(a.blocks[0], a.add[0]);
+                    if (filters == 2) c.second(a.blocks[1], a.add[1]);
+                    SVoiceRig& g = grouped[static_cast<size_t>(v)];
+                    batch.SetVoice(v);
+                    batch.Queue(g.blocks[0], c.first, g.add[0]);
+                    if (filters == 2) batch.Queue(g.blocks[1], c.second, g.add[1]);
+                }
+                EXPECT_FALSE(batch.IsEmpty());
+                batch.Run();
+                EXPECT_TRUE(batch.IsEmpty());
+                for (int v = 0; v < voices; ++v) {
+                    const SVoiceRig& a = alone[static_cast<size_t>(v)];
+                    const SVoiceRig& g = grouped[static_cast<size_t>(v)];
+                    ExpectSameBits(a.first, g.first, "first output");
+                    ExpectSameBits(a.second, g.second, "second output");
+                    for (int k = 0; k < 2; ++k) {
+                        for (int side = 0; side < 2; ++side) {
+                            for (int s = 0; s < 4; ++s) {
+                                ASSERT_EQ(std::bit_cast<uint32_t>(a.states[k][side][s]),
+                                          std::bit_cast<uint32_t>(g.states[k][side][s]))
+                                    << "voice " << v << " filter " << k << " state " << s;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A voice that queues more blocks than a batch keeps has the extra one filtered at once, after
+// its earlier ones, so its chain still runs in order.
+TEST(FilterBatch, ABlockBeyondTheVoicesShareRunsAtOnceInOrder) {
+    const STables t = BuildTables(44100, 1);
+    const std::vector<float> noise = DenormalNoise(2 * kFrames + 16);
+    SVoiceRig a = MakeVoice(t, noise, 0, 0);
+    SVoiceRig g = MakeVoice(t, noise, 0, 0);
+    a.Wire();
+    g.Wire();
+    // Three filters in series on one voice: the third reads the second's output.
+    std::vector<float> thirdA(2 * kFrames), thirdG(2 * kFrames);
+    SZeroDelayFilterBlock extraA = a.blocks[1], extraG = g.blocks[1];
+    float stateA[2][4] = {}, stateG[2][4] = {};
+    extraA.m_pInput = a.second.data();
+    extraA.m_pOutput = thirdA.data();
+    extraA.m_pStateLeft = stateA[0];
+    extraA.m_pStateRight = stateA[1];
+    extraG.m_pInput = g.second.data();
+    extraG.m_pOutput = thirdG.data();
+    extraG.m_pStateLeft = stateG[0];
+    extraG.m_pStateRight = stateG[1];
+    Models::LadderBasic(a.blocks[0], false);
+    Models::LadderBasic(a.blocks[1], false);
+    Models::LadderBasic(extraA, false);
+    CFilterBatch batch;
+    batch.SetVoice(0);
+    batch.Queue(g.blocks[0], Models::LadderBasic, false);
+    batch.Queue(g.blocks[1], Models::LadderBasic, false);
+    batch.Queue(extraG, Models::LadderBasic, false);
+    EXPECT_TRUE(batch.IsEmpty());
+    ExpectSameBits(thirdA, thirdG, "third output");
+}
+
+}  // namespace
