@@ -754,6 +754,9 @@ void CMidiLayer::RenderVoice(CSynthVoice* voice, bool add) {
 
 void CMidiLayer::FinishVoiceBatch() {
     m_FilterBatch.Run();
-    for (int i = 0; i < m_nBatchedVoices; ++i) m_pBatchedVoices[i]->GetCurrentGraph()->FinishRender(m_bBatchedAdd[i]);
+    for (int i = 0; i < m_nBatchedVoices; ++i) {
+        m_pBatchedVoices[i]->GetCurrentGraph()->FinishRender(m_bBatchedAdd[i]);
+        m_pBatchedVoices[i]->PublishModulators();
+    }
     m_nBatchedVoices = 0;
 }

@@ -51,6 +51,9 @@ public:
     float GetPublishedModulator(int index) const {
         return m_fPublishedModulators[index].load(std::memory_order_relaxed);
     }
+    // Copies the live outputs to the published ones; the layer calls it for a voice whose
+    // block it finished in a batch.
+    void PublishModulators();
     // The output range of a source; fixed when the voice is made.
     bool GetModulatorRange(int index, float& minimum, float& maximum) const;
 
@@ -67,7 +70,6 @@ private:
     static constexpr float kFadeSeconds = 0.003f;
 
     void DeliverPendingNoteOn();
-    void PublishModulators();
 
     std::unique_ptr<CComplexMidiSynth> m_pGraphs[2];
     CMidiChannel* m_pChannel;

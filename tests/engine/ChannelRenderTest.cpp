@@ -209,6 +209,11 @@ TEST_F(ChannelRenderTest, TheLastVoicePublishesItsSourceOutputsForTheEditor) {
     Render(4, out, {Packet(0x90, 69, 100)});
     CSynthVoice* voice = Channel().GetLastVoice();
     ASSERT_NE(voice, nullptr);
+    // With a chord the voices' filters run side by side; each voice still publishes.
+    Render(4, out, {Packet(0x90, 60, 90), Packet(0x90, 64, 90), Packet(0x90, 67, 90)});
+    voice = Channel().GetLastVoice();
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->GetCurrentNote(), 67);
     // What the block left in the live cells, copied for the editor; more asked for reads as 0.
     outputs[CSynthVoice::kNumberOfModulators] = outputs[CSynthVoice::kNumberOfModulators + 1] = 7.0f;
     ASSERT_TRUE(services.GetLastVoiceModulators(&Channel(), outputs, CSynthVoice::kNumberOfModulators + 2));
