@@ -333,6 +333,7 @@ void BaseViewController::createCurrentSkin() {
     std::shared_ptr<UIFrame> root = _currentSkin->createView(error);
     if (!root) {
         // A skin whose rows do not read shows nothing, and says why.
+        _currentSkin.reset();
         CUIHelpers::DisplayMessage(nullptr, "Mirovel", error.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
         return;
     }

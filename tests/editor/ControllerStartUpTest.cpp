@@ -13,6 +13,7 @@
 #include "engine/CMidiChannel.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/SMessageQueueSlot.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
 #include "platform/foundation/PlatformEnvironment.h"
@@ -176,6 +177,30 @@ TEST_F(StartUpTest, TheLayoutPassPicksTheSkinThatFitsAndScalesItIntoTheCorner) {
     controller.view()->setFrame(CGRectMake(0, 0, 1366, 0));
     DispatchQueue::main().drain();
     EXPECT_EQ(controller.getCurrentSkinIndex(), 5);
+}
+
+// A skin whose rows cannot be read.
+class BrokenSkinController : public BaseViewController {
+protected:
+    std::unique_ptr<UISkin> makeSkin(const SSkinEntry& entry) override {
+        return std::make_unique<UISkin>(this, SSkinInfo{entry.name, entry.width, entry.height, false, false, true,
+                                                        "/no/such/folder/skin.rows"});
+    }
+};
+
+TEST_F(StartUpTest, ASkinWhoseRowsDoNotReadShowsNothingAndSaysWhy) {
+    BrokenSkinController controller;
+    ASSERT_TRUE(controller.createAudioUnitWithComponentDescription(Instrument(), nullptr));
+    controller.view()->setFrame(CGRectMake(0, 0, 1024, 335));
+    DispatchQueue::main().drain();
+    EXPECT_EQ(controller.getTopView(), nullptr);
+    EXPECT_EQ(controller.getCurrentSkin(), nullptr);
+    EXPECT_FALSE(controller.isTimerRunning());
+    EXPECT_GT(CUIHelpers::GetMessageCount(), 0);
+    EXPECT_NE(CUIHelpers::GetLastMessageText().find("skin.rows"), std::string::npos);
+    controller.view()->setFrame(CGRectMake(0, 0, 1024, 600));
+    DispatchQueue::main().drain();  // a later layout pass finds no root to scale
+    EXPECT_EQ(controller.getTopView(), nullptr);
 }
 
 TEST_F(StartUpTest, PresetNoticesArePostedAndStopWithTheController) {
