@@ -1,20 +1,113 @@
 #include "editor/BaseViewController.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "editor/CAudioUnitEditorHost.h"
 #include "editor/CEngineDisplayTables.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/SMidiMessage.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "platform/uikit/UIAlertController.h"
+#include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UILineHolding.h"
 #include "ui/views/CDSPDisplayHelpers.h"
 
-BaseViewController::BaseViewController() { initialize(); }
+namespace {
+
+// The controllers alive now, each with a serial of its own: a task or a preset notice posted
+// for a controller runs only while that same controller exists (an address can be reused).
+std::mutex gLiveLock;
+std::map<const void*, uint64_t> gLiveControllers;
+uint64_t gNextSerial = 1;
+
+uint64_t SerialOf(const void* controller) {
+    std::lock_guard<std::mutex> guard(gLiveLock);
+    auto it = gLiveControllers.find(controller);
+    return it != gLiveControllers.end() ? it->second : 0;
+}
+
+// Never dereferences the client before the main thread has found it alive.
+void PostToClient(void* client, std::function<void(BaseViewController&)> task) {
+    const uint64_t serial = SerialOf(client);
+    if (serial == 0) return;
+    DispatchQueue::main().async([client, serial, task = std::move(task)]() {
+        if (SerialOf(client) == serial) task(*static_cast<BaseViewController*>(client));
+    });
+}
+
+// The preset's client callbacks: they run on whatever thread changes the preset, and only post.
+void SynthParameterChangedCallback(void* client, int index) {
+    if (client != nullptr) PostToClient(client, [index](BaseViewController& c) { c.synthParameterChanged(index); });
+}
+
+void SynthPresetLoadedCallback(void* client) {
+    if (client != nullptr) PostToClient(client, [](BaseViewController& c) { c.synthPresetLoaded(); });
+}
+
+void SynthPresetLoadingCallback(void* client) {
+    if (client != nullptr) PostToClient(client, [](BaseViewController& c) { c.synthPresetLoading(); });
+}
+
+}  // namespace
+
+BaseViewController::BaseViewController() {
+    {
+        std::lock_guard<std::mutex> guard(gLiveLock);
+        gLiveControllers[this] = gNextSerial++;
+    }
+    initialize();
+}
 
 BaseViewController::~BaseViewController() {
+    {
+        std::lock_guard<std::mutex> guard(gLiveLock);
+        gLiveControllers.erase(this);
+    }
+    stopTimer();
+    if (_isPresetClient && getPreset() != nullptr) getPreset()->SetClient(nullptr, nullptr, nullptr, nullptr, nullptr);
+    // An alert or picker left open must not answer into a controller that is gone.
+    if (presentedViewController()) dismissViewControllerAnimated(false, nullptr);
+    setEditorAttached(false);
+    // The controls leave while the editor lists they remove themselves from still stand.
+    releaseViews();
     if (_audioUnit && _audioUnit->viewController() == this) _audioUnit->setViewController(nullptr);
     releaseDisplayTables();
+}
+
+void BaseViewController::releaseViews() {
+    hideBusyIndicator();
+    if (_topView) _topView->removeFromSuperview();
+    _creditsLabel.reset();
+    _multiViewHeader.reset();
+    _tooltipParameterName.reset();
+    _tooltipParameterValue.reset();
+    _presetNameDropdown.reset();
+    _saveButton.reset();
+    _undoButton.reset();
+    _redoButton.reset();
+    _presetsListbox.reset();
+    _cpuLabel.reset();
+    _voicesLabel.reset();
+    _pianoKeys.reset();
+    _helpButton.reset();
+    _namedViews.clear();
+    _openDialogs.clear();
+    _topView.reset();
+    _currentSkin.reset();
+    if (isViewLoaded()) {
+        while (!view()->subviews().empty()) view()->subviews().back()->removeFromSuperview();
+    }
 }
 
 void BaseViewController::releaseDisplayTables() {
@@ -26,10 +119,38 @@ void BaseViewController::releaseDisplayTables() {
 
 void BaseViewController::initialize() {
     _isinternetreachable = true;
+    // The MIDI-learn files' folder; a failure is not reported.
+    std::error_code ec;
+    std::filesystem::create_directories(platform::GetFolder(platform::FolderKind::Documents) + "/MidiLearn", ec);
     _settings = std::make_unique<NSUserDefaults>(kAppGroupSuiteName);
+    _openDialogs.clear();
+    _currentMIDIBankIndex = 0;
+    _currentMIDIProgramIndex = 0;
+    _nProductFilter = 0;
+    _nProductPlatformFilter = 2;
+    _nProductTypeFilter = 2;
+    _nProductGroupFilter = 2;
+    _keyboardHold = false;
     _skinSize = CGSizeMake(0, 0);
     _currentSkinIndex = -1;
+    _transferInProgress = false;
+    _strProductTagFilter.clear();
+    _nSelectedProduct = 0;
+    _nSelectedAudioDemo = -1;
+    _currentPresetIndex = -1;
+    _valueChangedCalled = false;
+    _presetLoaded = false;
+    _presetLoadingStarted = false;
+    _presetLocalFilter = true;
+    _presetDateFilter = 0;
+    _presetCategoryFilter = _presetStyleFilter = _presetAttributesFilter = _presetAuthorFilter = _presetBankFilter =
+        kAllFilter;
+    _presetNameFilter.clear();
+    _controlEditors.assign(kNumberOfEditorLists, ParameterEditorList());
+    clearSkinCollections();
     createSkins();
+    // No iCloud folder is used.
+    _iCloudExists = false;
 }
 
 void BaseViewController::createSkins() {
@@ -49,6 +170,8 @@ void BaseViewController::createSkins() {
     _currentSkinIndex = -1;
 }
 
+void BaseViewController::postToMain(std::function<void(BaseViewController&)> task) { PostToClient(this, std::move(task)); }
+
 // ---- The Audio Unit ----
 
 std::shared_ptr<MirovelAUv3AudioUnit> BaseViewController::createAudioUnitWithComponentDescription(
@@ -63,19 +186,70 @@ std::shared_ptr<MirovelAUv3AudioUnit> BaseViewController::createAudioUnitWithCom
 void BaseViewController::setAudioUnit(std::shared_ptr<MirovelAUv3AudioUnit> unit) {
     if (_audioUnit && _audioUnit != unit && _audioUnit->viewController() == this) _audioUnit->setViewController(nullptr);
     _audioUnit = std::move(unit);
+    _host = _audioUnit ? std::make_unique<CAudioUnitEditorHost>(_audioUnit) : nullptr;
     if (_audioUnit) _audioUnit->setViewController(this);
     releaseDisplayTables();
     if (getEngine() != nullptr) {
         _displayTables = std::make_unique<CEngineDisplayTables>(getEngine());
         _displayTables->Install();
     }
+    if (_audioUnit) {
+        postToMain([](BaseViewController& c) {
+            if (c.isViewLoaded()) c.initializeView();
+        });
+    }
 }
 
-CComplexMidiSynthPreset* BaseViewController::getPreset() const { return _audioUnit ? _audioUnit->getPreset() : nullptr; }
+CComplexMidiSynthPreset* BaseViewController::getPreset() const { return _host ? _host->getPreset() : nullptr; }
 
-CMidiSynthEngine* BaseViewController::getEngine() const { return _audioUnit ? _audioUnit->getEngine() : nullptr; }
+CMidiSynthEngine* BaseViewController::getEngine() const { return _host ? _host->getEngine() : nullptr; }
 
-CMidiChannel* BaseViewController::getSynth() const { return _audioUnit ? _audioUnit->getSynth() : nullptr; }
+CMidiChannel* BaseViewController::getSynth() const { return _host ? _host->getSynth() : nullptr; }
+
+// ---- Start-up ----
+
+void BaseViewController::viewDidLoad() {
+    UIViewController::viewDidLoad();
+    if (!_audioUnit) return;
+    _audioUnit->setViewController(this);
+    postToMain([](BaseViewController& c) { c.initializeView(); });
+}
+
+void BaseViewController::initializeView() {
+    if (!_host) return;
+#ifndef MIROVEL_STANDALONE_APP
+    // The app's audio host registers the client there.
+    if (CComplexMidiSynthPreset* preset = getPreset()) {
+        preset->SetClient(this, SynthParameterChangedCallback, SynthPresetLoadedCallback, SynthPresetLoadedCallback,
+                          SynthPresetLoadingCallback);
+        _isPresetClient = true;
+    }
+#endif
+    if (_currentSkinIndex == -1) setCurrentSkinIndex(0);
+}
+
+void BaseViewController::setEditorAttached(bool attached) {
+    if (CMidiChannel* synth = getSynth()) synth->SetEditorAttached(attached);
+}
+
+void BaseViewController::initializeEditor() {
+    // Every control shows the current preset.
+    if (CComplexMidiSynthPreset* preset = getPreset()) {
+        for (int tag = 0; tag < CComplexMidiSynthPreset::kNumberOfVisibleParameters && tag < kNumberOfEditorLists;
+             ++tag) {
+            if (!_controlEditors[tag].empty())
+                _controlEditors[tag].setValue(tag, preset->GetParameterFloatValue(tag), nullptr, true);
+        }
+    }
+    setEditorAttached(true);
+    synthpresetchanging = false;
+}
+
+void BaseViewController::SaveSettings() {
+    CMidiSynthEngine* engine =
+        CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+    if (engine != nullptr) engine->SaveSettings();
+}
 
 // ---- Skins ----
 
@@ -121,4 +295,331 @@ void BaseViewController::setCurrentSkinIndex(int index) {
     if (_currentSkinIndex >= 0) removeCurrentSkin();
     _currentSkinIndex = index;
     createCurrentSkin();
+}
+
+std::unique_ptr<UISkin> BaseViewController::makeSkin(const SSkinEntry& entry) {
+    SSkinInfo info;
+    info.name = entry.name;
+    info.width = entry.width;
+    info.height = entry.height;
+    info.iPadSkin = entry.name.find("IPad") != std::string::npos;
+    info.iPhoneSkin = entry.name.find("IPhone") != std::string::npos;
+    return std::make_unique<UISkin>(this, info);
+}
+
+void BaseViewController::removeCurrentSkin() {
+    setEditorAttached(false);
+    stopTimer();
+    clearSkinCollections();
+    if (_isAudioUnit && _topView) _topView->removeFromSuperview();
+}
+
+void BaseViewController::clearSkinCollections() {
+    _midiListeners.clear();
+    _modulationSourceListeners.clear();
+    _looks.clear();
+    _namedViews.clear();
+    {
+        std::lock_guard<std::mutex> guard(_animatedViewsLock);
+        _animatedViews.clear();
+    }
+    for (ParameterEditorList& list : _controlEditors) list.removeAllEditors();
+}
+
+void BaseViewController::createCurrentSkin() {
+    if (_currentSkinIndex < 0 || _currentSkinIndex >= static_cast<int>(_skins.size())) return;
+    _currentSkin = makeSkin(_skins[_currentSkinIndex]);
+    std::string error;
+    std::shared_ptr<UIFrame> root = _currentSkin->createView(error);
+    if (!root) {
+        // A skin whose rows do not read shows nothing, and says why.
+        _currentSkin.reset();
+        CUIHelpers::DisplayMessage(nullptr, "Mirovel", error.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
+        return;
+    }
+    const int viewWidth = isViewLoaded() ? static_cast<int>(view()->bounds().size.width) : 0;
+    const int rootWidth = static_cast<int>(root->bounds().size.width);
+    _scaleFactor = rootWidth > 0 ? static_cast<float>(viewWidth) / static_cast<float>(rootWidth) : 0.0f;
+    _topView = root;
+    if (!isViewLoaded()) {
+        const CGRect screen = platform::GetMainScreenBounds();
+        setView(std::make_shared<UIView>(CGRectMake(0, 0, static_cast<int>(screen.size.width),
+                                                    static_cast<int>(screen.size.height))));
+    }
+    view()->setBackgroundColor(UIColor::blackColor());
+    view()->addSubview(root);
+    view()->bringSubviewToFront(root.get());
+    bindControlsToVariables();
+    initializeEditor();
+    startTimer();
+}
+
+void BaseViewController::viewDidLayoutSubviews() {
+    UIViewController::viewDidLayoutSubviews();
+    if (_currentSkinIndex < 0) return;
+    const int width = static_cast<int>(view()->bounds().size.width);
+    const int height = static_cast<int>(view()->bounds().size.height);
+    if (width == 0 || height == 0) return;
+    setCurrentSkinIndex(findSkinIndexForWidth(width, height));
+    if (!_topView) return;
+    const int w = static_cast<int>(_topView->bounds().size.width);
+    const int h = static_cast<int>(_topView->bounds().size.height);
+    if (w == 0 || h == 0) return;
+    float s = static_cast<float>(width) / static_cast<float>(w);
+    if (s * static_cast<float>(h) > static_cast<float>(height))
+        s = (s * static_cast<float>(height)) / (s * static_cast<float>(h));
+    _scaleFactor = s;
+    _topView->setTransform(CGAffineTransformMakeScale(s, s));
+    CGRect frame = _topView->frame();
+    frame.origin = CGPointMake(0, 0);
+    _topView->setFrame(frame);
+}
+
+// ---- Registries ----
+
+void BaseViewController::addLook(const std::string& kind, const std::string& name, std::any look) {
+    _looks[kind][name] = std::move(look);
+}
+
+std::any BaseViewController::getLook(const std::string& kind, const std::string& name) const {
+    auto registry = _looks.find(kind);
+    if (registry == _looks.end()) return {};
+    auto it = registry->second.find(name);
+    return it != registry->second.end() ? it->second : std::any();
+}
+
+UIColorPtr BaseViewController::getColorWithName(const std::string& name) const {
+    const std::any look = getLook("color", name);
+    const UIColorPtr* color = std::any_cast<UIColorPtr>(&look);
+    return color != nullptr ? *color : nullptr;
+}
+
+void BaseViewController::addView(const UIViewPtr& view, const std::string& name) {
+    if (view) _namedViews[name] = view;
+}
+
+UIViewPtr BaseViewController::getViewWithName(const std::string& name) const {
+    auto it = _namedViews.find(name);
+    return it != _namedViews.end() ? it->second : nullptr;
+}
+
+void BaseViewController::bindControlsToVariables() {
+    const std::pair<const char*, UIViewPtr*> bindings[] = {
+        {"_multiViewHeader", &_multiViewHeader},
+        {"_tooltipParameterName", &_tooltipParameterName},
+        {"_tooltipParameterValue", &_tooltipParameterValue},
+        {"_presetNameDropdown", &_presetNameDropdown},
+        {"_saveButton", &_saveButton},
+        {"_undoButton", &_undoButton},
+        {"_redoButton", &_redoButton},
+        {"_presetsListbox", &_presetsListbox},
+        {"_cpuLabel", &_cpuLabel},
+        {"_voicesLabel", &_voicesLabel},
+        {"_pianoKeys", &_pianoKeys},
+        {"_helpButton", &_helpButton},
+        {"_creditsLabel", &_creditsLabel},
+    };
+    for (const auto& binding : bindings) *binding.second = getViewWithName(binding.first);
+    if (_creditsLabel) fillCredits(_creditsLabel.get());
+}
+
+void BaseViewController::fillCredits(UIView* label) const {
+    auto* holder = dynamic_cast<UILineHolding*>(label);
+    if (holder == nullptr) return;
+    const NSBundle& bundle = NSBundle::mainBundle();
+    std::vector<std::string> lines = holder->getLines();
+    if (lines.size() < 2) lines.resize(2);
+    lines[0] = bundle.objectForInfoDictionaryKey("CFBundleDisplayName");
+    std::string version = "v";
+    version += bundle.objectForInfoDictionaryKey("CFBundleShortVersionString");
+    version += '-';
+    version += bundle.objectForInfoDictionaryKey("CFBundleVersion");
+    lines[1] = version;
+    holder->setLines(lines);
+    label->setNeedsDisplay();
+}
+
+void BaseViewController::addModulationSourceListener(UIView* view) {
+    if (view != nullptr) _modulationSourceListeners.push_back(view);
+}
+
+void BaseViewController::removeModulationSourceListener(UIView* view) { std::erase(_modulationSourceListeners, view); }
+
+void BaseViewController::addAnimatedControl(UIView* view) {
+    if (view == nullptr) return;
+    std::lock_guard<std::mutex> guard(_animatedViewsLock);
+    _animatedViews.push_back(view);
+}
+
+void BaseViewController::removeAnimatedControl(UIView* view) {
+    std::lock_guard<std::mutex> guard(_animatedViewsLock);
+    _animatedViews.erase(std::remove(_animatedViews.begin(), _animatedViews.end(), view), _animatedViews.end());
+}
+
+std::vector<UIView*> BaseViewController::animatedViews() const {
+    std::lock_guard<std::mutex> guard(_animatedViewsLock);
+    return _animatedViews;
+}
+
+// ---- Edits and editor lists ----
+
+void BaseViewController::beginEdit(UIView* control) { _editControl = control; }
+
+void BaseViewController::endEdit(UIView* control) {
+    if (_editControl == control) _editControl = nullptr;
+}
+
+void BaseViewController::cancelEdit(UIView* control) {
+    if (_editControl == control) _editControl = nullptr;
+}
+
+void BaseViewController::onControlValueChanged(UIView* view) {
+    auto* control = dynamic_cast<UIBaseControl*>(view);
+    if (control == nullptr) return;
+    const int tag = control->getControlTag();
+    if (tag < 0 || tag >= kNumberOfEditorLists) return;
+    const float value = control->getControlValue();
+    _controlEditors[tag].setValue(tag, value, view, false);
+    // Parameters below the modulation-matrix tags go to the host; the matrix and the commands
+    // have handlers of their own.
+    constexpr int kFirstMatrixTag = 699;
+    if (tag < kFirstMatrixTag && _host) {
+        _valueChangedCalled = true;
+        _host->setParameter(tag, value);
+        _valueChangedCalled = false;
+    }
+}
+
+void BaseViewController::addEditor(UIView* control, int parameterIndex) {
+    if (parameterIndex < 0 || parameterIndex >= kNumberOfEditorLists) return;
+    _controlEditors[parameterIndex].addEditor(control);
+}
+
+void BaseViewController::removeEditor(UIView* control, int parameterIndex) {
+    if (parameterIndex < 0 || parameterIndex >= kNumberOfEditorLists) return;
+    _controlEditors[parameterIndex].removeEditor(control);
+}
+
+const ParameterEditorList* BaseViewController::editorList(int tag) const {
+    if (tag < 0 || tag >= kNumberOfEditorLists) return nullptr;
+    return &_controlEditors[tag];
+}
+
+void BaseViewController::onMidiMessageReceivedFromUI(const uint8_t* message) {
+    CMidiChannel* synth = getSynth();
+    if (message == nullptr || synth == nullptr) return;
+    SMidiMessage midi{};
+    midi.status = message[0];
+    midi.data.data.data1 = message[1];
+    midi.data.data.data2 = message[2];
+    midi.arpeggiatorStep = -1;
+    synth->GetInputMessageQueue()->WriteMidiMessage(midi);
+}
+
+// ---- Menus and dialogs ----
+
+void BaseViewController::hideMenu(UIView* menu) {
+    if (menu != nullptr && menu == _currentMenu) _currentMenu = nullptr;
+}
+
+void BaseViewController::closeDialog(UIView* dialog) {
+    auto* container = dynamic_cast<UIDialogContainer*>(dialog);
+    if (container == nullptr) return;
+    // Kept until the call is done: the table may hold the last reference.
+    std::shared_ptr<UIDialogContainer> keep;
+    for (auto it = _openDialogs.begin(); it != _openDialogs.end(); ++it) {
+        if (it->second.get() == container) {
+            keep = it->second;
+            _openDialogs.erase(it);
+            break;
+        }
+    }
+    if (_modalDialog == container) _modalDialog = nullptr;
+    container->closeDialog();
+}
+
+// ---- Alerts and the busy indicator ----
+
+void BaseViewController::displayAlertWithTitle(const std::string& title, const std::string& message, int buttons,
+                                               std::function<void()> yesHandler, std::function<void()> noHandler,
+                                               std::function<void()> cancelHandler) {
+    auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyleAlert);
+    auto add = [&alert](const char* text, std::function<void()> handler) {
+        alert->addAction(UIAlertAction::actionWithTitle(text, UIAlertActionStyleDefault,
+                                                        [handler = std::move(handler)](UIAlertAction*) {
+                                                            if (handler) handler();
+                                                        }));
+    };
+    switch (buttons) {
+        case 1:
+            add("OK", std::move(yesHandler));
+            add("Cancel", std::move(noHandler));
+            break;
+        case 3:
+            add("Yes", std::move(yesHandler));
+            add("No", std::move(noHandler));
+            add("Cancel", std::move(cancelHandler));
+            break;
+        case 4:
+            add("Yes", std::move(yesHandler));
+            add("No", std::move(noHandler));
+            break;
+        default:
+            add("OK", std::move(yesHandler));
+            break;
+    }
+    presentViewController(alert, true, nullptr);
+}
+
+void BaseViewController::displaySimpleAlert(const std::string& title, const std::string& message) {
+    postToMain([title, message](BaseViewController& c) { c.displayAlertWithTitle(title, message, 0, {}, {}, {}); });
+}
+
+void BaseViewController::showBusyIndicator() {
+    if (_busyIndicatorView) return;
+    UIView* parent = _topView ? static_cast<UIView*>(_topView.get()) : (isViewLoaded() ? view().get() : nullptr);
+    if (parent == nullptr) return;
+    _busyIndicatorView = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyleWhiteLarge);
+    _busyIndicatorView->setFrame(CGRectMake(0, 0, 64, 64));
+    _busyIndicatorView->setCenter(parent->center());
+    _busyIndicatorView->setHidesWhenStopped(true);
+    parent->addSubview(_busyIndicatorView);
+    parent->bringSubviewToFront(_busyIndicatorView.get());
+    _busyIndicatorView->startAnimating();
+}
+
+void BaseViewController::hideBusyIndicator() {
+    if (!_busyIndicatorView) return;
+    _busyIndicatorView->stopAnimating();
+    _busyIndicatorView->removeFromSuperview();
+    _busyIndicatorView.reset();
+}
+
+// ---- Preset client notices ----
+
+void BaseViewController::synthParameterChanged(int index) { _parameterNotices.push_back(index); }
+
+// ---- The 30 Hz timer ----
+
+void BaseViewController::startTimer() {
+    if (_msgQueueTimer) return;
+    // Invalidated before the controller goes (stopTimer in the destructor).
+    _msgQueueTimer = NSTimer::scheduledTimerWithTimeInterval(1.0 / 30.0, true, [this](NSTimer*) { onTimer(); });
+}
+
+void BaseViewController::stopTimer() {
+    if (!_msgQueueTimer) return;
+    _msgQueueTimer->invalidate();
+    _msgQueueTimer.reset();
+}
+
+void BaseViewController::onTimer() {
+    std::lock_guard<std::mutex> guard(_animatedViewsLock);
+    std::vector<UIView*> still;
+    still.reserve(_animatedViews.size());
+    for (UIView* view : _animatedViews) {
+        auto* animated = dynamic_cast<UIBaseView*>(view);
+        if (animated != nullptr && animated->animate()) still.push_back(view);
+    }
+    _animatedViews.swap(still);
 }

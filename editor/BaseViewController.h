@@ -1,16 +1,32 @@
-// The editor controller: the extension's view controller and Audio Unit factory; for now its skin list, skin choice and engine access.
+// The editor controller: the extension's view controller and Audio Unit factory; its skins,
+// registries, named views, editor lists, start-up in either order, alerts and busy indicator.
 #pragma once
 
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "audiounit/CSkinFitter.h"
+#include "editor/CEditorHost.h"
+#include "editor/ParameterEditorList.h"
 #include "library/CSkinTable.h"
 #include "platform/audiotoolbox/AudioToolboxTypes.h"
 #include "platform/foundation/CGGeometry.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/NSTimer.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIViewController.h"
+#include "ui/framework/UIDialogContainer.h"
+#include "ui/framework/UIEditorInterface.h"
+#include "ui/framework/UIFrame.h"
+#include "ui/framework/UISkin.h"
 
 class CComplexMidiSynthPreset;
 class CEngineDisplayTables;
@@ -18,10 +34,14 @@ class CMidiChannel;
 class CMidiSynthEngine;
 class MirovelAUv3AudioUnit;
 
-class BaseViewController : public CSkinFitter {
+class BaseViewController : public UIViewController, public CSkinFitter, public UIEditorInterface {
 public:
     // The suite of user defaults that the app and the extension share.
     static constexpr const char* kAppGroupSuiteName = "group.com.dravoaudio.mirovel";
+    // One editor list per tag number 0 to 1023; higher tags are refused.
+    static constexpr int kNumberOfEditorLists = 1024;
+    // The browser filters' "everything" entry.
+    static constexpr const char* kAllFilter = "(All)";
 
     // initWithNibName:bundle: with the editor state of initialize.
     BaseViewController();
@@ -29,17 +49,32 @@ public:
     BaseViewController(const BaseViewController&) = delete;
     BaseViewController& operator=(const BaseViewController&) = delete;
 
+    // ---- The Audio Unit and the host seam ----
     // The Audio Unit factory: type 'aumf' makes the effect, any other type the instrument.
     // Null (error filled) when the unit cannot be created.
     std::shared_ptr<MirovelAUv3AudioUnit> createAudioUnitWithComponentDescription(
         const AudioComponentDescription& description, NSError* error);
+    // Keeps the unit and, when one is given, posts initializeView for when the view is loaded.
     void setAudioUnit(std::shared_ptr<MirovelAUv3AudioUnit> unit);
     const std::shared_ptr<MirovelAUv3AudioUnit>& audioUnit() const { return _audioUnit; }
-
+    // What the editor reaches the engine through; null while there is no unit.
+    CEditorHost* host() const { return _host.get(); }
     // Null while there is no unit.
-    CComplexMidiSynthPreset* getPreset() const;
+    CComplexMidiSynthPreset* getPreset() const override;
     CMidiSynthEngine* getEngine() const;
     CMidiChannel* getSynth() const;
+
+    // ---- Start-up ----
+    // After the base class: with a unit, posts initializeView.
+    void viewDidLoad() override;
+    // Registers the controller as the preset's client (the extension) and builds the first
+    // skin when none is shown.
+    void initializeView();
+    // Refreshes the views from the engine after a skin build and switches the channel's
+    // feed to the editor on.
+    void initializeEditor();
+    // The engine's configuration and library files are written.
+    void SaveSettings();
 
     // ---- Skins ----
     // The device's list of the installed skin table: the iPad's Blue list (settings key
@@ -57,24 +92,181 @@ public:
     CGSize skinSize() const { return _skinSize; }
     void setSkinSize(CGSize size) { _skinSize = size; }
     const std::vector<SSkinEntry>& skins() const { return _skins; }
+    // The shown skin, or null.
+    UISkin* getCurrentSkin() const { return _currentSkin.get(); }
+    float getScaleFactor() const { return _scaleFactor; }
+    // Re-chooses the skin for the view's size and scales the root view into its top left corner.
+    void viewDidLayoutSubviews() override;
+
+    // ---- Registries ----
+    void addLook(const std::string& kind, const std::string& name, std::any look) override;
+    std::any getLook(const std::string& kind, const std::string& name) const override;
+    void addColor(UIColorPtr color, const std::string& name) { addLook("color", name, std::move(color)); }
+    // Null when no colour has the name.
+    UIColorPtr getColorWithName(const std::string& name) const;
+    void addView(const UIViewPtr& view, const std::string& name) override;
+    UIViewPtr getViewWithName(const std::string& name) const override;
+    void removeView(const std::string& name) { _namedViews.erase(name); }
+    // Binds the main skin's views to the members named like them and fills the credits.
+    void bindControlsToVariables();
+    // The credits label's first two lines become the display name and "v<version>-<build>".
+    void fillCredits(UIView* label) const;
+    void addModulationSourceListener(UIView* view) override;
+    // A source button that leaves takes itself off the list, so nothing calls it afterwards.
+    void removeModulationSourceListener(UIView* view) override;
+    const std::vector<UIView*>& modulationSourceListeners() const { return _modulationSourceListeners; }
+    // addAnimatedControl: and removeAnimatedControl: take the animation lock; the timer holds it
+    // for its whole walk.
+    void addAnimatedControl(UIView* view) override;
+    void removeAnimatedControl(UIView* view) override;
+    std::vector<UIView*> animatedViews() const;
+
+    // ---- Edits and editor lists ----
+    void beginEdit(UIView* control) override;
+    void endEdit(UIView* control) override;
+    void cancelEdit(UIView* control) override;
+    UIView* getEditControl() const override { return _editControl; }
+    // The control's tag and value: shown on the tag's other controls and, for a host-visible
+    // parameter, set through the host. Negative tags and tags of 1024 or more are ignored.
+    void onControlValueChanged(UIView* control) override;
+    // Negative tags and tags of 1024 or more are refused.
+    void addEditor(UIView* control, int parameterIndex) override;
+    void removeEditor(UIView* control, int parameterIndex) override;
+    // The list of a tag; null outside 0 to 1023.
+    const ParameterEditorList* editorList(int tag) const;
+    // Three bytes: status, data1, data2; they go into the channel's input queue.
+    void onMidiMessageReceivedFromUI(const uint8_t* message) override;
+
+    // ---- Menus and dialogs ----
+    UIView* getCurrentMenu() const override { return _currentMenu; }
+    void hideMenu(UIView* menu) override;
+    void closeDialog(UIView* dialog) override;
+    UIView* getTopView() const override { return _topView.get(); }
+    UIView* editorView() const override { return viewIfLoaded(); }
+
+    // ---- Alerts and the busy indicator ----
+    // Main thread only. Button kinds: 1 "OK" (yes) and "Cancel" (no); 3 "Yes", "No", "Cancel";
+    // 4 "Yes" and "No"; any other "OK" (yes). Handlers may be empty; they run when answered.
+    void displayAlertWithTitle(const std::string& title, const std::string& message, int buttons,
+                               std::function<void()> yesHandler, std::function<void()> noHandler,
+                               std::function<void()> cancelHandler);
+    // From any thread: one "OK", presented from the main queue.
+    void displaySimpleAlert(const std::string& title, const std::string& message);
+    // One 64 by 64 indicator centred on the top view, never stacked.
+    void showBusyIndicator();
+    void hideBusyIndicator();
+    UIActivityIndicatorView* busyIndicator() const { return _busyIndicatorView.get(); }
+
+    // ---- Preset client notices (posted to the main thread by the preset's callbacks) ----
+    void synthParameterChanged(int index);
+    void synthPresetLoaded() { _presetLoaded = true; }
+    void synthPresetLoading() { _presetLoadingStarted = true; }
+    bool isPresetClient() const { return _isPresetClient; }
+    // The parameter notices waiting for the timer.
+    const std::vector<int>& parameterNotices() const { return _parameterNotices; }
+    bool presetLoaded() const { return _presetLoaded; }
+    bool presetLoadingStarted() const { return _presetLoadingStarted; }
+
+    // ---- The 30 Hz timer ----
+    void startTimer();
+    void stopTimer();
+    bool isTimerRunning() const { return _msgQueueTimer != nullptr; }
+    // One tick: steps the animated views under the animation lock, dropping those that end.
+    void onTimer();
+
+    // ---- Browser state ----
+    int64_t currentPresetIndex() const { return _currentPresetIndex; }
+    const std::string& presetCategoryFilter() const { return _presetCategoryFilter; }
+    const std::string& presetStyleFilter() const { return _presetStyleFilter; }
+    const std::string& presetAttributesFilter() const { return _presetAttributesFilter; }
+    const std::string& presetAuthorFilter() const { return _presetAuthorFilter; }
+    const std::string& presetBankFilter() const { return _presetBankFilter; }
+    const std::string& presetNameFilter() const { return _presetNameFilter; }
+    bool presetLocalFilter() const { return _presetLocalFilter; }
+
+    // Posts a task to the main queue that runs only while this controller still exists.
+    void postToMain(std::function<void(BaseViewController&)> task);
 
 protected:
-    // Hooks of the skin switch; the views come with the editor's skins.
-    virtual void removeCurrentSkin() {}
-    virtual void createCurrentSkin() {}
+    // The skin object of a list entry; the views come with its createView.
+    virtual std::unique_ptr<UISkin> makeSkin(const SSkinEntry& entry);
+    // Tears the shown skin down: feed off, timer stopped, lists and registries emptied, the root
+    // view off the screen.
+    virtual void removeCurrentSkin();
+    // Builds the skin at the current index, shows and binds it, starts the timer.
+    virtual void createCurrentSkin();
 
 private:
     void initialize();
     void releaseDisplayTables();
     void createSkins();
+    void releaseViews();
+    // What lives for one skin: the listener and animated lists, the registries and the editor lists.
+    void clearSkinCollections();
+    void setEditorAttached(bool attached);
 
     std::shared_ptr<MirovelAUv3AudioUnit> _audioUnit;
+    std::unique_ptr<CEditorHost> _host;
     bool _isAudioUnit = false;
+    bool _isPresetClient = false;
     // What the views' curves and shapes read of the engine; handed over while a unit is set.
     std::unique_ptr<CEngineDisplayTables> _displayTables;
     bool _isinternetreachable = false;
     std::unique_ptr<NSUserDefaults> _settings;
+
+    // Skins and geometry.
     std::vector<SSkinEntry> _skins;
     int _currentSkinIndex = -1;
+    std::unique_ptr<UISkin> _currentSkin;
+    std::shared_ptr<UIFrame> _topView;
+    float _scaleFactor = 0.0f;
     CGSize _skinSize;
+
+    // Registries by kind ("color", "image", "style") and name; the named views.
+    std::map<std::string, std::map<std::string, std::any>> _looks;
+    std::map<std::string, UIViewPtr> _namedViews;
+    std::vector<UIView*> _midiListeners;
+    std::vector<UIView*> _modulationSourceListeners;
+    mutable std::mutex _animatedViewsLock;  // not re-entrant
+    std::vector<UIView*> _animatedViews;
+    std::vector<ParameterEditorList> _controlEditors;
+
+    // Dialogs and menus.
+    std::map<std::string, std::shared_ptr<UIDialogContainer>> _openDialogs;
+    UIDialogContainer* _modalDialog = nullptr;
+    UIView* _currentMenu = nullptr;
+
+    // Editing.
+    UIView* _editControl = nullptr;
+    bool _valueChangedCalled = false;
+    bool _keyboardHold = false;
+    int _modulationSourceIndex = 0;
+
+    // Timer and engine feedback.
+    std::shared_ptr<NSTimer> _msgQueueTimer;
+    bool _presetLoaded = false;
+    bool _presetLoadingStarted = false;
+    bool synthpresetchanging = false;
+    std::vector<int> _parameterNotices;
+
+    // Presets and browser.
+    int64_t _currentPresetIndex = -1;
+    std::string _presetCategoryFilter, _presetStyleFilter, _presetAttributesFilter, _presetAuthorFilter,
+        _presetBankFilter, _presetNameFilter;
+    int _presetDateFilter = 0;
+    bool _presetLocalFilter = true;
+    int _currentMIDIBankIndex = 0, _currentMIDIProgramIndex = 0;
+
+    // Catalogue and transfers.
+    bool _transferInProgress = false;
+    int _nProductFilter = 0, _nProductPlatformFilter = 2, _nProductTypeFilter = 2, _nProductGroupFilter = 2;
+    int _nSelectedProduct = 0, _nSelectedAudioDemo = -1;
+    std::string _strProductTagFilter;
+    bool _iCloudExists = false;
+
+    std::shared_ptr<UIActivityIndicatorView> _busyIndicatorView;
+
+    // Views bound by name (bindControlsToVariables).
+    UIViewPtr _creditsLabel, _multiViewHeader, _tooltipParameterName, _tooltipParameterValue, _presetNameDropdown,
+        _saveButton, _undoButton, _redoButton, _presetsListbox, _cpuLabel, _voicesLabel, _pianoKeys, _helpButton;
 };

@@ -389,9 +389,10 @@ private:
     int m_nNonVoicePosition = 0;
 
     // Learn and remote commands.
-    int16_t m_nLastControllerNumber = 0;
-    int16_t m_nLastControllerValue = 0;
-    bool m_bLearnGlobally = false;
+    // The learn fields: set by the editor on the main thread, read and completed by the render thread.
+    std::atomic<int16_t> m_nLastControllerNumber{0};
+    std::atomic<int16_t> m_nLastControllerValue{0};
+    std::atomic<bool> m_bLearnGlobally{false};
     CMessageQueue* m_pWorkerQueue = nullptr;
     int16_t m_nRemoteIndex[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int16_t m_nRemoteValue[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -410,14 +411,15 @@ private:
     int16_t m_nBankSelectMSB;
     int16_t m_nBankSelectLSB;
     int16_t m_nProgram;
-    int32_t m_nLearningTarget;
+    std::atomic<int32_t> m_nLearningTarget;
     // Set while an offline render call loads a program change itself: that call already holds
     // the preset lock. A load on any other thread (the worker's, even while rendering offline)
     // takes the lock.
     bool m_bLoadingInsideRender = false;
 
     // Flags.
-    bool m_bEditorAttached;
+    // Set by the editor on the main thread, read by the render thread.
+    std::atomic<bool> m_bEditorAttached;
     bool m_bRenderingOffline;
     bool m_bBlockMatches;
     bool m_bEffectOrderChanged;

@@ -1,6 +1,7 @@
 // The live parameter set of one MIDI channel: 879 indexed parameters over the channel's record, their texts, defaults and modulation matrix.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -333,11 +334,12 @@ private:
     bool m_bRendering;
     bool m_bLoadPending;
 
-    void* m_pClientContext;
-    ParameterChangedCallback m_pParameterChangedCallback;
-    PresetCallback m_pPresetLoadedCallback;
-    PresetCallback m_pThirdCallback;
-    PresetCallback m_pPresetLoadingCallback;
+    // Set on the main thread, read by whichever thread changes the preset.
+    std::atomic<void*> m_pClientContext;
+    std::atomic<ParameterChangedCallback> m_pParameterChangedCallback;
+    std::atomic<PresetCallback> m_pPresetLoadedCallback;
+    std::atomic<PresetCallback> m_pThirdCallback;
+    std::atomic<PresetCallback> m_pPresetLoadingCallback;
 
     int16_t m_nCurrentPresetVersion;
     int16_t m_nLoadedPresetVersion;

@@ -632,6 +632,7 @@ void CComplexMidiSynthPreset::SetPresetScale(int scaleIndex) {
 void CComplexMidiSynthPreset::SetClient(void* context, ParameterChangedCallback parameterChanged,
                                         PresetCallback presetLoaded, PresetCallback third,
                                         PresetCallback presetLoading) {
+    // The context goes first: a callback that sees new functions hands them the new client.
     m_pClientContext = context;
     m_pParameterChangedCallback = parameterChanged;
     m_pPresetLoadedCallback = presetLoaded;
@@ -642,9 +643,8 @@ void CComplexMidiSynthPreset::SetClient(void* context, ParameterChangedCallback 
 // ---- Values ----
 
 void CComplexMidiSynthPreset::Notify(int index, bool notify) {
-    if (notify && m_pParameterChangedCallback != nullptr) {
-        m_pParameterChangedCallback(m_pClientContext, index);
-    }
+    if (!notify) return;
+    if (ParameterChangedCallback changed = m_pParameterChangedCallback.load()) changed(m_pClientContext.load(), index);
 }
 
 void CComplexMidiSynthPreset::WriteCell(int index, double cellValue, float cachedValue) {

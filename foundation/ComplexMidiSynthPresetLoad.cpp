@@ -572,8 +572,8 @@ int CComplexMidiSynthPreset::CopyTemporaryParameters(bool valuesOnly) {
     m_bLoadPending = false;
     m_bLoadStarted = false;
     CLogger::LogDebugMessage("s", "copying loaded parameters");
-    if (m_bAnnounceLoading && m_pPresetLoadingCallback != nullptr) {
-        m_pPresetLoadingCallback(m_pClientContext);
+    if (m_bAnnounceLoading) {
+        if (PresetCallback loading = m_pPresetLoadingCallback.load()) loading(m_pClientContext.load());
     }
     for (int i = 0; i < kNumberOfVisibleParameters; ++i) {
         const int32_t stagedRaw = m_Staged.m_nCells[i];
@@ -607,9 +607,7 @@ int CComplexMidiSynthPreset::CopyTemporaryParameters(bool valuesOnly) {
     m_nNumberOfAcquired = 0;
     ReleaseResourcesAfterLoad();
     ReclaimRetiredMappings();
-    if (m_pPresetLoadedCallback != nullptr) {
-        m_pPresetLoadedCallback(m_pClientContext);
-    }
+    if (PresetCallback loaded = m_pPresetLoadedCallback.load()) loaded(m_pClientContext.load());
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 class DispatchQueue {
 public:
@@ -23,6 +24,10 @@ public:
     size_t pendingCount() const;
     // Drops the waiting tasks without running them.
     void clear();
+
+    // performSelectorOnMainThread:withObject:waitUntilDone: NO: the main queue's async, from
+    // any thread.
+    static void performOnMainThread(std::function<void()> task) { main().async(std::move(task)); }
 
 private:
     mutable std::mutex m_Lock;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "platform/foundation/PlatformEnvironment.h"
 
@@ -20,14 +21,53 @@ std::string NSUserDefaults::PathForSuite(const std::string& suiteName) {
     return platform::GetFolder(platform::FolderKind::AppGroupContainer) + "/Preferences/" + name + ".txt";
 }
 
-NSUserDefaults::NSUserDefaults(const std::string& suiteName) : m_Path(PathForSuite(suiteName)) {
+std::string NSUserDefaults::PathForStandardSuite() {
+    return platform::GetFolder(platform::FolderKind::Library) + "/Preferences/standard.txt";
+}
+
+namespace {
+
+// A value is one line of the file: backslashes and line breaks are written as escapes.
+std::string EscapeValue(const std::string& value) {
+    std::string out;
+    for (char c : value) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out += c;
+    }
+    return out;
+}
+
+std::string UnescapeValue(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    }
+    return out;
+}
+
+}  // namespace
+
+NSUserDefaults::NSUserDefaults(const std::string& suiteName) : m_Path(PathForSuite(suiteName)) { read(); }
+
+NSUserDefaults::NSUserDefaults(SFile file) : m_Path(std::move(file.path)) { read(); }
+
+NSUserDefaults NSUserDefaults::standardUserDefaults() { return NSUserDefaults(SFile{PathForStandardSuite()}); }
+
+void NSUserDefaults::read() {
     std::ifstream in(m_Path);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const size_t eq = line.find('=');
         if (eq == std::string::npos || eq == 0) continue;
-        m_Values[line.substr(0, eq)] = line.substr(eq + 1);
+        m_Values[line.substr(0, eq)] = UnescapeValue(line.substr(eq + 1));
     }
 }
 
@@ -41,10 +81,22 @@ int64_t NSUserDefaults::integerForKey(const std::string& key) const {
     return static_cast<int64_t>(v);
 }
 
+namespace {
+// Keys are one line without '='; others cannot be stored in the file.
+bool IsStorableKey(const std::string& key) { return !key.empty() && key.find_first_of("=\r\n") == std::string::npos; }
+}  // namespace
+
 void NSUserDefaults::setInteger(int64_t value, const std::string& key) {
-    // Keys are one line without '='; others cannot be stored in the file.
-    if (key.empty() || key.find_first_of("=\r\n") != std::string::npos) return;
-    m_Values[key] = std::to_string(value);
+    if (IsStorableKey(key)) m_Values[key] = std::to_string(value);
+}
+
+std::string NSUserDefaults::stringForKey(const std::string& key) const {
+    auto it = m_Values.find(key);
+    return it != m_Values.end() ? it->second : std::string();
+}
+
+void NSUserDefaults::setString(const std::string& value, const std::string& key) {
+    if (IsStorableKey(key)) m_Values[key] = value;
 }
 
 void NSUserDefaults::removeObjectForKey(const std::string& key) { m_Values.erase(key); }
@@ -56,7 +108,7 @@ bool NSUserDefaults::synchronize() {
     {
         std::ofstream out(temporary, std::ios::trunc);
         if (!out) return false;
-        for (const auto& entry : m_Values) out << entry.first << '=' << entry.second << '\n';
+        for (const auto& entry : m_Values) out << entry.first << '=' << EscapeValue(entry.second) << '\n';
         out.flush();
         if (!out) return false;
     }

@@ -16,7 +16,7 @@ namespace {
 
 struct Overrides {
     std::mutex lock;
-    std::string folders[4];
+    std::string folders[5];
     std::string resourceFolder;
     std::string deviceModel;
 };
@@ -68,6 +68,10 @@ std::string GetFolder(FolderKind kind) {
                 path = FromEnvironment("MIROVEL_TMP_DIR");
                 if (path.empty()) path = FromEnvironment("TMPDIR");
                 if (path.empty()) path = "/tmp";
+                break;
+            case FolderKind::Documents:
+                path = FromEnvironment("MIROVEL_DOCUMENTS_DIR");
+                if (path.empty()) path = HomeFolder() + "/.local/share/mirovel/Documents";
                 break;
         }
     }

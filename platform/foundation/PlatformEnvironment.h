@@ -13,6 +13,7 @@ enum class FolderKind {
     Library,            // the user's Library folder (MIROVEL_LIBRARY_DIR)
     Caches,             // the process's Caches folder (MIROVEL_CACHES_DIR)
     Temporary,          // the process's temporary folder (MIROVEL_TMP_DIR, then TMPDIR)
+    Documents,          // the user-domain Documents folder (MIROVEL_DOCUMENTS_DIR)
 };
 
 std::string GetFolder(FolderKind kind);

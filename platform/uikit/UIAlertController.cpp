@@ -28,6 +28,11 @@ void UIAlertController::wasPresented() {
     OpenAlerts().push_back(std::static_pointer_cast<UIAlertController>(shared_from_this()));
 }
 
+void UIAlertController::wasDismissed() {
+    auto& open = OpenAlerts();
+    open.erase(std::remove_if(open.begin(), open.end(), [this](const auto& a) { return a.get() == this; }), open.end());
+}
+
 std::vector<std::shared_ptr<UIAlertController>> UIAlertController::openAlerts() { return OpenAlerts(); }
 
 std::shared_ptr<UIAlertController> UIAlertController::currentAlert() {

@@ -47,6 +47,8 @@ public:
 
     // Recorded as open from its presentation until it is answered.
     void wasPresented() override;
+    // Dismissed unanswered (its presenter went), it is no longer open.
+    void wasDismissed() override;
 
     // The open alerts, the oldest first.
     static std::vector<std::shared_ptr<UIAlertController>> openAlerts();

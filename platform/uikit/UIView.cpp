@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIDropInteraction.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIGraphics.h"
@@ -53,12 +54,36 @@ void UIView::setFrame(CGRect frame) {
                             : CGRectApplyAffineTransform(CGRectMake(0, 0, f.size.width, f.size.height),
                                                          CGAffineTransformInvert(m_Transform))
                                   .size;
+    const bool resized = size.width != m_Bounds.size.width || size.height != m_Bounds.size.height;
     m_Bounds.size = size;
+    if (resized) setNeedsLayout();
 }
 
 void UIView::setBounds(CGRect bounds) {
     willChangeAnimatable();
-    m_Bounds = CGRectStandardize(bounds);
+    const CGRect b = CGRectStandardize(bounds);
+    const bool resized = b.size.width != m_Bounds.size.width || b.size.height != m_Bounds.size.height;
+    m_Bounds = b;
+    if (resized) setNeedsLayout();
+}
+
+void UIView::setNeedsLayout() {
+    if (!m_LayoutHook || m_bLayoutPending) return;
+    m_bLayoutPending = true;
+    std::weak_ptr<UIView> self = weak_from_this();
+    DispatchQueue::main().async([self]() {
+        if (UIViewPtr view = self.lock()) view->layoutIfNeeded();
+    });
+}
+
+void UIView::layoutIfNeeded() {
+    if (!m_bLayoutPending) return;
+    m_bLayoutPending = false;
+    layoutSubviews();
+}
+
+void UIView::layoutSubviews() {
+    if (m_LayoutHook) m_LayoutHook();
 }
 
 void UIView::setCenter(CGPoint center) {
@@ -145,6 +170,7 @@ void UIView::insertSubview(const UIViewPtr& view, size_t index) {
     m_Subviews.insert(m_Subviews.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->m_pSuperview = this;
     view->didMoveToSuperview();
+    setNeedsLayout();
 }
 
 void UIView::addSubview(const UIViewPtr& view) { insertSubview(view, m_Subviews.size()); }

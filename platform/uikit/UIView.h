@@ -129,6 +129,16 @@ public:
     void addInteraction(const std::shared_ptr<UIDropInteraction>& interaction);
     const std::vector<std::shared_ptr<UIDropInteraction>>& interactions() const { return m_Interactions; }
 
+    // ---- Layout ----
+    // setNeedsLayout: a view with a layout hook gets one layout pass from the main queue, for
+    // any number of requests before it; a change of its bounds' size and an added subview ask
+    // for one. Views without a hook have no pass.
+    void setNeedsLayout();
+    void layoutIfNeeded();
+    // The pass: runs the hook (the owning view controller's viewDidLayoutSubviews).
+    virtual void layoutSubviews();
+    void setLayoutHook(std::function<void()> hook) { m_LayoutHook = std::move(hook); }
+
     // ---- First responder ----
     virtual bool canBecomeFirstResponder() const { return false; }
     virtual bool becomeFirstResponder();
@@ -185,4 +195,6 @@ private:
     bool m_bExclusiveTouch = false;
     std::vector<std::shared_ptr<UIGestureRecognizer>> m_Recognizers;
     std::vector<std::shared_ptr<UIDropInteraction>> m_Interactions;
+    std::function<void()> m_LayoutHook;
+    bool m_bLayoutPending = false;
 };

@@ -226,6 +226,8 @@ TEST(ViewConfigurationTest, EverySizeIsSupportedAndASelectionSwitchesTheSkinOnTh
         AUAudioUnitViewConfiguration(1024, 335, false), AUAudioUnitViewConfiguration(1366.7, 600.2, false),
         AUAudioUnitViewConfiguration(100, 2000, true)};
     EXPECT_EQ(unit.supportedViewConfigurations(sizes), (std::vector<size_t>{0, 1, 2}));
+    // The host's view has the size it selects; the layout pass after the build keeps that skin.
+    host.Controller().setView(std::make_shared<UIView>(CGRectMake(0, 0, 1366, 600)));
     unit.selectViewConfiguration(sizes[1]);
     EXPECT_EQ(host.Controller().getCurrentSkinIndex(), -1);  // nothing until the main queue runs
     DispatchQueue::main().drain();

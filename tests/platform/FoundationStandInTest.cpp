@@ -1,11 +1,15 @@
-// The main queue, user defaults and screen bounds stand-ins.
+// The main and global queues, user defaults, notifications, the bundle's keys and screen bounds stand-ins.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/MainScreen.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
@@ -59,6 +63,75 @@ TEST_F(UserDefaultsTest, ValuesPersistPerSuiteAfterSynchronize) {
     // A value that is not a number reads as 0.
     ASSERT_TRUE(testsupport::WriteTextFile(NSUserDefaults::PathForSuite("broken"), "SkinIndex=blue\n"));
     EXPECT_EQ(NSUserDefaults("broken").integerForKey("SkinIndex"), 0);
+}
+
+TEST_F(UserDefaultsTest, TextsRoundTripThroughAReloadAndTheStandardSuiteStandsApart) {
+    const std::string texts[] = {"a\nb", "back\\slash\\n", "cr\r\nlf", "", "=equals=", "trailing\\"};
+    {
+        NSUserDefaults defaults = NSUserDefaults::standardUserDefaults();
+        for (size_t i = 0; i < std::size(texts); ++i) defaults.setString(texts[i], "T" + std::to_string(i));
+        defaults.setInteger(7, "UseCount");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    NSUserDefaults reloaded = NSUserDefaults::standardUserDefaults();
+    for (size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(reloaded.stringForKey("T" + std::to_string(i)), texts[i]);
+    EXPECT_EQ(reloaded.integerForKey("UseCount"), 7);
+    EXPECT_EQ(reloaded.stringForKey("UseCount"), "7");
+    EXPECT_EQ(reloaded.stringForKey("missing"), "");
+    // The standard suite lives in the Library folder, not in the shared container.
+    EXPECT_EQ(NSUserDefaults::PathForStandardSuite().rfind(platform::GetFolder(platform::FolderKind::Library), 0), 0u);
+    EXPECT_FALSE(NSUserDefaults("group.com.dravoaudio.mirovel").hasValueForKey("UseCount"));
+}
+
+TEST_F(UserDefaultsTest, TheDocumentsFolderIsCreatedBelowItsRootAndTheBundleNamesItsVersion) {
+    const std::string documents = platform::GetFolder(platform::FolderKind::Documents);
+    EXPECT_EQ(documents, m_root.File("Documents"));
+    EXPECT_TRUE(std::filesystem::is_directory(documents));
+    const NSBundle& bundle = NSBundle::mainBundle();
+    EXPECT_EQ(bundle.objectForInfoDictionaryKey("CFBundleDisplayName"), "Mirovel");
+    EXPECT_EQ(bundle.objectForInfoDictionaryKey("CFBundleShortVersionString"), "1.5.4");
+    EXPECT_EQ(bundle.objectForInfoDictionaryKey("CFBundleVersion"), "12883");
+    EXPECT_EQ(bundle.objectForInfoDictionaryKey("NoSuchKey"), "");
+}
+
+TEST(NotificationCenterTest, ObserversOfTheNameRunInOrderUntilRemoved) {
+    NSNotificationCenter center;
+    std::vector<std::string> heard;
+    NSNotificationCenter::Observer second = 0;
+    const auto first = center.addObserverForName("Changed", [&](const NSNotification& n) {
+        heard.push_back("first " + n.userInfo.at("key"));
+        center.removeObserver(second);  // removed during the post: not called
+    });
+    second = center.addObserverForName("Changed", [&](const NSNotification&) { heard.push_back("second"); });
+    center.addObserverForName("Other", [&](const NSNotification&) { heard.push_back("other"); });
+    center.postNotificationName("Changed", nullptr, {{"key", "v"}});
+    EXPECT_EQ(heard, (std::vector<std::string>{"first v"}));
+    center.removeObserver(first);
+    center.postNotificationName("Changed");
+    EXPECT_EQ(heard.size(), 1u);
+    EXPECT_EQ(center.observerCount(), 1u);
+}
+
+TEST(DispatchQueueTest, TheGlobalQueueRunsTasksInOrderOnAnotherThread) {
+    std::vector<int> ran;
+    std::thread::id where;
+    for (int i = 0; i < 5; ++i) {
+        DispatchGlobalQueue::global().async([&ran, &where, i] {
+            ran.push_back(i);
+            where = std::this_thread::get_id();
+        });
+    }
+    DispatchGlobalQueue::global().waitUntilIdle();
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_NE(where, std::this_thread::get_id());
+    // performSelectorOnMainThread without waiting: posted, run at the next drain.
+    bool ranOnMain = false;
+    DispatchQueue::main().clear();
+    DispatchGlobalQueue::global().async([&] { DispatchQueue::performOnMainThread([&] { ranOnMain = true; }); });
+    DispatchGlobalQueue::global().waitUntilIdle();
+    EXPECT_FALSE(ranOnMain);
+    DispatchQueue::main().drain();
+    EXPECT_TRUE(ranOnMain);
 }
 
 TEST_F(UserDefaultsTest, TheScreenFollowsTheDeviceUnlessSet) {

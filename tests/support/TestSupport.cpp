@@ -44,6 +44,7 @@ void UsePlatformFoldersBelow(const TempFolder& root) {
     platform::SetFolder(platform::FolderKind::Library, root.File("Library"));
     platform::SetFolder(platform::FolderKind::Caches, root.File("Caches"));
     platform::SetFolder(platform::FolderKind::Temporary, root.File("tmp"));
+    platform::SetFolder(platform::FolderKind::Documents, root.File("Documents"));
 }
 
 bool WriteTextFile(const std::string& path, const std::string& contents) {
@@ -76,10 +77,7 @@ int CheckGeneratedFiles(const std::string& root, const std::string& script, cons
 
 void PlatformTest::SetUp() {
     platform::ResetEnvironmentOverrides();
-    platform::SetFolder(platform::FolderKind::AppGroupContainer, m_root.File("AppGroup"));
-    platform::SetFolder(platform::FolderKind::Library, m_root.File("Library"));
-    platform::SetFolder(platform::FolderKind::Caches, m_root.File("Caches"));
-    platform::SetFolder(platform::FolderKind::Temporary, m_root.File("tmp"));
+    UsePlatformFoldersBelow(m_root);
     CUIHelpers::ClearMessages();
 }
 

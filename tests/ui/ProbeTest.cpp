@@ -117,7 +117,10 @@ TEST(ProbeExecutable, BadLineStopsTheScriptWithItsNumberAndReason) {
     };
     const Case cases[] = {
         {"root 100 100\n\nwiggle 1 2\npng never.png\n", "3: unknown command \"wiggle\" (mirovel-ui --help lists them)\n"},
-        {"tap 1 1\n", "1: no root view yet (root W H [SCALE] comes first)\n"},
+        {"tap 1 1\n", "1: no root view yet (root W H [SCALE] or editor W H comes first)\n"},
+        {"editor 1024\n", "1: expected: editor W H [SCREEN_W SCREEN_H]\n"},
+        {"editor 1024 0\n", "1: the view and the screen are 1 to 8192 points wide and high\n"},
+        {"editor 1024 768 wide 768\n", "1: \"wide\" is not a number\n"},
         {"root 100 100 3\n", "1: the screen scale is 1 or 2\n"},
         {"root 100 100\nup 1 5 5\n", "2: finger 1 is not down\n"},
         {"root 100 100\ndown 1 5 5\ndown 1 6 6\n", "3: finger 1 is already down\n"},
@@ -142,7 +145,7 @@ TEST(ProbeExecutable, HelpDocumentsEveryCommandAndStandardInputRuns) {
     testsupport::TempFolder folder;
     const SRun help = RunProbe(folder, "", "--help");
     ASSERT_EQ(help.status, 0);
-    for (const char* command : {"root W H [SCALE]", "rows FILE", "dialog FILE NAME X Y [modal]", "down ID X Y", "move ID X Y", "up ID X Y", "tap X Y",
+    for (const char* command : {"root W H [SCALE]", "editor W H [SCREEN_W SCREEN_H]", "rows FILE", "dialog FILE NAME X Y [modal]", "down ID X Y", "move ID X Y", "up ID X Y", "tap X Y",
                                 "drag X1 Y1 X2 Y2 SECONDS", "tick SECONDS", "drain", "set TAG VALUE", "get TAG",
                                 "answer BUTTON", "png FILE [VIEWNAME]", "dump FILE"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
@@ -151,6 +154,43 @@ TEST(ProbeExecutable, HelpDocumentsEveryCommandAndStandardInputRuns) {
     const SRun piped = RunProbe(folder, "", "- <'" + folder.File("in.txt") + "'");
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out.rfind("o1a1 ", 0), 0u);
+}
+
+TEST(ProbeExecutable, TheEditorCommandShowsTheSkinTheFitRulePicksAndDrivesTheRealEditor) {
+    struct Case {
+        const char* command;
+        const char* skin;
+        const char* index;
+        const char* scale;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"editor 1024 768", "MrvIPadBlueAU2", "1", "1", 1024, 768},  // the device model's screen
+        {"editor 1024 335 1024 768", "MrvIPadBlueAU", "0", "1", 1024, 335},
+        {"editor 1366 600 1366 1024", "MrvIPadBlueProAU5", "5", "0.993378", 1366, 600},
+        {"editor 1024 300", "MrvIPadBlueProAU6", "2", "0.847458", 1024, 300},  // the aspect fallback
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        testsupport::TempFolder folder;
+        testsupport::WriteTextFile(folder.File("knob.rows"), "image knob 2_knob_big.png 128\n"
+                                                             "UIImageView 10,10,42,42 image=knob name=_knob tag=o1a1\n");
+        const SRun run = RunProbe(folder, std::string(c.command) +
+                                              "\nrows knob.rows\nset o1a1 0.5\nget o1a1\ntick 0.1\n"
+                                              "png editor.png\npng knob.png _knob\ndump tree.json\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "o1a1 0.5\n");
+        const std::string json = testsupport::ReadTextFile(folder.File("tree.json"));
+        const std::string skin = std::string("\"skin\": {\"name\": \"") + c.skin + "\", \"index\": " + c.index +
+                                 ", \"scale\": " + c.scale + "}";
+        EXPECT_NE(json.find(skin), std::string::npos) << json.substr(json.rfind("\"skin\""));
+        EXPECT_NE(json.find("\"class\": \"UIFrame\""), std::string::npos);
+        CGImageRef picture = CGImageCreateWithPNGFile(folder.File("editor.png"));
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->width(), c.width);
+        EXPECT_EQ(picture->height(), c.height);
+        EXPECT_TRUE(std::filesystem::exists(folder.File("knob.png")));
+    }
 }
 
 class ProbeTest : public uitest::UiTest {};

@@ -8,9 +8,13 @@
 #include <ostream>
 #include <sstream>
 
+#include "audiounit/MirovelAUv3AudioUnit.h"
+#include "editor/BaseViewController.h"
 #include "engine/CMidiChannel.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/MainScreen.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIGraphics.h"
@@ -36,6 +40,13 @@ const char kHelp[] =
     "in points; file names are taken from the script's folder):\n"
     "  root W H [SCALE]          a new root view of W by H points on a screen of scale 1 or 2\n"
     "                            (default 1); starts the clock at 0 and empties the main queue\n"
+    "  editor W H [SCREEN_W SCREEN_H]\n"
+    "                            the instrument unit and its editor controller, its view W by H\n"
+    "                            points in a new root of that size on a screen of SCREEN_W by\n"
+    "                            SCREEN_H points (default: the device model's); the fit rule\n"
+    "                            picks the skin. From then on the commands drive the real\n"
+    "                            editor: rows build into its skin's root view, set and get use\n"
+    "                            its unit's preset, png and dump see its views\n"
     "  rows FILE                 builds the view rows of FILE into the root\n"
     "  dialog FILE NAME X Y [modal]  builds the dialog NAME of the rows of FILE and shows it at\n"
     "                            X,Y (-1 centres), over a grey cover when modal\n"
@@ -55,7 +66,9 @@ const char kHelp[] =
     "                            (each node's class, name, frame [x, y, w, h] in the root's\n"
     "                            coordinates, tag, value, image_frame (the strip frame it drew\n"
     "                            last), redraws, hidden and children) and\n"
-    "                            \"log\" (what the views asked of their controller, in order)\n"
+    "                            \"log\" (what the views asked of the recording controller, in\n"
+    "                            order) and \"skin\" (the editor's skin: name, index, scale;\n"
+    "                            null without the editor)\n"
     "\n"
     "A bad line stops the script with its number and the reason, and the exit status is 1.\n"
     "The channel is started from the installed resources (MIROVEL_RESOURCE_ROOT or the\n"
@@ -136,6 +149,13 @@ CUiProbe::CUiProbe(CMidiChannel* channel, std::string baseFolder)
     });
 }
 
+// The views go first: a control leaving tells the controller, which must still stand; the named
+// views the recording controller holds leave after the builder the log's names come from.
+CUiProbe::~CUiProbe() {
+    m_pRoot.reset();
+    m_Editor.setDescriber(nullptr);
+}
+
 std::string CUiProbe::resolve(const std::string& path) const {
     if (path.empty() || path[0] == '/' || m_strBase.empty()) return path;
     return m_strBase + "/" + path;
@@ -143,7 +163,7 @@ std::string CUiProbe::resolve(const std::string& path) const {
 
 bool CUiProbe::requireRoot(std::string& error) const {
     if (m_pRoot) return true;
-    error = "no root view yet (root W H [SCALE] comes first)";
+    error = "no root view yet (root W H [SCALE] or editor W H comes first)";
     return false;
 }
 
@@ -192,6 +212,8 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
             error = "the screen scale is 1 or 2";
             return false;
         }
+        m_pEditorBuilder.reset();
+        m_pController.reset();
         UIScreen::mainScreen().setScale(v[2]);
         platform::MediaClock::shared().setManual(0.0);
         DispatchQueue::main().clear();
@@ -200,9 +222,18 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
         m_Editor.setTopView(m_pRoot.get());
         return true;
     }
+    if (command == "editor") return startEditor(w, error);
     if (command == "rows") {
         if (w.size() != 2) return usage("rows FILE");
         if (!requireRoot(error)) return false;
+        if (m_pController) {
+            UIView* top = m_pController->getTopView();
+            if (top == nullptr) {
+                error = "the editor shows no skin";
+                return false;
+            }
+            return m_pEditorBuilder->buildFile(resolve(w[1]), *top, error);
+        }
         return m_Builder.buildFile(resolve(w[1]), *m_pRoot, error);
     }
     if (command == "dialog") {
@@ -291,7 +322,7 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
         if ((command == "set" && w.size() != 3) || (command == "get" && w.size() != 2)) {
             return usage(command == "set" ? "set TAG VALUE" : "get TAG");
         }
-        CComplexMidiSynthPreset* preset = m_pChannel != nullptr ? m_pChannel->GetPreset() : nullptr;
+        CComplexMidiSynthPreset* preset = this->preset();
         if (preset == nullptr) {
             error = "there is no channel";
             return false;
@@ -361,7 +392,65 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
     return false;
 }
 
+bool CUiProbe::startEditor(const std::vector<std::string>& w, std::string& error) {
+    if (w.size() != 3 && w.size() != 5) {
+        error = "expected: editor W H [SCREEN_W SCREEN_H]";
+        return false;
+    }
+    double v[4] = {0, 0, 0, 0};
+    for (size_t i = 1; i < w.size(); ++i) {
+        if (!ToNumber(w[i], v[i - 1])) {
+            error = "\"" + w[i] + "\" is not a number";
+            return false;
+        }
+    }
+    for (size_t i = 0; i + 1 < w.size(); ++i) {
+        if (v[i] < 1 || v[i] > 8192) {
+            error = "the view and the screen are 1 to 8192 points wide and high";
+            return false;
+        }
+    }
+    m_pEditorBuilder.reset();
+    m_pController.reset();
+    platform::SetMainScreenBounds(v[2], v[3]);  // 0 by 0: the device model's screen
+    UIScreen::mainScreen().setScale(1.0);
+    platform::MediaClock::shared().setManual(0.0);
+    DispatchQueue::main().clear();
+    m_pRoot = std::make_shared<UIWindow>(CGRectMake(0, 0, v[0], v[1]));
+    m_pRoot->setBackgroundColor(UIColor::blackColor());
+    m_Editor.setTopView(nullptr);
+    // As a host does it: the view is loaded and sized, then the unit is asked for; the start-up
+    // runs from the main queue.
+    m_pController = std::make_unique<BaseViewController>();
+    const UIViewPtr& view = m_pController->view();
+    view->setFrame(CGRectMake(0, 0, v[0], v[1]));
+    m_pRoot->addSubview(view);
+    AudioComponentDescription description;
+    description.componentType = kAudioUnitType_MusicDevice;
+    NSError unitError;
+    if (!m_pController->createAudioUnitWithComponentDescription(description, &unitError)) {
+        error = "the instrument unit could not be made";
+        m_pController.reset();
+        return false;
+    }
+    DispatchQueue::main().drain();
+    if (m_pController->getCurrentSkin() == nullptr) {
+        error = "the editor built no skin";
+        if (CUIHelpers::GetMessageCount() > 0) error += ": " + CUIHelpers::GetLastMessageText();
+        m_pController.reset();
+        return false;
+    }
+    m_pEditorBuilder = std::make_unique<UIViewBuilder>(m_pController.get());
+    return true;
+}
+
+CComplexMidiSynthPreset* CUiProbe::preset() const {
+    if (m_pController) return m_pController->getPreset();
+    return m_pChannel != nullptr ? m_pChannel->GetPreset() : nullptr;
+}
+
 UIView* CUiProbe::findNamedView(const std::string& name) const {
+    if (m_pController) return m_pController->getViewWithName(name).get();
     if (UIViewPtr view = m_Editor.getViewWithName(name)) return view.get();
     return nullptr;
 }
@@ -369,6 +458,7 @@ UIView* CUiProbe::findNamedView(const std::string& name) const {
 void CUiProbe::dumpView(const UIView& view, std::string& json, int indent) const {
     const std::string pad(static_cast<size_t>(indent), ' ');
     const SBuiltView* info = m_Builder.info(&view);
+    if (info == nullptr && m_pEditorBuilder) info = m_pEditorBuilder->info(&view);
     const auto* inspectable = dynamic_cast<const UIInspectable*>(&view);
     // In the root's coordinates, the ones the touch commands take.
     const CGRect f = m_pRoot ? view.convertRect(view.bounds(), m_pRoot.get()) : view.frame();
@@ -410,6 +500,16 @@ std::string CUiProbe::DumpJson() const {
     json += ",\n\"log\": [";
     const auto& log = m_Editor.log();
     for (size_t i = 0; i < log.size(); ++i) json += (i > 0 ? ",\n  " : "\n  ") + JsonString(log[i]);
-    json += log.empty() ? "]}\n" : "\n]}\n";
+    json += log.empty() ? "]" : "\n]";
+    json += ",\n\"skin\": ";
+    const UISkin* skin = m_pController ? m_pController->getCurrentSkin() : nullptr;
+    if (skin != nullptr) {
+        json += "{\"name\": " + JsonString(skin->name()) + ", \"index\": " +
+                std::to_string(m_pController->getCurrentSkinIndex()) +
+                ", \"scale\": " + JsonNumber(m_pController->getScaleFactor()) + "}";
+    } else {
+        json += "null";
+    }
+    json += "}\n";
     return json;
 }

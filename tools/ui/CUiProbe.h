@@ -1,6 +1,8 @@
 // The UI probe: runs a script of one command a line over a channel of the engine: a root view,
 // view rows built into it, fingers, clock ticks, main-queue drains, parameters through the live
 // preset, alert answers, PNG renders and a JSON dump of the view tree and the controller log.
+// Views answer to a recording stand-in of the controller, or, after the editor command, to the
+// real editor controller over an instrument unit of its own.
 #pragma once
 
 #include <iosfwd>
@@ -12,6 +14,8 @@
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIViewBuilder.h"
 
+class BaseViewController;
+class CComplexMidiSynthPreset;
 class CMidiChannel;
 
 class CUiProbe {
@@ -22,12 +26,9 @@ public:
     // The channel answers set and get (null: they fail). Relative file names are taken from
     // baseFolder (the script's folder) when set.
     CUiProbe(CMidiChannel* channel, std::string baseFolder);
-    // The views go first: a control leaving tells the controller, which must still stand;
-    // the named views the controller holds leave after the builder the log's names come from.
-    ~CUiProbe() {
-        m_pRoot.reset();
-        m_Editor.setDescriber(nullptr);
-    }
+    ~CUiProbe();
+    CUiProbe(const CUiProbe&) = delete;
+    CUiProbe& operator=(const CUiProbe&) = delete;
 
     // Runs the script; a bad line stops it with "LINE: reason" on err and false.
     bool RunScript(std::istream& script, std::ostream& out, std::ostream& err);
@@ -36,12 +37,17 @@ public:
 
     UIWindow* root() const { return m_pRoot.get(); }
     const CRecordingEditor& editor() const { return m_Editor; }
+    // The real editor controller after the editor command, else null.
+    BaseViewController* controller() const { return m_pController.get(); }
     // The JSON document of the dump command.
     std::string DumpJson() const;
 
 private:
     std::string resolve(const std::string& path) const;
     bool requireRoot(std::string& error) const;
+    bool startEditor(const std::vector<std::string>& words, std::string& error);
+    // The live preset that set and get use: the editor's once it exists, else the channel's.
+    CComplexMidiSynthPreset* preset() const;
     UIView* findNamedView(const std::string& name) const;
     void dumpView(const UIView& view, std::string& json, int indent) const;
 
@@ -50,4 +56,7 @@ private:
     std::shared_ptr<UIWindow> m_pRoot;
     CRecordingEditor m_Editor;
     UIViewBuilder m_Builder;
+    std::unique_ptr<BaseViewController> m_pController;
+    // The builder of rows once the real editor answers the views.
+    std::unique_ptr<UIViewBuilder> m_pEditorBuilder;
 };

@@ -20,7 +20,7 @@ void UIDragView::viewDragged(CGPoint point) {
     setCenter(CGPointMake(static_cast<int>(point.x + _initialCenterPoint.x - _initialTouchPoint.x),
                           static_cast<int>(point.y + _initialCenterPoint.y - _initialTouchPoint.y)));
     setNeedsDisplay();
-    UIView* root = _editor != nullptr ? _editor->view() : nullptr;
+    UIView* root = _editor != nullptr ? _editor->editorView() : nullptr;
     if (root == nullptr) return;
     const CGPoint corner = convertPoint(bounds().origin, root);
     UIView* hit = root->hitTest(corner, nullptr);

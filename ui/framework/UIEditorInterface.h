@@ -65,8 +65,8 @@ public:
     virtual void setModulationSourceIndex(int /*source*/) {}
     virtual void addModulationSourceListener(UIView* /*view*/) {}
     virtual void removeModulationSourceListener(UIView* /*view*/) {}
-    // The view drag pictures float in and drag locations are measured in.
-    virtual UIView* view() const { return getTopView(); }
+    // The view drag pictures float in and drag locations are measured in (the controller's view).
+    virtual UIView* editorView() const { return getTopView(); }
 
     // The channel's live preset, or null.
     virtual CComplexMidiSynthPreset* getPreset() const = 0;

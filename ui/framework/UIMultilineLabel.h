@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UILineHolding.h"
 #include "ui/framework/UIStyle.h"
 
-class UIMultilineLabel : public UIBaseControl {
+class UIMultilineLabel : public UIBaseControl, public UILineHolding {
 public:
     static constexpr float kMaximumFlickSeconds = 5.0f;
 
@@ -26,7 +27,11 @@ public:
     const UIStylePtr& backgroundStyle() const { return _backgroundStyle; }
     void setBackgroundStyle(UIStylePtr style) { _backgroundStyle = std::move(style); }
     const std::vector<std::string>& lines() const { return _lines; }
-    void setLines(std::vector<std::string> lines) { _lines = std::move(lines); }
+    std::vector<std::string> getLines() const override { return _lines; }
+    void setLines(const std::vector<std::string>& lines) override {
+        _lines = lines;
+        setNeedsDisplay();
+    }
     int lineHeight() const { return _lineHeight; }
     void setLineHeight(int lineHeight) { _lineHeight = lineHeight; }
     int getTopOffset() const { return _topOffset; }

@@ -71,7 +71,7 @@ void UIModulationSourceButton::handleSingleTap(UIGestureRecognizer*) {
 }
 
 void UIModulationSourceButton::handleLongPress(UIGestureRecognizer* recognizer) {
-    UIView* root = _controller != nullptr ? _controller->view() : nullptr;
+    UIView* root = _controller != nullptr ? _controller->editorView() : nullptr;
     const CGPoint p = recognizer->locationInView(root);
     switch (recognizer->state()) {
         case UIGestureRecognizerStateBegan: {

@@ -1,0 +1,22 @@
+// The extension's editor host: the Audio Unit the editor's factory made.
+#pragma once
+
+#include <memory>
+
+#include "editor/CEditorHost.h"
+
+class MirovelAUv3AudioUnit;
+
+class CAudioUnitEditorHost : public CEditorHost {
+public:
+    explicit CAudioUnitEditorHost(std::shared_ptr<MirovelAUv3AudioUnit> unit) : m_pUnit(std::move(unit)) {}
+
+    CComplexMidiSynthPreset* getPreset() const override;
+    CMidiSynthEngine* getEngine() const override;
+    CMidiChannel* getSynth() const override;
+    void setParameter(int index, float value) override;
+    std::string getMidiLog() override;
+
+private:
+    std::shared_ptr<MirovelAUv3AudioUnit> m_pUnit;
+};

@@ -1,0 +1,38 @@
+// The global concurrent queue of the process: tasks posted from any thread run on a worker
+// thread of its own, in the order posted.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class DispatchGlobalQueue {
+public:
+    // dispatch_get_global_queue: one queue for every priority.
+    static DispatchGlobalQueue& global();
+
+    DispatchGlobalQueue() = default;
+    // Runs what is still waiting, then ends the worker.
+    ~DispatchGlobalQueue();
+    DispatchGlobalQueue(const DispatchGlobalQueue&) = delete;
+    DispatchGlobalQueue& operator=(const DispatchGlobalQueue&) = delete;
+
+    // dispatch_async: never runs the task inside this call.
+    void async(std::function<void()> task);
+    // Blocks until every task posted so far has run (for tests and hosts shutting down).
+    void waitUntilIdle();
+
+private:
+    void run();
+
+    std::mutex m_Lock;
+    std::condition_variable m_Wake;
+    std::condition_variable m_Idle;
+    std::deque<std::function<void()>> m_Tasks;
+    bool m_bBusy = false;
+    bool m_bStopping = false;
+    std::thread m_Worker;
+};
