@@ -34,6 +34,11 @@ public:
     void onMidiMessageReceivedFromUI(const uint8_t* message) override;
     CComplexMidiSynthPreset* getPreset() const override { return m_pPreset; }
     UIView* getTopView() const override { return m_pTopView; }
+    // The menus of UIKWMenu are shown and hidden for real.
+    void showMenu(UIView* menu, int value) override;
+    void onMenuSelected(int tag, int id) override;
+    void learnMidiController(int parameterIndex, bool global) override;
+    void removeGlobalMidiMapping(int parameterIndex) override;
 
     void setTopView(UIView* view) { m_pTopView = view; }
     // The menu getCurrentMenu answers until hideMenu.
