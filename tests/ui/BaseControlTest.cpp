@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/UiTestSupport.h"
+#include "tests/ui/PresetTestSupport.h"
 #include "foundation/CChunkInstance.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterMetadata.h"
@@ -20,26 +20,7 @@
 
 namespace {
 
-class BaseControlTest : public uitest::UiTest {
-protected:
-    static void SetUpTestSuite() {
-        char root[512];
-        ASSERT_TRUE(CUIHelpers::GetDllPath(root, sizeof root));
-        ASSERT_EQ(CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(
-                      (std::string(root) + "/OtherResources/ParameterMetadata.xml").c_str(), nullptr),
-                  1);
-        CComplexMidiSynthPreset::InitializeParameterMetadata();
-    }
-    static void TearDownTestSuite() { CParameterMetadata::GetInstance()->Clear(); }
-    void SetUp() override {
-        UiTest::SetUp();
-        preset = std::make_unique<CComplexMidiSynthPreset>(nullptr, nullptr);
-        editor = std::make_unique<CRecordingEditor>(preset.get());
-    }
-
-    std::unique_ptr<CComplexMidiSynthPreset> preset;
-    std::unique_ptr<CRecordingEditor> editor;
-};
+class BaseControlTest : public uitest::PresetTest {};
 
 // The three rows of a 10-point-wide strip of three 10-point frames: red, green, blue.
 UIImageListPtr ThreeFrameStrip(testsupport::TempFolder& folder) {

@@ -30,10 +30,10 @@ public:
 
     int getControlTag() const { return _controlTag; }
     // With several tags, a tag among them makes its entry the current one.
-    void setControlTag(int tag);
+    virtual void setControlTag(int tag);
     float getControlValue() const { return _controlValue; }
     // An equal value changes nothing.
-    void setControlValue(float value);
+    virtual void setControlValue(float value);
     float getDefaultValue() const { return _defaultValue; }
     int getControlState() const { return _controlState; }
     void setControlState(int state);
