@@ -32,6 +32,23 @@ inline std::unique_ptr<CParameterValueList> ListFromXml(const std::string& xml) 
     return std::make_unique<CParameterValueList>(document.RootElement(), nullptr);
 }
 
+// A value list of n elements named by the prefix and the element's number.
+inline std::unique_ptr<CParameterValueList> NumberedList(int n, const std::string& prefix) {
+    std::string xml = "<ValueList id=\"N\">";
+    for (int i = 0; i < n; ++i) {
+        xml += "<Value index=\"" + std::to_string(i) + "\" text=\"" + prefix + std::to_string(i) + "\"/>";
+    }
+    return ListFromXml(xml + "</ValueList>");
+}
+
+// A dropdown of any kind over a list of its own.
+template <typename Dropdown>
+class WithList : public Dropdown {
+public:
+    using Dropdown::Dropdown;
+    void useList(CParameterValueList* list) { this->setValueList(list); }
+};
+
 class DropdownTest : public PresetTest {
 protected:
     void SetUp() override {
@@ -59,6 +76,20 @@ protected:
             if (item.text == text) return item.id;
         }
         return -99;
+    }
+    // A finger put down on the view, moved by each dy in turn and lifted there.
+    void Drag(UIView& view, std::initializer_list<double> dys) {
+        const CGRect f = view.convertRect(view.bounds(), nullptr);
+        const CGPoint p = CGPointMake(f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2);
+        window->touchDown(1, p);
+        double last = 0;
+        for (double dy : dys) {
+            Tick(0.01);
+            window->touchMove(1, CGPointMake(p.x, p.y + dy));
+            last = dy;
+        }
+        window->touchUp(1, CGPointMake(p.x, p.y + last));
+        Tick(1.0);
     }
     // A press held past the long press, dragged by dy and lifted.
     void HoldAndDrag(UIView& view, double dy) {

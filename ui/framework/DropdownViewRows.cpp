@@ -6,7 +6,9 @@
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "ui/framework/UIDropdown.h"
 #include "ui/framework/UIImageStripLook.h"
+#include "ui/framework/UIInsertDropdown.h"
 #include "ui/framework/UIMultiview.h"
+#include "ui/framework/UISemitoneDropdown.h"
 #include "ui/framework/UIViewRegistry.h"
 
 namespace dropdownrows {
@@ -56,6 +58,27 @@ const bool kRegistered = [] {
                          return UIBaseView::Create<UIDropdown>(a.frame, Strip(a), Group(a),
                                                                a.has("tag") ? tag.c_str() : nullptr, a.editor,
                                                                a.text("name"), a.look<UIStyle>("style"), tabs);
+                     },
+                     nullptr});
+    r.registerClass({"UISemitoneDropdown", CommonArgs(),
+                     [](const CViewArgs& a, std::string&) -> UIViewPtr {
+                         const std::string tag = a.text("tag");
+                         return UIBaseView::Create<UISemitoneDropdown>(a.frame, Strip(a), Group(a),
+                                                                       a.has("tag") ? tag.c_str() : nullptr, a.editor,
+                                                                       a.text("name"), a.look<UIStyle>("style"));
+                     },
+                     nullptr});
+    args = CommonArgs();
+    args.push_back({"onStyle", eViewArgKind::Look, false, "style"});
+    args.push_back({"multiview", eViewArgKind::Text});
+    r.registerClass({"UIInsertDropdown", args,
+                     [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
+                         UIMultiview* tabs = nullptr;
+                         if (!TabView(a, "multiview", tabs, reason)) return nullptr;
+                         const std::string tag = a.text("tag");
+                         return UIBaseView::Create<UIInsertDropdown>(
+                             a.frame, Strip(a), Group(a), a.has("tag") ? tag.c_str() : nullptr, a.editor,
+                             a.text("name"), a.look<UIStyle>("style"), a.look<UIStyle>("onStyle"), tabs);
                      },
                      nullptr});
     return true;

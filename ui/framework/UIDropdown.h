@@ -64,7 +64,7 @@ protected:
     // The orange frame of a linked controller.
     virtual bool drawsMidiFrame() const { return true; }
     // Sets the list and the value range 0 to N - 1; _noText follows.
-    void setValueList(CParameterValueList* list);
+    virtual void setValueList(CParameterValueList* list);
     int numberOfElements() const;
     const SParameterValueListElement* element(int index) const;
     // The learn and link rows of the menu; answers whether the id was one of them.
