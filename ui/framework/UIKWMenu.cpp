@@ -226,6 +226,8 @@ void UIKWMenu::layoutRows() {
 
 void UIKWMenu::handleSingleTap(CGPoint point) {
     if (isFlinging()) return;
+    // A choice may make the control drop this menu while it still handles the tap.
+    const auto keep = shared_from_this();
     if (_title && CGRectContainsPoint(_closeBoxRect, point)) {
         if (_control != nullptr) _control->cancelEdit();
         hideMenu();
