@@ -20,6 +20,7 @@
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIAlertController.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UILineHolding.h"
 #include "ui/views/CDSPDisplayHelpers.h"
 
@@ -519,7 +520,33 @@ void BaseViewController::onMidiMessageReceivedFromUI(const uint8_t* message) {
 // ---- Menus and dialogs ----
 
 void BaseViewController::hideMenu(UIView* menu) {
+    if (auto* kwMenu = dynamic_cast<UIKWMenu*>(menu)) {
+        // The control may drop its menu when told: the menu stays alive through the call.
+        const auto keep = kwMenu->shared_from_this();
+        kwMenu->hideMenu();
+        if (kwMenu->control() != nullptr) kwMenu->control()->menuClosing(kwMenu);
+    }
     if (menu != nullptr && menu == _currentMenu) _currentMenu = nullptr;
+}
+
+void BaseViewController::showMenu(UIView* menu, int value) {
+    // The menu shown before goes without telling its control.
+    if (auto* current = dynamic_cast<UIKWMenu*>(_currentMenu); current != nullptr && current != menu)
+        current->hideMenu();
+    _currentMenu = menu;
+    if (auto* kwMenu = dynamic_cast<UIKWMenu*>(menu)) kwMenu->showMenu(value);
+}
+
+void BaseViewController::learnMidiController(int parameterIndex, bool global) {
+    if (CMidiChannel* synth = getSynth()) synth->SetLearningTarget(parameterIndex, global);
+}
+
+void BaseViewController::removeGlobalMidiMapping(int parameterIndex) {
+    CMidiSynthEngine* engine = getEngine();
+    if (engine == nullptr) return;
+    engine->RemoveGlobalMidiMapping(parameterIndex);
+    engine->SaveGlobalMidiMappings();
+    SaveSettings();
 }
 
 void BaseViewController::closeDialog(UIView* dialog) {

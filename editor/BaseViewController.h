@@ -139,7 +139,13 @@ public:
 
     // ---- Menus and dialogs ----
     UIView* getCurrentMenu() const override { return _currentMenu; }
+    // hideMenu: hides the menu and tells its control; showMenu:withValue: hides the menu shown
+    // before (its control is not told) and shows this one with the row of that id marked.
     void hideMenu(UIView* menu) override;
+    void showMenu(UIView* menu, int value) override;
+    // MIDI learn from the dropdowns' learn rows.
+    void learnMidiController(int parameterIndex, bool global) override;
+    void removeGlobalMidiMapping(int parameterIndex) override;
     void closeDialog(UIView* dialog) override;
     UIView* getTopView() const override { return _topView.get(); }
     UIView* editorView() const override { return viewIfLoaded(); }

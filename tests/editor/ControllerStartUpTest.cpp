@@ -20,7 +20,9 @@
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UILineHolding.h"
+#include "ui/framework/UIStyle.h"
 #include "ui/views/UIModulationSourceButton.h"
 #include "tests/support/TestSupport.h"
 
@@ -340,6 +342,34 @@ TEST_F(StartUpTest, ASkinSwitchEmptiesTheListsAndRegistriesAndRebuilds) {
     EXPECT_EQ(controller.editorList(0)->editors().size(), 2u);
     EXPECT_EQ(oldFirst->superview(), nullptr);
     EXPECT_TRUE(controller.getColorWithName("HighlightColor"));
+}
+
+TEST_F(StartUpTest, MenusShowOneAtATimeAndTheLearnRowsReachTheChannel) {
+    TestController controller;
+    StartUnitThenView(controller);
+    SMenuLooks looks;
+    for (UIStylePtr* style : {&looks.backgroundStyle, &looks.menuItemStyle, &looks.selectedMenuItemStyle,
+                              &looks.menuLabelStyle, &looks.scrollbarStyle})
+        *style = std::make_shared<UIStyle>("DejaVu Sans", 0, 10, 0, 1.0f, UIColor::grayColor(), UIColor::whiteColor(),
+                                           UIColor::blackColor(), nullptr, nullptr, nullptr, 0, false, false, false, 1);
+    looks.lineHeight = 20;
+    looks.scrollbarWidth = 8;
+    auto first = UIKWMenu::initWithTag(1, nullptr, &controller, looks, std::nullopt);
+    auto second = UIKWMenu::initWithTag(2, nullptr, &controller, looks, std::nullopt);
+    for (auto* menu : {first.get(), second.get()}) menu->addMenuItem("One", 1);
+    controller.showMenu(first.get(), 1);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(controller.getCurrentMenu(), first.get());
+    controller.showMenu(second.get(), -1);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(controller.getCurrentMenu(), second.get());
+    controller.hideMenu(second.get());
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(controller.getCurrentMenu(), nullptr);
+
+    controller.learnMidiController(5, false);
+    EXPECT_EQ(controller.getSynth()->GetLearningTarget(), 5);
 }
 
 TEST_F(StartUpTest, MidiFromTheKeyboardGoesIntoTheChannelsInputQueue) {
