@@ -218,9 +218,8 @@ TEST_F(ListboxTest, AFingerScrollsTheRowsAndTheHandleReachesTheLastRow) {
     Tick(0.05);
     ASSERT_TRUE(window->touchUp(2, CGPointMake(146, 600)));
     EXPECT_EQ(list->getTopOffset(), bottom);
-    // The shared handle travel stops a point above the track's end, a few points short of the
-    // lowest offset.
-    EXPECT_NEAR(bottom, 200 - 30 * kLine, 4);
+    // The handle at the end of the track shows the last row.
+    EXPECT_EQ(bottom, 200 - 30 * kLine);
 }
 
 TEST_F(ListboxTest, MovesAndDeletesCarryTheSelectionAndLeaveHighlightsInPlace) {

@@ -81,7 +81,8 @@ void UITouchScrolling<Base>::touchesMoved(const UITouchSet& touches, UIEvent*) {
         const CGRect r = CGRectInset(_scrollbarRect, 1, 1);
         const double hh = _scrollbarHandleRect.size.height;
         double top = std::floor(_initialScrollbarHandleY + dy);
-        const double highest = std::floor(r.origin.y), lowest = std::floor(r.origin.y + r.size.height - hh - 1);
+        // The handle at the bottom of the track shows the last row.
+        const double highest = std::floor(r.origin.y), lowest = std::floor(r.origin.y + r.size.height - hh);
         if (top > lowest) top = lowest;
         if (top < highest) top = highest;
         const float travel = static_cast<float>(r.size.height - hh);
