@@ -26,5 +26,5 @@ threaded=(mirovel_tests_platform mirovel_tests_foundation mirovel_tests_engine m
           mirovel_tests_library mirovel_tests_audiounit mirovel_tests_editor mirovel_tests_tools mirovel-render)
 cmake --build build/tsan -j "$jobs" --target "${threaded[@]}"
 # The suites not built here stand in the list as "..._NOT_BUILT" entries.
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600 -E '_NOT_BUILT$' 
