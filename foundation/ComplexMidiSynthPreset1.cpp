@@ -618,6 +618,10 @@ bool CComplexMidiSynthPreset::GetLastVoiceSourceRange(int index, float& minimum,
     return CPresetEngineServices::Get()->GetLastVoiceSourceRange(m_pChannel, index, &minimum, &maximum);
 }
 
+bool CComplexMidiSynthPreset::GetLastVoiceSourcePosition(int index, float& position) const {
+    return CPresetEngineServices::Get()->GetLastVoiceSourcePosition(m_pChannel, index, &position);
+}
+
 void CComplexMidiSynthPreset::SetPresetScale(int scaleIndex) {
     char name[64];
     CopyBounded(name, m_strScaleName, 63);
