@@ -46,10 +46,6 @@ UIADSREnvelopeView::UIADSREnvelopeView(CGRect frame, UIImageListPtr backgroundIm
 
 UIADSREnvelopeView::~UIADSREnvelopeView() = default;
 
-float UIADSREnvelopeView::tagValue(int position) const {
-    return position < static_cast<int>(_controlValues.size()) ? _controlValues[static_cast<size_t>(position)] : 0.0f;
-}
-
 void UIADSREnvelopeView::segmentLengths(int& a, int& d, int& r) const {
     a = Length(tagValue(kAttackTime));
     d = Length(tagValue(kDecayTime));
@@ -121,14 +117,10 @@ void UIADSREnvelopeView::positionChanged(CGPoint p) {
     if (_parameterIndexX >= 0) {
         const float x = UIValueDrag::Clamp(
             _initialValueX + 0.5f * static_cast<float>((p.x - _initialTouchPoint.x) / b.size.width));
-        setControlTag(_parameterIndexX);
-        setControlValue(x);
-        if (_controller != nullptr) _controller->onControlValueChanged(this);
+        graphtags::Set(*this, _parameterIndexX, x);
     }
     if (_parameterIndexY >= 0) {
-        setControlTag(_parameterIndexY);
-        setControlValue(y);
-        if (_controller != nullptr) _controller->onControlValueChanged(this);
+        graphtags::Set(*this, _parameterIndexY, y);
     }
     setNeedsDisplay();
 }

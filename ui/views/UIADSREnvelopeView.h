@@ -5,6 +5,7 @@
 
 #include "platform/uikit/UIColor.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/views/UIGraphTags.h"
 
 class UIGestureRecognizer;
 
@@ -38,7 +39,7 @@ public:
 private:
     // The lengths of the three segments: 1 to 128 each.
     void segmentLengths(int& a, int& d, int& r) const;
-    float tagValue(int position) const;
+    float tagValue(int position) const { return graphtags::Value(_controlValues, position); }
     // The graph's column count for a width.
     int columnsFor(double width) const;
 

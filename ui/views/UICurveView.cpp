@@ -20,9 +20,12 @@ void UICurveView::drawRect(CGRect rect) {
     if (!_backgroundStyle) return;
     const CGRect b = bounds();
     const double inset = 2.0 * _backgroundStyle->getLineWidth();
-    int n = static_cast<int>(b.size.width - 2.0 * inset);
-    // The buffer holds 128 columns; every skin's view is far narrower.
-    n = n < 0 ? 0 : (n > 127 ? 127 : n);
+    const int n = static_cast<int>(b.size.width - 2.0 * inset);
+    // The buffer holds 128 columns: a wider view (no skin has one) shows its background only.
+    if (n < 0 || n > 127) {
+        _backgroundStyle->drawGraph(nullptr, b, 0.0f, 1.0f, 0.0f, "");
+        return;
+    }
     float e = _controlValue;
     if (_analogEnvelope) e = 0.24999999f * e + 0.2f;
     const float(*curves)[1025] = CDSPDisplayHelpers::GetTables().EnvelopeCurves2;
