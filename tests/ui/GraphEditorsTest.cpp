@@ -13,7 +13,12 @@
 #include "tests/ui/PresetUiTest.h"
 #include "ui/views/CDSPDisplayHelpers.h"
 #include "ui/views/UIADSREnvelopeView.h"
+#include "ui/views/UICompressionView.h"
 #include "ui/views/UICurveView.h"
+#include "ui/views/UIDriveView.h"
+#include "ui/views/UIEQ2SpectrumView.h"
+#include "ui/views/UIFilterSpectrumView.h"
+#include "ui/views/UIVocoderAnalysisView.h"
 
 namespace {
 
@@ -75,6 +80,214 @@ protected:
     FlatCurves flat;
     SDisplayTables saved;
 };
+
+// Every curve a straight rise from 0 to 1; every gain 1 (0 dB) and every quality 0.7: a flat
+// equaliser response at 0 dB.
+class ResponseTest : public GraphEditorsTest {
+protected:
+    void SetUp() override {
+        GraphEditorsTest::SetUp();
+        for (auto& curve : ramps)
+            for (int j = 0; j < 1025; ++j) curve[j] = j / 1024.0f;
+        std::fill(std::begin(gains), std::end(gains), 1.0f);
+        std::fill(std::begin(qualities), std::end(qualities), 0.7f);
+        SDisplayTables tables = CDSPDisplayHelpers::GetTables();
+        tables.EnvelopeCurves2 = ramps;
+        tables.SaturationGainTable = gains;
+        tables.FilterQTable = qualities;
+        CDSPDisplayHelpers::SetTables(tables);
+    }
+    // The control's value of the parameter with that tag.
+    static float Value(const UIBaseControl& view, int index) {
+        const auto& tags = view.getControlTags();
+        const auto at = std::find(tags.begin(), tags.end(), index);
+        return at == tags.end() ? -1.0f : view.getControlValues()[static_cast<size_t>(at - tags.begin())];
+    }
+    void Set(UIBaseControl& view, const char* tag, float v) {
+        view.setControlTag(Index(tag));
+        view.setControlValue(v);
+    }
+    CGPoint Centre(CGRect r, CGPoint origin) const {
+        return CGPointMake(origin.x + CGRectGetMidX(r), origin.y + CGRectGetMidY(r));
+    }
+
+    float ramps[17][1025];
+    float gains[128];
+    float qualities[128];
+};
+
+TEST_F(ResponseTest, DriveHandlesSitOnFourEqualSegmentsAndDragTheirLevelOrShape) {
+    static const char* const kTags[] = {"dtcvil", "dtcv0l", "dtcv0f", "dtcv0s", "dtcv1l", "dtcv1f", "dtcv1s",
+                                        "dtcv2l", "dtcv2f", "dtcv2s", "dtcv3l", "dtcv3f", "dtcv3s"};
+    auto view = UIBaseView::Create<UIDriveView>(CGRectMake(10, 10, 130, 130), nullptr, nullptr, kTags, 13,
+                                                editor.get(), "", UIColor::blackColor(), UIColor::whiteColor(),
+                                                UIColor::greenColor(), UIColor::greenColor(), UIColor::whiteColor(),
+                                                UIColor::yellowColor(), UIColor::whiteColor());
+    window->addSubview(view);
+    for (const char* tag : kTags) Set(*view, tag, 0.0f);
+    for (const char* shape : {"dtcv0s", "dtcv1s", "dtcv2s", "dtcv3s"}) Set(*view, shape, 0.5f);
+    ASSERT_TRUE(uitest::Render(*view, 1.0));
+    // Inner width 126: u = 112, lead-in and tail 7.06 columns, 28 a segment.
+    ASSERT_EQ(view->getNumberOfPoints(), 9);
+    const int columns[] = {7, 21, 35, 49, 63, 77, 91, 105, 119};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(view->getPointIndex(i), columns[i]) << i;
+        EXPECT_EQ(view->getPointType(i), i % 2) << i;
+    }
+    // All levels 0: a flat line at 0, whatever the lengths say.
+    EXPECT_EQ(view->getDataSize(), 126);
+    for (int c = 0; c < 126; ++c) EXPECT_EQ(view->getData()[c], 0.0f) << c;
+    Set(*view, "dtcv1l", 1.0f);
+    ASSERT_TRUE(uitest::Render(*view, 1.0));
+    for (int c = 0; c < 126; ++c) EXPECT_EQ(view->getData()[c], 0.0f) << c;
+
+    // A level handle rises dragged up: a quarter of the inner height is a quarter of the range.
+    const CGPoint origin = CGPointMake(10, 10);
+    const CGPoint level = Centre(view->getPointRect(2), origin);
+    Drag(level, CGPointMake(level.x + 20, level.y - 31.5));
+    EXPECT_NEAR(Value(*view, Index("dtcv0f")), 0.25f, 1e-6);
+    EXPECT_EQ(view->getCurrentPointIndex(), -1);
+    // Segment 0 now rises: its shape handle rises dragged down.
+    ASSERT_TRUE(uitest::Render(*view, 1.0));
+    const CGPoint shape = Centre(view->getPointRect(1), origin);
+    Drag(shape, CGPointMake(shape.x, shape.y + 63));
+    EXPECT_NEAR(Value(*view, Index("dtcv0s")), 1.0f, 1e-6);
+    // Segment 1 falls (0.25 to 0): its shape rises dragged up.
+    ASSERT_TRUE(uitest::Render(*view, 1.0));
+    const CGPoint falling = Centre(view->getPointRect(3), origin);
+    Drag(falling, CGPointMake(falling.x, falling.y - 31.5));
+    EXPECT_NEAR(Value(*view, Index("dtcv1s")), 0.75f, 1e-6);
+    // A touch that misses every handle edits nothing; the view opens no edit at all.
+    const size_t changes = Count("onControlValueChanged:");
+    Drag(CGPointMake(75, 20), CGPointMake(75, 120));
+    EXPECT_EQ(Count("onControlValueChanged:"), changes);
+    EXPECT_EQ(Count("beginEdit:"), 0u);
+}
+
+TEST_F(ResponseTest, EqualiserTakesTheNearestHandleWithinItsRadius) {
+    static const char* const kTags[] = {"eclc", "eclg", "eclt", "eclp", "echg", "echt"};
+    auto view = UIBaseView::Create<UIEQ2SpectrumView>(
+        CGRectMake(10, 10, 345, 72), nullptr, nullptr, kTags, 6, editor.get(), "", UIColor::greenColor(),
+        UIColor::greenColor(), UIColor::blackColor(), UIColor::whiteColor(), UIColor::grayColor(),
+        UIColor::whiteColor(), UIColor::yellowColor(), UIColor::whiteColor(), 24, -24, 12, nullptr, 12, 16, 4, false);
+    window->addSubview(view);
+    const CGPoint origin = CGPointMake(10, 10);
+    for (const char* tag : kTags) Set(*view, tag, 0.5f);
+    ASSERT_TRUE(uitest::Render(*view, 1.0));
+    // Both bands at the same frequency: the handles coincide and the later one is taken.
+    const CGRect handle = view->getPointRect(1);
+    EXPECT_TRUE(CGRectEqualToRect(view->getPointRect(0), handle));
+    EXPECT_EQ(handle.size.width, 16);  // always 8 points of radius, whatever the row asked
+    EXPECT_EQ(CGRectGetMidX(handle), 4 + view->handleColumn(1, 341));
+    const CGPoint on = Centre(handle, origin);
+    ASSERT_TRUE(window->touchDown(1, on));
+    EXPECT_EQ(view->getCurrentPointIndex(), 1);
+    // Sideways moves the frequency, up the gain, over the inner size; past the edge it clamps.
+    window->touchMove(1, CGPointMake(on.x + 34.1, on.y - 17));
+    EXPECT_NEAR(Value(*view, Index("eclp")), 0.6f, 1e-5);
+    EXPECT_NEAR(Value(*view, Index("echg")), 0.75f, 1e-5);
+    EXPECT_FLOAT_EQ(Value(*view, Index("eclc")), 0.5f);
+    window->touchMove(1, CGPointMake(on.x + 1000, on.y + 1000));
+    EXPECT_FLOAT_EQ(Value(*view, Index("eclp")), 1.0f);
+    EXPECT_FLOAT_EQ(Value(*view, Index("echg")), 0.0f);
+    window->touchUp(1, CGPointMake(on.x + 1000, on.y + 1000));
+    EXPECT_EQ(view->getCurrentPointIndex(), -1);
+    EXPECT_EQ(Count("beginEdit:"), 1u);
+    EXPECT_EQ(Count("endEdit:"), 1u);
+
+    // 30 points or more from every handle: no edit.
+    Set(*view, "eclc", 0.1f);
+    Set(*view, "eclp", 0.9f);
+    ASSERT_TRUE(uitest::Render(*view, 1.0));
+    const CGPoint left = Centre(view->getPointRect(0), origin);
+    const CGPoint right = Centre(view->getPointRect(1), origin);
+    ASSERT_GT(right.x - left.x, 100);
+    ASSERT_TRUE(window->touchDown(1, CGPointMake(left.x + 30, left.y)));
+    EXPECT_EQ(view->getCurrentPointIndex(), -1);
+    window->touchMove(1, CGPointMake(left.x + 60, left.y - 20));
+    window->touchUp(1, CGPointMake(left.x + 60, left.y - 20));
+    EXPECT_EQ(Count("beginEdit:"), 1u);
+    ASSERT_TRUE(window->touchDown(1, CGPointMake(left.x + 29, left.y)));
+    EXPECT_EQ(view->getCurrentPointIndex(), 0);
+    window->touchUp(1, CGPointMake(left.x + 29, left.y));
+
+    // The filter view: any touch drags cutoff and resonance, as one edit.
+    static const char* const kFilter[] = {"f1cf", "f1re", "f1ft", "f1gn", "f1bo"};
+    auto filter = UIBaseView::Create<UIFilterSpectrumView>(
+        CGRectMake(10, 100, 345, 72), nullptr, nullptr, kFilter, 5, editor.get(), "", UIColor::greenColor(),
+        UIColor::greenColor(), UIColor::blackColor(), UIColor::whiteColor(), UIColor::grayColor(),
+        UIColor::whiteColor(), UIColor::yellowColor(), UIColor::whiteColor(), 24, -48, 12, nullptr, 12, 16, 8, false);
+    window->addSubview(filter);
+    Set(*filter, "f1cf", 0.5f);
+    Set(*filter, "f1re", 0.5f);
+    const size_t begins = Count("beginEdit:");
+    Drag(CGPointMake(20, 160), CGPointMake(20 - 34.1, 160 + 17));
+    EXPECT_NEAR(Value(*filter, Index("f1cf")), 0.4f, 1e-5);
+    EXPECT_NEAR(Value(*filter, Index("f1re")), 0.25f, 1e-5);
+    EXPECT_EQ(Count("beginEdit:"), begins + 1);
+    EXPECT_EQ(filter->getCurrentPointIndex(), -1);
+}
+
+TEST_F(ResponseTest, CompressorHandlesFollowThresholdAndRatio) {
+    static const char* const kTags[] = {"cmkn", "cmth", "cmrt"};
+    auto view = UIBaseView::Create<UICompressionView>(CGRectMake(10, 10, 130, 130), nullptr, nullptr, kTags, 3,
+                                                      editor.get(), "", UIColor::blackColor(), UIColor::whiteColor(),
+                                                      UIColor::greenColor(), UIColor::greenColor(),
+                                                      UIColor::grayColor(), UIColor::whiteColor());
+    window->addSubview(view);
+    // W = 126: threshold 0 (-20 dB) at column 75, threshold 1 (0 dB) at 100, the ratio at 118.
+    Set(*view, "cmth", 0.0f);
+    EXPECT_EQ(view->handleColumn(0, 126), 75);
+    Set(*view, "cmth", 1.0f);
+    EXPECT_EQ(view->handleColumn(0, 126), 100);
+    EXPECT_EQ(view->handleColumn(1, 126), 118);
+
+    Set(*view, "cmrt", 0.5f);
+    ASSERT_TRUE(uitest::Render(*view, 1.0));
+    const CGRect ratio = view->getPointRect(1);
+    EXPECT_EQ(CGRectGetMidX(ratio), 4 + 118);
+    // A quarter of the inner height down raises the ratio by 0.25; no edit is opened.
+    const CGPoint on = Centre(ratio, CGPointMake(10, 10));
+    Drag(on, CGPointMake(on.x, on.y + 31.5));
+    EXPECT_NEAR(Value(*view, Index("cmrt")), 0.75f, 1e-6);
+    EXPECT_FLOAT_EQ(Value(*view, Index("cmth")), 1.0f);
+    EXPECT_EQ(Count("beginEdit:"), 0u);
+    EXPECT_EQ(view->getCurrentPointIndex(), -1);
+}
+
+TEST_F(ResponseTest, VocoderBarsTakeTheFingersHeight) {
+    static const char* const kTags[] = {"vo0v", "vo1v", "vo2v", "vo3v", "vo4v", "vo5v", "vo6v", "vo7v",
+                                        "vo8v", "vo9v", "voAv", "voBv", "voCv", "voDv", "voEv", "voFv"};
+    auto view = UIBaseView::Create<UIVocoderAnalysisView>(CGRectMake(10, 10, 336, 72), nullptr, nullptr, kTags, 16,
+                                                          editor.get(), "", UIColor::greenColor(),
+                                                          UIColor::blackColor(), UIColor::whiteColor());
+    window->addSubview(view);
+    EXPECT_TRUE(view->isTypeOf("VocoderAnalysisView"));
+    for (const char* tag : kTags) Set(*view, tag, 0.5f);
+    // Bars 20.5 points apart from x = 6, 16.5 wide, from y = 4 to 68.
+    const CGRect bar = view->getBandRect(2);
+    EXPECT_FLOAT_EQ(static_cast<float>(bar.origin.x), 47.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(bar.size.width), 16.5f);
+    Tap(CGPointMake(10 + 50, 10 + 4));  // the top of bar 2
+    EXPECT_FLOAT_EQ(Value(*view, Index("vo2v")), 1.0f);
+    Tap(CGPointMake(10 + 50, 10 + 68));  // its bottom
+    EXPECT_FLOAT_EQ(Value(*view, Index("vo2v")), 0.0f);
+    // A finger sliding sideways at a quarter of the height sets every bar it passes.
+    ASSERT_TRUE(window->touchDown(1, CGPointMake(10 + 10, 10 + 52)));
+    for (int x = 10; x <= 100; x += 5) window->touchMove(1, CGPointMake(10 + x, 10 + 52));
+    window->touchUp(1, CGPointMake(110, 62));
+    for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(Value(*view, Index(kTags[i])), 0.25f) << i;
+    EXPECT_FLOAT_EQ(Value(*view, Index("vo5v")), 0.5f);
+    // In a gap between bars nothing changes; a band at 0 shows no fill.
+    const size_t changes = Count("onControlValueChanged:");
+    Tap(CGPointMake(10 + 64.5, 10 + 20));
+    EXPECT_EQ(Count("onControlValueChanged:"), changes);
+    Set(*view, "vo0v", 0.0f);
+    CGImageRef picture = uitest::Render(*view, 1.0);
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(uitest::IsColor(picture->pixelAt(14, 66), 0, 255, 0));
+    EXPECT_TRUE(uitest::IsColor(picture->pixelAt(35, 66), 0, 255, 0));
+}
 
 TEST_F(GraphEditorsTest, CurveViewDragsIn128StepsEitherWay) {
     struct Case {
