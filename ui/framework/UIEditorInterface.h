@@ -83,4 +83,16 @@ public:
     }
     // onPresetDragged:ToListbox:AtRow: a row of the preset list dropped on a list box's row.
     virtual void onPresetDragged(int /*presetIndex*/, UIView* /*listbox*/, int /*row*/) {}
+    // ---- Pop-up menus and MIDI learn ----
+    // showMenu:withValue: hides the current menu (its control is not told), makes this one
+    // current and shows it with the row of that id marked (-1 none).
+    virtual void showMenu(UIView* /*menu*/, int /*value*/) {}
+    // onMenuSelected:NewValue: runs the command chosen in one of the editor's own menus.
+    virtual void onMenuSelected(int /*tag*/, int /*id*/) {}
+    // The channel maps the next controller that arrives to the parameter, in the preset or for
+    // every preset.
+    virtual void learnMidiController(int /*parameterIndex*/, bool /*global*/) {}
+    // The engine forgets its global controller mapping of the parameter and saves its mappings
+    // and settings.
+    virtual void removeGlobalMidiMapping(int /*parameterIndex*/) {}
 };
