@@ -17,6 +17,9 @@
 #include "ui/views/UICurveView.h"
 #include "ui/views/UIDriveView.h"
 #include "ui/views/UIEQ2SpectrumView.h"
+#include "ui/views/UIFilterDropdown.h"
+#include "ui/views/UILoFiView.h"
+#include "ui/views/UIPhaserSpectrumView.h"
 #include "ui/views/UIFilterSpectrumView.h"
 #include "ui/views/UIVocoderAnalysisView.h"
 
@@ -457,6 +460,35 @@ TEST_F(EnvelopeTest, TheDotFollowsTheLastVoicesEnvelope) {
     voice.position = 1.5f;
     view->animate();
     ASSERT_TRUE(uitest::Render(*view, 1.0));
+}
+
+TEST_F(ResponseTest, DisplaysTakeNoTouches) {
+    static const char* const kPhaser[] = {"phcf", "phsp", "phfb", "pham", "phns"};
+    static const char* const kLoFi[] = {"lfbd", "lfsh", "lfam"};
+    static const char* const kFilter[] = {"f1ft", "f1bo", "f1cf", "f1re", "f1gn"};
+    std::vector<std::shared_ptr<UIBaseControl>> views = {
+        UIBaseView::Create<UIPhaserSpectrumView>(
+            CGRectMake(10, 10, 345, 72), nullptr, nullptr, kPhaser, 5, editor.get(), "", UIColor::greenColor(),
+            UIColor::greenColor(), UIColor::blackColor(), UIColor::whiteColor(), UIColor::grayColor(),
+            UIColor::whiteColor(), UIColor::yellowColor(), UIColor::whiteColor(), 24, -24, 12, nullptr, 12, 16, 8,
+            false),
+        UIBaseView::Create<UILoFiView>(CGRectMake(10, 100, 130, 130), nullptr, nullptr, kLoFi, 3, editor.get(), "",
+                                       UIColor::blackColor(), UIColor::whiteColor(), UIColor::greenColor(),
+                                       UIColor::greenColor()),
+        UIBaseView::Create<UIFilterDropdown>(CGRectMake(200, 100, 100, 40), nullptr, nullptr, kFilter, 5,
+                                             editor.get(), "", uitest::GreyStyle(0.3)),
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view->className());
+        window->addSubview(view);
+        ASSERT_TRUE(uitest::Render(*view, 1.0));
+        const CGRect f = view->frame();
+        const size_t logged = editor->log().size();
+        Drag(CGPointMake(CGRectGetMidX(f), CGRectGetMidY(f)), CGPointMake(CGRectGetMidX(f) + 20, CGRectGetMidY(f) - 20));
+        EXPECT_EQ(editor->log().size(), logged);
+        view->removeFromSuperview();
+    }
+    EXPECT_TRUE(views[2]->isTypeOf("FilterDropdown"));
 }
 
 }  // namespace

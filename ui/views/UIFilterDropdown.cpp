@@ -12,7 +12,7 @@ UIFilterDropdown::UIFilterDropdown(CGRect frame, UIImageListPtr backgroundImage,
 }
 
 void UIFilterDropdown::drawRect(CGRect rect) {
-    if (_backgroundImage) drawBackgroundFrame(rect, FrameForValue(_controlValue, _backgroundImage->getNumberOfImages()));
+    if (_backgroundImage) drawBackgroundFrame(rect, _backgroundImage->getSelectedIndex());
     if (!_backgroundStyle) return;
     const auto v = [this](size_t i) { return i < _controlValues.size() ? _controlValues[i] : 0.0f; };
     const CGRect b = bounds();
