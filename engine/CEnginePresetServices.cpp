@@ -162,6 +162,15 @@ bool CEnginePresetServices::GetLastVoiceSourceRange(CMidiChannel* channel, int i
            voice->GetModulatorRange(index, *minimum, *maximum);
 }
 
+bool CEnginePresetServices::GetLastVoiceSourcePosition(CMidiChannel* channel, int index, float* position) {
+    const int envelope = index - CComplexMidiSynth::kSourceEnvelope1;
+    if (position == nullptr || envelope < 0 || envelope >= CSynthVoice::kNumberOfEnvelopes) return false;
+    CSynthVoice* voice = GetLastVoice(channel);
+    if (voice == nullptr) return false;
+    *position = voice->GetPublishedEnvelopePosition(envelope);
+    return true;
+}
+
 namespace {
 
 CWaveTableManager* Manager() { return CMidiSynthEngine::m_pWaveTableManager; }

@@ -38,6 +38,7 @@ public:
     CModulationSource* GetModulationSource(CSynthVoice* voice, int index) override;
     bool GetLastVoiceModulators(CMidiChannel* channel, float* values, int count) override;
     bool GetLastVoiceSourceRange(CMidiChannel* channel, int index, float* minimum, float* maximum) override;
+    bool GetLastVoiceSourcePosition(CMidiChannel* channel, int index, float* position) override;
 
     void ReleaseWaveResource(CMidiChannel* channel, int kind, int index) override;
     void LoadWaveResource(CMidiChannel* channel, int kind, int index) override;

@@ -1,5 +1,6 @@
 #include "engine/CSynthVoice.h"
 
+#include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
@@ -26,9 +27,13 @@ static_assert(CSynthVoice::kNumberOfModulators == CComplexMidiSynth::kNumberOfSo
 static_assert(std::atomic<float>::is_always_lock_free, "the render thread publishes without a lock");
 
 void CSynthVoice::PublishModulators() {
-    const float* const* outputs = m_pGraphs[m_nCurrent]->GetModulators();
+    CComplexMidiSynth* graph = m_pGraphs[m_nCurrent].get();
+    const float* const* outputs = graph->GetModulators();
     for (int i = 0; i < kNumberOfModulators; ++i) {
         m_fPublishedModulators[i].store(*outputs[i], std::memory_order_relaxed);
+    }
+    for (int i = 0; i < kNumberOfEnvelopes; ++i) {
+        m_fPublishedEnvelopePositions[i].store(graph->GetEnvelope(i)->m_fPosition, std::memory_order_relaxed);
     }
 }
 

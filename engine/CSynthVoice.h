@@ -54,6 +54,12 @@ public:
     // Copies the live outputs to the published ones; the layer calls it for a voice whose
     // block it finished in a batch.
     void PublishModulators();
+    // The position of envelope i (0 to 3) as the last block left it: section plus fraction,
+    // 0 attack, 1 decay, 2 release, 3 finished.
+    static constexpr int kNumberOfEnvelopes = 4;
+    float GetPublishedEnvelopePosition(int index) const {
+        return m_fPublishedEnvelopePositions[index].load(std::memory_order_relaxed);
+    }
     // The output range of a source; fixed when the voice is made.
     bool GetModulatorRange(int index, float& minimum, float& maximum) const;
 
@@ -82,4 +88,5 @@ private:
     bool m_bPendingNoteOn;
     bool m_bPendingCopy;  // the handed-over graph was playing: the new note takes its state
     std::atomic<float> m_fPublishedModulators[kNumberOfModulators] = {};
+    std::atomic<float> m_fPublishedEnvelopePositions[kNumberOfEnvelopes] = {};
 };

@@ -92,6 +92,11 @@ public:
     // no modulation) and the output range of source `index` (0-based; false without a voice).
     bool GetLastVoiceModulatedValue(int index, float& value) const;
     bool GetLastVoiceSourceRange(int index, float& minimum, float& maximum) const;
+    // The output of source `index` (0-based) as the last voice's block published it; false
+    // without a voice or for an index past the sources.
+    bool GetLastVoiceSourceOutput(int index, float& value) const;
+    // The position of envelope source `index` (0-based) in the last voice; false without one.
+    bool GetLastVoiceSourcePosition(int index, float& position) const;
     SComplexMidiSynthChunk* GetChunk() const { return m_pRecord; }
     CMidiChannel* GetChannel() const { return m_pChannel; }
 

@@ -71,6 +71,9 @@ public:
     virtual bool GetLastVoiceSourceRange(CMidiChannel*, int /*index*/, float* /*minimum*/, float* /*maximum*/) {
         return false;
     }
+    // The position of source `index` when it is an envelope: section plus fraction (0 attack,
+    // 1 decay, 2 release, 3 finished). False without a last voice or for another source.
+    virtual bool GetLastVoiceSourcePosition(CMidiChannel*, int /*index*/, float* /*position*/) { return false; }
 
     // ---- What preset loading and saving ask of the engine ----
 

@@ -614,8 +614,22 @@ bool CComplexMidiSynthPreset::GetLastVoiceModulatedValue(int index, float& value
     return true;
 }
 
+bool CComplexMidiSynthPreset::GetLastVoiceSourceOutput(int index, float& value) const {
+    if (index < 0 || index >= kNumberOfModulationSources) return false;
+    float outputs[kNumberOfModulationSources];
+    if (!CPresetEngineServices::Get()->GetLastVoiceModulators(m_pChannel, outputs, kNumberOfModulationSources)) {
+        return false;
+    }
+    value = outputs[index];
+    return true;
+}
+
 bool CComplexMidiSynthPreset::GetLastVoiceSourceRange(int index, float& minimum, float& maximum) const {
     return CPresetEngineServices::Get()->GetLastVoiceSourceRange(m_pChannel, index, &minimum, &maximum);
+}
+
+bool CComplexMidiSynthPreset::GetLastVoiceSourcePosition(int index, float& position) const {
+    return CPresetEngineServices::Get()->GetLastVoiceSourcePosition(m_pChannel, index, &position);
 }
 
 void CComplexMidiSynthPreset::SetPresetScale(int scaleIndex) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/filters_effects/CSweepingFilter2.h"
+#include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CEnginePresetServices.h"
 #include "engine/CMIDILayer.h"
@@ -226,6 +227,19 @@ TEST_F(ChannelRenderTest, TheLastVoicePublishesItsSourceOutputsForTheEditor) {
     ASSERT_TRUE(services.GetLastVoiceSourceRange(&Channel(), 0, &minimum, &maximum));
     EXPECT_LE(minimum, maximum);
     EXPECT_FALSE(services.GetLastVoiceSourceRange(&Channel(), CSynthVoice::kNumberOfModulators, &minimum, &maximum));
+    // The envelopes' positions (section plus fraction) as the block left them; only envelope
+    // sources have one.
+    CComplexMidiSynth* graph = voice->GetCurrentGraph();
+    for (int e = 0; e < CSynthVoice::kNumberOfEnvelopes; ++e) {
+        float position = -1.0f;
+        ASSERT_TRUE(services.GetLastVoiceSourcePosition(&Channel(), CComplexMidiSynth::kSourceEnvelope1 + e, &position));
+        EXPECT_EQ(position, graph->GetEnvelope(e)->m_fPosition) << "envelope " << e;
+        EXPECT_GE(position, 0.0f);
+        EXPECT_LE(position, 3.0f);
+    }
+    float position = 0.0f;
+    EXPECT_FALSE(services.GetLastVoiceSourcePosition(&Channel(), CComplexMidiSynth::kSourceLFO1, &position));
+    EXPECT_FALSE(services.GetLastVoiceSourcePosition(&Channel(), CComplexMidiSynth::kSourceEnvelope1 + 4, &position));
 }
 
 TEST_F(ChannelRenderTest, ANoteSoundsAtItsPitchAndDecaysAfterRelease) {

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "editor/CEngineDisplayTables.h"
 #include "engine/CMidiSynthEngine.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "tools/ui/CUiProbe.h"
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
                      CUIHelpers::GetLastMessageText().c_str());
         return 1;
     }
+    // The response and shape views draw with the engine's tables, as in the editor.
+    const CEngineDisplayTables tables(engine);
+    tables.Install();
     const size_t slash = script.rfind('/');
     const std::string base = script == "-" ? "" : (slash == std::string::npos ? "." : script.substr(0, slash));
     CUiProbe probe(channel, base);

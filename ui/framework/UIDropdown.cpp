@@ -90,9 +90,7 @@ void UIDropdown::createGestureHandlers() {
     addGestureRecognizer(press);
 }
 
-void UIDropdown::populateMenuItems() {
-    if (_menu) return;
-    const int n = numberOfElements();
+SMenuLooks UIDropdown::menuLooks() const {
     SMenuLooks looks;
     looks.backgroundStyle = StyleNamed(_controller, "menuBackground");
     looks.menuItemStyle = StyleNamed(_controller, "menuItem");
@@ -108,11 +106,18 @@ void UIDropdown::populateMenuItems() {
                               &looks.menuLabelStyle}) {
         if (!*style) *style = _backgroundStyle;
     }
-    looks.scrollbarWidth = 22;
+    looks.scrollbarWidth = 20;
+    return looks;
+}
+
+void UIDropdown::populateMenuItems() {
+    if (_menu) return;
+    const int n = numberOfElements();
+    const SMenuLooks subLooks = menuLooks();
+    SMenuLooks looks = subLooks;
+    looks.scrollbarWidth = rootScrollbarWidth();
     const char* name = _preset != nullptr ? _preset->GetParameterName(getControlTag()) : nullptr;
     _menu = UIKWMenu::initWithControl(this, _controller, looks, std::string(name != nullptr ? name : ""));
-    SMenuLooks subLooks = looks;
-    subLooks.scrollbarWidth = 20;
 
     std::vector<uint32_t> subMenus;
     auto addElement = [](UIKWMenu& menu, const SParameterValueListElement& e) {
@@ -130,7 +135,7 @@ void UIDropdown::populateMenuItems() {
         bool known = false;
         for (uint32_t h : subMenus) known = known || h == hash;
         if (known) continue;
-        if (static_cast<int>(subMenus.size()) == kMaximumSubMenus) {
+        if (static_cast<int>(subMenus.size()) == maximumSubMenus()) {
             // Beyond the last sub-menu an element stays choosable at the top level.
             addElement(*_menu, e);
             continue;
@@ -143,6 +148,7 @@ void UIDropdown::populateMenuItems() {
         }
         _menu->addSubMenu(sub, e.menu);
     }
+    if (!hasMidiMenuItems()) return;
     _menu->addMenuSeparator();
     int16_t controller = -1, channel = 0, position = -1;
     if (_preset != nullptr && _preset->GetControllerMappingForParameter(getControlTag(), controller, channel, position)) {

@@ -15,6 +15,7 @@ class CParameterValueList;
 class UIGestureRecognizer;
 class UIKWMenu;
 class UIMultiview;
+struct SMenuLooks;
 struct SParameterValueListElement;
 
 class UIDropdown : public UIBaseControl {
@@ -78,6 +79,14 @@ protected:
     // The strip frame of the element (or frame 0 under the text) and the text.
     void drawValue(int index);
     void createGestureHandlers();
+    // The menu looks from the editor's registry, the control's style where one is missing; the
+    // scrollbar width of a sub-menu.
+    SMenuLooks menuLooks() const;
+    // What the menu holds besides the values: the scrollbar of the top menu, how many sub-menus
+    // at most, and the MIDI-learn rows at its end.
+    virtual int rootScrollbarWidth() const { return 22; }
+    virtual int maximumSubMenus() const { return kMaximumSubMenus; }
+    virtual bool hasMidiMenuItems() const { return true; }
 
     CParameterValueList* _valueList = nullptr;
     UIStylePtr _backgroundStyle;

@@ -9,17 +9,6 @@
 #include "ui/framework/UIValueDrag.h"
 #include "ui/views/UIModulationSourceButton.h"
 
-namespace {
-
-UIColorPtr NamedColor(UIEditorInterface* editor, const char* name) {
-    if (editor == nullptr) return nullptr;
-    const std::any look = editor->getLook("color", name);
-    const auto* color = std::any_cast<UIColorPtr>(&look);
-    return color != nullptr ? *color : nullptr;
-}
-
-}  // namespace
-
 UIModulationTargetControl::UIModulationTargetControl(CGRect viewFrame, CGRect controlRect, UIImageListPtr strip,
                                                      CChunkInstance* group, const char* tag,
                                                      UIEditorInterface* editor, std::string viewName, bool quantized,
@@ -30,13 +19,12 @@ UIModulationTargetControl::UIModulationTargetControl(CGRect viewFrame, CGRect co
       _scaleFactor(scale) {
     _controlValue = UIValueDrag::Clamp(_controlValue);
     _popupMenuShown = false;
-    const UIColorPtr highlight = NamedColor(editor, "HighlightColor");
+    const UIColorPtr highlight = UIValueDrag::NamedColor(editor, "HighlightColor");
     _highlightColor = UIHelpers::GetColor(highlight, 1.0f, 0.6f);
     _highlightColor2 = UIHelpers::GetColor(highlight, 1.0f, 0.5f);
     _midiCCColor = UIHelpers::GetColor(UIColor::orangeColor(), 1.0f, midiAlpha);
-    _modulationColor = UIHelpers::GetColor(NamedColor(editor, "ModulatorColor"), 1.0f, 0.7f);
-    _modulatorFillColor = UIHelpers::GetColor(_modulationColor, 1.1f, 0.75f);
-    _modulatorFrameColor = UIHelpers::GetColor(_modulationColor, 0.9f, 0.5f);
+    _modulationColor = UIHelpers::GetColor(UIValueDrag::NamedColor(editor, "ModulatorColor"), 1.0f, 0.7f);
+    UIValueDrag::LiveDotColors(editor, _modulatorFillColor, _modulatorFrameColor);
 }
 
 CModulateableParameter* UIModulationTargetControl::modulatedParameter() const {

@@ -5,6 +5,7 @@
 #include "platform/coregraphics/CGContext.h"
 #include "platform/uikit/UIGraphics.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIHelpers.h"
 
 float UIValueDrag::Clamp(float value) {
@@ -76,6 +77,19 @@ void UIValueDrag::DrawControllerMark(CGRect rect, const UIColorPtr& color, bool 
     } else {
         CGContextStrokeRect(c, rect);
     }
+}
+
+UIColorPtr UIValueDrag::NamedColor(UIEditorInterface* editor, const char* name) {
+    if (editor == nullptr) return nullptr;
+    const std::any look = editor->getLook("color", name);
+    const auto* color = std::any_cast<UIColorPtr>(&look);
+    return color != nullptr ? *color : nullptr;
+}
+
+void UIValueDrag::LiveDotColors(UIEditorInterface* editor, UIColorPtr& fill, UIColorPtr& frame) {
+    const UIColorPtr modulation = UIHelpers::GetColor(NamedColor(editor, "ModulatorColor"), 1.0f, 0.7f);
+    fill = UIHelpers::GetColor(modulation, 1.1f, 0.75f);
+    frame = UIHelpers::GetColor(modulation, 0.9f, 0.5f);
 }
 
 void UIValueDrag::DrawDot(CGRect dot, const UIColorPtr& fill, const UIColorPtr& frame) {

@@ -7,6 +7,7 @@
 #include "platform/uikit/UIColor.h"
 
 class UIBaseControl;
+class UIEditorInterface;
 
 class UIValueDrag {
 public:
@@ -29,6 +30,10 @@ public:
     // The mark of a control linked to a MIDI controller: the ellipse or the rectangle stroked
     // 4 points wide on the current context.
     static void DrawControllerMark(CGRect rect, const UIColorPtr& color, bool ellipse);
+    // The colour entry `name` of the editor's registry; null when there is none.
+    static UIColorPtr NamedColor(UIEditorInterface* editor, const char* name);
+    // The fill and frame of the live value's dot, from the registry's "ModulatorColor".
+    static void LiveDotColors(UIEditorInterface* editor, UIColorPtr& fill, UIColorPtr& frame);
     // The live value's dot: filled and stroked 1 point wide.
     static void DrawDot(CGRect dot, const UIColorPtr& fill, const UIColorPtr& frame);
     // The end of a touch on a control: a click (a short touch that stayed in place) cancels

@@ -1,32 +1,16 @@
 // The knob, the slider, the modulation source button and the modulation amount knob in view
 // rows.
-#include "foundation/CChunkInstance.h"
-#include "foundation/CComplexMidiSynthPreset.h"
-#include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIKnobControl.h"
 #include "ui/framework/UISliderControl.h"
 #include "ui/framework/UIViewRegistry.h"
 #include "ui/views/UIModulationAmountKnob.h"
 #include "ui/views/UIModulationSourceButton.h"
+#include "ui/views/ViewRowArgs.h"
 
 namespace {
 
-UIImageListPtr Strip(const CViewArgs& a, const std::string& key) {
-    auto look = a.look<UIImageStripLook>(key);
-    return look ? UIImageList::initWithStrip(look->image, false, look->frames) : nullptr;
-}
-
-// The row's parameter group: none is the preset's root group; false for a group the preset
-// does not have.
-bool Group(const CViewArgs& a, CChunkInstance*& group, std::string& reason) {
-    group = nullptr;
-    if (!a.has("group")) return true;
-    CComplexMidiSynthPreset* preset = a.editor != nullptr ? a.editor->getPreset() : nullptr;
-    CChunkInstance* root = preset != nullptr ? preset->GetChunkInstance(nullptr) : nullptr;
-    group = root != nullptr ? root->GetSubChunk(a.text("group").c_str()) : nullptr;
-    if (group == nullptr) reason = "no parameter group \"" + a.text("group") + "\"";
-    return group != nullptr;
-}
+using viewrows::Group;
+using viewrows::Strip;
 
 const bool kRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
