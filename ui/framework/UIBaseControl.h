@@ -30,7 +30,7 @@ public:
 
     int getControlTag() const { return _controlTag; }
     // With several tags, a tag among them makes its entry the current one.
-    void setControlTag(int tag);
+    virtual void setControlTag(int tag);
     float getControlValue() const { return _controlValue; }
     // An equal value changes nothing. Controls that show the value their own way replace it.
     virtual void setControlValue(float value);
