@@ -49,6 +49,22 @@ public:
     UIView* showDialog(const std::string& name, CChunkInstance* group, CGPoint point, bool isModal, UIView* pushButton,
                        bool useButtonCoordinates) override;
     void onPresetDragged(int presetIndex, UIView* listbox, int row) override;
+    // The keyboard's view of the engine, as a test sets it.
+    void getPitchBendRange(int& up, int& down) const override {
+        up = m_nBendUp;
+        down = m_nBendDown;
+    }
+    void setPitchBendRange(int up, int down) {
+        m_nBendUp = up;
+        m_nBendDown = down;
+    }
+    bool getScaleKeyMarks(int scaleIndex, SScaleKeyMarks& marks) override {
+        auto it = m_Scales.find(scaleIndex);
+        if (it == m_Scales.end()) return false;
+        marks = it->second;
+        return true;
+    }
+    void setScaleKeyMarks(int scaleIndex, const SScaleKeyMarks& marks) { m_Scales[scaleIndex] = marks; }
     void setDialog(const std::string& name, UIView* dialog) { m_Dialogs[name] = dialog; }
 
     void setTopView(UIView* view) { m_pTopView = view; }
@@ -75,5 +91,7 @@ private:
     std::map<std::string, UIView*> m_Dialogs;
     std::function<std::string(UIView*)> m_Describe;
     std::vector<UIView*> m_MidiListeners;
+    int m_nBendUp = 2, m_nBendDown = 2;
+    std::map<int, SScaleKeyMarks> m_Scales;
     std::vector<std::string> m_Log;
 };

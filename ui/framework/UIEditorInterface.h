@@ -83,4 +83,15 @@ public:
     }
     // onPresetDragged:ToListbox:AtRow: a row of the preset list dropped on a list box's row.
     virtual void onPresetDragged(int /*presetIndex*/, UIView* /*listbox*/, int /*row*/) {}
+
+    // What the on-screen keyboard reads of the engine. The channel's pitch-bend ranges in
+    // semitones (the MIDI default of two until the controller answers); the key marks of the
+    // engine's scale of that index, loaded, into SScaleKeyMarks: false when there is none.
+    virtual void getPitchBendRange(int& up, int& down) const { up = down = 2; }
+    struct SScaleKeyMarks {
+        int numberOfDegrees = 0;
+        const int32_t* pianoKeyDegrees = nullptr;  // 128 entries, -1 off the scale
+        const int32_t* periodRoots = nullptr;      // 128 entries, -1 off the scale
+    };
+    virtual bool getScaleKeyMarks(int /*scaleIndex*/, SScaleKeyMarks& /*marks*/) { return false; }
 };

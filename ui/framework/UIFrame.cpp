@@ -35,7 +35,9 @@ UIView* UIFrame::hitTest(CGPoint point, UIEvent* event) {
     const auto* control = dynamic_cast<UIBaseControl*>(hit);
     const bool menuControl = control != nullptr && control->getPopupMenuShown();
     const bool inMenu = hit == menu || hit->isDescendantOfView(menu);
-    if (onContainer || (!menuControl && !inMenu)) {
+    // The keyboard plays under an open menu: a chosen sound can be tried before it closes.
+    const bool onPiano = control != nullptr && control->isTypeOf("PianoView");
+    if (!onPiano && (onContainer || (!menuControl && !inMenu))) {
         // After the current event, so that the touch still reaches the view it hit.
         UIEditorInterface* editor = _editor;
         std::weak_ptr<UIView> weakMenu = menu->weak_from_this();

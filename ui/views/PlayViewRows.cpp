@@ -1,8 +1,29 @@
-// The arpeggiator grid in view rows.
+// The arpeggiator grid and the on-screen keyboard in view rows.
+#include <cstdlib>
+
+#include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIViewRegistry.h"
 #include "ui/views/UIArpeggiatorView.h"
+#include "ui/views/UIPianoView.h"
 
 namespace {
+
+constexpr const char* kKeyArgs[12] = {"keyC",  "keyCs", "keyD",  "keyDs", "keyE",  "keyF",
+                                      "keyFs", "keyG",  "keyGs", "keyA",  "keyAs", "keyB"};
+
+std::vector<SViewArgSpec> PianoArgs() {
+    std::vector<SViewArgSpec> args = {{"name", eViewArgKind::ViewName},
+                                      {"lefts", eViewArgKind::Texts, true},
+                                      {"stretch", eViewArgKind::Integer},
+                                      {"style", eViewArgKind::Look, false, "style"},
+                                      {"whiteColor", eViewArgKind::Look, false, "color"},
+                                      {"blackColor", eViewArgKind::Look, false, "color"},
+                                      {"pressedColor", eViewArgKind::Look, false, "color"},
+                                      {"highlightColor", eViewArgKind::Look, false, "color"},
+                                      {"backColor", eViewArgKind::Look, false, "color"}};
+    for (const char* key : kKeyArgs) args.emplace_back(key, eViewArgKind::Look, false, "image");
+    return args;
+}
 
 const bool kRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
@@ -39,6 +60,31 @@ const bool kRegistered = [] {
                          return UIBaseView::Create<UIArpeggiatorView>(
                              a.frame, nullptr, nullptr, UIArpeggiatorView::kTags, UIArpeggiatorView::kNumberOfTags,
                              a.editor, "", look);
+                     },
+                     nullptr});
+    r.registerClass({"UIPianoView", PianoArgs(),
+                     [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
+                         SPianoLook look;
+                         for (size_t j = 0; j < 12; ++j) {
+                             if (auto strip = a.look<UIImageStripLook>(kKeyArgs[j])) {
+                                 look.keyImages[j] = UIImageList::initWithStrip(strip->image, false, strip->frames);
+                             }
+                         }
+                         const std::vector<std::string> lefts = a.list("lefts");
+                         if (lefts.size() != 13) {
+                             reason = "UIPianoView needs 13 lefts=, C to B and the next C";
+                             return nullptr;
+                         }
+                         for (size_t j = 0; j < 13; ++j) look.keyLefts[j] = std::atoi(lefts[j].c_str());
+                         look.imageStretch = static_cast<int>(a.integer("stretch"));
+                         look.textStyle = a.look<UIStyle>("style");
+                         look.whiteKeyColor = a.look<UIColor>("whiteColor");
+                         look.blackKeyColor = a.look<UIColor>("blackColor");
+                         look.pressedColor = a.look<UIColor>("pressedColor");
+                         look.highlightColor = a.look<UIColor>("highlightColor");
+                         look.backColor = a.look<UIColor>("backColor");
+                         return UIBaseView::Create<UIPianoView>(a.frame, nullptr, nullptr, UIPianoView::kTags,
+                                                                UIPianoView::kNumberOfTags, a.editor, "", look);
                      },
                      nullptr});
     return true;
