@@ -1,10 +1,11 @@
-// The arpeggiator grid and the on-screen keyboard in view rows.
+// The arpeggiator grid, the on-screen keyboard and the routing view in view rows.
 #include <cstdlib>
 
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIViewRegistry.h"
 #include "ui/views/UIArpeggiatorView.h"
 #include "ui/views/UIPianoView.h"
+#include "ui/views/UIRoutingView.h"
 
 namespace {
 
@@ -85,6 +86,37 @@ const bool kRegistered = [] {
                          look.backColor = a.look<UIColor>("backColor");
                          return UIBaseView::Create<UIPianoView>(a.frame, nullptr, nullptr, UIPianoView::kTags,
                                                                 UIPianoView::kNumberOfTags, a.editor, "", look);
+                     },
+                     nullptr});
+    r.registerClass({"UIRoutingView",
+                     {{"name", eViewArgKind::ViewName},
+                      {"style", eViewArgKind::Look, false, "style"},
+                      {"offStyle", eViewArgKind::Look, false, "style"},
+                      {"onStyle", eViewArgKind::Look, false, "style"},
+                      {"moduleHeight", eViewArgKind::Integer, true},
+                      {"moduleWidth", eViewArgKind::Integer, true},
+                      {"spacing", eViewArgKind::Integer, true},
+                      {"lineWidth", eViewArgKind::Integer},
+                      {"lineColor", eViewArgKind::Look, false, "color"},
+                      {"yMin", eViewArgKind::Integer},
+                      {"yMax", eViewArgKind::Integer},
+                      {"xAngle", eViewArgKind::Integer},
+                      {"zAngle", eViewArgKind::Integer}},
+                     [](const CViewArgs& a, std::string&) -> UIViewPtr {
+                         SRoutingLook look;
+                         look.backgroundStyle = a.look<UIStyle>("style");
+                         look.moduleOffStyle = a.look<UIStyle>("offStyle");
+                         look.moduleOnStyle = a.look<UIStyle>("onStyle");
+                         look.moduleHeight = static_cast<int>(a.integer("moduleHeight"));
+                         look.moduleWidth = static_cast<int>(a.integer("moduleWidth"));
+                         look.moduleSpacing = static_cast<int>(a.integer("spacing"));
+                         look.lineWidth = static_cast<int>(a.integer("lineWidth", 1));
+                         look.lineColor = a.look<UIColor>("lineColor");
+                         look.waveform3DYMin = static_cast<int>(a.integer("yMin"));
+                         look.waveform3DYMax = static_cast<int>(a.integer("yMax"));
+                         look.waveform3DXAngle = static_cast<int>(a.integer("xAngle", 30));
+                         look.waveform3DZAngle = static_cast<int>(a.integer("zAngle", 60));
+                         return UIBaseView::Create<UIRoutingView>(a.frame, nullptr, a.editor, "", look);
                      },
                      nullptr});
     return true;
