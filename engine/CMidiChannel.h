@@ -388,10 +388,11 @@ private:
     int m_nNonVoiceReadIndex = 0;
     int m_nNonVoicePosition = 0;
 
-    // Learn and remote commands.
-    int16_t m_nLastControllerNumber = 0;
-    int16_t m_nLastControllerValue = 0;
-    bool m_bLearnGlobally = false;
+    // Learn and remote commands. The editor arms a learn while the render thread reads it: each
+    // field is read and written whole.
+    std::atomic<int16_t> m_nLastControllerNumber{0};
+    std::atomic<int16_t> m_nLastControllerValue{0};
+    std::atomic<bool> m_bLearnGlobally{false};
     CMessageQueue* m_pWorkerQueue = nullptr;
     int16_t m_nRemoteIndex[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int16_t m_nRemoteValue[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -410,7 +411,7 @@ private:
     int16_t m_nBankSelectMSB;
     int16_t m_nBankSelectLSB;
     int16_t m_nProgram;
-    int32_t m_nLearningTarget;
+    std::atomic<int32_t> m_nLearningTarget;
     // Set while an offline render call loads a program change itself: that call already holds
     // the preset lock. A load on any other thread (the worker's, even while rendering offline)
     // takes the lock.

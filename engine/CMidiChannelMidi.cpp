@@ -259,7 +259,7 @@ void CMidiChannel::HandleController(int channel, int number, int value) {
 }
 
 void CMidiChannel::CompleteLearning(int channel) {
-    const int target = m_nLearningTarget;
+    const int target = m_nLearningTarget.load(std::memory_order_acquire);
     if (target >= 0 && m_nLastControllerNumber != 0) {
         // A global binding's save is file I/O: it goes to the engine's worker, never done here.
         if (m_bLearnGlobally && m_pEngine != nullptr) {
@@ -280,10 +280,11 @@ void CMidiChannel::CompleteLearning(int channel) {
 }
 
 void CMidiChannel::SetLearningTarget(int target, bool global) {
-    m_nLastControllerNumber = 0;
-    m_nLastControllerValue = 0;
-    m_bLearnGlobally = global;
-    m_nLearningTarget = target;
+    m_nLastControllerNumber.store(0, std::memory_order_relaxed);
+    m_nLastControllerValue.store(0, std::memory_order_relaxed);
+    m_bLearnGlobally.store(global, std::memory_order_relaxed);
+    // Last: the render thread that sees the target sees the cleared controller and the scope.
+    m_nLearningTarget.store(target, std::memory_order_release);
 }
 
 int CMidiChannel::GetRemoteControllerIndex(int command) const {

@@ -4,6 +4,7 @@
 
 #include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIInspectable.h"
+#include "ui/framework/UIKWMenu.h"
 
 void CRecordingEditor::addLook(const std::string& kind, const std::string& name, std::any look) {
     m_Looks[{kind, name}] = std::move(look);
@@ -66,7 +67,32 @@ void CRecordingEditor::removeEditor(UIView* control, int parameterIndex) {
 
 void CRecordingEditor::hideMenu(UIView* menu) {
     m_Log.push_back("hideMenu: " + describe(menu));
+    if (auto* kwMenu = dynamic_cast<UIKWMenu*>(menu)) {
+        // The control may drop the menu: hide it first.
+        const auto keep = kwMenu->shared_from_this();
+        kwMenu->hideMenu();
+        if (kwMenu->control() != nullptr) kwMenu->control()->menuClosing(kwMenu);
+    }
     if (menu == m_pMenu) m_pMenu = nullptr;
+}
+
+void CRecordingEditor::showMenu(UIView* menu, int value) {
+    m_Log.push_back("showMenu:withValue: " + describe(menu) + " " + std::to_string(value));
+    if (auto* current = dynamic_cast<UIKWMenu*>(m_pMenu)) current->hideMenu();
+    m_pMenu = menu;
+    if (auto* kwMenu = dynamic_cast<UIKWMenu*>(menu)) kwMenu->showMenu(value);
+}
+
+void CRecordingEditor::onMenuSelected(int tag, int id) {
+    m_Log.push_back("onMenuSelected:NewValue: " + std::to_string(tag) + " " + std::to_string(id));
+}
+
+void CRecordingEditor::learnMidiController(int parameterIndex, bool global) {
+    m_Log.push_back("learnMidiController: " + std::to_string(parameterIndex) + (global ? " global" : " preset"));
+}
+
+void CRecordingEditor::removeGlobalMidiMapping(int parameterIndex) {
+    m_Log.push_back("removeGlobalMidiMapping: " + std::to_string(parameterIndex));
 }
 
 void CRecordingEditor::closeDialog(UIView* dialog) {

@@ -66,6 +66,11 @@ public:
     }
     void setScaleKeyMarks(int scaleIndex, const SScaleKeyMarks& marks) { m_Scales[scaleIndex] = marks; }
     void setDialog(const std::string& name, UIView* dialog) { m_Dialogs[name] = dialog; }
+    // The menus of UIKWMenu are shown and hidden for real.
+    void showMenu(UIView* menu, int value) override;
+    void onMenuSelected(int tag, int id) override;
+    void learnMidiController(int parameterIndex, bool global) override;
+    void removeGlobalMidiMapping(int parameterIndex) override;
 
     void setTopView(UIView* view) { m_pTopView = view; }
     // The menu getCurrentMenu answers until hideMenu.

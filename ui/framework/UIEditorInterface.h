@@ -94,4 +94,17 @@ public:
         const int32_t* periodRoots = nullptr;      // 128 entries, -1 off the scale
     };
     virtual bool getScaleKeyMarks(int /*scaleIndex*/, SScaleKeyMarks& /*marks*/) { return false; }
+
+    // ---- Pop-up menus and MIDI learn ----
+    // showMenu:withValue: hides the current menu (its control is not told), makes this one
+    // current and shows it with the row of that id marked (-1 none).
+    virtual void showMenu(UIView* /*menu*/, int /*value*/) {}
+    // onMenuSelected:NewValue: runs the command chosen in one of the editor's own menus.
+    virtual void onMenuSelected(int /*tag*/, int /*id*/) {}
+    // The channel maps the next controller that arrives to the parameter, in the preset or for
+    // every preset.
+    virtual void learnMidiController(int /*parameterIndex*/, bool /*global*/) {}
+    // The engine forgets its global controller mapping of the parameter and saves its mappings
+    // and settings.
+    virtual void removeGlobalMidiMapping(int /*parameterIndex*/) {}
 };

@@ -4,6 +4,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIGraphics.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIKWMenu.h"
 
 UIFrame::UIFrame(CGRect frame, UIImageListPtr backgroundImage, UIStylePtr backgroundStyle, int totalWidth,
                  int totalHeight, UIEditorInterface* editor)
@@ -34,7 +35,11 @@ UIView* UIFrame::hitTest(CGPoint point, UIEvent* event) {
     const bool onContainer = dynamic_cast<UIViewContainer*>(hit) != nullptr;
     const auto* control = dynamic_cast<UIBaseControl*>(hit);
     const bool menuControl = control != nullptr && control->getPopupMenuShown();
-    const bool inMenu = hit == menu || hit->isDescendantOfView(menu);
+    // Sub-menus lie beside their menu in the root view: a touch in any of them is in the menu.
+    bool inMenu = hit == menu || hit->isDescendantOfView(menu);
+    for (UIView* v = hit; v != nullptr && !inMenu; v = v->superview()) {
+        if (auto* kwMenu = dynamic_cast<UIKWMenu*>(v)) inMenu = kwMenu->getTopmostMenu() == menu;
+    }
     // The keyboard plays under an open menu: a chosen sound can be tried before it closes.
     const bool onPiano = control != nullptr && control->isTypeOf("PianoView");
     if (!onPiano && (onContainer || (!menuControl && !inMenu))) {
