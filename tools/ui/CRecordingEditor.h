@@ -65,6 +65,14 @@ public:
         return true;
     }
     void setScaleKeyMarks(int scaleIndex, const SScaleKeyMarks& marks) { m_Scales[scaleIndex] = marks; }
+    // Logs the files and answers the position set for the import (-1 until set).
+    int importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) override {
+        std::string line = "importScaleFiles: " + folder;
+        for (const std::string& path : paths) line += " " + path;
+        m_Log.push_back(line);
+        return m_nScalePosition;
+    }
+    void setImportedScalePosition(int position) { m_nScalePosition = position; }
     void setDialog(const std::string& name, UIView* dialog) { m_Dialogs[name] = dialog; }
     // The menus of UIKWMenu are shown and hidden for real.
     void showMenu(UIView* menu, int value) override;
@@ -97,6 +105,7 @@ private:
     std::function<std::string(UIView*)> m_Describe;
     std::vector<UIView*> m_MidiListeners;
     int m_nBendUp = 2, m_nBendDown = 2;
+    int m_nScalePosition = -1;
     std::map<int, SScaleKeyMarks> m_Scales;
     std::vector<std::string> m_Log;
 };

@@ -7,6 +7,7 @@
 #include <any>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/uikit/UIView.h"
 
@@ -94,6 +95,14 @@ public:
         const int32_t* periodRoots = nullptr;      // 128 entries, -1 off the scale
     };
     virtual bool getScaleKeyMarks(int /*scaleIndex*/, SScaleKeyMarks& /*marks*/) { return false; }
+    // The scale dropdown's commands: the document-picker import and export of scales, and the
+    // import of Scala files saved in the folder; the latter answers the engine's list position
+    // of the first scale placed, -1 when none.
+    virtual void importScales() {}
+    virtual void exportScales() {}
+    virtual int importScaleFiles(const std::vector<std::string>& /*paths*/, const std::string& /*folder*/) {
+        return -1;
+    }
 
     // ---- Pop-up menus and MIDI learn ----
     // showMenu:withValue: hides the current menu (its control is not told), makes this one

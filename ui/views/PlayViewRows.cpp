@@ -1,4 +1,5 @@
-// The arpeggiator grid, the on-screen keyboard and the routing view in view rows.
+// The arpeggiator grid, the on-screen keyboard, the routing view and the scale dropdown in view
+// rows.
 #include <cstdlib>
 
 #include "ui/framework/UIImageStripLook.h"
@@ -6,6 +7,7 @@
 #include "ui/views/UIArpeggiatorView.h"
 #include "ui/views/UIPianoView.h"
 #include "ui/views/UIRoutingView.h"
+#include "ui/views/UIScaleDropdown.h"
 
 namespace {
 
@@ -117,6 +119,18 @@ const bool kRegistered = [] {
                          look.waveform3DXAngle = static_cast<int>(a.integer("xAngle", 30));
                          look.waveform3DZAngle = static_cast<int>(a.integer("zAngle", 60));
                          return UIBaseView::Create<UIRoutingView>(a.frame, nullptr, a.editor, "", look);
+                     },
+                     nullptr});
+    r.registerClass({"UIScaleDropdown",
+                     {{"image", eViewArgKind::Look, false, "image"},
+                      {"tag", eViewArgKind::Tag, true},
+                      {"name", eViewArgKind::ViewName},
+                      {"style", eViewArgKind::Look, false, "style"}},
+                     [](const CViewArgs& a, std::string&) -> UIViewPtr {
+                         auto strip = a.look<UIImageStripLook>("image");
+                         return UIBaseView::Create<UIScaleDropdown>(
+                             a.frame, strip ? UIImageList::initWithStrip(strip->image, false, strip->frames) : nullptr,
+                             nullptr, a.text("tag").c_str(), a.editor, "", a.look<UIStyle>("style"));
                      },
                      nullptr});
     return true;
