@@ -73,6 +73,14 @@ public:
         return m_nScalePosition;
     }
     void setImportedScalePosition(int position) { m_nScalePosition = position; }
+    // The waveform menu's sources as a test sets them; loads are logged.
+    std::vector<SWaveformMenuEntry> getWaveformMenuEntries(int type) override { return m_WaveformEntries[type]; }
+    void setWaveformMenuEntries(int type, std::vector<SWaveformMenuEntry> entries) {
+        m_WaveformEntries[type] = std::move(entries);
+    }
+    void loadWaveform(int type, int index) override {
+        m_Log.push_back("loadWaveform: " + std::to_string(type) + " " + std::to_string(index));
+    }
     void setDialog(const std::string& name, UIView* dialog) { m_Dialogs[name] = dialog; }
     // The menus of UIKWMenu are shown and hidden for real.
     void showMenu(UIView* menu, int value) override;
@@ -106,6 +114,7 @@ private:
     std::vector<UIView*> m_MidiListeners;
     int m_nBendUp = 2, m_nBendDown = 2;
     int m_nScalePosition = -1;
+    std::map<int, std::vector<SWaveformMenuEntry>> m_WaveformEntries;
     std::map<int, SScaleKeyMarks> m_Scales;
     std::vector<std::string> m_Log;
 };

@@ -98,6 +98,18 @@ public:
     // The scale dropdown's commands: the document-picker import and export of scales, and the
     // import of Scala files saved in the folder; the latter answers the engine's list position
     // of the first scale placed, -1 when none.
+    // The oscillator waveform menu's sources, by oscillator type (5 noise models, 6 single-cycle
+    // waveforms outside wavetables, 8 wavetables), folder by folder: the name, the category path
+    // of nested sub-menus ("A/B", empty for none) and the number the waveform parameter takes.
+    struct SWaveformMenuEntry {
+        std::string name, path;
+        int value = 0;
+    };
+    virtual std::vector<SWaveformMenuEntry> getWaveformMenuEntries(int /*type*/) { return {}; }
+    // Loads waveform (type 6) or wavetable (type 8) number index under the waveform manager's lock.
+    virtual void loadWaveform(int /*type*/, int /*index*/) {}
+    virtual void importWaveforms() {}
+    virtual void exportWaveforms() {}
     virtual void importScales() {}
     virtual void exportScales() {}
     virtual int importScaleFiles(const std::vector<std::string>& /*paths*/, const std::string& /*folder*/) {

@@ -33,6 +33,10 @@ struct SMenuLooks {
     UIStylePtr menuButtonOnStyle, menuButtonOffStyle;
     int lineHeight = 0;
     int scrollbarWidth = 0;
+    // The editor's registered menu styles ("menuBackground", "menuItem", "menuItemSelected",
+    // "menuLabel", "menuScrollbar", "menuButtonOn", "menuButtonOff"), the first four falling back
+    // to the control's style; rows the item font's size + 10 high (10 without a font).
+    static SMenuLooks ofEditor(UIEditorInterface* editor, const UIStylePtr& fallback);
 };
 
 class UIKWMenu : public UITouchScrolling<UIBaseView> {

@@ -1,10 +1,11 @@
-// The arpeggiator grid, the on-screen keyboard, the routing view and the scale dropdown in view
-// rows.
+// The arpeggiator grid, the on-screen keyboard, the routing view, the scale dropdown and the
+// oscillator waveform menu in view rows.
 #include <cstdlib>
 
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIViewRegistry.h"
 #include "ui/views/UIArpeggiatorView.h"
+#include "ui/views/UIOscWaveformDropdown.h"
 #include "ui/views/UIPianoView.h"
 #include "ui/views/UIRoutingView.h"
 #include "ui/views/UIScaleDropdown.h"
@@ -131,6 +132,28 @@ const bool kRegistered = [] {
                          return UIBaseView::Create<UIScaleDropdown>(
                              a.frame, strip ? UIImageList::initWithStrip(strip->image, false, strip->frames) : nullptr,
                              nullptr, a.text("tag").c_str(), a.editor, "", a.look<UIStyle>("style"));
+                     },
+                     nullptr});
+    r.registerClass({"UIOscWaveformDropdown",
+                     {{"image", eViewArgKind::Look, false, "image"},
+                      {"tags", eViewArgKind::Texts, true},
+                      {"name", eViewArgKind::ViewName},
+                      {"style", eViewArgKind::Look, false, "style"}},
+                     [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
+                         std::vector<std::string> tags = a.list("tags");
+                         if (tags.size() > UIOscWaveformDropdown::kNumberOfTags) {
+                             reason = "UIOscWaveformDropdown takes at most 6 tags=";
+                             return nullptr;
+                         }
+                         // A tag left out, or written "-", is missing.
+                         tags.resize(UIOscWaveformDropdown::kNumberOfTags);
+                         const char* names[UIOscWaveformDropdown::kNumberOfTags];
+                         for (size_t i = 0; i < tags.size(); ++i) names[i] = tags[i] == "-" ? "" : tags[i].c_str();
+                         auto strip = a.look<UIImageStripLook>("image");
+                         return UIBaseView::Create<UIOscWaveformDropdown>(
+                             a.frame, strip ? UIImageList::initWithStrip(strip->image, false, strip->frames) : nullptr,
+                             nullptr, names, UIOscWaveformDropdown::kNumberOfTags, a.editor, "",
+                             a.look<UIStyle>("style"));
                      },
                      nullptr});
     return true;
