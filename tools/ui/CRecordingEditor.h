@@ -78,6 +78,8 @@ public:
     void setWaveformMenuEntries(int type, std::vector<SWaveformMenuEntry> entries) {
         m_WaveformEntries[type] = std::move(entries);
     }
+    float getLastVoiceLfoPosition(int) const override { return m_fLfoPosition; }
+    void setLastVoiceLfoPosition(float position) { m_fLfoPosition = position; }
     void loadWaveform(int type, int index) override {
         m_Log.push_back("loadWaveform: " + std::to_string(type) + " " + std::to_string(index));
     }
@@ -114,6 +116,7 @@ private:
     std::vector<UIView*> m_MidiListeners;
     int m_nBendUp = 2, m_nBendDown = 2;
     int m_nScalePosition = -1;
+    float m_fLfoPosition = -1.0f;
     std::map<int, std::vector<SWaveformMenuEntry>> m_WaveformEntries;
     std::map<int, SScaleKeyMarks> m_Scales;
     std::vector<std::string> m_Log;

@@ -108,6 +108,9 @@ public:
     virtual std::vector<SWaveformMenuEntry> getWaveformMenuEntries(int /*type*/) { return {}; }
     // Loads waveform (type 6) or wavetable (type 8) number index under the waveform manager's lock.
     virtual void loadWaveform(int /*type*/, int /*index*/) {}
+    // Where the last played voice's LFO of that modulation source stands in its cycle (0 to 1),
+    // -1 without a voice.
+    virtual float getLastVoiceLfoPosition(int /*sourceIndex*/) const { return -1.0f; }
     virtual void importWaveforms() {}
     virtual void exportWaveforms() {}
     virtual void importScales() {}

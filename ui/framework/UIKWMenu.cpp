@@ -25,6 +25,25 @@ int TopViewHeight(UIEditorInterface* editor) {
 
 }  // namespace
 
+UIKWMenu& UIKWMenu::subMenuOfPath(UIKWMenu& menu, const std::string& path) {
+    UIKWMenu* at = &menu;
+    size_t start = 0;
+    while (start < path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty()) continue;
+        UIKWMenu* sub = at->findSubMenu(part);
+        if (sub == nullptr) {
+            auto made = initWithParent(at, at->looks(), part);
+            sub = made.get();
+            at->addSubMenu(made, part);
+        }
+        at = sub;
+    }
+    return *at;
+}
+
 SMenuLooks SMenuLooks::ofEditor(UIEditorInterface* editor, const UIStylePtr& fallback) {
     auto named = [editor](const char* name) -> UIStylePtr {
         if (editor == nullptr) return nullptr;

@@ -63,6 +63,9 @@ public:
     void addSubMenu(std::shared_ptr<UIKWMenu> menu, const std::string& text);
     // The sub-menu of the first entry with that text, else null.
     UIKWMenu* findSubMenu(const std::string& text) const;
+    // GetSubMenu:fromPath: the nested sub-menu of a category path ("A/B") below menu, made in the
+    // menu's looks where missing; the menu itself for an empty path.
+    static UIKWMenu& subMenuOfPath(UIKWMenu& menu, const std::string& path);
     // Selects the first item with the id; failing that, when recursive, the entry whose sub-menu
     // holds it (the sub-menu selecting it in turn). The selection is cleared first.
     bool findMenuItemWithId(int id, bool searchRecursive);

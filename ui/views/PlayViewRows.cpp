@@ -1,10 +1,11 @@
-// The arpeggiator grid, the on-screen keyboard, the routing view, the scale dropdown and the
-// oscillator waveform menu in view rows.
+// The arpeggiator grid, the on-screen keyboard, the routing view, the scale dropdown, the
+// oscillator waveform menu and the LFO waveform picker in view rows.
 #include <cstdlib>
 
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIViewRegistry.h"
 #include "ui/views/UIArpeggiatorView.h"
+#include "ui/views/UILFOWaveformDropdown.h"
 #include "ui/views/UIOscWaveformDropdown.h"
 #include "ui/views/UIPianoView.h"
 #include "ui/views/UIRoutingView.h"
@@ -153,6 +154,26 @@ const bool kRegistered = [] {
                          return UIBaseView::Create<UIOscWaveformDropdown>(
                              a.frame, strip ? UIImageList::initWithStrip(strip->image, false, strip->frames) : nullptr,
                              nullptr, names, UIOscWaveformDropdown::kNumberOfTags, a.editor, "",
+                             a.look<UIStyle>("style"));
+                     },
+                     nullptr});
+    r.registerClass({"UILFOWaveformDropdown",
+                     {{"image", eViewArgKind::Look, false, "image"},
+                      {"tags", eViewArgKind::Tags, true},
+                      {"name", eViewArgKind::ViewName},
+                      {"style", eViewArgKind::Look, false, "style"}},
+                     [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
+                         const std::vector<std::string> tags = a.list("tags");
+                         if (tags.size() != UILFOWaveformDropdown::kNumberOfTags) {
+                             reason = "UILFOWaveformDropdown needs 6 tags=";
+                             return nullptr;
+                         }
+                         const char* names[UILFOWaveformDropdown::kNumberOfTags];
+                         for (size_t i = 0; i < tags.size(); ++i) names[i] = tags[i].c_str();
+                         auto strip = a.look<UIImageStripLook>("image");
+                         return UIBaseView::Create<UILFOWaveformDropdown>(
+                             a.frame, strip ? UIImageList::initWithStrip(strip->image, false, strip->frames) : nullptr,
+                             nullptr, names, UILFOWaveformDropdown::kNumberOfTags, a.editor, "",
                              a.look<UIStyle>("style"));
                      },
                      nullptr});

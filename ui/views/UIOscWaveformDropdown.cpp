@@ -14,26 +14,6 @@ constexpr int kNoise = 5, kWaveforms = 6, kWavetables = 8, kAudioInLeft = 9, kAu
 constexpr int kMaxGraphPoints = 512;
 constexpr const char* kShapes[5] = {"Sine", "Triangle", "Square", "Sawtooth", "Pulse"};
 
-// The sub-menu of a category path below menu, made where missing.
-UIKWMenu& SubMenuOfPath(UIKWMenu& menu, const std::string& path, const SMenuLooks& looks) {
-    UIKWMenu* at = &menu;
-    size_t start = 0;
-    while (start < path.size()) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        const std::string part = path.substr(start, end - start);
-        start = end + 1;
-        if (part.empty()) continue;
-        UIKWMenu* sub = at->findSubMenu(part);
-        if (sub == nullptr) {
-            auto made = UIKWMenu::initWithParent(at, looks, part);
-            sub = made.get();
-            at->addSubMenu(made, part);
-        }
-        at = sub;
-    }
-    return *at;
-}
-
 }  // namespace
 
 UIOscWaveformDropdown::UIOscWaveformDropdown(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
@@ -73,10 +53,9 @@ void UIOscWaveformDropdown::setParameter(int position, float v) {
 }
 
 int UIOscWaveformDropdown::addEntries(UIKWMenu& menu, int type, int id) {
-    const SMenuLooks looks = menu.looks();
     if (_controller == nullptr) return id;
     for (const UIEditorInterface::SWaveformMenuEntry& e : _controller->getWaveformMenuEntries(type)) {
-        SubMenuOfPath(menu, e.path, looks).addMenuItem(e.name, id++);
+        UIKWMenu::subMenuOfPath(menu, e.path).addMenuItem(e.name, id++);
         m_menuIds.push_back(e.value);
     }
     return id;
