@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "foundation/CChunkInstance.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UIDropSession.h"
+#include "support/TestSupport.h"
 #include "tests/ui/PresetUiTest.h"
+#include "ui/framework/UIHelpers.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/views/UIOscWaveformDropdown.h"
 
@@ -115,6 +119,32 @@ TEST_F(OscWaveformDropdownTest, AChoiceWritesTheTypeThenTheWaveformAsOneEdit) {
     Choose(*d, organ + 2);  // the left audio input, after the one wavetable
     EXPECT_EQ(d->getControlValues()[UIOscWaveformDropdown::kType], 9.0f);
     EXPECT_EQ(d->markedMenuId(), -1);
+}
+
+TEST_F(OscWaveformDropdownTest, ADroppedWaveIsSavedImportedAndSelectedAndTheMenuRebuilt) {
+    testsupport::TempFolder root;
+    testsupport::UsePlatformFoldersBelow(root);
+    auto d = Make(true);
+    d->populateMenuItems();
+    auto drop = [&](const std::string& name) {
+        auto item = std::make_shared<NSItemProvider>();
+        item->registerData("com.microsoft.waveform-audio", NSItemProvider::Data(44, 1));
+        item->setSuggestedName(name);
+        auto session = std::make_shared<UIDropSession>();
+        session->addItem(item);
+        const bool taken = window->performDrop(session, CGPointMake(50, 30));
+        DispatchQueue::main().drain();
+        return taken;
+    };
+    const std::string folder = UIHelpers::getSharedDocumentsFolder() + "/Waveforms";
+    ASSERT_TRUE(drop("Bell"));
+    EXPECT_EQ(testsupport::ReadTextFile(folder + "/Bell.wav").size(), 44u);
+    EXPECT_EQ(d->getControlValues()[UIOscWaveformDropdown::kType], 6.0f);
+    EXPECT_EQ(d->getControlValues()[UIOscWaveformDropdown::kWaveform], 12.0f);
+    EXPECT_EQ(d->getMenu(), nullptr);
+    const size_t lines = editor->log().size();
+    ASSERT_TRUE(drop("../Bell"));
+    EXPECT_EQ(editor->log().size(), lines);  // refused: nothing imported, no edit
 }
 
 }  // namespace

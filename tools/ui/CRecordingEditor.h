@@ -78,6 +78,16 @@ public:
     void setWaveformMenuEntries(int type, std::vector<SWaveformMenuEntry> entries) {
         m_WaveformEntries[type] = std::move(entries);
     }
+    // Logs the files and answers waveform number 12 of type 6.
+    bool importWaveformFiles(const std::vector<std::string>& paths, const std::string& folder, int& index,
+                             int& type) override {
+        std::string line = "importWaveformFiles: " + folder;
+        for (const std::string& path : paths) line += " " + path;
+        m_Log.push_back(line);
+        index = 12;
+        type = 6;
+        return true;
+    }
     float getLastVoiceLfoPosition(int) const override { return m_fLfoPosition; }
     void setLastVoiceLfoPosition(float position) { m_fLfoPosition = position; }
     void loadWaveform(int type, int index) override {

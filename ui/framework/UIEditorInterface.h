@@ -111,6 +111,12 @@ public:
     // Where the last played voice's LFO of that modulation source stands in its cycle (0 to 1),
     // -1 without a voice.
     virtual float getLastVoiceLfoPosition(int /*sourceIndex*/) const { return -1.0f; }
+    // Imports WAV files saved in sourceFolder among the user's waveforms: YES with the type (6
+    // waveform, 8 wavetable) and number of what was imported.
+    virtual bool importWaveformFiles(const std::vector<std::string>& /*paths*/, const std::string& /*sourceFolder*/,
+                                     int& /*index*/, int& /*type*/) {
+        return false;
+    }
     virtual void importWaveforms() {}
     virtual void exportWaveforms() {}
     virtual void importScales() {}

@@ -4,9 +4,13 @@
 #include <cmath>
 
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "library/DropWaveFile.h"
+#include "platform/uikit/UIDropSession.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
+#include "ui/framework/UIHelpers.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/views/CDSPDisplayHelpers.h"
+#include "ui/views/UIDroppedFiles.h"
 
 namespace {
 
@@ -27,6 +31,8 @@ UIOscWaveformDropdown::UIOscWaveformDropdown(CGRect frame, UIImageListPtr backgr
     auto tap = std::make_shared<UITapGestureRecognizer>([this](UIGestureRecognizer*) { handleSingleTap(); });
     tap->setNumberOfTapsRequired(1);
     addGestureRecognizer(tap);
+    _dropInteraction = std::make_shared<UIDropInteraction>(this);
+    addInteraction(_dropInteraction);
 }
 
 UIOscWaveformDropdown::~UIOscWaveformDropdown() {
@@ -209,4 +215,37 @@ void UIOscWaveformDropdown::drawRect(CGRect) {
         CDSPDisplayHelpers::RenderOscWaveform(curve, n, value(kShape1), value(kShape2), 0, algorithm, type, waveform);
     }
     _backgroundStyle->drawGraph(curve, b, -1.25f, 1.25f, 0.0f, "");
+}
+
+bool UIOscWaveformDropdown::canHandleSession(const std::shared_ptr<UIDropSession>& session) {
+    return session->hasItemsConformingToTypeIdentifiers(DropWaveFile::readableTypeIdentifiersForItemProvider());
+}
+
+void UIOscWaveformDropdown::performDrop(const std::shared_ptr<UIDropSession>& session) {
+    std::weak_ptr<UIView> weak = weak_from_this();
+    session->loadObjectsOfClass<DropWaveFile>([weak, session](const std::vector<std::shared_ptr<DropWaveFile>>& files) {
+        auto self = std::dynamic_pointer_cast<UIOscWaveformDropdown>(weak.lock());
+        if (!self) return;
+        self->saveDroppedWaveforms(files,
+                                   SuggestedNames(*session, DropWaveFile::readableTypeIdentifiersForItemProvider()));
+    });
+}
+
+void UIOscWaveformDropdown::saveDroppedWaveforms(const std::vector<std::shared_ptr<DropWaveFile>>& files,
+                                                 const std::vector<std::string>& suggestedNames) {
+    const std::string folder = UIHelpers::getSharedDocumentsFolder() + "/Waveforms";
+    const std::vector<std::string> paths =
+        SaveDroppedFiles(std::vector<std::shared_ptr<CDropFile>>(files.begin(), files.end()), suggestedNames, folder,
+                         ".wav", "Import Waveforms");
+    int index = -1, type = kWaveforms;
+    if (!paths.empty() && _controller != nullptr && _controller->importWaveformFiles(paths, folder, index, type)) {
+        beginEdit();
+        setParameter(kType, static_cast<float>(type));
+        _controller->loadWaveform(type, index);
+        setParameter(kWaveform, static_cast<float>(index));
+        endEdit();
+    }
+    // The next tap lists the new waveforms.
+    _menu.reset();
+    setNeedsDisplay();
 }

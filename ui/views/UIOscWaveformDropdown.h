@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/uikit/UIDropInteraction.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIStyle.h"
 
 class UIGestureRecognizer;
 class UIKWMenu;
 
-class UIOscWaveformDropdown : public UIBaseControl {
+class DropWaveFile;
+
+class UIOscWaveformDropdown : public UIBaseControl, public UIDropInteractionDelegate {
 public:
     static constexpr int kNumberOfTags = 6;
     // Tag positions: waveform, type, first and second shape values, algorithm, wavetable position.
@@ -38,6 +41,13 @@ public:
     void menuClosing(UIView* menu) override;
     void drawRect(CGRect rect) override;
 
+    // WAV files or folders dropped on it are saved among the user's waveforms, imported and
+    // selected as one edit.
+    bool canHandleSession(const std::shared_ptr<UIDropSession>& session) override;
+    void performDrop(const std::shared_ptr<UIDropSession>& session) override;
+    void saveDroppedWaveforms(const std::vector<std::shared_ptr<DropWaveFile>>& files,
+                              const std::vector<std::string>& suggestedNames);
+
     bool showsNoise() const { return m_bShowNoise; }
     bool showsWavetables() const { return m_bShowWavetables; }
 
@@ -55,4 +65,5 @@ private:
     int32_t m_nWavesequenceStartIndex = -1, m_nWaveTableStartIndex = -1, m_nNoiseStartIndex = -1,
             m_nAudioInStartIndex = -1;
     std::vector<int> m_menuIds;
+    std::shared_ptr<UIDropInteraction> _dropInteraction;
 };

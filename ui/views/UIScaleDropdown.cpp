@@ -1,30 +1,10 @@
 #include "ui/views/UIScaleDropdown.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "library/DropScalaFile.h"
-#include "platform/foundation/CUIHelpers.h"
 #include "platform/uikit/UIDropSession.h"
 #include "ui/framework/UIHelpers.h"
 #include "ui/framework/UIKWMenu.h"
-
-namespace {
-
-// A suggested name that steps out of its folder is no name a user gives a scale.
-bool ClimbsFolders(const std::string& name) {
-    size_t start = 0;
-    while (start <= name.size()) {
-        const size_t end = name.find_first_of("/\\", start);
-        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..") return true;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return false;
-}
-
-}  // namespace
+#include "ui/views/UIDroppedFiles.h"
 
 UIScaleDropdown::UIScaleDropdown(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
                                  UIEditorInterface* editor, std::string viewName, UIStylePtr backgroundStyle)
@@ -75,35 +55,17 @@ void UIScaleDropdown::performDrop(const std::shared_ptr<UIDropSession>& session)
             auto self = std::dynamic_pointer_cast<UIScaleDropdown>(weak.lock());
             if (!self) return;
             // The objects come in item order, for the items that offered a scale.
-            std::vector<std::string> names;
-            for (const UIDragItem& item : session->items()) {
-                if (item.itemProvider->hasItemConformingToTypeIdentifier(DropScalaFile::kReadableTypes[0])) {
-                    names.push_back(item.itemProvider->suggestedName());
-                }
-            }
-            self->saveDroppedScales(files, names);
+            self->saveDroppedScales(files,
+                                    SuggestedNames(*session, DropScalaFile::readableTypeIdentifiersForItemProvider()));
         });
 }
 
 void UIScaleDropdown::saveDroppedScales(const std::vector<std::shared_ptr<DropScalaFile>>& files,
                                         const std::vector<std::string>& suggestedNames) {
     const std::string folder = UIHelpers::getSharedDocumentsFolder() + "/Scales";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    std::vector<std::string> paths;
-    for (size_t i = 0; i < files.size() && i < suggestedNames.size(); ++i) {
-        const std::string& name = suggestedNames[i];
-        std::string path;
-        if (!ClimbsFolders(name)) path = files[i]->saveFileInFolder(folder, name + ".scl");
-        if (path.empty() || path.size() > 511) {
-            CUIHelpers::DisplayMessage(
-                nullptr, "Import Scales",
-                ("The scale \"" + name + "\" was not saved: its name is not a file name.").c_str(),
-                eMessageBoxButtonsOK, eMessageBoxTypeError);
-            continue;
-        }
-        paths.push_back(path);
-    }
+    const std::vector<std::string> paths =
+        SaveDroppedFiles(std::vector<std::shared_ptr<CDropFile>>(files.begin(), files.end()), suggestedNames, folder,
+                         ".scl", "Import Scales");
     if (!paths.empty() && _controller != nullptr) {
         const int position = _controller->importScaleFiles(paths, folder);
         if (position >= 0) {
