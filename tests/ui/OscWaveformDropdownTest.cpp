@@ -8,6 +8,7 @@
 
 #include "foundation/CChunkInstance.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIDropSession.h"
 #include "support/TestSupport.h"
 #include "tests/ui/PresetUiTest.h"
@@ -145,6 +146,7 @@ TEST_F(OscWaveformDropdownTest, ADroppedWaveIsSavedImportedAndSelectedAndTheMenu
     const size_t lines = editor->log().size();
     ASSERT_TRUE(drop("../Bell"));
     EXPECT_EQ(editor->log().size(), lines);  // refused: nothing imported, no edit
+    platform::ResetEnvironmentOverrides();
 }
 
 }  // namespace

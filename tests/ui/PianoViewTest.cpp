@@ -19,6 +19,9 @@ constexpr const char* kKeyNames[12] = {"keyc",  "keyc#", "keyd",  "keyd#", "keye
 class PianoViewTest : public uitest::PresetUiTest {
 protected:
     void SetUp() override {
+        // The key pictures come from the installed resources, wherever a test before pointed them.
+        UIImage::setImageFolder("");
+        UIImage::clearCache();
         PresetUiTest::SetUp();
         window = std::make_shared<UIWindow>(CGRectMake(0, 0, 600, 300));
     }
@@ -26,7 +29,8 @@ protected:
     std::shared_ptr<UIPianoView> Piano(int mapping = 1, double width = 525) {
         SPianoLook look;
         for (size_t j = 0; j < 12; ++j)
-            look.keyImages[j] = UIImageList::initWithImageName(std::string(kKeyNames[j]) + ".png", false, 4);
+            look.keyImages[j] =
+                UIImageList::initWithStrip(UIImageList::loadImage(std::string(kKeyNames[j]) + ".png"), false, 4);
         look.keyLefts = {0, 17, 25, 45, 50, 75, 91, 100, 118, 125, 145, 150, 175};
         look.pressedColor = UIColor::colorWithRed(1, 0, 0, 0.5);
         look.whiteKeyColor = UIColor::whiteColor();
@@ -112,6 +116,7 @@ TEST_F(PianoViewTest, AHorizontalDragBendsWithinTheChannelsRanges) {
     const double keyWidth = 525.0 / (piano->getLastVisibleNoteNumber() - piano->getFirstVisibleNoteNumber() + 1);
     const CGPoint down = On(*piano, 48);
     ASSERT_TRUE(window->touchDown(1, down));
+    ASSERT_EQ(Sent().size(), 2u);
     EXPECT_EQ(Sent()[1], "E0 00 40");  // centred at the note-on
     // A point beyond the full range: the bend stops at its end.
     ASSERT_TRUE(window->touchMove(1, CGPointMake(down.x + 2 * keyWidth + 1, down.y)));

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIDropSession.h"
 #include "support/TestSupport.h"
 #include "tests/ui/PresetUiTest.h"
@@ -28,6 +29,11 @@ protected:
         window->addSubview(dropdown);
         scales = UIHelpers::getSharedDocumentsFolder() + "/Scales";
         CUIHelpers::ClearMessages();
+    }
+    // The folders go back to the process's own before the temporary ones are removed.
+    void TearDown() override {
+        PresetUiTest::TearDown();
+        platform::ResetEnvironmentOverrides();
     }
     bool Drop(const std::string& name, const std::string& text, const std::string& type = "org.huygens-fokker-scala") {
         auto item = std::make_shared<NSItemProvider>();
