@@ -49,6 +49,50 @@ public:
     UIView* showDialog(const std::string& name, CChunkInstance* group, CGPoint point, bool isModal, UIView* pushButton,
                        bool useButtonCoordinates) override;
     void onPresetDragged(int presetIndex, UIView* listbox, int row) override;
+    // The keyboard's view of the engine, as a test sets it.
+    void getPitchBendRange(int& up, int& down) const override {
+        up = m_nBendUp;
+        down = m_nBendDown;
+    }
+    void setPitchBendRange(int up, int down) {
+        m_nBendUp = up;
+        m_nBendDown = down;
+    }
+    bool getScaleKeyMarks(int scaleIndex, SScaleKeyMarks& marks) override {
+        auto it = m_Scales.find(scaleIndex);
+        if (it == m_Scales.end()) return false;
+        marks = it->second;
+        return true;
+    }
+    void setScaleKeyMarks(int scaleIndex, const SScaleKeyMarks& marks) { m_Scales[scaleIndex] = marks; }
+    // Logs the files and answers the position set for the import (-1 until set).
+    int importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) override {
+        std::string line = "importScaleFiles: " + folder;
+        for (const std::string& path : paths) line += " " + path;
+        m_Log.push_back(line);
+        return m_nScalePosition;
+    }
+    void setImportedScalePosition(int position) { m_nScalePosition = position; }
+    // The waveform menu's sources as a test sets them; loads are logged.
+    std::vector<SWaveformMenuEntry> getWaveformMenuEntries(int type) override { return m_WaveformEntries[type]; }
+    void setWaveformMenuEntries(int type, std::vector<SWaveformMenuEntry> entries) {
+        m_WaveformEntries[type] = std::move(entries);
+    }
+    // Logs the files and answers waveform number 12 of type 6.
+    bool importWaveformFiles(const std::vector<std::string>& paths, const std::string& folder, int& index,
+                             int& type) override {
+        std::string line = "importWaveformFiles: " + folder;
+        for (const std::string& path : paths) line += " " + path;
+        m_Log.push_back(line);
+        index = 12;
+        type = 6;
+        return true;
+    }
+    float getLastVoiceLfoPosition(int) const override { return m_fLfoPosition; }
+    void setLastVoiceLfoPosition(float position) { m_fLfoPosition = position; }
+    void loadWaveform(int type, int index) override {
+        m_Log.push_back("loadWaveform: " + std::to_string(type) + " " + std::to_string(index));
+    }
     void setDialog(const std::string& name, UIView* dialog) { m_Dialogs[name] = dialog; }
     // The menus of UIKWMenu are shown and hidden for real.
     void showMenu(UIView* menu, int value) override;
@@ -80,5 +124,10 @@ private:
     std::map<std::string, UIView*> m_Dialogs;
     std::function<std::string(UIView*)> m_Describe;
     std::vector<UIView*> m_MidiListeners;
+    int m_nBendUp = 2, m_nBendDown = 2;
+    int m_nScalePosition = -1;
+    float m_fLfoPosition = -1.0f;
+    std::map<int, std::vector<SWaveformMenuEntry>> m_WaveformEntries;
+    std::map<int, SScaleKeyMarks> m_Scales;
     std::vector<std::string> m_Log;
 };

@@ -18,13 +18,6 @@
 
 namespace {
 
-UIStylePtr StyleNamed(UIEditorInterface* editor, const char* name) {
-    if (editor == nullptr) return nullptr;
-    const std::any look = editor->getLook("style", name);
-    const auto* style = std::any_cast<UIStylePtr>(&look);
-    return style != nullptr ? *style : nullptr;
-}
-
 std::string UpperCase(const char* text) {
     std::string s(text);
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -91,21 +84,7 @@ void UIDropdown::createGestureHandlers() {
 }
 
 SMenuLooks UIDropdown::menuLooks() const {
-    SMenuLooks looks;
-    looks.backgroundStyle = StyleNamed(_controller, "menuBackground");
-    looks.menuItemStyle = StyleNamed(_controller, "menuItem");
-    looks.selectedMenuItemStyle = StyleNamed(_controller, "menuItemSelected");
-    looks.menuLabelStyle = StyleNamed(_controller, "menuLabel");
-    looks.scrollbarStyle = StyleNamed(_controller, "menuScrollbar");
-    looks.menuButtonOnStyle = StyleNamed(_controller, "menuButtonOn");
-    looks.menuButtonOffStyle = StyleNamed(_controller, "menuButtonOff");
-    looks.lineHeight = looks.menuItemStyle && looks.menuItemStyle->getFont()
-                           ? static_cast<int>(std::floor(looks.menuItemStyle->getFont()->pointSize() + 10))
-                           : 10;
-    for (UIStylePtr* style : {&looks.backgroundStyle, &looks.menuItemStyle, &looks.selectedMenuItemStyle,
-                              &looks.menuLabelStyle}) {
-        if (!*style) *style = _backgroundStyle;
-    }
+    SMenuLooks looks = SMenuLooks::ofEditor(_controller, _backgroundStyle);
     looks.scrollbarWidth = 20;
     return looks;
 }
@@ -151,7 +130,8 @@ void UIDropdown::populateMenuItems() {
     if (!hasMidiMenuItems()) return;
     _menu->addMenuSeparator();
     int16_t controller = -1, channel = 0, position = -1;
-    if (_preset != nullptr && _preset->GetControllerMappingForParameter(getControlTag(), controller, channel, position)) {
+    if (_preset != nullptr &&
+        _preset->GetControllerMappingForParameter(getControlTag(), controller, channel, position)) {
         _menu->addMenuItem("Remove MIDI Link with CC " + std::to_string(controller), kRemoveMidiLink);
     } else {
         _menu->addMenuItem("MIDI Learn (Preset)", kLearnForPreset);
@@ -283,7 +263,8 @@ void UIDropdown::drawRect(CGRect) {
     if (drawsMidiFrame() && _preset != nullptr &&
         _preset->GetControllerMappingForParameter(getControlTag(), controller, channel, position)) {
         const int radius = _backgroundStyle ? _backgroundStyle->getRoundedRectRadius() : 0;
-        const int width = static_cast<int>(std::floor(2 * (_backgroundStyle ? _backgroundStyle->getLineWidth() : 1.0f)));
+        const int width =
+            static_cast<int>(std::floor(2 * (_backgroundStyle ? _backgroundStyle->getLineWidth() : 1.0f)));
         UIHelpers::drawRectangle(bounds(), radius, _midiCCColor, width);
     }
 }

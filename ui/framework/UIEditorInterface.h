@@ -7,6 +7,7 @@
 #include <any>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/uikit/UIView.h"
 
@@ -83,6 +84,47 @@ public:
     }
     // onPresetDragged:ToListbox:AtRow: a row of the preset list dropped on a list box's row.
     virtual void onPresetDragged(int /*presetIndex*/, UIView* /*listbox*/, int /*row*/) {}
+
+    // What the on-screen keyboard reads of the engine. The channel's pitch-bend ranges in
+    // semitones (the MIDI default of two until the controller answers); the key marks of the
+    // engine's scale of that index, loaded, into SScaleKeyMarks: false when there is none.
+    virtual void getPitchBendRange(int& up, int& down) const { up = down = 2; }
+    struct SScaleKeyMarks {
+        int numberOfDegrees = 0;
+        const int32_t* pianoKeyDegrees = nullptr;  // 128 entries, -1 off the scale
+        const int32_t* periodRoots = nullptr;      // 128 entries, -1 off the scale
+    };
+    virtual bool getScaleKeyMarks(int /*scaleIndex*/, SScaleKeyMarks& /*marks*/) { return false; }
+    // The scale dropdown's commands: the document-picker import and export of scales, and the
+    // import of Scala files saved in the folder; the latter answers the engine's list position
+    // of the first scale placed, -1 when none.
+    // The oscillator waveform menu's sources, by oscillator type (5 noise models, 6 single-cycle
+    // waveforms outside wavetables, 8 wavetables), folder by folder: the name, the category path
+    // of nested sub-menus ("A/B", empty for none) and the number the waveform parameter takes.
+    struct SWaveformMenuEntry {
+        std::string name, path;
+        int value = 0;
+    };
+    virtual std::vector<SWaveformMenuEntry> getWaveformMenuEntries(int /*type*/) { return {}; }
+    // Loads waveform (type 6) or wavetable (type 8) number index under the waveform manager's lock.
+    virtual void loadWaveform(int /*type*/, int /*index*/) {}
+    // Where the last played voice's LFO of that modulation source stands in its cycle (0 to 1),
+    // -1 without a voice.
+    virtual float getLastVoiceLfoPosition(int /*sourceIndex*/) const { return -1.0f; }
+    // Imports WAV files saved in sourceFolder among the user's waveforms: YES with the type (6
+    // waveform, 8 wavetable) and number of what was imported.
+    virtual bool importWaveformFiles(const std::vector<std::string>& /*paths*/, const std::string& /*sourceFolder*/,
+                                     int& /*index*/, int& /*type*/) {
+        return false;
+    }
+    virtual void importWaveforms() {}
+    virtual void exportWaveforms() {}
+    virtual void importScales() {}
+    virtual void exportScales() {}
+    virtual int importScaleFiles(const std::vector<std::string>& /*paths*/, const std::string& /*folder*/) {
+        return -1;
+    }
+
     // ---- Pop-up menus and MIDI learn ----
     // showMenu:withValue: hides the current menu (its control is not told), makes this one
     // current and shows it with the row of that id marked (-1 none).

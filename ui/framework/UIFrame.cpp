@@ -40,7 +40,9 @@ UIView* UIFrame::hitTest(CGPoint point, UIEvent* event) {
     for (UIView* v = hit; v != nullptr && !inMenu; v = v->superview()) {
         if (auto* kwMenu = dynamic_cast<UIKWMenu*>(v)) inMenu = kwMenu->getTopmostMenu() == menu;
     }
-    if (onContainer || (!menuControl && !inMenu)) {
+    // The keyboard plays under an open menu: a chosen sound can be tried before it closes.
+    const bool onPiano = control != nullptr && control->isTypeOf("PianoView");
+    if (!onPiano && (onContainer || (!menuControl && !inMenu))) {
         // After the current event, so that the touch still reaches the view it hit.
         UIEditorInterface* editor = _editor;
         std::weak_ptr<UIView> weakMenu = menu->weak_from_this();

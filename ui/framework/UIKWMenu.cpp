@@ -25,6 +25,50 @@ int TopViewHeight(UIEditorInterface* editor) {
 
 }  // namespace
 
+UIKWMenu& UIKWMenu::subMenuOfPath(UIKWMenu& menu, const std::string& path) {
+    UIKWMenu* at = &menu;
+    size_t start = 0;
+    while (start < path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty()) continue;
+        UIKWMenu* sub = at->findSubMenu(part);
+        if (sub == nullptr) {
+            auto made = initWithParent(at, at->looks(), part);
+            sub = made.get();
+            at->addSubMenu(made, part);
+        }
+        at = sub;
+    }
+    return *at;
+}
+
+SMenuLooks SMenuLooks::ofEditor(UIEditorInterface* editor, const UIStylePtr& fallback) {
+    auto named = [editor](const char* name) -> UIStylePtr {
+        if (editor == nullptr) return nullptr;
+        const std::any look = editor->getLook("style", name);
+        const auto* style = std::any_cast<UIStylePtr>(&look);
+        return style != nullptr ? *style : nullptr;
+    };
+    SMenuLooks looks;
+    looks.backgroundStyle = named("menuBackground");
+    looks.menuItemStyle = named("menuItem");
+    looks.selectedMenuItemStyle = named("menuItemSelected");
+    looks.menuLabelStyle = named("menuLabel");
+    looks.scrollbarStyle = named("menuScrollbar");
+    looks.menuButtonOnStyle = named("menuButtonOn");
+    looks.menuButtonOffStyle = named("menuButtonOff");
+    looks.lineHeight = looks.menuItemStyle && looks.menuItemStyle->getFont()
+                           ? static_cast<int>(std::floor(looks.menuItemStyle->getFont()->pointSize() + 10))
+                           : 10;
+    for (UIStylePtr* style :
+         {&looks.backgroundStyle, &looks.menuItemStyle, &looks.selectedMenuItemStyle, &looks.menuLabelStyle}) {
+        if (!*style) *style = fallback;
+    }
+    return looks;
+}
+
 UIKWMenu::UIKWMenu(UIEditorInterface* editor, UIBaseControl* control, UIKWMenu* parent, int tag,
                    const SMenuLooks& looks, std::optional<std::string> title, bool pageCountsTitle)
     : UITouchScrolling<UIBaseView>(CGRectZero, nullptr, editor),
@@ -62,13 +106,11 @@ std::shared_ptr<UIKWMenu> UIKWMenu::initWithTag(int tag, UIBaseControl* control,
 
 std::shared_ptr<UIKWMenu> UIKWMenu::initWithParent(UIKWMenu* parent, const SMenuLooks& looks,
                                                    std::optional<std::string> title) {
-    return std::shared_ptr<UIKWMenu>(new UIKWMenu(parent->getEditor(), parent->control(), parent,
-                                                  parent->menuTag(), looks, std::move(title), false));
+    return std::shared_ptr<UIKWMenu>(new UIKWMenu(parent->getEditor(), parent->control(), parent, parent->menuTag(),
+                                                  looks, std::move(title), false));
 }
 
-int UIKWMenu::radius() const {
-    return _looks.backgroundStyle ? _looks.backgroundStyle->getRoundedRectRadius() : 0;
-}
+int UIKWMenu::radius() const { return _looks.backgroundStyle ? _looks.backgroundStyle->getRoundedRectRadius() : 0; }
 
 void UIKWMenu::appendRow(SMenuItem item) {
     // Room grows by a quarter when full; rows keep their order and contents.
@@ -137,7 +179,7 @@ CGSize UIKWMenu::menuSize() const {
         }
         height += l;
         widest = std::max(widest, TextWidth(item.text, item.type == SMenuItem::kLabel ? _looks.menuLabelStyle
-                                                                                       : _looks.menuItemStyle));
+                                                                                      : _looks.menuItemStyle));
     }
     return CGSizeMake(widest + 2 * l + 2 * r, height);
 }
@@ -179,7 +221,8 @@ bool UIKWMenu::showMenu(int value) {
     setHidden(false);
     _isVisible = true;
     if (value >= 0 && findMenuItemWithId(value, true)) {
-        for (UIKWMenu* menu = this; menu->selectedItem() != nullptr && menu->selectedItem()->type == SMenuItem::kSubMenu;) {
+        for (UIKWMenu* menu = this;
+             menu->selectedItem() != nullptr && menu->selectedItem()->type == SMenuItem::kSubMenu;) {
             UIKWMenu* sub = menu->selectedItem()->subMenu.get();
             if (sub == nullptr) break;
             sub->showMenu(-1);
@@ -236,7 +279,8 @@ void UIKWMenu::handleSingleTap(CGPoint point) {
     int hit = -1;
     for (int i = _firstVisibleItemIndex; i <= _lastVisibleItemIndex && i < _numberOfMenuItems; ++i) {
         const SMenuItem& item = _menuItems[i];
-        if ((item.type == SMenuItem::kItem || item.type == SMenuItem::kSubMenu) && CGRectContainsPoint(item.rect, point)) {
+        if ((item.type == SMenuItem::kItem || item.type == SMenuItem::kSubMenu) &&
+            CGRectContainsPoint(item.rect, point)) {
             hit = i;
             break;
         }
@@ -325,8 +369,8 @@ void UIKWMenu::drawRect(CGRect) {
     CGContextRestoreGState(context);
     if (_scrollbarVisible && _looks.scrollbarStyle) {
         const int width = _looks.scrollbarWidth;
-        const CGRect track = CGRectMake(_innerRect.origin.x + _innerRect.size.width - width, _innerRect.origin.y,
-                                        width, _innerRect.size.height);
+        const CGRect track = CGRectMake(_innerRect.origin.x + _innerRect.size.width - width, _innerRect.origin.y, width,
+                                        _innerRect.size.height);
         const CGRect handle = UIHelpers::getScrollbarHandle(track, _numberOfMenuItems, _numberOfItemsPerPage,
                                                             _firstVisibleItemIndex, minimumHandleSize());
         setScrollbarRects(track, handle);

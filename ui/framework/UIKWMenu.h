@@ -33,6 +33,10 @@ struct SMenuLooks {
     UIStylePtr menuButtonOnStyle, menuButtonOffStyle;
     int lineHeight = 0;
     int scrollbarWidth = 0;
+    // The editor's registered menu styles ("menuBackground", "menuItem", "menuItemSelected",
+    // "menuLabel", "menuScrollbar", "menuButtonOn", "menuButtonOff"), the first four falling back
+    // to the control's style; rows the item font's size + 10 high (10 without a font).
+    static SMenuLooks ofEditor(UIEditorInterface* editor, const UIStylePtr& fallback);
 };
 
 class UIKWMenu : public UITouchScrolling<UIBaseView> {
@@ -59,6 +63,9 @@ public:
     void addSubMenu(std::shared_ptr<UIKWMenu> menu, const std::string& text);
     // The sub-menu of the first entry with that text, else null.
     UIKWMenu* findSubMenu(const std::string& text) const;
+    // GetSubMenu:fromPath: the nested sub-menu of a category path ("A/B") below menu, made in the
+    // menu's looks where missing; the menu itself for an empty path.
+    static UIKWMenu& subMenuOfPath(UIKWMenu& menu, const std::string& path);
     // Selects the first item with the id; failing that, when recursive, the entry whose sub-menu
     // holds it (the sub-menu selecting it in turn). The selection is cleared first.
     bool findMenuItemWithId(int id, bool searchRecursive);

@@ -1,0 +1,80 @@
+#include "ui/views/UIScaleDropdown.h"
+
+#include "library/DropScalaFile.h"
+#include "platform/uikit/UIDropSession.h"
+#include "ui/framework/UIHelpers.h"
+#include "ui/framework/UIKWMenu.h"
+#include "ui/views/UIDroppedFiles.h"
+
+UIScaleDropdown::UIScaleDropdown(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
+                                 UIEditorInterface* editor, std::string viewName, UIStylePtr backgroundStyle)
+    : UIDropdown(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName),
+                 std::move(backgroundStyle)),
+      _dropInteraction(std::make_shared<UIDropInteraction>(this)) {
+    addInteraction(_dropInteraction);
+}
+
+void UIScaleDropdown::populateScaleMenu() {
+    if (_menu) return;
+    populateMenuItems();
+    if (!_menu) return;
+    _menu->addMenuSeparator();
+    _menu->addMenuItem("Import Scales", kImportScales);
+    _menu->addMenuItem("Export Scales", kExportScales);
+}
+
+void UIScaleDropdown::handleSingleTap(UIGestureRecognizer* recognizer) {
+    populateScaleMenu();
+    UIDropdown::handleSingleTap(recognizer);
+}
+
+bool UIScaleDropdown::updateValueFromMenu(UIView* menu) {
+    const auto* kwMenu = dynamic_cast<UIKWMenu*>(menu);
+    const SMenuItem* item = kwMenu != nullptr ? kwMenu->selectedItem() : nullptr;
+    if (item != nullptr && item->id == kImportScales) {
+        if (_controller != nullptr) _controller->importScales();
+        // The next opening lists the imported scales.
+        clearMenu();
+        return true;
+    }
+    if (item != nullptr && item->id == kExportScales) {
+        if (_controller != nullptr) _controller->exportScales();
+        return true;
+    }
+    return UIDropdown::updateValueFromMenu(menu);
+}
+
+bool UIScaleDropdown::canHandleSession(const std::shared_ptr<UIDropSession>& session) {
+    return session->hasItemsConformingToTypeIdentifiers(DropScalaFile::readableTypeIdentifiersForItemProvider());
+}
+
+void UIScaleDropdown::performDrop(const std::shared_ptr<UIDropSession>& session) {
+    std::weak_ptr<UIView> weak = weak_from_this();
+    session->loadObjectsOfClass<DropScalaFile>(
+        [weak, session](const std::vector<std::shared_ptr<DropScalaFile>>& files) {
+            auto self = std::dynamic_pointer_cast<UIScaleDropdown>(weak.lock());
+            if (!self) return;
+            // The objects come in item order, for the items that offered a scale.
+            self->saveDroppedScales(files,
+                                    SuggestedNames(*session, DropScalaFile::readableTypeIdentifiersForItemProvider()));
+        });
+}
+
+void UIScaleDropdown::saveDroppedScales(const std::vector<std::shared_ptr<DropScalaFile>>& files,
+                                        const std::vector<std::string>& suggestedNames) {
+    const std::string folder = UIHelpers::getSharedDocumentsFolder() + "/Scales";
+    const std::vector<std::string> paths =
+        SaveDroppedFiles(std::vector<std::shared_ptr<CDropFile>>(files.begin(), files.end()), suggestedNames, folder,
+                         ".scl", "Import Scales");
+    if (!paths.empty() && _controller != nullptr) {
+        const int position = _controller->importScaleFiles(paths, folder);
+        if (position >= 0) {
+            clearMenu();
+            beginEdit();
+            setControlValue(static_cast<float>(position));
+            _controller->onControlValueChanged(this);
+            endEdit();
+        }
+    }
+    setNeedsDisplay();
+}
