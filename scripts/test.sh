@@ -3,7 +3,8 @@
 # builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs them again, then with
 # ThreadSanitizer, where any race fails its test. The sanitizer passes render one shard of the
 # factory sounds (every sound renders in the Release pass), and ThreadSanitizer builds only the
-# suites whose code starts threads: the user interface and the factory library run on one.
+# suites whose code starts threads: the user interface and the factory library run on one, and
+# the DSP modules and the channel's render comparisons never start one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -22,9 +23,9 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_TSAN=ON -DMIROVEL_BENCH=OFF >/dev/null
-threaded=(mirovel_tests_platform mirovel_tests_foundation mirovel_tests_engine mirovel_tests_dsp
+threaded=(mirovel_tests_platform mirovel_tests_foundation mirovel_tests_engine
           mirovel_tests_library mirovel_tests_audiounit mirovel_tests_editor mirovel_tests_tools mirovel-render)
 cmake --build build/tsan -j "$jobs" --target "${threaded[@]}"
 # The suites not built here stand in the list as "..._NOT_BUILT" entries.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-  ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600 -E '_NOT_BUILT$' 
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600 -E '_NOT_BUILT$|^ChannelRenderTest\.'
