@@ -418,3 +418,39 @@ TEST_F(OscillatorModuleTest, AudioInputSpreadsCopiesOverTheStereoField) {
 }
 
 }  // namespace
+
+// The pulse is the sawtooth less itself shifted by the phase: harmonic n has the amplitude
+// 2 |sin(pi n d)| / n of a pulse of duty d, and no shift leaves nothing at all.
+TEST_F(OscillatorModuleTest, PulseShapesItsHarmonicsByThePhase) {
+    auto magnitude = [](const std::vector<float>& x, double hz) {
+        double re = 0.0, im = 0.0;
+        for (size_t i = 0; i < x.size(); ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(x.size()));
+            re += w * x[i] * std::cos(2.0 * M_PI * hz * static_cast<double>(i) / 44100.0);
+            im += w * x[i] * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / 44100.0);
+        }
+        return std::sqrt(re * re + im * im);
+    };
+    struct Case {
+        int phase;  // of 16256
+        double second, third;  // harmonic 2 and 3 over the fundamental
+    };
+    for (const Case& c : {Case{8128, 0.0, 1.0 / 3.0}, Case{4064, std::sqrt(0.5), 1.0 / 3.0}}) {
+        SCOPED_TRACE(c.phase);
+        Make(44100);
+        Chunk().m_nWaveType = 4 << 7;
+        Chunk().m_Phase.m_nValue = c.phase;
+        NoteOn(57);  // 220 Hz: the third harmonic stays far below the band limit
+        RenderLeft(8);
+        const std::vector<float> x = RenderLeft(8192 / m_channel->GetBufferSize());
+        const double h1 = magnitude(x, 220.0);
+        ASSERT_GT(h1, 1.0);
+        EXPECT_NEAR(magnitude(x, 440.0) / h1, c.second, 0.03);
+        EXPECT_NEAR(magnitude(x, 660.0) / h1, c.third, 0.03);
+    }
+    Make(44100);
+    Chunk().m_nWaveType = 4 << 7;
+    Chunk().m_Phase.m_nValue = 0;
+    NoteOn(57);
+    for (float v : RenderLeft(8)) ASSERT_EQ(v, 0.0f);
+}
