@@ -85,6 +85,7 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
     m_pPreset->SetPresetCodec(&m_ChunkDataParser);
     // 5. The modulator table first: the layer's voices register the first-on voice with it.
     InitializeChannelModulators();
+    m_pModulators = m_pChannelModulators;
     m_pLayer = std::make_unique<CMidiLayer>(0, sampleRate, &m_Record.m_Layer, this, engine);
     for (int n = 0; n < 3; ++n) {
         m_pLfos[n] = std::make_unique<CLFO>(n, sampleRate, engine, this, m_pLayer.get(), nullptr, &m_fLfoOutputs[n], -1);

@@ -58,6 +58,12 @@ public:
     // log2(factor) x 12 / 108: the filters' pitch offset for the oversampling factor.
     float GetOverSamplePitchOffset() const { return m_fOverSamplePitchOffset; }
 
+    // ---- Modulation ----
+
+    // The channel's modulator table, which the effects and the layer's output level read their
+    // parameters through; null in a context without a channel, whose sources all read 0.
+    float* const* GetModulators() const { return m_pModulators; }
+
     // ---- Anti-denormal noise and randomness ----
 
     // Advances the noise cursor by step (to 0 when fewer than step entries remain below 1024,
@@ -112,4 +118,5 @@ protected:
     int m_nZdfTangentTableStart = 3072;
     int m_nZdfResonanceScalingTableStart = 3456;
     float m_fOverSamplePitchOffset = 0.0f;
+    float* const* m_pModulators = nullptr;
 };

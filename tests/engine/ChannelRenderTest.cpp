@@ -12,6 +12,7 @@
 #include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CEnginePresetServices.h"
+#include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CSynthVoice.h"
@@ -473,3 +474,44 @@ TEST_F(ChannelRenderTest, VoicesRenderedInGroupsGiveTheBitsOfVoicesRenderedAlone
 }
 
 }  // namespace
+
+// Effects and the layer's output level read their parameters through the channel's sources:
+// the constant source at full amount on the lo-fi effect's mix plays what a full mix plays, and
+// on the output level (the ceiling of its saturation) it lifts a hot chord's loudness.
+TEST_F(ChannelRenderTest, TheEffectsAndTheOutputLevelFollowTheirModulations) {
+    constexpr int16_t kConstant = 10 * 128, kAdd = 128, kNoVia = 0, kLinear = 8192;
+    constexpr int kMix = ParameterIndex::kLoFiFirst + 1;
+    auto lofi = [&](int mixUnits, int16_t amount) {
+        Start(12345u);
+        m_pChannel->GetChunk()->m_Layer.m_nEffectSlots[0] = CLayerEffectChain::eLoFi * 128;
+        m_pChannel->GetPreset()->SetParameterFloatValue(kMix, static_cast<float>(mixUnits) / 16256.0f, false);
+        if (amount != 0) {
+            EXPECT_GE(m_pChannel->GetPreset()->AddModulation(kMix, kConstant, kAdd, amount, kNoVia, kLinear), 0);
+        }
+        m_pChannel->SetEffectOrderingChanged();
+        std::vector<float> left;
+        Render(20, left, {Packet(0x90, 60, 100)});
+        return left;
+    };
+    const std::vector<float> modulated = lofi(0, 8192 + 8192), full = lofi(16256, 0), dry = lofi(0, 0);
+    EXPECT_EQ(modulated, full);
+    double difference = 0.0;
+    for (size_t i = 0; i < dry.size(); ++i) difference = std::max(difference, std::fabs(double(dry[i]) - modulated[i]));
+    EXPECT_GT(difference, 0.01);
+
+    auto chord = [&](int16_t amount) {
+        Start(12345u);
+        SetChannelWord(&SComplexMidiSynthChunk::m_nNumberOfVoices, 3 * 128);  // sixteen voices
+        if (amount != 0) {
+            EXPECT_GE(m_pChannel->GetPreset()->AddModulation(ParameterIndex::kHeadroom, kConstant, kAdd, amount, kNoVia,
+                                                             kLinear),
+                      0);
+        }
+        std::vector<MidiPacket> notes;
+        for (uint8_t k = 0; k < 16; ++k) notes.push_back(Packet(0x90, static_cast<uint8_t>(36 + 3 * k), 127));
+        std::vector<float> left;
+        Render(60, left, notes);
+        return Dbfs(Rms(left, left.size() - 16384, left.size()));
+    };
+    EXPECT_GT(chord(8192 + 4096) - chord(0), 0.3);
+}
