@@ -1,5 +1,6 @@
 // The octave dropdown: the octave of a transpose over seven names from -3 to +3, stepping and
 // wrapping by drag, the semitone kept, and the strip frame clamped for octaves beyond the list.
+#include <algorithm>
 #include <memory>
 
 #include "tests/ui/DropdownTestSupport.h"
@@ -63,3 +64,31 @@ TEST_F(UIOctaveDropdownTest, OctavesBeyondTheStripShowItsLastFrame) {
 }
 
 }  // namespace
+
+// Over the installed definitions a transpose's two dropdowns name what they split it into:
+// fourteen semitones up are octave "+1" and semitone "D".
+TEST_F(UIOctaveDropdownTest, TheInstalledListsNameTheOctaveAndTheSemitone) {
+    const auto style = uitest::PlainStyle(UIColor::blackColor());
+    auto octave = UIBaseView::Create<UIOctaveDropdown>(CGRectMake(100, 100, 10, 20), nullptr, nullptr, "o1ct",
+                                                       editor.get(), "", style);
+    auto semitone = UIBaseView::Create<UISemitoneDropdown>(CGRectMake(200, 100, 10, 20), nullptr, nullptr, "o1ct",
+                                                           editor.get(), "", style);
+    root->addSubview(octave);
+    root->addSubview(semitone);
+    const struct {
+        UISemitoneDropdown* dropdown;
+        long rows;
+        const char* shown;
+    } cases[] = {{octave.get(), 7, "+1"}, {semitone.get(), 12, "D"}};
+    for (const auto& c : cases) {
+        c.dropdown->setControlValue(UISemitoneDropdown::ValueOfSemitones(14));
+        Tap(*c.dropdown);
+        ASSERT_NE(c.dropdown->getMenu(), nullptr);
+        const auto& items = c.dropdown->getMenu()->menuItems();
+        // A separator and the MIDI-learn rows (ids from 3001) follow the list's.
+        EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const SMenuItem& i) { return i.type == SMenuItem::kItem && i.id < 3001; }), c.rows);
+        ASSERT_NE(c.dropdown->getMenu()->selectedItem(), nullptr);
+        EXPECT_EQ(c.dropdown->getMenu()->selectedItem()->text, c.shown);
+        editor->hideMenu(c.dropdown->getMenu());
+    }
+}

@@ -146,6 +146,13 @@ VALUE_LISTS = [
     ("HardwareSampleRate", ["44100", "48000"]),
     ("ProductFilters", ["All", "Installed", "Not Installed"]),
 ]
+# The octave and semitone dropdowns of a transpose read the lists at positions 111 and 112, whatever
+# the parameter's own list; the positions before them are kept empty for lists still to come.
+VALUE_LISTS += [("Reserved%d" % n, []) for n in range(len(VALUE_LISTS), 111)]
+VALUE_LISTS += [
+    ("TransposeOctave", ["-3", "-2", "-1", "0", "+1", "+2", "+3"]),
+    ("TransposeSemitone", NOTE_NAMES),
+]
 LIST_NAMES = {name for name, _ in VALUE_LISTS}
 LIST_LENGTHS = {name: (len(items) if items is not None else None) for name, items in VALUE_LISTS}
 
