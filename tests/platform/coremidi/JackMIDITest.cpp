@@ -121,20 +121,33 @@ TEST_F(JackMIDITest, AKeyboardPortIsListedAndItsNotesArriveStampedWithRisingHost
     uint64_t before = mach_absolute_time();
     const unsigned char noteOn[3] = {0x90, 60, 100};
     const unsigned char noteOff[3] = {0x80, 60, 0};
-    keyboard.sendMessage(noteOn, 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    keyboard.sendMessage(noteOff, 3);
+    // A JACK connection takes effect at a later cycle of the server: the note is repeated until
+    // it comes through.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (received.count() < 2 && std::chrono::steady_clock::now() < deadline)
+    while (received.count() == 0 && std::chrono::steady_clock::now() < deadline) {
+        keyboard.sendMessage(noteOn, 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    keyboard.sendMessage(noteOff, 3);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(received.lock);
+            if ((!received.packets.empty() && received.packets.back().bytes[0] == 0x80) ||
+                std::chrono::steady_clock::now() > deadline)
+                break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     {
         std::lock_guard<std::mutex> guard(received.lock);
-        ASSERT_EQ(received.packets.size(), 2u);
-        EXPECT_EQ(received.packets[0].bytes, (std::vector<uint8_t>{0x90, 60, 100}));
-        EXPECT_EQ(received.packets[1].bytes, (std::vector<uint8_t>{0x80, 60, 0}));
-        EXPECT_GT(received.packets[0].time, before);
-        EXPECT_GT(received.packets[1].time, received.packets[0].time);
-        EXPECT_LE(received.packets[1].time, mach_absolute_time());
+        ASSERT_GE(received.packets.size(), 2u);
+        const auto& on = received.packets[received.packets.size() - 2];
+        const auto& off = received.packets.back();
+        EXPECT_EQ(on.bytes, (std::vector<uint8_t>{0x90, 60, 100}));
+        EXPECT_EQ(off.bytes, (std::vector<uint8_t>{0x80, 60, 0}));
+        EXPECT_GT(received.packets.front().time, before);
+        EXPECT_GT(off.time, on.time);
+        EXPECT_LE(off.time, mach_absolute_time());
     }
 
     // The port going away is found at the next count and noticed.
@@ -174,19 +187,19 @@ TEST_F(JackMIDITest, WhatTheProcessSendsReachesAJackPort) {
     ASSERT_NE(destination, 0u);
     // Two messages in one packet, the second in running status.
     auto words = fake::MakePacketList({{0, {0x90, 64, 90, 67, 80}}});
-    ASSERT_EQ(MIDISend(out, destination, reinterpret_cast<const MIDIPacketList*>(words.data())), noErr);
+    // The first sends may go out before JACK's connection takes effect: the packet is repeated
+    // until it comes through.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (;;) {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            if (heard.size() >= 2 || std::chrono::steady_clock::now() > deadline) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(MIDISend(out, destination, reinterpret_cast<const MIDIPacketList*>(words.data())), noErr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::lock_guard<std::mutex> guard(lock);
+        if (heard.size() >= 2 || std::chrono::steady_clock::now() > deadline) break;
     }
     std::lock_guard<std::mutex> guard(lock);
-    ASSERT_EQ(heard.size(), 2u);
-    EXPECT_EQ(heard[0], (std::vector<unsigned char>{0x90, 64, 90}));
-    EXPECT_EQ(heard[1], (std::vector<unsigned char>{0x90, 67, 80}));
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard[heard.size() - 2], (std::vector<unsigned char>{0x90, 64, 90}));
+    EXPECT_EQ(heard.back(), (std::vector<unsigned char>{0x90, 67, 80}));
     MIDIClientDispose(client);
 }
 
