@@ -300,6 +300,25 @@ TEST_F(QXMidiTest, InputReachesTheDelegatesOfEnabledSourcesAndTheClockOfEverySou
     MIDIClientDispose(other);
 }
 
+TEST_F(QXMidiTest, TheMainThreadChangesDelegatesAndEnabledSourcesWhileInputArrives) {
+    MIDIEndpointRef keys = fake::AddSource("Keys");
+    QXMidi& midi = Make();
+    QXMidiSource* source = midi.sources()[0];
+    SReceiver always, sometimes;
+    source->addDelegate(&always);
+    midi.setEnabledSourceNames("Keys%");
+    for (int i = 0; i < 300; ++i) fake::Inject(keys, {{uint64_t(i + 1), {0x90, 60, 1}}});
+    for (int i = 0; i < 300; ++i) {
+        source->addDelegate(&sometimes);
+        source->removeDelegate(&sometimes);
+        midi.setVirtualDestinationEnabled(i % 2 == 0);
+        midi.setEnabledSourceNames("Keys%");
+    }
+    fake::WaitUntilDelivered();
+    EXPECT_EQ(always.names().size(), 300u);
+    EXPECT_EQ(source->delegates(), std::vector<QXMidiSourceDelegate*>{&always});
+}
+
 TEST_F(QXMidiTest, OutputGoesToTheDestinationChosenByNameAndRefusesWhatDoesNotFit) {
     MIDIEndpointRef synth = fake::AddDestination("Synth");
     QXMidi& midi = Make();
