@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-using OSStatus = int32_t;
+#include "platform/foundation/OSStatus.h"
+
 using AUAudioUnitStatus = OSStatus;
 using AUAudioFrameCount = uint32_t;
 using AUAudioChannelCount = uint32_t;
@@ -18,7 +19,6 @@ using AudioUnitRenderActionFlags = uint32_t;
 using AudioUnitParameterOptions = uint32_t;
 using NSInteger = long;
 
-constexpr OSStatus noErr = 0;
 constexpr OSStatus kAudio_ParamError = -50;
 constexpr OSStatus kAudioUnitErr_FormatNotSupported = -10868;
 constexpr OSStatus kAudioUnitErr_Uninitialized = -10867;

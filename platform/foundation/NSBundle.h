@@ -7,7 +7,7 @@ class NSBundle {
 public:
     static NSBundle& mainBundle();
 
-    // objectForInfoDictionaryKey: "CFBundleDisplayName", "CFBundleShortVersionString",
+    // objectForInfoDictionaryKey: "CFBundleDisplayName", "CFBundleName", "CFBundleShortVersionString",
     // "CFBundleVersion" and "CFBundleIdentifier"; empty for any other key.
     std::string objectForInfoDictionaryKey(const std::string& key) const;
 

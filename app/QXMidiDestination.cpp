@@ -1,0 +1,17 @@
+#include "app/QXMidiDestination.h"
+
+#include "app/QXMidi.h"
+
+OSStatus QXMidiDestination::sendPacketList(MIDIPacketList* list) {
+    OSStatus status = MIDISend(midi()->outputPort(), endpoint(), list);
+    if (status != noErr) QXMidi::LogError("Sending MIDI", status);
+    return status;
+}
+
+OSStatus QXMidiDestination::sendBytes(const Byte* bytes, size_t size) {
+    OSStatus status = SendBytesAsList(bytes, size, [this](MIDIPacketList* list) { return sendPacketList(list); });
+    if (status == kMIDIMessageSendErr) QXMidi::LogError("Sending MIDI", status);
+    return status;
+}
+
+void QXMidiDestination::flushOutput() { MIDIFlushOutput(endpoint()); }

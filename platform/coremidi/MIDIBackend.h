@@ -1,0 +1,53 @@
+// What a MIDI back end gives the process's object table: the system's endpoints, which it adds
+// and removes, their input and output, and the outside face of the process's virtual endpoints.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/coremidi/CoreMIDI.h"
+
+namespace platform::coremidi {
+
+class MIDIBackend {
+public:
+    virtual ~MIDIBackend() = default;
+    // Called when the endpoints are counted (main thread): finds ports gained and lost since.
+    virtual void refresh() {}
+    // The first connection from an input port to a system source, and the end of the last.
+    virtual OSStatus openSource(MIDIEndpointRef source, const std::string& key) = 0;
+    virtual void closeSource(MIDIEndpointRef source) = 0;
+    virtual OSStatus sendToDevice(MIDIEndpointRef dest, const std::string& key, const MIDIPacketList* list) = 0;
+    // The outside face of an endpoint the process creates.
+    virtual OSStatus createVirtual(MIDIEndpointRef endpoint, bool isSource, const std::string& name) = 0;
+    virtual void disposeVirtual(MIDIEndpointRef endpoint) = 0;
+    // What the process emits from its virtual source, for those outside it.
+    virtual void publish(MIDIEndpointRef source, const MIDIPacketList* list) = 0;
+    // A list for the process's own readers of an endpoint: delivered later, on the receive thread.
+    virtual void post(MIDIEndpointRef endpoint, const MIDIPacketList* list) = 0;
+};
+
+// Replaces the back end: every client, port and endpoint of the table is dropped first.
+void InstallBackend(std::unique_ptr<MIDIBackend> backend);
+
+// Calls for back ends.
+struct SEndpointInfo {
+    std::string name;
+    // Tells the back end's ports apart (its own name of the port).
+    std::string key;
+    // Without an entity the endpoint counts as one some program publishes itself.
+    bool hasEntity = true;
+    std::map<std::string, std::string> entityProperties;
+};
+// Lists a system endpoint and posts its add notice to every client.
+MIDIEndpointRef AddSystemEndpoint(bool isSource, const SEndpointInfo& info);
+// Drops it with its connections and posts its remove notice.
+void RemoveSystemEndpoint(MIDIEndpointRef endpoint);
+// Runs the read callbacks of the endpoint: for a source, of every input port connected to it;
+// for a destination the process created, its own. From the receive thread.
+void Deliver(MIDIEndpointRef endpoint, const MIDIPacketList* list);
+// The key the back end gave a system endpoint; empty for others.
+std::string KeyOf(MIDIEndpointRef endpoint);
+
+}  // namespace platform::coremidi

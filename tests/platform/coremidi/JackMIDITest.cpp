@@ -1,0 +1,206 @@
+// The RtMidi back end over JACK MIDI, against a JACK server of the test's own (dummy driver, no
+// real-time scheduling, a name no other server has), ended by its process id.
+#include <gtest/gtest.h>
+
+#include <RtMidi.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/coremidi/CoreMIDI.h"
+#include "platform/coremidi/HostTime.h"
+#include "platform/coremidi/MIDIBackend.h"
+#include "platform/coremidi/MIDIFakeDevices.h"
+#include "platform/coremidi/MIDIRtMidiBackend.h"
+#include "platform/foundation/DispatchQueue.h"
+
+extern char** environ;
+
+namespace fake = platform::coremidi::fake;
+
+namespace {
+
+class JackMIDITest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string name = "mirovel-midi-test-" + std::to_string(getpid());
+        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        std::vector<std::string> args = {"jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        int spawned = posix_spawnp(&m_Server, "jackd", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            m_Server = 0;
+            GTEST_SKIP() << "jackd cannot be started";
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (platform::coremidi::InstallRtMidiBackend(platform::coremidi::ERtMidiSystem::JackMidi, "Mirovel") != noErr) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the JACK server did not come up";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        DispatchQueue::main().clear();
+    }
+
+    void TearDown() override {
+        platform::coremidi::InstallBackend(nullptr);
+        DispatchQueue::main().clear();
+        if (m_Server > 0) {
+            kill(m_Server, SIGTERM);
+            int status = 0;
+            waitpid(m_Server, &status, 0);
+        }
+    }
+
+    static MIDIEndpointRef SourceNamed(const std::string& part) {
+        ItemCount count = MIDIGetNumberOfSources();
+        for (ItemCount i = 0; i < count; ++i) {
+            std::string name;
+            MIDIObjectGetStringProperty(MIDIGetSource(i), kMIDIPropertyDisplayName, &name);
+            if (name.find(part) != std::string::npos) return MIDIGetSource(i);
+        }
+        return 0;
+    }
+
+    pid_t m_Server = 0;
+};
+
+struct SReceived {
+    std::mutex lock;
+    std::vector<fake::SPacket> packets;
+    static void Read(const MIDIPacketList* list, void* refCon, void*) {
+        auto* self = static_cast<SReceived*>(refCon);
+        auto packets = fake::PacketsOf(list);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->packets.insert(self->packets.end(), packets.begin(), packets.end());
+    }
+    size_t count() {
+        std::lock_guard<std::mutex> guard(lock);
+        return packets.size();
+    }
+};
+
+TEST_F(JackMIDITest, AKeyboardPortIsListedAndItsNotesArriveStampedWithRisingHostTimes) {
+    RtMidiOut keyboard(RtMidi::UNIX_JACK, "FakeKeyboard");
+    keyboard.openVirtualPort("FakeKeyboard");
+
+    MIDIClientRef client = 0;
+    MIDIPortRef in = 0;
+    SReceived received;
+    ASSERT_EQ(MIDIClientCreate("Test", nullptr, nullptr, &client), noErr);
+    ASSERT_EQ(MIDIInputPortCreate(client, "In", &SReceived::Read, &received, &in), noErr);
+    MIDIEndpointRef source = SourceNamed("FakeKeyboard");
+    ASSERT_NE(source, 0u);
+    // The listing objects and the input ports of this process are never listed.
+    for (ItemCount i = 0; i < MIDIGetNumberOfSources(); ++i) {
+        std::string name;
+        MIDIObjectGetStringProperty(MIDIGetSource(i), kMIDIPropertyDisplayName, &name);
+        EXPECT_FALSE(platform::coremidi::IsPortOfClient(name, "Mirovel")) << name;
+    }
+    ASSERT_EQ(MIDIPortConnectSource(in, source, nullptr), noErr);
+    // The process's own virtual source is listed once: its JACK port is not taken for a device's.
+    ItemCount sourcesBefore = MIDIGetNumberOfSources();
+    MIDIEndpointRef own = 0;
+    ASSERT_EQ(MIDISourceCreate(client, "Mirovel", &own), noErr);
+    EXPECT_EQ(MIDIGetNumberOfSources(), sourcesBefore + 1);
+
+    uint64_t before = mach_absolute_time();
+    const unsigned char noteOn[3] = {0x90, 60, 100};
+    const unsigned char noteOff[3] = {0x80, 60, 0};
+    // A JACK connection takes effect at a later cycle of the server: the note is repeated until
+    // it comes through.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (received.count() == 0 && std::chrono::steady_clock::now() < deadline) {
+        keyboard.sendMessage(noteOn, 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    keyboard.sendMessage(noteOff, 3);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(received.lock);
+            if ((!received.packets.empty() && received.packets.back().bytes[0] == 0x80) ||
+                std::chrono::steady_clock::now() > deadline)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    {
+        std::lock_guard<std::mutex> guard(received.lock);
+        ASSERT_GE(received.packets.size(), 2u);
+        const auto& on = received.packets[received.packets.size() - 2];
+        const auto& off = received.packets.back();
+        EXPECT_EQ(on.bytes, (std::vector<uint8_t>{0x90, 60, 100}));
+        EXPECT_EQ(off.bytes, (std::vector<uint8_t>{0x80, 60, 0}));
+        EXPECT_GT(received.packets.front().time, before);
+        EXPECT_GT(off.time, on.time);
+        EXPECT_LE(off.time, mach_absolute_time());
+    }
+
+    // The port going away is found at the next count and noticed.
+    keyboard.closePort();
+    EXPECT_EQ(SourceNamed("FakeKeyboard"), 0u);
+    EXPECT_EQ(MIDIPortDisconnectSource(in, source), noErr);
+    ASSERT_EQ(MIDIClientDispose(client), noErr);
+}
+
+TEST_F(JackMIDITest, WhatTheProcessSendsReachesAJackPort) {
+    RtMidiIn synth(RtMidi::UNIX_JACK, "FakeSynth");
+    std::vector<std::vector<unsigned char>> heard;
+    std::mutex lock;
+    struct SContext {
+        std::mutex* lock;
+        std::vector<std::vector<unsigned char>>* heard;
+    } context{&lock, &heard};
+    synth.setCallback(
+        [](double, std::vector<unsigned char>* message, void* data) {
+            auto* c = static_cast<SContext*>(data);
+            std::lock_guard<std::mutex> guard(*c->lock);
+            c->heard->push_back(*message);
+        },
+        &context);
+    synth.openVirtualPort("FakeSynth");
+
+    MIDIClientRef client = 0;
+    MIDIPortRef out = 0;
+    ASSERT_EQ(MIDIClientCreate("Test", nullptr, nullptr, &client), noErr);
+    ASSERT_EQ(MIDIOutputPortCreate(client, "Out", &out), noErr);
+    MIDIEndpointRef destination = 0;
+    for (ItemCount i = 0; i < MIDIGetNumberOfDestinations(); ++i) {
+        std::string name;
+        MIDIObjectGetStringProperty(MIDIGetDestination(i), kMIDIPropertyDisplayName, &name);
+        if (name.find("FakeSynth") != std::string::npos) destination = MIDIGetDestination(i);
+    }
+    ASSERT_NE(destination, 0u);
+    // Two messages in one packet, the second in running status.
+    auto words = fake::MakePacketList({{0, {0x90, 64, 90, 67, 80}}});
+    // The first sends may go out before JACK's connection takes effect: the packet is repeated
+    // until it comes through.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        ASSERT_EQ(MIDISend(out, destination, reinterpret_cast<const MIDIPacketList*>(words.data())), noErr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::lock_guard<std::mutex> guard(lock);
+        if (heard.size() >= 2 || std::chrono::steady_clock::now() > deadline) break;
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard[heard.size() - 2], (std::vector<unsigned char>{0x90, 64, 90}));
+    EXPECT_EQ(heard.back(), (std::vector<unsigned char>{0x90, 67, 80}));
+    MIDIClientDispose(client);
+}
+
+}  // namespace
