@@ -145,7 +145,8 @@ void BaseViewController::updateTooltip() {
 void BaseViewController::onPanicButtonPressed() {
     if (CMidiChannel* synth = getSynth()) synth->TurnOffVoices(true);
     // The keyboards of the dialogs are found by name while their dialog is open.
-    for (UIView* keys : {_pianoKeys.get(), getViewWithName("_pianoKeys2").get(), getViewWithName("_pianoKeys3").get()}) {
+    for (UIView* keys :
+         {_pianoKeys.get(), getViewWithName("_pianoKeys2").get(), getViewWithName("_pianoKeys3").get()}) {
         if (auto* piano = dynamic_cast<UIPianoView*>(keys)) piano->clearKeys();
     }
 }

@@ -21,9 +21,9 @@
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
+#include "tests/editor/EditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UILabelControl.h"
-#include "tests/editor/EditorFixture.h"
 
 namespace {
 
@@ -39,16 +39,16 @@ public:
     std::shared_ptr<UIFrame> createView(std::string& error) override {
         std::shared_ptr<UIFrame> root = UISkin::createView(error);
         const std::pair<const char*, const char*> controls[] = {
-            {"mvlm", "_knob"},   {"mvlm", "_knobCopy"},  {"i2", "_slot1"},  {"i4", "_slot3"},
-            {"UNDO", "_undoButton"}, {"REDO", "_redoButton"}, {"PANI", "_panic"}, {"MMA3", "_amount3"},
-            {"mvlm", "_spare"}};
+            {"mvlm", "_knob"},  {"mvlm", "_knobCopy"},   {"i2", "_slot1"},
+            {"i4", "_slot3"},   {"UNDO", "_undoButton"}, {"REDO", "_redoButton"},
+            {"PANI", "_panic"}, {"MMA3", "_amount3"},    {"mvlm", "_spare"}};
         for (const auto& [tag, name] : controls) {
-            root->addSubview(UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, tag,
-                                                               _controller, name));
+            root->addSubview(
+                UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, tag, _controller, name));
         }
         for (const char* name : {"_tooltipParameterName", "_tooltipParameterValue"}) {
-            root->addSubview(UIBaseView::Create<UILabelControl>(CGRectMake(0, 40, 100, 20), nullptr, nullptr, "",
-                                                                false, _controller, name));
+            root->addSubview(UIBaseView::Create<UILabelControl>(CGRectMake(0, 40, 100, 20), nullptr, nullptr, "", false,
+                                                                _controller, name));
         }
         return root;
     }
@@ -138,9 +138,7 @@ TEST_F(EditorTestBase, SwitchingClampsRebuildsOnlyOnChangeAndKeepsTheSkinObjects
     StartUnitThenView(controller, 1024, 335);
     ASSERT_EQ(controller.built, 1);
     const UISkin* first = controller.skins()[0].get();
-    const struct {
-        int asked, shown, built;
-    } steps[] = {{99, 6, 2}, {6, 6, 2}, {-5, 0, 3}};
+    const struct { int asked, shown, built; } steps[] = {{99, 6, 2}, {6, 6, 2}, {-5, 0, 3}};
     for (const auto& step : steps) {
         controller.setCurrentSkinIndex(step.asked);
         EXPECT_EQ(controller.getCurrentSkinIndex(), step.shown) << step.asked;
@@ -315,7 +313,7 @@ TEST_F(DispatchTest, AfterTwoUndosANewGestureTurnsRedoOff) {
     EXPECT_FALSE(m_Controller->commandManager().canRedo());
     EXPECT_EQ(Control("_redoButton")->getControlValue(), 0.0f);
     m_Controller->undoLastEdit();
-    EXPECT_NEAR(knob->getControlValue(), start, 1e-3f);  // the new gesture's old value
+    EXPECT_NEAR(knob->getControlValue(), start, 1e-3f);      // the new gesture's old value
     EXPECT_FALSE(m_Controller->commandManager().canUndo());  // the two undone steps are gone
 }
 
@@ -367,8 +365,10 @@ TEST_F(DispatchTest, SlotFieldsArriveAsWholeNumbersTowardZeroAndAmountsUnchanged
         const char* handler;
         int slot;
         float arrives;
-    } cases[] = {{699 + 4, 2.9f, "P", 4, 2.0f},      {735 + 0, -2.9f, "S", 0, -2.0f},
-                 {771 + 35, 1.99f, "T", 35, 1.0f},   {807 + 7, -0.75f, "A", 7, -0.75f},
+    } cases[] = {{699 + 4, 2.9f, "P", 4, 2.0f},
+                 {735 + 0, -2.9f, "S", 0, -2.0f},
+                 {771 + 35, 1.99f, "T", 35, 1.0f},
+                 {807 + 7, -0.75f, "A", 7, -0.75f},
                  {843 + 12, 7.5f, "X", 12, 7.0f}};
     for (const auto& c : cases) {
         m_Controller->slotCalls.clear();
@@ -389,7 +389,8 @@ TEST_F(DispatchTest, ANegativeTagChangesNothing) {
     Change(knob, {0.3f});
     DispatchQueue::main().drain();
     const float preset = Preset().GetParameterFloatValue(kMasterVolume);
-    const std::string tooltip = dynamic_cast<UILabelControl*>(m_Controller->getViewWithName("_tooltipParameterName").get())->getText();
+    const std::string tooltip =
+        dynamic_cast<UILabelControl*>(m_Controller->getViewWithName("_tooltipParameterName").get())->getText();
     knob->setControlTag(-1);
     knob->setControlValue(0.9f);
     m_HostSaw.clear();
@@ -433,7 +434,8 @@ TEST_F(DispatchTest, PanicRequestsAllVoicesOff) {
     ASSERT_TRUE(synth->ProcessMidiMessagesAndRenderAudio(&on, 1, nullptr, nullptr, left.data(), right.data(), frames));
     ASSERT_EQ(synth->GetNumberOfVoices(), 1);
     Tap("_panic");
-    ASSERT_TRUE(synth->ProcessMidiMessagesAndRenderAudio(nullptr, 0, nullptr, nullptr, left.data(), right.data(), frames));
+    ASSERT_TRUE(
+        synth->ProcessMidiMessagesAndRenderAudio(nullptr, 0, nullptr, nullptr, left.data(), right.data(), frames));
     bool noteOff = false;
     const SMidiMessage* messages = synth->GetLayer()->GetMessages();
     for (int i = 0; i < synth->GetLayer()->GetNumberOfMessages(); ++i)
