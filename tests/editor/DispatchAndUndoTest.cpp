@@ -174,7 +174,8 @@ TEST_F(EditorTestBase, ChangeSkinIndexStoresTheChoiceAndSwitches) {
 TEST_F(EditorTestBase, SwitchingClosesEveryDialogAndRemovesTheOldRoot) {
     DispatchController controller;
     StartUnitThenView(controller, 1024, 335);
-    UIView* oldRoot = controller.getTopView();
+    // Kept alive to see where it went.
+    const UIViewPtr oldRoot = controller.getTopView()->shared_from_this();
     auto modal = std::make_shared<UIDialogContainer>(CGRectMake(0, 0, 200, 100), nullptr, nullptr, SDialogLook{},
                                                      &controller, true);
     modal->setDialogId("FileDialog");
