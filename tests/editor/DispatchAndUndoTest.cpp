@@ -331,6 +331,19 @@ TEST_F(DispatchTest, EmptyAndCancelledGesturesAndCommandTapsAddNoStep) {
     EXPECT_EQ(m_Controller->getEditControl(), nullptr);
 }
 
+TEST_F(DispatchTest, AControlThatLeavesDuringItsGestureEndsIt) {
+    auto control =
+        UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, "mvlm", m_Controller.get(), "");
+    const size_t before = m_Controller->commandManager().size();
+    control->beginEdit();
+    Change(control.get(), {0.6f});
+    ASSERT_EQ(m_Controller->getEditControl(), control.get());
+    control.reset();
+    EXPECT_EQ(m_Controller->getEditControl(), nullptr);
+    Change(Control("_knob"), {0.1f});  // no step is open to take it
+    EXPECT_EQ(m_Controller->commandManager().size(), before);
+}
+
 TEST_F(DispatchTest, TheHistoryKeepsTheLastTwoHundredSteps) {
     UIBaseControl* knob = Control("_knob");
     for (int i = 0; i <= 250; ++i) Gesture(knob, {static_cast<float>(i) / 1000.0f});
