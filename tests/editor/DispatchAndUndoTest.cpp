@@ -24,6 +24,7 @@
 #include "tests/editor/EditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UILabelControl.h"
+#include "ui/framework/UIMultiview.h"
 
 namespace {
 
@@ -50,6 +51,22 @@ public:
             root->addSubview(UIBaseView::Create<UILabelControl>(CGRectMake(0, 40, 100, 20), nullptr, nullptr, "", false,
                                                                 _controller, name));
         }
+        // The header's two pages, and the routing view on the second page of its switcher.
+        for (const char* name : {"_multiViewHeader", "_multiViewRoutingFxArp"}) {
+            auto pages = UIBaseView::Create<UIMultiview>(CGRectMake(0, 100, 100, 100), name, _controller, name);
+            for (int i = 0; i < 2; ++i)
+                pages->addChildView(
+                    std::make_shared<UIViewContainer>(CGRectMake(0, 0, 100, 100), nullptr, nullptr, 0, 0));
+            pages->setSelectedIndex(0);
+            root->addSubview(pages);
+        }
+        auto routingPage = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, "PBPA",
+                                                             _controller, "routing");
+        dynamic_cast<UIMultiview*>(_controller->getViewWithName("_multiViewRoutingFxArp").get())
+            ->addButton(routingPage.get(), 1, 1);
+        root->addSubview(routingPage);
+        root->addSubview(UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, "mvlm",
+                                                           _controller, "_routingView"));
         return root;
     }
 };
@@ -329,6 +346,24 @@ TEST_F(DispatchTest, EmptyAndCancelledGesturesAndCommandTapsAddNoStep) {
     EXPECT_EQ(m_Controller->commandManager().size(), before);
     EXPECT_NEAR(Preset().GetParameterFloatValue(kMasterVolume), 0.4f, 1e-3f);  // a cancel keeps what it set
     EXPECT_EQ(m_Controller->getEditControl(), nullptr);
+}
+
+TEST_F(DispatchTest, AParameterGestureShowsTheTooltipPageAndBringsTheRoutingViewForward) {
+    auto* header = dynamic_cast<UIMultiview*>(m_Controller->getViewWithName("_multiViewHeader").get());
+    auto* routing = dynamic_cast<UIMultiview*>(m_Controller->getViewWithName("_multiViewRoutingFxArp").get());
+    ASSERT_TRUE(header && routing);
+    UIBaseControl* undo = Control("_undoButton");
+    undo->beginEdit();  // a command opens no step and leaves the header alone
+    EXPECT_EQ(header->getSelectedIndex(), 0);
+    undo->endEdit();
+    UIBaseControl* knob = Control("_knob");
+    knob->beginEdit();
+    EXPECT_EQ(header->getSelectedIndex(), 1);
+    EXPECT_EQ(routing->getSelectedIndex(), 1);  // the routing view edits the knob's parameter
+    Change(knob, {0.25f});
+    knob->endEdit();
+    EXPECT_EQ(header->getSelectedIndex(), 0);
+    EXPECT_EQ(routing->getSelectedIndex(), 1);
 }
 
 TEST_F(DispatchTest, AControlThatLeavesDuringItsGestureEndsIt) {
