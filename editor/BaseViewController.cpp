@@ -102,10 +102,12 @@ void BaseViewController::releaseViews() {
     _voicesLabel.reset();
     _pianoKeys.reset();
     _helpButton.reset();
+    _routingView.reset();
+    _multiViewRoutingFxArp.reset();
     _namedViews.clear();
     _openDialogs.clear();
     _topView.reset();
-    _currentSkin.reset();
+    _currentSkin = nullptr;
     if (isViewLoaded()) {
         while (!view()->subviews().empty()) view()->subviews().back()->removeFromSuperview();
     }
@@ -156,13 +158,15 @@ void BaseViewController::initialize() {
 
 void BaseViewController::createSkins() {
     _skins.clear();
+    _currentSkin = nullptr;
     CSkinTable table;
     std::string error;
     if (table.Load(CSkinTable::GetInstalledPath(), error)) {
-        if (platform::GetDeviceModel().rfind("iPad", 0) == 0)
-            _skins = table.GetList("iPad", _settings->integerForKey("SkinIndex") == 0 ? "Blue" : "Metallic");
-        else
-            _skins = table.GetList("iPhone", "Default");
+        const std::vector<SSkinEntry> entries =
+            platform::GetDeviceModel().rfind("iPad", 0) == 0
+                ? table.GetList("iPad", _settings->integerForKey("SkinIndex") == 0 ? "Blue" : "Metallic")
+                : table.GetList("iPhone", "Default");
+        for (const SSkinEntry& entry : entries) _skins.push_back(makeSkin(entry));
     } else {
         // A broken install: the editor has no skin to show, and says why.
         CUIHelpers::DisplayMessage(nullptr, "Mirovel", error.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
@@ -235,13 +239,8 @@ void BaseViewController::setEditorAttached(bool attached) {
 
 void BaseViewController::initializeEditor() {
     // Every control shows the current preset.
-    if (CComplexMidiSynthPreset* preset = getPreset()) {
-        for (int tag = 0; tag < CComplexMidiSynthPreset::kNumberOfVisibleParameters && tag < kNumberOfEditorLists;
-             ++tag) {
-            if (!_controlEditors[tag].empty())
-                _controlEditors[tag].setValue(tag, preset->GetParameterFloatValue(tag), nullptr, true);
-        }
-    }
+    syncValuesFromPreset();
+    updateEditButtons();
     setEditorAttached(true);
     synthpresetchanging = false;
 }
@@ -260,8 +259,8 @@ int BaseViewController::findSkinIndexForWidth(int width, int height) const {
     const int screenHeight = static_cast<int>(screen.size.height);
     int found = -1;
     for (size_t i = 0; i < _skins.size(); ++i) {
-        const int w = _skins[i].width;
-        const int h = _skins[i].height;
+        const int w = _skins[i]->width();
+        const int h = _skins[i]->height();
         if (w <= screenWidth && h <= screenHeight && (9 * w) / 10 <= width && (9 * h) / 10 <= height)
             found = static_cast<int>(i);
     }
@@ -272,9 +271,9 @@ int BaseViewController::findSkinIndexForWidth(int width, int height) const {
     float best = 1.0f;
     int answer = 0;
     for (size_t i = 0; i < _skins.size(); ++i) {
-        if (_skins[i].height == 0) continue;
+        if (_skins[i]->height() == 0) continue;
         const float difference =
-            std::fabs(aspect - static_cast<float>(_skins[i].width) / static_cast<float>(_skins[i].height));
+            std::fabs(aspect - static_cast<float>(_skins[i]->width()) / static_cast<float>(_skins[i]->height()));
         if (difference < best) {
             best = difference;
             answer = static_cast<int>(i);
@@ -309,10 +308,18 @@ std::unique_ptr<UISkin> BaseViewController::makeSkin(const SSkinEntry& entry) {
 }
 
 void BaseViewController::removeCurrentSkin() {
+    // A dialog left registered would be handed out again off-screen, and a gesture or a menu
+    // left open would point into views that are going.
+    closeAllDialogs();
+    if (_currentMenu != nullptr) hideMenu(_currentMenu);
+    _parameterUpdateCommand.reset();
+    _editControl = nullptr;
     setEditorAttached(false);
     stopTimer();
     clearSkinCollections();
-    if (_isAudioUnit && _topView) _topView->removeFromSuperview();
+    // In both builds: the app's root would otherwise stay under the next skin's.
+    if (_topView) _topView->removeFromSuperview();
+    _currentSkin = nullptr;
 }
 
 void BaseViewController::clearSkinCollections() {
@@ -329,12 +336,12 @@ void BaseViewController::clearSkinCollections() {
 
 void BaseViewController::createCurrentSkin() {
     if (_currentSkinIndex < 0 || _currentSkinIndex >= static_cast<int>(_skins.size())) return;
-    _currentSkin = makeSkin(_skins[_currentSkinIndex]);
+    UISkin* skin = _skins[static_cast<size_t>(_currentSkinIndex)].get();
     std::string error;
-    std::shared_ptr<UIFrame> root = _currentSkin->createView(error);
+    std::shared_ptr<UIFrame> root = skin->createView(error);
     if (!root) {
         // A skin whose rows do not read shows nothing, and says why.
-        _currentSkin.reset();
+        _currentSkin = nullptr;
         CUIHelpers::DisplayMessage(nullptr, "Mirovel", error.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
         return;
     }
@@ -342,6 +349,7 @@ void BaseViewController::createCurrentSkin() {
     const int rootWidth = static_cast<int>(root->bounds().size.width);
     _scaleFactor = rootWidth > 0 ? static_cast<float>(viewWidth) / static_cast<float>(rootWidth) : 0.0f;
     _topView = root;
+    _currentSkin = skin;
     if (!isViewLoaded()) {
         const CGRect screen = platform::GetMainScreenBounds();
         setView(std::make_shared<UIView>(CGRectMake(0, 0, static_cast<int>(screen.size.width),
@@ -419,6 +427,8 @@ void BaseViewController::bindControlsToVariables() {
         {"_pianoKeys", &_pianoKeys},
         {"_helpButton", &_helpButton},
         {"_creditsLabel", &_creditsLabel},
+        {"_routingView", &_routingView},
+        {"_multiViewRoutingFxArp", &_multiViewRoutingFxArp},
     };
     for (const auto& binding : bindings) *binding.second = getViewWithName(binding.first);
     if (_creditsLabel) fillCredits(_creditsLabel.get());
@@ -463,33 +473,6 @@ std::vector<UIView*> BaseViewController::animatedViews() const {
 }
 
 // ---- Edits and editor lists ----
-
-void BaseViewController::beginEdit(UIView* control) { _editControl = control; }
-
-void BaseViewController::endEdit(UIView* control) {
-    if (_editControl == control) _editControl = nullptr;
-}
-
-void BaseViewController::cancelEdit(UIView* control) {
-    if (_editControl == control) _editControl = nullptr;
-}
-
-void BaseViewController::onControlValueChanged(UIView* view) {
-    auto* control = dynamic_cast<UIBaseControl*>(view);
-    if (control == nullptr) return;
-    const int tag = control->getControlTag();
-    if (tag < 0 || tag >= kNumberOfEditorLists) return;
-    const float value = control->getControlValue();
-    _controlEditors[tag].setValue(tag, value, view, false);
-    // Parameters below the modulation-matrix tags go to the host; the matrix and the commands
-    // have handlers of their own.
-    constexpr int kFirstMatrixTag = 699;
-    if (tag < kFirstMatrixTag && _host) {
-        _valueChangedCalled = true;
-        _host->setParameter(tag, value);
-        _valueChangedCalled = false;
-    }
-}
 
 void BaseViewController::addEditor(UIView* control, int parameterIndex) {
     if (parameterIndex < 0 || parameterIndex >= kNumberOfEditorLists) return;

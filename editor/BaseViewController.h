@@ -13,6 +13,7 @@
 
 #include "audiounit/CSkinFitter.h"
 #include "editor/CEditorHost.h"
+#include "editor/CommandManager.h"
 #include "editor/ParameterEditorList.h"
 #include "library/CSkinTable.h"
 #include "platform/audiotoolbox/AudioToolboxTypes.h"
@@ -91,9 +92,10 @@ public:
     void setCurrentSkinIndex(int index);
     CGSize skinSize() const { return _skinSize; }
     void setSkinSize(CGSize size) { _skinSize = size; }
-    const std::vector<SSkinEntry>& skins() const { return _skins; }
+    // Every skin of the device's list, as light objects: only the shown one has views.
+    const std::vector<std::unique_ptr<UISkin>>& skins() const { return _skins; }
     // The shown skin, or null.
-    UISkin* getCurrentSkin() const { return _currentSkin.get(); }
+    UISkin* getCurrentSkin() const { return _currentSkin; }
     float getScaleFactor() const { return _scaleFactor; }
     // Re-chooses the skin for the view's size and scales the root view into its top left corner.
     void viewDidLayoutSubviews() override;
@@ -126,8 +128,7 @@ public:
     void endEdit(UIView* control) override;
     void cancelEdit(UIView* control) override;
     UIView* getEditControl() const override { return _editControl; }
-    // The control's tag and value: shown on the tag's other controls and, for a host-visible
-    // parameter, set through the host. Negative tags and tags of 1024 or more are ignored.
+    // The dispatch below without a forced redraw. Tags of 1024 or more are ignored too.
     void onControlValueChanged(UIView* control) override;
     // Negative tags and tags of 1024 or more are refused.
     void addEditor(UIView* control, int parameterIndex) override;
@@ -180,6 +181,38 @@ public:
     // One tick: steps the animated views under the animation lock, dropping those that end.
     void onTimer();
 
+    // ---- Skin switching, tag dispatch, edit gestures and undo ----
+    // Stores the index as "SkinIndex" at once and shows that skin; the shown index does nothing.
+    void changeSkinIndex(int index);
+    // Every open dialog closed and forgotten, the modal one included.
+    void closeAllDialogs();
+    // The dispatch: the change is recorded in the open undo step, shown on the tag's other
+    // controls (redrawn even when equal with forceRedraw) and routed by tag to the host, the
+    // insert chain, the modulation matrix or a command. A negative tag changes nothing.
+    void onControlValueChanged(UIView* control, bool forceRedraw);
+    // Puts the effect into insert slot 0 to 5, taking it out of the slot it held before; the
+    // layer is ignored (a channel has one).
+    void setLayerInsertFX(int layer, int slot, int effect);
+    void updateTooltip();
+    // Every voice off and every key shown pressed released.
+    void onPanicButtonPressed();
+    // Shows a value on every editor of the index, redrawn; the preset is not touched.
+    void setParameter(int index, float value);
+    void syncValuesFromPreset();
+    void undoLastEdit();
+    void redoLastEdit();
+    void updateEditButtons();
+    void showRoutingView();
+    const CommandManager& commandManager() const { return _commandManager; }
+    size_t openDialogCount() const { return _openDialogs.size(); }
+    UIDialogContainer* modalDialog() const { return _modalDialog; }
+    // The modulation-slot fields, slot values as whole numbers toward zero (modulation editing).
+    virtual void onModulationParameterChanged(int16_t slot, int parameterIndex);
+    virtual void onModulationSourceChanged(int16_t slot, int source);
+    virtual void onModulationTypeChanged(int16_t slot, int type);
+    virtual void onModulationSourceViaChanged(int16_t slot, int source);
+    void onModulationAmountChanged(int16_t row, float amount) override;
+
     // ---- Browser state ----
     int64_t currentPresetIndex() const { return _currentPresetIndex; }
     const std::string& presetCategoryFilter() const { return _presetCategoryFilter; }
@@ -202,10 +235,32 @@ protected:
     // Builds the skin at the current index, shows and binds it, starts the timer.
     virtual void createCurrentSkin();
 
+    // Enters a shown dialog into the table of open dialogs under its id, and as the modal one.
+    void registerOpenDialog(const std::shared_ptr<UIDialogContainer>& dialog, bool isModal);
+    // Builds the device's list of skin objects through makeSkin. A subclass with skins of its
+    // own calls it again from its constructor (makeSkin is not its own during the base's).
+    void createSkins();
+
 private:
+    // Restores the values of an undo step: old ones, or new ones for redo.
+    void restoreParameters(const std::vector<SParameterChange>& changes, bool useNewValues);
+    // The open undo step records a change of the tag; an insert slot records all six, so that
+    // a moved effect comes back to where it was.
+    void recordChange(int tag, float value);
+    bool isDriveCurveTag(int tag) const;
+    // The action of a command tag the dispatch carries out itself.
+    void runCommand(int tag, float value);
+    // The six insert slots shown, written without a notice, and the chain marked changed.
+    void writeInsertSlots(const float (&slots)[6]);
+    // The preset's modulation sources rebuilt under the preset lock (the render thread reads them).
+    void updateModulationSources();
+
+    CommandManager _commandManager;
+    std::unique_ptr<ParameterUpdateCommand> _parameterUpdateCommand;
+    UIViewPtr _routingView, _multiViewRoutingFxArp;
+
     void initialize();
     void releaseDisplayTables();
-    void createSkins();
     void releaseViews();
     // What lives for one skin: the listener and animated lists, the registries and the editor lists.
     void clearSkinCollections();
@@ -221,9 +276,9 @@ private:
     std::unique_ptr<NSUserDefaults> _settings;
 
     // Skins and geometry.
-    std::vector<SSkinEntry> _skins;
+    std::vector<std::unique_ptr<UISkin>> _skins;
     int _currentSkinIndex = -1;
-    std::unique_ptr<UISkin> _currentSkin;
+    UISkin* _currentSkin = nullptr;  // the list's entry once its views are built
     std::shared_ptr<UIFrame> _topView;
     float _scaleFactor = 0.0f;
     CGSize _skinSize;

@@ -39,7 +39,7 @@ protected:
     }
     static std::vector<std::string> Names(const BaseViewController& c) {
         std::vector<std::string> names;
-        for (const SSkinEntry& skin : c.skins()) names.push_back(skin.name);
+        for (const auto& skin : c.skins()) names.push_back(skin->name());
         return names;
     }
 };
@@ -50,20 +50,20 @@ TEST_F(ControllerTest, TheDevicesSkinListIsChosenByModelAndSkinIndex) {
     EXPECT_EQ(Names(blue), (std::vector<std::string>{"MrvIPadBlueAU", "MrvIPadBlueAU2", "MrvIPadBlueProAU6",
                                                     "MrvIPadBlueProAU7", "MrvIPadBlueProAU4", "MrvIPadBlueProAU5",
                                                     "MrvIPadBlueProAU3"}));
-    EXPECT_EQ(blue.skins()[1].height, 670);
+    EXPECT_EQ(blue.skins()[1]->height(), 670);
     EXPECT_EQ(blue.getCurrentSkinIndex(), -1);
     SetSkinIndex(1);
     BaseViewController metallic;
     EXPECT_EQ(Names(metallic), (std::vector<std::string>{"MrvIPadAU", "MrvIPadAU2", "MrvIPadProAU6", "MrvIPadProAU7",
                                                         "MrvIPadProAU4", "MrvIPadProAU5", "MrvIPadProAU3"}));
-    EXPECT_EQ(metallic.skins()[1].height, 669);
+    EXPECT_EQ(metallic.skins()[1]->height(), 669);
     // Every device that is not an iPad gets the iPhone list, whatever "SkinIndex" holds.
     platform::SetDeviceModel("iPhone");
     BaseViewController phone;
     EXPECT_EQ(Names(phone), (std::vector<std::string>{"MrvIPhone678AU", "MrvIPhone678AU2", "MrvIPhone678PlusAU",
                                                      "MrvIPhone678PlusAU2", "MrvIPhone11XRAU", "MrvIPhone11XRAU2"}));
-    EXPECT_EQ(phone.skins()[0].width, 667);
-    EXPECT_EQ(phone.skins()[0].height, 202);
+    EXPECT_EQ(phone.skins()[0]->width(), 667);
+    EXPECT_EQ(phone.skins()[0]->height(), 202);
 }
 
 struct FitCase {

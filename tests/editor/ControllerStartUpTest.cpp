@@ -24,6 +24,7 @@
 #include "ui/framework/UILineHolding.h"
 #include "ui/framework/UIStyle.h"
 #include "ui/views/UIModulationSourceButton.h"
+#include "tests/editor/EditorFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -44,7 +45,8 @@ private:
 // credits label when there are lines for it.
 class TestSkin : public UISkin {
 public:
-    TestSkin(UIEditorInterface* editor, const SSkinEntry& entry, const std::vector<std::string>* credits)
+    // The lines are read when the views are made, from wherever credits points then.
+    TestSkin(UIEditorInterface* editor, const SSkinEntry& entry, const std::vector<std::string>* const* credits)
         : UISkin(editor, SSkinInfo{entry.name, entry.width, entry.height, false, false, true, ""}),
           m_pCredits(credits) {}
     std::shared_ptr<UIFrame> createView(std::string& error) override {
@@ -55,22 +57,23 @@ public:
             root->addSubview(UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
                                                                _controller, name));
         }
-        if (m_pCredits != nullptr) root->addSubview(UIBaseView::Create<LinesView>(_controller, *m_pCredits));
+        if (*m_pCredits != nullptr) root->addSubview(UIBaseView::Create<LinesView>(_controller, **m_pCredits));
         return root;
     }
 
 private:
-    const std::vector<std::string>* m_pCredits;
+    const std::vector<std::string>* const* m_pCredits;
 };
 
 class TestController : public BaseViewController {
 public:
+    TestController() { createSkins(); }
     int built = 0;
     const std::vector<std::string>* credits = nullptr;
 
 protected:
     std::unique_ptr<UISkin> makeSkin(const SSkinEntry& entry) override {
-        return std::make_unique<TestSkin>(this, entry, credits);
+        return std::make_unique<TestSkin>(this, entry, &credits);
     }
     void createCurrentSkin() override {
         ++built;
@@ -78,34 +81,7 @@ protected:
     }
 };
 
-class StartUpTest : public testsupport::PlatformTest {
-protected:
-    void SetUp() override {
-        PlatformTest::SetUp();
-        platform::SetDeviceModel("iPad");
-        platform::SetMainScreenBounds(1024, 768);
-        platform::MediaClock::shared().setManual(0.0);
-        DispatchQueue::main().clear();
-        UIAlertController::forgetOpenAlerts();
-    }
-    void TearDown() override {
-        DispatchQueue::main().clear();
-        UIAlertController::forgetOpenAlerts();
-        PlatformTest::TearDown();
-    }
-    static AudioComponentDescription Instrument() {
-        AudioComponentDescription description;
-        description.componentType = kAudioUnitType_MusicDevice;
-        return description;
-    }
-    // Unit first, then the view of the host's size, then the main queue.
-    static void StartUnitThenView(TestController& controller, double width = 1024, double height = 335) {
-        ASSERT_TRUE(controller.createAudioUnitWithComponentDescription(Instrument(), nullptr));
-        DispatchQueue::main().drain();
-        controller.view()->setFrame(CGRectMake(0, 0, width, height));
-        DispatchQueue::main().drain();
-    }
-};
+using StartUpTest = EditorFixture;
 
 TEST_F(StartUpTest, InitializeLeavesAnEmptyEditorAndTheMidiLearnFolder) {
     BaseViewController controller;
@@ -184,6 +160,9 @@ TEST_F(StartUpTest, TheLayoutPassPicksTheSkinThatFitsAndScalesItIntoTheCorner) {
 
 // A skin whose rows cannot be read.
 class BrokenSkinController : public BaseViewController {
+public:
+    BrokenSkinController() { createSkins(); }
+
 protected:
     std::unique_ptr<UISkin> makeSkin(const SSkinEntry& entry) override {
         return std::make_unique<UISkin>(this, SSkinInfo{entry.name, entry.width, entry.height, false, false, true,

@@ -25,10 +25,10 @@ protected:
     CSkinTable m_table;
 };
 
-bool SameSkins(const std::vector<SSkinEntry>& a, const std::vector<SSkinEntry>& b) {
+bool SameSkins(const std::vector<std::unique_ptr<UISkin>>& a, const std::vector<SSkinEntry>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].name != b[i].name || a[i].width != b[i].width || a[i].height != b[i].height) return false;
+        if (a[i]->name() != b[i].name || a[i]->width() != b[i].width || a[i]->height() != b[i].height) return false;
     return true;
 }
 
@@ -51,7 +51,7 @@ TEST_F(InstalledSkinsTest, TheEditorsListsAreTheTablesAndOfferEveryRow) {
         const std::vector<SSkinEntry> expected = m_table.GetList(d.device, d.list);
         EXPECT_FALSE(expected.empty()) << d.model;
         EXPECT_TRUE(SameSkins(controller.skins(), expected)) << d.model;
-        for (const SSkinEntry& skin : controller.skins()) offered.insert(skin.name);
+        for (const auto& skin : controller.skins()) offered.insert(skin->name());
     }
     for (const SSkinTableRow& row : m_table.GetRows())
         EXPECT_EQ(offered.count(row.skin.name), 1u) << row.skin.name << " is offered on no device";

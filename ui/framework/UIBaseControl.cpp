@@ -49,6 +49,9 @@ UIBaseControl::UIBaseControl(CGRect frame, UIImageListPtr backgroundImage, CChun
 
 UIBaseControl::~UIBaseControl() {
     if (_controller == nullptr) return;
+    // A gesture cut off by its control leaving ends as a cancel: the controller keeps no
+    // pointer to it.
+    if (_isEditing) _controller->cancelEdit(this);
     if (_controlTags.empty()) {
         _controller->removeEditor(this, _controlTag);
     } else {

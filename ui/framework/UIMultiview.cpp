@@ -132,6 +132,15 @@ void UIMultiview::setSelectedIndex(int index) {
     _callingSetSelectedIndex = false;
 }
 
+void UIMultiview::setSelectedIndexWithButtonName(const std::string& name) {
+    for (const SMultiViewButtonInfo& info : _buttonsInfo) {
+        if (info.pButton != nullptr && info.pButton->getViewName() == name) {
+            setSelectedIndex(info.viewIndex);
+            return;
+        }
+    }
+}
+
 void UIMultiview::startSlide(int next, int type, double x) {
     _animationType = type;
     _animationTime = kSlideSeconds;

@@ -34,6 +34,8 @@ public:
     void onButtonValueChanged(UIBaseControl* button);
     // Shows a page without a slide; -1 shows none.
     void setSelectedIndex(int index);
+    // Shows the page of the page button with that view name; no such button changes nothing.
+    void setSelectedIndexWithButtonName(const std::string& name);
     int getSelectedIndex() const { return _selectedIndex; }
     UIBaseControl* getSelectedButton() const { return _selectedButton; }
     const std::vector<std::shared_ptr<UIViewContainer>>& getChildViews() const { return _childViews; }

@@ -1,0 +1,300 @@
+// The editor controller's tag dispatch, edit gestures and undo history.
+#include <cmath>
+#include <limits>
+
+#include "editor/BaseViewController.h"
+#include "engine/CMidiChannel.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UILabelControl.h"
+#include "ui/framework/UIMultiview.h"
+#include "ui/views/UIPianoView.h"
+
+namespace {
+
+constexpr int kFirstInsertTag = 20;
+constexpr int kNumberOfInsertSlots = 6;
+constexpr int kFirstMatrixTag = 699;
+constexpr int kFirstSourceTag = 735;
+constexpr int kFirstTypeTag = 771;
+constexpr int kFirstAmountTag = 807;
+constexpr int kFirstViaTag = 843;
+constexpr int kFirstCommandTag = CComplexMidiSynthPreset::m_cstNumberOfParameters;  // 879
+
+// Command tags the dispatch carries out itself.
+constexpr int kUndoTag = 889;
+constexpr int kRedoTag = 890;
+constexpr int kSkinTag = 918;
+constexpr int kPanicTag = 928;
+constexpr int kCloseModalDialogTag = 939;
+
+bool IsInsertTag(int tag) { return tag >= kFirstInsertTag && tag < kFirstInsertTag + kNumberOfInsertSlots; }
+
+// A control's value as a whole number, toward zero; what no int holds (NaN, huge values) is 0
+// or the nearest end rather than undefined.
+int WholeNumber(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<float>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (value <= static_cast<float>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+// ---- The dispatch ----
+
+void BaseViewController::onControlValueChanged(UIView* control) { onControlValueChanged(control, false); }
+
+void BaseViewController::onControlValueChanged(UIView* view, bool forceRedraw) {
+    auto* control = dynamic_cast<UIBaseControl*>(view);
+    if (control == nullptr) return;
+    const int tag = control->getControlTag();
+    if (tag < 0 || tag >= kNumberOfEditorLists) return;
+    _valueChangedCalled = true;
+    const float value = control->getControlValue();
+    recordChange(tag, value);
+    _controlEditors[static_cast<size_t>(tag)].setValue(tag, value, view, forceRedraw);
+    if (IsInsertTag(tag)) {
+        setLayerInsertFX(0, tag - kFirstInsertTag, WholeNumber(value));
+        // The slots the move emptied belong to the same step.
+        if (_parameterUpdateCommand && getPreset() != nullptr) {
+            for (int slot = 0; slot < kNumberOfInsertSlots; ++slot)
+                _parameterUpdateCommand->doCommand(kFirstInsertTag + slot,
+                                                   getPreset()->GetParameterFloatValue(kFirstInsertTag + slot));
+        }
+    } else if (tag < kFirstMatrixTag) {
+        if (_host) _host->setParameter(tag, value);
+        if (isDriveCurveTag(tag)) updateModulationSources();
+    } else if (tag < kFirstSourceTag) {
+        onModulationParameterChanged(static_cast<int16_t>(tag - kFirstMatrixTag), WholeNumber(value));
+    } else if (tag < kFirstTypeTag) {
+        onModulationSourceChanged(static_cast<int16_t>(tag - kFirstSourceTag), WholeNumber(value));
+    } else if (tag < kFirstAmountTag) {
+        onModulationTypeChanged(static_cast<int16_t>(tag - kFirstTypeTag), WholeNumber(value));
+    } else if (tag < kFirstViaTag) {
+        onModulationAmountChanged(static_cast<int16_t>(tag - kFirstAmountTag), value);
+    } else if (tag < kFirstCommandTag) {
+        onModulationSourceViaChanged(static_cast<int16_t>(tag - kFirstViaTag), WholeNumber(value));
+    } else {
+        runCommand(tag, value);
+    }
+    updateTooltip();
+    _valueChangedCalled = false;
+}
+
+void BaseViewController::runCommand(int tag, float value) {
+    switch (tag) {
+        case kUndoTag: undoLastEdit(); break;
+        case kRedoTag: redoLastEdit(); break;
+        case kSkinTag: {
+            // The switch tears down the views, the sending control among them: it runs once the
+            // control's own handling is over.
+            const int index = WholeNumber(value);
+            postToMain([index](BaseViewController& c) { c.changeSkinIndex(index); });
+            break;
+        }
+        case kPanicTag: onPanicButtonPressed(); break;
+        case kCloseModalDialogTag: closeDialog(_modalDialog); break;
+        default: break;
+    }
+}
+
+void BaseViewController::writeInsertSlots(const float (&slots)[6]) {
+    CComplexMidiSynthPreset* preset = getPreset();
+    if (preset == nullptr) return;
+    for (int slot = 0; slot < kNumberOfInsertSlots; ++slot) {
+        setParameter(kFirstInsertTag + slot, slots[slot]);
+        preset->SetParameterFloatValue(kFirstInsertTag + slot, slots[slot], false);
+    }
+    if (CMidiChannel* synth = getSynth()) synth->SetEffectOrderingChanged();
+}
+
+void BaseViewController::setLayerInsertFX(int /*layer*/, int slot, int effect) {
+    CComplexMidiSynthPreset* preset = getPreset();
+    if (preset == nullptr || slot < 0 || slot >= kNumberOfInsertSlots) return;
+    float slots[kNumberOfInsertSlots];
+    for (int i = 0; i < kNumberOfInsertSlots; ++i) slots[i] = preset->GetParameterFloatValue(kFirstInsertTag + i);
+    // An effect stands in the chain once: it leaves the first slot that holds it.
+    if (effect >= 1) {
+        for (float& held : slots) {
+            if (WholeNumber(held) == effect) {
+                held = 0.0f;
+                break;
+            }
+        }
+    }
+    slots[slot] = static_cast<float>(effect);
+    writeInsertSlots(slots);
+}
+
+void BaseViewController::updateTooltip() {
+    auto* name = dynamic_cast<UILabelControl*>(_tooltipParameterName.get());
+    auto* value = dynamic_cast<UILabelControl*>(_tooltipParameterValue.get());
+    auto* control = dynamic_cast<UIBaseView*>(_editControl);
+    if (name == nullptr || value == nullptr || control == nullptr || _transferInProgress) return;
+    if (auto* tagged = dynamic_cast<UIBaseControl*>(control); tagged != nullptr && tagged->getControlTag() < 0) return;
+    char nameText[128] = {};
+    char valueText[128] = {};
+    control->getTooltipName(nameText, valueText);
+    name->setText(nameText);
+    name->setNeedsDisplay();
+    value->setText(valueText);
+    value->setNeedsDisplay();
+}
+
+void BaseViewController::onPanicButtonPressed() {
+    if (CMidiChannel* synth = getSynth()) synth->TurnOffVoices(true);
+    // The keyboards of the dialogs are found by name while their dialog is open.
+    for (UIView* keys :
+         {_pianoKeys.get(), getViewWithName("_pianoKeys2").get(), getViewWithName("_pianoKeys3").get()}) {
+        if (auto* piano = dynamic_cast<UIPianoView*>(keys)) piano->clearKeys();
+    }
+}
+
+bool BaseViewController::isDriveCurveTag(int tag) const {
+    CComplexMidiSynthPreset* preset = getPreset();
+    if (preset == nullptr) return false;
+    const int first = preset->GetParameterIndex("dtcvil");
+    const int last = preset->GetParameterIndex("dtcv3s");
+    return first >= 0 && last >= first && tag >= first && tag <= last;
+}
+
+void BaseViewController::updateModulationSources() {
+    CComplexMidiSynthPreset* preset = getPreset();
+    if (preset == nullptr) return;
+    CMidiChannel* synth = getSynth();
+    if (synth != nullptr) synth->Lock();
+    preset->UpdateModulationSources();
+    if (synth != nullptr) synth->Unlock();
+}
+
+// ---- Edit gestures ----
+
+void BaseViewController::beginEdit(UIView* control) {
+    _editControl = control;
+    _parameterUpdateCommand.reset();
+    auto* tagged = dynamic_cast<UIBaseControl*>(control);
+    const int tag = tagged != nullptr ? tagged->getControlTag() : -1;
+    if (tag >= 0 && tag < kFirstCommandTag) {
+        _parameterUpdateCommand = std::make_unique<ParameterUpdateCommand>(
+            [this](int index) { return getPreset() != nullptr ? getPreset()->GetParameterFloatValue(index) : 0.0f; },
+            [this](const std::vector<SParameterChange>& changes, bool useNewValues) {
+                restoreParameters(changes, useNewValues);
+            });
+        if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get())) header->setSelectedIndex(1);
+        if (_routingView && _controlEditors[static_cast<size_t>(tag)].contains(_routingView.get())) showRoutingView();
+    }
+    updateTooltip();
+}
+
+// Only the control of the gesture ends or cancels it: a stray call from another leaves it open.
+void BaseViewController::endEdit(UIView* control) {
+    if (control != _editControl) return;
+    if (_parameterUpdateCommand) {
+        // The gesture's values are in place already: the step is kept as it stands.
+        _commandManager.keepCommand(std::move(_parameterUpdateCommand));
+        _parameterUpdateCommand.reset();
+        if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get())) header->setSelectedIndex(0);
+        updateEditButtons();
+    }
+    _editControl = nullptr;
+}
+
+void BaseViewController::cancelEdit(UIView* control) {
+    if (control != _editControl) return;
+    _parameterUpdateCommand.reset();
+    _editControl = nullptr;
+}
+
+void BaseViewController::recordChange(int tag, float value) {
+    if (!_parameterUpdateCommand) return;
+    if (IsInsertTag(tag) && getPreset() != nullptr) {
+        for (int slot = 0; slot < kNumberOfInsertSlots; ++slot) {
+            const int index = kFirstInsertTag + slot;
+            if (_parameterUpdateCommand->findIndexOfParameter(index) < 0)
+                _parameterUpdateCommand->doCommand(index, getPreset()->GetParameterFloatValue(index));
+        }
+    }
+    _parameterUpdateCommand->doCommand(tag, value);
+}
+
+void BaseViewController::setParameter(int index, float value) {
+    if (index < 0 || index >= kNumberOfEditorLists) return;
+    _controlEditors[static_cast<size_t>(index)].setValue(index, value, nullptr, true);
+}
+
+void BaseViewController::syncValuesFromPreset() {
+    CComplexMidiSynthPreset* preset = getPreset();
+    if (preset == nullptr) return;
+    for (int index = 0; index < CComplexMidiSynthPreset::m_cstNumberOfParameters; ++index)
+        setParameter(index, preset->GetParameterFloatValue(index));
+}
+
+// ---- Undo and redo ----
+
+void BaseViewController::restoreParameters(const std::vector<SParameterChange>& changes, bool useNewValues) {
+    CComplexMidiSynthPreset* preset = getPreset();
+    if (preset == nullptr) return;
+    float slots[kNumberOfInsertSlots];
+    for (int i = 0; i < kNumberOfInsertSlots; ++i) slots[i] = preset->GetParameterFloatValue(kFirstInsertTag + i);
+    bool slotsChanged = false;
+    bool matrixChanged = false;
+    std::vector<SParameterChange> matrix;
+    for (const SParameterChange& change : changes) {
+        const float value = useNewValues ? change.newValue : change.oldValue;
+        if (IsInsertTag(change.index)) {
+            slots[change.index - kFirstInsertTag] = value;
+            slotsChanged = true;
+        } else if (change.index >= 0 && change.index < kFirstMatrixTag) {
+            // As the user's own change: the host hears it.
+            if (_host) _host->setParameter(change.index, value);
+            setParameter(change.index, value);
+            matrixChanged = matrixChanged || isDriveCurveTag(change.index);
+        } else if (change.index >= kFirstMatrixTag && change.index < kFirstCommandTag) {
+            matrix.push_back(change);
+            matrixChanged = true;
+        }
+        // Command tags recorded in a gesture have nothing to restore.
+    }
+    if (matrixChanged) {
+        // The render thread reads the matrix in every block: its fields and the routes built
+        // from them change together.
+        CMidiChannel* synth = getSynth();
+        if (synth != nullptr) synth->Lock();
+        for (const SParameterChange& change : matrix)
+            preset->SetParameterFloatValue(change.index, useNewValues ? change.newValue : change.oldValue, true);
+        preset->UpdateModulationSources();
+        if (synth != nullptr) synth->Unlock();
+        for (const SParameterChange& change : matrix)
+            setParameter(change.index, preset->GetParameterFloatValue(change.index));
+    }
+    if (slotsChanged) writeInsertSlots(slots);
+}
+
+void BaseViewController::undoLastEdit() {
+    _valueChangedCalled = false;
+    _commandManager.undo();
+    updateEditButtons();
+}
+
+void BaseViewController::redoLastEdit() {
+    _valueChangedCalled = false;
+    _commandManager.redo();
+    updateEditButtons();
+}
+
+void BaseViewController::updateEditButtons() {
+    if (auto* undo = dynamic_cast<UIBaseControl*>(_undoButton.get())) {
+        undo->setControlValue(_commandManager.canUndo() ? 1.0f : 0.0f);
+        undo->setNeedsDisplay();
+    }
+    if (auto* redo = dynamic_cast<UIBaseControl*>(_redoButton.get())) {
+        redo->setControlValue(_commandManager.canRedo() ? 1.0f : 0.0f);
+        redo->setNeedsDisplay();
+    }
+}
+
+void BaseViewController::showRoutingView() {
+    if (auto* pages = dynamic_cast<UIMultiview*>(_multiViewRoutingFxArp.get()))
+        pages->setSelectedIndexWithButtonName("routing");
+}

@@ -1,0 +1,43 @@
+// The editor tests' device: an iPad of 1024 by 768 points, a manual clock, empty main queue and
+// no alerts open; and the start of an editor as a host does it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "editor/BaseViewController.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/MainScreen.h"
+#include "platform/foundation/PlatformEnvironment.h"
+#include "platform/uikit/MediaClock.h"
+#include "platform/uikit/UIAlertController.h"
+#include "tests/support/TestSupport.h"
+
+class EditorFixture : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        platform::SetDeviceModel("iPad");
+        platform::SetMainScreenBounds(1024, 768);
+        platform::MediaClock::shared().setManual(0.0);
+        DispatchQueue::main().clear();
+        UIAlertController::forgetOpenAlerts();
+    }
+    void TearDown() override {
+        DispatchQueue::main().clear();
+        UIAlertController::forgetOpenAlerts();
+        platform::SetMainScreenBounds(0, 0);
+        PlatformTest::TearDown();
+    }
+    static AudioComponentDescription Instrument() {
+        AudioComponentDescription description;
+        description.componentType = kAudioUnitType_MusicDevice;
+        return description;
+    }
+    // Unit first, then the view of the host's size, then the main queue.
+    static void StartUnitThenView(BaseViewController& controller, double width = 1024, double height = 335) {
+        ASSERT_TRUE(controller.createAudioUnitWithComponentDescription(Instrument(), nullptr));
+        DispatchQueue::main().drain();
+        controller.view()->setFrame(CGRectMake(0, 0, width, height));
+        DispatchQueue::main().drain();
+    }
+};
