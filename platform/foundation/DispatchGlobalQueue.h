@@ -2,6 +2,7 @@
 // thread of its own, in the order posted.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -24,6 +25,9 @@ public:
     void async(std::function<void()> task);
     // Blocks until every task posted so far has run (for tests and hosts shutting down).
     void waitUntilIdle();
+    // The same with a time-out in seconds: false when a task still waits or runs by then, so
+    // that a test can keep the main queue turning while a task waits on it.
+    bool waitUntilIdle(double timeoutSeconds);
 
 private:
     void run();
