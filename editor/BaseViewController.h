@@ -210,7 +210,7 @@ public:
     // The menu's entry (main thread): checks the connection, shows the busy indicator and runs
     // one synchronisation on the global queue. False when refused: no connection, or a run
     // whose transfers are not yet processed.
-    bool syncUserFilesWithCloud();
+    bool syncUserFilesWithCloud() override;
     bool checkInternetServerConnection(bool showAlert);
     void setInternetReachable(bool reachable) { _isinternetreachable = reachable; }
     // From the first question of a run until its transfers have been processed.

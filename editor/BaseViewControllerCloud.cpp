@@ -157,7 +157,9 @@ bool AskOnMain(const std::shared_ptr<Link>& link, const char* question, double t
         };
         c.displayAlertWithTitle(BaseViewController::kCloudAlertTitle, text, 4, [answer] { answer(true); },
                                 [answer] { answer(false); }, {});
-        asked->alert = c.presentedViewController();
+        // Only this question's alert: another one shown already keeps it from appearing.
+        auto* shown = dynamic_cast<UIAlertController*>(c.presentedViewController().get());
+        if (shown != nullptr && shown->message() == text) asked->alert = c.presentedViewController();
     });
     const bool answered = asked->answered.wait(timeout);
     {

@@ -18,6 +18,7 @@
 
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
+#include "foundation/CMessageQueue.h"
 #include "library/CCloudSync.h"
 #include "library/CLocalFileList.h"
 #include "library/CPresetManager.h"
@@ -614,6 +615,24 @@ TEST_F(CloudSyncTest, AControllerThatGoesWithJobsQueuedOrAQuestionOpenIsDetached
     EXPECT_LT(std::chrono::steady_clock::now() - gone, std::chrono::seconds(5));
     DispatchQueue::main().drain();
     EXPECT_TRUE(m_bucket->HasObject(Key("Presets/a.tvpr")));
+}
+
+TEST_F(CloudSyncTest, AJobTheQueueCannotTakeEndsTheRunAndNothingIsLost) {
+    // More uploads than the transfer queue holds while its first job is held up.
+    const int count = CMessageQueue::kNumberOfSlots + 8;
+    for (int i = 0; i < count; ++i) Write("Presets/" + std::to_string(i) + ".tvpr", std::to_string(i));
+    m_bucket->SetStallMilliseconds(1500);
+    m_bucket->InjectFault(EBucketFault::Stall, 1, "PUT");
+    SResult first = Sync();
+    ASSERT_EQ(first.messages.size(), 1u);
+    // The refused job counts as failed; those queued before it went up.
+    EXPECT_EQ(first.messages[0], std::to_string(m_bucket->ObjectCount()) + " out of " +
+                                     std::to_string(m_bucket->ObjectCount() + 1) + " files were synced successfuly");
+    EXPECT_LT(m_bucket->ObjectCount(), static_cast<size_t>(count));
+    // The stopped run stored no state: the next one finds what is missing and sends it.
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(m_bucket->ObjectCount(), static_cast<size_t>(count));
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
 }
 
 TEST_F(CloudSyncTest, NoRunStartsWithoutAConnectionOrWithoutAToken) {
