@@ -1,5 +1,5 @@
 // The global concurrent queue of the process: tasks posted from any thread run on a worker
-// thread of its own, in the order posted.
+// thread of its own, in the order posted; the worker ends whenever no task is left.
 #pragma once
 
 #include <chrono>
@@ -33,10 +33,9 @@ private:
     void run();
 
     std::mutex m_Lock;
-    std::condition_variable m_Wake;
     std::condition_variable m_Idle;
     std::deque<std::function<void()>> m_Tasks;
     bool m_bBusy = false;
-    bool m_bStopping = false;
+    bool m_bRunning = false;
     std::thread m_Worker;
 };

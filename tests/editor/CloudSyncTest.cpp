@@ -26,6 +26,7 @@
 #include "library/CWebService.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchSemaphore.h"
 #include "platform/uikit/UIAlertController.h"
 #include "support/LoopbackBucket.h"
 #include "support/TestSupport.h"
@@ -618,12 +619,24 @@ TEST_F(CloudSyncTest, AControllerThatGoesWithJobsQueuedOrAQuestionOpenIsDetached
 }
 
 TEST_F(CloudSyncTest, AJobTheQueueCannotTakeEndsTheRunAndNothingIsLost) {
-    // More uploads than the transfer queue holds while its first job is held up.
+    // More uploads than the transfer queue holds while the worker is held up by a job ahead of
+    // them, until the run has queued what it could.
     const int count = CMessageQueue::kNumberOfSlots + 8;
     for (int i = 0; i < count; ++i) Write("Presets/" + std::to_string(i) + ".tvpr", std::to_string(i));
-    m_bucket->SetStallMilliseconds(1500);
-    m_bucket->InjectFault(EBucketFault::Stall, 1, "PUT");
+    DispatchSemaphore hold;
+    ASSERT_TRUE(m_service->DeleteLocalFileQueued(Path("none").c_str(), &hold, [](void* semaphore) {
+        static_cast<DispatchSemaphore*>(semaphore)->wait(60.0);
+    }));
+    std::thread release([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_service->GetNumberOfFilesInTransferQueue() < CMessageQueue::kNumberOfSlots - 1 &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        DispatchGlobalQueue::global().waitUntilIdle();
+        hold.signal();
+    });
     SResult first = Sync();
+    release.join();
     ASSERT_EQ(first.messages.size(), 1u);
     // The refused job counts as failed; those queued before it went up.
     EXPECT_EQ(first.messages[0], std::to_string(m_bucket->ObjectCount()) + " out of " +
