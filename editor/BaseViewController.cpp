@@ -624,6 +624,7 @@ void BaseViewController::stopTimer() {
 }
 
 void BaseViewController::onTimer() {
+    onTransferTimer();
     std::lock_guard<std::mutex> guard(_animatedViewsLock);
     std::vector<UIView*> still;
     still.reserve(_animatedViews.size());

@@ -15,6 +15,8 @@
 #include "editor/CEditorHost.h"
 #include "editor/CommandManager.h"
 #include "editor/ParameterEditorList.h"
+#include "library/CUserManager.h"
+#include "library/CWebService.h"
 #include "library/CSkinTable.h"
 #include "platform/audiotoolbox/AudioToolboxTypes.h"
 #include "platform/foundation/CGGeometry.h"
@@ -29,8 +31,12 @@
 #include "ui/framework/UIFrame.h"
 #include "ui/framework/UISkin.h"
 
+class CCloudSync;
 class CComplexMidiSynthPreset;
 class CEngineDisplayTables;
+class CListBucketResult;
+class CLocalFileList;
+class CUserManager;
 class CMidiChannel;
 class CMidiSynthEngine;
 class MirovelAUv3AudioUnit;
@@ -226,6 +232,62 @@ public:
     // Posts a task to the main queue that runs only while this controller still exists.
     void postToMain(std::function<void(BaseViewController&)> task);
 
+    // ---- Cloud synchronisation and finished transfers (BaseViewControllerCloud.cpp) ----
+    // The title of the run's messages and questions.
+    static constexpr const char* kCloudAlertTitle = "Mirovel iOS";
+    // A finished transfer waiting for processTransferredFiles.
+    struct STransferRecord {
+        std::string path, otherPath;
+        int32_t status = 0, type = 0;
+    };
+    // The menu's entry (main thread): checks the connection, shows the busy indicator and runs
+    // one synchronisation on the global queue. False when refused: no connection, or a run
+    // whose transfers are not yet processed.
+    bool syncUserFilesWithCloud() override;
+    bool checkInternetServerConnection(bool showAlert);
+    void setInternetReachable(bool reachable) { _isinternetreachable = reachable; }
+    // From the first question of a run until its transfers have been processed.
+    bool isCloudSyncActive() const { return _cloudSyncActive; }
+    // How long a run waits for the answer to a question before it takes it for No.
+    void setCloudQuestionTimeout(double seconds) { _cloudQuestionTimeout = seconds; }
+    // The user's account and token holder; the controller's own one until another is set.
+    CUserManager* userManager();
+    void setUserManager(CUserManager* manager) { _userManager = manager; }
+    // The current transfer's name and percentage in the two tooltip labels.
+    void showTransferProgress();
+    // Their texts: "Uploading " (or "Downloading ", "Deleting ") and the file's name, and the
+    // share done with one decimal, dropped when it is 0, and " percent complete".
+    static void transferProgressTexts(eTransferType type, const char* path, int done, int total, std::string& name,
+                                      std::string& percent);
+    // Completions of transfer jobs (transfer thread): each posts one finished-transfer message.
+    void onPresetBankDownloaded();
+    void onFileDownloadedFromCloud();
+    void onFileUploadedToCloud();
+    void onFileDeletedFromCloud();
+    void onFileDeletedFromLocalMachine();
+    // Main thread: applies the batch of finished transfers and shows their summary.
+    void processTransferredFiles();
+    // The timer's share: progress, the finished-transfer messages and, once the run is done and
+    // nothing is queued, the batch.
+    void onTransferTimer();
+    // The snapshots of the last run; null when none.
+    CLocalFileList* localFiles() const;
+    CListBucketResult* remoteFiles() const;
+    const std::vector<STransferRecord>& transfersQueue() const { return _transfersQueue; }
+    // What transfer completions and a run reach while the controller lives; detached when it goes.
+    struct SCloudLink;
+    class CCloudAttachment {
+    public:
+        explicit CCloudAttachment(BaseViewController* owner);
+        ~CCloudAttachment();
+        CCloudAttachment(const CCloudAttachment&) = delete;
+        CCloudAttachment& operator=(const CCloudAttachment&) = delete;
+        const std::shared_ptr<SCloudLink>& link() const { return _link; }
+
+    private:
+        std::shared_ptr<SCloudLink> _link;
+    };
+
 protected:
     // The skin object of a list entry; the views come with its createView.
     virtual std::unique_ptr<UISkin> makeSkin(const SSkinEntry& entry);
@@ -326,6 +388,18 @@ private:
     bool _iCloudExists = false;
 
     std::shared_ptr<UIActivityIndicatorView> _busyIndicatorView;
+
+    // Cloud synchronisation (BaseViewControllerCloud.cpp).
+    void finishCloudRun(const std::shared_ptr<CCloudSync>& run, const std::string& message);
+    void postFinishedTransfer(eTransferType type, bool pathIsOther);
+    std::shared_ptr<CCloudSync> _cloudSync;  // the last run: its snapshots and jobs
+    bool _cloudSyncActive = false;
+    bool _cloudRunQueuing = false;  // the run still compares, asks or queues
+    double _cloudQuestionTimeout = 120.0;
+    std::unique_ptr<CUserManager> _ownUserManager;
+    CUserManager* _userManager = nullptr;
+    std::vector<STransferRecord> _transfersQueue;
+    CCloudAttachment _cloudAttachment{this};
 
     // Views bound by name (bindControlsToVariables).
     UIViewPtr _creditsLabel, _multiViewHeader, _tooltipParameterName, _tooltipParameterValue, _presetNameDropdown,

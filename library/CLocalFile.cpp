@@ -55,6 +55,17 @@ void CLocalFile::Update(int32_t size, const char* md5) {
     m_nLastModificationTime = static_cast<int64_t>(std::time(nullptr));
 }
 
+void CLocalFile::RevertToPreviousState() {
+    if (m_pPreviousState == nullptr) {
+        m_FileStatus = eFileStatusDeleted;
+        return;
+    }
+    m_nFileSize = m_pPreviousState->m_nFileSize;
+    std::memcpy(m_strMD5Hash, m_pPreviousState->m_strMD5Hash, sizeof m_strMD5Hash);
+    m_nLastModificationTime = m_pPreviousState->m_nLastModificationTime;
+    m_FileStatus = eFileStatusUnchanged;
+}
+
 void CLocalFile::Save(tinyxml2::XMLElement* element) const {
     if (element == nullptr) return;
     char time[32] = {};

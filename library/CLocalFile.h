@@ -21,6 +21,11 @@ public:
 
     // New contents: the size and digest are stored and the time becomes now.
     void Update(int32_t size, const char* md5);
+    // Forgets what a run saw of the file when the job queued for it did not succeed, so that
+    // the next run finds the same difference and tries again: the previous snapshot's size,
+    // digest and time come back (marked unchanged) or, for a file the previous snapshot did
+    // not hold, the record is marked deleted and so stays out of a saved list.
+    void RevertToPreviousState();
     // Writes path, size, digest and time as the element's attributes, in that order.
     void Save(tinyxml2::XMLElement* element) const;
 

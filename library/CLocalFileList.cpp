@@ -1,5 +1,6 @@
 #include "library/CLocalFileList.h"
 
+#include <sys/stat.h>
 #include <tinyxml2.h>
 
 #include <cstdio>
@@ -15,9 +16,16 @@ namespace {
 
 constexpr int kMaxFolderDepth = 5;
 
+// Only regular files count: the "every entry" listing also names sub-folders, and a name cut
+// by the listing's fixed-size entries names no file (or another one's prefix).
+bool IsRegularFile(const char* path) {
+    struct stat st;
+    return ::lstat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void AddAndRelease(CLocalFileList& list, std::vector<char*>& paths) {
     for (char* path : paths) {
-        if (std::strstr(path, ".DS_Store") == nullptr) list.AddFile(path);
+        if (std::strstr(path, ".DS_Store") == nullptr && IsRegularFile(path)) list.AddFile(path);
         delete[] path;
     }
     paths.clear();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "foundation/CStringHelpers.h"
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
+#include "library/CWebService.h"
 
 namespace {
 
@@ -153,4 +155,38 @@ bool CUserManager::ImportPresetBank(const char* packagePath) {
     // Only once its banks are stored may the package go: a failed install can be tried again.
     if (stored) CFileHelpers::DeleteExistingFile(packagePath);
     return stored;
+}
+
+// ---- The cloud account ----
+
+bool CUserManager::SetCloudAccount(const char* account) {
+    std::lock_guard<std::mutex> guard(m_TokenLock);
+    m_strCloudFolder[0] = 0;
+    if (account == nullptr || !CFileHelpers::IsSafeNameComponent(account, std::strlen(account))) return false;
+    const std::string folder = std::string("Users/") + account + "/Mirovel";
+    if (folder.size() >= sizeof m_strCloudFolder) return false;
+    std::memcpy(m_strCloudFolder, folder.c_str(), folder.size() + 1);
+    return true;
+}
+
+const char* CUserManager::GetCloudAccessToken(CWebService* webService) {
+    std::lock_guard<std::mutex> guard(m_TokenLock);
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    if (m_nTokenExpiry != 0 && now <= m_nTokenExpiry && m_strCloudAccessToken[0] != 0) return m_strCloudAccessToken;
+    m_nTokenExpiry = 0;
+    if (webService == nullptr ||
+        webService->GetGoogleCloudAccessToken(m_strCloudAccessToken, sizeof m_strCloudAccessToken) !=
+            CWebService::kResultSuccess ||
+        m_strCloudAccessToken[0] == 0) {
+        CStringHelpers::Wipe(m_strCloudAccessToken, sizeof m_strCloudAccessToken);
+        return nullptr;
+    }
+    m_nTokenExpiry = now + kTokenLifetimeSeconds;
+    return m_strCloudAccessToken;
+}
+
+void CUserManager::ClearCloudAccessToken() {
+    std::lock_guard<std::mutex> guard(m_TokenLock);
+    CStringHelpers::Wipe(m_strCloudAccessToken, sizeof m_strCloudAccessToken);
+    m_nTokenExpiry = 0;
 }

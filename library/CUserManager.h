@@ -1,7 +1,12 @@
-// The engine's user object: installs the product packages the user downloads.
+// The engine's user object: installs the product packages the user downloads and holds the
+// user's folder in the cloud bucket with the bucket's access token.
 #pragma once
 
+#include <cstdint>
+#include <mutex>
+
 class CProductMetadata;
+class CWebService;
 class CWaveTableManager;
 
 class CUserManager {
@@ -24,6 +29,21 @@ public:
     bool ImportPresetBank(const char* packagePath);
     const char* GetErrorText() const { return m_strErrorText; }
 
+    // ---- The cloud account ----
+    // How long a fetched access token is used before a new one is asked for, in seconds.
+    static constexpr int64_t kTokenLifetimeSeconds = 3600;
+    // The user's folder in the bucket becomes "Users/" + account + "/Mirovel"; an account that
+    // is not one safe name component leaves no folder. False then.
+    bool SetCloudAccount(const char* account);
+    // The user's folder in the bucket; empty while there is no account.
+    const char* GetCloudPath() const { return m_strCloudFolder; }
+    // The token fetched less than an hour ago, else a new one from the web service (the expiry
+    // counted from before the request); null when none could be had. The text stays valid
+    // until the next call. The token is kept in memory only.
+    const char* GetCloudAccessToken(CWebService* webService);
+    // Forgets the token (a new one is fetched next time).
+    void ClearCloudAccessToken();
+
 private:
     CProductMetadata* Catalogue() const;
     CWaveTableManager* Waveforms() const;
@@ -32,4 +52,8 @@ private:
     CProductMetadata* m_pCatalogue;
     CWaveTableManager* m_pWaveforms;
     char m_strErrorText[256] = {};
+    std::mutex m_TokenLock;
+    char m_strCloudAccessToken[256] = {};
+    char m_strCloudFolder[512] = {};
+    int64_t m_nTokenExpiry = 0;
 };

@@ -1,5 +1,6 @@
 #include "library/CWebService.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -274,6 +275,8 @@ void CWebService::SetEndpoints(const char* serviceEndpoint, const char* bucketEn
     CStringHelpers::CopyBounded(m_strBucketEndpoint, bucketEndpoint, sizeof m_strBucketEndpoint - 1);
 }
 
+std::string CWebService::GetBucketEndpoint() const { return m_strBucketEndpoint; }
+
 void CWebService::SetNetworkTimeouts(int connectSeconds, int lowSpeedSeconds) {
     m_nConnectTimeout = std::max(1, connectSeconds);
     m_nLowSpeedTime = std::max(1, lowSpeedSeconds);
@@ -494,7 +497,11 @@ int CWebService::PingServer(int timeout) {
         SetLastError(kPingFailed);
         return kResultNoConnection;
     }
-    if (std::strcmp(reply, "Success") == 0) return kResultSuccess;
+    // An answered ping makes the service available again after a failed request.
+    if (std::strcmp(reply, "Success") == 0) {
+        m_nResultCode = kResultSuccess;
+        return kResultSuccess;
+    }
     m_nResultCode = kResultPingNotAnswered;
     return kResultPingNotAnswered;
 }
@@ -636,7 +643,9 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         if (token) request.AddBearerHeader(token, 2047);
         const std::string& target = page == 0 ? temporary : pagePath;
         int code = CURLE_WRITE_ERROR;
-        if (url.size() < 2048 && request.OpenOutputFile(target.c_str()))
+        if (token && !MayCarryToken(url.c_str()))
+            code = CURLE_UNSUPPORTED_PROTOCOL;
+        else if (url.size() < 2048 && request.OpenOutputFile(target.c_str()))
             code = PerformToFile(request, url.c_str(), false, kMaxListingBytes);
         request.CloseFile();
         if (code != CURLE_OK) {
@@ -720,8 +729,11 @@ int CWebService::DownloadFile(const char* url, const char* destination, const ch
     char address[2048] = {};
     CCommonHelpers::EncodeUrlString(url, address, sizeof address);
     int code = CURLE_FAILED_INIT;
-    bool opened = request.Reset() && request.OpenOutputFile(temporary.c_str());
-    if (!opened && request.Handle()) code = CURLE_WRITE_ERROR;
+    bool opened = false;
+    if (token && !MayCarryToken(address))
+        code = CURLE_UNSUPPORTED_PROTOCOL;
+    else if (!(opened = request.Reset() && request.OpenOutputFile(temporary.c_str())) && request.Handle())
+        code = CURLE_WRITE_ERROR;
     if (opened) {
         if (token) request.AddBearerHeader(token, 2047);
         // Without a token one redirect is followed by hand; with a token none is, so that the
@@ -784,11 +796,13 @@ int CWebService::UploadFile(const char* localPath, long long size, const char* u
     m_bTransferRunning = true;
 
     int code = CURLE_FAILED_INIT;
-    if (request.Reset()) {
+    char address[2048] = {};
+    CCommonHelpers::EncodeUrlString(url, address, sizeof address);
+    if (token && !MayCarryToken(address)) {
+        code = CURLE_UNSUPPORTED_PROTOCOL;
+    } else if (request.Reset()) {
         code = CURLE_READ_ERROR;
         if (request.OpenInputFile(localPath)) {
-            char address[2048] = {};
-            CCommonHelpers::EncodeUrlString(url, address, sizeof address);
             CURL* h = request.Handle();
             request.UseReplyBuffer();
             curl_easy_setopt(h, CURLOPT_READFUNCTION, &CCurlRequest::curl_read_function);
@@ -837,9 +851,11 @@ int CWebService::DeleteRemoteFile(const char* pathOrUrl, const char* token) {
     SetTransferFilePath(slash == std::string::npos ? shown.c_str() : shown.c_str() + slash);
     CCurlRequest request(this, eTransferTypeDeleteRemote);
     int code = CURLE_FAILED_INIT;
-    if (request.Reset()) {
-        char address[512] = {};
-        CCommonHelpers::EncodeUrlString(pathOrUrl, address, sizeof address);
+    char address[512] = {};
+    CCommonHelpers::EncodeUrlString(pathOrUrl, address, sizeof address);
+    if (token && !MayCarryToken(address)) {
+        code = CURLE_UNSUPPORTED_PROTOCOL;
+    } else if (request.Reset()) {
         request.UseReplyBuffer();
         if (token) request.AddBearerHeader(token, 511);
         curl_easy_setopt(request.Handle(), CURLOPT_URL, address);
@@ -867,29 +883,53 @@ int CWebService::FailTransfer(const char* path) {
     return m_nResultCode;
 }
 
+bool CWebService::MayCarryToken(const char* url) {
+    if (!url) return false;
+    CURLU* parsed = curl_url();
+    if (!parsed) return false;
+    bool allowed = false;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        if (strcasecmp(scheme, "https") == 0) {
+            allowed = true;
+        } else if (strcasecmp(scheme, "http") == 0) {
+            unsigned char v4[4];
+            allowed = strcasecmp(host, "localhost") == 0 || std::strcmp(host, "[::1]") == 0 ||
+                      (::inet_pton(AF_INET, host, v4) == 1 && v4[0] == 127);
+        }
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_url_cleanup(parsed);
+    return allowed;
+}
+
 bool CWebService::IsDeletableLocalFile(const char* path) { return !ResolveDeletableLocalFile(path).empty(); }
 
 // ---- Queued transfers ----
 
-void CWebService::DownloadFileQueued(const char* url, const char* destination, const char* token,
+bool CWebService::DownloadFileQueued(const char* url, const char* destination, const char* token,
                                      void* context, TransferCallback callback) {
     std::lock_guard<std::mutex> guard(m_QueueWriteLock);
-    m_TransferThread.GetMessageQueue()->WriteDownloadFileMessage(this, url, destination, token, context, callback);
+    return m_TransferThread.GetMessageQueue()->WriteDownloadFileMessage(this, url, destination, token, context, callback);
 }
 
-void CWebService::UploadFileQueued(const char* localPath, long long size, const char* url,
+bool CWebService::UploadFileQueued(const char* localPath, long long size, const char* url,
                                    const char* token, void* context, TransferCallback callback) {
     std::lock_guard<std::mutex> guard(m_QueueWriteLock);
-    m_TransferThread.GetMessageQueue()->WriteUploadFileMessage(this, localPath, size, url, token, context, callback);
+    return m_TransferThread.GetMessageQueue()->WriteUploadFileMessage(this, localPath, size, url, token, context, callback);
 }
 
-void CWebService::DeleteRemoteFileQueued(const char* url, const char* token, void* context,
+bool CWebService::DeleteRemoteFileQueued(const char* url, const char* token, void* context,
                                          TransferCallback callback) {
     std::lock_guard<std::mutex> guard(m_QueueWriteLock);
-    m_TransferThread.GetMessageQueue()->WriteDeleteFileMessage(this, url, token, context, callback);
+    return m_TransferThread.GetMessageQueue()->WriteDeleteFileMessage(this, url, token, context, callback);
 }
 
-void CWebService::DeleteLocalFileQueued(const char* path, void* context, TransferCallback callback) {
+bool CWebService::DeleteLocalFileQueued(const char* path, void* context, TransferCallback callback) {
     std::lock_guard<std::mutex> guard(m_QueueWriteLock);
-    m_TransferThread.GetMessageQueue()->WriteDeleteFileMessage(this, path, nullptr, context, callback);
+    return m_TransferThread.GetMessageQueue()->WriteDeleteFileMessage(this, path, nullptr, context, callback);
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "foundation/CTarvexWorkerThread.h"
@@ -95,6 +96,8 @@ public:
 
     // The peers' base addresses; the constructor reads them from the engine's settings.
     void SetEndpoints(const char* serviceEndpoint, const char* bucketEndpoint);
+    // The bucket's base address, to which "/" and an object key are appended.
+    std::string GetBucketEndpoint() const;
     // Connection time-out and the time a request may move less than one byte a second before
     // it is given up (both in seconds, at least 1).
     void SetNetworkTimeouts(int connectSeconds, int lowSpeedSeconds);
@@ -125,13 +128,20 @@ public:
 
     // Queued transfers: return at once; the job runs on the transfer worker, which calls
     // callback(context) when both are set, after the queue counter went down.
-    void DownloadFileQueued(const char* url, const char* destination, const char* token,
+    // False when the queue could not take the job: it will not run and its callback is never
+    // called.
+    bool DownloadFileQueued(const char* url, const char* destination, const char* token,
                             void* context, TransferCallback callback);
-    void UploadFileQueued(const char* localPath, long long size, const char* url,
+    bool UploadFileQueued(const char* localPath, long long size, const char* url,
                           const char* token, void* context, TransferCallback callback);
-    void DeleteRemoteFileQueued(const char* url, const char* token, void* context,
+    bool DeleteRemoteFileQueued(const char* url, const char* token, void* context,
                                 TransferCallback callback);
-    void DeleteLocalFileQueued(const char* path, void* context, TransferCallback callback);
+    bool DeleteLocalFileQueued(const char* path, void* context, TransferCallback callback);
+
+    // Whether an address may be sent the access token: https, or plain http to a loopback
+    // address (127.0.0.0/8, ::1, localhost). Requests that carry a token anywhere else fail
+    // before anything is sent.
+    static bool MayCarryToken(const char* url);
 
     // Whether a local path lies inside the synchronised set of the documents root and may be
     // deleted by a delete job (links and ".." resolved first).

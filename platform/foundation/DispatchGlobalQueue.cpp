@@ -8,11 +8,7 @@ DispatchGlobalQueue& DispatchGlobalQueue::global() {
 }
 
 DispatchGlobalQueue::~DispatchGlobalQueue() {
-    {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        m_bStopping = true;
-    }
-    m_Wake.notify_all();
+    // The worker runs what is still waiting before it ends.
     if (m_Worker.joinable()) m_Worker.join();
 }
 
@@ -21,10 +17,14 @@ void DispatchGlobalQueue::async(std::function<void()> task) {
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         m_Tasks.push_back(std::move(task));
-        // The worker starts with the first task, so a process that never posts has no thread.
-        if (!m_Worker.joinable()) m_Worker = std::thread([this] { run(); });
+        // A worker runs while tasks wait and ends when none is left, so that what a task's
+        // libraries keep per thread goes with it; the next task starts a new one.
+        if (!m_bRunning) {
+            if (m_Worker.joinable()) m_Worker.join();
+            m_bRunning = true;
+            m_Worker = std::thread([this] { run(); });
+        }
     }
-    m_Wake.notify_one();
 }
 
 void DispatchGlobalQueue::waitUntilIdle() {
@@ -32,11 +32,21 @@ void DispatchGlobalQueue::waitUntilIdle() {
     m_Idle.wait(guard, [this] { return m_Tasks.empty() && !m_bBusy; });
 }
 
+bool DispatchGlobalQueue::waitUntilIdle(double timeoutSeconds) {
+    std::unique_lock<std::mutex> guard(m_Lock);
+    const auto limit = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(timeoutSeconds > 0 ? timeoutSeconds : 0));
+    return m_Idle.wait_until(guard, limit, [this] { return m_Tasks.empty() && !m_bBusy; });
+}
+
 void DispatchGlobalQueue::run() {
     std::unique_lock<std::mutex> guard(m_Lock);
     for (;;) {
-        m_Wake.wait(guard, [this] { return m_bStopping || !m_Tasks.empty(); });
-        if (m_Tasks.empty()) return;
+        if (m_Tasks.empty()) {
+            m_bRunning = false;
+            return;
+        }
         std::function<void()> task = std::move(m_Tasks.front());
         m_Tasks.pop_front();
         m_bBusy = true;

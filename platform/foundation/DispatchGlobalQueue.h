@@ -1,7 +1,8 @@
 // The global concurrent queue of the process: tasks posted from any thread run on a worker
-// thread of its own, in the order posted.
+// thread of its own, in the order posted; the worker ends whenever no task is left.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -24,15 +25,17 @@ public:
     void async(std::function<void()> task);
     // Blocks until every task posted so far has run (for tests and hosts shutting down).
     void waitUntilIdle();
+    // The same with a time-out in seconds: false when a task still waits or runs by then, so
+    // that a test can keep the main queue turning while a task waits on it.
+    bool waitUntilIdle(double timeoutSeconds);
 
 private:
     void run();
 
     std::mutex m_Lock;
-    std::condition_variable m_Wake;
     std::condition_variable m_Idle;
     std::deque<std::function<void()>> m_Tasks;
     bool m_bBusy = false;
-    bool m_bStopping = false;
+    bool m_bRunning = false;
     std::thread m_Worker;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "library/CListBucketResult.h"
+#include "library/CUserManager.h"
 #include "library/CWebService.h"
 #include "library/WebServiceFixture.h"
 #include "support/LoopbackBucket.h"
@@ -150,4 +151,63 @@ TEST_F(CloudBucketTest, ObjectsGoUpComeDownAndAreDeletedWithTheToken) {
     m_service->DeleteRemoteFile(url.c_str(), token.c_str());
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFinished);
     EXPECT_FALSE(m_bucket.HasObject(key));
+}
+
+TEST(CloudTokenTest, TheTokenGoesOnlyToHttpsOrLoopbackAddresses) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://storage.example/bucket/k", true},
+        {"HTTPS://storage.example/bucket", true},
+        {"http://127.0.0.1:8080/bucket/k", true},
+        {"http://127.9.8.7/bucket", true},
+        {"http://localhost:1/bucket", true},
+        {"http://[::1]:1/bucket", true},
+        {"http://storage.example/bucket", false},
+        {"http://127.0.0.1.example/bucket", false},
+        {"http://127.0.0.1@storage.example/bucket", false},
+        {"http://0.0.0.0:1/bucket", false},
+        {"ftp://127.0.0.1/bucket", false},
+        {"127.0.0.1/bucket", false},
+        {"", false},
+    };
+    for (const auto& [url, allowed] : cases) EXPECT_EQ(CWebService::MayCarryToken(url), allowed) << url;
+    EXPECT_FALSE(CWebService::MayCarryToken(nullptr));
+}
+
+TEST_F(CloudBucketTest, ARequestThatWouldCarryTheTokenElsewhereSendsNothing) {
+    // 0.0.0.0 reaches this machine, so a request that went out anyway would arrive here.
+    const std::string elsewhere = "http://0.0.0.0:" + std::to_string(m_bucket.Server().Port()) + "/bucket";
+    const std::string local = File("up.tvpr");
+    WriteTextFile(local, "up");
+    m_bucket.Server().ClearRequests();
+    m_service->UploadFile(local.c_str(), 2, (elsewhere + "/" + kPrefix + "/up.tvpr").c_str(), LoopbackBucket::kToken);
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
+    m_service->DownloadFile((elsewhere + "/" + kPrefix + "/up.tvpr").c_str(), File("down.tvpr").c_str(),
+                            LoopbackBucket::kToken);
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
+    m_service->DeleteRemoteFile((elsewhere + "/" + kPrefix + "/up.tvpr").c_str(), LoopbackBucket::kToken);
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
+    m_service->SetEndpoints(m_bucket.ServiceUrl().c_str(), elsewhere.c_str());
+    EXPECT_NE(m_service->GetGoogleCloudBucketList(LoopbackBucket::kToken, kPrefix, File("list.xml").c_str()),
+              CWebService::kResultSuccess);
+    for (const auto& request : m_bucket.Server().Requests()) EXPECT_NE(request.Path().compare(0, 7, "/bucket"), 0);
+}
+
+TEST_F(CloudBucketTest, TheUserManagerKeepsATokenForAnHourAndRefusesAnUnsafeAccount) {
+    CUserManager user;
+    EXPECT_STREQ(user.GetCloudPath(), "");
+    for (const char* bad : {"", "..", "a/b", "../../x"}) EXPECT_FALSE(user.SetCloudAccount(bad)) << bad;
+    ASSERT_TRUE(user.SetCloudAccount("u"));
+    EXPECT_STREQ(user.GetCloudPath(), kPrefix);
+    m_bucket.Server().ClearRequests();
+    const char* token = user.GetCloudAccessToken(m_service.get());
+    ASSERT_NE(token, nullptr);
+    EXPECT_STREQ(token, LoopbackBucket::kToken);
+    EXPECT_STREQ(user.GetCloudAccessToken(m_service.get()), LoopbackBucket::kToken);
+    EXPECT_EQ(m_bucket.Server().RequestCount(), 1u);
+    // A token that cannot be had is none, and is asked for again the next time.
+    user.ClearCloudAccessToken();
+    ::setenv(CWebService::kSessionEnvironmentVariable, "someone-else", 1);
+    EXPECT_EQ(user.GetCloudAccessToken(m_service.get()), nullptr);
+    ::setenv(CWebService::kSessionEnvironmentVariable, LoopbackBucket::kSessionId, 1);
+    EXPECT_STREQ(user.GetCloudAccessToken(m_service.get()), LoopbackBucket::kToken);
 }

@@ -54,6 +54,8 @@ TEST_F(WebServiceTest, PingSendsItsFormAndReadsTheReply) {
         {SLoopbackResponse::Text(""), 6, false},
         {SLoopbackResponse::Text("Success", 500), 0, false},
         {SLoopbackResponse::Text("Error"), 0, false},
+        // Answered again after a failure, the service is available again.
+        {SLoopbackResponse::Text("Success"), 2, true},
     };
     for (const Case& c : cases) {
         m_server->ClearRequests();

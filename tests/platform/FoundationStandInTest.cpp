@@ -1,6 +1,8 @@
 // The main and global queues, user defaults, notifications, the bundle's keys and screen bounds stand-ins.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -8,6 +10,7 @@
 
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchSemaphore.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/MainScreen.h"
@@ -132,6 +135,36 @@ TEST(DispatchQueueTest, TheGlobalQueueRunsTasksInOrderOnAnotherThread) {
     EXPECT_FALSE(ranOnMain);
     DispatchQueue::main().drain();
     EXPECT_TRUE(ranOnMain);
+}
+
+TEST(DispatchQueueTest, WaitsGiveUpAfterTheirTimeOut) {
+    using Clock = std::chrono::steady_clock;
+    DispatchSemaphore semaphore;
+    const auto start = Clock::now();
+    EXPECT_FALSE(semaphore.wait(0.05));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(45));
+    // A signal before the wait lets it pass at once; one from another thread wakes it.
+    semaphore.signal();
+    EXPECT_TRUE(semaphore.wait(0.0));
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        semaphore.signal();
+    });
+    EXPECT_TRUE(semaphore.wait(5.0));
+    other.join();
+    EXPECT_FALSE(semaphore.wait(0.0));
+
+    // The global queue is not idle while a task waits, and is once it has run.
+    DispatchSemaphore release;
+    std::atomic<bool> ran{false};
+    DispatchGlobalQueue::global().async([&] {
+        release.wait(5.0);
+        ran = true;
+    });
+    EXPECT_FALSE(DispatchGlobalQueue::global().waitUntilIdle(0.05));
+    release.signal();
+    EXPECT_TRUE(DispatchGlobalQueue::global().waitUntilIdle(5.0));
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(UserDefaultsTest, TheScreenFollowsTheDeviceUnlessSet) {

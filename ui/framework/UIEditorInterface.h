@@ -137,4 +137,8 @@ public:
     // The engine forgets its global controller mapping of the parameter and saves its mappings
     // and settings.
     virtual void removeGlobalMidiMapping(int /*parameterIndex*/) {}
+
+    // ---- Cloud synchronisation ----
+    // The preset menu's synchronisation entry: false when no run was started.
+    virtual bool syncUserFilesWithCloud() { return false; }
 };

@@ -1,0 +1,422 @@
+// The editor controller's share of cloud synchronisation: the menu's entry and its questions,
+// the transfer progress, the completions of transfer jobs and the processing of their batch.
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "dsp/core/CSynthTables.h"
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "editor/BaseViewController.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CMessageQueue.h"
+#include "foundation/CSettings.h"
+#include "foundation/CStringHelpers.h"
+#include "library/CCloudSync.h"
+#include "library/CPresetManager.h"
+#include "platform/foundation/DispatchGlobalQueue.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchSemaphore.h"
+#include "platform/uikit/UIAlertController.h"
+#include "ui/framework/UILabelControl.h"
+#include "ui/framework/UIMultiview.h"
+
+namespace {
+
+constexpr const char* kNoInternet = "Internet connection not available!";
+constexpr const char* kNoServer = "Server connection not available!";
+// The engine setting that names the user's cloud account.
+constexpr const char* kCloudAccountSetting = "Cloud Account";
+
+// One question of a run, answered on the main thread or by its time-out.
+struct SQuestion {
+    DispatchSemaphore answered;
+    std::atomic<bool> yes{false};
+    std::weak_ptr<UIViewController> alert;
+};
+
+}  // namespace
+
+// What the transfer worker and a run reach: the controller's message queue, and the controller
+// itself only on the main thread while it lives.
+struct BaseViewController::SCloudLink {
+    CMessageQueue messages;
+    // Completions still to come from jobs this controller queued.
+    std::atomic<int> pendingCompletions{0};
+    std::atomic<bool> detached{false};
+    std::mutex lock;
+    BaseViewController* owner = nullptr;  // main thread only
+    std::vector<std::weak_ptr<SQuestion>> questions;
+
+    // Runs the task on the main queue while the controller lives.
+    static void Post(const std::shared_ptr<SCloudLink>& link, std::function<void(BaseViewController&)> task) {
+        DispatchQueue::main().async([link, task = std::move(task)]() {
+            if (link->owner != nullptr) task(*link->owner);
+        });
+    }
+};
+
+namespace {
+
+using Link = BaseViewController::SCloudLink;
+
+// A queued job's completion finds its controller and the job's file through its ticket; the job
+// carries only the ticket's number, so a job whose controller went leaves nothing dangling.
+struct STicket {
+    std::weak_ptr<Link> link;
+    eTransferType type;
+    std::string localPath;
+};
+std::mutex gTicketLock;
+std::unordered_map<uintptr_t, STicket> gTickets;
+uintptr_t gNextTicket = 1;
+
+void WriteFinished(Link& link, eTransferType type, const char* path, eTransferStatus status, bool pathIsOther) {
+    if (type == eTransferTypeUpload)
+        link.messages.WriteUploadFinishedMessage(path, nullptr, status, type);
+    else if (pathIsOther)
+        link.messages.WriteDownloadFinishedMessage(path, nullptr, status, type);
+    else
+        link.messages.WriteDownloadFinishedMessage(nullptr, path, status, type);
+}
+
+void OnCloudJobFinished(void* context) {
+    STicket ticket;
+    {
+        std::lock_guard<std::mutex> guard(gTicketLock);
+        auto it = gTickets.find(reinterpret_cast<uintptr_t>(context));
+        if (it == gTickets.end()) return;
+        ticket = std::move(it->second);
+        gTickets.erase(it);
+    }
+    std::shared_ptr<Link> link = ticket.link.lock();
+    if (!link) return;
+    CWebService* service = CMidiSynthEngine::m_pWebService;
+    const eTransferStatus status = service ? service->GetTransferStatus() : eTransferStatusFailed;
+    if (!link->detached) {
+        const bool other = ticket.type == eTransferTypeDeleteRemote || ticket.type == eTransferTypeDeleteLocal;
+        WriteFinished(*link, ticket.type, ticket.localPath.c_str(), status, other);
+    }
+    link->pendingCompletions.fetch_sub(1);
+}
+
+bool QueueCloudJob(const std::shared_ptr<Link>& link, CWebService* service, const CCloudSync::SJob& job,
+                   const char* token) {
+    if (service == nullptr) return false;
+    uintptr_t number;
+    {
+        std::lock_guard<std::mutex> guard(gTicketLock);
+        number = gNextTicket++;
+        gTickets[number] = STicket{link, job.type, job.localPath};
+    }
+    link->pendingCompletions.fetch_add(1);
+    void* context = reinterpret_cast<void*>(number);
+    bool queued = false;
+    switch (job.type) {
+        case eTransferTypeDownload:
+            queued = service->DownloadFileQueued(job.address.c_str(), job.downloadPath.c_str(), token, context,
+                                                 &OnCloudJobFinished);
+            break;
+        case eTransferTypeUpload:
+            queued = service->UploadFileQueued(job.localPath.c_str(), job.size, job.address.c_str(), token, context,
+                                               &OnCloudJobFinished);
+            break;
+        case eTransferTypeDeleteRemote:
+            queued = service->DeleteRemoteFileQueued(job.address.c_str(), token, context, &OnCloudJobFinished);
+            break;
+        case eTransferTypeDeleteLocal:
+            queued = service->DeleteLocalFileQueued(job.localPath.c_str(), context, &OnCloudJobFinished);
+            break;
+        default:
+            break;
+    }
+    if (!queued) {
+        {
+            std::lock_guard<std::mutex> guard(gTicketLock);
+            gTickets.erase(number);
+        }
+        link->pendingCompletions.fetch_sub(1);
+    }
+    return queued;
+}
+
+// Shows the question on the main queue and waits for the answer; no answer in time, or a
+// controller that went, is No.
+bool AskOnMain(const std::shared_ptr<Link>& link, const char* question, double timeout) {
+    auto asked = std::make_shared<SQuestion>();
+    {
+        std::lock_guard<std::mutex> guard(link->lock);
+        if (link->detached) return false;
+        link->questions.push_back(asked);
+    }
+    const std::string text = question;
+    Link::Post(link, [asked, text](BaseViewController& c) {
+        const auto answer = [asked](bool yes) {
+            asked->yes = yes;
+            asked->answered.signal();
+        };
+        c.displayAlertWithTitle(BaseViewController::kCloudAlertTitle, text, 4, [answer] { answer(true); },
+                                [answer] { answer(false); }, {});
+        // Only this question's alert: another one shown already keeps it from appearing.
+        auto* shown = dynamic_cast<UIAlertController*>(c.presentedViewController().get());
+        if (shown != nullptr && shown->message() == text) asked->alert = c.presentedViewController();
+    });
+    const bool answered = asked->answered.wait(timeout);
+    {
+        std::lock_guard<std::mutex> guard(link->lock);
+        std::erase_if(link->questions, [&asked](const std::weak_ptr<SQuestion>& q) { return q.lock() == asked; });
+    }
+    if (!answered) {
+        // The alert still open is taken away: its answer would come too late.
+        Link::Post(link, [asked](BaseViewController& c) {
+            std::shared_ptr<UIViewController> alert = asked->alert.lock();
+            if (alert && c.presentedViewController() == alert) c.dismissViewControllerAnimated(false, nullptr);
+        });
+        return false;
+    }
+    return asked->yes && !link->detached;
+}
+
+}  // namespace
+
+BaseViewController::CCloudAttachment::CCloudAttachment(BaseViewController* owner) : _link(std::make_shared<SCloudLink>()) {
+    _link->owner = owner;
+}
+
+BaseViewController::CCloudAttachment::~CCloudAttachment() {
+    // Completions of jobs still queued find the link detached, and a run waiting for an
+    // answer takes No at once.
+    std::vector<std::weak_ptr<SQuestion>> open;
+    {
+        std::lock_guard<std::mutex> guard(_link->lock);
+        _link->detached = true;
+        _link->owner = nullptr;
+        open.swap(_link->questions);
+    }
+    for (const auto& weak : open)
+        if (auto question = weak.lock()) question->answered.signal();
+}
+
+CUserManager* BaseViewController::userManager() {
+    if (_userManager != nullptr) return _userManager;
+    if (!_ownUserManager) {
+        _ownUserManager = std::make_unique<CUserManager>();
+        if (CSettings* settings = CMidiSynthEngine::GetSettings())
+            _ownUserManager->SetCloudAccount(settings->GetSetting(kCloudAccountSetting));
+    }
+    return _ownUserManager.get();
+}
+
+CLocalFileList* BaseViewController::localFiles() const { return _cloudSync ? _cloudSync->LocalFiles() : nullptr; }
+
+CListBucketResult* BaseViewController::remoteFiles() const { return _cloudSync ? _cloudSync->RemoteFiles() : nullptr; }
+
+bool BaseViewController::checkInternetServerConnection(bool showAlert) {
+    const char* problem = nullptr;
+    if (!_isinternetreachable)
+        problem = kNoInternet;
+    else if (CMidiSynthEngine::m_pWebService == nullptr || !CMidiSynthEngine::m_pWebService->IsServerAvailable())
+        problem = kNoServer;
+    if (problem != nullptr && showAlert) displayAlertWithTitle(kCloudAlertTitle, problem, 0, {}, {}, {});
+    return problem == nullptr;
+}
+
+bool BaseViewController::syncUserFilesWithCloud() {
+    // One run at a time: the next starts once the transfers of this one are processed.
+    if (_cloudSyncActive) return false;
+    if (!checkInternetServerConnection(true)) return false;
+    CWebService* service = CMidiSynthEngine::m_pWebService;
+    const std::shared_ptr<SCloudLink>& link = _cloudAttachment.link();
+
+    CCloudSync::SEnvironment environment;
+    environment.webService = service;
+    environment.userManager = userManager();
+    char folder[512] = {};
+    CMidiSynthEngine::GetPath(folder, 511, eSettingAppGroupFolder);
+    environment.documentsRoot = folder;
+    folder[0] = 0;
+    CMidiSynthEngine::GetPath(folder, 511, eSettingCloudSyncFolder);
+    environment.stateFolder = folder;
+    // The library is the main thread's: what the run needs of it is read here.
+    if (CPresetManager* presets = CMidiSynthEngine::m_pPresetManager) {
+        environment.includeFavourites = presets->GetNumberOfFavouritePresets() > 0;
+        environment.includeMidiPrograms = presets->HasMIDIBanksWithPrograms();
+    }
+    const double timeout = _cloudQuestionTimeout;
+    environment.ask = [link, timeout](const char* question) { return AskOnMain(link, question, timeout); };
+    environment.queue = [link, service](const CCloudSync::SJob& job, const char* token) {
+        return QueueCloudJob(link, service, job, token);
+    };
+    environment.cancelled = [link] { return link->detached.load(); };
+
+    auto run = std::make_shared<CCloudSync>(std::move(environment));
+    _cloudSyncActive = true;
+    _cloudRunQueuing = true;
+    showBusyIndicator();
+    DispatchGlobalQueue::global().async([run, link] {
+        const std::string message = run->Run();
+        SCloudLink::Post(link, [run, message](BaseViewController& c) { c.finishCloudRun(run, message); });
+    });
+    return true;
+}
+
+void BaseViewController::finishCloudRun(const std::shared_ptr<CCloudSync>& run, const std::string& message) {
+    _cloudRunQueuing = false;
+    if (_currentMenu != nullptr) hideMenu(_currentMenu);
+    hideBusyIndicator();
+    if (!message.empty()) displayAlertWithTitle(kCloudAlertTitle, message, 0, {}, {}, {});
+    // A run that made snapshots replaces those of the one before.
+    if (run->LocalFiles() != nullptr) _cloudSync = run;
+    // With jobs queued the run ends when the timer has processed their batch.
+    if (run->Jobs().empty()) _cloudSyncActive = false;
+}
+
+// ---- Progress and completions ----
+
+void BaseViewController::transferProgressTexts(eTransferType type, const char* path, int done, int total,
+                                               std::string& name, std::string& percent) {
+    const char* prefix = "Downloading ";
+    if (type == eTransferTypeUpload) prefix = "Uploading ";
+    if (type == eTransferTypeDeleteRemote || type == eTransferTypeDeleteLocal) prefix = "Deleting ";
+    const char* slash = path ? std::strrchr(path, '/') : nullptr;
+    std::string file = slash ? slash + 1 : (path ? path : "");
+    if (file.size() > 127) file.resize(127);
+    name = prefix + file;
+    const float share = total > 0 ? static_cast<float>(done) * 100.0f / static_cast<float>(total) : 0.0f;
+    char text[64] = {};
+    CStringHelpers::ConvertFloatToString(share, text, "percent complete", 1, 0, 63, false, true);
+    percent = text;
+}
+
+void BaseViewController::showTransferProgress() {
+    CWebService* service = CMidiSynthEngine::m_pWebService;
+    if (service == nullptr) return;
+    int done = 0, total = 0;
+    service->GetTransferProgress(&done, &total);
+    std::string name, percent;
+    transferProgressTexts(service->GetTransferType(), service->GetTransferFilePath(), done, total, name, percent);
+    if (auto* label = dynamic_cast<UILabelControl*>(_tooltipParameterName.get())) label->setText(name);
+    if (auto* label = dynamic_cast<UILabelControl*>(_tooltipParameterValue.get())) label->setText(percent);
+}
+
+void BaseViewController::postFinishedTransfer(eTransferType type, bool pathIsOther) {
+    CWebService* service = CMidiSynthEngine::m_pWebService;
+    if (service == nullptr) return;
+    WriteFinished(*_cloudAttachment.link(), type, service->GetTransferFilePath(), service->GetTransferStatus(),
+                  pathIsOther);
+}
+
+void BaseViewController::onPresetBankDownloaded() { postFinishedTransfer(eTransferTypePackage, false); }
+
+void BaseViewController::onFileDownloadedFromCloud() { postFinishedTransfer(eTransferTypeDownload, false); }
+
+void BaseViewController::onFileUploadedToCloud() { postFinishedTransfer(eTransferTypeUpload, false); }
+
+void BaseViewController::onFileDeletedFromCloud() { postFinishedTransfer(eTransferTypeDeleteRemote, true); }
+
+void BaseViewController::onFileDeletedFromLocalMachine() { postFinishedTransfer(eTransferTypeDeleteLocal, true); }
+
+// ---- The timer's share and the batch ----
+
+void BaseViewController::onTransferTimer() {
+    CWebService* service = CMidiSynthEngine::m_pWebService;
+    const int queued = service ? service->GetNumberOfFilesInTransferQueue() : 0;
+    _transferInProgress = queued > 0;
+    if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get()))
+        header->setSelectedIndex(queued > 0 || _editControl != nullptr ? 1 : 0);
+    if (queued > 0) showTransferProgress();
+    const std::shared_ptr<SCloudLink>& link = _cloudAttachment.link();
+    while (SMessageQueueSlot* slot = link->messages.ReadNextMessage()) {
+        if (slot->type != eUIMessageTransferFinished) continue;
+        STransferFinishedPayload& notice = slot->payload.transferFinished;
+        STransferRecord record;
+        record.path = notice.firstPath ? notice.firstPath : "";
+        record.otherPath = notice.secondPath ? notice.secondPath : "";
+        record.status = notice.status;
+        record.type = notice.type;
+        delete[] notice.firstPath;
+        delete[] notice.secondPath;
+        notice.firstPath = notice.secondPath = nullptr;
+        _transfersQueue.push_back(std::move(record));
+    }
+    // Never while a run still compares or waits for an answer: it owns the snapshots then.
+    if (queued > 0 || _cloudRunQueuing || link->pendingCompletions.load() > 0) return;
+    const bool runBatch = _cloudSyncActive && _cloudSync && !_cloudSync->Jobs().empty();
+    if (!_transfersQueue.empty() || runBatch) processTransferredFiles();
+}
+
+void BaseViewController::processTransferredFiles() {
+    showBusyIndicator();
+    CCloudSync* run = _cloudSyncActive ? _cloudSync.get() : nullptr;
+    int successes = 0, failures = 0;
+    bool packages = false;
+    std::vector<std::string> waveforms;
+    char root[512] = {};
+    CMidiSynthEngine::GetPath(root, 511, eSettingAppGroupFolder);
+    const std::string waveformFolder = std::string(root) + "/Waveforms/";
+    for (const STransferRecord& record : _transfersQueue) {
+        bool ok = false;
+        switch (record.type) {
+            case eTransferTypePackage:
+                packages = true;
+                ok = record.status == eTransferStatusDownloaded && userManager()->ImportPresetBank(record.path.c_str());
+                break;
+            case eTransferTypeDownload:
+                ok = record.status == eTransferStatusDownloaded;
+                if (run) ok = run->FinishJob(eTransferTypeDownload, record.path.c_str(), ok);
+                if (ok && record.path.compare(0, waveformFolder.size(), waveformFolder) == 0)
+                    waveforms.push_back(record.path);
+                break;
+            case eTransferTypeUpload:
+                ok = record.status == eTransferStatusFinished;
+                if (run) ok = run->FinishJob(eTransferTypeUpload, record.path.c_str(), ok);
+                break;
+            case eTransferTypeDeleteRemote:
+            case eTransferTypeDeleteLocal:
+                ok = record.status == eTransferStatusFinished;
+                if (run) ok = run->FinishJob(static_cast<eTransferType>(record.type), record.otherPath.c_str(), ok);
+                break;
+            default:
+                ok = record.status == eTransferStatusDownloaded;
+                break;
+        }
+        ++(ok ? successes : failures);
+    }
+    // A job that never reported (its message lost, or refused by the queue) failed.
+    if (run) failures += run->FailUnreportedJobs();
+    const int count = successes + failures;
+
+    if (successes > 0) {
+        if (!waveforms.empty() && CSynthTables::m_pWaveTableManager != nullptr) {
+            std::vector<char*> paths;
+            for (std::string& path : waveforms) paths.push_back(path.data());
+            CSynthTables::m_pWaveTableManager->LoadWaveforms(paths);
+        }
+        if (CPresetManager* presets = CMidiSynthEngine::m_pPresetManager) {
+            presets->RebuildPresetMetadata();
+            presets->LoadFavouritePresets();
+            presets->LoadMidiBanks();
+        }
+    }
+    hideBusyIndicator();
+    if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get())) header->setSelectedIndex(0);
+
+    if (count > 0) {
+        std::string summary;
+        if (successes == count)
+            summary = packages ? "All of the preset banks were downloaded and installed successfuly"
+                               : "All of the files were synced successfuly";
+        else if (failures == count)
+            summary = packages ? "None of the preset banks were downloaded and installed"
+                               : "None of the files were synced successfuly";
+        else
+            summary = std::to_string(successes) + " out of " + std::to_string(count) +
+                      (packages ? " preset banks were downloaded and installed successfuly"
+                                : " files were synced successfuly");
+        displayAlertWithTitle(kCloudAlertTitle, summary, 0, {}, {}, {});
+    }
+    _transfersQueue.clear();
+    if (run) run->SaveLocalState();
+    _cloudSync.reset();
+    _cloudSyncActive = false;
+}

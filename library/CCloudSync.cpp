@@ -1,0 +1,365 @@
+#include "library/CCloudSync.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CFileHelpers.h"
+#include "library/CUserManager.h"
+
+namespace {
+
+// The synchronised folders below the documents root, with the extension the scan takes.
+struct SSyncedFolder {
+    const char* name;
+    const char* extension;
+};
+constexpr SSyncedFolder kSyncedFolders[] = {
+    {"Presets", "tvpr"}, {"Samples", "*"}, {"Waveforms", "*"}, {"Scales", "*"}};
+constexpr const char* kFavouritesFile = "/FavouritePresets.txt";
+constexpr const char* kMidiProgramsFile = "/MidiPrograms.xml";
+// How deep below a synchronised folder the scan looks, and the longest path its listing keeps.
+constexpr int kMaxFolderDepth = 5;
+constexpr size_t kMaxListedPath = 255;
+
+bool EndsWith(const char* text, const char* ending) {
+    const size_t n = std::strlen(text), m = std::strlen(ending);
+    return n >= m && std::strcmp(text + n - m, ending) == 0;
+}
+
+std::string Replaced(const char* text, char from, char to) {
+    std::string out = text ? text : "";
+    for (char& c : out)
+        if (c == from) c = to;
+    return out;
+}
+
+bool IsChangedOrNew(eFileStatus status) { return status == eFileStatusChanged || status == eFileStatusNew; }
+
+bool IsGone(eFileStatus status) { return status == eFileStatusDeleted || status == eFileStatusDeleteQueued; }
+
+void RemovePath(const std::string& path) { std::remove(path.c_str()); }
+
+bool Exists(const std::string& path) { return CFileHelpers::FileExists(path.c_str()); }
+
+}  // namespace
+
+CCloudSync::CCloudSync(SEnvironment environment) : m_Env(std::move(environment)) {}
+
+std::string CCloudSync::ObjectKey(const char* cloudFolder, const char* relativePath) {
+    std::string relative = Replaced(Replaced(relativePath, '\\', '/').c_str(), '#', '$');
+    return std::string(cloudFolder ? cloudFolder : "") + relative;
+}
+
+std::string CCloudSync::ObjectAddress(const std::string& endpoint, const std::string& key) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string address = endpoint + "/";
+    for (unsigned char c : key) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            address += static_cast<char>(c);
+        } else {
+            address += '%';
+            address += kHex[c >> 4];
+            address += kHex[c & 15];
+        }
+    }
+    return address;
+}
+
+std::string CCloudSync::LocalRelativePath(const char* bucketRelativePath) { return Replaced(bucketRelativePath, '$', '#'); }
+
+std::string CCloudSync::BucketRelativePath(const char* localRelativePath) {
+    return Replaced(Replaced(localRelativePath, '\\', '/').c_str(), '#', '$');
+}
+
+bool CCloudSync::IsExcluded(const char* relativePath) {
+    if (relativePath == nullptr) return true;
+    return EndsWith(relativePath, "iosb") || std::strstr(relativePath, "/OnlineLibrary/") != nullptr ||
+           std::strstr(relativePath, "Factory Presets") != nullptr;
+}
+
+bool CCloudSync::IsKnownTime(int64_t time, int64_t now) { return time > 0 && time <= now + kMaxFutureSeconds; }
+
+bool CCloudSync::IsSkipped(const char* relativePath) const {
+    if (IsExcluded(relativePath)) return true;
+    if (std::strcmp(relativePath, kFavouritesFile) == 0) return !m_Env.includeFavourites;
+    if (std::strcmp(relativePath, kMidiProgramsFile) == 0) return !m_Env.includeMidiPrograms;
+    return false;
+}
+
+bool CCloudSync::IsInScannedSet(const char* relativePath) const {
+    // A file the scan cannot see would read as deleted on the device at the next run, and its
+    // object would then be deleted from the cloud.
+    if (IsSkipped(relativePath) || std::strstr(relativePath, ".DS_Store") != nullptr) return false;
+    if (m_Env.documentsRoot.size() + std::strlen(relativePath) > kMaxListedPath) return false;
+    if (std::strcmp(relativePath, kFavouritesFile) == 0 || std::strcmp(relativePath, kMidiProgramsFile) == 0)
+        return true;
+    for (const SSyncedFolder& folder : kSyncedFolders) {
+        const std::string start = std::string("/") + folder.name + "/";
+        if (std::strncmp(relativePath, start.c_str(), start.size()) != 0) continue;
+        const char* inside = relativePath + start.size();
+        const char* name = std::strrchr(inside, '/');
+        name = name ? name + 1 : inside;
+        if (*name == 0) return false;
+        int depth = 0;
+        for (const char* p = inside; *p; ++p) depth += *p == '/';
+        if (depth > kMaxFolderDepth) return false;
+        if (std::strcmp(folder.extension, "*") == 0) return true;
+        const char* dot = std::strrchr(name, '.');
+        if (dot == nullptr) return false;
+        std::string extension = dot + 1;
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return extension == folder.extension;
+    }
+    return false;
+}
+
+void CCloudSync::ScanDevice() {
+    m_pLocal = std::make_unique<CLocalFileList>(m_Env.documentsRoot.c_str());
+    for (const SSyncedFolder& folder : kSyncedFolders)
+        m_pLocal->AddFilesUnderDirectory((m_Env.documentsRoot + "/" + folder.name).c_str(), true, folder.extension);
+    if (m_Env.includeFavourites && Exists(m_Env.documentsRoot + kFavouritesFile))
+        m_pLocal->AddFile((m_Env.documentsRoot + kFavouritesFile).c_str());
+    if (m_Env.includeMidiPrograms && Exists(m_Env.documentsRoot + kMidiProgramsFile))
+        m_pLocal->AddFile((m_Env.documentsRoot + kMidiProgramsFile).c_str());
+}
+
+bool CCloudSync::LoadPreviousLocalState() {
+    m_pPreviousLocal = std::make_unique<CLocalFileList>(m_Env.documentsRoot.c_str());
+    const std::string path = m_Env.stateFolder + "/" + kLocalListFile;
+    // A state of another root (or one that does not read) describes other files: comparing
+    // with it would take all of them for deleted.
+    if (!m_pPreviousLocal->LoadFilesList(path.c_str()) ||
+        std::strcmp(m_pPreviousLocal->GetRootPath(), m_Env.documentsRoot.c_str()) != 0) {
+        m_pPreviousLocal = std::make_unique<CLocalFileList>(m_Env.documentsRoot.c_str());
+        return false;
+    }
+    return true;
+}
+
+CCloudSync::SJob CCloudSync::DownloadJob(const CBucketFile& object, const std::string& path,
+                                         const std::string& endpoint) const {
+    SJob job;
+    job.type = eTransferTypeDownload;
+    job.localPath = path;
+    job.address = ObjectAddress(endpoint, object.GetPath());
+    job.downloadPath = m_Env.stateFolder + "/Incoming/" + std::to_string(m_Jobs.size()) + ".part";
+    job.md5 = object.GetMD5Hash();
+    return job;
+}
+
+bool CCloudSync::Queue(SJob job) {
+    if (m_Env.cancelled && m_Env.cancelled()) {
+        m_bStoppedEarly = true;
+        return false;
+    }
+    m_Jobs.push_back(std::move(job));
+    if (!m_Env.queue || !m_Env.queue(m_Jobs.back(), m_pToken)) {
+        m_bStoppedEarly = true;
+        return false;
+    }
+    return true;
+}
+
+bool CCloudSync::Ask(const char* question, bool& asked, bool& answer) {
+    if (!asked) {
+        asked = true;
+        answer = m_Env.ask && m_Env.ask(question);
+    }
+    return answer;
+}
+
+std::string CCloudSync::Run() {
+    if (m_Env.webService == nullptr || m_Env.userManager == nullptr) return kTokenError;
+    std::error_code error;
+    std::filesystem::create_directories(m_Env.stateFolder, error);
+    m_strCloudFolder = m_Env.userManager->GetCloudPath();
+    // Without the user's folder the listing would be the whole bucket's.
+    if (m_strCloudFolder.empty()) return kTokenError;
+    m_pToken = m_Env.userManager->GetCloudAccessToken(m_Env.webService);
+    if (m_pToken == nullptr) return kTokenError;
+
+    // The listing is taken in beside the state files; they turn over only once it is whole.
+    const std::string current = m_Env.stateFolder + "/" + kCloudListFile;
+    const std::string previous = m_Env.stateFolder + "/" + kPreviousCloudListFile;
+    const std::string fresh = current + ".new";
+    if (m_Env.webService->GetGoogleCloudBucketList(m_pToken, m_strCloudFolder.c_str(), fresh.c_str()) !=
+        CWebService::kResultSuccess) {
+        RemovePath(fresh);
+        return kListingError;
+    }
+    m_pRemote = std::make_unique<CListBucketResult>(fresh.c_str(), m_strCloudFolder.c_str());
+    if (!m_pRemote->IsComplete()) {
+        m_pRemote.reset();
+        RemovePath(fresh);
+        return kListingError;
+    }
+    RemovePath(previous);
+    if (Exists(current)) CFileHelpers::RenameFileTo(current.c_str(), previous.c_str());
+    CFileHelpers::RenameFileTo(fresh.c_str(), current.c_str());
+    // A previous listing of another folder (or none) counts as empty: every object is new.
+    m_pPreviousRemote = std::make_unique<CListBucketResult>(previous.c_str(), m_strCloudFolder.c_str());
+
+    ScanDevice();
+    LoadPreviousLocalState();
+    m_pLocal->CompareWithPreviousState(*m_pPreviousLocal);
+    m_pRemote->CompareWithPreviousState(*m_pPreviousRemote);
+
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const std::string endpoint = m_Env.webService->GetBucketEndpoint();
+    const auto addressOf = [&](const char* localRelative) {
+        return ObjectAddress(endpoint, ObjectKey(m_strCloudFolder.c_str(), localRelative));
+    };
+    // The newer side wins only when both times are believable.
+    const auto newer = [now](int64_t a, int64_t b) { return IsKnownTime(a, now) && IsKnownTime(b, now) && a > b; };
+    int changes = 0;
+
+    // Pass 1: objects deleted in the cloud. A file changed on the device since stays and goes up again.
+    bool askedLocal = false, deleteLocal = false;
+    for (int i = 0; i < m_pRemote->GetNumberOfFiles(); ++i) {
+        CBucketFile* object = m_pRemote->GetFile(i);
+        if (object->GetFileStatus() != eFileStatusDeleted || IsSkipped(object->GetRelativePath())) continue;
+        CLocalFile* file = m_pLocal->GetFile(LocalRelativePath(object->GetRelativePath()).c_str());
+        if (file == nullptr || IsGone(file->GetFileStatus())) continue;
+        object->SetLocalFile(file);
+        if (IsChangedOrNew(file->GetFileStatus())) continue;
+        if (!Ask(kAskDeleteLocal, askedLocal, deleteLocal)) continue;
+        SJob job;
+        job.type = eTransferTypeDeleteLocal;
+        job.localPath = file->GetPath();
+        if (!Queue(std::move(job))) return std::string();
+        file->SetFileStatus(eFileStatusDeleteQueued);
+        object->SetFileStatus(eFileStatusDeleteQueued);
+        ++changes;
+    }
+
+    // Pass 2: the device's records in list order.
+    bool askedRemote = false, deleteRemote = false;
+    for (int i = 0; i < m_pLocal->GetNumberOfFiles(); ++i) {
+        CLocalFile* file = m_pLocal->GetFile(i);
+        const eFileStatus status = file->GetFileStatus();
+        if (status == eFileStatusDeleteQueued || IsSkipped(file->GetRelativePath())) continue;
+        CBucketFile* object = m_pRemote->GetFile(BucketRelativePath(file->GetRelativePath()).c_str());
+        if (object != nullptr) object->SetLocalFile(file);
+        // An object deleted in the cloud is no longer there to compare with.
+        if (object != nullptr && IsGone(object->GetFileStatus())) object = nullptr;
+        const bool differs = object != nullptr && std::strcmp(object->GetMD5Hash(), file->GetMD5Hash()) != 0;
+        SJob job;
+        job.localPath = file->GetPath();
+        job.address = addressOf(file->GetRelativePath());
+        eFileStatus mark = status;
+        if (IsChangedOrNew(status)) {
+            if (object == nullptr || (differs && newer(file->GetLastModificationTime(), object->GetLastModified()))) {
+                job.type = eTransferTypeUpload;
+                job.size = file->GetFileSize();
+                mark = eFileStatusUploadQueued;
+            } else if (differs && newer(object->GetLastModified(), file->GetLastModificationTime())) {
+                job = DownloadJob(*object, file->GetPath(), endpoint);
+                mark = eFileStatusDownloadQueued;
+            } else {
+                continue;
+            }
+        } else if (status == eFileStatusDeleted) {
+            if (object == nullptr) continue;
+            // The object differs from the file as the last run left it: changed in the cloud
+            // since, it comes back rather than going. (Its mark in the listing cannot tell: the
+            // stored listing was taken before the last run's uploads.)
+            const CLocalFile* before = file->GetPreviousState();
+            if (before == nullptr || std::strcmp(object->GetMD5Hash(), before->GetMD5Hash()) != 0) {
+                job = DownloadJob(*object, file->GetPath(), endpoint);
+                mark = eFileStatusDownloadQueued;
+            } else {
+                if (!Ask(kAskDeleteRemote, askedRemote, deleteRemote)) continue;
+                job.type = eTransferTypeDeleteRemote;
+                mark = eFileStatusDeleteQueued;
+            }
+        } else if (status == eFileStatusUnchanged && differs &&
+                   newer(object->GetLastModified(), file->GetLastModificationTime())) {
+            job = DownloadJob(*object, file->GetPath(), endpoint);
+            mark = eFileStatusDownloadQueued;
+        } else {
+            continue;
+        }
+        if (!Queue(std::move(job))) return std::string();
+        file->SetFileStatus(mark);
+        ++changes;
+    }
+
+    // Pass 3: objects with no record on the device, as far as the scan would see them.
+    for (int i = 0; i < m_pRemote->GetNumberOfFiles(); ++i) {
+        CBucketFile* object = m_pRemote->GetFile(i);
+        if (object->GetLocalFile() != nullptr || object->IsFolder() || IsGone(object->GetFileStatus())) continue;
+        const std::string relative = LocalRelativePath(object->GetRelativePath());
+        if (!IsInScannedSet(relative.c_str())) continue;
+        if (!Queue(DownloadJob(*object, m_Env.documentsRoot + relative, endpoint))) return std::string();
+        ++changes;
+    }
+    return changes == 0 ? kNoChanges : std::string();
+}
+
+bool CCloudSync::FinishJob(eTransferType type, const char* localPath, bool succeeded) {
+    if (localPath == nullptr) return succeeded;
+    for (SJob& job : m_Jobs) {
+        if (job.reported || job.type != type || job.localPath != localPath) continue;
+        job.reported = true;
+        if (type == eTransferTypeDownload) {
+            if (succeeded) succeeded = PlaceDownload(job);
+            RemovePath(job.downloadPath);
+        }
+        CLocalFile* file = m_pLocal ? m_pLocal->GetFile(localPath) : nullptr;
+        if (!succeeded) {
+            if (file != nullptr) file->RevertToPreviousState();
+        } else if (type == eTransferTypeDownload && m_pLocal) {
+            char md5[33] = {};
+            CFileHelpers::GetFileMD5Hash(localPath, md5);
+            const int64_t size = CFileHelpers::GetFileSize(localPath);
+            if (file != nullptr)
+                file->Update(static_cast<int32_t>(size > INT32_MAX ? INT32_MAX : size), md5);
+            else
+                m_pLocal->AddFile(localPath);
+        }
+        return succeeded;
+    }
+    return succeeded;
+}
+
+bool CCloudSync::PlaceDownload(const SJob& job) {
+    // An ETag that is no plain digest (a composed object's) cannot be checked.
+    bool digest = job.md5.size() == 32;
+    for (char c : job.md5) digest = digest && std::isxdigit(static_cast<unsigned char>(c));
+    if (digest) {
+        char md5[33] = {};
+        if (!CFileHelpers::GetFileMD5Hash(job.downloadPath.c_str(), md5) || strcasecmp(md5, job.md5.c_str()) != 0)
+            return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(job.localPath).parent_path(), error);
+    return CFileHelpers::RenameFileTo(job.downloadPath.c_str(), job.localPath.c_str());
+}
+
+int CCloudSync::FailUnreportedJobs() {
+    int failed = 0;
+    for (SJob& job : m_Jobs) {
+        if (job.reported) continue;
+        FinishJob(job.type, job.localPath.c_str(), false);
+        ++failed;
+    }
+    return failed;
+}
+
+bool CCloudSync::SaveLocalState() const {
+    if (!m_pLocal || m_bStoppedEarly) return false;
+    char online[512] = {};
+    CMidiSynthEngine::GetPath(online, 511, eSettingOnlineLibraryFolder);
+    const bool isOnline = online[0] != 0 && std::strcmp(m_pLocal->GetRootPath(), online) == 0;
+    const std::string path = m_Env.stateFolder + "/" + (isOnline ? kPublicLocalListFile : kLocalListFile);
+    return m_pLocal->SaveFilesList(path.c_str());
+}

@@ -1,0 +1,123 @@
+// One two-way synchronisation run between the user's files on the device and their folder in the cloud bucket.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/CListBucketResult.h"
+#include "library/CLocalFileList.h"
+#include "library/CWebService.h"
+
+class CUserManager;
+
+class CCloudSync {
+public:
+    static constexpr const char* kTokenError = "Error getting access token from the cloud!";
+    static constexpr const char* kListingError = "Error getting file list from the cloud!";
+    static constexpr const char* kNoChanges = "No changes detected";
+    static constexpr const char* kAskDeleteLocal =
+        "Detected deleted cloud files. Are you sure you want to delete them locally as well?";
+    static constexpr const char* kAskDeleteRemote =
+        "Detected deleted local files. Are you sure you want to delete them from the cloud as well?";
+    // The state files in the cloud-sync folder.
+    static constexpr const char* kCloudListFile = "CloudFilesList.xml";
+    static constexpr const char* kPreviousCloudListFile = "PreviousCloudFilesList.xml";
+    static constexpr const char* kLocalListFile = "LocalFilesList.xml";
+    static constexpr const char* kPublicLocalListFile = "PublicLocalFilesList.xml";
+    // A modification time further ahead of now than this is not believed.
+    static constexpr int64_t kMaxFutureSeconds = 24 * 3600;
+
+    // One transfer job of the run.
+    struct SJob {
+        eTransferType type = eTransferTypeDownload;
+        std::string localPath;  // the file on the device it writes, reads or deletes
+        std::string address;    // the object's address (empty for a local deletion)
+        int64_t size = 0;       // bytes of an upload
+        // A download lands here first and replaces the file only when its digest is the
+        // listing's (an error page served as the object never overwrites a file).
+        std::string downloadPath;
+        std::string md5;
+        bool reported = false;  // a finished job said how it ended
+    };
+
+    // What a run needs of its surroundings.
+    struct SEnvironment {
+        CWebService* webService = nullptr;
+        CUserManager* userManager = nullptr;
+        std::string documentsRoot;  // the synchronised set lies below it
+        std::string stateFolder;    // the state files; created when missing
+        bool includeFavourites = false;
+        bool includeMidiPrograms = false;
+        // Asks the user and waits for the answer; true for Yes.
+        std::function<bool(const char* question)> ask;
+        // Queues one job with the token; false when the queue cannot take it.
+        std::function<bool(const SJob& job, const char* token)> queue;
+        // True once nobody waits for the run any more: nothing more is queued.
+        std::function<bool()> cancelled;
+    };
+
+    explicit CCloudSync(SEnvironment environment);
+    CCloudSync(const CCloudSync&) = delete;
+    CCloudSync& operator=(const CCloudSync&) = delete;
+
+    // One run: compares, asks and queues. The message to show, or empty when the jobs' summary
+    // will follow. A token or listing failure leaves every state file as it was.
+    std::string Run();
+
+    // The jobs queued, in order (a job the queue refused is the last one).
+    const std::vector<SJob>& Jobs() const { return m_Jobs; }
+    // The run stopped before it had decided about every file (a job was refused, or the run
+    // was cancelled): the local state is then not stored.
+    bool StoppedEarly() const { return m_bStoppedEarly; }
+    CLocalFileList* LocalFiles() const { return m_pLocal.get(); }
+    CListBucketResult* RemoteFiles() const { return m_pRemote.get(); }
+
+    // Takes the end of one job into the local snapshot: a download whose digest is the
+    // listing's replaces the file and its record is read again; a job that failed puts its
+    // record back as the previous snapshot had it, so that the next run tries again. Whether
+    // the job succeeded in the end (succeeded for a path of no job of this run).
+    bool FinishJob(eTransferType type, const char* localPath, bool succeeded);
+    // The jobs that never reported count as failed; how many there were.
+    int FailUnreportedJobs();
+    // Stores the local snapshot for the next run, unless the run stopped early.
+    bool SaveLocalState() const;
+
+    // Addresses and names. The key of a file: the cloud folder and its relative path, "\" as
+    // "/" and "#" as "$"; the address: the endpoint, "/" and the key with every part
+    // percent-encoded. A bucket object lands at the root and its relative path, "$" as "#".
+    static std::string ObjectKey(const char* cloudFolder, const char* relativePath);
+    static std::string ObjectAddress(const std::string& endpoint, const std::string& key);
+    static std::string LocalRelativePath(const char* bucketRelativePath);
+    static std::string BucketRelativePath(const char* localRelativePath);
+    // Never transferred: "iosb" banks, the online library's copy, the factory presets.
+    static bool IsExcluded(const char* relativePath);
+    // A time is known when it is set and at most a day ahead of now.
+    static bool IsKnownTime(int64_t time, int64_t now);
+
+private:
+    // Whether a run's scan of the device would see a file of that relative path.
+    bool IsInScannedSet(const char* relativePath) const;
+    // Excluded, or one of the two single files while it is not synchronised.
+    bool IsSkipped(const char* relativePath) const;
+    bool Queue(SJob job);
+    // Moves a finished download into its place once its digest is checked.
+    static bool PlaceDownload(const SJob& job);
+    // A download of the object onto the file at path.
+    SJob DownloadJob(const CBucketFile& object, const std::string& path, const std::string& endpoint) const;
+    bool Ask(const char* question, bool& asked, bool& answer);
+    void ScanDevice();
+    bool LoadPreviousLocalState();
+
+    SEnvironment m_Env;
+    const char* m_pToken = nullptr;
+    std::string m_strCloudFolder;
+    std::unique_ptr<CLocalFileList> m_pLocal;
+    std::unique_ptr<CLocalFileList> m_pPreviousLocal;
+    std::unique_ptr<CListBucketResult> m_pRemote;
+    std::unique_ptr<CListBucketResult> m_pPreviousRemote;
+    std::vector<SJob> m_Jobs;
+    bool m_bStoppedEarly = false;
+};

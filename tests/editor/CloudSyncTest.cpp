@@ -1,0 +1,666 @@
+// Two-way cloud synchronisation through the editor controller against the loopback test bucket:
+// what goes up and down, the questions, the names, the summary, the faults and the threads.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/BaseViewController.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CMessageQueue.h"
+#include "library/CCloudSync.h"
+#include "library/CLocalFileList.h"
+#include "library/CPresetManager.h"
+#include "library/CUserManager.h"
+#include "library/CWebService.h"
+#include "platform/foundation/DispatchGlobalQueue.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchSemaphore.h"
+#include "platform/uikit/UIAlertController.h"
+#include "support/LoopbackBucket.h"
+#include "support/TestSupport.h"
+#include "ui/framework/UILabelControl.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::EBucketFault;
+using testsupport::LoopbackBucket;
+
+constexpr const char* kFolder = "Users/u/Mirovel";
+constexpr const char* kAllSynced = "All of the files were synced successfuly";
+
+int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+std::string Key(const std::string& relative) { return std::string(kFolder) + "/" + relative; }
+
+class CloudSyncTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        ::setenv(CWebService::kSessionEnvironmentVariable, LoopbackBucket::kSessionId, 1);
+        m_bucket = std::make_unique<LoopbackBucket>();
+        ASSERT_TRUE(m_bucket->IsRunning());
+        m_service = std::make_unique<CWebService>(nullptr);
+        m_service->SetEndpoints(m_bucket->ServiceUrl().c_str(), m_bucket->BucketUrl().c_str());
+        m_service->SetNetworkTimeouts(5, 5);
+        m_savedService = CMidiSynthEngine::m_pWebService;
+        m_savedPresets = CMidiSynthEngine::m_pPresetManager;
+        CMidiSynthEngine::m_pWebService = m_service.get();
+        CMidiSynthEngine::m_pPresetManager = nullptr;
+        ASSERT_TRUE(m_user.SetCloudAccount("u"));
+        DispatchQueue::main().clear();
+        UIAlertController::forgetOpenAlerts();
+        m_controller = MakeController();
+        char root[512] = {};
+        CMidiSynthEngine::GetPath(root, 511, eSettingAppGroupFolder);
+        m_root = root;
+        char state[512] = {};
+        CMidiSynthEngine::GetPath(state, 511, eSettingCloudSyncFolder);
+        m_state = state;
+    }
+
+    void TearDown() override {
+        m_controller.reset();
+        Settle();
+        m_service.reset();
+        CMidiSynthEngine::m_pWebService = m_savedService;
+        CMidiSynthEngine::m_pPresetManager = m_savedPresets;
+        m_bucket.reset();
+        UIAlertController::forgetOpenAlerts();
+        ::unsetenv(CWebService::kSessionEnvironmentVariable);
+        PlatformTest::TearDown();
+    }
+
+    std::unique_ptr<BaseViewController> MakeController() {
+        auto controller = std::make_unique<BaseViewController>();
+        controller->setUserManager(&m_user);
+        controller->setCloudQuestionTimeout(5.0);
+        return controller;
+    }
+
+    // Lets every run and job end, turning the main queue meanwhile.
+    void Settle() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < limit) {
+            DispatchQueue::main().drain();
+            if (DispatchGlobalQueue::global().waitUntilIdle(0.005) && m_service &&
+                m_service->GetNumberOfFilesInTransferQueue() == 0)
+                break;
+        }
+        DispatchQueue::main().drain();
+    }
+
+    std::string Path(const std::string& relative) const { return m_root + "/" + relative; }
+
+    void Write(const std::string& relative, const std::string& contents, int64_t time = 0) {
+        const std::string path = Path(relative);
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << contents;
+        SetTime(relative, time != 0 ? time : Now() - 1000);
+    }
+
+    void SetTime(const std::string& relative, int64_t time) {
+        struct timeval times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};
+        ASSERT_EQ(::utimes(Path(relative).c_str(), times), 0);
+    }
+
+    std::string Read(const std::string& relative) const { return ReadAt(Path(relative)); }
+
+    static std::string ReadAt(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    bool Exists(const std::string& relative) const { return fs::exists(Path(relative)); }
+
+    // The bytes and time of every file on the device but the state files.
+    std::map<std::string, std::pair<std::string, int64_t>> DeviceFiles() const {
+        std::map<std::string, std::pair<std::string, int64_t>> files;
+        if (!fs::exists(m_root)) return files;
+        for (const auto& entry : fs::recursive_directory_iterator(m_root)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string path = entry.path().string();
+            if (path.compare(0, m_state.size(), m_state) == 0) continue;
+            struct stat st;
+            ::stat(path.c_str(), &st);
+            files[path] = {ReadAt(path), static_cast<int64_t>(st.st_mtime)};
+        }
+        return files;
+    }
+
+    // Requests to objects (not listings, not the service), as "METHOD target".
+    std::vector<std::string> ObjectRequests() const {
+        std::vector<std::string> found;
+        for (const auto& r : m_bucket->Server().Requests())
+            if (r.Path().compare(0, 8, "/bucket/") == 0) found.push_back(r.method + " " + r.target);
+        return found;
+    }
+
+    int TokenRequests() const {
+        int count = 0;
+        for (const auto& r : m_bucket->Server().Requests())
+            if (r.Path() == "/service" && r.body.find("GetGoogleCloudToken") != std::string::npos) ++count;
+        return count;
+    }
+
+    struct SResult {
+        bool started = false;
+        std::vector<std::string> questions;  // in the order asked
+        std::vector<std::string> messages;   // every other alert
+    };
+
+    // One synchronisation to its end: questions are answered in turn from answers ("" leaves
+    // one open until the run gives up on it), every message with OK, the timer ticked.
+    SResult Sync(const std::vector<std::string>& answers = {}) {
+        SResult result;
+        result.started = m_controller->syncUserFilesWithCloud();
+        size_t next = 0;
+        std::shared_ptr<UIAlertController> left;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            DispatchQueue::main().drain();
+            std::shared_ptr<UIAlertController> alert = UIAlertController::currentAlert();
+            if (alert && alert != left) {
+                if (alert->actions().size() == 2 && alert->actions()[0]->title() == "Yes") {
+                    result.questions.push_back(alert->message());
+                    const std::string answer = next < answers.size() ? answers[next] : "No";
+                    ++next;
+                    if (answer.empty())
+                        left = alert;
+                    else
+                        EXPECT_TRUE(UIAlertController::answerCurrentAlert(answer));
+                } else {
+                    EXPECT_EQ(alert->title(), BaseViewController::kCloudAlertTitle);
+                    result.messages.push_back(alert->message());
+                    EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
+                }
+                continue;
+            }
+            if (m_controller) m_controller->onTransferTimer();
+            if (!m_controller || !m_controller->isCloudSyncActive()) {
+                DispatchQueue::main().drain();
+                if (!UIAlertController::currentAlert() || UIAlertController::currentAlert() == left) break;
+                continue;
+            }
+            if (std::chrono::steady_clock::now() > limit) {
+                ADD_FAILURE() << "the run did not end";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return result;
+    }
+
+    std::unique_ptr<LoopbackBucket> m_bucket;
+    std::unique_ptr<CWebService> m_service;
+    CWebService* m_savedService = nullptr;
+    CPresetManager* m_savedPresets = nullptr;
+    CUserManager m_user;
+    std::unique_ptr<BaseViewController> m_controller;
+    std::string m_root, m_state;
+};
+
+TEST_F(CloudSyncTest, AFirstRunTransfersBothWaysAndASecondFindsNothingToDo) {
+    Write("Presets/Pad.tvpr", "pad");
+    Write("Samples/Kit/kick.wav", "kick");
+    Write("Waveforms/saw.wav", "saw");
+    Write("Scales/just.scl", "just");
+    m_bucket->PutObject(Key("Presets/Cloud.tvpr"), "cloud", Now() - 500);
+    m_bucket->PutObject(Key("Scales/Bohlen.scl"), "bohlen", Now() - 500);
+
+    SResult first = Sync();
+    ASSERT_TRUE(first.started);
+    EXPECT_TRUE(first.questions.empty());
+    EXPECT_EQ(first.messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(m_bucket->Object(Key("Presets/Pad.tvpr")), "pad");
+    EXPECT_EQ(m_bucket->Object(Key("Samples/Kit/kick.wav")), "kick");
+    EXPECT_EQ(m_bucket->Object(Key("Waveforms/saw.wav")), "saw");
+    EXPECT_EQ(m_bucket->Object(Key("Scales/just.scl")), "just");
+    EXPECT_EQ(Read("Presets/Cloud.tvpr"), "cloud");
+    EXPECT_EQ(Read("Scales/Bohlen.scl"), "bohlen");
+    for (const auto& r : m_bucket->Server().Requests())
+        if (r.method == "PUT") {
+            EXPECT_EQ(r.Header("Authorization"), std::string("Bearer ") + LoopbackBucket::kToken);
+        }
+    ASSERT_TRUE(fs::exists(m_state + "/LocalFilesList.xml"));
+    EXPECT_EQ(m_controller->localFiles(), nullptr);
+
+    m_bucket->Server().ClearRequests();
+    SResult second = Sync();
+    EXPECT_EQ(second.messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_TRUE(ObjectRequests().empty());
+    // The token of the first run is still young: no second request for one.
+    EXPECT_EQ(TokenRequests(), 0);
+    ASSERT_NE(m_controller->localFiles(), nullptr);
+    EXPECT_NE(m_controller->localFiles()->GetFile("/Presets/Cloud.tvpr"), nullptr);
+
+    // The token appears in no state file.
+    for (const auto& entry : fs::directory_iterator(m_state)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str().find(LoopbackBucket::kToken), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(CloudSyncTest, TheNewerSideWinsAndAnUnbelievableTimeReplacesNothing) {
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) Write(std::string("Presets/") + name + ".tvpr", name);
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    const int64_t now = Now();
+    struct SCase {
+        const char* name;
+        const char* local;  // null: unchanged on the device
+        int64_t localTime;
+        const char* cloud;  // null: unchanged in the cloud
+        int64_t cloudTime;
+        const char* expectLocal;
+        const char* expectCloud;
+    };
+    const SCase cases[] = {
+        {"a", "La", now - 100, "Ca", now - 50, "Ca", "Ca"},  // both changed, the cloud later
+        {"b", "Lb", now - 50, "Cb", now - 100, "Lb", "Lb"},  // both changed, the device later
+        {"c", "Lc", now - 50, "Cc", 0, "Lc", "Cc"},          // a cloud time of 0 is unknown
+        {"d", nullptr, 0, "Cd", now + 3 * 86400, "d", "Cd"},  // days ahead is unknown too
+        {"e", nullptr, 0, "Ce", now + 60, "Ce", "Ce"},       // changed in the cloud only
+        {"f", "Lf", now + 30, nullptr, 0, "Lf", "Lf"},       // changed on the device only, after the upload
+    };
+    for (const SCase& c : cases) {
+        const std::string relative = std::string("Presets/") + c.name + ".tvpr";
+        if (c.local) Write(relative, c.local, c.localTime);
+        if (c.cloud) m_bucket->PutObject(Key(relative), c.cloud, c.cloudTime);
+    }
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    for (const SCase& c : cases) {
+        const std::string relative = std::string("Presets/") + c.name + ".tvpr";
+        EXPECT_EQ(Read(relative), c.expectLocal) << c.name;
+        EXPECT_EQ(m_bucket->Object(Key(relative)), c.expectCloud) << c.name;
+    }
+}
+
+struct SAnswerCase {
+    const char* name;
+    std::vector<std::string> answers;  // to "deleted in the cloud", then "deleted on the device"
+    bool deleteLocally, deleteInCloud;
+};
+
+class CloudQuestionTest : public CloudSyncTest, public ::testing::WithParamInterface<SAnswerCase> {};
+
+TEST_P(CloudQuestionTest, DeletionsFollowTheAnswersAndChangedFilesAreKept) {
+    const SAnswerCase& c = GetParam();
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) Write(std::string("Presets/") + name + ".tvpr", name);
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    // The listing a run keeps is taken before its uploads: the next one holds them.
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    fs::remove(Path("Presets/a.tvpr"));
+    fs::remove(Path("Presets/b.tvpr"));
+    ASSERT_TRUE(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + Key("Presets/c.tvpr")).c_str(),
+                                            LoopbackBucket::kToken) == CWebService::kResultSuccess);
+    m_bucket->Server().ClearRequests();
+    {
+        // Deleted in the cloud but changed on the device since, and the other way round.
+        std::ofstream(Path("Presets/e.tvpr")) << "changed";
+        SetTime("Presets/e.tvpr", Now() - 10);
+        ASSERT_EQ(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + Key("Presets/e.tvpr")).c_str(),
+                                              LoopbackBucket::kToken),
+                  CWebService::kResultSuccess);
+        fs::remove(Path("Presets/f.tvpr"));
+        m_bucket->PutObject(Key("Presets/f.tvpr"), "cloud f", Now() - 5);
+    }
+    if (c.answers[0].empty()) m_controller->setCloudQuestionTimeout(0.2);
+    SResult result = Sync(c.answers);
+    EXPECT_EQ(result.questions, (std::vector<std::string>{CCloudSync::kAskDeleteLocal, CCloudSync::kAskDeleteRemote}));
+    EXPECT_EQ(!Exists("Presets/c.tvpr"), c.deleteLocally);
+    EXPECT_EQ(!m_bucket->HasObject(Key("Presets/a.tvpr")), c.deleteInCloud);
+    EXPECT_EQ(!m_bucket->HasObject(Key("Presets/b.tvpr")), c.deleteInCloud);
+    // Whatever the answer, nothing deleted on one side comes back from the other in this run.
+    EXPECT_FALSE(Exists("Presets/a.tvpr"));
+    EXPECT_FALSE(m_bucket->HasObject(Key("Presets/c.tvpr")));
+    EXPECT_EQ(m_bucket->Object(Key("Presets/e.tvpr")), "changed");
+    EXPECT_EQ(Read("Presets/f.tvpr"), "cloud f");
+    EXPECT_EQ(Read("Presets/d.tvpr"), "d");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloudQuestionTest,
+                         ::testing::Values(SAnswerCase{"Yes", {"Yes", "Yes"}, true, true},
+                                           SAnswerCase{"No", {"No", "No"}, false, false},
+                                           SAnswerCase{"Mixed", {"Yes", "No"}, true, false},
+                                           SAnswerCase{"Unanswered", {"", ""}, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CloudSyncTest, ExcludedAndUnscannedFilesAreNeverTransferred) {
+    Write("Presets/Factory Presets/Init.tvpr", "factory");
+    Write("Samples/Bank.iosb", "bank");
+    Write("OnlineLibrary/Presets/Shared.tvpr", "shared");
+    Write("FavouritePresets.txt", "fav");  // no favourites in the library: not synchronised
+    m_bucket->PutObject(Key("Presets/Factory Presets/Cloud.tvpr"), "factory");
+    m_bucket->PutObject(Key("Samples/Cloud.iosb"), "bank");
+    m_bucket->PutObject(Key("OnlineLibrary/Presets/Shared.tvpr"), "shared");
+    m_bucket->PutObject(Key("Presets/readme.txt"), "not a preset");
+    m_bucket->PutObject(Key("Elsewhere/notes.txt"), "outside the set");
+    m_bucket->PutObject(Key("Samples/1/2/3/4/5/6/deep.wav"), "below the scan");
+    m_bucket->PutObject(Key("FavouritePresets.txt"), "cloud fav");
+    m_bucket->PutObject(Key("MidiPrograms.xml"), "<programs/>");
+    const auto before = DeviceFiles();
+    SResult result = Sync();
+    EXPECT_EQ(result.messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_TRUE(ObjectRequests().empty());
+    EXPECT_EQ(DeviceFiles(), before);
+}
+
+TEST_F(CloudSyncTest, TheSingleFilesAreLeftAloneWhileNotSynchronisedInsteadOfReadAsDeleted) {
+    // An earlier run synchronised the favourites; now the library holds none.
+    Write("FavouritePresets.txt", "fav");
+    m_bucket->PutObject(Key("FavouritePresets.txt"), "fav");
+    fs::create_directories(m_state);
+    {
+        CLocalFileList earlier(m_root.c_str());
+        earlier.AddFile(Path("FavouritePresets.txt").c_str());
+        ASSERT_TRUE(earlier.SaveFilesList((m_state + "/LocalFilesList.xml").c_str()));
+    }
+    SResult result = Sync({"Yes", "Yes"});
+    EXPECT_TRUE(result.questions.empty());
+    EXPECT_EQ(result.messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_TRUE(m_bucket->HasObject(Key("FavouritePresets.txt")));
+    EXPECT_EQ(Read("FavouritePresets.txt"), "fav");
+}
+
+TEST_F(CloudSyncTest, AStateOfAnotherRootIsIgnored) {
+    m_bucket->PutObject(Key("Presets/a.tvpr"), "a");
+    fs::create_directories(m_state);
+    {
+        // The state of other files: read as this root's, a.tvpr would be deleted on the device.
+        fs::create_directories(m_root + "-other/Presets");
+        std::ofstream(m_root + "-other/Presets/a.tvpr") << "a";
+        CLocalFileList other((m_root + "-other").c_str());
+        other.AddFile((m_root + "-other/Presets/a.tvpr").c_str());
+        ASSERT_TRUE(other.SaveFilesList((m_state + "/LocalFilesList.xml").c_str()));
+    }
+    SResult result = Sync({"Yes", "Yes"});
+    EXPECT_TRUE(result.questions.empty());
+    EXPECT_EQ(Read("Presets/a.tvpr"), "a");
+    EXPECT_TRUE(m_bucket->HasObject(Key("Presets/a.tvpr")));
+}
+
+TEST_F(CloudSyncTest, NamesMatchAcrossTheHashAndDollarMappingAndKeysAreEncoded) {
+    Write("Presets/A#B.tvpr", "ab");
+    Write("Presets/My Pad.tvpr", "pad");
+    m_bucket->PutObject(Key("Presets/C$D.tvpr"), "cd", Now() - 500);
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(m_bucket->Object(Key("Presets/A$B.tvpr")), "ab");
+    EXPECT_EQ(m_bucket->Object(Key("Presets/My Pad.tvpr")), "pad");
+    EXPECT_EQ(Read("Presets/C#D.tvpr"), "cd");
+    bool sawDollar = false, sawSpace = false;
+    for (const std::string& request : ObjectRequests()) {
+        sawDollar |= request.find("/A%24B.tvpr") != std::string::npos;
+        sawSpace |= request.find("/My%20Pad.tvpr") != std::string::npos;
+    }
+    EXPECT_TRUE(sawDollar);
+    EXPECT_TRUE(sawSpace);
+    // Both names are one file on each side: nothing to do the second time.
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_TRUE(ObjectRequests().empty());
+}
+
+TEST_F(CloudSyncTest, AFailedUploadIsCountedAndGoesUpOnTheNextRun) {
+    for (const char* name : {"1", "2", "3", "4", "5"}) Write(std::string("Presets/") + name + ".tvpr", name);
+    m_bucket->InjectFault(EBucketFault::ServerError, 1, "PUT", false, 2);
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{"4 out of 5 files were synced successfuly"});
+    EXPECT_EQ(m_bucket->ObjectCount(), 4u);
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    for (const char* name : {"1", "2", "3", "4", "5"})
+        EXPECT_EQ(m_bucket->Object(Key(std::string("Presets/") + name + ".tvpr")), name);
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+}
+
+TEST_F(CloudSyncTest, AFailedDeletionIsAskedAgainOnTheNextRun) {
+    Write("Presets/a.tvpr", "a");
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    fs::remove(Path("Presets/a.tvpr"));
+    m_bucket->InjectFault(EBucketFault::ServerError, 1, "DELETE");
+    EXPECT_EQ(Sync({"Yes"}).messages, std::vector<std::string>{"None of the files were synced successfuly"});
+    ASSERT_TRUE(m_bucket->HasObject(Key("Presets/a.tvpr")));
+    ASSERT_EQ(m_service->PingServer(3), CWebService::kResultSuccess);
+    SResult again = Sync({"Yes"});
+    EXPECT_EQ(again.questions, std::vector<std::string>{CCloudSync::kAskDeleteRemote});
+    EXPECT_FALSE(m_bucket->HasObject(Key("Presets/a.tvpr")));
+}
+
+struct SFaultCase {
+    const char* name;
+    EBucketFault fault;
+    const char* method;  // the requests spoiled: empty for all
+    int skip;            // requests of that method served first
+};
+
+class CloudFaultTest : public CloudSyncTest, public ::testing::WithParamInterface<SFaultCase> {};
+
+TEST_P(CloudFaultTest, NoFaultChangesAFileOnTheDevice) {
+    const SFaultCase& c = GetParam();
+    m_service->SetNetworkTimeouts(1, 1);
+    m_service->SetRequestDeadline(2, 1 << 20);
+    m_bucket->SetStallMilliseconds(2500);
+    for (const char* name : {"a", "b", "c"}) Write(std::string("Presets/") + name + ".tvpr", name);
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    // Newer in the cloud (a download over a file), new in the cloud, new and deleted on the device.
+    m_bucket->PutObject(Key("Presets/a.tvpr"), "cloud a", Now() + 5);
+    m_bucket->PutObject(Key("Presets/n.tvpr"), "cloud n", Now() - 5);
+    Write("Presets/d.tvpr", "d");
+    fs::remove(Path("Presets/b.tvpr"));
+    const std::string listing = ReadAt(m_state + "/CloudFilesList.xml");
+    const auto before = DeviceFiles();
+    m_user.ClearCloudAccessToken();
+    m_bucket->InjectFault(c.fault, -1, c.method, false, c.skip);
+    SResult result = Sync({"Yes", "No"});
+    EXPECT_EQ(DeviceFiles(), before);
+    ASSERT_EQ(result.messages.size(), 1u);
+    const std::string& message = result.messages[0];
+    if (message == CCloudSync::kTokenError || message == CCloudSync::kListingError) {
+        // The state files did not turn over.
+        EXPECT_EQ(ReadAt(m_state + "/CloudFilesList.xml"), listing);
+    } else {
+        EXPECT_NE(message, kAllSynced);
+    }
+    // Mended, the next run brings both sides together.
+    m_bucket->InjectFault(EBucketFault::None, 0);
+    // A failed transfer leaves the service unavailable until it answers again (the version
+    // check's ping).
+    ASSERT_EQ(m_service->PingServer(3), CWebService::kResultSuccess);
+    Sync({"Yes", "No"});
+    EXPECT_EQ(Read("Presets/a.tvpr"), "cloud a");
+    EXPECT_EQ(Read("Presets/n.tvpr"), "cloud n");
+    EXPECT_EQ(m_bucket->Object(Key("Presets/d.tvpr")), "d");
+}
+
+std::vector<SFaultCase> FaultCases() {
+    struct SFault {
+        const char* name;
+        EBucketFault fault;
+        bool objects;  // spoils object requests too, not only listings
+    };
+    const SFault faults[] = {
+        {"Unauthorized", EBucketFault::Unauthorized, true}, {"Forbidden", EBucketFault::Forbidden, true},
+        {"NotFound", EBucketFault::NotFound, true},         {"ServerError", EBucketFault::ServerError, true},
+        {"Stall", EBucketFault::Stall, true},               {"DropConnection", EBucketFault::DropConnection, true},
+        {"CutShort", EBucketFault::CutShort, true},         {"Html", EBucketFault::Html, true},
+        {"ErrorDocument", EBucketFault::ErrorDocument, true}, {"Garbled", EBucketFault::Garbled, false},
+        {"WrongPrefix", EBucketFault::WrongPrefix, false},  {"TruncatedNoMarker", EBucketFault::TruncatedNoMarker, false},
+    };
+    std::vector<SFaultCase> cases;
+    for (const SFault& f : faults) {
+        // Every request (the token or the listing fails), and the object downloads after the listing.
+        cases.push_back(SFaultCase{f.name, f.fault, "", 0});
+        if (f.objects) cases.push_back(SFaultCase{f.name, f.fault, "GET", 1});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CloudFaultTest, ::testing::ValuesIn(FaultCases()), [](const auto& info) {
+    return std::string(info.param.name) + (info.param.skip ? "OnDownloads" : "OnEverything");
+});
+
+TEST_F(CloudSyncTest, TheProgressShowsTheFileAndAPercentage) {
+    struct SCase {
+        eTransferType type;
+        const char* path;
+        int done, total;
+        const char* name;
+        const char* percent;
+    };
+    const SCase cases[] = {
+        {eTransferTypeUpload, "/docs/Presets/Pad.tvpr", 37, 100, "Uploading Pad.tvpr", "37 percent complete"},
+        {eTransferTypeDownload, "/docs/Samples/kick.wav", 75, 200, "Downloading kick.wav", "37.5 percent complete"},
+        {eTransferTypeDeleteRemote, "/Lead.tvpr", 0, 0, "Deleting Lead.tvpr", "0 percent complete"},
+    };
+    for (const SCase& c : cases) {
+        std::string name, percent;
+        BaseViewController::transferProgressTexts(c.type, c.path, c.done, c.total, name, percent);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(percent, c.percent);
+    }
+}
+
+TEST_F(CloudSyncTest, TheBatchWaitsForTheRunThatStillAsks) {
+    Write("Presets/a.tvpr", "a");
+    Write("Presets/b.tvpr", "b");
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    ASSERT_EQ(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + Key("Presets/a.tvpr")).c_str(),
+                                          LoopbackBucket::kToken),
+              CWebService::kResultSuccess);
+    fs::remove(Path("Presets/b.tvpr"));
+
+    ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
+    // A second run is refused while the first goes on.
+    EXPECT_FALSE(m_controller->syncUserFilesWithCloud());
+    auto waitFor = [this](const char* question) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < limit) {
+            DispatchQueue::main().drain();
+            auto alert = UIAlertController::currentAlert();
+            if (alert && alert->message() == question) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor(CCloudSync::kAskDeleteLocal));
+    ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+    ASSERT_TRUE(waitFor(CCloudSync::kAskDeleteRemote));
+    // The local deletion is done and reported while the run waits for the second answer.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Exists("Presets/a.tvpr") || m_service->GetNumberOfFilesInTransferQueue() > 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (int i = 0; i < 20; ++i) {
+        m_controller->onTransferTimer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(m_controller->transfersQueue().empty());
+    EXPECT_TRUE(m_controller->isCloudSyncActive());
+    EXPECT_EQ(UIAlertController::currentAlert()->message(), CCloudSync::kAskDeleteRemote);
+    EXPECT_FALSE(m_controller->syncUserFilesWithCloud());
+    ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+    SResult rest = Sync();
+    EXPECT_FALSE(rest.started);
+    EXPECT_EQ(rest.messages, std::vector<std::string>{kAllSynced});
+    EXPECT_FALSE(m_bucket->HasObject(Key("Presets/b.tvpr")));
+}
+
+TEST_F(CloudSyncTest, AControllerThatGoesWithJobsQueuedOrAQuestionOpenIsDetached) {
+    for (const char* name : {"a", "b", "c", "d"}) Write(std::string("Presets/") + name + ".tvpr", name);
+    m_bucket->SetStallMilliseconds(300);
+    m_bucket->InjectFault(EBucketFault::Stall, -1, "PUT");
+    ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_service->GetNumberOfFilesInTransferQueue() == 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit);
+        DispatchQueue::main().drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m_controller.reset();
+    Settle();
+    EXPECT_EQ(m_service->GetNumberOfFilesInTransferQueue(), 0);
+
+    // A run that waits for an answer ends at once, with No, when its controller goes.
+    m_bucket->InjectFault(EBucketFault::None, 0);
+    m_controller = MakeController();
+    m_controller->setCloudQuestionTimeout(60.0);
+    Write("Presets/e.tvpr", "e");
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    fs::remove(Path("Presets/a.tvpr"));
+    ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
+    const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!UIAlertController::currentAlert()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), asked);
+        DispatchQueue::main().drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto gone = std::chrono::steady_clock::now();
+    m_controller.reset();
+    EXPECT_TRUE(DispatchGlobalQueue::global().waitUntilIdle(5.0));
+    EXPECT_LT(std::chrono::steady_clock::now() - gone, std::chrono::seconds(5));
+    DispatchQueue::main().drain();
+    EXPECT_TRUE(m_bucket->HasObject(Key("Presets/a.tvpr")));
+}
+
+TEST_F(CloudSyncTest, AJobTheQueueCannotTakeEndsTheRunAndNothingIsLost) {
+    // More uploads than the transfer queue holds while the worker is held up by a job ahead of
+    // them, until the run has queued what it could.
+    const int count = CMessageQueue::kNumberOfSlots + 8;
+    for (int i = 0; i < count; ++i) Write("Presets/" + std::to_string(i) + ".tvpr", std::to_string(i));
+    DispatchSemaphore hold;
+    ASSERT_TRUE(m_service->DeleteLocalFileQueued(Path("none").c_str(), &hold, [](void* semaphore) {
+        static_cast<DispatchSemaphore*>(semaphore)->wait(60.0);
+    }));
+    std::thread release([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_service->GetNumberOfFilesInTransferQueue() < CMessageQueue::kNumberOfSlots - 1 &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        DispatchGlobalQueue::global().waitUntilIdle();
+        hold.signal();
+    });
+    SResult first = Sync();
+    release.join();
+    ASSERT_EQ(first.messages.size(), 1u);
+    // The refused job counts as failed; those queued before it went up.
+    EXPECT_EQ(first.messages[0], std::to_string(m_bucket->ObjectCount()) + " out of " +
+                                     std::to_string(m_bucket->ObjectCount() + 1) + " files were synced successfuly");
+    EXPECT_LT(m_bucket->ObjectCount(), static_cast<size_t>(count));
+    // The stopped run stored no state: the next one finds what is missing and sends it.
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(m_bucket->ObjectCount(), static_cast<size_t>(count));
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+}
+
+TEST_F(CloudSyncTest, NoRunStartsWithoutAConnectionOrWithoutAToken) {
+    m_controller->setInternetReachable(false);
+    EXPECT_FALSE(m_controller->syncUserFilesWithCloud());
+    DispatchQueue::main().drain();
+    ASSERT_TRUE(UIAlertController::currentAlert());
+    EXPECT_EQ(UIAlertController::currentAlert()->message(), "Internet connection not available!");
+    ASSERT_TRUE(UIAlertController::answerCurrentAlert("OK"));
+    m_controller->setInternetReachable(true);
+    ::setenv(CWebService::kSessionEnvironmentVariable, "unknown-session", 1);
+    Write("Presets/a.tvpr", "a");
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kTokenError});
+    EXPECT_TRUE(ObjectRequests().empty());
+    EXPECT_FALSE(fs::exists(m_state + "/CloudFilesList.xml"));
+}
+
+}  // namespace
