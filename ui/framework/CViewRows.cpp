@@ -116,7 +116,8 @@ bool ParseNumber(const std::string& text, double& value) {
 
 void RenameTags(SViewRow& row, const std::vector<std::pair<std::string, std::string>>& renames) {
     for (auto& arg : row.args) {
-        if (arg.first != "tag" && arg.first != "tags") continue;
+        // A page repeated for another module names that module's parameters and its group.
+        if (arg.first != "tag" && arg.first != "tags" && arg.first != "group") continue;
         std::vector<std::string> tags = SplitList(arg.second, ',');
         for (std::string& tag : tags) {
             for (const auto& r : renames) {
