@@ -68,8 +68,10 @@ const bool kRegistered = [] {
                       StyleArg("onStyle"),
                       {"text", eViewArgKind::Text}},
                      [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
+                         // Without a preset (a skin looked at alone) the button edits no group.
                          CChunkInstance* group = nullptr;
-                         if (!viewrows::Group(a, group, reason)) return nullptr;
+                         const bool hasPreset = a.editor != nullptr && a.editor->getPreset() != nullptr;
+                         if (hasPreset && !viewrows::Group(a, group, reason)) return nullptr;
                          return UIBaseView::Create<CNamedControl<UIPopupButton>>(
                              "UIPresetEditButton", a.frame, viewrows::Strip(a, "image"), group, nullptr, a.editor, "",
                              a.look<UIStyle>("offStyle"), a.look<UIStyle>("onStyle"), a.text("text"));
