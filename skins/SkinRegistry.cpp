@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "skins/MrvIPadBlueAU.h"
+#include "ui/framework/UIViewRegistry.h"
 
 namespace {
 
@@ -14,8 +15,16 @@ std::pair<std::string, Maker> Entry(const char* name) {
     return {name, [](UIEditorInterface* controller) { return std::make_unique<T>(controller); }};
 }
 
+// Every skin's rows can be included by its class name, whichever skin is made first.
 const std::vector<std::pair<std::string, Maker>>& Skins() {
-    static const std::vector<std::pair<std::string, Maker>> skins = {Entry<MrvIPadBlueAU>("MrvIPadBlueAU")};
+    static const std::vector<std::pair<std::string, Maker>> skins = [] {
+        std::vector<std::pair<std::string, Maker>> list = {Entry<MrvIPadBlueAU>("MrvIPadBlueAU")};
+        for (const auto& entry : list) {
+            const std::unique_ptr<UISkin> skin = entry.second(nullptr);
+            UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());
+        }
+        return list;
+    }();
     return skins;
 }
 

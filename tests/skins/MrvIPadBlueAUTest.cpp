@@ -20,6 +20,7 @@
 #include "ui/framework/CViewRows.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIImageStripLook.h"
+#include "ui/framework/UIKnobControl.h"
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UITwoStateButton.h"
@@ -420,6 +421,52 @@ TEST_F(MrvIPadBlueAUTest, TheProbeBuildsAndRendersTheWholeSkin) {
     EXPECT_EQ(picture->height(), 670);
     EXPECT_FALSE(probe.RunCommand("skin MrvIPadNoSuchSkin", out, error));
     EXPECT_EQ(error, "no skin class \"MrvIPadNoSuchSkin\"");
+}
+
+// A later skin states what it shares with this one as a difference: its blocks included, one
+// block of its own in their place, a page moved and renamed.
+TEST_F(MrvIPadBlueAUTest, ALaterSkinIncludesTheBlocksOfThisOne) {
+    ASSERT_FALSE(SkinClassNames().empty());
+    const std::string later =
+        "include MrvIPadBlueAU\n"
+        "use registries\n"
+        "define knob\n"
+        "  UIKnobControl 0,0,32,32 image=white303_32 tag=$tag\n"
+        "UIFrame 0,0,480,270 image=2_bg_au1 style=Dialog totalWidth=480 totalHeight=270\n"
+        "  UIMultiview 10,10,454,250 id=mvOsc name=_multiViewOsc swipe=NO\n"
+        "    use oscPage at=0,5 rename=o1:o2,MMAA:MMAB sub=2\n";
+    UIView holder(CGRectMake(0, 0, 480, 270));
+    UIViewBuilder builder(controller.get());
+    std::string error;
+    ASSERT_TRUE(builder.buildText(later, "later.rows", holder, error)) << error;
+    EXPECT_EQ(controller->order["style"].size(), 59u);
+    UIMultiview* tabs = Tabs("_multiViewOsc");
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->getChildViews().size(), 1u);
+    UIView& page = *tabs->getChildViews()[0];
+    EXPECT_EQ(page.frame().origin.y, 5.0);
+    // The page's knobs are the later skin's smaller ones, bound to the second oscillator.
+    std::vector<UIBaseControl*> volume = ControlsOf(page, Index("o2vl"));
+    ASSERT_EQ(volume.size(), 1u);
+    const auto knob = UIBaseView::Create<UIKnobControl>(CGRectMake(0, 0, 32, 32), nullptr, nullptr, "o2vl",
+                                                        controller.get(), "", false, 64.0f);
+    EXPECT_TRUE(CGRectEqualToRect(volume[0]->bounds(), knob->bounds()));
+    EXPECT_TRUE(ControlsOf(page, Index("o1vl")).empty());
+    EXPECT_EQ(ControlsOf(page, Index("MMAB")).size(), 1u);
+
+    struct Case {
+        std::string text, error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"include MrvIPadNothing\n", "later.rows: line 1: no rows named \"MrvIPadNothing\" to include"},
+             {"include MrvIPadBlueAU\nuse registries\nuse oscPage\n",
+              "later.rows: line 255 (block oscPage of skins/MrvIPadBlueAU.rows used at line 3): no value for $sub"},
+             {"include MrvIPadBlueAU\n  UIView 0,0,1,1\n",
+              "later.rows: line 1: expected: include NAME, with no rows below it"}}) {
+        UIView other(CGRectMake(0, 0, 10, 10));
+        EXPECT_FALSE(builder.buildText(c.text, "later.rows", other, error));
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 }  // namespace

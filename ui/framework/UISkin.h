@@ -48,6 +48,9 @@ public:
     bool iPhoneSkin() const { return m_Info.iPhoneSkin; }
     bool iPadSkin() const { return m_Info.iPadSkin; }
     UIEditorInterface* controller() const { return _controller; }
+    // The rows compiled in (null when the skin reads a file or has none) and their file name.
+    const char* rowsText() const { return m_Info.rowsText; }
+    const std::string& rowsSource() const { return m_Info.rowsSource; }
 
 protected:
     UIEditorInterface* _controller;
