@@ -208,6 +208,27 @@ TEST_F(MrvIPadBlueAUTest, TabViewsShowTheirFirstPagesAndNamedViewsAreBound) {
     }
 }
 
+// The swipe view has no buttons: a finger swiping the first synthesis page brings the second.
+TEST_F(MrvIPadBlueAUTest, ASwipeMovesBetweenTheTwoSynthesisPages) {
+    Build();
+    window = std::make_shared<UIWindow>(CGRectMake(0, 0, 1024, 335));
+    window->addSubview(root);
+    UIMultiview* top = Tabs("_multiViewBrowser");
+    auto* swipe = dynamic_cast<UIMultiview*>(top->getChildViews()[0]->subviews()[0].get());
+    ASSERT_NE(swipe, nullptr);
+    ASSERT_EQ(swipe->getChildViews().size(), 2u);
+    // Below the tab views, on the page itself.
+    ASSERT_TRUE(window->touchDown(1, CGPointMake(700, 328)));
+    Tick(0.05);
+    ASSERT_TRUE(window->touchMove(1, CGPointMake(670, 328)));
+    Tick(0.05);
+    ASSERT_TRUE(window->touchMove(1, CGPointMake(630, 328)));
+    ASSERT_TRUE(window->touchUp(1, CGPointMake(630, 328)));
+    for (int step = 0; step < 100 && swipe->animate(); ++step) Tick(1.0 / 30.0);
+    EXPECT_EQ(swipe->getSelectedIndex(), 1);
+    EXPECT_EQ(top->getSelectedIndex(), 0);
+}
+
 TEST_F(MrvIPadBlueAUTest, ViewsByClassAsTheLayoutGivesThem) {
     CViewRows rows;
     std::string error;
