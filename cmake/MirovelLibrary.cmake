@@ -80,3 +80,19 @@ function(mirovel_test_folder FOLDER)
     PROPERTIES ENVIRONMENT "MIROVEL_RESOURCE_ROOT=${MIROVEL_RESOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# mirovel_embed_rows(TARGET DIR): compiles each DIR/NAME.rows into TARGET as the character array
+# kNAMERows, rebuilt when the file changes.
+function(mirovel_embed_rows TARGET DIR)
+  file(GLOB rows_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${DIR}/*.rows")
+  foreach(rows IN LISTS rows_files)
+    get_filename_component(stem "${rows}" NAME_WE)
+    set(out "${CMAKE_BINARY_DIR}/generated/${DIR}/${stem}Rows.cpp")
+    add_custom_command(OUTPUT "${out}"
+      COMMAND "${CMAKE_COMMAND}" -DIN=${rows} -DOUT=${out} -DSYMBOL=k${stem}Rows
+              -P "${CMAKE_SOURCE_DIR}/cmake/EmbedRows.cmake"
+      DEPENDS "${rows}" "${CMAKE_SOURCE_DIR}/cmake/EmbedRows.cmake"
+      COMMENT "Embedding ${DIR}/${stem}.rows")
+    target_sources(${TARGET} PRIVATE "${out}")
+  endforeach()
+endfunction()

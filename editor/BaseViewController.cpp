@@ -19,6 +19,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIAlertController.h"
+#include "skins/SkinRegistry.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UILineHolding.h"
@@ -298,6 +299,8 @@ void BaseViewController::setCurrentSkinIndex(int index) {
 }
 
 std::unique_ptr<UISkin> BaseViewController::makeSkin(const SSkinEntry& entry) {
+    if (std::unique_ptr<UISkin> written = CreateSkin(entry.name, this)) return written;
+    // A skin whose class is not written yet stands in with its design size and an empty root.
     SSkinInfo info;
     info.name = entry.name;
     info.width = entry.width;

@@ -3,8 +3,8 @@
 
 A folder may include its own row and the rows above it; an include of a row below it is a
 wrong-way include and fails the check, unless it is one of the named exceptions below, each
-kept with its reason. The user interface never includes the engine or the DSP code, exception
-or not. With --report the script prints the includes between folders by pair instead.
+kept with its reason. The user interface and the skins never include the engine or the DSP code,
+exception or not. With --report the script prints the includes between folders by pair instead.
 """
 import argparse
 import os
@@ -32,7 +32,7 @@ EXCEPTIONS = {
         "the tremolo creates its LFO, an engine modulation source, from the channel",
 }
 
-NEVER = [("ui/", "engine/"), ("ui/", "dsp/")]
+NEVER = [("ui/", "engine/"), ("ui/", "dsp/"), ("skins/", "engine/"), ("skins/", "dsp/")]
 
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".c")
 SKIPPED_FOLDERS = {"tests", "bench", "build", ".git", "resources"}

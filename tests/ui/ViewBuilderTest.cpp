@@ -153,6 +153,12 @@ TEST_F(ViewBuilderTest, EveryMalformedRowIsRefusedWithItsLineAndReason) {
          "skin.rows: line 1: a style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT, colours as #RRGGBB[AA] or -"},
         {"style A Arial 12 0 1 1 0 #ffffff #00000 -\n",
          "skin.rows: line 1: a style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT, colours as #RRGGBB[AA] or -"},
+        {"style A Arial 12 0 1 1 0 - - #000000 1 0 2 1 - - -\n",
+         "skin.rows: line 1: a full style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT TRANSPARENT FRAME "
+         "SHADOW SYMBOLWIDTH SHADOWTEXT GRAPHFILL GRAPHLINE, flags 0 or 1, colours as #RRGGBB[AA] or -"},
+        {"style A Arial 12 0 1 1 0 - - #000000 1 0 1 1 - - #12\n",
+         "skin.rows: line 1: a full style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT TRANSPARENT FRAME "
+         "SHADOW SYMBOLWIDTH SHADOWTEXT GRAPHFILL GRAPHLINE, flags 0 or 1, colours as #RRGGBB[AA] or -"},
         {"dialog D\n", "skin.rows: line 1: expected: dialog NAME, with one UIDialogContainer row below it"},
         {"dialog D\n  UIView 0,0,1,1\n", "skin.rows: line 1: expected: dialog NAME, with one UIDialogContainer row below it"},
         {"dialog D\n  UIDialogContainer 0,0,1,1\n    UIView 0,0,1\n",

@@ -20,6 +20,7 @@
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
+#include "skins/SkinRegistry.h"
 #include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIInspectable.h"
 
@@ -47,6 +48,9 @@ const char kHelp[] =
     "                            picks the skin. From then on the commands drive the real\n"
     "                            editor: rows build into its skin's root view, set and get use\n"
     "                            its unit's preset, png and dump see its views\n"
+    "  skin CLASS [SCALE]        a new root of the skin's design size (scale as for root) with\n"
+    "                            the skin's whole view tree built into it over the recording\n"
+    "                            controller\n"
     "  rows FILE                 builds the view rows of FILE into the root\n"
     "  dialog FILE NAME X Y [modal]  builds the dialog NAME of the rows of FILE and shows it at\n"
     "                            X,Y (-1 centres), over a grey cover when modal\n"
@@ -156,6 +160,19 @@ CUiProbe::~CUiProbe() {
     m_Editor.setDescriber(nullptr);
 }
 
+void CUiProbe::newRoot(double width, double height, double scale) {
+    m_pEditorBuilder.reset();
+    m_pController.reset();
+    m_pRoot.reset();
+    m_pSkin.reset();
+    UIScreen::mainScreen().setScale(scale);
+    platform::MediaClock::shared().setManual(0.0);
+    DispatchQueue::main().clear();
+    m_pRoot = std::make_shared<UIWindow>(CGRectMake(0, 0, width, height));
+    m_pRoot->setBackgroundColor(UIColor::blackColor());
+    m_Editor.setTopView(m_pRoot.get());
+}
+
 std::string CUiProbe::resolve(const std::string& path) const {
     if (path.empty() || path[0] == '/' || m_strBase.empty()) return path;
     return m_strBase + "/" + path;
@@ -212,14 +229,26 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
             error = "the screen scale is 1 or 2";
             return false;
         }
-        m_pEditorBuilder.reset();
-        m_pController.reset();
-        UIScreen::mainScreen().setScale(v[2]);
-        platform::MediaClock::shared().setManual(0.0);
-        DispatchQueue::main().clear();
-        m_pRoot = std::make_shared<UIWindow>(CGRectMake(0, 0, v[0], v[1]));
-        m_pRoot->setBackgroundColor(UIColor::blackColor());
-        m_Editor.setTopView(m_pRoot.get());
+        newRoot(v[0], v[1], v[2]);
+        return true;
+    }
+    if (command == "skin") {
+        double scale = 1;
+        if (w.size() < 2 || w.size() > 3) return usage("skin CLASS [SCALE]");
+        if (w.size() == 3 && (!numbers(2, 1, &scale) || (scale != 1 && scale != 2))) {
+            error = "the screen scale is 1 or 2";
+            return false;
+        }
+        std::unique_ptr<UISkin> skin = CreateSkin(w[1], &m_Editor);
+        if (!skin) {
+            error = "no skin class \"" + w[1] + "\"";
+            return false;
+        }
+        newRoot(skin->width(), skin->height(), scale);
+        std::shared_ptr<UIFrame> view = skin->createView(error);
+        if (!view) return false;
+        m_pRoot->addSubview(view);
+        m_pSkin = std::move(skin);
         return true;
     }
     if (command == "editor") return startEditor(w, error);

@@ -12,6 +12,7 @@
 
 #include "platform/uikit/UIWindow.h"
 #include "tools/ui/CRecordingEditor.h"
+#include "ui/framework/UISkin.h"
 #include "ui/framework/UIViewBuilder.h"
 
 class BaseViewController;
@@ -43,6 +44,9 @@ public:
     std::string DumpJson() const;
 
 private:
+    // A new root window of that size on a screen of that scale; the clock restarts at 0 and the
+    // main queue empties.
+    void newRoot(double width, double height, double scale);
     std::string resolve(const std::string& path) const;
     bool requireRoot(std::string& error) const;
     bool startEditor(const std::vector<std::string>& words, std::string& error);
@@ -59,4 +63,6 @@ private:
     std::unique_ptr<BaseViewController> m_pController;
     // The builder of rows once the real editor answers the views.
     std::unique_ptr<UIViewBuilder> m_pEditorBuilder;
+    // The skin of the skin command, whose views answer to the recording controller.
+    std::unique_ptr<UISkin> m_pSkin;
 };

@@ -116,7 +116,8 @@ bool ParseNumber(const std::string& text, double& value) {
 
 void RenameTags(SViewRow& row, const std::vector<std::pair<std::string, std::string>>& renames) {
     for (auto& arg : row.args) {
-        if (arg.first != "tag" && arg.first != "tags") continue;
+        // A page repeated for another module names that module's parameters and its group.
+        if (arg.first != "tag" && arg.first != "tags" && arg.first != "group") continue;
         std::vector<std::string> tags = SplitList(arg.second, ',');
         for (std::string& tag : tags) {
             for (const auto& r : renames) {
@@ -164,11 +165,7 @@ std::string CViewRows::FormatFrame(const CGRect& f) {
     return out.str();
 }
 
-bool CViewRows::Parse(const std::string& text, std::string& error) {
-    m_Rows.clear();
-    m_Blocks.clear();
-    // Lines into a tree by their indentation, two blanks a level.
-    std::vector<SRawLine> top;
+bool CViewRows::ReadLines(const std::string& text, std::vector<SRawLine>& top, std::string& error) {
     std::vector<std::vector<SRawLine>*> stack{&top};
     std::istringstream in(text);
     std::string line;
@@ -192,6 +189,64 @@ bool CViewRows::Parse(const std::string& text, std::string& error) {
         stack.back()->push_back(SRawLine{number, indent / 2, line.substr(first), {}});
         stack.push_back(&stack.back()->back().children);
     }
+    return true;
+}
+
+bool CViewRows::Include(const std::string& name, int depth, std::string& error) {
+    std::string text, source;
+    if (depth >= kMaximumBlockDepth) {
+        error = "includes go more than 16 deep";
+        return false;
+    }
+    if (!m_Resolver || !m_Resolver(name, text, source)) {
+        error = "no rows named \"" + name + "\" to include";
+        return false;
+    }
+    std::vector<SRawLine> top;
+    std::string reason;
+    if (!ReadLines(text, top, reason)) {
+        error = source + ": " + reason;
+        return false;
+    }
+    for (const SRawLine& raw : top) {
+        std::vector<SToken> tokens;
+        if (!Tokenize(raw.text, tokens, reason)) {
+            error = source + ": line " + std::to_string(raw.line) + ": " + reason;
+            return false;
+        }
+        if (tokens.size() == 2 && tokens[0].text == "include" && !tokens[0].quoted) {
+            if (!Include(tokens[1].text, depth + 1, error)) return false;
+        } else if (tokens.size() == 2 && tokens[0].text == "define" && !tokens[0].quoted) {
+            // A later include of the same block replaces an earlier one.
+            m_Blocks[tokens[1].text] = raw;
+            m_IncludedBlocks[tokens[1].text] = source;
+        }
+    }
+    return true;
+}
+
+bool CViewRows::Parse(const std::string& text, std::string& error) {
+    m_Rows.clear();
+    m_Blocks.clear();
+    m_IncludedBlocks.clear();
+    std::vector<SRawLine> top;
+    if (!ReadLines(text, top, error)) return false;
+    // Includes first, wherever they stand: their blocks serve the whole file.
+    for (const SRawLine& raw : top) {
+        std::vector<SToken> tokens;
+        std::string reason;
+        if (!Tokenize(raw.text, tokens, reason) || tokens.empty() || tokens[0].text != "include" || tokens[0].quoted) {
+            continue;
+        }
+        if (!raw.children.empty() || tokens.size() != 2) {
+            error = "line " + std::to_string(raw.line) + ": expected: include NAME, with no rows below it";
+            return false;
+        }
+        if (!Include(tokens[1].text, 0, reason)) {
+            error = "line " + std::to_string(raw.line) + ": " + reason;
+            return false;
+        }
+    }
     SScope scope;
     return Expand(top, scope, m_Rows, error);
 }
@@ -211,9 +266,12 @@ bool CViewRows::Expand(const std::vector<SRawLine>& lines, const SScope& scope, 
         if (tokens.empty()) continue;
         const std::string& word = tokens[0].text;
 
+        if (word == "include" && !tokens[0].quoted) continue;
         if (word == "define" && !tokens[0].quoted) {
             if (tokens.size() != 2) return fail("expected: define NAME");
             if (raw.children.empty()) return fail("the block \"" + tokens[1].text + "\" has no rows");
+            // The file's own block stands in for an included one of that name, once.
+            if (m_IncludedBlocks.erase(tokens[1].text) != 0) m_Blocks.erase(tokens[1].text);
             if (!m_Blocks.emplace(tokens[1].text, raw).second) return fail("the block \"" + tokens[1].text + "\" is defined twice");
             continue;
         }
@@ -297,7 +355,9 @@ bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std
         inner.params = scope.params;
         for (const auto& l : lists) inner.params[l.first] = l.second[i];
         inner.params["index"] = std::to_string(i);
-        inner.origin = "block " + name + " used at line " + std::to_string(use.line);
+        auto included = m_IncludedBlocks.find(name);
+        inner.origin = "block " + name + (included != m_IncludedBlocks.end() ? " of " + included->second : "") +
+                       " used at line " + std::to_string(use.line);
         inner.depth = scope.depth + 1;
         std::vector<SViewRow> rows;
         if (!Expand(block->second.children, inner, rows, error)) return false;

@@ -3,6 +3,7 @@
 // their tags renamed and their placeholders filled (VIEW_ROWS.md).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -29,6 +30,11 @@ struct SViewRow {
 
 class CViewRows {
 public:
+    // The rows an "include NAME" line names, and the file name their errors give; false for a
+    // name that has none.
+    using IncludeResolver = std::function<bool(const std::string& name, std::string& text, std::string& source)>;
+    void SetIncludeResolver(IncludeResolver resolver) { m_Resolver = std::move(resolver); }
+
     // False with "line N: reason" in error for the first malformed line.
     bool Parse(const std::string& text, std::string& error);
     const std::vector<SViewRow>& Rows() const { return m_Rows; }
@@ -45,6 +51,11 @@ public:
     };
 
 private:
+    // The text's lines into a tree by their indentation.
+    static bool ReadLines(const std::string& text, std::vector<SRawLine>& top, std::string& error);
+    // The blocks of the named rows and of those they include, each kept unless this file
+    // defines it itself.
+    bool Include(const std::string& name, int depth, std::string& error);
     struct SScope {
         std::map<std::string, std::string> params;
         std::string origin;
@@ -55,5 +66,8 @@ private:
                      const SScope& scope, std::vector<SViewRow>& out, std::string& error);
 
     std::map<std::string, SRawLine> m_Blocks;
+    // The blocks that came from included rows, with the file they came from.
+    std::map<std::string, std::string> m_IncludedBlocks;
+    IncludeResolver m_Resolver;
     std::vector<SViewRow> m_Rows;
 };

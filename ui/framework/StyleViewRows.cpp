@@ -30,22 +30,48 @@ bool ToColor(const std::string& text, UIColorPtr& color) {
     return true;
 }
 
+const char kUsage[] =
+    "FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT [TRANSPARENT FRAME SHADOW SYMBOLWIDTH SHADOWTEXT "
+    "GRAPHFILL GRAPHLINE] (face 0 to 3, align 0 left 1 centre 2 right, flags 0 or 1, colours #RRGGBB[AA] or -)";
+
+const char kReason[] = "a style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT, colours as #RRGGBB[AA] or -";
+const char kFullReason[] =
+    "a full style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT TRANSPARENT FRAME SHADOW SYMBOLWIDTH "
+    "SHADOWTEXT GRAPHFILL GRAPHLINE, flags 0 or 1, colours as #RRGGBB[AA] or -";
+
 const bool kRegistered = UIViewRegistry::shared().registerLook(
-    {"style", "FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT (face 0 to 3, align 0 left 1 centre 2 right, colours #RRGGBB[AA] or -)",
-     [](const std::vector<std::string>& v, std::string& reason) -> std::any {
+    {"style", kUsage, [](const std::vector<std::string>& v, std::string& reason) -> std::any {
          long size = 0, face = 0, align = 0, lineWidth = 0, radius = 0;
          UIColorPtr fill, line, text;
-         if (v.size() != 9 || !ToWhole(v[1], 1, 512, size) || !ToWhole(v[2], 0, 3, face) ||
+         const bool full = v.size() == 16;
+         if ((v.size() != 9 && !full) || !ToWhole(v[1], 1, 512, size) || !ToWhole(v[2], 0, 3, face) ||
              !ToWhole(v[3], 0, 2, align) || !ToWhole(v[4], 0, 64, lineWidth) || !ToWhole(v[5], 0, 512, radius) ||
              !ToColor(v[6], fill) || !ToColor(v[7], line) || !ToColor(v[8], text)) {
-             reason = "a style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT, colours as #RRGGBB[AA] or -";
+             reason = full ? kFullReason : kReason;
              return {};
+         }
+         // The short form: no fill is transparent, a line width draws the frame, the graph takes the
+         // fill and line; the full form states every flag and colour, as a skin's own table gives them.
+         bool transparent = !fill, frame = lineWidth > 0 && line != nullptr, shadow = false;
+         long symbol = lineWidth;
+         UIColorPtr shadowText, graphFill = fill, graphLine = line;
+         if (full) {
+             long t = 0, f = 0, sh = 0;
+             if (!ToWhole(v[9], 0, 1, t) || !ToWhole(v[10], 0, 1, f) || !ToWhole(v[11], 0, 1, sh) ||
+                 !ToWhole(v[12], 0, 64, symbol) || !ToColor(v[13], shadowText) || !ToColor(v[14], graphFill) ||
+                 !ToColor(v[15], graphLine)) {
+                 reason = kFullReason;
+                 return {};
+             }
+             transparent = t != 0;
+             frame = f != 0;
+             shadow = sh != 0;
          }
          if (!text) text = UIColor::blackColor();
          return std::make_shared<UIStyle>(v[0], static_cast<int>(face), static_cast<int>(size), align,
-                                          static_cast<float>(lineWidth), fill, line, text, nullptr, fill, line,
-                                          static_cast<int>(radius), !fill, lineWidth > 0 && line, false,
-                                          static_cast<int>(lineWidth));
+                                          static_cast<float>(lineWidth), fill, line, text, shadowText, graphFill,
+                                          graphLine, static_cast<int>(radius), transparent, frame, shadow,
+                                          static_cast<int>(symbol));
      }});
 
 }  // namespace

@@ -15,15 +15,35 @@ bool UISkin::rowsPath(std::string& path, std::string& error) const {
     return true;
 }
 
+bool UISkin::rows(std::string& text, std::string& source, std::string& error) const {
+    if (m_Info.rowsText != nullptr) {
+        text = m_Info.rowsText;
+        source = m_Info.rowsSource;
+        return true;
+    }
+    if (m_Info.rowsFile.empty()) {
+        error = "the skin has no rows";
+        return false;
+    }
+    return rowsPath(source, error) && UIViewBuilder::readFile(source, text, error);
+}
+
 std::shared_ptr<UIFrame> UISkin::createView(std::string& error) {
     const int w = m_Info.width;
     const int h = m_Info.height;
     auto root = std::make_shared<UIFrame>(CGRectMake(0, 0, w, h), nullptr, nullptr, w, h, _controller);
-    if (m_Info.rowsFile.empty()) return root;
-    std::string path;
-    if (!rowsPath(path, error)) return nullptr;
+    if (m_Info.rowsFile.empty() && m_Info.rowsText == nullptr) return root;
+    std::string text, source;
+    if (!rows(text, source, error)) return nullptr;
     UIViewBuilder builder(_controller);
-    if (!builder.buildFile(path, *root, error)) return nullptr;
+    if (!builder.buildText(text, source, *root, error)) return nullptr;
+    // Rows that make their own root (its strip and style from the skin's registries) give it.
+    if (root->subviews().size() == 1) {
+        if (auto own = std::dynamic_pointer_cast<UIFrame>(root->subviews().front())) {
+            own->removeFromSuperview();
+            return own;
+        }
+    }
     return root;
 }
 
@@ -34,13 +54,12 @@ std::shared_ptr<UIDialogContainer> UISkin::createDialog(const std::string& name,
 
 std::shared_ptr<UIDialogContainer> UISkin::createDialog(const std::string& name, CChunkInstance* group, bool isModal,
                                                         std::string& error) {
-    std::string path;
-    if (m_Info.rowsFile.empty()) {
-        error = "the skin has no dialogs";
+    std::string text, source;
+    if (!rows(text, source, error)) {
+        if (m_Info.rowsFile.empty() && m_Info.rowsText == nullptr) error = "the skin has no dialogs";
         return nullptr;
     }
-    if (!rowsPath(path, error)) return nullptr;
     UIViewBuilder builder(_controller);
     builder.setParameterGroup(group);
-    return builder.buildDialogFromFile(path, name, isModal, error);
+    return builder.buildDialog(text, source, name, isModal, error);
 }

@@ -21,6 +21,9 @@ struct SSkinInfo {
     // The skin's view rows: a file of the installed resource folder (an absolute path is taken
     // as it is); none builds an empty root.
     std::string rowsFile;
+    // Or the rows compiled into the program, and the file name their errors name.
+    const char* rowsText = nullptr;
+    std::string rowsSource = {};
 };
 
 class UISkin {
@@ -28,8 +31,8 @@ public:
     UISkin(UIEditorInterface* controller, SSkinInfo info) : _controller(controller), m_Info(std::move(info)) {}
     virtual ~UISkin() = default;
 
-    // The root view of the design size with the skin's rows built into it; null with the reason
-    // when the rows are refused.
+    // The root view of the design size with the skin's rows built into it, or the rows' own root
+    // when they make one UIFrame and nothing else; null with the reason when the rows are refused.
     virtual std::shared_ptr<UIFrame> createView(std::string& error);
     // The named dialog from the skin's rows, its controls bound inside the group and modal as
     // asked; null for a name the skin does not know (the reason in error).
@@ -45,6 +48,9 @@ public:
     bool iPhoneSkin() const { return m_Info.iPhoneSkin; }
     bool iPadSkin() const { return m_Info.iPadSkin; }
     UIEditorInterface* controller() const { return _controller; }
+    // The rows compiled in (null when the skin reads a file or has none) and their file name.
+    const char* rowsText() const { return m_Info.rowsText; }
+    const std::string& rowsSource() const { return m_Info.rowsSource; }
 
 protected:
     UIEditorInterface* _controller;
@@ -52,6 +58,8 @@ protected:
 private:
     // The rows file, found in the installed resource folder unless its path is absolute.
     bool rowsPath(std::string& path, std::string& error) const;
+    // The rows compiled in, or those of the rows file.
+    bool rows(std::string& text, std::string& source, std::string& error) const;
 
     SSkinInfo m_Info;
 };

@@ -85,6 +85,9 @@ bool UIViewBuilder::planAll(const CViewRows& rows, SPlan& out, std::string& erro
 bool UIViewBuilder::prepare(const std::string& text, const std::string& source, CViewRows& rows, SPlan& planned,
                             std::string& error) {
     std::string reason;
+    rows.SetIncludeResolver([](const std::string& name, std::string& included, std::string& from) {
+        return UIViewRegistry::shared().findRows(name, included, from);
+    });
     if (rows.Parse(text, reason) && planAll(rows, planned, reason)) return true;
     error = source + ": " + reason;
     return false;

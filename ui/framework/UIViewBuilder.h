@@ -41,6 +41,9 @@ public:
     // preset's root group).
     void setParameterGroup(CChunkInstance* group) { m_pGroup = group; }
 
+    // The whole file; false with "PATH: cannot be read".
+    static bool readFile(const std::string& path, std::string& text, std::string& error);
+
     // Null for a view this builder did not make.
     const SBuiltView* info(const UIView* view) const;
 
@@ -65,7 +68,6 @@ private:
     bool plan(const SViewRow& row, LookMap& looks, std::vector<SPlanned>& out, std::string& error);
     // Made, attached to the parent when there is one, its named views also in the dialog's table.
     UIViewPtr make(const SPlanned& planned, UIView* parent, UIDialogContainer* dialog, std::string& error);
-    static bool readFile(const std::string& path, std::string& text, std::string& error);
 
     UIEditorInterface* m_pEditor;
     CChunkInstance* m_pGroup = nullptr;

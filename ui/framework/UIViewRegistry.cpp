@@ -23,6 +23,18 @@ const SViewClass* UIViewRegistry::findClass(const std::string& name) const {
     return it != m_Classes.end() ? &it->second : nullptr;
 }
 
+bool UIViewRegistry::registerRows(const std::string& name, const char* text, const std::string& source) {
+    return text != nullptr && m_Rows.emplace(name, std::make_pair(text, source)).second;
+}
+
+bool UIViewRegistry::findRows(const std::string& name, std::string& text, std::string& source) const {
+    auto it = m_Rows.find(name);
+    if (it == m_Rows.end()) return false;
+    text = it->second.first;
+    source = it->second.second;
+    return true;
+}
+
 const SLookKind* UIViewRegistry::findLook(const std::string& kind) const {
     auto it = m_Looks.find(kind);
     return it != m_Looks.end() ? &it->second : nullptr;

@@ -92,6 +92,10 @@ public:
     // False when the name is taken (the first registration stays).
     bool registerClass(SViewClass viewClass);
     bool registerLook(SLookKind look);
+    // Rows that other rows can include by name ("include MrvIPadBlueAU"): a skin's compiled-in
+    // rows and the file name their errors give. The first registration of a name stays.
+    bool registerRows(const std::string& name, const char* text, const std::string& source);
+    bool findRows(const std::string& name, std::string& text, std::string& source) const;
     const SViewClass* findClass(const std::string& name) const;
     const SLookKind* findLook(const std::string& kind) const;
     std::vector<std::string> classNames() const;
@@ -99,4 +103,5 @@ public:
 private:
     std::map<std::string, SViewClass> m_Classes;
     std::map<std::string, SLookKind> m_Looks;
+    std::map<std::string, std::pair<const char*, std::string>> m_Rows;
 };

@@ -1,0 +1,44 @@
+#include "skins/SkinRegistry.h"
+
+#include <functional>
+#include <utility>
+
+#include "skins/MrvIPadBlueAU.h"
+#include "ui/framework/UIViewRegistry.h"
+
+namespace {
+
+using Maker = std::function<std::unique_ptr<UISkin>(UIEditorInterface*)>;
+
+template <typename T>
+std::pair<std::string, Maker> Entry(const char* name) {
+    return {name, [](UIEditorInterface* controller) { return std::make_unique<T>(controller); }};
+}
+
+// Every skin's rows can be included by its class name, whichever skin is made first.
+const std::vector<std::pair<std::string, Maker>>& Skins() {
+    static const std::vector<std::pair<std::string, Maker>> skins = [] {
+        std::vector<std::pair<std::string, Maker>> list = {Entry<MrvIPadBlueAU>("MrvIPadBlueAU")};
+        for (const auto& entry : list) {
+            const std::unique_ptr<UISkin> skin = entry.second(nullptr);
+            UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());
+        }
+        return list;
+    }();
+    return skins;
+}
+
+}  // namespace
+
+std::unique_ptr<UISkin> CreateSkin(const std::string& className, UIEditorInterface* controller) {
+    for (const auto& skin : Skins()) {
+        if (skin.first == className) return skin.second(controller);
+    }
+    return nullptr;
+}
+
+std::vector<std::string> SkinClassNames() {
+    std::vector<std::string> names;
+    for (const auto& skin : Skins()) names.push_back(skin.first);
+    return names;
+}
