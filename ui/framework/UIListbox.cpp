@@ -335,9 +335,8 @@ void UIListbox::dragBegan(UIBaseControl*, CGPoint point) {
 }
 
 void UIListbox::dragEnded(UIBaseControl* control) {
-    auto* source = dynamic_cast<UIListbox*>(control);
-    if (source != nullptr && _controller != nullptr) {
-        _controller->onPresetDragged(source->getDraggedItemIndex(), this, _dragIndex);
+    if (control != nullptr && _controller != nullptr) {
+        _controller->onPresetDragged(control->getDraggedItemIndex(), this, _dragIndex);
     }
     _dragIndex = -1;
     setNeedsDisplay();

@@ -91,8 +91,6 @@ public:
     void dragBegan(UIBaseControl* control, CGPoint point) override;
     void dragEnded(UIBaseControl* control) override;
     int getDragIndex() const { return _dragIndex; }
-    // The preset list's row being dragged; -1 for a list that drags none.
-    virtual int getDraggedItemIndex() const { return -1; }
 
     void drawRect(CGRect rect) override;
 

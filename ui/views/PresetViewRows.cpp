@@ -1,8 +1,12 @@
-// The preset browser's controls in view rows: the save button and the parameter group's edit
+// The preset browser's controls in view rows: the preset list (`items` fills it, valued 0, 1,
+// 2..., the names in `favourites` starred), the save button and the parameter group's edit
 // button (its group by name; with `lock` the lock strip and a text of its own, with `style` the
 // background strip alone).
+#include <algorithm>
+
 #include "ui/framework/UIViewRegistry.h"
 #include "ui/views/UIPresetEditButton.h"
+#include "ui/views/UIPresetListbox.h"
 #include "ui/views/UIPresetSaveDropdown.h"
 #include "ui/views/ViewRowArgs.h"
 
@@ -10,6 +14,46 @@ namespace {
 
 const bool kRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
+    r.registerClass({"UIPresetListbox",
+                     {{"image", eViewArgKind::Look, false, "image"},
+                      {"tag", eViewArgKind::Tag},
+                      {"name", eViewArgKind::ViewName},
+                      {"backgroundStyle", eViewArgKind::Look, false, "style"},
+                      {"itemStyle", eViewArgKind::Look, true, "style"},
+                      {"selectedItemStyle", eViewArgKind::Look, true, "style"},
+                      {"favouriteStyle", eViewArgKind::Look, false, "style"},
+                      {"scrollbarStyle", eViewArgKind::Look, false, "style"},
+                      {"itemHeight", eViewArgKind::Integer, true},
+                      {"itemSpacing", eViewArgKind::Integer},
+                      {"scrollbarWidth", eViewArgKind::Integer},
+                      {"scrollbarSpacing", eViewArgKind::Integer},
+                      {"lineNumbers", eViewArgKind::Bool},
+                      {"star", eViewArgKind::Look, false, "image"},
+                      {"items", eViewArgKind::Texts},
+                      {"favourites", eViewArgKind::Texts}},
+                     [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
+                         if (a.integer("itemHeight") < 1) {
+                             reason = "UIPresetListbox needs an itemHeight of at least 1";
+                             return nullptr;
+                         }
+                         const std::string tag = a.text("tag");
+                         auto list = UIBaseView::Create<UIPresetListbox>(
+                             a.frame, viewrows::Strip(a, "image"), nullptr, tag.empty() ? nullptr : tag.c_str(),
+                             a.editor, a.text("name"), a.look<UIStyle>("backgroundStyle"), a.look<UIStyle>("itemStyle"),
+                             a.look<UIStyle>("selectedItemStyle"), a.look<UIStyle>("favouriteStyle"),
+                             a.look<UIStyle>("scrollbarStyle"), static_cast<int>(a.integer("itemHeight")),
+                             static_cast<int>(a.integer("itemSpacing")), static_cast<int>(a.integer("scrollbarWidth", 8)),
+                             static_cast<int>(a.integer("scrollbarSpacing")), a.flag("lineNumbers"),
+                             viewrows::Strip(a, "star"));
+                         const std::vector<std::string> favourites = a.list("favourites");
+                         int64_t value = 0;
+                         for (const std::string& item : a.list("items")) {
+                             const bool star = std::find(favourites.begin(), favourites.end(), item) != favourites.end();
+                             list->addItem(item.c_str(), value++, star, true);
+                         }
+                         return list;
+                     },
+                     nullptr});
     r.registerClass({"UIPresetSaveDropdown",
                      {{"image", eViewArgKind::Look, false, "image"},
                       {"tag", eViewArgKind::Tag, true},
