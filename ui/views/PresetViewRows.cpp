@@ -1,10 +1,11 @@
-// The preset browser's controls in view rows: the preset list (`items` fills it, valued 0, 1,
+// The preset browser's controls in view rows: the preset name field with its star, the preset list (`items` fills it, valued 0, 1,
 // 2..., the names in `favourites` starred), the save button and the parameter group's edit
 // button (its group by name; with `lock` the lock strip and a text of its own, with `style` the
 // background strip alone).
 #include <algorithm>
 
 #include "ui/framework/UIViewRegistry.h"
+#include "ui/views/UIPresetDropdown.h"
 #include "ui/views/UIPresetEditButton.h"
 #include "ui/views/UIPresetListbox.h"
 #include "ui/views/UIPresetSaveDropdown.h"
@@ -52,6 +53,21 @@ const bool kRegistered = [] {
                              list->addItem(item.c_str(), value++, star, true);
                          }
                          return list;
+                     },
+                     nullptr});
+    r.registerClass({"UIPresetDropdown",
+                     {{"image", eViewArgKind::Look, false, "image"},
+                      {"tag", eViewArgKind::Tag, true},
+                      {"name", eViewArgKind::ViewName},
+                      {"style", eViewArgKind::Look, false, "style"},
+                      {"star", eViewArgKind::Look, false, "image"},
+                      {"text", eViewArgKind::Text}},
+                     [](const CViewArgs& a, std::string&) -> UIViewPtr {
+                         auto dropdown = UIBaseView::Create<UIPresetDropdown>(
+                             a.frame, viewrows::Strip(a, "image"), nullptr, a.text("tag").c_str(), a.editor,
+                             a.text("name"), a.look<UIStyle>("style"), viewrows::Strip(a, "star"));
+                         if (a.has("text")) dropdown->setPresetName(a.text("text"));
+                         return dropdown;
                      },
                      nullptr});
     r.registerClass({"UIPresetSaveDropdown",
