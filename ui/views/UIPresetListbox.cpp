@@ -157,37 +157,14 @@ void UIPresetListbox::setSelectedIndex(int index) {
     setNeedsDisplay();
 }
 
-void UIPresetListbox::setFirstItemIndex(int index) {
-    const int last = _lineHeight > 0 ? std::max(0, (_totalHeight - _visibleHeight) / _lineHeight) : 0;
-    _firstItemIndex = std::clamp(index, 0, last);
-    _topOffset = -_firstItemIndex * _lineHeight;
-}
-
-void UIPresetListbox::setTopOffset(int offset) {
-    offset = std::clamp(offset, std::min(lowestTopOffset(), 0), 0);
-    if (offset == _topOffset) return;
-    _topOffset = offset;
-    _firstItemIndex = static_cast<int32_t>(std::floor(-static_cast<double>(offset) / _lineHeight));
-    setNeedsDisplay();
-}
-
 void UIPresetListbox::cancelAnimation() {
     if (!isFlinging()) return;
     stopAnimation();
     _animationSpeed = _animationDuration = _animationDeceleration = 0.0f;
 }
 
-CGRect UIPresetListbox::rowRect(int index) const {
-    return CGRectMake(_innerRect.origin.x, _topOffset + index * _lineHeight, _innerRect.size.width, _itemHeight);
-}
-
 int UIPresetListbox::findItemIndexFromPoint(CGPoint point) const {
-    for (int i = std::max(0, _firstItemIndex); i < _numberOfItems && i <= _firstItemIndex + _itemsPerPage; ++i) {
-        CGRect r = rowRect(i);
-        if (_scrollbarVisible) r.size.width -= _scrollbarWidth + 1;
-        if (CGRectContainsPoint(r, point)) return i;
-    }
-    return -1;
+    return findRowFromPoint(point, _numberOfItems);
 }
 
 // ---- Touches ----

@@ -59,10 +59,7 @@ public:
 
     // Selects the row alone and, when it lies off the page, scrolls it half a page below the top.
     void setSelectedIndex(int index);
-    // Clamped to the rows that can come first; no redraw.
-    void setFirstItemIndex(int index);
     const STouchScrollVariant& scrollVariant() const override { return STouchScrollVariant::kPresetListBox; }
-    void setTopOffset(int offset) override;
     int getDraggedItemIndex() const override { return _dragIndex; }
     bool isDragging() const { return _bDragging; }
     void cancelAnimation();
@@ -78,7 +75,6 @@ public:
     void drawRect(CGRect rect) override;
 
 private:
-    CGRect rowRect(int index) const;
     bool validIndex(int index) const { return index >= 0 && index < _numberOfItems; }
     int starWidth() const { return _favouriteImage ? _favouriteImage->getImageWidth() : 0; }
     int starHeight() const { return _favouriteImage ? _favouriteImage->getImageHeight() : 0; }
