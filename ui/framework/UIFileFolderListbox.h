@@ -27,6 +27,8 @@ public:
     // Lists the folder afresh; changes on disk show only after another call.
     void setDirectory(const std::string& folder);
     const std::string& getDirectory() const { return _initialFolder; }
+    bool getShowFiles() const { return _showFiles; }
+    bool getShowFolders() const { return _showFolders; }
     // One row per entry of the folder (files and folders, hidden ones too, one level, in the
     // platform's order) whose extension equals the filter exactly, valued 0, 1, 2... in that
     // order; an unlistable folder gives none.
