@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "library/DropPresetFile.h"
+#include "library/SPresetMetadata.h"
 #include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIInspectable.h"
 #include "ui/framework/UIKWMenu.h"
@@ -135,6 +137,15 @@ UIView* CRecordingEditor::showDialog(const std::string& name, CChunkInstance*, C
 void CRecordingEditor::onPresetDragged(int presetIndex, UIView* listbox, int row) {
     m_Log.push_back("onPresetDragged:ToListbox:AtRow: " + std::to_string(presetIndex) + " " + describe(listbox) + " " +
                     std::to_string(row));
+}
+
+void CRecordingEditor::onPresetMetadataChanged(SPresetMetadata* record, UIView* control) {
+    m_Log.push_back("onPresetMetadataChanged:ByControl: " + std::string(record != nullptr ? record->m_szName : "nil") +
+                    " " + describe(control));
+}
+
+void CRecordingEditor::loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file) {
+    m_Log.push_back("loadDroppedPreset: " + std::to_string(file ? file->getData().size() : 0) + " bytes");
 }
 
 bool CRecordingEditor::showPopupMenuForControl(UIView* control) {

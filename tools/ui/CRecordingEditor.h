@@ -100,6 +100,24 @@ public:
     void learnMidiController(int parameterIndex, bool global) override;
     void removeGlobalMidiMapping(int parameterIndex) override;
 
+    // The preset browser's controls: the library and default preset a test sets; the rest logged.
+    CPresetManager* getPresetManager() const override { return m_pPresetManager; }
+    void setPresetManager(CPresetManager* manager) { m_pPresetManager = manager; }
+    std::string getDefaultPreset() const override { return m_strDefaultPreset; }
+    void setDefaultPreset(std::string name) { m_strDefaultPreset = std::move(name); }
+    void onPresetMetadataChanged(SPresetMetadata* record, UIView* control) override;
+    void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file) override;
+    void synthPresetLoading() override { m_Log.push_back("synthPresetLoading"); }
+    bool syncUserFilesWithCloud() override {
+        m_Log.push_back("syncUserFilesWithCloud");
+        return true;
+    }
+    void downloadOnlineLibraryFromCloud() override { m_Log.push_back("downloadOnlineLibraryFromCloud"); }
+    void SaveSettings() override { m_Log.push_back("SaveSettings"); }
+    void importMidiLearnFile() override { m_Log.push_back("importMidiLearnFile"); }
+    void exportMidiLearnFile() override { m_Log.push_back("exportMidiLearnFile"); }
+    void saveMidiLog() override { m_Log.push_back("saveMidiLog"); }
+
     void setTopView(UIView* view) { m_pTopView = view; }
     // The menu getCurrentMenu answers until hideMenu.
     void setCurrentMenu(UIView* menu) { m_pMenu = menu; }
@@ -114,6 +132,8 @@ private:
     std::string describe(UIView* control) const;
 
     CComplexMidiSynthPreset* m_pPreset;
+    CPresetManager* m_pPresetManager = nullptr;
+    std::string m_strDefaultPreset;
     UIView* m_pTopView = nullptr;
     UIView* m_pEditControl = nullptr;
     UIView* m_pMenu = nullptr;

@@ -1,14 +1,14 @@
 // The list box and the tree view in view rows. `items` fills the rows, valued 0, 1, 2...; a
 // tree's items are paths, or children written "\Child" under the last top-level item.
+#include "ui/framework/ListViewRows.h"
+
 #include "foundation/CMyStringList.h"
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIListbox.h"
 #include "ui/framework/UITreeView.h"
 #include "ui/framework/UIViewRegistry.h"
 
-namespace {
-
-std::vector<SViewArgSpec> ListArgs() {
+std::vector<SViewArgSpec> listrows::ListArgs() {
     return {{"image", eViewArgKind::Look, false, "image"},
             {"tag", eViewArgKind::Tag},
             {"name", eViewArgKind::ViewName},
@@ -24,6 +24,10 @@ std::vector<SViewArgSpec> ListArgs() {
             {"sorted", eViewArgKind::Bool},
             {"items", eViewArgKind::Texts}};
 }
+
+namespace {
+
+using listrows::ListArgs;
 
 // The view of a list row, made with its arguments, then given its items.
 template <typename T>

@@ -50,6 +50,8 @@ public:
     virtual void dragBegan(UIBaseControl* control, CGPoint point);
     // Null when the hover ended, the dragged control when it was dropped here.
     virtual void dragEnded(UIBaseControl* control);
+    // The row a control drags (the preset list's); -1 for a control that drags no rows.
+    virtual int getDraggedItemIndex() const { return -1; }
 
     void beginEdit();
     void endEdit();

@@ -6,6 +6,7 @@
 
 #include <any>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 
 class CChunkInstance;
 class CComplexMidiSynthPreset;
+class CPresetManager;
+class DropPresetFile;
+struct SPresetMetadata;
 
 class UIEditorInterface {
 public:
@@ -124,6 +128,25 @@ public:
     virtual int importScaleFiles(const std::vector<std::string>& /*paths*/, const std::string& /*folder*/) {
         return -1;
     }
+
+    // ---- The preset browser's controls ----
+    // What the preset list, the preset, save and edit menus ask; until the controller answers,
+    // there is no library and the commands do nothing.
+    // The preset library, or null; the engine's default preset name (empty: none).
+    virtual CPresetManager* getPresetManager() const { return nullptr; }
+    virtual std::string getDefaultPreset() const { return {}; }
+    // onPresetMetadataChanged:ByControl: a favourite mark changed in the list or the dropdown.
+    virtual void onPresetMetadataChanged(SPresetMetadata* /*record*/, UIView* /*control*/) {}
+    // loadDroppedPreset: the bytes of a preset file dropped on the preset dropdown.
+    virtual void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& /*file*/) {}
+    // synthPresetLoading: a preset load begins (the next values are a preset change).
+    virtual void synthPresetLoading() {}
+    // The preset menu's commands.
+    virtual void downloadOnlineLibraryFromCloud() {}
+    virtual void SaveSettings() {}
+    virtual void importMidiLearnFile() {}
+    virtual void exportMidiLearnFile() {}
+    virtual void saveMidiLog() {}
 
     // ---- Pop-up menus and MIDI learn ----
     // showMenu:withValue: hides the current menu (its control is not told), makes this one

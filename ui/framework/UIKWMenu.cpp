@@ -244,6 +244,14 @@ bool UIKWMenu::hideMenu() {
     return true;
 }
 
+void UIKWMenu::release(std::shared_ptr<UIKWMenu>& menu, UIEditorInterface* editor) {
+    if (!menu) return;
+    const std::shared_ptr<UIKWMenu> keep = menu;
+    if (editor != nullptr && editor->getCurrentMenu() == keep.get()) editor->hideMenu(keep.get());
+    keep->hideMenu();
+    menu.reset();
+}
+
 void UIKWMenu::setTopOffset(int offset) {
     const int lowest = lowestTopOffset();
     _topOffset = offset > 0 ? 0 : (offset < lowest ? lowest : offset);

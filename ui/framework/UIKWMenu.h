@@ -75,6 +75,9 @@ public:
     bool showMenu(int value);
     // Hides it and its open sub-menus; NO when it was hidden. The control is not told.
     bool hideMenu();
+    // Lets a control's menu go: the editor hides it first when it is the open one, so that the
+    // editor holds no menu that is gone.
+    static void release(std::shared_ptr<UIKWMenu>& menu, UIEditorInterface* editor);
 
     bool isVisible() const { return _isVisible; }
     const SMenuItem* selectedItem() const;

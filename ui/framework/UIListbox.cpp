@@ -274,33 +274,8 @@ void UIListbox::setSelectedItems(const char* items) {
 
 void UIListbox::setHighlightList(const char* items) { flagPieces(items, &SListboxItem::highlighted); }
 
-void UIListbox::setTopOffset(int offset) {
-    const int lowest = _scrollbarVisible ? _visibleHeight - _totalHeight : 0;
-    offset = std::clamp(offset, std::min(lowest, 0), 0);
-    if (offset == _topOffset) return;
-    _topOffset = offset;
-    _firstItemIndex = static_cast<int32_t>(std::floor(-static_cast<double>(offset) / _lineHeight));
-    setNeedsDisplay();
-}
-
-void UIListbox::setFirstItemIndex(int index) {
-    const int last = std::max(0, (_totalHeight - _visibleHeight) / _lineHeight);
-    _firstItemIndex = std::clamp(index, 0, last);
-    _topOffset = -_firstItemIndex * _lineHeight;
-}
-
-CGRect UIListbox::rowRect(int index) const {
-    return CGRectMake(_innerRect.origin.x, _topOffset + index * _lineHeight, _innerRect.size.width, _itemHeight);
-}
-
 int UIListbox::findItemIndexFromPoint(CGPoint point) const {
-    const int last = std::min(_numberOfItems - 1, _firstItemIndex + _itemsPerPage);
-    for (int i = std::max(0, _firstItemIndex); i <= last; ++i) {
-        CGRect r = rowRect(i);
-        if (_scrollbarVisible) r.size.width -= _scrollbarWidth + 1;
-        if (CGRectContainsPoint(r, point)) return i;
-    }
-    return -1;
+    return findRowFromPoint(point, _numberOfItems);
 }
 
 void UIListbox::handleSingleTap(CGPoint point) {
@@ -335,9 +310,8 @@ void UIListbox::dragBegan(UIBaseControl*, CGPoint point) {
 }
 
 void UIListbox::dragEnded(UIBaseControl* control) {
-    auto* source = dynamic_cast<UIListbox*>(control);
-    if (source != nullptr && _controller != nullptr) {
-        _controller->onPresetDragged(source->getDraggedItemIndex(), this, _dragIndex);
+    if (control != nullptr && _controller != nullptr) {
+        _controller->onPresetDragged(control->getDraggedItemIndex(), this, _dragIndex);
     }
     _dragIndex = -1;
     setNeedsDisplay();

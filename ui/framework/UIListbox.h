@@ -78,9 +78,6 @@ public:
     // Scrolling: 0 is the top, negative scrolled down; the finger, a fling and the scrollbar
     // scroll as every scrolling view does, with the list box's variant.
     const STouchScrollVariant& scrollVariant() const override { return STouchScrollVariant::kListBox; }
-    void setTopOffset(int offset) override;
-    // Clamped to the rows that can come first; no redraw of its own.
-    void setFirstItemIndex(int index);
 
     // Among the shown rows; -1 when none.
     int findItemIndexFromPoint(CGPoint point) const;
@@ -91,8 +88,6 @@ public:
     void dragBegan(UIBaseControl* control, CGPoint point) override;
     void dragEnded(UIBaseControl* control) override;
     int getDragIndex() const { return _dragIndex; }
-    // The preset list's row being dragged; -1 for a list that drags none.
-    virtual int getDraggedItemIndex() const { return -1; }
 
     void drawRect(CGRect rect) override;
 
@@ -104,7 +99,6 @@ protected:
     // The sort a change left due, which the next drawing or tap does first.
     void sortIfNeeded();
     bool validIndex(int index) const { return index >= 0 && index < _numberOfItems; }
-    CGRect rowRect(int index) const;
     std::string joinedTexts(bool SListboxItem::*flag) const;
     // Clears the flag of every row, then sets it on the first row of each piece's text.
     void flagPieces(const char* items, bool SListboxItem::*flag);

@@ -12,6 +12,13 @@ UIPopupButton::UIPopupButton(CGRect frame, UIImageListPtr backgroundImage, CChun
     setOpaque(false);
 }
 
+void UIPopupButton::menuClosing(UIView* menu) {
+    UIBaseControl::menuClosing(menu);
+    if (!_pressed) return;
+    _pressed = false;
+    setNeedsDisplay();
+}
+
 void UIPopupButton::drawRect(CGRect rect) {
     if (_backgroundImage) {
         drawBackgroundFrame(rect, UIButtonHelpers::PressedFrame(_backgroundImage, _pressed));

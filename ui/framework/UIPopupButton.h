@@ -23,6 +23,9 @@ public:
     const std::string& getText() const { return _buttonText; }
     void setText(std::string text) { _buttonText = std::move(text); }
 
+    // A closing menu releases the button that opened it.
+    void menuClosing(UIView* menu) override;
+
     // With a strip: its pressed frame and no text; without: the text.
     void drawRect(CGRect rect) override;
 

@@ -32,6 +32,34 @@ UIRowList::UIRowList(CGRect frame, UIImageListPtr backgroundImage, CChunkInstanc
     setOpaque(false);
 }
 
+void UIRowList::setTopOffset(int offset) {
+    offset = std::clamp(offset, std::min(lowestTopOffset(), 0), 0);
+    if (offset == _topOffset) return;
+    _topOffset = offset;
+    _firstItemIndex = static_cast<int32_t>(std::floor(-static_cast<double>(offset) / _lineHeight));
+    setNeedsDisplay();
+}
+
+void UIRowList::setFirstItemIndex(int index) {
+    const int last = std::max(0, (_totalHeight - _visibleHeight) / _lineHeight);
+    _firstItemIndex = std::clamp(index, 0, last);
+    _topOffset = -_firstItemIndex * _lineHeight;
+}
+
+CGRect UIRowList::rowRect(int index) const {
+    return CGRectMake(_innerRect.origin.x, _topOffset + index * _lineHeight, _innerRect.size.width, _itemHeight);
+}
+
+int UIRowList::findRowFromPoint(CGPoint point, int rows) const {
+    const int last = std::min(rows - 1, _firstItemIndex + _itemsPerPage);
+    for (int i = std::max(0, _firstItemIndex); i <= last; ++i) {
+        CGRect r = rowRect(i);
+        if (_scrollbarVisible) r.size.width -= _scrollbarWidth + 1;
+        if (CGRectContainsPoint(r, point)) return i;
+    }
+    return -1;
+}
+
 CGRect UIRowList::scrollbarTrack() const {
     return CGRectMake(_innerRect.origin.x + _innerRect.size.width - _scrollbarWidth, _innerRect.origin.y,
                       _scrollbarWidth, _innerRect.size.height);

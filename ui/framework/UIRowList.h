@@ -24,7 +24,16 @@ public:
     int getLineHeight() const { return _lineHeight; }
     CGRect getInnerRect() const { return _innerRect; }
 
+    // The offset clamped to the rows' range; the first shown row follows and the list redraws.
+    void setTopOffset(int offset) override;
+    // Clamped to the rows that can come first; no redraw of its own.
+    void setFirstItemIndex(int index);
+
 protected:
+    // Row i in the view's coordinates (the inner rectangle's top is not added).
+    CGRect rowRect(int index) const;
+    // The shown row among the first `rows` under the point, the scrollbar left out; -1 when none.
+    int findRowFromPoint(CGPoint point, int rows) const;
     // The track at the inner rectangle's right edge.
     CGRect scrollbarTrack() const;
     // The handle for a page of the rows at the first shown row, in the scrollbar style.

@@ -14,6 +14,8 @@
 const STouchScrollVariant STouchScrollVariant::kMenu = {0.0f, false, false, kTapIgnored, 40, 0};
 const STouchScrollVariant STouchScrollVariant::kListBox = {150.0f, true, true, kTapClearsAnimating, 0, 1};
 const STouchScrollVariant STouchScrollVariant::kTreeView = {0.0f, true, true, kTapStopsAnimation, 0, 2};
+// The preset list flings as fast as it was flicked.
+const STouchScrollVariant STouchScrollVariant::kPresetListBox = {0.0f, true, true, kTapClearsAnimating, 0, 2};
 
 namespace {
 CGPoint TouchPoint(const UITouchSet& touches, const UIView* view) {

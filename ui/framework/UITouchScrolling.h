@@ -31,6 +31,7 @@ struct STouchScrollVariant {
     static const STouchScrollVariant kMenu;
     static const STouchScrollVariant kListBox;
     static const STouchScrollVariant kTreeView;
+    static const STouchScrollVariant kPresetListBox;
 };
 
 template <typename Base>
