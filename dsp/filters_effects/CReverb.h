@@ -51,8 +51,10 @@ public:
     int GetAllpassDelay(int index) const { return m_nAllpassDelay[index]; }
     CEQ2Effect* GetEqualiser(int index) const { return index == 0 ? m_pEqualiser1 : m_pEqualiser2; }
 
+    // Without gains only the drift and the loop delays move on; the feedback, damping and
+    // allpass gains keep their last values.
     void CalculateEchoes(int n, float decaySeconds, float density, float spread, float depth, float rateHz,
-                         int dampingIndex);
+                         int dampingIndex, bool gains = true);
     void CalculateDelays(float size, float position);
     static void CalculateSecondOrderReflections(double o, double y, double m, double one, double length,
                                                 double width, double* paths);
@@ -75,8 +77,14 @@ private:
 
     void ChooseSizes();
     // Steps the late network's parameters, drift and early geometry by one block of n frames;
-    // the mix.
-    float UpdateNetwork(int n);
+    // the mix. A silent block is only counted (the mix is then 0).
+    float UpdateNetwork(int n, bool silent);
+    // The shortest and longest drift legs, in blocks of n frames.
+    void DriftLegs(int n, float rateHz, int* shortest, int* longest) const;
+    // Counts a silent block; a change of block length or rate first steps over those counted.
+    void HoldSilentBlock(int n, float spread, float depth, float rateHz);
+    // Steps the drift over the counted silent blocks and sets the delays of the last one.
+    void FlushSilentBlocks();
     void DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
     void DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n);
     void ClearDelayMemory();
@@ -118,4 +126,10 @@ private:
     // Every delay line holds zeros: set when they are cleared, dropped by the first block that
     // is not silence.
     bool m_bHoldsSilence;
+    // Silent blocks whose drift steps are still to be taken, and what the last of them read.
+    int m_nSilentBlocks;
+    int m_nSilentLength;
+    float m_fSilentRate;
+    float m_fSilentSpread;
+    float m_fSilentDepth;
 };

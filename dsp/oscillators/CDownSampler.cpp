@@ -108,7 +108,10 @@ void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* 
     if (quietInput && m_nQuietSamples >= taps) {
         std::memset(outLeft, 0, sizeof(float) * static_cast<size_t>(frames));
         std::memset(outRight, 0, sizeof(float) * static_cast<size_t>(frames));
-        Store(inLeft, inRight, noise, 0, used, p);
+        // The history is a ring of one window: only the newest window's worth survives.
+        const int skipped = used > taps ? used - taps : 0;
+        p = (p + skipped) & m_nPositionMask;
+        Store(inLeft, inRight, noise, skipped, used - skipped, p);
     } else {
         for (int frame = 0; frame < frames; ++frame) {
             // Four lanes per side; the mirrored history keeps the window free of wrap-around.
