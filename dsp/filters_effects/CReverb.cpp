@@ -452,22 +452,22 @@ void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* out
     m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & allpassMask;
 }
 
-float CReverb::UpdateNetwork(int n, bool silent) {
+float CReverb::ModulationRate() const {
+    const int word = m_pRecord->m_nModulationRate;
+    int rateIndex = word >> 7;
+    rateIndex = rateIndex < 0 ? 0 : (rateIndex > 127 ? 127 : rateIndex);
+    return CSynthTables::LFOFrequencyTable[rateIndex] +
+           static_cast<float>(word & 127) * CSynthTables::LFOFrequencyTable[128 + rateIndex];
+}
+
+float CReverb::UpdateNetwork(int n) {
     SReverbChunk& r = *m_pRecord;
     float* const* mods = GetModulators();
 
     // 3. Late network parameters; choice words are kept inside their tables.
     const float spread = Clamp01(static_cast<float>(r.m_nSpread) / CModulateableParameter::kFullScale);
     const float depth = Clamp01(static_cast<float>(r.m_nModulationDepth) / CModulateableParameter::kFullScale);
-    int rateIndex = r.m_nModulationRate >> 7;
-    rateIndex = rateIndex < 0 ? 0 : (rateIndex > 127 ? 127 : rateIndex);
-    const float rateHz = CSynthTables::LFOFrequencyTable[rateIndex] +
-                         static_cast<float>(r.m_nModulationRate & 127) * CSynthTables::LFOFrequencyTable[128 + rateIndex];
-    if (silent) {
-        HoldSilentBlock(n, spread, depth, rateHz);
-        return 0.0f;
-    }
-    FlushSilentBlocks();
+    const float rateHz = ModulationRate();
     const float size = r.m_Size.GetValue(mods);
     const float position = ReadTable(r.m_Position, CSynthTables::VolumeTableLinear);
     const float h = ReadTable(r.m_Mix, CSynthTables::VolumeTableLinear);
@@ -488,6 +488,46 @@ float CReverb::UpdateNetwork(int n, bool silent) {
     return h;
 }
 
+bool CReverb::PassesBy() const {
+    return IsBypassed() || CSynthTables::FilterFrequencyTable.Get() == nullptr || m_pRingL == nullptr;
+}
+
+void CReverb::ClearAfterBypass() {
+    if (!m_bWasBypassed) return;
+    m_pEqualiser1->Reset(true);
+    m_pEqualiser2->Reset(true);
+    for (float* buffer : m_pAllpassBuffers) std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(m_nAllpassMask + 1));
+    for (SLine& line : m_Lines) line.m_dState = 0.0;
+    m_bWasBypassed = false;
+}
+
+void CReverb::MoveOnSilently(int n) {
+    const SReverbChunk& r = *m_pRecord;
+    const float spread = Clamp01(static_cast<float>(r.m_nSpread) / CModulateableParameter::kFullScale);
+    const float depth = Clamp01(static_cast<float>(r.m_nModulationDepth) / CModulateableParameter::kFullScale);
+    HoldSilentBlock(n, spread, depth, ModulationRate());
+    for (int& position : m_nAllpassWritePosition) position = (position + n) & m_nAllpassMask;
+    m_nCombWritePosition = (m_nCombWritePosition + n) & m_nCombMask;
+    m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & m_nLineAllpassMask;
+    m_nWritePosition = (m_nWritePosition + n) & m_nRingMask;
+}
+
+bool CReverb::PassesSilence(int n) {
+    // Blocks beyond the largest, which ProcessStereo shortens, take its own path.
+    if (n > kMaxBlockSize) return false;
+    n &= ~3;
+    if (n <= 0) return true;
+    if (PassesBy()) {
+        m_bWasBypassed = true;
+        return true;
+    }
+    if (!m_bHoldsSilence) return false;
+    ClearAfterBypass();
+    AdvanceNoise(n);
+    MoveOnSilently(n);
+    return true;
+}
+
 void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     if (n <= 0) return;
     if (n > kMaxBlockSize) n = kMaxBlockSize;
@@ -500,33 +540,24 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     n &= ~3;
     if (n == 0) return;
     // Without memory (its slot was never selected) the reverb passes its input on.
-    if (IsBypassed() || CSynthTables::FilterFrequencyTable.Get() == nullptr || m_pRingL == nullptr) {
+    if (PassesBy()) {
         CopyStereo(inL, inR, outL, outR, n);
         m_bWasBypassed = true;
         return;
     }
-    if (m_bWasBypassed) {
-        m_pEqualiser1->Reset(true);
-        m_pEqualiser2->Reset(true);
-        for (float* buffer : m_pAllpassBuffers) std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(m_nAllpassMask + 1));
-        for (SLine& line : m_Lines) line.m_dState = 0.0;
-        m_bWasBypassed = false;
-    }
+    ClearAfterBypass();
     const float* noise = AdvanceNoise(n);
     // Silence into a reverb that holds nothing but zeros: the network moves on (drift, delays,
     // positions) as it would, and the memory stays silent. Nothing reads the drift and the
     // delays until the signal comes, so the silent blocks are only counted; the first block
     // that needs them steps the drift over them and takes the delays of the last.
-    const bool silent = m_bHoldsSilence && AllBelow(inL, n, kSilenceLevel) && AllBelow(inR, n, kSilenceLevel);
-    const float h = UpdateNetwork(n, silent);
-    if (silent) {
+    if (m_bHoldsSilence && AllBelow(inL, n, kSilenceLevel) && AllBelow(inR, n, kSilenceLevel)) {
         CopyStereo(inL, inR, outL, outR, n);
-        for (int& position : m_nAllpassWritePosition) position = (position + n) & m_nAllpassMask;
-        m_nCombWritePosition = (m_nCombWritePosition + n) & m_nCombMask;
-        m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & m_nLineAllpassMask;
-        m_nWritePosition = (m_nWritePosition + n) & m_nRingMask;
+        MoveOnSilently(n);
         return;
     }
+    FlushSilentBlocks();
+    const float h = UpdateNetwork(n);
     m_bHoldsSilence = false;
     const SReverbChunk& r = *m_pRecord;
     const float balance = r.m_Balance.GetValue(GetModulators());

@@ -31,6 +31,7 @@ public:
     // The delay memory, allocated for kMaxRunningRate and cleared; nothing once it exists.
     void PrepareMemory() override;
     bool HasMemory() const override { return m_pRingL != nullptr; }
+    bool PassesSilence(int n) override;
     // Nothing when the rate and the oversampling are unchanged; otherwise the base's, both
     // equalisers', the allpass delays and gains for the factor, and Reset(true).
     void SetSamplingRate(int rate) override;
@@ -77,8 +78,16 @@ private:
 
     void ChooseSizes();
     // Steps the late network's parameters, drift and early geometry by one block of n frames;
-    // the mix. A silent block is only counted (the mix is then 0).
-    float UpdateNetwork(int n, bool silent);
+    // the mix.
+    float UpdateNetwork(int n);
+    // The drift's modulation rate in hertz.
+    float ModulationRate() const;
+    // Bypassed, or without its tables or memory: the input passes on.
+    bool PassesBy() const;
+    // After a bypass: the equalisers, diffusers and damping states start from zero.
+    void ClearAfterBypass();
+    // A silent block into silent memory: counted for the drift, the write positions moved on.
+    void MoveOnSilently(int n);
     // The shortest and longest drift legs, in blocks of n frames.
     void DriftLegs(int n, float rateHz, int* shortest, int* longest) const;
     // Counts a silent block; a change of block length or rate first steps over those counted.

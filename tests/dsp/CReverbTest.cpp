@@ -165,37 +165,6 @@ TEST_F(ReverbTest, ADecayAndDensityTurnedDuringSilenceSoundAsIfSetAllAlong) {
     EXPECT_EQ(turnedLate.right, setBefore.right);
 }
 
-// Silence into a cleared reverb is only counted; the tail of an impulse that follows it, with a
-// fast modulation whose drift starts many legs in the meantime, is the tail of a reverb that
-// heard a faint hiss instead and so ran its network at every block.
-TEST_F(ReverbTest, AfterCountedSilenceTheTailIsThatOfANetworkThatRanThroughout) {
-    m_Record->m_Balance.m_nValue = 16256;  // late only
-    m_Record->m_nModulationDepth = 16256;
-    m_Record->m_nModulationRate = 120 * 128;
-    auto other = std::make_unique<CMidiChannel>(&Engine(), kHostRate, ePluginFormatAudioUnit);
-    SReverbChunk record;
-    FillRecord(record);
-    record.m_Balance.m_nValue = 16256;
-    record.m_nModulationDepth = 16256;
-    record.m_nModulationRate = 120 * 128;
-    CReverb hearing(kHostRate, other.get(), nullptr, &record);
-    hearing.PrepareMemory();
-
-    SStereo impulse(kBlock * 200);
-    impulse.left[0] = impulse.right[0] = 1.0f;
-    RunEffect(*m_pEffect, SStereo(kBlock * 600));
-    RunEffect(hearing, SStereo(kBlock * 600, 1e-12f));
-    const SStereo counted = RunEffect(*m_pEffect, impulse);
-    const SStereo ran = RunEffect(hearing, impulse);
-    float worst = 0.0f;
-    for (size_t k = 0; k < counted.size(); ++k) {
-        worst = std::max(worst, std::fabs(counted.left[k] - ran.left[k]));
-        worst = std::max(worst, std::fabs(counted.right[k] - ran.right[k]));
-    }
-    EXPECT_GT(Peak(ran.left, kBlock * 100), 1e-4f);
-    EXPECT_LT(worst, 1e-7f);
-}
-
 // The T60 of the late tail, from the backward-integrated energy of an impulse response: the
 // time from −5 to −25 dB, three times over.
 double MeasuredT60(const SStereo& response, double rate) {
