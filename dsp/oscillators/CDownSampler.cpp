@@ -80,15 +80,42 @@ float CDownSampler::GetDCGain() const {
 void CDownSampler::Store(const float* inLeft, const float* inRight, const float* noise, int first, int count,
                          int& p) {
     const int taps = m_nFilterLength;
-    for (int in = first; in < first + count; ++in) {
-        const float tiny = noise != nullptr ? noise[in & (CRenderContext::kDenormalBufferSize - 1)] : 0.0f;
-        const float left = inLeft[in] + tiny;
-        const float right = inRight[in] + tiny;
-        m_pHistoryLeft[p] = left;
-        m_pHistoryLeft[p + taps] = left;
-        m_pHistoryRight[p] = right;
-        m_pHistoryRight[p + taps] = right;
-        p = (p + 1) & m_nPositionMask;
+    constexpr int kNoiseMask = CRenderContext::kDenormalBufferSize - 1;
+    int in = first;
+    int remaining = count;
+    while (remaining > 0) {
+        // A stretch up to the history's wrap, whose noise lies in one piece, in a loop of
+        // plain element-wise sums.
+        int run = taps - p < remaining ? taps - p : remaining;
+        const bool whole = noise == nullptr || (in & kNoiseMask) + run <= kNoiseMask + 1;
+        if (!whole) run = 1;
+        const float* tiny = noise != nullptr ? noise + (in & kNoiseMask) : nullptr;
+        float* hl = m_pHistoryLeft + p;
+        float* hr = m_pHistoryRight + p;
+        const float* l = inLeft + in;
+        const float* r = inRight + in;
+        if (tiny != nullptr) {
+            for (int k = 0; k < run; ++k) {
+                const float left = l[k] + tiny[k];
+                const float right = r[k] + tiny[k];
+                hl[k] = left;
+                hl[k + taps] = left;
+                hr[k] = right;
+                hr[k + taps] = right;
+            }
+        } else {
+            for (int k = 0; k < run; ++k) {
+                const float left = l[k] + 0.0f;
+                const float right = r[k] + 0.0f;
+                hl[k] = left;
+                hl[k + taps] = left;
+                hr[k] = right;
+                hr[k + taps] = right;
+            }
+        }
+        in += run;
+        remaining -= run;
+        p = (p + run) & m_nPositionMask;
     }
 }
 
