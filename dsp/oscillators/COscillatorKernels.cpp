@@ -247,7 +247,24 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
     } else {
         const uint32_t i0 = static_cast<uint32_t>(b.m_nIncrement);
         const uint32_t j = static_cast<uint32_t>(b.m_nIncrementStep);
-        for (int32_t q = 0; q < n; ++q) {
+        // Step q's phase is phase + q i0 + q (q - 1) / 2 j (wrapping). Four steps apart, step q
+        // moves on by 4 i0 + (4 q + 6) j, a distance that grows by 16 j every four steps: four
+        // lanes of additions, no multiplication.
+        uint32_t lane[4], distance[4];
+        for (uint32_t l = 0; l < 4; ++l) {
+            lane[l] = phase + l * i0 + ((l * (l - 1u)) >> 1) * j;
+            distance[l] = 4u * i0 + (4u * l + 6u) * j;
+        }
+        const uint32_t growth = 16u * j;
+        int32_t q = 0;
+        for (; q + 4 <= n; q += 4) {
+            for (int l = 0; l < 4; ++l) {
+                phases[q + l] = lane[l] & kPhaseMask;
+                lane[l] += distance[l];
+                distance[l] += growth;
+            }
+        }
+        for (; q < n; ++q) {
             const uint32_t uq = static_cast<uint32_t>(q);
             phases[q] = (phase + uq * i0 + ((uq * (uq - 1u)) >> 1) * j) & kPhaseMask;
         }
