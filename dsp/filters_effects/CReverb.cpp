@@ -235,6 +235,9 @@ void CReverb::HoldSilentBlock(int n, float spread, float depth, float rateHz) {
     m_fSilentRate = rateHz;
     m_fSilentSpread = spread;
     m_fSilentDepth = depth;
+    // A few dozen at a time, so that the block that steps over them stays as short as a
+    // block with signal, however long the silence and however short the drift's legs.
+    if (m_nSilentBlocks >= kMostCountedBlocks) FlushSilentBlocks();
 }
 
 void CReverb::FlushSilentBlocks() {
@@ -549,8 +552,8 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     const float* noise = AdvanceNoise(n);
     // Silence into a reverb that holds nothing but zeros: the network moves on (drift, delays,
     // positions) as it would, and the memory stays silent. Nothing reads the drift and the
-    // delays until the signal comes, so the silent blocks are only counted; the first block
-    // that needs them steps the drift over them and takes the delays of the last.
+    // delays until the signal comes, so the silent blocks are counted and stepped over a few
+    // dozen at a time, or by the first block that needs them, which takes the delays of the last.
     if (m_bHoldsSilence && AllBelow(inL, n, kSilenceLevel) && AllBelow(inR, n, kSilenceLevel)) {
         CopyStereo(inL, inR, outL, outR, n);
         MoveOnSilently(n);

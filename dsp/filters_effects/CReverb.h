@@ -135,7 +135,9 @@ private:
     // Every delay line holds zeros: set when they are cleared, dropped by the first block that
     // is not silence.
     bool m_bHoldsSilence;
-    // Silent blocks whose drift steps are still to be taken, and what the last of them read.
+    // Silent blocks whose drift steps are still to be taken (at most kMostCountedBlocks), and
+    // what the last of them read.
+    static constexpr int kMostCountedBlocks = 64;
     int m_nSilentBlocks;
     int m_nSilentLength;
     float m_fSilentRate;
