@@ -15,6 +15,21 @@ bool IsValidLength(int length, int capacity) {
 }
 
 
+// count frames of both sides plus their noise (none: zeros), each into a history place and its
+// mirror taps later.
+void StoreStretch(const float* __restrict left, const float* __restrict right, const float* __restrict noise,
+                  float* __restrict historyLeft, float* __restrict historyRight, int taps, int count) {
+    for (int k = 0; k < count; ++k) {
+        const float tiny = noise != nullptr ? noise[k] : 0.0f;
+        const float l = left[k] + tiny;
+        const float r = right[k] + tiny;
+        historyLeft[k] = l;
+        historyLeft[k + taps] = l;
+        historyRight[k] = r;
+        historyRight[k + taps] = r;
+    }
+}
+
 }  // namespace
 
 CDownSampler::CDownSampler(CRenderContext* context, int ratio, int capacity, int filterLength)
@@ -90,29 +105,7 @@ void CDownSampler::Store(const float* inLeft, const float* inRight, const float*
         const bool whole = noise == nullptr || (in & kNoiseMask) + run <= kNoiseMask + 1;
         if (!whole) run = 1;
         const float* tiny = noise != nullptr ? noise + (in & kNoiseMask) : nullptr;
-        float* hl = m_pHistoryLeft + p;
-        float* hr = m_pHistoryRight + p;
-        const float* l = inLeft + in;
-        const float* r = inRight + in;
-        if (tiny != nullptr) {
-            for (int k = 0; k < run; ++k) {
-                const float left = l[k] + tiny[k];
-                const float right = r[k] + tiny[k];
-                hl[k] = left;
-                hl[k + taps] = left;
-                hr[k] = right;
-                hr[k + taps] = right;
-            }
-        } else {
-            for (int k = 0; k < run; ++k) {
-                const float left = l[k] + 0.0f;
-                const float right = r[k] + 0.0f;
-                hl[k] = left;
-                hl[k + taps] = left;
-                hr[k] = right;
-                hr[k + taps] = right;
-            }
-        }
+        StoreStretch(inLeft + in, inRight + in, tiny, m_pHistoryLeft + p, m_pHistoryRight + p, taps, run);
         in += run;
         remaining -= run;
         p = (p + run) & m_nPositionMask;
