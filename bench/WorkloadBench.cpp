@@ -39,6 +39,16 @@ void SixEffects(SComplexMidiSynthChunk& r) {
     for (int s = 0; s < 6; ++s) r.m_Layer.m_nEffectSlots[s] = numbers[s] * 128;
 }
 
+// Echo and reverb in the first two slots, as the sound mirovel-render plays by default selects
+// them: state that idles between notes.
+void EchoAndReverb(SComplexMidiSynthChunk& r) {
+    for (int32_t& slot : r.m_Layer.m_nEffectSlots) slot = 0;
+    r.m_Layer.m_nEffectSlots[0] = CLayerEffectChain::eEcho * 128;
+    r.m_Layer.m_nEffectSlots[1] = CLayerEffectChain::eReverb * 128;
+    r.m_Layer.m_Echo.m_nBypass = 0;
+    r.m_Layer.m_Reverb.m_nBypass = 0;
+}
+
 // range(0): held notes; range(1): 1 for the offline path. Counters: the render speed as a
 // multiple of real time, CPU seconds per audio second and, with notes, ns per voice-sample.
 void RunWorkload(benchmark::State& state, const PatchEdit& edit) {
@@ -92,6 +102,7 @@ void RunWorkload(benchmark::State& state, const PatchEdit& edit) {
 }
 
 void BM_Idle(benchmark::State& state) { RunWorkload(state, DefaultSound); }
+void BM_IdleEchoAndReverb(benchmark::State& state) { RunWorkload(state, EchoAndReverb); }
 void BM_DefaultSound(benchmark::State& state) { RunWorkload(state, DefaultSound); }
 void BM_FullerVoice(benchmark::State& state) { RunWorkload(state, FullerVoice); }
 void BM_SixEffects(benchmark::State& state) { RunWorkload(state, SixEffects); }
@@ -99,6 +110,7 @@ void BM_SixEffects(benchmark::State& state) { RunWorkload(state, SixEffects); }
 }  // namespace
 
 BENCHMARK(BM_Idle)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleEchoAndReverb)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DefaultSound)->Args({1, 0})->Args({16, 0})->Args({1, 1})->Args({16, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullerVoice)->Args({16, 0})->Args({16, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixEffects)->Args({16, 0})->Args({16, 1})->Unit(benchmark::kMicrosecond);

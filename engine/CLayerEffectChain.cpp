@@ -251,6 +251,9 @@ void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, b
     float* outL = m_pMix[1][0];
     float* outR = m_pMix[1][1];
     bool first = true;
+    // Without notes A holds the anti-denormal noise, below 2^-66 and so below the silence level:
+    // an effect that passes such silence on unchanged leaves it where it lies, for the next.
+    bool quiet = !notesActive;
     for (int p = 0; p < m_nChainLength; ++p) {
         CEffect* effect = m_pChain[p];
         if (effect == nullptr) continue;  // replaced since the last rebuild
@@ -259,8 +262,10 @@ void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, b
             continue;
         }
         if (m_bNeedsReset[p]) effect->Reset(true);
-        effect->ProcessStereo(inL, inR, outL, outR, n);
         m_bNeedsReset[p] = false;
+        if (quiet && effect->PassesSilence(n)) continue;
+        quiet = false;
+        effect->ProcessStereo(inL, inR, outL, outR, n);
         float* nextOutL = first ? m_pMix[2][0] : inL;
         float* nextOutR = first ? m_pMix[2][1] : inR;
         first = false;

@@ -26,7 +26,11 @@ CDriftGenerator::CDriftGenerator()
       m_fStart(0.0f),
       m_fEnd(0.0f),
       m_fDelta(0.0f),
-      m_fReciprocalPeriod(1.0f / 5000.0f) {
+      m_fReciprocalPeriod(1.0f / 5000.0f),
+      m_nPosition(0),
+      m_nPositionRemainder(0),
+      m_nPositionStep(0),
+      m_nPositionStepRemainder(0) {
     Reset(0.0f);
 }
 
@@ -54,6 +58,7 @@ void CDriftGenerator::Reset(float startFraction) {
     if (startFraction > 1.0f) startFraction = 1.0f;
     m_nCounter = static_cast<int>(static_cast<float>(m_nPeriod) * startFraction);
     if (m_nCounter >= m_nPeriod) m_nCounter = m_nPeriod - 1;
+    StartCounting();
     const int draw = Draw();
     m_fSign = -0.5f;
     m_fStart = 0.0f;
@@ -62,8 +67,26 @@ void CDriftGenerator::Reset(float startFraction) {
     m_fReciprocalPeriod = 1.0f / static_cast<float>(m_nPeriod);
 }
 
+void CDriftGenerator::StartCounting() {
+    const int64_t scaled = static_cast<int64_t>(m_nCounter) * CModulateableParameter::kFullScale;
+    m_nPosition = scaled / m_nPeriod;
+    m_nPositionRemainder = scaled % m_nPeriod;
+    m_nPositionStep = CModulateableParameter::kFullScale / m_nPeriod;
+    m_nPositionStepRemainder = CModulateableParameter::kFullScale % m_nPeriod;
+}
+
+void CDriftGenerator::Count() {
+    ++m_nCounter;
+    m_nPosition += m_nPositionStep;
+    m_nPositionRemainder += m_nPositionStepRemainder;
+    if (m_nPositionRemainder >= m_nPeriod) {
+        m_nPositionRemainder -= m_nPeriod;
+        ++m_nPosition;
+    }
+}
+
 float CDriftGenerator::Shape(float /*x*/) {
-    int position = static_cast<int>(static_cast<int64_t>(m_nCounter) * CModulateableParameter::kFullScale / m_nPeriod);
+    int position = static_cast<int>(m_nPosition);
     if (position < 0) position = 0;
     if (position > CModulateableParameter::kFullScale) position = CModulateableParameter::kFullScale;
     const float* table = CSynthTables::RaisedCosineTable.Get();
@@ -80,6 +103,7 @@ float CDriftGenerator::Shape(float /*x*/) {
 void CDriftGenerator::BeginSegment(float x) {
     m_nPeriod = NewPeriod();
     m_nCounter = 0;
+    StartCounting();
     const int draw = Draw();
     m_fStart = m_fEnd;
     m_fEnd = m_fSign * (1.0f - x + x * static_cast<float>(draw) / 32768.0f);
@@ -90,7 +114,7 @@ void CDriftGenerator::BeginSegment(float x) {
 
 float CDriftGenerator::NextValue(float x) {
     const float result = Shape(x);
-    ++m_nCounter;
+    Count();
     if (m_nCounter >= m_nPeriod) BeginSegment(x);
     return result;
 }
@@ -98,10 +122,29 @@ float CDriftGenerator::NextValue(float x) {
 float CDriftGenerator::NextValue(int minimumPeriod, int maximumPeriod, float x) {
     const float result = Shape(x);
     const int before = m_nCounter;
-    ++m_nCounter;
+    Count();
     if (m_nCounter >= m_nPeriod || before >= maximumPeriod) {
         Initialize(minimumPeriod, maximumPeriod);
         BeginSegment(x);
     }
     return result;
+}
+
+void CDriftGenerator::Skip(int steps, int minimumPeriod, int maximumPeriod, float x) {
+    while (steps > 0) {
+        // The step that ends this segment: the counter reaching the period, or a step taken at
+        // the maximum.
+        int ending = m_nPeriod - m_nCounter;
+        const int atMaximum = maximumPeriod - m_nCounter + 1;
+        if (atMaximum < ending) ending = atMaximum;
+        if (ending < 1) ending = 1;
+        if (steps < ending) {
+            m_nCounter += steps;
+            StartCounting();
+            return;
+        }
+        steps -= ending;
+        Initialize(minimumPeriod, maximumPeriod);
+        BeginSegment(x);
+    }
 }

@@ -19,6 +19,8 @@ public:
     // The same, also starting a segment once the counter reaches maximumPeriod; the range is
     // replaced whenever a segment begins.
     float NextValue(int minimumPeriod, int maximumPeriod, float x);
+    // Where steps calls of that NextValue would leave the generator, their values not computed.
+    void Skip(int steps, int minimumPeriod, int maximumPeriod, float x);
 
     int GetPeriod() const { return m_nPeriod; }
     int GetCounter() const { return m_nCounter; }
@@ -28,6 +30,10 @@ private:
     int NewPeriod();
     float Shape(float x);
     void BeginSegment(float x);
+    // The shape's position is counter * full scale / period, kept as a quotient and remainder
+    // that each count advances, so no step divides.
+    void StartCounting();
+    void Count();
 
     int32_t m_nRandomState;
     int32_t m_nMinimumPeriod;
@@ -39,4 +45,8 @@ private:
     float m_fEnd;
     float m_fDelta;
     float m_fReciprocalPeriod;
+    int64_t m_nPosition;
+    int64_t m_nPositionRemainder;
+    int64_t m_nPositionStep;
+    int64_t m_nPositionStepRemainder;
 };

@@ -106,6 +106,14 @@ void CEcho::CalculateDelays(int* first, int* second) const {
     }
 }
 
+bool CEcho::PassesSilence(int n) {
+    if (n <= 0) return true;
+    const bool passes = IsBypassed() || CSynthTables::TangentTable.Get() == nullptr || !HasMemory();
+    if (!passes && !m_bHoldsSilence) return false;
+    AdvanceNoise(n);
+    return true;
+}
+
 void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     if (n <= 0) return;
     const float* noise = AdvanceNoise(n);

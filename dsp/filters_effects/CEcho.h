@@ -26,6 +26,7 @@ public:
     // Both lines (kBufferFrames each), cleared; nothing once they exist.
     void PrepareMemory() override;
     bool HasMemory() const override { return m_Line[1].Get() != nullptr; }
+    bool PassesSilence(int n) override;
 
     // The two delays in frames for the record's current settings (limited to the line and
     // even), the first from the left settings, the second from the right ones.

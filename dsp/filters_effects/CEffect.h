@@ -13,7 +13,7 @@ class CModulateableParameter;
 // preset, once per ProcessStereo call, with the channel's modulators. Of the channel it sees
 // only the render context (rates, tables, noise, side chain); null stands for no channel. The virtual operations
 // keep this order: destructor, ProcessStereo, SetSamplingRate, Rewind, Reset, IsBypassed,
-// PrepareMemory, HasMemory.
+// PrepareMemory, HasMemory, PassesSilence.
 // ProcessStereo, Reset and Rewind run on the render thread only: they allocate nothing, take
 // no lock and throw nothing. Delay memory is allocated by the constructors or PrepareMemory.
 class CEffect {
@@ -44,6 +44,11 @@ public:
     // its input on. Nothing in the base, whose memory comes with the constructor.
     virtual void PrepareMemory() {}
     virtual bool HasMemory() const { return true; }
+    // In place of ProcessStereo, for an input of n frames known to lie below kSilenceLevel: an
+    // effect that would pass it on unchanged moves its state on as ProcessStereo would and
+    // returns true, its output being its input; otherwise it changes nothing and returns false,
+    // as the base does.
+    virtual bool PassesSilence(int /*n*/) { return false; }
 
     int GetOverSampleFactor() const { return m_nOverSampleFactor; }
     int GetSamplingRate() const { return m_nSamplingRate; }

@@ -75,7 +75,12 @@ CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbC
       m_fLastSize(-1.0f),
       m_fLastPosition(-1.0f),
       m_bWasBypassed(false),
-      m_bHoldsSilence(false) {
+      m_bHoldsSilence(false),
+      m_nSilentBlocks(0),
+      m_nSilentLength(0),
+      m_fSilentRate(0.0f),
+      m_fSilentSpread(0.0f),
+      m_fSilentDepth(0.0f) {
     m_pEqualiser1 = new CEQ2Effect(static_cast<int>(rate), context, layer, &record->m_Equaliser1);
     m_pEqualiser2 = new CEQ2Effect(static_cast<int>(rate), context, layer, &record->m_Equaliser2);
 
@@ -158,6 +163,7 @@ void CReverb::ChooseSizes() {
 void CReverb::SetSamplingRate(int rate) {
     const int factor = m_pContext != nullptr ? m_pContext->GetOverSampleFactor() : 1;
     if (rate == m_nSamplingRate && factor == m_nOverSampleFactor) return;
+    FlushSilentBlocks();
     CEffect::SetSamplingRate(rate);
     m_pEqualiser1->SetSamplingRate(rate);
     m_pEqualiser2->SetSamplingRate(rate);
@@ -183,6 +189,7 @@ void CReverb::ClearDelayMemory() {
 }
 
 void CReverb::Reset(bool clear) {
+    FlushSilentBlocks();
     m_fLastSize = -1.0f;
     m_fLastPosition = -1.0f;
     m_nWritePosition = 0;
@@ -211,8 +218,44 @@ float CReverb::GetTapGain(int index) const {
     return index >= 0 && index <= kEarlyTaps ? m_fTapGain[index] : 0.0f;
 }
 
+void CReverb::DriftLegs(int n, float rateHz, int* shortest, int* longest) const {
+    // One drift step per line and block; a leg lasts 0.45 to 0.55 of a modulation period.
+    const double r = m_nSamplingRate;
+    const double blocksPerPeriod = rateHz > 0.0f ? r / (static_cast<double>(rateHz) * n) : 1.0e6;
+    *shortest = static_cast<int>(0.45 * blocksPerPeriod);
+    *longest = static_cast<int>(0.55 * blocksPerPeriod);
+    if (*shortest < 1) *shortest = 1;
+    if (*longest < *shortest) *longest = *shortest;
+}
+
+void CReverb::HoldSilentBlock(int n, float spread, float depth, float rateHz) {
+    if (m_nSilentBlocks > 0 && (n != m_nSilentLength || rateHz != m_fSilentRate)) FlushSilentBlocks();
+    ++m_nSilentBlocks;
+    m_nSilentLength = n;
+    m_fSilentRate = rateHz;
+    m_fSilentSpread = spread;
+    m_fSilentDepth = depth;
+    // A few dozen at a time, so that the block that steps over them stays as short as a
+    // block with signal, however long the silence and however short the drift's legs.
+    if (m_nSilentBlocks >= kMostCountedBlocks) FlushSilentBlocks();
+}
+
+void CReverb::FlushSilentBlocks() {
+    if (m_nSilentBlocks == 0) return;
+    int shortest = 1, longest = 1;
+    DriftLegs(m_nSilentLength, m_fSilentRate, &shortest, &longest);
+    for (SLine& line : m_Lines) line.m_pDrift->Skip(m_nSilentBlocks - 1, shortest, longest, 0.1f);
+    // The last block's step, with its delays: the ramps of the next block start there.
+    CalculateEchoes(m_nSilentLength, 1.0f, 0.0f, m_fSilentSpread, m_fSilentDepth, m_fSilentRate, 0, false);
+    for (SLine& line : m_Lines) {
+        line.m_nPreviousCombDelay = line.m_nCombDelay;
+        line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
+    }
+    m_nSilentBlocks = 0;
+}
+
 void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float spread, float depth, float rateHz,
-                              int dampingIndex) {
+                              int dampingIndex, bool gains) {
     const double r = m_nSamplingRate;
     const double t60 = decaySeconds * r > 1.0 ? decaySeconds * r : 1.0;
     const double l0 = kMinLoopMs * r / 1000.0;
@@ -221,12 +264,8 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
     const double h = (0.75 + 0.5 * depth) * r / 1000.0;
     const double a = (0.01 + 0.99 * depth) * r * 0.0025;
 
-    // One drift step per line and block; a leg lasts 0.45 to 0.55 of a modulation period.
-    const double blocksPerPeriod = rateHz > 0.0f ? r / (static_cast<double>(rateHz) * n) : 1.0e6;
-    int shortest = static_cast<int>(0.45 * blocksPerPeriod);
-    int longest = static_cast<int>(0.55 * blocksPerPeriod);
-    if (shortest < 1) shortest = 1;
-    if (longest < shortest) longest = shortest;
+    int shortest = 1, longest = 1;
+    DriftLegs(n, rateHz, &shortest, &longest);
     float drift[kLines];
     for (int i = 0; i < kLines; ++i) {
         const float k = m_Lines[i].m_pDrift->NextValue(shortest, longest, 0.1f);
@@ -248,6 +287,7 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         line.m_nAllpassDelay = static_cast<int64_t>(allpass * 65536.0);
         if (line.m_nPreviousCombDelay < 0) line.m_nPreviousCombDelay = line.m_nCombDelay;
         if (line.m_nPreviousAllpassDelay < 0) line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
+        if (!gains) continue;
         // A round trip passes the comb and, on average, the inner allpass's length: the gain
         // falls 60 dB over T frames of that travel.
         const double g = std::exp(-6.9077554 * (base + h + prime + a) / t60);
@@ -257,6 +297,7 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         CSynthTables::CreateIIR1LPFilterCoefficients(t, static_cast<float>(g), &line.m_dB0, &line.m_fA1);
         line.m_fAllpassGain = 0.2f + 0.55f * density;
     }
+    if (!gains) return;
     for (int m = 0; m < kAllpasses; ++m) {
         m_fAllpassGain[m] = 0.35f + 0.025f * static_cast<float>(m + 1) * density +
                             0.05f * static_cast<float>(m_nOverSampleFactor - 1);
@@ -414,22 +455,27 @@ void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* out
     m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & allpassMask;
 }
 
+float CReverb::ModulationRate() const {
+    const int word = m_pRecord->m_nModulationRate;
+    int rateIndex = word >> 7;
+    rateIndex = rateIndex < 0 ? 0 : (rateIndex > 127 ? 127 : rateIndex);
+    return CSynthTables::LFOFrequencyTable[rateIndex] +
+           static_cast<float>(word & 127) * CSynthTables::LFOFrequencyTable[128 + rateIndex];
+}
+
 float CReverb::UpdateNetwork(int n) {
     SReverbChunk& r = *m_pRecord;
     float* const* mods = GetModulators();
 
     // 3. Late network parameters; choice words are kept inside their tables.
+    const float spread = Clamp01(static_cast<float>(r.m_nSpread) / CModulateableParameter::kFullScale);
+    const float depth = Clamp01(static_cast<float>(r.m_nModulationDepth) / CModulateableParameter::kFullScale);
+    const float rateHz = ModulationRate();
     const float size = r.m_Size.GetValue(mods);
     const float position = ReadTable(r.m_Position, CSynthTables::VolumeTableLinear);
     const float h = ReadTable(r.m_Mix, CSynthTables::VolumeTableLinear);
     const float decay = ReadTable(r.m_Decay, CSynthTables::LFOFrequencyTable);
     const float density = Clamp01(static_cast<float>(r.m_nDensity) / CModulateableParameter::kFullScale);
-    const float spread = Clamp01(static_cast<float>(r.m_nSpread) / CModulateableParameter::kFullScale);
-    const float depth = Clamp01(static_cast<float>(r.m_nModulationDepth) / CModulateableParameter::kFullScale);
-    int rateIndex = r.m_nModulationRate >> 7;
-    rateIndex = rateIndex < 0 ? 0 : (rateIndex > 127 ? 127 : rateIndex);
-    const float rateHz = CSynthTables::LFOFrequencyTable[rateIndex] +
-                         static_cast<float>(r.m_nModulationRate & 127) * CSynthTables::LFOFrequencyTable[128 + rateIndex];
     // The damping word is the parameter bound to the second equaliser record's second word.
     int dampingChoice = r.m_Equaliser2.m_nOn >> 7;
     dampingChoice = dampingChoice < 0 ? 0 : (dampingChoice > 127 ? 127 : dampingChoice);
@@ -445,6 +491,46 @@ float CReverb::UpdateNetwork(int n) {
     return h;
 }
 
+bool CReverb::PassesBy() const {
+    return IsBypassed() || CSynthTables::FilterFrequencyTable.Get() == nullptr || m_pRingL == nullptr;
+}
+
+void CReverb::ClearAfterBypass() {
+    if (!m_bWasBypassed) return;
+    m_pEqualiser1->Reset(true);
+    m_pEqualiser2->Reset(true);
+    for (float* buffer : m_pAllpassBuffers) std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(m_nAllpassMask + 1));
+    for (SLine& line : m_Lines) line.m_dState = 0.0;
+    m_bWasBypassed = false;
+}
+
+void CReverb::MoveOnSilently(int n) {
+    const SReverbChunk& r = *m_pRecord;
+    const float spread = Clamp01(static_cast<float>(r.m_nSpread) / CModulateableParameter::kFullScale);
+    const float depth = Clamp01(static_cast<float>(r.m_nModulationDepth) / CModulateableParameter::kFullScale);
+    HoldSilentBlock(n, spread, depth, ModulationRate());
+    for (int& position : m_nAllpassWritePosition) position = (position + n) & m_nAllpassMask;
+    m_nCombWritePosition = (m_nCombWritePosition + n) & m_nCombMask;
+    m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & m_nLineAllpassMask;
+    m_nWritePosition = (m_nWritePosition + n) & m_nRingMask;
+}
+
+bool CReverb::PassesSilence(int n) {
+    // Blocks beyond the largest, which ProcessStereo shortens, take its own path.
+    if (n > kMaxBlockSize) return false;
+    n &= ~3;
+    if (n <= 0) return true;
+    if (PassesBy()) {
+        m_bWasBypassed = true;
+        return true;
+    }
+    if (!m_bHoldsSilence) return false;
+    ClearAfterBypass();
+    AdvanceNoise(n);
+    MoveOnSilently(n);
+    return true;
+}
+
 void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     if (n <= 0) return;
     if (n > kMaxBlockSize) n = kMaxBlockSize;
@@ -457,34 +543,24 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     n &= ~3;
     if (n == 0) return;
     // Without memory (its slot was never selected) the reverb passes its input on.
-    if (IsBypassed() || CSynthTables::FilterFrequencyTable.Get() == nullptr || m_pRingL == nullptr) {
+    if (PassesBy()) {
         CopyStereo(inL, inR, outL, outR, n);
         m_bWasBypassed = true;
         return;
     }
-    if (m_bWasBypassed) {
-        m_pEqualiser1->Reset(true);
-        m_pEqualiser2->Reset(true);
-        for (float* buffer : m_pAllpassBuffers) std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(m_nAllpassMask + 1));
-        for (SLine& line : m_Lines) line.m_dState = 0.0;
-        m_bWasBypassed = false;
-    }
+    ClearAfterBypass();
     const float* noise = AdvanceNoise(n);
-    const float h = UpdateNetwork(n);
     // Silence into a reverb that holds nothing but zeros: the network moves on (drift, delays,
-    // positions) as it would, and the memory stays silent.
+    // positions) as it would, and the memory stays silent. Nothing reads the drift and the
+    // delays until the signal comes, so the silent blocks are counted and stepped over a few
+    // dozen at a time, or by the first block that needs them, which takes the delays of the last.
     if (m_bHoldsSilence && AllBelow(inL, n, kSilenceLevel) && AllBelow(inR, n, kSilenceLevel)) {
         CopyStereo(inL, inR, outL, outR, n);
-        for (SLine& line : m_Lines) {
-            line.m_nPreviousCombDelay = line.m_nCombDelay;
-            line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
-        }
-        for (int& position : m_nAllpassWritePosition) position = (position + n) & m_nAllpassMask;
-        m_nCombWritePosition = (m_nCombWritePosition + n) & m_nCombMask;
-        m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & m_nLineAllpassMask;
-        m_nWritePosition = (m_nWritePosition + n) & m_nRingMask;
+        MoveOnSilently(n);
         return;
     }
+    FlushSilentBlocks();
+    const float h = UpdateNetwork(n);
     m_bHoldsSilence = false;
     const SReverbChunk& r = *m_pRecord;
     const float balance = r.m_Balance.GetValue(GetModulators());

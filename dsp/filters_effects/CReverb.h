@@ -31,6 +31,7 @@ public:
     // The delay memory, allocated for kMaxRunningRate and cleared; nothing once it exists.
     void PrepareMemory() override;
     bool HasMemory() const override { return m_pRingL != nullptr; }
+    bool PassesSilence(int n) override;
     // Nothing when the rate and the oversampling are unchanged; otherwise the base's, both
     // equalisers', the allpass delays and gains for the factor, and Reset(true).
     void SetSamplingRate(int rate) override;
@@ -51,8 +52,10 @@ public:
     int GetAllpassDelay(int index) const { return m_nAllpassDelay[index]; }
     CEQ2Effect* GetEqualiser(int index) const { return index == 0 ? m_pEqualiser1 : m_pEqualiser2; }
 
+    // Without gains only the drift and the loop delays move on; the feedback, damping and
+    // allpass gains keep their last values.
     void CalculateEchoes(int n, float decaySeconds, float density, float spread, float depth, float rateHz,
-                         int dampingIndex);
+                         int dampingIndex, bool gains = true);
     void CalculateDelays(float size, float position);
     static void CalculateSecondOrderReflections(double o, double y, double m, double one, double length,
                                                 double width, double* paths);
@@ -77,6 +80,20 @@ private:
     // Steps the late network's parameters, drift and early geometry by one block of n frames;
     // the mix.
     float UpdateNetwork(int n);
+    // The drift's modulation rate in hertz.
+    float ModulationRate() const;
+    // Bypassed, or without its tables or memory: the input passes on.
+    bool PassesBy() const;
+    // After a bypass: the equalisers, diffusers and damping states start from zero.
+    void ClearAfterBypass();
+    // A silent block into silent memory: counted for the drift, the write positions moved on.
+    void MoveOnSilently(int n);
+    // The shortest and longest drift legs, in blocks of n frames.
+    void DriftLegs(int n, float rateHz, int* shortest, int* longest) const;
+    // Counts a silent block; a change of block length or rate first steps over those counted.
+    void HoldSilentBlock(int n, float spread, float depth, float rateHz);
+    // Steps the drift over the counted silent blocks and sets the delays of the last one.
+    void FlushSilentBlocks();
     void DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
     void DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n);
     void ClearDelayMemory();
@@ -118,4 +135,12 @@ private:
     // Every delay line holds zeros: set when they are cleared, dropped by the first block that
     // is not silence.
     bool m_bHoldsSilence;
+    // Silent blocks whose drift steps are still to be taken (at most kMostCountedBlocks), and
+    // what the last of them read.
+    static constexpr int kMostCountedBlocks = 64;
+    int m_nSilentBlocks;
+    int m_nSilentLength;
+    float m_fSilentRate;
+    float m_fSilentSpread;
+    float m_fSilentDepth;
 };

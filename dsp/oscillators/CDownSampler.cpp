@@ -15,6 +15,21 @@ bool IsValidLength(int length, int capacity) {
 }
 
 
+// count frames of both sides plus their noise (none: zeros), each into a history place and its
+// mirror taps later.
+void StoreStretch(const float* __restrict left, const float* __restrict right, const float* __restrict noise,
+                  float* __restrict historyLeft, float* __restrict historyRight, int taps, int count) {
+    for (int k = 0; k < count; ++k) {
+        const float tiny = noise != nullptr ? noise[k] : 0.0f;
+        const float l = left[k] + tiny;
+        const float r = right[k] + tiny;
+        historyLeft[k] = l;
+        historyLeft[k + taps] = l;
+        historyRight[k] = r;
+        historyRight[k + taps] = r;
+    }
+}
+
 }  // namespace
 
 CDownSampler::CDownSampler(CRenderContext* context, int ratio, int capacity, int filterLength)
@@ -80,15 +95,20 @@ float CDownSampler::GetDCGain() const {
 void CDownSampler::Store(const float* inLeft, const float* inRight, const float* noise, int first, int count,
                          int& p) {
     const int taps = m_nFilterLength;
-    for (int in = first; in < first + count; ++in) {
-        const float tiny = noise != nullptr ? noise[in & (CRenderContext::kDenormalBufferSize - 1)] : 0.0f;
-        const float left = inLeft[in] + tiny;
-        const float right = inRight[in] + tiny;
-        m_pHistoryLeft[p] = left;
-        m_pHistoryLeft[p + taps] = left;
-        m_pHistoryRight[p] = right;
-        m_pHistoryRight[p + taps] = right;
-        p = (p + 1) & m_nPositionMask;
+    constexpr int kNoiseMask = CRenderContext::kDenormalBufferSize - 1;
+    int in = first;
+    int remaining = count;
+    while (remaining > 0) {
+        // A stretch up to the history's wrap, whose noise lies in one piece, in a loop of
+        // plain element-wise sums.
+        int run = taps - p < remaining ? taps - p : remaining;
+        const bool whole = noise == nullptr || (in & kNoiseMask) + run <= kNoiseMask + 1;
+        if (!whole) run = 1;
+        const float* tiny = noise != nullptr ? noise + (in & kNoiseMask) : nullptr;
+        StoreStretch(inLeft + in, inRight + in, tiny, m_pHistoryLeft + p, m_pHistoryRight + p, taps, run);
+        in += run;
+        remaining -= run;
+        p = (p + run) & m_nPositionMask;
     }
 }
 
@@ -108,7 +128,10 @@ void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* 
     if (quietInput && m_nQuietSamples >= taps) {
         std::memset(outLeft, 0, sizeof(float) * static_cast<size_t>(frames));
         std::memset(outRight, 0, sizeof(float) * static_cast<size_t>(frames));
-        Store(inLeft, inRight, noise, 0, used, p);
+        // The history is a ring of one window: only the newest window's worth survives.
+        const int skipped = used > taps ? used - taps : 0;
+        p = (p + skipped) & m_nPositionMask;
+        Store(inLeft, inRight, noise, skipped, used - skipped, p);
     } else {
         for (int frame = 0; frame < frames; ++frame) {
             // Four lanes per side; the mirrored history keeps the window free of wrap-around.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "dsp/common/Simd.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/eOscRuntimeAlgorithms.h"
@@ -168,8 +169,10 @@ void RunWith(const SOscillatorReadBlock& b, const uint32_t* phases, float* out, 
     RunAlgorithm(b, phases, out, r);
 }
 
-// The common case in passes: point indexes and weights for the whole block (vector code), the
-// point loads (scalar: the targets have no gather), then the blend (vector code).
+// The common case in passes: point indexes and weights for the whole block (vector code), then
+// four steps at a time their two points and the levels' blend (each step's four values loaded
+// whole and turned into columns, as the targets have no gather), and the blend between the points.
+// Every lane does the scalar expression's operations in its order.
 void ReadConstantLevel(const float* storage, int32_t level, const uint32_t* __restrict phases,
                        float* __restrict out, int32_t n) {
     const int32_t j = level >> 16;
@@ -178,19 +181,28 @@ void ReadConstantLevel(const float* storage, int32_t level, const uint32_t* __re
     const float beta = static_cast<float>(level & 0xFFFF) * kInv65536;
     alignas(32) int32_t offsets[COscillatorKernels::kMaxFrames];
     alignas(32) float weights[COscillatorKernels::kMaxFrames];
-    alignas(32) float first[COscillatorKernels::kMaxFrames];
-    alignas(32) float second[COscillatorKernels::kMaxFrames];
     for (int32_t q = 0; q < n; ++q) {
         const uint32_t x = length * (phases[q] >> 11);
         offsets[q] = 2 * static_cast<int32_t>(x >> 16);
         weights[q] = static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * kInv256;
     }
-    for (int32_t q = 0; q < n; ++q) {
-        const float* p = base + offsets[q];
-        first[q] = p[0] + beta * p[1];
-        second[q] = p[2] + beta * p[3];
+    const F4 beta4(beta);
+    const F4 one(1.0f);
+    int32_t q = 0;
+    for (; q + 4 <= n; q += 4) {
+        F4 points[4];
+        LoadColumns(base + offsets[q], base + offsets[q + 1], base + offsets[q + 2], base + offsets[q + 3], points);
+        const F4 first = points[0] + beta4 * points[1];
+        const F4 second = points[2] + beta4 * points[3];
+        const F4 w = F4::Lanes(weights + q);
+        ((one - w) * first + w * second).Store(out + q);
     }
-    for (int32_t q = 0; q < n; ++q) out[q] = (1.0f - weights[q]) * first[q] + weights[q] * second[q];
+    for (; q < n; ++q) {
+        const float* p = base + offsets[q];
+        const float first = p[0] + beta * p[1];
+        const float second = p[2] + beta * p[3];
+        out[q] = (1.0f - weights[q]) * first + weights[q] * second;
+    }
 }
 
 }  // namespace
@@ -235,7 +247,24 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
     } else {
         const uint32_t i0 = static_cast<uint32_t>(b.m_nIncrement);
         const uint32_t j = static_cast<uint32_t>(b.m_nIncrementStep);
-        for (int32_t q = 0; q < n; ++q) {
+        // Step q's phase is phase + q i0 + q (q - 1) / 2 j (wrapping). Four steps apart, step q
+        // moves on by 4 i0 + (4 q + 6) j, a distance that grows by 16 j every four steps: four
+        // lanes of additions, no multiplication.
+        uint32_t lane[4], distance[4];
+        for (uint32_t l = 0; l < 4; ++l) {
+            lane[l] = phase + l * i0 + ((l * (l - 1u)) >> 1) * j;
+            distance[l] = 4u * i0 + (4u * l + 6u) * j;
+        }
+        const uint32_t growth = 16u * j;
+        int32_t q = 0;
+        for (; q + 4 <= n; q += 4) {
+            for (int l = 0; l < 4; ++l) {
+                phases[q + l] = lane[l] & kPhaseMask;
+                lane[l] += distance[l];
+                distance[l] += growth;
+            }
+        }
+        for (; q < n; ++q) {
             const uint32_t uq = static_cast<uint32_t>(q);
             phases[q] = (phase + uq * i0 + ((uq * (uq - 1u)) >> 1) * j) & kPhaseMask;
         }

@@ -126,6 +126,47 @@ TEST(CDownSamplerTest, SilenceGivesZerosOnlyOnceTheWindowHoldsNothingElse) {
     }
 }
 
+// A quiet tick longer than the window keeps only its newest window's worth of history: the first
+// frames after it, filtered over that history, match a down-sampler fed the same quiet samples a
+// few at a time, which stores every one of them.
+TEST(CDownSamplerTest, ALongQuietTickLeavesTheHistoryOfItsNewestSamples) {
+    const struct {
+        int ratio;
+        int taps;
+        int n;
+    } cases[] = {{2, 64, 512}, {2, 64, 130}, {3, 128, 384}, {4, 128, 1024}, {4, 128, 132}};
+    for (const auto& c : cases) {
+        std::vector<float> quiet(static_cast<size_t>(c.n)), tone(static_cast<size_t>(c.n));
+        for (int i = 0; i < c.n; ++i) {
+            quiet[static_cast<size_t>(i)] = 1e-20f * static_cast<float>(1 + i % 97);
+            tone[static_cast<size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+        }
+        CDownSampler whole(nullptr, 2, 2048, 32), pieces(nullptr, 2, 2048, 32);
+        for (CDownSampler* d : {&whole, &pieces}) {
+            ASSERT_TRUE(d->SetDownSampleRatio(c.ratio, c.taps));
+            d->Reset();
+        }
+        std::vector<float> l(static_cast<size_t>(c.n)), r(l.size()), pl(l.size()), pr(l.size());
+        for (int tick = 0; tick < 3; ++tick) {
+            // Each tick quieter than the last, so that a sample left over from a tick before shows.
+            for (float& v : quiet) v *= 0.5f;
+            whole.Downsample(quiet.data(), quiet.data(), l.data(), r.data(), c.n);
+            // Pieces of one ratio never exceed the window.
+            for (int at = 0; at + c.ratio <= c.n; at += c.ratio)
+                pieces.Downsample(quiet.data() + at, quiet.data() + at, pl.data(), pr.data(), c.ratio);
+        }
+        whole.Downsample(tone.data(), tone.data(), l.data(), r.data(), c.n);
+        for (int at = 0; at + c.ratio <= c.n; at += c.ratio)
+            pieces.Downsample(tone.data() + at, tone.data() + at, pl.data() + at / c.ratio, pr.data() + at / c.ratio,
+                              c.ratio);
+        ASSERT_NE(l[0], 0.0f) << c.ratio;  // the quiet history is what frame 0 filters
+        for (int f = 0; f < c.n / c.ratio; ++f) {
+            ASSERT_EQ(l[static_cast<size_t>(f)], pl[static_cast<size_t>(f)]) << c.ratio << "/" << c.n << " frame " << f;
+            ASSERT_EQ(r[static_cast<size_t>(f)], pr[static_cast<size_t>(f)]) << c.ratio << "/" << c.n << " frame " << f;
+        }
+    }
+}
+
 TEST(CUpSamplerTest, InterpolatesLinearlyOneSampleLate) {
     const struct {
         int ratio;

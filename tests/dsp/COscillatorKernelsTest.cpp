@@ -68,6 +68,31 @@ TEST_F(OscillatorKernelsTest, PointReadInterpolatesBetweenPointsAndLevels) {
     EXPECT_NEAR(COscillatorKernels::ReadPoint(saw, 0x4000, u), expectBlend, 1e-6f);
 }
 
+// A block at one level, its phases four steps at a time and read four steps at a time with a
+// scalar remainder, gives at every step the bits of the single point read at that step's phase
+// (q increments plus q (q - 1) / 2 increment steps on), also with a ramping increment that wraps.
+TEST_F(OscillatorKernelsTest, AConstantLevelBlockIsThePointReadAtEveryStep) {
+    const float* saw = Levels(3);
+    for (const int n : {1, 3, 4, 7, 16, 61, COscillatorKernels::kMaxFrames}) {
+        for (const int32_t level : {0, 0x4000, 0x2C123}) {
+          for (const int32_t incrementStep : {0, 37, -1234567}) {
+            const uint32_t phase = 0x0123457u * static_cast<uint32_t>(n) & kMask;
+            const int32_t increment = 0x00A3C5 + 977 * n;
+            SOscillatorReadBlock b = Plain(saw, n, phase, increment, level);
+            b.m_nIncrementStep = incrementStep;
+            const std::vector<float> out = Render(b);
+            for (int q = 0; q < n; ++q) {
+                const uint32_t uq = static_cast<uint32_t>(q);
+                const uint32_t at = (phase + uq * static_cast<uint32_t>(increment) +
+                                     (uq * (uq - 1u) / 2u) * static_cast<uint32_t>(incrementStep)) & kMask;
+                ASSERT_EQ(out[static_cast<size_t>(q)], COscillatorKernels::ReadPoint(saw, level, at >> 11))
+                    << n << " frames, level " << level << ", increment step " << incrementStep << ", step " << q;
+            }
+          }
+        }
+    }
+}
+
 TEST_F(OscillatorKernelsTest, PhaseAdvanceMatchesStepwiseRamp) {
     uint32_t phase = 123456789u & kMask;
     int32_t inc = 900000;

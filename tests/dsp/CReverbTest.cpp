@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dsp/filters_effects/CEQ2Effect.h"
+#include "engine/CMidiChannel.h"
 #include "foundation/EngineStructures.h"
 #include "tests/dsp/EffectTestFixture.h"
 
@@ -24,7 +25,12 @@ protected:
     void SetUp() override {
         EffectTest::SetUp();
         m_Record = std::make_unique<SReverbChunk>();
-        SReverbChunk& r = *m_Record;
+        FillRecord(*m_Record);
+        m_pEffect = std::make_unique<CReverb>(kHostRate, Channel(), nullptr, m_Record.get());
+        m_pEffect->PrepareMemory();
+    }
+
+    static void FillRecord(SReverbChunk& r) {
         r.m_Mix.m_nValue = 16256;     // wet level 1: no dry signal
         r.m_Balance.m_nValue = 0;     // early reflections only
         r.m_Decay.m_nValue = 8192;
@@ -33,8 +39,6 @@ protected:
         r.m_nModulationDepth = 4000;
         r.m_nModulationRate = 64 * 128;
         r.m_Equaliser2.m_nOn = 100 * 128;  // damping
-        m_pEffect = std::make_unique<CReverb>(kHostRate, Channel(), nullptr, m_Record.get());
-        m_pEffect->PrepareMemory();
     }
 
     // The response to a unit impulse on both sides over frames frames.
@@ -124,6 +128,41 @@ TEST_F(ReverbTest, TheLateTailDecaysOnClearsWithResetAndSurvivesARewind) {
     const SStereo silent = RunEffect(*m_pEffect, SStereo(kBlock * 20));
     EXPECT_LT(Peak(silent.left), 1e-15f);
     EXPECT_LT(Peak(silent.right), 1e-15f);
+}
+
+// While silence passes, the loops' gains wait for the signal: a decay and a density turned during
+// the silence sound, from the impulse's first block on, exactly as if set all along.
+TEST_F(ReverbTest, ADecayAndDensityTurnedDuringSilenceSoundAsIfSetAllAlong) {
+    m_Record->m_Balance.m_nValue = 16256;  // late only
+    const int turned = 2000;
+    auto other = std::make_unique<CMidiChannel>(&Engine(), kHostRate, ePluginFormatAudioUnit);
+    SReverbChunk record;
+    FillRecord(record);
+    record.m_Balance.m_nValue = 16256;
+    record.m_Decay.m_nValue = turned;
+    record.m_nDensity = 15000;
+    CReverb reverb(kHostRate, other.get(), nullptr, &record);
+    reverb.PrepareMemory();
+
+    const SStereo silence(kBlock * 30);
+    SStereo impulse(kBlock * 300);
+    impulse.left[0] = impulse.right[0] = 1.0f;
+    // Each plays an impulse with its own settings first, so that each holds gains of its own when
+    // the clear returns it to silence.
+    for (CReverb* r : {m_pEffect.get(), &reverb}) {
+        RunEffect(*r, impulse);
+        r->Reset(true);
+        RunEffect(*r, silence);
+    }
+    m_Record->m_Decay.m_nValue = turned;
+    m_Record->m_nDensity = 15000;
+    RunEffect(*m_pEffect, silence);
+    const SStereo turnedLate = RunEffect(*m_pEffect, impulse);
+    RunEffect(reverb, silence);
+    const SStereo setBefore = RunEffect(reverb, impulse);
+    EXPECT_GT(Peak(setBefore.left, kBlock * 100), 1e-6f);
+    EXPECT_EQ(turnedLate.left, setBefore.left);
+    EXPECT_EQ(turnedLate.right, setBefore.right);
 }
 
 // The T60 of the late tail, from the backward-integrated energy of an impulse response: the

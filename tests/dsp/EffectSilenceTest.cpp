@@ -1,6 +1,7 @@
 // Effects that pass over silence while their memory holds only zeros: what comes out around the silence matches a full render of a signal just above the silence level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -58,12 +59,13 @@ SEffectUnderTest MakeEcho(CMidiChannel* channel) {
     return t;
 }
 
-// Silence, a tone, the silence its tail decays into, the tone again.
-SStereo Sequence(float silence) {
+// Silence, a tone, the silence its tail decays into, the tone again; the first silence lasts
+// leading frames.
+SStereo Sequence(float silence, size_t leading = kStretch) {
     const SStereo tone = Sine(kStretch, 330.0, 0.5, kHostRate);
-    SStereo s(4 * kStretch, silence);
+    SStereo s(leading + 3 * kStretch, silence);
     for (size_t k = 0; k < kStretch; ++k) {
-        for (size_t at : {kStretch + k, 3 * kStretch + k}) {
+        for (size_t at : {leading + k, leading + 2 * kStretch + k}) {
             s.left[at] = tone.left[k];
             s.right[at] = tone.right[k];
         }
@@ -76,19 +78,22 @@ using Factory = std::function<SEffectUnderTest(CMidiChannel*)>;
 class EffectSilenceTest : public EffectTest {};
 
 TEST_F(EffectSilenceTest, OutputAroundSilenceMatchesAFullRenderOfANearlySilentInput) {
+    // The long silence lets the reverb's drift begin many legs before the tone.
     const struct {
         const char* name;
         Factory make;
-    } cases[] = {{"reverb", MakeReverb}, {"echo", MakeEcho}};
+        size_t leading;
+    } cases[] = {{"reverb", MakeReverb, kStretch}, {"echo", MakeEcho, kStretch}, {"reverb, long", MakeReverb, 20 * kStretch}};
     for (const auto& c : cases) {
         // 1e-12 is well above the silence level, so that input is rendered in full throughout.
         SEffectUnderTest skipping = c.make(Channel());
-        const SStereo out = RunEffect(*skipping.effect, Sequence(0.0f));
+        const SStereo out = RunEffect(*skipping.effect, Sequence(0.0f, c.leading));
         SEffectUnderTest full = c.make(Channel());
-        const SStereo reference = RunEffect(*full.effect, Sequence(1e-12f));
+        const SStereo reference = RunEffect(*full.effect, Sequence(1e-12f, c.leading));
         ASSERT_TRUE(AllFinite(out)) << c.name;
         // The tail into the second silence is there, so the comparison sees the memory.
-        std::vector<float> tail(out.left.begin() + 2 * kStretch, out.left.begin() + 3 * kStretch);
+        std::vector<float> tail(out.left.begin() + static_cast<std::ptrdiff_t>(c.leading + kStretch),
+                                out.left.begin() + static_cast<std::ptrdiff_t>(c.leading + 2 * kStretch));
         EXPECT_GT(Peak(tail), 1e-3f) << c.name;
         float worst = 0.0f;
         for (size_t k = 0; k < out.size(); ++k) {
@@ -96,6 +101,46 @@ TEST_F(EffectSilenceTest, OutputAroundSilenceMatchesAFullRenderOfANearlySilentIn
             worst = std::max(worst, std::fabs(out.right[k] - reference.right[k]));
         }
         EXPECT_LT(worst, 1e-7f) << c.name;
+    }
+}
+
+// Handed silence without its samples, an effect whose memory is silent passes it on and moves its
+// state as rendering it would: around it, the output is the render's bit for bit. Once the tone
+// has filled the memory it declines and changes nothing, and the render goes on as before.
+TEST_F(EffectSilenceTest, PassingSilenceOnMatchesRenderingIt) {
+    const struct {
+        const char* name;
+        Factory make;
+    } cases[] = {{"reverb", MakeReverb}, {"echo", MakeEcho}};
+    const size_t leading = 12 * kStretch;
+    const SStereo in = Sequence(1e-20f, leading);
+    for (const auto& c : cases) {
+        // A channel each, so that both draw the same anti-denormal noise.
+        CMidiChannel otherChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
+        SEffectUnderTest passing = c.make(Channel());
+        SEffectUnderTest rendering = c.make(&otherChannel);
+        const SStereo reference = RunEffect(*rendering.effect, in);
+        SStereo out(in.size());
+        int passed = 0, declined = 0;
+        for (size_t start = 0; start < in.size(); start += kBlock) {
+            const bool silent = in.left[start] == 1e-20f && in.left[start + kBlock - 1] == 1e-20f;
+            if (silent && passing.effect->PassesSilence(kBlock)) {
+                std::copy_n(in.left.begin() + static_cast<std::ptrdiff_t>(start), kBlock, out.left.begin() + static_cast<std::ptrdiff_t>(start));
+                std::copy_n(in.right.begin() + static_cast<std::ptrdiff_t>(start), kBlock, out.right.begin() + static_cast<std::ptrdiff_t>(start));
+                ++passed;
+                continue;
+            }
+            declined += silent ? 1 : 0;
+            std::vector<float> l(in.left.begin() + static_cast<std::ptrdiff_t>(start), in.left.begin() + static_cast<std::ptrdiff_t>(start + kBlock));
+            std::vector<float> r(in.right.begin() + static_cast<std::ptrdiff_t>(start), in.right.begin() + static_cast<std::ptrdiff_t>(start + kBlock));
+            passing.effect->ProcessStereo(l.data(), r.data(), out.left.data() + start, out.right.data() + start, kBlock);
+        }
+        EXPECT_EQ(passed, static_cast<int>(leading / kBlock)) << c.name;
+        EXPECT_GT(declined, 0) << c.name;  // the tail's silence
+        EXPECT_EQ(out.left, reference.left) << c.name;
+        EXPECT_EQ(out.right, reference.right) << c.name;
+        // The noise is the channel's: what comes after the effect draws on from where it would.
+        EXPECT_EQ(Channel()->GetDenormalNoiseCursor(), otherChannel.GetDenormalNoiseCursor()) << c.name;
     }
 }
 

@@ -1,9 +1,11 @@
 // The module base, the envelopes, the LFOs, the drift and the effect LFOs, tick by tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDriftGenerator.h"
 #include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CAREnvelopeGenerator.h"
@@ -468,6 +470,104 @@ TEST_F(LfoTest, DriftStaysInRangeAndEqualPeriodsRepeat) {
     EXPECT_GE(wide.GetPeriod(), 5000);
     EXPECT_LT(wide.GetPeriod(), 10000);
     EXPECT_EQ(wide.GetCounter(), wide.GetPeriod() / 2);
+}
+
+// The generator as a plain division per value would compute it: the shape's position is
+// counter * full scale / period, taken afresh at every step.
+class CDividingDrift {
+public:
+    explicit CDividingDrift(uint32_t seed) : m_nState(static_cast<int32_t>(seed)) {}
+    void Reset(float fraction, int minimum, int maximum) {
+        m_nMinimum = minimum;
+        m_nMaximum = maximum;
+        m_nPeriod = NewPeriod();
+        m_nCounter = std::min(static_cast<int>(static_cast<float>(m_nPeriod) * fraction), m_nPeriod - 1);
+        m_fSign = -0.5f;
+        m_fStart = 0.0f;
+        m_fEnd = 0.5f * (0.75f + static_cast<float>(Draw()) / 131072.0f);
+        m_fDelta = m_fEnd;
+    }
+    float Next(int minimum, int maximum, float x) {
+        int position = static_cast<int>(static_cast<int64_t>(m_nCounter) * CModulateableParameter::kFullScale / m_nPeriod);
+        position = std::clamp(position, 0, static_cast<int>(CModulateableParameter::kFullScale));
+        const float* table = CSynthTables::RaisedCosineTable.Get();
+        const float shape = table != nullptr ? table[position >> 7] + static_cast<float>(position & 127) * table[128 + (position >> 7)]
+                                             : static_cast<float>(position) / CModulateableParameter::kFullScale;
+        const float result = m_fStart + m_fDelta * shape;
+        const int before = m_nCounter++;
+        if (m_nCounter >= m_nPeriod || before >= maximum) {
+            m_nMinimum = std::max(minimum, 1);
+            m_nMaximum = std::max(maximum, m_nMinimum);
+            m_nPeriod = NewPeriod();
+            m_nCounter = 0;
+            m_fStart = m_fEnd;
+            m_fEnd = m_fSign * (1.0f - x + x * static_cast<float>(Draw()) / 32768.0f);
+            m_fSign = -m_fSign;
+            m_fDelta = m_fEnd - m_fStart;
+        }
+        return result;
+    }
+
+private:
+    int Draw() {
+        m_nState = static_cast<int32_t>(static_cast<uint32_t>(m_nState) * 196314165u + 907633515u);
+        return m_nState & 32767;
+    }
+    int NewPeriod() {
+        const int period = m_nMinimum + static_cast<int>((static_cast<int64_t>(m_nMaximum) - m_nMinimum) * Draw() / 32768);
+        return period < 1 ? 1 : period;
+    }
+    int32_t m_nState;
+    int m_nMinimum = 1, m_nMaximum = 1, m_nPeriod = 1, m_nCounter = 0;
+    float m_fSign = -0.5f, m_fStart = 0.0f, m_fEnd = 0.0f, m_fDelta = 0.0f;
+};
+
+// Every value equals the dividing generator's, over periods from 1 frame (where the position
+// jumps by the whole scale) to thousands, starting part-way through, with ranges that change.
+TEST_F(LfoTest, DriftValuesMatchAFreshDivisionAtEveryStep) {
+    const struct {
+        int minimum, maximum;
+        float fraction;
+    } cases[] = {{1, 1, 0.0f}, {1, 7, 0.3f}, {3, 97, 0.99f}, {100, 100, 0.5f}, {5000, 10000, 0.7f}, {16255, 16258, 0.2f}};
+    for (const auto& c : cases) {
+        CDriftGenerator drift;
+        drift.SetRandomSeed(4242u);
+        drift.Initialize(c.minimum, c.maximum);
+        drift.Reset(c.fraction);
+        CDividingDrift reference(4242u);
+        reference.Reset(c.fraction, c.minimum, c.maximum);
+        for (int i = 0; i < 40000; ++i) {
+            // The range widens now and then, as a changed modulation rate widens it.
+            const int widen = (i / 9000) % 2 == 1 ? 2 : 1;
+            ASSERT_EQ(drift.NextValue(c.minimum, c.maximum * widen, 0.2f), reference.Next(c.minimum, c.maximum * widen, 0.2f))
+                << c.minimum << ".." << c.maximum << " step " << i;
+        }
+    }
+}
+
+// Skipping steps leaves the generator where stepping through them would: the next values agree,
+// whether the skip ends inside a segment, on its last step or many segments on.
+TEST_F(LfoTest, SkippedDriftStepsLeaveTheGeneratorWhereSteppingWould) {
+    const struct {
+        int steps, minimum, maximum;
+    } cases[] = {{0, 3, 9}, {1, 3, 9}, {2, 1, 1}, {5, 4, 4}, {37, 3, 9}, {1000, 5, 50}, {99999, 20, 40}};
+    for (const auto& c : cases) {
+        for (const float start : {0.0f, 0.6f}) {
+            CDriftGenerator skipped, stepped;
+            for (CDriftGenerator* d : {&skipped, &stepped}) {
+                d->SetRandomSeed(77u);
+                d->Initialize(1000, 2000);  // the segment running when the skip starts is longer
+                d->Reset(start);
+            }
+            skipped.Skip(c.steps, c.minimum, c.maximum, 0.1f);
+            for (int i = 0; i < c.steps; ++i) stepped.NextValue(c.minimum, c.maximum, 0.1f);
+            ASSERT_EQ(skipped.GetCounter(), stepped.GetCounter()) << c.steps;
+            ASSERT_EQ(skipped.GetPeriod(), stepped.GetPeriod()) << c.steps;
+            for (int i = 0; i < 500; ++i)
+                ASSERT_EQ(skipped.NextValue(c.minimum, c.maximum, 0.1f), stepped.NextValue(c.minimum, c.maximum, 0.1f))
+                    << c.steps << " from " << start << ", value " << i;
+        }
+    }
 }
 
 // ---- Effect LFOs ----
