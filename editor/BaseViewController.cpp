@@ -12,7 +12,7 @@
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
-#include "foundation/SMidiMessage.h"
+#include "foundation/CMessageQueue.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
@@ -104,6 +104,8 @@ void BaseViewController::releaseViews() {
     _helpButton.reset();
     _namedViews.clear();
     _openDialogs.clear();
+    if (_currentMenu == _popupMenu.get()) _currentMenu = nullptr;
+    _popupMenu.reset();
     _topView.reset();
     _currentSkin.reset();
     if (isViewLoaded()) {
@@ -149,9 +151,10 @@ void BaseViewController::initialize() {
     _presetNameFilter.clear();
     _controlEditors.assign(kNumberOfEditorLists, ParameterEditorList());
     clearSkinCollections();
+    _parameterNoticeQueue = std::make_unique<CMessageQueue>();
+    _messageQueue = std::make_unique<CMessageQueue>();
     createSkins();
-    // No iCloud folder is used.
-    _iCloudExists = false;
+    initializeICloud();
 }
 
 void BaseViewController::createSkins() {
@@ -233,15 +236,18 @@ void BaseViewController::setEditorAttached(bool attached) {
     if (CMidiChannel* synth = getSynth()) synth->SetEditorAttached(attached);
 }
 
+void BaseViewController::showPresetValues() {
+    CComplexMidiSynthPreset* preset = getPreset();
+    if (preset == nullptr) return;
+    for (int tag = 0; tag < CComplexMidiSynthPreset::kNumberOfVisibleParameters && tag < kNumberOfEditorLists; ++tag) {
+        if (!_controlEditors[tag].empty())
+            _controlEditors[tag].setValue(tag, preset->GetParameterFloatValue(tag), nullptr, true);
+    }
+}
+
 void BaseViewController::initializeEditor() {
     // Every control shows the current preset.
-    if (CComplexMidiSynthPreset* preset = getPreset()) {
-        for (int tag = 0; tag < CComplexMidiSynthPreset::kNumberOfVisibleParameters && tag < kNumberOfEditorLists;
-             ++tag) {
-            if (!_controlEditors[tag].empty())
-                _controlEditors[tag].setValue(tag, preset->GetParameterFloatValue(tag), nullptr, true);
-        }
-    }
+    showPresetValues();
     setEditorAttached(true);
     synthpresetchanging = false;
 }
@@ -506,17 +512,6 @@ const ParameterEditorList* BaseViewController::editorList(int tag) const {
     return &_controlEditors[tag];
 }
 
-void BaseViewController::onMidiMessageReceivedFromUI(const uint8_t* message) {
-    CMidiChannel* synth = getSynth();
-    if (message == nullptr || synth == nullptr) return;
-    SMidiMessage midi{};
-    midi.status = message[0];
-    midi.data.data.data1 = message[1];
-    midi.data.data.data2 = message[2];
-    midi.arpeggiatorStep = -1;
-    synth->GetInputMessageQueue()->WriteMidiMessage(midi);
-}
-
 // ---- Menus and dialogs ----
 
 void BaseViewController::hideMenu(UIView* menu) {
@@ -620,33 +615,4 @@ void BaseViewController::hideBusyIndicator() {
     _busyIndicatorView->stopAnimating();
     _busyIndicatorView->removeFromSuperview();
     _busyIndicatorView.reset();
-}
-
-// ---- Preset client notices ----
-
-void BaseViewController::synthParameterChanged(int index) { _parameterNotices.push_back(index); }
-
-// ---- The 30 Hz timer ----
-
-void BaseViewController::startTimer() {
-    if (_msgQueueTimer) return;
-    // Invalidated before the controller goes (stopTimer in the destructor).
-    _msgQueueTimer = NSTimer::scheduledTimerWithTimeInterval(1.0 / 30.0, true, [this](NSTimer*) { onTimer(); });
-}
-
-void BaseViewController::stopTimer() {
-    if (!_msgQueueTimer) return;
-    _msgQueueTimer->invalidate();
-    _msgQueueTimer.reset();
-}
-
-void BaseViewController::onTimer() {
-    std::lock_guard<std::mutex> guard(_animatedViewsLock);
-    std::vector<UIView*> still;
-    still.reserve(_animatedViews.size());
-    for (UIView* view : _animatedViews) {
-        auto* animated = dynamic_cast<UIBaseView*>(view);
-        if (animated != nullptr && animated->animate()) still.push_back(view);
-    }
-    _animatedViews.swap(still);
 }

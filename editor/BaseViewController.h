@@ -21,6 +21,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/NSTimer.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIDocumentInteractionController.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIViewController.h"
 #include "ui/framework/UIDialogContainer.h"
@@ -30,9 +31,21 @@
 
 class CComplexMidiSynthPreset;
 class CEngineDisplayTables;
+class CMessageQueue;
+class UIKWMenu;
+struct SMidiMessage;
+struct SModulationMatrixRow;
 class CMidiChannel;
 class CMidiSynthEngine;
 class MirovelAUv3AudioUnit;
+
+// A finished transfer waiting for processTransferredFiles: the local path, the remote link, the
+// transfer's status and type.
+struct STransferEndedMessage {
+    std::string path, otherPath;
+    int32_t status = 0;
+    int32_t type = 0;
+};
 
 class BaseViewController : public UIViewController, public CSkinFitter, public UIEditorInterface {
 public:
@@ -164,21 +177,95 @@ public:
     UIActivityIndicatorView* busyIndicator() const { return _busyIndicatorView.get(); }
 
     // ---- Preset client notices (posted to the main thread by the preset's callbacks) ----
+    // A load has started: the next values belong to a preset change.
+    void synthPresetLoading();
+    // The next timer pass shows the loaded preset.
+    void synthPresetLoaded();
+    // The preset's current value of the index waits in the parameter-notice queue for the
+    // timer; nothing for a negative index or while a dispatch is showing the change itself.
     void synthParameterChanged(int index);
-    void synthPresetLoaded() { _presetLoaded = true; }
-    void synthPresetLoading() { _presetLoadingStarted = true; }
     bool isPresetClient() const { return _isPresetClient; }
-    // The parameter notices waiting for the timer.
-    const std::vector<int>& parameterNotices() const { return _parameterNotices; }
     bool presetLoaded() const { return _presetLoaded; }
     bool presetLoadingStarted() const { return _presetLoadingStarted; }
+    bool isPresetChanging() const { return synthpresetchanging; }
 
     // ---- The 30 Hz timer ----
+    // startTimer runs onTimer every 1/30 s on the main run loop; stopTimer ends it.
     void startTimer();
     void stopTimer();
     bool isTimerRunning() const { return _msgQueueTimer != nullptr; }
-    // One tick: steps the animated views under the animation lock, dropping those that end.
+    // One refresh pass: a loaded preset or the engine's queued values and MIDI, the header's
+    // transfer page, finished transfers, the level meters, the CPU and voice counters (at most
+    // twice a second) and the animations.
     void onTimer();
+
+    // ---- Engine feedback, global settings, modulation editing, help and links ----
+    // Engine MIDI to the listening views: kind, channel, data, layer 0, arpeggiator step and
+    // the song position in beats. The listener list is guarded by the MIDI lock.
+    void addMidiListener(UIView* view) override;
+    void removeMidiListener(UIView* view) override;
+    void onMidiMessageReceivedFromPlugin(const SMidiMessage& message);
+    // Written and read on the main thread only.
+    CMessageQueue& parameterNoticeQueue() { return *_parameterNoticeQueue; }
+    // Finished transfers from the transfer thread; the timer collects them.
+    CMessageQueue& transferMessageQueue() { return *_messageQueue; }
+    bool transferInProgress() const { return _transferInProgress; }
+    size_t waitingTransfers() const { return _transfersQueue.size(); }
+
+    // The settings of tags 907 to 954: a change is stored in the engine and saved at once (a
+    // failed save is told to the user); loadGlobalParameters shows the stored values.
+    void globalParameterChanged(UIView* control);
+    void loadGlobalParameters();
+    bool keyboardHold() const { return _keyboardHold; }
+
+    // The selected modulation source (0 none), its targets and the matrix's field handlers.
+    int getModulationSourceIndex() const override { return _modulationSourceIndex; }
+    void setModulationSourceIndex(int source) override;
+    // A route from the source to the parameter; refused with an alert when no row is left.
+    void onModulationSourceDragged(int16_t source, int16_t parameterIndex) override;
+    void onModulationSourceChanged(int16_t row, int source);
+    void onModulationSourceViaChanged(int16_t row, int16_t via);
+    void onModulationParameterChanged(int16_t row, int parameterIndex);
+    void onModulationTypeChanged(int16_t row, int16_t type);
+    // The amount is held inside -1 to 1 before it is scaled to 16384.
+    void onModulationAmountChanged(int16_t row, float amount) override;
+    // The 16-bit amount the matrix is given for a control's amount (not a number counts as 0).
+    static int16_t modulationAmountToStored(float amount);
+    // Shows rows 12 to 35 in the matrix dialog's controls.
+    void initializeModulationMatrix();
+    int numberOfModulationTargets() const { return _numberOfModulationTargets; }
+
+    // Help menu (menu tag 934), links, the manual's preview and the use counter.
+    static constexpr int kHelpMenuTag = 934;
+    static constexpr int kNumberOfLinks = 11;
+    bool showHelpPopupMenu();
+    void onMenuSelected(int tag, int id) override;
+    // 0 previews the manual; 1 to 10 open their address; any other index does nothing.
+    void gotoLink(int index);
+    void previewDocumentWithURL(const std::string& url);
+    UIDocumentInteractionController* documentViewer() const { return _documentViewer.get(); }
+    // Counts one use per process run in the standard defaults ("UseCount", and "FirstRunTime"
+    // with the first); forgetCountedUse starts a new run.
+    void showRatingView();
+    static void forgetCountedUse();
+    void initializeICloud();
+    void hideAirDrop(UIView* sender);
+    // What only the app fills with work; the extension stores the two hardware choices.
+    void loadMidiInputDevices() {}
+    void tempoTextboxChanged() {}
+    void updateTempoTextbox() {}
+    void enableBackgroundAudio(bool /*enabled*/) {}
+    void enableRecordingAudio(bool /*enabled*/) {}
+    void setHardwareBufferSize(int index);
+    void setHardwareSampleRate(int index);
+    void enableBluetoothMIDI(UIView* /*control*/) {}
+    void hideBluetoothMIDI(UIView* /*sender*/) {}
+    void enableAbletonLink(UIView* /*control*/) {}
+    void hideLinkSettings(UIView* /*sender*/) {}
+    void gotoInterappHost() {}
+    void rewindInterappTransport() {}
+    void toggleInterappPlay(UIView* /*sender*/) {}
+    void toggleInterappRecord(UIView* /*sender*/) {}
 
     // ---- Browser state ----
     int64_t currentPresetIndex() const { return _currentPresetIndex; }
@@ -194,6 +281,18 @@ public:
     void postToMain(std::function<void(BaseViewController&)> task);
 
 protected:
+    // What the timer reads of the engine: the output peaks since the last read (then reset),
+    // the mean CPU load in percent, the voices in use and the files waiting for transfer.
+    virtual void readOutputPeaks(float& left, float& right);
+    virtual float readAverageCPUPercentage() const;
+    virtual int readNumberOfVoices() const;
+    virtual int readNumberOfFilesInTransferQueue() const;
+    // Takes the finished transfers once the transfer queue is empty; the library's processing
+    // of them is not part of the editor yet, so they are freed.
+    virtual void processTransferredFiles();
+    // The header shows the transfer's progress while files wait.
+    virtual void showTransferProgress() {}
+
     // The skin object of a list entry; the views come with its createView.
     virtual std::unique_ptr<UISkin> makeSkin(const SSkinEntry& entry);
     // Tears the shown skin down: feed off, timer stopped, lists and registries emptied, the root
@@ -210,6 +309,26 @@ private:
     // What lives for one skin: the listener and animated lists, the registries and the editor lists.
     void clearSkinCollections();
     void setEditorAttached(bool attached);
+    // Every control of every tag below the editor commands shows the preset's value.
+    void showPresetValues();
+
+    // Timer feedback, settings, modulation and help (their own files).
+    // The value reaches the tag's controls only; nothing is stored.
+    void showParameterValue(int tag, float value);
+    void drainEngineQueues();
+    void updateTransferDisplay();
+    void collectFinishedTransfers();
+    void updateLevelMeters();
+    void updateCounters();
+    void animateViews();
+    // Saves the global MIDI mappings and the configuration; a failure is told to the user.
+    void saveGlobalSettings();
+    // The editors of the row's target redraw when the row uses the selected source.
+    void invalidateSelectedSourceRow(int16_t row);
+    // Null while no unit is set or outside rows 0 to 35.
+    SModulationMatrixRow* modulationRow(int row) const;
+    // Rewrites the row under the preset lock; with reevaluate the whole matrix is brought up to date.
+    void writeModulationRow(int16_t row, const SModulationMatrixRow& values, bool reevaluate);
 
     std::shared_ptr<MirovelAUv3AudioUnit> _audioUnit;
     std::unique_ptr<CEditorHost> _host;
@@ -253,7 +372,6 @@ private:
     bool _presetLoaded = false;
     bool _presetLoadingStarted = false;
     bool synthpresetchanging = false;
-    std::vector<int> _parameterNotices;
 
     // Presets and browser.
     int64_t _currentPresetIndex = -1;
@@ -271,6 +389,22 @@ private:
     bool _iCloudExists = false;
 
     std::shared_ptr<UIActivityIndicatorView> _busyIndicatorView;
+
+    // Engine feedback, modulation selection and help.
+    std::unique_ptr<CMessageQueue> _parameterNoticeQueue;
+    std::unique_ptr<CMessageQueue> _messageQueue;
+    std::vector<STransferEndedMessage> _transfersQueue;
+    std::mutex _midiLock;
+    float lastVUEnvelopel = 0.0f, lastVUEnveloper = 0.0f;
+    double _lastCPUTime = 0.0;
+    int DriveCurveFirstTag = 0, DriveCurveLastTag = 0;
+    int _numberOfModulationTargets = 0;
+    int16_t _modulationTargetParameterIndexes[36] = {};
+    int16_t _modulationTargetMatrixIndexes[36] = {};
+    std::shared_ptr<UIDocumentInteractionController> _documentViewer;
+    std::unique_ptr<UIDocumentInteractionControllerDelegate> _documentViewerDelegate;
+    std::string _iCloudToken;
+    std::shared_ptr<UIKWMenu> _popupMenu;
 
     // Views bound by name (bindControlsToVariables).
     UIViewPtr _creditsLabel, _multiViewHeader, _tooltipParameterName, _tooltipParameterValue, _presetNameDropdown,
