@@ -211,6 +211,7 @@ public:
     CMessageQueue& transferMessageQueue() { return *_messageQueue; }
     bool transferInProgress() const { return _transferInProgress; }
     size_t waitingTransfers() const { return _transfersQueue.size(); }
+    const STransferEndedMessage& transfer(size_t index) const { return _transfersQueue[index]; }
 
     // The settings of tags 907 to 954: a change is stored in the engine and saved at once (a
     // failed save is told to the user); loadGlobalParameters shows the stored values.

@@ -29,7 +29,9 @@
 #include "platform/uikit/UIDocumentInteractionController.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIKWMenu.h"
+#include "library/CWebService.h"
 #include "ui/framework/UILabelControl.h"
+#include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIVolumeMeter.h"
 #include "tests/editor/EditorTest.h"
 
@@ -62,6 +64,8 @@ public:
         for (const char* name : {"_volumeMeterLeft", "_volumeMeterRight"})
             root->addSubview(UIBaseView::Create<UIVolumeMeter>(CGRectMake(0, 0, 10, 40), nullptr, nullptr, nullptr,
                                                                _controller, name));
+        root->addSubview(UIBaseView::Create<UIMultiview>(CGRectMake(0, 0, 80, 20), "header", _controller,
+                                                         "_multiViewHeader"));
         for (const char* name : {"_cpuLabel", "_voicesLabel"})
             root->addSubview(UIBaseView::Create<UILabelControl>(CGRectMake(0, 0, 80, 20), nullptr, nullptr, "",
                                                                 false, _controller, name));
@@ -73,7 +77,8 @@ public:
 class FeedbackController : public BaseViewController {
 public:
     float peakLeft = 0.0f, peakRight = 0.0f, cpu = 0.0f;
-    int voices = 0;
+    int voices = 0, filesWaiting = 0, progressShown = 0;
+    std::vector<std::vector<std::string>> processed;  // the local paths of each processing
 
     UIBaseControl* named(const char* name) const { return dynamic_cast<UIBaseControl*>(getViewWithName(name).get()); }
     std::string label(const char* name) const {
@@ -92,6 +97,13 @@ protected:
     }
     float readAverageCPUPercentage() const override { return cpu; }
     int readNumberOfVoices() const override { return voices; }
+    int readNumberOfFilesInTransferQueue() const override { return filesWaiting; }
+    void showTransferProgress() override { ++progressShown; }
+    void processTransferredFiles() override {
+        processed.emplace_back();
+        for (size_t i = 0; i < waitingTransfers(); ++i) processed.back().push_back(transfer(i).path);
+        BaseViewController::processTransferredFiles();
+    }
 };
 
 class FeedbackTest : public editortest::EditorTest {
@@ -210,6 +222,44 @@ TEST_F(FeedbackTest, ParameterNoticesReachTheEditorsAtTheNextPass) {
     controller.onTimer();
     EXPECT_FLOAT_EQ(control->getControlValue(), 0.5f);
     EXPECT_EQ(controller.parameterNoticeQueue().ReadNextMessage(), nullptr);
+}
+
+TEST_F(FeedbackTest, FinishedTransfersWaitForAnEmptyTransferQueueAndGoTogether) {
+    auto* header = dynamic_cast<UIMultiview*>(controller.getViewWithName("_multiViewHeader").get());
+    ASSERT_NE(header, nullptr);
+    CMessageQueue& finished = controller.transferMessageQueue();
+    controller.filesWaiting = 2;
+    ASSERT_TRUE(finished.WriteDownloadFinishedMessage("remote/a", "/local/a", eTransferStatusFinished,
+                                                      eTransferTypeDownload));
+    ASSERT_TRUE(finished.WriteUploadFinishedMessage("/local/b", "remote/b", eTransferStatusFailed,
+                                                    eTransferTypeUpload));
+    controller.onTimer();
+    EXPECT_TRUE(controller.transferInProgress());
+    EXPECT_EQ(header->getSelectedIndex(), 1);
+    EXPECT_EQ(controller.progressShown, 1);
+    EXPECT_EQ(controller.waitingTransfers(), 2u);
+    EXPECT_TRUE(controller.processed.empty());
+    EXPECT_EQ(controller.transfer(1).status, eTransferStatusFailed);
+    EXPECT_EQ(controller.transfer(1).otherPath, "remote/b");
+
+    controller.filesWaiting = 0;
+    ASSERT_TRUE(finished.WriteDownloadFinishedMessage("remote/c", "/local/c", eTransferStatusFinished,
+                                                      eTransferTypeDownload));
+    controller.onTimer();
+    EXPECT_FALSE(controller.transferInProgress());
+    EXPECT_EQ(header->getSelectedIndex(), 0);
+    ASSERT_EQ(controller.processed.size(), 1u);
+    EXPECT_EQ(controller.processed[0], (std::vector<std::string>{"/local/a", "/local/b", "/local/c"}));
+    EXPECT_EQ(controller.waitingTransfers(), 0u);
+    // An edit gesture shows the header's second page too, without a transfer.
+    auto control = Control(3);
+    controller.beginEdit(control.get());
+    controller.onTimer();
+    EXPECT_EQ(header->getSelectedIndex(), 1);
+    EXPECT_EQ(controller.progressShown, 1);
+    controller.endEdit(control.get());
+    controller.onTimer();
+    EXPECT_EQ(header->getSelectedIndex(), 0);
 }
 
 TEST_F(FeedbackTest, EngineMidiReachesEveryListenerWithItsSongPosition) {
