@@ -78,7 +78,7 @@ public:
     // path. Calls above maximumFramesToRender (4096) are refused.
     AUInternalRenderBlock internalRenderBlock() override;
 
-    // ---- MIDI log: written by the render thread, read and emptied by the main thread ----
+    // ---- MIDI log: written by the render thread and the editor, read and emptied by the main thread ----
     void logMidiMessage(uint32_t status, uint32_t data1, uint32_t data2, uint32_t timeStamp);
     std::string getMidiLog();
 
@@ -165,8 +165,9 @@ private:
     // The offline switch changed: the engine block is recomputed at the next call.
     bool m_bBlockSizeChanged = false;
 
-    // MIDI log: the render thread writes an entry, then publishes the newest slot; the reader
-    // takes the published slot and marks the log empty with one exchange.
+    // MIDI log: a writer (the render thread, or the editor's keyboard) claims the slot after the
+    // newest with one compare-exchange, then fills it; the reader takes the newest slot and marks
+    // the log empty with one exchange. Entries are read and written through atomic references.
     uint32_t rawInStatus[kMidiLogSize] = {};
     uint32_t rawData1[kMidiLogSize] = {};
     uint32_t rawData2[kMidiLogSize] = {};

@@ -1,4 +1,5 @@
 // The unit's render resources, its render block with the carry buffers, and the MIDI log.
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -343,16 +344,18 @@ void MirovelAUv3AudioUnit::sendMidiOutput(const AUMIDIOutputEventBlock& block, d
 // ---- MIDI log ----
 
 void MirovelAUv3AudioUnit::logMidiMessage(uint32_t status, uint32_t data1, uint32_t data2, uint32_t timeStamp) {
-    int32_t slot = midilogcounter.load(std::memory_order_acquire) + 1;
-    if (slot >= kMidiLogSize) {
-        slot = 0;
-        logoverflow.store(true, std::memory_order_relaxed);
-    }
-    rawInStatus[slot] = status;
-    rawData1[slot] = data1;
-    rawData2[slot] = data2;
-    rawTimestamp[slot] = timeStamp;
-    midilogcounter.store(slot, std::memory_order_release);
+    // The render thread and the editor's keyboard both write: each claims its slot with one
+    // compare-exchange of the newest slot, so two entries never land in the same slot.
+    int32_t newest = midilogcounter.load(std::memory_order_relaxed);
+    int32_t slot = 0;
+    do {
+        slot = newest + 1 >= kMidiLogSize ? 0 : newest + 1;
+    } while (!midilogcounter.compare_exchange_weak(newest, slot, std::memory_order_acq_rel, std::memory_order_relaxed));
+    if (newest == kMidiLogSize - 1) logoverflow.store(true, std::memory_order_relaxed);
+    std::atomic_ref<uint32_t>(rawInStatus[slot]).store(status, std::memory_order_relaxed);
+    std::atomic_ref<uint32_t>(rawData1[slot]).store(data1, std::memory_order_relaxed);
+    std::atomic_ref<uint32_t>(rawData2[slot]).store(data2, std::memory_order_relaxed);
+    std::atomic_ref<uint32_t>(rawTimestamp[slot]).store(timeStamp, std::memory_order_release);
 }
 
 std::string MirovelAUv3AudioUnit::getMidiLog() {
@@ -362,10 +365,13 @@ std::string MirovelAUv3AudioUnit::getMidiLog() {
     std::string text;
     char line[160];
     for (int32_t slot = 0; slot <= last && slot < kMidiLogSize; ++slot) {
-        const uint32_t status = rawInStatus[slot];
-        const int ts = static_cast<int>(rawTimestamp[slot]);
+        // An entry a writer is filling at this moment may show in part; none is ever shared.
+        const int ts = static_cast<int>(std::atomic_ref<uint32_t>(rawTimestamp[slot]).load(std::memory_order_acquire));
+        const uint32_t status = std::atomic_ref<uint32_t>(rawInStatus[slot]).load(std::memory_order_relaxed);
         const int channel = static_cast<int>(status & 0x0F);
-        const int s = static_cast<int>(status), d1 = static_cast<int>(rawData1[slot]), d2 = static_cast<int>(rawData2[slot]);
+        const int s = static_cast<int>(status);
+        const int d1 = static_cast<int>(std::atomic_ref<uint32_t>(rawData1[slot]).load(std::memory_order_relaxed));
+        const int d2 = static_cast<int>(std::atomic_ref<uint32_t>(rawData2[slot]).load(std::memory_order_relaxed));
         const char* name = nullptr;
         if (status >= 0x80 && status <= 0xEF) {
             switch (status >> 4) {

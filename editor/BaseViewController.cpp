@@ -12,7 +12,7 @@
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
-#include "foundation/SMidiMessage.h"
+#include "foundation/CMessageQueue.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
@@ -107,6 +107,8 @@ void BaseViewController::releaseViews() {
     _multiViewRoutingFxArp.reset();
     _namedViews.clear();
     _openDialogs.clear();
+    if (_currentMenu == _popupMenu.get()) _currentMenu = nullptr;
+    _popupMenu.reset();
     _topView.reset();
     _currentSkin = nullptr;
     if (isViewLoaded()) {
@@ -152,9 +154,9 @@ void BaseViewController::initialize() {
     _presetNameFilter.clear();
     _controlEditors.assign(kNumberOfEditorLists, ParameterEditorList());
     clearSkinCollections();
+    _parameterNoticeQueue = std::make_unique<CMessageQueue>();
     createSkins();
-    // No iCloud folder is used.
-    _iCloudExists = false;
+    initializeICloud();
 }
 
 void BaseViewController::createSkins() {
@@ -492,17 +494,6 @@ const ParameterEditorList* BaseViewController::editorList(int tag) const {
     return &_controlEditors[tag];
 }
 
-void BaseViewController::onMidiMessageReceivedFromUI(const uint8_t* message) {
-    CMidiChannel* synth = getSynth();
-    if (message == nullptr || synth == nullptr) return;
-    SMidiMessage midi{};
-    midi.status = message[0];
-    midi.data.data.data1 = message[1];
-    midi.data.data.data2 = message[2];
-    midi.arpeggiatorStep = -1;
-    synth->GetInputMessageQueue()->WriteMidiMessage(midi);
-}
-
 // ---- Menus and dialogs ----
 
 void BaseViewController::hideMenu(UIView* menu) {
@@ -606,34 +597,4 @@ void BaseViewController::hideBusyIndicator() {
     _busyIndicatorView->stopAnimating();
     _busyIndicatorView->removeFromSuperview();
     _busyIndicatorView.reset();
-}
-
-// ---- Preset client notices ----
-
-void BaseViewController::synthParameterChanged(int index) { _parameterNotices.push_back(index); }
-
-// ---- The 30 Hz timer ----
-
-void BaseViewController::startTimer() {
-    if (_msgQueueTimer) return;
-    // Invalidated before the controller goes (stopTimer in the destructor).
-    _msgQueueTimer = NSTimer::scheduledTimerWithTimeInterval(1.0 / 30.0, true, [this](NSTimer*) { onTimer(); });
-}
-
-void BaseViewController::stopTimer() {
-    if (!_msgQueueTimer) return;
-    _msgQueueTimer->invalidate();
-    _msgQueueTimer.reset();
-}
-
-void BaseViewController::onTimer() {
-    onTransferTimer();
-    std::lock_guard<std::mutex> guard(_animatedViewsLock);
-    std::vector<UIView*> still;
-    still.reserve(_animatedViews.size());
-    for (UIView* view : _animatedViews) {
-        auto* animated = dynamic_cast<UIBaseView*>(view);
-        if (animated != nullptr && animated->animate()) still.push_back(view);
-    }
-    _animatedViews.swap(still);
 }

@@ -24,6 +24,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/NSTimer.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIDocumentInteractionController.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIViewController.h"
 #include "ui/framework/UIDialogContainer.h"
@@ -37,6 +38,10 @@ class CEngineDisplayTables;
 class CListBucketResult;
 class CLocalFileList;
 class CUserManager;
+class CMessageQueue;
+class UIKWMenu;
+struct SMidiMessage;
+struct SModulationMatrixRow;
 class CMidiChannel;
 class CMidiSynthEngine;
 class MirovelAUv3AudioUnit;
@@ -171,20 +176,26 @@ public:
     UIActivityIndicatorView* busyIndicator() const { return _busyIndicatorView.get(); }
 
     // ---- Preset client notices (posted to the main thread by the preset's callbacks) ----
+    // A load has started: the next values belong to a preset change.
+    void synthPresetLoading();
+    // The next timer pass shows the loaded preset.
+    void synthPresetLoaded();
+    // The preset's current value of the index waits in the parameter-notice queue for the
+    // timer; nothing for a negative index or while a dispatch is showing the change itself.
     void synthParameterChanged(int index);
-    void synthPresetLoaded() { _presetLoaded = true; }
-    void synthPresetLoading() { _presetLoadingStarted = true; }
     bool isPresetClient() const { return _isPresetClient; }
-    // The parameter notices waiting for the timer.
-    const std::vector<int>& parameterNotices() const { return _parameterNotices; }
     bool presetLoaded() const { return _presetLoaded; }
     bool presetLoadingStarted() const { return _presetLoadingStarted; }
+    bool isPresetChanging() const { return synthpresetchanging; }
 
     // ---- The 30 Hz timer ----
+    // startTimer runs onTimer every 1/30 s on the main run loop; stopTimer ends it.
     void startTimer();
     void stopTimer();
     bool isTimerRunning() const { return _msgQueueTimer != nullptr; }
-    // One tick: steps the animated views under the animation lock, dropping those that end.
+    // One refresh pass: a loaded preset or the engine's queued values and MIDI, the header's
+    // transfer page, finished transfers, the level meters, the CPU and voice counters (at most
+    // twice a second) and the animations.
     void onTimer();
 
     // ---- Skin switching, tag dispatch, edit gestures and undo ----
@@ -212,12 +223,71 @@ public:
     const CommandManager& commandManager() const { return _commandManager; }
     size_t openDialogCount() const { return _openDialogs.size(); }
     UIDialogContainer* modalDialog() const { return _modalDialog; }
-    // The modulation-slot fields, slot values as whole numbers toward zero (modulation editing).
-    virtual void onModulationParameterChanged(int16_t slot, int parameterIndex);
-    virtual void onModulationSourceChanged(int16_t slot, int source);
-    virtual void onModulationTypeChanged(int16_t slot, int type);
-    virtual void onModulationSourceViaChanged(int16_t slot, int source);
+    // ---- Engine feedback, global settings, modulation editing, help and links ----
+    // Engine MIDI to the listening views: kind, channel, data, layer 0, arpeggiator step and
+    // the song position in beats. The listener list is guarded by the MIDI lock.
+    void addMidiListener(UIView* view) override;
+    void removeMidiListener(UIView* view) override;
+    void onMidiMessageReceivedFromPlugin(const SMidiMessage& message);
+    // Written and read on the main thread only.
+    CMessageQueue& parameterNoticeQueue() { return *_parameterNoticeQueue; }
+
+    // The settings of tags 907 to 954: a change is stored in the engine and saved at once (a
+    // failed save is told to the user); loadGlobalParameters shows the stored values.
+    void globalParameterChanged(UIView* control);
+    void loadGlobalParameters();
+    bool keyboardHold() const { return _keyboardHold; }
+
+    // The selected modulation source (0 none), its targets and the matrix's field handlers.
+    int getModulationSourceIndex() const override { return _modulationSourceIndex; }
+    void setModulationSourceIndex(int source) override;
+    // A route from the source to the parameter; refused with an alert when no row is left.
+    void onModulationSourceDragged(int16_t source, int16_t parameterIndex) override;
+    // Slot values arrive as whole numbers; a number outside the sources' or types' range
+    // stores none.
+    virtual void onModulationSourceChanged(int16_t row, int source);
+    virtual void onModulationSourceViaChanged(int16_t row, int via);
+    virtual void onModulationParameterChanged(int16_t row, int parameterIndex);
+    virtual void onModulationTypeChanged(int16_t row, int type);
+    // The amount is held inside -1 to 1 before it is scaled to 16384.
     void onModulationAmountChanged(int16_t row, float amount) override;
+    // The 16-bit amount the matrix is given for a control's amount (not a number counts as 0).
+    static int16_t modulationAmountToStored(float amount);
+    // Shows rows 12 to 35 in the matrix dialog's controls.
+    void initializeModulationMatrix();
+    int numberOfModulationTargets() const { return _numberOfModulationTargets; }
+
+    // Help menu (menu tag 934), links, the manual's preview and the use counter.
+    static constexpr int kHelpMenuTag = 934;
+    static constexpr int kNumberOfLinks = 11;
+    bool showHelpPopupMenu();
+    void onMenuSelected(int tag, int id) override;
+    // 0 previews the manual; 1 to 10 open their address; any other index does nothing.
+    void gotoLink(int index);
+    void previewDocumentWithURL(const std::string& url);
+    UIDocumentInteractionController* documentViewer() const { return _documentViewer.get(); }
+    // Counts one use per process run in the standard defaults ("UseCount", and "FirstRunTime"
+    // with the first); forgetCountedUse starts a new run.
+    void showRatingView();
+    static void forgetCountedUse();
+    void initializeICloud();
+    void hideAirDrop(UIView* sender);
+    // What only the app fills with work; the extension stores the two hardware choices.
+    void loadMidiInputDevices() {}
+    void tempoTextboxChanged() {}
+    void updateTempoTextbox() {}
+    void enableBackgroundAudio(bool /*enabled*/) {}
+    void enableRecordingAudio(bool /*enabled*/) {}
+    void setHardwareBufferSize(int index);
+    void setHardwareSampleRate(int index);
+    void enableBluetoothMIDI(UIView* /*control*/) {}
+    void hideBluetoothMIDI(UIView* /*sender*/) {}
+    void enableAbletonLink(UIView* /*control*/) {}
+    void hideLinkSettings(UIView* /*sender*/) {}
+    void gotoInterappHost() {}
+    void rewindInterappTransport() {}
+    void toggleInterappPlay(UIView* /*sender*/) {}
+    void toggleInterappRecord(UIView* /*sender*/) {}
 
     // ---- Browser state ----
     int64_t currentPresetIndex() const { return _currentPresetIndex; }
@@ -289,6 +359,13 @@ public:
     };
 
 protected:
+    // What the timer reads of the engine: the output peaks since the last read (then reset),
+    // the mean CPU load in percent, the voices in use and the files waiting for transfer.
+    virtual void readOutputPeaks(float& left, float& right);
+    virtual float readAverageCPUPercentage() const;
+    virtual int readNumberOfVoices() const;
+    virtual int readNumberOfFilesInTransferQueue() const;
+
     // The skin object of a list entry; the views come with its createView.
     virtual std::unique_ptr<UISkin> makeSkin(const SSkinEntry& entry);
     // Tears the shown skin down: feed off, timer stopped, lists and registries emptied, the root
@@ -327,6 +404,22 @@ private:
     // What lives for one skin: the listener and animated lists, the registries and the editor lists.
     void clearSkinCollections();
     void setEditorAttached(bool attached);
+
+    // Timer feedback, settings, modulation and help (their own files).
+    // The value reaches the tag's controls only; nothing is stored.
+    void showParameterValue(int tag, float value);
+    void drainEngineQueues();
+    void updateLevelMeters();
+    void updateCounters();
+    void animateViews();
+    // Saves the global MIDI mappings and the configuration; a failure is told to the user.
+    void saveGlobalSettings();
+    // The editors of the row's target redraw when the row uses the selected source.
+    void invalidateSelectedSourceRow(int16_t row);
+    // Null while no unit is set or outside rows 0 to 35.
+    SModulationMatrixRow* modulationRow(int row) const;
+    // Rewrites the row under the preset lock; with reevaluate the whole matrix is brought up to date.
+    void writeModulationRow(int16_t row, const SModulationMatrixRow& values, bool reevaluate);
 
     std::shared_ptr<MirovelAUv3AudioUnit> _audioUnit;
     std::unique_ptr<CEditorHost> _host;
@@ -370,7 +463,6 @@ private:
     bool _presetLoaded = false;
     bool _presetLoadingStarted = false;
     bool synthpresetchanging = false;
-    std::vector<int> _parameterNotices;
 
     // Presets and browser.
     int64_t _currentPresetIndex = -1;
@@ -400,6 +492,18 @@ private:
     CUserManager* _userManager = nullptr;
     std::vector<STransferRecord> _transfersQueue;
     CCloudAttachment _cloudAttachment{this};
+    // Engine feedback, modulation selection and help.
+    std::unique_ptr<CMessageQueue> _parameterNoticeQueue;
+    std::mutex _midiLock;
+    float lastVUEnvelopel = 0.0f, lastVUEnveloper = 0.0f;
+    double _lastCPUTime = 0.0;
+    int _numberOfModulationTargets = 0;
+    int16_t _modulationTargetParameterIndexes[36] = {};
+    int16_t _modulationTargetMatrixIndexes[36] = {};
+    std::shared_ptr<UIDocumentInteractionController> _documentViewer;
+    std::unique_ptr<UIDocumentInteractionControllerDelegate> _documentViewerDelegate;
+    std::string _iCloudToken;
+    std::shared_ptr<UIKWMenu> _popupMenu;
 
     // Views bound by name (bindControlsToVariables).
     UIViewPtr _creditsLabel, _multiViewHeader, _tooltipParameterName, _tooltipParameterValue, _presetNameDropdown,

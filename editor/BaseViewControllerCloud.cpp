@@ -294,7 +294,7 @@ void BaseViewController::showTransferProgress() {
     int done = 0, total = 0;
     service->GetTransferProgress(&done, &total);
     std::string name, percent;
-    transferProgressTexts(service->GetTransferType(), service->GetTransferFilePath(), done, total, name, percent);
+    transferProgressTexts(service->GetTransferType(), service->GetTransferFilePath().c_str(), done, total, name, percent);
     if (auto* label = dynamic_cast<UILabelControl*>(_tooltipParameterName.get())) label->setText(name);
     if (auto* label = dynamic_cast<UILabelControl*>(_tooltipParameterValue.get())) label->setText(percent);
 }
@@ -302,7 +302,7 @@ void BaseViewController::showTransferProgress() {
 void BaseViewController::postFinishedTransfer(eTransferType type, bool pathIsOther) {
     CWebService* service = CMidiSynthEngine::m_pWebService;
     if (service == nullptr) return;
-    WriteFinished(*_cloudAttachment.link(), type, service->GetTransferFilePath(), service->GetTransferStatus(),
+    WriteFinished(*_cloudAttachment.link(), type, service->GetTransferFilePath().c_str(), service->GetTransferStatus(),
                   pathIsOther);
 }
 
@@ -319,11 +319,12 @@ void BaseViewController::onFileDeletedFromLocalMachine() { postFinishedTransfer(
 // ---- The timer's share and the batch ----
 
 void BaseViewController::onTransferTimer() {
-    CWebService* service = CMidiSynthEngine::m_pWebService;
-    const int queued = service ? service->GetNumberOfFilesInTransferQueue() : 0;
+    const int queued = readNumberOfFilesInTransferQueue();
     _transferInProgress = queued > 0;
-    if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get()))
-        header->setSelectedIndex(queued > 0 || _editControl != nullptr ? 1 : 0);
+    if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get())) {
+        const int page = queued > 0 || _editControl != nullptr ? 1 : 0;
+        if (header->getSelectedIndex() != page) header->setSelectedIndex(page);
+    }
     if (queued > 0) showTransferProgress();
     const std::shared_ptr<SCloudLink>& link = _cloudAttachment.link();
     while (SMessageQueueSlot* slot = link->messages.ReadNextMessage()) {

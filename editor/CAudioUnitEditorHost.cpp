@@ -13,3 +13,7 @@ void CAudioUnitEditorHost::setParameter(int index, float value) {
 }
 
 std::string CAudioUnitEditorHost::getMidiLog() { return m_pUnit ? m_pUnit->getMidiLog() : std::string(); }
+
+void CAudioUnitEditorHost::logMidiMessage(uint32_t status, uint32_t data1, uint32_t data2, uint32_t timeStamp) {
+    if (m_pUnit) m_pUnit->logMidiMessage(status, data1, data2, timeStamp);
+}

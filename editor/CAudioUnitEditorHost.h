@@ -16,6 +16,7 @@ public:
     CMidiChannel* getSynth() const override;
     void setParameter(int index, float value) override;
     std::string getMidiLog() override;
+    void logMidiMessage(uint32_t status, uint32_t data1, uint32_t data2, uint32_t timeStamp) override;
 
 private:
     std::shared_ptr<MirovelAUv3AudioUnit> m_pUnit;

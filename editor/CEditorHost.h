@@ -3,6 +3,7 @@
 // app's audio host in the app.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class CComplexMidiSynthPreset;
@@ -21,4 +22,7 @@ public:
     virtual void setParameter(int index, float value) = 0;
     // The MIDI received since the last call, as text; reading empties the log.
     virtual std::string getMidiLog() = 0;
+    // One message played on the editor goes into the MIDI log; the log may be written by the
+    // render thread at the same time.
+    virtual void logMidiMessage(uint32_t /*status*/, uint32_t /*data1*/, uint32_t /*data2*/, uint32_t /*timeStamp*/) {}
 };

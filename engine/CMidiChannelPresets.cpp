@@ -7,28 +7,13 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CLock.h"
 #include "foundation/FourCC.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/CUIHelpers.h"
 
 namespace {
-
-// Parsing resolves the preset's waveforms; the waveform manager must not change meanwhile.
-class CWaveformsLockScope {
-public:
-    CWaveformsLockScope() : m_pManager(CMidiSynthEngine::m_pWaveTableManager) {
-        if (m_pManager != nullptr) m_pManager->Lock();
-    }
-    ~CWaveformsLockScope() {
-        if (m_pManager != nullptr) m_pManager->Unlock();
-    }
-    CWaveformsLockScope(const CWaveformsLockScope&) = delete;
-    CWaveformsLockScope& operator=(const CWaveformsLockScope&) = delete;
-
-private:
-    CWaveTableManager* m_pManager;
-};
 
 int32_t HeaderWord(const unsigned char* data, int offset) {
     int32_t word = 0;
@@ -73,7 +58,8 @@ int CMidiChannel::LoadPreset(const char* path, int argument) {
     if (read != 0) return read;
     int result;
     {
-        CWaveformsLockScope waveforms;
+        // Parsing resolves the preset's waveforms; the waveform manager must not change meanwhile.
+        CLockScope<CWaveTableManager> waveforms(CMidiSynthEngine::m_pWaveTableManager);
         result = m_pPreset->LoadPreset(false, ePresetLoadSourceFile, argument);
     }
     if (result != 0) return result;
@@ -87,7 +73,7 @@ int CMidiChannel::LoadPreset(const char* path, int argument) {
 int CMidiChannel::LoadPreset(const char* name, const char* bankFile, int argument) {
     int result;
     {
-        CWaveformsLockScope waveforms;
+        CLockScope<CWaveTableManager> waveforms(CMidiSynthEngine::m_pWaveTableManager);
         result = m_pPreset->LoadPresetFromBankFile(name, bankFile, ePresetLoadSourceBank, argument);
     }
     if (result != 0) return result;
@@ -122,7 +108,7 @@ int CMidiChannel::LoadPreset(const unsigned char* data, int length) {
         return result;
     }
     {
-        CWaveformsLockScope waveforms;
+        CLockScope<CWaveTableManager> waveforms(CMidiSynthEngine::m_pWaveTableManager);
         result = m_pPreset->LoadPreset(false, ePresetLoadSourceFile, -1);
     }
     if (result != 0) {

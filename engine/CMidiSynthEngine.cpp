@@ -212,6 +212,10 @@ void CMidiSynthEngine::SetA4ReferenceFrequency(short hertz) {
         m_globalTuneCents = 0;
 }
 
+void CMidiSynthEngine::SetMidiInputDevices(const char* devices) {
+    if (devices != nullptr) CStringHelpers::CopyBounded(m_strMidiInputDevices, devices, sizeof(m_strMidiInputDevices) - 1);
+}
+
 void CMidiSynthEngine::SetDefaultPreset(const char* name) {
     snprintf(m_strDefaultPreset, 64, "%s", name ? name : "");
 }

@@ -109,6 +109,33 @@ public:
     bool GetRecordingAudioEnabled() const { return m_bRecordingAudioEnabled; }
     bool GetMidiOutputEnabled() const { return m_bEnableMidiOutput; }
     void SetMidiOutputEnabled(bool enabled) { m_bEnableMidiOutput = enabled; }
+    // The settings the editor changes; SaveConfig writes them. Values are stored as given.
+    void SetGlobalNumberOfVoices(int voices) { m_nGlobalNumberOfVoices = voices; }
+    void SetEngineQuality(int quality) { m_nEngineQuality = quality; }
+    void SetEngineBufferSize(int size) { m_nEngineBufferSize = size; }
+    void SetOfflineEngineQuality(int quality) { m_nOfflineEngineQuality = quality; }
+    void SetOfflineEngineBufferSize(int size) { m_nOfflineEngineBufferSize = size; }
+    // Index into the scale list plus one; 0 = the preset's scale.
+    void SetGlobalScaleIndex(int index) { m_nGlobalScaleIndex = index; }
+    void SetGlobalScaleKeyboardMapping(int mapping) { m_nGlobalScaleKeyboardMapping = mapping; }
+    void SetGlobalPitchBendRangeUp(int range) { m_nGlobalPitchBendRangeUp = range; }
+    void SetGlobalPitchBendRangeDown(int range) { m_nGlobalPitchBendRangeDown = range; }
+    void SetMidiCCFilterSize(int size) { m_nMidiCCFilterSize = size; }
+    void SetMouseFilterSize(int size) { m_nMouseFilterSize = size; }
+    void SetArpLockToBeat(bool on) { m_bArpLockToBeat = on; }
+    void SetMapCC74ToCC1(bool on) { m_bMapCC74ToCC1 = on; }
+    // At most 255 characters are kept; null keeps the list.
+    void SetMidiInputDevices(const char* devices);
+    void SetMidiInputChannel(int channel) { m_nMidiInputChannel = channel; }
+    void SetKeyboardMPEEnabled(bool on) { m_bKeyboardMPEEnabled = on; }
+    void SetBackgroundAudioEnabled(bool on) { m_bBackgroundAudioEnabled = on; }
+    void SetRecordingAudioEnabled(bool on) { m_bRecordingAudioEnabled = on; }
+    void SetGlobalKeyboardOctave(int octave) { m_nGlobalKeyboardOctave = octave; }
+    void SetKeyboardXController(int controller) { m_nKeyboardXController = controller; }
+    void SetKeyboardYController(int controller) { m_nKeyboardYController = controller; }
+    void SetKeyboardVelocitySensitivity(bool on) { m_bKeyboardVelocitySensitivity = on; }
+    void SetHardwareBufferSize(int frames) { m_nHardwareBufferSize = frames; }
+    void SetHardwareSampleRate(int hertz) { m_nHardwareSampleRate = hertz; }
     bool GetMapCC74ToCC1() const { return m_bMapCC74ToCC1; }
     bool GetMousewheelReversed() const { return m_bMousewheelReversed; }
     bool GetAntiAliasedDrawing() const { return m_bAntiAliasedDrawing; }

@@ -18,3 +18,20 @@ public:
 private:
     pthread_mutex_t m_Mutex;
 };
+
+// Holds the lock of any object with Lock and Unlock for a scope; a null object holds nothing.
+template <typename T>
+class CLockScope {
+public:
+    explicit CLockScope(T* object) : m_pObject(object) {
+        if (m_pObject != nullptr) m_pObject->Lock();
+    }
+    ~CLockScope() {
+        if (m_pObject != nullptr) m_pObject->Unlock();
+    }
+    CLockScope(const CLockScope&) = delete;
+    CLockScope& operator=(const CLockScope&) = delete;
+
+private:
+    T* m_pObject;
+};

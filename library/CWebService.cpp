@@ -184,8 +184,6 @@ CWebService::CWebService(CMidiSynthEngine* engine)
       m_nResultCode(kResultNone),
       m_strSessionId{},
       m_strLastError{},
-      m_strTransferFilePaths{},
-      m_nTransferPathSlot(0),
       m_strServiceEndpoint{},
       m_strBucketEndpoint{},
       m_strDistributor{},
@@ -215,16 +213,15 @@ CWebService::~CWebService() {
 
 // ---- Accessors ----
 
-const char* CWebService::GetTransferFilePath() const {
-    return m_strTransferFilePaths[m_nTransferPathSlot.load(std::memory_order_acquire)];
+std::string CWebService::GetTransferFilePath() const {
+    std::lock_guard<std::mutex> guard(m_TextLock);
+    return m_strTransferFilePath;
 }
 
 void CWebService::SetTransferFilePath(const char* path) {
-    // Written into the next slot and then published, so a reader never sees a half-written
-    // path; the slot it holds is not reused for the next seven transfers.
-    int next = (m_nTransferPathSlot.load(std::memory_order_relaxed) + 1) % kTransferPathSlots;
-    CStringHelpers::CopyBounded(m_strTransferFilePaths[next], WithoutQuery(path).c_str(), sizeof m_strTransferFilePaths[next] - 1);
-    m_nTransferPathSlot.store(next, std::memory_order_release);
+    std::string shown = WithoutQuery(path);
+    std::lock_guard<std::mutex> guard(m_TextLock);
+    m_strTransferFilePath = std::move(shown);
 }
 
 void CWebService::GetTransferProgress(int* done, int* total) const {

@@ -73,7 +73,8 @@ public:
     // next few transfers, so the pointer can be used right away from another thread.
     eTransferType GetTransferType() const { return static_cast<eTransferType>(m_nTransferType.load()); }
     eTransferStatus GetTransferStatus() const { return static_cast<eTransferStatus>(m_nTransferStatus.load()); }
-    const char* GetTransferFilePath() const;
+    // A copy: the transfer thread sets the path while the editor's timer shows it.
+    std::string GetTransferFilePath() const;
     void GetTransferProgress(int* done, int* total) const;
     void GetLastErrorMessage(char* buffer, int limit) const;
     bool IsServerAvailable() const;
@@ -190,9 +191,7 @@ private:
     mutable std::mutex m_TextLock;
     char m_strSessionId[64];
     char m_strLastError[1024];
-    static constexpr int kTransferPathSlots = 8;
-    char m_strTransferFilePaths[kTransferPathSlots][512];
-    std::atomic<int> m_nTransferPathSlot;
+    std::string m_strTransferFilePath;  // under m_TextLock
 
     char m_strServiceEndpoint[512];
     char m_strBucketEndpoint[512];

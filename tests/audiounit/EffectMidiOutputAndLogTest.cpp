@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/CMidiChannel.h"
@@ -189,6 +191,34 @@ TEST(MidiLogTest, TheRingKeepsTheLast500AndAReadEmptiesIt) {
     EXPECT_EQ(unit.getMidiLog(), "");
     unit.logMidiMessage(0xB0, 7, 1, 3);
     EXPECT_EQ(Lines(unit.getMidiLog()), (std::vector<std::string>{"0 Control change\ttimestamp:3\t 0 176 7 1"}));
+}
+
+// The render thread and the editor's keyboard log at once: every entry keeps a slot of its own.
+TEST(MidiLogTest, TwoWritersNeverShareASlot) {
+    StandInHost host;
+    MirovelAUv3AudioUnit& unit = host.Unit();
+    constexpr uint32_t kPerWriter = 240;  // both together stay inside the ring
+    auto writer = [&unit](uint32_t status) {
+        for (uint32_t i = 0; i < kPerWriter; ++i) unit.logMidiMessage(status, i % 128, i / 128, i);
+    };
+    std::thread render(writer, 0x90);
+    std::thread keyboard(writer, 0x80);
+    render.join();
+    keyboard.join();
+    const std::vector<std::string> lines = Lines(unit.getMidiLog());
+    ASSERT_EQ(lines.size(), 2 * kPerWriter);
+    std::vector<std::string> expected, seen;
+    for (uint32_t i = 0; i < kPerWriter; ++i) {
+        for (const char* kind : {"Midi Note On\ttimestamp:%u\t 0 144 %u %u", "Midi Note Off\ttimestamp:%u\t 0 128 %u %u"}) {
+            char line[80];
+            std::snprintf(line, sizeof line, kind, i, i % 128, i / 128);
+            expected.push_back(line);
+        }
+    }
+    for (const std::string& line : lines) seen.push_back(line.substr(line.find(' ') + 1));  // without the slot
+    std::sort(expected.begin(), expected.end());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(MidiLogTest, RenderEventsAreLoggedWithTheirOffsets) {

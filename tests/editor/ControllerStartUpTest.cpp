@@ -12,6 +12,7 @@
 #include "editor/BaseViewController.h"
 #include "engine/CMidiChannel.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CMessageQueue.h"
 #include "foundation/SMessageQueueSlot.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -193,9 +194,13 @@ TEST_F(StartUpTest, PresetNoticesArePostedAndStopWithTheController) {
     std::shared_ptr<MirovelAUv3AudioUnit> unit = controller->audioUnit();
     CMidiChannel* synth = controller->getSynth();
     preset->SetParameterFloatValue(3, 0.25f, true);
-    EXPECT_TRUE(controller->parameterNotices().empty());  // posted, not run
+    EXPECT_EQ(controller->parameterNoticeQueue().ReadNextMessage(), nullptr);  // posted, not run
     DispatchQueue::main().drain();
-    EXPECT_EQ(controller->parameterNotices(), std::vector<int>{3});
+    SMessageQueueSlot* notice = controller->parameterNoticeQueue().ReadNextMessage();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->type, eUIMessageParameterUpdate);
+    EXPECT_EQ(notice->payload.parameterUpdate.parameterIndex, 3);
+    EXPECT_FLOAT_EQ(notice->payload.parameterUpdate.value, 0.25f);
     // A notice posted while the controller exists, run after it has gone, does nothing.
     preset->SetParameterFloatValue(4, 0.5f, true);
     EXPECT_EQ(DispatchQueue::main().pendingCount(), 1u);

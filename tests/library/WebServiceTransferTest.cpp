@@ -30,7 +30,7 @@ TEST_F(WebServiceTest, DownloadWritesTheFileAndSendsTheTokenOnlyWhenGiven) {
     EXPECT_EQ(m_service->DownloadFile(m_server->Url("/bucket/Users/u/a.tvpr").c_str(), destination.c_str(), "tok"), 2);
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusDownloaded);
     EXPECT_EQ(m_service->GetTransferType(), eTransferTypeDownload);
-    EXPECT_STREQ(m_service->GetTransferFilePath(), destination.c_str());
+    EXPECT_STREQ(m_service->GetTransferFilePath().c_str(), destination.c_str());
     EXPECT_EQ(ReadTextFile(destination), "preset bytes");
     EXPECT_FALSE(PathExists(destination + ".tmp"));
     int done = 0, total = 0;
@@ -186,7 +186,7 @@ TEST_F(WebServiceTest, UploadSendsTheFileByPut) {
     EXPECT_EQ(m_service->UploadFile(source.c_str(), 11, m_server->Url("/bucket/Users/u/up.tvpr").c_str(), "tok"), 2);
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFinished);
     EXPECT_EQ(m_service->GetTransferType(), eTransferTypeUpload);
-    EXPECT_STREQ(m_service->GetTransferFilePath(), source.c_str());
+    EXPECT_STREQ(m_service->GetTransferFilePath().c_str(), source.c_str());
     auto requests = m_server->Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "PUT");
@@ -220,7 +220,7 @@ TEST_F(WebServiceTest, UploadFailures) {
     EXPECT_EQ(m_service->UploadFile(AppGroup("Presets/none.tvpr").c_str(), 5, m_server->Url("/bucket/x").c_str(), "t"),
               5);
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
-    EXPECT_STREQ(m_service->GetTransferFilePath(), "Invalid file");
+    EXPECT_STREQ(m_service->GetTransferFilePath().c_str(), "Invalid file");
     EXPECT_EQ(m_server->RequestCount(), 0u);
 
     const std::string source = AppGroup("Presets/up.tvpr");
@@ -236,7 +236,7 @@ TEST_F(WebServiceTest, RemoteDeleteSendsDelete) {
     EXPECT_EQ(m_service->DeleteRemoteFile(m_server->Url("/bucket/Users/u/gone.tvpr").c_str(), "tok"), 2);
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFinished);
     EXPECT_EQ(m_service->GetTransferType(), eTransferTypeDeleteRemote);
-    EXPECT_STREQ(m_service->GetTransferFilePath(), "/gone.tvpr");
+    EXPECT_STREQ(m_service->GetTransferFilePath().c_str(), "/gone.tvpr");
     auto requests = m_server->Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "DELETE");
@@ -252,7 +252,7 @@ TEST_F(WebServiceTest, RemoteDeleteSendsDelete) {
     m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("", 204); };
     const std::string signed_ = m_server->Url("/bucket/u/a.tvpr?X-Signature=secret/part&X-Key=k#frag");
     EXPECT_EQ(m_service->DeleteRemoteFile(signed_.c_str(), "tok"), 2);
-    EXPECT_STREQ(m_service->GetTransferFilePath(), "/a.tvpr");
+    EXPECT_STREQ(m_service->GetTransferFilePath().c_str(), "/a.tvpr");
 }
 
 TEST_F(WebServiceTest, LocalDeleteStaysInsideTheSynchronisedSet) {

@@ -189,17 +189,26 @@ TEST_F(JackMIDITest, WhatTheProcessSendsReachesAJackPort) {
     auto words = fake::MakePacketList({{0, {0x90, 64, 90, 67, 80}}});
     // The first sends may go out before JACK's connection takes effect: the packet is repeated
     // until it comes through.
+    // A packet's two messages may arrive in two of the port's cycles, so what counts is the
+    // pair heard in order, whenever it is complete.
+    const std::vector<unsigned char> first{0x90, 64, 90}, second{0x90, 67, 80};
+    auto pairHeard = [&] {
+        for (size_t i = 0; i + 1 < heard.size(); ++i) {
+            if (heard[i] == first && heard[i + 1] == second) return true;
+        }
+        return false;
+    };
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (;;) {
         ASSERT_EQ(MIDISend(out, destination, reinterpret_cast<const MIDIPacketList*>(words.data())), noErr);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         std::lock_guard<std::mutex> guard(lock);
-        if (heard.size() >= 2 || std::chrono::steady_clock::now() > deadline) break;
+        if (pairHeard() || std::chrono::steady_clock::now() > deadline) break;
     }
     std::lock_guard<std::mutex> guard(lock);
-    ASSERT_GE(heard.size(), 2u);
-    EXPECT_EQ(heard[heard.size() - 2], (std::vector<unsigned char>{0x90, 64, 90}));
-    EXPECT_EQ(heard.back(), (std::vector<unsigned char>{0x90, 67, 80}));
+    EXPECT_TRUE(pairHeard()) << heard.size() << " messages heard";
+    // Nothing but the two messages, in running status written out, ever arrives.
+    for (const auto& message : heard) EXPECT_TRUE(message == first || message == second);
     MIDIClientDispose(client);
 }
 

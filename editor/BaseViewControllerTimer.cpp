@@ -1,0 +1,225 @@
+// The editor's 30 Hz refresh: the engine's queued values and MIDI, a finished preset load, the
+// header's transfer page, finished transfers, the level meters, the counters and the
+// animations; the preset's notices that feed it, and MIDI between the engine and the views.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "editor/BaseViewController.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CMessageQueue.h"
+#include "foundation/CStringHelpers.h"
+#include "foundation/EngineStructures.h"
+#include "library/CWebService.h"
+#include "platform/uikit/MediaClock.h"
+#include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UILabelControl.h"
+#include "ui/framework/UIMultiview.h"
+#include "ui/views/CDSPDisplayHelpers.h"
+
+namespace {
+
+// The meters' followers: a rise reaches nine tenths of a step in one pass, silence falls by
+// the factor 0.8 per pass.
+constexpr float kMeterAttack = 0.1f;
+constexpr float kMeterRelease = 0.8f;
+// The counters are written at most twice a second.
+constexpr double kCounterInterval = 0.5;
+constexpr int kCounterTextLength = 63;
+
+}  // namespace
+
+// ---- Preset client notices ----
+
+void BaseViewController::synthPresetLoading() {
+    _presetLoaded = false;
+    _presetLoadingStarted = true;
+    synthpresetchanging = true;
+}
+
+void BaseViewController::synthPresetLoaded() {
+    _presetLoaded = true;
+    synthpresetchanging = false;
+}
+
+void BaseViewController::synthParameterChanged(int index) {
+    // A change the dispatch is making shows already.
+    if (_valueChangedCalled || index < 0) return;
+    CComplexMidiSynthPreset* preset = getPreset();
+    if (preset == nullptr) return;
+    _parameterNoticeQueue->WriteParameterUpdateMessage(index, preset->GetParameterFloatValue(index));
+}
+
+// ---- The timer ----
+
+void BaseViewController::startTimer() {
+    if (_msgQueueTimer) return;
+    // Invalidated before the controller goes (stopTimer in the destructor).
+    _msgQueueTimer = NSTimer::scheduledTimerWithTimeInterval(1.0 / 30.0, true, [this](NSTimer*) { onTimer(); });
+}
+
+void BaseViewController::stopTimer() {
+    if (!_msgQueueTimer) return;
+    _msgQueueTimer->invalidate();
+    _msgQueueTimer.reset();
+}
+
+void BaseViewController::onTimer() {
+    if (_presetLoaded) {
+        // This pass shows the whole preset; what queued meanwhile is shown by the next one.
+        _presetLoaded = false;
+        syncValuesFromPreset();
+        if (isViewLoaded()) view()->setNeedsDisplay();
+        _presetLoadingStarted = false;
+    } else {
+        drainEngineQueues();
+    }
+    onTransferTimer();
+    updateLevelMeters();
+    updateCounters();
+    animateViews();
+}
+
+void BaseViewController::showParameterValue(int tag, float value) {
+    if (tag < 0 || tag >= kNumberOfEditorLists) return;
+    _controlEditors[tag].setValue(tag, value, nullptr, true);
+}
+
+void BaseViewController::drainEngineQueues() {
+    // Every message is read, so that no queue fills with kinds shown nowhere.
+    auto drain = [this](CMessageQueue* queue) {
+        while (SMessageQueueSlot* slot = queue->ReadNextMessage()) {
+            if (slot->type == eUIMessageParameterUpdate) {
+                showParameterValue(slot->payload.parameterUpdate.parameterIndex, slot->payload.parameterUpdate.value);
+            } else if (slot->type == eUIMessageMidi) {
+                SMidiMessage message;
+                std::memcpy(&message, &slot->payload.midi, sizeof(message));
+                onMidiMessageReceivedFromPlugin(message);
+            }
+        }
+    };
+    if (CMidiChannel* synth = getSynth()) drain(synth->GetOutputMessageQueue());
+    drain(_parameterNoticeQueue.get());
+}
+
+void BaseViewController::updateLevelMeters() {
+    UIViewPtr leftMeter = getViewWithName("_volumeMeterLeft");
+    UIViewPtr rightMeter = getViewWithName("_volumeMeterRight");
+    auto* left = dynamic_cast<UIBaseControl*>(leftMeter.get());
+    auto* right = dynamic_cast<UIBaseControl*>(rightMeter.get());
+    if (left == nullptr || right == nullptr) return;
+    float peakLeft = 0.0f, peakRight = 0.0f;
+    readOutputPeaks(peakLeft, peakRight);
+    left->setControlValue(CDSPDisplayHelpers::EnvelopeFollower(peakLeft, lastVUEnvelopel, kMeterAttack, kMeterRelease));
+    right->setControlValue(
+        CDSPDisplayHelpers::EnvelopeFollower(peakRight, lastVUEnveloper, kMeterAttack, kMeterRelease));
+}
+
+void BaseViewController::updateCounters() {
+    auto* cpu = dynamic_cast<UILabelControl*>(_cpuLabel.get());
+    auto* voices = dynamic_cast<UILabelControl*>(_voicesLabel.get());
+    if (cpu == nullptr || voices == nullptr) return;
+    const double now = CACurrentMediaTime();
+    if (now - _lastCPUTime <= kCounterInterval) return;
+    char number[kCounterTextLength + 1] = {};
+    CStringHelpers::ConvertFloatToString(readAverageCPUPercentage(), number, nullptr, 2, 0, kCounterTextLength - 8, false,
+                                         false);
+    char text[kCounterTextLength + 1];
+    std::snprintf(text, sizeof text, "CPU: %s %%", number);
+    cpu->setText(text);
+    std::snprintf(text, sizeof text, "Voices: %d", readNumberOfVoices());
+    voices->setText(text);
+    cpu->setNeedsDisplay();
+    voices->setNeedsDisplay();
+    _lastCPUTime = now;
+}
+
+void BaseViewController::animateViews() {
+    std::lock_guard<std::mutex> guard(_animatedViewsLock);
+    // The controls of every parameter an active route modulates take a step with it, unless
+    // they are animating on their own already.
+    for (int row = 0; row < CComplexMidiSynthPreset::kMatrixRows; ++row) {
+        const SModulationMatrixRow* entry = modulationRow(row);
+        if (entry == nullptr) break;
+        if (entry->m_nTarget < 1 || entry->m_nSource < 1 || entry->m_nTarget >= kNumberOfEditorLists) continue;
+        for (UIView* editor : _controlEditors[entry->m_nTarget].editors()) {
+            auto* view = dynamic_cast<UIBaseView*>(editor);
+            if (view != nullptr && !view->getAnimating()) view->animate();
+        }
+    }
+    std::vector<UIView*> still;
+    still.reserve(_animatedViews.size());
+    for (UIView* view : _animatedViews) {
+        auto* animated = dynamic_cast<UIBaseView*>(view);
+        if (animated != nullptr && animated->animate()) still.push_back(view);
+    }
+    _animatedViews.swap(still);
+}
+
+// ---- What the timer reads of the engine ----
+
+void BaseViewController::readOutputPeaks(float& left, float& right) {
+    left = right = 0.0f;
+    if (CMidiChannel* synth = getSynth()) synth->GetLastPeakValues(left, right);
+}
+
+float BaseViewController::readAverageCPUPercentage() const {
+    CMidiChannel* synth = getSynth();
+    return synth != nullptr ? synth->GetAverageCPUPercentage() : 0.0f;
+}
+
+int BaseViewController::readNumberOfVoices() const {
+    CMidiChannel* synth = getSynth();
+    return synth != nullptr ? synth->GetNumberOfVoices() : 0;
+}
+
+int BaseViewController::readNumberOfFilesInTransferQueue() const {
+    CWebService* service = CMidiSynthEngine::m_pWebService;
+    return service != nullptr ? service->GetNumberOfFilesInTransferQueue() : 0;
+}
+
+// ---- MIDI between the engine and the views ----
+
+void BaseViewController::addMidiListener(UIView* view) {
+    if (view == nullptr) return;
+    std::lock_guard<std::mutex> guard(_midiLock);
+    _midiListeners.push_back(view);
+}
+
+void BaseViewController::removeMidiListener(UIView* view) {
+    std::lock_guard<std::mutex> guard(_midiLock);
+    std::erase(_midiListeners, view);
+}
+
+void BaseViewController::onMidiMessageReceivedFromPlugin(const SMidiMessage& message) {
+    std::lock_guard<std::mutex> guard(_midiLock);
+    CMidiSynthEngine* engine = getEngine();
+    CMidiChannel* synth = getSynth();
+    // The time stamp in beats: samples over samples per beat.
+    float songPosition = 0.0f;
+    if (engine != nullptr && synth != nullptr && engine->GetPlaybackRate() > 0 && synth->GetSamplesPerBeat() > 0.0f)
+        songPosition = static_cast<float>(static_cast<double>(static_cast<int32_t>(message.timeStamp)) /
+                                          static_cast<double>(synth->GetSamplesPerBeat()));
+    const int16_t kind = static_cast<int16_t>(message.status >> 4);
+    const int16_t channel = static_cast<int16_t>(message.status & 15);
+    for (UIView* view : _midiListeners) {
+        if (auto* listener = dynamic_cast<UIBaseView*>(view))
+            listener->processMidiMessage(kind, channel, message.data.data.data1, message.data.data.data2, 0,
+                                         message.arpeggiatorStep, songPosition);
+    }
+}
+
+void BaseViewController::onMidiMessageReceivedFromUI(const uint8_t* message) {
+    CMidiChannel* synth = getSynth();
+    if (message == nullptr || synth == nullptr) return;
+    SMidiMessage midi{};
+    midi.status = message[0];
+    midi.data.data.data1 = message[1];
+    midi.data.data.data2 = message[2];
+    midi.arpeggiatorStep = -1;
+    // The log's slots are claimed atomically: the render thread may be logging at this moment.
+    if (_host) _host->logMidiMessage(message[0], message[1], message[2], 0);
+    synth->GetInputMessageQueue()->WriteMidiMessage(midi);
+}
