@@ -5,6 +5,7 @@
 #include "editor/BaseViewController.h"
 #include "engine/CMidiChannel.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/generated/ParameterNames.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
@@ -12,13 +13,13 @@
 
 namespace {
 
-constexpr int kFirstInsertTag = 20;
+constexpr int kFirstInsertTag = ParameterIndex::kInsert1;
 constexpr int kNumberOfInsertSlots = 6;
-constexpr int kFirstMatrixTag = 699;
-constexpr int kFirstSourceTag = 735;
-constexpr int kFirstTypeTag = 771;
-constexpr int kFirstAmountTag = 807;
-constexpr int kFirstViaTag = 843;
+constexpr int kFirstMatrixTag = ParameterIndex::kMatrixTargets;
+constexpr int kFirstSourceTag = ParameterIndex::kMatrixSources;
+constexpr int kFirstTypeTag = ParameterIndex::kMatrixTypes;
+constexpr int kFirstAmountTag = ParameterIndex::kMatrixAmounts;
+constexpr int kFirstViaTag = ParameterIndex::kMatrixVias;
 constexpr int kFirstCommandTag = CComplexMidiSynthPreset::m_cstNumberOfParameters;  // 879
 
 // Command tags the dispatch carries out itself.

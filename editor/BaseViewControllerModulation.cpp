@@ -8,6 +8,7 @@
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLock.h"
 #include "foundation/EngineStructures.h"
+#include "foundation/generated/ParameterNames.h"
 #include "ui/framework/UIBaseControl.h"
 
 namespace {
@@ -17,11 +18,11 @@ constexpr int kRows = CComplexMidiSynthPreset::kMatrixRows;
 // row before it.
 constexpr int kFirstPairedRow = 12;
 // Slot tags of the matrix fields.
-constexpr int kTargetTag = 699;
-constexpr int kSourceTag = 735;
-constexpr int kTypeTag = 771;
-constexpr int kAmountTag = 807;
-constexpr int kViaTag = 843;
+constexpr int kTargetTag = ParameterIndex::kMatrixTargets;
+constexpr int kSourceTag = ParameterIndex::kMatrixSources;
+constexpr int kTypeTag = ParameterIndex::kMatrixTypes;
+constexpr int kAmountTag = ParameterIndex::kMatrixAmounts;
+constexpr int kViaTag = ParameterIndex::kMatrixVias;
 // Source, via and type are stored as number x 128; amounts as value x 16384.
 constexpr int kNumberShift = 7;
 
