@@ -46,13 +46,22 @@ bool AVAudioSession::setActive(bool active, NSError* error) {
         m_bActive = false;
         return true;
     }
-    if (m_bActive && output.isOpen()) return true;
-    std::string reason;
     const auto frames = static_cast<uint32_t>(std::lround(m_fPreferredDuration * m_fPreferredRate));
-    if (!output.open(m_fPreferredRate, frames, m_Category == AVAudioSessionCategoryPlayAndRecord, &reason)) {
+    const bool input = m_Category == AVAudioSessionCategoryPlayAndRecord;
+    // An active session takes new preferences and a new category's input by opening again.
+    if (m_bActive && output.isOpen() && m_fOpenedRate == m_fPreferredRate && m_nOpenedFrames == frames &&
+        m_bOpenedInput == input) {
+        return true;
+    }
+    std::string reason;
+    if (!output.open(m_fPreferredRate, frames, input, &reason)) {
         SetError(error, "AVAudioSessionErrorDomain", 561017449, reason.c_str());
+        m_bActive = false;
         return false;
     }
+    m_fOpenedRate = m_fPreferredRate;
+    m_nOpenedFrames = frames;
+    m_bOpenedInput = input;
     m_bActive = true;
     return true;
 }

@@ -74,6 +74,9 @@ private:
     bool m_bActive = false;
     double m_fPreferredRate = 44100.0;
     double m_fPreferredDuration = 512.0 / 44100.0;
+    double m_fOpenedRate = 0.0;
+    uint32_t m_nOpenedFrames = 0;
+    bool m_bOpenedInput = false;
     std::map<EAudioSessionCall, std::pair<std::string, int>> m_Failures;
     std::map<EAudioSessionCall, int> m_Calls;
 };

@@ -8,6 +8,9 @@ AudioOutputManual::AudioOutputManual()
 void AudioOutputManual::setDeviceValues(double rate, uint32_t frames) {
     m_fDeviceRate = rate;
     m_nDeviceFrames = frames;
+    // The hardware moved under an open stream (a new route, say): it reports the new values.
+    if (m_bOpen && rate > 0.0) m_fRate = rate;
+    if (m_bOpen && frames > 0) m_nFrames = frames;
 }
 
 bool AudioOutputManual::render(uint32_t frames) {
