@@ -211,8 +211,13 @@ void AudioIOv2::restart() {
 }
 
 void AudioIOv2::teardown() {
-    if (m_bPlaying) stop();
-    else stopEngine();
+    if (m_bPlaying) {
+        stop();
+    } else {
+        stopEngine();
+        // The sound the app ends with is the one the next run starts from.
+        if (m_pSynthData && m_pSynthData->midiChannel) m_pSynthData->midiChannel->SaveLastUsedPreset();
+    }
     if (m_pMidi) {
         for (QXMidiSource* source : m_pMidi->sources()) source->removeDelegate(this);
         m_pMidi->setDelegate(nullptr);

@@ -43,8 +43,8 @@ public:
     bool start();
     void stop();
     void restart();
-    // Stops the output when running, lets go of the MIDI manager and the delegate, and destroys
-    // the synth data (so the engine) in every case.
+    // Stops the output when running (else saves the last-used preset as stop would), lets go of
+    // the MIDI manager and the delegate, and destroys the synth data (so the engine) in every case.
     void teardown();
     bool running() const { return m_bPlaying; }
     void startSynth(int sampleRate);

@@ -298,6 +298,8 @@ TEST_F(AudioIOv2Test, ReleaseAfterFiveGetInstanceCallsDeletesTheEngineAndASecond
     // Never started: the teardown still releases the channel and the engine.
     m_pHost.reset();
     EXPECT_EQ(CMidiSynthEngine::m_pInstance, nullptr);
+    DispatchGlobalQueue::global().waitUntilIdle();
+    EXPECT_TRUE(CFileHelpers::FileExists(LastUsedPath().c_str())) << "saved as the app ends";
     AudioIOv2& second = Make();
     ASSERT_NE(CMidiSynthEngine::m_pInstance, nullptr);
     ASSERT_TRUE(second.start());
