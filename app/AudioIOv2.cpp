@@ -44,6 +44,7 @@ AudioIOv2::AudioIOv2()
     for (QXMidiSource* source : m_pMidi->sources()) source->addDelegate(this);
     m_pMidi->setEnabledSourceNames(QXMidi::kAllSources);
     m_Midi.setMidiController(m_pMidi.get());
+    initLinkData(120.0);
     m_pSourceNode = std::make_shared<AVAudioSourceNode>(
         [this](bool*, const AudioTimeStamp*, uint32_t frames, AudioBufferList* output) {
             return renderBlock(frames, output);
@@ -52,8 +53,16 @@ AudioIOv2::AudioIOv2()
 }
 
 AudioIOv2::~AudioIOv2() {
+    if (m_pLink != nullptr) ABLLinkDelete(m_pLink);
+    m_pLink = nullptr;
     removeObservers();
     teardown();
+}
+
+void AudioIOv2::initLinkData(double bpm) {
+    if (m_pLink == nullptr) m_pLink = ABLLinkNew(bpm);
+    m_fProposedBpm = bpm;
+    m_fProposedQuantum = 4.0;
 }
 
 // ---- Process-wide flags and the category ----

@@ -16,6 +16,7 @@
 #include "app/SynthData.h"
 #include "platform/avfoundation/AVAudioEngine.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/link/ABLLink.h"
 
 class QXMidi;
 struct NSError;
@@ -67,6 +68,18 @@ public:
     bool isRecording() const { return m_bRecording; }
     // The process-wide flags back to off (tests).
     static void ResetProcessFlags();
+
+    // ---- Link (off until the user enables it in its settings screen) ----
+    void initLinkData(double bpm);
+    ABLLinkRef linkRef() const { return m_pLink; }
+    bool isLinkEnabled() const { return m_pLink != nullptr && ABLLinkIsEnabled(m_pLink); }
+    // The tempo and quantum to propose to the session; the host passes neither on.
+    void setBpm(double bpm) { m_fProposedBpm = bpm; }
+    void setQuantum(double quantum) { m_fProposedQuantum = quantum; }
+    double proposedBpm() const { return m_fProposedBpm; }
+    double proposedQuantum() const { return m_fProposedQuantum; }
+    // The session's tempo, which the editor takes over when the user switches Link on.
+    double bpm() const { return m_pLink != nullptr ? ABLLinkGetSessionTempo(m_pLink) : m_fProposedBpm; }
 
     // ---- Members ----
     AudioIOv2Delegate* delegate() const { return m_pDelegate.load(); }
@@ -135,6 +148,9 @@ private:
     int m_nActualSampleRate = 0;
     std::atomic<bool> m_bPlaying{false};
     bool m_bRecording = false;
+    ABLLinkRef m_pLink = nullptr;
+    double m_fProposedBpm = 120.0;
+    double m_fProposedQuantum = 4.0;
     std::vector<NSNotificationCenter::Observer> m_Observers;
     NSNotificationCenter::Observer m_ObserverToken = 0;
 };

@@ -98,6 +98,9 @@ TEST_F(AudioIOv2Test, RecordingSwitchedOnWhileBackgroundIsOffTurnsBackgroundOnAn
     EXPECT_EQ(AVAudioSession::sharedInstance().categoryOptions(), 37u);
     EXPECT_TRUE(m_pOutput->openedWithInput());
     EXPECT_TRUE(host.isRecording());
+    EXPECT_FALSE(host.isLinkEnabled()) << "Link stays off until the user enables it";
+    EXPECT_DOUBLE_EQ(host.bpm(), 120.0);
+    EXPECT_DOUBLE_EQ(host.proposedQuantum(), 4.0);
     platform::SetDeviceModel("iPhone");
     EXPECT_EQ(AudioIOv2::getAudioSessionOptions(), 45u);
 }
