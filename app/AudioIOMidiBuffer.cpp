@@ -31,7 +31,8 @@ AudioIOMidiBuffer::AudioIOMidiBuffer()
 }
 
 bool AudioIOMidiBuffer::passesFilter(uint8_t status) const {
-    const uint64_t channel = m_pMidi != nullptr ? m_pMidi->inputChannelNumber() : 16;
+    const QXMidi* midi = m_pMidi.load();
+    const uint64_t channel = midi != nullptr ? midi->inputChannelNumber() : 16;
     if (channel > 15 || status < 0x80 || status > 0xEF) return true;
     return (status & 0x0F) == channel;
 }
@@ -42,11 +43,11 @@ void AudioIOMidiBuffer::append(const MidiPacket& packet) {
 
 void AudioIOMidiBuffer::appendMessage(uint8_t status, uint8_t data1, uint8_t data2, uint32_t timeStamp,
                                       uint32_t offset) {
-    logMidiMessage(status, data1, data2, timeStamp);
+    log(status, data1, data2, timeStamp);
     if (!passesFilter(status)) return;
-    if (m_pDelegate != nullptr) {
-        if ((status & 0xF0) == 0xC0) m_pDelegate->midiProgChange(data1);
-        if ((status & 0xF0) == 0x90) m_pDelegate->resetTick();
+    if (AudioIOv2Delegate* delegate = m_pDelegate.load()) {
+        if ((status & 0xF0) == 0xC0) delegate->midiProgChange(data1);
+        if ((status & 0xF0) == 0x90) delegate->resetTick();
     }
     MidiPacket packet;
     std::memset(&packet, 0, sizeof(packet));
@@ -114,7 +115,11 @@ int AudioIOMidiBuffer::numberOfWaitingPackets() {
 }
 
 void AudioIOMidiBuffer::logMidiMessage(uint32_t status, uint32_t data1, uint32_t data2, uint32_t timeStamp) {
-    // Callers hold the lock already.
+    std::lock_guard<std::mutex> guard(m_Lock);
+    log(status, data1, data2, timeStamp);
+}
+
+void AudioIOMidiBuffer::log(uint32_t status, uint32_t data1, uint32_t data2, uint32_t timeStamp) {
     if (++m_nLogCounter > kLogSize - 1) {
         m_nLogCounter = 0;
         m_bLogOverflow = true;

@@ -1,6 +1,7 @@
 // The app's MIDI input on its way to the render thread: two lists of 1024 packets (one appended to, one rendered), the channel filter, the parse of the system's packet lists, and the 500-entry MIDI log.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -27,8 +28,8 @@ public:
 
     // The filter channel (0..15 one channel, above all) and nothing else is read from it; none
     // lets every channel pass.
-    void setMidiController(const QXMidi* midi) { m_pMidi = midi; }
-    void setDelegate(AudioIOv2Delegate* delegate) { m_pDelegate = delegate; }
+    void setMidiController(const QXMidi* midi) { m_pMidi.store(midi); }
+    void setDelegate(AudioIOv2Delegate* delegate) { m_pDelegate.store(delegate); }
 
     // ---- Input side ----
     // Every message of every packet, read by its status's length with running status; system
@@ -58,11 +59,14 @@ public:
 
 private:
     void append(const MidiPacket& packet);
+    // One log slot; the caller holds the lock.
+    void log(uint32_t status, uint32_t data1, uint32_t data2, uint32_t timeStamp);
     void appendMessage(uint8_t status, uint8_t data1, uint8_t data2, uint32_t timeStamp, uint32_t offset);
 
     std::mutex m_Lock;
-    const QXMidi* m_pMidi = nullptr;
-    AudioIOv2Delegate* m_pDelegate = nullptr;
+    // Set on the main thread, read on the receive thread.
+    std::atomic<const QXMidi*> m_pMidi{nullptr};
+    std::atomic<AudioIOv2Delegate*> m_pDelegate{nullptr};
     std::vector<MidiPacket> m_ListA, m_ListB;
     MidiPacket* m_pCurrent;
     MidiPacket* m_pPrevious;

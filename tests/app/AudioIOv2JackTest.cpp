@@ -52,13 +52,14 @@ TEST_F(AudioIOv2JackTest, TheHostRendersAtTheServersRateAndPeriodWhateverItPrefe
     const auto enough = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (output.calls() < 20 && std::chrono::steady_clock::now() < enough)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    host.stop();
+    EXPECT_FALSE(output.isOpen());
+    // Read once the render thread has ended.
     EXPECT_GE(output.calls(), 20u);
     EXPECT_EQ(output.lastCallFrames(), 256u);
     EXPECT_EQ(host.renderPath().hostBufferSize(), 256);
     EXPECT_EQ(host.renderPath().carry(), 0) << "whole blocks render straight";
     EXPECT_EQ(host.midiBuffer().numberOfWaitingPackets(), 0);
-    host.stop();
-    EXPECT_FALSE(output.isOpen());
 }
 
 }  // namespace
