@@ -276,6 +276,8 @@ public:
     CEffect* const* GetEffects() const { return m_pEffects; }
 
 private:
+    // A preset file; a file's own name becomes the preset's unless nameFromFile is false.
+    int LoadPresetFile(const char* path, int argument, bool nameFromFile);
     void RecalculateDcBlocker();
     void PositionFilterTables(int factor);
     int ReadPresetParameter(int index) const;

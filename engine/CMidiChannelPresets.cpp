@@ -67,7 +67,9 @@ bool CMidiChannel::IsChunkTypeValid(const char* path, bool* partial) {
     return valid;
 }
 
-int CMidiChannel::LoadPreset(const char* path, int argument) {
+int CMidiChannel::LoadPreset(const char* path, int argument) { return LoadPresetFile(path, argument, true); }
+
+int CMidiChannel::LoadPresetFile(const char* path, int argument, bool nameFromFile) {
     if (path == nullptr || !CFileHelpers::FileExists(path)) return -1;
     bool partial = false;
     // Neither a foreign file nor a partial preset is a whole preset: nothing is loaded, and the
@@ -82,9 +84,11 @@ int CMidiChannel::LoadPreset(const char* path, int argument) {
     }
     if (result != 0) return result;
     ApplyLoadedPreset();
-    char name[64];
-    CFileHelpers::GetFileName(path, name, false, static_cast<int>(sizeof(name)));
-    m_pPreset->SetName(name);
+    if (nameFromFile) {
+        char name[64];
+        CFileHelpers::GetFileName(path, name, false, static_cast<int>(sizeof(name)));
+        m_pPreset->SetName(name);
+    }
     return 0;
 }
 
@@ -193,7 +197,8 @@ std::string CMidiChannel::GetLastUsedPresetPath() {
 }
 
 bool CMidiChannel::LoadLastUsedPreset() {
-    return LoadPreset(GetLastUsedPresetPath().c_str(), -1) != 0;
+    // The sound keeps the name it was saved with, not the file's.
+    return LoadPresetFile(GetLastUsedPresetPath().c_str(), -1, false) != 0;
 }
 
 bool CMidiChannel::SaveLastUsedPreset() {

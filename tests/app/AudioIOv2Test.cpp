@@ -235,7 +235,7 @@ TEST_F(AudioIOv2Test, AFirstRunLoadsTheDefaultPresetAndWritesTheLastUsedFileAndA
     host.stop();
     DispatchGlobalQueue::global().waitUntilIdle();
     ASSERT_TRUE(host.start());
-    EXPECT_EQ(PresetName(), "LastUsedPreset");
+    EXPECT_EQ(PresetName(), "Edited") << "the sound comes back under its own name";
 
     host.stop();
     DispatchGlobalQueue::global().waitUntilIdle();
