@@ -24,7 +24,10 @@ struct SRecordingChannel : AudioIOChannel {
     bool ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float*, float*, float* left, float* right,
                                            int frames) override {
         SBlock b{frames, {}};
-        for (int i = 0; i < count; ++i) b.offsets.push_back(packets[i].sampleOffset);
+        for (int i = 0; i < count; ++i) {
+            const uint32_t offset = packets[i].sampleOffset;  // packed: copied, never referenced
+            b.offsets.push_back(offset);
+        }
         blocks.push_back(b);
         for (int i = 0; i < frames; ++i) {
             left[i] = next;
