@@ -108,6 +108,9 @@ bool AudioOutputRtAudio::start(AudioOutputIOCallback callback, std::string* erro
     stop();
     m_Callback = std::move(callback);
     m_nCalls = 0;
+    // The device's thread exists since open; what was set up before this store is visible to it
+    // once it sees the flag.
+    m_bDeliver.store(true, std::memory_order_release);
     return Guarded(error, [this] {
         m_pAudio->startStream();
         m_bRunning = true;
@@ -116,24 +119,27 @@ bool AudioOutputRtAudio::start(AudioOutputIOCallback callback, std::string* erro
 }
 
 void AudioOutputRtAudio::stop() {
+    m_bDeliver.store(false, std::memory_order_release);
     if (!m_bRunning) return;
     m_bRunning = false;
     try {
         if (m_pAudio->isStreamRunning()) m_pAudio->stopStream();
     } catch (...) {
     }
+    // Pairs with the last call's count: what the calls wrote is visible after stop.
+    (void)m_nCalls.load(std::memory_order_acquire);
 }
 
 int AudioOutputRtAudio::Callback(void* output, void* input, unsigned int frames, double, unsigned int, void* context) {
     auto* self = static_cast<AudioOutputRtAudio*>(context);
     auto* left = static_cast<float*>(output);
-    if (frames > kMaxAudioOutputFrames) {
+    if (frames > kMaxAudioOutputFrames || !self->m_bDeliver.load(std::memory_order_acquire)) {
         std::fill(left, left + 2 * frames, 0.0f);
         return 0;
     }
     const float* in = input != nullptr ? static_cast<const float*>(input) : (self->m_bWithInput ? self->m_Silence.data() : nullptr);
     self->m_Callback(in, left, left + frames, frames);
-    self->m_nCalls.fetch_add(1, std::memory_order_relaxed);
+    self->m_nCalls.fetch_add(1, std::memory_order_release);
     self->m_nLastCallFrames.store(frames, std::memory_order_relaxed);
     return 0;
 }

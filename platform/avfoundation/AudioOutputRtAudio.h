@@ -48,6 +48,8 @@ private:
     bool m_bRunning = false;
     double m_fRate = 44100.0;
     uint32_t m_nFrames = 512;
+    // Up while the callback may be called on: the device renders silence otherwise.
+    std::atomic<bool> m_bDeliver{false};
     std::atomic<uint64_t> m_nCalls{0};
     std::atomic<uint32_t> m_nLastCallFrames{0};
 };
