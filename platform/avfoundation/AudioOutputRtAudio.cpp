@@ -123,7 +123,9 @@ void AudioOutputRtAudio::stop() {
     if (!m_bRunning) return;
     m_bRunning = false;
     try {
-        if (m_pAudio->isStreamRunning()) m_pAudio->stopStream();
+        // Aborted, not stopped: nothing needs draining, and RtAudio's JACK stop waits on its
+        // condition without holding the mutex that goes with it.
+        if (m_pAudio->isStreamRunning()) m_pAudio->abortStream();
     } catch (...) {
     }
     // Pairs with the last call's count: what the calls wrote is visible after stop.
