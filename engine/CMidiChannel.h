@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "dsp/common/CAlignedBuffer.h"
 #include "dsp/common/CBlockRamp.h"
@@ -224,6 +225,21 @@ public:
     bool SavePreset(const char* path);
     // Builds the chunk in the channel's codec buffer (valid until the next load or save).
     bool SavePreset(unsigned char** data, int* length);
+    // ---- The app's last-used preset ----
+    // The app-group documents folder + "/LastUsedPreset.tvpr".
+    static std::string GetLastUsedPresetPath();
+    // True when the load failed: a missing file, or one that is not a full preset of this
+    // product or does not load whole.
+    bool LoadLastUsedPreset();
+    // Takes the current preset now and writes it from the process's serial queue, under a
+    // temporary name that is then renamed, so that saves from several threads land whole and in
+    // order. False when the preset could not be built.
+    bool SaveLastUsedPreset();
+    // With loadDefault, the engine's default preset from the library (0 and nothing changed when
+    // the library has no such preset); otherwise, or when that load fails, every parameter to
+    // its default with the default controllers and modulations. 0 or the failed load's result.
+    int ResetToDefaultPreset(bool loadDefault);
+    void ResetPresetToParameterDefaults();
     // True for a preset file of this product; partial is set for a partial preset.
     static bool IsChunkTypeValid(const char* path, bool* partial);
     // A program change from MIDI: offline it loads at once, else the engine's worker loads it.
@@ -260,6 +276,8 @@ public:
     CEffect* const* GetEffects() const { return m_pEffects; }
 
 private:
+    // A preset file; a file's own name becomes the preset's unless nameFromFile is false.
+    int LoadPresetFile(const char* path, int argument, bool nameFromFile);
     void RecalculateDcBlocker();
     void PositionFilterTables(int factor);
     int ReadPresetParameter(int index) const;

@@ -1,6 +1,9 @@
 // The channel's presets: loads from files, banks, memory and MIDI program changes, and saves to files and memory.
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMidiChannel.h"
@@ -12,6 +15,7 @@
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "platform/foundation/DispatchGlobalQueue.h"
 
 namespace {
 
@@ -48,7 +52,9 @@ bool CMidiChannel::IsChunkTypeValid(const char* path, bool* partial) {
     return valid;
 }
 
-int CMidiChannel::LoadPreset(const char* path, int argument) {
+int CMidiChannel::LoadPreset(const char* path, int argument) { return LoadPresetFile(path, argument, true); }
+
+int CMidiChannel::LoadPresetFile(const char* path, int argument, bool nameFromFile) {
     if (path == nullptr || !CFileHelpers::FileExists(path)) return -1;
     bool partial = false;
     // Neither a foreign file nor a partial preset is a whole preset: nothing is loaded, and the
@@ -64,9 +70,11 @@ int CMidiChannel::LoadPreset(const char* path, int argument) {
     }
     if (result != 0) return result;
     ApplyLoadedPreset();
-    char name[64];
-    CFileHelpers::GetFileName(path, name, false, static_cast<int>(sizeof(name)));
-    m_pPreset->SetName(name);
+    if (nameFromFile) {
+        char name[64];
+        CFileHelpers::GetFileName(path, name, false, static_cast<int>(sizeof(name)));
+        m_pPreset->SetName(name);
+    }
     return 0;
 }
 
@@ -164,4 +172,63 @@ bool CMidiChannel::SavePreset(unsigned char** data, int* length) {
     *data = reinterpret_cast<unsigned char*>(chunk);
     *length = size;
     return true;
+}
+
+// ---- The app's last-used preset ----
+
+std::string CMidiChannel::GetLastUsedPresetPath() {
+    char folder[512] = {0};
+    CMidiSynthEngine::GetPath(folder, 511, eSettingAppGroupFolder);
+    return std::string(folder) + "/LastUsedPreset.tvpr";
+}
+
+bool CMidiChannel::LoadLastUsedPreset() {
+    // The sound keeps the name it was saved with, not the file's.
+    return LoadPresetFile(GetLastUsedPresetPath().c_str(), -1, false) != 0;
+}
+
+bool CMidiChannel::SaveLastUsedPreset() {
+    unsigned char* data = nullptr;
+    int length = 0;
+    if (!SavePreset(&data, &length) || data == nullptr || length <= 0) return false;
+    auto bytes = std::make_shared<std::vector<unsigned char>>(data, data + length);
+    const std::string path = GetLastUsedPresetPath();
+    // One serial queue writes every save: two threads never write the temporary file at once,
+    // and the newest save lands last.
+    DispatchGlobalQueue::global().async([bytes, path] {
+        const std::string temporary = path + ".tmp";
+        if (!CFileHelpers::WriteFile(temporary.c_str(), bytes->data(), static_cast<long>(bytes->size())) ||
+            !CFileHelpers::RenameFileTo(temporary.c_str(), path.c_str())) {
+            CFileHelpers::DeleteExistingFile(temporary.c_str());
+        }
+    });
+    return true;
+}
+
+void CMidiChannel::ResetPresetToParameterDefaults() {
+    CComplexMidiSynthPreset* preset = m_pPreset.get();
+    for (int i = 0; i < preset->GetNumberOfParameters(); ++i)
+        preset->SetParameterFloatValue(i, preset->GetParameterDefaultFloatValue(i), false);
+    preset->ResetControllers();
+    preset->ResetModulations(true);
+    preset->UpdateModulationSources();
+}
+
+int CMidiChannel::ResetToDefaultPreset(bool loadDefault) {
+    int result = 0;
+    if (loadDefault) {
+        char name[64] = {0};
+        CMidiSynthEngine::GetDefaultPreset(name);
+        CPresetManager* manager = CMidiSynthEngine::m_pPresetManager;
+        if (name[0] != '\0' && manager != nullptr) {
+            const SPresetMetadata* entry = manager->FindPresetByName(name, true);
+            // A default the library does not have leaves the preset as it is.
+            if (entry == nullptr) return 0;
+            result = entry->m_szBankFile[0] != '\0' ? LoadPreset(entry->m_szName, entry->m_szBankFile, -1)
+                                                     : LoadPreset(entry->m_szPath, -1);
+            if (result == 0) return 0;
+        }
+    }
+    ResetPresetToParameterDefaults();
+    return result;
 }

@@ -301,6 +301,10 @@ public:
                                          ePlatformTypes platform, int sampleRate);
     // The app's teardown: deletes the singleton whatever its count (the extension never does).
     static void DeleteInstance();
+    // The app's final release: the worker ends, the settings are saved, then DeleteInstance.
+    static void ReleaseInstance();
+    // The tempo the engine was built with (120); the app's editor starts from it.
+    static int16_t GetBeatsPerMinuteTempo() { return m_nBeatsPerMinuteTempo; }
     // The start-up run by the first GetInstance, in its fixed order: folders, migrations, skin
     // list, settings and scales, web service, static tables, catalogue, waveform manager,
     // models, parameter definitions, global MIDI mappings, preset library, rate tables, the
@@ -337,6 +341,9 @@ public:
     // Stores a new rate, rebuilds the rate tables and tells every channel (with quality -1).
     // Nothing happens for the current rate. Takes no lock.
     void SetPlaybackRate(int sampleRate);
+    // Under the engine lock: removes the channel from the list, keeping the others' order, and
+    // deletes it; a channel not in the list is left alone.
+    void RemoveMidiChannel(CMidiChannel* channel);
     int GetNumberOfChannels() const { return static_cast<int>(m_Channels.size()); }
     CMidiChannel* GetChannel(int index) const;
     void LockEngine() { m_EngineLock.Lock(); }

@@ -1,4 +1,6 @@
 // The engine's process-wide pointers, channel creation, the sample-rate change and the aligned allocator.
+#include <algorithm>
+
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CParameterMetadata.h"
@@ -50,4 +52,15 @@ void CMidiSynthEngine::SetPlaybackRate(int sampleRate) {
     CalculateEnvelopeDurations();
     CalculateFilterTables();
     for (CMidiChannel* channel : m_Channels) channel->SetPlaybackRate(sampleRate, -1);
+}
+
+void CMidiSynthEngine::RemoveMidiChannel(CMidiChannel* channel) {
+    // The lock stays held while the channel goes, so no walk of the list sees it half deleted.
+    m_EngineLock.Lock();
+    auto found = std::find(m_Channels.begin(), m_Channels.end(), channel);
+    if (found != m_Channels.end()) {
+        m_Channels.erase(found);
+        delete channel;
+    }
+    m_EngineLock.Unlock();
 }

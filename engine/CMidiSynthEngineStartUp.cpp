@@ -319,3 +319,11 @@ void CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder() {
         MoveFilesInto(files, target);
     }
 }
+
+void CMidiSynthEngine::ReleaseInstance() {
+    if (m_pInstance == nullptr) return;
+    // The worker may be loading a program change; it ends before the settings are written.
+    m_pInstance->m_WorkerThread.Join();
+    m_pInstance->SaveSettings();
+    DeleteInstance();
+}

@@ -11,8 +11,13 @@
 #include <set>
 #include <vector>
 
+#include "app/AudioIOv2.h"
+#include "app/QXMidi.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "platform/avfoundation/AVAudioSession.h"
+#include "platform/avfoundation/AudioOutputManual.h"
+#include "platform/coremidi/MIDIFakeDevices.h"
 #include "tests/audiounit/StandInHost.h"
 
 // The sanitizers' runtimes replace the allocation functions and the mutex lock themselves.
@@ -235,6 +240,50 @@ TEST(RenderAllocationTest, TheRenderCallAllocatesNothingAndLocksOnlyThePreset) {
         EXPECT_GT(midiOut, 0);
         CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(false);
     }
+}
+
+// The app's render callback, from the output's call through the carry path and the MIDI lists,
+// with the beat-clock tempo sent on every call.
+TEST(RenderAllocationTest, TheAppsRenderCallbackAllocatesNothingAndLocksOnlyThePreset) {
+    if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
+    // The engine of the units' tests is the one the host plays; the host is kept for the rest of
+    // the process, since its release would delete that engine.
+    hosttest::PrepareProcess();
+    platform::coremidi::fake::Install();
+    auto manual = std::make_unique<AudioOutputManual>();
+    AudioOutputManual* output = manual.get();
+    InstallAudioOutputBackend(std::move(manual));
+    struct STempo : AudioIOv2Delegate {
+        int calls = 0;
+        void tempoChanged(double) override { ++calls; }
+    };
+    static STempo delegate;
+    static AudioIOv2* host = new AudioIOv2();
+    host->setDelegate(&delegate);
+    AVAudioSession::sharedInstance().setPreferredIOBufferDuration(0.01, nullptr);
+    ASSERT_TRUE(host->start());
+    host->midiController()->setMidiBeatClockEnabled(true);
+    CComplexMidiSynthPreset* preset = host->synthData()->synthPreset;
+    const std::set<void*> presetLock = CountDuring([&] {
+                                           preset->Lock();
+                                           preset->Unlock();
+                                       }).locks;
+    std::mt19937 random(5);
+    const uint32_t lengths[] = {500, 512, 16, 1, 333, 4096, 8192, 64};
+    Counted total;
+    for (int call = 0; call < 160; ++call) {
+        for (int n = 0; n < 8; ++n)
+            host->midiBuffer().addMidiPacket(random() % 2 ? 0x90 : 0x80, static_cast<uint32_t>(36 + random() % 60),
+                                             static_cast<uint32_t>(1 + random() % 127), 0);
+        const Counted counted = CountDuring([&] { ASSERT_TRUE(output->render(lengths[call % 8])); });
+        total.allocations += counted.allocations;
+        total.releases += counted.releases;
+        total.locks.insert(counted.locks.begin(), counted.locks.end());
+    }
+    EXPECT_EQ(total.allocations, 0);
+    EXPECT_EQ(total.releases, 0);
+    for (void* lock : total.locks) EXPECT_EQ(presetLock.count(lock), 1u) << "another lock was taken";
+    host->stop();
 }
 
 }  // namespace

@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <RtMidi.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,8 +18,7 @@
 #include "platform/coremidi/MIDIFakeDevices.h"
 #include "platform/coremidi/MIDIRtMidiBackend.h"
 #include "platform/foundation/DispatchQueue.h"
-
-extern char** environ;
+#include "support/DummyJackServer.h"
 
 namespace fake = platform::coremidi::fake;
 
@@ -31,23 +27,8 @@ namespace {
 class JackMIDITest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string name = "mirovel-midi-test-" + std::to_string(getpid());
-        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        setenv("JACK_NO_START_SERVER", "1", 1);
-        std::vector<std::string> args = {"jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        int spawned = posix_spawnp(&m_Server, "jackd", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            m_Server = 0;
-            GTEST_SKIP() << "jackd cannot be started";
-        }
+        m_pServer = std::make_unique<testsupport::DummyJackServer>("mirovel-midi-test", 48000, 256);
+        if (!m_pServer->Started()) GTEST_SKIP() << "jackd cannot be started";
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (platform::coremidi::InstallRtMidiBackend(platform::coremidi::ERtMidiSystem::JackMidi, "Mirovel") != noErr) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the JACK server did not come up";
@@ -59,11 +40,7 @@ protected:
     void TearDown() override {
         platform::coremidi::InstallBackend(nullptr);
         DispatchQueue::main().clear();
-        if (m_Server > 0) {
-            kill(m_Server, SIGTERM);
-            int status = 0;
-            waitpid(m_Server, &status, 0);
-        }
+        m_pServer.reset();
     }
 
     static MIDIEndpointRef SourceNamed(const std::string& part) {
@@ -76,7 +53,7 @@ protected:
         return 0;
     }
 
-    pid_t m_Server = 0;
+    std::unique_ptr<testsupport::DummyJackServer> m_pServer;
 };
 
 struct SReceived {

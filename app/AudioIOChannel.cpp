@@ -1,0 +1,17 @@
+#include "app/AudioIOChannel.h"
+
+#include "engine/CMidiChannel.h"
+
+void AudioIOEngineChannel::CalculateBufferSize(int frames, int* blockSize, int* subBlockSize) {
+    m_pChannel->CalculateBufferSize(frames, blockSize, subBlockSize);
+}
+
+bool AudioIOEngineChannel::SetEngineBufferSize(short blockSize, short subBlockSize) {
+    return m_pChannel->SetEngineBufferSize(blockSize, subBlockSize);
+}
+
+bool AudioIOEngineChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float* inLeft,
+                                                             float* inRight, float* outLeft, float* outRight,
+                                                             int frames) {
+    return m_pChannel->ProcessMidiMessagesAndRenderAudio(packets, count, inLeft, inRight, outLeft, outRight, frames);
+}

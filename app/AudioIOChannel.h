@@ -1,0 +1,28 @@
+// The channel as the app's render path drives it: block geometry and one block of rendering; the host's is the engine's channel, tests put a recorder in its place.
+#pragma once
+
+#include "engine/MidiPacket.h"
+
+class CMidiChannel;
+
+class AudioIOChannel {
+public:
+    virtual ~AudioIOChannel() = default;
+    virtual void CalculateBufferSize(int frames, int* blockSize, int* subBlockSize) = 0;
+    virtual bool SetEngineBufferSize(short blockSize, short subBlockSize) = 0;
+    virtual bool ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float* inLeft, float* inRight,
+                                                   float* outLeft, float* outRight, int frames) = 0;
+};
+
+// The engine's channel behind the seam.
+class AudioIOEngineChannel : public AudioIOChannel {
+public:
+    explicit AudioIOEngineChannel(CMidiChannel* channel) : m_pChannel(channel) {}
+    void CalculateBufferSize(int frames, int* blockSize, int* subBlockSize) override;
+    bool SetEngineBufferSize(short blockSize, short subBlockSize) override;
+    bool ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float* inLeft, float* inRight,
+                                           float* outLeft, float* outRight, int frames) override;
+
+private:
+    CMidiChannel* m_pChannel;
+};

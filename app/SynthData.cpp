@@ -1,0 +1,26 @@
+#include "app/SynthData.h"
+
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+
+SynthData* CreateSynthData(SynthData* data) {
+    data->synthEngine =
+        CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+    data->presetManager = CMidiSynthEngine::m_pPresetManager;
+    data->midiChannel = data->synthEngine->NewEffect(static_cast<ePluginFormats>(0));
+    data->synthPreset = data->midiChannel != nullptr ? data->midiChannel->GetPreset() : nullptr;
+    if (data->midiChannel != nullptr) data->midiChannel->ResetPresetToParameterDefaults();
+    return data;
+}
+
+void DestroySynthData(SynthData* data) {
+    if (data->synthEngine != nullptr && data->midiChannel != nullptr) {
+        // The channel's voices hold the managers' resources: it goes before the engine.
+        data->synthEngine->RemoveMidiChannel(data->midiChannel);
+    }
+    if (data->synthEngine != nullptr) CMidiSynthEngine::ReleaseInstance();
+    data->synthEngine = nullptr;
+    data->presetManager = nullptr;
+    data->midiChannel = nullptr;
+    data->synthPreset = nullptr;
+}

@@ -1,0 +1,20 @@
+// The record through which the app's audio host reaches the engine: the engine, its preset library, the host's channel and that channel's live preset; made and destroyed here.
+#pragma once
+
+class CMidiSynthEngine;
+class CPresetManager;
+class CMidiChannel;
+class CComplexMidiSynthPreset;
+
+struct SynthData {
+    CMidiSynthEngine* synthEngine = nullptr;
+    CPresetManager* presetManager = nullptr;
+    CMidiChannel* midiChannel = nullptr;
+    CComplexMidiSynthPreset* synthPreset = nullptr;
+};
+
+// The engine (its start-up on the first call of the process), a new channel and its preset
+// reset to the parameter defaults. Without parameter definitions there is no channel.
+SynthData* CreateSynthData(SynthData* data);
+// Removes the channel, then deletes the engine whatever its count of GetInstance calls.
+void DestroySynthData(SynthData* data);

@@ -1,0 +1,343 @@
+// The app's audio host over the manual output and the in-memory MIDI devices, with the engine's real start-up: settings that restart, the session's notices, injected failures and their alerts, the last-used preset, beat-clock tempo and the engine's teardown.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "app/AudioIOv2.h"
+#include "app/QXMidi.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CFileHelpers.h"
+#include "platform/avfoundation/AVAudioSession.h"
+#include "platform/avfoundation/AudioOutputManual.h"
+#include "platform/coremidi/HostTime.h"
+#include "platform/coremidi/MIDIFakeDevices.h"
+#include "platform/foundation/DispatchGlobalQueue.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/PlatformEnvironment.h"
+#include "support/TestSupport.h"
+
+namespace fake = platform::coremidi::fake;
+
+namespace {
+
+struct SDelegate : AudioIOv2Delegate {
+    std::vector<std::pair<std::string, std::string>> alerts;
+    std::vector<double> tempos;
+    int presetsLoaded = 0;
+    void displaySimpleAlert(const std::string& title, const std::string& message) override {
+        alerts.emplace_back(title, message);
+    }
+    void tempoChanged(double bpm) override { tempos.push_back(bpm); }
+    void synthPresetLoaded() override { ++presetsLoaded; }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> out;
+        for (const auto& a : alerts) out.push_back(a.first);
+        return out;
+    }
+};
+
+class AudioIOv2Test : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        platform::SetDeviceModel("iPad");
+        DispatchQueue::main().clear();
+        fake::Install();
+        auto manual = std::make_unique<AudioOutputManual>();
+        m_pOutput = manual.get();
+        InstallAudioOutputBackend(std::move(manual));
+        AVAudioSession::sharedInstance().reset();
+        AudioIOv2::ResetProcessFlags();
+        ResetMidiBeatClockTempoEstimate();
+    }
+    void TearDown() override {
+        m_pHost.reset();
+        DispatchGlobalQueue::global().waitUntilIdle();
+        DispatchQueue::main().clear();
+        AVAudioSession::sharedInstance().reset();
+        InstallAudioOutputBackend(nullptr);
+        AudioIOv2::ResetProcessFlags();
+        ResetMidiBeatClockTempoEstimate();
+        // The host switches the process's network session on.
+        MIDINetworkSession::defaultSession().setEnabled(false);
+        fake::Uninstall();
+        PlatformTest::TearDown();
+    }
+    AudioIOv2& Make() {
+        m_pHost = std::make_unique<AudioIOv2>();
+        m_pHost->setDelegate(&m_Delegate);
+        return *m_pHost;
+    }
+    // Notices come on the session's own thread; their work waits on the main queue.
+    static void PostFromSessionThread(void (*post)(int), int value) {
+        std::thread([post, value] { post(value); }).join();
+    }
+    static std::string LastUsedPath() { return CMidiChannel::GetLastUsedPresetPath(); }
+    std::string PresetName() const { return m_pHost->synthData()->synthPreset->GetName(); }
+
+    AudioOutputManual* m_pOutput = nullptr;
+    SDelegate m_Delegate;
+    std::unique_ptr<AudioIOv2> m_pHost;
+};
+
+TEST_F(AudioIOv2Test, RecordingSwitchedOnWhileBackgroundIsOffTurnsBackgroundOnAndRestartsOnceWithPlayAndRecord) {
+    AudioIOv2& host = Make();
+    ASSERT_TRUE(host.start());
+    EXPECT_EQ(AVAudioSession::sharedInstance().category(), AVAudioSessionCategorySoloAmbient);
+    EXPECT_EQ(AVAudioSession::sharedInstance().categoryOptions(), 1u);
+    ASSERT_EQ(m_pOutput->starts(), 1);
+    host.setRecordingAudioEnabled(true);
+    EXPECT_TRUE(AudioIOv2::getBackgroundAudioEnabled());
+    EXPECT_EQ(m_Delegate.titles(), std::vector<std::string>{AudioIOv2::kBackgroundNotice});
+    EXPECT_EQ(m_pOutput->starts(), 2) << "one restart";
+    EXPECT_EQ(AVAudioSession::sharedInstance().category(), AVAudioSessionCategoryPlayAndRecord);
+    EXPECT_EQ(AVAudioSession::sharedInstance().categoryOptions(), 37u);
+    EXPECT_TRUE(m_pOutput->openedWithInput());
+    EXPECT_TRUE(host.isRecording());
+    EXPECT_FALSE(host.isLinkEnabled()) << "Link stays off until the user enables it";
+    EXPECT_DOUBLE_EQ(host.bpm(), 120.0);
+    EXPECT_DOUBLE_EQ(host.proposedQuantum(), 4.0);
+    platform::SetDeviceModel("iPhone");
+    EXPECT_EQ(AudioIOv2::getAudioSessionOptions(), 45u);
+}
+
+TEST_F(AudioIOv2Test, APreferredBufferEqualToTheCurrentOneDoesNothingAndANewOneWhileRunningRestartsExactlyOnce) {
+    AudioIOv2& host = Make();
+    host.setPreferredBufferSize(256);  // not running: stored only
+    EXPECT_EQ(m_pOutput->starts(), 0);
+    ASSERT_TRUE(host.start());
+    EXPECT_EQ(host.actualBufferSize(), 256);
+    host.setPreferredBufferSize(256);
+    EXPECT_EQ(m_pOutput->starts(), 1);
+    host.setPreferredBufferSize(1024);
+    EXPECT_EQ(m_pOutput->starts(), 2);
+    EXPECT_EQ(host.actualBufferSize(), 1024);
+    EXPECT_TRUE(host.running());
+    // The restart wrote the last-used preset and loaded it back: the sound is the same.
+    DispatchGlobalQueue::global().waitUntilIdle();
+    EXPECT_TRUE(CFileHelpers::FileExists(LastUsedPath().c_str()));
+}
+
+TEST_F(AudioIOv2Test, ARouteChangeWithTheSameRateDoesNothingAndARateChangeRestartsFromTheMainQueue) {
+    AudioIOv2& host = Make();
+    ASSERT_TRUE(host.start());
+    ASSERT_EQ(host.actualSampleRate(), 44100);
+    PostFromSessionThread([](int r) { AVAudioSession::sharedInstance().postRouteChange(r); }, 3);
+    DispatchQueue::main().drain();
+    EXPECT_EQ(m_pOutput->starts(), 1);
+    m_pOutput->setDeviceValues(48000, 0);
+    PostFromSessionThread([](int r) { AVAudioSession::sharedInstance().postRouteChange(r); }, 3);
+    EXPECT_EQ(m_pOutput->starts(), 1) << "the handler only posts";
+    DispatchQueue::main().drain();
+    EXPECT_EQ(m_pOutput->starts(), 2);
+    EXPECT_EQ(host.actualSampleRate(), 48000);
+    EXPECT_EQ(CMidiSynthEngine::m_pInstance->GetPlaybackRate(), 48000);
+    // A new device restarts whatever the rate.
+    PostFromSessionThread([](int r) { AVAudioSession::sharedInstance().postRouteChange(r); }, 1);
+    DispatchQueue::main().drain();
+    EXPECT_EQ(m_pOutput->starts(), 3);
+}
+
+TEST_F(AudioIOv2Test, AnInterruptionStopsAndSavesTheLastUsedPresetItsEndStartsAgainAndAFailedStartIsSetUpAfresh) {
+    AudioIOv2& host = Make();
+    ASSERT_TRUE(host.start());
+    DispatchGlobalQueue::global().waitUntilIdle();
+    CFileHelpers::DeleteExistingFile(LastUsedPath().c_str());
+    PostFromSessionThread([](int t) { AVAudioSession::sharedInstance().postInterruption(t); }, 1);
+    DispatchQueue::main().drain();
+    EXPECT_FALSE(host.running());
+    EXPECT_FALSE(m_pOutput->isRunning());
+    DispatchGlobalQueue::global().waitUntilIdle();
+    EXPECT_TRUE(CFileHelpers::FileExists(LastUsedPath().c_str()));
+    PostFromSessionThread([](int t) { AVAudioSession::sharedInstance().postInterruption(t); }, 0);
+    DispatchQueue::main().drain();
+    EXPECT_TRUE(host.running());
+    EXPECT_EQ(m_pOutput->starts(), 2);
+
+    PostFromSessionThread([](int t) { AVAudioSession::sharedInstance().postInterruption(t); }, 1);
+    DispatchQueue::main().drain();
+    AVAudioSession::sharedInstance().failCall(EAudioSessionCall::Activate, "busy", 1);
+    PostFromSessionThread([](int t) { AVAudioSession::sharedInstance().postInterruption(t); }, 0);
+    DispatchQueue::main().drain();
+    EXPECT_TRUE(host.running()) << "set up and started once more";
+    EXPECT_EQ(m_Delegate.titles(), std::vector<std::string>{"Could not activate audio session"});
+    // The recovery registers the interruption observer again, once.
+    PostFromSessionThread([](int t) { AVAudioSession::sharedInstance().postInterruption(t); }, 1);
+    EXPECT_EQ(DispatchQueue::main().drain(), 1u);
+}
+
+TEST_F(AudioIOv2Test, EachInjectedFailureAlertsWithItsTitleAndTheErrorsDescription) {
+    AudioIOv2& host = Make();
+    AVAudioSession& session = AVAudioSession::sharedInstance();
+    struct SCase {
+        EAudioSessionCall call;
+        int operation;  // 0 start, 1 restart (a new preferred rate), 2 stop
+        const char* title;
+        bool runsAfter;
+    };
+    const SCase cases[] = {
+        {EAudioSessionCall::Deactivate, 0, "Could not disable active audio session", true},
+        {EAudioSessionCall::SetPreferredSampleRate, 0, "Could not set preferred sample rate", true},
+        {EAudioSessionCall::SetPreferredIOBufferDuration, 0, "Could not set buffer size", true},
+        {EAudioSessionCall::SetCategory, 0, "Could not set audio session category", false},
+        {EAudioSessionCall::Activate, 0, "Could not activate audio session", false},
+        {EAudioSessionCall::Deactivate, 1, "Could not stop audio session", true},
+        {EAudioSessionCall::SetPreferredSampleRate, 1, "Could not set sample rate", true},
+        {EAudioSessionCall::SetPreferredIOBufferDuration, 1, "Could not set buffer size", true},
+        {EAudioSessionCall::SetCategory, 1, "Could not audio session category", false},
+        {EAudioSessionCall::Deactivate, 2, "Could not stop audio session", false},
+    };
+    int rate = 44100;
+    for (const SCase& c : cases) {
+        if (c.operation != 0 && !host.running()) {
+            ASSERT_TRUE(host.start());
+        }
+        m_Delegate.alerts.clear();
+        session.failCall(c.call, "injected", 1);
+        if (c.operation == 0) {
+            EXPECT_EQ(host.start(), c.runsAfter) << c.title;
+        } else if (c.operation == 1) {
+            host.setPreferredSampleRate(rate = rate == 44100 ? 48000 : 44100);
+        } else {
+            host.stop();
+        }
+        EXPECT_EQ(m_Delegate.alerts, (std::vector<std::pair<std::string, std::string>>{{c.title, "injected"}})) << c.title;
+        EXPECT_EQ(host.running(), c.runsAfter) << c.title;
+    }
+    // Without a delegate nothing is shown.
+    host.setDelegate(nullptr);
+    session.failCall(EAudioSessionCall::Activate, "injected", 1);
+    m_Delegate.alerts.clear();
+    EXPECT_FALSE(host.start());
+    EXPECT_TRUE(m_Delegate.alerts.empty());
+}
+
+TEST_F(AudioIOv2Test, AFirstRunLoadsTheDefaultPresetAndWritesTheLastUsedFileAndATruncatedFileFallsBack) {
+    char defaultName[64] = {0};
+    AudioIOv2& host = Make();
+    CMidiSynthEngine::GetDefaultPreset(defaultName);
+    ASSERT_NE(defaultName[0], '\0');
+    ASSERT_FALSE(CFileHelpers::FileExists(LastUsedPath().c_str()));
+    ASSERT_TRUE(host.start());
+    EXPECT_EQ(PresetName(), defaultName);
+    DispatchGlobalQueue::global().waitUntilIdle();
+    const std::string path = LastUsedPath();
+    EXPECT_EQ(path.substr(path.rfind('/') + 1), "LastUsedPreset.tvpr");
+    const std::string whole = testsupport::ReadTextFile(path);
+    ASSERT_GT(whole.size(), 100u);
+
+    // Another sound as the last-used one: the next start plays it.
+    host.synthData()->midiChannel->GetPreset()->SetName("Edited");
+    host.stop();
+    DispatchGlobalQueue::global().waitUntilIdle();
+    ASSERT_TRUE(host.start());
+    EXPECT_EQ(PresetName(), "Edited") << "the sound comes back under its own name";
+
+    host.stop();
+    DispatchGlobalQueue::global().waitUntilIdle();
+    ASSERT_TRUE(testsupport::WriteTextFile(path, whole.substr(0, whole.size() / 2)));
+    host.synthData()->midiChannel->GetPreset()->SetName("Before");
+    ASSERT_TRUE(host.start());
+    EXPECT_EQ(PresetName(), defaultName) << "a truncated file is a failed load";
+}
+
+TEST_F(AudioIOv2Test, TheBeatClockTempoReachesTheDelegateRoundedToHalfBeatsOnlyWhileTheSwitchIsOn) {
+    struct SCase {
+        double tempo, shown;
+    };
+    for (SCase c : {SCase{120.24, 120.0}, SCase{120.25, 120.5}, SCase{119.75, 120.0}, SCase{60.0, 60.0}})
+        EXPECT_EQ(AudioIOv2::RoundedTempo(c.tempo), c.shown) << c.tempo;
+
+    AudioIOv2& host = Make();
+    ASSERT_TRUE(host.start());
+    ASSERT_TRUE(m_pOutput->render(512));
+    host.midiController()->setMidiBeatClockEnabled(true);
+    ASSERT_TRUE(m_pOutput->render(512));
+    EXPECT_TRUE(m_Delegate.tempos.empty()) << "no estimate yet";
+    // 65 clocks at 120.25 BPM measure one block of 64 intervals.
+    mach_timebase_info_data_t base;
+    mach_timebase_info(&base);
+    const double ticksPerSecond = 1e9 * base.denom / base.numer;
+    SMidiClockState state;
+    alignas(4) Byte storage[64];
+    for (int i = 0; i < 65; ++i) {
+        auto* list = reinterpret_cast<MIDIPacketList*>(storage);
+        const Byte clock = 0xF8;
+        MIDIPacketListAdd(list, sizeof(storage), MIDIPacketListInit(list),
+                          static_cast<MIDITimeStamp>(1e6 + i * ticksPerSecond * 60.0 / (120.25 * 24.0)), 1, &clock);
+        MidiClockTempoEstimator(list, state);
+    }
+    ASSERT_NEAR(MidiBeatClockTempoEstimate(), 120.25, 0.01);
+    ASSERT_TRUE(m_pOutput->render(512));
+    EXPECT_EQ(m_Delegate.tempos, std::vector<double>{120.5});
+    host.midiController()->setMidiBeatClockEnabled(false);
+    ASSERT_TRUE(m_pOutput->render(512));
+    EXPECT_EQ(m_Delegate.tempos.size(), 1u);
+}
+
+TEST_F(AudioIOv2Test, NotesFromTheInputListsPlayThroughTheOutputAndTheLogRecordsThem) {
+    AudioIOv2& host = Make();
+    ASSERT_TRUE(host.start());
+    host.midiBuffer().addMidiPacket(0x90, 60, 127, 0);
+    float peak = 0.0f;
+    for (int call = 0; call < 40; ++call) {
+        ASSERT_TRUE(m_pOutput->render(500));
+        for (float v : m_pOutput->left()) peak = std::max(peak, std::abs(v));
+    }
+    EXPECT_GT(peak, 0.0f);
+    EXPECT_LT(host.renderPath().carry(), host.renderPath().hostBufferSize());
+    EXPECT_EQ(host.getMidiLog(), "0 Midi Note On\ttimestamp:0\t 0 144 60 127\n");
+}
+
+TEST_F(AudioIOv2Test, ReleaseAfterFiveGetInstanceCallsDeletesTheEngineAndASecondHostStartsCleanly) {
+    Make();
+    for (int i = 0; i < 4; ++i)
+        CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+    ASSERT_EQ(CMidiSynthEngine::m_nReferences.load(), 5);
+    // Never started: the teardown still releases the channel and the engine.
+    m_pHost.reset();
+    EXPECT_EQ(CMidiSynthEngine::m_pInstance, nullptr);
+    DispatchGlobalQueue::global().waitUntilIdle();
+    EXPECT_TRUE(CFileHelpers::FileExists(LastUsedPath().c_str())) << "saved as the app ends";
+    AudioIOv2& second = Make();
+    ASSERT_NE(CMidiSynthEngine::m_pInstance, nullptr);
+    ASSERT_TRUE(second.start());
+    EXPECT_TRUE(m_pOutput->render(256));
+    second.teardown();
+    EXPECT_EQ(CMidiSynthEngine::m_pInstance, nullptr);
+    EXPECT_FALSE(second.running());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AudioIOv2Test, ChannelsAreRemovedInOrderAndTheDefaultPresetFallsBackToTheParameterDefaults) {
+    AudioIOv2& host = Make();
+    CMidiSynthEngine* engine = host.synthData()->synthEngine;
+    CMidiChannel* own = host.synthData()->midiChannel;
+    CMidiChannel* second = engine->NewEffect(static_cast<ePluginFormats>(0));
+    CMidiChannel* third = engine->NewEffect(static_cast<ePluginFormats>(0));
+    engine->RemoveMidiChannel(second);
+    ASSERT_EQ(engine->GetNumberOfChannels(), 2);
+    EXPECT_EQ(engine->GetChannel(0), own);
+    EXPECT_EQ(engine->GetChannel(1), third);
+    engine->RemoveMidiChannel(second);  // no longer listed: nothing happens
+    EXPECT_EQ(engine->GetNumberOfChannels(), 2);
+
+    CComplexMidiSynthPreset* preset = host.synthData()->synthPreset;
+    const int index = 10;
+    const float changed = preset->GetParameterDefaultFloatValue(index) == 0.0f ? 1.0f : 0.0f;
+    preset->SetParameterFloatValue(index, changed, false);
+    CMidiSynthEngine::SetDefaultPreset("No Such Preset Anywhere");
+    EXPECT_EQ(own->ResetToDefaultPreset(true), 0);
+    EXPECT_EQ(preset->GetParameterFloatValue(index), changed) << "a default the library lacks changes nothing";
+    EXPECT_EQ(own->ResetToDefaultPreset(false), 0);
+    EXPECT_EQ(preset->GetParameterFloatValue(index), preset->GetParameterDefaultFloatValue(index));
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#include "support/DummyJackServer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+extern char** environ;
+
+namespace testsupport {
+
+DummyJackServer::DummyJackServer(const std::string& prefix, int sampleRate, int period)
+    : m_Name(prefix + "-" + std::to_string(getpid())) {
+    setenv("JACK_DEFAULT_SERVER", m_Name.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    std::vector<std::string> args = {"jackd", "--no-realtime", "-n", m_Name, "-d", "dummy",
+                                     "-r", std::to_string(sampleRate), "-p", std::to_string(period)};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&m_Server, "jackd", &actions, nullptr, argv.data(), environ) != 0) m_Server = 0;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+DummyJackServer::~DummyJackServer() { Stop(); }
+
+void DummyJackServer::Stop() {
+    if (m_Server <= 0) return;
+    kill(m_Server, SIGTERM);
+    int status = 0;
+    waitpid(m_Server, &status, 0);
+    m_Server = 0;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,28 @@
+// A JACK server of the test's own: the dummy driver, no real-time scheduling, a name no other server has, ended by its process id.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace testsupport {
+
+class DummyJackServer {
+public:
+    // Starts jackd as "<prefix>-<pid>" and points this process's JACK clients at it (without
+    // starting servers of their own). Started() is false when jackd cannot be run.
+    DummyJackServer(const std::string& prefix, int sampleRate, int period);
+    ~DummyJackServer();
+    DummyJackServer(const DummyJackServer&) = delete;
+    DummyJackServer& operator=(const DummyJackServer&) = delete;
+
+    bool Started() const { return m_Server > 0; }
+    const std::string& Name() const { return m_Name; }
+    void Stop();
+
+private:
+    pid_t m_Server = 0;
+    std::string m_Name;
+};
+
+}  // namespace testsupport
