@@ -1,5 +1,7 @@
 #include "library/CProductMetadata.h"
 
+#include <ctime>
+
 #include <tinyxml2.h>
 
 #include <cerrno>
@@ -238,4 +240,18 @@ CProduct* CProductMetadata::GetProduct(int index) const {
 CProductNews* CProductMetadata::GetNews(int index) const {
     if (index < 0 || index >= static_cast<int>(m_News.size())) return nullptr;
     return m_News[static_cast<size_t>(index)];
+}
+
+int CProductMetadata::GetCurrentNews(std::vector<CProductNews*>& list, int32_t today) const {
+    list.clear();
+    if (today == 0) {
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        ::localtime_r(&now, &local);
+        today = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+    }
+    for (CProductNews* news : m_News) {
+        if (news && news->GetStartDate() <= today && today <= news->GetEndDate()) list.push_back(news);
+    }
+    return static_cast<int>(list.size());
 }

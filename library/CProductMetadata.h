@@ -47,6 +47,9 @@ public:
     CProduct* GetProduct(int index) const;
     int GetNumberOfNews() const { return static_cast<int>(m_News.size()); }
     CProductNews* GetNews(int index) const;
+    // Fills list (emptied first) with the news whose window holds today (YYYYMMDD, both ends
+    // included; 0: the local date), in catalogue order; their number.
+    int GetCurrentNews(std::vector<CProductNews*>& list, int32_t today = 0) const;
 
 private:
     void Load(const char* installedPath, const char* downloadedPath);

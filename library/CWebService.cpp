@@ -207,6 +207,9 @@ CWebService::CWebService(CMidiSynthEngine* engine)
 
 CWebService::~CWebService() {
     m_TransferThread.Join();
+    // The HTTP library's global state is shared by every client of the process and stays set up.
+    EndSession();
+    SaveSentCrashLogs();
     for (char* name : m_SentCrashReports) delete[] name;
     CStringHelpers::Wipe(m_strSessionId, sizeof m_strSessionId);
 }

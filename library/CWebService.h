@@ -37,6 +37,7 @@ public:
     enum {
         kResultNoConnection = 0,
         kResultSuccess = 2,
+        kResultSessionEnded = 3,
         kResultError = 4,
         kResultNone = 5,
         kResultPingNotAnswered = 6,
@@ -121,6 +122,15 @@ public:
     int GetLatestProductsMetadata();
     int GetGoogleCloudAccessToken(char* token, int capacity);
     int GetGoogleCloudBucketList(const char* token, const char* prefix, const char* destination);
+
+    // The app's calls. The token is sent once per token by the app; 2 only when the service
+    // answered exactly "Success", otherwise 6 (or the status of a failed initialisation).
+    int RegisterPushNotificationToken(const char* deviceToken);
+    // Ends the service session: sends nothing at status 0, 1, 3 or 5, without a session, or to
+    // an address that is neither https nor loopback. 3 once ended; a failure changes nothing.
+    int EndSession();
+    // Writes the list of sent crash reports back to "SentCrashLogs.txt".
+    void SaveSentCrashLogs();
 
     // Transfers, run by the transfer worker.
     int DownloadFile(const char* url, const char* destination, const char* token);

@@ -18,10 +18,15 @@ public:
     void requestReview() { ++m_nReviewRequests; }
     int reviewRequestCount() const { return m_nReviewRequests; }
 
+    // applicationIconBadgeNumber.
+    void setApplicationIconBadgeNumber(int number) { m_nBadge = number; }
+    int applicationIconBadgeNumber() const { return m_nBadge; }
+
     void forgetRequests();
 
 private:
     UIApplication() = default;
     std::vector<std::string> m_Opened;
     int m_nReviewRequests = 0;
+    int m_nBadge = 0;
 };

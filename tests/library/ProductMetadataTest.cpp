@@ -273,3 +273,27 @@ TEST_F(ProductMetadataTest, UnreadableCatalogueKeepsTheNksList) {
     { auto catalogue = Load("not xml"); }
     EXPECT_EQ(ReadTextFile(NksPath()), "EXP1\r\n");
 }
+
+TEST_F(ProductMetadataTest, CurrentNewsIncludeBothEndsOfTheirWindow) {
+    auto catalogue = Load(Catalogue("", "<N id=\"1\" title=\"March\" startDate=\"2026-03-01\" endDate=\"2026-03-31\"/>"
+                                        "<N id=\"2\" title=\"Open\" endDate=\"2026-12-31\"/>"
+                                        "<N id=\"3\" title=\"No end\" startDate=\"2026-01-01\"/>"));
+    struct Case {
+        int32_t today;
+        std::vector<int> ids;
+    } cases[] = {
+        {20260228, {2}}, {20260301, {1, 2}}, {20260315, {1, 2}}, {20260331, {1, 2}}, {20260401, {2}},
+    };
+    for (const Case& c : cases) {
+        std::vector<CProductNews*> list(3, nullptr);  // emptied before it is filled
+        EXPECT_EQ(catalogue->GetCurrentNews(list, c.today), static_cast<int>(c.ids.size())) << c.today;
+        std::vector<int> ids;
+        for (CProductNews* news : list) ids.push_back(news->GetId());
+        EXPECT_EQ(ids, c.ids) << c.today;
+    }
+    // Without a date: the local day.
+    auto today = Load(Catalogue("", "<N id=\"4\" title=\"Now\" startDate=\"" + DateFromToday(0) + "\" endDate=\"" +
+                                        DateFromToday(0) + "\"/>"));
+    std::vector<CProductNews*> list;
+    EXPECT_EQ(today->GetCurrentNews(list), 1);
+}

@@ -1,0 +1,74 @@
+#include "app/AppDelegate.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "app/AppNotifications.h"
+#include "engine/CMidiSynthEngine.h"
+#include "platform/foundation/CUIHelpers.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UIApplication.h"
+
+namespace {
+
+// Badge, sound and alert.
+constexpr int kAuthorizationOptions = 7;
+constexpr int kPresentationOptionAlert = 4;
+
+}  // namespace
+
+AppDelegate::~AppDelegate() {
+    UNUserNotificationCenter& center = UNUserNotificationCenter::currentNotificationCenter();
+    if (center.delegate() == this) center.setDelegate(nullptr);
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    UIApplication::sharedApplication().setApplicationIconBadgeNumber(0);
+    UNUserNotificationCenter& center = UNUserNotificationCenter::currentNotificationCenter();
+    center.setDelegate(this);
+    // Refused or not, the app registers; only a failed request stops it.
+    center.requestAuthorization(kAuthorizationOptions, [](bool, const std::string& error) {
+        if (!error.empty()) return;
+        DispatchQueue::main().async(
+            [] { UNUserNotificationCenter::currentNotificationCenter().registerForRemoteNotifications(); });
+    });
+    return true;
+}
+
+bool AppDelegate::openURL(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    DropPresetFile::Data data;
+    if (in) data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) data.clear();
+    if (data.empty()) {
+        CUIHelpers::DisplayMessage(nullptr, "Could not open file", path.c_str(), eMessageBoxButtonsOK,
+                                   eMessageBoxTypeError);
+        return false;
+    }
+    if (!m_Loader) return false;
+    return m_Loader(std::make_shared<DropPresetFile>(std::move(data), DropPresetFile::kPresetDocumentType));
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (CMidiSynthEngine* engine = CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0,
+                                                                 static_cast<ePlatformTypes>(0), 44100))
+        engine->SaveSettings();
+}
+
+void AppDelegate::willPresentNotification(const UNNotificationContent& content,
+                                          const std::function<void(int)>& completion) {
+    m_strUrl = AppNotifications::Receive(content, m_pRoot);
+    if (completion) completion(kPresentationOptionAlert);
+}
+
+void AppDelegate::didReceiveNotificationResponse(const UNNotificationContent& content,
+                                                 const std::function<void()>& completion) {
+    m_strUrl = AppNotifications::Receive(content, m_pRoot);
+    if (completion) completion();
+}
+
+void AppDelegate::didRegisterForRemoteNotifications(const std::vector<uint8_t>& deviceToken) {
+    m_strToken = AppNotifications::TokenText(deviceToken);
+    // A token that comes before the engine's web service exists is sent at the next launch.
+    AppNotifications::RegisterToken(m_strToken, CMidiSynthEngine::m_pWebService);
+}

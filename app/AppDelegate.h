@@ -1,0 +1,53 @@
+// The standalone app's delegate: launch (badge and notification set-up), files opened with the
+// app, termination, and the push notifications with their device token.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "library/DropPresetFile.h"
+#include "platform/foundation/UNUserNotificationCenter.h"
+
+class UIViewController;
+
+class AppDelegate : public UNUserNotificationCenterDelegate {
+public:
+    // What loads an opened preset file into the running preset (the editor's loadDroppedPreset:);
+    // its answer is the load's result.
+    using PresetLoader = std::function<bool(std::shared_ptr<DropPresetFile>)>;
+
+    AppDelegate() = default;
+    ~AppDelegate() override;
+
+    // The window's root view controller, from which alerts are presented, and the preset loader.
+    void setRootViewController(UIViewController* root) { m_pRoot = root; }
+    void setPresetLoader(PresetLoader loader) { m_Loader = std::move(loader); }
+
+    bool applicationWillFinishLaunching() { return true; }
+    // Clears the badge, becomes the notification centre's delegate and asks for authorisation;
+    // registration for remote notifications follows on the main queue unless the request failed.
+    bool applicationDidFinishLaunching();
+    // Reads the file and hands it to the preset loader: false, with a message, when the file
+    // cannot be read, and otherwise the loader's answer.
+    bool openURL(const std::string& path);
+    // Writes the engine's settings and library caches.
+    void applicationWillTerminate();
+
+    // The notification centre's delegate.
+    void willPresentNotification(const UNNotificationContent& content,
+                                 const std::function<void(int)>& completion) override;
+    void didReceiveNotificationResponse(const UNNotificationContent& content,
+                                        const std::function<void()>& completion) override;
+    void didRegisterForRemoteNotifications(const std::vector<uint8_t>& deviceToken) override;
+
+    const std::string& pushNotificationToken() const { return m_strToken; }
+    // The address the last alert's OK opens.
+    const std::string& url() const { return m_strUrl; }
+
+private:
+    UIViewController* m_pRoot = nullptr;
+    PresetLoader m_Loader;
+    std::string m_strToken;
+    std::string m_strUrl;
+};

@@ -1,0 +1,91 @@
+// The standalone app's calls of the web service: the push token, the end of the session and the
+// list of sent crash reports.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <curl/curl.h>
+
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CStringHelpers.h"
+#include "library/CWebService.h"
+
+namespace {
+
+const char kAppBundleIdentifier[] = "com.tarvex.mirovel";
+const char kServiceUnreachable[] = "Can not connect to Tarvex web service";
+constexpr int kAppRequestTimeoutSeconds = 10;
+constexpr int kTokenReplyLimit = 255;
+
+// Every byte but letters, digits and "-._~" as %XX, into out; empty when it does not fit.
+void EscapeValue(const char* text, char* out, size_t size) {
+    out[0] = 0;
+    char* escaped = curl_easy_escape(nullptr, text ? text : "", 0);
+    if (!escaped) return;
+    if (std::strlen(escaped) < size) std::strcpy(out, escaped);
+    CStringHelpers::Wipe(escaped, std::strlen(escaped));
+    curl_free(escaped);
+}
+
+}  // namespace
+
+int CWebService::RegisterPushNotificationToken(const char* deviceToken) {
+    if (!InitializeCurlSession()) return m_nResultCode;
+    // The form builder sends values as they are, so the token goes encoded.
+    char encoded[1024] = {};
+    EscapeValue(deviceToken, encoded, sizeof encoded);
+    const char* pairs[] = {"appBundle", kAppBundleIdentifier, "appVersion", "1.5.4",
+                           "deviceToken", encoded, "userGroups", "Production", nullptr};
+    char reply[kTokenReplyLimit + 1] = {};
+    ProcessCurlSession("RegisterPushNotificationToken", pairs, true, reply, kTokenReplyLimit,
+                       kAppRequestTimeoutSeconds);
+    if (m_nResultCode == kResultSuccess && std::strcmp(reply, "Success") == 0) return kResultSuccess;
+    m_nResultCode = kResultPingNotAnswered;
+    SetLastError(kServiceUnreachable);
+    return kResultPingNotAnswered;
+}
+
+int CWebService::EndSession() {
+    const int status = m_nResultCode.load();
+    if (status == kResultNoConnection || status == 1 || status == kResultSessionEnded || status == kResultNone)
+        return status;
+    char id[sizeof m_strSessionId];
+    {
+        std::lock_guard<std::mutex> guard(m_TextLock);
+        std::memcpy(id, m_strSessionId, sizeof id);
+    }
+    // The session id travels in a POST body, and only where it cannot be read on the way.
+    if (!id[0] || !MayCarryToken(m_strServiceEndpoint)) {
+        CStringHelpers::Wipe(id, sizeof id);
+        return status;
+    }
+    char encoded[256] = {};
+    EscapeValue(id, encoded, sizeof encoded);
+    CStringHelpers::Wipe(id, sizeof id);
+    const char* pairs[] = {"sessionId", encoded, nullptr};
+    int result = kResultNone;
+    // The reply is not looked at, and a failure leaves the last error as it was.
+    char lastError[sizeof m_strLastError];
+    GetLastErrorMessage(lastError, sizeof lastError - 1);
+    int code = ProcessBufferedRequest("EndSession", pairs, true, nullptr, -1, kAppRequestTimeoutSeconds, result);
+    CStringHelpers::Wipe(encoded, sizeof encoded);
+    SetLastError(lastError);
+    if (code != 0) return status;
+    {
+        std::lock_guard<std::mutex> guard(m_TextLock);
+        CStringHelpers::Wipe(m_strSessionId, sizeof m_strSessionId);
+    }
+    m_nResultCode = kResultSessionEnded;
+    return kResultSessionEnded;
+}
+
+void CWebService::SaveSentCrashLogs() {
+    char path[512] = {};
+    CMidiSynthEngine::GetPath(path, 511, eSettingAppGroupFolder);
+    if (!path[0]) return;
+    std::string file = std::string(path) + "/SentCrashLogs.txt";
+    FILE* out = std::fopen(file.c_str(), "w");
+    if (!out) return;
+    for (const char* name : m_SentCrashReports) std::fprintf(out, "%s\n", name);
+    std::fclose(out);
+}

@@ -1,0 +1,111 @@
+// The app delegate: launch, opened files, termination and the notification handlers.
+#include <gtest/gtest.h>
+
+#include "app/AppDelegate.h"
+#include "engine/CMidiSynthEngine.h"
+#include "platform/foundation/CUIHelpers.h"
+#include "platform/foundation/DispatchGlobalQueue.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIApplication.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class AppDelegateTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        center.reset();
+        DispatchQueue::main().clear();
+        UIAlertController::forgetOpenAlerts();
+    }
+    void TearDown() override {
+        center.reset();
+        DispatchQueue::main().clear();
+        UIAlertController::forgetOpenAlerts();
+        PlatformTest::TearDown();
+    }
+    // The authorisation answers, then what they put on the main queue.
+    void Settle() {
+        center.waitForAuthorizationAnswers();
+        DispatchQueue::main().drain();
+    }
+    UNUserNotificationCenter& center = UNUserNotificationCenter::currentNotificationCenter();
+    AppDelegate app;
+};
+
+}  // namespace
+
+TEST_F(AppDelegateTest, LaunchRegistersUnlessTheAuthorisationRequestFailed) {
+    struct Case {
+        bool granted;
+        const char* error;
+        int registrations;
+    } cases[] = {{true, "", 1}, {false, "", 1}, {false, "no service", 0}};
+    for (const Case& c : cases) {
+        center.reset();
+        center.setAuthorizationAnswer(c.granted, c.error);
+        center.setRemoteToken({0x0a, 0xff});
+        UIApplication::sharedApplication().setApplicationIconBadgeNumber(3);
+        EXPECT_TRUE(app.applicationWillFinishLaunching());
+        EXPECT_TRUE(app.applicationDidFinishLaunching());
+        EXPECT_EQ(UIApplication::sharedApplication().applicationIconBadgeNumber(), 0);
+        EXPECT_EQ(center.delegate(), &app);
+        EXPECT_EQ(center.lastRequestedOptions(), 7);
+        EXPECT_EQ(center.registrationCount(), 0) << "never inside the launch";
+        Settle();
+        EXPECT_EQ(center.registrationCount(), c.registrations) << c.error;
+        if (c.registrations) {
+            EXPECT_EQ(center.lastRegistrationThread(), std::this_thread::get_id());
+            EXPECT_EQ(app.pushNotificationToken(), "0AFF");
+        }
+    }
+}
+
+TEST_F(AppDelegateTest, OpenedFileReportsItsLoad) {
+    std::vector<uint8_t> loaded;
+    bool answer = true;
+    app.setPresetLoader([&](std::shared_ptr<DropPresetFile> file) {
+        loaded = file->getData();
+        EXPECT_EQ(file->typeIdentifier(), DropPresetFile::kPresetDocumentType);
+        return answer;
+    });
+    EXPECT_FALSE(app.openURL(m_root.File("missing.tvpr")));
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
+    EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "Could not open file");
+    EXPECT_TRUE(loaded.empty());
+
+    ASSERT_TRUE(testsupport::WriteTextFile(m_root.File("p.tvpr"), "preset"));
+    EXPECT_TRUE(app.openURL(m_root.File("p.tvpr")));
+    EXPECT_EQ(loaded, (std::vector<uint8_t>{'p', 'r', 'e', 's', 'e', 't'}));
+    answer = false;
+    EXPECT_FALSE(app.openURL(m_root.File("p.tvpr")));
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
+}
+
+TEST_F(AppDelegateTest, NotificationsAreRecordedAndCompleted) {
+    center.setDelegate(&app);
+    UNNotificationContent content{"T", "B", {{"link", {{"type", "AppLink"}, {"data", "77"}}}}};
+    EXPECT_EQ(center.deliverInForeground(content), 4);
+    EXPECT_TRUE(center.deliverTap(content));
+    EXPECT_EQ(app.url(), "store-apps://app/id77");
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults().stringForKey("Notifications"),
+              "<new>T<f>B<f>AppLink<f>77<new>T<f>B<f>AppLink<f>77");
+}
+
+TEST_F(AppDelegateTest, TerminationWritesTheConfigurationFile) {
+    app.applicationWillTerminate();
+    DispatchGlobalQueue::global().waitUntilIdle();
+    char path[512] = {};
+    CMidiSynthEngine::GetPath(path, 511, eSettingUserConfigFile);
+    const std::string config = path;
+    ASSERT_FALSE(config.empty());
+    EXPECT_NE(testsupport::ReadTextFile(config).find("Last Version Number="), std::string::npos);
+    ::unlink(config.c_str());
+    app.applicationWillTerminate();
+    EXPECT_NE(testsupport::ReadTextFile(config).find("Last Version Number="), std::string::npos);
+    CMidiSynthEngine::ReleaseInstance();
+    DispatchGlobalQueue::global().waitUntilIdle();
+}
