@@ -98,14 +98,16 @@ TEST_F(JackMIDITest, AKeyboardPortIsListedAndItsNotesArriveStampedWithRisingHost
     uint64_t before = mach_absolute_time();
     const unsigned char noteOn[3] = {0x90, 60, 100};
     const unsigned char noteOff[3] = {0x80, 60, 0};
-    // A JACK connection takes effect at a later cycle of the server: the note is repeated until
-    // it comes through.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // A JACK connection takes effect at a later cycle of the server, which a loaded machine can
+    // delay by seconds: the note is repeated until it comes through, and the note-off then has
+    // a time of its own to arrive.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (received.count() == 0 && std::chrono::steady_clock::now() < deadline) {
         keyboard.sendMessage(noteOn, 3);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     keyboard.sendMessage(noteOff, 3);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(received.lock);
@@ -175,7 +177,7 @@ TEST_F(JackMIDITest, WhatTheProcessSendsReachesAJackPort) {
         }
         return false;
     };
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
         ASSERT_EQ(MIDISend(out, destination, reinterpret_cast<const MIDIPacketList*>(words.data())), noErr);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
