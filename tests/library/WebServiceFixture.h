@@ -32,6 +32,9 @@ protected:
     }
 
     void TearDown() override {
+        // The client ends its session as it goes: the request must not reach a test's handler,
+        // whose captures ended with the test's body.
+        m_handler = nullptr;
         m_service.reset();
         m_server.reset();
         ::unsetenv(CWebService::kSessionEnvironmentVariable);
