@@ -3,6 +3,7 @@
 #include <RtAudio.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -111,15 +112,20 @@ bool AudioOutputRtAudio::start(AudioOutputIOCallback callback, std::string* erro
     // The device's thread exists since open; what was set up before this store is visible to it
     // once it sees the flag.
     m_bDeliver.store(true, std::memory_order_release);
-    return Guarded(error, [this] {
+    const bool started = Guarded(error, [this] {
         m_pAudio->startStream();
         m_bRunning = true;
         return true;
     });
+    if (!started) m_bDeliver.store(false, std::memory_order_seq_cst);
+    return started;
 }
 
 void AudioOutputRtAudio::stop() {
-    m_bDeliver.store(false, std::memory_order_release);
+    m_bDeliver.store(false, std::memory_order_seq_cst);
+    // A call that saw the flag still set may be running; what it uses may be freed once stop
+    // returns, and a loaded server can return from the abort before that call has ended.
+    while (m_nInFlight.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
     if (!m_bRunning) return;
     m_bRunning = false;
     try {
@@ -135,13 +141,17 @@ void AudioOutputRtAudio::stop() {
 int AudioOutputRtAudio::Callback(void* output, void* input, unsigned int frames, double, unsigned int, void* context) {
     auto* self = static_cast<AudioOutputRtAudio*>(context);
     auto* left = static_cast<float*>(output);
-    if (frames > kMaxAudioOutputFrames || !self->m_bDeliver.load(std::memory_order_acquire)) {
+    // Counted in before the flag is read, so stop either sees this call or this call sees stop.
+    self->m_nInFlight.fetch_add(1, std::memory_order_seq_cst);
+    if (frames > kMaxAudioOutputFrames || !self->m_bDeliver.load(std::memory_order_seq_cst)) {
         std::fill(left, left + 2 * frames, 0.0f);
+        self->m_nInFlight.fetch_sub(1, std::memory_order_seq_cst);
         return 0;
     }
     const float* in = input != nullptr ? static_cast<const float*>(input) : (self->m_bWithInput ? self->m_Silence.data() : nullptr);
     self->m_Callback(in, left, left + frames, frames);
     self->m_nCalls.fetch_add(1, std::memory_order_release);
     self->m_nLastCallFrames.store(frames, std::memory_order_relaxed);
+    self->m_nInFlight.fetch_sub(1, std::memory_order_seq_cst);
     return 0;
 }

@@ -50,6 +50,8 @@ private:
     uint32_t m_nFrames = 512;
     // Up while the callback may be called on: the device renders silence otherwise.
     std::atomic<bool> m_bDeliver{false};
+    // Calls between their check of m_bDeliver and their return; stop waits for none.
+    std::atomic<int> m_nInFlight{0};
     std::atomic<uint64_t> m_nCalls{0};
     std::atomic<uint32_t> m_nLastCallFrames{0};
 };

@@ -40,7 +40,7 @@ TEST_F(AudioIOv2JackTest, TheHostRendersAtTheServersRateAndPeriodWhateverItPrefe
     auto& output = static_cast<AudioOutputRtAudio&>(CurrentAudioOutputBackend());
     AudioIOv2 host;
     // The server needs a moment to take clients.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!host.start()) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the JACK server did not come up";
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -14,7 +14,7 @@ TEST(JackAudioTest, TheOutputRunsItsCallbacksAtTheServersRateAndPeriod) {
     if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
     AudioOutputRtAudio output(EAudioOutputSystem::Jack, "MirovelAudioTest");
     std::string error;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!output.open(44100, 512, false, &error)) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the JACK server did not come up: " << error;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         m_pServer = std::make_unique<testsupport::DummyJackServer>("mirovel-midi-test", 48000, 256);
         if (!m_pServer->Started()) GTEST_SKIP() << "jackd cannot be started";
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (platform::coremidi::InstallRtMidiBackend(platform::coremidi::ERtMidiSystem::JackMidi, "Mirovel") != noErr) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the JACK server did not come up";
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
