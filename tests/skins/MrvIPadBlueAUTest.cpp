@@ -69,12 +69,15 @@ void Walk(UIView& view, const std::function<void(UIView&)>& visit) {
     for (const auto& sub : view.subviews()) Walk(*sub, visit);
 }
 
-// Counts the rows of the skin's data by class, and lists the groups of the preset buttons.
-void CountRows(const std::vector<SViewRow>& rows, std::map<std::string, int>& counts, std::vector<std::string>& groups) {
+// Counts the rows of the skin's data by class, and lists the groups of the preset buttons; the
+// dialogs' rows are left out unless asked for.
+void CountRows(const std::vector<SViewRow>& rows, std::map<std::string, int>& counts, std::vector<std::string>& groups,
+               bool dialogs = false) {
     for (const SViewRow& row : rows) {
+        if (row.word == "dialog" && !dialogs) continue;
         ++counts[row.word];
         if (row.word == "UIPresetEditButton" && row.arg("group") != nullptr) groups.push_back(*row.arg("group"));
-        CountRows(row.children, counts, groups);
+        CountRows(row.children, counts, groups, dialogs);
     }
 }
 

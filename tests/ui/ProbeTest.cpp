@@ -145,7 +145,7 @@ TEST(ProbeExecutable, HelpDocumentsEveryCommandAndStandardInputRuns) {
     testsupport::TempFolder folder;
     const SRun help = RunProbe(folder, "", "--help");
     ASSERT_EQ(help.status, 0);
-    for (const char* command : {"root W H [SCALE]", "editor W H [SCREEN_W SCREEN_H]", "skin CLASS [SCALE]", "rows FILE", "dialog FILE NAME X Y [modal]", "down ID X Y", "move ID X Y", "up ID X Y", "tap X Y",
+    for (const char* command : {"root W H [SCALE]", "editor W H [SCREEN_W SCREEN_H]", "skin CLASS [SCALE]", "rows FILE", "dialog FILE NAME X Y [modal]", "show NAME X Y [modal]", "down ID X Y", "move ID X Y", "up ID X Y", "tap X Y",
                                 "drag X1 Y1 X2 Y2 SECONDS", "tick SECONDS", "drain", "set TAG VALUE", "get TAG",
                                 "answer BUTTON", "png FILE [VIEWNAME]", "dump FILE"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
