@@ -14,6 +14,7 @@
 #include "ui/framework/UIFileFolderListbox.h"
 #include "ui/framework/UIFolderDropdown.h"
 #include "ui/framework/UIHelpers.h"
+#include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UIPopupButton.h"
 
 namespace {
@@ -141,6 +142,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
                       DialogCase{"MIDIBanksDialog", 650, 300, "MIDI Banks and Programs",
                                  {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}));
+
+TEST_F(DialogsTest, OpeningHidesTheMenuOnScreenEvenForAnOpenDialog) {
+    DialogController controller;
+    StartUnitThenView(controller);
+    for (int round = 0; round < 2; ++round) {
+        auto menu = UIKWMenu::initWithTag(BaseViewController::kHelpMenuTag, nullptr, &controller, SMenuLooks{},
+                                          std::string("Menu"));
+        menu->addMenuItem("Item", 1);
+        controller.showMenu(menu.get(), -1);
+        ASSERT_TRUE(menu->isVisible());
+        ASSERT_NE(Open(controller, "ArpDialog", false), nullptr) << round;
+        EXPECT_FALSE(menu->isVisible()) << round;
+        EXPECT_EQ(controller.getCurrentMenu(), nullptr) << round;
+    }
+    EXPECT_EQ(controller.prepared["ArpDialog"], 1);
+}
 
 TEST_F(DialogsTest, TheFileListStartsInTheSharedPresetsFolderWithPresetFilesOnly) {
     const std::string presets = UIHelpers::getSharedDocumentsFolder() + "/Presets";
