@@ -526,22 +526,6 @@ void BaseViewController::removeGlobalMidiMapping(int parameterIndex) {
     SaveSettings();
 }
 
-void BaseViewController::closeDialog(UIView* dialog) {
-    auto* container = dynamic_cast<UIDialogContainer*>(dialog);
-    if (container == nullptr) return;
-    // Kept until the call is done: the table may hold the last reference.
-    std::shared_ptr<UIDialogContainer> keep;
-    for (auto it = _openDialogs.begin(); it != _openDialogs.end(); ++it) {
-        if (it->second.get() == container) {
-            keep = it->second;
-            _openDialogs.erase(it);
-            break;
-        }
-    }
-    if (_modalDialog == container) _modalDialog = nullptr;
-    container->closeDialog();
-}
-
 // ---- Alerts and the busy indicator ----
 
 void BaseViewController::displayAlertWithTitle(const std::string& title, const std::string& message, int buttons,

@@ -223,6 +223,20 @@ public:
     const CommandManager& commandManager() const { return _commandManager; }
     size_t openDialogCount() const { return _openDialogs.size(); }
     UIDialogContainer* modalDialog() const { return _modalDialog; }
+    // ---- Dialogs (BaseViewControllerDialogs.cpp) ----
+    // The open dialog of the id, else a new one from the current skin, prepared, shown at the
+    // point (-1 centres) and, when modal, the modal one; null when the skin has none of the id.
+    UIView* showDialog(const std::string& name, CChunkInstance* group, CGPoint point, bool isModal,
+                       UIView* pushButton, bool useButtonCoordinates) override;
+    // Binds the controller's members for the dialog's id and fills what they show.
+    virtual void initializeDialog(UIDialogContainer* dialog);
+    // Forgets the dialog at once: the names its views took in the named-view registry go back
+    // to the views they replaced, and the members bound for it, and the main skin's members
+    // under those names, are bound again from the registry.
+    void terminateDialog(UIDialogContainer* dialog);
+    // The view a member bound for a dialog, or one of the main skin's that dialogs share
+    // ("_pianoKeys2", "_helpButton"), holds; null when none or for another name.
+    UIView* boundDialogView(const std::string& name) const;
     // ---- Engine feedback, global settings, modulation editing, help and links ----
     // Engine MIDI to the listening views: kind, channel, data, layer 0, arpeggiator step and
     // the song position in beats. The listener list is guarded by the MIDI lock.
@@ -504,6 +518,18 @@ private:
     std::unique_ptr<UIDocumentInteractionControllerDelegate> _documentViewerDelegate;
     std::string _iCloudToken;
     std::shared_ptr<UIKWMenu> _popupMenu;
+
+    // Dialogs: what a dialog's named views replaced in the registry, and the members bound for dialogs.
+    struct SLentViewName {
+        std::string name;
+        UIViewPtr previous;          // the view the name held before, or none
+        std::weak_ptr<UIView> lent;  // the dialog's view under the name
+    };
+    std::map<const UIDialogContainer*, std::vector<SLentViewName>> _dialogViewNames;
+    UIViewPtr _pianoKeys2, _pianoKeys3, _fileNameTextbox, _fileFolderListbox, _fileFolderDropdown, _midiBanksListbox,
+        _midiProgramsListbox, _midiBankNameTextbox, _attributeTextbox, _styleTextbox;
+    struct SDialogBinding;
+    static const std::vector<SDialogBinding>& dialogBindings();
 
     // Views bound by name (bindControlsToVariables).
     UIViewPtr _creditsLabel, _multiViewHeader, _tooltipParameterName, _tooltipParameterValue, _presetNameDropdown,

@@ -574,7 +574,9 @@ int CComplexMidiSynthPreset::GetParameterIndex(const char* parameterId) const {
 }
 
 CParameterValueList* CComplexMidiSynthPreset::GetParameterValueList(int index) const {
-    const SParameterDefinition* p = GetDefinition(index);
+    // Any parameter of the metadata: the dropdowns of the editor's settings and commands, which
+    // the preset does not store, list their choices from it too.
+    const SParameterDefinition* p = m_pMasterChunk != nullptr ? m_pMasterChunk->GetParameter(index) : nullptr;
     return p != nullptr ? p->pValueList : nullptr;
 }
 

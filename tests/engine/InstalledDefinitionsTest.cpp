@@ -381,6 +381,23 @@ TEST_F(InstalledDefinitionsTest, OnlyModulatableCellsCarryModulators) {
     }
 }
 
+// The keyboard dialog's dropdowns show settings the preset does not store.
+TEST_F(InstalledDefinitionsTest, TheLivePresetListsTheChoicesOfSettingsItDoesNotStore) {
+    auto preset = std::make_unique<CComplexMidiSynthPreset>(nullptr, nullptr);
+    const struct {
+        const char* tag;
+        int count;
+    } cases[] = {{"KYBX", 4}, {"KYBO", 8}};
+    for (const auto& c : cases) {
+        const int index = preset->GetParameterIndex(c.tag);
+        const CParameterValueList* list = preset->GetParameterValueList(index);
+        ASSERT_NE(list, nullptr) << c.tag;
+        EXPECT_EQ(list->GetNumberOfElements(), c.count) << c.tag;
+    }
+    EXPECT_EQ(preset->GetParameterValueList(m_pMaster->GetNumberOfParameters()), nullptr);
+    EXPECT_EQ(preset->GetParameterValueList(-1), nullptr);
+}
+
 TEST_F(InstalledDefinitionsTest, IdsFitTheirRecordsAndNeverShadowPresetKeys) {
     const std::set<std::string> keys = {"NMod", "Mnum", "PNAM", "PAUT", "PCOP", "PDES", "PCT1", "PCT2", "PATT",
                                         "PBNK", "SKIN", "VERS", "PRID", "PSCL", "HASH", "PLBF", "PLBP"};

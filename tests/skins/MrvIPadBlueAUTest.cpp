@@ -69,12 +69,15 @@ void Walk(UIView& view, const std::function<void(UIView&)>& visit) {
     for (const auto& sub : view.subviews()) Walk(*sub, visit);
 }
 
-// Counts the rows of the skin's data by class, and lists the groups of the preset buttons.
-void CountRows(const std::vector<SViewRow>& rows, std::map<std::string, int>& counts, std::vector<std::string>& groups) {
+// Counts the rows of the skin's data by class, and lists the groups of the preset buttons; the
+// dialogs' rows are left out unless asked for.
+void CountRows(const std::vector<SViewRow>& rows, std::map<std::string, int>& counts, std::vector<std::string>& groups,
+               bool dialogs = false) {
     for (const SViewRow& row : rows) {
+        if (row.word == "dialog" && !dialogs) continue;
         ++counts[row.word];
         if (row.word == "UIPresetEditButton" && row.arg("group") != nullptr) groups.push_back(*row.arg("group"));
-        CountRows(row.children, counts, groups);
+        CountRows(row.children, counts, groups, dialogs);
     }
 }
 
@@ -273,6 +276,57 @@ TEST_F(MrvIPadBlueAUTest, ViewsByClassAsTheLayoutGivesThem) {
     });
     EXPECT_EQ(seen.size(), 775u);
     for (const auto& [name, count] : expected) EXPECT_EQ(built[name], count) << name;
+}
+
+// The four dialogs by class, built each time anew over the skin's registries; the arpeggiator
+// dialog's preset button edits the arpeggiator, and of the MIDI banks' six image buttons only
+// one carries a text, none a style.
+TEST_F(MrvIPadBlueAUTest, TheFourDialogsHoldTheirViewsByClass) {
+    CViewRows rows;
+    std::string error;
+    ASSERT_TRUE(rows.Parse(kMrvIPadBlueAURows, error)) << error;
+    std::map<std::string, const SViewRow*> dialogs;
+    for (const SViewRow& row : rows.Rows()) {
+        if (row.word == "dialog") dialogs[row.positional[0]] = &row;
+    }
+    const std::map<std::string, std::map<std::string, int>> expected = {
+        {"KeyboardDialog",
+         {{"UIDialogContainer", 1}, {"UIMidiSlider", 2}, {"UIPianoView", 1}, {"UIDropdown", 3},
+          {"UITwoStateButton", 5}, {"UIUpDownButton", 2}, {"UIMultiview", 1}, {"UIViewContainer", 2},
+          {"UIScaleDropdown", 2}, {"UIGroupButton", 2}, {"UILabelControl", 7}}},
+        {"ArpDialog",
+         {{"UIDialogContainer", 1}, {"UIArpeggiatorView", 1}, {"UITristateButton", 1}, {"UILabelControl", 1},
+          {"UIPresetEditButton", 1}}},
+        {"FileDialog",
+         {{"UIDialogContainer", 1}, {"UILabelControl", 3}, {"UITextboxControl", 1}, {"UIFileFolderListbox", 1},
+          {"UIPushButton", 3}, {"UIFolderDropdown", 1}}},
+        {"MIDIBanksDialog",
+         {{"UIDialogContainer", 1}, {"UIViewContainer", 1}, {"UILabelControl", 3}, {"UITextboxControl", 1},
+          {"UIPushButton", 7}, {"UIListbox", 2}}},
+    };
+    ASSERT_EQ(dialogs.size(), expected.size());
+    Build();
+    for (const auto& [name, counts] : expected) {
+        ASSERT_EQ(dialogs.count(name), 1u) << name;
+        std::map<std::string, int> found;
+        std::vector<std::string> groups;
+        CountRows(dialogs[name]->children, found, groups);
+        EXPECT_EQ(found, counts) << name;
+        EXPECT_EQ(groups, name == "ArpDialog" ? std::vector<std::string>{"ar"} : std::vector<std::string>{}) << name;
+        auto dialog = skin->createDialog(name, nullptr, true, error);
+        ASSERT_NE(dialog, nullptr) << error;
+        EXPECT_TRUE(dialog->isModal());
+        EXPECT_NE(skin->createDialog(name, nullptr, false), dialog) << name;
+    }
+    std::map<std::string, std::string> imageButtons;
+    for (const SViewRow& row : dialogs["MIDIBanksDialog"]->children[0].children) {
+        if (row.word != "UIPushButton" || row.arg("image") == nullptr) continue;
+        EXPECT_EQ(row.arg("offStyle"), nullptr);
+        EXPECT_EQ(row.arg("onStyle"), nullptr);
+        imageButtons[*row.arg("tag")] = *row.arg("text");
+    }
+    EXPECT_EQ(imageButtons, (std::map<std::string, std::string>{{"MBBU", ""}, {"MBBD", "Down"}, {"MBDB", ""},
+                                                                {"MBPU", ""}, {"MBPD", ""}, {"MBDP", ""}}));
 }
 
 TEST_F(MrvIPadBlueAUTest, EveryTagTheSkinBindsResolves) {

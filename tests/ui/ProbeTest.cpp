@@ -130,6 +130,7 @@ TEST(ProbeExecutable, BadLineStopsTheScriptWithItsNumberAndReason) {
         {"root 100 100\nanswer OK\n", "2: no alert is open\n"},
         {"root 100 100\npng x.png _nobody\n", "2: no view is named \"_nobody\"\n"},
         {"root 100 100\nset o1a1\n", "2: expected: set TAG VALUE\n"},
+        {"root 100 100\nshow FileDialog -1 -1\n", "2: show opens a dialog of the editor (editor W H comes first)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -145,7 +146,7 @@ TEST(ProbeExecutable, HelpDocumentsEveryCommandAndStandardInputRuns) {
     testsupport::TempFolder folder;
     const SRun help = RunProbe(folder, "", "--help");
     ASSERT_EQ(help.status, 0);
-    for (const char* command : {"root W H [SCALE]", "editor W H [SCREEN_W SCREEN_H]", "skin CLASS [SCALE]", "rows FILE", "dialog FILE NAME X Y [modal]", "down ID X Y", "move ID X Y", "up ID X Y", "tap X Y",
+    for (const char* command : {"root W H [SCALE]", "editor W H [SCREEN_W SCREEN_H]", "skin CLASS [SCALE]", "rows FILE", "dialog FILE NAME X Y [modal]", "show NAME X Y [modal]", "down ID X Y", "move ID X Y", "up ID X Y", "tap X Y",
                                 "drag X1 Y1 X2 Y2 SECONDS", "tick SECONDS", "drain", "set TAG VALUE", "get TAG",
                                 "answer BUTTON", "png FILE [VIEWNAME]", "dump FILE"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
@@ -191,6 +192,22 @@ TEST(ProbeExecutable, TheEditorCommandShowsTheSkinTheFitRulePicksAndDrivesTheRea
         EXPECT_EQ(picture->height(), c.height);
         EXPECT_TRUE(std::filesystem::exists(folder.File("knob.png")));
     }
+}
+
+TEST(ProbeExecutable, ShowOpensADialogOfTheEditorsSkin) {
+    testsupport::TempFolder folder;
+    const SRun run = RunProbe(folder, "editor 1024 335 1024 768\nshow FileDialog -1 -1 modal\ntick 0.6\n"
+                                      "dump tree.json\nshow FileDialog 0 0 wide\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "5: expected: show NAME X Y [modal]\n");
+    const std::string json = testsupport::ReadTextFile(folder.File("tree.json"));
+    EXPECT_NE(json.find("\"class\": \"UIDialogContainer\", \"name\": null, \"frame\": [287, 17.5, 450, 300]"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"class\": \"UIFileFolderListbox\""), std::string::npos);
+    const SRun missing = RunProbe(folder, "editor 1024 335 1024 768\nshow AboutDialog -1 -1\n");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "2: the editor's skin has no dialog \"AboutDialog\"\n");
 }
 
 class ProbeTest : public uitest::UiTest {};

@@ -54,6 +54,8 @@ const char kHelp[] =
     "  rows FILE                 builds the view rows of FILE into the root\n"
     "  dialog FILE NAME X Y [modal]  builds the dialog NAME of the rows of FILE and shows it at\n"
     "                            X,Y (-1 centres), over a grey cover when modal\n"
+    "  show NAME X Y [modal]     the editor opens its skin's dialog NAME at X,Y (-1 centres) as\n"
+    "                            a tap on the dialog's button does, modal when asked\n"
     "  down ID X Y               puts finger ID down at X,Y\n"
     "  move ID X Y               moves finger ID to X,Y\n"
     "  up ID X Y                 lifts finger ID at X,Y\n"
@@ -276,6 +278,23 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
         if (!dialog) return false;
         dialog->setDialogId(w[2]);
         dialog->showDialogAtPoint(CGPointMake(p[0], p[1]));
+        return true;
+    }
+    if (command == "show") {
+        if ((w.size() != 4 && w.size() != 5) || (w.size() == 5 && w[4] != "modal")) {
+            return usage("show NAME X Y [modal]");
+        }
+        if (!m_pController) {
+            error = "show opens a dialog of the editor (editor W H comes first)";
+            return false;
+        }
+        double p[2];
+        if (!numbers(2, 2, p)) return false;
+        if (m_pController->showDialog(w[1], nullptr, CGPointMake(p[0], p[1]), w.size() == 5, nullptr, false) ==
+            nullptr) {
+            error = "the editor's skin has no dialog \"" + w[1] + "\"";
+            return false;
+        }
         return true;
     }
     if (command == "down" || command == "move" || command == "up") {

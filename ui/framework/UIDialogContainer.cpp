@@ -1,9 +1,12 @@
 #include "ui/framework/UIDialogContainer.h"
 
+#include <algorithm>
+
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "platform/uikit/UITouch.h"
 #include "ui/framework/UIHelpers.h"
+#include "ui/framework/UIPopupButton.h"
 #include "ui/framework/UITextboxControl.h"
 
 namespace {
@@ -103,14 +106,27 @@ CGSize UIDialogContainer::mainViewSize() const {
     return top != nullptr ? top->bounds().size : CGSizeMake(0, 0);
 }
 
-void UIDialogContainer::showDialogAtPoint(CGPoint point) {
+void UIDialogContainer::setPushButton(UIView* button) {
+    _pushButton = button != nullptr ? button->weak_from_this() : std::weak_ptr<UIView>();
+    if (auto* popup = dynamic_cast<UIPopupButton*>(button)) {
+        popup->setPressed(true);
+        popup->setNeedsDisplay();
+    }
+}
+
+void UIDialogContainer::showDialogAtPoint(CGPoint point, bool useButtonCoordinates) {
     UIView* top = _editor != nullptr ? _editor->getTopView() : nullptr;
     if (top == nullptr) return;
     const CGSize main = top->bounds().size;
     const double w = frame().size.width;
     const double h = frame().size.height;
-    const double x = point.x == -1 ? (main.width - w) / 2 : point.x;
-    const double y = point.y == -1 ? (main.height - h) / 2 : point.y;
+    double x = point.x == -1 ? (main.width - w) / 2 : point.x;
+    double y = point.y == -1 ? (main.height - h) / 2 : point.y;
+    if (const std::shared_ptr<UIView> button = _pushButton.lock(); button && useButtonCoordinates) {
+        const CGRect below = button->convertRect(button->bounds(), top);
+        x = std::max(0.0, std::min(below.origin.x, main.width - w));
+        y = std::max(0.0, std::min(CGRectGetMaxY(below), main.height - h));
+    }
     const CGRect final = CGRectMake(x, y, w, h);
     CGRect start = final;
     switch (_showAnimationType) {
@@ -146,11 +162,23 @@ void UIDialogContainer::closeDialog() {
         case 6: end.origin = CGPointMake(main.width, f.origin.y); break;      // to the right
         default: break;
     }
-    // The dialog stays alive until its slide ends, whoever forgets it meanwhile.
-    auto self = std::static_pointer_cast<UIDialogContainer>(shared_from_this());
+    if (auto* popup = dynamic_cast<UIPopupButton*>(_pushButton.lock().get())) {
+        popup->setPressed(false);
+        popup->setNeedsDisplay();
+    }
+    _pushButton.reset();
+    // The view tree keeps the dialog through its slide, whoever forgets it meanwhile; the slide
+    // does not: a dialog whose tree goes (its editor closing) goes with it, while the controls
+    // it holds can still tell that editor they leave.
+    const std::weak_ptr<UIDialogContainer> weak = std::static_pointer_cast<UIDialogContainer>(shared_from_this());
     UIView::animateWithDuration(
-        kHideSeconds, [self, end] { self->setFrame(end); },
-        [self](bool) {
+        kHideSeconds,
+        [weak, end] {
+            if (auto self = weak.lock()) self->setFrame(end);
+        },
+        [weak](bool) {
+            auto self = weak.lock();
+            if (!self) return;
             self->_namedViews.clear();
             self->removeFromSuperview();
             if (auto cover = self->_cover.lock()) cover->removeFromSuperview();

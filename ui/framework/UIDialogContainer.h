@@ -44,10 +44,16 @@ public:
 
     const char* className() const override { return "UIDialogContainer"; }
 
-    // -1 for a coordinate centres the dialog in the controller's main view.
-    void showDialogAtPoint(CGPoint point);
-    // Slides out and leaves the view tree, with its cover.
+    // -1 for a coordinate centres the dialog in the controller's main view. With
+    // useButtonCoordinates and a push button, the dialog goes just below the button instead,
+    // kept inside the main view.
+    void showDialogAtPoint(CGPoint point, bool useButtonCoordinates = false);
+    // Slides out and leaves the view tree, with its cover; the push button is released.
     void closeDialog();
+    // The button that opened the dialog, or null; a pop-up button is shown pressed while the
+    // dialog is open.
+    void setPushButton(UIView* button);
+    UIView* getPushButton() const { return _pushButton.lock().get(); }
     void swipeHandler();
 
     bool isModal() const { return _isModal; }
@@ -93,6 +99,8 @@ private:
     // The root view holds the cover and the cover the dialog, so the dialog does not hold it:
     // a dialog still open when its root goes leaves with it.
     std::weak_ptr<UIView> _cover;
+    // Weak: the button belongs to the view tree the dialog opens over.
+    std::weak_ptr<UIView> _pushButton;
     int32_t _showAnimationType;
     int32_t _hideAnimationType;
     int32_t _closeSwipeType;
