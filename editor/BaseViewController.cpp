@@ -243,6 +243,9 @@ void BaseViewController::setEditorAttached(bool attached) {
 void BaseViewController::initializeEditor() {
     // Every control shows the current preset.
     syncValuesFromPreset();
+    // The browser's lists, then the preset's record and texts (BaseViewControllerPresets.cpp).
+    initializePresetViews();
+    onAfterPresetLoaded();
     updateEditButtons();
     setEditorAttached(true);
     synthpresetchanging = false;

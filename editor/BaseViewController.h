@@ -17,6 +17,7 @@
 #include "editor/ParameterEditorList.h"
 #include "library/CUserManager.h"
 #include "library/CWebService.h"
+#include "library/PresetMetadata.h"
 #include "library/CSkinTable.h"
 #include "platform/audiotoolbox/AudioToolboxTypes.h"
 #include "platform/foundation/CGGeometry.h"
@@ -39,6 +40,8 @@ class CListBucketResult;
 class CLocalFileList;
 class CUserManager;
 class CMessageQueue;
+class CMyStringList;
+class DropPresetFile;
 class UIKWMenu;
 struct SMidiMessage;
 struct SModulationMatrixRow;
@@ -534,4 +537,75 @@ private:
     // Views bound by name (bindControlsToVariables).
     UIViewPtr _creditsLabel, _multiViewHeader, _tooltipParameterName, _tooltipParameterValue, _presetNameDropdown,
         _saveButton, _undoButton, _redoButton, _presetsListbox, _cpuLabel, _voicesLabel, _pianoKeys, _helpButton;
+
+    // ---- Preset loading and the preset browser (BaseViewControllerPresets.cpp) ----
+public:
+    // The alert of a load that could not be carried out.
+    static constexpr const char* kOpenPresetFailedTitle = "Error";
+    static constexpr const char* kOpenPresetFailedMessage = "Could not open the preset!";
+    // The engine's library, or null; the engine's default preset name.
+    CPresetManager* getPresetManager() const override;
+    std::string getDefaultPreset() const override;
+    // Every load hands the channel's work to the global queue and finishes on the main queue
+    // a tenth of a second after it. A negative row does nothing.
+    void loadPresetFromPresetListbox(int row);
+    void loadPresetFromPresetDropdown();
+    void loadPrevPreset();
+    void loadNextPreset();
+    // The position of the current record in the browser's result, -1 when it is not there.
+    int findCurrentPresetIndex() const;
+    // Each drop's bytes belong to its own load, however many drops follow.
+    void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file) override;
+    // Every parameter, controller and route to its default under the preset lock, then the
+    // texts of a new preset.
+    void initPreset();
+    // The editor shows the live preset: undo history cleared, its record, texts, highlights,
+    // scale, matrix, the header's first page and the MIDI bank.
+    void onAfterPresetLoaded();
+    // The browser's result from the filters, in the list, the MIDI list and the preset menu.
+    void initializePresetBrowser();
+    void initializeBrowserCategoryFilter();
+    void initializeBrowserStyleFilter();
+    void initializeBrowserAttributesFilter();
+    void initializeBrowserAuthorFilter();
+    void initializeBrowserBankFilter();
+    // The lists in which a preset's category, styles and attributes are edited.
+    void initializePresetCategoriesListbox();
+    void initializePresetStylesListbox();
+    void initializePresetAttributesListbox();
+    void setPresetLocalFilter(bool local);
+    void searchPreset();
+    void clearSearchFilters();
+    void addNewPresetAttribute();
+    void addNewPresetStyle();
+    void onPresetMetadataChanged(SPresetMetadata* record, UIView* control) override;
+    SPresetMetadata* currentPresetMetadata() const { return _currentPresetMetadata; }
+    const std::vector<PresetMetadata>& presetsList() const { return _presetsList; }
+    int presetDateFilter() const { return _presetDateFilter; }
+
+private:
+    // The browser's and the loads' command tags; false for any other tag.
+    bool runPresetCommand(int tag, float value);
+    // A record's load on the global queue; the completion runs on the main queue with the
+    // channel's result (0 loaded).
+    void startPresetLoad(const SPresetMetadata& record, bool setName, std::function<void(BaseViewController&, int)> done);
+    // The end of a list, menu, previous or next load; a failure is told and the loading mark cleared.
+    void finishPresetLoad(int result, bool refresh);
+    void failPresetLoad();
+    void loadNeighbourPreset(int step);
+    // A filter list: "(All)", then the library's entries of that kind; the stored filter selected.
+    void fillFilterList(const char* name, CMyStringList& (CPresetManager::*entries)(bool), const std::string& filter);
+    // Reads a new name from the text box, adds it to the engine's names and shows them in the list.
+    void addNewPresetName(const char* textbox, bool (CMidiSynthEngine::*add)(const char*),
+                          CMyStringList* (CMidiSynthEngine::*names)() const, const char* listbox);
+    // The edit lists, the filter lists and the result, for a skin just built.
+    void initializePresetViews();
+    // What a background load posts its completion through: the task runs on the main queue,
+    // and only while this controller lives.
+    using MainPoster = std::function<void(std::function<void(BaseViewController&)>)>;
+    MainPoster mainPoster() const;
+    std::shared_ptr<int> _aliveToken = std::make_shared<int>(0);
+    std::mutex _loadLock;  // held on the main thread while a load is handed over
+    SPresetMetadata* _currentPresetMetadata = nullptr;
+    std::vector<PresetMetadata> _presetsList;
 };

@@ -398,6 +398,8 @@ void BaseViewController::processTransferredFiles() {
             presets->LoadFavouritePresets();
             presets->LoadMidiBanks();
         }
+        // The browser shows the rebuilt library from its first entries.
+        clearSearchFilters();
     }
     hideBusyIndicator();
     if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get())) header->setSelectedIndex(0);

@@ -71,6 +71,7 @@ void BaseViewController::onTimer() {
         // This pass shows the whole preset; what queued meanwhile is shown by the next one.
         _presetLoaded = false;
         syncValuesFromPreset();
+        onAfterPresetLoaded();
         if (isViewLoaded()) view()->setNeedsDisplay();
         _presetLoadingStarted = false;
     } else {

@@ -126,6 +126,7 @@ public:
         const char* attributes = "";
         const char* bank = "";
         const char* scale = "Chromatic";
+        const char* company = "";
     };
     void SetPresetTexts(const STexts& texts);
     void SetPresetScale(int scaleIndex);

@@ -728,6 +728,7 @@ void CComplexMidiSynthPreset::SetPresetTexts(const STexts& texts) {
     CStringHelpers::CopyBounded(m_strAttributes, texts.attributes, 2047);
     CStringHelpers::CopyBounded(m_strBank, texts.bank, 63);
     CStringHelpers::CopyBounded(m_strScaleName, texts.scale, 63);
+    CStringHelpers::CopyBounded(m_strCopyright, texts.company, 63);
 }
 
 int CComplexMidiSynthPreset::BuildPresetChunk(bool texts, ePresetSaveDestination destination, SPlugInChunk** chunk,

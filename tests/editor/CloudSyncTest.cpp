@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "editor/BaseViewController.h"
+#include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CMessageQueue.h"
 #include "library/CCloudSync.h"
@@ -661,6 +662,35 @@ TEST_F(CloudSyncTest, NoRunStartsWithoutAConnectionOrWithoutAToken) {
     EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kTokenError});
     EXPECT_TRUE(ObjectRequests().empty());
     EXPECT_FALSE(fs::exists(m_state + "/CloudFilesList.xml"));
+}
+
+TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
+    // A real preset's bytes, written by a unit of the controller outside the synchronised folders.
+    AudioComponentDescription instrument;
+    instrument.componentType = kAudioUnitType_MusicDevice;
+    ASSERT_TRUE(m_controller->createAudioUnitWithComponentDescription(instrument, nullptr));
+    DispatchQueue::main().drain();
+    // The engine the unit started keeps its own service once the test is over.
+    m_savedService = CMidiSynthEngine::m_pWebService;
+    CMidiSynthEngine::m_pWebService = m_service.get();
+    const std::string made = m_state + "/made.tvpr";
+    fs::create_directories(m_state);
+    ASSERT_TRUE(m_controller->getSynth()->SavePreset(made.c_str()));
+    m_bucket->PutObject(Key("Presets/Cloud.tvpr"), ReadAt(made), Now() - 500);
+    fs::remove(made);
+    fs::create_directories(Path("Presets"));
+    CPresetManager library(m_controller->getEngine());
+    library.AddPresetSearchPath(Path("Presets").c_str(), true);
+    library.RebuildPresetMetadata();
+    CMidiSynthEngine::m_pPresetManager = &library;
+    m_controller->initializePresetBrowser();
+    ASSERT_TRUE(m_controller->presetsList().empty());
+
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(m_controller->presetsList().size(), 1u);
+    EXPECT_EQ(m_controller->presetsList()[0].name(), "Cloud");
+    m_controller.reset();
+    CMidiSynthEngine::m_pPresetManager = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,561 @@
+// The editor controller's preset loads (the browser list, the preset menu, previous and next,
+// drops, a new preset), the refresh of the editor after a load, and the preset browser: its
+// filter lists, the result list, local or online library, search and the edit lists.
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "audiounit/MirovelAUv3AudioUnit.h"
+#include "editor/BaseViewController.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CMyStringList.h"
+#include "foundation/CStringHelpers.h"
+#include "library/CPresetManager.h"
+#include "library/DropPresetFile.h"
+#include "library/SPresetMetadata.h"
+#include "platform/foundation/DispatchGlobalQueue.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "ui/framework/UIListbox.h"
+#include "ui/framework/UIMultiview.h"
+#include "ui/framework/UITextboxControl.h"
+#include "ui/framework/UITreeView.h"
+#include "ui/views/UIPresetDropdown.h"
+#include "ui/views/UIPresetListbox.h"
+#include "ui/views/UIPresetSaveDropdown.h"
+
+namespace {
+
+// Command tags of the loads and the browser.
+constexpr int kPresetListTag = 879;
+constexpr int kPresetMenuTag = 881;
+constexpr int kPreviousPresetTag = 886;
+constexpr int kNextPresetTag = 887;
+constexpr int kCategoryFilterTag = 898;
+constexpr int kBankFilterTag = 902;
+constexpr int kPresetScaleTag = 903;
+constexpr int kLocalFilterTag = 904;
+constexpr int kSearchTextTag = 941;
+constexpr int kSearchButtonTag = 942;
+constexpr int kClearSearchTag = 943;
+constexpr int kAddAttributeTag = 945;
+constexpr int kAddStyleTag = 947;
+
+// The pause between the channel's load and its completion, so that the preset's notices
+// posted during the load are normally handled first.
+constexpr auto kLoadSettleTime = std::chrono::milliseconds(100);
+
+// The texts of a new preset.
+constexpr const char* kNewPresetName = "New Preset";
+constexpr const char* kNewPresetAttributes = "Mirovel%";
+constexpr const char* kNewPresetScale = "Chromatic";
+// The music-effect unit's new preset: these parameters start at these values.
+constexpr int kEffectParameterA = 331;
+constexpr float kEffectValueA = 9.0f;
+constexpr int kEffectParameterB = 371;
+constexpr float kEffectValueB = 10.0f;
+constexpr int kMaxNewNameLength = 31;
+
+template <typename T>
+T* Named(const BaseViewController& controller, const char* name) {
+    return dynamic_cast<T*>(controller.getViewWithName(name).get());
+}
+
+// A list of names in a list box or a tree: "(All)" first, then the entries valued 1, 2, 3...
+template <typename List>
+void FillFilter(List* list, CMyStringList* entries, const std::string& filter) {
+    list->clearItems();
+    list->addItem(BaseViewController::kAllFilter, 0);
+    if (entries != nullptr) list->addMultipleItems(entries);
+    list->setSelectedItems(filter.c_str());
+    list->setHighlightList(nullptr);
+}
+
+// The edit lists hold the engine's names once each, and keep what was selected.
+template <typename List>
+void FillEditList(List* list, CMyStringList* entries) {
+    if (list == nullptr) return;
+    const std::string selected = list->getSelectedItems();
+    list->clearItems();
+    if (entries != nullptr) list->addMultipleItems(entries);
+    list->setSelectedItems(selected.c_str());
+}
+
+// What a load needs of a record, copied on the main thread.
+struct SRecordLoad {
+    std::string name, path, bankFile;
+};
+
+SRecordLoad LoadOf(const SPresetMetadata& record) { return {record.m_szName, record.m_szPath, record.m_szBankFile}; }
+
+// A record is loaded from its bank file by name, or from its own file.
+int LoadRecord(CMidiChannel* synth, const SRecordLoad& load) {
+    if (synth == nullptr) return -1;
+    return load.bankFile.empty() ? synth->LoadPreset(load.path.c_str(), -1)
+                                 : synth->LoadPreset(load.name.c_str(), load.bankFile.c_str(), -1);
+}
+
+}  // namespace
+
+// ---- The library ----
+
+CPresetManager* BaseViewController::getPresetManager() const { return CMidiSynthEngine::m_pPresetManager; }
+
+std::string BaseViewController::getDefaultPreset() const {
+    char name[256] = {};
+    CMidiSynthEngine::GetDefaultPreset(name);
+    return name;
+}
+
+BaseViewController::MainPoster BaseViewController::mainPoster() const {
+    // Tasks run on the main thread, where the controller also goes: the token tells there.
+    std::weak_ptr<int> alive = _aliveToken;
+    auto* self = const_cast<BaseViewController*>(this);
+    return [alive, self](std::function<void(BaseViewController&)> task) {
+        DispatchQueue::main().async([alive, self, task = std::move(task)]() {
+            if (!alive.expired()) task(*self);
+        });
+    };
+}
+
+// ---- Commands ----
+
+bool BaseViewController::runPresetCommand(int tag, float value) {
+    if (tag >= kCategoryFilterTag && tag <= kBankFilterTag) {
+        // A filter list's selection becomes its filter.
+        const std::pair<const char*, std::string*> filters[] = {
+            {"_instrumentTypeFilterListbox", &_presetCategoryFilter}, {"_styleFilterListbox", &_presetStyleFilter},
+            {"_attributesFilterListbox", &_presetAttributesFilter},   {"_authorNameFilterListbox", &_presetAuthorFilter},
+            {"_bankNameFilterListbox", &_presetBankFilter}};
+        const auto& [name, filter] = filters[tag - kCategoryFilterTag];
+        if (auto* tree = Named<UITreeView>(*this, name))
+            *filter = tree->getSelectedItems();
+        else if (auto* list = Named<UIListbox>(*this, name))
+            *filter = list->getSelectedItems();
+        initializePresetBrowser();
+        return true;
+    }
+    switch (tag) {
+        case kPresetListTag:
+        case kPreviousPresetTag:
+        case kNextPresetTag:
+            // A second tap while a load is under way does nothing.
+            if (synthpresetchanging) return true;
+            synthpresetchanging = true;
+            if (tag == kPresetListTag) {
+                auto* list = dynamic_cast<UIPresetListbox*>(_presetsListbox.get());
+                loadPresetFromPresetListbox(list != nullptr ? list->getSelectedIndex() : -1);
+            } else if (tag == kPreviousPresetTag) {
+                loadPrevPreset();
+            } else {
+                loadNextPreset();
+            }
+            return true;
+        case kPresetMenuTag:
+            if (value == -1.0f)
+                initPreset();
+            else
+                loadPresetFromPresetDropdown();
+            return true;
+        case kLocalFilterTag: setPresetLocalFilter(value == 0.0f); return true;
+        case kSearchTextTag:
+        case kSearchButtonTag: searchPreset(); return true;
+        case kClearSearchTag: clearSearchFilters(); return true;
+        case kAddAttributeTag: addNewPresetAttribute(); return true;
+        case kAddStyleTag: addNewPresetStyle(); return true;
+        default: return false;
+    }
+}
+
+// ---- Loads ----
+
+void BaseViewController::startPresetLoad(const SPresetMetadata& record, bool setName,
+                                         std::function<void(BaseViewController&, int)> done) {
+    const SRecordLoad load = LoadOf(record);
+    // The unit, and with it the channel, stays while its load runs.
+    std::shared_ptr<MirovelAUv3AudioUnit> unit = _audioUnit;
+    CMidiChannel* synth = getSynth();
+    MainPoster post = mainPoster();
+    DispatchGlobalQueue::global().async([unit, synth, load, setName, done = std::move(done), post]() {
+        const int result = LoadRecord(synth, load);
+        if (result == 0 && setName && synth != nullptr) synth->GetPreset()->SetName(load.name.c_str());
+        std::this_thread::sleep_for(kLoadSettleTime);
+        post([done, result](BaseViewController& c) { done(c, result); });
+    });
+}
+
+void BaseViewController::failPresetLoad() {
+    // The list, previous and next take the next tap again.
+    synthpresetchanging = false;
+    hideBusyIndicator();
+    displaySimpleAlert(kOpenPresetFailedTitle, kOpenPresetFailedMessage);
+}
+
+void BaseViewController::finishPresetLoad(int result, bool refresh) {
+    if (result != 0) {
+        // A failed load sends no notice: nothing else would clear the loading mark.
+        failPresetLoad();
+        return;
+    }
+    if (refresh) onAfterPresetLoaded();
+    hideBusyIndicator();
+}
+
+void BaseViewController::loadPresetFromPresetListbox(int row) {
+    auto* list = dynamic_cast<UIPresetListbox*>(_presetsListbox.get());
+    if (row < 0 || list == nullptr || row >= list->numberOfItems()) {
+        // Nothing to load: the list stays usable.
+        synthpresetchanging = false;
+        return;
+    }
+    std::lock_guard<std::mutex> guard(_loadLock);
+    const int64_t key = list->getItemValueAtIndex(row);
+    CPresetManager* library = getPresetManager();
+    SPresetMetadata* record = library != nullptr ? library->FindPresetByHash(key, _presetLocalFilter) : nullptr;
+    if (record == nullptr) {
+        // The list was rebuilt meanwhile, or the library lost the preset.
+        failPresetLoad();
+        return;
+    }
+    showBusyIndicator();
+    _currentPresetIndex = key;
+    _currentPresetMetadata = record;
+    library->AddRecentPreset(record);
+    if (auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get())) menu->setMenuItemNeedsRefresh(true);
+    // The refresh comes with the preset's loaded notice.
+    startPresetLoad(*record, true, [](BaseViewController& c, int result) { c.finishPresetLoad(result, false); });
+}
+
+void BaseViewController::loadPresetFromPresetDropdown() {
+    auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get());
+    SPresetMetadata* record = menu != nullptr ? menu->getCurrentPreset() : nullptr;
+    if (record == nullptr) {
+        displaySimpleAlert(kOpenPresetFailedTitle, kOpenPresetFailedMessage);
+        return;
+    }
+    showBusyIndicator();
+    std::lock_guard<std::mutex> guard(_loadLock);
+    _currentPresetMetadata = record;
+    startPresetLoad(*record, false, [](BaseViewController& c, int result) { c.finishPresetLoad(result, true); });
+}
+
+int BaseViewController::findCurrentPresetIndex() const {
+    for (const PresetMetadata& element : _presetsList) {
+        if (element.metadata() == _currentPresetMetadata) return element.index();
+    }
+    return -1;
+}
+
+void BaseViewController::loadNeighbourPreset(int step) {
+    std::lock_guard<std::mutex> guard(_loadLock);
+    const int count = static_cast<int>(_presetsList.size());
+    if (count == 0) {
+        // An empty list loads nothing and says nothing.
+        synthpresetchanging = false;
+        return;
+    }
+    const int current = findCurrentPresetIndex();
+    const int next = step > 0 ? (current + 1 < count ? current + 1 : 0) : (current <= 0 ? count : current) - 1;
+    SPresetMetadata* record = _presetsList[static_cast<size_t>(next)].metadata();
+    if (record == nullptr) {
+        failPresetLoad();
+        return;
+    }
+    _currentPresetMetadata = record;
+    showBusyIndicator();
+    startPresetLoad(*record, false, [](BaseViewController& c, int result) { c.finishPresetLoad(result, true); });
+}
+
+void BaseViewController::loadPrevPreset() { loadNeighbourPreset(-1); }
+
+void BaseViewController::loadNextPreset() { loadNeighbourPreset(1); }
+
+void BaseViewController::loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file) {
+    if (!file) return;
+    std::lock_guard<std::mutex> guard(_loadLock);
+    // This load's own copy: a later drop cannot take it away while it is parsed.
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(file->getData());
+    _currentPresetMetadata = nullptr;
+    if (auto* save = dynamic_cast<UIPresetSaveDropdown*>(_saveButton.get())) save->setCurrentPreset(nullptr);
+    if (auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get())) menu->setCurrentPreset(nullptr);
+    showBusyIndicator();
+    std::shared_ptr<MirovelAUv3AudioUnit> unit = _audioUnit;
+    CMidiChannel* synth = getSynth();
+    MainPoster post = mainPoster();
+    // A chunk the channel refuses is reported by the channel with its reason.
+    DispatchGlobalQueue::global().async([unit, synth, bytes, post]() {
+        if (synth != nullptr) synth->LoadPreset(bytes->data(), static_cast<int>(bytes->size()));
+        post([](BaseViewController& c) { c.hideBusyIndicator(); });
+    });
+}
+
+void BaseViewController::initPreset() {
+    CComplexMidiSynthPreset* preset = getPreset();
+    CMidiChannel* synth = getSynth();
+    if (preset == nullptr || synth == nullptr) return;
+    showBusyIndicator();
+    std::shared_ptr<MirovelAUv3AudioUnit> unit = _audioUnit;
+    const bool isEffect = _audioUnit && _audioUnit->isEffect();
+    MainPoster post = mainPoster();
+    DispatchGlobalQueue::global().async([unit, synth, preset, isEffect, post]() {
+        {
+            // The render thread reads the parameters and the matrix in every block.
+            CLockScope<CMidiChannel> lock(synth);
+            preset->ResetParameters(false);
+            preset->ResetControllers();
+            preset->ResetModulations(true);
+            preset->UpdateModulationSources();
+            if (isEffect) {
+                preset->SetParameterFloatValue(kEffectParameterA, kEffectValueA, false);
+                preset->SetParameterFloatValue(kEffectParameterB, kEffectValueB, false);
+            }
+        }
+        std::this_thread::sleep_for(kLoadSettleTime);
+        post([](BaseViewController& c) {
+            CComplexMidiSynthPreset* live = c.getPreset();
+            if (live == nullptr) return;
+            c.syncValuesFromPreset();
+            c._currentPresetMetadata = nullptr;
+            c._currentPresetIndex = -1;
+            if (auto* menu = dynamic_cast<UIPresetDropdown*>(c._presetNameDropdown.get())) menu->setCurrentPreset(nullptr);
+            char id[32] = {};
+            live->NewPresetId(id);
+            CComplexMidiSynthPreset::STexts texts;
+            texts.name = kNewPresetName;
+            texts.id = id;
+            CMidiSynthEngine* engine = c.getEngine();
+            char author[kMaxNewNameLength + 1] = {};
+            if (engine != nullptr) CStringHelpers::CopyBounded(author, engine->GetDefaultPresetAuthor(), kMaxNewNameLength);
+            texts.author = author;
+            texts.attributes = kNewPresetAttributes;
+            texts.scale = kNewPresetScale;
+            live->SetPresetTexts(texts);
+            if (engine != nullptr) {
+                const int scale = engine->GetScaleIndex(kNewPresetScale);
+                if (scale >= 0) live->SetPresetScale(scale);
+            }
+            c.initializeModulationMatrix();
+            if (CMidiChannel* channel = c.getSynth()) channel->SetEffectOrderingChanged();
+            c.onAfterPresetLoaded();
+            c.hideBusyIndicator();
+        });
+    });
+}
+
+// ---- The refresh after a load ----
+
+void BaseViewController::onAfterPresetLoaded() {
+    if (_currentMenu != nullptr) hideMenu(_currentMenu);
+    _commandManager.clear();
+    updateEditButtons();
+    CComplexMidiSynthPreset* preset = getPreset();
+    if (preset == nullptr) return;
+    const char* name = preset->GetName();
+    auto* list = dynamic_cast<UIPresetListbox*>(_presetsListbox.get());
+    if (list != nullptr) {
+        const int row = list->getItemIndexByName(name);
+        if (row >= 0) list->setSelectedIndex(row);
+    }
+    CPresetManager* library = getPresetManager();
+    SPresetMetadata* found = library != nullptr ? library->FindPresetByName(name, _presetLocalFilter) : nullptr;
+    if (found != nullptr) {
+        // The key as the list rows carry it.
+        _currentPresetIndex = static_cast<int32_t>(found->m_nKeyHash);
+        _currentPresetMetadata = library->FindPresetByHash(_currentPresetIndex, _presetLocalFilter);
+    } else {
+        _currentPresetIndex = -1;
+        _currentPresetMetadata = nullptr;
+    }
+    if (auto* save = dynamic_cast<UIPresetSaveDropdown*>(_saveButton.get())) save->setCurrentPreset(_currentPresetMetadata);
+    if (auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get())) {
+        menu->setCurrentPreset(_currentPresetMetadata);
+        if (_currentPresetMetadata == nullptr) menu->setPresetName(name);
+    }
+    const char* author = preset->GetPresetAuthor();
+    const char* bank = preset->GetPresetBank();
+    const char* categories = preset->GetPresetCategory(0);
+    const char* styles = preset->GetPresetCategory(1);
+    const char* attributes = preset->GetPresetAttributes();
+    if (auto* box = Named<UITextboxControl>(*this, "_authorNameTextbox")) box->setCText(author);
+    if (auto* filter = Named<UIListbox>(*this, "_authorNameFilterListbox")) filter->setHighlightList(author);
+    if (auto* box = Named<UITextboxControl>(*this, "_bankNameTextbox")) box->setCText(bank);
+    if (auto* filter = Named<UIListbox>(*this, "_bankNameFilterListbox")) filter->setHighlightList(bank);
+    if (auto* edit = Named<UIListbox>(*this, "_stylesListbox")) edit->setSelectedItems(styles);
+    if (auto* filter = Named<UIListbox>(*this, "_styleFilterListbox")) filter->setHighlightList(styles);
+    if (auto* edit = Named<UIListbox>(*this, "_attributesListbox")) edit->setSelectedItems(attributes);
+    if (auto* filter = Named<UIListbox>(*this, "_attributesFilterListbox")) filter->setHighlightList(attributes);
+    if (auto* edit = Named<UITreeView>(*this, "_instrumentTypeListbox")) edit->setSelectedItems(categories);
+    if (auto* filter = Named<UITreeView>(*this, "_instrumentTypeFilterListbox")) filter->setHighlightList(categories);
+    if (auto* box = Named<UITextboxControl>(*this, "_companyNameTextbox")) box->setCText(preset->GetPresetCopyright());
+    if (auto* box = Named<UITextboxControl>(*this, "_presetDescriptionTextbox"))
+        box->setCText(preset->GetPresetDescription());
+    setParameter(kPresetScaleTag, static_cast<float>(preset->GetPresetScale()));
+    initializeModulationMatrix();
+    if (CMidiChannel* synth = getSynth()) synth->SetEffectOrderingChanged();
+    if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get())) header->setSelectedIndex(0);
+    if (auto* banks = Named<UIListbox>(*this, "_midiBanksListbox")) {
+        CMidiChannel* synth = getSynth();
+        if (synth != nullptr) {
+            // The bank that MIDI bank select chose last.
+            _currentMIDIBankIndex = synth->GetBankSelectLSB();
+            banks->setSelectedIndex(_currentMIDIBankIndex);
+        }
+    }
+}
+
+// ---- The browser ----
+
+void BaseViewController::initializePresetBrowser() {
+    CPresetManager* library = getPresetManager();
+    if (library != nullptr) {
+        library->GetPresets(_presetsList, _presetCategoryFilter.c_str(), _presetStyleFilter.c_str(),
+                            _presetAttributesFilter.c_str(), _presetAuthorFilter.c_str(), _presetBankFilter.c_str(),
+                            _presetNameFilter.c_str(), static_cast<ePresetDateFilter>(_presetDateFilter),
+                            _presetLocalFilter);
+    } else {
+        _presetsList.clear();
+    }
+    auto* list = dynamic_cast<UIPresetListbox*>(_presetsListbox.get());
+    for (UIPresetListbox* rows : {list, Named<UIPresetListbox>(*this, "_presetsListboxMIDI")}) {
+        if (rows == nullptr) continue;
+        rows->clearItems();
+        rows->clearSelectedIndex();
+        for (const PresetMetadata& element : _presetsList)
+            rows->addItem(element.name().c_str(), element.hashValue(), element.isFavourite(), element.isLocal());
+        rows->setNeedsDisplay();
+    }
+    if (auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get())) menu->setPresetsList(_presetsList);
+    if (list != nullptr && _currentPresetIndex != -1) {
+        const int row = list->getItemIndexByValue(_currentPresetIndex);
+        if (row >= 0) list->setSelectedIndex(row);
+    }
+    if (auto* search = Named<UITextboxControl>(*this, "_presetSearchTextbox")) search->setCText(_presetNameFilter.c_str());
+}
+
+void BaseViewController::fillFilterList(const char* name, CMyStringList& (CPresetManager::*entries)(bool),
+                                        const std::string& filter) {
+    CPresetManager* library = getPresetManager();
+    CMyStringList* list = library != nullptr ? &(library->*entries)(_presetLocalFilter) : nullptr;
+    if (auto* tree = Named<UITreeView>(*this, name))
+        FillFilter(tree, list, filter);
+    else if (auto* rows = Named<UIListbox>(*this, name))
+        FillFilter(rows, list, filter);
+}
+
+void BaseViewController::initializeBrowserCategoryFilter() {
+    fillFilterList("_instrumentTypeFilterListbox", &CPresetManager::GetCategories, _presetCategoryFilter);
+}
+
+void BaseViewController::initializeBrowserStyleFilter() {
+    fillFilterList("_styleFilterListbox", &CPresetManager::GetStyles, _presetStyleFilter);
+}
+
+void BaseViewController::initializeBrowserAttributesFilter() {
+    fillFilterList("_attributesFilterListbox", &CPresetManager::GetAttributes, _presetAttributesFilter);
+}
+
+void BaseViewController::initializeBrowserAuthorFilter() {
+    fillFilterList("_authorNameFilterListbox", &CPresetManager::GetAuthors, _presetAuthorFilter);
+}
+
+void BaseViewController::initializeBrowserBankFilter() {
+    fillFilterList("_bankNameFilterListbox", &CPresetManager::GetBanks, _presetBankFilter);
+}
+
+void BaseViewController::initializePresetCategoriesListbox() {
+    CMidiSynthEngine* engine = getEngine();
+    FillEditList(Named<UITreeView>(*this, "_instrumentTypeListbox"), engine ? engine->GetPresetCategories() : nullptr);
+}
+
+void BaseViewController::initializePresetStylesListbox() {
+    CMidiSynthEngine* engine = getEngine();
+    FillEditList(Named<UIListbox>(*this, "_stylesListbox"), engine ? engine->GetPresetStyles() : nullptr);
+}
+
+void BaseViewController::initializePresetAttributesListbox() {
+    CMidiSynthEngine* engine = getEngine();
+    FillEditList(Named<UIListbox>(*this, "_attributesListbox"), engine ? engine->GetPresetAttributes() : nullptr);
+}
+
+void BaseViewController::setPresetLocalFilter(bool local) {
+    if (local == _presetLocalFilter) return;
+    _presetLocalFilter = local;
+    CPresetManager* library = getPresetManager();
+    if (!local && library != nullptr && library->GetNumberOfOnlinePresets() <= 0) downloadOnlineLibraryFromCloud();
+    initializeBrowserAuthorFilter();
+    initializeBrowserStyleFilter();
+    initializeBrowserAttributesFilter();
+    initializeBrowserCategoryFilter();
+    initializeBrowserBankFilter();
+    initializePresetBrowser();
+}
+
+void BaseViewController::searchPreset() {
+    auto* search = Named<UITextboxControl>(*this, "_presetSearchTextbox");
+    if (search == nullptr) return;
+    _presetNameFilter = search->getText();
+    initializePresetBrowser();
+}
+
+void BaseViewController::clearSearchFilters() {
+    _presetCategoryFilter = _presetStyleFilter = _presetAttributesFilter = _presetAuthorFilter = _presetBankFilter =
+        kAllFilter;
+    _presetNameFilter.clear();
+    _presetDateFilter = 0;
+    initializeBrowserAuthorFilter();
+    initializeBrowserBankFilter();
+    initializeBrowserCategoryFilter();
+    initializeBrowserStyleFilter();
+    initializeBrowserAttributesFilter();
+    initializePresetBrowser();
+}
+
+void BaseViewController::addNewPresetName(const char* textbox, bool (CMidiSynthEngine::*add)(const char*),
+                                          CMyStringList* (CMidiSynthEngine::*names)() const, const char* listbox) {
+    auto* box = Named<UITextboxControl>(*this, textbox);
+    CMidiSynthEngine* engine = getEngine();
+    if (box == nullptr || engine == nullptr) return;
+    char name[kMaxNewNameLength + 1] = {};
+    box->getCText(name, kMaxNewNameLength);
+    (engine->*add)(name);
+    // The engine keeps its lists of names in its configuration.
+    engine->SaveConfig();
+    FillEditList(Named<UIListbox>(*this, listbox), (engine->*names)());
+}
+
+void BaseViewController::addNewPresetAttribute() {
+    addNewPresetName("_attributeTextbox", &CMidiSynthEngine::AddPresetAttribute, &CMidiSynthEngine::GetPresetAttributes,
+                     "_attributesListbox");
+}
+
+void BaseViewController::addNewPresetStyle() {
+    addNewPresetName("_styleTextbox", &CMidiSynthEngine::AddPresetStyle, &CMidiSynthEngine::GetPresetStyles,
+                     "_stylesListbox");
+}
+
+void BaseViewController::onPresetMetadataChanged(SPresetMetadata* record, UIView* control) {
+    if (control == nullptr) return;
+    auto* list = dynamic_cast<UIPresetListbox*>(_presetsListbox.get());
+    auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get());
+    if (control == list && menu != nullptr) {
+        menu->setNeedsDisplay();
+        menu->setMenuItemNeedsRefresh(true);
+    } else if (control == menu && list != nullptr && record != nullptr) {
+        const int row = list->getItemIndexByValue(static_cast<int32_t>(record->m_nKeyHash));
+        if (row >= 0) list->setItemFavourite(record->m_bIsFavourite, row);
+        list->setNeedsDisplay();
+    }
+}
+
+void BaseViewController::initializePresetViews() {
+    initializePresetStylesListbox();
+    initializePresetAttributesListbox();
+    initializePresetCategoriesListbox();
+    initializePresetBrowser();
+    initializeBrowserAuthorFilter();
+    initializeBrowserStyleFilter();
+    initializeBrowserAttributesFilter();
+    initializeBrowserCategoryFilter();
+    initializeBrowserBankFilter();
+}

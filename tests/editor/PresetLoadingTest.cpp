@@ -1,0 +1,443 @@
+// The editor's preset loads (the browser list, the preset menu, previous and next, drops, a new
+// preset), the refresh that follows every load, and the browser's filters and search, on the
+// first skin with a library of its own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audiounit/MirovelAUv3AudioUnit.h"
+#include "editor/BaseViewController.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/CSettings.h"
+#include "foundation/EngineStructures.h"
+#include "library/CPresetManager.h"
+#include "library/DropPresetFile.h"
+#include "library/SPresetMetadata.h"
+#include "platform/foundation/DispatchGlobalQueue.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UIAlertController.h"
+#include "tests/editor/EditorFixture.h"
+#include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIListbox.h"
+#include "ui/framework/UIMultiview.h"
+#include "ui/framework/UITextboxControl.h"
+#include "ui/framework/UITreeView.h"
+#include "ui/views/UIPresetDropdown.h"
+#include "ui/views/UIPresetListbox.h"
+
+namespace {
+
+constexpr int kListTag = 879;
+constexpr int kMenuTag = 881;
+constexpr int kPreviousTag = 886;
+constexpr int kNextTag = 887;
+constexpr int kCategoryFilterTag = 898;
+constexpr int kSearchTag = 942;
+constexpr int kClearTag = 943;
+
+struct SLibraryPreset {
+    const char* name;
+    const char* categories;
+    const char* author;
+};
+
+// In the library's name order.
+const SLibraryPreset kLibrary[] = {
+    {"Bright Keys", "Keys\\Electric%", "Ann"},
+    {"Deep Bass", "Bass\\Sub%", "Bob"},
+    {"Glass Strings", "Synth\\Pad%", "Ann"},
+    {"Padded Lead", "Lead\\Mono%", "Bob"},
+    {"Soft Choir", "Vocal\\Padding%", "Ann"},
+};
+
+class PresetLoadingTest : public EditorFixture {
+protected:
+    void SetUp() override {
+        EditorFixture::SetUp();
+        m_savedLibrary = CMidiSynthEngine::m_pPresetManager;
+        StartUnitThenView(controller);
+        ASSERT_NE(controller.getTopView(), nullptr);
+        controller.stopTimer();
+        preset = controller.getPreset();
+        ASSERT_NE(preset, nullptr);
+        list = dynamic_cast<UIPresetListbox*>(controller.getViewWithName("_presetsListbox").get());
+        ASSERT_NE(list, nullptr);
+        folder = m_root.File("Library");
+        CFileHelpers::CreateFolder(folder.c_str());
+        for (const SLibraryPreset& entry : kLibrary) {
+            CComplexMidiSynthPreset::STexts texts;
+            texts.name = entry.name;
+            texts.categories = entry.categories;
+            texts.author = entry.author;
+            preset->SetPresetTexts(texts);
+            ASSERT_TRUE(controller.getSynth()->SavePreset(File(entry.name).c_str()));
+        }
+        library = std::make_unique<CPresetManager>(controller.getEngine());
+        library->AddPresetSearchPath(folder.c_str(), true);
+        // From the folder alone: no cache an earlier engine wrote.
+        library->RebuildPresetMetadata();
+        ASSERT_EQ(library->GetLocalPresets().size(), std::size(kLibrary));
+        CMidiSynthEngine::m_pPresetManager = library.get();
+        preset->SetName("Unsaved");
+        controller.clearSearchFilters();
+    }
+    void TearDown() override {
+        DispatchGlobalQueue::global().waitUntilIdle();
+        CMidiSynthEngine::m_pPresetManager = m_savedLibrary;
+        EditorFixture::TearDown();
+    }
+
+    std::string File(const std::string& name) const { return folder + "/" + name + ".tvpr"; }
+
+    // The background work, its completion and the preset's notices, then one timer pass.
+    void Settle() {
+        DispatchGlobalQueue::global().waitUntilIdle();
+        DispatchQueue::main().drain();
+        controller.onTimer();
+    }
+    // A control of the tag reports the value, as the skin's control would.
+    void Send(int tag, float value = 0.0f) {
+        auto control = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
+                                                         &controller);
+        controller.removeEditor(control.get(), control->getControlTag());
+        control->setControlTag(tag);
+        control->setControlValue(value);
+        controller.onControlValueChanged(control.get());
+        controller.removeEditor(control.get(), tag);
+    }
+    void LoadRow(int row) {
+        list->setSelectedIndex(row);
+        Send(kListTag);
+        Settle();
+    }
+    void Search(const char* text) {
+        dynamic_cast<UITextboxControl*>(controller.getViewWithName("_presetSearchTextbox").get())->setCText(text);
+        Send(kSearchTag);
+    }
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> rows;
+        for (int i = 0; i < list->numberOfItems(); ++i) rows.emplace_back(list->getItemTextAtIndex(i));
+        return rows;
+    }
+    std::string Name() const { return preset->GetName(); }
+    static std::vector<std::string> AlertMessages() {
+        std::vector<std::string> messages;
+        for (const auto& alert : UIAlertController::openAlerts()) messages.push_back(alert->title() + ": " + alert->message());
+        return messages;
+    }
+    // One finished edit gesture on the master volume, kept in the undo history.
+    void Edit() {
+        auto knob = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
+                                                      &controller);
+        const int tag = preset->GetParameterIndex("mvlm");
+        controller.removeEditor(knob.get(), knob->getControlTag());
+        knob->setControlTag(tag);
+        controller.beginEdit(knob.get());
+        knob->setControlValue(0.25f);
+        controller.onControlValueChanged(knob.get());
+        controller.endEdit(knob.get());
+        controller.removeEditor(knob.get(), tag);
+        ASSERT_TRUE(controller.commandManager().canUndo());
+    }
+    UIMultiview* Header() const {
+        return dynamic_cast<UIMultiview*>(controller.getViewWithName("_multiViewHeader").get());
+    }
+    std::shared_ptr<DropPresetFile> DropOf(const std::string& name) const {
+        std::vector<uint8_t> bytes;
+        const std::string text = testsupport::ReadTextFile(File(name));
+        bytes.assign(text.begin(), text.end());
+        return DropPresetFile::objectWithItemProviderData(bytes, DropPresetFile::kPresetDocumentType);
+    }
+
+    BaseViewController controller;
+    CComplexMidiSynthPreset* preset = nullptr;
+    UIPresetListbox* list = nullptr;
+    std::unique_ptr<CPresetManager> library;
+    std::string folder;
+
+private:
+    CPresetManager* m_savedLibrary = nullptr;
+};
+
+// ---- Previous and next ----
+
+TEST_F(PresetLoadingTest, NextAndPreviousWrapAroundTheList) {
+    ASSERT_EQ(Rows().size(), std::size(kLibrary));
+    // Not in the list: next takes the first, previous the last.
+    Send(kNextTag);
+    Settle();
+    EXPECT_EQ(Name(), "Bright Keys");
+    EXPECT_EQ(controller.findCurrentPresetIndex(), 0);
+    Send(kPreviousTag);
+    Settle();
+    EXPECT_EQ(Name(), "Soft Choir");
+    Send(kNextTag);
+    Settle();
+    EXPECT_EQ(Name(), "Bright Keys");
+    Send(kNextTag);
+    Settle();
+    EXPECT_EQ(Name(), "Deep Bass");
+    EXPECT_EQ(list->getSelectedIndex(), 1);
+    EXPECT_EQ(controller.currentPresetMetadata(), library->FindPresetByName("Deep Bass", true));
+    EXPECT_FALSE(controller.isPresetChanging());
+    EXPECT_EQ(controller.busyIndicator(), nullptr);
+    EXPECT_TRUE(AlertMessages().empty());
+}
+
+TEST_F(PresetLoadingTest, AnEmptyListLoadsNothingAndShowsNothing) {
+    Search("no such preset");
+    ASSERT_TRUE(Rows().empty());
+    for (int tag : {kNextTag, kPreviousTag, kListTag}) {
+        Send(tag);
+        EXPECT_EQ(controller.busyIndicator(), nullptr);
+        Settle();
+        EXPECT_EQ(Name(), "Unsaved");
+        // The buttons take the next tap.
+        EXPECT_FALSE(controller.isPresetChanging());
+    }
+    EXPECT_TRUE(AlertMessages().empty());
+}
+
+// ---- The list, the menu and failures ----
+
+TEST_F(PresetLoadingTest, AListRowLoadsItsRecordAndSelectsIt) {
+    LoadRow(2);
+    EXPECT_EQ(Name(), "Glass Strings");
+    SPresetMetadata* record = library->FindPresetByName("Glass Strings", true);
+    EXPECT_EQ(controller.currentPresetMetadata(), record);
+    EXPECT_EQ(controller.currentPresetIndex(), static_cast<int32_t>(record->m_nKeyHash));
+    EXPECT_EQ(list->getSelectedIndex(), 2);
+    ASSERT_FALSE(library->GetRecentPresets().empty());
+    EXPECT_EQ(library->GetRecentPresets().back(), record);
+    auto* menu = dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get());
+    EXPECT_EQ(menu->getCurrentPreset(), record);
+    EXPECT_EQ(dynamic_cast<UITextboxControl*>(controller.getViewWithName("_presetSearchTextbox").get())->getText(), "");
+}
+
+TEST_F(PresetLoadingTest, ADamagedFileIsToldAndPreviousAndNextWorkAtOnce) {
+    LoadRow(0);
+    // The file goes bad after the library read it.
+    testsupport::WriteTextFile(File("Deep Bass"), "not a preset at all");
+    LoadRow(1);
+    EXPECT_EQ(Name(), "Bright Keys");
+    EXPECT_EQ(AlertMessages(), std::vector<std::string>{"Error: Could not open the preset!"});
+    EXPECT_FALSE(controller.isPresetChanging());
+    EXPECT_EQ(controller.busyIndicator(), nullptr);
+    UIAlertController::forgetOpenAlerts();
+    // The failed record is current: next goes on from it, previous comes back before it.
+    Send(kNextTag);
+    Settle();
+    EXPECT_EQ(Name(), "Glass Strings");
+    LoadRow(1);
+    UIAlertController::forgetOpenAlerts();
+    Send(kPreviousTag);
+    Settle();
+    EXPECT_EQ(Name(), "Bright Keys");
+    EXPECT_TRUE(AlertMessages().empty());
+}
+
+TEST_F(PresetLoadingTest, ARowWhoseRecordIsGoneIsToldAndTheListStaysUsable) {
+    list->updateItemAtIndex(3, "Padded Lead", 12345);
+    LoadRow(3);
+    EXPECT_EQ(Name(), "Unsaved");
+    EXPECT_EQ(AlertMessages(), std::vector<std::string>{"Error: Could not open the preset!"});
+    EXPECT_FALSE(controller.isPresetChanging());
+    LoadRow(4);
+    EXPECT_EQ(Name(), "Soft Choir");
+}
+
+TEST_F(PresetLoadingTest, TheMenuLoadsItsCurrentPreset) {
+    auto* menu = dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get());
+    ASSERT_NE(menu, nullptr);
+    menu->setCurrentPreset(library->FindPresetByName("Padded Lead", true));
+    Send(kMenuTag, 3.0f);
+    Settle();
+    EXPECT_EQ(Name(), "Padded Lead");
+    EXPECT_EQ(list->getSelectedIndex(), 3);
+    EXPECT_TRUE(AlertMessages().empty());
+}
+
+// ---- New presets and drops ----
+
+TEST_F(PresetLoadingTest, ANewPresetStartsFromTheDefaults) {
+    const int volume = preset->GetParameterIndex("mvlm");
+    preset->SetParameterFloatValue(volume, 0.123f, false);
+    preset->ResetModulations(true);
+    const SModulationMatrixRow defaultRow = preset->GetChunk()->m_ModulationMatrix[0];
+    preset->ResetModulations(false);
+    LoadRow(1);
+    Send(kMenuTag, -1.0f);
+    Settle();
+    EXPECT_EQ(Name(), "New Preset");
+    EXPECT_STREQ(preset->GetPresetAttributes(), "Mirovel%");
+    EXPECT_STREQ(preset->GetScaleName(), "Chromatic");
+    EXPECT_STREQ(preset->GetPresetAuthor(), controller.getEngine()->GetDefaultPresetAuthor());
+    EXPECT_STREQ(preset->GetPresetCategory(0), "");
+    EXPECT_STREQ(preset->GetPresetCopyright(), "");
+    EXPECT_EQ(std::string(preset->GetPresetId()).size(), 16u);
+    EXPECT_FLOAT_EQ(preset->GetParameterFloatValue(volume), preset->GetParameterDefaultFloatValue(volume));
+    EXPECT_EQ(std::memcmp(&preset->GetChunk()->m_ModulationMatrix[0], &defaultRow, sizeof(defaultRow)), 0);
+    EXPECT_EQ(controller.currentPresetMetadata(), nullptr);
+    EXPECT_EQ(controller.currentPresetIndex(), -1);
+    auto* menu = dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get());
+    EXPECT_EQ(menu->getPresetName(), "New Preset");
+    EXPECT_EQ(controller.busyIndicator(), nullptr);
+}
+
+TEST_F(PresetLoadingTest, EachDropLoadsTheBytesItBrought) {
+    std::shared_ptr<DropPresetFile> first = DropOf("Deep Bass");
+    std::shared_ptr<DropPresetFile> second = DropOf("Soft Choir");
+    controller.loadDroppedPreset(first);
+    controller.loadDroppedPreset(second);
+    // The documents go before their loads run.
+    first.reset();
+    second.reset();
+    Settle();
+    EXPECT_EQ(Name(), "Soft Choir");
+    // The refresh finds the library's record of that name.
+    EXPECT_EQ(controller.currentPresetMetadata(), library->FindPresetByName("Soft Choir", true));
+    EXPECT_EQ(controller.busyIndicator(), nullptr);
+}
+
+// ---- The refresh after every load ----
+
+class EveryLoadTest : public PresetLoadingTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EveryLoadTest, ClearsTheUndoHistoryAndShowsTheHeadersFirstPage) {
+    const std::string kind = GetParam();
+    Edit();
+    ASSERT_NE(Header(), nullptr);
+    Header()->setSelectedIndex(1);
+    if (kind == "list") {
+        list->setSelectedIndex(2);
+        Send(kListTag);
+    } else if (kind == "menu") {
+        dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get())
+            ->setCurrentPreset(library->FindPresetByName("Deep Bass", true));
+        Send(kMenuTag, 1.0f);
+    } else if (kind == "next") {
+        Send(kNextTag);
+    } else if (kind == "previous") {
+        Send(kPreviousTag);
+    } else if (kind == "drop") {
+        controller.loadDroppedPreset(DropOf("Padded Lead"));
+    } else {
+        Send(kMenuTag, -1.0f);
+    }
+    Settle();
+    EXPECT_NE(Name(), "Unsaved");
+    EXPECT_FALSE(controller.commandManager().canUndo());
+    EXPECT_EQ(Header()->getSelectedIndex(), 0);
+    auto* undo = dynamic_cast<UIBaseControl*>(controller.getViewWithName("_undoButton").get());
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->getControlValue(), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, EveryLoadTest, ::testing::Values("list", "menu", "next", "previous", "drop", "new"));
+
+// ---- The browser ----
+
+TEST_F(PresetLoadingTest, ASearchFindsNamePartsAndCategoryEndsWhateverTheFilters) {
+    auto* categories = dynamic_cast<UITreeView*>(controller.getViewWithName("_instrumentTypeFilterListbox").get());
+    ASSERT_NE(categories, nullptr);
+    categories->setSelectedItems("Keys");
+    Send(kCategoryFilterTag);
+    EXPECT_EQ(controller.presetCategoryFilter(), "Keys%");
+    EXPECT_EQ(Rows(), std::vector<std::string>{"Bright Keys"});
+    Search("pad");
+    // "Padded Lead" by its name, "Glass Strings" by "Synth\Pad"; "Vocal\Padding" does not end so.
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Glass Strings", "Padded Lead"}));
+    EXPECT_EQ(controller.presetNameFilter(), "pad");
+    Send(kClearTag);
+    EXPECT_EQ(Rows().size(), std::size(kLibrary));
+    EXPECT_EQ(controller.presetCategoryFilter(), "(All)");
+    EXPECT_EQ(dynamic_cast<UITextboxControl*>(controller.getViewWithName("_presetSearchTextbox").get())->getText(), "");
+}
+
+TEST_F(PresetLoadingTest, TheFilterListsOfferAllThenTheLibrarysEntries) {
+    auto* authors = dynamic_cast<UIListbox*>(controller.getViewWithName("_authorNameFilterListbox").get());
+    ASSERT_NE(authors, nullptr);
+    ASSERT_EQ(authors->numberOfItems(), 3);
+    EXPECT_STREQ(authors->getItemTextAtIndex(0), "(All)");
+    EXPECT_EQ(authors->getItemValueAtIndex(0), 0);
+    EXPECT_EQ(authors->getSelectedItems(), "(All)%");
+    authors->setSelectedItems("Bob");
+    Send(901);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Deep Bass", "Padded Lead"}));
+    // A loaded preset marks its entries.
+    LoadRow(0);
+    EXPECT_EQ(authors->getHighlightList(), "Bob%");
+}
+
+TEST_F(PresetLoadingTest, AFavouriteMarkedInTheMenuShowsInTheListAndOneInTheListRebuildsTheMenu) {
+    auto* menu = dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get());
+    SPresetMetadata* record = library->FindPresetByName("Soft Choir", true);
+    library->AddFavouritePreset(record);
+    controller.onPresetMetadataChanged(record, menu);
+    EXPECT_TRUE(list->isItemFavouriteAtIndex(4));
+    EXPECT_FALSE(list->isItemFavouriteAtIndex(3));
+    menu->setMenuItemNeedsRefresh(false);
+    controller.onPresetMetadataChanged(record, list);
+    EXPECT_TRUE(menu->getMenuItemNeedsRefresh());
+}
+
+TEST_F(PresetLoadingTest, ANewAttributeIsListedOnceAndKeepsTheSelection) {
+    auto attributes = UIBaseView::Create<UIListbox>(CGRectMake(0, 0, 100, 200), nullptr, nullptr, "", &controller,
+                                                    "_attributesListbox", nullptr, nullptr, nullptr, nullptr, 20, 2,
+                                                    10, 1, true, false);
+    auto box = UIBaseView::Create<UITextboxControl>(CGRectMake(0, 0, 100, 20), &controller, "", "_attributeTextbox",
+                                                    nullptr);
+    controller.addView(attributes, "_attributesListbox");
+    controller.addView(box, "_attributeTextbox");
+    controller.initializePresetAttributesListbox();
+    const int before = attributes->numberOfItems();
+    ASSERT_GT(before, 1);
+    const std::string kept = attributes->getItemTextAtIndex(1);
+    attributes->setItemSelectedAtIndex(1, true);
+    for (int twice = 0; twice < 2; ++twice) {
+        box->setCText("Glassy");
+        controller.addNewPresetAttribute();
+    }
+    EXPECT_EQ(attributes->numberOfItems(), before + 1);
+    EXPECT_GE(attributes->getItemIndexByName("Glassy"), 0);
+    EXPECT_EQ(attributes->getSelectedItems(), kept + "%");
+    const char* stored = CMidiSynthEngine::GetSettings()->GetSetting("Preset Attributes New");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(std::string(stored).find("Glassy%"), std::string::npos);
+}
+
+// The online download is counted instead of started.
+class CountingDownloads : public BaseViewController {
+public:
+    void downloadOnlineLibraryFromCloud() override { ++downloads; }
+    int downloads = 0;
+};
+
+TEST_F(PresetLoadingTest, TheOnlineLibraryIsDownloadedOnlyWhileItIsEmpty) {
+    CountingDownloads online;
+    ASSERT_TRUE(online.createAudioUnitWithComponentDescription(Instrument(), nullptr));
+    online.setPresetLocalFilter(true);
+    EXPECT_EQ(online.downloads, 0);
+    online.setPresetLocalFilter(false);
+    EXPECT_EQ(online.downloads, 1);
+    EXPECT_FALSE(online.presetLocalFilter());
+    EXPECT_TRUE(online.presetsList().empty());
+    online.setPresetLocalFilter(true);
+    EXPECT_EQ(online.presetsList().size(), std::size(kLibrary));
+    // With online presets held, switching starts nothing.
+    library->AddPreset(0, 0, false, File("Online One").c_str(), "", 0, "", "", "", "", "", "");
+    online.setPresetLocalFilter(false);
+    online.setPresetLocalFilter(true);
+    online.setPresetLocalFilter(false);
+    EXPECT_EQ(online.downloads, 1);
+    ASSERT_EQ(online.presetsList().size(), 1u);
+    EXPECT_EQ(online.presetsList()[0].name(), "Online One");
+}
+
+}  // namespace
