@@ -58,13 +58,10 @@ constexpr int kImportPresets = 963;
 constexpr int kFirstLinkItem = 10;
 constexpr int kLastLinkItem = 29;
 
-// The sources a parameter may be modulated by, grouped for the menu; the plain list of
-// matrix sources where the metadata has no voice list.
+// The sources a parameter may be modulated by, by source number, each in its menu group.
 const CParameterValueList* ModulationSourceList() {
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
-    if (metadata == nullptr) return nullptr;
-    if (const CParameterValueList* voice = metadata->GetValueList("VoiceModulationSources")) return voice;
-    return metadata->GetValueList("ModulationSources");
+    return metadata != nullptr ? metadata->GetValueList("VoiceModulationSources") : nullptr;
 }
 
 std::string GroupName(const SParameterValueListElement& element) {

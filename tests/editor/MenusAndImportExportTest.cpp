@@ -228,7 +228,9 @@ TEST_F(MenusTest, AddingAndRemovingAModulationFromTheMenu) {
     UIKWMenu* remove = controller.popupMenu()->findSubMenu("Remove modulation");
     ASSERT_NE(add, nullptr);
     ASSERT_NE(remove, nullptr);
-    for (const SMenuItem& item : add->menuItems()) EXPECT_NE(item.id, 1013);
+    const UIKWMenu* lfos = add->findSubMenu("LFOs");
+    ASSERT_NE(lfos, nullptr);
+    EXPECT_EQ(Rows(*lfos), (std::vector<std::string>{"1014 LFO 2", "1024 LFO 3"}));
     EXPECT_EQ(Rows(*remove), (std::vector<std::string>{"2000 LFO 1"}));
     EXPECT_TRUE(controller.popupMenu()->findMenuItemWithId(3000, false));
 
@@ -277,7 +279,7 @@ TEST_F(MenusTest, ThePresetListMenuOffersBanksAndImportAndOtherListsHaveNone) {
     EXPECT_EQ(controller.popupMenu(), nullptr);
 
     auto list = Control(882);
-    controller.showPopupMenuForListbox(list.get());
+    controller.onControlValueChanged(list.get());  // the list asks through the dispatch
     UIKWMenu* menu = controller.popupMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(controller.getCurrentMenu(), menu);
