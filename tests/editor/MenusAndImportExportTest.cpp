@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@
 #include "foundation/generated/ParameterNames.h"
 #include "foundation/eSettingTypes.h"
 #include "library/DropPresetFile.h"
+#include "library/PresetMetadata.h"
+#include "library/SPresetMetadata.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIAlertController.h"
@@ -77,6 +80,8 @@ public:
         type = 6;
         return true;
     }
+    std::vector<PresetMetadata> browserList;
+    const std::vector<PresetMetadata>* browserPresetsList() const override { return &browserList; }
 };
 
 class MenusTest : public EditorFixture {
@@ -368,6 +373,20 @@ TEST_F(MenusTest, TheAnswerToAnExportImportsAndWritesNothing) {
     ASSERT_TRUE(UIDocumentPickerViewController::pickDocuments({Picked("a.wav", "RIFFa")}));
     EXPECT_TRUE(controller.waveformImports.empty());
     EXPECT_FALSE(fs::exists(Shared() + "/Waveforms/a.wav"));
+}
+
+TEST_F(MenusTest, ExportingTheBrowsersPresetsLeavesOutThoseInsideBankFiles) {
+    SPresetMetadata records[3] = {};
+    const char* paths[] = {"/p/A.tvpr", "/p/Bank.tvbk", "/p/C.tvpr"};
+    for (int i = 0; i < 3; ++i) std::snprintf(records[i].m_szPath, sizeof records[i].m_szPath, "%s", paths[i]);
+    std::snprintf(records[1].m_szBankFile, sizeof records[1].m_szBankFile, "%s", "Bank.tvbk");
+    for (int i = 0; i < 3; ++i) controller.browserList.emplace_back(&records[i], i);
+    controller.exportPresets();
+    auto picker = UIDocumentPickerViewController::currentPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->documentPickerMode(), UIDocumentPickerModeExportToService);
+    EXPECT_EQ(picker->items(), (std::vector<std::string>{"/p/A.tvpr", "/p/C.tvpr"}));
+    controller.browserList.clear();
 }
 
 // ---- MIDI-learn files ----
