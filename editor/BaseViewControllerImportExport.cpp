@@ -260,12 +260,14 @@ void BaseViewController::exportScales() { presentDocumentPicker({SharedFolder() 
 void BaseViewController::exportMidiLog(const std::string& url) { presentDocumentPicker({url}, false, false, kExport); }
 
 void BaseViewController::documentPickerDidPickDocumentsAtURLs(const std::vector<std::string>& urls) {
-    if (_importType == kExport || urls.empty()) return;
+    if (urls.empty()) return;
     if (_importType == kImportMidiLearn) {
         importMidiLearnFileAtPath(PathOfURL(urls.front()));
         return;
     }
+    // After an export the picker reports where the files went: nothing comes in.
     const int kind = _importType;
+    if (kind != kImportWaveforms && kind != kImportScales && kind != kImportPresets) return;
     const std::string folder = SharedFolder() + ImportSubFolder(kind);
     // What was refused or could not be written is told once, after the whole pick.
     std::vector<std::string> refused, unsaved;

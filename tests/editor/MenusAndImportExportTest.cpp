@@ -349,7 +349,7 @@ TEST_F(MenusTest, PickedFilesWithRefusedNamesAreSkipped) {
     controller.importScales();
     ASSERT_TRUE(UIDocumentPickerViewController::pickDocuments({Picked(".hidden.scl", "! x"), Picked("ok.scl", "! y")}));
     EXPECT_EQ(CurrentAlertMessage(), "Mirovel iOS: These file names can not be used: \".hidden.scl\".");
-    EXPECT_TRUE(fs::exists(Shared() + "/Scales/ok.scl"));
+    EXPECT_EQ(testsupport::ReadTextFile(Shared() + "/Scales/ok.scl"), "! y");
     EXPECT_FALSE(fs::exists(Shared() + "/Scales/.hidden.scl"));
 }
 
@@ -364,7 +364,9 @@ TEST_F(MenusTest, AnImportedPresetKeepsTheUsersPresetOfTheSameName) {
     EXPECT_EQ(testsupport::ReadTextFile(folder + "/Bass 3.tvpr"), "theirs");
 }
 
-TEST_F(MenusTest, TheAnswerToAnExportImportsAndWritesNothing) {
+TEST_F(MenusTest, TheAnswerToAnExportOrAStrayAnswerImportsAndWritesNothing) {
+    controller.documentPickerDidPickDocumentsAtURLs({Picked("a.wav", "RIFFa")});  // no picker asked
+    EXPECT_TRUE(controller.waveformImports.empty());
     controller.exportWaveforms();
     auto picker = UIDocumentPickerViewController::currentPicker();
     ASSERT_TRUE(picker);
