@@ -26,6 +26,7 @@
 #include "platform/uikit/NSTimer.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIDocumentInteractionController.h"
+#include "platform/uikit/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIViewController.h"
 #include "ui/framework/UIDialogContainer.h"
@@ -43,6 +44,7 @@ class CMessageQueue;
 class CMyStringList;
 class DropPresetFile;
 class UIKWMenu;
+struct SMenuLooks;
 struct SMidiMessage;
 struct SModulationMatrixRow;
 class CMidiChannel;
@@ -306,6 +308,49 @@ public:
     void toggleInterappPlay(UIView* /*sender*/) {}
     void toggleInterappRecord(UIView* /*sender*/) {}
 
+    // ---- Menus, imports and exports (BaseViewControllerMenus.cpp, BaseViewControllerImportExport.cpp) ----
+    // The control menu: "Set to default", the parameter's modulations and its MIDI link; the
+    // preset list's menu: date filter, MIDI banks, upload, export and import. Both carry the
+    // menu tag 934 and their choices arrive in onMenuSelected.
+    bool showPopupMenuForControl(UIView* control) override;
+    void hidePopupMenuForControl(UIView* control) override;
+    void showPopupMenuForListbox(UIView* listbox);
+    UIKWMenu* popupMenu() const { return _popupMenu.get(); }
+    // "Add modulation" of a parameter from the source list: the sources not modulating it yet.
+    static void fillAddModulationMenu(UIKWMenu& menu, const SMenuLooks& looks, const class CParameterValueList& list,
+                                      const class CModulateableParameter& parameter);
+    int popupMenuControlTag() const { return _popupMenuControlTag; }
+    // The document picker: presets, waveforms and scales are copied into the shared folder and
+    // registered; the exports hand the shared files to the picker. A failed write is told to
+    // the user and leaves the library as it was.
+    void importPresets();
+    void importWaveforms() override;
+    void importScales() override;
+    void importMidiLearnFile() override;
+    void exportPresets();
+    void exportPreset(const std::string& path);
+    void exportWaveforms() override;
+    void exportScales() override;
+    void exportMidiLearnFile() override;
+    void saveMidiLog() override;
+    void exportMidiLog(const std::string& url);
+    // What the picker's imports and the dropped files register: the waveform manager's import
+    // of files saved in the shared "Waveforms", the engine's of files saved in "Scales".
+    bool importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder, int& index,
+                             int& type) override;
+    int importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) override;
+    void importPresetsCompleted();
+    void importWaveformsCompleted();
+    void importScalesCompleted();
+    void documentPickerDidPickDocumentsAtURLs(const std::vector<std::string>& urls);
+    // Reads a MIDI-learn file whole, then puts its mappings in place of the global ones; false
+    // when it changed nothing (unreadable, or not a MIDI-learn file).
+    bool importMidiLearnFileAtPath(const std::string& path);
+    // "<Documents>/MidiLearn/<name>" with ".txt" added unless the name ends "txt"; false when the
+    // name is refused or the file could not be written (the user is told).
+    bool writeMidiLearnFile(const std::string& name);
+    const std::string& midiLogFileName() const { return midilogfileName; }
+
     // ---- Browser state ----
     int64_t currentPresetIndex() const { return _currentPresetIndex; }
     const std::string& presetCategoryFilter() const { return _presetCategoryFilter; }
@@ -521,6 +566,19 @@ private:
     std::unique_ptr<UIDocumentInteractionControllerDelegate> _documentViewerDelegate;
     std::string _iCloudToken;
     std::shared_ptr<UIKWMenu> _popupMenu;
+    // Menus, imports and exports.
+    int _popupMenuControlTag = -1;
+    int _importType = -1;
+    std::vector<std::string> _importedFiles;
+    std::string midilogfileName;
+    std::unique_ptr<UIDocumentPickerDelegate> _documentPickerDelegate;
+    void presentDocumentPicker(std::vector<std::string> typesOrUrls, bool import, bool multiple, int importType);
+    // The controller's popup menus: tag 934, the registered menu styles, a 20-point scrollbar.
+    SMenuLooks popupMenuLooks();
+    // Editors of the parameter drop their mark of the selected source (mark -1) and redraw.
+    void invalidateEditors(int index, bool clearSourceMark);
+    // The alert of a write that failed: "Mirovel iOS", what could not be saved.
+    void alertSaveFailed(const std::string& what);
 
     // Dialogs: what a dialog's named views replaced in the registry, and the members bound for dialogs.
     struct SLentViewName {

@@ -28,6 +28,8 @@ constexpr int kRedoTag = 890;
 constexpr int kSkinTag = 918;
 constexpr int kPanicTag = 928;
 constexpr int kCloseModalDialogTag = 939;
+// The preset list asks for its menu with the sending list.
+constexpr int kListMenuTag = 882;
 
 bool IsInsertTag(int tag) { return tag >= kFirstInsertTag && tag < kFirstInsertTag + kNumberOfInsertSlots; }
 
@@ -76,6 +78,8 @@ void BaseViewController::onControlValueChanged(UIView* view, bool forceRedraw) {
         onModulationAmountChanged(static_cast<int16_t>(tag - kFirstAmountTag), value);
     } else if (tag < kFirstCommandTag) {
         onModulationSourceViaChanged(static_cast<int16_t>(tag - kFirstViaTag), WholeNumber(value));
+    } else if (tag == kListMenuTag) {
+        showPopupMenuForListbox(view);
     } else {
         runCommand(tag, value);
     }

@@ -18,9 +18,6 @@ namespace {
 
 constexpr const char* kUserManual = "MirovelIosUserManual.pdf";
 constexpr size_t kMaximumAddressLength = 1023;
-// Menu ids 10 to 29 are links, id - 10 being the link's index.
-constexpr int kFirstLinkItem = 10;
-constexpr int kLastLinkItem = 29;
 
 // Index 0 is the manual, shown in the preview rather than opened.
 const char* const kLinks[BaseViewController::kNumberOfLinks] = {
@@ -62,7 +59,7 @@ bool gUseCounted = false;
 
 bool BaseViewController::showHelpPopupMenu() {
     auto* button = dynamic_cast<UIBaseControl*>(_helpButton.get());
-    _popupMenu = UIKWMenu::initWithTag(kHelpMenuTag, button, this, SMenuLooks::ofEditor(this, nullptr), "Help");
+    _popupMenu = UIKWMenu::initWithTag(kHelpMenuTag, button, this, popupMenuLooks(), "Help");
     char platformName[64] = {}, applicationName[256] = {}, pluginName[256] = {}, unused[64] = {}, version[64] = {};
     CUIHelpers::GetPluginDetails(platformName, applicationName, pluginName, unused, version, 63);
     _popupMenu->addMenuLabel(std::string("Mirovel iOS v") + std::string(version, strnlen(version, 63)));
@@ -75,10 +72,6 @@ bool BaseViewController::showHelpPopupMenu() {
     _popupMenu->addMenuItem("Request a new feature", 15);
     showMenu(_popupMenu.get(), -1);
     return true;
-}
-
-void BaseViewController::onMenuSelected(int tag, int id) {
-    if (tag == kHelpMenuTag && id >= kFirstLinkItem && id <= kLastLinkItem) gotoLink(id - kFirstLinkItem);
 }
 
 void BaseViewController::gotoLink(int index) {

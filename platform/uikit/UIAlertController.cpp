@@ -24,6 +24,12 @@ void UIAlertController::addAction(std::shared_ptr<UIAlertAction> action) {
     if (action) m_Actions.push_back(std::move(action));
 }
 
+void UIAlertController::addTextFieldWithConfigurationHandler(const std::function<void(UITextField*)>& configure) {
+    auto field = std::make_shared<UITextField>(CGRectMake(0, 0, 240, 24));
+    if (configure) configure(field.get());
+    m_TextFields.push_back(std::move(field));
+}
+
 void UIAlertController::wasPresented() {
     OpenAlerts().push_back(std::static_pointer_cast<UIAlertController>(shared_from_this()));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 
 enum UIAlertActionStyle { UIAlertActionStyleDefault = 0, UIAlertActionStyleCancel = 1, UIAlertActionStyleDestructive = 2 };
@@ -44,6 +45,10 @@ public:
     UIAlertControllerStyle preferredStyle() const { return m_Style; }
     void addAction(std::shared_ptr<UIAlertAction> action);
     const std::vector<std::shared_ptr<UIAlertAction>>& actions() const { return m_Actions; }
+    // addTextFieldWithConfigurationHandler: a text field below the message, handed to the
+    // handler to be set up; a test types into it before it answers.
+    void addTextFieldWithConfigurationHandler(const std::function<void(UITextField*)>& configure);
+    const std::vector<std::shared_ptr<UITextField>>& textFields() const { return m_TextFields; }
 
     // Recorded as open from its presentation until it is answered.
     void wasPresented() override;
@@ -64,4 +69,5 @@ private:
     std::string m_strMessage;
     UIAlertControllerStyle m_Style;
     std::vector<std::shared_ptr<UIAlertAction>> m_Actions;
+    std::vector<std::shared_ptr<UITextField>> m_TextFields;
 };

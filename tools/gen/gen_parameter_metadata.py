@@ -145,6 +145,16 @@ VALUE_LISTS = [
     ("HardwareBufferSize", ["128", "256", "512", "1024"]),
     ("HardwareSampleRate", ["44100", "48000"]),
     ("ProductFilters", ["All", "Installed", "Not Installed"]),
+    # The control menu's "Add modulation": the matrix sources by source number, each in its group.
+    ("VoiceModulationSources", [("None", "")] + [
+        (text, group) for text, group in [
+            ("Aftertouch", "MIDI"), ("Pitch Bend", "MIDI"), ("Mod Wheel", "MIDI"),
+            ("CC 2", "Controllers"), ("CC 4", "Controllers"), ("CC 7", "Controllers"), ("CC 10", "Controllers"),
+            ("CC 11", "Controllers"), ("CC 74", "Controllers"), ("Constant", "Other"), ("Velocity", "MIDI"),
+            ("Poly Aftertouch", "MIDI"), ("LFO 1", "LFOs"), ("LFO 2", "LFOs"), ("Amp Env 1", "Envelopes"),
+            ("Amp Env 2", "Envelopes"), ("Mod Env 1", "Envelopes"), ("Mod Env 2", "Envelopes"),
+            ("Alternate", "Other"), ("Random Bipolar", "Other"), ("Random", "Other"), ("Key Bipolar", "Other"),
+            ("Key", "Other"), ("LFO 3", "LFOs"), ("MIDI Channel", "MIDI")]]),
 ]
 # The octave and semitone dropdowns of a transpose read the lists at positions 111 and 112, whatever
 # the parameter's own list; the positions before them are kept empty for lists still to come.
@@ -679,9 +689,12 @@ def build():
             out.append("    <ValueList%s%s%s/>" % (attr("id", name), attr("index", number), attr("dynamic", "true")))
             continue
         out.append("    <ValueList%s%s>" % (attr("id", name), attr("index", number)))
-        for value, text in enumerate(items):
-            assert len(text) <= 31, text
-            out.append("      <Value%s%s/>" % (attr("index", value), attr("text", text)))
+        for value, item in enumerate(items):
+            # An item is its text, or its text and the sub-menu it is listed under.
+            text, menu = item if isinstance(item, tuple) else (item, "")
+            assert len(text) <= 31 and len(menu) <= 31, text
+            out.append("      <Value%s%s%s/>" % (attr("index", value), attr("text", text),
+                                                 attr("menu", menu) if menu else ""))
         out.append("    </ValueList>")
     out.append("  </ParameterValueLists>")
 

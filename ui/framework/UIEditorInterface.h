@@ -16,6 +16,7 @@ class CChunkInstance;
 class CComplexMidiSynthPreset;
 class CPresetManager;
 class DropPresetFile;
+class PresetMetadata;
 struct SPresetMetadata;
 
 class UIEditorInterface {
@@ -160,6 +161,20 @@ public:
     // The engine forgets its global controller mapping of the parameter and saves its mappings
     // and settings.
     virtual void removeGlobalMidiMapping(int /*parameterIndex*/) {}
+
+    // ---- What the editor's menus and imports lead into (browser, MIDI banks, upload) ----
+    // Until the controller carries these out they do nothing: the browser's current list (null
+    // for none), its filters and list rebuilt after an import, the MIDI-banks dialog refreshed,
+    // the browser's presets sent to the public library.
+    virtual const std::vector<PresetMetadata>* browserPresetsList() const { return nullptr; }
+    virtual void initializeBrowserAuthorFilter() {}
+    virtual void initializeBrowserStyleFilter() {}
+    virtual void initializeBrowserAttributesFilter() {}
+    virtual void initializeBrowserCategoryFilter() {}
+    virtual void initializeBrowserBankFilter() {}
+    virtual void initializePresetBrowser() {}
+    virtual void initializeMIDIBanksDialog() {}
+    virtual void uploadPresetToOnlineLibrary(bool /*single*/) {}
 
     // ---- Cloud synchronisation ----
     // The preset menu's synchronisation entry: false when no run was started.

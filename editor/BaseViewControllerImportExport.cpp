@@ -1,0 +1,458 @@
+// Files in and out through the document picker: presets, waveforms and scales copied into the
+// shared folder and registered, the shared folders and files handed out, the global MIDI-learn
+// mappings as a text file, and the MIDI log.
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dsp/core/CSynthTables.h"
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "editor/BaseViewController.h"
+#include "editor/CUserFileName.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/CLock.h"
+#include "foundation/CMasterChunk.h"
+#include "foundation/CParameterMetadata.h"
+#include "foundation/eSettingTypes.h"
+#include "library/CPresetManager.h"
+#include "library/DropPresetFile.h"
+#include "library/PresetMetadata.h"
+#include "platform/foundation/PlatformEnvironment.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIDocumentPickerViewController.h"
+
+namespace {
+
+constexpr const char* kAlertTitle = "Mirovel iOS";
+// What the pending picker does with its answer.
+constexpr int kImportWaveforms = 0;
+constexpr int kImportScales = 1;
+constexpr int kImportPresets = 3;
+constexpr int kImportMidiLearn = 6;
+constexpr int kExport = 8;
+
+constexpr const char* kWaveDocumentType = "com.microsoft.waveform-audio";
+constexpr const char* kDataDocumentType = "public.data";
+constexpr const char* kMidiLearnHeader = "Tarvex Midi Learn";
+constexpr const char* kMidiLearnKey = "Global Midi Mapping";
+constexpr const char* kDefaultMidiLearnName = "MyParams1";
+#ifdef MIROVEL_STANDALONE_APP
+constexpr const char* kMidiLogPrefix = "MIDILog";
+#else
+constexpr const char* kMidiLogPrefix = "MIDILogAU";
+#endif
+// The mappings a file may name: controllers 1 to 131 (the MIDI controllers and the channel's
+// pseudo-controllers above 127) on channels 0 to 15.
+constexpr int kFirstController = 1;
+constexpr int kLastController = 131;
+constexpr int kLastChannel = 15;
+// An imported file's waveform type when the manager does not say.
+constexpr int kSingleCycleWaveform = 6;
+// How far a taken name is numbered on before the import gives up.
+constexpr int kMaxNameNumber = 10000;
+
+// The picker's answers go to the controller that presented it.
+class DocumentPickerForwarder : public UIDocumentPickerDelegate {
+public:
+    explicit DocumentPickerForwarder(BaseViewController& owner) : m_Owner(owner) {}
+    void documentPickerDidPickDocumentsAtURLs(UIDocumentPickerViewController*,
+                                              const std::vector<std::string>& urls) override {
+        m_Owner.documentPickerDidPickDocumentsAtURLs(urls);
+    }
+
+private:
+    BaseViewController& m_Owner;
+};
+
+std::string EnginePath(eSettingTypes kind) {
+    char buffer[512] = {};
+    CMidiSynthEngine::GetPath(buffer, 511, kind);
+    return buffer;
+}
+
+std::string SharedFolder() { return EnginePath(eSettingAppGroupFolder); }
+
+const char* ImportSubFolder(int importType) {
+    switch (importType) {
+        case kImportPresets: return "/Presets";
+        case kImportScales: return "/Scales";
+        default: return "/Waveforms";
+    }
+}
+
+// A picked document arrives as a file URL or a plain path.
+std::string PathOfURL(const std::string& url) {
+    static const std::string kScheme = "file://";
+    return url.compare(0, kScheme.size(), kScheme) == 0 ? url.substr(kScheme.size()) : url;
+}
+
+std::string LastPathComponent(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// Written beside the destination first and then moved over it: a write that fails leaves a
+// file of that name as it was.
+bool WriteReplacing(const std::string& path, const std::string& bytes) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    if (!CFileHelpers::DirectoryExists(folder.c_str())) CFileHelpers::CreateFolder(folder.c_str());
+    const std::string partial = folder + "/.partial-" + LastPathComponent(path);
+    if (!CFileHelpers::WriteFile(partial.c_str(), bytes.data(), static_cast<long>(bytes.size()))) {
+        CFileHelpers::DeleteExistingFile(partial.c_str());
+        return false;
+    }
+    if (!CFileHelpers::MoveFileTo(partial.c_str(), path.c_str())) {
+        CFileHelpers::DeleteExistingFile(partial.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A name the folder does not hold yet: "Bass.tvpr" stays, or becomes "Bass 2.tvpr", "Bass 3.tvpr"...
+std::string UnusedName(const std::string& folder, const std::string& name) {
+    if (!CFileHelpers::FileExists((folder + "/" + name).c_str())) return name;
+    const size_t dot = name.find_last_of('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+    for (int n = 2; n < kMaxNameNumber; ++n) {
+        const std::string candidate = stem + " " + std::to_string(n) + extension;
+        if (!CFileHelpers::FileExists((folder + "/" + candidate).c_str())) return candidate;
+    }
+    return {};
+}
+
+std::string Trimmed(const std::string& text) {
+    size_t first = 0, last = text.size();
+    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
+    return text.substr(first, last - first);
+}
+
+// The leading decimal integer of a field; 0 when it has none (or one too long for an int).
+int LeadingInteger(const std::string& field) {
+    int value = 0;
+    return std::sscanf(field.c_str(), "%d", &value) == 1 ? value : 0;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    std::istringstream in(text);
+    while (std::getline(in, piece, separator)) pieces.push_back(piece);
+    if (!text.empty() && text.back() == separator) pieces.emplace_back();
+    return pieces;
+}
+
+int ParameterIndexOf(const std::string& id) {
+    CParameterMetadata* metadata = CParameterMetadata::GetInstance();
+    CMasterChunk* master = metadata != nullptr ? metadata->GetMasterChunk() : nullptr;
+    return master != nullptr ? master->GetParameterIndex(id.c_str()) : -1;
+}
+
+struct SMidiLearnMapping {
+    int parameter, controller, channel;
+};
+
+// The mappings of a MIDI-learn file's text, all read before any is used; false when the text is
+// not a MIDI-learn file (its first line exactly the header).
+bool ParseMidiLearnText(const std::string& text, std::vector<SMidiLearnMapping>& mappings) {
+    // A carriage return ends a line as a line feed does.
+    std::string unified = text;
+    for (char& c : unified)
+        if (c == '\r') c = '\n';
+    const std::vector<std::string> lines = Split(unified, '\n');
+    if (lines.empty() || lines.front() != kMidiLearnHeader) return false;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const size_t colon = lines[i].find(':');
+        if (colon == std::string::npos || lines[i].substr(0, colon).find(kMidiLearnKey) == std::string::npos) continue;
+        const std::vector<std::string> fields = Split(lines[i].substr(colon + 1), ',');
+        if (fields.size() < 3) continue;
+        const int parameter = ParameterIndexOf(Trimmed(fields[0]));
+        const int controller = LeadingInteger(Trimmed(fields[1]));
+        const int channel = LeadingInteger(Trimmed(fields[2]));
+        if (parameter < 0 || controller < kFirstController || controller > kLastController || channel < 0 ||
+            channel > kLastChannel)
+            continue;
+        mappings.push_back({parameter, controller, channel});
+    }
+    return true;
+}
+
+// Hours, minutes and seconds of the day with the date: two logs never share a name by the clock.
+std::string MidiLogTime() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32] = {};
+    std::strftime(text, sizeof(text), "%Y-%m-%d-%H-%M-%S", &local);
+    return text;
+}
+
+std::string SaveFailedMessage(const std::string& what) { return "Could not save " + what + "!"; }
+
+std::string JoinedNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "\"" : ", \"") + name + "\"";
+    return joined;
+}
+
+}  // namespace
+
+void BaseViewController::alertSaveFailed(const std::string& what) {
+    displayAlertWithTitle(kAlertTitle, SaveFailedMessage(what), 0, {}, {}, {});
+}
+
+// ---- The picker ----
+
+void BaseViewController::presentDocumentPicker(std::vector<std::string> typesOrUrls, bool import, bool multiple,
+                                               int importType) {
+    auto picker = std::make_shared<UIDocumentPickerViewController>(
+        std::move(typesOrUrls), import ? UIDocumentPickerModeImport : UIDocumentPickerModeExportToService);
+    picker->setAllowsMultipleSelection(multiple);
+    if (!_documentPickerDelegate) _documentPickerDelegate = std::make_unique<DocumentPickerForwarder>(*this);
+    picker->setDelegate(_documentPickerDelegate.get());
+    _importType = importType;
+    if (import) _importedFiles.clear();
+    presentViewController(picker, true, nullptr);
+}
+
+void BaseViewController::importWaveforms() { presentDocumentPicker({kWaveDocumentType}, true, true, kImportWaveforms); }
+void BaseViewController::importScales() { presentDocumentPicker({kDataDocumentType}, true, true, kImportScales); }
+void BaseViewController::importPresets() {
+    presentDocumentPicker({DropPresetFile::kPresetDocumentType}, true, true, kImportPresets);
+}
+void BaseViewController::importMidiLearnFile() {
+    presentDocumentPicker({kDataDocumentType}, true, false, kImportMidiLearn);
+}
+
+void BaseViewController::exportPresets() {
+    std::vector<std::string> urls;
+    if (const std::vector<PresetMetadata>* list = browserPresetsList()) {
+        // A preset inside a bank file has no file of its own to hand out.
+        for (const PresetMetadata& entry : *list)
+            if (entry.bankFile().empty()) urls.push_back(entry.path());
+    }
+    presentDocumentPicker(std::move(urls), false, false, kExport);
+}
+
+void BaseViewController::exportPreset(const std::string& path) { presentDocumentPicker({path}, false, false, kExport); }
+void BaseViewController::exportWaveforms() {
+    presentDocumentPicker({SharedFolder() + "/Waveforms"}, false, false, kExport);
+}
+void BaseViewController::exportScales() { presentDocumentPicker({SharedFolder() + "/Scales"}, false, false, kExport); }
+void BaseViewController::exportMidiLog(const std::string& url) { presentDocumentPicker({url}, false, false, kExport); }
+
+void BaseViewController::documentPickerDidPickDocumentsAtURLs(const std::vector<std::string>& urls) {
+    if (urls.empty()) return;
+    if (_importType == kImportMidiLearn) {
+        importMidiLearnFileAtPath(PathOfURL(urls.front()));
+        return;
+    }
+    // After an export the picker reports where the files went: nothing comes in.
+    const int kind = _importType;
+    if (kind != kImportWaveforms && kind != kImportScales && kind != kImportPresets) return;
+    const std::string folder = SharedFolder() + ImportSubFolder(kind);
+    // What was refused or could not be written is told once, after the whole pick.
+    std::vector<std::string> refused, unsaved;
+    for (const std::string& url : urls) {
+        const std::string source = PathOfURL(url);
+        std::string bytes;
+        if (!ReadWholeFile(source, bytes)) continue;
+        std::string name = LastPathComponent(source);
+        if (!CUserFileName::IsAcceptable(name)) {
+            refused.push_back(name);
+            continue;
+        }
+        // A user's preset of the same name stays: the imported one takes a name of its own.
+        if (kind == kImportPresets) name = UnusedName(folder, name);
+        std::string destination;
+        if (!CUserFileName::JoinPath(folder, name, destination)) {
+            refused.push_back(name);
+            continue;
+        }
+        if (!WriteReplacing(destination, bytes)) {
+            unsaved.push_back(name);
+            continue;
+        }
+        _importedFiles.push_back(destination);
+    }
+    if (!refused.empty() || !unsaved.empty()) {
+        std::string message;
+        if (!refused.empty()) message = "These file names can not be used: " + JoinedNames(refused) + ".";
+        if (!unsaved.empty()) message += (message.empty() ? "" : "\n") + SaveFailedMessage(JoinedNames(unsaved));
+        displayAlertWithTitle(kAlertTitle, message, 0, {}, {}, {});
+    }
+    switch (kind) {
+        case kImportWaveforms: importWaveformsCompleted(); break;
+        case kImportScales: importScalesCompleted(); break;
+        case kImportPresets: importPresetsCompleted(); break;
+        default: break;
+    }
+}
+
+// ---- Completion steps ----
+
+bool BaseViewController::importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder,
+                                             int& index, int& type) {
+    CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    if (manager == nullptr || paths.empty()) return false;
+    std::vector<std::string> copies = paths;
+    std::vector<char*> names;
+    for (std::string& path : copies) names.push_back(path.data());
+    const std::string destinationRoot = SharedFolder() + "/Waveforms";
+    int32_t first = -1;
+    auto kind = static_cast<eBasicOscWaveTypes>(kSingleCycleWaveform);
+    const bool imported = manager->ImportWaveforms(names, sourceFolder.c_str(), destinationRoot.c_str(), first, kind);
+    index = first;
+    type = static_cast<int>(kind);
+    return imported;
+}
+
+int BaseViewController::importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) {
+    CMidiSynthEngine* engine = getEngine();
+    if (engine == nullptr || paths.empty()) return -1;
+    const std::string scalesFolder = SharedFolder() + "/Scales";
+    int first = -1;
+    engine->ImportScales(paths, folder.c_str(), scalesFolder.c_str(), first);
+    return first;
+}
+
+// The folder of the first imported file is where the copies were written.
+static std::string FolderOfFirst(const std::vector<std::string>& files) {
+    return files.front().substr(0, files.front().find_last_of('/'));
+}
+
+void BaseViewController::importWaveformsCompleted() {
+    if (_importedFiles.empty()) return;
+    int index = -1, type = kSingleCycleWaveform;
+    importWaveformFiles(_importedFiles, FolderOfFirst(_importedFiles), index, type);
+    _importedFiles.clear();
+}
+
+void BaseViewController::importScalesCompleted() {
+    if (_importedFiles.empty()) return;
+    importScaleFiles(_importedFiles, FolderOfFirst(_importedFiles));
+    _importedFiles.clear();
+}
+
+void BaseViewController::importPresetsCompleted() {
+    if (_importedFiles.empty()) return;
+    if (CPresetManager* presets = CMidiSynthEngine::m_pPresetManager) presets->RebuildPresetMetadata();
+    initializeBrowserAuthorFilter();
+    initializeBrowserStyleFilter();
+    initializeBrowserAttributesFilter();
+    initializeBrowserCategoryFilter();
+    initializeBrowserBankFilter();
+    initializePresetBrowser();
+    _importedFiles.clear();
+}
+
+// ---- MIDI-learn files ----
+
+bool BaseViewController::importMidiLearnFileAtPath(const std::string& path) {
+    std::string text;
+    std::vector<SMidiLearnMapping> mappings;
+    if (!ReadWholeFile(path, text) || !ParseMidiLearnText(text, mappings)) return false;
+    CMidiSynthEngine* engine = getEngine();
+    if (engine == nullptr) return false;
+    CComplexMidiSynthPreset* preset = getPreset();
+
+    // The old global mappings leave the engine and the live preset; the preset's own stay.
+    std::vector<SMidiLearnMapping> old;
+    for (int i = 0; i < engine->GetNumberOfGlobalMidiMappings(); ++i) {
+        int16_t controller = 0, parameter = -1, channel = 0;
+        if (engine->GetGlobalMidiMapping(i, &controller, &parameter, &channel)) old.push_back({parameter, controller, channel});
+    }
+    {
+        CLockScope<CMidiChannel> lock(getSynth());
+        if (preset != nullptr) {
+            for (const SMidiLearnMapping& m : old)
+                preset->RemoveControllerParameterMapping(static_cast<int16_t>(m.controller),
+                                                         static_cast<int16_t>(m.parameter),
+                                                         static_cast<int16_t>(m.channel));
+        }
+        engine->ClearGlobalMidiMappings();
+        for (const SMidiLearnMapping& m : mappings) {
+            engine->AddGlobalMidiMapping(m.parameter, m.controller, m.channel);
+            if (preset != nullptr)
+                preset->AddControllerParameterMapping(static_cast<int16_t>(m.controller),
+                                                       static_cast<int16_t>(m.parameter),
+                                                       static_cast<int16_t>(m.channel));
+        }
+    }
+    // Their controls drop the old mapping marks and show the new ones.
+    for (const SMidiLearnMapping& m : old) invalidateEditors(m.parameter, false);
+    for (const SMidiLearnMapping& m : mappings) invalidateEditors(m.parameter, false);
+    saveGlobalSettings();
+    if (_topView) _topView->setNeedsDisplay();
+    return true;
+}
+
+void BaseViewController::exportMidiLearnFile() {
+    auto alert = UIAlertController::alertControllerWithTitle("Save File", "Please enter a file name to save",
+                                                             UIAlertControllerStyleAlert);
+    alert->addTextFieldWithConfigurationHandler([](UITextField* field) { field->setText(kDefaultMidiLearnName); });
+    alert->addAction(UIAlertAction::actionWithTitle("No", UIAlertActionStyleDefault, nullptr));
+    std::weak_ptr<UIAlertController> weakAlert = alert;
+    alert->addAction(UIAlertAction::actionWithTitle("Yes", UIAlertActionStyleDefault, [this, weakAlert](UIAlertAction*) {
+        const auto answered = weakAlert.lock();
+        if (!answered || answered->textFields().empty()) return;
+        writeMidiLearnFile(answered->textFields().front()->text());
+    }));
+    presentViewController(alert, false, nullptr);
+}
+
+bool BaseViewController::writeMidiLearnFile(const std::string& typed) {
+    std::string name = typed;
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || name.compare(dot + 1, std::string::npos, "txt") != 0) name += ".txt";
+    std::string path;
+    if (!CUserFileName::IsAcceptable(typed) ||
+        !CUserFileName::JoinPath(platform::GetFolder(platform::FolderKind::Documents) + "/MidiLearn", name, path)) {
+        displayAlertWithTitle(kAlertTitle, "The file name \"" + typed + "\" can not be used!", 0, {}, {}, {});
+        return false;
+    }
+    CMidiSynthEngine* engine = getEngine();
+    const std::string content =
+        std::string(kMidiLearnHeader) + "\n" + (engine != nullptr ? engine->GetMidiParamsStr() : "");
+    if (!WriteReplacing(path, content)) {
+        alertSaveFailed("the MIDI mappings file " + name);
+        return false;
+    }
+    return true;
+}
+
+// ---- The MIDI log ----
+
+void BaseViewController::saveMidiLog() {
+    const std::string text = _host ? _host->getMidiLog() : std::string();
+    const std::string folder = SharedFolder();
+    const std::string stem = std::string(kMidiLogPrefix) + MidiLogTime();
+    std::string name = stem + ".txt";
+    // Two logs within one second keep apart too.
+    for (int n = 2; CFileHelpers::FileExists((folder + "/" + name).c_str()); ++n) name = stem + "-" + std::to_string(n) + ".txt";
+    std::string path;
+    if (!CUserFileName::JoinPath(folder, name, path) || !WriteReplacing(path, text)) {
+        alertSaveFailed("the MIDI log");
+        return;
+    }
+    midilogfileName = name;
+    exportMidiLog(path);
+}
