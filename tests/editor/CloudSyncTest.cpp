@@ -166,8 +166,15 @@ protected:
     // One synchronisation to its end: questions are answered in turn from answers ("" leaves
     // one open until the run gives up on it), every message with OK, the timer ticked.
     SResult Sync(const std::vector<std::string>& answers = {}) {
+        return RunToEnd(m_controller->syncUserFilesWithCloud(), answers);
+    }
+
+    // A mirror run of the public online library, to its end.
+    SResult Mirror() { return RunToEnd(m_controller->startOnlineLibraryMirror(), {}); }
+
+    SResult RunToEnd(bool started, const std::vector<std::string>& answers) {
         SResult result;
-        result.started = m_controller->syncUserFilesWithCloud();
+        result.started = started;
         size_t next = 0;
         std::shared_ptr<UIAlertController> left;
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
