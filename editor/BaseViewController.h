@@ -35,6 +35,8 @@
 #include "ui/framework/UISkin.h"
 
 class CCloudSync;
+class CProduct;
+struct SPresetMetadata;
 class CComplexMidiSynthPreset;
 class CEngineDisplayTables;
 class CListBucketResult;
@@ -420,6 +422,63 @@ public:
         std::shared_ptr<SCloudLink> _link;
     };
 
+    // ---- The public online library (BaseViewControllerOnline.cpp) ----
+    // The presets an upload considers: the one in the editor and those the preset list shows
+    // (the browser keeps them up to date; the records are the library's).
+    void setOnlineUploadPresets(SPresetMetadata* current, std::vector<SPresetMetadata*> shown);
+    // Main thread: checks the presets, asks, and queues the uploads on the global queue. False
+    // when nothing was started (no connection, a cloud run under way, a refusal, a No).
+    bool uploadPresetToOnlineLibrary(bool currentOnly);
+    // The user files (waveforms) a preset file uses, asked off the main thread; the preset
+    // library's answer unless another lookup is set.
+    using UserFilesLookup = std::function<std::vector<std::string>(const std::string& presetPath)>;
+    void setPresetUserFilesLookup(UserFilesLookup lookup) { _presetUserFiles = std::move(lookup); }
+    // Main thread: one mirror run of the online library into its folder on the global queue.
+    // False when refused: no connection, or a cloud run whose transfers are not yet processed.
+    void downloadOnlineLibraryFromCloud() override;
+    bool startOnlineLibraryMirror();
+    // The user's registered name (the engine setting below), which the author of an uploaded
+    // preset must carry; empty when none is set.
+    static constexpr const char* kOnlineUserNameSetting = "Default Preset Author";
+    std::string onlineUserName() const;
+
+    // ---- The catalogue page, news links and the version check (BaseViewControllerCatalogue.cpp) ----
+    // The maker's news redirect page; "?newsId=" and the rest follow.
+    static constexpr const char* kNewsPageAddress = "https://www.dravoaudio.com/news/redirect";
+    // The catalogue's products through the four filters into the product list, the list box
+    // and the picture strip; the first product selected.
+    void loadProducts();
+    // Each stores its filter and rebuilds the list only when the value changed.
+    void setProductType(int value);
+    void setProductPlatform(int value);
+    void setProductGroup(int value);
+    // 0 clears the tag filter, n takes tag n - 1 of the sorted tag list; then the list is rebuilt.
+    void setProductTagFilter(int value);
+    // The index in the product list of the product with that code; 0 when none has it.
+    int getProductIndex(const char* code) const;
+    void setCurrentProduct(int index);
+    void setCurrentAudioDemo(int index);
+    void goToProductPage();
+    void gotoSelectedNews(int index);
+    // The app fills the news list from the catalogue's news; the extension does nothing.
+    void loadNews();
+    // Pings off the main thread and, when due, downloads the newest catalogue; the catalogue is
+    // swapped and the product list rebuilt on the main queue. False when a check is under way.
+    bool automaticVersionCheck();
+    bool isVersionCheckRunning() const { return _versionCheckRunning; }
+    // Due when the engine started more than the interval after the last check.
+    static bool isVersionCheckDue(int type, int64_t startTime, int64_t lastCheck, int intervalDays);
+    // The sentence added to an expansion's description, by its whole groups text and platform;
+    // empty for the rest.
+    static const char* compatibilityText(const char* groups, int platform);
+    const std::vector<CProduct*>& productsList() const { return _productsList; }
+    int selectedProduct() const { return _nSelectedProduct; }
+    int selectedAudioDemo() const { return _nSelectedAudioDemo; }
+    const std::string& productTagFilter() const { return _strProductTagFilter; }
+    std::string getProductPictureFolder(bool downloaded) const override;
+    bool downloadProductPicture(const std::string& url, const std::string& path,
+                                std::function<void()> finished) override;
+
 protected:
     // What the timer reads of the engine: the output peaks since the last read (then reset),
     // the mean CPU load in percent, the voices in use and the files waiting for transfer.
@@ -545,6 +604,10 @@ private:
 
     // Cloud synchronisation (BaseViewControllerCloud.cpp).
     void finishCloudRun(const std::shared_ptr<CCloudSync>& run, const std::string& message);
+    // A two-way run, or a mirror of the online library; false when refused.
+    bool startCloudRun(bool mirror);
+    // Posts to the main queue from any thread; the task runs only while this controller lives.
+    std::function<void(std::function<void(BaseViewController&)>)> mainPoster() const;
     void postFinishedTransfer(eTransferType type, bool pathIsOther);
     std::shared_ptr<CCloudSync> _cloudSync;  // the last run: its snapshots and jobs
     bool _cloudSyncActive = false;
@@ -554,6 +617,15 @@ private:
     CUserManager* _userManager = nullptr;
     std::vector<STransferRecord> _transfersQueue;
     CCloudAttachment _cloudAttachment{this};
+    // The public online library and the catalogue page (their own files).
+    bool runCatalogueCommand(int tag, float value);
+    UIView* catalogueView(const char* name) const;
+    void finishVersionCheck(bool replaced, int64_t now, bool available, int lastCheck);
+    SPresetMetadata* _onlineCurrentPreset = nullptr;
+    std::vector<SPresetMetadata*> _onlinePresetList;
+    UserFilesLookup _presetUserFiles;
+    std::vector<CProduct*> _productsList;
+    bool _versionCheckRunning = false;
     // Engine feedback, modulation selection and help.
     std::unique_ptr<CMessageQueue> _parameterNoticeQueue;
     std::mutex _midiLock;

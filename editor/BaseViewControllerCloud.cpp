@@ -221,7 +221,9 @@ bool BaseViewController::checkInternetServerConnection(bool showAlert) {
     return problem == nullptr;
 }
 
-bool BaseViewController::syncUserFilesWithCloud() {
+bool BaseViewController::syncUserFilesWithCloud() { return startCloudRun(false); }
+
+bool BaseViewController::startCloudRun(bool mirror) {
     // One run at a time: the next starts once the transfers of this one are processed.
     if (_cloudSyncActive) return false;
     if (!checkInternetServerConnection(true)) return false;
@@ -231,14 +233,15 @@ bool BaseViewController::syncUserFilesWithCloud() {
     CCloudSync::SEnvironment environment;
     environment.webService = service;
     environment.userManager = userManager();
+    environment.mirror = mirror;
     char folder[512] = {};
-    CMidiSynthEngine::GetPath(folder, 511, eSettingAppGroupFolder);
+    CMidiSynthEngine::GetPath(folder, 511, mirror ? eSettingOnlineLibraryFolder : eSettingAppGroupFolder);
     environment.documentsRoot = folder;
     folder[0] = 0;
     CMidiSynthEngine::GetPath(folder, 511, eSettingCloudSyncFolder);
     environment.stateFolder = folder;
     // The library is the main thread's: what the run needs of it is read here.
-    if (CPresetManager* presets = CMidiSynthEngine::m_pPresetManager) {
+    if (CPresetManager* presets = CMidiSynthEngine::m_pPresetManager; presets != nullptr && !mirror) {
         environment.includeFavourites = presets->GetNumberOfFavouritePresets() > 0;
         environment.includeMidiPrograms = presets->HasMIDIBanksWithPrograms();
     }
@@ -258,6 +261,13 @@ bool BaseViewController::syncUserFilesWithCloud() {
         SCloudLink::Post(link, [run, message](BaseViewController& c) { c.finishCloudRun(run, message); });
     });
     return true;
+}
+
+std::function<void(std::function<void(BaseViewController&)>)> BaseViewController::mainPoster() const {
+    std::weak_ptr<SCloudLink> weak = _cloudAttachment.link();
+    return [weak](std::function<void(BaseViewController&)> task) {
+        if (std::shared_ptr<SCloudLink> link = weak.lock()) SCloudLink::Post(link, std::move(task));
+    };
 }
 
 void BaseViewController::finishCloudRun(const std::shared_ptr<CCloudSync>& run, const std::string& message) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "engine/CScalaTuneDefinition.h"
 #include "foundation/CCommonHelpers.h"
@@ -84,6 +85,7 @@ CMidiSynthEngine::CMidiSynthEngine()
       m_nVersionCheckType(-1),
       m_nVersionCheckIntervalDays(7),
       m_nLastVersionCheckTime(0),
+      m_nStartTime(static_cast<int64_t>(time(nullptr))),
       m_nLastCatalogDownloadTime(0),
       m_nLastCrashReportDate(0),
       m_nSettingsVersion(264009),
@@ -210,6 +212,11 @@ void CMidiSynthEngine::SetA4ReferenceFrequency(short hertz) {
             static_cast<int32_t>(768.0 * std::log(hertz / 440.0) / 0.6931471824645996);
     else
         m_globalTuneCents = 0;
+}
+
+void CMidiSynthEngine::SetVersionCheckType(int type) {
+    m_nVersionCheckType = type;
+    m_nVersionCheckIntervalDays = type == 1 ? 1 : (type == 0 ? 0 : 7);
 }
 
 void CMidiSynthEngine::SetMidiInputDevices(const char* devices) {

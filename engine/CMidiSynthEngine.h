@@ -151,6 +151,12 @@ public:
     int GetVersionCheckType() const { return m_nVersionCheckType; }
     int GetVersionCheckIntervalDays() const { return m_nVersionCheckIntervalDays; }
     int GetLastVersionCheckTime() const { return m_nLastVersionCheckTime; }
+    // The version check's values: its type (0 never, 1 daily, 2 weekly) sets the interval with
+    // it; the last check in seconds since 1970 (0 never); the engine's creation time.
+    void SetVersionCheckType(int type);
+    void SetLastVersionCheckTime(int seconds) { m_nLastVersionCheckTime = seconds; }
+    int64_t GetStartTime() const { return m_nStartTime; }
+    void SetStartTime(int64_t seconds) { m_nStartTime = seconds; }
     int GetLastCatalogDownloadTime() const { return m_nLastCatalogDownloadTime; }
     int GetLastCrashReportDate() const { return m_nLastCrashReportDate; }
     // "Last Version Number".
@@ -470,6 +476,7 @@ private:
     int m_nVersionCheckType;
     int m_nVersionCheckIntervalDays;
     int m_nLastVersionCheckTime;
+    int64_t m_nStartTime;
     int m_nLastCatalogDownloadTime;
     int m_nLastCrashReportDate;
     int m_nSettingsVersion;

@@ -70,6 +70,24 @@ bool CCommonHelpers::EncodeUrlString(const char* text, char* out, int size) {
     return true;
 }
 
+std::string CCommonHelpers::PercentEncode(const std::string& text, const char* keep) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || (c != 0 && keep != nullptr && std::strchr(keep, c));
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 int CCommonHelpers::CalculateTimeZoneOffset(time_t when) {
     tzset();
     struct tm local;

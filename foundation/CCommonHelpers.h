@@ -1,6 +1,8 @@
 // Device platform, XML child lookup, aligned buffers, URL encoding, dates, clocks and web links.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <ctime>
 
@@ -34,6 +36,10 @@ public:
     // starts with "http"). True when all of it fits in size bytes with its NUL; otherwise the
     // output is cut (terminated, never within an escape) and the result false.
     static bool EncodeUrlString(const char* text, char* out, int size);
+    // Every byte of text but the unreserved ones (letters, digits, "-", ".", "_", "~") and those
+    // in keep written as "%" and two upper-case hexadecimal digits: a value placed in an address
+    // can then neither end its field nor start another.
+    static std::string PercentEncode(const std::string& text, const char* keep = "");
 
     // The local time's offset from UTC in whole hours (truncated toward zero), taken once from
     // the current time and kept for the life of the process.

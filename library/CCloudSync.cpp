@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/CMidiSynthEngine.h"
+#include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "library/CUserManager.h"
 
@@ -58,20 +58,7 @@ std::string CCloudSync::ObjectKey(const char* cloudFolder, const char* relativeP
 }
 
 std::string CCloudSync::ObjectAddress(const std::string& endpoint, const std::string& key) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string address = endpoint + "/";
-    for (unsigned char c : key) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
-            address += static_cast<char>(c);
-        } else {
-            address += '%';
-            address += kHex[c >> 4];
-            address += kHex[c & 15];
-        }
-    }
-    return address;
+    return endpoint + "/" + CCommonHelpers::PercentEncode(key, "/");
 }
 
 std::string CCloudSync::LocalRelativePath(const char* bucketRelativePath) { return Replaced(bucketRelativePath, '$', '#'); }
@@ -89,6 +76,8 @@ bool CCloudSync::IsExcluded(const char* relativePath) {
 bool CCloudSync::IsKnownTime(int64_t time, int64_t now) { return time > 0 && time <= now + kMaxFutureSeconds; }
 
 bool CCloudSync::IsSkipped(const char* relativePath) const {
+    // The library's own presets are never the mirror's to replace or remove.
+    if (m_Env.mirror) return relativePath == nullptr || std::strstr(relativePath, "Factory Presets") != nullptr;
     if (IsExcluded(relativePath)) return true;
     if (std::strcmp(relativePath, kFavouritesFile) == 0) return !m_Env.includeFavourites;
     if (std::strcmp(relativePath, kMidiProgramsFile) == 0) return !m_Env.includeMidiPrograms;
@@ -112,7 +101,7 @@ bool CCloudSync::IsInScannedSet(const char* relativePath) const {
         int depth = 0;
         for (const char* p = inside; *p; ++p) depth += *p == '/';
         if (depth > kMaxFolderDepth) return false;
-        if (std::strcmp(folder.extension, "*") == 0) return true;
+        if (m_Env.mirror || std::strcmp(folder.extension, "*") == 0) return true;
         const char* dot = std::strrchr(name, '.');
         if (dot == nullptr) return false;
         std::string extension = dot + 1;
@@ -125,7 +114,9 @@ bool CCloudSync::IsInScannedSet(const char* relativePath) const {
 void CCloudSync::ScanDevice() {
     m_pLocal = std::make_unique<CLocalFileList>(m_Env.documentsRoot.c_str());
     for (const SSyncedFolder& folder : kSyncedFolders)
-        m_pLocal->AddFilesUnderDirectory((m_Env.documentsRoot + "/" + folder.name).c_str(), true, folder.extension);
+        m_pLocal->AddFilesUnderDirectory((m_Env.documentsRoot + "/" + folder.name).c_str(), true,
+                                         m_Env.mirror ? "*" : folder.extension);
+    if (m_Env.mirror) return;
     if (m_Env.includeFavourites && Exists(m_Env.documentsRoot + kFavouritesFile))
         m_pLocal->AddFile((m_Env.documentsRoot + kFavouritesFile).c_str());
     if (m_Env.includeMidiPrograms && Exists(m_Env.documentsRoot + kMidiProgramsFile))
@@ -134,7 +125,7 @@ void CCloudSync::ScanDevice() {
 
 bool CCloudSync::LoadPreviousLocalState() {
     m_pPreviousLocal = std::make_unique<CLocalFileList>(m_Env.documentsRoot.c_str());
-    const std::string path = m_Env.stateFolder + "/" + kLocalListFile;
+    const std::string path = m_Env.stateFolder + "/" + (m_Env.mirror ? kPublicLocalListFile : kLocalListFile);
     // A state of another root (or one that does not read) describes other files: comparing
     // with it would take all of them for deleted.
     if (!m_pPreviousLocal->LoadFilesList(path.c_str()) ||
@@ -177,19 +168,31 @@ bool CCloudSync::Ask(const char* question, bool& asked, bool& answer) {
     return answer;
 }
 
+const char* CCloudSync::StateFileName(bool cloudList, bool previous) const {
+    if (!cloudList) return m_Env.mirror ? kPublicLocalListFile : kLocalListFile;
+    if (m_Env.mirror) return previous ? kPreviousPublicCloudListFile : kPublicCloudListFile;
+    return previous ? kPreviousCloudListFile : kCloudListFile;
+}
+
 std::string CCloudSync::Run() {
+    const std::string problem = TakeSnapshots();
+    if (!problem.empty()) return problem;
+    return m_Env.mirror ? MirrorPasses() : SyncPasses();
+}
+
+std::string CCloudSync::TakeSnapshots() {
     if (m_Env.webService == nullptr || m_Env.userManager == nullptr) return kTokenError;
     std::error_code error;
     std::filesystem::create_directories(m_Env.stateFolder, error);
-    m_strCloudFolder = m_Env.userManager->GetCloudPath();
+    m_strCloudFolder = m_Env.mirror ? kOnlineLibraryPrefix : m_Env.userManager->GetCloudPath();
     // Without the user's folder the listing would be the whole bucket's.
     if (m_strCloudFolder.empty()) return kTokenError;
     m_pToken = m_Env.userManager->GetCloudAccessToken(m_Env.webService);
     if (m_pToken == nullptr) return kTokenError;
 
     // The listing is taken in beside the state files; they turn over only once it is whole.
-    const std::string current = m_Env.stateFolder + "/" + kCloudListFile;
-    const std::string previous = m_Env.stateFolder + "/" + kPreviousCloudListFile;
+    const std::string current = m_Env.stateFolder + "/" + StateFileName(true, false);
+    const std::string previous = m_Env.stateFolder + "/" + StateFileName(true, true);
     const std::string fresh = current + ".new";
     if (m_Env.webService->GetGoogleCloudBucketList(m_pToken, m_strCloudFolder.c_str(), fresh.c_str()) !=
         CWebService::kResultSuccess) {
@@ -212,7 +215,10 @@ std::string CCloudSync::Run() {
     LoadPreviousLocalState();
     m_pLocal->CompareWithPreviousState(*m_pPreviousLocal);
     m_pRemote->CompareWithPreviousState(*m_pPreviousRemote);
+    return std::string();
+}
 
+std::string CCloudSync::SyncPasses() {
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     const std::string endpoint = m_Env.webService->GetBucketEndpoint();
     const auto addressOf = [&](const char* localRelative) {
@@ -223,23 +229,7 @@ std::string CCloudSync::Run() {
     int changes = 0;
 
     // Pass 1: objects deleted in the cloud. A file changed on the device since stays and goes up again.
-    bool askedLocal = false, deleteLocal = false;
-    for (int i = 0; i < m_pRemote->GetNumberOfFiles(); ++i) {
-        CBucketFile* object = m_pRemote->GetFile(i);
-        if (object->GetFileStatus() != eFileStatusDeleted || IsSkipped(object->GetRelativePath())) continue;
-        CLocalFile* file = m_pLocal->GetFile(LocalRelativePath(object->GetRelativePath()).c_str());
-        if (file == nullptr || IsGone(file->GetFileStatus())) continue;
-        object->SetLocalFile(file);
-        if (IsChangedOrNew(file->GetFileStatus())) continue;
-        if (!Ask(kAskDeleteLocal, askedLocal, deleteLocal)) continue;
-        SJob job;
-        job.type = eTransferTypeDeleteLocal;
-        job.localPath = file->GetPath();
-        if (!Queue(std::move(job))) return std::string();
-        file->SetFileStatus(eFileStatusDeleteQueued);
-        object->SetFileStatus(eFileStatusDeleteQueued);
-        ++changes;
-    }
+    if (!DeleteRemovedCopies(kAskDeleteLocal, changes)) return std::string();
 
     // Pass 2: the device's records in list order.
     bool askedRemote = false, deleteRemote = false;
@@ -293,7 +283,65 @@ std::string CCloudSync::Run() {
         ++changes;
     }
 
-    // Pass 3: objects with no record on the device, as far as the scan would see them.
+    // Pass 3: objects with no record on the device.
+    return DownloadNewObjects(endpoint, changes);
+}
+
+std::string CCloudSync::MirrorPasses() {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const std::string endpoint = m_Env.webService->GetBucketEndpoint();
+    int changes = 0;
+
+    // Pass 1: objects removed from the library, without a question. A copy changed on the device
+    // since is the user's now and stays.
+    if (!DeleteRemovedCopies(nullptr, changes)) return std::string();
+
+    // Pass 2: the device's copies, replaced only by a different and later library object.
+    for (int i = 0; i < m_pLocal->GetNumberOfFiles(); ++i) {
+        CLocalFile* file = m_pLocal->GetFile(i);
+        if (IsSkipped(file->GetRelativePath())) continue;
+        CBucketFile* object = m_pRemote->GetFile(BucketRelativePath(file->GetRelativePath()).c_str());
+        if (object == nullptr) continue;
+        object->SetLocalFile(file);
+        const eFileStatus status = file->GetFileStatus();
+        if (status != eFileStatusUnchanged && !IsChangedOrNew(status)) continue;
+        if (IsGone(object->GetFileStatus())) continue;
+        if (std::strcmp(object->GetMD5Hash(), file->GetMD5Hash()) == 0) continue;
+        // A copy as new as the library's, or a time that cannot be believed, is kept.
+        const int64_t local = file->GetLastModificationTime(), remote = object->GetLastModified();
+        if (!IsKnownTime(remote, now) || !IsKnownTime(local, now) || local >= remote) continue;
+        if (!Queue(DownloadJob(*object, file->GetPath(), endpoint))) return std::string();
+        file->SetFileStatus(eFileStatusDownloadQueued);
+        ++changes;
+    }
+
+    // Pass 3: library objects with no copy yet.
+    return DownloadNewObjects(endpoint, changes);
+}
+
+bool CCloudSync::DeleteRemovedCopies(const char* question, int& changes) {
+    bool asked = question == nullptr, answer = question == nullptr;
+    for (int i = 0; i < m_pRemote->GetNumberOfFiles(); ++i) {
+        CBucketFile* object = m_pRemote->GetFile(i);
+        if (object->GetFileStatus() != eFileStatusDeleted || IsSkipped(object->GetRelativePath())) continue;
+        CLocalFile* file = m_pLocal->GetFile(LocalRelativePath(object->GetRelativePath()).c_str());
+        if (file == nullptr || IsGone(file->GetFileStatus())) continue;
+        object->SetLocalFile(file);
+        if (file->GetFileStatus() != eFileStatusUnchanged) continue;
+        if (!Ask(question, asked, answer)) continue;
+        SJob job;
+        job.type = eTransferTypeDeleteLocal;
+        job.localPath = file->GetPath();
+        if (!Queue(std::move(job))) return false;
+        file->SetFileStatus(eFileStatusDeleteQueued);
+        object->SetFileStatus(eFileStatusDeleteQueued);
+        ++changes;
+    }
+    return true;
+}
+
+std::string CCloudSync::DownloadNewObjects(const std::string& endpoint, int changes) {
+    // As far as the scan would see them: what it cannot see would read as deleted next time.
     for (int i = 0; i < m_pRemote->GetNumberOfFiles(); ++i) {
         CBucketFile* object = m_pRemote->GetFile(i);
         if (object->GetLocalFile() != nullptr || object->IsFolder() || IsGone(object->GetFileStatus())) continue;
@@ -357,9 +405,6 @@ int CCloudSync::FailUnreportedJobs() {
 
 bool CCloudSync::SaveLocalState() const {
     if (!m_pLocal || m_bStoppedEarly) return false;
-    char online[512] = {};
-    CMidiSynthEngine::GetPath(online, 511, eSettingOnlineLibraryFolder);
-    const bool isOnline = online[0] != 0 && std::strcmp(m_pLocal->GetRootPath(), online) == 0;
-    const std::string path = m_Env.stateFolder + "/" + (isOnline ? kPublicLocalListFile : kLocalListFile);
+    const std::string path = m_Env.stateFolder + "/" + StateFileName(false, false);
     return m_pLocal->SaveFilesList(path.c_str());
 }

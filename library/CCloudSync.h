@@ -27,6 +27,10 @@ public:
     static constexpr const char* kPreviousCloudListFile = "PreviousCloudFilesList.xml";
     static constexpr const char* kLocalListFile = "LocalFilesList.xml";
     static constexpr const char* kPublicLocalListFile = "PublicLocalFilesList.xml";
+    static constexpr const char* kPublicCloudListFile = "PublicCloudFilesList.xml";
+    static constexpr const char* kPreviousPublicCloudListFile = "PreviousPublicCloudFilesList.xml";
+    // The public online library's folder in the bucket.
+    static constexpr const char* kOnlineLibraryPrefix = "OnlineLibrary/Mirovel";
     // A modification time further ahead of now than this is not believed.
     static constexpr int64_t kMaxFutureSeconds = 24 * 3600;
 
@@ -51,6 +55,9 @@ public:
         std::string stateFolder;    // the state files; created when missing
         bool includeFavourites = false;
         bool includeMidiPrograms = false;
+        // A mirror of the public online library into documentsRoot (the library's folder):
+        // its listing, its own state files, downloads and local deletions only, no questions.
+        bool mirror = false;
         // Asks the user and waits for the answer; true for Yes.
         std::function<bool(const char* question)> ask;
         // Queues one job with the token; false when the queue cannot take it.
@@ -110,6 +117,18 @@ private:
     bool Ask(const char* question, bool& asked, bool& answer);
     void ScanDevice();
     bool LoadPreviousLocalState();
+    // The token, the listing and both comparisons; the message when the run cannot go on.
+    std::string TakeSnapshots();
+    // The passes of a two-way run and of a mirror; the message to show, or empty.
+    std::string SyncPasses();
+    std::string MirrorPasses();
+    // The first pass of both: an object gone from the bucket takes the device's unchanged copy
+    // with it, after the question when there is one. False when the queue refused a job.
+    bool DeleteRemovedCopies(const char* question, int& changes);
+    // The last pass of both: every object without a record on the device is downloaded. The
+    // message once changes (those of the earlier passes included) are counted.
+    std::string DownloadNewObjects(const std::string& endpoint, int changes);
+    const char* StateFileName(bool cloudList, bool previous) const;
 
     SEnvironment m_Env;
     const char* m_pToken = nullptr;

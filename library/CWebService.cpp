@@ -507,6 +507,14 @@ int CWebService::PingServer(int timeout) {
 }
 
 int CWebService::GetLatestProductsMetadata() {
+    const int result = DownloadLatestProductsMetadata();
+    if (result == kResultSuccess) {
+        if (ProductMetadataLoader loader = g_pProductMetadataLoader.load()) loader();
+    }
+    return result;
+}
+
+int CWebService::DownloadLatestProductsMetadata() {
     if (!InitializeCurlSession()) return m_nResultCode;
     char destination[512] = {};
     CMidiSynthEngine::GetPath(destination, 511, eSettingCacheFolder);
@@ -517,13 +525,10 @@ int CWebService::GetLatestProductsMetadata() {
     int result = kResultNone;
     int code = ProcessFileRequest("DownloadResourceFile", pairs, true, destination, 30, kMaxCatalogueBytes,
                                   &CProductMetadata::IsCatalogueFile, result);
+    m_nResultCode = result;
     // Only a catalogue that replaced the stored one is worth reloading. An error page or an
     // error text from the service has already made the result 4.
-    if (code == CURLE_OK && result == kResultSuccess) {
-        if (ProductMetadataLoader loader = g_pProductMetadataLoader.load()) loader();
-    }
-    m_nResultCode = result;
-    return result;
+    return code == CURLE_OK && result == kResultSuccess ? kResultSuccess : (result == kResultSuccess ? kResultError : result);
 }
 
 bool CWebService::OpenSession() {

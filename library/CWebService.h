@@ -119,7 +119,11 @@ public:
     int ProcessCurlSession(const char* action, const char** pairs, bool asForm,
                            const char* destination, int timeout);
     int PingServer(int timeout);
+    // Downloads the newest catalogue and, when it replaced the stored one (2), has the
+    // registered routine reload it on this thread.
     int GetLatestProductsMetadata();
+    // The download alone: 2 when a new catalogue replaced the stored one; the caller reloads.
+    int DownloadLatestProductsMetadata();
     int GetGoogleCloudAccessToken(char* token, int capacity);
     int GetGoogleCloudBucketList(const char* token, const char* prefix, const char* destination);
 

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -20,10 +22,12 @@
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CMessageQueue.h"
+#include "foundation/CSettings.h"
 #include "library/CCloudSync.h"
 #include "library/CLocalFileList.h"
 #include "library/CPresetManager.h"
 #include "library/CUserManager.h"
+#include "library/SPresetMetadata.h"
 #include "library/CWebService.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -167,8 +171,15 @@ protected:
     // One synchronisation to its end: questions are answered in turn from answers ("" leaves
     // one open until the run gives up on it), every message with OK, the timer ticked.
     SResult Sync(const std::vector<std::string>& answers = {}) {
+        return RunToEnd(m_controller->syncUserFilesWithCloud(), answers);
+    }
+
+    // A mirror run of the public online library, to its end.
+    SResult Mirror() { return RunToEnd(m_controller->startOnlineLibraryMirror(), {}); }
+
+    SResult RunToEnd(bool started, const std::vector<std::string>& answers) {
         SResult result;
-        result.started = m_controller->syncUserFilesWithCloud();
+        result.started = started;
         size_t next = 0;
         std::shared_ptr<UIAlertController> left;
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -691,6 +702,197 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     EXPECT_EQ(m_controller->presetsList()[0].name(), "Cloud");
     m_controller.reset();
     CMidiSynthEngine::m_pPresetManager = nullptr;
+}
+
+// ---- The public online library ----
+
+constexpr const char* kLibrary = "OnlineLibrary/Mirovel";
+
+std::string LibraryKey(const std::string& relative) { return std::string(kLibrary) + "/" + relative; }
+
+class OnlineLibraryTest : public CloudSyncTest {
+protected:
+    std::string Copy(const std::string& relative) const { return "OnlineLibrary/" + relative; }
+
+    SPresetMetadata Record(const std::string& relative, const char* categories, const char* author) {
+        Write(relative, "preset " + relative);
+        SPresetMetadata record{};
+        std::snprintf(record.m_szPath, sizeof record.m_szPath, "%s", Path(relative).c_str());
+        std::snprintf(record.m_szCategories, sizeof record.m_szCategories, "%s", categories);
+        std::snprintf(record.m_szAuthor, sizeof record.m_szAuthor, "%s", author);
+        return record;
+    }
+
+    // The answer to the upload's question, then every queued upload to its end.
+    std::vector<std::string> AnswerUpload(const char* answer) {
+        std::vector<std::string> asked;
+        DispatchQueue::main().drain();
+        if (auto alert = UIAlertController::currentAlert()) {
+            asked.push_back(alert->message());
+            EXPECT_TRUE(UIAlertController::answerCurrentAlert(answer));
+        }
+        Settle();
+        EXPECT_FALSE(m_controller->isCloudSyncActive());
+        return asked;
+    }
+
+    std::vector<std::string> Puts() const {
+        std::vector<std::string> puts;
+        for (const std::string& request : ObjectRequests())
+            if (request.compare(0, 4, "PUT ") == 0) puts.push_back(request.substr(4));
+        return puts;
+    }
+};
+
+TEST_F(OnlineLibraryTest, UploadingAllTakesTheOwnPresetsAndEachSharedWaveformOnce) {
+    CSettings settings("Config", 0, (m_root + "/config.txt").c_str());
+    settings.SetSetting(BaseViewController::kOnlineUserNameSetting, "Ann");
+    CSettings* savedSettings = CMidiSynthEngine::m_pSettings;
+    CMidiSynthEngine::m_pSettings = &settings;
+    struct SRestore {
+        CSettings* saved;
+        ~SRestore() { CMidiSynthEngine::m_pSettings = saved; }
+    } restore{savedSettings};
+    std::vector<SPresetMetadata> records = {
+        Record("Presets/A.tvpr", "Pad%", "Ann"),       Record("Presets/Bank/B#1.tvpr", "Bass%", "Ann"),
+        Record("Presets/C.tvpr", "Lead%", "Ann"),      Record("Presets/Foreign.tvpr", "Pad%", "Bob"),
+        Record("Presets/Blank.tvpr", "", "Ann"),
+    };
+    Write("Waveforms/Shared.wav", "shared");
+    const std::string shared = Path("Waveforms/Shared.wav");
+    m_controller->setPresetUserFilesLookup([shared](const std::string& preset) {
+        // Two presets use the same waveform; one names a file outside the documents root.
+        if (preset.find("/A.tvpr") != std::string::npos || preset.find("/C.tvpr") != std::string::npos)
+            return std::vector<std::string>{shared};
+        return std::vector<std::string>{"/etc/passwd"};
+    });
+    std::vector<SPresetMetadata*> shown;
+    for (SPresetMetadata& r : records) shown.push_back(&r);
+    m_controller->setOnlineUploadPresets(nullptr, shown);
+    m_controller->setInternetReachable(true);
+    m_service->PingServer(5);
+
+    ASSERT_TRUE(m_controller->uploadPresetToOnlineLibrary(false));
+    EXPECT_EQ(AnswerUpload("Yes"),
+              std::vector<std::string>{"Are you sure you want to upload these presets to the online user library?"});
+    std::vector<std::string> puts = Puts();
+    std::sort(puts.begin(), puts.end());
+    EXPECT_EQ(puts, (std::vector<std::string>{"/bucket/OnlineLibrary/Mirovel/Presets/A.tvpr",
+                                              "/bucket/OnlineLibrary/Mirovel/Presets/Bank/B%241.tvpr",
+                                              "/bucket/OnlineLibrary/Mirovel/Presets/C.tvpr",
+                                              "/bucket/OnlineLibrary/Mirovel/Waveforms/Shared.wav"}));
+    EXPECT_EQ(m_bucket->Object(LibraryKey("Presets/A.tvpr")), "preset Presets/A.tvpr");
+    EXPECT_EQ(m_bucket->Object(LibraryKey("Waveforms/Shared.wav")), "shared");
+
+    // No: nothing goes up.
+    m_bucket->Server().ClearRequests();
+    ASSERT_TRUE(m_controller->uploadPresetToOnlineLibrary(false));
+    AnswerUpload("No");
+    EXPECT_TRUE(Puts().empty());
+
+    // The current preset of another author is refused like any other.
+    m_controller->setOnlineUploadPresets(&records[3], shown);
+    EXPECT_FALSE(m_controller->uploadPresetToOnlineLibrary(true));
+    DispatchQueue::main().drain();
+    ASSERT_NE(UIAlertController::currentAlert(), nullptr);
+    EXPECT_EQ(UIAlertController::currentAlert()->message(),
+              "No presets were uploaded. Please make sure author name is the same as the registered user name.");
+    EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
+    Settle();
+    EXPECT_TRUE(Puts().empty());
+}
+
+TEST_F(OnlineLibraryTest, TheMirrorCopiesTheLibraryIntoItsFolderAndKeepsItsOwnState) {
+    m_controller->setInternetReachable(true);
+    m_service->PingServer(5);
+    m_bucket->PutObject(LibraryKey("Presets/Shared Pad.tvpr"), "pad", Now() - 500);
+    m_bucket->PutObject(LibraryKey("Waveforms/Wave$1.wav"), "wave", Now() - 500);
+    m_bucket->PutObject(Key("Presets/Mine.tvpr"), "mine", Now() - 500);
+    SResult first = Mirror();
+    ASSERT_TRUE(first.started);
+    EXPECT_EQ(first.messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Read(Copy("Presets/Shared Pad.tvpr")), "pad");
+    EXPECT_EQ(Read(Copy("Waveforms/Wave#1.wav")), "wave");
+    EXPECT_FALSE(Exists("Presets/Mine.tvpr"));
+    EXPECT_TRUE(fs::exists(m_state + "/PublicLocalFilesList.xml"));
+    EXPECT_TRUE(fs::exists(m_state + "/PublicCloudFilesList.xml"));
+    EXPECT_FALSE(fs::exists(m_state + "/LocalFilesList.xml"));
+    EXPECT_FALSE(fs::exists(m_state + "/CloudFilesList.xml"));
+    for (const auto& r : m_bucket->Server().Requests()) EXPECT_NE(r.method, "PUT");
+
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Mirror().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_TRUE(ObjectRequests().empty());
+}
+
+TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {
+    m_controller->setInternetReachable(true);
+    m_service->PingServer(5);
+    const int64_t now = Now();
+    for (const char* name : {"gone", "edited", "newer", "older"})
+        m_bucket->PutObject(LibraryKey(std::string("Presets/") + name + ".tvpr"), name, now - 5000);
+    ASSERT_EQ(Mirror().messages, std::vector<std::string>{kAllSynced});
+
+    // A key that climbs out of the library's folder, and factory presets.
+    m_bucket->PutObject(LibraryKey("../Presets/x.tvpr"), "escape", now - 100);
+    m_bucket->PutObject(LibraryKey("Presets/../../x.tvpr"), "escape", now - 100);
+    Write(Copy("Presets/Factory Presets/Init.tvpr"), "factory", now - 4000);
+    m_bucket->PutObject(LibraryKey("Presets/Factory Presets/Init.tvpr"), "library init", now - 100);
+    m_bucket->PutObject(LibraryKey("Presets/Factory Presets/New.tvpr"), "library new", now - 100);
+    // Removed from the library: the unchanged copy goes, the edited one stays.
+    ASSERT_TRUE(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + LibraryKey("Presets/gone.tvpr")).c_str(),
+                                            LoopbackBucket::kToken) == CWebService::kResultSuccess);
+    Write(Copy("Presets/edited.tvpr"), "my edit", now - 3000);
+    ASSERT_TRUE(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + LibraryKey("Presets/edited.tvpr")).c_str(),
+                                            LoopbackBucket::kToken) == CWebService::kResultSuccess);
+    // A copy newer than the library's changed object stays; an older one is replaced.
+    Write(Copy("Presets/newer.tvpr"), "my newer", now - 50);
+    m_bucket->PutObject(LibraryKey("Presets/newer.tvpr"), "library newer", now - 100);
+    SetTime(Copy("Presets/older.tvpr"), now - 4000);
+    m_bucket->PutObject(LibraryKey("Presets/older.tvpr"), "library older", now - 100);
+
+    SResult result = Mirror();
+    EXPECT_TRUE(result.questions.empty());
+    EXPECT_EQ(result.messages, std::vector<std::string>{kAllSynced});
+    EXPECT_FALSE(Exists(Copy("Presets/gone.tvpr")));
+    EXPECT_EQ(Read(Copy("Presets/edited.tvpr")), "my edit");
+    EXPECT_EQ(Read(Copy("Presets/newer.tvpr")), "my newer");
+    EXPECT_EQ(Read(Copy("Presets/older.tvpr")), "library older");
+    EXPECT_EQ(Read(Copy("Presets/Factory Presets/Init.tvpr")), "factory");
+    EXPECT_FALSE(Exists(Copy("Presets/Factory Presets/New.tvpr")));
+    EXPECT_FALSE(Exists("Presets/x.tvpr"));
+    EXPECT_FALSE(Exists("x.tvpr"));
+    EXPECT_FALSE(fs::exists(fs::path(m_root).parent_path() / "x.tvpr"));
+}
+
+TEST_F(OnlineLibraryTest, AFailedListingLeavesTheLibraryAsItWasAndOneRunGoesAtATime) {
+    m_controller->setInternetReachable(true);
+    m_service->PingServer(5);
+    m_bucket->PutObject(LibraryKey("Presets/a.tvpr"), "a", Now() - 500);
+    ASSERT_EQ(Mirror().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_TRUE(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + LibraryKey("Presets/a.tvpr")).c_str(),
+                                            LoopbackBucket::kToken) == CWebService::kResultSuccess);
+    const auto device = DeviceFiles();
+    const std::string state = ReadAt(m_state + "/PublicCloudFilesList.xml");
+    for (EBucketFault fault : {EBucketFault::ServerError, EBucketFault::Garbled, EBucketFault::Html,
+                               EBucketFault::WrongPrefix, EBucketFault::TruncatedNoMarker}) {
+        m_bucket->InjectFault(fault, 1, "GET", true);
+        EXPECT_EQ(Mirror().messages, std::vector<std::string>{CCloudSync::kListingError});
+        // A failed request leaves the service unavailable until it answers a ping again.
+        m_service->PingServer(5);
+        EXPECT_EQ(DeviceFiles(), device);
+        EXPECT_EQ(ReadAt(m_state + "/PublicCloudFilesList.xml"), state);
+    }
+
+    // A mirror while a synchronisation is under way is refused, and the other way round.
+    ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
+    EXPECT_FALSE(m_controller->startOnlineLibraryMirror());
+    EXPECT_FALSE(m_controller->uploadPresetToOnlineLibrary(false));
+    RunToEnd(true, {});
+    ASSERT_TRUE(m_controller->startOnlineLibraryMirror());
+    EXPECT_FALSE(m_controller->syncUserFilesWithCloud());
+    RunToEnd(true, {});
+    EXPECT_FALSE(Exists(Copy("Presets/a.tvpr")));
 }
 
 }  // namespace

@@ -186,4 +186,43 @@ TEST_F(ServicesTest, PickersArePickedOrCancelledByTheTestAndNothingIsLaunched) {
     EXPECT_EQ(app.reviewRequestCount(), 1);
 }
 
+TEST(UIApplicationOpener, OnlyWebAddressesGoToTheOpenerAndOnlyWhenItIsOn) {
+    UIApplication& app = UIApplication::sharedApplication();
+    app.forgetRequests();
+    std::vector<std::vector<std::string>> spawned;
+    app.setSpawnerForTesting([&spawned](const std::vector<std::string>& arguments) {
+        spawned.push_back(arguments);
+        return true;
+    });
+    // Off: recorded only.
+    EXPECT_TRUE(app.openURL("https://example.invalid/a"));
+    EXPECT_TRUE(spawned.empty());
+    app.setSystemOpenerEnabled(true);
+    struct SCase {
+        const char* url;
+        bool handedOn;
+    } cases[] = {
+        {"https://example.invalid/news?newsId=57&referrer=Mirovel%20iOS", true},
+        {"http://127.0.0.1/x", true},
+        {"file:///etc/passwd", false},
+        {"--help", false},
+        {"javascript:alert(1)", false},
+        {"https://example.invalid/a b", false},
+        {"https://example.invalid/a\nb", false},
+        {"https://example.invalid/\x01", false},
+    };
+    for (const SCase& c : cases) {
+        spawned.clear();
+        app.openURL(c.url);
+        ASSERT_EQ(spawned.size(), c.handedOn ? 1u : 0u) << c.url;
+        if (c.handedOn) {
+            EXPECT_EQ(spawned[0], (std::vector<std::string>{"xdg-open", c.url}));
+        }
+    }
+    EXPECT_EQ(app.openedURLs().size(), 1u + std::size(cases));
+    app.setSystemOpenerEnabled(false);
+    app.setSpawnerForTesting({});
+    app.forgetRequests();
+}
+
 }  // namespace

@@ -118,6 +118,23 @@ public:
     void exportMidiLearnFile() override { m_Log.push_back("exportMidiLearnFile"); }
     void saveMidiLog() override { m_Log.push_back("saveMidiLog"); }
 
+    // The catalogue's product pictures: the folders a test sets (empty: none); a download is
+    // logged and its finish kept for the test to run.
+    void setProductPictureFolders(std::string installed, std::string downloaded) {
+        m_strInstalledPictures = std::move(installed);
+        m_strDownloadedPictures = std::move(downloaded);
+    }
+    std::string getProductPictureFolder(bool downloaded) const override {
+        return downloaded ? m_strDownloadedPictures : m_strInstalledPictures;
+    }
+    bool downloadProductPicture(const std::string& url, const std::string& path,
+                                std::function<void()> finished) override {
+        m_Log.push_back("downloadProductPicture: " + url + " " + path);
+        m_PictureFinished = std::move(finished);
+        return true;
+    }
+    const std::function<void()>& pictureFinished() const { return m_PictureFinished; }
+
     void setTopView(UIView* view) { m_pTopView = view; }
     // The menu getCurrentMenu answers until hideMenu.
     void setCurrentMenu(UIView* menu) { m_pMenu = menu; }
@@ -150,4 +167,6 @@ private:
     std::map<int, std::vector<SWaveformMenuEntry>> m_WaveformEntries;
     std::map<int, SScaleKeyMarks> m_Scales;
     std::vector<std::string> m_Log;
+    std::string m_strInstalledPictures, m_strDownloadedPictures;
+    std::function<void()> m_PictureFinished;
 };

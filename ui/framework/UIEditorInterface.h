@@ -6,6 +6,7 @@
 
 #include <any>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,4 +180,14 @@ public:
     // ---- Cloud synchronisation ----
     // The preset menu's synchronisation entry: false when no run was started.
     virtual bool syncUserFilesWithCloud() { return false; }
+
+    // ---- The catalogue page's product pictures ----
+    // The folder of installed (false) or downloaded (true) product pictures; empty when unknown.
+    virtual std::string getProductPictureFolder(bool /*downloaded*/) const { return {}; }
+    // Queues the download of a product picture onto path; finished runs on the main queue once
+    // the transfer has ended (never when nothing was queued). False when not queued.
+    virtual bool downloadProductPicture(const std::string& /*url*/, const std::string& /*path*/,
+                                        std::function<void()> /*finished*/) {
+        return false;
+    }
 };

@@ -1,0 +1,323 @@
+// The editor controller's catalogue page: the filtered product list with the selected product's
+// texts, audio demos and pictures, the news links, and the automatic version check.
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "editor/BaseViewController.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CCommonHelpers.h"
+#include "foundation/CStringHelpers.h"
+#include "library/CAudioDemo.h"
+#include "library/CProduct.h"
+#include "library/CProductMetadata.h"
+#include "library/CProductNews.h"
+#include "library/CWebService.h"
+#include "platform/foundation/CUIHelpers.h"
+#include "platform/foundation/DispatchGlobalQueue.h"
+#include "platform/uikit/UIApplication.h"
+#include "ui/framework/UILabelControl.h"
+#include "ui/framework/UIListbox.h"
+#include "ui/views/UIProductImageList.h"
+
+namespace {
+
+// Command tags of the page's controls.
+constexpr int kNewsListTag = 940;
+constexpr int kProductListTag = 964;
+constexpr int kAudioDemoListTag = 969;
+constexpr int kPictureStripTag = 971;
+constexpr int kTagListTag = 973;
+constexpr int kPlatformTag = 975;
+constexpr int kTypeTag = 976;
+constexpr int kGroupTag = 1010;
+
+constexpr const char* kNewsReferrer = "Mirovel iOS";
+// The longest address handed on, as the encoder's buffer holds it.
+constexpr int kMaxAddress = 1023;
+constexpr int kPingSeconds = 3;
+
+UIListbox* ListOf(UIView* view) { return dynamic_cast<UIListbox*>(view); }
+
+void SetLabel(UIView* view, const std::string& text) {
+    if (auto* label = dynamic_cast<UILabelControl*>(view)) {
+        label->setText(text);
+        label->setNeedsDisplay();
+    }
+}
+
+const char* TextOr(const char* text) { return text != nullptr ? text : ""; }
+
+// The address through the shared encoder (spaces and a second "?"), cut to what it holds.
+std::string Encoded(const std::string& address) {
+    char out[kMaxAddress + 1] = {};
+    CCommonHelpers::EncodeUrlString(address.c_str(), out, sizeof out);
+    return out;
+}
+
+void OpenWebPage(const std::string& address) {
+    if (!address.empty()) UIApplication::sharedApplication().openURL(address);
+}
+
+// A product picture download's finish, found through its ticket by the transfer worker; the
+// job carries only the ticket's number.
+std::mutex gPictureLock;
+std::unordered_map<uintptr_t, std::function<void()>> gPictureTickets;
+uintptr_t gNextPictureTicket = 1;
+
+void OnPictureDownloaded(void* context) {
+    std::function<void()> finished;
+    {
+        std::lock_guard<std::mutex> guard(gPictureLock);
+        auto it = gPictureTickets.find(reinterpret_cast<uintptr_t>(context));
+        if (it == gPictureTickets.end()) return;
+        finished = std::move(it->second);
+        gPictureTickets.erase(it);
+    }
+    if (finished) finished();
+}
+
+}  // namespace
+
+UIView* BaseViewController::catalogueView(const char* name) const { return getViewWithName(name).get(); }
+
+bool BaseViewController::runCatalogueCommand(int tag, float value) {
+    const int whole = static_cast<int>(value);
+    switch (tag) {
+        case kNewsListTag: gotoSelectedNews(whole); return true;
+        case kProductListTag:
+        case kPictureStripTag: setCurrentProduct(whole); return true;
+        case kAudioDemoListTag: setCurrentAudioDemo(whole); return true;
+        case kTagListTag: setProductTagFilter(whole); return true;
+        case kPlatformTag: setProductPlatform(whole); return true;
+        case kTypeTag: setProductType(whole); return true;
+        case kGroupTag: setProductGroup(whole); return true;
+        default: return false;
+    }
+}
+
+// ---- The product list and its filters ----
+
+void BaseViewController::loadProducts() {
+    _productsList.clear();
+    if (CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata)
+        catalogue->GetProducts(_productsList, _strProductTagFilter.c_str(), _nProductPlatformFilter,
+                               _nProductTypeFilter, _nProductGroupFilter);
+    if (UIListbox* list = ListOf(catalogueView("_productsListbox"))) {
+        list->clearItems();
+        for (CProduct* product : _productsList)
+            list->addItem(TextOr(product->GetName()),
+                          static_cast<int64_t>(CStringHelpers::GetHashCodeLowercase64(TextOr(product->GetProductCode()))));
+    }
+    if (auto* strip = dynamic_cast<UIProductImageList*>(catalogueView("_productImage")))
+        strip->setDataSource(&_productsList, 0);
+    setCurrentProduct(0);
+}
+
+void BaseViewController::setProductType(int value) {
+    if (value == _nProductTypeFilter) return;
+    _nProductTypeFilter = value;
+    loadProducts();
+}
+
+void BaseViewController::setProductPlatform(int value) {
+    if (value == _nProductPlatformFilter) return;
+    _nProductPlatformFilter = value;
+    loadProducts();
+}
+
+void BaseViewController::setProductGroup(int value) {
+    if (value == _nProductGroupFilter) return;
+    _nProductGroupFilter = value;
+    loadProducts();
+}
+
+void BaseViewController::setProductTagFilter(int value) {
+    _strProductTagFilter.clear();
+    CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata;
+    if (value > 0 && catalogue != nullptr && value <= catalogue->GetNumberOfTags()) {
+        _strProductTagFilter = TextOr(catalogue->GetTag(value - 1));
+        if (_strProductTagFilter.size() > 63) _strProductTagFilter.resize(63);
+    }
+    loadProducts();
+}
+
+int BaseViewController::getProductIndex(const char* code) const {
+    if (code == nullptr) return 0;
+    for (size_t i = 0; i < _productsList.size(); ++i)
+        if (std::strcmp(TextOr(_productsList[i]->GetProductCode()), code) == 0) return static_cast<int>(i);
+    return 0;
+}
+
+const char* BaseViewController::compatibilityText(const char* groups, int platform) {
+    const std::string g = TextOr(groups);
+    if (g == "TV2") return "\n\nThis bank is compatible with Tarvex, Tarvex Player and Tarvex Player iOS";
+    if (g == "TQZ") return "\n\nThis bank is compatible with Tarvex Player iOS";
+    if (g == "TV1" && platform == 1) return "\n\nThis bank is compatible with Mirovel, Mirovel iOS and Mirovel iPhone.";
+    if (g == "TV1" && (platform == 2 || platform == 3)) return "\n\nThis bank is compatible with Mirovel iOS";
+    return "";
+}
+
+void BaseViewController::setCurrentProduct(int index) {
+    _nSelectedAudioDemo = -1;
+    _nSelectedProduct = index;
+    UIListbox* demos = ListOf(catalogueView("_productAudioDemosListbox"));
+    if (demos != nullptr) demos->clearItems();
+    for (const char* name : {"_productNameLabel", "_productTagsLabel", "_productReleaseDateLabel",
+                             "_productDescriptionLabel", "_productPriceLabel", "_productPresetsLabel"})
+        SetLabel(catalogueView(name), "");
+    if (index < 0 || _productsList.empty() || static_cast<size_t>(index) >= _productsList.size()) return;
+
+    CProduct* product = _productsList[static_cast<size_t>(index)];
+    if (auto* strip = dynamic_cast<UIProductImageList*>(catalogueView("_productImage")))
+        strip->setControlValue(static_cast<float>(index));
+    SetLabel(catalogueView("_productTagsLabel"), TextOr(product->GetTags()));
+    SetLabel(catalogueView("_productNameLabel"), TextOr(product->GetName()));
+    if (UIListbox* list = ListOf(catalogueView("_productsListbox"))) list->setSelectedIndex(index);
+    SetLabel(catalogueView("_productReleaseDateLabel"), TextOr(product->GetReleaseDate()));
+
+    char description[1024] = {};
+    product->GetCurrentDescription(description, 1023, true);
+    std::string text = description;
+    if (product->isExpansion()) text += compatibilityText(product->GetProductGroups(), product->GetProductPlatform());
+    SetLabel(catalogueView("_productDescriptionLabel"), text);
+    SetLabel(catalogueView("_productPriceLabel"), TextOr(product->GetCurrentPrice()));
+    SetLabel(catalogueView("_productPresetsLabel"), std::to_string(product->GetNumberOfPresets()));
+
+    if (demos != nullptr)
+        for (int i = 0; i < product->GetNumberOfAudioDemos(); ++i)
+            if (CAudioDemo* demo = product->GetAudioDemo(i)) demos->addItem(TextOr(demo->GetName()), i);
+}
+
+void BaseViewController::setCurrentAudioDemo(int index) {
+    _nSelectedAudioDemo = index;
+    if (_nSelectedProduct < 0 || static_cast<size_t>(_nSelectedProduct) >= _productsList.size()) return;
+    CProduct* product = _productsList[static_cast<size_t>(_nSelectedProduct)];
+    if (index < 0 || index >= product->GetNumberOfAudioDemos()) return;
+    if (CAudioDemo* demo = product->GetAudioDemo(index)) OpenWebPage(Encoded(TextOr(demo->GetSoundCloudURL())));
+}
+
+void BaseViewController::goToProductPage() {
+    if (_nSelectedProduct < 0 || static_cast<size_t>(_nSelectedProduct) >= _productsList.size()) return;
+    CProduct* product = _productsList[static_cast<size_t>(_nSelectedProduct)];
+    const char* page = product->GetProductPageURL();
+    if (page == nullptr || *page == 0) return;
+    char platform[256] = {}, application[256] = {}, plugin[256] = {}, unused[256] = {}, version[256] = {};
+    CUIHelpers::GetPluginDetails(platform, application, plugin, unused, version, 255);
+    // The values come from the catalogue and the bundle: encoded, they cannot add fields.
+    const std::string address = std::string(page) + "?productcode=" +
+                                CCommonHelpers::PercentEncode(TextOr(product->GetProductCode())) +
+                                "&referrer=" + CCommonHelpers::PercentEncode(plugin);
+    OpenWebPage(Encoded(address));
+}
+
+void BaseViewController::gotoSelectedNews(int index) {
+    CWebService* service = CMidiSynthEngine::m_pWebService;
+    if (index < 0 || service == nullptr || !service->IsServerAvailable()) return;
+    UIListbox* list = ListOf(catalogueView("_newsListbox"));
+    if (list == nullptr) return;
+    const int64_t id = list->getItemValueAtIndex(index);
+    if (id <= 0) return;
+    const std::string address = std::string(kNewsPageAddress) + "?newsId=" + std::to_string(id) +
+                                "&referrer=" + CCommonHelpers::PercentEncode(kNewsReferrer);
+    OpenWebPage(Encoded(address));
+}
+
+void BaseViewController::loadNews() {
+#ifdef MIROVEL_STANDALONE_APP
+    UIListbox* list = ListOf(catalogueView("_newsListbox"));
+    CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata;
+    if (list == nullptr || catalogue == nullptr) return;
+    list->clearItems();
+    for (int i = 0; i < catalogue->GetNumberOfNews(); ++i)
+        if (CProductNews* news = catalogue->GetNews(i)) list->addItem(TextOr(news->GetTitle()), news->GetId());
+#endif
+}
+
+// ---- Product pictures ----
+
+std::string BaseViewController::getProductPictureFolder(bool downloaded) const {
+    char folder[512] = {};
+    CMidiSynthEngine::GetPath(folder, 511, downloaded ? eSettingDownloadsFolder : eSettingOtherResourcesFolder);
+    if (folder[0] == 0) return {};
+    return std::string(folder) + "/Products";
+}
+
+bool BaseViewController::downloadProductPicture(const std::string& url, const std::string& path,
+                                                std::function<void()> finished) {
+    CWebService* service = CMidiSynthEngine::m_pWebService;
+    if (service == nullptr || url.empty() || path.empty()) return false;
+    // The finish runs on the main queue, and only while this controller lives.
+    const auto post = mainPoster();
+    uintptr_t number;
+    {
+        std::lock_guard<std::mutex> guard(gPictureLock);
+        number = gNextPictureTicket++;
+        gPictureTickets[number] = [post, finished = std::move(finished)] {
+            post([finished](BaseViewController&) {
+                if (finished) finished();
+            });
+        };
+    }
+    if (service->DownloadFileQueued(url.c_str(), path.c_str(), nullptr, reinterpret_cast<void*>(number),
+                                    &OnPictureDownloaded))
+        return true;
+    std::lock_guard<std::mutex> guard(gPictureLock);
+    gPictureTickets.erase(number);
+    return false;
+}
+
+// ---- The version check ----
+
+bool BaseViewController::isVersionCheckDue(int type, int64_t startTime, int64_t lastCheck, int intervalDays) {
+    if (type == 0) return false;
+    return startTime - lastCheck > static_cast<int64_t>(intervalDays) * 86400;
+}
+
+bool BaseViewController::automaticVersionCheck() {
+    CMidiSynthEngine* engine = getEngine();
+    CWebService* service = CMidiSynthEngine::m_pWebService;
+    if (engine == nullptr || service == nullptr || _versionCheckRunning) return false;
+    _versionCheckRunning = true;
+    // What the check reads of the engine is taken here; the engine is written on the main queue.
+    const int type = engine->GetVersionCheckType();
+    const int lastCheck = engine->GetLastVersionCheckTime();
+    const bool due = isVersionCheckDue(type, engine->GetStartTime(), lastCheck, engine->GetVersionCheckIntervalDays());
+    const auto post = mainPoster();
+    // The ping and the download wait on the network: never on the main thread.
+    DispatchGlobalQueue::global().async([service, post, type, due, lastCheck] {
+        service->PingServer(kPingSeconds);
+        if (type == 0 || !due) {
+            post([](BaseViewController& c) { c._versionCheckRunning = false; });
+            return;
+        }
+        const int64_t now = static_cast<int64_t>(std::time(nullptr));
+        const bool available = now >= 1 && service->IsServerAvailable();
+        bool replaced = false;
+        if (available) replaced = service->DownloadLatestProductsMetadata() == CWebService::kResultSuccess;
+        post([replaced, now, available, lastCheck](BaseViewController& c) {
+            c.finishVersionCheck(replaced, now, available, lastCheck);
+        });
+    });
+    return true;
+}
+
+void BaseViewController::finishVersionCheck(bool replaced, int64_t now, bool available, int lastCheck) {
+    _versionCheckRunning = false;
+    CMidiSynthEngine* engine = getEngine();
+    if (engine == nullptr) return;
+    // The first check ever turns the checks daily.
+    if (lastCheck == 0) engine->SetVersionCheckType(1);
+    if (replaced) {
+        // The products of the list belong to the catalogue being replaced: the list is rebuilt
+        // from the new one before anything reads it again.
+        CMidiSynthEngine::LoadProductMetadata();
+        loadProducts();
+        loadNews();
+    }
+    if (available) engine->SetLastVersionCheckTime(static_cast<int>(now));
+    if (available || lastCheck == 0) saveGlobalSettings();
+}
