@@ -730,11 +730,8 @@ private:
                           CMyStringList* (CMidiSynthEngine::*names)() const, const char* listbox);
     // The edit lists, the filter lists and the result, for a skin just built.
     void initializePresetViews();
-    // What a background load posts its completion through: the task runs on the main queue,
-    // and only while this controller lives.
+    // What a background load posts its completion through (mainPoster).
     using MainPoster = std::function<void(std::function<void(BaseViewController&)>)>;
-    MainPoster mainPoster() const;
-    std::shared_ptr<int> _aliveToken = std::make_shared<int>(0);
     std::mutex _loadLock;  // held on the main thread while a load is handed over
     SPresetMetadata* _currentPresetMetadata = nullptr;
     std::vector<PresetMetadata> _presetsList;

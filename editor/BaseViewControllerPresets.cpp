@@ -108,17 +108,6 @@ std::string BaseViewController::getDefaultPreset() const {
     return name;
 }
 
-BaseViewController::MainPoster BaseViewController::mainPoster() const {
-    // Tasks run on the main thread, where the controller also goes: the token tells there.
-    std::weak_ptr<int> alive = _aliveToken;
-    auto* self = const_cast<BaseViewController*>(this);
-    return [alive, self](std::function<void(BaseViewController&)> task) {
-        DispatchQueue::main().async([alive, self, task = std::move(task)]() {
-            if (!alive.expired()) task(*self);
-        });
-    };
-}
-
 // ---- Commands ----
 
 bool BaseViewController::runPresetCommand(int tag, float value) {

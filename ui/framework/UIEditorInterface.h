@@ -175,7 +175,6 @@ public:
     virtual void initializeBrowserBankFilter() {}
     virtual void initializePresetBrowser() {}
     virtual void initializeMIDIBanksDialog() {}
-    virtual void uploadPresetToOnlineLibrary(bool /*single*/) {}
 
     // ---- Cloud synchronisation ----
     // The preset menu's synchronisation entry: false when no run was started.
