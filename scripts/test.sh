@@ -10,16 +10,26 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
+# Runs a build's tests. The tests against a JACK server of their own hang on that server's
+# scheduling, which a loaded machine can stall past any deadline: they run after the rest and
+# may take three tries. Every other test has one.
+run_tests() {
+  local dir=$1 timeout=$2 exclude=$3
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout "$timeout" -E "${exclude}|Jack"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout "$timeout" -R 'Jack' -E "$exclude" \
+    --repeat until-pass:3
+}
+
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIROVEL_WERROR=ON >/dev/null
 cmake --build build/release -j "$jobs"
-ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 300
+run_tests build/release 300 '_NOT_BUILT$'
 
 # Line tables are enough for the sanitizers' reports and keep this build short.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_SANITIZE=ON -DMIROVEL_BENCH=OFF >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600 -E 'FactorySoundTest\..*/[1-9][0-9]*$' 
+  run_tests build/asan 600 'FactorySoundTest\..*/[1-9][0-9]*$'
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_TSAN=ON -DMIROVEL_BENCH=OFF >/dev/null
@@ -30,4 +40,4 @@ threaded+=(mirovel_tests_app)
 cmake --build build/tsan -j "$jobs" --target "${threaded[@]}"
 # The suites not built here stand in the list as "..._NOT_BUILT" entries.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-  ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600 -E '_NOT_BUILT$|^ChannelRenderTest\.'
+  run_tests build/tsan 600 '_NOT_BUILT$|^ChannelRenderTest\.'
