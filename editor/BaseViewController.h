@@ -46,6 +46,8 @@ class CMessageQueue;
 class CMyStringList;
 class DropPresetFile;
 class UIKWMenu;
+class CModulateableParameter;
+class CParameterValueList;
 struct SMenuLooks;
 struct SMidiMessage;
 struct SModulationMatrixRow;
@@ -319,8 +321,8 @@ public:
     void showPopupMenuForListbox(UIView* listbox);
     UIKWMenu* popupMenu() const { return _popupMenu.get(); }
     // "Add modulation" of a parameter from the source list: the sources not modulating it yet.
-    static void fillAddModulationMenu(UIKWMenu& menu, const SMenuLooks& looks, const class CParameterValueList& list,
-                                      const class CModulateableParameter& parameter);
+    static void fillAddModulationMenu(UIKWMenu& menu, const SMenuLooks& looks, const CParameterValueList& list,
+                                      const CModulateableParameter& parameter);
     int popupMenuControlTag() const { return _popupMenuControlTag; }
     // The document picker: presets, waveforms and scales are copied into the shared folder and
     // registered; the exports hand the shared files to the picker. A failed write is told to
