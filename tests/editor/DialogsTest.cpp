@@ -253,6 +253,16 @@ TEST_F(DialogsTest, ClosingLeavesOtherDialogsAloneAndReleasesThePushButton) {
     EXPECT_EQ(arp->getPushButton(), button.get());
     UIDialogContainer* file = Open(controller, "FileDialog");
     ASSERT_NE(file, nullptr);
+    // Placed by its button when asked: just below it, kept inside the view.
+    button->setFrame(CGRectMake(900, 40, 20, 20));
+    auto* keyboard = dynamic_cast<UIDialogContainer*>(
+        controller.showDialog("KeyboardDialog", nullptr, CGPointMake(-1, -1), false, button.get(), true));
+    ASSERT_NE(keyboard, nullptr);
+    Slide();
+    EXPECT_EQ(keyboard->frame().origin.x, 1024 - 1022);
+    EXPECT_EQ(keyboard->frame().origin.y, 40 + 20);
+    controller.closeDialog(keyboard);
+    button->setPressed(true);
 
     controller.closeDialog(arp);  // not the modal one
     EXPECT_FALSE(button->getPressed());
