@@ -18,6 +18,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tools/ui/CRecordingEditor.h"
+#include "ui/framework/UIViewBuilder.h"
 #include "ui/views/UIProductImageList.h"
 
 namespace {
@@ -174,6 +175,24 @@ TEST_F(ProductImageListTest, ACodeThatIsNoPlainNameLoadsNothingAndDownloadsNothi
     EXPECT_EQ(strip->loadImageForProduct("../x"), nullptr);
     EXPECT_EQ(Downloads(), 0);
     EXPECT_FALSE(escape->IsImageDownloading());
+}
+
+TEST_F(ProductImageListTest, RowsMakeTheStripWithItsStyleAndArrowSize) {
+    UIViewBuilder builder(&editor);
+    std::string error;
+    ASSERT_TRUE(builder.buildText("style Back \"DejaVu Sans\" 10 0 1 1 8 #202020FF - #FFFFFFFF\n"
+                                  "UIProductImageList 0,0,300,200 name=_productImage style=Back arrowWidth=16 "
+                                  "arrowHeight=24 lineWidth=1\n",
+                                  "rows", *window, error))
+        << error;
+    auto built = std::dynamic_pointer_cast<UIProductImageList>(editor.getViewWithName("_productImage"));
+    ASSERT_NE(built, nullptr);
+    EXPECT_TRUE(built->isTypeOf("ProductImageList"));
+    // The style's radius of 8 insets the arrows; the picture is the smaller of 284 and 150.
+    EXPECT_TRUE(CGRectEqualToRect(built->getImageRect(), CGRectMake(75, 25, 150, 150)));
+    EXPECT_TRUE(CGRectEqualToRect(built->getLeftArrowRect(), CGRectMake(8, 88, 16, 24)));
+    EXPECT_TRUE(CGRectEqualToRect(built->getRightArrowRect(), CGRectMake(276, 88, 16, 24)));
+    built->removeFromSuperview();
 }
 
 }  // namespace
