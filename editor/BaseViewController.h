@@ -430,7 +430,7 @@ public:
     void setOnlineUploadPresets(SPresetMetadata* current, std::vector<SPresetMetadata*> shown);
     // Main thread: checks the presets, asks, and queues the uploads on the global queue. False
     // when nothing was started (no connection, a cloud run under way, a refusal, a No).
-    bool uploadPresetToOnlineLibrary(bool currentOnly);
+    bool uploadPresetToOnlineLibrary(bool currentOnly) override;
     // The user files (waveforms) a preset file uses, asked off the main thread; the preset
     // library's answer unless another lookup is set.
     using UserFilesLookup = std::function<std::vector<std::string>(const std::string& presetPath)>;

@@ -118,6 +118,10 @@ public:
     void exportMidiLearnFile() override { m_Log.push_back("exportMidiLearnFile"); }
     void saveMidiLog() override { m_Log.push_back("saveMidiLog"); }
 
+    bool uploadPresetToOnlineLibrary(bool currentOnly) override {
+        m_Log.push_back(std::string("uploadPresetToOnlineLibrary: ") + (currentOnly ? "YES" : "NO"));
+        return true;
+    }
     // The catalogue's product pictures: the folders a test sets (empty: none); a download is
     // logged and its finish kept for the test to run.
     void setProductPictureFolders(std::string installed, std::string downloaded) {

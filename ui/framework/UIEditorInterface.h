@@ -180,7 +180,10 @@ public:
     // The preset menu's synchronisation entry: false when no run was started.
     virtual bool syncUserFilesWithCloud() { return false; }
 
-    // ---- The catalogue page's product pictures ----
+    // ---- The public online library and the catalogue page's product pictures ----
+    // The save menu's (current preset) and the browser's (every listed preset) upload entries:
+    // false when no upload was started.
+    virtual bool uploadPresetToOnlineLibrary(bool /*currentOnly*/) { return false; }
     // The folder of installed (false) or downloaded (true) product pictures; empty when unknown.
     virtual std::string getProductPictureFolder(bool /*downloaded*/) const { return {}; }
     // Queues the download of a product picture onto path; finished runs on the main queue once
