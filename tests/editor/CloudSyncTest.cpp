@@ -681,8 +681,16 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     instrument.componentType = kAudioUnitType_MusicDevice;
     ASSERT_TRUE(m_controller->createAudioUnitWithComponentDescription(instrument, nullptr));
     DispatchQueue::main().drain();
-    // The engine the unit started keeps its own service once the test is over.
-    m_savedService = CMidiSynthEngine::m_pWebService;
+    // The engine releases its own service and library when its last unit goes: they are put back
+    // before the controller leaves.
+    struct SEngineParts {
+        CWebService* service = CMidiSynthEngine::m_pWebService;
+        CPresetManager* library = CMidiSynthEngine::m_pPresetManager;
+        ~SEngineParts() {
+            CMidiSynthEngine::m_pWebService = service;
+            CMidiSynthEngine::m_pPresetManager = library;
+        }
+    } engineParts;
     CMidiSynthEngine::m_pWebService = m_service.get();
     const std::string made = m_state + "/made.tvpr";
     fs::create_directories(m_state);
@@ -700,8 +708,6 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
     ASSERT_EQ(m_controller->presetsList().size(), 1u);
     EXPECT_EQ(m_controller->presetsList()[0].name(), "Cloud");
-    m_controller.reset();
-    CMidiSynthEngine::m_pPresetManager = nullptr;
 }
 
 // ---- The public online library ----

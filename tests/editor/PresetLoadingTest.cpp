@@ -60,8 +60,9 @@ class PresetLoadingTest : public EditorFixture {
 protected:
     void SetUp() override {
         EditorFixture::SetUp();
-        m_savedLibrary = CMidiSynthEngine::m_pPresetManager;
         StartUnitThenView(controller);
+        // The engine's own library, which it releases when its last unit goes.
+        m_savedLibrary = CMidiSynthEngine::m_pPresetManager;
         ASSERT_NE(controller.getTopView(), nullptr);
         controller.stopTimer();
         preset = controller.getPreset();
@@ -90,6 +91,8 @@ protected:
     void TearDown() override {
         DispatchGlobalQueue::global().waitUntilIdle();
         CMidiSynthEngine::m_pPresetManager = m_savedLibrary;
+        // The browser lets go of this library's records before the library goes.
+        controller.clearSearchFilters();
         EditorFixture::TearDown();
     }
 
@@ -288,6 +291,23 @@ TEST_F(PresetLoadingTest, ANewPresetStartsFromTheDefaults) {
     auto* menu = dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get());
     EXPECT_EQ(menu->getPresetName(), "New Preset");
     EXPECT_EQ(controller.busyIndicator(), nullptr);
+}
+
+TEST_F(PresetLoadingTest, TheEffectUnitsNewPresetSetsItsTwoRoutingParameters) {
+    BaseViewController effect;
+    AudioComponentDescription description;
+    description.componentType = kAudioUnitType_MusicEffect;
+    ASSERT_TRUE(effect.createAudioUnitWithComponentDescription(description, nullptr));
+    DispatchQueue::main().drain();
+    CComplexMidiSynthPreset* live = effect.getPreset();
+    live->SetParameterFloatValue(331, 0.0f, false);
+    live->SetParameterFloatValue(371, 0.0f, false);
+    effect.initPreset();
+    DispatchGlobalQueue::global().waitUntilIdle();
+    DispatchQueue::main().drain();
+    EXPECT_FLOAT_EQ(live->GetParameterFloatValue(331), 9.0f);
+    EXPECT_FLOAT_EQ(live->GetParameterFloatValue(371), 10.0f);
+    EXPECT_STREQ(live->GetName(), "New Preset");
 }
 
 TEST_F(PresetLoadingTest, EachDropLoadsTheBytesItBrought) {
