@@ -20,6 +20,7 @@
 #include "tools/ui/CUiProbe.h"
 #include "ui/framework/CViewRows.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIGroupButton.h"
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIKnobControl.h"
 #include "ui/framework/UILabelControl.h"
@@ -209,6 +210,35 @@ TEST_F(MrvIPadBlueAUTest, TabViewsShowTheirFirstPagesAndNamedViewsAreBound) {
                              "_bankNameFilterListbox", "_presetsListbox", "_presetSearchTextbox"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
+}
+
+// A tab button has an empty tag: it switches its pages and edits no parameter, so a tap on
+// BROWSE leaves the master volume (parameter 0) where it was.
+TEST_F(MrvIPadBlueAUTest, TabButtonsSwitchPagesAndEditNoParameter) {
+    Build();
+    int tabButtons = 0;
+    UIGroupButton* browse = nullptr;
+    Walk(*root, [&](UIView& v) {
+        auto* button = dynamic_cast<UIGroupButton*>(&v);
+        if (button == nullptr || button->getMultiView() == nullptr) return;
+        ++tabButtons;
+        EXPECT_EQ(button->getControlTag(), -1) << button->getButtonText();
+        if (button->getButtonText() == "BROWSE") browse = button;
+    });
+    EXPECT_GT(tabButtons, 10);
+    for (UIBaseControl* control : ControlsOf(*root, 0)) EXPECT_EQ(dynamic_cast<UIGroupButton*>(control), nullptr);
+    ASSERT_NE(browse, nullptr);
+    const float volume = preset->GetParameterFloatValue(0);
+    window = std::make_shared<UIWindow>(CGRectMake(0, 0, 1024, 335));
+    window->addSubview(root);
+    const CGRect frame = browse->convertRect(browse->bounds(), window.get());
+    const CGPoint centre = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
+    ASSERT_TRUE(window->touchDown(1, centre));
+    Tick(0.05);
+    ASSERT_TRUE(window->touchUp(1, centre));
+    Tick(0.05);
+    EXPECT_EQ(Tabs("_multiViewBrowser")->getSelectedIndex(), 1);
+    EXPECT_EQ(preset->GetParameterFloatValue(0), volume);
 }
 
 // The swipe view has no buttons: a finger swiping the first synthesis page brings the second.

@@ -41,9 +41,11 @@ std::vector<SViewArgSpec> Args(std::vector<SViewArgSpec> own) {
 SViewArgSpec StyleArg(const char* key) { return {key, eViewArgKind::Look, false, "style"}; }
 
 // A tag of "" binds to nothing, as a row without a tag does.
+// An empty tag binds the button to no parameter (a tab button only switches pages); only a
+// button without a tag stands on parameter 0.
 const char* TagOf(const CViewArgs& a, std::string& tag) {
     tag = a.text("tag");
-    return tag.empty() ? nullptr : tag.c_str();
+    return a.has("tag") ? tag.c_str() : nullptr;
 }
 
 const bool kRegistered = [] {
