@@ -109,8 +109,9 @@ void BaseViewController::loadProducts() {
     if (UIListbox* list = ListOf(catalogueView("_productsListbox"))) {
         list->clearItems();
         for (CProduct* product : _productsList)
-            list->addItem(TextOr(product->GetName()),
-                          static_cast<int64_t>(CStringHelpers::GetHashCodeLowercase64(TextOr(product->GetProductCode()))));
+            list->addItem(
+                TextOr(product->GetName()),
+                static_cast<int64_t>(CStringHelpers::GetHashCodeLowercase64(TextOr(product->GetProductCode()))));
     }
     if (auto* strip = dynamic_cast<UIProductImageList*>(catalogueView("_productImage")))
         strip->setDataSource(&_productsList, 0);
@@ -208,8 +209,8 @@ void BaseViewController::goToProductPage() {
     char platform[256] = {}, application[256] = {}, plugin[256] = {}, unused[256] = {}, version[256] = {};
     CUIHelpers::GetPluginDetails(platform, application, plugin, unused, version, 255);
     // The values come from the catalogue and the bundle: encoded, they cannot add fields.
-    const std::string address = std::string(page) + "?productcode=" +
-                                CCommonHelpers::PercentEncode(TextOr(product->GetProductCode())) +
+    const std::string address = std::string(page) +
+                                "?productcode=" + CCommonHelpers::PercentEncode(TextOr(product->GetProductCode())) +
                                 "&referrer=" + CCommonHelpers::PercentEncode(plugin);
     OpenWebPage(Encoded(address));
 }

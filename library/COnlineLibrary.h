@@ -15,7 +15,8 @@ public:
         "No presets were uploaded. Please make sure preset instrument types is not blank.";
     static constexpr const char* kForeignAuthor =
         "No presets were uploaded. Please make sure author name is the same as the registered user name.";
-    static constexpr const char* kAskUploadOne = "Are you sure you want to upload this preset to the online user library?";
+    static constexpr const char* kAskUploadOne =
+        "Are you sure you want to upload this preset to the online user library?";
     static constexpr const char* kAskUploadMany =
         "Are you sure you want to upload these presets to the online user library?";
 

@@ -56,15 +56,15 @@ public:
         if (!root) return root;
         for (const char* name : {"_productsListbox", "_productAudioDemosListbox", "_newsListbox"})
             root->addSubview(UIBaseView::Create<UIListbox>(CGRectMake(0, 0, 150, 200), nullptr, nullptr, nullptr,
-                                                           _controller, name, nullptr, nullptr, nullptr, nullptr, 18,
-                                                           2, 8, 2, false, false));
+                                                           _controller, name, nullptr, nullptr, nullptr, nullptr, 18, 2,
+                                                           8, 2, false, false));
         for (const char* name : {"_productNameLabel", "_productTagsLabel", "_productReleaseDateLabel",
                                  "_productDescriptionLabel", "_productPriceLabel", "_productPresetsLabel"})
-            root->addSubview(UIBaseView::Create<UILabelControl>(CGRectMake(0, 0, 80, 20), nullptr, nullptr, "",
-                                                                false, _controller, name));
-        root->addSubview(UIBaseView::Create<UIProductImageList>(CGRectMake(0, 0, 200, 250), nullptr, nullptr,
-                                                                nullptr, _controller, "_productImage", nullptr,
-                                                                nullptr, nullptr, 20, 30, 1, nullptr, nullptr));
+            root->addSubview(UIBaseView::Create<UILabelControl>(CGRectMake(0, 0, 80, 20), nullptr, nullptr, "", false,
+                                                                _controller, name));
+        root->addSubview(UIBaseView::Create<UIProductImageList>(CGRectMake(0, 0, 200, 250), nullptr, nullptr, nullptr,
+                                                                _controller, "_productImage", nullptr, nullptr, nullptr,
+                                                                20, 30, 1, nullptr, nullptr));
         return root;
     }
 };
@@ -122,8 +122,8 @@ protected:
     }
     // A control of the page reporting a value, as the skin's would.
     void Report(int tag, float value) {
-        auto control = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
-                                                         &controller);
+        auto control =
+            UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr, &controller);
         control->setControlTag(tag);
         control->setControlValue(value);
         controller.onControlValueChanged(control.get());
@@ -132,7 +132,8 @@ protected:
         std::vector<std::string> actions;
         for (const SLoopbackRequest& r : m_server->Requests()) {
             const size_t at = r.body.find("action=");
-            actions.push_back(at == std::string::npos ? r.target : r.body.substr(at + 7, r.body.find('&', at) - at - 7));
+            actions.push_back(at == std::string::npos ? r.target
+                                                      : r.body.substr(at + 7, r.body.find('&', at) - at - 7));
         }
         return actions;
     }

@@ -64,8 +64,11 @@ TEST(OnlineLibraryChoice, RefusalsSayWhyAndTheCurrentPresetsAuthorIsCheckedToo) 
     const SCase cases[] = {
         {"empty list", {}, false, "Ann", folder},
         {"outside only", {Preset("/tmp/A.tvpr", "Pad%", "Ann")}, false, "Ann", folder},
-        {"blank beats foreign", {Preset("/docs/Presets/A.tvpr", "", "Bob"), Preset("/docs/Presets/B.tvpr", "Pad%", "Bob")},
-         false, "Ann", blank},
+        {"blank beats foreign",
+         {Preset("/docs/Presets/A.tvpr", "", "Bob"), Preset("/docs/Presets/B.tvpr", "Pad%", "Bob")},
+         false,
+         "Ann",
+         blank},
         {"foreign only", {Preset("/docs/Presets/A.tvpr", "Pad%", "Bob")}, false, "Ann", foreign},
         {"no author", {Preset("/docs/Presets/A.tvpr", "Pad%", "")}, false, "Ann", foreign},
         {"no user name matches nobody", {Preset("/docs/Presets/A.tvpr", "Pad%", "")}, false, "", foreign},

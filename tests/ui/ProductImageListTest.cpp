@@ -155,7 +155,8 @@ TEST_F(ProductImageListTest, PicturesComeInstalledRelatedOrDownloadedOnce) {
     EXPECT_EQ(strip->getImageForProduct(m_products[2]), nullptr);
     EXPECT_EQ(strip->getImageForProduct(m_products[2]), nullptr);
     ASSERT_EQ(Downloads(), 1);
-    EXPECT_EQ(editor.log().back(), "downloadProductPicture: https://pictures.invalid/g1.png " + m_downloaded + "/g1.png");
+    EXPECT_EQ(editor.log().back(),
+              "downloadProductPicture: https://pictures.invalid/g1.png " + m_downloaded + "/g1.png");
     EXPECT_TRUE(m_products[2]->IsImageDownloading());
     WritePicture(m_downloaded + "/g1.png");
     const int redraws = strip->redrawCount();
@@ -180,10 +181,11 @@ TEST_F(ProductImageListTest, ACodeThatIsNoPlainNameLoadsNothingAndDownloadsNothi
 TEST_F(ProductImageListTest, RowsMakeTheStripWithItsStyleAndArrowSize) {
     UIViewBuilder builder(&editor);
     std::string error;
-    ASSERT_TRUE(builder.buildText("style Back \"DejaVu Sans\" 10 0 1 1 8 #202020FF - #FFFFFFFF\n"
-                                  "UIProductImageList 0,0,300,200 name=_productImage style=Back arrowWidth=16 "
-                                  "arrowHeight=24 lineWidth=1\n",
-                                  "rows", *window, error))
+    ASSERT_TRUE(
+        builder.buildText("style Back \"DejaVu Sans\" 10 0 1 1 8 #202020FF - #FFFFFFFF\n"
+                          "UIProductImageList 0,0,300,200 name=_productImage style=Back arrowWidth=16 "
+                          "arrowHeight=24 lineWidth=1\n",
+                          "rows", *window, error))
         << error;
     auto built = std::dynamic_pointer_cast<UIProductImageList>(editor.getViewWithName("_productImage"));
     ASSERT_NE(built, nullptr);

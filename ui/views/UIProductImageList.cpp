@@ -30,9 +30,9 @@ int Cut(double value) { return static_cast<int>(value); }
 
 UIProductImageList::UIProductImageList(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
                                        const char* tag, UIEditorInterface* editor, std::string viewName,
-                                       UIStylePtr backgroundStyle, UIColorPtr arrowBackColor,
-                                       UIColorPtr arrowForeColor, int arrowWidth, int arrowHeight, int lineWidth,
-                                       UIImageListPtr leftArrowImage, UIImageListPtr rightArrowImage)
+                                       UIStylePtr backgroundStyle, UIColorPtr arrowBackColor, UIColorPtr arrowForeColor,
+                                       int arrowWidth, int arrowHeight, int lineWidth, UIImageListPtr leftArrowImage,
+                                       UIImageListPtr rightArrowImage)
     : UIBaseControl(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName)),
       _backgroundStyle(std::move(backgroundStyle)),
       _arrowBackColor(std::move(arrowBackColor)),
