@@ -425,9 +425,11 @@ public:
     };
 
     // ---- The public online library (BaseViewControllerOnline.cpp) ----
-    // The presets an upload considers: the one in the editor and those the preset list shows
-    // (the browser keeps them up to date; the records are the library's).
+    // The presets an upload considers are the browser's: the one in the editor and those its list
+    // shows. This sets both, as a load and a filter would (the records are the library's).
     void setOnlineUploadPresets(SPresetMetadata* current, std::vector<SPresetMetadata*> shown);
+    // The browser's list, for the menus' exports.
+    const std::vector<PresetMetadata>* browserPresetsList() const override { return &_presetsList; }
     // Main thread: checks the presets, asks, and queues the uploads on the global queue. False
     // when nothing was started (no connection, a cloud run under way, a refusal, a No).
     bool uploadPresetToOnlineLibrary(bool currentOnly) override;
@@ -623,8 +625,6 @@ private:
     bool runCatalogueCommand(int tag, float value);
     UIView* catalogueView(const char* name) const;
     void finishVersionCheck(bool replaced, int64_t now, bool available, int lastCheck);
-    SPresetMetadata* _onlineCurrentPreset = nullptr;
-    std::vector<SPresetMetadata*> _onlinePresetList;
     UserFilesLookup _presetUserFiles;
     std::vector<CProduct*> _productsList;
     bool _versionCheckRunning = false;

@@ -27,8 +27,9 @@ std::string Folder(eSettingTypes kind) {
 }  // namespace
 
 void BaseViewController::setOnlineUploadPresets(SPresetMetadata* current, std::vector<SPresetMetadata*> shown) {
-    _onlineCurrentPreset = current;
-    _onlinePresetList = std::move(shown);
+    _currentPresetMetadata = current;
+    _presetsList.clear();
+    for (size_t i = 0; i < shown.size(); ++i) _presetsList.emplace_back(shown[i], static_cast<int>(i));
 }
 
 std::string BaseViewController::onlineUserName() const {
@@ -45,9 +46,9 @@ bool BaseViewController::uploadPresetToOnlineLibrary(bool currentOnly) {
     const std::string root = Folder(eSettingAppGroupFolder);
     std::vector<const SPresetMetadata*> offered;
     if (currentOnly)
-        offered.push_back(_onlineCurrentPreset);
+        offered.push_back(_currentPresetMetadata);
     else
-        offered.assign(_onlinePresetList.begin(), _onlinePresetList.end());
+        for (const PresetMetadata& shown : _presetsList) offered.push_back(shown.metadata());
     const COnlineLibrary::SChoice choice = COnlineLibrary::ChooseUploads(offered, currentOnly, root, onlineUserName());
     if (!choice.message.empty()) {
         displayAlertWithTitle(kCloudAlertTitle, choice.message, 0, {}, {}, {});
