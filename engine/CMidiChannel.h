@@ -439,6 +439,8 @@ private:
     // Set by the editor on the main thread, read by the render thread.
     std::atomic<bool> m_bEditorAttached;
     bool m_bRenderingOffline;
+    // Set by a sub-block whose output the down-sampler wrote as zeros without filtering.
+    bool m_bLastTickSilent = false;
     bool m_bBlockMatches;
     bool m_bEffectOrderChanged;
 };

@@ -15,8 +15,9 @@ public:
     // Clears the running sum, the ring and the write position.
     void Reset();
     // Takes in count samples and returns the RMS over the last windowMs * rate / 1000 + 1
-    // samples (at least 1 and at most the ring's 8192). Allocates nothing.
-    float ProcessData(float* data, int count, int windowMs);
+    // samples (at least 1 and at most the ring's 8192). Allocates nothing. zeros: the caller
+    // knows every sample is 0, so they are not looked at for silence.
+    float ProcessData(float* data, int count, int windowMs, bool zeros = false);
 
 private:
     int m_nSampleRate;
