@@ -41,7 +41,10 @@ CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer
       m_nLastActive(-1),
       m_bEffectOrderChanged(true),
       m_dDcState{},
-      m_nDither(kDefaultDitherSeed) {
+      m_nDither(kDefaultDitherSeed),
+      m_pPendingNoise(nullptr),
+      m_nPendingCount(0),
+      m_pQuietOutput(nullptr) {
     float* mix = m_MixMemory.Allocate(6 * kMixBufferSize);
     for (int pair = 0; pair < 3; ++pair) {
         m_pMix[pair][0] = mix + (2 * pair) * kMixBufferSize;
@@ -134,6 +137,8 @@ void CLayerEffectChain::StartPlayback(bool clear) {
     m_PreviousGain.Reset();
     m_PreviousReciprocal.Reset();
     m_bEffectOrderChanged = true;
+    m_pPendingNoise = nullptr;
+    m_pQuietOutput = nullptr;
     if (clear) {
         for (int pair = 0; pair < 2; ++pair) {
             std::memset(m_pMix[pair][0], 0, sizeof(float) * 512);
@@ -158,6 +163,14 @@ void CLayerEffectChain::StartPlayback(bool clear) {
         const bool passesClear = number == eEnsemble || number == eReverb || number == eEcho;
         effect->Reset(passesClear ? clear : true);
     }
+}
+
+void CLayerEffectChain::CompletePendingMix() {
+    if (m_pPendingNoise == nullptr) return;
+    const size_t bytes = sizeof(float) * static_cast<size_t>(m_nPendingCount);
+    std::memcpy(m_pMix[0][0], m_pPendingNoise, bytes);
+    std::memcpy(m_pMix[0][1], m_pPendingNoise, bytes);
+    m_pPendingNoise = nullptr;
 }
 
 void CLayerEffectChain::Rewind() {
@@ -238,10 +251,15 @@ void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, b
         m_dDcState[0] = state.Lane0();
         m_dDcState[1] = state.Lane1();
         m_nDither = r;
-    } else {
+    } else if (add) {
         std::memcpy(mixL, noise, sizeof(float) * static_cast<size_t>(n));
         std::memcpy(mixR, noise, sizeof(float) * static_cast<size_t>(n));
+    } else {
+        // A is to hold the noise; it is copied only once something reads it.
+        m_pPendingNoise = noise;
+        m_nPendingCount = n;
     }
+    m_pQuietOutput = nullptr;
 
     // The chain: A is only ever an input; the first effect that runs writes into B, the next
     // into C, then back into the pair that was the input.
@@ -265,6 +283,7 @@ void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, b
         m_bNeedsReset[p] = false;
         if (quiet && effect->PassesSilence(n)) continue;
         quiet = false;
+        CompletePendingMix();
         effect->ProcessStereo(inL, inR, outL, outR, n);
         float* nextOutL = first ? m_pMix[2][0] : inL;
         float* nextOutR = first ? m_pMix[2][1] : inR;
@@ -276,6 +295,11 @@ void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, b
     }
     m_pOutputLeft = inL;
     m_pOutputRight = inR;
+    if (m_pPendingNoise != nullptr) {
+        // Nothing changed the noise: the output is the noise itself, left to the caller to read.
+        m_pQuietOutput = noise;
+        return;
+    }
     if (add) {
         for (int k = 0; k < n; ++k) {
             left[k] += inL[k];

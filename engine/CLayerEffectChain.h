@@ -79,8 +79,17 @@ public:
     void UpdateChain();
 
     // One tick of n frames (at most kMixBufferSize): shapes A, runs the chain and writes (or,
-    // with add, adds) the result into left and right.
+    // with add, adds) the result into left and right. Without notes and add, when every effect
+    // passes the anti-denormal noise on unchanged, left and right are not written: GetQuietOutput
+    // then gives the noise, the output for both sides, and A is filled only once read.
     void ProcessFX(float* left, float* right, bool notesActive, bool add, int n);
+    // The noise the last ProcessFX left as its output on both sides unwritten, or null.
+    const float* GetQuietOutput() const { return m_pQuietOutput; }
+    // Fills A with the noise of the last quiet tick if it was left unwritten; whoever reads A
+    // between ticks (a side chain) calls it first.
+    void CompletePendingMix();
+    // Forgets the unwritten noise: the voices are about to write A.
+    void DropPendingMix() { m_pPendingNoise = nullptr; }
 
     float* GetVoiceMixLeft() const { return m_pMix[0][0]; }
     float* GetVoiceMixRight() const { return m_pMix[0][1]; }
@@ -120,4 +129,8 @@ private:
     CBlockRamp<float> m_PreviousReciprocal;
     double m_dDcState[2];
     uint32_t m_nDither;
+    // The noise A is to hold while it is left unwritten (both sides), and its length.
+    const float* m_pPendingNoise;
+    int m_nPendingCount;
+    const float* m_pQuietOutput;
 };

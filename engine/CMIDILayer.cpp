@@ -403,12 +403,21 @@ bool CMidiLayer::RenderAudio(float*, float* left, float* right, bool add) {
     ProcessVoiceMessages(m_Messages, m_nNumberOfMessages, m_nBlockPosition, m_nReadIndex);
     const bool active = m_nNumberOfVoices > 0;
     if (active) {
+        if (m_pEffectChain) m_pEffectChain->DropPendingMix();
         RenderVoices();
     } else if (m_pFirstOnVoice != nullptr) {
         m_pFirstOnVoice->RenderIdle();
     }
     ProcessFX(left, right, active, add);
     return active;
+}
+
+const float* CMidiLayer::GetQuietOutput() const {
+    return m_pEffectChain ? m_pEffectChain->GetQuietOutput() : nullptr;
+}
+
+void CMidiLayer::CompletePendingMix() {
+    if (m_pEffectChain) m_pEffectChain->CompletePendingMix();
 }
 
 void CMidiLayer::ProcessFX(float* left, float* right, bool notesActive, bool add) {

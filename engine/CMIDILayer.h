@@ -159,6 +159,11 @@ public:
     float* GetVoiceMixRight() const { return m_pMixRight; }
     float* GetOutputLeft() const { return m_pOutputLeft; }
     float* GetOutputRight() const { return m_pOutputRight; }
+    // The noise the last tick's chain gave as its output, both sides, without writing it; null
+    // when the output was written.
+    const float* GetQuietOutput() const;
+    // Fills the voice mix a quiet tick left unwritten, for a reader between ticks.
+    void CompletePendingMix();
     const SMidiMessage* GetMessages() const { return m_Messages; }
     int GetNumberOfMessages() const { return m_nNumberOfMessages; }
     int GetSampleRate() const { return m_nSampleRate; }

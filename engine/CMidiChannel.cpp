@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "dsp/common/Simd.h"
 #include "dsp/filters_effects/CSIMDHelpers.h"
 #include "dsp/oscillators/CDownSampler.h"
 #include "dsp/oscillators/CUpSampler.h"
@@ -17,6 +18,22 @@
 #include "foundation/CModulateableParameter.h"
 
 namespace {
+
+// The largest of peak and the magnitudes of n values, as `if (|x| > peak) peak = |x|` in order
+// gives it (a NaN never wins), four lanes at a time.
+float PeakOf(const float* x, int n, float peak) {
+    F4 lanes(peak);
+    int k = 0;
+    for (; k + 4 <= n; k += 4) lanes = Max(Abs(F4::Lanes(x + k)), lanes);
+    float part[4];
+    lanes.Store(part);
+    for (const float p : part) peak = p > peak ? p : peak;
+    for (; k < n; ++k) {
+        const float v = std::fabs(x[k]);
+        if (v > peak) peak = v;
+    }
+    return peak;
+}
 
 // Stands in for a missing side-chain input.
 float gSideChainZeroBuffer[1024] = {};
@@ -349,18 +366,13 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     float* right = outRight;
     for (int i = 0; i < m_nNumberOfSubBlocks; ++i) {
         RenderAudio(i, m_pSideChainLeft, m_pSideChainRight, left, right, false);
-        float peakLeft = m_fPeakLeft;
-        float peakRight = m_fPeakRight;
-        for (int k = 0; k < sub; ++k) {
-            const float l = std::fabs(left[k]);
-            const float r = std::fabs(right[k]);
-            if (l > peakLeft) peakLeft = l;
-            if (r > peakRight) peakRight = r;
+        // Zeros leave the peaks as they are.
+        if (!m_bLastTickSilent) {
+            m_fPeakLeft = PeakOf(left, sub, m_fPeakLeft);
+            m_fPeakRight = PeakOf(right, sub, m_fPeakRight);
         }
-        m_fPeakLeft = peakLeft;
-        m_fPeakRight = peakRight;
-        const float rmsLeft = 10.0f * m_RMSLeft.ProcessData(left, sub, m_nRMSWindowMs);
-        const float rmsRight = 10.0f * m_RMSRight.ProcessData(right, sub, m_nRMSWindowMs);
+        const float rmsLeft = 10.0f * m_RMSLeft.ProcessData(left, sub, m_nRMSWindowMs, m_bLastTickBelowMeter);
+        const float rmsRight = 10.0f * m_RMSRight.ProcessData(right, sub, m_nRMSWindowMs, m_bLastTickBelowMeter);
         if (rmsLeft > m_fRMSLeft) m_fRMSLeft = rmsLeft;
         if (rmsRight > m_fRMSRight) m_fRMSRight = rmsRight;
         if (m_pSideChainLeft != gSideChainZeroBuffer) m_pSideChainLeft += tick;
@@ -417,17 +429,36 @@ void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideCh
     float* layerLeft = m_pLayerOutput;
     float* layerRight = m_pLayerOutput + tick;
     m_pLayer->RenderAudio(sideChainLeft, layerLeft, layerRight, false);
+    // A layer that only passed the anti-denormal noise on leaves it where it lies.
+    const float* quiet = m_pLayer->GetQuietOutput();
+    const float* fromLeft = quiet != nullptr ? quiet : layerLeft;
+    const float* fromRight = quiet != nullptr ? quiet : layerRight;
 
     const float gain = static_cast<float>(m_Record.m_MasterVolume.m_nValue) / CModulateableParameter::kFullScale;
     const float startGain = m_PreviousMasterGain.Advance(gain);
     if (factor <= 1) {
-        CSIMDHelpers::MixInputsIntoOutput(layerLeft, layerRight, startGain, gain, outLeft, outRight, tick, false);
-    } else {
-        float* overLeft = m_pOverSampledOutput;
-        float* overRight = m_pOverSampledOutput + tick;
-        CSIMDHelpers::MixInputsIntoOutput(layerLeft, layerRight, startGain, gain, overLeft, overRight, tick, false);
-        m_pDownSampler->Downsample(overLeft, overRight, outLeft, outRight, tick);
+        CSIMDHelpers::MixInputsIntoOutput(fromLeft, fromRight, startGain, gain, outLeft, outRight, tick, false);
+        m_bLastTickSilent = false;
+        // The noise (below 2^-66) times a gain below 4 stays below the meter's silence.
+        m_bLastTickBelowMeter =
+            quiet != nullptr && (tick & 3) == 0 && std::fabs(startGain) < 4.0f && std::fabs(gain) < 4.0f;
+        return;
     }
+    float* overLeft = m_pOverSampledOutput;
+    float* overRight = m_pOverSampledOutput + tick;
+    // The noise (below 2^-66) times a gain below 2^10 stays below the down-sampler's silence
+    // level, so a quiet tick's mix is made only if the down-sampler ever needs its values.
+    const bool bounded = std::fabs(startGain) < 1024.0f && std::fabs(gain) < 1024.0f;
+    if (quiet != nullptr && bounded && (tick & 3) == 0 &&
+        m_pDownSampler->DownsampleQuietRamp(quiet, startGain, gain, outLeft, outRight, tick)) {
+        m_bLastTickSilent = true;
+        m_bLastTickBelowMeter = true;
+        return;
+    }
+    CSIMDHelpers::MixInputsIntoOutput(fromLeft, fromRight, startGain, gain, overLeft, overRight, tick, false);
+    m_bLastTickSilent = false;
+    m_bLastTickBelowMeter = false;
+    m_pDownSampler->Downsample(overLeft, overRight, outLeft, outRight, tick);
 }
 
 // ---- Transport ----
@@ -534,6 +565,7 @@ float CMidiChannel::GetAverageCPUPercentage() const {
 void CMidiChannel::GetSideChainInputs(float** lefts, float** rights) const {
     CRenderContext::GetSideChainInputs(lefts, rights);
     if (lefts == nullptr || rights == nullptr || m_pLayer == nullptr) return;
+    m_pLayer->CompletePendingMix();
     lefts[2] = m_pLayer->GetVoiceMixLeft();
     rights[2] = m_pLayer->GetVoiceMixRight();
     lefts[3] = m_pLayer->GetOutputLeft();

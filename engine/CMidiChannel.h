@@ -439,6 +439,10 @@ private:
     // Set by the editor on the main thread, read by the render thread.
     std::atomic<bool> m_bEditorAttached;
     bool m_bRenderingOffline;
+    // Set by a sub-block whose output the down-sampler wrote as zeros without filtering.
+    bool m_bLastTickSilent = false;
+    // Set by a sub-block whose output is known to lie below the level meter's silence.
+    bool m_bLastTickBelowMeter = false;
     bool m_bBlockMatches;
     bool m_bEffectOrderChanged;
 };

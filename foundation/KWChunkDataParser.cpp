@@ -344,7 +344,7 @@ int KWChunkDataParser::DecodeEntries(const uint8_t* body, int32_t bodySize, bool
             default:
                 break;  // no value field
         }
-        EnterEntry(key, type, value, data, length);
+        if (!m_bPresetFieldsOnly || IsPresetField(key)) EnterEntry(key, type, value, data, length);
         p = next;
     }
     return 0;
@@ -447,10 +447,32 @@ int KWChunkDataParser::GetChunkFileHeader(const char* path, int32_t* maker, int3
     return 0;
 }
 
+namespace {
+
+// The entries LoadPresetMetadata reads; a library scan tables no other.
+constexpr std::string_view kPresetFields[] = {"VERS", "PRID", "HASH", "NKSV", "PAUT", "PCOP",
+                                              "PBNK", "PDES", "PCT1", "PCT2", "PATT"};
+
+}  // namespace
+
+bool KWChunkDataParser::IsPresetField(std::string_view key) {
+    for (std::string_view field : kPresetFields) {
+        if (key == field) return true;
+    }
+    return false;
+}
+
 int KWChunkDataParser::LoadPresetMetadata(const char* path, short* version, char* categories1, char* categories2,
                                           char* attributes, char* author, char* company, char* bank,
                                           char* description, char* presetId, long long* presetHash,
                                           short* nksVersion) {
+    // The whole chunk is still walked, so a malformed one fails as before. The mark goes
+    // however the load ends, even by an exception.
+    struct SFieldsOnly {
+        bool& mark;
+        explicit SFieldsOnly(bool& m) : mark(m) { mark = true; }
+        ~SFieldsOnly() { mark = false; }
+    } fieldsOnly(m_bPresetFieldsOnly);
     int result = LoadChunkFromFile(path, true, true);
     if (result != 0) return result;
     if (version) {

@@ -124,6 +124,7 @@ private:
     void EnterEntry(std::string_view key, int32_t type, int64_t value, const uint8_t* data, int32_t length);
     static void StoreInBuffer(SEntryBuffer& buffer, const uint8_t* data, int32_t length, bool terminate);
     int DecodeEntries(const uint8_t* body, int32_t bodySize, bool metadataOnly);
+    static bool IsPresetField(std::string_view key);
 
     std::unique_ptr<uint8_t[]> m_pChunkBuffer;
     int32_t m_nChunkBufferCapacity = 0;
@@ -136,6 +137,8 @@ private:
     int32_t m_nVersion = 1;
     int32_t m_nDataSize = 0;
     int32_t m_nProductCode = 0;
+    // Set while LoadPresetMetadata decodes: only the entries it reads are tabled.
+    bool m_bPresetFieldsOnly = false;
 
     std::map<std::string, int32_t, std::less<>> m_KeyIndex;
     std::vector<std::string> m_Keys;

@@ -46,6 +46,8 @@ struct F4 {
 
 inline F4 Max(F4 v, F4 c) { return F4(_mm_max_ps(v.v, c.v)); }
 inline F4 Min(F4 v, F4 c) { return F4(_mm_min_ps(v.v, c.v)); }
+// std::fabs lane by lane (the sign bit cleared).
+inline F4 Abs(F4 x) { return F4(_mm_andnot_ps(_mm_set1_ps(-0.0f), x.v)); }
 
 // Lanes where mask is all ones take a, the others b.
 inline F4 Select(__m128 mask, F4 a, F4 b) {

@@ -20,7 +20,7 @@ void CRMSCalculator::Reset() {
     m_nSilentSquares = kRingSize;
 }
 
-float CRMSCalculator::ProcessData(float* data, int count, int windowMs) {
+float CRMSCalculator::ProcessData(float* data, int count, int windowMs, bool knownSilent) {
     // The ring holds 8192 squares, so a longer window is measured over 8192 samples.
     long long window = static_cast<long long>(windowMs) * m_nSampleRate / 1000 + 1;
     if (window < 1) {
@@ -33,7 +33,7 @@ float CRMSCalculator::ProcessData(float* data, int count, int windowMs) {
     int read = (write - n) & (kRingSize - 1);
     // Silence in and silence out of the window leave the sum as it is: only the ring moves on.
     // Below 1e-19 a square is below the smallest normal float, so it counts as silence.
-    const bool silent = AllBelow(data, count, 1e-19f);
+    const bool silent = knownSilent || AllBelow(data, count, 1e-19f);
     if (silent && m_nSilentSquares >= n && count > 0) {
         const int first = std::min(count, kRingSize);
         const int tail = std::min(first, kRingSize - write);

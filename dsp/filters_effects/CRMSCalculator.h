@@ -15,8 +15,10 @@ public:
     // Clears the running sum, the ring and the write position.
     void Reset();
     // Takes in count samples and returns the RMS over the last windowMs * rate / 1000 + 1
-    // samples (at least 1 and at most the ring's 8192). Allocates nothing.
-    float ProcessData(float* data, int count, int windowMs);
+    // samples (at least 1 and at most the ring's 8192). Allocates nothing. silent: the caller
+    // knows every sample lies below 1e-19, which the meter counts as silence, so they are not
+    // looked at.
+    float ProcessData(float* data, int count, int windowMs, bool silent = false);
 
 private:
     int m_nSampleRate;

@@ -8,7 +8,8 @@ public:
 
     // out = g * in (out += g * in with add) on both channels, frame k using
     // g = gainStart + k * (gainEnd - gainStart) / count. Works on groups of four frames, so
-    // count is a multiple of 4 (a remainder is left untouched).
-    static void MixInputsIntoOutput(float* inL, float* inR, float gainStart, float gainEnd, float* outL,
-                                    float* outR, int count, bool add);
+    // count is a multiple of 4 (a remainder is left untouched). Frames before first are left
+    // untouched too.
+    static void MixInputsIntoOutput(const float* inL, const float* inR, float gainStart, float gainEnd, float* outL,
+                                    float* outR, int count, bool add, int first = 0);
 };

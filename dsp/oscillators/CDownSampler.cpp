@@ -6,6 +6,7 @@
 
 #include "dsp/common/AllBelow.h"
 #include "dsp/core/CRenderContext.h"
+#include "dsp/filters_effects/CSIMDHelpers.h"
 #include "foundation/CCommonHelpers.h"
 
 namespace {
@@ -48,6 +49,8 @@ CDownSampler::CDownSampler(CRenderContext* context, int ratio, int capacity, int
     m_pCoefficients = m_CoefficientsMemory.Allocate(m_nCapacity / 2);
     m_pHistoryLeft = m_HistoryLeftMemory.Allocate(m_nCapacity);
     m_pHistoryRight = m_HistoryRightMemory.Allocate(m_nCapacity);
+    m_pScratchLeft = m_ScratchMemory.Allocate(2 * m_nCapacity);
+    m_pScratchRight = m_pScratchLeft + m_nCapacity;
     if (!SetDownSampleRatio(ratio, filterLength)) SetDownSampleRatio(ratio, 16);
     Reset();
 }
@@ -56,6 +59,7 @@ CDownSampler::~CDownSampler() = default;
 
 bool CDownSampler::SetDownSampleRatio(int ratio, int filterLength) {
     if (!IsValidLength(filterLength, m_nCapacity)) return false;
+    StorePending();
     m_nRatio = ratio;
     m_nFilterLength = filterLength;
     m_nPositionMask = filterLength - 1;
@@ -80,6 +84,7 @@ bool CDownSampler::SetDownSampleRatio(int ratio, int filterLength) {
 }
 
 void CDownSampler::Reset() {
+    m_bPending = false;
     m_nWritePosition = 0;
     m_nQuietSamples = m_nCapacity;
     std::memset(m_pHistoryLeft, 0, sizeof(float) * static_cast<size_t>(m_nCapacity));
@@ -113,6 +118,7 @@ void CDownSampler::Store(const float* inLeft, const float* inRight, const float*
 }
 
 void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) {
+    StorePending();
     const float* noise = nullptr;
     if (m_pContext != nullptr) noise = m_pContext->AdvanceDenormalNoise(2 * m_pContext->GetBufferSize());
     const int ratio = m_nRatio;
@@ -129,31 +135,71 @@ void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* 
         std::memset(outLeft, 0, sizeof(float) * static_cast<size_t>(frames));
         std::memset(outRight, 0, sizeof(float) * static_cast<size_t>(frames));
         // The history is a ring of one window: only the newest window's worth survives.
-        const int skipped = used > taps ? used - taps : 0;
+        const int skipped = GetQuietWindowStart(n);
         p = (p + skipped) & m_nPositionMask;
         Store(inLeft, inRight, noise, skipped, used - skipped, p);
-    } else {
-        for (int frame = 0; frame < frames; ++frame) {
-            // Four lanes per side; the mirrored history keeps the window free of wrap-around.
-            const float* hl = m_pHistoryLeft + p;
-            const float* hr = m_pHistoryRight + p;
-            float l0 = 0.0f, l1 = 0.0f, l2 = 0.0f, l3 = 0.0f;
-            float r0 = 0.0f, r1 = 0.0f, r2 = 0.0f, r3 = 0.0f;
-            for (int k = 0; k < taps; k += 4) {
-                l0 += c[k] * hl[k];
-                l1 += c[k + 1] * hl[k + 1];
-                l2 += c[k + 2] * hl[k + 2];
-                l3 += c[k + 3] * hl[k + 3];
-                r0 += c[k] * hr[k];
-                r1 += c[k + 1] * hr[k + 1];
-                r2 += c[k + 2] * hr[k + 2];
-                r3 += c[k + 3] * hr[k + 3];
-            }
-            outLeft[frame] = (l0 + l1) + (l2 + l3);
-            outRight[frame] = (r0 + r1) + (r2 + r3);
-            Store(inLeft, inRight, noise, frame * ratio, ratio, p);
+        m_nWritePosition = p;
+        m_nQuietSamples = std::min(m_nQuietSamples + used, m_nCapacity);
+        return;
+    }
+    for (int frame = 0; frame < frames; ++frame) {
+        // Four lanes per side; the mirrored history keeps the window free of wrap-around.
+        const float* hl = m_pHistoryLeft + p;
+        const float* hr = m_pHistoryRight + p;
+        float l0 = 0.0f, l1 = 0.0f, l2 = 0.0f, l3 = 0.0f;
+        float r0 = 0.0f, r1 = 0.0f, r2 = 0.0f, r3 = 0.0f;
+        for (int k = 0; k < taps; k += 4) {
+            l0 += c[k] * hl[k];
+            l1 += c[k + 1] * hl[k + 1];
+            l2 += c[k + 2] * hl[k + 2];
+            l3 += c[k + 3] * hl[k + 3];
+            r0 += c[k] * hr[k];
+            r1 += c[k + 1] * hr[k + 1];
+            r2 += c[k + 2] * hr[k + 2];
+            r3 += c[k + 3] * hr[k + 3];
         }
+        outLeft[frame] = (l0 + l1) + (l2 + l3);
+        outRight[frame] = (r0 + r1) + (r2 + r3);
+        Store(inLeft, inRight, noise, frame * ratio, ratio, p);
     }
     m_nWritePosition = p;
     m_nQuietSamples = quietInput ? std::min(m_nQuietSamples + used, m_nCapacity) : 0;
+}
+
+int CDownSampler::GetQuietWindowStart(int n) const {
+    if (m_nRatio < 1) return 0;
+    const int used = n / m_nRatio * m_nRatio;
+    return used > m_nFilterLength ? used - m_nFilterLength : 0;
+}
+
+bool CDownSampler::DownsampleQuietRamp(const float* in, float gainStart, float gainEnd, float* outLeft,
+                                       float* outRight, int n) {
+    const int ratio = m_nRatio;
+    if (ratio < 2 || ratio > 4 || n < ratio || n > m_nCapacity || m_nQuietSamples < m_nFilterLength) return false;
+    const float* noise = nullptr;
+    if (m_pContext != nullptr) noise = m_pContext->AdvanceDenormalNoise(2 * m_pContext->GetBufferSize());
+    const int frames = n / ratio;
+    const int used = frames * ratio;
+    std::memset(outLeft, 0, sizeof(float) * static_cast<size_t>(frames));
+    std::memset(outRight, 0, sizeof(float) * static_cast<size_t>(frames));
+    // A tick that leaves less than a window behind keeps some of the one before.
+    if (used < m_nFilterLength) StorePending();
+    const int skipped = GetQuietWindowStart(n);
+    m_Pending = SPendingTick{in, noise, gainStart, gainEnd, n, (m_nWritePosition + skipped) & m_nPositionMask};
+    m_bPending = true;
+    m_nWritePosition = (m_nWritePosition + used) & m_nPositionMask;
+    m_nQuietSamples = std::min(m_nQuietSamples + used, m_nCapacity);
+    return true;
+}
+
+void CDownSampler::StorePending() {
+    if (!m_bPending) return;
+    m_bPending = false;
+    const SPendingTick& t = m_Pending;
+    const int used = t.count / m_nRatio * m_nRatio;
+    const int skipped = GetQuietWindowStart(t.count);
+    CSIMDHelpers::MixInputsIntoOutput(t.input, t.input, t.gainStart, t.gainEnd, m_pScratchLeft, m_pScratchRight,
+                                      t.count, false, skipped);
+    int p = t.position;
+    Store(m_pScratchLeft, m_pScratchRight, t.noise, skipped, used - skipped, p);
 }

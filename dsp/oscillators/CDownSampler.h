@@ -33,6 +33,17 @@ public:
     // 4 produce output; other ratios (or n below the ratio) leave the outputs untouched.
     void Downsample(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n);
 
+    // For a tick whose input, on both sides, is in scaled by the ramp from gainStart to gainEnd
+    // that CSIMDHelpers::MixInputsIntoOutput makes over n frames, which the caller knows lies
+    // below kSilenceLevel throughout: while the history holds only such silence too, does what
+    // Downsample would (zeros out) and returns true, keeping the tick to store its newest window
+    // once something needs the history; otherwise changes nothing and returns false. in must
+    // stay unchanged until then (the anti-denormal noise does).
+    bool DownsampleQuietRamp(const float* in, float gainStart, float gainEnd, float* outLeft, float* outRight,
+                             int n);
+    // The first of n input frames whose value a quiet tick keeps in the history.
+    int GetQuietWindowStart(int n) const;
+
     int GetRatio() const { return m_nRatio; }
     int GetFilterLength() const { return m_nFilterLength; }
     float GetCutoff() const { return m_fCutoff; }
@@ -43,6 +54,18 @@ public:
 private:
     // Stores count input frames from first on, each with its noise, and advances p.
     void Store(const float* inLeft, const float* inRight, const float* noise, int first, int count, int& p);
+    // Stores the kept quiet tick's newest window, if one is kept.
+    void StorePending();
+
+    // A quiet tick whose window is not stored yet, and what its stored values are made of.
+    struct SPendingTick {
+        const float* input;
+        const float* noise;
+        float gainStart;
+        float gainEnd;
+        int count;
+        int position;
+    };
 
     float* m_pCoefficients;
     float* m_pHistoryLeft;
@@ -60,4 +83,9 @@ private:
     CAlignedBuffer m_CoefficientsMemory;
     CAlignedBuffer m_HistoryLeftMemory;
     CAlignedBuffer m_HistoryRightMemory;
+    SPendingTick m_Pending{};
+    bool m_bPending = false;
+    float* m_pScratchLeft = nullptr;
+    float* m_pScratchRight = nullptr;
+    CAlignedBuffer m_ScratchMemory;
 };

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
+#include "dsp/filters_effects/CSIMDHelpers.h"
 #include "dsp/oscillators/CDownSampler.h"
 #include "dsp/oscillators/CUpSampler.h"
 
@@ -126,26 +128,40 @@ TEST(CDownSamplerTest, SilenceGivesZerosOnlyOnceTheWindowHoldsNothingElse) {
     }
 }
 
+// A ratio, a filter length and a tick of n frames.
+struct SWindowCase {
+    int ratio;
+    int taps;
+    int n;
+};
+
+// n samples of a varied quiet signal far below the silence level, and of a tone.
+void QuietAndTone(int n, std::vector<float>& quiet, std::vector<float>& tone) {
+    quiet.resize(static_cast<size_t>(n));
+    tone.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        quiet[static_cast<size_t>(i)] = 1e-20f * static_cast<float>(1 + i % 97);
+        tone[static_cast<size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+    }
+}
+
+// The ratio and length set, and the history cleared.
+bool Prepare(CDownSampler& d, int ratio, int taps) {
+    if (!d.SetDownSampleRatio(ratio, taps)) return false;
+    d.Reset();
+    return true;
+}
+
 // A quiet tick longer than the window keeps only its newest window's worth of history: the first
 // frames after it, filtered over that history, match a down-sampler fed the same quiet samples a
 // few at a time, which stores every one of them.
 TEST(CDownSamplerTest, ALongQuietTickLeavesTheHistoryOfItsNewestSamples) {
-    const struct {
-        int ratio;
-        int taps;
-        int n;
-    } cases[] = {{2, 64, 512}, {2, 64, 130}, {3, 128, 384}, {4, 128, 1024}, {4, 128, 132}};
+    const SWindowCase cases[] = {{2, 64, 512}, {2, 64, 130}, {3, 128, 384}, {4, 128, 1024}, {4, 128, 132}};
     for (const auto& c : cases) {
-        std::vector<float> quiet(static_cast<size_t>(c.n)), tone(static_cast<size_t>(c.n));
-        for (int i = 0; i < c.n; ++i) {
-            quiet[static_cast<size_t>(i)] = 1e-20f * static_cast<float>(1 + i % 97);
-            tone[static_cast<size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(i));
-        }
+        std::vector<float> quiet, tone;
+        QuietAndTone(c.n, quiet, tone);
         CDownSampler whole(nullptr, 2, 2048, 32), pieces(nullptr, 2, 2048, 32);
-        for (CDownSampler* d : {&whole, &pieces}) {
-            ASSERT_TRUE(d->SetDownSampleRatio(c.ratio, c.taps));
-            d->Reset();
-        }
+        for (CDownSampler* d : {&whole, &pieces}) ASSERT_TRUE(Prepare(*d, c.ratio, c.taps));
         std::vector<float> l(static_cast<size_t>(c.n)), r(l.size()), pl(l.size()), pr(l.size());
         for (int tick = 0; tick < 3; ++tick) {
             // Each tick quieter than the last, so that a sample left over from a tick before shows.
@@ -164,6 +180,62 @@ TEST(CDownSamplerTest, ALongQuietTickLeavesTheHistoryOfItsNewestSamples) {
             ASSERT_EQ(l[static_cast<size_t>(f)], pl[static_cast<size_t>(f)]) << c.ratio << "/" << c.n << " frame " << f;
             ASSERT_EQ(r[static_cast<size_t>(f)], pr[static_cast<size_t>(f)]) << c.ratio << "/" << c.n << " frame " << f;
         }
+    }
+}
+
+// A quiet tick given as a ramp over a quiet input, whose window is stored only once something
+// reads the history, leaves the down-sampler exactly as the mixed tick would: ticks shorter and
+// longer than the window, the ramp refused while the history still holds signal, a ratio change.
+TEST(CDownSamplerTest, AQuietRampTickStoredLaterMatchesTheMixedTick) {
+    const SWindowCase cases[] = {{2, 64, 32}, {2, 64, 512}, {3, 128, 48}, {3, 128, 384}, {4, 128, 1024}};
+    for (const auto& c : cases) {
+        std::vector<float> quiet, tone;
+        QuietAndTone(c.n, quiet, tone);
+        std::vector<float> mixL(quiet.size()), mixR(quiet.size());
+        CDownSampler mixed(nullptr, 2, 2048, 32), ramped(nullptr, 2, 2048, 32);
+        for (CDownSampler* d : {&mixed, &ramped}) ASSERT_TRUE(Prepare(*d, c.ratio, c.taps));
+        const int frames = c.n / c.ratio;
+        std::vector<float> l(static_cast<size_t>(frames)), r(l.size()), rl(l.size(), 9.0f), rr(l.size(), 9.0f);
+        // Every ramp differs, so that a window stored from the wrong tick shows.
+        const float gains[] = {0.25f, 1.0f, 0.5f, 3.0f, 0.75f, 0.125f, 2.0f};
+        for (int round = 0; round < 2; ++round) {
+            for (int tick = 0; tick + 1 < static_cast<int>(std::size(gains)); ++tick) {
+                const float from = gains[tick], to = gains[tick + 1];
+                CSIMDHelpers::MixInputsIntoOutput(quiet.data(), quiet.data(), from, to, mixL.data(), mixR.data(), c.n,
+                                                  false);
+                mixed.Downsample(mixL.data(), mixR.data(), l.data(), r.data(), c.n);
+                if (!ramped.DownsampleQuietRamp(quiet.data(), from, to, rl.data(), rr.data(), c.n)) {
+                    // Refused only while the tone of the round before is still in the window.
+                    ASSERT_EQ(round, 1) << c.n;
+                    ramped.Downsample(mixL.data(), mixR.data(), rl.data(), rr.data(), c.n);
+                }
+                for (int f = 0; f < frames; ++f) {
+                    ASSERT_EQ(rl[static_cast<size_t>(f)], l[static_cast<size_t>(f)]) << c.n << " tick " << tick;
+                    ASSERT_EQ(rr[static_cast<size_t>(f)], r[static_cast<size_t>(f)]) << c.n << " tick " << tick;
+                }
+            }
+            mixed.Downsample(tone.data(), tone.data(), l.data(), r.data(), c.n);
+            ramped.Downsample(tone.data(), tone.data(), rl.data(), rr.data(), c.n);
+            ASSERT_NE(l[0], 0.0f);
+            for (int f = 0; f < frames; ++f) {
+                ASSERT_EQ(rl[static_cast<size_t>(f)], l[static_cast<size_t>(f)]) << c.n << " frame " << f;
+                ASSERT_EQ(rr[static_cast<size_t>(f)], r[static_cast<size_t>(f)]) << c.n << " frame " << f;
+            }
+        }
+        // A new filter length keeps the history, so the kept tick is stored before it.
+        bool kept = false;
+        for (int tick = 0; tick < 8; ++tick) {
+            CSIMDHelpers::MixInputsIntoOutput(quiet.data(), quiet.data(), 0.5f, 0.5f, mixL.data(), mixR.data(), c.n,
+                                              false);
+            mixed.Downsample(mixL.data(), mixR.data(), l.data(), r.data(), c.n);
+            kept = ramped.DownsampleQuietRamp(quiet.data(), 0.5f, 0.5f, rl.data(), rr.data(), c.n);
+            if (!kept) ramped.Downsample(mixL.data(), mixR.data(), rl.data(), rr.data(), c.n);
+        }
+        ASSERT_TRUE(kept) << c.n;
+        for (CDownSampler* d : {&mixed, &ramped}) ASSERT_TRUE(d->SetDownSampleRatio(c.ratio, 2 * c.taps));
+        mixed.Downsample(tone.data(), tone.data(), l.data(), r.data(), c.n);
+        ramped.Downsample(tone.data(), tone.data(), rl.data(), rr.data(), c.n);
+        for (int f = 0; f < frames; ++f) ASSERT_EQ(rl[static_cast<size_t>(f)], l[static_cast<size_t>(f)]) << c.n;
     }
 }
 

@@ -86,6 +86,11 @@ protected:
         m_pChain->UpdateChain();
         SStereo out(kTick);
         m_pChain->ProcessFX(out.left.data(), out.right.data(), notes, false, kTick);
+        // A quiet tick leaves its output, the noise, where it lies, as the channel reads it.
+        if (const float* quiet = m_pChain->GetQuietOutput()) {
+            std::copy_n(quiet, kTick, out.left.data());
+            std::copy_n(quiet, kTick, out.right.data());
+        }
         return out;
     }
 
@@ -124,10 +129,51 @@ TEST_F(LayerEffectChainTest, TheOutputStageIsLevelTimesTanhOfTheInputOverTheLeve
 TEST_F(LayerEffectChainTest, WithoutNotesTheMixBecomesTheAntiDenormalNoise) {
     SStereo loud(kTick, 0.9f);
     const SStereo out = Tick(loud.left.data(), loud.right.data(), false);
+    ASSERT_NE(m_pChain->GetQuietOutput(), nullptr);
     for (int k = 0; k < kTick; ++k) {
         ASSERT_GT(out.left[k], 0.0f);
         ASSERT_LT(out.left[k], 1e-18f);
         ASSERT_EQ(out.left[k], out.right[k]);
+    }
+    // The voice mix holds the loud input until a reader completes it with the same noise.
+    EXPECT_EQ(m_pChain->GetVoiceMixLeft()[0], 0.9f);
+    m_pChain->CompletePendingMix();
+    for (int k = 0; k < kTick; ++k) {
+        ASSERT_EQ(m_pChain->GetVoiceMixLeft()[k], out.left[k]) << k;
+        ASSERT_EQ(m_pChain->GetVoiceMixRight()[k], out.left[k]) << k;
+    }
+}
+
+TEST_F(LayerEffectChainTest, TheNoiseAQuietTickLeftUnwrittenNeverOverwritesTheVoicesMix) {
+    SStereo loud(kTick, 0.9f);
+    Tick(loud.left.data(), loud.right.data(), false);
+    // The voices write the mix of the next tick, which has notes.
+    m_pChain->DropPendingMix();
+    std::fill_n(m_pChain->GetVoiceMixLeft(), kTick, 0.5f);
+    std::fill_n(m_pChain->GetVoiceMixRight(), kTick, 0.5f);
+    m_pChain->CompletePendingMix();
+    EXPECT_EQ(m_pChain->GetVoiceMixLeft()[kTick - 1], 0.5f);
+    // A restart clears the mix, and no noise of before lands in it.
+    Tick(loud.left.data(), loud.right.data(), false);
+    m_pChain->StartPlayback(true);
+    m_pChain->CompletePendingMix();
+    EXPECT_EQ(m_pChain->GetVoiceMixLeft()[0], 0.0f);
+}
+
+TEST_F(LayerEffectChainTest, AnEffectThatWorksOnSilenceHearsTheNoiseAndTheOutputIsWritten) {
+    CProbeEffect* probe = Probe(CLayerEffectChain::eDistortion, 2.0f);
+    SetSlots({CLayerEffectChain::eDistortion * 128});
+    SStereo loud(kTick, 0.9f);
+    SStereo out(kTick, 7.0f);
+    m_pChain->UpdateChain();
+    std::copy_n(loud.left.data(), kTick, m_pChain->GetVoiceMixLeft());
+    m_pChain->ProcessFX(out.left.data(), out.right.data(), false, false, kTick);
+    EXPECT_EQ(m_pChain->GetQuietOutput(), nullptr);
+    ASSERT_EQ(probe->m_pLastIn, m_pChain->GetVoiceMixLeft());
+    for (int k = 0; k < kTick; ++k) {
+        ASSERT_GT(out.left[k], 0.0f);
+        ASSERT_LT(out.left[k], 1e-18f);
+        ASSERT_EQ(out.left[k], 2.0f * m_pChain->GetVoiceMixLeft()[k]) << k;
     }
 }
 

@@ -495,6 +495,11 @@ TEST_F(KWChunkDataParserFileTest, LoadPresetMetadataFillsTheLibraryFields) {
     EXPECT_STREQ(cat1, "Pad%");
     EXPECT_STREQ(cat2, "Ambient%");
     EXPECT_STREQ(attr, "Soft%");
+    // The scan tables only the fields it reads; a full load by the same parser afterwards
+    // tables every entry again.
+    EXPECT_EQ(codec.GetNumberOfEntries(), 11);
+    ASSERT_EQ(codec.LoadChunkFromFile(full.c_str(), true, false), 0);
+    EXPECT_EQ(codec.GetNumberOfEntries(), 12);
 
     // An empty preset gives the defaults; the optional outputs may be null.
     KWChunkDataParser empty;
