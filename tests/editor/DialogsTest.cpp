@@ -128,11 +128,14 @@ TEST_P(FirstSkinDialogTest, OpensCentredAtItsSizeWithItsViewsBoundAndReleasesThe
         ASSERT_NE(controller.boundDialogView(name), nullptr) << name;
         EXPECT_EQ(controller.boundDialogView(name), dialog->getViewWithName(name).get()) << name;
     }
+    // Held here to see where it went: once out of the view tree nothing else keeps it.
+    const UIViewPtr kept = dialog->shared_from_this();
     controller.closeDialog(dialog);
     for (const char* name : c.bound) EXPECT_EQ(controller.boundDialogView(name), nullptr) << name;
     EXPECT_EQ(controller.openDialogCount(), 0u);
     Slide();
-    EXPECT_EQ(dialog->superview(), nullptr);
+    EXPECT_EQ(kept->superview(), nullptr);
+    EXPECT_EQ(kept.use_count(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

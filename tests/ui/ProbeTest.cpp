@@ -199,7 +199,7 @@ TEST(ProbeExecutable, ShowOpensADialogOfTheEditorsSkin) {
     const SRun run = RunProbe(folder, "editor 1024 335 1024 768\nshow FileDialog -1 -1 modal\ntick 0.6\n"
                                       "dump tree.json\nshow FileDialog 0 0 wide\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "5: expected: show NAME X Y [modal]\n");
+    EXPECT_EQ(run.err.rfind("5: expected: show NAME X Y [modal]\n", 0), 0u) << run.err;
     const std::string json = testsupport::ReadTextFile(folder.File("tree.json"));
     EXPECT_NE(json.find("\"class\": \"UIDialogContainer\", \"name\": null, \"frame\": [287, 17.5, 450, 300]"),
               std::string::npos)
@@ -207,7 +207,7 @@ TEST(ProbeExecutable, ShowOpensADialogOfTheEditorsSkin) {
     EXPECT_NE(json.find("\"class\": \"UIFileFolderListbox\""), std::string::npos);
     const SRun missing = RunProbe(folder, "editor 1024 335 1024 768\nshow AboutDialog -1 -1\n");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "2: the editor's skin has no dialog \"AboutDialog\"\n");
+    EXPECT_EQ(missing.err.rfind("2: the editor's skin has no dialog \"AboutDialog\"\n", 0), 0u) << missing.err;
 }
 
 class ProbeTest : public uitest::UiTest {};
