@@ -337,6 +337,26 @@ TEST_F(PresetSavingTest, ANewBankIsCreatedChosenAndSavedInto) {
     EXPECT_NE(Record(bank + "/Violin.tvpr"), nullptr);
 }
 
+TEST_F(PresetSavingTest, AFileChosenInABankIsOverwrittenAfterTheQuestion) {
+    Send(kSaveButtonTag, kSave);
+    Banks()->setSelectedFolderName("Leads");
+    Send(990);
+    EXPECT_EQ(Files()->getDirectory(), presets + "/Leads");
+    ASSERT_EQ(Files()->numberOfItems(), 1);
+    Files()->setSelectedIndex(0);
+    Send(991);
+    EXPECT_EQ(TypedName(), Files()->getItemTextAtIndex(0));
+    Send(kSaveTag);
+    EXPECT_EQ(controller.modalDialog(), nullptr);
+    EXPECT_EQ(Alert(), "Mirovel iOS: Are you sure you want to overwrite this preset?");
+    ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+    const std::string path = presets + "/Leads/Lead.tvpr";
+    EXPECT_EQ(Records(), 1u);
+    ASSERT_NE(Record(path), nullptr);
+    EXPECT_EQ(controller.currentPresetMetadata(), Record(path));
+    EXPECT_EQ(Record(path)->m_nDate, CFileHelpers::GetFileLastWriteTime(path.c_str()));
+}
+
 TEST_F(PresetSavingTest, TheEditorsTextsGoIntoTheSavedPreset) {
     auto Box = [this](const char* name) {
         auto box = UIBaseView::Create<UITextboxControl>(CGRectMake(0, 0, 100, 20), &controller, "", name, nullptr);
