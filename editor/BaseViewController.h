@@ -355,6 +355,40 @@ public:
     bool writeMidiLearnFile(const std::string& name);
     const std::string& midiLogFileName() const { return midilogfileName; }
 
+    // ---- Saving, managing the current preset and the file dialog (BaseViewControllerSaving.cpp) ----
+    // The title of the saving's questions and messages.
+    static constexpr const char* kSavingAlertTitle = "Mirovel iOS";
+    // The save button's items 0 to 8: save, save as, rename, favourite on and off, delete,
+    // default, share, upload.
+    void onSaveButtonClicked(int item);
+    void startSavePreset(bool saveAs);
+    // ".tvpr" added unless the path ends with it; an existing file is asked about first.
+    void savePreset(const std::string& path);
+    // The file first: only a file that was written gets its record added or updated (with the
+    // file's time); a failed write is told and leaves the library and the preset's name alone.
+    bool completeSavePreset(const std::string& path);
+    void onBeforePresetSaved(bool unused);
+    void startRenameCurrentPreset();
+    // Refused (and told) when the target holds another file or the record has gone.
+    bool renameCurrentPreset(const std::string& path);
+    void deleteCurrentPreset();
+    void addCurrentPresetToFavourites();
+    void removeCurrentPresetFromFavourites();
+    void setCurrentPresetAsDefault();
+    void sendPresetToAirDrop(const std::string& path);
+    // The dialog opens listing the initial folder: a bank of the folder menu is chosen in it.
+    void showFileDialog(const std::string& title, const std::string& initialPath, int type);
+    void fileDialogNewFolder();
+    // Creates the bank from the typed name; false when the name is refused or the folder not made.
+    bool createFileDialogBank(const std::string& name);
+    void onCloseSaveFileDialog(int command);
+    void fileDialogFolderChanged();
+    void fileDialogFileSelected();
+    int fileDialogType() const { return _fileDialogType; }
+    // The name "Save Preset As" proposes after the current one ("Bass" → "Bass 2"); empty
+    // when it proposes none.
+    static std::string proposedSaveAsName(const std::string& name);
+
     // ---- Browser state ----
     int64_t currentPresetIndex() const { return _currentPresetIndex; }
     const std::string& presetCategoryFilter() const { return _presetCategoryFilter; }
@@ -669,6 +703,11 @@ private:
     // Views bound by name (bindControlsToVariables).
     UIViewPtr _creditsLabel, _multiViewHeader, _tooltipParameterName, _tooltipParameterValue, _presetNameDropdown,
         _saveButton, _undoButton, _redoButton, _presetsListbox, _cpuLabel, _voicesLabel, _pianoKeys, _helpButton;
+
+    // Saving and the file dialog: the command tags they answer; false for any other tag.
+    bool runSavingCommand(int tag, float value);
+    void changeCurrentPresetFavourite(bool favourite);
+    int _fileDialogType = 0;
 
     // ---- Preset loading and the preset browser (BaseViewControllerPresets.cpp) ----
 public:

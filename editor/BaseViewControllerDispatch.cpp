@@ -90,6 +90,8 @@ void BaseViewController::onControlValueChanged(UIView* view, bool forceRedraw) {
 void BaseViewController::runCommand(int tag, float value) {
     // The preset loads and the browser (BaseViewControllerPresets.cpp).
     if (runPresetCommand(tag, value)) return;
+    // Saving, the current preset's management and the file dialog (BaseViewControllerSaving.cpp).
+    if (runSavingCommand(tag, value)) return;
     switch (tag) {
         case kUndoTag: undoLastEdit(); break;
         case kRedoTag: redoLastEdit(); break;

@@ -7,6 +7,7 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
+#include "editor/NamedView.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -56,11 +57,6 @@ constexpr float kEffectValueA = 9.0f;
 constexpr int kEffectParameterB = 371;
 constexpr float kEffectValueB = 10.0f;
 constexpr int kMaxNewNameLength = 31;
-
-template <typename T>
-T* Named(const BaseViewController& controller, const char* name) {
-    return dynamic_cast<T*>(controller.getViewWithName(name).get());
-}
 
 // A list of names in a list box or a tree: "(All)" first, then the entries valued 1, 2, 3...
 template <typename List>

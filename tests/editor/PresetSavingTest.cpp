@@ -1,0 +1,396 @@
+// The editor's preset saving through the save button and the file dialog: new names, save as,
+// overwriting, refused names and failed writes, rename, delete, favourites, the default preset
+// and new banks, on the first skin with a library of its own in the user presets folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/BaseViewController.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/eSettingTypes.h"
+#include "library/CPresetManager.h"
+#include "library/SPresetMetadata.h"
+#include "platform/foundation/DispatchGlobalQueue.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UITextField.h"
+#include "tests/editor/EditorFixture.h"
+#include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIDialogContainer.h"
+#include "ui/framework/UIFileFolderListbox.h"
+#include "ui/framework/UIFolderDropdown.h"
+#include "ui/framework/UITextboxControl.h"
+#include "ui/views/UIPresetListbox.h"
+
+namespace {
+
+constexpr int kSaveButtonTag = 884;
+constexpr int kNewBankTag = 987;
+constexpr int kSaveTag = 988;
+constexpr int kCancelTag = 989;
+enum { kSave = 0, kSaveAs = 1, kRename = 2, kFavourite = 3, kUnfavourite = 4, kDelete = 5, kDefault = 6 };
+
+class PresetSavingTest : public EditorFixture {
+protected:
+    void SetUp() override {
+        EditorFixture::SetUp();
+        StartUnitThenView(controller);
+        m_savedLibrary = CMidiSynthEngine::m_pPresetManager;
+        ASSERT_NE(controller.getTopView(), nullptr);
+        controller.stopTimer();
+        preset = controller.getPreset();
+        ASSERT_NE(preset, nullptr);
+        char shared[512] = {};
+        CMidiSynthEngine::GetPath(shared, 511, eSettingAppGroupFolder);
+        presets = std::string(shared) + "/Presets";
+        CFileHelpers::CreateFolder(presets.c_str());
+        CFileHelpers::CreateFolder((presets + "/Leads").c_str());
+        preset->SetName("Lead");
+        ASSERT_TRUE(controller.getSynth()->SavePreset((presets + "/Leads/Lead.tvpr").c_str()));
+        library = std::make_unique<CPresetManager>(controller.getEngine());
+        library->AddPresetSearchPath(presets.c_str(), true);
+        library->RebuildPresetMetadata();
+        ASSERT_EQ(library->GetLocalPresets().size(), 1u);
+        CMidiSynthEngine::m_pPresetManager = library.get();
+        preset->SetName("Unsaved");
+        controller.clearSearchFilters();
+        // The editor shows the unsaved preset, which the library does not know.
+        controller.onAfterPresetLoaded();
+        ASSERT_EQ(controller.currentPresetMetadata(), nullptr);
+    }
+    void TearDown() override {
+        DispatchGlobalQueue::global().waitUntilIdle();
+        CMidiSynthEngine::m_pPresetManager = m_savedLibrary;
+        controller.clearSearchFilters();
+        EditorFixture::TearDown();
+    }
+
+    void Send(int tag, float value = 0.0f) {
+        auto control = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
+                                                         &controller);
+        controller.removeEditor(control.get(), control->getControlTag());
+        control->setControlTag(tag);
+        control->setControlValue(value);
+        controller.onControlValueChanged(control.get());
+        controller.removeEditor(control.get(), tag);
+    }
+    UITextboxControl* NameBox() const {
+        return dynamic_cast<UITextboxControl*>(controller.boundDialogView("_fileNameTextbox"));
+    }
+    UIFileFolderListbox* Files() const {
+        return dynamic_cast<UIFileFolderListbox*>(controller.boundDialogView("_fileFolderListbox"));
+    }
+    UIFolderDropdown* Banks() const {
+        return dynamic_cast<UIFolderDropdown*>(controller.boundDialogView("_fileFolderDropdown"));
+    }
+    std::string DialogTitle() const {
+        return controller.modalDialog() != nullptr ? controller.modalDialog()->getDialogTitle() : std::string();
+    }
+    std::string TypedName() const {
+        char text[512] = {};
+        NameBox()->getCText(text, 511);
+        return text;
+    }
+    // The save button's item, then the dialog's Save with the typed name.
+    void SaveThroughDialog(int item, const std::string& name) {
+        Send(kSaveButtonTag, static_cast<float>(item));
+        ASSERT_NE(NameBox(), nullptr);
+        NameBox()->setCText(name.c_str());
+        Send(kSaveTag);
+    }
+    static std::string Alert() {
+        auto alert = UIAlertController::currentAlert();
+        return alert ? alert->title() + ": " + alert->message() : std::string();
+    }
+    // The alert on screen answered with its one button, so the next one can show.
+    static void Dismiss() {
+        if (UIAlertController::currentAlert()) UIAlertController::answerCurrentAlert("OK");
+    }
+    SPresetMetadata* Record(const std::string& path) const { return library->FindLocalPresetByPath(path.c_str()); }
+    size_t Records() const { return library->GetLocalPresets().size(); }
+    std::string SelectedRow() const {
+        auto* list = dynamic_cast<UIPresetListbox*>(controller.getViewWithName("_presetsListbox").get());
+        const int row = list != nullptr ? list->getSelectedIndex() : -1;
+        return row >= 0 ? list->getItemTextAtIndex(row) : std::string();
+    }
+    bool Exists(const std::string& path) const { return CFileHelpers::FileExists(path.c_str()); }
+
+    BaseViewController controller;
+    CComplexMidiSynthPreset* preset = nullptr;
+    std::unique_ptr<CPresetManager> library;
+    std::string presets;
+
+private:
+    CPresetManager* m_savedLibrary = nullptr;
+};
+
+TEST(PresetSavingNames, SaveAsProposesTheNextNumber) {
+    const struct {
+        const char* name;
+        const char* proposed;
+    } cases[] = {{"Bass 2", "Bass 3"}, {"Bass", "Bass 2"}, {"Bass-9", "Bass 10"}, {"Pad 19", "Pad 20"}, {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(BaseViewController::proposedSaveAsName(c.name), c.proposed) << c.name;
+}
+
+TEST_F(PresetSavingTest, ANewPresetIsSavedUnderTheTypedNameWithItsFileTime) {
+    Send(kSaveButtonTag, kSave);
+    EXPECT_EQ(DialogTitle(), "Save New Preset");
+    EXPECT_EQ(controller.fileDialogType(), 1);
+    // The dialog lists the folder it was opened at.
+    ASSERT_NE(Files(), nullptr);
+    EXPECT_EQ(Files()->getDirectory(), presets);
+    NameBox()->setCText("Bass 2");
+    Send(kSaveTag);
+
+    const std::string path = presets + "/Bass 2.tvpr";
+    ASSERT_TRUE(Exists(path));
+    EXPECT_EQ(controller.modalDialog(), nullptr);
+    SPresetMetadata* record = Record(path);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_nDate, CFileHelpers::GetFileLastWriteTime(path.c_str()));
+    EXPECT_STREQ(record->m_szName, "Bass 2");
+    EXPECT_EQ(Records(), 2u);
+    EXPECT_EQ(controller.currentPresetMetadata(), record);
+    EXPECT_STREQ(preset->GetName(), "Bass 2");
+    EXPECT_EQ(SelectedRow(), "Bass 2");
+    EXPECT_EQ(controller.currentPresetIndex(), static_cast<int32_t>(record->m_nKeyHash));
+    EXPECT_EQ(Alert(), "");
+
+    // Save as proposes the next number of the current preset's name.
+    Send(kSaveButtonTag, kSaveAs);
+    EXPECT_EQ(DialogTitle(), "Save Preset As");
+    EXPECT_EQ(TypedName(), "Bass 3");
+    Send(kCancelTag);
+    EXPECT_EQ(controller.modalDialog(), nullptr);
+    EXPECT_FALSE(Exists(presets + "/Bass 3.tvpr"));
+}
+
+TEST_F(PresetSavingTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
+    SaveThroughDialog(kSave, "Keys");
+    const std::string path = presets + "/Keys.tvpr";
+    SPresetMetadata* record = Record(path);
+    ASSERT_NE(record, nullptr);
+    record->m_nDate = 0;
+    const size_t before = Records();
+
+    // "Save Preset" writes the current record's own file, after asking.
+    Send(kSaveButtonTag, kSave);
+    EXPECT_EQ(controller.modalDialog(), nullptr);
+    EXPECT_EQ(Alert(), "Mirovel iOS: Are you sure you want to overwrite this preset?");
+    ASSERT_TRUE(UIAlertController::answerCurrentAlert("No"));
+    EXPECT_EQ(record->m_nDate, 0);
+    Send(kSaveButtonTag, kSave);
+    ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+    EXPECT_EQ(record->m_nDate, CFileHelpers::GetFileLastWriteTime(path.c_str()));
+    EXPECT_EQ(Records(), before);
+    EXPECT_EQ(controller.currentPresetMetadata(), record);
+
+    // A typed name that ends with the extension gets no second one; the same question comes.
+    SaveThroughDialog(kSaveAs, "Keys.tvpr");
+    EXPECT_EQ(Alert(), "Mirovel iOS: Are you sure you want to overwrite this preset?");
+    ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+    EXPECT_FALSE(Exists(presets + "/Keys.tvpr.tvpr"));
+    EXPECT_EQ(Records(), before);
+}
+
+TEST_F(PresetSavingTest, AnEmptyNameKeepsTheDialogOpen) {
+    SaveThroughDialog(kSave, "");
+    EXPECT_EQ(Alert(), "Mirovel iOS: File name can not be blank!");
+    EXPECT_NE(controller.modalDialog(), nullptr);
+    EXPECT_EQ(Records(), 1u);
+}
+
+TEST_F(PresetSavingTest, NamesThatLeaveTheFolderOrHideTheFileAreRefused) {
+    // Long enough with the folder, too long once the extension is added: never cut.
+    const std::string tooLong(511 - presets.size() - 1 - 2, 'x');
+    for (const std::string& name : {std::string("../x"), std::string("a/b"), std::string("a\\b"),
+                                    std::string(".hidden"), std::string("tab\there"), tooLong}) {
+        Dismiss();
+        SaveThroughDialog(kSave, name);
+        EXPECT_NE(Alert().find("can not be used"), std::string::npos) << name;
+        EXPECT_NE(controller.modalDialog(), nullptr) << name;
+        Send(kCancelTag);
+    }
+    EXPECT_EQ(Records(), 1u);
+    EXPECT_FALSE(Exists(m_root.File("x.tvpr")));
+    EXPECT_FALSE(Exists(presets + "/a/b.tvpr"));
+}
+
+TEST_F(PresetSavingTest, AFailedWriteIsToldAndAddsNoRecord) {
+    const std::string oldId = preset->GetPresetId();
+    controller.savePreset(presets + "/Missing Bank/Lost");
+    EXPECT_EQ(Alert(), "Mirovel iOS: Could not save the preset Lost!");
+    EXPECT_EQ(Records(), 1u);
+    EXPECT_EQ(controller.currentPresetMetadata(), nullptr);
+    EXPECT_STREQ(preset->GetName(), "Unsaved");
+    EXPECT_EQ(preset->GetPresetId(), oldId);
+}
+
+TEST_F(PresetSavingTest, RenameStaysInThePresetsFolderAndRefusesToReplaceAnother) {
+    const std::string bank = presets + "/Leads";
+    // Make the bank's preset the current one by saving over it.
+    controller.savePreset(bank + "/Lead");
+    ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+    SPresetMetadata* record = controller.currentPresetMetadata();
+    ASSERT_NE(record, nullptr);
+
+    Send(kSaveButtonTag, kRename);
+    EXPECT_EQ(DialogTitle(), "Rename Preset As");
+    EXPECT_EQ(Files()->getDirectory(), bank);
+    ASSERT_TRUE(Banks()->getSelectedFolderName().has_value());
+    EXPECT_EQ(*Banks()->getSelectedFolderName(), "Leads");
+    EXPECT_EQ(TypedName(), "Lead");
+    NameBox()->setCText("Lead Two");
+    Send(kSaveTag);
+    EXPECT_EQ(Alert(), "");
+    EXPECT_TRUE(Exists(bank + "/Lead Two.tvpr"));
+    EXPECT_FALSE(Exists(bank + "/Lead.tvpr"));
+    EXPECT_EQ(std::string(record->m_szPath), bank + "/Lead Two.tvpr");
+    EXPECT_STREQ(record->m_szName, "Lead Two");
+    EXPECT_STREQ(preset->GetName(), "Lead Two");
+
+    // A rename onto another preset's file would lose that file.
+    ASSERT_TRUE(controller.getSynth()->SavePreset((bank + "/Other.tvpr").c_str()));
+    EXPECT_FALSE(controller.renameCurrentPreset(bank + "/Other"));
+    EXPECT_EQ(Alert(), "Mirovel iOS: Could not rename preset file: \n" + bank + "/Lead Two.tvpr");
+    EXPECT_TRUE(Exists(bank + "/Lead Two.tvpr"));
+    EXPECT_EQ(std::string(record->m_szPath), bank + "/Lead Two.tvpr");
+}
+
+TEST_F(PresetSavingTest, ActionsWithoutACurrentPresetOnlyTellWhy) {
+    const struct {
+        int item;
+        const char* message;
+    } cases[] = {{kRename, "Preset deleted!"}, {kDelete, "Preset deleted!"}, {kDefault, "Please Save the preset first!"}};
+    for (const auto& c : cases) {
+        Dismiss();
+        Send(kSaveButtonTag, static_cast<float>(c.item));
+        EXPECT_EQ(Alert(), std::string("Mirovel iOS: ") + c.message) << c.item;
+        EXPECT_EQ(controller.modalDialog(), nullptr);
+    }
+    Dismiss();
+    Send(kSaveButtonTag, kFavourite);
+    EXPECT_EQ(Alert(), "");
+    EXPECT_EQ(Records(), 1u);
+}
+
+TEST_F(PresetSavingTest, DeleteFavouritesAndDefaultActOnTheCurrentPreset) {
+    SaveThroughDialog(kSave, "Pad");
+    const std::string path = presets + "/Pad.tvpr";
+    SPresetMetadata* record = Record(path);
+    ASSERT_NE(record, nullptr);
+
+    Send(kSaveButtonTag, kFavourite);
+    EXPECT_TRUE(record->m_bIsFavourite);
+    Send(kSaveButtonTag, kUnfavourite);
+    EXPECT_FALSE(record->m_bIsFavourite);
+
+    Send(kSaveButtonTag, kDefault);
+    char name[64] = {};
+    CMidiSynthEngine::GetDefaultPreset(name);
+    EXPECT_STREQ(name, "Pad");
+
+    Send(kSaveButtonTag, kDelete);
+    EXPECT_EQ(Alert(), "Mirovel iOS: Are you sure you want to delete this preset?");
+    ASSERT_TRUE(UIAlertController::answerCurrentAlert("No"));
+    EXPECT_TRUE(Exists(path));
+    Send(kSaveButtonTag, kDelete);
+    ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(Record(path), nullptr);
+    EXPECT_EQ(controller.currentPresetMetadata(), nullptr);
+}
+
+TEST_F(PresetSavingTest, ANewBankIsCreatedChosenAndSavedInto) {
+    Send(kSaveButtonTag, kSave);
+    Send(kNewBankTag);
+    auto alert = UIAlertController::currentAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Create New Bank");
+    ASSERT_EQ(alert->textFields().size(), 1u);
+    alert->textFields()[0]->setText("Strings");
+    ASSERT_TRUE(UIAlertController::answerCurrentAlert("OK"));
+    const std::string bank = presets + "/Strings";
+    EXPECT_TRUE(Exists(bank));
+    EXPECT_EQ(Files()->getDirectory(), bank);
+    ASSERT_TRUE(Banks()->getSelectedFolderName().has_value());
+    EXPECT_EQ(*Banks()->getSelectedFolderName(), "Strings");
+
+    for (const char* refused : {"../Escaped", "a/b", "", ".hidden"}) {
+        Dismiss();
+        EXPECT_FALSE(controller.createFileDialogBank(refused)) << refused;
+        EXPECT_NE(Alert().find("can not be used"), std::string::npos) << refused;
+    }
+    EXPECT_FALSE(Exists(m_root.File("Escaped")));
+    EXPECT_FALSE(Exists(presets + "/../Escaped"));
+    Dismiss();
+
+    NameBox()->setCText("Violin");
+    Send(kSaveTag);
+    EXPECT_TRUE(Exists(bank + "/Violin.tvpr"));
+    EXPECT_NE(Record(bank + "/Violin.tvpr"), nullptr);
+}
+
+TEST_F(PresetSavingTest, AFileChosenInABankIsOverwrittenAfterTheQuestion) {
+    Send(kSaveButtonTag, kSave);
+    Banks()->setSelectedFolderName("Leads");
+    Send(990);
+    EXPECT_EQ(Files()->getDirectory(), presets + "/Leads");
+    ASSERT_EQ(Files()->numberOfItems(), 1);
+    Files()->setSelectedIndex(0);
+    Send(991);
+    EXPECT_EQ(TypedName(), Files()->getItemTextAtIndex(0));
+    Send(kSaveTag);
+    EXPECT_EQ(controller.modalDialog(), nullptr);
+    EXPECT_EQ(Alert(), "Mirovel iOS: Are you sure you want to overwrite this preset?");
+    ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+    const std::string path = presets + "/Leads/Lead.tvpr";
+    EXPECT_EQ(Records(), 1u);
+    ASSERT_NE(Record(path), nullptr);
+    EXPECT_EQ(controller.currentPresetMetadata(), Record(path));
+    EXPECT_EQ(Record(path)->m_nDate, CFileHelpers::GetFileLastWriteTime(path.c_str()));
+}
+
+TEST_F(PresetSavingTest, TheEditorsTextsGoIntoTheSavedPreset) {
+    auto Box = [this](const char* name) {
+        auto box = UIBaseView::Create<UITextboxControl>(CGRectMake(0, 0, 100, 20), &controller, "", name, nullptr);
+        controller.addView(box, name);
+        return box;
+    };
+    auto author = Box("_authorNameTextbox");
+    auto bank = Box("_bankNameTextbox");
+    auto company = Box("_companyNameTextbox");
+    // An empty author becomes the default author, in the box too.
+    author->setCText("");
+    bank->setCText("Mine");
+    company->setCText("Home");
+    SaveThroughDialog(kSave, "Anonymous");
+    const std::string fallback = controller.getEngine()->GetDefaultPresetAuthor();
+    ASSERT_FALSE(fallback.empty());
+    EXPECT_EQ(preset->GetPresetAuthor(), fallback);
+    char shown[64] = {};
+    author->getCText(shown, 63);
+    EXPECT_EQ(shown, fallback);
+    SPresetMetadata* record = Record(presets + "/Anonymous.tvpr");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_szAuthor, fallback);
+    EXPECT_STREQ(record->m_szCompany, "Home");
+    EXPECT_STREQ(preset->GetPresetBank(), "Mine");
+
+    author->setCText("Ann");
+    SaveThroughDialog(kSaveAs, "Signed");
+    EXPECT_STREQ(preset->GetPresetAuthor(), "Ann");
+    ASSERT_NE(Record(presets + "/Signed.tvpr"), nullptr);
+    EXPECT_STREQ(Record(presets + "/Signed.tvpr")->m_szAuthor, "Ann");
+    controller.removeView("_authorNameTextbox");
+    controller.removeView("_bankNameTextbox");
+    controller.removeView("_companyNameTextbox");
+}
+
+}  // namespace
