@@ -681,16 +681,21 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     instrument.componentType = kAudioUnitType_MusicDevice;
     ASSERT_TRUE(m_controller->createAudioUnitWithComponentDescription(instrument, nullptr));
     DispatchQueue::main().drain();
-    // The engine releases its own service and library when its last unit goes: they are put back
-    // before the controller leaves.
+    // The engine this test started outlives its unit and owns its service and library: they are
+    // put back and the engine deleted, with the controller gone first, before the fixture puts
+    // its own pointers back.
     struct SEngineParts {
+        std::unique_ptr<BaseViewController>& controller;
         CWebService* service = CMidiSynthEngine::m_pWebService;
         CPresetManager* library = CMidiSynthEngine::m_pPresetManager;
         ~SEngineParts() {
+            controller.reset();
+            DispatchQueue::main().drain();
             CMidiSynthEngine::m_pWebService = service;
             CMidiSynthEngine::m_pPresetManager = library;
+            CMidiSynthEngine::DeleteInstance();
         }
-    } engineParts;
+    } engineParts{m_controller};
     CMidiSynthEngine::m_pWebService = m_service.get();
     const std::string made = m_state + "/made.tvpr";
     fs::create_directories(m_state);
