@@ -361,9 +361,9 @@ void BaseViewController::onAfterPresetLoaded() {
     if (auto* banks = Named<UIListbox>(*this, "_midiBanksListbox")) {
         CMidiChannel* synth = getSynth();
         if (synth != nullptr) {
-            // The bank that MIDI bank select chose last.
-            _currentMIDIBankIndex = synth->GetBankSelectLSB();
-            banks->setSelectedIndex(_currentMIDIBankIndex);
+            // The bank that MIDI bank select chose last, with its programs.
+            banks->setSelectedIndex(synth->GetBankSelectLSB());
+            setCurrentMIDIBank(synth->GetBankSelectLSB());
         }
     }
 }

@@ -141,6 +141,18 @@ TEST_F(MidiBanksTest, OpeningListsAll128BanksAndChoosesTheSynthsBank) {
     EXPECT_EQ(controller.getCurrentMIDIBank(), 3);
 }
 
+TEST_F(MidiBanksTest, AfterALoadTheDialogShowsTheSynthsBankWithItsPrograms) {
+    const int current = controller.getSynth()->GetBankSelectLSB();
+    FillBank(current);
+    ChooseBank(current + 1);
+    EXPECT_STREQ(programs->getItemTextAtIndex(1), "001-(Empty Program)");
+    controller.onAfterPresetLoaded();
+    EXPECT_EQ(controller.getCurrentMIDIBank(), current);
+    EXPECT_EQ(banks->getSelectedIndex(), current);
+    EXPECT_STREQ(programs->getItemTextAtIndex(1), "001-Bravo");
+    EXPECT_EQ(nameBox->getText(), "New Bank");
+}
+
 TEST_F(MidiBanksTest, ADropOnRowTenOfAnEmptyBankCreatesNewBankWithThePresetSelected) {
     ChooseBank(7);
     Drop(1, 10);
