@@ -388,6 +388,33 @@ public:
     // The name "Save Preset As" proposes after the current one ("Bass" → "Bass 2"); empty
     // when it proposes none.
     static std::string proposedSaveAsName(const std::string& name);
+    // ---- The MIDI banks dialog and the command tags (BaseViewControllerMidiBanks.cpp,
+    // BaseViewControllerCommands.cpp) ----
+    // The bank list's 128 rows, the synth instance's current bank chosen.
+    void initializeMIDIBanksDialog() override;
+    // A bank outside 0 to 127 (nothing selected) does nothing.
+    void setCurrentMIDIBank(int bank);
+    int getCurrentMIDIBank() const { return _currentMIDIBankIndex; }
+    void setCurrentMIDIProgram(int row);
+    int getCurrentMIDIProgram() const { return _currentMIDIProgramIndex; }
+    void moveCurrentMIDIBankUp();
+    void moveCurrentMIDIBankDown();
+    // Both ask first ("Yes" and "No").
+    void deleteCurrentMIDIBank();
+    void deleteCurrentMIDIProgram();
+    // The name box's text, when it is an acceptable name, becomes the chosen bank's.
+    void updateCurrentMIDIBankName();
+    // Moves inside the chosen bank's slots only.
+    void moveCurrentMIDIProgramUp();
+    void moveCurrentMIDIProgramDown();
+    // A browser row dropped on a program row; a slot that holds a program is replaced after a question.
+    void onPresetDragged(int presetIndex, UIView* listbox, int row) override;
+    // Row texts: "005-Strings" or "005-(Empty Bank)"; "010-Name", or "001-071-Name" in a bank of
+    // more than 128 slots, or "-(Empty Program)".
+    static std::string midiBankRowText(int bank, const char* name);
+    static std::string midiProgramRowText(int row, int slots, const char* name);
+    // A control's value as a whole number, toward zero; NaN is 0, what no int holds the nearest end.
+    static int wholeNumber(float value);
 
     // ---- Browser state ----
     int64_t currentPresetIndex() const { return _currentPresetIndex; }
@@ -548,6 +575,15 @@ private:
     bool isDriveCurveTag(int tag) const;
     // The action of a command tag the dispatch carries out itself.
     void runCommand(int tag, float value);
+    // The command tags of the editor's settings, help, links, transport, file and MIDI banks
+    // dialogs; false for any other tag.
+    bool runEditorCommand(UIView* control, int tag, float value);
+    // A preset load started by a command: an exception that escapes it clears the loading mark
+    // (when set) and is told once on the main queue.
+    void runGuardedLoad(const std::function<void()>& load, bool clearsLoadingMark);
+    // The chosen bank's row and the program list show the library's present state.
+    void refreshMIDIBankRow(int bank);
+    void fillMIDIProgramsList();
     // The six insert slots shown, written without a notice, and the chain marked changed.
     void writeInsertSlots(const float (&slots)[6]);
     // The preset's modulation sources rebuilt under the preset lock (the render thread reads them).
@@ -704,8 +740,6 @@ private:
     UIViewPtr _creditsLabel, _multiViewHeader, _tooltipParameterName, _tooltipParameterValue, _presetNameDropdown,
         _saveButton, _undoButton, _redoButton, _presetsListbox, _cpuLabel, _voicesLabel, _pianoKeys, _helpButton;
 
-    // Saving and the file dialog: the command tags they answer; false for any other tag.
-    bool runSavingCommand(int tag, float value);
     void changeCurrentPresetFavourite(bool favourite);
     int _fileDialogType = 0;
 
@@ -719,10 +753,10 @@ public:
     std::string getDefaultPreset() const override;
     // Every load hands the channel's work to the global queue and finishes on the main queue
     // a tenth of a second after it. A negative row does nothing.
-    void loadPresetFromPresetListbox(int row);
-    void loadPresetFromPresetDropdown();
-    void loadPrevPreset();
-    void loadNextPreset();
+    virtual void loadPresetFromPresetListbox(int row);
+    virtual void loadPresetFromPresetDropdown();
+    virtual void loadPrevPreset();
+    virtual void loadNextPreset();
     // The position of the current record in the browser's result, -1 when it is not there.
     int findCurrentPresetIndex() const;
     // Each drop's bytes belong to its own load, however many drops follow.

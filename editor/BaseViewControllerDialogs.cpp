@@ -82,6 +82,8 @@ void BaseViewController::initializeDialog(UIDialogContainer* dialog) {
         if (auto* keys = dynamic_cast<UIPianoView*>(_pianoKeys3.get())) keys->setOctaveOffset(2);
     } else if (id == "ModMatrixDialog") {
         initializeModulationMatrix();
+    } else if (id == "MIDIBanksDialog") {
+        initializeMIDIBanksDialog();
     } else if (id == "AboutDialog") {
         if (_creditsLabel) fillCredits(_creditsLabel.get());
     }

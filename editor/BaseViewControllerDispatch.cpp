@@ -33,16 +33,15 @@ constexpr int kListMenuTag = 882;
 
 bool IsInsertTag(int tag) { return tag >= kFirstInsertTag && tag < kFirstInsertTag + kNumberOfInsertSlots; }
 
-// A control's value as a whole number, toward zero; what no int holds (NaN, huge values) is 0
-// or the nearest end rather than undefined.
-int WholeNumber(float value) {
+}  // namespace
+
+// What no int holds (NaN, huge values) is 0 or the nearest end rather than undefined.
+int BaseViewController::wholeNumber(float value) {
     if (std::isnan(value)) return 0;
     if (value >= static_cast<float>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
     if (value <= static_cast<float>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
     return static_cast<int>(value);
 }
-
-}  // namespace
 
 // ---- The dispatch ----
 
@@ -58,7 +57,7 @@ void BaseViewController::onControlValueChanged(UIView* view, bool forceRedraw) {
     recordChange(tag, value);
     _controlEditors[static_cast<size_t>(tag)].setValue(tag, value, view, forceRedraw);
     if (IsInsertTag(tag)) {
-        setLayerInsertFX(0, tag - kFirstInsertTag, WholeNumber(value));
+        setLayerInsertFX(0, tag - kFirstInsertTag, wholeNumber(value));
         // The slots the move emptied belong to the same step.
         if (_parameterUpdateCommand && getPreset() != nullptr) {
             for (int slot = 0; slot < kNumberOfInsertSlots; ++slot)
@@ -69,18 +68,18 @@ void BaseViewController::onControlValueChanged(UIView* view, bool forceRedraw) {
         if (_host) _host->setParameter(tag, value);
         if (isDriveCurveTag(tag)) updateModulationSources();
     } else if (tag < kFirstSourceTag) {
-        onModulationParameterChanged(static_cast<int16_t>(tag - kFirstMatrixTag), WholeNumber(value));
+        onModulationParameterChanged(static_cast<int16_t>(tag - kFirstMatrixTag), wholeNumber(value));
     } else if (tag < kFirstTypeTag) {
-        onModulationSourceChanged(static_cast<int16_t>(tag - kFirstSourceTag), WholeNumber(value));
+        onModulationSourceChanged(static_cast<int16_t>(tag - kFirstSourceTag), wholeNumber(value));
     } else if (tag < kFirstAmountTag) {
-        onModulationTypeChanged(static_cast<int16_t>(tag - kFirstTypeTag), WholeNumber(value));
+        onModulationTypeChanged(static_cast<int16_t>(tag - kFirstTypeTag), wholeNumber(value));
     } else if (tag < kFirstViaTag) {
         onModulationAmountChanged(static_cast<int16_t>(tag - kFirstAmountTag), value);
     } else if (tag < kFirstCommandTag) {
-        onModulationSourceViaChanged(static_cast<int16_t>(tag - kFirstViaTag), WholeNumber(value));
+        onModulationSourceViaChanged(static_cast<int16_t>(tag - kFirstViaTag), wholeNumber(value));
     } else if (tag == kListMenuTag) {
         showPopupMenuForListbox(view);
-    } else {
+    } else if (!runEditorCommand(view, tag, value)) {
         runCommand(tag, value);
     }
     updateTooltip();
@@ -90,15 +89,13 @@ void BaseViewController::onControlValueChanged(UIView* view, bool forceRedraw) {
 void BaseViewController::runCommand(int tag, float value) {
     // The preset loads and the browser (BaseViewControllerPresets.cpp).
     if (runPresetCommand(tag, value)) return;
-    // Saving, the current preset's management and the file dialog (BaseViewControllerSaving.cpp).
-    if (runSavingCommand(tag, value)) return;
     switch (tag) {
         case kUndoTag: undoLastEdit(); break;
         case kRedoTag: redoLastEdit(); break;
         case kSkinTag: {
             // The switch tears down the views, the sending control among them: it runs once the
             // control's own handling is over.
-            const int index = WholeNumber(value);
+            const int index = wholeNumber(value);
             postToMain([index](BaseViewController& c) { c.changeSkinIndex(index); });
             break;
         }
@@ -106,7 +103,7 @@ void BaseViewController::runCommand(int tag, float value) {
         case kCloseModalDialogTag: closeDialog(_modalDialog); break;
         // The catalogue page's lists, choices and picture strip.
         case 940: case 964: case 969: case 971: case 973: case 975: case 976: case 1010:
-            runCatalogueCommand(tag, static_cast<float>(WholeNumber(value)));
+            runCatalogueCommand(tag, static_cast<float>(wholeNumber(value)));
             break;
         default: break;
     }
@@ -130,7 +127,7 @@ void BaseViewController::setLayerInsertFX(int /*layer*/, int slot, int effect) {
     // An effect stands in the chain once: it leaves the first slot that holds it.
     if (effect >= 1) {
         for (float& held : slots) {
-            if (WholeNumber(held) == effect) {
+            if (wholeNumber(held) == effect) {
                 held = 0.0f;
                 break;
             }

@@ -274,11 +274,16 @@ void BaseViewController::onMenuSelected(int tag, int id) {
         if (CPresetManager* presets = CMidiSynthEngine::m_pPresetManager) {
             static const std::vector<PresetMetadata> kNone;
             const std::vector<PresetMetadata>* list = browserPresetsList();
-            presets->AssignPresetsToMidiBank(list != nullptr ? *list : kNone, _presetCategoryFilter.c_str(),
-                                             _presetStyleFilter.c_str(), _presetAttributesFilter.c_str(),
-                                             _presetAuthorFilter.c_str(), _presetBankFilter.c_str(),
-                                             _currentMIDIBankIndex);
-            presets->SaveMidiBanks();
+            const bool wasEmpty = presets->GetMidiBankName(_currentMIDIBankIndex) == nullptr;
+            const bool assigned = presets->AssignPresetsToMidiBank(
+                list != nullptr ? *list : kNone, _presetCategoryFilter.c_str(), _presetStyleFilter.c_str(),
+                _presetAttributesFilter.c_str(), _presetAuthorFilter.c_str(), _presetBankFilter.c_str(),
+                _currentMIDIBankIndex);
+            // What could not be written is not kept.
+            if (assigned && !presets->SaveMidiBanks()) {
+                if (wasEmpty) presets->DeleteMidiBank(_currentMIDIBankIndex);
+                alertSaveFailed("the MIDI banks");
+            }
         }
         midiBanksPage();
     } else if (id == kClearModulations) {

@@ -29,10 +29,6 @@
 namespace {
 
 // Command tags of the loads and the browser.
-constexpr int kPresetListTag = 879;
-constexpr int kPresetMenuTag = 881;
-constexpr int kPreviousPresetTag = 886;
-constexpr int kNextPresetTag = 887;
 constexpr int kCategoryFilterTag = 898;
 constexpr int kBankFilterTag = 902;
 constexpr int kPresetScaleTag = 903;
@@ -122,27 +118,6 @@ bool BaseViewController::runPresetCommand(int tag, float value) {
         return true;
     }
     switch (tag) {
-        case kPresetListTag:
-        case kPreviousPresetTag:
-        case kNextPresetTag:
-            // A second tap while a load is under way does nothing.
-            if (synthpresetchanging) return true;
-            synthpresetchanging = true;
-            if (tag == kPresetListTag) {
-                auto* list = dynamic_cast<UIPresetListbox*>(_presetsListbox.get());
-                loadPresetFromPresetListbox(list != nullptr ? list->getSelectedIndex() : -1);
-            } else if (tag == kPreviousPresetTag) {
-                loadPrevPreset();
-            } else {
-                loadNextPreset();
-            }
-            return true;
-        case kPresetMenuTag:
-            if (value == -1.0f)
-                initPreset();
-            else
-                loadPresetFromPresetDropdown();
-            return true;
         case kLocalFilterTag: setPresetLocalFilter(value == 0.0f); return true;
         case kSearchTextTag:
         case kSearchButtonTag: searchPreset(); return true;
@@ -382,9 +357,9 @@ void BaseViewController::onAfterPresetLoaded() {
     if (auto* banks = Named<UIListbox>(*this, "_midiBanksListbox")) {
         CMidiChannel* synth = getSynth();
         if (synth != nullptr) {
-            // The bank that MIDI bank select chose last.
-            _currentMIDIBankIndex = synth->GetBankSelectLSB();
-            banks->setSelectedIndex(_currentMIDIBankIndex);
+            // The bank that MIDI bank select chose last, with its programs.
+            banks->setSelectedIndex(synth->GetBankSelectLSB());
+            setCurrentMIDIBank(synth->GetBankSelectLSB());
         }
     }
 }

@@ -31,12 +31,8 @@
 
 namespace {
 
-constexpr int kSaveButtonTag = 884;
-constexpr int kNewBankTag = 987;
+// The file dialog's Save button (its Cancel is 989).
 constexpr int kFileDialogSaveTag = 988;
-constexpr int kFileDialogCancelTag = 989;
-constexpr int kFileDialogFolderTag = 990;
-constexpr int kFileDialogFileTag = 991;
 constexpr int kChunkVersion = 61;
 constexpr int kDialogTypeSave = 1;
 constexpr int kDialogTypeSaveAs = 2;
@@ -120,18 +116,6 @@ struct SPresetTextsCopy {
 };
 
 }  // namespace
-
-bool BaseViewController::runSavingCommand(int tag, float value) {
-    switch (tag) {
-        case kSaveButtonTag: onSaveButtonClicked(static_cast<int>(value)); return true;
-        case kNewBankTag: fileDialogNewFolder(); return true;
-        case kFileDialogSaveTag:
-        case kFileDialogCancelTag: onCloseSaveFileDialog(tag); return true;
-        case kFileDialogFolderTag: fileDialogFolderChanged(); return true;
-        case kFileDialogFileTag: fileDialogFileSelected(); return true;
-        default: return false;
-    }
-}
 
 void BaseViewController::onSaveButtonClicked(int item) {
     switch (item) {

@@ -171,10 +171,13 @@ public:
     // ---- MIDI banks and programs ("MidiPrograms.xml") ----
 
     int LoadMidiBanks();
-    void SaveMidiBanks();
+    // Writes the banks when they changed; false when the file could not be written.
+    bool SaveMidiBanks();
     bool HasMIDIBanksWithPrograms() const;
     // Null for an empty slot or a number outside 0 to 127.
     const char* GetMidiBankName(int bank) const;
+    // Renames a bank that exists (at most 63 characters kept); false for an empty slot.
+    bool SetMidiBankName(int bank, const char* name);
     int GetNumberOfProgramsInMidiBank(int bank) const;
     SPresetMetadata* GetProgramInMidiBank(int bank, int program) const;
     // Copies the program's record under the lock; false (copy untouched) when there is none.

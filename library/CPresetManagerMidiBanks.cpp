@@ -94,10 +94,9 @@ int CPresetManager::LoadMidiBanks() {
     return 1;
 }
 
-void CPresetManager::SaveMidiBanks() {
+bool CPresetManager::SaveMidiBanks() {
     CLockScope lock(*this);
-    if (!m_bMidiBanksChanged) return;
-    m_bMidiBanksChanged = false;
+    if (!m_bMidiBanksChanged) return true;
     XMLDocument document;
     XMLElement* root = document.NewElement("TarvexMidiBanks");
     document.InsertEndChild(root);
@@ -117,7 +116,10 @@ void CPresetManager::SaveMidiBanks() {
         }
         root->InsertEndChild(element);
     }
-    document.SaveFile(GetMidiBanksPath().c_str(), false);
+    // A failed write keeps the changes marked, so that the next save tries again.
+    if (document.SaveFile(GetMidiBanksPath().c_str(), false) != tinyxml2::XML_SUCCESS) return false;
+    m_bMidiBanksChanged = false;
+    return true;
 }
 
 bool CPresetManager::HasMIDIBanksWithPrograms() const {
@@ -131,6 +133,14 @@ const char* CPresetManager::GetMidiBankName(int bank) const {
     CLockScope lock(*this);
     if (!IsValidMidiBank(bank) || !m_MidiBanks[bank]) return nullptr;
     return m_MidiBanks[bank]->m_szName;
+}
+
+bool CPresetManager::SetMidiBankName(int bank, const char* name) {
+    CLockScope lock(*this);
+    if (!IsValidMidiBank(bank) || !m_MidiBanks[bank] || name == nullptr) return false;
+    CopyText(m_MidiBanks[bank]->m_szName, sizeof m_MidiBanks[bank]->m_szName, name);
+    m_bMidiBanksChanged = true;
+    return true;
 }
 
 int CPresetManager::GetNumberOfProgramsInMidiBank(int bank) const {

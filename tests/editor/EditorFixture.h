@@ -11,6 +11,10 @@
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
 #include "tests/support/TestSupport.h"
+#include "ui/framework/UIBaseControl.h"
+
+#include <string>
+#include <vector>
 
 class EditorFixture : public testsupport::PlatformTest {
 protected:
@@ -39,5 +43,21 @@ protected:
         DispatchQueue::main().drain();
         controller.view()->setFrame(CGRectMake(0, 0, width, height));
         DispatchQueue::main().drain();
+    }
+    // A control of the tag reports the value to the controller, as the skin's control would.
+    static void SendTag(BaseViewController& controller, int tag, float value = 0.0f) {
+        auto control = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
+                                                         &controller);
+        controller.removeEditor(control.get(), control->getControlTag());
+        control->setControlTag(tag);
+        control->setControlValue(value);
+        controller.onControlValueChanged(control.get());
+        controller.removeEditor(control.get(), tag);
+    }
+    // "title: message" of every open alert.
+    static std::vector<std::string> AlertTexts() {
+        std::vector<std::string> texts;
+        for (const auto& alert : UIAlertController::openAlerts()) texts.push_back(alert->title() + ": " + alert->message());
+        return texts;
     }
 };

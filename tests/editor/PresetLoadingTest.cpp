@@ -104,16 +104,7 @@ protected:
         DispatchQueue::main().drain();
         controller.onTimer();
     }
-    // A control of the tag reports the value, as the skin's control would.
-    void Send(int tag, float value = 0.0f) {
-        auto control = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
-                                                         &controller);
-        controller.removeEditor(control.get(), control->getControlTag());
-        control->setControlTag(tag);
-        control->setControlValue(value);
-        controller.onControlValueChanged(control.get());
-        controller.removeEditor(control.get(), tag);
-    }
+    void Send(int tag, float value = 0.0f) { SendTag(controller, tag, value); }
     void LoadRow(int row) {
         list->setSelectedIndex(row);
         Send(kListTag);
@@ -129,11 +120,7 @@ protected:
         return rows;
     }
     std::string Name() const { return preset->GetName(); }
-    static std::vector<std::string> AlertMessages() {
-        std::vector<std::string> messages;
-        for (const auto& alert : UIAlertController::openAlerts()) messages.push_back(alert->title() + ": " + alert->message());
-        return messages;
-    }
+    static std::vector<std::string> AlertMessages() { return AlertTexts(); }
     // One finished edit gesture on the master volume, kept in the undo history.
     void Edit() {
         auto knob = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
