@@ -71,15 +71,7 @@ protected:
         EditorFixture::TearDown();
     }
 
-    void Send(int tag, float value = 0.0f) {
-        auto control = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
-                                                         &controller);
-        controller.removeEditor(control.get(), control->getControlTag());
-        control->setControlTag(tag);
-        control->setControlValue(value);
-        controller.onControlValueChanged(control.get());
-        controller.removeEditor(control.get(), tag);
-    }
+    void Send(int tag, float value = 0.0f) { SendTag(controller, tag, value); }
     UITextboxControl* NameBox() const {
         return dynamic_cast<UITextboxControl*>(controller.boundDialogView("_fileNameTextbox"));
     }
