@@ -27,6 +27,7 @@
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UITwoStateButton.h"
 #include "ui/framework/UIViewBuilder.h"
+#include "ui/views/UIPianoView.h"
 
 extern const char kMrvIPadBlueAURows[];
 
@@ -357,6 +358,35 @@ TEST_F(MrvIPadBlueAUTest, TheFourDialogsHoldTheirViewsByClass) {
     }
     EXPECT_EQ(imageButtons, (std::map<std::string, std::string>{{"MBBU", ""}, {"MBBD", "Down"}, {"MBDB", ""},
                                                                 {"MBPU", ""}, {"MBPD", ""}, {"MBDP", ""}}));
+}
+
+// The keyboard dialog's keys fill the places its layout gives them: each white key meets the
+// next, and a black key stands over the meeting of its two neighbours, above their lower part.
+TEST_F(MrvIPadBlueAUTest, TheKeyboardDialogsKeysFillTheirOctave) {
+    Build();
+    std::string error;
+    auto dialog = skin->createDialog("KeyboardDialog", nullptr, true, error);
+    ASSERT_NE(dialog, nullptr) << error;
+    UIPianoView* piano = nullptr;
+    Walk(*dialog, [&](UIView& v) {
+        if (auto* found = dynamic_cast<UIPianoView*>(&v)) piano = found;
+    });
+    ASSERT_NE(piano, nullptr);
+    // The preset's keyboard mapping set to the piano layout, as the controller pushes it.
+    piano->setControlTag(piano->getControlTags()[UIPianoView::kPresetMapping]);
+    piano->setControlValue(1);
+    ASSERT_EQ(piano->getKeyboardMappingType(), 1);
+    piano->calculateNoteRects();
+    const int whites[] = {48, 50, 52, 53, 55, 57, 59, 60};
+    for (size_t i = 0; i + 1 < std::size(whites); ++i) {
+        const CGRect key = piano->getNoteRect(whites[i]), next = piano->getNoteRect(whites[i + 1]);
+        EXPECT_EQ(CGRectGetMaxX(key), next.origin.x) << whites[i];
+    }
+    for (int black : {49, 51, 54, 56, 58}) {
+        const CGRect key = piano->getNoteRect(black), left = piano->getNoteRect(black - 1);
+        EXPECT_LT(key.origin.x, CGRectGetMaxX(left)) << black;
+        EXPECT_GT(CGRectGetMaxX(key), CGRectGetMaxX(left)) << black;
+    }
 }
 
 TEST_F(MrvIPadBlueAUTest, EveryTagTheSkinBindsResolves) {
