@@ -23,10 +23,23 @@ public:
     virtual bool start(AudioOutputIOCallback callback, std::string* error) = 0;
     // Returns once no call of the callback runs any more.
     virtual void stop() = 0;
-    virtual bool isOpen() const = 0;
-    virtual bool isRunning() const = 0;
-    virtual double sampleRate() const = 0;
-    virtual uint32_t bufferFrames() const = 0;
+    virtual bool isOpen() const { return m_bOpen; }
+    virtual bool isRunning() const { return m_bRunning; }
+    double sampleRate() const { return m_fRate; }
+    uint32_t bufferFrames() const { return m_nFrames; }
+
+protected:
+    // True when open; otherwise false, with the reason in error.
+    bool requireOpen(std::string* error) const {
+        if (!m_bOpen && error != nullptr) *error = "The output is not open";
+        return m_bOpen;
+    }
+
+    // What every back end keeps of its device: the rate and buffer that hold once open.
+    double m_fRate = 44100.0;
+    uint32_t m_nFrames = 512;
+    bool m_bOpen = false;
+    bool m_bRunning = false;
 };
 
 // The back end the session opens; the null sink until one is installed.

@@ -42,8 +42,9 @@ void AudioOutputManual::close() {
 }
 
 bool AudioOutputManual::start(AudioOutputIOCallback callback, std::string* error) {
-    if (!m_bOpen || !m_StartFailure.empty()) {
-        if (error != nullptr) *error = m_bOpen ? m_StartFailure : "The output is not open";
+    if (!requireOpen(error)) return false;
+    if (!m_StartFailure.empty()) {
+        if (error != nullptr) *error = m_StartFailure;
         return false;
     }
     ++m_nStarts;

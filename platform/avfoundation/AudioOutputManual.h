@@ -30,21 +30,13 @@ public:
     void close() override;
     bool start(AudioOutputIOCallback callback, std::string* error) override;
     void stop() override;
-    bool isOpen() const override { return m_bOpen; }
-    bool isRunning() const override { return m_bRunning; }
-    double sampleRate() const override { return m_fRate; }
-    uint32_t bufferFrames() const override { return m_nFrames; }
 
 private:
     AudioOutputIOCallback m_Callback;
     std::vector<float> m_Left, m_Right, m_Input;
     double m_fDeviceRate = 0.0;
     uint32_t m_nDeviceFrames = 0;
-    double m_fRate = 44100.0;
-    uint32_t m_nFrames = 512;
     std::string m_OpenFailure, m_StartFailure;
-    bool m_bOpen = false;
-    bool m_bRunning = false;
     bool m_bWithInput = false;
     int m_nOpens = 0;
     int m_nStarts = 0;

@@ -16,22 +16,9 @@ public:
         m_bOpen = false;
     }
     bool start(AudioOutputIOCallback, std::string* error) override {
-        if (!m_bOpen) {
-            if (error != nullptr) *error = "The output is not open";
-            return false;
-        }
+        if (!requireOpen(error)) return false;
         m_bRunning = true;
         return true;
     }
     void stop() override { m_bRunning = false; }
-    bool isOpen() const override { return m_bOpen; }
-    bool isRunning() const override { return m_bRunning; }
-    double sampleRate() const override { return m_fRate; }
-    uint32_t bufferFrames() const override { return m_nFrames; }
-
-private:
-    double m_fRate = 44100.0;
-    uint32_t m_nFrames = 512;
-    bool m_bOpen = false;
-    bool m_bRunning = false;
 };

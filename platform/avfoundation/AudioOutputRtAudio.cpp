@@ -102,10 +102,7 @@ void AudioOutputRtAudio::close() {
 }
 
 bool AudioOutputRtAudio::start(AudioOutputIOCallback callback, std::string* error) {
-    if (!m_bOpen) {
-        Report(error, "The output is not open");
-        return false;
-    }
+    if (!requireOpen(error)) return false;
     stop();
     m_Callback = std::move(callback);
     m_nCalls = 0;

@@ -27,10 +27,6 @@ public:
     void close() override;
     bool start(AudioOutputIOCallback callback, std::string* error) override;
     void stop() override;
-    bool isOpen() const override { return m_bOpen; }
-    bool isRunning() const override { return m_bRunning; }
-    double sampleRate() const override { return m_fRate; }
-    uint32_t bufferFrames() const override { return m_nFrames; }
 
 private:
     static int Callback(void* output, void* input, unsigned int frames, double time, unsigned int status,
@@ -44,10 +40,6 @@ private:
     // Zeros handed as the input while the stream has none.
     std::vector<float> m_Silence;
     bool m_bWithInput = false;
-    bool m_bOpen = false;
-    bool m_bRunning = false;
-    double m_fRate = 44100.0;
-    uint32_t m_nFrames = 512;
     // Up while the callback may be called on: the device renders silence otherwise.
     std::atomic<bool> m_bDeliver{false};
     // Calls between their check of m_bDeliver and their return; stop waits for none.

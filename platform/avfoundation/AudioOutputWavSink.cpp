@@ -34,10 +34,7 @@ void AudioOutputWavSink::close() {
 }
 
 bool AudioOutputWavSink::start(AudioOutputIOCallback callback, std::string* error) {
-    if (!m_bOpen) {
-        if (error != nullptr) *error = "The output is not open";
-        return false;
-    }
+    if (!requireOpen(error)) return false;
     stop();
     m_bStopping = false;
     m_bWritten = false;

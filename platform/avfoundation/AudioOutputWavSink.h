@@ -24,10 +24,7 @@ public:
     void close() override;
     bool start(AudioOutputIOCallback callback, std::string* error) override;
     void stop() override;
-    bool isOpen() const override { return m_bOpen; }
     bool isRunning() const override { return m_Thread.joinable(); }
-    double sampleRate() const override { return m_fRate; }
-    uint32_t bufferFrames() const override { return m_nFrames; }
 
 private:
     void run(AudioOutputIOCallback callback);
@@ -39,7 +36,4 @@ private:
     std::thread m_Thread;
     std::atomic<bool> m_bStopping{false};
     bool m_bWritten = false;
-    bool m_bOpen = false;
-    double m_fRate = 44100.0;
-    uint32_t m_nFrames = 512;
 };
