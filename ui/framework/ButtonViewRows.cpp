@@ -40,14 +40,6 @@ std::vector<SViewArgSpec> Args(std::vector<SViewArgSpec> own) {
 
 SViewArgSpec StyleArg(const char* key) { return {key, eViewArgKind::Look, false, "style"}; }
 
-// A tag of "" binds to nothing, as a row without a tag does.
-// An empty tag binds the button to no parameter (a tab button only switches pages); only a
-// button without a tag stands on parameter 0.
-const char* TagOf(const CViewArgs& a, std::string& tag) {
-    tag = a.text("tag");
-    return a.has("tag") ? tag.c_str() : nullptr;
-}
-
 const bool kRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
     r.registerClass({"UITwoStateButton",
@@ -59,9 +51,8 @@ const bool kRegistered = [] {
                            {"onText", eViewArgKind::Text},
                            {"tabs", eViewArgKind::Text}}),
                      [](const CViewArgs& a, std::string&) -> UIViewPtr {
-                         std::string tag;
                          return UIBaseView::Create<UITwoStateButton>(
-                             a.frame, StripOf(a), GroupOf(a), TagOf(a, tag), a.editor, a.text("name"),
+                             a.frame, StripOf(a), GroupOf(a), a.tag(), a.editor, a.text("name"),
                              static_cast<float>(a.number("off", 0.0)), static_cast<float>(a.number("on", 1.0)),
                              a.look<UIStyle>("offStyle"), a.look<UIStyle>("onStyle"), a.text("offText"),
                              a.text("onText"), TabsOf(a));
@@ -75,10 +66,9 @@ const bool kRegistered = [] {
                            {"tabs", eViewArgKind::Text},
                            {"page", eViewArgKind::Integer}}),
                      [](const CViewArgs& a, std::string&) -> UIViewPtr {
-                         std::string tag;
                          const auto value = static_cast<float>(a.number("value"));
                          return UIBaseView::Create<UIGroupButton>(
-                             a.frame, StripOf(a), GroupOf(a), TagOf(a, tag), a.editor, a.text("name"), value,
+                             a.frame, StripOf(a), GroupOf(a), a.tag(), a.editor, a.text("name"), value,
                              a.look<UIStyle>("offStyle"), a.look<UIStyle>("onStyle"), a.text("text"), TabsOf(a),
                              static_cast<int>(a.integer("page", static_cast<long>(value))));
                      },
@@ -94,8 +84,7 @@ const bool kRegistered = [] {
                  return nullptr;
              }
              texts.resize(3);
-             std::string tag;
-             return UIBaseView::Create<UITristateButton>(a.frame, StripOf(a), GroupOf(a), TagOf(a, tag), a.editor,
+             return UIBaseView::Create<UITristateButton>(a.frame, StripOf(a), GroupOf(a), a.tag(), a.editor,
                                                          a.text("name"), a.look<UIStyle>("firstStyle"),
                                                          a.look<UIStyle>("secondStyle"), a.look<UIStyle>("thirdStyle"),
                                                          texts[0], texts[1], texts[2]);
@@ -107,9 +96,8 @@ const bool kRegistered = [] {
                            {"text", eViewArgKind::Text},
                            {"step", eViewArgKind::Integer, true}}),
                      [](const CViewArgs& a, std::string&) -> UIViewPtr {
-                         std::string tag;
                          return UIBaseView::Create<UIUpDownButton>(
-                             a.frame, StripOf(a), GroupOf(a), TagOf(a, tag), a.editor, a.text("name"),
+                             a.frame, StripOf(a), GroupOf(a), a.tag(), a.editor, a.text("name"),
                              a.look<UIStyle>("offStyle"), a.look<UIStyle>("onStyle"), a.text("text"),
                              static_cast<int>(a.integer("step")));
                      },
@@ -118,16 +106,14 @@ const bool kRegistered = [] {
         {"UIPushButton",
          Args({StyleArg("offStyle"), StyleArg("onStyle"), {"text", eViewArgKind::Text}, StyleArg("disabledStyle")}),
          [](const CViewArgs& a, std::string&) -> UIViewPtr {
-             std::string tag;
              return UIBaseView::Create<UIPushButton>(
-                 a.frame, StripOf(a), GroupOf(a), TagOf(a, tag), a.editor, a.text("name"), a.look<UIStyle>("offStyle"),
+                 a.frame, StripOf(a), GroupOf(a), a.tag(), a.editor, a.text("name"), a.look<UIStyle>("offStyle"),
                  a.look<UIStyle>("onStyle"), a.text("text"), a.look<UIStyle>("disabledStyle"));
          },
          nullptr});
     r.registerClass({"UIPopupButton", Args({StyleArg("offStyle"), StyleArg("onStyle"), {"text", eViewArgKind::Text}}),
                      [](const CViewArgs& a, std::string&) -> UIViewPtr {
-                         std::string tag;
-                         return UIBaseView::Create<UIPopupButton>(a.frame, StripOf(a), GroupOf(a), TagOf(a, tag),
+                         return UIBaseView::Create<UIPopupButton>(a.frame, StripOf(a), GroupOf(a), a.tag(),
                                                                   a.editor, a.text("name"), a.look<UIStyle>("offStyle"),
                                                                   a.look<UIStyle>("onStyle"), a.text("text"));
                      },

@@ -54,17 +54,15 @@ const bool kRegistered = [] {
                      [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
                          UIMultiview* tabs = nullptr;
                          if (!TabView(a, "multiview", tabs, reason)) return nullptr;
-                         const std::string tag = a.text("tag");
                          return UIBaseView::Create<UIDropdown>(a.frame, Strip(a), Group(a),
-                                                               a.has("tag") ? tag.c_str() : nullptr, a.editor,
+                                                               a.tag(), a.editor,
                                                                a.text("name"), a.look<UIStyle>("style"), tabs);
                      },
                      nullptr});
     r.registerClass({"UISemitoneDropdown", CommonArgs(),
                      [](const CViewArgs& a, std::string&) -> UIViewPtr {
-                         const std::string tag = a.text("tag");
                          return UIBaseView::Create<UISemitoneDropdown>(a.frame, Strip(a), Group(a),
-                                                                       a.has("tag") ? tag.c_str() : nullptr, a.editor,
+                                                                       a.tag(), a.editor,
                                                                        a.text("name"), a.look<UIStyle>("style"));
                      },
                      nullptr});
@@ -75,9 +73,8 @@ const bool kRegistered = [] {
                      [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
                          UIMultiview* tabs = nullptr;
                          if (!TabView(a, "multiview", tabs, reason)) return nullptr;
-                         const std::string tag = a.text("tag");
                          return UIBaseView::Create<UIInsertDropdown>(
-                             a.frame, Strip(a), Group(a), a.has("tag") ? tag.c_str() : nullptr, a.editor,
+                             a.frame, Strip(a), Group(a), a.tag(), a.editor,
                              a.text("name"), a.look<UIStyle>("style"), a.look<UIStyle>("onStyle"), tabs);
                      },
                      nullptr});

@@ -21,11 +21,10 @@ const bool kRegistered = [] {
                              reason = "UIFileFolderListbox needs an itemHeight of at least 1";
                              return nullptr;
                          }
-                         const std::string tag = a.text("tag");
                          std::optional<std::string> extension;
                          if (a.has("extension")) extension = a.text("extension");
                          return UIBaseView::Create<UIFileFolderListbox>(
-                             a.frame, dropdownrows::Strip(a), nullptr, tag.empty() ? nullptr : tag.c_str(), a.editor,
+                             a.frame, dropdownrows::Strip(a), nullptr, a.tag(), a.editor,
                              a.text("name"), a.look<UIStyle>("backgroundStyle"), a.look<UIStyle>("itemStyle"),
                              a.look<UIStyle>("selectedItemStyle"), a.look<UIStyle>("scrollbarStyle"),
                              static_cast<int>(a.integer("itemHeight")), static_cast<int>(a.integer("itemSpacing")),
@@ -38,10 +37,9 @@ const bool kRegistered = [] {
     dropdownArgs.push_back({"folder", eViewArgKind::Text});
     r.registerClass({"UIFolderDropdown", dropdownArgs,
                      [](const CViewArgs& a, std::string&) -> UIViewPtr {
-                         const std::string tag = a.text("tag");
                          return UIBaseView::Create<UIFolderDropdown>(
                              a.frame, dropdownrows::Strip(a), dropdownrows::Group(a),
-                             a.has("tag") ? tag.c_str() : nullptr, a.editor, a.text("name"),
+                             a.tag(), a.editor, a.text("name"),
                              a.look<UIStyle>("style"), a.text("folder"));
                      },
                      nullptr});

@@ -33,10 +33,9 @@ using listrows::ListArgs;
 template <typename T>
 UIViewPtr MakeList(const CViewArgs& a) {
     auto look = a.look<UIImageStripLook>("image");
-    const std::string tag = a.text("tag");
     auto view = UIBaseView::Create<T>(
         a.frame, look ? UIImageList::initWithStrip(look->image, false, look->frames) : nullptr, nullptr,
-        tag.empty() ? nullptr : tag.c_str(), a.editor, a.text("name"), a.look<UIStyle>("backgroundStyle"),
+        a.tag(), a.editor, a.text("name"), a.look<UIStyle>("backgroundStyle"),
         a.look<UIStyle>("itemStyle"), a.look<UIStyle>("selectedItemStyle"), a.look<UIStyle>("scrollbarStyle"),
         static_cast<int>(a.integer("itemHeight")), static_cast<int>(a.integer("itemSpacing")),
         static_cast<int>(a.integer("scrollbarWidth", 8)), static_cast<int>(a.integer("scrollbarSpacing")),

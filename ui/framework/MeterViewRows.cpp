@@ -29,10 +29,9 @@ const bool kRegistered = [] {
                       {"tag", eViewArgKind::Tag},
                       {"name", eViewArgKind::ViewName}},
                      [](const CViewArgs& a, std::string&) -> UIViewPtr {
-                         const std::string tag = a.text("tag");
                          return UIBaseView::Create<UIVolumeMeter>(
                              a.frame, UIImageStripLook::List(a.look<UIImageStripLook>("image")), a.group,
-                             tag.empty() ? nullptr : tag.c_str(), a.editor, a.text("name"));
+                             a.tag(), a.editor, a.text("name"));
                      },
                      nullptr});
     return true;

@@ -45,6 +45,13 @@ public:
     CChunkInstance* group = nullptr;  // the group the builder binds controls inside
 
     bool has(const std::string& key) const { return m_Values.count(key) != 0; }
+    // The tag a control is made with: null when the row names none (the control stands on
+    // parameter 0), else the row's text, where an empty tag binds no parameter. It lives as
+    // long as these arguments.
+    const char* tag() const {
+        auto it = m_Values.find("tag");
+        return it != m_Values.end() ? it->second.c_str() : nullptr;
+    }
     std::string text(const std::string& key, const std::string& otherwise = "") const;
     double number(const std::string& key, double otherwise = 0.0) const;
     long integer(const std::string& key, long otherwise = 0) const;

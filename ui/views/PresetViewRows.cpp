@@ -37,9 +37,8 @@ const bool kRegistered = [] {
                              reason = "UIPresetListbox needs an itemHeight of at least 1";
                              return nullptr;
                          }
-                         const std::string tag = a.text("tag");
                          auto list = UIBaseView::Create<UIPresetListbox>(
-                             a.frame, viewrows::Strip(a, "image"), nullptr, tag.empty() ? nullptr : tag.c_str(),
+                             a.frame, viewrows::Strip(a, "image"), nullptr, a.tag(),
                              a.editor, a.text("name"), a.look<UIStyle>("backgroundStyle"), a.look<UIStyle>("itemStyle"),
                              a.look<UIStyle>("selectedItemStyle"), a.look<UIStyle>("favouriteItemStyle"),
                              a.look<UIStyle>("scrollbarStyle"), static_cast<int>(a.integer("itemHeight")),
