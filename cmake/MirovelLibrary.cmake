@@ -1,13 +1,17 @@
-# mirovel_library(NAME DIRS dir... DEPS target...)
-# One static library from every source below the given folders; folders are include roots
-# relative to the source tree, so headers are included as "foundation/CLock.h".
+# mirovel_library(NAME DIRS dir... DEPS target... [EXCLUDE file...])
+# One static library from every source below the given folders but the excluded ones (paths
+# relative to the source tree: an executable's entry beside its library); folders are include
+# roots relative to the source tree, so headers are included as "foundation/CLock.h".
 function(mirovel_library NAME)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
   set(sources "")
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       "${CMAKE_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_SOURCE_DIR}/${dir}/*.c")
     list(APPEND sources ${found})
+  endforeach()
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources "${CMAKE_SOURCE_DIR}/${excluded}")
   endforeach()
   if(sources)
     add_library(${NAME} STATIC ${sources})

@@ -17,6 +17,8 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NetworkReachability.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIAlertController.h"
 #include "skins/SkinRegistry.h"
@@ -63,7 +65,7 @@ void SynthPresetLoadingCallback(void* client) {
 
 }  // namespace
 
-BaseViewController::BaseViewController() {
+BaseViewController::BaseViewController(StandaloneHostFactory appHost) : _appHostFactory(std::move(appHost)) {
     {
         std::lock_guard<std::mutex> guard(gLiveLock);
         gLiveControllers[this] = gNextSerial++;
@@ -77,6 +79,7 @@ BaseViewController::~BaseViewController() {
         gLiveControllers.erase(this);
     }
     stopTimer();
+    if (_reachabilityObserver != 0) NSNotificationCenter::defaultCenter().removeObserver(_reachabilityObserver);
     if (_isPresetClient && getPreset() != nullptr) getPreset()->SetClient(nullptr, nullptr, nullptr, nullptr, nullptr);
     // An alert or picker left open must not answer into a controller that is gone.
     if (presentedViewController()) dismissViewControllerAnimated(false, nullptr);
@@ -124,7 +127,18 @@ void BaseViewController::releaseDisplayTables() {
 }
 
 void BaseViewController::initialize() {
-    _isinternetreachable = true;
+    if (_appHostFactory) {
+        // The app follows the connectivity monitor; the extension takes the network as there.
+        _reachabilityObserver = NSNotificationCenter::defaultCenter().addObserverForName(
+            kReachabilityChangedNotification, [this](const NSNotification&) {
+                postToMain([](BaseViewController& c) { c.reachabilityChanged(); });
+            });
+        _isinternetreachable = false;
+        reachabilityChanged();
+        NetworkReachability::startNotifier();
+    } else {
+        _isinternetreachable = true;
+    }
     // The MIDI-learn files' folder; a failure is not reported.
     std::error_code ec;
     std::filesystem::create_directories(platform::GetFolder(platform::FolderKind::Documents) + "/MidiLearn", ec);
@@ -157,6 +171,7 @@ void BaseViewController::initialize() {
     _parameterNoticeQueue = std::make_unique<CMessageQueue>();
     createSkins();
     initializeICloud();
+    if (_appHostFactory) initializeStandaloneApp();
 }
 
 void BaseViewController::createSkins() {
@@ -165,16 +180,19 @@ void BaseViewController::createSkins() {
     CSkinTable table;
     std::string error;
     if (table.Load(CSkinTable::GetInstalledPath(), error)) {
+        const bool iPad = platform::GetDeviceModel().rfind("iPad", 0) == 0;
+        // The app has a list of its own on each device; the extension's iPad list follows the
+        // stored art choice.
         const std::vector<SSkinEntry> entries =
-            platform::GetDeviceModel().rfind("iPad", 0) == 0
-                ? table.GetList("iPad", _settings->integerForKey("SkinIndex") == 0 ? "Blue" : "Metallic")
-                : table.GetList("iPhone", "Default");
+            _appHostFactory ? table.GetList(iPad ? "iPad" : "iPhone", CSkinTable::kAppList)
+            : iPad          ? table.GetList("iPad", _settings->integerForKey("SkinIndex") == 0 ? "Blue" : "Metallic")
+                            : table.GetList("iPhone", "Default");
         for (const SSkinEntry& entry : entries) _skins.push_back(makeSkin(entry));
     } else {
         // A broken install: the editor has no skin to show, and says why.
         CUIHelpers::DisplayMessage(nullptr, "Mirovel", error.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
     }
-    _isAudioUnit = true;
+    _isAudioUnit = !_appHostFactory;
     _currentSkinIndex = -1;
 }
 
@@ -218,6 +236,11 @@ CMidiChannel* BaseViewController::getSynth() const { return _host ? _host->getSy
 
 void BaseViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
+    // The app's host is there from the start: the skin is built at once.
+    if (_audioController != nullptr) {
+        initializeView();
+        return;
+    }
     if (!_audioUnit) return;
     _audioUnit->setViewController(this);
     postToMain([](BaseViewController& c) { c.initializeView(); });
@@ -225,14 +248,13 @@ void BaseViewController::viewDidLoad() {
 
 void BaseViewController::initializeView() {
     if (!_host) return;
-#ifndef MIROVEL_STANDALONE_APP
-    // The app's audio host registers the client there.
-    if (CComplexMidiSynthPreset* preset = getPreset()) {
+    // The app's audio host registers the client itself and forwards its notices.
+    CComplexMidiSynthPreset* preset = getPreset();
+    if (_audioController == nullptr && preset != nullptr) {
         preset->SetClient(this, SynthParameterChangedCallback, SynthPresetLoadedCallback, SynthPresetLoadedCallback,
                           SynthPresetLoadingCallback);
         _isPresetClient = true;
     }
-#endif
     if (_currentSkinIndex == -1) setCurrentSkinIndex(0);
 }
 
@@ -245,9 +267,14 @@ void BaseViewController::initializeEditor() {
     syncValuesFromPreset();
     // The browser's lists, then the preset's record and texts (BaseViewControllerPresets.cpp).
     initializePresetViews();
+    loadGlobalParameters();
     onAfterPresetLoaded();
+    if (!_isAudioUnit) automaticVersionCheck();
+    postToMain([](BaseViewController& c) { c.loadNews(); });
+    initializeMIDIBanksDialog();
     updateEditButtons();
     setEditorAttached(true);
+    if (!_isAudioUnit) showRatingView();
     synthpresetchanging = false;
 }
 
@@ -260,6 +287,7 @@ void BaseViewController::SaveSettings() {
 // ---- Skins ----
 
 int BaseViewController::findSkinIndexForWidth(int width, int height) const {
+    if (!_isAudioUnit) return findStandaloneSkinIndex(width, height);
     const CGRect screen = platform::GetMainScreenBounds();
     const int screenWidth = static_cast<int>(screen.size.width);
     const int screenHeight = static_cast<int>(screen.size.height);
@@ -271,6 +299,10 @@ int BaseViewController::findSkinIndexForWidth(int width, int height) const {
             found = static_cast<int>(i);
     }
     if (found >= 0) return found;
+    return nearestAspectSkinIndex(width, height);
+}
+
+int BaseViewController::nearestAspectSkinIndex(int width, int height) const {
     // No skin fits: the closest aspect ratio, when it comes within 1.
     if (height == 0) return 0;
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
@@ -377,6 +409,10 @@ void BaseViewController::viewDidLayoutSubviews() {
     const int width = static_cast<int>(view()->bounds().size.width);
     const int height = static_cast<int>(view()->bounds().size.height);
     if (width == 0 || height == 0) return;
+    if (!_isAudioUnit) {
+        layoutStandaloneSkin(width, height);
+        return;
+    }
     setCurrentSkinIndex(findSkinIndexForWidth(width, height));
     if (!_topView) return;
     const int w = static_cast<int>(_topView->bounds().size.width);

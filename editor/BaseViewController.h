@@ -13,6 +13,7 @@
 
 #include "audiounit/CSkinFitter.h"
 #include "editor/CEditorHost.h"
+#include "editor/CStandaloneHost.h"
 #include "editor/CommandManager.h"
 #include "editor/ParameterEditorList.h"
 #include "library/CUserManager.h"
@@ -64,8 +65,10 @@ public:
     // The browser filters' "everything" entry.
     static constexpr const char* kAllFilter = "(All)";
 
-    // initWithNibName:bundle: with the editor state of initialize.
-    BaseViewController();
+    // initWithNibName:bundle: with the editor state of initialize. With an app host factory the
+    // controller is the standalone app's: it makes its audio host with the factory at start-up
+    // and behaves as the app's build throughout.
+    explicit BaseViewController(StandaloneHostFactory appHost = {});
     ~BaseViewController() override;
     BaseViewController(const BaseViewController&) = delete;
     BaseViewController& operator=(const BaseViewController&) = delete;
@@ -239,6 +242,8 @@ public:
                        UIView* pushButton, bool useButtonCoordinates) override;
     // Binds the controller's members for the dialog's id and fills what they show.
     virtual void initializeDialog(UIDialogContainer* dialog);
+    // The settings dialog: the skin chooser, the MIDI inputs and every stored setting.
+    void initializeSettingsDialog();
     // Forgets the dialog at once: the names its views took in the named-view registry go back
     // to the views they replaced, and the members bound for it, and the main skin's members
     // under those names, are bound again from the registry.
@@ -295,22 +300,58 @@ public:
     static void forgetCountedUse();
     void initializeICloud();
     void hideAirDrop(UIView* sender);
-    // What only the app fills with work; the extension stores the two hardware choices.
-    void loadMidiInputDevices() {}
-    void tempoTextboxChanged() {}
-    void updateTempoTextbox() {}
-    void enableBackgroundAudio(bool /*enabled*/) {}
-    void enableRecordingAudio(bool /*enabled*/) {}
+    // What only the app fills with work (BaseViewControllerApp.cpp); in the extension they do
+    // nothing, and the two hardware choices are only stored.
+    void loadMidiInputDevices();
+    void tempoTextboxChanged();
+    void updateTempoTextbox();
+    void enableBackgroundAudio(bool enabled);
+    void enableRecordingAudio(bool enabled);
     void setHardwareBufferSize(int index);
     void setHardwareSampleRate(int index);
-    void enableBluetoothMIDI(UIView* /*control*/) {}
-    void hideBluetoothMIDI(UIView* /*sender*/) {}
-    void enableAbletonLink(UIView* /*control*/) {}
-    void hideLinkSettings(UIView* /*sender*/) {}
+    void enableBluetoothMIDI(UIView* control);
+    void hideBluetoothMIDI(UIView* sender);
+    void enableAbletonLink(UIView* control);
+    void hideLinkSettings(UIView* sender);
+    // The inter-app transport does nothing in either build.
     void gotoInterappHost() {}
     void rewindInterappTransport() {}
     void toggleInterappPlay(UIView* /*sender*/) {}
     void toggleInterappRecord(UIView* /*sender*/) {}
+
+    // ---- The standalone app's build (BaseViewControllerApp.cpp) ----
+    bool isStandaloneApp() const { return _audioController != nullptr || static_cast<bool>(_appHostFactory); }
+    // The app's audio and MIDI host; null in the extension.
+    CStandaloneHost* audioController() const { return _audioController; }
+    // The connectivity monitor's notice: reachable by Wi-Fi or cellular sets the flag, not
+    // reachable clears it.
+    void reachabilityChanged();
+    bool isInternetReachable() const { return _isinternetreachable; }
+    double tempo() const { return _tempo; }
+    // Tempo from Link (main queue): a change of more than 0.1 BPM is taken over.
+    void updateSessionTempo(double bpm);
+    // Tempo from MIDI beat clock, from any thread: above 240 BPM or unchanged is ignored; the
+    // rest is taken over on the main thread.
+    void tempoChanged(double bpm);
+    // The host's notices that the app's controller takes without effect.
+    void midiProgChange(int /*program*/) {}
+    void resetTick() {}
+    void interAppTransportChanged() {}
+    // An inter-app host connected or gone: its dialog shown or closed, the tempo box updated.
+    void interAppConnected();
+    void interAppDisconnected();
+    bool isInterAppConnected() const { return _interAppConnected; }
+    // The state an inter-app host keeps: the preset's chunk under "Preset Settings"; empty
+    // when the chunk cannot be made.
+    std::map<std::string, std::vector<uint8_t>> audiobusStateDictionaryForCurrentState() const;
+    // Loads the chunk under "Preset Settings": the response message is empty after a good load
+    // and "Could not load preset settings" otherwise (a missing entry loads nothing).
+    void loadStateFromAudiobusStateDictionary(const std::map<std::string, std::vector<uint8_t>>& state,
+                                              std::string& responseMessage);
+    // Removes the skin and lets go of the audio host, which ends the engine.
+    void isAboutToTerminate();
+    // The rating prompt's process-wide flag, back to unasked (tests).
+    static void forgetRatingPrompt();
 
     // ---- Menus, imports and exports (BaseViewControllerMenus.cpp, BaseViewControllerImportExport.cpp) ----
     // The control menu: "Set to default", the parameter's modulations and its MIDI link; the
@@ -619,6 +660,27 @@ private:
     std::shared_ptr<MirovelAUv3AudioUnit> _audioUnit;
     std::unique_ptr<CEditorHost> _host;
     bool _isAudioUnit = false;
+    // The app's build: the factory of its host, and the host once made (also held in _host).
+    StandaloneHostFactory _appHostFactory;
+    CStandaloneHost* _audioController = nullptr;
+    void initializeStandaloneApp();
+    // The app's settings after the shared ones: MIDI inputs, Link, audio and tempo.
+    void loadStandaloneGlobalParameters();
+    // The app's fit rule: an exact design size, the stored choice on iPad, else the aspect ratio.
+    int findStandaloneSkinIndex(int width, int height) const;
+    // The skin whose design aspect ratio is closest to the view's, when within 1; else 0.
+    int nearestAspectSkinIndex(int width, int height) const;
+    void layoutStandaloneSkin(int width, int height);
+    void showStandaloneRatingView();
+    // The tempo to the channel: song position -1, 4/4.
+    void setChannelTempo(double bpm);
+    double _tempo = 120.0;
+    // The beat-clock tempo last handed to the main thread (touched by the calling thread alone).
+    double _lastHandedTempo = 0.0;
+    bool _interAppConnected = false;
+    UIDialogContainer* _interAppDialog = nullptr;
+    std::shared_ptr<UIViewController> _linkSettings;
+    uint64_t _reachabilityObserver = 0;
     bool _isPresetClient = false;
     // What the views' curves and shapes read of the engine; handed over while a unit is set.
     std::unique_ptr<CEngineDisplayTables> _displayTables;

@@ -228,14 +228,14 @@ void BaseViewController::gotoSelectedNews(int index) {
 }
 
 void BaseViewController::loadNews() {
-#ifdef MIROVEL_STANDALONE_APP
+    // The extension shows no news.
+    if (_isAudioUnit) return;
     UIListbox* list = ListOf(catalogueView("_newsListbox"));
     CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata;
     if (list == nullptr || catalogue == nullptr) return;
     list->clearItems();
     for (int i = 0; i < catalogue->GetNumberOfNews(); ++i)
         if (CProductNews* news = catalogue->GetNews(i)) list->addItem(TextOr(news->GetTitle()), news->GetId());
-#endif
 }
 
 // ---- Product pictures ----

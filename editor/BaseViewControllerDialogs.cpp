@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "editor/BaseViewController.h"
+#include "engine/CMidiSynthEngine.h"
+#include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UILabelControl.h"
 #include "ui/views/UIPianoView.h"
 
 // What opening a dialog of the id binds, by view name, and of those the members closing releases.
@@ -86,7 +89,30 @@ void BaseViewController::initializeDialog(UIDialogContainer* dialog) {
         initializeMIDIBanksDialog();
     } else if (id == "AboutDialog") {
         if (_creditsLabel) fillCredits(_creditsLabel.get());
+        loadNews();
+    } else if (id == "SettingsDialog") {
+        initializeSettingsDialog();
+    } else if (id == "InterappDialog") {
+        // The transport shows stopped. No inter-app host connects on this system, so the host
+        // button keeps no icon.
+        for (const char* name : {"_interappPlayButton", "_interappRecordButton"})
+            if (auto* button = dynamic_cast<UIBaseControl*>(getViewWithName(name).get())) button->setControlValue(0.0f);
+        if (auto* label = dynamic_cast<UILabelControl*>(getViewWithName("_interappTransportLabel").get()))
+            label->setText("00:00");
     }
+}
+
+void BaseViewController::initializeSettingsDialog() {
+    if (auto* skins = dynamic_cast<UIBaseControl*>(getViewWithName("_skindropdown").get()))
+        skins->setControlValue(static_cast<float>(_currentSkinIndex));
+    loadMidiInputDevices();
+    loadGlobalParameters();
+    CMidiSynthEngine* engine = getEngine();
+    if (engine == nullptr) return;
+    if (auto* button = dynamic_cast<UIBaseControl*>(getViewWithName("_btnRecordAudio").get()))
+        button->setControlValue(engine->GetRecordingAudioEnabled() ? 1.0f : 0.0f);
+    if (auto* button = dynamic_cast<UIBaseControl*>(getViewWithName("_btnBackgroundAudio").get()))
+        button->setControlValue(engine->GetBackgroundAudioEnabled() ? 1.0f : 0.0f);
 }
 
 void BaseViewController::closeDialog(UIView* view) {

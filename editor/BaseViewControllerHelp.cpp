@@ -94,6 +94,11 @@ void BaseViewController::previewDocumentWithURL(const std::string& url) {
 }
 
 void BaseViewController::showRatingView() {
+    // The app asks for ratings on its own schedule; the extension only counts uses.
+    if (!_isAudioUnit) {
+        showStandaloneRatingView();
+        return;
+    }
     if (gUseCounted) return;
     gUseCounted = true;
     NSUserDefaults defaults = NSUserDefaults::standardUserDefaults();

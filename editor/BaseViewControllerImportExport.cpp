@@ -45,11 +45,9 @@ constexpr const char* kDataDocumentType = "public.data";
 constexpr const char* kMidiLearnHeader = "Tarvex Midi Learn";
 constexpr const char* kMidiLearnKey = "Global Midi Mapping";
 constexpr const char* kDefaultMidiLearnName = "MyParams1";
-#ifdef MIROVEL_STANDALONE_APP
-constexpr const char* kMidiLogPrefix = "MIDILog";
-#else
-constexpr const char* kMidiLogPrefix = "MIDILogAU";
-#endif
+// The app's logs and the extension's are told apart by name.
+constexpr const char* kAppMidiLogPrefix = "MIDILog";
+constexpr const char* kExtensionMidiLogPrefix = "MIDILogAU";
 // The mappings a file may name: controllers 1 to 131 (the MIDI controllers and the channel's
 // pseudo-controllers above 127) on channels 0 to 15.
 constexpr int kFirstController = 1;
@@ -444,7 +442,7 @@ bool BaseViewController::writeMidiLearnFile(const std::string& typed) {
 void BaseViewController::saveMidiLog() {
     const std::string text = _host ? _host->getMidiLog() : std::string();
     const std::string folder = SharedFolder();
-    const std::string stem = std::string(kMidiLogPrefix) + MidiLogTime();
+    const std::string stem = std::string(_isAudioUnit ? kExtensionMidiLogPrefix : kAppMidiLogPrefix) + MidiLogTime();
     std::string name = stem + ".txt";
     // Two logs within one second keep apart too.
     for (int n = 2; CFileHelpers::FileExists((folder + "/" + name).c_str()); ++n) name = stem + "-" + std::to_string(n) + ".txt";

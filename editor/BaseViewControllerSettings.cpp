@@ -60,10 +60,16 @@ void BaseViewController::globalParameterChanged(UIView* view) {
         case 922: engine->SetMapCC74ToCC1(notZero); break;
         case 923: engine->SetMidiOutputEnabled(above); break;
         case 924:
-            if (auto* list = dynamic_cast<UIListbox*>(getViewWithName("_midiInputDevicesListbox").get()))
-                engine->SetMidiInputDevices(list->getSelectedItems().substr(0, 255).c_str());
+            if (auto* list = dynamic_cast<UIListbox*>(getViewWithName("_midiInputDevicesListbox").get())) {
+                const std::string names = list->getSelectedItems().substr(0, 255);
+                engine->SetMidiInputDevices(names.c_str());
+                if (_audioController != nullptr) _audioController->setEnabledSourceNames(names);
+            }
             break;
-        case 925: engine->SetMidiInputChannel(integer); break;
+        case 925:
+            engine->SetMidiInputChannel(integer);
+            if (_audioController != nullptr) _audioController->setInputChannelNumber(integer);
+            break;
         case 926: engine->SetKeyboardMPEEnabled(notZero); break;
         case 927: enableBluetoothMIDI(view); break;
         case 929: enableAbletonLink(view); break;
@@ -131,15 +137,17 @@ void BaseViewController::loadGlobalParameters() {
         {976, static_cast<float>(_nProductTypeFilter)},
     };
     for (const auto& [tag, value] : settings) showParameterValue(tag, value);
+    loadStandaloneGlobalParameters();
 }
 
-// ---- The hardware choices the extension keeps for the app ----
+// ---- The hardware choices: stored, and in the app handed to the audio host ----
 
 void BaseViewController::setHardwareBufferSize(int index) {
     static constexpr int kFrames[] = {256, 512, 1024, 2048};
     CMidiSynthEngine* engine = getEngine();
     if (engine == nullptr || index < 0 || index >= static_cast<int>(std::size(kFrames))) return;
     engine->SetHardwareBufferSize(kFrames[index]);
+    if (_audioController != nullptr) _audioController->setPreferredBufferSize(kFrames[index]);
 }
 
 void BaseViewController::setHardwareSampleRate(int index) {
@@ -147,4 +155,5 @@ void BaseViewController::setHardwareSampleRate(int index) {
     CMidiSynthEngine* engine = getEngine();
     if (engine == nullptr || index < 0 || index >= static_cast<int>(std::size(kRates))) return;
     engine->SetHardwareSampleRate(kRates[index]);
+    if (_audioController != nullptr) _audioController->setPreferredSampleRate(kRates[index]);
 }

@@ -67,6 +67,8 @@ void BaseViewController::stopTimer() {
 }
 
 void BaseViewController::onTimer() {
+    // The app's MIDI input list follows sources that come and go.
+    if (_audioController != nullptr && _audioController->getSourcesChanged()) loadMidiInputDevices();
     if (_presetLoaded) {
         // This pass shows the whole preset; what queued meanwhile is shown by the next one.
         _presetLoaded = false;

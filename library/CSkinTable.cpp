@@ -63,8 +63,9 @@ bool CSkinTable::Load(const std::string& path, std::string& error) {
             error = where + "the skin " + row.skin.name + " is listed twice";
             return false;
         }
-        // The fit rule keeps the last skin that fits, so a list grows by width, then height.
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        // The extension's fit rule keeps the last skin that fits, so its lists grow by width,
+        // then height. The app matches exact sizes and counts its skins by their place.
+        for (auto it = rows.rbegin(); row.list != kAppList && it != rows.rend(); ++it) {
             if (it->device != row.device || it->list != row.list) continue;
             if (row.skin.width < it->skin.width ||
                 (row.skin.width == it->skin.width && row.skin.height < it->skin.height)) {

@@ -23,6 +23,8 @@ public:
     // A skin's name fits the skin definitions' name field.
     static constexpr size_t kMaxNameLength = 63;
     static constexpr int kMaxPoints = 10000;
+    // The standalone app's lists: in the order of its skin index, not sorted by size.
+    static constexpr const char* kAppList = "App";
 
     // The table in the installed resources' Skins folder; empty when the resources are missing.
     static std::string GetInstalledPath();

@@ -37,6 +37,8 @@ threaded=(mirovel_tests_platform mirovel_tests_foundation mirovel_tests_engine
           mirovel_tests_library mirovel_tests_audiounit mirovel_tests_editor mirovel_tests_tools mirovel-render)
 # The app's MIDI manager takes input on the MIDI stand-in's receive thread.
 threaded+=(mirovel_tests_app)
+# The app's loop is asked to quit from other threads.
+threaded+=(mirovel_tests_uikit)
 cmake --build build/tsan -j "$jobs" --target "${threaded[@]}"
 # The suites not built here stand in the list as "..._NOT_BUILT" entries.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \

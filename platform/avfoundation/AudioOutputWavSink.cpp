@@ -1,6 +1,7 @@
 #include "platform/avfoundation/AudioOutputWavSink.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
@@ -17,6 +18,8 @@ AudioOutputWavSink::AudioOutputWavSink(std::string path, std::vector<uint32_t> c
     : m_Path(std::move(path)), m_CallSizes(std::move(callSizes)) {
     for (uint32_t& size : m_CallSizes) size = std::min(size, kMaxAudioOutputFrames);
 }
+
+AudioOutputWavSink::AudioOutputWavSink(std::string path) : m_Path(std::move(path)), m_bPaced(true) {}
 
 AudioOutputWavSink::~AudioOutputWavSink() { stop(); }
 
@@ -42,8 +45,31 @@ bool AudioOutputWavSink::start(AudioOutputIOCallback callback, std::string* erro
     const size_t total = std::accumulate(m_CallSizes.begin(), m_CallSizes.end(), size_t{0});
     m_Left.assign(total, 0.0f);
     m_Right.assign(total, 0.0f);
-    m_Thread = std::thread(&AudioOutputWavSink::run, this, std::move(callback));
+    if (m_bPaced) {
+        m_Thread = std::thread(&AudioOutputWavSink::runPaced, this, std::move(callback));
+    } else {
+        m_Thread = std::thread(&AudioOutputWavSink::run, this, std::move(callback));
+    }
     return true;
+}
+
+void AudioOutputWavSink::runPaced(AudioOutputIOCallback callback) {
+    const uint32_t frames = std::clamp<uint32_t>(m_nFrames, 1, kMaxAudioOutputFrames);
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(frames) / std::max(m_fRate, 1.0)));
+    std::vector<float> left(frames), right(frames);
+    // A minute's room up front; a longer take grows on this thread, which is the device's.
+    m_Left.reserve(static_cast<size_t>(m_fRate) * 60);
+    m_Right.reserve(static_cast<size_t>(m_fRate) * 60);
+    auto next = std::chrono::steady_clock::now();
+    while (!m_bStopping) {
+        callback(nullptr, left.data(), right.data(), frames);
+        m_Left.insert(m_Left.end(), left.begin(), left.end());
+        m_Right.insert(m_Right.end(), right.begin(), right.end());
+        next += period;
+        std::this_thread::sleep_until(next);
+    }
+    m_bWritten = writeFile();
 }
 
 void AudioOutputWavSink::run(AudioOutputIOCallback callback) {

@@ -13,6 +13,9 @@
 class AudioOutputWavSink : public AudioOutputBackend {
 public:
     AudioOutputWavSink(std::string path, std::vector<uint32_t> callSizes);
+    // The paced sink: calls of the open buffer size at the pace of a device (one buffer's time
+    // apart) until stop, which writes what was rendered. The app records to a file this way.
+    explicit AudioOutputWavSink(std::string path);
     ~AudioOutputWavSink() override;
 
     // Waits for the last call and the file; true when the file was written.
@@ -28,6 +31,7 @@ public:
 
 private:
     void run(AudioOutputIOCallback callback);
+    void runPaced(AudioOutputIOCallback callback);
     bool writeFile() const;
 
     std::string m_Path;
@@ -36,4 +40,5 @@ private:
     std::thread m_Thread;
     std::atomic<bool> m_bStopping{false};
     bool m_bWritten = false;
+    bool m_bPaced = false;
 };

@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/foundation/NSNotificationCenter.h"
+
 namespace {
 
 // -1: no test state.
 std::atomic<int> g_nTestStatus{-1};
+std::atomic<bool> g_bNotifier{false};
 
 eNetworkReachability FromInterfaces() {
     ifaddrs* list = nullptr;
@@ -38,7 +41,13 @@ eNetworkReachability NetworkReachability::currentStatus() {
 }
 
 void NetworkReachability::setStatusForTesting(eNetworkReachability status) {
-    g_nTestStatus = static_cast<int>(status);
+    const int before = g_nTestStatus.exchange(static_cast<int>(status));
+    if (before != static_cast<int>(status) && g_bNotifier.load())
+        NSNotificationCenter::defaultCenter().postNotificationName(kReachabilityChangedNotification);
 }
+
+void NetworkReachability::startNotifier() { g_bNotifier = true; }
+
+void NetworkReachability::stopNotifier() { g_bNotifier = false; }
 
 void NetworkReachability::clearStatusForTesting() { g_nTestStatus = -1; }

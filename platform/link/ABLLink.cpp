@@ -66,4 +66,11 @@ double ABLLinkGetSessionTempo(ABLLinkRef link) {
     return link != nullptr ? link->link.captureAppSessionState().tempo() : 0.0;
 }
 
+void ABLLinkSetSessionTempo(ABLLinkRef link, double bpm) {
+    if (link == nullptr) return;
+    auto state = link->link.captureAppSessionState();
+    state.setTempo(bpm, link->link.clock().micros());
+    link->link.commitAppSessionState(state);
+}
+
 int ABLLinkNumberOfPeers(ABLLinkRef link) { return link != nullptr ? static_cast<int>(link->link.numPeers()) : 0; }

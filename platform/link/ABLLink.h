@@ -17,5 +17,7 @@ void ABLLinkSetEnabled(ABLLinkRef link, bool enabled);
 void ABLLinkSetSessionTempoCallback(ABLLinkRef link, ABLLinkSessionTempoCallback callback, void* context);
 // The session's tempo now (the instance's own while no peer is there).
 double ABLLinkGetSessionTempo(ABLLinkRef link);
+// Changes the session's tempo from this instance; the peers follow it.
+void ABLLinkSetSessionTempo(ABLLinkRef link, double bpm);
 // Peers in the session (0 while disabled).
 int ABLLinkNumberOfPeers(ABLLinkRef link);

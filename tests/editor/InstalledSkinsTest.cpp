@@ -38,16 +38,20 @@ TEST_F(InstalledSkinsTest, TheEditorsListsAreTheTablesAndOfferEveryRow) {
         int64_t skinIndex;
         const char* device;
         const char* list;
+        bool app;
     };
-    const Device devices[] = {{"iPad", 0, "iPad", "Blue"}, {"iPad Pro", 1, "iPad", "Metallic"},
-                              {"iPhone", 0, "iPhone", "Default"}};
+    const Device devices[] = {{"iPad", 0, "iPad", "Blue", false},       {"iPad Pro", 1, "iPad", "Metallic", false},
+                              {"iPhone", 0, "iPhone", "Default", false}, {"iPad", 1, "iPad", "App", true},
+                              {"iPhone", 0, "iPhone", "App", true}};
+    // The app's controller: its lists come with its build, whatever host it then gets.
+    const StandaloneHostFactory noHost = [](BaseViewController&) { return std::unique_ptr<CStandaloneHost>(); };
     std::set<std::string> offered;
     for (const Device& d : devices) {
         platform::SetDeviceModel(d.model);
         NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
         defaults.setInteger(d.skinIndex, "SkinIndex");
         ASSERT_TRUE(defaults.synchronize());
-        BaseViewController controller;
+        BaseViewController controller(d.app ? noHost : StandaloneHostFactory());
         const std::vector<SSkinEntry> expected = m_table.GetList(d.device, d.list);
         EXPECT_FALSE(expected.empty()) << d.model;
         EXPECT_TRUE(SameSkins(controller.skins(), expected)) << d.model;

@@ -30,6 +30,8 @@ EXCEPTIONS = {
         "the phaser creates its LFO, an engine modulation source, from the channel",
     ("dsp/filters_effects/CTremolo.cpp", "engine/"):
         "the tremolo creates its LFO, an engine modulation source, from the channel",
+    ("app/CAppScriptRunner", "tools/ui/"):
+        "the app's --script runs the probe's commands against the running app",
 }
 
 NEVER = [("ui/", "engine/"), ("ui/", "dsp/"), ("skins/", "engine/"), ("skins/", "dsp/")]

@@ -162,9 +162,20 @@ CUiProbe::~CUiProbe() {
     m_Editor.setDescriber(nullptr);
 }
 
+void CUiProbe::attach(std::shared_ptr<UIWindow> window, BaseViewController* controller) {
+    m_pEditorBuilder.reset();
+    m_pController.reset();
+    m_pSkin.reset();
+    m_pRoot = std::move(window);
+    m_pAttached = controller;
+    m_Editor.setTopView(nullptr);
+    if (controller != nullptr) m_pEditorBuilder = std::make_unique<UIViewBuilder>(controller);
+}
+
 void CUiProbe::newRoot(double width, double height, double scale) {
     m_pEditorBuilder.reset();
     m_pController.reset();
+    m_pAttached = nullptr;
     m_pRoot.reset();
     m_pSkin.reset();
     UIScreen::mainScreen().setScale(scale);
@@ -257,8 +268,8 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
     if (command == "rows") {
         if (w.size() != 2) return usage("rows FILE");
         if (!requireRoot(error)) return false;
-        if (m_pController) {
-            UIView* top = m_pController->getTopView();
+        if (controller() != nullptr) {
+            UIView* top = controller()->getTopView();
             if (top == nullptr) {
                 error = "the editor shows no skin";
                 return false;
@@ -284,13 +295,13 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
         if ((w.size() != 4 && w.size() != 5) || (w.size() == 5 && w[4] != "modal")) {
             return usage("show NAME X Y [modal]");
         }
-        if (!m_pController) {
+        if (controller() == nullptr) {
             error = "show opens a dialog of the editor (editor W H comes first)";
             return false;
         }
         double p[2];
         if (!numbers(2, 2, p)) return false;
-        if (m_pController->showDialog(w[1], nullptr, CGPointMake(p[0], p[1]), w.size() == 5, nullptr, false) ==
+        if (controller()->showDialog(w[1], nullptr, CGPointMake(p[0], p[1]), w.size() == 5, nullptr, false) ==
             nullptr) {
             error = "the editor's skin has no dialog \"" + w[1] + "\"";
             return false;
@@ -460,6 +471,7 @@ bool CUiProbe::startEditor(const std::vector<std::string>& w, std::string& error
     }
     m_pEditorBuilder.reset();
     m_pController.reset();
+    m_pAttached = nullptr;
     platform::SetMainScreenBounds(v[2], v[3]);  // 0 by 0: the device model's screen
     UIScreen::mainScreen().setScale(1.0);
     platform::MediaClock::shared().setManual(0.0);
@@ -470,19 +482,19 @@ bool CUiProbe::startEditor(const std::vector<std::string>& w, std::string& error
     // As a host does it: the view is loaded and sized, then the unit is asked for; the start-up
     // runs from the main queue.
     m_pController = std::make_unique<BaseViewController>();
-    const UIViewPtr& view = m_pController->view();
+    const UIViewPtr& view = controller()->view();
     view->setFrame(CGRectMake(0, 0, v[0], v[1]));
     m_pRoot->addSubview(view);
     AudioComponentDescription description;
     description.componentType = kAudioUnitType_MusicDevice;
     NSError unitError;
-    if (!m_pController->createAudioUnitWithComponentDescription(description, &unitError)) {
+    if (!controller()->createAudioUnitWithComponentDescription(description, &unitError)) {
         error = "the instrument unit could not be made";
         m_pController.reset();
         return false;
     }
     DispatchQueue::main().drain();
-    if (m_pController->getCurrentSkin() == nullptr) {
+    if (controller()->getCurrentSkin() == nullptr) {
         error = "the editor built no skin";
         if (CUIHelpers::GetMessageCount() > 0) error += ": " + CUIHelpers::GetLastMessageText();
         m_pController.reset();
@@ -493,12 +505,12 @@ bool CUiProbe::startEditor(const std::vector<std::string>& w, std::string& error
 }
 
 CComplexMidiSynthPreset* CUiProbe::preset() const {
-    if (m_pController) return m_pController->getPreset();
+    if (controller() != nullptr) return controller()->getPreset();
     return m_pChannel != nullptr ? m_pChannel->GetPreset() : nullptr;
 }
 
 UIView* CUiProbe::findNamedView(const std::string& name) const {
-    if (m_pController) return m_pController->getViewWithName(name).get();
+    if (controller() != nullptr) return controller()->getViewWithName(name).get();
     if (UIViewPtr view = m_Editor.getViewWithName(name)) return view.get();
     return nullptr;
 }
@@ -550,11 +562,11 @@ std::string CUiProbe::DumpJson() const {
     for (size_t i = 0; i < log.size(); ++i) json += (i > 0 ? ",\n  " : "\n  ") + JsonString(log[i]);
     json += log.empty() ? "]" : "\n]";
     json += ",\n\"skin\": ";
-    const UISkin* skin = m_pController ? m_pController->getCurrentSkin() : nullptr;
+    const UISkin* skin = controller() != nullptr ? controller()->getCurrentSkin() : nullptr;
     if (skin != nullptr) {
         json += "{\"name\": " + JsonString(skin->name()) + ", \"index\": " +
-                std::to_string(m_pController->getCurrentSkinIndex()) +
-                ", \"scale\": " + JsonNumber(m_pController->getScaleFactor()) + "}";
+                std::to_string(controller()->getCurrentSkinIndex()) +
+                ", \"scale\": " + JsonNumber(controller()->getScaleFactor()) + "}";
     } else {
         json += "null";
     }

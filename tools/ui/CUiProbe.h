@@ -38,8 +38,11 @@ public:
 
     UIWindow* root() const { return m_pRoot.get(); }
     const CRecordingEditor& editor() const { return m_Editor; }
-    // The real editor controller after the editor command, else null.
-    BaseViewController* controller() const { return m_pController.get(); }
+    // The real editor controller after the editor command, or the attached one, else null.
+    BaseViewController* controller() const { return m_pController ? m_pController.get() : m_pAttached; }
+    // Drives a running app instead: its window and its editor controller, neither owned. The
+    // commands that make a root or an editor leave the app's alone and start the probe's own.
+    void attach(std::shared_ptr<UIWindow> window, BaseViewController* controller);
     // The JSON document of the dump command.
     std::string DumpJson() const;
 
@@ -61,6 +64,7 @@ private:
     CRecordingEditor m_Editor;
     UIViewBuilder m_Builder;
     std::unique_ptr<BaseViewController> m_pController;
+    BaseViewController* m_pAttached = nullptr;
     // The builder of rows once the real editor answers the views.
     std::unique_ptr<UIViewBuilder> m_pEditorBuilder;
     // The skin of the skin command, whose views answer to the recording controller.

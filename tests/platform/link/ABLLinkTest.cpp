@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 
@@ -86,6 +87,16 @@ TEST(ABLLinkPrivateNetworkTest, TwoEnabledInstancesShareOneSessionAndItsTempoArr
     ASSERT_GT(seen.calls, 0);
     EXPECT_EQ(seen.thread, std::this_thread::get_id()) << "delivered through the main queue";
     EXPECT_NEAR(ABLLinkGetSessionTempo(first), ABLLinkGetSessionTempo(second), 0.01);
+    // A tempo set on one instance reaches the other, and its callback, through the session.
+    ABLLinkSetSessionTempo(first, 133.0);
+    const auto followed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::abs(ABLLinkGetSessionTempo(second) - 133.0) > 0.01 && std::chrono::steady_clock::now() < followed) {
+        DispatchQueue::main().drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_NEAR(ABLLinkGetSessionTempo(second), 133.0, 0.01);
+    DispatchQueue::main().drain();
+    EXPECT_NEAR(seen.tempo, 133.0, 0.01);
     ABLLinkSetEnabled(second, false);
     EXPECT_FALSE(ABLLinkIsEnabled(second));
     ABLLinkDelete(second);

@@ -1,0 +1,98 @@
+#include "app/CAppEditorHost.h"
+
+#include "app/ABLLinkSettingsViewController.h"
+#include "app/CABTMIDICentralViewController.h"
+#include "app/QXMidi.h"
+#include "app/QXMidiSource.h"
+#include "editor/BaseViewController.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+
+CAppEditorHost::CAppEditorHost(BaseViewController& controller)
+    : m_Controller(controller), m_pAudio(std::make_unique<AudioIOv2>()) {
+    m_pAudio->setDelegate(this);
+}
+
+CAppEditorHost::~CAppEditorHost() {
+    if (m_pAudio->linkRef() != nullptr) ABLLinkSetSessionTempoCallback(m_pAudio->linkRef(), nullptr, nullptr);
+    m_pAudio->setDelegate(nullptr);
+    // The audio host's teardown stops the output and ends the engine.
+    m_pAudio.reset();
+}
+
+StandaloneHostFactory CAppEditorHost::Factory() {
+    return [](BaseViewController& controller) -> std::unique_ptr<CStandaloneHost> {
+        return std::make_unique<CAppEditorHost>(controller);
+    };
+}
+
+CComplexMidiSynthPreset* CAppEditorHost::getPreset() const {
+    return m_pAudio->synthData() ? m_pAudio->synthData()->synthPreset : nullptr;
+}
+
+CMidiSynthEngine* CAppEditorHost::getEngine() const {
+    return m_pAudio->synthData() ? m_pAudio->synthData()->synthEngine : nullptr;
+}
+
+CMidiChannel* CAppEditorHost::getSynth() const {
+    return m_pAudio->synthData() ? m_pAudio->synthData()->midiChannel : nullptr;
+}
+
+void CAppEditorHost::setParameter(int index, float value) {
+    if (CComplexMidiSynthPreset* preset = getPreset()) preset->SetParameterFloatValue(index, value, false);
+}
+
+void CAppEditorHost::setEnabledSourceNames(const std::string& names) {
+    if (QXMidi* midi = m_pAudio->midiController()) midi->setEnabledSourceNames(names);
+}
+
+void CAppEditorHost::setInputChannelNumber(int channel) {
+    if (QXMidi* midi = m_pAudio->midiController()) midi->setInputChannelNumber(static_cast<uint64_t>(channel < 0 ? 0 : channel));
+}
+
+bool CAppEditorHost::getSourcesChanged() {
+    QXMidi* midi = m_pAudio->midiController();
+    return midi != nullptr && midi->sourcesChanged();
+}
+
+std::vector<CStandaloneHost::SMidiSource> CAppEditorHost::midiSources() const {
+    std::vector<SMidiSource> list;
+    if (QXMidi* midi = m_pAudio->midiController())
+        for (QXMidiSource* source : midi->sources()) list.push_back({source->name(), source->isEnabled()});
+    return list;
+}
+
+void CAppEditorHost::SessionTempoChanged(double bpm, void* context) {
+    auto* host = static_cast<CAppEditorHost*>(context);
+    if (host->m_SessionTempo) host->m_SessionTempo(bpm);
+}
+
+void CAppEditorHost::setSessionTempoCallback(std::function<void(double)> callback) {
+    m_SessionTempo = std::move(callback);
+    if (m_pAudio->linkRef() != nullptr)
+        ABLLinkSetSessionTempoCallback(m_pAudio->linkRef(), m_SessionTempo ? &SessionTempoChanged : nullptr, this);
+}
+
+std::shared_ptr<UIViewController> CAppEditorHost::linkSettingsScreen() {
+    if (!m_pLinkSettings) m_pLinkSettings = ABLLinkSettingsViewController::instance(m_pAudio->linkRef());
+    return m_pLinkSettings;
+}
+
+std::shared_ptr<UIViewController> CAppEditorHost::makeBluetoothMidiScreen() {
+    return std::make_shared<CABTMIDICentralViewController>();
+}
+
+void CAppEditorHost::displaySimpleAlert(const std::string& title, const std::string& message) {
+    m_Controller.displaySimpleAlert(title, message);
+}
+
+void CAppEditorHost::synthParameterChanged(int index) { m_Controller.synthParameterChanged(index); }
+
+void CAppEditorHost::synthPresetLoaded() { m_Controller.synthPresetLoaded(); }
+
+void CAppEditorHost::synthPresetLoading() { m_Controller.synthPresetLoading(); }
+
+void CAppEditorHost::tempoChanged(double bpm) { m_Controller.tempoChanged(bpm); }
+
+void CAppEditorHost::midiProgChange(uint8_t program) { m_Controller.midiProgChange(program); }
+
+void CAppEditorHost::resetTick() { m_Controller.resetTick(); }

@@ -1,0 +1,68 @@
+// The app's editor host: owns the audio and MIDI host, answers the editor's seam from it and
+// hands the host's notices to the editor controller.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/AudioIOv2.h"
+#include "app/AudioIOv2Delegate.h"
+#include "editor/CStandaloneHost.h"
+
+class BaseViewController;
+
+class CAppEditorHost : public CStandaloneHost, public AudioIOv2Delegate {
+public:
+    // The audio host is made here (which starts the engine); the controller becomes its delegate.
+    explicit CAppEditorHost(BaseViewController& controller);
+    ~CAppEditorHost() override;
+    CAppEditorHost(const CAppEditorHost&) = delete;
+    CAppEditorHost& operator=(const CAppEditorHost&) = delete;
+
+    // The factory the app's controller is made with.
+    static StandaloneHostFactory Factory();
+
+    AudioIOv2& audio() { return *m_pAudio; }
+
+    // ---- CEditorHost ----
+    CComplexMidiSynthPreset* getPreset() const override;
+    CMidiSynthEngine* getEngine() const override;
+    CMidiChannel* getSynth() const override;
+    // The app writes the preset directly: there is no host that sees parameters.
+    void setParameter(int index, float value) override;
+    std::string getMidiLog() override { return m_pAudio->getMidiLog(); }
+
+    // ---- CStandaloneHost ----
+    void setBackgroundAudioEnabled(bool enabled) override { m_pAudio->setBackgroundAudioEnabled(enabled); }
+    void setRecordingAudioEnabled(bool enabled) override { m_pAudio->setRecordingAudioEnabled(enabled); }
+    void setPreferredSampleRate(int hertz) override { m_pAudio->setPreferredSampleRate(hertz); }
+    void setPreferredBufferSize(int frames) override { m_pAudio->setPreferredBufferSize(frames); }
+    bool start() override { return m_pAudio->start(); }
+    void setEnabledSourceNames(const std::string& names) override;
+    void setInputChannelNumber(int channel) override;
+    bool getSourcesChanged() override;
+    std::vector<SMidiSource> midiSources() const override;
+    bool isLinkEnabled() const override { return m_pAudio->isLinkEnabled(); }
+    double bpm() const override { return m_pAudio->bpm(); }
+    void setBpm(double bpm) override { m_pAudio->setBpm(bpm); }
+    void setSessionTempoCallback(std::function<void(double)> callback) override;
+    std::shared_ptr<UIViewController> linkSettingsScreen() override;
+    std::shared_ptr<UIViewController> makeBluetoothMidiScreen() override;
+
+    // ---- AudioIOv2Delegate: to the controller ----
+    void displaySimpleAlert(const std::string& title, const std::string& message) override;
+    void synthParameterChanged(int index) override;
+    void synthPresetLoaded() override;
+    void synthPresetLoading() override;
+    void tempoChanged(double bpm) override;
+    void midiProgChange(uint8_t program) override;
+    void resetTick() override;
+
+private:
+    static void SessionTempoChanged(double bpm, void* context);
+
+    BaseViewController& m_Controller;
+    std::unique_ptr<AudioIOv2> m_pAudio;
+    std::function<void(double)> m_SessionTempo;
+    std::shared_ptr<UIViewController> m_pLinkSettings;
+};

@@ -1,0 +1,112 @@
+#include "app/CAppOptions.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const char kHelp[] =
+    "usage: mirovel-app [options] [PRESET_FILE...]\n"
+    "The synthesizer in a window: the app's editor at the window's size, played with the mouse,\n"
+    "a touch screen, MIDI devices and the on-screen keyboard. Preset files named are opened as\n"
+    "if handed to the app.\n"
+    "\n"
+    "  --audio jack|pulse|alsa|wav:FILE|null\n"
+    "                      the audio output (default: the first of jack, pulse and alsa that\n"
+    "                      opens); wav:FILE records what the app plays into FILE, in real time\n"
+    "  --midi alsa|jack|none\n"
+    "                      the MIDI back end (default: the ALSA sequencer when it opens, else none)\n"
+    "  --video DRIVER      SDL's video driver (dummy or offscreen run without a display)\n"
+    "  --size WxH          the window in points (default: the device's screen)\n"
+    "  --seconds N         quit after N seconds\n"
+    "  --snapshot FILE.png the composed window, written when the app quits\n"
+    "  --script FILE       the probe's commands against the running app, one a line (tick waits,\n"
+    "                      tap and drag take their time; mirovel-ui --help lists the commands)\n"
+    "  --notify FILE.json  delivers a push notification: {\"title\": ..., \"body\": ...,\n"
+    "                      \"link\": {\"type\": ..., \"data\": ...}, \"tapped\": true|false}\n"
+    "  --help              this text\n"
+    "\n"
+    "MIROVEL_DEVICE_MODEL (iPad or iPhone) picks the device and its skins.\n";
+
+bool ParseNumber(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    double w = 0, h = 0;
+    if (x == std::string::npos || !ParseNumber(text.substr(0, x), w) || !ParseNumber(text.substr(x + 1), h)) return false;
+    if (w < 1 || h < 1 || w > 8192 || h > 8192 || w != std::floor(w) || h != std::floor(h)) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+}  // namespace
+
+const char* AppHelpText() { return kHelp; }
+
+bool ParseAppOptions(const std::vector<std::string>& arguments, SAppOptions& options, std::string& error) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= arguments.size()) {
+                error = argument + " needs a value";
+                return false;
+            }
+            into = arguments[++i];
+            return true;
+        };
+        std::string text;
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--audio") {
+            if (!value(text)) return false;
+            if (text.rfind("wav:", 0) == 0 && text.size() > 4) {
+                options.audio = "wav";
+                options.audioFile = text.substr(4);
+            } else if (text == "jack" || text == "pulse" || text == "alsa" || text == "null") {
+                options.audio = text;
+            } else {
+                error = "--audio takes jack, pulse, alsa, wav:FILE or null, not \"" + text + "\"";
+                return false;
+            }
+        } else if (argument == "--midi") {
+            if (!value(text)) return false;
+            if (text != "alsa" && text != "jack" && text != "none") {
+                error = "--midi takes alsa, jack or none, not \"" + text + "\"";
+                return false;
+            }
+            options.midi = text;
+        } else if (argument == "--video") {
+            if (!value(options.video)) return false;
+        } else if (argument == "--size") {
+            if (!value(text)) return false;
+            if (!ParseSize(text, options.width, options.height)) {
+                error = "--size takes WxH in whole points from 1 to 8192, not \"" + text + "\"";
+                return false;
+            }
+        } else if (argument == "--seconds") {
+            if (!value(text)) return false;
+            if (!ParseNumber(text, options.seconds) || options.seconds <= 0 || options.seconds > 86400) {
+                error = "--seconds takes a number of seconds above 0 and at most 86400, not \"" + text + "\"";
+                return false;
+            }
+        } else if (argument == "--snapshot") {
+            if (!value(options.snapshot)) return false;
+        } else if (argument == "--script") {
+            if (!value(options.script)) return false;
+        } else if (argument == "--notify") {
+            if (!value(options.notify)) return false;
+        } else if (!argument.empty() && argument[0] == '-') {
+            error = "unknown option " + argument + " (mirovel-app --help lists them)";
+            return false;
+        } else {
+            options.files.push_back(argument);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,128 @@
+#include "app/CAppScriptRunner.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "editor/BaseViewController.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace {
+
+// The probe's finger for tap and drag, and how long a tap holds it down.
+constexpr int kFinger = 0;
+constexpr double kTapSeconds = 0.05;
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+bool Numbers(const std::vector<std::string>& words, size_t first, size_t count, double* values) {
+    if (words.size() != first + count) return false;
+    for (size_t i = 0; i < count; ++i) {
+        char* end = nullptr;
+        values[i] = std::strtod(words[first + i].c_str(), &end);
+        if (words[first + i].empty() || *end != '\0' || !std::isfinite(values[i])) return false;
+    }
+    return true;
+}
+
+std::string Folder(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+CAppScriptRunner::CAppScriptRunner(std::shared_ptr<UIWindow> window, BaseViewController* controller,
+                                   const std::string& scriptPath)
+    : m_pWindow(std::move(window)), m_strPath(scriptPath), m_Probe(nullptr, Folder(scriptPath)) {
+    m_Probe.attach(m_pWindow, controller);
+}
+
+bool CAppScriptRunner::load(std::string& error) {
+    std::ifstream in(m_strPath);
+    if (!in) {
+        error = "cannot read the script " + m_strPath;
+        return false;
+    }
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        m_Lines.push_back(line);
+    }
+    return true;
+}
+
+bool CAppScriptRunner::fail(size_t line, const std::string& reason) {
+    m_bFailed = true;
+    m_strError = std::to_string(line + 1) + ": " + reason;
+    m_Pending = EPending::None;
+    m_nNext = m_Lines.size();
+    return false;
+}
+
+bool CAppScriptRunner::pass() {
+    if (m_bFailed) return false;
+    const Clock::time_point now = Clock::now();
+    switch (m_Pending) {
+        case EPending::Wait:
+            if (now < m_Until) return true;
+            break;
+        case EPending::TapUp:
+            if (now < m_Until) return true;
+            m_pWindow->touchUp(kFinger, CGPointMake(m_Drag[0], m_Drag[1]));
+            break;
+        case EPending::Drag: {
+            const double total = std::chrono::duration<double>(m_Until - m_Start).count();
+            const double t = now >= m_Until || total <= 0
+                                 ? 1.0
+                                 : std::chrono::duration<double>(now - m_Start).count() / total;
+            const CGPoint at = CGPointMake(m_Drag[0] + (m_Drag[2] - m_Drag[0]) * t, m_Drag[1] + (m_Drag[3] - m_Drag[1]) * t);
+            m_pWindow->touchMove(kFinger, at);
+            if (t < 1.0) return true;
+            m_pWindow->touchUp(kFinger, at);
+            break;
+        }
+        case EPending::None: break;
+    }
+    m_Pending = EPending::None;
+    if (m_nNext >= m_Lines.size()) return false;
+    const size_t number = m_nNext++;
+    const std::vector<std::string> w = Words(m_Lines[number]);
+    if (w.empty() || w[0][0] == '#') return true;
+    double v[5];
+    auto seconds = [](double s) { return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)); };
+    if (w[0] == "tick") {
+        if (!Numbers(w, 1, 1, v) || v[0] < 0 || v[0] > 86400) return fail(number, "expected: tick SECONDS (0 to 86400)");
+        m_Pending = EPending::Wait;
+        m_Until = now + seconds(v[0]);
+        return true;
+    }
+    if (w[0] == "tap") {
+        if (!Numbers(w, 1, 2, v)) return fail(number, "expected: tap X Y");
+        if (!m_pWindow->touchDown(kFinger, CGPointMake(v[0], v[1]))) return fail(number, "finger 0, which tap uses, is down");
+        m_Drag[0] = v[0];
+        m_Drag[1] = v[1];
+        m_Pending = EPending::TapUp;
+        m_Until = now + seconds(kTapSeconds);
+        return true;
+    }
+    if (w[0] == "drag") {
+        if (!Numbers(w, 1, 5, v) || v[4] < 0 || v[4] > 3600) return fail(number, "expected: drag X1 Y1 X2 Y2 SECONDS");
+        if (!m_pWindow->touchDown(kFinger, CGPointMake(v[0], v[1]))) return fail(number, "finger 0, which drag uses, is down");
+        for (int i = 0; i < 4; ++i) m_Drag[i] = v[i];
+        m_Pending = EPending::Drag;
+        m_Start = now;
+        m_Until = now + seconds(v[4]);
+        return true;
+    }
+    if (w[0] == "root" || w[0] == "editor" || w[0] == "skin") return fail(number, w[0] + " makes a probe root; the app's window is the root here");
+    std::string error;
+    if (!m_Probe.RunCommand(m_Lines[number], std::cout, error)) return fail(number, error);
+    return true;
+}

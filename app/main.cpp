@@ -1,0 +1,181 @@
+// mirovel-app: the synthesizer as a desktop app. The window shows the app's editor at the
+// window's size; the app delegate gets launch, opened files, notifications and termination.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/CAppEditorHost.h"
+#include "app/CAppOptions.h"
+#include "app/CAppScriptRunner.h"
+#include "app/CNotificationFile.h"
+#include "editor/BaseViewController.h"
+#include "platform/avfoundation/AudioOutputBackend.h"
+#include "platform/avfoundation/AudioOutputRtAudio.h"
+#include "platform/avfoundation/AudioOutputWavSink.h"
+#include "platform/coremidi/MIDIFakeDevices.h"
+#include "platform/coremidi/MIDIRtMidiBackend.h"
+#include "platform/foundation/CUIHelpers.h"
+#include "platform/foundation/DispatchGlobalQueue.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/MainScreen.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIApplicationMain.h"
+
+namespace {
+
+// The device back ends tried in turn when none is named.
+struct SAudioSystem {
+    const char* name;
+    EAudioOutputSystem system;
+};
+constexpr SAudioSystem kAudioSystems[] = {
+    {"jack", EAudioOutputSystem::Jack}, {"pulse", EAudioOutputSystem::Pulse}, {"alsa", EAudioOutputSystem::Alsa}};
+
+// The device opens (and closes again) before the app relies on it, so a missing one is told
+// at once instead of failing later.
+std::unique_ptr<AudioOutputBackend> OpenAudioSystem(EAudioOutputSystem system, std::string& error) {
+    auto backend = std::make_unique<AudioOutputRtAudio>(system);
+    if (!backend->open(44100, 512, false, &error)) return nullptr;
+    backend->close();
+    return backend;
+}
+
+bool InstallAudio(const SAppOptions& options, std::string& error) {
+    if (options.audio == "null") {
+        InstallAudioOutputBackend(nullptr);
+        return true;
+    }
+    if (options.audio == "wav") {
+        InstallAudioOutputBackend(std::make_unique<AudioOutputWavSink>(options.audioFile));
+        return true;
+    }
+    std::string reasons;
+    for (const SAudioSystem& candidate : kAudioSystems) {
+        if (!options.audio.empty() && options.audio != candidate.name) continue;
+        std::string reason;
+        if (std::unique_ptr<AudioOutputBackend> backend = OpenAudioSystem(candidate.system, reason)) {
+            InstallAudioOutputBackend(std::move(backend));
+            return true;
+        }
+        reasons += std::string("\n  ") + candidate.name + ": " + reason;
+    }
+    error = (options.audio.empty() ? std::string("no audio output could be opened")
+                                   : "the " + options.audio + " audio output could not be opened") +
+            reasons + "\n(--audio wav:FILE records to a file, --audio null plays nowhere)";
+    return false;
+}
+
+void InstallMidi(const SAppOptions& options) {
+    using namespace platform::coremidi;
+    if (options.midi == "none") {
+        fake::Install();
+        return;
+    }
+    const ERtMidiSystem system = options.midi == "jack" ? ERtMidiSystem::JackMidi : ERtMidiSystem::AlsaSequencer;
+    if (InstallRtMidiBackend(system, "Mirovel") == noErr) return;
+    // Without the system's MIDI the app still plays from its own keyboard.
+    std::fprintf(stderr, "mirovel-app: %s MIDI is not available; playing without MIDI devices\n",
+                 system == ERtMidiSystem::JackMidi ? "JACK" : "ALSA sequencer");
+    fake::Install();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SAppOptions options;
+    std::string error;
+    if (!ParseAppOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+        std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(AppHelpText(), stdout);
+        return 0;
+    }
+    SNotificationFile notification;
+    if (!options.notify.empty() && !ReadNotificationFile(options.notify, notification, error)) {
+        std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
+        return 2;
+    }
+    // A JACK server is used when one runs; the app never starts one of its own.
+    setenv("JACK_NO_START_SERVER", "1", 0);
+    if (!InstallAudio(options, error)) {
+        std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
+        return 1;
+    }
+    InstallMidi(options);
+
+    UIApplicationLoop loop;
+    SApplicationOptions window;
+    window.videoDriver = options.video;
+    window.width = options.width;
+    window.height = options.height;
+    window.seconds = options.seconds;
+    window.snapshotPath = options.snapshot;
+    if (options.width > 0) platform::SetMainScreenBounds(options.width, options.height);
+    if (!loop.open(window, error)) {
+        std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
+        InstallAudioOutputBackend(nullptr);
+        return 1;
+    }
+    UIApplication::sharedApplication().setSystemOpenerEnabled(true);
+
+    // The main interface: the window with the editor controller as its root view controller.
+    AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    auto controller = std::make_shared<BaseViewController>(CAppEditorHost::Factory());
+    delegate.setRootViewController(controller.get());
+    delegate.setPresetLoader([controller](std::shared_ptr<DropPresetFile> file) {
+        controller->loadDroppedPreset(file);
+        return true;
+    });
+    loop.setRootViewController(controller.get());
+    delegate.applicationDidFinishLaunching();
+
+    for (const std::string& file : options.files) {
+        if (!delegate.openURL(file)) std::fprintf(stderr, "mirovel-app: could not open %s\n", file.c_str());
+    }
+    if (!options.notify.empty()) {
+        DispatchQueue::main().async([notification] {
+            UNUserNotificationCenter& center = UNUserNotificationCenter::currentNotificationCenter();
+            if (notification.tapped) center.deliverTap(notification.content);
+            else center.deliverInForeground(notification.content);
+        });
+    }
+
+    std::unique_ptr<CAppScriptRunner> script;
+    int status = 0;
+    if (!options.script.empty()) {
+        script = std::make_unique<CAppScriptRunner>(
+            std::shared_ptr<UIWindow>(std::shared_ptr<UIWindow>(), &loop.window()), controller.get(), options.script);
+        if (!script->load(error)) {
+            std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
+            script.reset();
+            status = 1;
+            loop.requestQuit();
+        }
+    }
+    loop.setPassHook([&] {
+        if (script && !script->pass() && script->failed()) {
+            std::fprintf(stderr, "mirovel-app: %s: %s\n", options.script.c_str(), script->error().c_str());
+            status = 1;
+            script.reset();
+            loop.requestQuit();
+        }
+    });
+    loop.setQuitHook([&] { delegate.applicationWillTerminate(); });
+
+    const int loopStatus = loop.run();
+    script.reset();
+    // The output stops with the audio host, so a recording is complete; requests still under
+    // way finish while the engine's web service stands.
+    DispatchGlobalQueue::global().waitUntilIdle(15.0);
+    controller->isAboutToTerminate();
+    DispatchQueue::main().drain();
+    InstallAudioOutputBackend(nullptr);
+    return status != 0 ? status : loopStatus;
+}

@@ -1,0 +1,328 @@
+// The standalone app's build of the editor controller: its audio host and start of audio, its
+// skin lists, fit rule and scale, connectivity, tempo from the box, Link and beat clock, the
+// audio and MIDI settings, the rating prompt and the state an inter-app host keeps.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "editor/BaseViewController.h"
+#include "editor/CEngineDisplayTables.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CStringHelpers.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/MainScreen.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NetworkReachability.h"
+#include "platform/foundation/PlatformEnvironment.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
+#include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UILabelControl.h"
+#include "ui/framework/UIListbox.h"
+#include "ui/framework/UITempoTextboxControl.h"
+
+namespace {
+
+// The highest tempo the box and beat clock take.
+constexpr double kMaximumTempo = 240.0;
+// A session tempo closer than this to the shown one is not taken over.
+constexpr float kSessionTempoTolerance = 0.1f;
+constexpr int kRatingInterval = 604800;  // seven days in seconds
+constexpr const char* kStateKey = "Preset Settings";
+
+bool gRatingPromptShown = false;
+
+std::string TempoText(double tempo) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f", tempo);
+    return text;
+}
+
+bool IsIPad() { return platform::GetDeviceModel().rfind("iPad", 0) == 0; }
+
+}  // namespace
+
+// ---- Start-up ----
+
+void BaseViewController::initializeStandaloneApp() {
+    _interAppConnected = false;
+    _host = _appHostFactory(*this);
+    _audioController = static_cast<CStandaloneHost*>(_host.get());
+    if (_audioController == nullptr) return;
+    if (getEngine() != nullptr) {
+        _displayTables = std::make_unique<CEngineDisplayTables>(getEngine());
+        _displayTables->Install();
+    }
+    _linkSettings = _audioController->linkSettingsScreen();
+    // Link delivers its session tempo on the main queue; the host lives as long as this controller.
+    _audioController->setSessionTempoCallback([this](double bpm) { updateSessionTempo(bpm); });
+    if (CMidiSynthEngine* engine = getEngine()) {
+        _audioController->setBackgroundAudioEnabled(engine->GetBackgroundAudioEnabled());
+        _audioController->setRecordingAudioEnabled(engine->GetRecordingAudioEnabled());
+        _audioController->setPreferredSampleRate(engine->GetHardwareSampleRate());
+        _audioController->setPreferredBufferSize(engine->GetHardwareBufferSize());
+    }
+    _audioController->start();
+    if (CMidiSynthEngine* engine = getEngine()) {
+        _audioController->setEnabledSourceNames(engine->GetMidiInputDevices());
+        // The filter passes what the settings show from the start, not only after a change.
+        _audioController->setInputChannelNumber(engine->GetMidiInputChannel());
+    }
+    _tempo = CMidiSynthEngine::GetBeatsPerMinuteTempo();
+    _lastHandedTempo = _tempo;
+}
+
+void BaseViewController::reachabilityChanged() {
+    switch (NetworkReachability::currentStatus()) {
+        case eNetworkReachability::None: _isinternetreachable = false; break;
+        case eNetworkReachability::Wifi:
+        case eNetworkReachability::Cellular: _isinternetreachable = true; break;
+    }
+}
+
+// ---- Skin choice and scale ----
+
+int BaseViewController::findStandaloneSkinIndex(int width, int height) const {
+    const CGRect screen = platform::GetMainScreenBounds();
+    const int screenWidth = static_cast<int>(screen.size.width);
+    const int screenHeight = static_cast<int>(screen.size.height);
+    int found = -1;
+    for (size_t i = 0; i < _skins.size(); ++i) {
+        const int w = _skins[i]->width();
+        const int h = _skins[i]->height();
+        if (w == width && h == height && w <= screenWidth && h <= screenHeight) found = static_cast<int>(i);
+    }
+    if (IsIPad()) found = static_cast<int>(_settings->integerForKey("SkinIndex"));
+    if (found >= 0) return found;
+    return nearestAspectSkinIndex(width, height);
+}
+
+void BaseViewController::layoutStandaloneSkin(int width, int height) {
+    setCurrentSkinIndex(findSkinIndexForWidth(width, height));
+    if (!_topView) return;
+    const int rootWidth = static_cast<int>(_topView->bounds().size.width);
+    if (rootWidth == 0) return;
+    // The app fills the screen's width; the height is not fitted.
+    const float s = static_cast<float>(static_cast<int>(platform::GetMainScreenBounds().size.width)) /
+                    static_cast<float>(rootWidth);
+    _scaleFactor = s;
+    _topView->setTransform(CGAffineTransformMakeScale(s, s));
+    CGRect frame = _topView->frame();
+    frame.origin = CGPointMake(0, 0);
+    _topView->setFrame(frame);
+}
+
+// ---- Rating prompt ----
+
+void BaseViewController::showStandaloneRatingView() {
+    if (gRatingPromptShown) return;
+    gRatingPromptShown = true;
+    NSUserDefaults defaults = NSUserDefaults::standardUserDefaults();
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const int32_t now = static_cast<int32_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
+    int64_t uses = 1;
+    if (defaults.hasValueForKey("UseCount")) {
+        uses = defaults.integerForKey("UseCount") + 1;
+    } else {
+        defaults.setInteger(now, "FirstRunTime");
+    }
+    defaults.setInteger(uses, "UseCount");
+    const int64_t firstRun = defaults.integerForKey("FirstRunTime");
+    if (uses >= 10 && now - firstRun >= kRatingInterval) {
+        const bool rated = defaults.hasValueForKey("NumberOfRatings");
+        int64_t count = defaults.integerForKey("NumberOfRatings");
+        bool ask = false;
+        if (!rated) {
+            count = 1;
+            defaults.setInteger(now, "Rating1Time");
+            ask = true;
+        } else if (count == 1 && now - defaults.integerForKey("Rating1Time") >= kRatingInterval && uses >= 20) {
+            count = 2;
+            defaults.setInteger(now, "Rating2Time");
+            ask = true;
+        } else if (count == 2 && now - defaults.integerForKey("Rating2Time") >= kRatingInterval && uses >= 30) {
+            count = 3;
+            defaults.setInteger(now, "Rating3Time");
+            ask = true;
+        }
+        if (ask) UIApplication::sharedApplication().requestReview();
+        defaults.setInteger(count, "NumberOfRatings");
+    }
+    defaults.synchronize();
+}
+
+void BaseViewController::forgetRatingPrompt() { gRatingPromptShown = false; }
+
+// ---- State for an inter-app host ----
+
+std::map<std::string, std::vector<uint8_t>> BaseViewController::audiobusStateDictionaryForCurrentState() const {
+    std::map<std::string, std::vector<uint8_t>> state;
+    CMidiChannel* synth = getSynth();
+    unsigned char* chunk = nullptr;
+    int length = 0;
+    if (synth != nullptr && synth->SavePreset(&chunk, &length) && chunk != nullptr && length > 0)
+        state[kStateKey] = std::vector<uint8_t>(chunk, chunk + length);
+    return state;
+}
+
+void BaseViewController::loadStateFromAudiobusStateDictionary(const std::map<std::string, std::vector<uint8_t>>& state,
+                                                               std::string& responseMessage) {
+    responseMessage = "Could not load preset settings";
+    auto entry = state.find(kStateKey);
+    CMidiChannel* synth = getSynth();
+    if (entry == state.end() || entry->second.empty() || synth == nullptr) return;
+    showBusyIndicator();
+    const int result = synth->LoadPreset(entry->second.data(), static_cast<int>(entry->second.size()));
+    hideBusyIndicator();
+    if (result == 0) responseMessage.clear();
+}
+
+// ---- Life ----
+
+void BaseViewController::isAboutToTerminate() {
+    if (_currentSkinIndex >= 0) removeCurrentSkin();
+    releaseDisplayTables();
+    _audioController = nullptr;
+    _host.reset();
+}
+
+void BaseViewController::interAppConnected() {
+    _interAppConnected = true;
+    _interAppDialog =
+        dynamic_cast<UIDialogContainer*>(showDialog("InterappDialog", nullptr, CGPointMake(60, 40), false, nullptr, false));
+    updateTempoTextbox();
+}
+
+void BaseViewController::interAppDisconnected() {
+    if (_interAppDialog != nullptr) closeDialog(_interAppDialog);
+    _interAppDialog = nullptr;
+    _interAppConnected = false;
+    updateTempoTextbox();
+}
+
+// ---- Audio and MIDI settings ----
+
+void BaseViewController::loadMidiInputDevices() {
+    auto* list = dynamic_cast<UIListbox*>(getViewWithName("_midiInputDevicesListbox").get());
+    if (list == nullptr || _audioController == nullptr) return;
+    list->clearItems();
+    int row = 0;
+    for (const CStandaloneHost::SMidiSource& source : _audioController->midiSources()) {
+        list->addItem(source.name.c_str(), static_cast<int64_t>(CStringHelpers::GetHashCodeLowercase64(source.name.c_str())));
+        list->setItemSelectedAtIndex(row++, source.enabled);
+    }
+}
+
+void BaseViewController::loadStandaloneGlobalParameters() {
+    if (_audioController == nullptr) return;
+    CMidiSynthEngine* engine = getEngine();
+    loadMidiInputDevices();
+    showParameterValue(929, _audioController->isLinkEnabled() ? 1.0f : 0.0f);
+    if (engine != nullptr) {
+        showParameterValue(930, engine->GetBackgroundAudioEnabled() ? 1.0f : 0.0f);
+        showParameterValue(931, engine->GetRecordingAudioEnabled() ? 1.0f : 0.0f);
+        const int frames = engine->GetHardwareBufferSize();
+        showParameterValue(932, frames == 256 ? 0.0f : frames == 1024 ? 2.0f : frames == 2048 ? 3.0f : 1.0f);
+        showParameterValue(933, engine->GetHardwareSampleRate() == 48000 ? 1.0f : 0.0f);
+    }
+    updateTempoTextbox();
+}
+
+void BaseViewController::enableBackgroundAudio(bool enabled) {
+    if (_audioController != nullptr) _audioController->setBackgroundAudioEnabled(enabled);
+}
+
+void BaseViewController::enableRecordingAudio(bool enabled) {
+    if (_audioController != nullptr) _audioController->setRecordingAudioEnabled(enabled);
+}
+
+void BaseViewController::enableBluetoothMIDI(UIView* control) {
+    if (_audioController == nullptr) return;
+    auto navigation = std::make_shared<UINavigationController>(_audioController->makeBluetoothMidiScreen());
+    navigation->setDoneItemAction([this]() { hideBluetoothMIDI(nullptr); });
+    navigation->setModalPresentationStyle(UIModalPresentationPopover);
+    if (UIPopoverPresentationController* popover = navigation->popoverPresentationController()) {
+        popover->sourceView = view().get();
+        if (control != nullptr) popover->sourceRect = control->convertRect(control->bounds(), view().get());
+        popover->permittedArrowDirections = ~0u;
+    }
+    presentViewController(navigation, true, nullptr);
+}
+
+void BaseViewController::hideBluetoothMIDI(UIView* /*sender*/) {
+    if (presentedViewController()) dismissViewControllerAnimated(true, nullptr);
+}
+
+void BaseViewController::enableAbletonLink(UIView* control) {
+    if (_audioController == nullptr || !_linkSettings) return;
+    auto navigation = std::make_shared<UINavigationController>(_linkSettings);
+    navigation->setDoneItemAction([this]() { hideLinkSettings(nullptr); });
+    navigation->setModalPresentationStyle(UIModalPresentationPopover);
+    navigation->setPreferredContentSize(CGSizeMake(320, 400));
+    if (UIPopoverPresentationController* popover = navigation->popoverPresentationController()) {
+        popover->sourceView = view().get();
+        if (control != nullptr) popover->sourceRect = control->convertRect(control->bounds(), view().get());
+        popover->permittedArrowDirections = ~0u;
+    }
+    _linkSettings->view()->setBackgroundColor(UIColor::whiteColor());
+    presentViewController(navigation, true, nullptr);
+}
+
+void BaseViewController::hideLinkSettings(UIView* /*sender*/) {
+    if (_audioController == nullptr) return;
+    const bool enabled = _audioController->isLinkEnabled();
+    if (presentedViewController()) dismissViewControllerAnimated(true, nullptr);
+    showParameterValue(929, enabled ? 1.0f : 0.0f);
+    if (enabled) updateSessionTempo(_audioController->bpm());
+    if (auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get())) box->setDisabled(enabled);
+}
+
+// ---- Tempo ----
+
+void BaseViewController::setChannelTempo(double bpm) {
+    if (CMidiChannel* synth = getSynth()) synth->SetTempoBPMSongPositionTimeSignature(static_cast<float>(bpm), -1.0f, 4, 4);
+}
+
+void BaseViewController::updateTempoTextbox() {
+    if (_audioController == nullptr) return;
+    const bool disabled = _audioController->isLinkEnabled() || _interAppConnected;
+    if (auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get())) {
+        box->setDisabled(disabled);
+        box->setTempo(_tempo);
+    }
+    if (auto* label = dynamic_cast<UILabelControl*>(getViewWithName("_tempoLabel").get())) label->setText(TempoText(_tempo));
+}
+
+void BaseViewController::tempoTextboxChanged() {
+    auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get());
+    if (_audioController == nullptr || box == nullptr) return;
+    _tempo = box->getTempo();
+    if (auto* label = dynamic_cast<UILabelControl*>(getViewWithName("_tempoLabel").get())) label->setText(TempoText(_tempo));
+    setChannelTempo(_tempo);
+}
+
+void BaseViewController::updateSessionTempo(double bpm) {
+    const float difference = static_cast<float>(_tempo - bpm);
+    if (difference <= kSessionTempoTolerance && difference >= -kSessionTempoTolerance) return;
+    _tempo = bpm;
+    setChannelTempo(bpm);
+    if (_audioController != nullptr) _audioController->setBpm(_tempo);
+    if (auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get())) box->setTempo(bpm);
+    if (auto* label = dynamic_cast<UILabelControl*>(getViewWithName("_tempoLabel").get())) label->setText(TempoText(_tempo));
+}
+
+void BaseViewController::tempoChanged(double bpm) {
+    // The audio thread only compares with what it handed over last and posts; nothing is
+    // allocated for an unchanged tempo.
+    if (bpm > kMaximumTempo || bpm == _lastHandedTempo) return;
+    _lastHandedTempo = bpm;
+    postToMain([bpm](BaseViewController& c) {
+        if (bpm == c._tempo) return;
+        c._tempo = bpm;
+        c.updateTempoTextbox();
+        c.setChannelTempo(bpm);
+    });
+}

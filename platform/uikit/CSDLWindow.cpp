@@ -1,0 +1,109 @@
+#include "platform/uikit/CSDLWindow.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <cairo.h>
+
+namespace {
+
+// The drivers this SDL was built with, for an error that says what would have worked.
+std::string BuiltInDrivers() {
+    std::string names;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        if (!names.empty()) names += ", ";
+        names += SDL_GetVideoDriver(i);
+    }
+    return names.empty() ? "none" : names;
+}
+
+}  // namespace
+
+CSDLWindow::~CSDLWindow() { close(); }
+
+bool CSDLWindow::open(const std::string& videoDriver, const std::string& title, int width, int height,
+                      bool resizable, std::string& error) {
+    if (isOpen()) {
+        error = "the window is already open";
+        return false;
+    }
+    // A driver named by the caller wins over SDL_VIDEODRIVER; none leaves SDL its own choice.
+    if (videoDriver.empty()) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    else SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, videoDriver.c_str(), SDL_HINT_OVERRIDE);
+    SDL_SetMainReady();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const std::string which = videoDriver.empty() ? "SDL's video" : "the video driver \"" + videoDriver + "\"";
+        error = which + " cannot be opened: " + SDL_GetError() + " (drivers built in: " + BuiltInDrivers() + ")";
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        return false;
+    }
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (resizable) flags |= SDL_WINDOW_RESIZABLE;
+    m_pWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (m_pWindow == nullptr) {
+        error = "cannot open a window of " + std::to_string(width) + " by " + std::to_string(height) +
+                " points on the video driver \"" + SDL_GetCurrentVideoDriver() + "\": " + SDL_GetError();
+        close();
+        return false;
+    }
+    // Any renderer will do, a software one where the driver has no accelerated one.
+    m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
+    if (m_pRenderer == nullptr) m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, SDL_RENDERER_SOFTWARE);
+    if (m_pRenderer == nullptr) {
+        error = std::string("cannot draw into the window: ") + SDL_GetError();
+        close();
+        return false;
+    }
+    return true;
+}
+
+void CSDLWindow::close() {
+    const bool started = m_pWindow != nullptr || m_pRenderer != nullptr;
+    if (m_pTexture != nullptr) SDL_DestroyTexture(m_pTexture);
+    if (m_pRenderer != nullptr) SDL_DestroyRenderer(m_pRenderer);
+    if (m_pWindow != nullptr) SDL_DestroyWindow(m_pWindow);
+    m_pTexture = nullptr;
+    m_pRenderer = nullptr;
+    m_pWindow = nullptr;
+    m_nTextureWidth = m_nTextureHeight = 0;
+    if (started || SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+}
+
+CSDLWindow::SSize CSDLWindow::size() const {
+    SSize s;
+    if (m_pWindow == nullptr) return s;
+    SDL_GetWindowSize(m_pWindow, &s.pointWidth, &s.pointHeight);
+    if (m_pRenderer == nullptr || SDL_GetRendererOutputSize(m_pRenderer, &s.pixelWidth, &s.pixelHeight) != 0) {
+        SDL_GetWindowSizeInPixels(m_pWindow, &s.pixelWidth, &s.pixelHeight);
+    }
+    return s;
+}
+
+bool CSDLWindow::present(const CGImageRef& image) {
+    if (m_pRenderer == nullptr || !image) return false;
+    cairo_surface_t* surface = image->surface();
+    cairo_surface_flush(surface);
+    const int w = image->width();
+    const int h = image->height();
+    if (m_pTexture == nullptr || w != m_nTextureWidth || h != m_nTextureHeight) {
+        if (m_pTexture != nullptr) SDL_DestroyTexture(m_pTexture);
+        // Cairo's ARGB32 is a native-endian 32-bit word per pixel, as SDL's ARGB8888.
+        m_pTexture = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        m_nTextureWidth = m_pTexture != nullptr ? w : 0;
+        m_nTextureHeight = m_pTexture != nullptr ? h : 0;
+        if (m_pTexture == nullptr) return false;
+        SDL_SetTextureBlendMode(m_pTexture, SDL_BLENDMODE_NONE);
+    }
+    if (SDL_UpdateTexture(m_pTexture, nullptr, cairo_image_surface_get_data(surface),
+                          cairo_image_surface_get_stride(surface)) != 0) {
+        return false;
+    }
+    SDL_SetRenderDrawColor(m_pRenderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_pRenderer);
+    SDL_RenderCopy(m_pRenderer, m_pTexture, nullptr, nullptr);
+    SDL_RenderPresent(m_pRenderer);
+    return true;
+}

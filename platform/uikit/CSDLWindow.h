@@ -1,0 +1,45 @@
+// The desktop window the application loop shows: SDL's video, one window, and a renderer whose
+// streaming texture takes the pixels of the composed view tree.
+#pragma once
+
+#include <string>
+
+#include "platform/coregraphics/CGImage.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+class CSDLWindow {
+public:
+    CSDLWindow() = default;
+    ~CSDLWindow();
+    CSDLWindow(const CSDLWindow&) = delete;
+    CSDLWindow& operator=(const CSDLWindow&) = delete;
+
+    // Starts SDL's video on the named driver (empty: SDL's choice) and opens a window of the
+    // size in points; false with a readable error, leaving SDL's video stopped.
+    bool open(const std::string& videoDriver, const std::string& title, int width, int height, bool resizable,
+              std::string& error);
+    // Closes the window and stops SDL's video; harmless when not open.
+    void close();
+    bool isOpen() const { return m_pWindow != nullptr; }
+    SDL_Window* sdlWindow() const { return m_pWindow; }
+
+    struct SSize {
+        int pointWidth = 0, pointHeight = 0;
+        int pixelWidth = 0, pixelHeight = 0;
+    };
+    // The window's size now, in points (SDL's window coordinates) and in pixels.
+    SSize size() const;
+
+    // Shows the picture, stretched to the window's pixels if their sizes differ.
+    bool present(const CGImageRef& image);
+
+private:
+    SDL_Window* m_pWindow = nullptr;
+    SDL_Renderer* m_pRenderer = nullptr;
+    SDL_Texture* m_pTexture = nullptr;
+    int m_nTextureWidth = 0;
+    int m_nTextureHeight = 0;
+};

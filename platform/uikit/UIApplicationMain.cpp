@@ -1,0 +1,336 @@
+#include "platform/uikit/UIApplicationMain.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/MainScreen.h"
+#include "platform/uikit/MediaClock.h"
+#include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
+
+namespace {
+
+// A still window is redrawn this often anyway: a frame moved by code marks nothing.
+constexpr double kIdleRedrawInterval = 1.0 / 30.0;
+// Redraws while things keep changing are no closer together than this.
+constexpr double kBusyRedrawInterval = 1.0 / 60.0;
+// The longest sleep while timers wait on the clock or work may arrive on the main queue.
+constexpr double kTimerSleep = 0.005;
+
+// One loop per process: SDL's video and the main screen are the process's.
+std::atomic<bool> g_bLoopOpen{false};
+
+// Only views that drawing reaches: a hidden or transparent one keeps its mark undrawn.
+bool AnyViewNeedsDisplay(const UIView& view) {
+    if (view.isHidden() || view.alpha() <= 0.0) return false;
+    if (view.needsDisplay()) return true;
+    return std::any_of(view.subviews().begin(), view.subviews().end(),
+                       [](const UIViewPtr& sub) { return AnyViewNeedsDisplay(*sub); });
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+UIApplicationLoop::UIApplicationLoop()
+    : m_pWindow(std::make_shared<UIWindow>(platform::GetMainScreenBounds())) {}
+
+UIApplicationLoop::~UIApplicationLoop() { close(); }
+
+bool UIApplicationLoop::open(const SApplicationOptions& options, std::string& error) {
+    if (isOpen() || g_bLoopOpen.exchange(true)) {
+        error = "an application loop is already open in this process";
+        return false;
+    }
+    const CGRect screen = platform::GetMainScreenBounds();
+    const int width = options.width > 0 ? options.width : static_cast<int>(std::lround(screen.size.width));
+    const int height = options.height > 0 ? options.height : static_cast<int>(std::lround(screen.size.height));
+    if (width <= 0 || height <= 0 || options.width < 0 || options.height < 0) {
+        error = "the window's size must be positive";
+        g_bLoopOpen = false;
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_QuitLock);
+        if (!m_Window.open(options.videoDriver, options.title, width, height, options.resizable, error)) {
+            g_bLoopOpen = false;
+            return false;
+        }
+    }
+    m_Options = options;
+    // SDL starts text input with its video; here it runs only while a text is edited.
+    SDL_StopTextInput();
+    m_bTextInput = false;
+    m_bQuitHookRan = false;
+    m_nPresentedFrames = 0;
+    m_nPasses = 0;
+    followWindowSize();
+    return true;
+}
+
+void UIApplicationLoop::close() {
+    if (!isOpen()) return;
+    {
+        std::lock_guard<std::mutex> guard(m_QuitLock);
+        m_Window.close();
+    }
+    m_Fingers.clear();
+    g_bLoopOpen = false;
+}
+
+void UIApplicationLoop::setRootViewController(UIViewController* controller) {
+    if (UIViewPtr old = m_pRootView.lock()) old->removeFromSuperview();
+    m_pRootView.reset();
+    if (controller == nullptr) return;
+    const UIViewPtr& view = controller->view();
+    view->setFrame(m_pWindow->bounds());
+    m_pWindow->addSubview(view);
+    m_pRootView = view;
+    // A view that already had the window's size lays out too.
+    view->setNeedsLayout();
+}
+
+void UIApplicationLoop::followWindowSize() {
+    const CSDLWindow::SSize s = m_Window.size();
+    if (s.pointWidth <= 0 || s.pointHeight <= 0) return;
+    m_dScale = s.pixelWidth > 0 ? static_cast<double>(s.pixelWidth) / s.pointWidth : 1.0;
+    platform::SetMainScreenBounds(s.pointWidth, s.pointHeight);
+    // The screen's scale picks 1x or @2x pictures; the drawing keeps the window's own.
+    UIScreen::mainScreen().setScale(m_dScale >= 1.5 ? 2.0 : 1.0);
+    const CGRect bounds = CGRectMake(0, 0, s.pointWidth, s.pointHeight);
+    m_pWindow->setFrame(bounds);
+    if (UIViewPtr root = m_pRootView.lock()) root->setFrame(bounds);
+}
+
+void UIApplicationLoop::followFirstResponder() {
+    UIView* responder = UIView::currentFirstResponder();
+    bool editing = dynamic_cast<UITextField*>(responder) != nullptr;
+    if (auto* textView = dynamic_cast<UITextView*>(responder)) editing = textView->isEditable();
+    if (editing == m_bTextInput) return;
+    if (editing) SDL_StartTextInput();
+    else SDL_StopTextInput();
+    m_bTextInput = editing;
+}
+
+void UIApplicationLoop::handleMouse(const SDL_Event& event) {
+    // The touch screen's own events carry its fingers; SDL's mouse copies of them would be a
+    // second touch.
+    const Uint32 which = event.type == SDL_MOUSEMOTION ? event.motion.which : event.button.which;
+    if (which == SDL_TOUCH_MOUSEID) return;
+    UIWindow& w = *m_pWindow;
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button != SDL_BUTTON_LEFT) return;
+            // A lift lost to another window must not keep the mouse's touch down for good.
+            if (w.isTouchDown(kMouseTouchId)) w.touchCancel(kMouseTouchId);
+            w.touchDown(kMouseTouchId, CGPointMake(event.button.x, event.button.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button != SDL_BUTTON_LEFT) return;
+            w.touchUp(kMouseTouchId, CGPointMake(event.button.x, event.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (w.isTouchDown(kMouseTouchId)) w.touchMove(kMouseTouchId, CGPointMake(event.motion.x, event.motion.y));
+            break;
+        default:
+            break;
+    }
+}
+
+void UIApplicationLoop::handleFinger(const SDL_Event& event) {
+    const SDL_TouchFingerEvent& f = event.tfinger;
+    const std::pair<int64_t, int64_t> key{f.touchId, f.fingerId};
+    const CGRect b = m_pWindow->bounds();
+    const CGPoint point = CGPointMake(f.x * b.size.width, f.y * b.size.height);
+    UIWindow& w = *m_pWindow;
+    auto found = m_Fingers.find(key);
+    if (event.type == SDL_FINGERDOWN) {
+        if (found != m_Fingers.end()) {
+            w.touchCancel(found->second);
+            m_Fingers.erase(found);
+        }
+        // The smallest id no finger holds: a finger keeps its id until it lifts.
+        int id = kMouseTouchId + 1;
+        for (bool taken = true; taken; ) {
+            taken = std::any_of(m_Fingers.begin(), m_Fingers.end(), [id](const auto& e) { return e.second == id; });
+            if (taken) ++id;
+        }
+        m_Fingers.emplace(key, id);
+        w.touchDown(id, point);
+        return;
+    }
+    if (found == m_Fingers.end()) return;
+    if (event.type == SDL_FINGERMOTION) {
+        w.touchMove(found->second, point);
+        return;
+    }
+    const int id = found->second;
+    m_Fingers.erase(found);
+    w.touchUp(id, point);
+}
+
+void UIApplicationLoop::handleText(const char* text) {
+    UIView* responder = UIView::currentFirstResponder();
+    if (auto* field = dynamic_cast<UITextField*>(responder)) field->insertText(text);
+    else if (auto* textView = dynamic_cast<UITextView*>(responder)) textView->insertText(text);
+}
+
+void UIApplicationLoop::handleKey(const SDL_Event& event) {
+    const SDL_Keycode key = event.key.keysym.sym;
+    const bool isReturn = key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_RETURN2;
+    UIView* responder = UIView::currentFirstResponder();
+    if (auto* field = dynamic_cast<UITextField*>(responder)) {
+        if (key == SDLK_BACKSPACE) field->deleteBackward();
+        else if (isReturn) field->returnKey();
+    } else if (auto* textView = dynamic_cast<UITextView*>(responder)) {
+        if (isReturn) textView->insertText("\n");
+    }
+}
+
+bool UIApplicationLoop::handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            m_bQuitRequested = true;
+            return false;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    m_bQuitRequested = true;
+                    return false;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                    followWindowSize();
+                    return true;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                    return true;
+                default:
+                    return false;
+            }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION:
+            handleMouse(event);
+            return true;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+            handleFinger(event);
+            return true;
+        case SDL_TEXTINPUT:
+            handleText(event.text.text);
+            return true;
+        case SDL_KEYDOWN:
+            handleKey(event);
+            return true;
+        default:
+            return false;
+    }
+}
+
+int UIApplicationLoop::run() {
+    if (!isOpen()) {
+        std::fprintf(stderr, "the application loop runs only once its window is open\n");
+        return 1;
+    }
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastDraw = start;
+    bool dirty = true;
+    while (!m_bQuitRequested) {
+        ++m_nPasses;
+        SDL_Event event;
+        while (!m_bQuitRequested && SDL_PollEvent(&event) != 0) dirty |= handleEvent(event);
+        if (m_bQuitRequested) break;
+        platform::MediaClock& clock = platform::MediaClock::shared();
+        const size_t timersBefore = clock.pendingCount();
+        clock.runDue();
+        dirty |= clock.pendingCount() != timersBefore || UIView::runningAnimationCount() != 0;
+        dirty |= DispatchQueue::main().drain() != 0;
+        followFirstResponder();
+        if (m_PassHook) m_PassHook();
+        if (m_bQuitRequested) break;
+        if (m_Options.seconds > 0 && SecondsSince(start) >= m_Options.seconds) break;
+
+        dirty |= AnyViewNeedsDisplay(*m_pWindow);
+        const double sinceDraw = SecondsSince(lastDraw);
+        if ((dirty && sinceDraw >= kBusyRedrawInterval) || sinceDraw >= kIdleRedrawInterval) {
+            present();
+            lastDraw = Clock::now();
+            dirty = false;
+        }
+        // Sleep until the next redraw is due, an event comes, or the timers want a look.
+        double sleep = (dirty ? kBusyRedrawInterval : kIdleRedrawInterval) - SecondsSince(lastDraw);
+        if (clock.pendingCount() != 0 || DispatchQueue::main().pendingCount() != 0) sleep = std::min(sleep, kTimerSleep);
+        if (m_Options.seconds > 0) sleep = std::min(sleep, m_Options.seconds - SecondsSince(start));
+        if (sleep > 0) SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(sleep * 1000.0)));
+    }
+    int status = 0;
+    if (!m_Options.snapshotPath.empty() && !snapshot(m_Options.snapshotPath)) {
+        std::fprintf(stderr, "cannot write the window's picture to %s\n", m_Options.snapshotPath.c_str());
+        status = 1;
+    }
+    if (!m_bQuitHookRan) {
+        m_bQuitHookRan = true;
+        if (m_QuitHook) m_QuitHook();
+    }
+    m_bQuitRequested = false;
+    return status;
+}
+
+void UIApplicationLoop::requestQuit() {
+    m_bQuitRequested = true;
+    std::lock_guard<std::mutex> guard(m_QuitLock);
+    if (!isOpen()) return;
+    // Wakes the loop from its sleep.
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+}
+
+CGImageRef UIApplicationLoop::compose() {
+    const CGRect b = m_pWindow->bounds();
+    if (b.size.width < 1 || b.size.height < 1) return nullptr;
+    // One picture for the window's size, drawn over every frame: a new one each frame costs
+    // more in fresh pages than the drawing.
+    if (!m_pFrame || m_FrameSize.width != b.size.width || m_FrameSize.height != b.size.height ||
+        m_dFrameScale != m_dScale) {
+        std::unique_ptr<CGContext> made = CGBitmapContextCreate(b.size, m_dScale);
+        m_pFrame = made ? made->target() : nullptr;
+        m_FrameSize = b.size;
+        m_dFrameScale = m_dScale;
+        if (!m_pFrame) return nullptr;
+    }
+    CGContext context(m_pFrame, m_dScale);
+    const CGRect whole = CGRectMake(0, 0, b.size.width, b.size.height);
+    CGContextSetRGBFillColor(&context, 0.0, 0.0, 0.0, 1.0);
+    CGContextFillRect(&context, whole);
+    UIGraphicsPushContext(&context);
+    m_pWindow->drawViewHierarchyInRect(whole, true);
+    UIGraphicsPopContext();
+    return m_pFrame;
+}
+
+bool UIApplicationLoop::present() {
+    // Nothing to see: the next exposure redraws.
+    if ((SDL_GetWindowFlags(m_Window.sdlWindow()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return false;
+    CGImageRef image = compose();
+    if (!image || !m_Window.present(image)) return false;
+    ++m_nPresentedFrames;
+    return true;
+}
+
+bool UIApplicationLoop::snapshot(const std::string& pngPath) {
+    CGImageRef image = compose();
+    return image && CGImageWritePNGFile(image, pngPath);
+}

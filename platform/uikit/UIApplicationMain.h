@@ -1,0 +1,118 @@
+// The standalone app's run loop and window: the view tree shown in a desktop window, mouse,
+// touch-screen and keyboard input delivered to it, and the clock, the main queue and redraws
+// run from one loop.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "platform/coregraphics/CGImage.h"
+#include "platform/uikit/CSDLWindow.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
+
+union SDL_Event;
+
+struct SApplicationOptions {
+    // SDL's video driver by name ("dummy", "offscreen", "x11", "wayland"); empty: SDL's choice.
+    std::string videoDriver;
+    // The window's size in points (0: the main screen's bounds).
+    int width = 0, height = 0;
+    std::string title = "Mirovel";
+    // > 0: quit after that many seconds of the loop.
+    double seconds = 0;
+    // Non-empty: the composed window written as PNG at quit (window pixel size).
+    std::string snapshotPath;
+    bool resizable = true;
+};
+
+class UIApplicationLoop {
+public:
+    // The touch id of the mouse; fingers of a touch screen take 1 and up.
+    static constexpr int kMouseTouchId = 0;
+
+    UIApplicationLoop();
+    ~UIApplicationLoop();
+    UIApplicationLoop(const UIApplicationLoop&) = delete;
+    UIApplicationLoop& operator=(const UIApplicationLoop&) = delete;
+
+    // Opens SDL's video and the window; false with a readable error when the driver or the
+    // window cannot be had, or another loop of the process is open. The main screen's bounds
+    // and scale follow the window from here on.
+    bool open(const SApplicationOptions& options, std::string& error);
+    bool isOpen() const { return m_Window.isOpen(); }
+    // The window's view tree root, sized to the window in points.
+    UIWindow& window() { return *m_pWindow; }
+    // The root view controller's view fills the window; on every size change the view's frame
+    // follows and its controller gets viewDidLayoutSubviews() (from the main queue). The
+    // controller stays the caller's; the window holds its view.
+    void setRootViewController(UIViewController* controller);
+
+    // Runs until quit: each pass pumps SDL's events, runs the media clock's due timers and
+    // tick callbacks, drains the main queue, calls the pass hook, and redraws the window when
+    // anything changed (at most ~60 times a second) and at least ~30 times a second, sleeping
+    // in between. The snapshot of the options is written, then the quit hook runs. Returns
+    // the exit status: 0, or 1 when the loop was not open or the snapshot could not be written.
+    int run();
+    // From any thread: the loop ends after the pass it is in.
+    void requestQuit();
+    void setPassHook(std::function<void()> hook) { m_PassHook = std::move(hook); }
+    // Runs once, when the loop ends.
+    void setQuitHook(std::function<void()> hook) { m_QuitHook = std::move(hook); }
+    // The composed window now, at the window's pixel size.
+    bool snapshot(const std::string& pngPath);
+    // Pixels per point of the window (HiDPI: drawable size / window size).
+    double scale() const { return m_dScale; }
+
+    // The SDL window (null until open), for what the app sets on it itself.
+    SDL_Window* sdlWindow() const { return m_Window.sdlWindow(); }
+    // Frames put on the window since open.
+    long presentedFrames() const { return m_nPresentedFrames; }
+    // Passes of the loop since open.
+    long passCount() const { return m_nPasses; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // Handles one event; true when it may have changed what the window shows.
+    bool handleEvent(const SDL_Event& event);
+    void handleMouse(const SDL_Event& event);
+    void handleFinger(const SDL_Event& event);
+    void handleKey(const SDL_Event& event);
+    void handleText(const char* text);
+    // The window's and the root view's frames, the screen and the scale from the window's size.
+    void followWindowSize();
+    // SDL's text input runs while a text field or text view is the first responder.
+    void followFirstResponder();
+    // The view tree drawn at the window's pixel size and scale.
+    CGImageRef compose();
+    bool present();
+    void close();
+
+    CSDLWindow m_Window;
+    std::shared_ptr<UIWindow> m_pWindow;
+    std::weak_ptr<UIView> m_pRootView;
+    double m_dScale = 1.0;
+    // The composed window, kept from frame to frame while its size and scale stay.
+    CGImageRef m_pFrame;
+    CGSize m_FrameSize{};
+    double m_dFrameScale = 0.0;
+    SApplicationOptions m_Options;
+    std::function<void()> m_PassHook;
+    std::function<void()> m_QuitHook;
+    bool m_bQuitHookRan = false;
+    // Set by requestQuit from any thread; the lock keeps its wake-up event off a closing SDL.
+    std::atomic<bool> m_bQuitRequested{false};
+    std::mutex m_QuitLock;
+    bool m_bTextInput = false;
+    // A finger of a touch screen (its device and SDL's id for it) and the touch id it got.
+    std::map<std::pair<int64_t, int64_t>, int> m_Fingers;
+    long m_nPresentedFrames = 0;
+    long m_nPasses = 0;
+};

@@ -1,0 +1,376 @@
+// The app's build of the editor controller over the real audio host (manual output, in-memory
+// MIDI devices): its skin lists and fit rule, the rating schedule, the inter-app state, the
+// audio and MIDI settings, tempo from the box, Link and beat clock, and connectivity.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/AudioIOv2.h"
+#include "app/CAppEditorHost.h"
+#include "app/QXMidi.h"
+#include "editor/BaseViewController.h"
+#include "engine/CMidiSynthEngine.h"
+#include "platform/avfoundation/AVAudioSession.h"
+#include "platform/avfoundation/AudioOutputManual.h"
+#include "platform/coremidi/MIDIFakeDevices.h"
+#include "platform/foundation/DispatchGlobalQueue.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/MainScreen.h"
+#include "platform/foundation/NetworkReachability.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/PlatformEnvironment.h"
+#include "platform/uikit/MediaClock.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
+#include "support/TestSupport.h"
+#include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UILabelControl.h"
+#include "ui/framework/UIListbox.h"
+#include "ui/framework/UITempoTextboxControl.h"
+#include "app/ABLLinkSettingsViewController.h"
+
+namespace fake = platform::coremidi::fake;
+
+namespace {
+
+class AppEditorTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        platform::SetDeviceModel("iPhone");
+        platform::MediaClock::shared().setManual(0.0);
+        DispatchQueue::main().clear();
+        UIAlertController::forgetOpenAlerts();
+        fake::Install();
+        auto manual = std::make_unique<AudioOutputManual>();
+        InstallAudioOutputBackend(std::move(manual));
+        AVAudioSession::sharedInstance().reset();
+        AudioIOv2::ResetProcessFlags();
+        BaseViewController::forgetRatingPrompt();
+        UIApplication::sharedApplication().forgetRequests();
+        NetworkReachability::setStatusForTesting(eNetworkReachability::Wifi);
+    }
+    void TearDown() override {
+        m_Watched.clear();
+        m_pController.reset();
+        DispatchGlobalQueue::global().waitUntilIdle();
+        DispatchQueue::main().clear();
+        UIAlertController::forgetOpenAlerts();
+        AVAudioSession::sharedInstance().reset();
+        InstallAudioOutputBackend(nullptr);
+        AudioIOv2::ResetProcessFlags();
+        MIDINetworkSession::defaultSession().setEnabled(false);
+        fake::Uninstall();
+        NetworkReachability::stopNotifier();
+        NetworkReachability::clearStatusForTesting();
+        platform::SetMainScreenBounds(0, 0);
+        PlatformTest::TearDown();
+    }
+    // The app as its window starts it: the controller, its view loaded at the window's size,
+    // then the main queue (the first layout pass).
+    BaseViewController& Start(double width, double height) {
+        platform::SetMainScreenBounds(width, height);
+        m_pController = std::make_unique<BaseViewController>(CAppEditorHost::Factory());
+        m_pController->view()->setFrame(CGRectMake(0, 0, width, height));
+        m_pController->viewDidLoad();
+        DispatchQueue::main().drain();
+        return *m_pController;
+    }
+    std::string SkinName() const {
+        return m_pController->getCurrentSkin() ? m_pController->getCurrentSkin()->name() : std::string("(none)");
+    }
+    CAppEditorHost& Host() { return *static_cast<CAppEditorHost*>(m_pController->audioController()); }
+    // A control of the tag reports the value, as the skin's control would.
+    void SendTag(int tag, float value) {
+        auto control = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
+                                                         m_pController.get());
+        m_pController->removeEditor(control.get(), control->getControlTag());
+        control->setControlTag(tag);
+        control->setControlValue(value);
+        m_pController->onControlValueChanged(control.get());
+        m_pController->removeEditor(control.get(), tag);
+    }
+    // A control of the tag that stays, to see what the controller shows on the tag.
+    UIBaseControl& Watch(int tag) {
+        auto control = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
+                                                         m_pController.get());
+        m_pController->removeEditor(control.get(), control->getControlTag());
+        control->setControlTag(tag);
+        control->setControlValue(-1.0f);
+        m_pController->addEditor(control.get(), tag);
+        m_Watched.push_back(control);
+        return *control;
+    }
+    // The tempo box and label, as the app's skins name them.
+    void AddTempoViews() {
+        m_pTempoBox = UIBaseView::Create<UITempoTextboxControl>(CGRectMake(0, 0, 60, 20), m_pController.get(), "TEMP",
+                                                                "_tempoTextbox", nullptr, nullptr);
+        m_pTempoLabel = UIBaseView::Create<UILabelControl>(CGRectMake(0, 0, 60, 20), nullptr, nullptr, "", false,
+                                                           m_pController.get(), "_tempoLabel");
+        m_pController->addView(m_pTempoBox, "_tempoTextbox");
+        m_pController->addView(m_pTempoLabel, "_tempoLabel");
+        m_pController->updateTempoTextbox();
+    }
+
+    std::vector<std::shared_ptr<UIBaseControl>> m_Watched;
+    std::unique_ptr<BaseViewController> m_pController;
+    std::shared_ptr<UITempoTextboxControl> m_pTempoBox;
+    std::shared_ptr<UILabelControl> m_pTempoLabel;
+};
+
+// ---- Skins ----
+
+TEST_F(AppEditorTest, TheViewSizePicksTheAppsSkinAndScalesToTheScreenWidth) {
+    struct SCase {
+        const char* device;
+        int width, height;
+        int storedSkinIndex;  // -1: none stored
+        const char* skin;
+    };
+    const SCase cases[] = {
+        {"iPhone", 812, 375, -1, "MrvIPhoneX"},      // exact size, after MrvIPhone678 was built at load
+        {"iPhone", 667, 375, -1, "MrvIPhone678"},
+        {"iPhone", 844, 390, -1, "MrvIPhone11XR"},   // nearest aspect ratio
+        {"iPhone", 852, 393, -1, "MrvIPhoneX"},
+        {"iPad", 1024, 768, 1, "MrvIPadApp"},        // the stored choice wins over the exact size
+        {"iPad", 1024, 768, -1, "MrvIPadBlue"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        platform::SetDeviceModel(c.device);
+        NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
+        if (c.storedSkinIndex >= 0) defaults.setInteger(c.storedSkinIndex, "SkinIndex");
+        else defaults.removeObjectForKey("SkinIndex");
+        ASSERT_TRUE(defaults.synchronize());
+        BaseViewController& controller = Start(c.width, c.height);
+        EXPECT_EQ(SkinName(), c.skin);
+        EXPECT_FLOAT_EQ(controller.getScaleFactor(),
+                        static_cast<float>(c.width) / static_cast<float>(controller.getCurrentSkin()->width()));
+        m_pController.reset();
+        DispatchQueue::main().clear();
+    }
+}
+
+TEST_F(AppEditorTest, TheSkinBuiltAtLoadLeavesWhenTheLayoutChoosesAnother) {
+    BaseViewController& controller = Start(812, 375);
+    EXPECT_EQ(SkinName(), "MrvIPhoneX");
+    EXPECT_FLOAT_EQ(controller.getScaleFactor(), 1.0f);
+    // MrvIPhone678 was built at load; its tree goes, so nothing of it draws or takes touches.
+    ASSERT_EQ(controller.view()->subviews().size(), 1u);
+    EXPECT_EQ(controller.view()->subviews().back().get(), controller.getTopView());
+}
+
+TEST_F(AppEditorTest, ChoosingTheOtherArtStoresItAndTheShownOneStoresNothing) {
+    platform::SetDeviceModel("iPad");
+    NSUserDefaults(BaseViewController::kAppGroupSuiteName).removeObjectForKey("SkinIndex");
+    Start(1024, 768);
+    SendTag(918, 0.0f);  // the shown entry
+    DispatchQueue::main().drain();
+    EXPECT_FALSE(NSUserDefaults(BaseViewController::kAppGroupSuiteName).hasValueForKey("SkinIndex"));
+    SendTag(918, 1.0f);
+    DispatchQueue::main().drain();
+    EXPECT_EQ(NSUserDefaults(BaseViewController::kAppGroupSuiteName).integerForKey("SkinIndex"), 1);
+    EXPECT_EQ(SkinName(), "MrvIPadApp");
+}
+
+// ---- Rating prompt ----
+
+TEST_F(AppEditorTest, TheRatingPromptFollowsItsSchedule) {
+    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch()).count();
+    const int64_t day = 86400;
+    struct SCase {
+        int64_t useCount, firstRunDaysAgo, ratings, lastRatingDaysAgo;  // ratings -1: none stored
+        int64_t expectedRatings;
+        int expectedRequests;
+    };
+    const SCase cases[] = {
+        {9, 8, -1, 0, 1, 1},   // the tenth use after a week asks
+        {8, 8, -1, 0, -1, 0},  // the ninth does not
+        {9, 6, -1, 0, -1, 0},  // nor a tenth within the week
+        {19, 30, 1, 8, 2, 1},
+        {19, 30, 1, 6, 1, 0},
+        {29, 60, 2, 8, 3, 1},
+        {99, 900, 3, 100, 3, 0},  // three asked: never again
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE("uses " + std::to_string(c.useCount) + ", ratings " + std::to_string(c.ratings));
+        NSUserDefaults stored = NSUserDefaults::standardUserDefaults();
+        for (const char* key : {"NumberOfRatings", "Rating1Time", "Rating2Time", "Rating3Time"})
+            stored.removeObjectForKey(key);
+        stored.setInteger(c.useCount, "UseCount");
+        stored.setInteger(now - c.firstRunDaysAgo * day, "FirstRunTime");
+        if (c.ratings >= 0) {
+            stored.setInteger(c.ratings, "NumberOfRatings");
+            stored.setInteger(now - c.lastRatingDaysAgo * day, "Rating" + std::to_string(c.ratings) + "Time");
+        }
+        ASSERT_TRUE(stored.synchronize());
+        BaseViewController::forgetRatingPrompt();
+        UIApplication::sharedApplication().forgetRequests();
+        BaseViewController& controller = Start(667, 375);
+        NSUserDefaults defaults = NSUserDefaults::standardUserDefaults();
+        EXPECT_EQ(defaults.integerForKey("UseCount"), c.useCount + 1);
+        EXPECT_EQ(UIApplication::sharedApplication().reviewRequestCount(), c.expectedRequests);
+        if (c.expectedRatings < 0) EXPECT_FALSE(defaults.hasValueForKey("NumberOfRatings"));
+        else EXPECT_EQ(defaults.integerForKey("NumberOfRatings"), c.expectedRatings);
+        // A second call in the same run counts and asks nothing.
+        controller.showRatingView();
+        EXPECT_EQ(NSUserDefaults::standardUserDefaults().integerForKey("UseCount"), c.useCount + 1);
+        EXPECT_EQ(UIApplication::sharedApplication().reviewRequestCount(), c.expectedRequests);
+        m_pController.reset();
+        DispatchQueue::main().clear();
+    }
+}
+
+// ---- Inter-app state ----
+
+TEST_F(AppEditorTest, TheInterAppStateLoadsAPresetChunkAndRefusesAnythingElse) {
+    BaseViewController& controller = Start(667, 375);
+    const auto state = controller.audiobusStateDictionaryForCurrentState();
+    ASSERT_EQ(state.count("Preset Settings"), 1u);
+    ASSERT_FALSE(state.at("Preset Settings").empty());
+    std::string response = "unset";
+    controller.loadStateFromAudiobusStateDictionary(state, response);
+    EXPECT_EQ(response, "");
+
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(4096);
+    for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+    for (const auto& bad : {std::map<std::string, std::vector<uint8_t>>{{"Preset Settings", noise}},
+                            std::map<std::string, std::vector<uint8_t>>{{"Other", state.at("Preset Settings")}}}) {
+        response.clear();
+        controller.loadStateFromAudiobusStateDictionary(bad, response);
+        EXPECT_EQ(response, "Could not load preset settings");
+    }
+    EXPECT_EQ(controller.busyIndicator(), nullptr) << "the indicator is hidden again";
+}
+
+// ---- Audio and MIDI settings ----
+
+TEST_F(AppEditorTest, TheHardwareSettingsShowTheirIndexAndReachTheHost) {
+    CMidiSynthEngine* engine = nullptr;
+    {
+        BaseViewController& controller = Start(667, 375);
+        engine = controller.getEngine();
+        ASSERT_NE(engine, nullptr);
+        engine->SetHardwareBufferSize(768);
+        UIBaseControl& buffer = Watch(932);
+        controller.loadGlobalParameters();
+        EXPECT_EQ(buffer.getControlValue(), 1.0f) << "a size not in the table shows 512's index";
+        SendTag(932, 3.0f);
+        EXPECT_EQ(engine->GetHardwareBufferSize(), 2048);
+        EXPECT_EQ(Host().audio().getPreferredBufferSize(), 2048);
+        SendTag(933, 1.0f);
+        EXPECT_EQ(engine->GetHardwareSampleRate(), 48000);
+        EXPECT_EQ(engine->GetHardwareBufferSize(), 2048) << "the rate leaves the buffer alone";
+        EXPECT_EQ(Host().audio().getPreferredSampleRate(), 48000);
+        UIBaseControl& rate = Watch(933);
+        controller.loadGlobalParameters();
+        EXPECT_EQ(rate.getControlValue(), 1.0f);
+        EXPECT_EQ(buffer.getControlValue(), 3.0f);
+    }
+}
+
+TEST_F(AppEditorTest, SelectedMidiInputsAreStoredAndPassedOnAndTheChannelFilterHoldsFromTheStart) {
+    fake::AddSource("A");
+    fake::AddSource("B");
+    fake::AddSource("C");
+    BaseViewController& controller = Start(667, 375);
+    EXPECT_EQ(Host().audio().midiController()->inputChannelNumber(),
+              static_cast<uint64_t>(controller.getEngine()->GetMidiInputChannel()))
+        << "the stored channel reaches the filter at start";
+    auto list = UIBaseView::Create<UIListbox>(CGRectMake(0, 0, 200, 100), nullptr, nullptr, nullptr, &controller,
+                                              "_midiInputDevicesListbox", nullptr, nullptr, nullptr, nullptr, 18, 2, 8,
+                                              2, true, false);
+    controller.addView(list, "_midiInputDevicesListbox");
+    controller.loadMidiInputDevices();
+    ASSERT_EQ(list->numberOfItems(), 3);
+    list->setItemSelectedAtIndex(0, true);
+    list->setItemSelectedAtIndex(1, true);
+    list->setItemSelectedAtIndex(2, false);
+    SendTag(924, 0.0f);
+    EXPECT_STREQ(controller.getEngine()->GetMidiInputDevices(), "A%B%");
+    EXPECT_EQ(Host().audio().midiController()->enabledSourceNames(), "A%B%");
+    SendTag(925, 16.0f);
+    EXPECT_EQ(Host().audio().midiController()->inputChannelNumber(), 16u);
+    // A source that comes is listed at the next timer pass.
+    fake::AddSource("D");
+    Host().audio().midiController()->scanExistingDevices();
+    controller.onTimer();
+    EXPECT_EQ(list->numberOfItems(), 4);
+}
+
+// ---- Tempo ----
+
+TEST_F(AppEditorTest, SessionTempoIsTakenOverOnlyWhenItDiffersByMoreThanATenth) {
+    BaseViewController& controller = Start(667, 375);
+    AddTempoViews();
+    m_pTempoBox->setTempo(120.0);
+    m_pController->tempoTextboxChanged();
+    ASSERT_DOUBLE_EQ(controller.tempo(), 120.0);
+    controller.updateSessionTempo(120.05);
+    DispatchQueue::main().drain();
+    EXPECT_DOUBLE_EQ(controller.tempo(), 120.0);
+    EXPECT_EQ(m_pTempoLabel->getText(), "120.0");
+    controller.updateSessionTempo(120.2);
+    DispatchQueue::main().drain();
+    EXPECT_DOUBLE_EQ(controller.tempo(), 120.2);
+    EXPECT_DOUBLE_EQ(m_pTempoBox->getTempo(), 120.2);
+    EXPECT_EQ(m_pTempoLabel->getText(), "120.2");
+    EXPECT_DOUBLE_EQ(Host().audio().proposedBpm(), 120.2);
+}
+
+TEST_F(AppEditorTest, BeatClockTempoAbove240OrUnchangedIsIgnoredAndTheRestTakenOverOnTheMainThread) {
+    BaseViewController& controller = Start(667, 375);
+    AddTempoViews();
+    const double start = controller.tempo();
+    controller.tempoChanged(250.0);
+    DispatchQueue::main().drain();
+    EXPECT_DOUBLE_EQ(controller.tempo(), start);
+    controller.tempoChanged(97.5);
+    EXPECT_DOUBLE_EQ(controller.tempo(), start) << "taken over on the main queue";
+    DispatchQueue::main().drain();
+    EXPECT_DOUBLE_EQ(controller.tempo(), 97.5);
+    EXPECT_EQ(m_pTempoLabel->getText(), "97.5");
+}
+
+TEST_F(AppEditorTest, TheLinkScreenIsAPopoverWhoseDoneItemShowsTheSwitchAndEnablesTheBox) {
+    BaseViewController& controller = Start(667, 375);
+    AddTempoViews();
+    EXPECT_FALSE(m_pTempoBox->getDisabled());
+    SendTag(929, 1.0f);
+    auto* navigation = dynamic_cast<UINavigationController*>(controller.presentedViewController().get());
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_EQ(navigation->modalPresentationStyle(), UIModalPresentationPopover);
+    EXPECT_EQ(navigation->preferredContentSize().width, 320);
+    auto* link = dynamic_cast<ABLLinkSettingsViewController*>(navigation->topViewController().get());
+    ASSERT_NE(link, nullptr);
+    // Switched off on Link's screen, then done: 929 shows 0 and the box is enabled.
+    UIBaseControl& shown = Watch(929);
+    link->setLinkEnabled(false);
+    EXPECT_TRUE(navigation->tapDoneItem());
+    EXPECT_EQ(controller.presentedViewController(), nullptr);
+    EXPECT_EQ(shown.getControlValue(), 0.0f);
+    EXPECT_FALSE(m_pTempoBox->getDisabled());
+}
+
+// ---- Connectivity ----
+
+TEST_F(AppEditorTest, TheInternetFlagFollowsTheMonitor) {
+    NetworkReachability::setStatusForTesting(eNetworkReachability::None);
+    BaseViewController& controller = Start(667, 375);
+    EXPECT_FALSE(controller.isInternetReachable());
+    NetworkReachability::setStatusForTesting(eNetworkReachability::Cellular);
+    DispatchQueue::main().drain();
+    EXPECT_TRUE(controller.isInternetReachable());
+    NetworkReachability::setStatusForTesting(eNetworkReachability::None);
+    DispatchQueue::main().drain();
+    EXPECT_FALSE(controller.isInternetReachable());
+}
+
+}  // namespace

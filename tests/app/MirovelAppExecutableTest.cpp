@@ -1,0 +1,148 @@
+// mirovel-app in processes of its own, without a display: a run recorded to a WAV file that
+// sounds only after a key of the on-screen keyboard is tapped, the snapshot of the window, a
+// delivered notification, and the refusals of bad options and of a missing audio output.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+struct SRun {
+    int status = -1;
+    std::string err;
+};
+
+// The app with fresh folders below the test's, on an iPad of 1024 by 768 points.
+SRun RunApp(const testsupport::TempFolder& folder, const std::string& args, const std::string& environment = "") {
+    const std::string err = folder.File("stderr.txt");
+    const std::string command = "cd '" + folder.Path() + "' && env HOME='" + folder.File("home") +
+                                "' MIROVEL_APP_GROUP_DIR= MIROVEL_LIBRARY_DIR= MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= "
+                                "MIROVEL_DEVICE_MODEL=iPad MIROVEL_NETWORK=none " +
+                                environment + " '" MIROVEL_APP_EXECUTABLE "' " + args + " >/dev/null 2>'" + err + "'";
+    SRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.err = testsupport::ReadTextFile(err);
+    return run;
+}
+
+// A stereo float WAV file's samples, interleaved; its rate through rate.
+std::vector<float> ReadFloatWav(const std::string& path, uint32_t& rate) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 44) return {};
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+    };
+    rate = u32(24);
+    std::vector<float> samples((bytes.size() - 44) / sizeof(float));
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * sizeof(float));
+    return samples;
+}
+
+float Peak(const std::vector<float>& samples, size_t from, size_t to) {
+    float peak = 0.0f;
+    for (size_t i = from; i < to && i < samples.size(); ++i) peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+}
+
+// A PNG's width and height from its header.
+bool PngSize(const std::string& path, uint32_t& width, uint32_t& height) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[24] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+    width = static_cast<uint32_t>(header[16]) << 24 | header[17] << 16 | header[18] << 8 | header[19];
+    height = static_cast<uint32_t>(header[20]) << 24 | header[21] << 16 | header[22] << 8 | header[23];
+    return header[1] == 'P' && header[2] == 'N' && header[3] == 'G';
+}
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+TEST(MirovelAppExecutableTest, ARecordedRunSoundsOnlyAfterTheTappedKeyAndTheSnapshotHasTheWindowsSize) {
+    testsupport::TempFolder folder;
+    // The keyboard's place in the skin the app shows, from a first run's dump.
+    WriteText(folder.File("dump.txt"), "tick 0.3\ndump views.json\n");
+    SRun dump = RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 1 --script dump.txt");
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
+    std::smatch keyboard;
+    ASSERT_TRUE(std::regex_search(views, keyboard,
+                                  std::regex("\"class\": \"UIPianoView\", \"name\": [^,]+, \"frame\": \\[([-0-9.]+), "
+                                             "([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\]")))
+        << "the app's editor shows an on-screen keyboard";
+    const double x = std::stod(keyboard[1]) + std::stod(keyboard[3]) * 0.03;
+    const double y = std::stod(keyboard[2]) + std::stod(keyboard[4]) * 0.85;
+
+    WriteText(folder.File("tap.txt"), "tick 1.0\ndown 0 " + std::to_string(x) + " " + std::to_string(y) +
+                                          "\ntick 0.6\nup 0 " + std::to_string(x) + " " + std::to_string(y) + "\n");
+    SRun run = RunApp(folder, "--video dummy --audio wav:out.wav --midi none --size 1024x768 --seconds 2 "
+                              "--script tap.txt --snapshot snap.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    uint32_t rate = 0;
+    const std::vector<float> samples = ReadFloatWav(folder.File("out.wav"), rate);
+    ASSERT_GT(rate, 0u);
+    const double seconds = static_cast<double>(samples.size()) / 2.0 / rate;
+    EXPECT_NEAR(seconds, 2.0, 0.35);
+    // Silence before the key goes down (the first 0.8 s), sound while it is held.
+    EXPECT_LT(Peak(samples, 0, static_cast<size_t>(0.8 * rate) * 2), 1e-3f);
+    EXPECT_GT(Peak(samples, static_cast<size_t>(1.2 * rate) * 2, static_cast<size_t>(1.6 * rate) * 2), 1e-2f);
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(PngSize(folder.File("snap.png"), width, height));
+    EXPECT_EQ(width, 1024u);
+    EXPECT_EQ(height, 768u);
+}
+
+TEST(MirovelAppExecutableTest, ADeliveredNotificationIsKeptInTheHistory) {
+    testsupport::TempFolder folder;
+    WriteText(folder.File("note.json"),
+              "{\"title\": \"Hello\", \"body\": \"New sounds\", \"link\": {\"type\": \"Announcement\", \"data\": "
+              "\"https://example.invalid/x\"}, \"tapped\": false}");
+    SRun run = RunApp(folder, "--video dummy --audio null --midi none --seconds 0.5 --notify note.json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string defaults = testsupport::ReadTextFile(folder.File("home/.local/share/mirovel/Library/Preferences/standard.txt"));
+    EXPECT_NE(defaults.find("Notifications"), std::string::npos) << defaults;
+    EXPECT_NE(defaults.find("New sounds"), std::string::npos);
+}
+
+TEST(MirovelAppExecutableTest, BadArgumentsAndAMissingOutputAreToldAndEndTheApp) {
+    testsupport::TempFolder folder;
+    WriteText(folder.File("bad.json"), "{\"title\": \"x\", \"colour\": \"red\"}");
+    struct SCase {
+        const char* args;
+        int status;
+        const char* message;
+    };
+    const SCase cases[] = {
+        {"--audio wave:x.wav", 2, "--audio takes jack, pulse, alsa, wav:FILE or null"},
+        {"--seconds -1", 2, "--seconds takes"},
+        {"--size 10x", 2, "--size takes WxH"},
+        {"--bogus", 2, "unknown option --bogus"},
+        {"--notify bad.json", 2, "the unknown key \"colour\""},
+        {"--notify missing.json", 2, "cannot read missing.json"},
+        {"--video no-such-driver --audio null --midi none", 1, "mirovel-app:"},
+        // No JACK server runs for this process: a named output that cannot open is refused at once.
+        {"--video dummy --audio jack --midi none --seconds 5", 1, "the jack audio output could not be opened"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.args);
+        const SRun run = RunApp(folder, c.args, "JACK_DEFAULT_SERVER=mirovel-no-such-server");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
