@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "app/CAlertPanel.h"
 #include "app/CAppEditorHost.h"
 #include "app/CAppOptions.h"
 #include "app/CAppScriptRunner.h"
@@ -159,7 +160,10 @@ int main(int argc, char** argv) {
             loop.requestQuit();
         }
     }
+    // Alerts are drawn over the window and answered by a tap, as the device shows them.
+    std::shared_ptr<CAlertPanel> alertPanel;
     loop.setPassHook([&] {
+        CAlertPanel::Follow(loop.window(), alertPanel);
         if (script && !script->pass() && script->failed()) {
             std::fprintf(stderr, "mirovel-app: %s: %s\n", options.script.c_str(), script->error().c_str());
             status = 1;
@@ -171,6 +175,8 @@ int main(int argc, char** argv) {
 
     const int loopStatus = loop.run();
     script.reset();
+    if (alertPanel) alertPanel->removeFromSuperview();
+    alertPanel.reset();
     // The output stops with the audio host, so a recording is complete; requests still under
     // way finish while the engine's web service stands.
     DispatchGlobalQueue::global().waitUntilIdle(15.0);

@@ -313,11 +313,14 @@ public:
     void hideBluetoothMIDI(UIView* sender);
     void enableAbletonLink(UIView* control);
     void hideLinkSettings(UIView* sender);
-    // The inter-app transport does nothing in either build.
-    void gotoInterappHost() {}
-    void rewindInterappTransport() {}
-    void toggleInterappPlay(UIView* /*sender*/) {}
-    void toggleInterappRecord(UIView* /*sender*/) {}
+    // The inter-app transport moves nothing; no inter-app host connects on this system, which
+    // the app tells when its rows are used (the extension stays silent).
+    static constexpr const char* kInterAppUnavailable = "Inter-app audio is not available on this system.";
+    void gotoInterappHost() { tellInterAppUnavailable(); }
+    void rewindInterappTransport() { tellInterAppUnavailable(); }
+    void toggleInterappPlay(UIView* /*sender*/) { tellInterAppUnavailable(); }
+    void toggleInterappRecord(UIView* /*sender*/) { tellInterAppUnavailable(); }
+    void tellInterAppUnavailable();
 
     // ---- The standalone app's build (BaseViewControllerApp.cpp) ----
     bool isStandaloneApp() const { return _audioController != nullptr || static_cast<bool>(_appHostFactory); }

@@ -203,6 +203,10 @@ void BaseViewController::interAppDisconnected() {
     updateTempoTextbox();
 }
 
+void BaseViewController::tellInterAppUnavailable() {
+    if (isStandaloneApp()) displaySimpleAlert("Inter-App Audio", kInterAppUnavailable);
+}
+
 // ---- Audio and MIDI settings ----
 
 void BaseViewController::loadMidiInputDevices() {

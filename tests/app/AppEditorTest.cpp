@@ -359,6 +359,18 @@ TEST_F(AppEditorTest, TheLinkScreenIsAPopoverWhoseDoneItemShowsTheSwitchAndEnabl
     EXPECT_FALSE(m_pTempoBox->getDisabled());
 }
 
+TEST_F(AppEditorTest, TheInterAppRowsTellThatInterAppAudioIsNotAvailable) {
+    Start(667, 375);
+    for (int tag : {982, 983, 984, 985}) {
+        SCOPED_TRACE(tag);
+        SendTag(tag, 1.0f);
+        DispatchQueue::main().drain();
+        ASSERT_EQ(UIAlertController::openAlerts().size(), 1u);
+        EXPECT_EQ(UIAlertController::openAlerts().front()->message(), BaseViewController::kInterAppUnavailable);
+        EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
+    }
+}
+
 // ---- Connectivity ----
 
 TEST_F(AppEditorTest, TheInternetFlagFollowsTheMonitor) {
