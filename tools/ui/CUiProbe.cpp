@@ -21,6 +21,7 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 #include "skins/SkinRegistry.h"
+#include "ui/framework/UIBaseView.h"
 #include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIInspectable.h"
 #include "ui/framework/UIMultiview.h"
@@ -515,7 +516,10 @@ void CUiProbe::dumpView(const UIView& view, std::string& json, int indent, const
     CGRect f = m_pRoot ? view.convertRect(view.bounds(), m_pRoot.get()) : view.frame();
     if (detachedAt != nullptr) f.origin = CGPointMake(detachedAt->x + view.frame().origin.x, detachedAt->y + view.frame().origin.y);
     json += pad + "{\"class\": " + JsonString(info != nullptr ? info->className : view.className());
-    json += ", \"name\": " + (info != nullptr && !info->viewName.empty() ? JsonString(info->viewName) : "null");
+    // A view a skin built is known by the name it registered under.
+    std::string name = info != nullptr ? info->viewName : m_Editor.nameOfView(&view);
+    if (const auto* base = dynamic_cast<const UIBaseView*>(&view); base != nullptr && name.empty()) name = base->getViewName();
+    json += ", \"name\": " + (!name.empty() ? JsonString(name) : "null");
     json += ", \"frame\": [" + JsonNumber(f.origin.x) + ", " + JsonNumber(f.origin.y) + ", " +
             JsonNumber(f.size.width) + ", " + JsonNumber(f.size.height) + "]";
     std::string tag = "null";
