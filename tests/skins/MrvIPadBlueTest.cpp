@@ -31,6 +31,8 @@
 #include "ui/framework/UITwoStateButton.h"
 #include "ui/framework/UIUpDownButton.h"
 #include "ui/framework/UIViewRegistry.h"
+#include "ui/views/UIModulationSourceButton.h"
+#include "ui/views/UIOscWaveformDropdown.h"
 
 extern const char kMrvIPadBlueRows[];
 
@@ -161,44 +163,220 @@ protected:
     std::shared_ptr<UIFrame> root;
 };
 
-const std::vector<std::string> kColors = {
-    "ArpBackColor", "ArpFrameColor", "ArpStepGridColor", "ArpStepNoteBackColor", "ArpStepNoteForeColor",
-    "ArpStepNoteFrameColor", "ArpStepVolumeBackColor", "ArpStepVolumeForeColor", "ArpStepVolumeFrameColor",
-    "ArrowFillColor", "ArrowFrameColor", "DialogBackColor", "DistortionAxisColor", "DistortionBackColor",
-    "DistortionFrameColor", "DistortionLineColor", "DistortionLineColor2", "EnvelopeBackColor", "EnvelopeFrameColor",
-    "EnvelopeLineColor", "EnvelopeLineColor2", "EnvelopeLoopStageBackColor", "EnvelopeLoopStageLineColor",
-    "EnvelopeSegmentColor", "HighlightColor", "LineColor", "ModulatorColor", "PianoBackColor", "PianoKeyBlack",
-    "PianoKeyBlackColor", "PianoKeyHighlighted", "PianoKeyKeyColor", "PianoKeyPressed", "PianoKeyWhiteColor",
-    "SectionColor", "SkinBankColor", "SpectrumAxisColor", "SpectrumBackColor", "SpectrumFrameColor",
-    "SpectrumGridColor", "SpectrumLineColor", "SpectrumLineColor2", "SpectrumPointBackColor",
-    "SpectrumPointFrameColor", "VocoderDisplayBackColor", "VocoderDisplayForeColor", "VocoderDisplayFrameColor",
-    "VolumeMeterBackColor", "VolumeMeterEndColor", "VolumeMeterStartColor", "WaveformBackColor",
-    "WaveformFrameColor", "WaveformGridColor", "WaveformLineColor", "WaveformLineColor2"};
-const std::vector<std::string> kImages = {
-    "2_arrowdown", "add", "ArrowDown", "bg_browser", "browse", "btn_about", "btn_arp_rec", "btn_expand", "btn_fill",
-    "btn_fx_bypass", "btn_hold", "btn_led", "btn_lfo_1", "btn_lfo_2", "btn_octave_dec", "btn_octave_inc",
-    "btn_settings", "btn_velocity", "btnacid", "btnbipolar", "btnboost", "btndrag", "btndrag2", "btnfree", "btnredo",
-    "btnsave", "btnsync", "btnundo", "erase", "facebook", "keya", "keya#", "keyb", "keyc", "keyc#", "keyd", "keyd#",
-    "keye", "keyf", "keyf#", "keyg", "keyg#", "knob_big", "leftarrow", "move_down", "move_up", "play", "record",
-    "remove", "rewind", "rightarrow", "search", "settings", "slider_knob", "Mrv_iPad_background", "soundcloud",
-    "star", "tarvexexpansion", "tab_attributes", "tab_modmatrix", "tab1", "tab2", "tab3", "tabfilter1", "tabfilter2",
-    "tabosc1", "tabosc2", "twitter", "vumeter", "wheel_vertical", "white303_32", "white303_48", "youtube", "zoom"};
-const std::vector<std::string> kStyles = {
-    "ArpText", "BrowserLabel", "BrowserLabel2", "ButtonOff", "ButtonOff2", "ButtonOff3", "ButtonOffFx",
-    "ButtonOffTab", "ButtonOn", "ButtonOn2", "ButtonOn2Bold", "ButtonOn3", "ButtonOnFx", "ButtonOnTab", "BypassOff",
-    "BypassOn", "BypassRec", "Combobox", "ComboboxGray New Copy", "ComboboxLCD", "Dialog", "DialogButtonOff",
-    "DialogButtonOn", "DialogButtonOn2 New Copy", "DialogLabel", "DialogLabelSmall", "DialogListboxItem",
-    "DialogListboxSelectedItem", "DialogTextbox", "DialogTextbox2", "DialogTextboxMultiline", "DialogTransparent",
-    "FX Label", "GroupButtonOff", "GroupButtonOn", "InsertButtonOff", "InsertButtonOn", "KeyboardText",
-    "ListboxBack", "ListboxFavouritetem New Copy", "ListboxItem", "ListboxSelectedItem", "menuBackground",
-    "menuButtonOff", "menuButtonOn", "menuItem", "menuItemSelected", "menuLabel", "menuScrollbar",
-    "ModMatrixDropdown", "ModMatrixDropdownSelected", "ModSourceDragged", "ModSourceDraggedSmaller New Copy",
-    "ModSourceNormal", "ModSourceNormalSmaller New Copy", "ModSourceSelected", "ModSourceSelectedSmaller New Copy",
-    "osc view", "Parameter", "Parameter1", "ParameterCenterSmall", "ParameterLabel", "ParameterLabelSml",
-    "ParameterLeft", "ParameterLeftSmall", "ParameterWhiteSmaller", "PresetDropdown", "PresetMenuOff",
-    "PresetMenuOn", "productBackground", "RoutingOff", "RoutingOn", "ScrollbarStyle", "Section Label2", "Section2",
-    "Section2Transparent", "Section3", "Section3Header", "Section4", "SectionModMatrix", "TabTextNormal", "Textbox2",
-    "TextboxCenter", "TextboxCenterDisabled", "Transparent"};
+const std::vector<std::string> kColors = {"ArpBackColor",
+                                          "ArpFrameColor",
+                                          "ArpStepGridColor",
+                                          "ArpStepNoteBackColor",
+                                          "ArpStepNoteForeColor",
+                                          "ArpStepNoteFrameColor",
+                                          "ArpStepVolumeBackColor",
+                                          "ArpStepVolumeForeColor",
+                                          "ArpStepVolumeFrameColor",
+                                          "ArrowFillColor",
+                                          "ArrowFrameColor",
+                                          "DialogBackColor",
+                                          "DistortionAxisColor",
+                                          "DistortionBackColor",
+                                          "DistortionFrameColor",
+                                          "DistortionLineColor",
+                                          "DistortionLineColor2",
+                                          "EnvelopeBackColor",
+                                          "EnvelopeFrameColor",
+                                          "EnvelopeLineColor",
+                                          "EnvelopeLineColor2",
+                                          "EnvelopeLoopStageBackColor",
+                                          "EnvelopeLoopStageLineColor",
+                                          "EnvelopeSegmentColor",
+                                          "HighlightColor",
+                                          "LineColor",
+                                          "ModulatorColor",
+                                          "PianoBackColor",
+                                          "PianoKeyBlack",
+                                          "PianoKeyBlackColor",
+                                          "PianoKeyHighlighted",
+                                          "PianoKeyKeyColor",
+                                          "PianoKeyPressed",
+                                          "PianoKeyWhiteColor",
+                                          "SectionColor",
+                                          "SkinBankColor",
+                                          "SpectrumAxisColor",
+                                          "SpectrumBackColor",
+                                          "SpectrumFrameColor",
+                                          "SpectrumGridColor",
+                                          "SpectrumLineColor",
+                                          "SpectrumLineColor2",
+                                          "SpectrumPointBackColor",
+                                          "SpectrumPointFrameColor",
+                                          "VocoderDisplayBackColor",
+                                          "VocoderDisplayForeColor",
+                                          "VocoderDisplayFrameColor",
+                                          "VolumeMeterBackColor",
+                                          "VolumeMeterEndColor",
+                                          "VolumeMeterStartColor",
+                                          "WaveformBackColor",
+                                          "WaveformFrameColor",
+                                          "WaveformGridColor",
+                                          "WaveformLineColor",
+                                          "WaveformLineColor2"};
+const std::vector<std::string> kImages = {"2_arrowdown",
+                                          "add",
+                                          "ArrowDown",
+                                          "bg_browser",
+                                          "browse",
+                                          "btn_about",
+                                          "btn_arp_rec",
+                                          "btn_expand",
+                                          "btn_fill",
+                                          "btn_fx_bypass",
+                                          "btn_hold",
+                                          "btn_led",
+                                          "btn_lfo_1",
+                                          "btn_lfo_2",
+                                          "btn_octave_dec",
+                                          "btn_octave_inc",
+                                          "btn_settings",
+                                          "btn_velocity",
+                                          "btnacid",
+                                          "btnbipolar",
+                                          "btnboost",
+                                          "btndrag",
+                                          "btndrag2",
+                                          "btnfree",
+                                          "btnredo",
+                                          "btnsave",
+                                          "btnsync",
+                                          "btnundo",
+                                          "erase",
+                                          "facebook",
+                                          "keya",
+                                          "keya#",
+                                          "keyb",
+                                          "keyc",
+                                          "keyc#",
+                                          "keyd",
+                                          "keyd#",
+                                          "keye",
+                                          "keyf",
+                                          "keyf#",
+                                          "keyg",
+                                          "keyg#",
+                                          "knob_big",
+                                          "leftarrow",
+                                          "move_down",
+                                          "move_up",
+                                          "play",
+                                          "record",
+                                          "remove",
+                                          "rewind",
+                                          "rightarrow",
+                                          "search",
+                                          "settings",
+                                          "slider_knob",
+                                          "Mrv_iPad_background",
+                                          "soundcloud",
+                                          "star",
+                                          "tarvexexpansion",
+                                          "tab_attributes",
+                                          "tab_modmatrix",
+                                          "tab1",
+                                          "tab2",
+                                          "tab3",
+                                          "tabfilter1",
+                                          "tabfilter2",
+                                          "tabosc1",
+                                          "tabosc2",
+                                          "twitter",
+                                          "vumeter",
+                                          "wheel_vertical",
+                                          "white303_32",
+                                          "white303_48",
+                                          "youtube",
+                                          "zoom"};
+const std::vector<std::string> kStyles = {"ArpText",
+                                          "BrowserLabel",
+                                          "BrowserLabel2",
+                                          "ButtonOff",
+                                          "ButtonOff2",
+                                          "ButtonOff3",
+                                          "ButtonOffFx",
+                                          "ButtonOffTab",
+                                          "ButtonOn",
+                                          "ButtonOn2",
+                                          "ButtonOn2Bold",
+                                          "ButtonOn3",
+                                          "ButtonOnFx",
+                                          "ButtonOnTab",
+                                          "BypassOff",
+                                          "BypassOn",
+                                          "BypassRec",
+                                          "Combobox",
+                                          "ComboboxGray New Copy",
+                                          "ComboboxLCD",
+                                          "Dialog",
+                                          "DialogButtonOff",
+                                          "DialogButtonOn",
+                                          "DialogButtonOn2 New Copy",
+                                          "DialogLabel",
+                                          "DialogLabelSmall",
+                                          "DialogListboxItem",
+                                          "DialogListboxSelectedItem",
+                                          "DialogTextbox",
+                                          "DialogTextbox2",
+                                          "DialogTextboxMultiline",
+                                          "DialogTransparent",
+                                          "FX Label",
+                                          "GroupButtonOff",
+                                          "GroupButtonOn",
+                                          "InsertButtonOff",
+                                          "InsertButtonOn",
+                                          "KeyboardText",
+                                          "ListboxBack",
+                                          "ListboxFavouritetem New Copy",
+                                          "ListboxItem",
+                                          "ListboxSelectedItem",
+                                          "menuBackground",
+                                          "menuButtonOff",
+                                          "menuButtonOn",
+                                          "menuItem",
+                                          "menuItemSelected",
+                                          "menuLabel",
+                                          "menuScrollbar",
+                                          "ModMatrixDropdown",
+                                          "ModMatrixDropdownSelected",
+                                          "ModSourceDragged",
+                                          "ModSourceDraggedSmaller New Copy",
+                                          "ModSourceNormal",
+                                          "ModSourceNormalSmaller New Copy",
+                                          "ModSourceSelected",
+                                          "ModSourceSelectedSmaller New Copy",
+                                          "osc view",
+                                          "Parameter",
+                                          "Parameter1",
+                                          "ParameterCenterSmall",
+                                          "ParameterLabel",
+                                          "ParameterLabelSml",
+                                          "ParameterLeft",
+                                          "ParameterLeftSmall",
+                                          "ParameterWhiteSmaller",
+                                          "PresetDropdown",
+                                          "PresetMenuOff",
+                                          "PresetMenuOn",
+                                          "productBackground",
+                                          "RoutingOff",
+                                          "RoutingOn",
+                                          "ScrollbarStyle",
+                                          "Section Label2",
+                                          "Section2",
+                                          "Section2Transparent",
+                                          "Section3",
+                                          "Section3Header",
+                                          "Section4",
+                                          "SectionModMatrix",
+                                          "TabTextNormal",
+                                          "Textbox2",
+                                          "TextboxCenter",
+                                          "TextboxCenterDisabled",
+                                          "Transparent"};
 
 std::vector<std::string> Registrations() {
     std::vector<std::string> all;
@@ -292,7 +470,8 @@ TEST_F(MrvIPadBlueTest, ASwitchAwayAndBackRegistersTheSameAndBuildsANewTree) {
     EXPECT_EQ(second.size(), first.size());
     for (UIView* view : second) EXPECT_EQ(first.count(view), 0u);
     // The names the controller drives point into the new tree.
-    for (const char* name : {"_multiViewBrowser", "_pianoKeys", "_tempoLabel", "_multiViewEffects", "_presetsListboxMidi"}) {
+    for (const char* name :
+         {"_multiViewBrowser", "_pianoKeys", "_tempoLabel", "_multiViewEffects", "_presetsListboxMidi"}) {
         UIView* named = controller->getViewWithName(name).get();
         EXPECT_EQ(second.count(named), 1u) << name;
     }
@@ -306,17 +485,17 @@ TEST_F(MrvIPadBlueTest, PagesReachPastTheirTabViewsAndClipTheirChildren) {
         size_t index;
         CGRect tabsFrame, pageFrame;
     };
-    for (const Page& p : std::vector<Page>{
-             {"_multiViewBrowser", 0, CGRectMake(0, 72, 1024, 450), CGRectMake(0, 0, 1024, 450)},
-             {"_multiViewBrowser", 1, CGRectMake(0, 72, 1024, 450), CGRectMake(-1, 0, 1024, 460)},
-             {"_multiViewHeader", 0, CGRectMake(417, 10, 190, 50), CGRectMake(0, 1, 250, 46)},
-             {"_multiViewHeader", 1, CGRectMake(417, 10, 190, 50), CGRectMake(0, 0, 190, 50)},
-             {"_multiViewOsc", 0, CGRectMake(3, 1, 462, 221), CGRectMake(0, 0, 467, 226)},
-             {"_multiViewOsc", 1, CGRectMake(3, 1, 462, 221), CGRectMake(0, 0, 462, 221)},
-             {"_multiViewFilter", 1, CGRectMake(468, 1, 317, 221), CGRectMake(-1, 0, 317, 221)},
-             {"_multiViewRoutingFxArp", 1, CGRectMake(0, 0, 543, 200), CGRectMake(0, 0, 543, 220)},
-             {"_multiViewRoutingFxArp", 2, CGRectMake(0, 0, 543, 200), CGRectMake(0, 0, 544, 221)},
-             {"_multiViewPopupBrowser", 2, CGRectMake(4, 36, 1010, 410), CGRectMake(0, 0, 1010, 410)}}) {
+    for (const Page& p :
+         std::vector<Page>{{"_multiViewBrowser", 0, CGRectMake(0, 72, 1024, 450), CGRectMake(0, 0, 1024, 450)},
+                           {"_multiViewBrowser", 1, CGRectMake(0, 72, 1024, 450), CGRectMake(-1, 0, 1024, 460)},
+                           {"_multiViewHeader", 0, CGRectMake(417, 10, 190, 50), CGRectMake(0, 1, 250, 46)},
+                           {"_multiViewHeader", 1, CGRectMake(417, 10, 190, 50), CGRectMake(0, 0, 190, 50)},
+                           {"_multiViewOsc", 0, CGRectMake(3, 1, 462, 221), CGRectMake(0, 0, 467, 226)},
+                           {"_multiViewOsc", 1, CGRectMake(3, 1, 462, 221), CGRectMake(0, 0, 462, 221)},
+                           {"_multiViewFilter", 1, CGRectMake(468, 1, 317, 221), CGRectMake(-1, 0, 317, 221)},
+                           {"_multiViewRoutingFxArp", 1, CGRectMake(0, 0, 543, 200), CGRectMake(0, 0, 543, 220)},
+                           {"_multiViewRoutingFxArp", 2, CGRectMake(0, 0, 543, 200), CGRectMake(0, 0, 544, 221)},
+                           {"_multiViewPopupBrowser", 2, CGRectMake(4, 36, 1010, 410), CGRectMake(0, 0, 1010, 410)}}) {
         SCOPED_TRACE(std::string(p.tabs) + " page " + std::to_string(p.index));
         UIMultiview* tabs = Tabs(p.tabs);
         ASSERT_NE(tabs, nullptr);
@@ -335,7 +514,8 @@ TEST_F(MrvIPadBlueTest, PagesReachPastTheirTabViewsAndClipTheirChildren) {
         SCOPED_TRACE(tag);
         UITwoStateButton* fill = nullptr;
         for (const auto& page : scale->getChildViews()) {
-            for (UIBaseControl* control : ControlsOf(*page, Index(tag))) fill = dynamic_cast<UITwoStateButton*>(control);
+            for (UIBaseControl* control : ControlsOf(*page, Index(tag)))
+                fill = dynamic_cast<UITwoStateButton*>(control);
         }
         ASSERT_NE(fill, nullptr);
         UIView* page = fill->superview();
@@ -376,14 +556,80 @@ TEST_F(MrvIPadBlueTest, TheOctaveButtonsAndDropdownShowAndChangeOneSetting) {
     for (UIBaseControl* control : all) EXPECT_EQ(control->getControlValue(), start) << control->className();
 }
 
+// What a page repeated for another module changes: the source numbers its buttons offer, the
+// switches on at 0 or at 1, and the tags the sub-oscillator's display leaves out.
+TEST_F(MrvIPadBlueTest, RepeatedPagesCarryTheirOwnSourcesSwitchValuesAndTags) {
+    Build();
+    std::vector<int> sources;
+    Walk(*root, [&](UIView& v) {
+        if (auto* source = dynamic_cast<UIModulationSourceButton*>(&v))
+            sources.push_back(source->getModulationSourceIndex());
+    });
+    // Synthesizer page: envelopes 15 to 18, LFOs 13, 14 and 24; then the performance strip.
+    EXPECT_EQ(sources, (std::vector<int>{15, 16, 17, 18, 13, 14, 24, 2, 3, 1, 11, 20, 22}));
+
+    struct Switch {
+        const char* tag;
+        size_t count;
+        float off, on;
+    };
+    for (const Switch& c : std::vector<Switch>{{"o1bp", 1, 1, 0},
+                                               {"o2bp", 1, 1, 0},
+                                               {"f2bp", 1, 1, 0},
+                                               {"e1os", 1, 0, 1},
+                                               {"e4os", 1, 0, 1},
+                                               {"fxbp", 2, 1, 0},
+                                               {"dtbp", 1, 1, 0},
+                                               {"cmbp", 1, 1, 0},
+                                               {"eq5t", 1, 0, 1},
+                                               {"o2rf", 1, 0, 1},
+                                               {"PLOD", 1, 0, 1},
+                                               {"GSKM", 1, 0, 1}}) {
+        SCOPED_TRACE(c.tag);
+        std::vector<UITwoStateButton*> buttons;
+        for (UIBaseControl* control : ControlsOf(*root, Index(c.tag))) {
+            if (auto* button = dynamic_cast<UITwoStateButton*>(control)) buttons.push_back(button);
+        }
+        ASSERT_EQ(buttons.size(), c.count);
+        for (UITwoStateButton* button : buttons) {
+            EXPECT_EQ(button->getOffValue(), c.off);
+            EXPECT_EQ(button->getOnValue(), c.on);
+        }
+    }
+    // The second page's modulation slots are its own: the page 1 slots have no editor there.
+    UIMultiview* filter = Tabs("_multiViewFilter");
+    ASSERT_NE(filter, nullptr);
+    for (const char* tag : {"MMA7", "MMS7", "MMA5", "MMS5", "f2ft"})
+        EXPECT_FALSE(ControlsOf(*filter->getChildViews()[1], Index(tag)).empty()) << tag;
+    for (const char* tag : {"MMA6", "MMS6", "MMA4", "MMS4", "f1ft"})
+        EXPECT_TRUE(ControlsOf(*filter->getChildViews()[1], Index(tag)).empty()) << tag;
+    EXPECT_EQ(ControlsOf(*root, Index("MMS6")).size(), 2u);
+
+    // The sub-oscillator's display binds no tone, row or wavetable index.
+    for (const char* prefix : {"o1", "o2"}) {
+        SCOPED_TRACE(prefix);
+        const std::string sub = std::string(prefix) + "sw";
+        UIOscWaveformDropdown* display = nullptr;
+        for (UIBaseControl* control : ControlsOf(*root, Index(sub.c_str())))
+            display = dynamic_cast<UIOscWaveformDropdown*>(control);
+        ASSERT_NE(display, nullptr);
+        const std::vector<int>& tags = display->getControlTags();
+        ASSERT_EQ(tags.size(), 6u);
+        EXPECT_EQ(tags[1], Index((std::string(prefix) + "st").c_str()));
+        EXPECT_EQ(tags[3], Index((std::string(prefix) + "sh").c_str()));
+        for (size_t i : {2u, 4u, 5u}) EXPECT_LT(tags[i], 0) << i;
+    }
+}
+
 // Each tab view opens on its first page and keeps the page it was given, across the switch
 // between the synthesizer and the browser; the browser's buttons stand out of page order.
 TEST_F(MrvIPadBlueTest, EachTabViewKeepsItsPageAcrossTheBrowseSwitch) {
     Build();
     Show();
-    for (const char* name : {"_multiViewBrowser", "_multiViewHeader", "_multiViewOsc", "_multiViewFilter",
-                             "_multiViewAmpEnv", "_multiViewModEnv", "_multiViewLFO", "_multiViewRoutingFxArp",
-                             "_multiViewEffects", "_multiViewMVDISTEQ", "_multiViewPopupBrowser", "_multiViewMVSCALE"}) {
+    for (const char* name :
+         {"_multiViewBrowser", "_multiViewHeader", "_multiViewOsc", "_multiViewFilter", "_multiViewAmpEnv",
+          "_multiViewModEnv", "_multiViewLFO", "_multiViewRoutingFxArp", "_multiViewEffects", "_multiViewMVDISTEQ",
+          "_multiViewPopupBrowser", "_multiViewMVSCALE"}) {
         ASSERT_NE(Tabs(name), nullptr) << name;
         EXPECT_EQ(Tabs(name)->getSelectedIndex(), 0) << name;
     }
@@ -466,7 +712,8 @@ TEST_F(MrvIPadBlueTest, TheProbesDumpListsEveryViewInBuildingOrder) {
 TEST(MrvIPadBlueArt, EveryStripIsInTheArtManifestWithItsFrameCount) {
     CArtManifest manifest;
     std::string error;
-    ASSERT_TRUE(manifest.Load(std::string(MIROVEL_TESTS_SOURCE_DIR) + "/../tools/gen/art/manifest.txt", error)) << error;
+    ASSERT_TRUE(manifest.Load(std::string(MIROVEL_TESTS_SOURCE_DIR) + "/../tools/gen/art/manifest.txt", error))
+        << error;
     CViewRows rows;
     ASSERT_TRUE(ParseSkinRows(rows, error)) << error;
     int strips = 0;

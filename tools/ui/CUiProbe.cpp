@@ -514,11 +514,15 @@ void CUiProbe::dumpView(const UIView& view, std::string& json, int indent, const
     // In the root's coordinates, the ones the touch commands take; a page its tab view does not
     // show stands where it would when shown.
     CGRect f = m_pRoot ? view.convertRect(view.bounds(), m_pRoot.get()) : view.frame();
-    if (detachedAt != nullptr) f.origin = CGPointMake(detachedAt->x + view.frame().origin.x, detachedAt->y + view.frame().origin.y);
+    if (detachedAt != nullptr) {
+        f.origin = CGPointMake(detachedAt->x + view.frame().origin.x, detachedAt->y + view.frame().origin.y);
+    }
     json += pad + "{\"class\": " + JsonString(info != nullptr ? info->className : view.className());
     // A view a skin built is known by the name it registered under.
     std::string name = info != nullptr ? info->viewName : m_Editor.nameOfView(&view);
-    if (const auto* base = dynamic_cast<const UIBaseView*>(&view); base != nullptr && name.empty()) name = base->getViewName();
+    if (const auto* base = dynamic_cast<const UIBaseView*>(&view); base != nullptr && name.empty()) {
+        name = base->getViewName();
+    }
     json += ", \"name\": " + (!name.empty() ? JsonString(name) : "null");
     json += ", \"frame\": [" + JsonNumber(f.origin.x) + ", " + JsonNumber(f.origin.y) + ", " +
             JsonNumber(f.size.width) + ", " + JsonNumber(f.size.height) + "]";
@@ -560,7 +564,8 @@ void CUiProbe::dumpView(const UIView& view, std::string& json, int indent, const
     json += "\n";
     const CGPoint origin = f.origin;
     for (size_t i = 0; i < children.size(); ++i) {
-        dumpView(*children[i].view, json, indent + 2, children[i].detached || detachedAt != nullptr ? &origin : nullptr);
+        dumpView(*children[i].view, json, indent + 2,
+                 children[i].detached || detachedAt != nullptr ? &origin : nullptr);
         json += i + 1 < children.size() ? ",\n" : "\n";
     }
     json += pad + "]}";

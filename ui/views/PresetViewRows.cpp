@@ -1,7 +1,7 @@
 // The preset browser's controls in view rows: the preset name field with its star, the preset list (`items` fills it, valued 0, 1,
 // 2..., the names in `favourites` starred), the save button and the parameter group's edit
 // button (its group by name; with `lock` the lock strip and a text of its own, with `style` the
-// background strip alone), and the catalogue's product picture with its two arrows.
+// background strip alone).
 #include <algorithm>
 
 #include "ui/framework/UIViewRegistry.h"
@@ -9,7 +9,6 @@
 #include "ui/views/UIPresetEditButton.h"
 #include "ui/views/UIPresetListbox.h"
 #include "ui/views/UIPresetSaveDropdown.h"
-#include "ui/views/UIProductImageList.h"
 #include "ui/views/ViewRowArgs.h"
 
 namespace {
@@ -53,27 +52,6 @@ const bool kRegistered = [] {
                              list->addItem(item.c_str(), value++, star, true);
                          }
                          return list;
-                     },
-                     nullptr});
-    r.registerClass({"UIProductImageList",
-                     {{"image", eViewArgKind::Look, false, "image"},
-                      {"tag", eViewArgKind::Tag},
-                      {"name", eViewArgKind::ViewName},
-                      {"style", eViewArgKind::Look, false, "style"},
-                      {"arrowBack", eViewArgKind::Look, false, "color"},
-                      {"arrowFore", eViewArgKind::Look, false, "color"},
-                      {"arrowWidth", eViewArgKind::Integer},
-                      {"arrowHeight", eViewArgKind::Integer},
-                      {"lineWidth", eViewArgKind::Integer},
-                      {"leftArrow", eViewArgKind::Look, false, "image"},
-                      {"rightArrow", eViewArgKind::Look, false, "image"}},
-                     [](const CViewArgs& a, std::string&) -> UIViewPtr {
-                         return UIBaseView::Create<UIProductImageList>(
-                             a.frame, viewrows::Strip(a, "image"), nullptr, a.tag(), a.editor, a.text("name"),
-                             a.look<UIStyle>("style"), a.look<UIColor>("arrowBack"), a.look<UIColor>("arrowFore"),
-                             static_cast<int>(a.integer("arrowWidth")), static_cast<int>(a.integer("arrowHeight")),
-                             static_cast<int>(a.integer("lineWidth")), viewrows::Strip(a, "leftArrow"),
-                             viewrows::Strip(a, "rightArrow"));
                      },
                      nullptr});
     r.registerClass({"UIPresetDropdown",
