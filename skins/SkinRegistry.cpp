@@ -3,8 +3,11 @@
 #include <functional>
 #include <utility>
 
+#include "skins/MrvIPadBlue.h"
 #include "skins/MrvIPadBlueAU.h"
 #include "ui/framework/UIViewRegistry.h"
+
+extern const char kMrvIPadBlueDialogsRows[];
 
 namespace {
 
@@ -18,11 +21,15 @@ std::pair<std::string, Maker> Entry(const char* name) {
 // Every skin's rows can be included by its class name, whichever skin is made first.
 const std::vector<std::pair<std::string, Maker>>& Skins() {
     static const std::vector<std::pair<std::string, Maker>> skins = [] {
-        std::vector<std::pair<std::string, Maker>> list = {Entry<MrvIPadBlueAU>("MrvIPadBlueAU")};
+        std::vector<std::pair<std::string, Maker>> list = {Entry<MrvIPadBlueAU>("MrvIPadBlueAU"),
+                                                           Entry<MrvIPadBlue>("MrvIPadBlue")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());
         }
+        // Rows that belong to no skin class of their own: blocks that skins include.
+        UIViewRegistry::shared().registerRows("MrvIPadBlueDialogs", kMrvIPadBlueDialogsRows,
+                                              "skins/MrvIPadBlueDialogs.rows");
         return list;
     }();
     return skins;

@@ -27,6 +27,13 @@ UIViewPtr CRecordingEditor::getViewWithName(const std::string& name) const {
     return it != m_Views.end() ? it->second : nullptr;
 }
 
+std::string CRecordingEditor::nameOfView(const UIView* view) const {
+    for (const auto& [name, named] : m_Views) {
+        if (named.get() == view) return name;
+    }
+    return "";
+}
+
 std::string CRecordingEditor::describe(UIView* control) const {
     if (control == nullptr) return "nil";
     return m_Describe ? m_Describe(control) : std::string(control->className());

@@ -19,6 +19,8 @@ public:
     std::any getLook(const std::string& kind, const std::string& name) const override;
     void addView(const UIViewPtr& view, const std::string& name) override;
     UIViewPtr getViewWithName(const std::string& name) const override;
+    // The name the view is registered under, or "" for none.
+    std::string nameOfView(const UIView* view) const;
     void beginEdit(UIView* control) override;
     void endEdit(UIView* control) override;
     void cancelEdit(UIView* control) override;

@@ -21,8 +21,10 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 #include "skins/SkinRegistry.h"
+#include "ui/framework/UIBaseView.h"
 #include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIInspectable.h"
+#include "ui/framework/UIMultiview.h"
 
 namespace {
 
@@ -71,7 +73,8 @@ const char kHelp[] =
     "  dump FILE                 writes the view tree and the controller log as JSON: \"views\"\n"
     "                            (each node's class, name, frame [x, y, w, h] in the root's\n"
     "                            coordinates, tag, value, image_frame (the strip frame it drew\n"
-    "                            last), redraws, hidden and children) and\n"
+    "                            last), redraws, hidden and children; a tab view lists all its\n"
+    "                            pages in order, those it does not show hidden) and\n"
     "                            \"log\" (what the views asked of the recording controller, in\n"
     "                            order) and \"skin\" (the editor's skin: name, index, scale;\n"
     "                            null without the editor)\n"
@@ -515,15 +518,24 @@ UIView* CUiProbe::findNamedView(const std::string& name) const {
     return nullptr;
 }
 
-void CUiProbe::dumpView(const UIView& view, std::string& json, int indent) const {
+void CUiProbe::dumpView(const UIView& view, std::string& json, int indent, const CGPoint* detachedAt) const {
     const std::string pad(static_cast<size_t>(indent), ' ');
     const SBuiltView* info = m_Builder.info(&view);
     if (info == nullptr && m_pEditorBuilder) info = m_pEditorBuilder->info(&view);
     const auto* inspectable = dynamic_cast<const UIInspectable*>(&view);
-    // In the root's coordinates, the ones the touch commands take.
-    const CGRect f = m_pRoot ? view.convertRect(view.bounds(), m_pRoot.get()) : view.frame();
+    // In the root's coordinates, the ones the touch commands take; a page its tab view does not
+    // show stands where it would when shown.
+    CGRect f = m_pRoot ? view.convertRect(view.bounds(), m_pRoot.get()) : view.frame();
+    if (detachedAt != nullptr) {
+        f.origin = CGPointMake(detachedAt->x + view.frame().origin.x, detachedAt->y + view.frame().origin.y);
+    }
     json += pad + "{\"class\": " + JsonString(info != nullptr ? info->className : view.className());
-    json += ", \"name\": " + (info != nullptr && !info->viewName.empty() ? JsonString(info->viewName) : "null");
+    // A view a skin built is known by the name it registered under.
+    std::string name = info != nullptr ? info->viewName : m_Editor.nameOfView(&view);
+    if (const auto* base = dynamic_cast<const UIBaseView*>(&view); base != nullptr && name.empty()) {
+        name = base->getViewName();
+    }
+    json += ", \"name\": " + (!name.empty() ? JsonString(name) : "null");
     json += ", \"frame\": [" + JsonNumber(f.origin.x) + ", " + JsonNumber(f.origin.y) + ", " +
             JsonNumber(f.size.width) + ", " + JsonNumber(f.size.height) + "]";
     std::string tag = "null";
@@ -539,16 +551,34 @@ void CUiProbe::dumpView(const UIView& view, std::string& json, int indent) const
     json += ", \"value\": " + (value ? JsonNumber(*value) : std::string("null"));
     json += ", \"image_frame\": " + (frame ? std::to_string(*frame) : std::string("null"));
     json += ", \"redraws\": " + std::to_string(view.redrawCount());
-    json += std::string(", \"hidden\": ") + (view.isHidden() ? "true" : "false");
+    json += std::string(", \"hidden\": ") + (view.isHidden() || detachedAt != nullptr ? "true" : "false");
     json += ", \"children\": [";
-    if (view.subviews().empty()) {
+    // A tab view holds all its pages, in page order, the ones it does not show hidden; then its
+    // other subviews.
+    struct SChild {
+        const UIView* view;
+        bool detached;
+    };
+    std::vector<SChild> children;
+    const auto* tabs = dynamic_cast<const UIMultiview*>(&view);
+    if (tabs != nullptr) {
+        for (const auto& page : tabs->getChildViews()) children.push_back({page.get(), page->superview() != &view});
+    }
+    for (const auto& sub : view.subviews()) {
+        bool isPage = false;
+        for (const SChild& child : children) isPage = isPage || child.view == sub.get();
+        if (!isPage) children.push_back({sub.get(), false});
+    }
+    if (children.empty()) {
         json += "]}";
         return;
     }
     json += "\n";
-    for (size_t i = 0; i < view.subviews().size(); ++i) {
-        dumpView(*view.subviews()[i], json, indent + 2);
-        json += i + 1 < view.subviews().size() ? ",\n" : "\n";
+    const CGPoint origin = f.origin;
+    for (size_t i = 0; i < children.size(); ++i) {
+        dumpView(*children[i].view, json, indent + 2,
+                 children[i].detached || detachedAt != nullptr ? &origin : nullptr);
+        json += i + 1 < children.size() ? ",\n" : "\n";
     }
     json += pad + "]}";
 }

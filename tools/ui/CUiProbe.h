@@ -56,7 +56,9 @@ private:
     // The live preset that set and get use: the editor's once it exists, else the channel's.
     CComplexMidiSynthPreset* preset() const;
     UIView* findNamedView(const std::string& name) const;
-    void dumpView(const UIView& view, std::string& json, int indent) const;
+    // A view and its subtree; a view that is not in the tree (a page its tab view does not show)
+    // is placed at the given origin, its parent's in the root's coordinates.
+    void dumpView(const UIView& view, std::string& json, int indent, const CGPoint* detachedAt = nullptr) const;
 
     CMidiChannel* m_pChannel;
     std::string m_strBase;
