@@ -45,13 +45,19 @@ std::unique_ptr<AudioOutputBackend> OpenAudioSystem(EAudioOutputSystem system, s
     return backend;
 }
 
+// The recording's sink, which keeps what it renders from the first pass of the window on.
+AudioOutputWavSink* gRecording = nullptr;
+
 bool InstallAudio(const SAppOptions& options, std::string& error) {
     if (options.audio == "null") {
         InstallAudioOutputBackend(nullptr);
         return true;
     }
     if (options.audio == "wav") {
-        InstallAudioOutputBackend(std::make_unique<AudioOutputWavSink>(options.audioFile));
+        auto sink = std::make_unique<AudioOutputWavSink>(options.audioFile);
+        sink->setKeeping(false);
+        gRecording = sink.get();
+        InstallAudioOutputBackend(std::move(sink));
         return true;
     }
     std::string reasons;
@@ -163,6 +169,7 @@ int main(int argc, char** argv) {
     // Alerts are drawn over the window and answered by a tap, as the device shows them.
     std::shared_ptr<CAlertPanel> alertPanel;
     loop.setPassHook([&] {
+        if (gRecording != nullptr) gRecording->setKeeping(true);
         CAlertPanel::Follow(loop.window(), alertPanel);
         if (script && !script->pass() && script->failed()) {
             std::fprintf(stderr, "mirovel-app: %s: %s\n", options.script.c_str(), script->error().c_str());
@@ -182,6 +189,7 @@ int main(int argc, char** argv) {
     DispatchGlobalQueue::global().waitUntilIdle(15.0);
     controller->isAboutToTerminate();
     DispatchQueue::main().drain();
+    gRecording = nullptr;
     InstallAudioOutputBackend(nullptr);
     return status != 0 ? status : loopStatus;
 }

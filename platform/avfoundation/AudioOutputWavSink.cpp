@@ -64,8 +64,10 @@ void AudioOutputWavSink::runPaced(AudioOutputIOCallback callback) {
     auto next = std::chrono::steady_clock::now();
     while (!m_bStopping) {
         callback(nullptr, left.data(), right.data(), frames);
-        m_Left.insert(m_Left.end(), left.begin(), left.end());
-        m_Right.insert(m_Right.end(), right.begin(), right.end());
+        if (m_bKeeping) {
+            m_Left.insert(m_Left.end(), left.begin(), left.end());
+            m_Right.insert(m_Right.end(), right.begin(), right.end());
+        }
         next += period;
         std::this_thread::sleep_until(next);
     }

@@ -16,6 +16,9 @@ public:
     // The paced sink: calls of the open buffer size at the pace of a device (one buffer's time
     // apart) until stop, which writes what was rendered. The app records to a file this way.
     explicit AudioOutputWavSink(std::string path);
+    // The paced sink keeps what it renders only while keeping (from any thread): the app starts
+    // its take when its window runs, not while it starts up.
+    void setKeeping(bool keeping) { m_bKeeping = keeping; }
     ~AudioOutputWavSink() override;
 
     // Waits for the last call and the file; true when the file was written.
@@ -41,4 +44,5 @@ private:
     std::atomic<bool> m_bStopping{false};
     bool m_bWritten = false;
     bool m_bPaced = false;
+    std::atomic<bool> m_bKeeping{true};
 };

@@ -96,7 +96,7 @@ TEST(MirovelAppExecutableTest, ARecordedRunSoundsOnlyAfterTheTappedKeyAndTheSnap
     const std::vector<float> samples = ReadFloatWav(folder.File("out.wav"), rate);
     ASSERT_GT(rate, 0u);
     const double seconds = static_cast<double>(samples.size()) / 2.0 / rate;
-    EXPECT_NEAR(seconds, 2.0, 0.35);
+    EXPECT_NEAR(seconds, 2.0, 0.25) << "the take runs with the window";
     // Silence before the key goes down (the first 0.8 s), sound while it is held.
     EXPECT_LT(Peak(samples, 0, static_cast<size_t>(0.8 * rate) * 2), 1e-3f);
     EXPECT_GT(Peak(samples, static_cast<size_t>(1.2 * rate) * 2, static_cast<size_t>(1.6 * rate) * 2), 1e-2f);

@@ -19,11 +19,24 @@ UIImageListPtr UIImageList::initWithStrip(const UIImagePtr& image, bool opaque, 
     if (!image || numberOfImages <= 0) return list;
     list->_imageHeight = static_cast<int>(image->size().height) / numberOfImages;
     list->_imageWidth = static_cast<int>(image->size().width);
-    for (int i = 0; i < numberOfImages; ++i) {
-        if (UIImagePtr frame = cutFrame(image, list->_imageWidth, list->_imageHeight, i))
-            list->_images.push_back(frame);
+    // Every frame lies inside the strip when a frame has a size: they are cut when first drawn.
+    if (list->_imageWidth > 0 && list->_imageHeight > 0 && static_cast<int>(image->scale() * list->_imageHeight) > 0) {
+        list->_strip = image;
+        list->_images.assign(static_cast<size_t>(numberOfImages), nullptr);
     }
     return list;
+}
+
+UIImagePtr UIImageList::imageAt(int index) const {
+    if (index < 0 || index >= getNumberOfImages()) return nullptr;
+    UIImagePtr& frame = _images[static_cast<size_t>(index)];
+    if (!frame && _strip) frame = cutFrame(_strip, _imageWidth, _imageHeight, index);
+    return frame;
+}
+
+const std::vector<UIImagePtr>& UIImageList::images() const {
+    for (int i = 0; i < getNumberOfImages(); ++i) imageAt(i);
+    return _images;
 }
 
 UIImagePtr UIImageList::cutFrame(const UIImagePtr& image, int frameWidth, int frameHeight, int index) {
@@ -56,9 +69,8 @@ UIImageListPtr UIImageList::initWithImageList(const UIImageList& other, int imag
     auto list = std::make_shared<UIImageList>();
     list->_imageWidth = imageWidth;
     list->_imageHeight = imageHeight;
-    for (const UIImagePtr& image : other._images) {
-        list->_images.push_back(UIHelpers::getScaledImage(image, CGSizeMake(imageWidth, imageHeight)));
-    }
+    for (int i = 0; i < other.getNumberOfImages(); ++i)
+        list->_images.push_back(UIHelpers::getScaledImage(other.imageAt(i), CGSizeMake(imageWidth, imageHeight)));
     return list;
 }
 
@@ -76,5 +88,5 @@ UIImagePtr UIImageList::loadImage(const std::string& name) {
 UIImagePtr UIImageList::getSelectedImage() const {
     if (_images.empty()) return nullptr;
     assert(_selectedIndex >= 0 && _selectedIndex < getNumberOfImages() && "UIImageList: frame index outside the strip");
-    return _images[static_cast<size_t>(std::clamp(_selectedIndex, 0, getNumberOfImages() - 1))];
+    return imageAt(std::clamp(_selectedIndex, 0, getNumberOfImages() - 1));
 }

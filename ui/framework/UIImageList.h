@@ -35,16 +35,22 @@ public:
     int getSelectedIndex() const { return _selectedIndex; }
     void setSelectedIndex(int index) { _selectedIndex = index; }
     int getNumberOfImages() const { return static_cast<int>(_images.size()); }
+    // Frame i, cut from the strip the first time it is asked for: a strip of 128 frames costs
+    // only the frames that are drawn. Null outside the strip.
+    UIImagePtr imageAt(int index) const;
     int getImageWidth() const { return _imageWidth; }
     int getImageHeight() const { return _imageHeight; }
     const std::string& getName() const { return _name; }
     bool opaque() const { return _opaque; }
     void setOpaque(bool opaque) { _opaque = opaque; }
-    const std::vector<UIImagePtr>& images() const { return _images; }
+    // Every frame, cut now.
+    const std::vector<UIImagePtr>& images() const;
 
 private:
     std::string _name;
-    std::vector<UIImagePtr> _images;
+    // The strip the frames are cut from while some are still uncut; a frame not cut yet is null.
+    UIImagePtr _strip;
+    mutable std::vector<UIImagePtr> _images;
     int32_t _selectedIndex = 0;
     int32_t _imageHeight = 0;
     int32_t _imageWidth = 0;

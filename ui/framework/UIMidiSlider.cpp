@@ -116,7 +116,7 @@ void UIMidiSlider::drawRect(CGRect rect) {
     if (_handleImage) {
         if (UIImagePtr handle = _handleImage->getSelectedImage()) handle->drawInRect(_handleRect);
     } else if (_backgroundImage && _imageIndex < _backgroundImage->getNumberOfImages()) {
-        _backgroundImage->images()[static_cast<size_t>(_imageIndex)]->drawInRect(bounds());
+        _backgroundImage->imageAt(_imageIndex)->drawInRect(bounds());
     }
 }
 

@@ -250,7 +250,7 @@ void UIPianoView::drawRect(CGRect) {
                 const int frames = strip ? strip->getNumberOfImages() : 0;
                 int frame = playing ? 1 : 0;
                 if (scaleKey && frames == 4) frame = playing ? 3 : 2;
-                if (frame < frames) strip->images()[static_cast<size_t>(frame)]->drawInRect(r);
+                if (frame < frames) strip->imageAt(frame)->drawInRect(r);
                 if (scaleKey && frames == 2) fill(_look.highlightColor, r);
                 if (playing) fill(_look.pressedColor, r);
             }

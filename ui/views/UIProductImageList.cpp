@@ -216,7 +216,7 @@ void UIProductImageList::drawRect(CGRect) {
     const auto drawArrow = [](const UIImageListPtr& strip, bool pressed, CGRect rect) {
         if (!strip || strip->getNumberOfImages() == 0) return;
         const int frame = pressed && strip->getNumberOfImages() > 1 ? 1 : 0;
-        if (const UIImagePtr& image = strip->images()[static_cast<size_t>(frame)]) image->drawInRect(rect);
+        if (const UIImagePtr image = strip->imageAt(frame)) image->drawInRect(rect);
     };
     drawArrow(_leftArrowImage, _arrowIndex == 0, _leftArrowRect);
     drawArrow(_rightArrowImage, _arrowIndex == 1, _rightArrowRect);
