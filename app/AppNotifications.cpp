@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdio>
 
-#include "library/CProductMetadata.h"
 #include "library/CProductNews.h"
 #include "library/CWebService.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
@@ -166,12 +165,4 @@ std::vector<std::string> HistoryItems() {
     return items;
 }
 
-void LoadNews(INewsList& list, const CProductMetadata* catalogue, int32_t today) {
-    list.removeAllItems();
-    for (const std::string& item : HistoryItems()) list.addItem(item.c_str(), 0);
-    if (!catalogue) return;
-    std::vector<CProductNews*> current;
-    catalogue->GetCurrentNews(current, today);
-    for (CProductNews* news : current) list.addItem(news->GetTitle() ? news->GetTitle() : "", news->GetId());
-}
 }  // namespace AppNotifications

@@ -1,6 +1,5 @@
-// The app's push notifications: the device token and its registration, the history of received
-// notifications with their link alerts, and the news list built from the history and the
-// catalogue's current news.
+// The app's push notifications: the device token and its registration, and the history of
+// received notifications with their link alerts (the news list shows the history first).
 #pragma once
 
 #include <cstdint>
@@ -11,16 +10,7 @@
 #include "platform/foundation/UNUserNotificationCenter.h"
 
 class CWebService;
-class CProductMetadata;
 class UIViewController;
-
-// The list box the news are shown in.
-class INewsList {
-public:
-    virtual ~INewsList() = default;
-    virtual void removeAllItems() = 0;
-    virtual void addItem(const char* text, int64_t value) = 0;
-};
 
 namespace AppNotifications {
 
@@ -48,9 +38,5 @@ std::string Receive(const UNNotificationContent& content, UIViewController* pres
 
 // The history's items, oldest first: "title. body", separators restored.
 std::vector<std::string> HistoryItems();
-
-// Clears the list, then adds the history (value 0) and the catalogue's news current on today
-// (YYYYMMDD; 0: the local date) with their ids.
-void LoadNews(INewsList& list, const CProductMetadata* catalogue, int32_t today = 0);
 
 }  // namespace AppNotifications

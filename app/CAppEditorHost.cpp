@@ -1,6 +1,7 @@
 #include "app/CAppEditorHost.h"
 
 #include "app/ABLLinkSettingsViewController.h"
+#include "app/AppNotifications.h"
 #include "app/CABTMIDICentralViewController.h"
 #include "app/QXMidi.h"
 #include "app/QXMidiSource.h"
@@ -80,6 +81,8 @@ std::shared_ptr<UIViewController> CAppEditorHost::linkSettingsScreen() {
 std::shared_ptr<UIViewController> CAppEditorHost::makeBluetoothMidiScreen() {
     return std::make_shared<CABTMIDICentralViewController>();
 }
+
+std::vector<std::string> CAppEditorHost::notificationHistory() const { return AppNotifications::HistoryItems(); }
 
 void CAppEditorHost::displaySimpleAlert(const std::string& title, const std::string& message) {
     m_Controller.displaySimpleAlert(title, message);

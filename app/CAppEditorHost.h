@@ -48,6 +48,7 @@ public:
     void setSessionTempoCallback(std::function<void(double)> callback) override;
     std::shared_ptr<UIViewController> linkSettingsScreen() override;
     std::shared_ptr<UIViewController> makeBluetoothMidiScreen() override;
+    std::vector<std::string> notificationHistory() const override;
 
     // ---- AudioIOv2Delegate: to the controller ----
     void displaySimpleAlert(const std::string& title, const std::string& message) override;

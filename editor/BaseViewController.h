@@ -569,7 +569,8 @@ public:
     void setCurrentAudioDemo(int index);
     void goToProductPage();
     void gotoSelectedNews(int index);
-    // The app fills the news list from the catalogue's news; the extension does nothing.
+    // The app fills the news list with the received notifications, then the catalogue's current
+    // news; the extension does nothing.
     void loadNews();
     // Pings off the main thread and, when due, downloads the newest catalogue; the catalogue is
     // swapped and the product list rebuilt on the main queue. False when a check is under way.

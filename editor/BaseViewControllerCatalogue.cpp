@@ -231,11 +231,16 @@ void BaseViewController::loadNews() {
     // The extension shows no news.
     if (_isAudioUnit) return;
     UIListbox* list = ListOf(catalogueView("_newsListbox"));
-    CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata;
-    if (list == nullptr || catalogue == nullptr) return;
+    if (list == nullptr) return;
+    // Filled anew each time, so a list opened twice does not list everything twice.
     list->clearItems();
-    for (int i = 0; i < catalogue->GetNumberOfNews(); ++i)
-        if (CProductNews* news = catalogue->GetNews(i)) list->addItem(TextOr(news->GetTitle()), news->GetId());
+    if (_audioController != nullptr)
+        for (const std::string& item : _audioController->notificationHistory()) list->addItem(item.c_str(), 0);
+    CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata;
+    if (catalogue == nullptr) return;
+    std::vector<CProductNews*> current;
+    catalogue->GetCurrentNews(current);
+    for (CProductNews* news : current) list->addItem(TextOr(news->GetTitle()), news->GetId());
 }
 
 // ---- Product pictures ----

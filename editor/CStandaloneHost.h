@@ -49,6 +49,10 @@ public:
     virtual std::shared_ptr<UIViewController> linkSettingsScreen() = 0;
     // A new screen of the system's Bluetooth MIDI devices.
     virtual std::shared_ptr<UIViewController> makeBluetoothMidiScreen() = 0;
+
+    // ---- News ----
+    // The received notifications as the news list shows them ("Title. Body"), oldest first.
+    virtual std::vector<std::string> notificationHistory() const = 0;
 };
 
 // Makes the app's host for the controller, which becomes its delegate: the host sends the

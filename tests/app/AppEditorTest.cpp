@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "app/AppNotifications.h"
 #include "app/AudioIOv2.h"
 #include "app/CAppEditorHost.h"
 #include "app/QXMidi.h"
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
+#include "library/CProductMetadata.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/avfoundation/AudioOutputManual.h"
 #include "platform/coremidi/MIDIFakeDevices.h"
@@ -56,7 +58,10 @@ protected:
         NetworkReachability::setStatusForTesting(eNetworkReachability::Wifi);
     }
     void TearDown() override {
+        // Controls tell their editor when they go, so they go before the controller.
         m_Watched.clear();
+        m_pTempoBox.reset();
+        m_pTempoLabel.reset();
         m_pController.reset();
         DispatchGlobalQueue::global().waitUntilIdle();
         DispatchQueue::main().clear();
@@ -369,6 +374,35 @@ TEST_F(AppEditorTest, TheInterAppRowsTellThatInterAppAudioIsNotAvailable) {
         EXPECT_EQ(UIAlertController::openAlerts().front()->message(), BaseViewController::kInterAppUnavailable);
         EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
     }
+}
+
+// ---- News ----
+
+TEST_F(AppEditorTest, TheNewsListShowsReceivedNotificationsThenTheCataloguesCurrentNewsOnce) {
+    BaseViewController& controller = Start(667, 375);
+    AppNotifications::Receive(UNNotificationContent{"Sale", "All sounds half price", {}}, nullptr);
+    testsupport::TempFolder folder;
+    testsupport::WriteTextFile(folder.File("installed.xml"),
+                               "<?xml version=\"1.0\"?><Catalogue version=\"4\" updateDate=\"2024-03-10\"><Products/>"
+                               "<News><N id=\"7\" title=\"Running\" startDate=\"2001-01-01\" endDate=\"2099-12-31\"/>"
+                               "<N id=\"8\" title=\"Long gone\" endDate=\"2001-01-31\"/></News></Catalogue>");
+    CProductMetadata catalogue(folder.File("installed.xml").c_str(), folder.File("downloaded.xml").c_str(),
+                               folder.File("NKSProducts.txt").c_str(), "");
+    CProductMetadata* const previous = CMidiSynthEngine::m_pProductMetadata;
+    CMidiSynthEngine::m_pProductMetadata = &catalogue;
+    auto list = UIBaseView::Create<UIListbox>(CGRectMake(0, 0, 150, 200), nullptr, nullptr, nullptr, &controller,
+                                              "_newsListbox", nullptr, nullptr, nullptr, nullptr, 18, 2, 8, 2, false,
+                                              false);
+    controller.addView(list, "_newsListbox");
+    // Opened twice: the second fill replaces the first.
+    controller.loadNews();
+    controller.loadNews();
+    CMidiSynthEngine::m_pProductMetadata = previous;
+    ASSERT_EQ(list->numberOfItems(), 2) << (list->numberOfItems() ? list->getItemTextAtIndex(0) : "");
+    EXPECT_STREQ(list->getItemTextAtIndex(0), "Sale. All sounds half price");
+    EXPECT_EQ(list->getItemValueAtIndex(0), 0);
+    EXPECT_STREQ(list->getItemTextAtIndex(1), "Running");
+    EXPECT_EQ(list->getItemValueAtIndex(1), 7);
 }
 
 // ---- Connectivity ----

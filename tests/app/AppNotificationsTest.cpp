@@ -1,10 +1,9 @@
-// Push notifications: the token's registration, the history with its link alerts, the news list.
+// Push notifications: the token's registration, the history with its link alerts.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "app/AppNotifications.h"
-#include "library/CProductMetadata.h"
 #include "library/WebServiceFixture.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -16,13 +15,6 @@
 using namespace testsupport;
 
 namespace {
-
-class RecordingList : public INewsList {
-public:
-    void removeAllItems() override { items.clear(); }
-    void addItem(const char* text, int64_t value) override { items.emplace_back(text, value); }
-    std::vector<std::pair<std::string, int64_t>> items;
-};
 
 UNNotificationContent Notification(const std::string& title, const std::string& body, const std::string& type = "",
                                    const std::string& data = "") {
@@ -75,25 +67,11 @@ TEST_F(AppNotificationsTest, TokenIsSentOnceAndStoredOnlyOnSuccess) {
     EXPECT_EQ(m_server->Requests().size(), 2u);
 }
 
-TEST_F(AppNotificationsTest, FirstNotificationIsStoredAndListedBeforeTheCurrentNews) {
+TEST_F(AppNotificationsTest, TheFirstNotificationIsStoredAsOneHistoryItem) {
     EXPECT_EQ(AppNotifications::Receive(Notification("Hello", "World"), nullptr), "");
     EXPECT_EQ(Stored("Notifications"), "<new>Hello<f>World<f><f>");
     EXPECT_FALSE(Stored("NotificationsJson").empty());
-
-    TempFolder folder;
-    WriteTextFile(folder.File("c.xml"), "<?xml version=\"1.0\"?><Catalogue version=\"4\" updateDate=\"2024-01-01\">"
-                                        "<Products/><News><N id=\"9\" title=\"Pack\" startDate=\"2026-03-01\""
-                                        " endDate=\"2026-03-31\"/></News></Catalogue>");
-    CProductMetadata catalogue(folder.File("c.xml").c_str(), folder.File("none.xml").c_str(),
-                               folder.File("nks.txt").c_str(), "https://pictures.example/");
-    RecordingList list;
-    list.addItem("stale", 5);
-    AppNotifications::LoadNews(list, &catalogue, 20260331);
-    ASSERT_EQ(list.items.size(), 2u);
-    EXPECT_EQ(list.items[0], (std::pair<std::string, int64_t>("Hello. World", 0)));
-    EXPECT_EQ(list.items[1], (std::pair<std::string, int64_t>("Pack", 9)));
-    AppNotifications::LoadNews(list, &catalogue, 20260401);
-    EXPECT_EQ(list.items.size(), 1u);
+    EXPECT_EQ(AppNotifications::HistoryItems(), std::vector<std::string>{"Hello. World"});
 }
 
 TEST_F(AppNotificationsTest, SeparatorsInTextsAreEscapedAndTheHistoryKeepsFifty) {
