@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "editor/ParameterEditorList.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/uikit/UIImage.h"
 #include "skins/MrvIPadBlueAU.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
 #include "tests/skins/SkinArtCheck.h"
+#include "tests/skins/SkinTestSupport.h"
 #include "tests/ui/PresetUiTest.h"
 #include "tools/ui/CUiProbe.h"
 #include "ui/framework/CViewRows.h"
@@ -33,43 +33,8 @@ extern const char kMrvIPadBlueAURows[];
 
 namespace {
 
-// The recording controller with what the real one keeps of a skin: the order in which looks
-// arrive, and one editor list a parameter through which a change reaches the other editors.
-class SkinController : public CRecordingEditor {
-public:
-    using CRecordingEditor::CRecordingEditor;
-    void addLook(const std::string& kind, const std::string& name, std::any look) override {
-        order[kind].push_back(name);
-        CRecordingEditor::addLook(kind, name, std::move(look));
-    }
-    void addEditor(UIView* control, int index) override {
-        if (index >= 0) lists[index].addEditor(control);
-    }
-    void removeEditor(UIView* control, int index) override {
-        if (index >= 0) lists[index].removeEditor(control);
-    }
-    void onControlValueChanged(UIView* view) override {
-        auto* control = dynamic_cast<UIBaseControl*>(view);
-        if (control != nullptr) lists[control->getControlTag()].setValue(control->getControlTag(), control->getControlValue(), view, false);
-    }
-    std::map<std::string, std::vector<std::string>> order;
-    std::map<int, ParameterEditorList> lists;
-};
-
-void Walk(UIView& view, const std::function<void(UIView&)>& visit) {
-    visit(view);
-    // A tab view shows one page as its subview; every page belongs to the tree.
-    if (auto* tabs = dynamic_cast<UIMultiview*>(&view)) {
-        for (const auto& page : tabs->getChildViews()) Walk(*page, visit);
-        for (const auto& sub : view.subviews()) {
-            bool isPage = false;
-            for (const auto& page : tabs->getChildViews()) isPage = isPage || page == sub;
-            if (!isPage) Walk(*sub, visit);
-        }
-        return;
-    }
-    for (const auto& sub : view.subviews()) Walk(*sub, visit);
-}
+using skintest::SkinController;
+using skintest::Walk;
 
 // Counts the rows of the skin's data by class, and lists the groups of the preset buttons; the
 // dialogs' rows are left out unless asked for.
