@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "editor/ParameterEditorList.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/uikit/UIImage.h"
 #include "skins/MrvIPadBlueAU.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
+#include "tests/skins/SkinArtCheck.h"
+#include "tests/skins/SkinTestSupport.h"
 #include "tests/ui/PresetUiTest.h"
-#include "tools/gen/art/CArtManifest.h"
 #include "tools/ui/CUiProbe.h"
 #include "ui/framework/CViewRows.h"
 #include "ui/framework/UIBaseControl.h"
@@ -33,43 +33,8 @@ extern const char kMrvIPadBlueAURows[];
 
 namespace {
 
-// The recording controller with what the real one keeps of a skin: the order in which looks
-// arrive, and one editor list a parameter through which a change reaches the other editors.
-class SkinController : public CRecordingEditor {
-public:
-    using CRecordingEditor::CRecordingEditor;
-    void addLook(const std::string& kind, const std::string& name, std::any look) override {
-        order[kind].push_back(name);
-        CRecordingEditor::addLook(kind, name, std::move(look));
-    }
-    void addEditor(UIView* control, int index) override {
-        if (index >= 0) lists[index].addEditor(control);
-    }
-    void removeEditor(UIView* control, int index) override {
-        if (index >= 0) lists[index].removeEditor(control);
-    }
-    void onControlValueChanged(UIView* view) override {
-        auto* control = dynamic_cast<UIBaseControl*>(view);
-        if (control != nullptr) lists[control->getControlTag()].setValue(control->getControlTag(), control->getControlValue(), view, false);
-    }
-    std::map<std::string, std::vector<std::string>> order;
-    std::map<int, ParameterEditorList> lists;
-};
-
-void Walk(UIView& view, const std::function<void(UIView&)>& visit) {
-    visit(view);
-    // A tab view shows one page as its subview; every page belongs to the tree.
-    if (auto* tabs = dynamic_cast<UIMultiview*>(&view)) {
-        for (const auto& page : tabs->getChildViews()) Walk(*page, visit);
-        for (const auto& sub : view.subviews()) {
-            bool isPage = false;
-            for (const auto& page : tabs->getChildViews()) isPage = isPage || page == sub;
-            if (!isPage) Walk(*sub, visit);
-        }
-        return;
-    }
-    for (const auto& sub : view.subviews()) Walk(*sub, visit);
-}
+using skintest::SkinController;
+using skintest::Walk;
 
 // Counts the rows of the skin's data by class, and lists the groups of the preset buttons; the
 // dialogs' rows are left out unless asked for.
@@ -608,26 +573,10 @@ TEST_F(MrvIPadBlueAUTest, ALaterSkinIncludesTheBlocksOfThisOne) {
 // Views pick strip frames by count: every picture the skin names is drawn by the art generator
 // with the frames the skin cuts it into.
 TEST(MrvIPadBlueAUArt, EveryStripIsInTheArtManifestWithItsFrameCount) {
-    CArtManifest manifest;
-    std::string error;
-    ASSERT_TRUE(manifest.Load(std::string(MIROVEL_TESTS_SOURCE_DIR) + "/../tools/gen/art/manifest.txt", error)) << error;
     CViewRows rows;
+    std::string error;
     ASSERT_TRUE(rows.Parse(kMrvIPadBlueAURows, error)) << error;
-    int strips = 0;
-    for (const SViewRow& row : rows.Rows()) {
-        if (row.word != "image") continue;
-        ++strips;
-        ASSERT_EQ(row.positional.size(), 3u) << row.where();
-        std::string stem = row.positional[1];
-        stem = stem.substr(0, stem.size() - 4);
-        const SArtStrip* found = nullptr;
-        for (const SArtStrip& strip : manifest.Strips()) {
-            if (strip.name == stem) found = &strip;
-        }
-        ASSERT_NE(found, nullptr) << stem;
-        EXPECT_EQ(std::to_string(found->frames), row.positional[2]) << stem;
-    }
-    EXPECT_EQ(strips, 56);
+    EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 56);
 }
 
 }  // namespace

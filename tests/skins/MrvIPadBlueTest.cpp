@@ -18,8 +18,8 @@
 #include "platform/uikit/UIImage.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
+#include "tests/skins/SkinArtCheck.h"
 #include "tests/ui/PresetUiTest.h"
-#include "tools/gen/art/CArtManifest.h"
 #include "tools/ui/CUiProbe.h"
 #include "ui/framework/CViewRows.h"
 #include "ui/framework/UIBaseControl.h"
@@ -710,31 +710,10 @@ TEST_F(MrvIPadBlueTest, TheProbesDumpListsEveryViewInBuildingOrder) {
 
 // Every picture the skin names is drawn by the art generator with the frames the skin cuts it into.
 TEST(MrvIPadBlueArt, EveryStripIsInTheArtManifestWithItsFrameCount) {
-    CArtManifest manifest;
-    std::string error;
-    ASSERT_TRUE(manifest.Load(std::string(MIROVEL_TESTS_SOURCE_DIR) + "/../tools/gen/art/manifest.txt", error))
-        << error;
     CViewRows rows;
+    std::string error;
     ASSERT_TRUE(ParseSkinRows(rows, error)) << error;
-    int strips = 0;
-    std::function<void(const std::vector<SViewRow>&)> visit = [&](const std::vector<SViewRow>& list) {
-        for (const SViewRow& row : list) {
-            visit(row.children);
-            if (row.word != "image") continue;
-            ++strips;
-            ASSERT_EQ(row.positional.size(), 3u) << row.where();
-            std::string stem = row.positional[1];
-            stem = stem.substr(0, stem.size() - 4);
-            const SArtStrip* found = nullptr;
-            for (const SArtStrip& strip : manifest.Strips()) {
-                if (strip.name == stem) found = &strip;
-            }
-            ASSERT_NE(found, nullptr) << stem;
-            EXPECT_EQ(std::to_string(found->frames), row.positional[2]) << stem;
-        }
-    };
-    visit(rows.Rows());
-    EXPECT_EQ(strips, 74);
+    EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 74);
 }
 
 }  // namespace

@@ -18,13 +18,7 @@ UIStylePtr MakeStyle(const std::string& family, int fontStyle, bool transparent 
                                      UIColor::yellowColor(), radius, transparent, frame, false, 1);
 }
 
-bool SamePicture(const CGImageRef& a, const CGImageRef& b) {
-    if (a->width() != b->width() || a->height() != b->height()) return false;
-    for (int y = 0; y < a->height(); ++y)
-        for (int x = 0; x < a->width(); ++x)
-            if (!(a->pixelAt(x, y) == b->pixelAt(x, y))) return false;
-    return true;
-}
+using uitest::SamePicture;
 
 TEST_F(UIStyleTest, FontsResolveByFamilyClassAndSystemWeight) {
     struct Case {

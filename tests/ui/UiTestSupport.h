@@ -82,6 +82,15 @@ inline UIStylePtr GreyStyle(double grey) {
                                      nullptr, nullptr, 0, false, false, false, 1);
 }
 
+// Two pictures of one size, pixel for pixel.
+inline bool SamePicture(const CGImageRef& a, const CGImageRef& b) {
+    if (a->width() != b->width() || a->height() != b->height()) return false;
+    for (int y = 0; y < a->height(); ++y)
+        for (int x = 0; x < a->width(); ++x)
+            if (!(a->pixelAt(x, y) == b->pixelAt(x, y))) return false;
+    return true;
+}
+
 inline bool IsColor(const CGPixel& p, uint8_t r, uint8_t g, uint8_t b) {
     return p.r == r && p.g == g && p.b == b && p.a == 255;
 }

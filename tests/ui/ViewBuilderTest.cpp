@@ -83,12 +83,12 @@ TEST_F(ViewBuilderTest, RepeatedRowOfKnobsWithShadowsAndAPageCopiedWithTagsRenam
                       "image shadow knob_shadow.png 1\n"
                       "define knob\n"
                       "  UIImageView -2,1,36,36 image=shadow\n"
-                      "  UIImageView 0,0,32,32 image=knob tag=$tag\n"
+                      "  UIImageView 0,0,32,32 image=knob tag=$tag alpha=$fade\n"
                       "define page\n"
                       "  UIView 0,0,300,60 name=_page$index\n"
                       "    repeat knob at=9,10 step=60,0 tag=o1a1,o1a2,o1a3\n"
-                      "use page at=0,0\n"
-                      "use page at=0,70 rename=o1:o2\n"))
+                      "use page at=0,0 fade=1\n"
+                      "use page at=0,70 rename=o1:o2 fade=0.5\n"))
         << error;
     ASSERT_EQ(window->subviews().size(), 2u);
     for (int page = 0; page < 2; ++page) {
@@ -103,6 +103,8 @@ TEST_F(ViewBuilderTest, RepeatedRowOfKnobsWithShadowsAndAPageCopiedWithTagsRenam
             EXPECT_TRUE(CGRectEqualToRect(shadow->frame(), CGRectMake(7 + 60 * k, 11, 36, 36)));
             const std::string expected = std::string(page == 0 ? "o1" : "o2") + "a" + std::to_string(k + 1);
             EXPECT_EQ(Info(knob).tags, (std::vector<std::string>{expected}));
+            // A value given to the page reaches the block the page repeats.
+            EXPECT_EQ(knob->alpha(), page == 0 ? 1.0 : 0.5);
         }
     }
     EXPECT_NE(editor.getViewWithName("_page0"), nullptr);

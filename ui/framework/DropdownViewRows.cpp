@@ -1,5 +1,5 @@
 // The dropdowns in view rows: a value list shown as text or strip frames, with a tab view
-// named by its view name; the semitone and insert-effect dropdowns.
+// named by its view name; the semitone, skin and insert-effect dropdowns.
 #include "ui/framework/DropdownViewRows.h"
 
 #include "foundation/CChunkInstance.h"
@@ -9,6 +9,7 @@
 #include "ui/framework/UIInsertDropdown.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UISemitoneDropdown.h"
+#include "ui/framework/UISkinDropdown.h"
 #include "ui/framework/UIViewRegistry.h"
 
 namespace dropdownrows {
@@ -64,6 +65,12 @@ const bool kRegistered = [] {
                          return UIBaseView::Create<UISemitoneDropdown>(a.frame, Strip(a), Group(a),
                                                                        a.tag(), a.editor,
                                                                        a.text("name"), a.look<UIStyle>("style"));
+                     },
+                     nullptr});
+    r.registerClass({"UISkinDropdown", CommonArgs(),
+                     [](const CViewArgs& a, std::string&) -> UIViewPtr {
+                         return UIBaseView::Create<UISkinDropdown>(a.frame, Strip(a), Group(a), a.tag(), a.editor,
+                                                                   a.text("name"), a.look<UIStyle>("style"));
                      },
                      nullptr});
     args = CommonArgs();

@@ -89,14 +89,18 @@ SMenuLooks UIDropdown::menuLooks() const {
     return looks;
 }
 
+void UIDropdown::createMenu() {
+    SMenuLooks looks = menuLooks();
+    looks.scrollbarWidth = rootScrollbarWidth();
+    const char* name = _preset != nullptr ? _preset->GetParameterName(getControlTag()) : nullptr;
+    _menu = UIKWMenu::initWithControl(this, _controller, looks, std::string(name != nullptr ? name : ""));
+}
+
 void UIDropdown::populateMenuItems() {
     if (_menu) return;
     const int n = numberOfElements();
     const SMenuLooks subLooks = menuLooks();
-    SMenuLooks looks = subLooks;
-    looks.scrollbarWidth = rootScrollbarWidth();
-    const char* name = _preset != nullptr ? _preset->GetParameterName(getControlTag()) : nullptr;
-    _menu = UIKWMenu::initWithControl(this, _controller, looks, std::string(name != nullptr ? name : ""));
+    createMenu();
 
     std::vector<uint32_t> subMenus;
     auto addElement = [](UIKWMenu& menu, const SParameterValueListElement& e) {
@@ -188,7 +192,7 @@ void UIDropdown::handleSingleTap(UIGestureRecognizer*) {
         return;
     }
     populateMenuItems();
-    if (numberOfElements() == 0 || _controller == nullptr) return;
+    if (!hasMenuEntries() || _controller == nullptr) return;
     _popupMenuShown = true;
     _controller->showMenu(_menu.get(), elementIndex());
 }
@@ -259,8 +263,12 @@ void UIDropdown::drawValue(int index) {
 
 void UIDropdown::drawRect(CGRect) {
     drawValue(elementIndex());
+    if (drawsMidiFrame()) drawMidiFrame();
+}
+
+void UIDropdown::drawMidiFrame() {
     int16_t controller = -1, channel = 0, position = -1;
-    if (drawsMidiFrame() && _preset != nullptr &&
+    if (_preset != nullptr &&
         _preset->GetControllerMappingForParameter(getControlTag(), controller, channel, position)) {
         const int radius = _backgroundStyle ? _backgroundStyle->getRoundedRectRadius() : 0;
         const int width =

@@ -2,7 +2,8 @@
 // its strip, an orange frame while a MIDI controller is linked, a pop-up menu of the values
 // (grouped into sub-menus by their menu names, then the MIDI-learn items) on a tap, stepping
 // through the values on a press-and-hold and a vertical drag; it can drive a tab view whose
-// pages are its values. The base of the semitone, octave and insert-effect dropdowns.
+// pages are its values. The base of the semitone, octave and insert-effect dropdowns and of the
+// skin chooser.
 #pragma once
 
 #include <memory>
@@ -39,7 +40,7 @@ public:
     void setControlValue(float value) override;
 
     // Builds the menu unless there is one.
-    void populateMenuItems();
+    virtual void populateMenuItems();
     void clearMenu();
     UIKWMenu* getMenu() const { return _menu.get(); }
     void menuClosing(UIView* menu) override;
@@ -64,6 +65,8 @@ protected:
     virtual int elementIndex() const { return valueIndex(); }
     // The orange frame of a linked controller.
     virtual bool drawsMidiFrame() const { return true; }
+    // That frame over the bounds while a MIDI controller is linked to the tag.
+    void drawMidiFrame();
     // Sets the list and the value range 0 to N - 1; _noText follows.
     virtual void setValueList(CParameterValueList* list);
     int numberOfElements() const;
@@ -82,11 +85,15 @@ protected:
     // The menu looks from the editor's registry, the control's style where one is missing; the
     // scrollbar width of a sub-menu.
     SMenuLooks menuLooks() const;
+    // An empty menu with the top menu's looks, titled with the tag's parameter name.
+    void createMenu();
     // What the menu holds besides the values: the scrollbar of the top menu, how many sub-menus
     // at most, and the MIDI-learn rows at its end.
     virtual int rootScrollbarWidth() const { return 22; }
     virtual int maximumSubMenus() const { return kMaximumSubMenus; }
     virtual bool hasMidiMenuItems() const { return true; }
+    // Whether a tap has a menu to open: none for an empty list.
+    virtual bool hasMenuEntries() const { return numberOfElements() > 0; }
 
     CParameterValueList* _valueList = nullptr;
     UIStylePtr _backgroundStyle;

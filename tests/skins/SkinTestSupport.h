@@ -1,0 +1,61 @@
+// What the skin tests share: the recording controller with what the real one keeps of a skin
+// (the order in which looks arrive, the names views register under, one editor list a parameter
+// through which a change reaches the other editors), and a walk over a view tree that visits
+// every page of a tab view.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editor/ParameterEditorList.h"
+#include "tools/ui/CRecordingEditor.h"
+#include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIMultiview.h"
+
+namespace skintest {
+
+class SkinController : public CRecordingEditor {
+public:
+    using CRecordingEditor::CRecordingEditor;
+    void addLook(const std::string& kind, const std::string& name, std::any look) override {
+        order[kind].push_back(name);
+        CRecordingEditor::addLook(kind, name, std::move(look));
+    }
+    void addEditor(UIView* control, int index) override {
+        if (index >= 0) lists[index].addEditor(control);
+    }
+    void removeEditor(UIView* control, int index) override {
+        if (index >= 0) lists[index].removeEditor(control);
+    }
+    void onControlValueChanged(UIView* view) override {
+        CRecordingEditor::onControlValueChanged(view);
+        auto* control = dynamic_cast<UIBaseControl*>(view);
+        if (control != nullptr) lists[control->getControlTag()].setValue(control->getControlTag(), control->getControlValue(), view, false);
+    }
+    void addView(const UIViewPtr& view, const std::string& name) override {
+        named.push_back(name);
+        CRecordingEditor::addView(view, name);
+    }
+    std::map<std::string, std::vector<std::string>> order;
+    std::map<int, ParameterEditorList> lists;
+    std::vector<std::string> named;  // every name a view registered under, in order
+};
+
+inline void Walk(UIView& view, const std::function<void(UIView&)>& visit) {
+    visit(view);
+    // A tab view shows one page as its subview; every page belongs to the tree.
+    if (auto* tabs = dynamic_cast<UIMultiview*>(&view)) {
+        for (const auto& page : tabs->getChildViews()) Walk(*page, visit);
+        for (const auto& sub : view.subviews()) {
+            bool isPage = false;
+            for (const auto& page : tabs->getChildViews()) isPage = isPage || page == sub;
+            if (!isPage) Walk(*sub, visit);
+        }
+        return;
+    }
+    for (const auto& sub : view.subviews()) Walk(*sub, visit);
+}
+
+}  // namespace skintest
