@@ -72,13 +72,15 @@ bool PngSize(const std::string& path, uint32_t& width, uint32_t& height) {
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
-TEST(MirovelAppExecutableTest, ARecordedRunSoundsOnlyAfterTheTappedKeyAndTheSnapshotHasTheWindowsSize) {
+TEST(MirovelAppExecutableTest, ARecordedRunOfTheBlueEditorSoundsOnlyAfterTheTappedKeyAndTheSnapshotHasTheWindowsSize) {
     testsupport::TempFolder folder;
     // The keyboard's place in the skin the app shows, from a first run's dump.
     WriteText(folder.File("dump.txt"), "tick 0.3\ndump views.json\n");
     SRun dump = RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 1 --script dump.txt");
     ASSERT_EQ(dump.status, 0) << dump.err;
     const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
+    EXPECT_NE(views.find("\"skin\": {\"name\": \"MrvIPadBlue\", \"index\": 0, \"scale\": 1"), std::string::npos)
+        << "an iPad window of 1024 by 768 shows the blue iPad editor unscaled";
     std::smatch keyboard;
     ASSERT_TRUE(std::regex_search(views, keyboard,
                                   std::regex("\"class\": \"UIPianoView\", \"name\": [^,]+, \"frame\": \\[([-0-9.]+), "
