@@ -181,6 +181,9 @@ int main(int argc, char** argv) {
     loop.setQuitHook([&] { delegate.applicationWillTerminate(); });
 
     const int loopStatus = loop.run();
+    // A finger still down at the end holds its view, which must let go of the controller
+    // before the controller goes.
+    loop.window().cancelAllTouches();
     script.reset();
     if (alertPanel) alertPanel->removeFromSuperview();
     alertPanel.reset();

@@ -21,6 +21,7 @@
 #include "library/CSkinDefinition.h"
 #include "library/CWebService.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "platform/foundation/DispatchGlobalQueue.h"
 
 namespace {
 
@@ -107,6 +108,9 @@ void CMidiSynthEngine::DeleteInstance() {
 
 void CMidiSynthEngine::ReleaseComponents() {
     m_WorkerThread.Join();
+    // Requests under way on the global queue hold the service and the catalogue; they end
+    // (each has its time-out) before either goes. None of them waits on the main thread.
+    if (!DispatchGlobalQueue::global().isCurrentThread()) DispatchGlobalQueue::global().waitUntilIdle();
     CWebService::SetProductMetadataLoader(nullptr);
     delete m_pWebService;
     m_pWebService = nullptr;

@@ -40,6 +40,11 @@ bool DispatchGlobalQueue::waitUntilIdle(double timeoutSeconds) {
     return m_Idle.wait_until(guard, limit, [this] { return m_Tasks.empty() && !m_bBusy; });
 }
 
+bool DispatchGlobalQueue::isCurrentThread() {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return m_bRunning && m_Worker.get_id() == std::this_thread::get_id();
+}
+
 void DispatchGlobalQueue::run() {
     std::unique_lock<std::mutex> guard(m_Lock);
     for (;;) {

@@ -28,6 +28,8 @@ public:
     // The same with a time-out in seconds: false when a task still waits or runs by then, so
     // that a test can keep the main queue turning while a task waits on it.
     bool waitUntilIdle(double timeoutSeconds);
+    // Whether the caller is one of the queue's tasks (which must not wait for the queue).
+    bool isCurrentThread();
 
 private:
     void run();

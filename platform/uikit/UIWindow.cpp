@@ -80,6 +80,10 @@ bool UIWindow::touchUp(int touchId, CGPoint point) { return endTouch(touchId, &p
 
 bool UIWindow::touchCancel(int touchId) { return endTouch(touchId, nullptr); }
 
+void UIWindow::cancelAllTouches() {
+    while (!m_Touches.empty()) endTouch(m_Touches.begin()->first, nullptr);
+}
+
 bool UIWindow::endTouch(int touchId, const CGPoint* liftedAt) {
     auto it = m_Touches.find(touchId);
     if (it == m_Touches.end()) return false;

@@ -24,6 +24,9 @@ public:
     bool touchUp(int touchId, CGPoint point);
     // The system takes the finger away (touchesCancelled:).
     bool touchCancel(int touchId);
+    // Every finger still down is taken away, as when the app ends: the views that hold them
+    // hear of it while their editor still stands.
+    void cancelAllTouches();
     bool isTouchDown(int touchId) const { return m_Touches.count(touchId) != 0; }
     // The view a finger is delivered to (null: none or not down).
     UIView* touchView(int touchId) const;

@@ -3,8 +3,11 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "library/CWebService.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "platform/foundation/DispatchGlobalQueue.h"
 #include "tests/engine/EngineTestFixture.h"
 
 namespace {
@@ -216,6 +220,26 @@ TEST_F(StartUpTest, TheTeardownFreesEveryPartSoThatAnotherEngineCanStart) {
     EXPECT_EQ(CParameterMetadata::GetInstance()->GetEngine(), second);
     EXPECT_EQ(second->GetNumberOfChannels(), 0);
     EXPECT_NE(second->NewEffect(ePluginFormatAudioUnit), nullptr);
+}
+
+TEST_F(StartUpTest, TheWebServiceStaysUntilTheRequestsUnderWayHaveEnded) {
+    Start();
+    CWebService* service = CMidiSynthEngine::m_pWebService;
+    ASSERT_NE(service, nullptr);
+    std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
+    // A request that is still reading its answer when the engine is released.
+    DispatchGlobalQueue::global().async([service, &started, &finished] {
+        started = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        char error[64];
+        service->GetLastErrorMessage(error, sizeof error);
+        finished = true;
+    });
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CMidiSynthEngine::DeleteInstance();
+    EXPECT_TRUE(finished) << "the service went while a request used it";
+    EXPECT_EQ(CMidiSynthEngine::m_pWebService, nullptr);
 }
 
 // The checkout's installed resources: empty skins and factory presets folders and an empty

@@ -88,6 +88,25 @@ TEST_F(TouchTest, CancelledTouchTellsTheView) {
     EXPECT_FALSE(window->isTouchDown(4));
 }
 
+TEST_F(TouchTest, AtTheEndEveryFingerStillDownIsCancelledAndLetsGoOfItsView) {
+    view->setMultipleTouchEnabled(true);
+    window->touchDown(1, CGPointMake(20, 20));
+    window->touchDown(2, CGPointMake(30, 30));
+    std::weak_ptr<TouchLog> held = view;
+    view->removeFromSuperview();
+    view.reset();
+    ASSERT_FALSE(held.expired()) << "a finger down keeps its view";
+    std::shared_ptr<TouchLog> log = held.lock();
+    window->cancelAllTouches();
+    ASSERT_EQ(log->calls.size(), 4u);
+    EXPECT_EQ(log->calls[2].rfind("cancelled 1 ", 0), 0u) << log->calls[2];
+    EXPECT_EQ(log->calls[3].rfind("cancelled 2 ", 0), 0u) << log->calls[3];
+    EXPECT_FALSE(window->isTouchDown(1));
+    EXPECT_FALSE(window->isTouchDown(2));
+    log.reset();
+    EXPECT_TRUE(held.expired());
+}
+
 TEST_F(TouchTest, TimestampsComeFromTheMediaClock) {
     double began = 0, ended = 0;
     struct Stamp : UIView {
