@@ -68,42 +68,9 @@ const std::vector<std::string> kStyles = {
     "ParameterLabel", "ParameterLeft", "ParameterLeftWhite", "ParameterSml", "ParameterWhite", "PresetDropdown",
     "ScrollbarStyle", "Section Label2", "Section3Header"};
 
-class MrvIPadBlueProAU3Test : public uitest::PresetUiTest {
+class MrvIPadBlueProAU3Test : public skintest::SkinFixture<SkinController> {
 protected:
-    void SetUp() override {
-        PresetUiTest::SetUp();
-        controller = std::make_unique<SkinController>(preset.get());
-        skin = CreateSkin("MrvIPadBlueProAU3", controller.get());
-        ASSERT_NE(skin, nullptr);
-    }
-    void TearDown() override {
-        window.reset();
-        root.reset();
-        skin.reset();
-        PresetUiTest::TearDown();
-    }
-    void Build() {
-        std::string error;
-        root = skin->createView(error);
-        ASSERT_NE(root, nullptr) << error;
-        DispatchQueue::main().drain();
-    }
-    void Show() {
-        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 1366, 925));
-        window->addSubview(root);
-    }
-    void TapView(UIView& view) {
-        const CGRect frame = view.convertRect(view.bounds(), window.get());
-        const CGPoint centre = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
-        ASSERT_TRUE(window->touchDown(1, centre));
-        Tick(0.05);
-        ASSERT_TRUE(window->touchUp(1, centre));
-        Tick(0.05);
-        DispatchQueue::main().drain();
-    }
-    UIMultiview* Tabs(const std::string& name) const {
-        return dynamic_cast<UIMultiview*>(controller->getViewWithName(name).get());
-    }
+    MrvIPadBlueProAU3Test() : SkinFixture("MrvIPadBlueProAU3") {}
     UIGroupButton* PageButton(const std::string& text) const {
         UIGroupButton* found = nullptr;
         Walk(*root, [&](UIView& v) {
@@ -112,15 +79,6 @@ protected:
         });
         return found;
     }
-    template <typename T>
-    std::shared_ptr<T> Look(const char* kind, const char* name) const {
-        std::any look = controller->getLook(kind, name);
-        return look.has_value() ? std::any_cast<std::shared_ptr<T>>(look) : nullptr;
-    }
-
-    std::unique_ptr<SkinController> controller;
-    std::unique_ptr<UISkin> skin;
-    std::shared_ptr<UIFrame> root;
 };
 
 TEST_F(MrvIPadBlueProAU3Test, IdentityAndEveryRegistrationAsWritten) {
