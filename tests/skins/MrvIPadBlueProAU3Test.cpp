@@ -25,7 +25,9 @@
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIGroupButton.h"
 #include "ui/framework/UIImageStripLook.h"
+#include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
+#include "ui/framework/UITwoStateButton.h"
 #include "ui/framework/UIStyle.h"
 #include "ui/framework/UIViewRegistry.h"
 
@@ -406,6 +408,84 @@ TEST_F(MrvIPadBlueProAU3Test, TheThreeDialogsAreBuiltAnewWithTheirViews) {
     EXPECT_EQ(buttons, (std::vector<double>{362, 362, 360}));
 }
 
+// The rack shows the page of the effect in the first slot; every page stands 5 left of and 10
+// above the tab view, and every panel's preset button at the right end of its title row.
+TEST_F(MrvIPadBlueProAU3Test, TheFirstInsertSlotChoosesTheEffectPage) {
+    struct Case {
+        float effect;
+        const char* title;
+    };
+    const std::vector<Case> cases = {{0, nullptr},      {1, "DISTORTION"}, {2, "LO-FI"},   {3, "ENSEMBLE"},
+                                     {4, "PHASER"},     {5, "EQAULIZER"},  {6, "VOCODER"}, {7, "DELAY"},
+                                     {8, "CHORUS"},     {9, "TREMOLO"},    {10, "REVERB"}, {11, "COMPRESSOR"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        root.reset();
+        preset->SetParameterFloatValue(preset->GetParameterIndex("i1"), c.effect, false);
+        Build();
+        UIMultiview* effects = Tabs("_multiViewEffects");
+        ASSERT_NE(effects, nullptr);
+        ASSERT_EQ(effects->getChildViews().size(), 12u);
+        const int page = static_cast<int>(c.effect);
+        EXPECT_EQ(effects->getSelectedIndex(), page);
+        const auto& shown = effects->getChildViews()[static_cast<size_t>(page)];
+        EXPECT_TRUE(CGRectEqualToRect(shown->frame(), CGRectMake(-5, -10, page < 2 ? 310 : 320, 170)));
+        std::vector<std::string> texts;
+        std::vector<CGRect> edits;
+        Walk(*shown, [&](UIView& v) {
+            if (auto* label = dynamic_cast<UILabelControl*>(&v)) texts.push_back(label->getText());
+            if (std::string(v.className()) == "UIPresetEditButton") edits.push_back(v.frame());
+        });
+        if (c.title == nullptr) {
+            EXPECT_EQ(texts, std::vector<std::string>{"Empty FX Slot"});
+            EXPECT_TRUE(edits.empty());
+            continue;
+        }
+        EXPECT_NE(std::find(texts.begin(), texts.end(), c.title), texts.end());
+        ASSERT_EQ(edits.size(), 1u);
+        EXPECT_TRUE(CGRectEqualToRect(edits[0], CGRectMake(274, 2, 44, 20)));
+    }
+}
+
+// Bypass switches are lit at 0: the panels' LEDs and the rack's switch with off value 1, the
+// effects' switches with off value 0 and their looks swapped; the one-shot LEDs are on at 1.
+TEST_F(MrvIPadBlueProAU3Test, SwitchesAreLitAtBypassZero) {
+    Build();
+    struct Case {
+        const char* tag;
+        float offValue, onValue;
+    };
+    for (const Case& c : std::vector<Case>{{"o1bp", 1, 0}, {"o2bp", 1, 0}, {"f1bp", 1, 0}, {"f2bp", 1, 0},
+                                           {"fxbp", 1, 0}, {"dtbp", 0, 1}, {"cmbp", 0, 1}, {"e3os", 0, 1}}) {
+        SCOPED_TRACE(c.tag);
+        UITwoStateButton* button = nullptr;
+        for (UIView* v : controller->lists[preset->GetParameterIndex(c.tag)].editors()) {
+            if (auto* b = dynamic_cast<UITwoStateButton*>(v)) button = b;
+        }
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->getOffValue(), c.offValue);
+        EXPECT_EQ(button->getOnValue(), c.onValue);
+    }
+}
+
+// The eighth matrix panel's source dropdown stands a point left of and above the others'.
+TEST_F(MrvIPadBlueProAU3Test, EachMatrixPanelHoldsItsTwoSlots) {
+    Build();
+    const auto& panels = Tabs("_multiViewMVMODSOURCESMATRIX")->getChildViews()[1]->subviews();
+    ASSERT_EQ(panels.size(), 12u);
+    const std::string slots = "CDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (size_t n = 0; n < panels.size(); ++n) {
+        SCOPED_TRACE(n + 1);
+        const std::string first(1, slots[2 * n]);
+        UIView* source = controller->lists[preset->GetParameterIndex(("MMS" + first).c_str())].editors().at(0);
+        EXPECT_EQ(source->superview(), panels[n].get());
+        EXPECT_TRUE(CGRectEqualToRect(source->frame(), n == 7 ? CGRectMake(8, 25, 80, 22) : CGRectMake(9, 26, 80, 22)));
+        const std::string second(1, slots[2 * n + 1]);
+        UIView* target = controller->lists[preset->GetParameterIndex(("MMP" + second).c_str())].editors().at(0);
+        EXPECT_EQ(target->superview(), panels[n].get());
+    }
+}
+
 TEST_F(MrvIPadBlueProAU3Test, DialogsAreFoundOnlyByTheirExactNames) {
     Build();
     for (const char* name : {"filedialog", "FILEDIALOG", "keyboardDialog", "MidiBanksDialog", "ArpDialog",
@@ -441,6 +521,24 @@ TEST(MrvIPadBlueProAU3Fit, TheEditorPicksItFromNineTenthsOfItsSize) {
             EXPECT_NE(json.find("\"name\": \"_volumeMeterLeft\""), std::string::npos);
         }
     }
+}
+
+// The keyboard button's dialog, asked for again while it is open, is the open one.
+TEST(MrvIPadBlueProAU3Editor, TheKeyboardDialogIsBuiltOnceWhileItIsOpen) {
+    testsupport::TempFolder folder;
+    CUiProbe probe(nullptr, folder.Path());
+    std::ostringstream out;
+    std::string error;
+    for (const char* command : {"editor 1366 925 1366 1024", "drain", "show KeyboardDialog 1 653",
+                                "show KeyboardDialog 1 653", "tick 1", "drain", "dump tree.json"}) {
+        ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
+    }
+    std::ifstream file(folder.File("tree.json"));
+    const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    size_t dialogs = 0;
+    for (size_t at = json.find("\"UIDialogContainer\""); at != std::string::npos; at = json.find("\"UIDialogContainer\"", at + 1)) ++dialogs;
+    EXPECT_EQ(dialogs, 1u);
+    EXPECT_NE(json.find("\"UIPianoView\""), std::string::npos);
 }
 
 TEST_F(MrvIPadBlueProAU3Test, TheProbeRendersTheWholeSkin) {
