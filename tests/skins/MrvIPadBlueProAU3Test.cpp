@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/coregraphics/CGImage.h"
+#include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImage.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
@@ -148,6 +149,40 @@ TEST_F(MrvIPadBlueProAU3Test, IdentityAndEveryRegistrationAsWritten) {
         ASSERT_NE(strip, nullptr) << s.name;
         EXPECT_EQ(strip->frames, s.frames) << s.name;
         EXPECT_EQ(strip->image, UIImage::imageNamed(s.file)) << s.name;
+    }
+}
+
+// Coming from the first skin, every entry of a name both register is this skin's; what only the
+// first one registered stays and is not used. Colours keep their components as n / 255.
+TEST_F(MrvIPadBlueProAU3Test, ItsEntriesReplaceThoseOfTheSkinBeforeIt) {
+    std::unique_ptr<UISkin> first = CreateSkin("MrvIPadBlueAU", controller.get());
+    ASSERT_NE(first, nullptr);
+    std::string error;
+    ASSERT_NE(first->createView(error), nullptr) << error;
+    const auto knob = Look<UIImageStripLook>("image", "2_knob_big");
+    const auto parameter = Look<UIStyle>("style", "Parameter");
+    const auto onlyFirst = Look<UIImageStripLook>("image", "white303_32");
+    ASSERT_TRUE(knob && parameter && onlyFirst);
+    Build();
+    EXPECT_NE(Look<UIImageStripLook>("image", "2_knob_big"), knob);
+    EXPECT_NE(Look<UIStyle>("style", "Parameter"), parameter);
+    EXPECT_EQ(Look<UIImageStripLook>("image", "white303_32"), onlyFirst);
+    struct Colour {
+        const char* name;
+        int r, g, b, a;
+    };
+    for (const Colour& c : std::vector<Colour>{{"ArpStepNoteBackColor", 26, 30, 45, 0},
+                                               {"DialogBackColor", 30, 30, 50, 255},
+                                               {"LineColor", 243, 225, 220, 160},
+                                               {"VolumeMeterBackColor", 255, 255, 255, 0}}) {
+        const auto colour = Look<UIColor>("color", c.name);
+        ASSERT_NE(colour, nullptr) << c.name;
+        double r = -1, g = -1, b = -1, a = -1;
+        ASSERT_TRUE(colour->getRed(&r, &g, &b, &a));
+        EXPECT_DOUBLE_EQ(r, c.r / 255.0) << c.name;
+        EXPECT_DOUBLE_EQ(g, c.g / 255.0) << c.name;
+        EXPECT_DOUBLE_EQ(b, c.b / 255.0) << c.name;
+        EXPECT_DOUBLE_EQ(a, c.a / 255.0) << c.name;
     }
 }
 
