@@ -5,6 +5,7 @@
 
 #include "skins/MrvIPadBlue.h"
 #include "skins/MrvIPadBlueAU.h"
+#include "skins/MrvIPadBlueProAU3.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -22,7 +23,8 @@ std::pair<std::string, Maker> Entry(const char* name) {
 const std::vector<std::pair<std::string, Maker>>& Skins() {
     static const std::vector<std::pair<std::string, Maker>> skins = [] {
         std::vector<std::pair<std::string, Maker>> list = {Entry<MrvIPadBlueAU>("MrvIPadBlueAU"),
-                                                           Entry<MrvIPadBlue>("MrvIPadBlue")};
+                                                           Entry<MrvIPadBlue>("MrvIPadBlue"),
+                                                           Entry<MrvIPadBlueProAU3>("MrvIPadBlueProAU3")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());

@@ -19,6 +19,7 @@
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
 #include "tests/skins/SkinArtCheck.h"
+#include "tests/skins/SkinTestSupport.h"
 #include "tests/ui/PresetUiTest.h"
 #include "tools/ui/CUiProbe.h"
 #include "ui/framework/CViewRows.h"
@@ -108,39 +109,9 @@ bool ParseSkinRows(CViewRows& rows, std::string& error) {
     return rows.Parse(kMrvIPadBlueRows, error);
 }
 
-class MrvIPadBlueTest : public uitest::PresetUiTest {
+class MrvIPadBlueTest : public skintest::SkinFixture<SwitchingController> {
 protected:
-    void SetUp() override {
-        PresetUiTest::SetUp();
-        controller = std::make_unique<SwitchingController>(preset.get());
-        skin = CreateSkin("MrvIPadBlue", controller.get());
-        ASSERT_NE(skin, nullptr);
-    }
-    void TearDown() override {
-        window.reset();
-        root.reset();
-        skin.reset();
-        PresetUiTest::TearDown();
-    }
-    void Build() {
-        std::string error;
-        root = skin->createView(error);
-        ASSERT_NE(root, nullptr) << error;
-        DispatchQueue::main().drain();
-    }
-    void Show() {
-        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 1024, 768));
-        window->addSubview(root);
-    }
-    void TapView(UIView& view) {
-        const CGRect frame = view.convertRect(view.bounds(), window.get());
-        Tap(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)));
-        Tick(0.05);
-        DispatchQueue::main().drain();
-    }
-    UIMultiview* Tabs(const std::string& name) const {
-        return dynamic_cast<UIMultiview*>(controller->getViewWithName(name).get());
-    }
+    MrvIPadBlueTest() : SkinFixture("MrvIPadBlue") {}
     int Index(const char* tag) const { return preset->GetParameterIndex(tag); }
     std::vector<UIBaseControl*> ControlsOf(UIView& view, int tag) {
         std::vector<UIBaseControl*> found;
@@ -152,15 +123,6 @@ protected:
         });
         return found;
     }
-    template <typename T>
-    std::shared_ptr<T> Look(const char* kind, const char* name) const {
-        std::any look = controller->getLook(kind, name);
-        return look.has_value() ? std::any_cast<std::shared_ptr<T>>(look) : nullptr;
-    }
-
-    std::unique_ptr<SwitchingController> controller;
-    std::unique_ptr<UISkin> skin;
-    std::shared_ptr<UIFrame> root;
 };
 
 const std::vector<std::string> kColors = {"ArpBackColor",

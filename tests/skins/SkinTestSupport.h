@@ -1,15 +1,19 @@
 // What the skin tests share: the recording controller with what the real one keeps of a skin
 // (the order in which looks arrive, the names views register under, one editor list a parameter
 // through which a change reaches the other editors), and a walk over a view tree that visits
-// every page of a tab view.
+// every page of a tab view, and the fixture of a skin built over a controller of the test's kind.
 #pragma once
 
+#include <any>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "editor/ParameterEditorList.h"
+#include "skins/SkinRegistry.h"
+#include "tests/ui/PresetUiTest.h"
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIMultiview.h"
@@ -57,5 +61,56 @@ inline void Walk(UIView& view, const std::function<void(UIView&)>& visit) {
     }
     for (const auto& sub : view.subviews()) Walk(*sub, visit);
 }
+
+// A skin made by its class name over a controller of the test's kind: its view built, shown in
+// a window of its design size, its views and looks found by name.
+template <typename Controller>
+class SkinFixture : public uitest::PresetUiTest {
+protected:
+    explicit SkinFixture(std::string className) : m_ClassName(std::move(className)) {}
+    void SetUp() override {
+        PresetUiTest::SetUp();
+        controller = std::make_unique<Controller>(preset.get());
+        skin = CreateSkin(m_ClassName, controller.get());
+        ASSERT_NE(skin, nullptr);
+    }
+    void TearDown() override {
+        window.reset();
+        root.reset();
+        skin.reset();
+        PresetUiTest::TearDown();
+    }
+    void Build() {
+        std::string error;
+        root = skin->createView(error);
+        ASSERT_NE(root, nullptr) << error;
+        DispatchQueue::main().drain();
+    }
+    void Show() {
+        window = std::make_shared<UIWindow>(CGRectMake(0, 0, skin->width(), skin->height()));
+        window->addSubview(root);
+    }
+    void TapView(UIView& view) {
+        const CGRect frame = view.convertRect(view.bounds(), window.get());
+        Tap(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)));
+        Tick(0.05);
+        DispatchQueue::main().drain();
+    }
+    UIMultiview* Tabs(const std::string& name) const {
+        return dynamic_cast<UIMultiview*>(controller->getViewWithName(name).get());
+    }
+    template <typename T>
+    std::shared_ptr<T> Look(const char* kind, const char* name) const {
+        std::any look = controller->getLook(kind, name);
+        return look.has_value() ? std::any_cast<std::shared_ptr<T>>(look) : nullptr;
+    }
+
+    std::unique_ptr<Controller> controller;
+    std::unique_ptr<UISkin> skin;
+    std::shared_ptr<UIFrame> root;
+
+private:
+    std::string m_ClassName;
+};
 
 }  // namespace skintest
