@@ -5,6 +5,7 @@
 
 #include "skins/MrvIPadBlue.h"
 #include "skins/MrvIPadBlueAU.h"
+#include "skins/MrvIPadBlueAU2.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -22,6 +23,7 @@ std::pair<std::string, Maker> Entry(const char* name) {
 const std::vector<std::pair<std::string, Maker>>& Skins() {
     static const std::vector<std::pair<std::string, Maker>> skins = [] {
         std::vector<std::pair<std::string, Maker>> list = {Entry<MrvIPadBlueAU>("MrvIPadBlueAU"),
+                                                           Entry<MrvIPadBlueAU2>("MrvIPadBlueAU2"),
                                                            Entry<MrvIPadBlue>("MrvIPadBlue")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);

@@ -19,6 +19,7 @@
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
 #include "tests/skins/SkinArtCheck.h"
+#include "tests/skins/SkinTestSupport.h"
 #include "tests/ui/PresetUiTest.h"
 #include "tools/ui/CUiProbe.h"
 #include "ui/framework/CViewRows.h"
@@ -100,13 +101,7 @@ void RowClasses(const std::vector<SViewRow>& rows, std::vector<std::string>& cla
     }
 }
 
-bool ParseSkinRows(CViewRows& rows, std::string& error) {
-    (void)SkinClassNames();  // registers every skin's rows for include
-    rows.SetIncludeResolver([](const std::string& name, std::string& included, std::string& from) {
-        return UIViewRegistry::shared().findRows(name, included, from);
-    });
-    return rows.Parse(kMrvIPadBlueRows, error);
-}
+bool ParseSkinRows(CViewRows& rows, std::string& error) { return skintest::ParseSkinRows(rows, kMrvIPadBlueRows, error); }
 
 class MrvIPadBlueTest : public uitest::PresetUiTest {
 protected:

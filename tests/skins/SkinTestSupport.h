@@ -1,7 +1,7 @@
 // What the skin tests share: the recording controller with what the real one keeps of a skin
 // (the order in which looks arrive, the names views register under, one editor list a parameter
 // through which a change reaches the other editors), and a walk over a view tree that visits
-// every page of a tab view.
+// every page of a tab view, and a skin's rows parsed with the blocks of the skins they include.
 #pragma once
 
 #include <functional>
@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "editor/ParameterEditorList.h"
+#include "skins/SkinRegistry.h"
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/CViewRows.h"
 #include "ui/framework/UIMultiview.h"
+#include "ui/framework/UIViewRegistry.h"
 
 namespace skintest {
 
@@ -56,6 +59,25 @@ inline void Walk(UIView& view, const std::function<void(UIView&)>& visit) {
         return;
     }
     for (const auto& sub : view.subviews()) Walk(*sub, visit);
+}
+
+// The views of a class in the tree, pages not shown among them.
+template <typename T>
+std::vector<T*> All(UIView& view) {
+    std::vector<T*> found;
+    Walk(view, [&](UIView& v) {
+        if (auto* t = dynamic_cast<T*>(&v)) found.push_back(t);
+    });
+    return found;
+}
+
+// Parses a skin's compiled-in rows as the skin does, the rows of every skin registered for include.
+inline bool ParseSkinRows(CViewRows& rows, const char* text, std::string& error) {
+    (void)SkinClassNames();
+    rows.SetIncludeResolver([](const std::string& name, std::string& included, std::string& from) {
+        return UIViewRegistry::shared().findRows(name, included, from);
+    });
+    return rows.Parse(text, error);
 }
 
 }  // namespace skintest
