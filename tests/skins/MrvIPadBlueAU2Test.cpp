@@ -155,7 +155,8 @@ TEST_F(MrvIPadBlueAU2Test, IdentityAndRegistrationsAsWritten) {
                                              {"btn_arp_rec", "btn_arp_rec.png", 3},
                                              {"2_knob_big", "2_knob_big.png", 128},
                                              {"knob_big", "2_knob_big.png", 128},
-                                             {"knob_small", "white303_32.png", 128},
+                                             // the frames its picture holds
+                                             {"knob_small", "white303_32.png", 127},
                                              {"keyg#", "keyg#.png", 4},
                                              {"2_bgn_au_max1", "2_bgn_au_max1.png", 1},
                                              {"2_slider_knob", "2_slider_knob.png", 1},
@@ -452,18 +453,12 @@ TEST_F(MrvIPadBlueAU2Test, TheProbeBuildsAndRendersTheWholeSkin) {
     EXPECT_EQ(picture->height(), 670);
 }
 
-// Every picture the skin names is drawn by the art generator with the frames the skin cuts it
-// into, but one: "knob_small" cuts the 127 frames of the small white knob into 128.
+// Every picture the skin names is drawn by the art generator with the frames the skin cuts it into.
 TEST(MrvIPadBlueAU2Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
     CViewRows rows;
     std::string error;
     ASSERT_TRUE(skintest::ParseSkinRows(rows, kMrvIPadBlueAU2Rows, error)) << error;
-    std::vector<SViewRow> strips;
-    for (const SViewRow& row : rows.Rows()) {
-        if (row.word == "image" && !row.positional.empty() && row.positional[0] == "knob_small") continue;
-        strips.push_back(row);
-    }
-    EXPECT_EQ(skintest::CheckStripsInArtManifest(strips), 62);
+    EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 63);
 }
 
 }  // namespace
