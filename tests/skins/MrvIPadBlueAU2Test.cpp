@@ -37,44 +37,9 @@ using skintest::All;
 using skintest::SkinController;
 using skintest::Walk;
 
-class MrvIPadBlueAU2Test : public uitest::PresetUiTest {
+class MrvIPadBlueAU2Test : public skintest::SkinFixture<SkinController> {
 protected:
-    void SetUp() override {
-        PresetUiTest::SetUp();
-        controller = std::make_unique<SkinController>(preset.get());
-        skin = CreateSkin("MrvIPadBlueAU2", controller.get());
-        ASSERT_NE(skin, nullptr);
-    }
-    void TearDown() override {
-        window.reset();
-        root.reset();
-        skin.reset();
-        PresetUiTest::TearDown();
-    }
-    void Build() {
-        std::string error;
-        root = skin->createView(error);
-        ASSERT_NE(root, nullptr) << error;
-        DispatchQueue::main().drain();
-    }
-    void Show() {
-        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 1024, 670));
-        window->addSubview(root);
-    }
-    void TapView(UIView& view) {
-        const CGRect frame = view.convertRect(view.bounds(), window.get());
-        Tap(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)));
-        Tick(0.05);
-        DispatchQueue::main().drain();
-    }
-    UIMultiview* Tabs(const std::string& name) const {
-        return dynamic_cast<UIMultiview*>(controller->getViewWithName(name).get());
-    }
-    template <typename T>
-    std::shared_ptr<T> Look(const char* kind, const char* name) const {
-        std::any look = controller->getLook(kind, name);
-        return look.has_value() ? std::any_cast<std::shared_ptr<T>>(look) : nullptr;
-    }
+    MrvIPadBlueAU2Test() : SkinFixture("MrvIPadBlueAU2") {}
     UIGroupButton* Button(const std::string& text) {
         UIGroupButton* found = nullptr;
         Walk(*root, [&](UIView& v) {
@@ -83,11 +48,6 @@ protected:
         });
         return found;
     }
-    int Index(const char* tag) const { return preset->GetParameterIndex(tag); }
-
-    std::unique_ptr<SkinController> controller;
-    std::unique_ptr<UISkin> skin;
-    std::shared_ptr<UIFrame> root;
 };
 
 TEST_F(MrvIPadBlueAU2Test, IdentityAndRegistrationsAsWritten) {

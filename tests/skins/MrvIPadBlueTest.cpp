@@ -103,40 +103,9 @@ void RowClasses(const std::vector<SViewRow>& rows, std::vector<std::string>& cla
 
 bool ParseSkinRows(CViewRows& rows, std::string& error) { return skintest::ParseSkinRows(rows, kMrvIPadBlueRows, error); }
 
-class MrvIPadBlueTest : public uitest::PresetUiTest {
+class MrvIPadBlueTest : public skintest::SkinFixture<SwitchingController> {
 protected:
-    void SetUp() override {
-        PresetUiTest::SetUp();
-        controller = std::make_unique<SwitchingController>(preset.get());
-        skin = CreateSkin("MrvIPadBlue", controller.get());
-        ASSERT_NE(skin, nullptr);
-    }
-    void TearDown() override {
-        window.reset();
-        root.reset();
-        skin.reset();
-        PresetUiTest::TearDown();
-    }
-    void Build() {
-        std::string error;
-        root = skin->createView(error);
-        ASSERT_NE(root, nullptr) << error;
-        DispatchQueue::main().drain();
-    }
-    void Show() {
-        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 1024, 768));
-        window->addSubview(root);
-    }
-    void TapView(UIView& view) {
-        const CGRect frame = view.convertRect(view.bounds(), window.get());
-        Tap(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)));
-        Tick(0.05);
-        DispatchQueue::main().drain();
-    }
-    UIMultiview* Tabs(const std::string& name) const {
-        return dynamic_cast<UIMultiview*>(controller->getViewWithName(name).get());
-    }
-    int Index(const char* tag) const { return preset->GetParameterIndex(tag); }
+    MrvIPadBlueTest() : SkinFixture("MrvIPadBlue") {}
     std::vector<UIBaseControl*> ControlsOf(UIView& view, int tag) {
         std::vector<UIBaseControl*> found;
         Walk(view, [&](UIView& v) {
@@ -147,15 +116,6 @@ protected:
         });
         return found;
     }
-    template <typename T>
-    std::shared_ptr<T> Look(const char* kind, const char* name) const {
-        std::any look = controller->getLook(kind, name);
-        return look.has_value() ? std::any_cast<std::shared_ptr<T>>(look) : nullptr;
-    }
-
-    std::unique_ptr<SwitchingController> controller;
-    std::unique_ptr<UISkin> skin;
-    std::shared_ptr<UIFrame> root;
 };
 
 const std::vector<std::string> kColors = {"ArpBackColor",

@@ -1,9 +1,11 @@
 // What the skin tests share: the recording controller with what the real one keeps of a skin
 // (the order in which looks arrive, the names views register under, one editor list a parameter
 // through which a change reaches the other editors), and a walk over a view tree that visits
-// every page of a tab view, and a skin's rows parsed with the blocks of the skins they include.
+// every page of a tab view, a skin's rows parsed with the blocks of the skins they include, and
+// the fixture of a skin built over the test's preset and touched in a window of its design size.
 #pragma once
 
+#include <any>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "editor/ParameterEditorList.h"
 #include "skins/SkinRegistry.h"
+#include "tests/ui/PresetUiTest.h"
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/CViewRows.h"
@@ -79,5 +82,58 @@ inline bool ParseSkinRows(CViewRows& rows, const char* text, std::string& error)
     });
     return rows.Parse(text, error);
 }
+
+// One skin made by its class name over the test's preset with the controller the test chooses:
+// its tree built as the editor builds it, shown in a window of the skin's design size, and its
+// views tapped at their centres.
+template <typename Controller>
+class SkinFixture : public uitest::PresetUiTest {
+protected:
+    explicit SkinFixture(std::string className) : m_ClassName(std::move(className)) {}
+    void SetUp() override {
+        PresetUiTest::SetUp();
+        controller = std::make_unique<Controller>(preset.get());
+        skin = CreateSkin(m_ClassName, controller.get());
+        ASSERT_NE(skin, nullptr);
+    }
+    void TearDown() override {
+        window.reset();
+        root.reset();
+        skin.reset();
+        PresetUiTest::TearDown();
+    }
+    void Build() {
+        std::string error;
+        root = skin->createView(error);
+        ASSERT_NE(root, nullptr) << error;
+        DispatchQueue::main().drain();
+    }
+    void Show() {
+        window = std::make_shared<UIWindow>(CGRectMake(0, 0, skin->width(), skin->height()));
+        window->addSubview(root);
+    }
+    void TapView(UIView& view) {
+        const CGRect frame = view.convertRect(view.bounds(), window.get());
+        Tap(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)));
+        Tick(0.05);
+        DispatchQueue::main().drain();
+    }
+    UIMultiview* Tabs(const std::string& name) const {
+        return dynamic_cast<UIMultiview*>(controller->getViewWithName(name).get());
+    }
+    int Index(const char* tag) const { return preset->GetParameterIndex(tag); }
+    template <typename T>
+    std::shared_ptr<T> Look(const char* kind, const char* name) const {
+        std::any look = controller->getLook(kind, name);
+        return look.has_value() ? std::any_cast<std::shared_ptr<T>>(look) : nullptr;
+    }
+
+    std::unique_ptr<Controller> controller;
+    std::unique_ptr<UISkin> skin;
+    std::shared_ptr<UIFrame> root;
+
+private:
+    std::string m_ClassName;
+};
 
 }  // namespace skintest
