@@ -5,6 +5,7 @@
 
 #include "skins/MrvIPadBlue.h"
 #include "skins/MrvIPadBlueAU.h"
+#include "skins/MrvIPadBlueAU2.h"
 #include "skins/MrvIPadBlueProAU3.h"
 #include "ui/framework/UIViewRegistry.h"
 
@@ -23,6 +24,7 @@ std::pair<std::string, Maker> Entry(const char* name) {
 const std::vector<std::pair<std::string, Maker>>& Skins() {
     static const std::vector<std::pair<std::string, Maker>> skins = [] {
         std::vector<std::pair<std::string, Maker>> list = {Entry<MrvIPadBlueAU>("MrvIPadBlueAU"),
+                                                           Entry<MrvIPadBlueAU2>("MrvIPadBlueAU2"),
                                                            Entry<MrvIPadBlue>("MrvIPadBlue"),
                                                            Entry<MrvIPadBlueProAU3>("MrvIPadBlueProAU3")};
         for (const auto& entry : list) {

@@ -47,6 +47,7 @@ extern const char kMrvIPadBlueRows[];
 namespace {
 
 using skintest::SkinController;
+using skintest::All;
 using skintest::Walk;
 
 // A dialog as the controller asks for it: its name, size and title, and the header it draws.
@@ -121,14 +122,6 @@ protected:
         dialog.showDialogAtPoint(CGPointMake(x, y));
         Tick(0.5);
         return dialog;
-    }
-    template <typename T>
-    std::vector<T*> All(UIView& view) {
-        std::vector<T*> found;
-        Walk(view, [&](UIView& v) {
-            if (auto* t = dynamic_cast<T*>(&v)) found.push_back(t);
-        });
-        return found;
     }
     UIBaseControl* ControlOf(UIView& view, const char* tag) {
         UIBaseControl* found = nullptr;

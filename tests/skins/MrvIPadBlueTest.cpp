@@ -101,18 +101,11 @@ void RowClasses(const std::vector<SViewRow>& rows, std::vector<std::string>& cla
     }
 }
 
-bool ParseSkinRows(CViewRows& rows, std::string& error) {
-    (void)SkinClassNames();  // registers every skin's rows for include
-    rows.SetIncludeResolver([](const std::string& name, std::string& included, std::string& from) {
-        return UIViewRegistry::shared().findRows(name, included, from);
-    });
-    return rows.Parse(kMrvIPadBlueRows, error);
-}
+bool ParseSkinRows(CViewRows& rows, std::string& error) { return skintest::ParseSkinRows(rows, kMrvIPadBlueRows, error); }
 
 class MrvIPadBlueTest : public skintest::SkinFixture<SwitchingController> {
 protected:
     MrvIPadBlueTest() : SkinFixture("MrvIPadBlue") {}
-    int Index(const char* tag) const { return preset->GetParameterIndex(tag); }
     std::vector<UIBaseControl*> ControlsOf(UIView& view, int tag) {
         std::vector<UIBaseControl*> found;
         Walk(view, [&](UIView& v) {

@@ -1,7 +1,8 @@
 // What the skin tests share: the recording controller with what the real one keeps of a skin
 // (the order in which looks arrive, the names views register under, one editor list a parameter
 // through which a change reaches the other editors), and a walk over a view tree that visits
-// every page of a tab view, and the fixture of a skin built over a controller of the test's kind.
+// every page of a tab view, a skin's rows parsed with the blocks of the skins they include, and
+// the fixture of a skin built over the test's preset and touched in a window of its design size.
 #pragma once
 
 #include <any>
@@ -16,7 +17,9 @@
 #include "tests/ui/PresetUiTest.h"
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/CViewRows.h"
 #include "ui/framework/UIMultiview.h"
+#include "ui/framework/UIViewRegistry.h"
 
 namespace skintest {
 
@@ -62,8 +65,28 @@ inline void Walk(UIView& view, const std::function<void(UIView&)>& visit) {
     for (const auto& sub : view.subviews()) Walk(*sub, visit);
 }
 
-// A skin made by its class name over a controller of the test's kind: its view built, shown in
-// a window of its design size, its views and looks found by name.
+// The views of a class in the tree, pages not shown among them.
+template <typename T>
+std::vector<T*> All(UIView& view) {
+    std::vector<T*> found;
+    Walk(view, [&](UIView& v) {
+        if (auto* t = dynamic_cast<T*>(&v)) found.push_back(t);
+    });
+    return found;
+}
+
+// Parses a skin's compiled-in rows as the skin does, the rows of every skin registered for include.
+inline bool ParseSkinRows(CViewRows& rows, const char* text, std::string& error) {
+    (void)SkinClassNames();
+    rows.SetIncludeResolver([](const std::string& name, std::string& included, std::string& from) {
+        return UIViewRegistry::shared().findRows(name, included, from);
+    });
+    return rows.Parse(text, error);
+}
+
+// One skin made by its class name over the test's preset with the controller the test chooses:
+// its tree built as the editor builds it, shown in a window of the skin's design size, and its
+// views tapped at their centres.
 template <typename Controller>
 class SkinFixture : public uitest::PresetUiTest {
 protected:
@@ -99,6 +122,7 @@ protected:
     UIMultiview* Tabs(const std::string& name) const {
         return dynamic_cast<UIMultiview*>(controller->getViewWithName(name).get());
     }
+    int Index(const char* tag) const { return preset->GetParameterIndex(tag); }
     template <typename T>
     std::shared_ptr<T> Look(const char* kind, const char* name) const {
         std::any look = controller->getLook(kind, name);

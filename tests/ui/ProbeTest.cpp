@@ -168,6 +168,7 @@ TEST(ProbeExecutable, TheEditorCommandShowsTheSkinTheFitRulePicksAndDrivesTheRea
     const Case cases[] = {
         {"editor 1024 768", "MrvIPadBlueAU2", "1", "1", 1024, 768},  // the device model's screen
         {"editor 1024 335 1024 768", "MrvIPadBlueAU", "0", "1", 1024, 335},
+        {"editor 1024 670 1024 768", "MrvIPadBlueAU2", "1", "1", 1024, 670},  // its design size
         {"editor 1366 600 1366 1024", "MrvIPadBlueProAU5", "5", "0.993378", 1366, 600},
         {"editor 1024 300", "MrvIPadBlueProAU6", "2", "0.847458", 1024, 300},  // the aspect fallback
     };
