@@ -1,6 +1,7 @@
 // mirovel-app in processes of its own, without a display: a run recorded to a WAV file that
 // sounds only after a key of the on-screen keyboard is tapped, the snapshot of the window, a
-// delivered notification, and the refusals of bad options and of a missing audio output.
+// delivered notification, the window on an X server of its own, and the refusals of bad options
+// and of a missing audio output.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <regex>
 #include <string>
 #include <vector>
@@ -118,6 +120,65 @@ TEST(MirovelAppExecutableTest, ADeliveredNotificationIsKeptInTheHistory) {
     const std::string defaults = testsupport::ReadTextFile(folder.File("home/.local/share/mirovel/Library/Preferences/standard.txt"));
     EXPECT_NE(defaults.find("Notifications"), std::string::npos) << defaults;
     EXPECT_NE(defaults.find("New sounds"), std::string::npos);
+}
+
+// The distinct colours of the top-left width × height of an X window dump (ZPixmap, 24 or 32
+// bits a pixel); -1 when the file is not one.
+int DistinctColoursOfXwd(const std::string& path, uint32_t width, uint32_t height) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 100) return -1;
+    auto field = [&](size_t index) {
+        const size_t at = index * 4;
+        return static_cast<uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+    };
+    const uint32_t headerSize = field(0), format = field(2), screenWidth = field(4), screenHeight = field(5);
+    const uint32_t bytesPerLine = field(12), colours = field(19);
+    if (format != 2 || screenWidth < width || screenHeight < height || screenWidth == 0) return -1;
+    const uint32_t pixelBytes = bytesPerLine / screenWidth;
+    const size_t data = static_cast<size_t>(headerSize) + static_cast<size_t>(colours) * 12;
+    if (pixelBytes < 3 || bytes.size() < data + static_cast<size_t>(bytesPerLine) * screenHeight) return -1;
+    std::set<uint32_t> seen;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const unsigned char* p = &bytes[data + static_cast<size_t>(y) * bytesPerLine + x * pixelBytes];
+            seen.insert(static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16);
+        }
+    return static_cast<int>(seen.size());
+}
+
+TEST(MirovelAppExecutableTest, OnAnXServerTheWindowOpensAndShowsTheEditor) {
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb and xwd are not installed";
+    testsupport::TempFolder folder;
+    // A server of its own on the first free display, gone with the test.
+    const std::string display = folder.File("display.txt");
+    ASSERT_EQ(std::system(("Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x900x24 3>'" + display +
+                           "' >/dev/null 2>&1 & echo $! >'" + folder.File("xvfb.pid") + "'").c_str()),
+              0);
+    std::string number;
+    for (int i = 0; i < 100 && number.empty(); ++i) {
+        std::system("sleep 0.1");
+        number = testsupport::ReadTextFile(display);
+        while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    }
+    const std::string stopServer = "kill $(cat '" + folder.File("xvfb.pid") + "') 2>/dev/null";
+    if (number.empty()) {
+        std::system(stopServer.c_str());
+        FAIL() << "Xvfb did not start";
+    }
+    // The screen is read while the app runs.
+    const std::string shot = folder.File("screen.xwd");
+    std::system(("(sleep 2.5; xwd -root -silent -display :" + number + " -out '" + shot + "') >/dev/null 2>&1 &")
+                    .c_str());
+    SRun run = RunApp(folder, "--video x11 --audio null --midi none --size 1024x768 --seconds 4",
+                      // The desktop's session bus, which the window library opens on X and keeps
+                      // for the process, is not this program's to free: the other runs check leaks.
+                      "DISPLAY=:" + number + " SDL_VIDEODRIVER= ASAN_OPTIONS=detect_leaks=0");
+    std::system(stopServer.c_str());
+    ASSERT_EQ(run.status, 0) << run.err;
+    // An empty screen has one colour; the editor's art and texts have hundreds.
+    EXPECT_GT(DistinctColoursOfXwd(shot, 1024, 768), 200);
 }
 
 TEST(MirovelAppExecutableTest, BadArgumentsAndAMissingOutputAreToldAndEndTheApp) {
