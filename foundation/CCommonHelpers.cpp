@@ -70,6 +70,24 @@ bool CCommonHelpers::EncodeUrlString(const char* text, char* out, int size) {
     return true;
 }
 
+std::string CCommonHelpers::JsonQuoted(const std::string& text) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += kDigits[c >> 4];
+            out += kDigits[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
 std::string CCommonHelpers::PercentEncode(const std::string& text, const char* keep) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;

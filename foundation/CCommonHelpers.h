@@ -40,6 +40,9 @@ public:
     // in keep written as "%" and two upper-case hexadecimal digits: a value placed in an address
     // can then neither end its field nor start another.
     static std::string PercentEncode(const std::string& text, const char* keep = "");
+    // text as a quoted JSON string: quotes and backslashes escaped, control characters as
+    // \u escapes, every other byte as it stands.
+    static std::string JsonQuoted(const std::string& text);
 
     // The local time's offset from UTC in whole hours (truncated toward zero), taken once from
     // the current time and kept for the life of the process.

@@ -5,28 +5,7 @@
 #include <string>
 
 #include "app/CNotificationFile.h"
-
-namespace {
-
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            static const char digits[] = "0123456789abcdef";
-            out += "\\u00";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
-}  // namespace
+#include "foundation/CCommonHelpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 17)) return 0;
@@ -37,15 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.empty()) std::abort();  // a refusal always says why
         return 0;
     }
-    std::string again = "{\"title\": " + Quoted(notification.content.title) + ", \"body\": " +
-                        Quoted(notification.content.body) + ", \"tapped\": " +
+    std::string again = "{\"title\": " + CCommonHelpers::JsonQuoted(notification.content.title) + ", \"body\": " +
+                        CCommonHelpers::JsonQuoted(notification.content.body) + ", \"tapped\": " +
                         (notification.tapped ? "true" : "false");
     auto link = notification.content.userInfo.find("link");
     if (link != notification.content.userInfo.end()) {
         again += ", \"link\": {";
         bool first = true;
         for (const auto& [key, value] : link->second) {
-            again += (first ? "" : ", ") + Quoted(key) + ": " + Quoted(value);
+            again += (first ? "" : ", ") + CCommonHelpers::JsonQuoted(key) + ": " + CCommonHelpers::JsonQuoted(value);
             first = false;
         }
         again += "}";

@@ -11,6 +11,7 @@
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
 #include "engine/CMidiChannel.h"
+#include "foundation/CCommonHelpers.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -107,22 +108,7 @@ bool ToInt(const std::string& text, int& value) {
     return true;
 }
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
+std::string JsonString(const std::string& text) { return CCommonHelpers::JsonQuoted(text); }
 
 std::string JsonNumber(double v) {
     char text[32];
