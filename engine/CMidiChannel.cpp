@@ -365,6 +365,15 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     float* left = outLeft;
     float* right = outRight;
     for (int i = 0; i < m_nNumberOfSubBlocks; ++i) {
+        // Quiet sub-blocks up to the last are stepped over at once; the last is rendered, so
+        // that it leaves the state a rendered sub-block leaves.
+        if (i + 1 < m_nNumberOfSubBlocks && PassesQuietTicks(i)) {
+            const int passed = m_nNumberOfSubBlocks - 1 - i;
+            PassQuietTicks(passed, left, right);
+            left += sub * passed;
+            right += sub * passed;
+            i += passed;
+        }
         RenderAudio(i, m_pSideChainLeft, m_pSideChainRight, left, right, false);
         // Zeros leave the peaks as they are.
         if (!m_bLastTickSilent) {
@@ -395,6 +404,55 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     // 11.
     Unlock();
     return true;
+}
+
+bool CMidiChannel::PassesQuietTicks(int first) const {
+    const int factor = m_nOverSampleFactor;
+    const int tick = m_nSubBlockSize * factor;
+    if (!m_bQuietTickStepping || factor <= 1 || (tick & 3) != 0 || tick != m_pLayer->GetTickLength()) return false;
+    if (m_nNonVoiceReadIndex < m_nNonVoiceCount || m_nNumberOfChangedControllers > 0 || m_nNumberOfAutomations > 0)
+        return false;
+    // No key comes or goes, so no LFO is started or released.
+    if (m_fPreviousHeldCount != 0.0f) return false;
+    for (int i = first; i + 1 < m_nNumberOfSubBlocks; ++i) {
+        if (GetHeldCount(i) != 0.0f) return false;
+    }
+    for (const auto& lfo : m_pLfos) {
+        const int trigger = lfo->getTriggerType();
+        if (trigger == 0 || (trigger == 1 && lfo->GetCurrentState() != eMidiNoteEnded)) return false;
+    }
+    // The master gain stands still, low enough for the down-sampler's quiet path.
+    const float gain = static_cast<float>(m_Record.m_MasterVolume.m_nValue) / CModulateableParameter::kFullScale;
+    if (m_PreviousMasterGain.StartFor(gain) != gain || !(std::fabs(gain) < 1024.0f)) return false;
+    return m_pLayer->PassesQuietTicks() && m_pDownSampler->PassesQuietRamps(tick);
+}
+
+void CMidiChannel::PassQuietTicks(int count, float* left, float* right) {
+    const int sub = m_nSubBlockSize;
+    const int tick = sub * m_nOverSampleFactor;
+    m_nNonVoicePosition += tick * count;
+    m_pLayer->PassQuietTicks(count);
+    m_pDownSampler->PassQuietRamps(tick, count, left, right);
+    m_bLastTickSilent = true;
+    m_bLastTickBelowMeter = true;
+    // The zeros leave the peaks as they are; the levels move on over them.
+    CRMSCalculator* meters[2] = {&m_RMSLeft, &m_RMSRight};
+    float* levels[2] = {&m_fRMSLeft, &m_fRMSRight};
+    float* outputs[2] = {left, right};
+    for (int side = 0; side < 2; ++side) {
+        CRMSCalculator& meter = *meters[side];
+        for (int k = 0; k < count; ++k) {
+            float* at = outputs[side] + sub * k;
+            const bool rest = meter.HoldsSilence(m_nRMSWindowMs);
+            const float rms = 10.0f * meter.ProcessData(at, rest ? sub * (count - k) : sub, m_nRMSWindowMs, true);
+            if (rms > *levels[side]) *levels[side] = rms;
+            if (rest) break;
+        }
+    }
+    if (m_pSideChainLeft != gSideChainZeroBuffer) m_pSideChainLeft += tick * count;
+    if (m_pSideChainRight != gSideChainZeroBuffer) m_pSideChainRight += tick * count;
+    m_nRunningCounter += static_cast<uint32_t>(sub * count);
+    m_nSteppedQuietTicks += static_cast<uint64_t>(count);
 }
 
 void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideChainRight, float* outLeft,

@@ -70,7 +70,14 @@ public:
     // else modulo 1024) and returns the noise from the new cursor on; at least
     // kDenormalBufferSize - 1024 values may be read from it. Every context of the process walks
     // the same noise, filled from a fixed start value, so renders repeat bit for bit.
-    const float* AdvanceDenormalNoise(int step);
+    const float* AdvanceDenormalNoise(int step) {
+        int cursor = m_nDenormalCursor + step;
+        if (kDenormalCursorRange - cursor < step) cursor = 0;
+        else cursor %= kDenormalCursorRange;
+        if (cursor < 0) cursor = 0;
+        m_nDenormalCursor = cursor;
+        return m_pDenormalRandomBuffer + cursor;
+    }
     int GetDenormalNoiseCursor() const { return m_nDenormalCursor; }
     static const float* GetDenormalRandomBuffer() { return m_pDenormalRandomBuffer; }
 

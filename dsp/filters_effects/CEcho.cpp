@@ -107,11 +107,20 @@ void CEcho::CalculateDelays(int* first, int* second) const {
 }
 
 bool CEcho::PassesSilence(int n) {
+    if (!PassesSilentTicks(n)) return false;
+    if (n > 0) AdvanceNoise(n);
+    return true;
+}
+
+bool CEcho::PassesSilentTicks(int n) const {
     if (n <= 0) return true;
     const bool passes = IsBypassed() || CSynthTables::TangentTable.Get() == nullptr || !HasMemory();
-    if (!passes && !m_bHoldsSilence) return false;
-    AdvanceNoise(n);
-    return true;
+    return passes || m_bHoldsSilence;
+}
+
+void CEcho::PassSilentTicks(int n, int count) {
+    if (n <= 0) return;
+    for (int i = 0; i < count; ++i) AdvanceNoise(n);
 }
 
 void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {

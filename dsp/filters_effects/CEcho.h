@@ -27,6 +27,8 @@ public:
     void PrepareMemory() override;
     bool HasMemory() const override { return m_Line[1].Get() != nullptr; }
     bool PassesSilence(int n) override;
+    bool PassesSilentTicks(int n) const override;
+    void PassSilentTicks(int n, int count) override;
 
     // The two delays in frames for the record's current settings (limited to the line and
     // even), the first from the left settings, the second from the right ones.

@@ -13,7 +13,7 @@ class CModulateableParameter;
 // preset, once per ProcessStereo call, with the channel's modulators. Of the channel it sees
 // only the render context (rates, tables, noise, side chain); null stands for no channel. The virtual operations
 // keep this order: destructor, ProcessStereo, SetSamplingRate, Rewind, Reset, IsBypassed,
-// PrepareMemory, HasMemory, PassesSilence.
+// PrepareMemory, HasMemory, PassesSilence, PassesSilentTicks, PassSilentTicks.
 // ProcessStereo, Reset and Rewind run on the render thread only: they allocate nothing, take
 // no lock and throw nothing. Delay memory is allocated by the constructors or PrepareMemory.
 class CEffect {
@@ -49,6 +49,14 @@ public:
     // returns true, its output being its input; otherwise it changes nothing and returns false,
     // as the base does.
     virtual bool PassesSilence(int /*n*/) { return false; }
+    // True when every one of any number of PassesSilence(n) calls in a row, with nothing else
+    // changing the effect in between, would return true; such calls leave this answer as it is.
+    // False in the base.
+    virtual bool PassesSilentTicks(int /*n*/) const { return false; }
+    // Does what count calls of PassesSilence(n) do, noise drawn included, once PassesSilentTicks
+    // said true, for calls between which the effect's record and the channel's sources stay as
+    // they are. Nothing in the base.
+    virtual void PassSilentTicks(int /*n*/, int /*count*/) {}
 
     int GetOverSampleFactor() const { return m_nOverSampleFactor; }
     int GetSamplingRate() const { return m_nSamplingRate; }

@@ -20,7 +20,7 @@ void CRMSCalculator::Reset() {
     m_nSilentSquares = kRingSize;
 }
 
-float CRMSCalculator::ProcessData(float* data, int count, int windowMs, bool knownSilent) {
+int CRMSCalculator::WindowLength(int windowMs) const {
     // The ring holds 8192 squares, so a longer window is measured over 8192 samples.
     long long window = static_cast<long long>(windowMs) * m_nSampleRate / 1000 + 1;
     if (window < 1) {
@@ -28,7 +28,11 @@ float CRMSCalculator::ProcessData(float* data, int count, int windowMs, bool kno
     } else if (window > kRingSize) {
         window = kRingSize;
     }
-    const int n = static_cast<int>(window);
+    return static_cast<int>(window);
+}
+
+float CRMSCalculator::ProcessData(float* data, int count, int windowMs, bool knownSilent) {
+    const int n = WindowLength(windowMs);
     int write = m_nWritePosition;
     int read = (write - n) & (kRingSize - 1);
     // Silence in and silence out of the window leave the sum as it is: only the ring moves on.

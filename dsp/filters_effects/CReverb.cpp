@@ -1,6 +1,7 @@
 // Room reverb insert effect: image-source early reflections, a late tap, series diffusion allpasses and 24 modulated, damped loops.
 #include "dsp/filters_effects/CReverb.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -228,16 +229,23 @@ void CReverb::DriftLegs(int n, float rateHz, int* shortest, int* longest) const 
     if (*longest < *shortest) *longest = *shortest;
 }
 
-void CReverb::HoldSilentBlock(int n, float spread, float depth, float rateHz) {
-    if (m_nSilentBlocks > 0 && (n != m_nSilentLength || rateHz != m_fSilentRate)) FlushSilentBlocks();
-    ++m_nSilentBlocks;
-    m_nSilentLength = n;
-    m_fSilentRate = rateHz;
-    m_fSilentSpread = spread;
-    m_fSilentDepth = depth;
-    // A few dozen at a time, so that the block that steps over them stays as short as a
-    // block with signal, however long the silence and however short the drift's legs.
-    if (m_nSilentBlocks >= kMostCountedBlocks) FlushSilentBlocks();
+void CReverb::HoldSilentBlocks(int n, int count, float spread, float depth, float rateHz) {
+    // A rate that is not a number equals no rate, not even its own: each block steps over the
+    // one before.
+    const bool comparable = rateHz == rateHz;
+    for (int left = count; left > 0;) {
+        if (m_nSilentBlocks > 0 && (n != m_nSilentLength || rateHz != m_fSilentRate)) FlushSilentBlocks();
+        const int taken = comparable ? std::min(left, kMostCountedBlocks - m_nSilentBlocks) : 1;
+        m_nSilentBlocks += taken;
+        m_nSilentLength = n;
+        m_fSilentRate = rateHz;
+        m_fSilentSpread = spread;
+        m_fSilentDepth = depth;
+        // A few dozen at a time, so that the block that steps over them stays as short as a
+        // block with signal, however long the silence and however short the drift's legs.
+        if (m_nSilentBlocks >= kMostCountedBlocks) FlushSilentBlocks();
+        left -= taken;
+    }
 }
 
 void CReverb::FlushSilentBlocks() {
@@ -504,31 +512,42 @@ void CReverb::ClearAfterBypass() {
     m_bWasBypassed = false;
 }
 
-void CReverb::MoveOnSilently(int n) {
+void CReverb::MoveOnSilently(int n, int count) {
     const SReverbChunk& r = *m_pRecord;
     const float spread = Clamp01(static_cast<float>(r.m_nSpread) / CModulateableParameter::kFullScale);
     const float depth = Clamp01(static_cast<float>(r.m_nModulationDepth) / CModulateableParameter::kFullScale);
-    HoldSilentBlock(n, spread, depth, ModulationRate());
-    for (int& position : m_nAllpassWritePosition) position = (position + n) & m_nAllpassMask;
-    m_nCombWritePosition = (m_nCombWritePosition + n) & m_nCombMask;
-    m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & m_nLineAllpassMask;
-    m_nWritePosition = (m_nWritePosition + n) & m_nRingMask;
+    HoldSilentBlocks(n, count, spread, depth, ModulationRate());
+    // The rings' lengths are powers of two, so one step over all the blocks lands where the
+    // steps one by one would.
+    const int advanced = n * count;
+    for (int& position : m_nAllpassWritePosition) position = (position + advanced) & m_nAllpassMask;
+    m_nCombWritePosition = (m_nCombWritePosition + advanced) & m_nCombMask;
+    m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + advanced) & m_nLineAllpassMask;
+    m_nWritePosition = (m_nWritePosition + advanced) & m_nRingMask;
 }
 
 bool CReverb::PassesSilence(int n) {
+    if (!PassesSilentTicks(n)) return false;
+    PassSilentTicks(n, 1);
+    return true;
+}
+
+bool CReverb::PassesSilentTicks(int n) const {
     // Blocks beyond the largest, which ProcessStereo shortens, take its own path.
     if (n > kMaxBlockSize) return false;
+    return (n & ~3) <= 0 || PassesBy() || m_bHoldsSilence;
+}
+
+void CReverb::PassSilentTicks(int n, int count) {
     n &= ~3;
-    if (n <= 0) return true;
+    if (n <= 0 || count <= 0) return;
     if (PassesBy()) {
         m_bWasBypassed = true;
-        return true;
+        return;
     }
-    if (!m_bHoldsSilence) return false;
     ClearAfterBypass();
-    AdvanceNoise(n);
-    MoveOnSilently(n);
-    return true;
+    for (int i = 0; i < count; ++i) AdvanceNoise(n);
+    MoveOnSilently(n, count);
 }
 
 void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
@@ -556,7 +575,7 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     // dozen at a time, or by the first block that needs them, which takes the delays of the last.
     if (m_bHoldsSilence && AllBelow(inL, n, kSilenceLevel) && AllBelow(inR, n, kSilenceLevel)) {
         CopyStereo(inL, inR, outL, outR, n);
-        MoveOnSilently(n);
+        MoveOnSilently(n, 1);
         return;
     }
     FlushSilentBlocks();

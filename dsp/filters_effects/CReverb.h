@@ -32,6 +32,8 @@ public:
     void PrepareMemory() override;
     bool HasMemory() const override { return m_pRingL != nullptr; }
     bool PassesSilence(int n) override;
+    bool PassesSilentTicks(int n) const override;
+    void PassSilentTicks(int n, int count) override;
     // Nothing when the rate and the oversampling are unchanged; otherwise the base's, both
     // equalisers', the allpass delays and gains for the factor, and Reset(true).
     void SetSamplingRate(int rate) override;
@@ -86,12 +88,12 @@ private:
     bool PassesBy() const;
     // After a bypass: the equalisers, diffusers and damping states start from zero.
     void ClearAfterBypass();
-    // A silent block into silent memory: counted for the drift, the write positions moved on.
-    void MoveOnSilently(int n);
+    // count silent blocks into silent memory: counted for the drift, the write positions moved on.
+    void MoveOnSilently(int n, int count);
     // The shortest and longest drift legs, in blocks of n frames.
     void DriftLegs(int n, float rateHz, int* shortest, int* longest) const;
-    // Counts a silent block; a change of block length or rate first steps over those counted.
-    void HoldSilentBlock(int n, float spread, float depth, float rateHz);
+    // Counts count silent blocks; a change of block length or rate first steps over those counted.
+    void HoldSilentBlocks(int n, int count, float spread, float depth, float rateHz);
     // Steps the drift over the counted silent blocks and sets the delays of the last one.
     void FlushSilentBlocks();
     void DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
