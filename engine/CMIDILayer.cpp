@@ -403,6 +403,8 @@ bool CMidiLayer::RenderAudio(float*, float* left, float* right, bool add) {
     ProcessVoiceMessages(m_Messages, m_nNumberOfMessages, m_nBlockPosition, m_nReadIndex);
     const bool active = m_nNumberOfVoices > 0;
     if (active) {
+        // The voices may read the side chain.
+        if (m_pChannel != nullptr) m_pChannel->CompleteSideChainNoise();
         if (m_pEffectChain) m_pEffectChain->DropPendingMix();
         RenderVoices();
     } else if (m_pFirstOnVoice != nullptr) {

@@ -294,6 +294,7 @@ void CMidiChannel::UpdateLayerVoices(bool force) {
 
 void CMidiChannel::PrepareSideChain(float* sideChainLeft, float* sideChainRight) {
     const int factor = m_nOverSampleFactor;
+    m_nSideChainNoiseCursor = -1;
     if (factor <= 1) {
         m_pSideChainLeft = sideChainLeft;
         m_pSideChainRight = sideChainRight;
@@ -301,19 +302,29 @@ void CMidiChannel::PrepareSideChain(float* sideChainLeft, float* sideChainRight)
     }
     const int tick = m_nSubBlockSize * factor;
     if (!m_bSideChainPresent) {
-        // Noise for every tick of the block, so that no tick reads an older block's input.
-        float* out = m_pSideChainBufferLeft;
-        for (int i = 0; i < m_nNumberOfSubBlocks * factor; ++i) {
-            const float* noise = AdvanceDenormalNoise(2 * tick);
-            std::memcpy(out, noise, sizeof(float) * static_cast<size_t>(m_nSubBlockSize));
-            out += m_nSubBlockSize;
-        }
+        // Noise for every tick of the block, so that no tick reads an older block's input; it
+        // is written only once something reads it.
+        m_nSideChainNoiseCursor = m_nDenormalCursor;
+        for (int i = 0; i < m_nNumberOfSubBlocks * factor; ++i) AdvanceDenormalNoise(2 * tick);
     } else {
         m_pUpSamplerLeft->Upsample(sideChainLeft, m_pSideChainBufferLeft, m_nBlockSize);
         if (m_fSideChainMono == 0.0f) m_pUpSamplerRight->Upsample(sideChainRight, m_pSideChainBufferRight, m_nBlockSize);
     }
     m_pSideChainLeft = m_pSideChainBufferLeft;
     m_pSideChainRight = m_fSideChainMono != 0.0f ? m_pSideChainBufferLeft : m_pSideChainBufferRight;
+}
+
+void CMidiChannel::CompleteSideChainNoise() const {
+    if (m_nSideChainNoiseCursor < 0) return;
+    const int tick = m_nSubBlockSize * m_nOverSampleFactor;
+    int cursor = m_nSideChainNoiseCursor;
+    float* out = m_pSideChainBufferLeft;
+    for (int i = 0; i < m_nNumberOfSubBlocks * m_nOverSampleFactor; ++i) {
+        cursor = StepDenormalCursor(cursor, 2 * tick);
+        std::memcpy(out, m_pDenormalRandomBuffer + cursor, sizeof(float) * static_cast<size_t>(m_nSubBlockSize));
+        out += m_nSubBlockSize;
+    }
+    m_nSideChainNoiseCursor = -1;
 }
 
 bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float* sideChainLeft,
@@ -621,6 +632,7 @@ float CMidiChannel::GetAverageCPUPercentage() const {
 }
 
 void CMidiChannel::GetSideChainInputs(float** lefts, float** rights) const {
+    CompleteSideChainNoise();
     CRenderContext::GetSideChainInputs(lefts, rights);
     if (lefts == nullptr || rights == nullptr || m_pLayer == nullptr) return;
     m_pLayer->CompletePendingMix();

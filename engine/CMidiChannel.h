@@ -130,6 +130,10 @@ public:
     // Entries 1 to 3: the side-chain input, the layer's voice mix, the layer output (entries 2
     // and 3 stay as they are while there is no layer).
     void GetSideChainInputs(float** lefts, float** rights) const override;
+    // Writes the noise of the block's side-chain ticks, drawn but left unwritten while no side
+    // chain is connected; whoever reads the side chain (GetSideChainInputs, the voices) calls
+    // it first.
+    void CompleteSideChainNoise() const;
 
     // ---- Randomness (the generator itself is the render context's) ----
 
@@ -458,6 +462,8 @@ private:
     // Set by a sub-block whose output is known to lie below the level meter's silence.
     bool m_bLastTickBelowMeter = false;
     bool m_bQuietTickStepping = true;
+    // The noise cursor before the block's side-chain draws while their noise is unwritten, or -1.
+    mutable int m_nSideChainNoiseCursor = -1;
     uint64_t m_nSteppedQuietTicks = 0;
     bool m_bBlockMatches;
     bool m_bEffectOrderChanged;

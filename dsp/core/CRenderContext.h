@@ -71,12 +71,15 @@ public:
     // kDenormalBufferSize - 1024 values may be read from it. Every context of the process walks
     // the same noise, filled from a fixed start value, so renders repeat bit for bit.
     const float* AdvanceDenormalNoise(int step) {
-        int cursor = m_nDenormalCursor + step;
+        m_nDenormalCursor = StepDenormalCursor(m_nDenormalCursor, step);
+        return m_pDenormalRandomBuffer + m_nDenormalCursor;
+    }
+    // Where AdvanceDenormalNoise(step) takes a cursor.
+    static int StepDenormalCursor(int cursor, int step) {
+        cursor += step;
         if (kDenormalCursorRange - cursor < step) cursor = 0;
         else cursor %= kDenormalCursorRange;
-        if (cursor < 0) cursor = 0;
-        m_nDenormalCursor = cursor;
-        return m_pDenormalRandomBuffer + cursor;
+        return cursor < 0 ? 0 : cursor;
     }
     int GetDenormalNoiseCursor() const { return m_nDenormalCursor; }
     static const float* GetDenormalRandomBuffer() { return m_pDenormalRandomBuffer; }
