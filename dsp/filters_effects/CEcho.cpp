@@ -49,13 +49,16 @@ void CEcho::PrepareMemory() {
     if (HasMemory()) return;
     for (CAlignedBuffer& line : m_Line) line.Allocate(kBufferFrames);
     if (!HasMemory()) return;
-    for (CAlignedBuffer& line : m_Line) std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
+    // The lines come zeroed; they are cleared once they have been written.
+    m_bUntouched = true;
     m_bHoldsSilence = true;
 }
 
 void CEcho::Reset(bool clear) {
     if (clear && HasMemory()) {
-        for (CAlignedBuffer& line : m_Line) std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
+        if (!m_bUntouched) {
+            for (CAlignedBuffer& line : m_Line) std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
+        }
         m_bHoldsSilence = true;
     }
     m_nWrite = 0;
@@ -138,6 +141,7 @@ void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int 
         return;
     }
     m_bHoldsSilence = false;
+    m_bUntouched = false;
     const SEchoChunk& r = *m_pRecord;
     float* const* mods = GetModulators();
     const bool pingPong = r.m_nPingPong != 0;

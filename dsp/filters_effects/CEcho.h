@@ -54,4 +54,6 @@ private:
     // Both lines hold zeros: set when they are cleared, dropped by the first block that is not
     // silence.
     bool m_bHoldsSilence;
+    // The lines hold the zeros they were allocated with: nothing has written them yet.
+    bool m_bUntouched = false;
 };

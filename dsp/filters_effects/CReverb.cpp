@@ -143,6 +143,8 @@ void CReverb::PrepareMemory() {
         line.m_pAllpass = next;
         next += m_nLineAllpassCapacity;
     }
+    // The memory comes zeroed; it is cleared once it has been written.
+    m_bUntouched = true;
     ClearDelayMemory();
 }
 
@@ -178,7 +180,7 @@ void CReverb::SetSamplingRate(int rate) {
 
 void CReverb::ClearDelayMemory() {
     m_bHoldsSilence = true;
-    if (m_pRingL == nullptr) return;
+    if (m_pRingL == nullptr || m_bUntouched) return;
     const size_t ring = sizeof(float) * static_cast<size_t>(m_nRingMask + 1);
     std::memset(m_pRingL, 0, ring);
     std::memset(m_pRingR, 0, ring);
@@ -581,6 +583,7 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     FlushSilentBlocks();
     const float h = UpdateNetwork(n);
     m_bHoldsSilence = false;
+    m_bUntouched = false;
     const SReverbChunk& r = *m_pRecord;
     const float balance = r.m_Balance.GetValue(GetModulators());
 

@@ -137,6 +137,8 @@ private:
     // Every delay line holds zeros: set when they are cleared, dropped by the first block that
     // is not silence.
     bool m_bHoldsSilence;
+    // The rings and lines hold the zeros they were allocated with: nothing has written them yet.
+    bool m_bUntouched = false;
     // Silent blocks whose drift steps are still to be taken (at most kMostCountedBlocks), and
     // what the last of them read.
     static constexpr int kMostCountedBlocks = 64;
