@@ -215,8 +215,8 @@ bool CLayerEffectChain::PassesQuietTicks(int n) const {
 
 void CLayerEffectChain::PassQuietTicks(int n, int count) {
     if (count <= 0) return;
-    const float* noise = nullptr;
-    for (int i = 0; i < count; ++i) noise = m_pChannel->AdvanceDenormalNoise(2 * n);
+    m_pChannel->SkipDenormalNoise(2 * n, count - 1);
+    const float* noise = m_pChannel->AdvanceDenormalNoise(2 * n);
     const bool allOff = m_pLayerChunk->m_nParameter19 != 0;
     for (int p = 0; p < m_nChainLength; ++p) {
         CEffect* effect = m_pChain[p];

@@ -74,6 +74,10 @@ public:
         m_nDenormalCursor = StepDenormalCursor(m_nDenormalCursor, step);
         return m_pDenormalRandomBuffer + m_nDenormalCursor;
     }
+    // What count calls of AdvanceDenormalNoise(step) in a row do to the cursor.
+    void SkipDenormalNoise(int step, int count) {
+        for (int i = 0; i < count; ++i) m_nDenormalCursor = StepDenormalCursor(m_nDenormalCursor, step);
+    }
     // Where AdvanceDenormalNoise(step) takes a cursor.
     static int StepDenormalCursor(int cursor, int step) {
         cursor += step;

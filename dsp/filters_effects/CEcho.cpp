@@ -123,7 +123,7 @@ bool CEcho::PassesSilentTicks(int n) const {
 
 void CEcho::PassSilentTicks(int n, int count) {
     if (n <= 0) return;
-    for (int i = 0; i < count; ++i) AdvanceNoise(n);
+    SkipNoise(n, count);
 }
 
 void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {

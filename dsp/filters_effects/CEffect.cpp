@@ -82,3 +82,5 @@ int CEffect::ReadChannelPitchIndex(const CModulateableParameter& frequency) cons
 }
 
 const float* CEffect::AdvanceNoise(int n) { return m_pContext->AdvanceDenormalNoise(2 * n); }
+
+void CEffect::SkipNoise(int n, int count) { m_pContext->SkipDenormalNoise(2 * n, count); }

@@ -88,6 +88,8 @@ protected:
     // Advances the context's shared noise cursor by 2n and returns the noise from it on (at
     // least 2n values).
     const float* AdvanceNoise(int n);
+    // What count calls of AdvanceNoise(n) do to the cursor.
+    void SkipNoise(int n, int count);
 
     int32_t m_nOverSampleFactor;
     int32_t m_nSamplingRate;

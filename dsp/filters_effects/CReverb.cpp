@@ -548,7 +548,7 @@ void CReverb::PassSilentTicks(int n, int count) {
         return;
     }
     ClearAfterBypass();
-    for (int i = 0; i < count; ++i) AdvanceNoise(n);
+    SkipNoise(n, count);
     MoveOnSilently(n, count);
 }
 

@@ -200,9 +200,7 @@ bool CDownSampler::PassesQuietRamps(int n) const {
 
 void CDownSampler::PassQuietRamps(int n, int count, float* outLeft, float* outRight) {
     if (count <= 0) return;
-    if (m_pContext != nullptr) {
-        for (int i = 0; i < count; ++i) m_pContext->AdvanceDenormalNoise(2 * m_pContext->GetBufferSize());
-    }
+    if (m_pContext != nullptr) m_pContext->SkipDenormalNoise(2 * m_pContext->GetBufferSize(), count);
     const int frames = n / m_nRatio;
     const int used = frames * m_nRatio;
     const size_t bytes = sizeof(float) * static_cast<size_t>(frames) * static_cast<size_t>(count);
