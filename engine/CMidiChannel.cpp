@@ -375,10 +375,12 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     const int tick = sub * factor;
     float* left = outLeft;
     float* right = outRight;
+    // Only oversampled quiet sub-blocks, whose output is zeros, are stepped over.
+    const bool mayStep = m_bQuietTickStepping && factor > 1;
     for (int i = 0; i < m_nNumberOfSubBlocks; ++i) {
         // Quiet sub-blocks up to the last are stepped over at once; the last is rendered, so
         // that it leaves the state a rendered sub-block leaves.
-        if (i + 1 < m_nNumberOfSubBlocks && PassesQuietTicks(i)) {
+        if (mayStep && i + 1 < m_nNumberOfSubBlocks && PassesQuietTicks(i)) {
             const int passed = m_nNumberOfSubBlocks - 1 - i;
             PassQuietTicks(passed, left, right);
             left += sub * passed;

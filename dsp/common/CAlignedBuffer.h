@@ -1,10 +1,9 @@
 // A zeroed buffer on a 64-byte boundary that frees itself; it moves but is never copied.
 #pragma once
 
-#include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <utility>
+
+#include "foundation/CCommonHelpers.h"
 
 // Allocation happens only in Allocate (creation or parameter-change time, never while rendering).
 class CAlignedBuffer {
@@ -26,23 +25,18 @@ public:
         return *this;
     }
 
-    // Frees what is held, then takes a new zeroed block; throws std::bad_alloc when there is no
-    // memory (the buffer is then empty). The block comes zeroed from the allocator, so a large
-    // one costs nothing until its pages are used.
+    // Frees what is held, then takes a new zeroed block; throws std::bad_alloc as the
+    // allocator does (the buffer is then empty).
     float* Allocate(int count, int elementSize = sizeof(float)) {
         Release();
-        if (count < 0 || elementSize < 0) throw std::bad_array_new_length();
-        // Both factors fit in 31 bits, so the product and the margin cannot overflow 64 bits.
-        const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(elementSize);
-        void* raw = std::calloc(bytes + 64, 1);
-        if (raw == nullptr) throw std::bad_alloc();
-        const uintptr_t address = reinterpret_cast<uintptr_t>(raw);
+        void* raw = nullptr;
+        float* data = CCommonHelpers::Allocate32ByteAlignedMemory(count, &raw, elementSize);
         m_pRaw = raw;
-        m_pData = reinterpret_cast<float*>(static_cast<char*>(raw) + ((64 - (address & 63)) & 63));
-        return m_pData;
+        m_pData = data;
+        return data;
     }
     void Release() noexcept {
-        std::free(m_pRaw);
+        delete[] static_cast<char*>(m_pRaw);
         m_pRaw = nullptr;
         m_pData = nullptr;
     }

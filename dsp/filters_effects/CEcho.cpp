@@ -49,7 +49,8 @@ void CEcho::PrepareMemory() {
     if (HasMemory()) return;
     for (CAlignedBuffer& line : m_Line) line.Allocate(kBufferFrames);
     if (!HasMemory()) return;
-    // The lines come zeroed; they are cleared once they have been written.
+    // The lines come zeroed (and their pages touched, off the render thread); they are cleared
+    // again only once they have been written.
     m_bUntouched = true;
     m_bHoldsSilence = true;
 }

@@ -143,7 +143,8 @@ void CReverb::PrepareMemory() {
         line.m_pAllpass = next;
         next += m_nLineAllpassCapacity;
     }
-    // The memory comes zeroed; it is cleared once it has been written.
+    // The memory comes zeroed (and its pages touched, off the render thread); it is cleared
+    // again only once it has been written.
     m_bUntouched = true;
     ClearDelayMemory();
 }
