@@ -111,7 +111,7 @@ void CEcho::CalculateDelays(int* first, int* second) const {
 }
 
 bool CEcho::PassesSilence(int n) {
-    if (!PassesSilentTicks(n)) return false;
+    if (!CEcho::PassesSilentTicks(n)) return false;
     if (n > 0) AdvanceNoise(n);
     return true;
 }

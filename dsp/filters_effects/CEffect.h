@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
+#include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
 
 class CMidiLayer;
-class CRenderContext;
 class CModulateableParameter;
 
 // Every effect reads its settings in place from its own parameter record inside the live
@@ -87,9 +87,9 @@ protected:
     int ReadChannelPitchIndex(const CModulateableParameter& frequency) const;
     // Advances the context's shared noise cursor by 2n and returns the noise from it on (at
     // least 2n values).
-    const float* AdvanceNoise(int n);
+    const float* AdvanceNoise(int n) { return m_pContext->AdvanceDenormalNoise(2 * n); }
     // What count calls of AdvanceNoise(n) do to the cursor.
-    void SkipNoise(int n, int count);
+    void SkipNoise(int n, int count) { m_pContext->SkipDenormalNoise(2 * n, count); }
 
     int32_t m_nOverSampleFactor;
     int32_t m_nSamplingRate;

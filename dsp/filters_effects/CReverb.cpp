@@ -530,8 +530,9 @@ void CReverb::MoveOnSilently(int n, int count) {
 }
 
 bool CReverb::PassesSilence(int n) {
-    if (!PassesSilentTicks(n)) return false;
-    PassSilentTicks(n, 1);
+    // PassesSilentTicks, asking for the tables and the bypass only when the memory is not silent.
+    if (n > kMaxBlockSize || ((n & ~3) > 0 && !m_bHoldsSilence && !PassesBy())) return false;
+    CReverb::PassSilentTicks(n, 1);
     return true;
 }
 
