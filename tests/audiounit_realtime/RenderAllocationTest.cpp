@@ -13,6 +13,7 @@
 
 #include "app/AudioIOv2.h"
 #include "app/QXMidi.h"
+#include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "platform/avfoundation/AVAudioSession.h"
@@ -239,6 +240,66 @@ TEST(RenderAllocationTest, TheRenderCallAllocatesNothingAndLocksOnlyThePreset) {
         EXPECT_FALSE(total.locks.empty());  // the engine holds the preset lock for its call
         EXPECT_GT(midiOut, 0);
         CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(false);
+    }
+}
+
+// Offline and quiet, the channel steps over the quiet sub-blocks of each call; that path
+// allocates nothing and takes no lock but the preset's either. The switch to offline rendering
+// is left out of the count.
+TEST(RenderAllocationTest, TheQuietOfflineRenderCallAllocatesNothingAndLocksOnlyThePreset) {
+    if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
+    for (bool effect : {false, true}) {
+        StandInHost host(effect);
+        MirovelAUv3AudioUnit& unit = host.Unit();
+        host.input = [](int64_t) { return 0.0f; };
+        CComplexMidiSynthPreset* preset = unit.getPreset();
+        const std::set<void*> presetLock = CountDuring([&] {
+                                               preset->Lock();
+                                               preset->Unlock();
+                                           }).locks;
+        ASSERT_EQ(presetLock.size(), 1u);
+        unit.setRenderingOffline(true);
+
+        auto outputs = AllocateAudioBufferList(2);
+        std::vector<float> inLeft(4096), inRight(4096);
+        const AURenderPullInputBlock pull = [&](AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount,
+                                                NSInteger, AudioBufferList* list) -> AUAudioUnitStatus {
+            list->mBuffers[0].mData = inLeft.data();
+            if (list->mNumberBuffers > 1) list->mBuffers[1].mData = inRight.data();
+            return noErr;
+        };
+        const AURenderBlock render = unit.renderBlock();
+        const uint32_t lengths[] = {512, 1, 17, 137, 4096, 100, 64, 333};
+        int64_t position = 0;
+        const auto call = [&](uint32_t frames) {
+            outputs->mBuffers[0] = AudioBuffer{};
+            outputs->mBuffers[1] = AudioBuffer{};
+            AudioTimeStamp timestamp;
+            timestamp.mSampleTime = static_cast<double>(position);
+            AudioUnitRenderActionFlags flags = 0;
+            const AUAudioUnitStatus status = render(&flags, &timestamp, frames, 0, outputs.get(), nullptr, &pull);
+            position += frames;
+            return status;
+        };
+        for (int n = 0; n < 8; ++n) ASSERT_EQ(call(512), noErr);
+
+        CMidiChannel* channel = unit.getSynth();
+        ASSERT_NE(channel, nullptr);
+        const uint64_t steppedBefore = channel->GetNumberOfSteppedQuietTicks();
+        Counted total;
+        for (int n = 0; n < 200; ++n) {
+            AUAudioUnitStatus status = noErr;
+            const Counted counted = CountDuring([&] { status = call(lengths[n % 8]); });
+            ASSERT_EQ(status, noErr);
+            total.allocations += counted.allocations;
+            total.releases += counted.releases;
+            total.locks.insert(counted.locks.begin(), counted.locks.end());
+        }
+        EXPECT_GT(channel->GetNumberOfSteppedQuietTicks(), steppedBefore) << "effect " << effect;
+        EXPECT_EQ(total.allocations, 0) << "effect " << effect;
+        EXPECT_EQ(total.releases, 0) << "effect " << effect;
+        for (void* lock : total.locks) EXPECT_EQ(presetLock.count(lock), 1u) << "another lock was taken";
+        EXPECT_FALSE(total.locks.empty());
     }
 }
 
