@@ -138,6 +138,12 @@ struct Counted {
     int allocations = 0;
     int releases = 0;
     std::set<void*> locks;
+
+    void Add(const Counted& counted) {
+        allocations += counted.allocations;
+        releases += counted.releases;
+        locks.insert(counted.locks.begin(), counted.locks.end());
+    }
 };
 
 template <typename Call>
@@ -153,6 +159,30 @@ Counted CountDuring(Call call) {
     return counted;
 }
 
+// The lengths of the unit's render calls, in turn.
+constexpr uint32_t kHostLengths[] = {512, 1, 17, 137, 4096, 100, 64, 333};
+
+// The locks CountDuring sees taken by the preset's Lock.
+std::set<void*> PresetLockOf(CComplexMidiSynthPreset* preset) {
+    return CountDuring([&] {
+               preset->Lock();
+               preset->Unlock();
+           }).locks;
+}
+
+// The input the render calls pull: buffers made before counting starts.
+struct SPulledInput {
+    std::vector<float> left = std::vector<float>(4096), right = std::vector<float>(4096);
+    AURenderPullInputBlock Block() {
+        return [this](AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount, NSInteger,
+                      AudioBufferList* list) -> AUAudioUnitStatus {
+            list->mBuffers[0].mData = left.data();
+            if (list->mNumberBuffers > 1) list->mBuffers[1].mData = right.data();
+            return noErr;
+        };
+    }
+};
+
 TEST(RenderAllocationTest, TheRenderCallAllocatesNothingAndLocksOnlyThePreset) {
     if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
     // The counting itself works.
@@ -162,11 +192,7 @@ TEST(RenderAllocationTest, TheRenderCallAllocatesNothingAndLocksOnlyThePreset) {
         StandInHost host(effect);
         MirovelAUv3AudioUnit& unit = host.Unit();
         host.input = [](int64_t n) { return 0.25f * static_cast<float>((n % 100) - 50) / 50.0f; };
-        CComplexMidiSynthPreset* preset = unit.getPreset();
-        const std::set<void*> presetLock = CountDuring([&] {
-                                               preset->Lock();
-                                               preset->Unlock();
-                                           }).locks;
+        const std::set<void*> presetLock = PresetLockOf(unit.getPreset());
         ASSERT_EQ(presetLock.size(), 1u);
 
         // The host's blocks, none of which allocates when called.
@@ -192,19 +218,13 @@ TEST(RenderAllocationTest, TheRenderCallAllocatesNothingAndLocksOnlyThePreset) {
         const auto parameters = unit.parameterTree()->allParameters();
         std::vector<AURenderEvent> events(40);
         auto outputs = AllocateAudioBufferList(2);
-        std::vector<float> inLeft(4096), inRight(4096);
-        const AURenderPullInputBlock pull = [&](AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount,
-                                                NSInteger, AudioBufferList* list) -> AUAudioUnitStatus {
-            list->mBuffers[0].mData = inLeft.data();
-            if (list->mNumberBuffers > 1) list->mBuffers[1].mData = inRight.data();
-            return noErr;
-        };
+        SPulledInput input;
+        const AURenderPullInputBlock pull = input.Block();
         const AURenderBlock render = unit.renderBlock();
-        const uint32_t lengths[] = {512, 1, 17, 137, 4096, 100, 64, 333};
         int calls = 0;
         Counted total;
         for (int call = 0; call < 200; ++call) {
-            const uint32_t frames = lengths[call % 8];
+            const uint32_t frames = kHostLengths[call % 8];
             int n = 0;
             for (; n < 12; ++n) {
                 const auto& p = parameters[random() % parameters.size()];
@@ -227,9 +247,7 @@ TEST(RenderAllocationTest, TheRenderCallAllocatesNothingAndLocksOnlyThePreset) {
             AUAudioUnitStatus status = noErr;
             const Counted counted = CountDuring([&] { status = render(&flags, &timestamp, frames, 0, outputs.get(), head, &pull); });
             ASSERT_EQ(status, noErr);
-            total.allocations += counted.allocations;
-            total.releases += counted.releases;
-            total.locks.insert(counted.locks.begin(), counted.locks.end());
+            total.Add(counted);
             position += frames;
             ++calls;
         }
@@ -252,24 +270,14 @@ TEST(RenderAllocationTest, TheQuietOfflineRenderCallAllocatesNothingAndLocksOnly
         StandInHost host(effect);
         MirovelAUv3AudioUnit& unit = host.Unit();
         host.input = [](int64_t) { return 0.0f; };
-        CComplexMidiSynthPreset* preset = unit.getPreset();
-        const std::set<void*> presetLock = CountDuring([&] {
-                                               preset->Lock();
-                                               preset->Unlock();
-                                           }).locks;
+        const std::set<void*> presetLock = PresetLockOf(unit.getPreset());
         ASSERT_EQ(presetLock.size(), 1u);
         unit.setRenderingOffline(true);
 
         auto outputs = AllocateAudioBufferList(2);
-        std::vector<float> inLeft(4096), inRight(4096);
-        const AURenderPullInputBlock pull = [&](AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount,
-                                                NSInteger, AudioBufferList* list) -> AUAudioUnitStatus {
-            list->mBuffers[0].mData = inLeft.data();
-            if (list->mNumberBuffers > 1) list->mBuffers[1].mData = inRight.data();
-            return noErr;
-        };
+        SPulledInput input;
+        const AURenderPullInputBlock pull = input.Block();
         const AURenderBlock render = unit.renderBlock();
-        const uint32_t lengths[] = {512, 1, 17, 137, 4096, 100, 64, 333};
         int64_t position = 0;
         const auto call = [&](uint32_t frames) {
             outputs->mBuffers[0] = AudioBuffer{};
@@ -289,11 +297,9 @@ TEST(RenderAllocationTest, TheQuietOfflineRenderCallAllocatesNothingAndLocksOnly
         Counted total;
         for (int n = 0; n < 200; ++n) {
             AUAudioUnitStatus status = noErr;
-            const Counted counted = CountDuring([&] { status = call(lengths[n % 8]); });
+            const Counted counted = CountDuring([&] { status = call(kHostLengths[n % 8]); });
             ASSERT_EQ(status, noErr);
-            total.allocations += counted.allocations;
-            total.releases += counted.releases;
-            total.locks.insert(counted.locks.begin(), counted.locks.end());
+            total.Add(counted);
         }
         EXPECT_GT(channel->GetNumberOfSteppedQuietTicks(), steppedBefore) << "effect " << effect;
         EXPECT_EQ(total.allocations, 0) << "effect " << effect;
@@ -324,11 +330,7 @@ TEST(RenderAllocationTest, TheAppsRenderCallbackAllocatesNothingAndLocksOnlyTheP
     AVAudioSession::sharedInstance().setPreferredIOBufferDuration(0.01, nullptr);
     ASSERT_TRUE(host->start());
     host->midiController()->setMidiBeatClockEnabled(true);
-    CComplexMidiSynthPreset* preset = host->synthData()->synthPreset;
-    const std::set<void*> presetLock = CountDuring([&] {
-                                           preset->Lock();
-                                           preset->Unlock();
-                                       }).locks;
+    const std::set<void*> presetLock = PresetLockOf(host->synthData()->synthPreset);
     std::mt19937 random(5);
     const uint32_t lengths[] = {500, 512, 16, 1, 333, 4096, 8192, 64};
     Counted total;
@@ -337,9 +339,7 @@ TEST(RenderAllocationTest, TheAppsRenderCallbackAllocatesNothingAndLocksOnlyTheP
             host->midiBuffer().addMidiPacket(random() % 2 ? 0x90 : 0x80, static_cast<uint32_t>(36 + random() % 60),
                                              static_cast<uint32_t>(1 + random() % 127), 0);
         const Counted counted = CountDuring([&] { ASSERT_TRUE(output->render(lengths[call % 8])); });
-        total.allocations += counted.allocations;
-        total.releases += counted.releases;
-        total.locks.insert(counted.locks.begin(), counted.locks.end());
+        total.Add(counted);
     }
     EXPECT_EQ(total.allocations, 0);
     EXPECT_EQ(total.releases, 0);
