@@ -116,12 +116,6 @@ bool CEcho::PassesSilence(int n) {
     return true;
 }
 
-bool CEcho::PassesSilentTicks(int n) const {
-    if (n <= 0) return true;
-    const bool passes = IsBypassed() || CSynthTables::TangentTable.Get() == nullptr || !HasMemory();
-    return passes || m_bHoldsSilence;
-}
-
 void CEcho::PassSilentTicks(int n, int count) {
     if (n <= 0) return;
     SkipNoise(n, count);

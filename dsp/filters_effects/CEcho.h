@@ -27,7 +27,11 @@ public:
     void PrepareMemory() override;
     bool HasMemory() const override { return m_Line[1].Get() != nullptr; }
     bool PassesSilence(int n) override;
-    bool PassesSilentTicks(int n) const override;
+    bool PassesSilentTicks(int n) const override {
+        if (n <= 0) return true;
+        const bool passes = IsBypassed() || CSynthTables::TangentTable.Get() == nullptr || !HasMemory();
+        return passes || m_bHoldsSilence;
+    }
     void PassSilentTicks(int n, int count) override;
 
     // The two delays in frames for the record's current settings (limited to the line and

@@ -20,17 +20,6 @@ void CRMSCalculator::Reset() {
     m_nSilentSquares = kRingSize;
 }
 
-int CRMSCalculator::WindowLength(int windowMs) const {
-    // The ring holds 8192 squares, so a longer window is measured over 8192 samples.
-    long long window = static_cast<long long>(windowMs) * m_nSampleRate / 1000 + 1;
-    if (window < 1) {
-        window = 1;
-    } else if (window > kRingSize) {
-        window = kRingSize;
-    }
-    return static_cast<int>(window);
-}
-
 float CRMSCalculator::ProcessData(float* data, int count, int windowMs, bool knownSilent) {
     const int n = WindowLength(windowMs);
     int write = m_nWritePosition;

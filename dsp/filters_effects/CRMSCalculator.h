@@ -26,7 +26,16 @@ public:
 
 private:
     // The window's length in samples: windowMs at the rate, plus one, within the ring.
-    int WindowLength(int windowMs) const;
+    int WindowLength(int windowMs) const {
+        // The ring holds 8192 squares, so a longer window is measured over 8192 samples.
+        long long window = static_cast<long long>(windowMs) * m_nSampleRate / 1000 + 1;
+        if (window < 1) {
+            window = 1;
+        } else if (window > kRingSize) {
+            window = kRingSize;
+        }
+        return static_cast<int>(window);
+    }
 
     int m_nSampleRate;
     double m_dSum;

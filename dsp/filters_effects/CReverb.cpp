@@ -233,6 +233,17 @@ void CReverb::DriftLegs(int n, float rateHz, int* shortest, int* longest) const 
 }
 
 void CReverb::HoldSilentBlocks(int n, int count, float spread, float depth, float rateHz) {
+    // One block, the live path's case, without the loop.
+    if (count == 1) {
+        if (m_nSilentBlocks > 0 && (n != m_nSilentLength || rateHz != m_fSilentRate)) FlushSilentBlocks();
+        ++m_nSilentBlocks;
+        m_nSilentLength = n;
+        m_fSilentRate = rateHz;
+        m_fSilentSpread = spread;
+        m_fSilentDepth = depth;
+        if (m_nSilentBlocks >= kMostCountedBlocks) FlushSilentBlocks();
+        return;
+    }
     // A rate that is not a number equals no rate, not even its own: each block steps over the
     // one before.
     const bool comparable = rateHz == rateHz;
