@@ -551,6 +551,13 @@ void CComplexMidiSynth::FinishRender(bool add) {
     m_nWindowCountdown = m_nWindowLength / tick;
 }
 
+bool CComplexMidiSynth::IdlesWithoutWork() const {
+    for (int i = 0; i < m_nRenderCount; ++i) {
+        if (m_pRenderList[i]->IsLowResSynth()) return false;
+    }
+    return true;
+}
+
 void CComplexMidiSynth::RenderIdle() {
     for (int i = 0; i < m_nRenderCount; ++i) {
         CMIDISynth* module = m_pRenderList[i];

@@ -70,6 +70,8 @@ public:
     // Renders into the voice buffer set at set (the layer's first set after MakeConnections).
     void UseBufferSet(float* set);
     void RenderIdle();
+    // True when RenderIdle has nothing to render (no module of the list runs at the low rate).
+    bool IdlesWithoutWork() const;
 
     EMidiNoteState GetState() const { return m_eCurrentState; }
     EMidiNoteState GetPreviousNoteState() const { return m_ePreviousNoteState; }

@@ -202,6 +202,38 @@ void CLayerEffectChain::UpdateChain() {
     }
 }
 
+bool CLayerEffectChain::PassesQuietTicks(int n) const {
+    if (n <= 0 || n > kMixBufferSize) return false;
+    const bool allOff = m_pLayerChunk->m_nParameter19 != 0;
+    for (int p = 0; p < m_nChainLength; ++p) {
+        const CEffect* effect = m_pChain[p];
+        if (effect == nullptr || allOff || effect->IsBypassed()) continue;
+        if (m_bNeedsReset[p] || !effect->PassesSilentTicks(n)) return false;
+    }
+    return true;
+}
+
+void CLayerEffectChain::PassQuietTicks(int n, int count) {
+    if (count <= 0) return;
+    m_pChannel->SkipDenormalNoise(2 * n, count - 1);
+    const float* noise = m_pChannel->AdvanceDenormalNoise(2 * n);
+    const bool allOff = m_pLayerChunk->m_nParameter19 != 0;
+    for (int p = 0; p < m_nChainLength; ++p) {
+        CEffect* effect = m_pChain[p];
+        if (effect == nullptr) continue;
+        if (allOff || effect->IsBypassed()) {
+            m_bNeedsReset[p] = true;
+            continue;
+        }
+        effect->PassSilentTicks(n, count);
+    }
+    m_pPendingNoise = noise;
+    m_nPendingCount = n;
+    m_pOutputLeft = m_pMix[0][0];
+    m_pOutputRight = m_pMix[0][1];
+    m_pQuietOutput = noise;
+}
+
 void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, bool add, int n) {
     if (n <= 0) return;
     if (n > kMixBufferSize) n = kMixBufferSize;

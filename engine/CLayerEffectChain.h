@@ -88,6 +88,15 @@ public:
     // Fills A with the noise of the last quiet tick if it was left unwritten; whoever reads A
     // between ticks (a side chain) calls it first.
     void CompletePendingMix();
+    // True when ProcessFX without notes (and without add) would, for any number of ticks of n
+    // frames in a row, pass the noise on through every effect without a reset: each effect
+    // in the chain is bypassed or passes such silence on.
+    bool PassesQuietTicks(int n) const;
+    // Does what count such calls of ProcessFX do (the noise drawn, the effects moved on, the
+    // noise of the last one left as the quiet output), once PassesQuietTicks said true. The
+    // effects move on one after the other, each over all the ticks: every draw of a quiet
+    // tick is 2n values long, so the noise cursor ends where it would.
+    void PassQuietTicks(int n, int count);
     // Forgets the unwritten noise: the voices are about to write A.
     void DropPendingMix() { m_pPendingNoise = nullptr; }
 

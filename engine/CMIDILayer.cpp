@@ -403,6 +403,8 @@ bool CMidiLayer::RenderAudio(float*, float* left, float* right, bool add) {
     ProcessVoiceMessages(m_Messages, m_nNumberOfMessages, m_nBlockPosition, m_nReadIndex);
     const bool active = m_nNumberOfVoices > 0;
     if (active) {
+        // The voices may read the side chain.
+        if (m_pChannel != nullptr) m_pChannel->CompleteSideChainNoise();
         if (m_pEffectChain) m_pEffectChain->DropPendingMix();
         RenderVoices();
     } else if (m_pFirstOnVoice != nullptr) {
@@ -410,6 +412,21 @@ bool CMidiLayer::RenderAudio(float*, float* left, float* right, bool add) {
     }
     ProcessFX(left, right, active, add);
     return active;
+}
+
+bool CMidiLayer::PassesQuietTicks() const {
+    return m_pEffectChain && m_nNumberOfVoices == 0 && m_nNumberOfMessages == 0 &&
+           (m_pFirstOnVoice == nullptr || m_pFirstOnVoice->IdlesWithoutWork()) &&
+           m_pEffectChain->PassesQuietTicks(m_nTickLength);
+}
+
+void CMidiLayer::PassQuietTicks(int count) {
+    if (count <= 0) return;
+    const int L = m_nTickLength > 0 ? m_nTickLength : 1;
+    m_nBlockPosition += L * count;
+    m_pEffectChain->PassQuietTicks(m_nTickLength, count);
+    m_pOutputLeft = m_pEffectChain->GetOutputLeft();
+    m_pOutputRight = m_pEffectChain->GetOutputRight();
 }
 
 const float* CMidiLayer::GetQuietOutput() const {

@@ -56,6 +56,12 @@ public:
     // Once per sub-block: the sub-block's voice messages, the voices, the output into left and
     // right (added with add). True when a note was active.
     bool RenderAudio(float* sideChain, float* left, float* right, bool add);
+    // True when RenderAudio, for any number of ticks in a row, would do nothing but pass the
+    // chain's noise on: no note sounds, the block holds no messages, the first voice idles
+    // without work and the chain passes quiet ticks.
+    bool PassesQuietTicks() const;
+    // Does what count such calls of RenderAudio (without add) do, once PassesQuietTicks said true.
+    void PassQuietTicks(int count);
     void UpdateDiscreteParameters();
     void AllocateVoices(int first, int count, bool mono, int c);
     void ResetVoices();

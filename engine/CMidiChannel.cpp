@@ -294,6 +294,7 @@ void CMidiChannel::UpdateLayerVoices(bool force) {
 
 void CMidiChannel::PrepareSideChain(float* sideChainLeft, float* sideChainRight) {
     const int factor = m_nOverSampleFactor;
+    m_nSideChainNoiseCursor = -1;
     if (factor <= 1) {
         m_pSideChainLeft = sideChainLeft;
         m_pSideChainRight = sideChainRight;
@@ -301,19 +302,29 @@ void CMidiChannel::PrepareSideChain(float* sideChainLeft, float* sideChainRight)
     }
     const int tick = m_nSubBlockSize * factor;
     if (!m_bSideChainPresent) {
-        // Noise for every tick of the block, so that no tick reads an older block's input.
-        float* out = m_pSideChainBufferLeft;
-        for (int i = 0; i < m_nNumberOfSubBlocks * factor; ++i) {
-            const float* noise = AdvanceDenormalNoise(2 * tick);
-            std::memcpy(out, noise, sizeof(float) * static_cast<size_t>(m_nSubBlockSize));
-            out += m_nSubBlockSize;
-        }
+        // Noise for every tick of the block, so that no tick reads an older block's input; it
+        // is written only once something reads it.
+        m_nSideChainNoiseCursor = m_nDenormalCursor;
+        for (int i = 0; i < m_nNumberOfSubBlocks * factor; ++i) AdvanceDenormalNoise(2 * tick);
     } else {
         m_pUpSamplerLeft->Upsample(sideChainLeft, m_pSideChainBufferLeft, m_nBlockSize);
         if (m_fSideChainMono == 0.0f) m_pUpSamplerRight->Upsample(sideChainRight, m_pSideChainBufferRight, m_nBlockSize);
     }
     m_pSideChainLeft = m_pSideChainBufferLeft;
     m_pSideChainRight = m_fSideChainMono != 0.0f ? m_pSideChainBufferLeft : m_pSideChainBufferRight;
+}
+
+void CMidiChannel::CompleteSideChainNoise() const {
+    if (m_nSideChainNoiseCursor < 0) return;
+    const int tick = m_nSubBlockSize * m_nOverSampleFactor;
+    int cursor = m_nSideChainNoiseCursor;
+    float* out = m_pSideChainBufferLeft;
+    for (int i = 0; i < m_nNumberOfSubBlocks * m_nOverSampleFactor; ++i) {
+        cursor = StepDenormalCursor(cursor, 2 * tick);
+        std::memcpy(out, m_pDenormalRandomBuffer + cursor, sizeof(float) * static_cast<size_t>(m_nSubBlockSize));
+        out += m_nSubBlockSize;
+    }
+    m_nSideChainNoiseCursor = -1;
 }
 
 bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float* sideChainLeft,
@@ -364,7 +375,18 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     const int tick = sub * factor;
     float* left = outLeft;
     float* right = outRight;
+    // Only oversampled quiet sub-blocks, whose output is zeros, are stepped over.
+    const bool mayStep = m_bQuietTickStepping && factor > 1;
     for (int i = 0; i < m_nNumberOfSubBlocks; ++i) {
+        // Quiet sub-blocks up to the last are stepped over at once; the last is rendered, so
+        // that it leaves the state a rendered sub-block leaves.
+        if (mayStep && i + 1 < m_nNumberOfSubBlocks && PassesQuietTicks(i)) {
+            const int passed = m_nNumberOfSubBlocks - 1 - i;
+            PassQuietTicks(passed, left, right);
+            left += sub * passed;
+            right += sub * passed;
+            i += passed;
+        }
         RenderAudio(i, m_pSideChainLeft, m_pSideChainRight, left, right, false);
         // Zeros leave the peaks as they are.
         if (!m_bLastTickSilent) {
@@ -395,6 +417,55 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     // 11.
     Unlock();
     return true;
+}
+
+bool CMidiChannel::PassesQuietTicks(int first) const {
+    const int factor = m_nOverSampleFactor;
+    const int tick = m_nSubBlockSize * factor;
+    if (!m_bQuietTickStepping || factor <= 1 || (tick & 3) != 0 || tick != m_pLayer->GetTickLength()) return false;
+    if (m_nNonVoiceReadIndex < m_nNonVoiceCount || m_nNumberOfChangedControllers > 0 || m_nNumberOfAutomations > 0)
+        return false;
+    // No key comes or goes, so no LFO is started or released.
+    if (m_fPreviousHeldCount != 0.0f) return false;
+    for (int i = first; i + 1 < m_nNumberOfSubBlocks; ++i) {
+        if (GetHeldCount(i) != 0.0f) return false;
+    }
+    for (const auto& lfo : m_pLfos) {
+        const int trigger = lfo->getTriggerType();
+        if (trigger == 0 || (trigger == 1 && lfo->GetCurrentState() != eMidiNoteEnded)) return false;
+    }
+    // The master gain stands still, low enough for the down-sampler's quiet path.
+    const float gain = static_cast<float>(m_Record.m_MasterVolume.m_nValue) / CModulateableParameter::kFullScale;
+    if (m_PreviousMasterGain.StartFor(gain) != gain || !(std::fabs(gain) < 1024.0f)) return false;
+    return m_pLayer->PassesQuietTicks() && m_pDownSampler->PassesQuietRamps(tick);
+}
+
+void CMidiChannel::PassQuietTicks(int count, float* left, float* right) {
+    const int sub = m_nSubBlockSize;
+    const int tick = sub * m_nOverSampleFactor;
+    m_nNonVoicePosition += tick * count;
+    m_pLayer->PassQuietTicks(count);
+    m_pDownSampler->PassQuietRamps(tick, count, left, right);
+    m_bLastTickSilent = true;
+    m_bLastTickBelowMeter = true;
+    // The zeros leave the peaks as they are; the levels move on over them.
+    CRMSCalculator* meters[2] = {&m_RMSLeft, &m_RMSRight};
+    float* levels[2] = {&m_fRMSLeft, &m_fRMSRight};
+    float* outputs[2] = {left, right};
+    for (int side = 0; side < 2; ++side) {
+        CRMSCalculator& meter = *meters[side];
+        for (int k = 0; k < count; ++k) {
+            float* at = outputs[side] + sub * k;
+            const bool rest = meter.HoldsSilence(m_nRMSWindowMs);
+            const float rms = 10.0f * meter.ProcessData(at, rest ? sub * (count - k) : sub, m_nRMSWindowMs, true);
+            if (rms > *levels[side]) *levels[side] = rms;
+            if (rest) break;
+        }
+    }
+    if (m_pSideChainLeft != gSideChainZeroBuffer) m_pSideChainLeft += tick * count;
+    if (m_pSideChainRight != gSideChainZeroBuffer) m_pSideChainRight += tick * count;
+    m_nRunningCounter += static_cast<uint32_t>(sub * count);
+    m_nSteppedQuietTicks += static_cast<uint64_t>(count);
 }
 
 void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideChainRight, float* outLeft,
@@ -563,6 +634,7 @@ float CMidiChannel::GetAverageCPUPercentage() const {
 }
 
 void CMidiChannel::GetSideChainInputs(float** lefts, float** rights) const {
+    CompleteSideChainNoise();
     CRenderContext::GetSideChainInputs(lefts, rights);
     if (lefts == nullptr || rights == nullptr || m_pLayer == nullptr) return;
     m_pLayer->CompletePendingMix();

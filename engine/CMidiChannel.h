@@ -64,6 +64,13 @@ public:
     // One sub-block; called by the render entry only.
     void RenderAudio(int subBlock, float* sideChainLeft, float* sideChainRight, float* outLeft, float* outRight,
                      bool add);
+    // A run of quiet sub-blocks inside a host block (no note, message, controller ramp or
+    // running LFO; every effect passing the noise on; the down-sampler writing zeros) is
+    // stepped over at once, with the output and state of its sub-blocks one by one. Off, every
+    // sub-block is rendered; for tests that hold the two to each other.
+    void SetQuietTickStepping(bool on) { m_bQuietTickStepping = on; }
+    // Sub-blocks stepped over that way since the channel was made.
+    uint64_t GetNumberOfSteppedQuietTicks() const { return m_nSteppedQuietTicks; }
 
     // ---- Block geometry ----
 
@@ -123,6 +130,10 @@ public:
     // Entries 1 to 3: the side-chain input, the layer's voice mix, the layer output (entries 2
     // and 3 stay as they are while there is no layer).
     void GetSideChainInputs(float** lefts, float** rights) const override;
+    // Writes the noise of the block's side-chain ticks, drawn but left unwritten while no side
+    // chain is connected; whoever reads the side chain (GetSideChainInputs, the voices) calls
+    // it first.
+    void CompleteSideChainNoise() const;
 
     // ---- Randomness (the generator itself is the render context's) ----
 
@@ -282,6 +293,13 @@ private:
     void PositionFilterTables(int factor);
     int ReadPresetParameter(int index) const;
     void PrepareSideChain(float* sideChainLeft, float* sideChainRight);
+    // True when sub-blocks first up to the block's last but one would each be quiet: each would
+    // render nothing but zeros through the down-sampler's quiet path, and none would change
+    // what the next one reads.
+    bool PassesQuietTicks(int first) const;
+    // Does what RenderAudio and the meters do for count such sub-blocks, writing count
+    // sub-blocks of zeros at left and right. The block's last sub-block is rendered after them.
+    void PassQuietTicks(int count, float* left, float* right);
 
     CMidiSynthEngine* m_pEngine;
     ePluginFormats m_PluginFormat;
@@ -443,6 +461,10 @@ private:
     bool m_bLastTickSilent = false;
     // Set by a sub-block whose output is known to lie below the level meter's silence.
     bool m_bLastTickBelowMeter = false;
+    bool m_bQuietTickStepping = true;
+    // The noise cursor before the block's side-chain draws while their noise is unwritten, or -1.
+    mutable int m_nSideChainNoiseCursor = -1;
+    uint64_t m_nSteppedQuietTicks = 0;
     bool m_bBlockMatches;
     bool m_bEffectOrderChanged;
 };

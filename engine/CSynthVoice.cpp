@@ -102,6 +102,8 @@ void CSynthVoice::UseBufferSet(float* set) {
 
 void CSynthVoice::RenderIdle() { m_pGraphs[m_nCurrent]->RenderIdle(); }
 
+bool CSynthVoice::IdlesWithoutWork() const { return m_pGraphs[m_nCurrent]->IdlesWithoutWork(); }
+
 void CSynthVoice::Reset(bool clear) {
     m_bPendingNoteOn = false;
     m_pGraphs[m_nCurrent]->Reset(clear);

@@ -32,6 +32,7 @@ public:
     // Both graphs render into the voice buffer set at set.
     void UseBufferSet(float* set);
     void RenderIdle();
+    bool IdlesWithoutWork() const;
     void Reset(bool clear);
     void UpdateDiscreteParameters();
     void SetPlaybackRate(int rate);

@@ -41,11 +41,3 @@ void CRenderContext::GetSideChainInputs(float** lefts, float** rights) const {
     rights[1] = m_pSideChainRight;
 }
 
-const float* CRenderContext::AdvanceDenormalNoise(int step) {
-    int cursor = m_nDenormalCursor + step;
-    if (kDenormalCursorRange - cursor < step) cursor = 0;
-    else cursor %= kDenormalCursorRange;
-    if (cursor < 0) cursor = 0;
-    m_nDenormalCursor = cursor;
-    return m_pDenormalRandomBuffer + cursor;
-}

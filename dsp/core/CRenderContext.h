@@ -70,7 +70,21 @@ public:
     // else modulo 1024) and returns the noise from the new cursor on; at least
     // kDenormalBufferSize - 1024 values may be read from it. Every context of the process walks
     // the same noise, filled from a fixed start value, so renders repeat bit for bit.
-    const float* AdvanceDenormalNoise(int step);
+    const float* AdvanceDenormalNoise(int step) {
+        m_nDenormalCursor = StepDenormalCursor(m_nDenormalCursor, step);
+        return m_pDenormalRandomBuffer + m_nDenormalCursor;
+    }
+    // What count calls of AdvanceDenormalNoise(step) in a row do to the cursor.
+    void SkipDenormalNoise(int step, int count) {
+        for (int i = 0; i < count; ++i) m_nDenormalCursor = StepDenormalCursor(m_nDenormalCursor, step);
+    }
+    // Where AdvanceDenormalNoise(step) takes a cursor.
+    static int StepDenormalCursor(int cursor, int step) {
+        cursor += step;
+        if (kDenormalCursorRange - cursor < step) cursor = 0;
+        else cursor %= kDenormalCursorRange;
+        return cursor < 0 ? 0 : cursor;
+    }
     int GetDenormalNoiseCursor() const { return m_nDenormalCursor; }
     static const float* GetDenormalRandomBuffer() { return m_pDenormalRandomBuffer; }
 

@@ -208,8 +208,8 @@ double MeasuredCutoff(double h) {
     return a + (b - a) * fraction;
 }
 
-void BuildFilterTables(SFilterTables& t) {
-    const double rate = t.m_nSampleRate;
+// The tables that follow from the frequency and resonance settings alone, whatever the rate.
+void BuildFilterShapeTables(SFilterTables& t) {
     const double F = t.m_fMaxFrequency;
     const double fmin = F / 1625.4986772154357;
     const double f0 = F / 6501.994708861743;
@@ -268,6 +268,50 @@ void BuildFilterTables(SFilterTables& t) {
         }
     }
 
+    for (int w = 0; w < kCoefficientEntries; ++w) {
+        const double h = f0 * std::pow(1625.4986772154357, w / 8191.0);
+        const double c = MeasuredCutoff(h);
+        const double B = std::tan(c * kPiF / 44100.0);
+        t.m_MoogNewA1Coefficient[w] = static_cast<float>((1.0 - B) / (1.0 + B));
+        t.m_MoogNewB0Coefficient[w] = static_cast<float>(B / (1.0 + B));
+        t.m_MoogNewB0HPCoefficient[w] = static_cast<float>(1.0 / (1.0 + B));
+    }
+
+    // Interval w runs from frequency w - 1 to frequency w, so its 64 entries start at
+    // 64 (w - 1) and the 152 intervals fill the 9728 entries exactly.
+    for (int w = 1; w <= 152; ++w) {
+        const double A = std::min(CSynthTables::Moog4FrequencyTable[w - 1], 20000.0f);
+        const double E = std::min(CSynthTables::Moog4FrequencyTable[w], 20000.0f);
+        for (int u = 0; u < 64; ++u) {
+            const double f = A + (E - A) * u / 64.0;
+            const double C = std::tan(f * kPiF / 44100.0);
+            t.m_Moog4A1Coefficient[64 * (w - 1) + u] = static_cast<float>((1.0 - C) / (1.0 + C));
+            t.m_Moog4B0Coefficient[64 * (w - 1) + u] = static_cast<float>(C / (1.0 + C));
+        }
+    }
+
+    std::fill(std::begin(t.m_NoteFilterTableIndex), std::end(t.m_NoteFilterTableIndex), 0);
+    for (int b = 0; b <= 8192; ++b) {
+        const double frequency = fmin * std::pow(1625.4986772154357, b / 8191.0);
+        const double x = 12.0 * std::log(frequency / 220.0) / kLn2F + 57.0;
+        const int n = static_cast<int>(x + 0.5);
+        if (n >= 0 && n < 256 && static_cast<int>(100.0 * (x - n) + 0.5) == 0) {
+            t.m_NoteFilterTableIndex[n] = b - 64 * t.m_nKeyfollowOffset;
+        }
+    }
+
+    for (int i = 0; i < 256; ++i) {
+        const double a = i / 256.0 + 0.1;
+        t.m_AllpassCoefficients[i] = static_cast<float>((1.0 - a) / (1.0 + a));
+    }
+}
+
+// The tables that depend on the rate.
+void BuildFilterRateTables(SFilterTables& t) {
+    const double rate = t.m_nSampleRate;
+    const double F = t.m_fMaxFrequency;
+    const double f0 = F / 6501.994708861743;
+
     const float f0f = static_cast<float>(f0);
     for (int o = 0; o < kZDFEntries; ++o) {
         float f = f0f * std::pow(2.0f, static_cast<float>(o) / 1536.0f);
@@ -299,28 +343,6 @@ void BuildFilterTables(SFilterTables& t) {
         }
     }
 
-    for (int w = 0; w < kCoefficientEntries; ++w) {
-        const double h = f0 * std::pow(1625.4986772154357, w / 8191.0);
-        const double c = MeasuredCutoff(h);
-        const double B = std::tan(c * kPiF / 44100.0);
-        t.m_MoogNewA1Coefficient[w] = static_cast<float>((1.0 - B) / (1.0 + B));
-        t.m_MoogNewB0Coefficient[w] = static_cast<float>(B / (1.0 + B));
-        t.m_MoogNewB0HPCoefficient[w] = static_cast<float>(1.0 / (1.0 + B));
-    }
-
-    // Interval w runs from frequency w - 1 to frequency w, so its 64 entries start at
-    // 64 (w - 1) and the 152 intervals fill the 9728 entries exactly.
-    for (int w = 1; w <= 152; ++w) {
-        const double A = std::min(CSynthTables::Moog4FrequencyTable[w - 1], 20000.0f);
-        const double E = std::min(CSynthTables::Moog4FrequencyTable[w], 20000.0f);
-        for (int u = 0; u < 64; ++u) {
-            const double f = A + (E - A) * u / 64.0;
-            const double C = std::tan(f * kPiF / 44100.0);
-            t.m_Moog4A1Coefficient[64 * (w - 1) + u] = static_cast<float>((1.0 - C) / (1.0 + C));
-            t.m_Moog4B0Coefficient[64 * (w - 1) + u] = static_cast<float>(C / (1.0 + C));
-        }
-    }
-
     {
         const int K2 = static_cast<int>(768.0 * std::log(24000.0 / rate) / kLn2F + 8192.0);
         double g = 0.0;
@@ -348,20 +370,6 @@ void BuildFilterTables(SFilterTables& t) {
         t.m_TangentTable3[D] = static_cast<float>(1.0 / (E + 1.0));
     }
 
-    std::fill(std::begin(t.m_NoteFilterTableIndex), std::end(t.m_NoteFilterTableIndex), 0);
-    for (int b = 0; b <= 8192; ++b) {
-        const double frequency = fmin * std::pow(1625.4986772154357, b / 8191.0);
-        const double x = 12.0 * std::log(frequency / 220.0) / kLn2F + 57.0;
-        const int n = static_cast<int>(x + 0.5);
-        if (n >= 0 && n < 256 && static_cast<int>(100.0 * (x - n) + 0.5) == 0) {
-            t.m_NoteFilterTableIndex[n] = b - 64 * t.m_nKeyfollowOffset;
-        }
-    }
-
-    for (int i = 0; i < 256; ++i) {
-        const double a = i / 256.0 + 0.1;
-        t.m_AllpassCoefficients[i] = static_cast<float>((1.0 - a) / (1.0 + a));
-    }
 }
 
 void PublishEnvelopeTables(SEnvelopeTables* t) {
@@ -994,22 +1002,28 @@ void CSynthTables::CalculateFilterTables(int sampleRate, float maxFilterFrequenc
     }
     std::lock_guard<std::mutex> guard(TableBuildLock());
     SFilterTables* set = nullptr;
+    // A set of the same settings at another rate shares every table but the rate's own.
+    const SFilterTables* sameShape = nullptr;
     for (SFilterTables* candidate : FilterSets()) {
-        if (candidate->m_nSampleRate == sampleRate && candidate->m_fMaxFrequency == maxFilterFrequency &&
-            candidate->m_fMinResonance == minResonance && candidate->m_fMaxResonance == maxResonance &&
-            candidate->m_nKeyfollowOffset == keyfollowOffset) {
+        if (candidate->m_fMaxFrequency != maxFilterFrequency || candidate->m_fMinResonance != minResonance ||
+            candidate->m_fMaxResonance != maxResonance || candidate->m_nKeyfollowOffset != keyfollowOffset)
+            continue;
+        if (candidate->m_nSampleRate == sampleRate) {
             set = candidate;
             break;
         }
+        sameShape = candidate;
     }
     if (set == nullptr) {
         set = new (std::align_val_t(64)) SFilterTables{};
+        if (sameShape != nullptr) std::memcpy(static_cast<void*>(set), sameShape, sizeof(SFilterTables));
         set->m_nSampleRate = sampleRate;
         set->m_fMaxFrequency = maxFilterFrequency;
         set->m_fMinResonance = minResonance;
         set->m_fMaxResonance = maxResonance;
         set->m_nKeyfollowOffset = keyfollowOffset;
-        BuildFilterTables(*set);
+        if (sameShape == nullptr) BuildFilterShapeTables(*set);
+        BuildFilterRateTables(*set);
         FilterSets().push_back(set);
     }
     PublishFilterTables(set);

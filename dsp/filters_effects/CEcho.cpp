@@ -49,13 +49,17 @@ void CEcho::PrepareMemory() {
     if (HasMemory()) return;
     for (CAlignedBuffer& line : m_Line) line.Allocate(kBufferFrames);
     if (!HasMemory()) return;
-    for (CAlignedBuffer& line : m_Line) std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
+    // The lines come zeroed (and their pages touched, off the render thread); they are cleared
+    // again only once they have been written.
+    m_bUntouched = true;
     m_bHoldsSilence = true;
 }
 
 void CEcho::Reset(bool clear) {
     if (clear && HasMemory()) {
-        for (CAlignedBuffer& line : m_Line) std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
+        if (!m_bUntouched) {
+            for (CAlignedBuffer& line : m_Line) std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
+        }
         m_bHoldsSilence = true;
     }
     m_nWrite = 0;
@@ -107,11 +111,14 @@ void CEcho::CalculateDelays(int* first, int* second) const {
 }
 
 bool CEcho::PassesSilence(int n) {
-    if (n <= 0) return true;
-    const bool passes = IsBypassed() || CSynthTables::TangentTable.Get() == nullptr || !HasMemory();
-    if (!passes && !m_bHoldsSilence) return false;
-    AdvanceNoise(n);
+    if (!CEcho::PassesSilentTicks(n)) return false;
+    if (n > 0) AdvanceNoise(n);
     return true;
+}
+
+void CEcho::PassSilentTicks(int n, int count) {
+    if (n <= 0) return;
+    SkipNoise(n, count);
 }
 
 void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
@@ -129,6 +136,7 @@ void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int 
         return;
     }
     m_bHoldsSilence = false;
+    m_bUntouched = false;
     const SEchoChunk& r = *m_pRecord;
     float* const* mods = GetModulators();
     const bool pingPong = r.m_nPingPong != 0;

@@ -27,6 +27,12 @@ public:
     void PrepareMemory() override;
     bool HasMemory() const override { return m_Line[1].Get() != nullptr; }
     bool PassesSilence(int n) override;
+    bool PassesSilentTicks(int n) const override {
+        if (n <= 0) return true;
+        const bool passes = IsBypassed() || CSynthTables::TangentTable.Get() == nullptr || !HasMemory();
+        return passes || m_bHoldsSilence;
+    }
+    void PassSilentTicks(int n, int count) override;
 
     // The two delays in frames for the record's current settings (limited to the line and
     // even), the first from the left settings, the second from the right ones.
@@ -52,4 +58,6 @@ private:
     // Both lines hold zeros: set when they are cleared, dropped by the first block that is not
     // silence.
     bool m_bHoldsSilence;
+    // The lines hold the zeros they were allocated with: nothing has written them yet.
+    bool m_bUntouched = false;
 };

@@ -81,4 +81,3 @@ int CEffect::ReadChannelPitchIndex(const CModulateableParameter& frequency) cons
     return ClampPitchIndex(static_cast<int>(value));
 }
 
-const float* CEffect::AdvanceNoise(int n) { return m_pContext->AdvanceDenormalNoise(2 * n); }

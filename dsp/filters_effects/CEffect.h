@@ -3,17 +3,17 @@
 
 #include <cstdint>
 
+#include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
 
 class CMidiLayer;
-class CRenderContext;
 class CModulateableParameter;
 
 // Every effect reads its settings in place from its own parameter record inside the live
 // preset, once per ProcessStereo call, with the channel's modulators. Of the channel it sees
 // only the render context (rates, tables, noise, side chain); null stands for no channel. The virtual operations
 // keep this order: destructor, ProcessStereo, SetSamplingRate, Rewind, Reset, IsBypassed,
-// PrepareMemory, HasMemory, PassesSilence.
+// PrepareMemory, HasMemory, PassesSilence, PassesSilentTicks, PassSilentTicks.
 // ProcessStereo, Reset and Rewind run on the render thread only: they allocate nothing, take
 // no lock and throw nothing. Delay memory is allocated by the constructors or PrepareMemory.
 class CEffect {
@@ -49,6 +49,14 @@ public:
     // returns true, its output being its input; otherwise it changes nothing and returns false,
     // as the base does.
     virtual bool PassesSilence(int /*n*/) { return false; }
+    // True when every one of any number of PassesSilence(n) calls in a row, with nothing else
+    // changing the effect in between, would return true; such calls leave this answer as it is.
+    // False in the base.
+    virtual bool PassesSilentTicks(int /*n*/) const { return false; }
+    // Does what count calls of PassesSilence(n) do, noise drawn included, once PassesSilentTicks
+    // said true, for calls between which the effect's record and the channel's sources stay as
+    // they are. Nothing in the base.
+    virtual void PassSilentTicks(int /*n*/, int /*count*/) {}
 
     int GetOverSampleFactor() const { return m_nOverSampleFactor; }
     int GetSamplingRate() const { return m_nSamplingRate; }
@@ -79,7 +87,9 @@ protected:
     int ReadChannelPitchIndex(const CModulateableParameter& frequency) const;
     // Advances the context's shared noise cursor by 2n and returns the noise from it on (at
     // least 2n values).
-    const float* AdvanceNoise(int n);
+    const float* AdvanceNoise(int n) { return m_pContext->AdvanceDenormalNoise(2 * n); }
+    // What count calls of AdvanceNoise(n) do to the cursor.
+    void SkipNoise(int n, int count) { m_pContext->SkipDenormalNoise(2 * n, count); }
 
     int32_t m_nOverSampleFactor;
     int32_t m_nSamplingRate;

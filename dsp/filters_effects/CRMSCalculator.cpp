@@ -21,14 +21,7 @@ void CRMSCalculator::Reset() {
 }
 
 float CRMSCalculator::ProcessData(float* data, int count, int windowMs, bool knownSilent) {
-    // The ring holds 8192 squares, so a longer window is measured over 8192 samples.
-    long long window = static_cast<long long>(windowMs) * m_nSampleRate / 1000 + 1;
-    if (window < 1) {
-        window = 1;
-    } else if (window > kRingSize) {
-        window = kRingSize;
-    }
-    const int n = static_cast<int>(window);
+    const int n = WindowLength(windowMs);
     int write = m_nWritePosition;
     int read = (write - n) & (kRingSize - 1);
     // Silence in and silence out of the window leave the sum as it is: only the ring moves on.

@@ -1,6 +1,7 @@
 // Room reverb insert effect: image-source early reflections, a late tap, series diffusion allpasses and 24 modulated, damped loops.
 #include "dsp/filters_effects/CReverb.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -142,6 +143,9 @@ void CReverb::PrepareMemory() {
         line.m_pAllpass = next;
         next += m_nLineAllpassCapacity;
     }
+    // The memory comes zeroed (and its pages touched, off the render thread); it is cleared
+    // again only once it has been written.
+    m_bUntouched = true;
     ClearDelayMemory();
 }
 
@@ -177,7 +181,7 @@ void CReverb::SetSamplingRate(int rate) {
 
 void CReverb::ClearDelayMemory() {
     m_bHoldsSilence = true;
-    if (m_pRingL == nullptr) return;
+    if (m_pRingL == nullptr || m_bUntouched) return;
     const size_t ring = sizeof(float) * static_cast<size_t>(m_nRingMask + 1);
     std::memset(m_pRingL, 0, ring);
     std::memset(m_pRingR, 0, ring);
@@ -228,16 +232,34 @@ void CReverb::DriftLegs(int n, float rateHz, int* shortest, int* longest) const 
     if (*longest < *shortest) *longest = *shortest;
 }
 
-void CReverb::HoldSilentBlock(int n, float spread, float depth, float rateHz) {
-    if (m_nSilentBlocks > 0 && (n != m_nSilentLength || rateHz != m_fSilentRate)) FlushSilentBlocks();
-    ++m_nSilentBlocks;
-    m_nSilentLength = n;
-    m_fSilentRate = rateHz;
-    m_fSilentSpread = spread;
-    m_fSilentDepth = depth;
-    // A few dozen at a time, so that the block that steps over them stays as short as a
-    // block with signal, however long the silence and however short the drift's legs.
-    if (m_nSilentBlocks >= kMostCountedBlocks) FlushSilentBlocks();
+void CReverb::HoldSilentBlocks(int n, int count, float spread, float depth, float rateHz) {
+    // One block, the live path's case, without the loop.
+    if (count == 1) {
+        if (m_nSilentBlocks > 0 && (n != m_nSilentLength || rateHz != m_fSilentRate)) FlushSilentBlocks();
+        ++m_nSilentBlocks;
+        m_nSilentLength = n;
+        m_fSilentRate = rateHz;
+        m_fSilentSpread = spread;
+        m_fSilentDepth = depth;
+        if (m_nSilentBlocks >= kMostCountedBlocks) FlushSilentBlocks();
+        return;
+    }
+    // A rate that is not a number equals no rate, not even its own: each block steps over the
+    // one before.
+    const bool comparable = rateHz == rateHz;
+    for (int left = count; left > 0;) {
+        if (m_nSilentBlocks > 0 && (n != m_nSilentLength || rateHz != m_fSilentRate)) FlushSilentBlocks();
+        const int taken = comparable ? std::min(left, kMostCountedBlocks - m_nSilentBlocks) : 1;
+        m_nSilentBlocks += taken;
+        m_nSilentLength = n;
+        m_fSilentRate = rateHz;
+        m_fSilentSpread = spread;
+        m_fSilentDepth = depth;
+        // A few dozen at a time, so that the block that steps over them stays as short as a
+        // block with signal, however long the silence and however short the drift's legs.
+        if (m_nSilentBlocks >= kMostCountedBlocks) FlushSilentBlocks();
+        left -= taken;
+    }
 }
 
 void CReverb::FlushSilentBlocks() {
@@ -504,31 +526,43 @@ void CReverb::ClearAfterBypass() {
     m_bWasBypassed = false;
 }
 
-void CReverb::MoveOnSilently(int n) {
+void CReverb::MoveOnSilently(int n, int count) {
     const SReverbChunk& r = *m_pRecord;
     const float spread = Clamp01(static_cast<float>(r.m_nSpread) / CModulateableParameter::kFullScale);
     const float depth = Clamp01(static_cast<float>(r.m_nModulationDepth) / CModulateableParameter::kFullScale);
-    HoldSilentBlock(n, spread, depth, ModulationRate());
-    for (int& position : m_nAllpassWritePosition) position = (position + n) & m_nAllpassMask;
-    m_nCombWritePosition = (m_nCombWritePosition + n) & m_nCombMask;
-    m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & m_nLineAllpassMask;
-    m_nWritePosition = (m_nWritePosition + n) & m_nRingMask;
+    HoldSilentBlocks(n, count, spread, depth, ModulationRate());
+    // The rings' lengths are powers of two, so one step over all the blocks lands where the
+    // steps one by one would.
+    const int advanced = n * count;
+    for (int& position : m_nAllpassWritePosition) position = (position + advanced) & m_nAllpassMask;
+    m_nCombWritePosition = (m_nCombWritePosition + advanced) & m_nCombMask;
+    m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + advanced) & m_nLineAllpassMask;
+    m_nWritePosition = (m_nWritePosition + advanced) & m_nRingMask;
 }
 
 bool CReverb::PassesSilence(int n) {
+    // PassesSilentTicks, asking for the tables and the bypass only when the memory is not silent.
+    if (n > kMaxBlockSize || ((n & ~3) > 0 && !m_bHoldsSilence && !PassesBy())) return false;
+    CReverb::PassSilentTicks(n, 1);
+    return true;
+}
+
+bool CReverb::PassesSilentTicks(int n) const {
     // Blocks beyond the largest, which ProcessStereo shortens, take its own path.
     if (n > kMaxBlockSize) return false;
+    return (n & ~3) <= 0 || PassesBy() || m_bHoldsSilence;
+}
+
+void CReverb::PassSilentTicks(int n, int count) {
     n &= ~3;
-    if (n <= 0) return true;
+    if (n <= 0 || count <= 0) return;
     if (PassesBy()) {
         m_bWasBypassed = true;
-        return true;
+        return;
     }
-    if (!m_bHoldsSilence) return false;
     ClearAfterBypass();
-    AdvanceNoise(n);
-    MoveOnSilently(n);
-    return true;
+    SkipNoise(n, count);
+    MoveOnSilently(n, count);
 }
 
 void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
@@ -556,12 +590,13 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     // dozen at a time, or by the first block that needs them, which takes the delays of the last.
     if (m_bHoldsSilence && AllBelow(inL, n, kSilenceLevel) && AllBelow(inR, n, kSilenceLevel)) {
         CopyStereo(inL, inR, outL, outR, n);
-        MoveOnSilently(n);
+        MoveOnSilently(n, 1);
         return;
     }
     FlushSilentBlocks();
     const float h = UpdateNetwork(n);
     m_bHoldsSilence = false;
+    m_bUntouched = false;
     const SReverbChunk& r = *m_pRecord;
     const float balance = r.m_Balance.GetValue(GetModulators());
 

@@ -32,6 +32,8 @@ public:
     void PrepareMemory() override;
     bool HasMemory() const override { return m_pRingL != nullptr; }
     bool PassesSilence(int n) override;
+    bool PassesSilentTicks(int n) const override;
+    void PassSilentTicks(int n, int count) override;
     // Nothing when the rate and the oversampling are unchanged; otherwise the base's, both
     // equalisers', the allpass delays and gains for the factor, and Reset(true).
     void SetSamplingRate(int rate) override;
@@ -86,12 +88,12 @@ private:
     bool PassesBy() const;
     // After a bypass: the equalisers, diffusers and damping states start from zero.
     void ClearAfterBypass();
-    // A silent block into silent memory: counted for the drift, the write positions moved on.
-    void MoveOnSilently(int n);
+    // count silent blocks into silent memory: counted for the drift, the write positions moved on.
+    void MoveOnSilently(int n, int count);
     // The shortest and longest drift legs, in blocks of n frames.
     void DriftLegs(int n, float rateHz, int* shortest, int* longest) const;
-    // Counts a silent block; a change of block length or rate first steps over those counted.
-    void HoldSilentBlock(int n, float spread, float depth, float rateHz);
+    // Counts count silent blocks; a change of block length or rate first steps over those counted.
+    void HoldSilentBlocks(int n, int count, float spread, float depth, float rateHz);
     // Steps the drift over the counted silent blocks and sets the delays of the last one.
     void FlushSilentBlocks();
     void DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
@@ -135,6 +137,8 @@ private:
     // Every delay line holds zeros: set when they are cleared, dropped by the first block that
     // is not silence.
     bool m_bHoldsSilence;
+    // The rings and lines hold the zeros they were allocated with: nothing has written them yet.
+    bool m_bUntouched = false;
     // Silent blocks whose drift steps are still to be taken (at most kMostCountedBlocks), and
     // what the last of them read.
     static constexpr int kMostCountedBlocks = 64;

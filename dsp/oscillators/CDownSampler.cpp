@@ -192,6 +192,27 @@ bool CDownSampler::DownsampleQuietRamp(const float* in, float gainStart, float g
     return true;
 }
 
+bool CDownSampler::PassesQuietRamps(int n) const {
+    const int ratio = m_nRatio;
+    if (ratio < 2 || ratio > 4 || n < ratio || n > m_nCapacity || m_nQuietSamples < m_nFilterLength) return false;
+    return n / ratio * ratio >= m_nFilterLength;
+}
+
+void CDownSampler::PassQuietRamps(int n, int count, float* outLeft, float* outRight) {
+    if (count <= 0) return;
+    if (m_pContext != nullptr) m_pContext->SkipDenormalNoise(2 * m_pContext->GetBufferSize(), count);
+    const int frames = n / m_nRatio;
+    const int used = frames * m_nRatio;
+    const size_t bytes = sizeof(float) * static_cast<size_t>(frames) * static_cast<size_t>(count);
+    std::memset(outLeft, 0, bytes);
+    std::memset(outRight, 0, bytes);
+    // Each tick's window covered the one before; the next quiet tick's covers theirs.
+    m_bPending = false;
+    const int64_t advanced = static_cast<int64_t>(used) * count;
+    m_nWritePosition = static_cast<int>((m_nWritePosition + advanced) & m_nPositionMask);
+    m_nQuietSamples = static_cast<int>(std::min<int64_t>(m_nQuietSamples + advanced, m_nCapacity));
+}
+
 void CDownSampler::StorePending() {
     if (!m_bPending) return;
     m_bPending = false;

@@ -41,6 +41,14 @@ public:
     // stay unchanged until then (the anti-denormal noise does).
     bool DownsampleQuietRamp(const float* in, float gainStart, float gainEnd, float* outLeft, float* outRight,
                              int n);
+    // True when DownsampleQuietRamp would take any number of quiet ticks of n frames in a row,
+    // each of which leaves a whole window of its own behind.
+    bool PassesQuietRamps(int n) const;
+    // Does what count calls of DownsampleQuietRamp over ticks of n frames do (count times n /
+    // ratio zeros written to each output), once PassesQuietRamps said true, except that the
+    // last of them is not kept to store its window: the caller follows them with a quiet tick
+    // through DownsampleQuietRamp, whose window replaces theirs.
+    void PassQuietRamps(int n, int count, float* outLeft, float* outRight);
     // The first of n input frames whose value a quiet tick keeps in the history.
     int GetQuietWindowStart(int n) const;
 

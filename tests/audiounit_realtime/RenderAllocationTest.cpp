@@ -13,6 +13,7 @@
 
 #include "app/AudioIOv2.h"
 #include "app/QXMidi.h"
+#include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "platform/avfoundation/AVAudioSession.h"
@@ -137,6 +138,12 @@ struct Counted {
     int allocations = 0;
     int releases = 0;
     std::set<void*> locks;
+
+    void Add(const Counted& counted) {
+        allocations += counted.allocations;
+        releases += counted.releases;
+        locks.insert(counted.locks.begin(), counted.locks.end());
+    }
 };
 
 template <typename Call>
@@ -152,6 +159,30 @@ Counted CountDuring(Call call) {
     return counted;
 }
 
+// The lengths of the unit's render calls, in turn.
+constexpr uint32_t kHostLengths[] = {512, 1, 17, 137, 4096, 100, 64, 333};
+
+// The locks CountDuring sees taken by the preset's Lock.
+std::set<void*> PresetLockOf(CComplexMidiSynthPreset* preset) {
+    return CountDuring([&] {
+               preset->Lock();
+               preset->Unlock();
+           }).locks;
+}
+
+// The input the render calls pull: buffers made before counting starts.
+struct SPulledInput {
+    std::vector<float> left = std::vector<float>(4096), right = std::vector<float>(4096);
+    AURenderPullInputBlock Block() {
+        return [this](AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount, NSInteger,
+                      AudioBufferList* list) -> AUAudioUnitStatus {
+            list->mBuffers[0].mData = left.data();
+            if (list->mNumberBuffers > 1) list->mBuffers[1].mData = right.data();
+            return noErr;
+        };
+    }
+};
+
 TEST(RenderAllocationTest, TheRenderCallAllocatesNothingAndLocksOnlyThePreset) {
     if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
     // The counting itself works.
@@ -161,11 +192,7 @@ TEST(RenderAllocationTest, TheRenderCallAllocatesNothingAndLocksOnlyThePreset) {
         StandInHost host(effect);
         MirovelAUv3AudioUnit& unit = host.Unit();
         host.input = [](int64_t n) { return 0.25f * static_cast<float>((n % 100) - 50) / 50.0f; };
-        CComplexMidiSynthPreset* preset = unit.getPreset();
-        const std::set<void*> presetLock = CountDuring([&] {
-                                               preset->Lock();
-                                               preset->Unlock();
-                                           }).locks;
+        const std::set<void*> presetLock = PresetLockOf(unit.getPreset());
         ASSERT_EQ(presetLock.size(), 1u);
 
         // The host's blocks, none of which allocates when called.
@@ -191,19 +218,13 @@ TEST(RenderAllocationTest, TheRenderCallAllocatesNothingAndLocksOnlyThePreset) {
         const auto parameters = unit.parameterTree()->allParameters();
         std::vector<AURenderEvent> events(40);
         auto outputs = AllocateAudioBufferList(2);
-        std::vector<float> inLeft(4096), inRight(4096);
-        const AURenderPullInputBlock pull = [&](AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount,
-                                                NSInteger, AudioBufferList* list) -> AUAudioUnitStatus {
-            list->mBuffers[0].mData = inLeft.data();
-            if (list->mNumberBuffers > 1) list->mBuffers[1].mData = inRight.data();
-            return noErr;
-        };
+        SPulledInput input;
+        const AURenderPullInputBlock pull = input.Block();
         const AURenderBlock render = unit.renderBlock();
-        const uint32_t lengths[] = {512, 1, 17, 137, 4096, 100, 64, 333};
         int calls = 0;
         Counted total;
         for (int call = 0; call < 200; ++call) {
-            const uint32_t frames = lengths[call % 8];
+            const uint32_t frames = kHostLengths[call % 8];
             int n = 0;
             for (; n < 12; ++n) {
                 const auto& p = parameters[random() % parameters.size()];
@@ -226,9 +247,7 @@ TEST(RenderAllocationTest, TheRenderCallAllocatesNothingAndLocksOnlyThePreset) {
             AUAudioUnitStatus status = noErr;
             const Counted counted = CountDuring([&] { status = render(&flags, &timestamp, frames, 0, outputs.get(), head, &pull); });
             ASSERT_EQ(status, noErr);
-            total.allocations += counted.allocations;
-            total.releases += counted.releases;
-            total.locks.insert(counted.locks.begin(), counted.locks.end());
+            total.Add(counted);
             position += frames;
             ++calls;
         }
@@ -239,6 +258,54 @@ TEST(RenderAllocationTest, TheRenderCallAllocatesNothingAndLocksOnlyThePreset) {
         EXPECT_FALSE(total.locks.empty());  // the engine holds the preset lock for its call
         EXPECT_GT(midiOut, 0);
         CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(false);
+    }
+}
+
+// Offline and quiet, the channel steps over the quiet sub-blocks of each call; that path
+// allocates nothing and takes no lock but the preset's either. The switch to offline rendering
+// is left out of the count.
+TEST(RenderAllocationTest, TheQuietOfflineRenderCallAllocatesNothingAndLocksOnlyThePreset) {
+    if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
+    for (bool effect : {false, true}) {
+        StandInHost host(effect);
+        MirovelAUv3AudioUnit& unit = host.Unit();
+        host.input = [](int64_t) { return 0.0f; };
+        const std::set<void*> presetLock = PresetLockOf(unit.getPreset());
+        ASSERT_EQ(presetLock.size(), 1u);
+        unit.setRenderingOffline(true);
+
+        auto outputs = AllocateAudioBufferList(2);
+        SPulledInput input;
+        const AURenderPullInputBlock pull = input.Block();
+        const AURenderBlock render = unit.renderBlock();
+        int64_t position = 0;
+        const auto call = [&](uint32_t frames) {
+            outputs->mBuffers[0] = AudioBuffer{};
+            outputs->mBuffers[1] = AudioBuffer{};
+            AudioTimeStamp timestamp;
+            timestamp.mSampleTime = static_cast<double>(position);
+            AudioUnitRenderActionFlags flags = 0;
+            const AUAudioUnitStatus status = render(&flags, &timestamp, frames, 0, outputs.get(), nullptr, &pull);
+            position += frames;
+            return status;
+        };
+        for (int n = 0; n < 8; ++n) ASSERT_EQ(call(512), noErr);
+
+        CMidiChannel* channel = unit.getSynth();
+        ASSERT_NE(channel, nullptr);
+        const uint64_t steppedBefore = channel->GetNumberOfSteppedQuietTicks();
+        Counted total;
+        for (int n = 0; n < 200; ++n) {
+            AUAudioUnitStatus status = noErr;
+            const Counted counted = CountDuring([&] { status = call(kHostLengths[n % 8]); });
+            ASSERT_EQ(status, noErr);
+            total.Add(counted);
+        }
+        EXPECT_GT(channel->GetNumberOfSteppedQuietTicks(), steppedBefore) << "effect " << effect;
+        EXPECT_EQ(total.allocations, 0) << "effect " << effect;
+        EXPECT_EQ(total.releases, 0) << "effect " << effect;
+        for (void* lock : total.locks) EXPECT_EQ(presetLock.count(lock), 1u) << "another lock was taken";
+        EXPECT_FALSE(total.locks.empty());
     }
 }
 
@@ -263,11 +330,7 @@ TEST(RenderAllocationTest, TheAppsRenderCallbackAllocatesNothingAndLocksOnlyTheP
     AVAudioSession::sharedInstance().setPreferredIOBufferDuration(0.01, nullptr);
     ASSERT_TRUE(host->start());
     host->midiController()->setMidiBeatClockEnabled(true);
-    CComplexMidiSynthPreset* preset = host->synthData()->synthPreset;
-    const std::set<void*> presetLock = CountDuring([&] {
-                                           preset->Lock();
-                                           preset->Unlock();
-                                       }).locks;
+    const std::set<void*> presetLock = PresetLockOf(host->synthData()->synthPreset);
     std::mt19937 random(5);
     const uint32_t lengths[] = {500, 512, 16, 1, 333, 4096, 8192, 64};
     Counted total;
@@ -276,9 +339,7 @@ TEST(RenderAllocationTest, TheAppsRenderCallbackAllocatesNothingAndLocksOnlyTheP
             host->midiBuffer().addMidiPacket(random() % 2 ? 0x90 : 0x80, static_cast<uint32_t>(36 + random() % 60),
                                              static_cast<uint32_t>(1 + random() % 127), 0);
         const Counted counted = CountDuring([&] { ASSERT_TRUE(output->render(lengths[call % 8])); });
-        total.allocations += counted.allocations;
-        total.releases += counted.releases;
-        total.locks.insert(counted.locks.begin(), counted.locks.end());
+        total.Add(counted);
     }
     EXPECT_EQ(total.allocations, 0);
     EXPECT_EQ(total.releases, 0);

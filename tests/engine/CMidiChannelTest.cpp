@@ -346,11 +346,17 @@ TEST_F(ChannelTest, SideChainIsUpsampledToTheEngineRate) {
     EXPECT_EQ(channel.GetSideChainMono(), 1.0f);
     EXPECT_EQ(channel.GetSideChainInput(false), channel.GetSideChainInput(true));
 
-    // No input while oversampling: every tick of the block reads the floor, never older input.
+    // No input while oversampling: every tick of the block reads the floor, never older input:
+    // each tick's draw of the noise, written once a reader asks for it.
+    const int cursor = channel.GetDenormalNoiseCursor();
     ASSERT_TRUE(Render(128));
     EXPECT_FALSE(channel.HasSideChainInput());
+    channel.CompleteSideChainNoise();
     const float* noise = channel.GetSideChainInput(false) - 256;
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0, at = cursor; i < 256; ++i) {
+        const int tick = 2 * channel.GetSubBlockSize();
+        if (i % channel.GetSubBlockSize() == 0) at = CRenderContext::StepDenormalCursor(at, 2 * tick);
+        ASSERT_EQ(noise[i], CRenderContext::GetDenormalRandomBuffer()[at + i % channel.GetSubBlockSize()]) << i;
         ASSERT_GT(noise[i], 0.0f) << i;
         ASSERT_LT(noise[i], 1e-19f) << i;
     }

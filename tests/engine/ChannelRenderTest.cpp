@@ -12,6 +12,7 @@
 #include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CEnginePresetServices.h"
+#include "engine/CLFO.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
@@ -411,6 +412,77 @@ TEST_F(ChannelRenderTest, RendersWithTheSameSeedAreBitIdentical) {
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "frame " << i;
     EXPECT_GT(Rms(first, 0, first.size()), 0.001);
+}
+
+// Offline, with the echo and the reverb selected, quiet sub-blocks are stepped over a host block
+// at a time. Rendered one by one instead, every frame, meter and later note comes out the same:
+// a long silence (the reverb's drift counted past its flushes), a controller ramp, blocks where a
+// note starts late or ends, the notes' tails, and silence again, at engine blocks of 512 and 128
+// frames and a block of another length; with a free-running LFO nothing is stepped over.
+TEST_F(ChannelRenderTest, QuietSubBlocksSteppedOverGiveTheBitsOfSubBlocksRendered) {
+    Engine().SetOfflineEngineQuality(1);
+    auto render = [this](int frames, bool freeLfo, bool stepping, uint64_t* stepped) {
+        m_pChannel = std::make_unique<CMidiChannel>(&Engine(), 48000, ePluginFormatAudioUnit);
+        m_pChannel->SetRandomSeed(7u);
+        m_pChannel->SetRenderingOffline(true);
+        m_pChannel->SetQuietTickStepping(stepping);
+        int block = 0, sub = 0;
+        m_pChannel->CalculateBufferSize(frames, &block, &sub);
+        EXPECT_TRUE(m_pChannel->SetEngineBufferSize(static_cast<short>(block), static_cast<short>(sub)));
+        SComplexMidiSynthLayerChunk& layer = m_pChannel->GetChunk()->m_Layer;
+        layer.m_nEffectSlots[0] = CLayerEffectChain::eEcho * 128;
+        layer.m_nEffectSlots[2] = CLayerEffectChain::eReverb * 128;
+        // A free-running LFO moves on in every sub-block, so none is stepped over.
+        if (freeLfo) layer.m_LFOs[1].m_nTriggerType = 0;
+        m_pChannel->SetEffectOrderingChanged();
+        m_pChannel->StartPlayback(true, true, true);
+        std::vector<float> out, left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+        // (block, packets) in order; a block of another length is rendered as zeros.
+        const std::vector<std::pair<int, std::vector<MidiPacket>>> script = {
+            {3, {Packet(0xB0, 1, 90, 5)}}, {40, {Packet(0xB0, 1, 0, 0)}},  {200, {Packet(0x90, 60, 100, 200)}},
+            {206, {Packet(0x90, 64, 90, 3)}}, {230, {Packet(0x80, 60, 0, 40), Packet(0x80, 64, 0, 41)}},
+        };
+        size_t next = 0;
+        const int blocks = 300 * 512 / block;
+        for (int b = 0; b < blocks; ++b) {
+            std::vector<MidiPacket> packets;
+            if (next < script.size() && script[next].first * 512 / block == b) packets = script[next++].second;
+            const int length = b == 11 ? block - 1 : block;
+            m_pChannel->ProcessMidiMessagesAndRenderAudio(packets.data(), static_cast<int>(packets.size()), nullptr,
+                                                          nullptr, left.data(), right.data(), length);
+            out.insert(out.end(), left.begin(), left.begin() + length);
+            out.insert(out.end(), right.begin(), right.begin() + length);
+            if (b % 7 == 0) {
+                float meters[7];
+                m_pChannel->GetLastPeakValues(meters[0], meters[1]);
+                m_pChannel->GetLastRMSValues(meters[2], meters[3]);
+                for (int n = 0; n < 3; ++n) meters[4 + n] = m_pChannel->GetLfo(n)->GetOutputValue();
+                out.insert(out.end(), meters, meters + 7);
+            }
+        }
+        EXPECT_EQ(m_pChannel->GetOverSampleFactor(), 2);
+        *stepped = m_pChannel->GetNumberOfSteppedQuietTicks();
+        return out;
+    };
+    for (const int frames : {512, 128}) {
+      for (const bool freeLfo : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "blocks of " << frames << (freeLfo ? ", a free LFO" : ""));
+        uint64_t stepped = 0, none = 0;
+        const std::vector<float> one = render(frames, freeLfo, false, &none);
+        const std::vector<float> many = render(frames, freeLfo, true, &stepped);
+        EXPECT_EQ(none, 0u);
+        if (freeLfo) {
+            EXPECT_EQ(stepped, 0u);
+        } else {
+            EXPECT_GT(stepped, 100u);
+        }
+        EXPECT_GT(Peak(one), 1e-3f);
+        ASSERT_EQ(one.size(), many.size());
+        for (size_t i = 0; i < one.size(); ++i) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(one[i]), std::bit_cast<uint32_t>(many[i])) << "value " << i;
+        }
+      }
+    }
 }
 
 // The layer renders voices in groups whose filters run side by side. Every filter type, both
