@@ -167,14 +167,20 @@ TEST(MirovelAppExecutableTest, OnAnXServerTheWindowOpensAndShowsTheEditor) {
         std::system(stopServer.c_str());
         FAIL() << "Xvfb did not start";
     }
-    // The screen is read while the app runs.
+    // The screen is read while the app runs, a second after its window's first passes: a build
+    // with sanitizers may take several seconds to get there.
     const std::string shot = folder.File("screen.xwd");
-    std::system(("(sleep 2.5; xwd -root -silent -display :" + number + " -out '" + shot + "') >/dev/null 2>&1 &")
+    const std::string ready = folder.File("ready.json");
+    WriteText(folder.File("ready.txt"), "tick 0.3\ndump " + ready + "\n");
+    std::system(("(for i in $(seq 1 600); do [ -s '" + ready + "' ] && break; sleep 0.1; done; sleep 1; xwd -root -silent "
+                 "-display :" + number + " -out '" + shot + ".part' && mv '" + shot + ".part' '" + shot + "') >/dev/null 2>&1 &")
                     .c_str());
-    SRun run = RunApp(folder, "--video x11 --audio null --midi none --size 1024x768 --seconds 4",
+    SRun run = RunApp(folder, "--video x11 --audio null --midi none --size 1024x768 --seconds 3 --script ready.txt",
                       // The desktop's session bus, which the window library opens on X and keeps
                       // for the process, is not this program's to free: the other runs check leaks.
                       "DISPLAY=:" + number + " SDL_VIDEODRIVER= ASAN_OPTIONS=detect_leaks=0");
+    // The picture is taken within a second of the run's end at most.
+    for (int i = 0; i < 50 && testsupport::ReadTextFile(shot).empty(); ++i) std::system("sleep 0.1");
     std::system(stopServer.c_str());
     ASSERT_EQ(run.status, 0) << run.err;
     // An empty screen has one colour; the editor's art and texts have hundreds.
