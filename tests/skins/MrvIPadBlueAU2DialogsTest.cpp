@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CChunkInstance.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
 #include "tests/skins/SkinTestSupport.h"
@@ -15,6 +16,8 @@
 #include "ui/framework/CViewRows.h"
 #include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UILabelControl.h"
+#include "ui/views/UIArpeggiatorView.h"
+#include "ui/views/UIPresetEditButton.h"
 #include "platform/uikit/UIFont.h"
 #include "ui/framework/UIStyle.h"
 
@@ -223,6 +226,35 @@ TEST_F(MrvIPadBlueAU2DialogsTest, TheArpeggiatorDialogRowsAsWritten) {
         if (auto* label = dynamic_cast<UILabelControl*>(built->subviews()[i].get())) {
             EXPECT_TRUE(SameLook(label->backgroundStyle(), Look<UIStyle>("style", dialog->children[i].arg("style")->c_str()))) << i;
         }
+    }
+}
+
+// Whatever group the dialog is asked for, its preset button edits the arpeggiator; the grid binds
+// its seventeen tags in their order and shows sixteen steps to a page.
+TEST_F(MrvIPadBlueAU2DialogsTest, TheArpeggiatorsPresetButtonAlwaysEditsTheArpeggiator) {
+    Build();
+    CChunkInstance* whole = preset->GetChunkInstance(nullptr);
+    ASSERT_NE(whole, nullptr);
+    CChunkInstance* arpeggiator = whole->GetSubChunk("ar");
+    ASSERT_NE(arpeggiator, nullptr);
+    std::vector<int> tags;
+    for (const char* tag : {"arvl", "ardr", "arsw", "arns", "armd", "arbp", "plmd", "arvm", "ar0v", "ar0l", "ar0d",
+                            "ar0n", "ar0s", "ar0h", "ar0m", "ar0p", "ar0q"}) {
+        tags.push_back(Index(tag));
+        EXPECT_GE(tags.back(), 0) << tag;
+    }
+    for (CChunkInstance* group : {static_cast<CChunkInstance*>(nullptr), whole}) {
+        std::string error;
+        auto dialog = skin->createDialog("ArpDialog", group, false, error);
+        ASSERT_NE(dialog, nullptr) << error;
+        DispatchQueue::main().drain();
+        auto buttons = skintest::All<UIPresetEditButton>(*dialog);
+        ASSERT_EQ(buttons.size(), 1u);
+        EXPECT_EQ(buttons[0]->getParameterGroup(), arpeggiator);
+        auto grids = skintest::All<UIArpeggiatorView>(*dialog);
+        ASSERT_EQ(grids.size(), 1u);
+        EXPECT_EQ(grids[0]->getNumberOfTags(), 17);
+        EXPECT_EQ(grids[0]->getControlTags(), tags);
     }
 }
 
