@@ -1,6 +1,7 @@
 // The layer's output stage (saturation, dither, DC blocker, level ramp) and its chain of up to six insert effects over ping-pong buffers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "dsp/common/CAlignedBuffer.h"
@@ -127,7 +128,8 @@ private:
     int m_nChainLength;
     int m_nFirstActive;
     int m_nLastActive;
-    bool m_bEffectOrderChanged;
+    // Set by the editor's thread, taken up by the render thread.
+    std::atomic<bool> m_bEffectOrderChanged;
 
     CAlignedBuffer m_MixMemory;
     float* m_pMix[3][2];  // A, B, C; left, right

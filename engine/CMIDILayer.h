@@ -1,6 +1,7 @@
 // The sound-producing part of a channel: the ring of active notes, voice allocation and stealing, mono, legato and MPE play, and the voices' mix.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -236,7 +237,8 @@ private:
     float m_fAlternatingSign;
     bool m_bTurnOffRequest;
     bool m_bTurnOffFlag;
-    bool m_bEffectOrderChanged;
+    // Set by the editor's thread, taken up by the render thread.
+    std::atomic<bool> m_bEffectOrderChanged;
     uint32_t m_nRandomState;
     uint32_t m_nNoteRandomState;
 

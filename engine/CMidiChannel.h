@@ -466,5 +466,6 @@ private:
     mutable int m_nSideChainNoiseCursor = -1;
     uint64_t m_nSteppedQuietTicks = 0;
     bool m_bBlockMatches;
-    bool m_bEffectOrderChanged;
+    // Set by the editor's thread, taken up by the render thread.
+    std::atomic<bool> m_bEffectOrderChanged;
 };
