@@ -400,17 +400,7 @@ TEST_F(MrvIPadBlueAU2Test, TheBrowserListsAndTheMatrixSectionsOutsideThePage) {
 // The probe draws the whole skin at its design size (the editor's fit rule choosing it is the
 // probe's own test).
 TEST_F(MrvIPadBlueAU2Test, TheProbeBuildsAndRendersTheWholeSkin) {
-    testsupport::TempFolder folder;
-    CUiProbe probe(nullptr, folder.Path());
-    std::ostringstream out;
-    std::string error;
-    for (const char* command : {"skin MrvIPadBlueAU2", "drain", "png skin.png"}) {
-        ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
-    }
-    CGImageRef picture = CGImageCreateWithPNGFile(folder.File("skin.png"));
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->width(), 1024);
-    EXPECT_EQ(picture->height(), 670);
+    skintest::ExpectProbeRendersSkin("skin MrvIPadBlueAU2", 1024, 670);
 }
 
 // Every picture the skin names is drawn by the art generator with the frames the skin cuts it into.

@@ -577,17 +577,7 @@ TEST(MrvIPadBlueProAU3Editor, TheKeyboardDialogIsBuiltOnceWhileItIsOpen) {
 }
 
 TEST_F(MrvIPadBlueProAU3Test, TheProbeRendersTheWholeSkin) {
-    testsupport::TempFolder folder;
-    CUiProbe probe(nullptr, folder.Path());
-    std::ostringstream out;
-    std::string error;
-    for (const char* command : {"skin MrvIPadBlueProAU3", "drain", "png skin.png"}) {
-        ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
-    }
-    CGImageRef picture = CGImageCreateWithPNGFile(folder.File("skin.png"));
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->width(), 1366);
-    EXPECT_EQ(picture->height(), 925);
+    skintest::ExpectProbeRendersSkin("skin MrvIPadBlueProAU3", 1366, 925);
 }
 
 // Every picture the skin names is drawn by the art generator with the frames the skin cuts it into.

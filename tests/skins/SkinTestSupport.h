@@ -9,12 +9,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "editor/ParameterEditorList.h"
+#include "platform/coregraphics/CGImage.h"
 #include "skins/SkinRegistry.h"
+#include "support/TestSupport.h"
 #include "tests/ui/PresetUiTest.h"
+#include "tools/ui/CUiProbe.h"
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/CViewRows.h"
@@ -136,5 +140,20 @@ protected:
 private:
     std::string m_ClassName;
 };
+
+// The probe builds the skin made by this command ("skin NAME") and draws it at width × height.
+inline void ExpectProbeRendersSkin(const std::string& skinCommand, int width, int height) {
+    testsupport::TempFolder folder;
+    CUiProbe probe(nullptr, folder.Path());
+    std::ostringstream out;
+    std::string error;
+    for (const std::string& command : {skinCommand, std::string("drain"), std::string("png skin.png")}) {
+        ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
+    }
+    CGImageRef picture = CGImageCreateWithPNGFile(folder.File("skin.png"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width(), width);
+    EXPECT_EQ(picture->height(), height);
+}
 
 }  // namespace skintest
