@@ -7,16 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "editor/BaseViewController.h"
-#include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImage.h"
 #include "skins/SkinRegistry.h"
@@ -531,20 +527,8 @@ TEST_F(MrvIPadProAU4Test, TheProbeRendersTheWholeSkin) {
 class MrvIPadProAU4Fit : public testsupport::PlatformTest {};
 
 TEST_F(MrvIPadProAU4Fit, TheEditorPicksItFromTheMetallicList) {
-    NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
-    defaults.setInteger(1, "SkinIndex");
-    ASSERT_TRUE(defaults.synchronize());
-    testsupport::TempFolder folder;
-    CUiProbe probe(nullptr, folder.Path());
-    std::ostringstream out;
-    std::string error;
-    for (const std::string& command :
-         {std::string("editor 1366 335 1366 1024"), std::string("drain"), std::string("dump tree.json")}) {
-        ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
-    }
-    std::ifstream file(folder.File("tree.json"));
-    const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_NE(json.find("\"skin\": {\"name\": \"MrvIPadProAU4\""), std::string::npos) << json.substr(0, 400);
+    const std::string json = skintest::MetallicEditorTree(1366, 335);
+    EXPECT_NE(json.find("\"skin\": {\"name\": \"MrvIPadProAU4\""), std::string::npos);
     // Its own rows, not a stand-in of its size.
     EXPECT_NE(json.find("\"name\": \"_volumeMeterLeft\""), std::string::npos);
 }

@@ -9,14 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "editor/BaseViewController.h"
 #include "editor/ParameterEditorList.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/coregraphics/CGImage.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
@@ -200,6 +204,28 @@ inline void ExpectProbeRendersSkin(const std::string& skinCommand, int width, in
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width(), width);
     EXPECT_EQ(picture->height(), height);
+}
+
+// The view tree the probe dumps of the real editor with the metallic art chosen, its view
+// width × height on an iPad screen of 1366 by 1024; empty when the editor cannot start. Run in a
+// test of its own folders (testsupport::PlatformTest), as it stores the art choice.
+inline std::string MetallicEditorTree(int width, int height) {
+    NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
+    defaults.setInteger(1, "SkinIndex");
+    EXPECT_TRUE(defaults.synchronize());
+    testsupport::TempFolder folder;
+    CUiProbe probe(nullptr, folder.Path());
+    std::ostringstream out;
+    std::string error;
+    const std::string editor = "editor " + std::to_string(width) + " " + std::to_string(height) + " 1366 1024";
+    for (const std::string& command : {editor, std::string("drain"), std::string("dump tree.json")}) {
+        if (!probe.RunCommand(command, out, error)) {
+            ADD_FAILURE() << command << ": " << error;
+            return "";
+        }
+    }
+    std::ifstream file(folder.File("tree.json"));
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace skintest
