@@ -289,24 +289,7 @@ TEST_F(MrvIPadBlueProAU3Test, EveryTagTheSkinBindsResolves) {
     });
     std::string error;
     ASSERT_TRUE(rows.Parse(kMrvIPadBlueProAU3Rows, error)) << error;
-    int tags = 0;
-    std::function<void(const std::vector<SViewRow>&)> check = [&](const std::vector<SViewRow>& list) {
-        for (const SViewRow& row : list) {
-            for (const char* key : {"tag", "tags"}) {
-                const std::string* value = row.arg(key);
-                if (value == nullptr) continue;
-                std::stringstream in(*value);
-                std::string tag;
-                while (std::getline(in, tag, ',')) {
-                    if (tag.empty() || tag == "-") continue;
-                    ++tags;
-                    EXPECT_GE(preset->GetParameterIndex(tag.c_str()), 0) << tag << " at " << row.where();
-                }
-            }
-            check(row.children);
-        }
-    };
-    check(rows.Rows());
+    const int tags = skintest::ExpectEveryTagResolves(rows.Rows(), *preset);
     EXPECT_GT(tags, 400);
 }
 

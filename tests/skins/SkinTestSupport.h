@@ -2,26 +2,33 @@
 // (the order in which looks arrive, the names views register under, one editor list a parameter
 // through which a change reaches the other editors), and a walk over a view tree that visits
 // every page of a tab view, a skin's rows parsed with the blocks of the skins they include, and
-// the fixture of a skin built over the test's preset and touched in a window of its design size.
+// the fixture of a skin built over the test's preset and touched in a window of its design size,
+// and the check that every tag of a skin's rows resolves.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <any>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "editor/BaseViewController.h"
 #include "editor/ParameterEditorList.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/coregraphics/CGImage.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
 #include "tests/ui/PresetUiTest.h"
-#include "tools/ui/CUiProbe.h"
 #include "tools/ui/CRecordingEditor.h"
-#include "ui/framework/UIBaseControl.h"
+#include "tools/ui/CUiProbe.h"
 #include "ui/framework/CViewRows.h"
+#include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIViewRegistry.h"
 
@@ -43,7 +50,8 @@ public:
     void onControlValueChanged(UIView* view) override {
         CRecordingEditor::onControlValueChanged(view);
         auto* control = dynamic_cast<UIBaseControl*>(view);
-        if (control != nullptr) lists[control->getControlTag()].setValue(control->getControlTag(), control->getControlValue(), view, false);
+        if (control != nullptr)
+            lists[control->getControlTag()].setValue(control->getControlTag(), control->getControlValue(), view, false);
     }
     void addView(const UIViewPtr& view, const std::string& name) override {
         named.push_back(name);
@@ -86,6 +94,48 @@ inline bool ParseSkinRows(CViewRows& rows, const char* text, std::string& error)
         return UIViewRegistry::shared().findRows(name, included, from);
     });
     return rows.Parse(text, error);
+}
+
+// An iPad extension skin's identity: its name, design size and flags.
+inline void ExpectIPadUnitSkin(const UISkin& skin, const std::string& name, int width, int height) {
+    EXPECT_EQ(skin.name(), name);
+    EXPECT_EQ(skin.width(), width);
+    EXPECT_EQ(skin.height(), height);
+    EXPECT_FALSE(skin.standaloneSkin());
+    EXPECT_TRUE(skin.iPadSkin());
+    EXPECT_FALSE(skin.iPhoneSkin());
+}
+
+// Whether each look is registered under exactly that name.
+struct SLookup {
+    const char *kind, *name;
+    bool found;
+};
+inline void ExpectLookups(const UIEditorInterface& controller, const std::vector<SLookup>& lookups) {
+    for (const SLookup& l : lookups) {
+        EXPECT_EQ(controller.getLook(l.kind, l.name).has_value(), l.found) << l.kind << " " << l.name;
+    }
+}
+
+// Checks that every tag of the rows and of their children (blocks expanded and renamed) names
+// a parameter or a command of the preset; returns how many tags there were.
+inline int ExpectEveryTagResolves(const std::vector<SViewRow>& rows, const CComplexMidiSynthPreset& preset) {
+    int tags = 0;
+    for (const SViewRow& row : rows) {
+        for (const char* key : {"tag", "tags"}) {
+            const std::string* value = row.arg(key);
+            if (value == nullptr) continue;
+            std::stringstream in(*value);
+            std::string tag;
+            while (std::getline(in, tag, ',')) {
+                if (tag.empty() || tag == "-") continue;
+                ++tags;
+                EXPECT_GE(preset.GetParameterIndex(tag.c_str()), 0) << tag << " at " << row.where();
+            }
+        }
+        tags += ExpectEveryTagResolves(row.children, preset);
+    }
+    return tags;
 }
 
 // One skin made by its class name over the test's preset with the controller the test chooses:
@@ -154,6 +204,28 @@ inline void ExpectProbeRendersSkin(const std::string& skinCommand, int width, in
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width(), width);
     EXPECT_EQ(picture->height(), height);
+}
+
+// The view tree the probe dumps of the real editor with the metallic art chosen, its view
+// width × height on an iPad screen of 1366 by 1024; empty when the editor cannot start. Run in a
+// test of its own folders (testsupport::PlatformTest), as it stores the art choice.
+inline std::string MetallicEditorTree(int width, int height) {
+    NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
+    defaults.setInteger(1, "SkinIndex");
+    EXPECT_TRUE(defaults.synchronize());
+    testsupport::TempFolder folder;
+    CUiProbe probe(nullptr, folder.Path());
+    std::ostringstream out;
+    std::string error;
+    const std::string editor = "editor " + std::to_string(width) + " " + std::to_string(height) + " 1366 1024";
+    for (const std::string& command : {editor, std::string("drain"), std::string("dump tree.json")}) {
+        if (!probe.RunCommand(command, out, error)) {
+            ADD_FAILURE() << command << ": " << error;
+            return "";
+        }
+    }
+    std::ifstream file(folder.File("tree.json"));
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace skintest

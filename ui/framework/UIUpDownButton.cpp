@@ -14,7 +14,10 @@ UIUpDownButton::UIUpDownButton(CGRect frame, UIImageListPtr backgroundImage, CCh
       _buttonText(std::move(buttonText)),
       _increment(increment) {
     setOpaque(false);
-    if (_preset != nullptr && _preset->IsParameterDiscrete(_controlTag)) {
+    // A command or setting, which the preset does not store, steps through its metadata's list
+    // as a discrete parameter does (the editor's page selector, say).
+    const bool command = _preset != nullptr && _controlTag >= 0 && _preset->GetParameterName(_controlTag) == nullptr;
+    if (_preset != nullptr && (command || _preset->IsParameterDiscrete(_controlTag))) {
         if (const CParameterValueList* list = _preset->GetParameterValueList(_controlTag)) {
             if (list->GetNumberOfElements() > 0) _maxValue = list->GetNumberOfElements() - 1;
         }
