@@ -2,7 +2,8 @@
 // (the order in which looks arrive, the names views register under, one editor list a parameter
 // through which a change reaches the other editors), and a walk over a view tree that visits
 // every page of a tab view, a skin's rows parsed with the blocks of the skins they include, and
-// the fixture of a skin built over the test's preset and touched in a window of its design size.
+// the fixture of a skin built over the test's preset and touched in a window of its design size,
+// with checks of a registered strip and colour.
 #pragma once
 
 #include <any>
@@ -15,12 +16,15 @@
 
 #include "editor/ParameterEditorList.h"
 #include "platform/coregraphics/CGImage.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIImage.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
 #include "tests/ui/PresetUiTest.h"
 #include "tools/ui/CUiProbe.h"
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/CViewRows.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIViewRegistry.h"
@@ -131,6 +135,24 @@ protected:
     std::shared_ptr<T> Look(const char* kind, const char* name) const {
         std::any look = controller->getLook(kind, name);
         return look.has_value() ? std::any_cast<std::shared_ptr<T>>(look) : nullptr;
+    }
+    // A registered strip: the picture of its file, cut into its frames.
+    void ExpectStrip(const char* name, const char* file, int frames) const {
+        const auto strip = Look<UIImageStripLook>("image", name);
+        ASSERT_NE(strip, nullptr) << name;
+        EXPECT_EQ(strip->frames, frames) << name;
+        EXPECT_EQ(strip->image, UIImage::imageNamed(file)) << name;
+    }
+    // A registered colour, its components given as 8-bit values and kept as n / 255.
+    void ExpectColour(const char* name, int r8, int g8, int b8, int a8) const {
+        const auto colour = Look<UIColor>("color", name);
+        ASSERT_NE(colour, nullptr) << name;
+        double r = -1, g = -1, b = -1, a = -1;
+        ASSERT_TRUE(colour->getRed(&r, &g, &b, &a));
+        EXPECT_DOUBLE_EQ(r, r8 / 255.0) << name;
+        EXPECT_DOUBLE_EQ(g, g8 / 255.0) << name;
+        EXPECT_DOUBLE_EQ(b, b8 / 255.0) << name;
+        EXPECT_DOUBLE_EQ(a, a8 / 255.0) << name;
     }
 
     std::unique_ptr<Controller> controller;

@@ -1,0 +1,331 @@
+// The instrument unit's blue editor for wide, short iPad views: its identity and its registrations
+// exactly as named, what it takes over from the tall editor's same-named entries, the root with the
+// main tab view of six pages and the header strip, the page command that the selector and its
+// arrows share, the dialogs it does not know, and the editor's fit rule that picks it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/coregraphics/CGImage.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIImage.h"
+#include "skins/SkinRegistry.h"
+#include "support/TestSupport.h"
+#include "tests/skins/SkinArtCheck.h"
+#include "tests/skins/SkinTestSupport.h"
+#include "tests/ui/PresetUiTest.h"
+#include "tools/ui/CUiProbe.h"
+#include "ui/framework/CViewRows.h"
+#include "ui/framework/UIDropdown.h"
+#include "ui/framework/UIImageStripLook.h"
+#include "ui/framework/UIMultiview.h"
+#include "ui/framework/UIStyle.h"
+#include "ui/framework/UIUpDownButton.h"
+
+extern const char kMrvIPadBlueProAU4Rows[];
+
+namespace {
+
+using skintest::SkinController;
+
+const std::vector<std::string> kColors = {
+    "ArpBackColor", "ArpFrameColor", "ArpStepGridColor", "ArpStepNoteBackColor", "ArpStepNoteForeColor",
+    "ArpStepNoteFrameColor", "ArpStepVolumeBackColor", "ArpStepVolumeForeColor", "ArpStepVolumeFrameColor",
+    "ArrowFillColor", "ArrowFrameColor", "DialogBackColor", "DialogBackColorLight", "DistortionAxisColor",
+    "DistortionBackColor", "DistortionFrameColor", "DistortionLineColor", "DistortionLineColor2",
+    "EnvelopeBackColor", "EnvelopeFrameColor", "EnvelopeLineColor", "EnvelopeLineColor2",
+    "EnvelopeLoopStageBackColor", "EnvelopeLoopStageLineColor", "EnvelopeSegmentColor", "HighlightColor",
+    "LineColor", "ModulatorColor", "PianoBackColor", "PianoKeyBlack", "PianoKeyBlackColor", "PianoKeyHighlighted",
+    "PianoKeyKeyColor", "PianoKeyPressed", "PianoKeyWhiteColor", "SectionColor", "SkinBankColor",
+    "SpectrumAxisColor", "SpectrumBackColor", "SpectrumFrameColor", "SpectrumGridColor", "SpectrumLineColor",
+    "SpectrumLineColor2", "SpectrumPointBackColor", "SpectrumPointFrameColor", "VocoderDisplayBackColor",
+    "VocoderDisplayForeColor", "VocoderDisplayFrameColor", "VolumeMeterBackColor", "VolumeMeterEndColor",
+    "VolumeMeterStartColor", "WaveformBackColor", "WaveformFrameColor", "WaveformGridColor", "WaveformLineColor",
+    "WaveformLineColor2"};
+const std::vector<std::string> kImages = {
+    "2_arrowdown", "2_bg_au4", "2_bg_au4a", "2_bg_au4b", "2_bg_browser_au4", "2_btn_browse_au", "2_btn_lfo_1",
+    "2_btn_lfo_2", "2_btn_octave_dec", "2_btn_octave_inc", "2_btn_redo_au", "2_btn_save_au", "2_btn_undo_au",
+    "2_btnacid", "2_btnbipolar", "2_btnboost", "2_btnfree", "2_btnsync", "2_knob_big", "2_slider_knob", "2_tab1",
+    "2_tab2", "2_tab3", "2_tabfilter1", "2_tabfilter2", "2_tabosc1", "2_tabosc2", "2_vumeter", "2_white303_32",
+    "btn_led", "btndrag", "erase", "leftarrow", "rightarrow", "search", "settings", "star", "zoom", "move_up",
+    "move_down", "remove"};
+const std::vector<std::string> kStyles = {
+    "ArpText", "BrowserLabel", "ButtonOff", "ButtonOff2", "ButtonOn", "ButtonOn2", "ButtonOn2Bold", "BypassOff",
+    "BypassOn", "BypassRec New Copy", "Combobox", "ComboboxGray New Copy", "Dialog", "DialogButtonOff",
+    "DialogButtonOn", "DialogLabel", "DialogLabelSmall", "DialogListboxItem", "DialogListboxSelectedItem",
+    "DialogTextbox", "FX Label", "GroupButtonOff", "GroupButtonOn", "InsertButtonOff", "InsertButtonOn",
+    "ListboxBack", "ListboxFavouritetem New Copy", "ListboxItem", "ListboxSelectedItem", "menuBackground",
+    "menuButtonOff", "menuButtonOn", "menuItem", "menuItemSelected", "menuLabel", "menuScrollbar",
+    "ModMatrixBackground", "ModMatrixDropdown", "ModMatrixDropdownSelected", "ModSourceDragged", "ModSourceNormal",
+    "ModSourceSelected", "Osc View", "Parameter", "Parameter1", "ParameterCenter", "ParameterCenterSml",
+    "ParameterLabel", "ParameterLeft", "ParameterLeftWhite", "ParameterWhite", "PresetDropdown", "PresetMenuOff",
+    "PresetMenuOn", "ScrollbarStyle", "Section Label2", "Section3", "Section3Header"};
+
+class MrvIPadBlueProAU4Test : public skintest::SkinFixture<SkinController> {
+protected:
+    MrvIPadBlueProAU4Test() : SkinFixture("MrvIPadBlueProAU4") {}
+    // The header's controls of the page command, in the order the header adds them.
+    std::vector<UIBaseControl*> PageControls() const {
+        std::vector<UIBaseControl*> found;
+        for (auto* control : skintest::All<UIBaseControl>(*root)) {
+            if (control->getControlTag() == Index("CPAP")) found.push_back(control);
+        }
+        return found;
+    }
+};
+
+TEST_F(MrvIPadBlueProAU4Test, IdentityAndEveryRegistrationAsWritten) {
+    EXPECT_EQ(skin->name(), "MrvIPadBlueProAU4");
+    EXPECT_EQ(skin->width(), 1366);
+    EXPECT_EQ(skin->height(), 335);
+    EXPECT_FALSE(skin->standaloneSkin());
+    EXPECT_TRUE(skin->iPadSkin());
+    EXPECT_FALSE(skin->iPhoneSkin());
+    // Making the skin builds and registers nothing; its view does.
+    EXPECT_TRUE(controller->order.empty());
+    EXPECT_TRUE(controller->named.empty());
+    Build();
+    ASSERT_EQ(kColors.size(), 56u);
+    ASSERT_EQ(kImages.size(), 41u);
+    ASSERT_EQ(kStyles.size(), 58u);
+    EXPECT_EQ(controller->order["color"], kColors);
+    EXPECT_EQ(controller->order["image"], kImages);
+    EXPECT_EQ(controller->order["style"], kStyles);
+
+    // Blanks and case are part of a name; the tall editor's names this one does not register
+    // find nothing.
+    struct Lookup {
+        const char *kind, *name;
+        bool found;
+    };
+    for (const Lookup& l : std::vector<Lookup>{{"style", "BypassRec New Copy", true},
+                                               {"style", "BypassRec", false},
+                                               {"style", "ComboboxGray New Copy", true},
+                                               {"style", "ComboboxGray", false},
+                                               {"style", "ButtonOn2Bold", true},
+                                               {"style", "DialogLabelSmall", true},
+                                               {"style", "ParameterSml", false},
+                                               {"style", "Osc View", true},
+                                               {"style", "osc view", false},
+                                               {"image", "btn_led", true},
+                                               {"image", "2_btn_led", false},
+                                               {"image", "2_btn_lfo_1", true},
+                                               {"image", "btn_lfo_1", false},
+                                               {"color", "SkinBankColor", true},
+                                               {"color", "skinbankcolor", false}}) {
+        EXPECT_EQ(controller->getLook(l.kind, l.name).has_value(), l.found) << l.kind << " " << l.name;
+    }
+    // Entries alike under two names stay two entries.
+    EXPECT_NE(Look<UIStyle>("style", "ParameterCenter"), Look<UIStyle>("style", "ParameterLabel"));
+    EXPECT_NE(Look<UIStyle>("style", "PresetMenuOff"), Look<UIStyle>("style", "PresetMenuOn"));
+
+    // Strips registered under a name that is not their file's, and the frames each is cut into.
+    struct Strip {
+        const char *name, *file;
+        int frames;
+    };
+    for (const Strip& s : std::vector<Strip>{{"2_white303_32", "2_white303_32.png", 127},
+                                             {"2_vumeter", "2_vumeter.png", 13},
+                                             {"2_knob_big", "2_knob_big.png", 128},
+                                             {"btn_led", "2_btn_led.png", 2},
+                                             {"btndrag", "btndrag.png", 2},
+                                             {"2_bg_au4", "2_bg_au4.png", 1},
+                                             {"2_bg_au4a", "2_bg_au4a.png", 1},
+                                             {"2_bg_au4b", "2_bg_au4b.png", 1},
+                                             {"2_bg_browser_au4", "2_bg_browser_au4.png", 1},
+                                             {"2_slider_knob", "2_slider_knob.png", 1},
+                                             {"zoom", "zoom.png", 1}}) {
+        ExpectStrip(s.name, s.file, s.frames);
+    }
+}
+
+// Coming from the tall editor, a name both register with other values is this skin's after the
+// switch; colours keep their components as n / 255.
+TEST_F(MrvIPadBlueProAU4Test, ItsEntriesReplaceTheTallEditorsSameNamedOnes) {
+    std::unique_ptr<UISkin> tall = CreateSkin("MrvIPadBlueProAU3", controller.get());
+    ASSERT_NE(tall, nullptr);
+    std::string error;
+    ASSERT_NE(tall->createView(error), nullptr) << error;
+    const auto parameter = Look<UIStyle>("style", "Parameter");
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(Look<UIImageStripLook>("image", "btndrag")->image, UIImage::imageNamed("2_btndrag.png"));
+    Build();
+    EXPECT_NE(Look<UIStyle>("style", "Parameter"), parameter);
+    EXPECT_EQ(Look<UIImageStripLook>("image", "btndrag")->image, UIImage::imageNamed("btndrag.png"));
+    struct Colour {
+        const char* name;
+        int r, g, b, a;
+    };
+    for (const Colour& c : std::vector<Colour>{{"WaveformBackColor", 65, 66, 67, 255},
+                                               {"WaveformGridColor", 169, 169, 169, 32},
+                                               {"WaveformLineColor2", 255, 180, 80, 75},
+                                               {"SpectrumFrameColor", 220, 220, 220, 255},
+                                               {"VocoderDisplayFrameColor", 220, 220, 220, 255},
+                                               {"SkinBankColor", 220, 220, 220, 255}}) {
+        ExpectColour(c.name, c.r, c.g, c.b, c.a);
+    }
+}
+
+// The root holds the main tab view under the header; each tab view shows its first page.
+TEST_F(MrvIPadBlueProAU4Test, TheRootTheMainTabViewAndTheHeader) {
+    Build();
+    EXPECT_STREQ(root->className(), "UIFrame");
+    EXPECT_TRUE(CGRectEqualToRect(root->frame(), CGRectMake(0, 0, 1366, 335)));
+    ASSERT_EQ(root->subviews().size(), 2u);
+    UIMultiview* main = Tabs("_multiViewMain");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(root->subviews()[0].get(), main);
+    EXPECT_TRUE(CGRectEqualToRect(root->subviews()[1]->frame(), CGRectMake(0, 0, 1366, 71)));
+    EXPECT_TRUE(CGRectEqualToRect(main->frame(), CGRectMake(0, 72, 1358, 260)));
+    const std::vector<CGRect> pages = {CGRectMake(0, 0, 1366, 260), CGRectMake(0, 0, 1366, 260),
+                                       CGRectMake(5, 0, 1350, 260), CGRectMake(5, 0, 1350, 260),
+                                       CGRectMake(5, 0, 1350, 260), CGRectMake(5, 0, 1358, 260)};
+    ASSERT_EQ(main->getChildViews().size(), pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_TRUE(CGRectEqualToRect(main->getChildViews()[i]->frame(), pages[i])) << "page " << i;
+    }
+    EXPECT_EQ(main->getSelectedIndex(), 0);
+    UIMultiview* header = Tabs("_multiViewHeader");
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(header->frame(), CGRectMake(540, 10, 210, 50)));
+    ASSERT_EQ(header->getChildViews().size(), 2u);
+    for (const auto& page : header->getChildViews()) {
+        EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 210, 50)));
+    }
+    EXPECT_EQ(header->getSelectedIndex(), 0);
+    struct Named {
+        const char* name;
+        CGRect frame;
+    };
+    for (const Named& n : std::vector<Named>{{"_presetNameDropdown", CGRectMake(5, 1, 200, 22)},
+                                             {"_cpuLabel", CGRectMake(0, 26, 90, 19)},
+                                             {"_voicesLabel", CGRectMake(108, 26, 90, 19)},
+                                             {"_tooltipParameterName", CGRectMake(4, 2, 180, 20)},
+                                             {"_tooltipParameterValue", CGRectMake(4, 24, 180, 20)},
+                                             {"_undoButton", CGRectMake(435, 7, 64, 30)},
+                                             {"_redoButton", CGRectMake(435, 37, 64, 30)},
+                                             {"_saveButton", CGRectMake(800, 7, 64, 30)},
+                                             {"_volumeMeterLeft", CGRectMake(1232, 7, 16, 55)},
+                                             {"_volumeMeterRight", CGRectMake(1251, 7, 16, 55)}}) {
+        const UIViewPtr view = controller->getViewWithName(n.name);
+        ASSERT_NE(view, nullptr) << n.name;
+        EXPECT_TRUE(CGRectEqualToRect(view->frame(), n.frame)) << n.name;
+    }
+}
+
+// The selector and its two arrows share the page command: an arrow steps it and wraps between
+// the first page and the last, and the selector brings the main tab view along.
+TEST_F(MrvIPadBlueProAU4Test, ThePageArrowsWrapAndTheSelectorFollows) {
+    Build();
+    Show();
+    const std::vector<UIBaseControl*> controls = PageControls();
+    ASSERT_EQ(controls.size(), 3u);
+    auto* selector = dynamic_cast<UIDropdown*>(controls[0]);
+    auto* previous = dynamic_cast<UIUpDownButton*>(controls[1]);
+    auto* next = dynamic_cast<UIUpDownButton*>(controls[2]);
+    ASSERT_TRUE(selector && previous && next);
+    EXPECT_EQ(previous->getMaxValue(), 5);
+    UIMultiview* main = Tabs("_multiViewMain");
+    struct Step {
+        UIView* arrow;
+        int page;
+    };
+    for (const Step& s : std::vector<Step>{{previous, 5}, {previous, 4}, {next, 5}, {next, 0}, {next, 1}}) {
+        TapView(*s.arrow);
+        EXPECT_EQ(selector->getControlValue(), s.page);
+        EXPECT_EQ(main->getSelectedIndex(), s.page);
+    }
+}
+
+// Every tag of the rows, blocks expanded, names a parameter or a command.
+TEST_F(MrvIPadBlueProAU4Test, EveryTagTheSkinBindsResolves) {
+    CViewRows rows;
+    std::string error;
+    ASSERT_TRUE(skintest::ParseSkinRows(rows, kMrvIPadBlueProAU4Rows, error)) << error;
+    int tags = 0;
+    std::function<void(const std::vector<SViewRow>&)> check = [&](const std::vector<SViewRow>& list) {
+        for (const SViewRow& row : list) {
+            if (const std::string* tag = row.arg("tag"); tag != nullptr && !tag->empty()) {
+                ++tags;
+                EXPECT_GE(preset->GetParameterIndex(tag->c_str()), 0) << *tag << " at " << row.where();
+            }
+            check(row.children);
+        }
+    };
+    check(rows.Rows());
+    EXPECT_GT(tags, 0);
+}
+
+// No dialog is built by this skin yet: every name, the exact ones included, gives nil.
+TEST_F(MrvIPadBlueProAU4Test, DialogsItDoesNotBuildGiveNil) {
+    Build();
+    for (const char* name : {"browserdialog", "BROWSERDIALOG", "KeyboardDialog", "SettingsDialog", "", "ArpDialog",
+                             "FileDialog", "BrowserDialog", "MIDIBanksDialog"}) {
+        std::string error;
+        EXPECT_EQ(skin->createDialog(name, nullptr, false, error), nullptr) << name;
+    }
+}
+
+// The editor keeps the last skin of its list that fits the screen and of which the view shows
+// nine tenths each way: 1229 of 1366 and 301 of 335; from 543 points high the next one fits.
+TEST(MrvIPadBlueProAU4Fit, TheEditorPicksItBetweenNineTenthsAndTheNextSkin) {
+    struct Case {
+        int width, height;
+        const char* skin;
+    };
+    for (const Case& c : std::vector<Case>{{1366, 335, "\"name\": \"MrvIPadBlueProAU4\", \"index\": 4"},
+                                           {1229, 301, "\"name\": \"MrvIPadBlueProAU4\", \"index\": 4"},
+                                           {1229, 542, "\"name\": \"MrvIPadBlueProAU4\", \"index\": 4"},
+                                           {1229, 543, "\"name\": \"MrvIPadBlueProAU5\", \"index\": 5"},
+                                           {1228, 400, nullptr}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
+        testsupport::TempFolder folder;
+        CUiProbe probe(nullptr, folder.Path());
+        std::ostringstream out;
+        std::string error;
+        const std::string editor = "editor " + std::to_string(c.width) + " " + std::to_string(c.height) + " 1366 1024";
+        for (const std::string& command : {editor, std::string("drain"), std::string("dump tree.json")}) {
+            ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
+        }
+        std::ifstream file(folder.File("tree.json"));
+        const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (c.skin != nullptr) {
+            EXPECT_NE(json.find(std::string("\"skin\": {") + c.skin), std::string::npos);
+        } else {
+            EXPECT_EQ(json.find("\"skin\": {\"name\": \"MrvIPadBlueProAU4\""), std::string::npos);
+            EXPECT_EQ(json.find("\"skin\": {\"name\": \"MrvIPadBlueProAU5\""), std::string::npos);
+        }
+        // The skin's own rows, not a stand-in of its size.
+        if (c.skin != nullptr && std::string(c.skin).find("AU4") != std::string::npos) {
+            EXPECT_NE(json.find("\"name\": \"_volumeMeterLeft\""), std::string::npos);
+        }
+    }
+}
+
+TEST_F(MrvIPadBlueProAU4Test, TheProbeRendersTheWholeSkin) {
+    testsupport::TempFolder folder;
+    CUiProbe probe(nullptr, folder.Path());
+    std::ostringstream out;
+    std::string error;
+    for (const char* command : {"skin MrvIPadBlueProAU4", "drain", "png skin.png"}) {
+        ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
+    }
+    CGImageRef picture = CGImageCreateWithPNGFile(folder.File("skin.png"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width(), 1366);
+    EXPECT_EQ(picture->height(), 335);
+}
+
+// Every picture the skin names is drawn by the art generator with the frames the skin cuts it into.
+TEST(MrvIPadBlueProAU4Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
+    CViewRows rows;
+    std::string error;
+    ASSERT_TRUE(skintest::ParseSkinRows(rows, kMrvIPadBlueProAU4Rows, error)) << error;
+    EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 41);
+}
+
+}  // namespace
