@@ -241,6 +241,34 @@ TEST_F(MrvIPadBlueProAU4Test, ThePageArrowsWrapAndTheSelectorFollows) {
     }
 }
 
+// A swipe slides the neighbouring page in, past either end to the other, and the selector follows
+// it; while a control is being edited a swipe does nothing.
+TEST_F(MrvIPadBlueProAU4Test, SwipesWrapAndWaitForAnEdit) {
+    Build();
+    Show();
+    UIMultiview* main = Tabs("_multiViewMain");
+    UIBaseControl* selector = PageControls()[0];
+    auto slide = [&](bool left) {
+        left ? main->swipeLeftAction() : main->swipeRightAction();
+        for (int step = 0; step < 20 && main->getAnimating(); ++step) {
+            Tick(0.1);
+            main->animate();
+        }
+        DispatchQueue::main().drain();
+    };
+    slide(false);
+    EXPECT_EQ(main->getSelectedIndex(), 5);
+    EXPECT_EQ(selector->getControlValue(), 5);
+    slide(true);
+    EXPECT_EQ(main->getSelectedIndex(), 0);
+    EXPECT_EQ(selector->getControlValue(), 0);
+    controller->beginEdit(selector);
+    slide(true);
+    EXPECT_FALSE(main->getAnimating());
+    EXPECT_EQ(main->getSelectedIndex(), 0);
+    controller->endEdit(selector);
+}
+
 // Every tag of the rows, blocks expanded, names a parameter or a command.
 TEST_F(MrvIPadBlueProAU4Test, EveryTagTheSkinBindsResolves) {
     CViewRows rows;
