@@ -445,15 +445,9 @@ TEST_F(MrvIPadBlueProAU3Test, TheFirstInsertSlotChoosesTheEffectPage) {
                                      {8, "CHORUS"},     {9, "TREMOLO"},    {10, "REVERB"}, {11, "COMPRESSOR"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effect);
-        root.reset();
-        preset->SetParameterFloatValue(preset->GetParameterIndex("i1"), c.effect, false);
-        Build();
-        UIMultiview* effects = Tabs("_multiViewEffects");
-        ASSERT_NE(effects, nullptr);
-        ASSERT_EQ(effects->getChildViews().size(), 12u);
+        UIView* shown = BuildWithFirstSlot(c.effect);
+        ASSERT_NE(shown, nullptr);
         const int page = static_cast<int>(c.effect);
-        EXPECT_EQ(effects->getSelectedIndex(), page);
-        const auto& shown = effects->getChildViews()[static_cast<size_t>(page)];
         EXPECT_TRUE(CGRectEqualToRect(shown->frame(), CGRectMake(-5, -10, page < 2 ? 310 : 320, 170)));
         std::vector<std::string> texts;
         std::vector<CGRect> edits;

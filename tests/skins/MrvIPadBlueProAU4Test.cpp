@@ -4,12 +4,14 @@
 // arrows share, the dialogs it does not know, and the editor's fit rule that picks it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "editor/BaseViewController.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImage.h"
@@ -21,10 +23,17 @@
 #include "tools/ui/CUiProbe.h"
 #include "ui/framework/CViewRows.h"
 #include "ui/framework/UIDropdown.h"
+#include "ui/framework/UIKnobControl.h"
+#include "ui/framework/UIGroupButton.h"
+#include "ui/framework/UIInsertDropdown.h"
+#include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIStyle.h"
+#include "ui/framework/UITwoStateButton.h"
 #include "ui/framework/UIUpDownButton.h"
+#include "ui/views/UIPresetEditButton.h"
+#include "ui/views/UIRoutingView.h"
 
 extern const char kMrvIPadBlueProAU4Rows[];
 
@@ -68,6 +77,17 @@ const std::vector<std::string> kStyles = {
 class MrvIPadBlueProAU4Test : public skintest::SkinFixture<SkinController> {
 protected:
     MrvIPadBlueProAU4Test() : SkinFixture("MrvIPadBlueProAU4") {}
+    // The controls bound to a tag, in the order they were made.
+    std::vector<UIBaseControl*> Editors(const char* tag) const {
+        std::vector<UIBaseControl*> found;
+        for (UIView* view : controller->lists[Index(tag)].editors()) found.push_back(dynamic_cast<UIBaseControl*>(view));
+        return found;
+    }
+    // A parameter changed from elsewhere: every control of it follows.
+    void SetFromElsewhere(const char* tag, float value) {
+        preset->SetParameterFloatValue(Index(tag), value, false);
+        controller->lists[Index(tag)].setValue(Index(tag), value, nullptr, false);
+    }
     // The header's controls of the page command, in the order the header adds them.
     std::vector<UIBaseControl*> PageControls() const {
         std::vector<UIBaseControl*> found;
@@ -296,6 +316,300 @@ TEST_F(MrvIPadBlueProAU4Test, DialogsItDoesNotBuildGiveNil) {
         std::string error;
         EXPECT_EQ(skin->createDialog(name, nullptr, false, error), nullptr) << name;
     }
+}
+
+// Page 1 shares one place between the routing diagram and the effect rack: "ROUTING" shows the
+// diagram first, "FX" the six insert slots beside the effects tab view.
+TEST_F(MrvIPadBlueProAU4Test, TheRoutingDiagramAndTheEffectRackShareOnePlace) {
+    Build();
+    Show();
+    Tabs("_multiViewMain")->setSelectedIndex(1);
+    UIMultiview* place = Tabs("_multiViewRoutingFxArp");
+    ASSERT_NE(place, nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(place->frame(), CGRectMake(0, 33, 536, 225)));
+    EXPECT_TRUE(CGRectEqualToRect(place->superview()->frame(), CGRectMake(260, 1, 536, 260)));
+    ASSERT_EQ(place->getChildViews().size(), 2u);
+    EXPECT_EQ(place->getSelectedIndex(), 0);
+    auto* routing = dynamic_cast<UIRoutingView*>(controller->getViewWithName("_routingView").get());
+    ASSERT_NE(routing, nullptr);
+    EXPECT_EQ(routing->superview(), place->getChildViews()[0].get());
+    EXPECT_TRUE(CGRectEqualToRect(routing->frame(), CGRectMake(12, 13, 510, 200)));
+    // No switch of the whole effect section, no filter-structure dropdown: the diagram alone
+    // edits the structure.
+    EXPECT_TRUE(Editors("fxbp").empty());
+    ASSERT_EQ(Editors("vfst").size(), 1u);
+    EXPECT_EQ(Editors("vfst")[0], routing);
+
+    std::vector<UIGroupButton*> tabs;
+    for (const auto& view : place->superview()->subviews()) {
+        if (auto* tab = dynamic_cast<UIGroupButton*>(view.get())) tabs.push_back(tab);
+    }
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(tabs[0]->getButtonText(), "ROUTING");
+    EXPECT_EQ(tabs[1]->getButtonText(), "FX");
+    TapView(*tabs[1]);
+    EXPECT_EQ(place->getSelectedIndex(), 1);
+    UIMultiview* effects = Tabs("_multiViewEffects");
+    ASSERT_NE(effects, nullptr);
+    EXPECT_EQ(effects->superview(), place->getChildViews()[1].get());
+    EXPECT_TRUE(CGRectEqualToRect(effects->frame(), CGRectMake(149, 27, 360, 170)));
+    const std::vector<CGRect> slots = {CGRectMake(24, 27, 100, 25),  CGRectMake(24, 56, 100, 25),
+                                       CGRectMake(24, 86, 100, 25),  CGRectMake(24, 115, 100, 25),
+                                       CGRectMake(24, 145, 100, 25), CGRectMake(23, 175, 100, 25)};
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const std::string tag = "i" + std::to_string(i + 1);
+        const auto selectors = Editors(tag.c_str());
+        ASSERT_EQ(selectors.size(), 1u) << tag;
+        EXPECT_NE(dynamic_cast<UIInsertDropdown*>(selectors[0]), nullptr) << tag;
+        EXPECT_EQ(selectors[0]->superview(), place->getChildViews()[1].get()) << tag;
+        EXPECT_TRUE(CGRectEqualToRect(selectors[0]->frame(), slots[i])) << tag;
+    }
+    TapView(*tabs[0]);
+    EXPECT_EQ(place->getSelectedIndex(), 0);
+}
+
+// The rack opens on the page of the effect in the first slot: each page of 360 by 170 carries
+// its title, the bypass switch lit at 0 and the group's preset button at the title row's end;
+// the empty slot's page has one label that draws nothing.
+TEST_F(MrvIPadBlueProAU4Test, TheFirstSlotChoosesTheEffectPage) {
+    struct Case {
+        float effect;
+        const char *title, *group, *bypass;
+    };
+    const std::vector<Case> cases = {
+        {0, nullptr, nullptr, nullptr}, {1, "DISTORTION", "dt", "dtbp"}, {2, "LO-FI", "lf", "lfbp"},
+        {3, "ENSEMBLE", "en", "enbp"},  {4, "PHASER", "ph", "phbp"},     {5, "EQAULIZER", "eq", "eqbp"},
+        {6, "VOCODER", "vo", "vobp"},   {7, "DELAY", "ec", "ecbp"},      {8, "CHORUS", "ch", "chbp"},
+        {9, "TREMOLO", "tr", "trbp"},   {10, "REVERB", "rv", "rvbp"},    {11, "COMPRESSOR", "cm", "cmbp"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        UIView* shown = BuildWithFirstSlot(c.effect);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(CGRectEqualToRect(shown->frame(), CGRectMake(0, 0, 360, 170)));
+        std::vector<UILabelControl*> labels;
+        std::vector<UIPresetEditButton*> edits;
+        skintest::Walk(*shown, [&](UIView& v) {
+            if (auto* label = dynamic_cast<UILabelControl*>(&v)) labels.push_back(label);
+            if (auto* edit = dynamic_cast<UIPresetEditButton*>(&v)) edits.push_back(edit);
+        });
+        if (c.title == nullptr) {
+            ASSERT_EQ(labels.size(), 1u);
+            EXPECT_EQ(labels[0]->getText(), "Empty FX Slot");
+            EXPECT_EQ(labels[0]->backgroundStyle(), nullptr);
+            EXPECT_TRUE(edits.empty());
+            continue;
+        }
+        // One title in "FX Label" at the page's top left, every caption in "Parameter".
+        std::vector<UILabelControl*> titles;
+        for (UILabelControl* label : labels) {
+            if (label->backgroundStyle() == Look<UIStyle>("style", "FX Label")) {
+                titles.push_back(label);
+            } else {
+                EXPECT_EQ(label->backgroundStyle(), Look<UIStyle>("style", "Parameter")) << label->getText();
+            }
+        }
+        ASSERT_EQ(titles.size(), 1u);
+        EXPECT_EQ(titles[0]->getText(), c.title);
+        EXPECT_EQ(titles[0]->superview(), shown);
+        EXPECT_EQ(titles[0]->frame().origin.x, 32);
+        EXPECT_EQ(titles[0]->frame().origin.y, 4);
+        ASSERT_EQ(edits.size(), 1u);
+        EXPECT_TRUE(CGRectEqualToRect(edits[0]->frame(), CGRectMake(335, 4, 22, 20)));
+        EXPECT_EQ(edits[0]->getParameterGroup(), preset->GetChunkInstance(c.group));
+        EXPECT_NE(edits[0]->getParameterGroup(), nullptr);
+        const auto switches = Editors(c.bypass);
+        auto* bypass = switches.empty() ? nullptr : dynamic_cast<UITwoStateButton*>(switches[0]);
+        ASSERT_NE(bypass, nullptr);
+        EXPECT_EQ(bypass->superview(), shown);
+        EXPECT_TRUE(CGRectEqualToRect(bypass->frame(), CGRectMake(8, 3, 20, 20)));
+        EXPECT_EQ(bypass->getOffValue(), 0);
+        EXPECT_EQ(bypass->getOnValue(), 1);
+    }
+}
+
+// The ensemble's four stage buttons are a radio group on one parameter, valued 1 to 4.
+TEST_F(MrvIPadBlueProAU4Test, TheEnsembleStagesAreARadioGroupOnOneParameter) {
+    preset->SetParameterFloatValue(Index("i1"), 3, false);
+    Build();
+    Show();
+    Tabs("_multiViewMain")->setSelectedIndex(1);
+    Tabs("_multiViewRoutingFxArp")->setSelectedIndex(1);
+    DispatchQueue::main().drain();
+    std::vector<UIGroupButton*> stages;
+    for (UIBaseControl* control : Editors("enns")) stages.push_back(dynamic_cast<UIGroupButton*>(control));
+    ASSERT_EQ(stages.size(), 4u);
+    const std::vector<std::string> texts = {"3", "4", "5", "6"};
+    for (size_t i = 0; i < stages.size(); ++i) {
+        ASSERT_NE(stages[i], nullptr);
+        EXPECT_EQ(stages[i]->getButtonValue(), static_cast<float>(i + 1));
+        EXPECT_EQ(stages[i]->getButtonText(), texts[i]);
+        EXPECT_TRUE(CGRectEqualToRect(stages[i]->frame(), CGRectMake(166 + 29 * static_cast<double>(i), 3, 24, 22)));
+    }
+    SetFromElsewhere("enns", 2);
+    TapView(*stages[3]);
+    for (UIGroupButton* stage : stages) EXPECT_EQ(stage->getControlValue(), 4);
+}
+
+// The skin over the real editor controller and an instrument unit of its own, in a view of its
+// design size: what the controller does with the skin's controls.
+class MrvIPadBlueProAU4Editor : public testing::Test {
+protected:
+    void SetUp() override {
+        Run("editor 1366 335 1366 1024");
+        Run("drain");
+        controller = probe.controller();
+        ASSERT_NE(controller, nullptr);
+    }
+    void Run(const std::string& command) {
+        std::ostringstream out;
+        std::string error;
+        ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
+    }
+    CComplexMidiSynthPreset* Preset() const { return controller->getPreset(); }
+    // Parameters set from elsewhere, as the host sets them; the editor's next timer pass brings
+    // the controls along.
+    void Set(const std::vector<std::pair<const char*, float>>& values) {
+        for (const auto& [tag, value] : values) {
+            Preset()->SetParameterFloatValue(Index(tag), value, false);
+            controller->synthParameterChanged(Index(tag));
+        }
+        controller->onTimer();
+        Run("drain");
+    }
+    int Index(const char* tag) const { return Preset()->GetParameterIndex(tag); }
+    float Value(const char* tag) const { return Preset()->GetParameterFloatValue(Index(tag)); }
+    UIMultiview* Tabs(const char* name) const {
+        return dynamic_cast<UIMultiview*>(controller->getViewWithName(name).get());
+    }
+    // The controls of a tag of a class, in the order they were made.
+    template <typename T = UIBaseControl>
+    std::vector<T*> Controls(const char* tag) const {
+        std::vector<T*> found;
+        if (const ParameterEditorList* list = controller->editorList(Index(tag))) {
+            for (UIView* view : list->editors()) {
+                if (auto* t = dynamic_cast<T*>(view)) found.push_back(t);
+            }
+        }
+        return found;
+    }
+    // A tap at the centre of a view on screen, then the recognisers and the queue run.
+    void Tap(UIView& view) {
+        const CGRect frame = view.convertRect(view.bounds(), probe.root());
+        Run("tap " + std::to_string(CGRectGetMidX(frame)) + " " + std::to_string(CGRectGetMidY(frame)));
+        Run("tick 0.1");
+        Run("drain");
+    }
+    // The header's arrow to the next page, tapped until the main tab view shows that page.
+    void ShowPage(int page) {
+        UIUpDownButton* next = nullptr;
+        for (auto* button : Controls<UIUpDownButton>("CPAP")) {
+            if (button->frame().origin.x > 150) next = button;
+        }
+        ASSERT_NE(next, nullptr);
+        for (int i = 0; i < 6 && Tabs("_multiViewMain")->getSelectedIndex() != page; ++i) Tap(*next);
+        ASSERT_EQ(Tabs("_multiViewMain")->getSelectedIndex(), page);
+    }
+    // The "FX" tab of the routing and effects place, tapped on page 1.
+    void ShowRack() {
+        ShowPage(1);
+        UIMultiview* place = Tabs("_multiViewRoutingFxArp");
+        ASSERT_NE(place, nullptr);
+        for (const auto& view : place->superview()->subviews()) {
+            auto* tab = dynamic_cast<UIGroupButton*>(view.get());
+            if (tab != nullptr && tab->getButtonText() == "FX") Tap(*tab);
+        }
+        ASSERT_EQ(place->getSelectedIndex(), 1);
+    }
+
+    testsupport::TempFolder folder;
+    CUiProbe probe{nullptr, folder.Path()};
+    BaseViewController* controller = nullptr;
+};
+
+// A slot's selector follows the bypass of the effect it holds, as the panel's switch does; an
+// empty slot is never lit.
+TEST_F(MrvIPadBlueProAU4Editor, ASelectorIsLitWhileItsEffectRuns) {
+    Set({{"i1", 1}, {"i2", 0}, {"i3", 10}, {"dtbp", 0}, {"rvbp", 0}});
+    auto* distortion = Controls<UIInsertDropdown>("i1").at(0);
+    auto* empty = Controls<UIInsertDropdown>("i2").at(0);
+    auto* reverb = Controls<UIInsertDropdown>("i3").at(0);
+    EXPECT_TRUE(distortion->isActive());
+    EXPECT_TRUE(reverb->isActive());
+    EXPECT_FALSE(empty->isActive());
+    struct Step {
+        const char* tag;
+        float value;
+        bool distortion, reverb;
+    };
+    for (const Step& s : std::vector<Step>{{"dtbp", 1, false, true}, {"rvbp", 1, false, false},
+                                           {"dtbp", 0, true, false}, {"rvbp", 0, true, true}}) {
+        SCOPED_TRACE(std::string(s.tag) + " " + std::to_string(s.value));
+        Set({{s.tag, s.value}});
+        EXPECT_EQ(distortion->isActive(), s.distortion);
+        EXPECT_EQ(reverb->isActive(), s.reverb);
+        EXPECT_FALSE(empty->isActive());
+        // The panels' switches, lit at 0, show the same values.
+        EXPECT_EQ(Controls<UITwoStateButton>("dtbp").at(0)->getControlValue(), s.distortion ? 0 : 1);
+        EXPECT_EQ(Controls<UITwoStateButton>("rvbp").at(0)->getControlValue(), s.reverb ? 0 : 1);
+    }
+}
+
+// Choosing for slot 2 the chorus that slot 5 holds empties slot 5, whose selector goes dark, and
+// shows the chorus panel; an empty first slot shows the empty page.
+TEST_F(MrvIPadBlueProAU4Editor, AnEffectChosenTwiceLeavesItsOtherSlotEmpty) {
+    Set({{"i1", 0}, {"i2", 0}, {"i3", 0}, {"i4", 0}, {"i6", 0}, {"i5", 8}, {"chbp", 0}});
+    ShowRack();
+    UIMultiview* effects = Tabs("_multiViewEffects");
+    ASSERT_NE(effects, nullptr);
+    auto* second = Controls<UIInsertDropdown>("i2").at(0);
+    auto* fifth = Controls<UIInsertDropdown>("i5").at(0);
+    EXPECT_TRUE(fifth->isActive());
+    // What a choice from the selector's menu does.
+    second->beginEdit();
+    second->setControlValue(8);
+    controller->onControlValueChanged(second);
+    second->endEdit();
+    effects->onButtonValueChanged(second);
+    Run("drain");
+    EXPECT_EQ(Value("i2"), 8);
+    EXPECT_EQ(Value("i5"), 0);
+    EXPECT_FALSE(fifth->isActive());
+    EXPECT_TRUE(second->isActive());
+    EXPECT_EQ(effects->getSelectedIndex(), 8);
+    // A tap on the empty first slot shows the empty page.
+    Tap(*Controls<UIInsertDropdown>("i1").at(0));
+    EXPECT_EQ(effects->getSelectedIndex(), 0);
+}
+
+// "Pre" and "Post" switch the distortion's equaliser pages and change nothing; the delay's
+// "Pong" flips its parameter and keeps its text.
+TEST_F(MrvIPadBlueProAU4Editor, TabsOfAPanelChangeNoParameterAndSwitchesFlipTheirs) {
+    Set({{"i1", 1}, {"i2", 7}});
+    ShowRack();
+    Tap(*Controls<UIInsertDropdown>("i1").at(0));
+    UIMultiview* eq = Tabs("_multiViewMVDISTEQ");
+    ASSERT_NE(eq, nullptr);
+    EXPECT_EQ(eq->getSelectedIndex(), 0);
+    std::vector<UIGroupButton*> tabs;
+    for (const auto& view : eq->superview()->subviews()) {
+        if (auto* tab = dynamic_cast<UIGroupButton*>(view.get())) tabs.push_back(tab);
+    }
+    ASSERT_EQ(tabs.size(), 2u);
+    const size_t steps = controller->commandManager().size();
+    Tap(*tabs[1]);
+    EXPECT_EQ(eq->getSelectedIndex(), 1);
+    Tap(*tabs[0]);
+    EXPECT_EQ(eq->getSelectedIndex(), 0);
+    EXPECT_EQ(controller->commandManager().size(), steps);
+
+    Tap(*Controls<UIInsertDropdown>("i2").at(0));
+    EXPECT_EQ(Tabs("_multiViewEffects")->getSelectedIndex(), 7);
+    auto* pong = Controls<UITwoStateButton>("ecpp").at(0);
+    const float before = Value("ecpp");
+    Tap(*pong);
+    EXPECT_EQ(Value("ecpp"), before == 0 ? 1 : 0);
+    Tap(*pong);
+    EXPECT_EQ(Value("ecpp"), before);
 }
 
 // The editor keeps the last skin of its list that fits the screen and of which the view shows
