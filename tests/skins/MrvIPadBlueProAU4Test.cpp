@@ -36,6 +36,7 @@
 #include "ui/framework/UITextboxControl.h"
 #include "ui/framework/UITwoStateButton.h"
 #include "ui/framework/UIUpDownButton.h"
+#include "ui/views/UIModulationSourceButton.h"
 #include "ui/views/UIPresetEditButton.h"
 #include "ui/views/UIRoutingView.h"
 
@@ -971,6 +972,56 @@ TEST_F(MrvIPadBlueProAU4Editor, TheZoomButtonOpensTheArpeggiatorDialogOnce) {
         }
     });
     EXPECT_EQ(dialogs, 1u);
+}
+
+// The second envelopes' titles make their own sources current, 16 for the amplitude envelope
+// and 18 for the modulation envelope, and each is drawn selected only while its source is.
+TEST_F(MrvIPadBlueProAU4Editor, TheSecondEnvelopesTitlesSelectTheirOwnSources) {
+    ShowPage(0);
+    std::map<int, UIModulationSourceButton*> titles;
+    for (const char* name : {"_multiViewAmpEnv", "_multiViewModEnv"}) {
+        UIMultiview* tabs = Tabs(name);
+        ASSERT_NE(tabs, nullptr) << name;
+        tabs->setSelectedIndex(1);
+        skintest::Walk(*tabs->getChildViews()[1], [&](UIView& v) {
+            if (auto* title = dynamic_cast<UIModulationSourceButton*>(&v))
+                titles[title->getModulationSourceIndex()] = title;
+        });
+    }
+    ASSERT_EQ(titles.size(), 2u);
+    ASSERT_TRUE(titles.count(16) && titles.count(18));
+    for (int source : {16, 18}) {
+        SCOPED_TRACE(source);
+        Tap(*titles[source]);
+        EXPECT_EQ(controller->getModulationSourceIndex(), source);
+        for (const auto& [other, title] : titles) EXPECT_EQ(title->inspectedImageFrame(), other == source ? 1 : 0);
+    }
+}
+
+// A parameter changed while its page is hidden shows when the page comes; of the two buttons of
+// the CC74 setting exactly one is lit, whichever was tapped last.
+TEST_F(MrvIPadBlueProAU4Editor, HiddenPagesShowWhatChangedAndOneCC74ButtonIsLit) {
+    ShowPage(5);
+    Set({{"o2vl", 0.3f}});
+    auto buttons = Controls<UIGroupButton>("CC74");
+    ASSERT_EQ(buttons.size(), 2u);
+    for (const char* text : {"Yes", "No", "Yes"}) {
+        SCOPED_TRACE(text);
+        for (auto* button : buttons) {
+            if (button->getButtonText() == text) Tap(*button);
+        }
+        std::vector<UIGroupButton*> lit;
+        for (auto* button : buttons) {
+            if (button->isSelectedButton()) lit.push_back(button);
+        }
+        ASSERT_EQ(lit.size(), 1u);
+        EXPECT_EQ(lit[0]->getButtonText(), text);
+    }
+    ShowPage(0);
+    Tabs("_multiViewOsc")->setSelectedIndex(1);
+    auto knobs = Controls<UIKnobControl>("o2vl");
+    ASSERT_FALSE(knobs.empty());
+    EXPECT_NEAR(knobs[0]->getControlValue(), 0.3f, 1e-4f);
 }
 
 // The editor keeps the last skin of its list that fits the screen and of which the view shows
