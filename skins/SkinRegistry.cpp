@@ -9,6 +9,7 @@
 #include "skins/MrvIPadBlueProAU3.h"
 #include "skins/MrvIPadProAU4.h"
 #include "skins/MrvIPadProAU5.h"
+#include "skins/MrvIPadBlueProAU4.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -30,7 +31,8 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadBlue>("MrvIPadBlue"),
                                                            Entry<MrvIPadBlueProAU3>("MrvIPadBlueProAU3"),
                                                            Entry<MrvIPadProAU4>("MrvIPadProAU4"),
-                                                           Entry<MrvIPadProAU5>("MrvIPadProAU5")};
+                                                           Entry<MrvIPadProAU5>("MrvIPadProAU5"),
+                                                           Entry<MrvIPadBlueProAU4>("MrvIPadBlueProAU4")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());

@@ -3,7 +3,7 @@
 // through which a change reaches the other editors), and a walk over a view tree that visits
 // every page of a tab view, a skin's rows parsed with the blocks of the skins they include, and
 // the fixture of a skin built over the test's preset and touched in a window of its design size,
-// and the check that every tag of a skin's rows resolves.
+// checks of a registered strip and colour, and the check that every tag of a skin's rows resolves.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,13 +22,16 @@
 #include "editor/ParameterEditorList.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/coregraphics/CGImage.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIImage.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
 #include "tests/ui/PresetUiTest.h"
 #include "tools/ui/CRecordingEditor.h"
 #include "tools/ui/CUiProbe.h"
-#include "ui/framework/CViewRows.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIImageStripLook.h"
+#include "ui/framework/CViewRows.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIViewRegistry.h"
 
@@ -173,6 +176,20 @@ protected:
         Tick(0.05);
         DispatchQueue::main().drain();
     }
+    // The tree built anew with an effect in the first insert slot: the page of the effects tab
+    // view that the rack shows, which must be the effect's (null when it is not).
+    UIView* BuildWithFirstSlot(float effect) {
+        root.reset();
+        controller->lists.clear();
+        preset->SetParameterFloatValue(preset->GetParameterIndex("i1"), effect, false);
+        Build();
+        UIMultiview* effects = Tabs("_multiViewEffects");
+        const auto page = static_cast<size_t>(effect);
+        EXPECT_NE(effects, nullptr);
+        if (effects == nullptr || effects->getChildViews().size() != 12u || page >= 12u) return nullptr;
+        EXPECT_EQ(effects->getSelectedIndex(), static_cast<int>(page));
+        return effects->getChildViews()[page].get();
+    }
     UIMultiview* Tabs(const std::string& name) const {
         return dynamic_cast<UIMultiview*>(controller->getViewWithName(name).get());
     }
@@ -181,6 +198,24 @@ protected:
     std::shared_ptr<T> Look(const char* kind, const char* name) const {
         std::any look = controller->getLook(kind, name);
         return look.has_value() ? std::any_cast<std::shared_ptr<T>>(look) : nullptr;
+    }
+    // A registered strip: the picture of its file, cut into its frames.
+    void ExpectStrip(const char* name, const char* file, int frames) const {
+        const auto strip = Look<UIImageStripLook>("image", name);
+        ASSERT_NE(strip, nullptr) << name;
+        EXPECT_EQ(strip->frames, frames) << name;
+        EXPECT_EQ(strip->image, UIImage::imageNamed(file)) << name;
+    }
+    // A registered colour, its components given as 8-bit values and kept as n / 255.
+    void ExpectColour(const char* name, int r8, int g8, int b8, int a8) const {
+        const auto colour = Look<UIColor>("color", name);
+        ASSERT_NE(colour, nullptr) << name;
+        double r = -1, g = -1, b = -1, a = -1;
+        ASSERT_TRUE(colour->getRed(&r, &g, &b, &a));
+        EXPECT_DOUBLE_EQ(r, r8 / 255.0) << name;
+        EXPECT_DOUBLE_EQ(g, g8 / 255.0) << name;
+        EXPECT_DOUBLE_EQ(b, b8 / 255.0) << name;
+        EXPECT_DOUBLE_EQ(a, a8 / 255.0) << name;
     }
 
     std::unique_ptr<Controller> controller;
