@@ -156,6 +156,13 @@ VALUE_LISTS = [
             ("Alternate", "Other"), ("Random Bipolar", "Other"), ("Random", "Other"), ("Key Bipolar", "Other"),
             ("Key", "Other"), ("LFO 3", "LFOs"), ("MIDI Channel", "MIDI")]]),
 ]
+# The editing pages of the iPhone editors' page stack, in page order: the page selector and the
+# page buttons step through them.
+VALUE_LISTS += [
+    ("EditorPages", ["Main", "Arp", "Osc1", "Osc2", "Filt1", "Filt2", "FX", "Amp1", "Amp2", "Mod1", "Mod2",
+                     "LFO1", "LFO2", "VLFO", "Matrix 1", "Matrix 2", "Matrix 3", "Matrix 4", "Info", "Tags",
+                     "Settings"]),
+]
 # The octave and semitone dropdowns of a transpose read the lists at positions 111 and 112, whatever
 # the parameter's own list; the positions before them are kept empty for lists still to come.
 VALUE_LISTS += [("Reserved%d" % n, []) for n in range(len(VALUE_LISTS), 111)]
@@ -589,7 +596,7 @@ COMMANDS = {
     898: ("PBCF", "Instrument Type Filter", None), 899: ("PBSF", "Style Filter", None),
     900: ("PBTF", "Attribute Filter", None), 901: ("PBAF", "Author Filter", None),
     902: ("PBBF", "Bank Filter", None), 903: ("PSCL", "Preset Scale", "PresetScale"),
-    904: ("PBTP", "Local or Online Library", None), 905: ("CPAG", "Page", None),
+    904: ("PBTP", "Local or Online Library", None), 905: ("CPAG", "Page", "EditorPages"),
     906: ("CP2P", "Second Page", None),
     907: ("GNVC", "Global Polyphony", "GlobalNumberOfVoices"),
     908: ("GEQL", "Global Oversampling", "GlobalEngineQuality"),

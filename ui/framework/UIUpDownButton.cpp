@@ -14,7 +14,10 @@ UIUpDownButton::UIUpDownButton(CGRect frame, UIImageListPtr backgroundImage, CCh
       _buttonText(std::move(buttonText)),
       _increment(increment) {
     setOpaque(false);
-    if (_preset != nullptr && _preset->IsParameterDiscrete(_controlTag)) {
+    // A preset parameter steps through its list when it is discrete; an editor command, which
+    // the preset does not store (the page selection "CPAG"), through the list its metadata gives.
+    const bool command = _controlTag >= CComplexMidiSynthPreset::m_cstNumberOfParameters;
+    if (_preset != nullptr && (command || _preset->IsParameterDiscrete(_controlTag))) {
         if (const CParameterValueList* list = _preset->GetParameterValueList(_controlTag)) {
             if (list->GetNumberOfElements() > 0) _maxValue = list->GetNumberOfElements() - 1;
         }
