@@ -10,6 +10,8 @@
 #include "skins/MrvIPadProAU4.h"
 #include "skins/MrvIPadProAU5.h"
 #include "skins/MrvIPadBlueProAU4.h"
+#include "skins/MrvIPhone678PlusAU.h"
+#include "skins/MrvIPhone678PlusAU2.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -32,7 +34,9 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadBlueProAU3>("MrvIPadBlueProAU3"),
                                                            Entry<MrvIPadProAU4>("MrvIPadProAU4"),
                                                            Entry<MrvIPadProAU5>("MrvIPadProAU5"),
-                                                           Entry<MrvIPadBlueProAU4>("MrvIPadBlueProAU4")};
+                                                           Entry<MrvIPadBlueProAU4>("MrvIPadBlueProAU4"),
+                                                           Entry<MrvIPhone678PlusAU>("MrvIPhone678PlusAU"),
+                                                           Entry<MrvIPhone678PlusAU2>("MrvIPhone678PlusAU2")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());

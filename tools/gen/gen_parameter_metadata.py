@@ -161,6 +161,11 @@ VALUE_LISTS = [
 VALUE_LISTS += [
     ("EditorPages", ["Synth 1", "Synth 2", "Matrix 1-6", "Matrix 7-12", "Preset Info", "Settings"]),
     ("EditorPagesTall", ["Synth", "Matrix", "Preset Info", "Settings"]),
+    # The editing pages of the iPhone editors' page stack, in page order: the page selector and the
+    # page buttons step through them.
+    ("EditorPagesPhone", ["Main", "Arp", "Osc1", "Osc2", "Filt1", "Filt2", "FX", "Amp1", "Amp2", "Mod1", "Mod2",
+                          "LFO1", "LFO2", "VLFO", "Matrix 1", "Matrix 2", "Matrix 3", "Matrix 4", "Info", "Tags",
+                          "Settings"]),
 ]
 # The octave and semitone dropdowns of a transpose read the lists at positions 111 and 112, whatever
 # the parameter's own list; the positions before them are kept empty for lists still to come.
@@ -595,7 +600,7 @@ COMMANDS = {
     898: ("PBCF", "Instrument Type Filter", None), 899: ("PBSF", "Style Filter", None),
     900: ("PBTF", "Attribute Filter", None), 901: ("PBAF", "Author Filter", None),
     902: ("PBBF", "Bank Filter", None), 903: ("PSCL", "Preset Scale", "PresetScale"),
-    904: ("PBTP", "Local or Online Library", None), 905: ("CPAG", "Page", None),
+    904: ("PBTP", "Local or Online Library", None), 905: ("CPAG", "Page", "EditorPagesPhone"),
     906: ("CP2P", "Second Page", "EditorPagesTall"),
     907: ("GNVC", "Global Polyphony", "GlobalNumberOfVoices"),
     908: ("GEQL", "Global Oversampling", "GlobalEngineQuality"),
