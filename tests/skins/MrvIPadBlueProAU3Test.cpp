@@ -85,12 +85,7 @@ protected:
 };
 
 TEST_F(MrvIPadBlueProAU3Test, IdentityAndEveryRegistrationAsWritten) {
-    EXPECT_EQ(skin->name(), "MrvIPadBlueProAU3");
-    EXPECT_EQ(skin->width(), 1366);
-    EXPECT_EQ(skin->height(), 925);
-    EXPECT_FALSE(skin->standaloneSkin());
-    EXPECT_TRUE(skin->iPadSkin());
-    EXPECT_FALSE(skin->iPhoneSkin());
+    skintest::ExpectIPadUnitSkin(*skin, "MrvIPadBlueProAU3", 1366, 925);
     // Making the skin builds and registers nothing; its view does.
     EXPECT_TRUE(controller->order.empty());
     EXPECT_TRUE(controller->named.empty());
@@ -103,29 +98,23 @@ TEST_F(MrvIPadBlueProAU3Test, IdentityAndEveryRegistrationAsWritten) {
     EXPECT_EQ(controller->order["style"], kStyles);
 
     // Blanks and case are part of a name: a lookup that differs only in case finds nothing.
-    struct Lookup {
-        const char *kind, *name;
-        bool found;
-    };
-    for (const Lookup& l : std::vector<Lookup>{{"style", "Osc View", true},
-                                               {"style", "osc view", false},
-                                               {"style", "FX Label", true},
-                                               {"style", "FX label", false},
-                                               {"style", "Section Label2", true},
-                                               {"style", "SectionLabel2", false},
-                                               {"style", "ListboxFavouritetem New Copy", true},
-                                               {"style", "menuBackground", true},
-                                               {"style", "MenuBackground", false},
-                                               {"style", "DialogTextbox", true},
-                                               {"style", "DialogLabel", true},
-                                               {"image", "btn_lfo_1", true},
-                                               {"image", "2_btn_lfo_1", false},
-                                               {"image", "keyc#", true},
-                                               {"image", "Keyc#", false},
-                                               {"color", "PianoKeyBlack", true},
-                                               {"color", "pianokeyblack", false}}) {
-        EXPECT_EQ(controller->getLook(l.kind, l.name).has_value(), l.found) << l.kind << " " << l.name;
-    }
+    skintest::ExpectLookups(*controller, {{"style", "Osc View", true},
+                                          {"style", "osc view", false},
+                                          {"style", "FX Label", true},
+                                          {"style", "FX label", false},
+                                          {"style", "Section Label2", true},
+                                          {"style", "SectionLabel2", false},
+                                          {"style", "ListboxFavouritetem New Copy", true},
+                                          {"style", "menuBackground", true},
+                                          {"style", "MenuBackground", false},
+                                          {"style", "DialogTextbox", true},
+                                          {"style", "DialogLabel", true},
+                                          {"image", "btn_lfo_1", true},
+                                          {"image", "2_btn_lfo_1", false},
+                                          {"image", "keyc#", true},
+                                          {"image", "Keyc#", false},
+                                          {"color", "PianoKeyBlack", true},
+                                          {"color", "pianokeyblack", false}});
     // Entries alike under two names stay two entries.
     EXPECT_NE(Look<UIStyle>("style", "ButtonOff2"), Look<UIStyle>("style", "ButtonOffTab"));
     EXPECT_NE(Look<UIStyle>("style", "BypassOff"), Look<UIStyle>("style", "BypassOn"));
@@ -145,10 +134,7 @@ TEST_F(MrvIPadBlueProAU3Test, IdentityAndEveryRegistrationAsWritten) {
                                              {"btnacid", "2_btnacid.png", 2},
                                              {"btn_lfo_2", "2_btn_lfo_2.png", 2},
                                              {"2_bg_au_pro3", "2_bg_au_pro3.png", 1}}) {
-        const auto strip = Look<UIImageStripLook>("image", s.name);
-        ASSERT_NE(strip, nullptr) << s.name;
-        EXPECT_EQ(strip->frames, s.frames) << s.name;
-        EXPECT_EQ(strip->image, UIImage::imageNamed(s.file)) << s.name;
+        skintest::ExpectStrip(*controller, s.name, s.file, s.frames);
     }
 }
 
@@ -175,14 +161,7 @@ TEST_F(MrvIPadBlueProAU3Test, ItsEntriesReplaceThoseOfTheSkinBeforeIt) {
                                                {"DialogBackColor", 30, 30, 50, 255},
                                                {"LineColor", 243, 225, 220, 160},
                                                {"VolumeMeterBackColor", 255, 255, 255, 0}}) {
-        const auto colour = Look<UIColor>("color", c.name);
-        ASSERT_NE(colour, nullptr) << c.name;
-        double r = -1, g = -1, b = -1, a = -1;
-        ASSERT_TRUE(colour->getRed(&r, &g, &b, &a));
-        EXPECT_DOUBLE_EQ(r, c.r / 255.0) << c.name;
-        EXPECT_DOUBLE_EQ(g, c.g / 255.0) << c.name;
-        EXPECT_DOUBLE_EQ(b, c.b / 255.0) << c.name;
-        EXPECT_DOUBLE_EQ(a, c.a / 255.0) << c.name;
+        skintest::ExpectColour(*controller, c.name, c.r, c.g, c.b, c.a);
     }
 }
 
@@ -282,32 +261,7 @@ TEST_F(MrvIPadBlueProAU3Test, PageButtonsSwitchTheirTabViewAsARadioGroup) {
 
 // Every tag of the rows, blocks expanded and renamed, names a parameter or a command.
 TEST_F(MrvIPadBlueProAU3Test, EveryTagTheSkinBindsResolves) {
-    (void)SkinClassNames();
-    CViewRows rows;
-    rows.SetIncludeResolver([](const std::string& name, std::string& included, std::string& from) {
-        return UIViewRegistry::shared().findRows(name, included, from);
-    });
-    std::string error;
-    ASSERT_TRUE(rows.Parse(kMrvIPadBlueProAU3Rows, error)) << error;
-    int tags = 0;
-    std::function<void(const std::vector<SViewRow>&)> check = [&](const std::vector<SViewRow>& list) {
-        for (const SViewRow& row : list) {
-            for (const char* key : {"tag", "tags"}) {
-                const std::string* value = row.arg(key);
-                if (value == nullptr) continue;
-                std::stringstream in(*value);
-                std::string tag;
-                while (std::getline(in, tag, ',')) {
-                    if (tag.empty() || tag == "-") continue;
-                    ++tags;
-                    EXPECT_GE(preset->GetParameterIndex(tag.c_str()), 0) << tag << " at " << row.where();
-                }
-            }
-            check(row.children);
-        }
-    };
-    check(rows.Rows());
-    EXPECT_GT(tags, 400);
+    EXPECT_GT(skintest::ExpectEveryTagResolves(kMrvIPadBlueProAU3Rows, *preset), 400);
 }
 
 // The second panel of a kind is the first renamed: each parameter has the editors its panel

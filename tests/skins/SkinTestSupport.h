@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "editor/ParameterEditorList.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/coregraphics/CGImage.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
@@ -22,6 +24,7 @@
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/CViewRows.h"
+#include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIViewRegistry.h"
 
@@ -154,6 +157,75 @@ inline void ExpectProbeRendersSkin(const std::string& skinCommand, int width, in
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width(), width);
     EXPECT_EQ(picture->height(), height);
+}
+
+// A skin of the iPad extension: its class name, its design size and its three flags.
+inline void ExpectIPadUnitSkin(const UISkin& skin, const std::string& name, int width, int height) {
+    EXPECT_EQ(skin.name(), name);
+    EXPECT_EQ(skin.width(), width);
+    EXPECT_EQ(skin.height(), height);
+    EXPECT_FALSE(skin.standaloneSkin());
+    EXPECT_TRUE(skin.iPadSkin());
+    EXPECT_FALSE(skin.iPhoneSkin());
+}
+
+// Looks up registry names exactly as given: whether each is there.
+struct SLookup {
+    const char *kind, *name;
+    bool found;
+};
+inline void ExpectLookups(const UIEditorInterface& controller, const std::vector<SLookup>& lookups) {
+    for (const SLookup& l : lookups) {
+        EXPECT_EQ(controller.getLook(l.kind, l.name).has_value(), l.found) << l.kind << " " << l.name;
+    }
+}
+
+// A registered strip: the picture of that file cut into that many frames.
+inline void ExpectStrip(const UIEditorInterface& controller, const std::string& name, const std::string& file, int frames) {
+    const std::any look = controller.getLook("image", name);
+    ASSERT_TRUE(look.has_value()) << name;
+    const auto strip = std::any_cast<std::shared_ptr<UIImageStripLook>>(look);
+    EXPECT_EQ(strip->frames, frames) << name;
+    EXPECT_EQ(strip->image, UIImage::imageNamed(file)) << name;
+}
+
+// A registered colour of four bytes, each component the byte / 255.
+inline void ExpectColour(const UIEditorInterface& controller, const std::string& name, int r, int g, int b, int a) {
+    const std::any look = controller.getLook("color", name);
+    ASSERT_TRUE(look.has_value()) << name;
+    double red = -1, green = -1, blue = -1, alpha = -1;
+    ASSERT_TRUE(std::any_cast<std::shared_ptr<UIColor>>(look)->getRed(&red, &green, &blue, &alpha));
+    EXPECT_DOUBLE_EQ(red, r / 255.0) << name;
+    EXPECT_DOUBLE_EQ(green, g / 255.0) << name;
+    EXPECT_DOUBLE_EQ(blue, b / 255.0) << name;
+    EXPECT_DOUBLE_EQ(alpha, a / 255.0) << name;
+}
+
+// Every tag and tag list of a skin's rows, blocks expanded and renamed, names a parameter or a
+// command of the preset; returns how many tags there were.
+inline int ExpectEveryTagResolves(const char* rowsText, const CComplexMidiSynthPreset& preset) {
+    CViewRows rows;
+    std::string error;
+    EXPECT_TRUE(ParseSkinRows(rows, rowsText, error)) << error;
+    int tags = 0;
+    std::function<void(const std::vector<SViewRow>&)> check = [&](const std::vector<SViewRow>& list) {
+        for (const SViewRow& row : list) {
+            for (const char* key : {"tag", "tags"}) {
+                const std::string* value = row.arg(key);
+                if (value == nullptr) continue;
+                std::stringstream in(*value);
+                std::string tag;
+                while (std::getline(in, tag, ',')) {
+                    if (tag.empty() || tag == "-") continue;
+                    ++tags;
+                    EXPECT_GE(preset.GetParameterIndex(tag.c_str()), 0) << tag << " at " << row.where();
+                }
+            }
+            check(row.children);
+        }
+    };
+    check(rows.Rows());
+    return tags;
 }
 
 }  // namespace skintest

@@ -155,6 +155,8 @@ VALUE_LISTS = [
             ("Amp Env 2", "Envelopes"), ("Mod Env 1", "Envelopes"), ("Mod Env 2", "Envelopes"),
             ("Alternate", "Other"), ("Random Bipolar", "Other"), ("Random", "Other"), ("Key Bipolar", "Other"),
             ("Key", "Other"), ("LFO 3", "LFOs"), ("MIDI Channel", "MIDI")]]),
+    # The pages of an editor whose main tab view holds four, in page order.
+    ("EditorPages", ["Synth", "Matrix", "Preset Info", "Settings"]),
 ]
 # The octave and semitone dropdowns of a transpose read the lists at positions 111 and 112, whatever
 # the parameter's own list; the positions before them are kept empty for lists still to come.
@@ -590,7 +592,7 @@ COMMANDS = {
     900: ("PBTF", "Attribute Filter", None), 901: ("PBAF", "Author Filter", None),
     902: ("PBBF", "Bank Filter", None), 903: ("PSCL", "Preset Scale", "PresetScale"),
     904: ("PBTP", "Local or Online Library", None), 905: ("CPAG", "Page", None),
-    906: ("CP2P", "Second Page", None),
+    906: ("CP2P", "Second Page", "EditorPages"),
     907: ("GNVC", "Global Polyphony", "GlobalNumberOfVoices"),
     908: ("GEQL", "Global Oversampling", "GlobalEngineQuality"),
     909: ("GEBS", "Global Buffer Size", "GlobalEngineBufferSize"),

@@ -14,7 +14,10 @@ UIUpDownButton::UIUpDownButton(CGRect frame, UIImageListPtr backgroundImage, CCh
       _buttonText(std::move(buttonText)),
       _increment(increment) {
     setOpaque(false);
-    if (_preset != nullptr && _preset->IsParameterDiscrete(_controlTag)) {
+    // Commands and settings are not stored in the preset, but are discrete through their list:
+    // the page arrows and the keyboard's octave step through all their choices.
+    const bool command = _controlTag >= CComplexMidiSynthPreset::m_cstNumberOfParameters;
+    if (_preset != nullptr && (command || _preset->IsParameterDiscrete(_controlTag))) {
         if (const CParameterValueList* list = _preset->GetParameterValueList(_controlTag)) {
             if (list->GetNumberOfElements() > 0) _maxValue = list->GetNumberOfElements() - 1;
         }
