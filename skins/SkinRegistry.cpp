@@ -8,6 +8,7 @@
 #include "skins/MrvIPadBlueAU2.h"
 #include "skins/MrvIPadBlueProAU3.h"
 #include "skins/MrvIPadBlueProAU5.h"
+#include "skins/MrvIPadBlueProAU6.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -28,7 +29,8 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadBlueAU2>("MrvIPadBlueAU2"),
                                                            Entry<MrvIPadBlue>("MrvIPadBlue"),
                                                            Entry<MrvIPadBlueProAU3>("MrvIPadBlueProAU3"),
-                                                           Entry<MrvIPadBlueProAU5>("MrvIPadBlueProAU5")};
+                                                           Entry<MrvIPadBlueProAU5>("MrvIPadBlueProAU5"),
+                                                           Entry<MrvIPadBlueProAU6>("MrvIPadBlueProAU6")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +28,7 @@ extern const char kMrvIPadBlueProAU5Rows[];
 namespace {
 
 using skintest::SkinController;
+using skintest::EditorDump;
 using skintest::Walk;
 
 const std::vector<std::string> kColors = {
@@ -65,42 +64,15 @@ const std::vector<std::string> kStyles = {
     "ParameterWhite", "PresetDropdown", "PresetMenuOff", "PresetMenuOn", "ScrollbarStyle", "Section Label2",
     "Section3", "Section3Header"};
 
-// The editor of the probe with a view of width by height on a screen of 1366 by 1024, after the
-// commands given, dumped as JSON.
-std::string EditorDump(int width, int height, const std::vector<std::string>& commands = {}) {
-    testsupport::TempFolder folder;
-    CUiProbe probe(nullptr, folder.Path());
-    std::ostringstream out;
-    std::string error;
-    std::vector<std::string> script = {"editor " + std::to_string(width) + " " + std::to_string(height) + " 1366 1024", "drain"};
-    script.insert(script.end(), commands.begin(), commands.end());
-    script.push_back("dump tree.json");
-    for (const std::string& command : script) {
-        EXPECT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
-    }
-    std::ifstream file(folder.File("tree.json"));
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 class MrvIPadBlueProAU5Test : public skintest::SkinFixture<SkinController> {
 protected:
     MrvIPadBlueProAU5Test() : SkinFixture("MrvIPadBlueProAU5") {}
     // The controls bound to a tag, of one class.
     template <typename T>
     std::vector<T*> Bound(const char* tag) {
-        std::vector<T*> found;
-        for (UIView* v : controller->lists[Index(tag)].editors()) {
-            if (auto* t = dynamic_cast<T*>(v)) found.push_back(t);
-        }
-        return found;
+        return skintest::Bound<T>(*controller, Index(tag));
     }
-    static std::vector<std::string> Texts(UIView& view) {
-        std::vector<std::string> texts;
-        Walk(view, [&](UIView& v) {
-            if (auto* label = dynamic_cast<UILabelControl*>(&v)) texts.push_back(label->getText());
-        });
-        return texts;
-    }
+    static std::vector<std::string> Texts(UIView& view) { return skintest::Texts(view); }
 };
 
 TEST_F(MrvIPadBlueProAU5Test, IdentityAndEveryRegistrationAsWritten) {
@@ -399,18 +371,7 @@ TEST_F(MrvIPadBlueProAU5Test, EveryTagTheSkinBindsResolves) {
 // The editor keeps the last skin of its list that fits the screen and of which the view shows
 // nine tenths each way: 1229 of 1366 and 543 of 604.
 TEST(MrvIPadBlueProAU5Fit, TheEditorPicksItFromNineTenthsOfItsSize) {
-    struct Case {
-        int width, height;
-        bool picked;
-    };
-    for (const Case& c : std::vector<Case>{{1366, 604, true}, {1229, 543, true}, {1300, 560, true}, {1228, 600, false}, {1300, 542, false}}) {
-        SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
-        const std::string json = EditorDump(c.width, c.height);
-        EXPECT_EQ(json.find("\"skin\": {\"name\": \"MrvIPadBlueProAU5\", \"index\": 5") != std::string::npos, c.picked);
-        if (c.picked) {
-            EXPECT_NE(json.find("\"name\": \"_volumeMeterLeft\""), std::string::npos);
-        }
-    }
+    skintest::ExpectEditorPicks("MrvIPadBlueProAU5", 5, {{1366, 604, true}, {1229, 543, true}, {1300, 560, true}, {1228, 600, false}, {1300, 542, false}});
 }
 
 // The zoom button's dialog, asked for again while it is open, is the open one.
@@ -426,10 +387,7 @@ TEST_F(MrvIPadBlueProAU5Test, TheProbeRendersTheWholeSkin) {
 }
 
 TEST(MrvIPadBlueProAU5Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
-    CViewRows rows;
-    std::string error;
-    ASSERT_TRUE(skintest::ParseSkinRows(rows, kMrvIPadBlueProAU5Rows, error)) << error;
-    EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 41);
+    EXPECT_EQ(skintest::StripsInArtManifest(kMrvIPadBlueProAU5Rows), 41);
 }
 
 }  // namespace

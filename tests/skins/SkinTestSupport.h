@@ -6,7 +6,9 @@
 #pragma once
 
 #include <any>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -14,17 +16,19 @@
 #include <vector>
 
 #include "editor/ParameterEditorList.h"
+#include "platform/coregraphics/CGImage.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImage.h"
-#include "platform/coregraphics/CGImage.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
+#include "tests/skins/SkinArtCheck.h"
 #include "tests/ui/PresetUiTest.h"
-#include "tools/ui/CUiProbe.h"
 #include "tools/ui/CRecordingEditor.h"
-#include "ui/framework/UIBaseControl.h"
+#include "tools/ui/CUiProbe.h"
 #include "ui/framework/CViewRows.h"
+#include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIImageStripLook.h"
+#include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIViewRegistry.h"
 
@@ -46,7 +50,8 @@ public:
     void onControlValueChanged(UIView* view) override {
         CRecordingEditor::onControlValueChanged(view);
         auto* control = dynamic_cast<UIBaseControl*>(view);
-        if (control != nullptr) lists[control->getControlTag()].setValue(control->getControlTag(), control->getControlValue(), view, false);
+        if (control != nullptr)
+            lists[control->getControlTag()].setValue(control->getControlTag(), control->getControlValue(), view, false);
     }
     void addView(const UIViewPtr& view, const std::string& name) override {
         named.push_back(name);
@@ -72,6 +77,15 @@ inline void Walk(UIView& view, const std::function<void(UIView&)>& visit) {
     for (const auto& sub : view.subviews()) Walk(*sub, visit);
 }
 
+// The texts of the labels in a tree, in drawing order.
+inline std::vector<std::string> Texts(UIView& view) {
+    std::vector<std::string> texts;
+    Walk(view, [&](UIView& v) {
+        if (auto* label = dynamic_cast<UILabelControl*>(&v)) texts.push_back(label->getText());
+    });
+    return texts;
+}
+
 // The views of a class in the tree, pages not shown among them.
 template <typename T>
 std::vector<T*> All(UIView& view) {
@@ -79,6 +93,16 @@ std::vector<T*> All(UIView& view) {
     Walk(view, [&](UIView& v) {
         if (auto* t = dynamic_cast<T*>(&v)) found.push_back(t);
     });
+    return found;
+}
+
+// The controls of one class the controller keeps for a parameter.
+template <typename T>
+std::vector<T*> Bound(SkinController& controller, int index) {
+    std::vector<T*> found;
+    for (UIView* v : controller.lists[index].editors()) {
+        if (auto* t = dynamic_cast<T*>(v)) found.push_back(t);
+    }
     return found;
 }
 
@@ -159,6 +183,51 @@ inline void ExpectProbeRendersSkin(const std::string& skinCommand, int width, in
     EXPECT_EQ(picture->height(), height);
 }
 
+// The probe's editor with a view of width by height on a screen of 1366 by 1024, after the
+// commands given, dumped as JSON: the skin the fit rule picked and its views.
+inline std::string EditorDump(int width, int height, const std::vector<std::string>& commands = {}) {
+    testsupport::TempFolder folder;
+    CUiProbe probe(nullptr, folder.Path());
+    std::ostringstream out;
+    std::string error;
+    std::vector<std::string> script = {"editor " + std::to_string(width) + " " + std::to_string(height) + " 1366 1024",
+                                       "drain"};
+    script.insert(script.end(), commands.begin(), commands.end());
+    script.push_back("dump tree.json");
+    for (const std::string& command : script) {
+        EXPECT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
+    }
+    std::ifstream file(folder.File("tree.json"));
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// For each view size, whether the editor's fit rule picks the skin NAME, entry INDEX of its list,
+// and when it does, builds its views.
+struct SFitCase {
+    int width, height;
+    bool picked;
+};
+inline void ExpectEditorPicks(const std::string& name, int index, const std::vector<SFitCase>& cases) {
+    for (const SFitCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
+        const std::string json = EditorDump(c.width, c.height);
+        const std::string picked = "\"skin\": {\"name\": \"" + name + "\", \"index\": " + std::to_string(index) + ",";
+        EXPECT_EQ(json.find(picked) != std::string::npos, c.picked);
+        if (c.picked) {
+            EXPECT_NE(json.find("\"name\": \"_volumeMeterLeft\""), std::string::npos);
+        }
+    }
+}
+
+// The rows of a skin parse and every strip they register is in the art manifest with its frame
+// count; returns how many strips they register.
+inline int StripsInArtManifest(const char* rowsText) {
+    CViewRows rows;
+    std::string error;
+    EXPECT_TRUE(ParseSkinRows(rows, rowsText, error)) << error;
+    return CheckStripsInArtManifest(rows.Rows());
+}
+
 // A skin of the iPad extension: its class name, its design size and its three flags.
 inline void ExpectIPadUnitSkin(const UISkin& skin, const std::string& name, int width, int height) {
     EXPECT_EQ(skin.name(), name);
@@ -181,7 +250,8 @@ inline void ExpectLookups(const UIEditorInterface& controller, const std::vector
 }
 
 // A registered strip: the picture of that file cut into that many frames.
-inline void ExpectStrip(const UIEditorInterface& controller, const std::string& name, const std::string& file, int frames) {
+inline void ExpectStrip(const UIEditorInterface& controller, const std::string& name, const std::string& file,
+                        int frames) {
     const std::any look = controller.getLook("image", name);
     ASSERT_TRUE(look.has_value()) << name;
     const auto strip = std::any_cast<std::shared_ptr<UIImageStripLook>>(look);

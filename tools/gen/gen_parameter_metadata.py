@@ -157,6 +157,8 @@ VALUE_LISTS = [
             ("Key", "Other"), ("LFO 3", "LFOs"), ("MIDI Channel", "MIDI")]]),
     # The pages of an editor whose main tab view holds four, in page order.
     ("EditorPages", ["Synth", "Matrix", "Preset Info", "Settings"]),
+    # The pages of an editor that splits the synthesizer and the matrix over two pages each.
+    ("EditorPagesSix", ["Synth Upper", "Synth Lower", "Matrix 1/2", "Matrix 2/2", "Preset Info", "Settings"]),
 ]
 # The octave and semitone dropdowns of a transpose read the lists at positions 111 and 112, whatever
 # the parameter's own list; the positions before them are kept empty for lists still to come.
@@ -609,7 +611,7 @@ COMMANDS = {
     926: ("MPEM", "MPE", "OnOff"), 927: ("BLUT", "Bluetooth MIDI", "OnOff"), 928: ("PANI", "Panic", None),
     929: ("LINK", "Link", "OnOff"), 930: ("BKGA", "Background Audio", "OnOff"),
     931: ("RCEB", "Audio Input", "OnOff"), 932: ("HWBS", "Hardware Buffer Size", "HardwareBufferSize"),
-    933: ("HWSR", "Hardware Sample Rate", "HardwareSampleRate"), 934: ("CPAP", "Page Selector", None),
+    933: ("HWSR", "Hardware Sample Rate", "HardwareSampleRate"), 934: ("CPAP", "Page Selector", "EditorPagesSix"),
     935: ("VUML", "Level Left", None), 936: ("VUMR", "Level Right", None),
     937: ("PBND", "Pitch Wheel", None), 938: ("MODW", "Mod Wheel", None), 939: ("CLDG", "Close Dialog", None),
     940: ("NEWL", "News", None), 941: ("SERT", "Search Text", None), 942: ("SERB", "Search", None),
