@@ -12,6 +12,8 @@
 #include "skins/MrvIPadBlueProAU4.h"
 #include "skins/MrvIPhone678PlusAU.h"
 #include "skins/MrvIPhone678PlusAU2.h"
+#include "skins/MrvIPadBlueProAU5.h"
+#include "skins/MrvIPadBlueProAU6.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -36,7 +38,9 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadProAU5>("MrvIPadProAU5"),
                                                            Entry<MrvIPadBlueProAU4>("MrvIPadBlueProAU4"),
                                                            Entry<MrvIPhone678PlusAU>("MrvIPhone678PlusAU"),
-                                                           Entry<MrvIPhone678PlusAU2>("MrvIPhone678PlusAU2")};
+                                                           Entry<MrvIPhone678PlusAU2>("MrvIPhone678PlusAU2"),
+                                                           Entry<MrvIPadBlueProAU5>("MrvIPadBlueProAU5"),
+                                                           Entry<MrvIPadBlueProAU6>("MrvIPadBlueProAU6")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());

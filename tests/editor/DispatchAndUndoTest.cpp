@@ -113,7 +113,7 @@ struct ScaleCase {
 
 class SkinScaleTest : public EditorTestBase, public ::testing::WithParamInterface<ScaleCase> {};
 
-// The stand-in skins (design size, empty root) are picked, built and scaled like real ones.
+// The fitting skin, built or a stand-in (design size, empty root), is picked, built and scaled.
 TEST_P(SkinScaleTest, TheLayoutPassShowsTheFittingSkinScaledIntoTheCorner) {
     const ScaleCase c = GetParam();
     platform::SetDeviceModel(c.model);
@@ -128,12 +128,11 @@ TEST_P(SkinScaleTest, TheLayoutPassShowsTheFittingSkinScaledIntoTheCorner) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->bounds().size.width, skin->width());
     EXPECT_EQ(root->bounds().size.height, skin->height());
-    EXPECT_TRUE(root->subviews().empty());
     EXPECT_EQ(root->frame().origin.x, 0.0);
     EXPECT_EQ(root->frame().origin.y, 0.0);
     EXPECT_LE(root->frame().size.width, c.width + 1e-3);
     EXPECT_LE(root->frame().size.height, c.height + 1e-3);
-    // A stand-in has no dialogs.
+    // None of these skins has an about dialog.
     EXPECT_EQ(skin->createDialog("AboutDialog", nullptr, false), nullptr);
 }
 

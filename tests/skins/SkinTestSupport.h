@@ -26,11 +26,13 @@
 #include "platform/uikit/UIImage.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
+#include "tests/skins/SkinArtCheck.h"
 #include "tests/ui/PresetUiTest.h"
 #include "tools/ui/CRecordingEditor.h"
 #include "tools/ui/CUiProbe.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIImageStripLook.h"
+#include "ui/framework/UILabelControl.h"
 #include "ui/framework/CViewRows.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIViewRegistry.h"
@@ -90,6 +92,25 @@ std::vector<T*> All(UIView& view) {
     return found;
 }
 
+// The texts of the labels in a tree, in drawing order.
+inline std::vector<std::string> Texts(UIView& view) {
+    std::vector<std::string> texts;
+    Walk(view, [&](UIView& v) {
+        if (auto* label = dynamic_cast<UILabelControl*>(&v)) texts.push_back(label->getText());
+    });
+    return texts;
+}
+
+// The controls of one class the controller keeps for a parameter.
+template <typename T>
+std::vector<T*> Bound(SkinController& controller, int index) {
+    std::vector<T*> found;
+    for (UIView* v : controller.lists[index].editors()) {
+        if (auto* t = dynamic_cast<T*>(v)) found.push_back(t);
+    }
+    return found;
+}
+
 // Parses a skin's compiled-in rows as the skin does, the rows of every skin registered for include.
 inline bool ParseSkinRows(CViewRows& rows, const char* text, std::string& error) {
     (void)SkinClassNames();
@@ -120,6 +141,28 @@ inline void ExpectLookups(const UIEditorInterface& controller, const std::vector
     }
 }
 
+// A registered strip: the picture of that file cut into that many frames.
+inline void ExpectStrip(const UIEditorInterface& controller, const std::string& name, const std::string& file,
+                        int frames) {
+    const std::any look = controller.getLook("image", name);
+    ASSERT_TRUE(look.has_value()) << name;
+    const auto strip = std::any_cast<std::shared_ptr<UIImageStripLook>>(look);
+    EXPECT_EQ(strip->frames, frames) << name;
+    EXPECT_EQ(strip->image, UIImage::imageNamed(file)) << name;
+}
+
+// A registered colour, its components given as 8-bit values and kept as n / 255.
+inline void ExpectColour(const UIEditorInterface& controller, const std::string& name, int r, int g, int b, int a) {
+    const std::any look = controller.getLook("color", name);
+    ASSERT_TRUE(look.has_value()) << name;
+    double red = -1, green = -1, blue = -1, alpha = -1;
+    ASSERT_TRUE(std::any_cast<std::shared_ptr<UIColor>>(look)->getRed(&red, &green, &blue, &alpha));
+    EXPECT_DOUBLE_EQ(red, r / 255.0) << name;
+    EXPECT_DOUBLE_EQ(green, g / 255.0) << name;
+    EXPECT_DOUBLE_EQ(blue, b / 255.0) << name;
+    EXPECT_DOUBLE_EQ(alpha, a / 255.0) << name;
+}
+
 // Checks that every tag of the rows and of their children (blocks expanded and renamed) names
 // a parameter or a command of the preset; returns how many tags there were.
 inline int ExpectEveryTagResolves(const std::vector<SViewRow>& rows, const CComplexMidiSynthPreset& preset) {
@@ -139,6 +182,14 @@ inline int ExpectEveryTagResolves(const std::vector<SViewRow>& rows, const CComp
         tags += ExpectEveryTagResolves(row.children, preset);
     }
     return tags;
+}
+
+// The same over a skin's compiled-in rows, parsed as the skin parses them.
+inline int ExpectEveryTagResolves(const char* rowsText, const CComplexMidiSynthPreset& preset) {
+    CViewRows rows;
+    std::string error;
+    EXPECT_TRUE(ParseSkinRows(rows, rowsText, error)) << error;
+    return ExpectEveryTagResolves(rows.Rows(), preset);
 }
 
 // One skin made by its class name over the test's preset with the controller the test chooses:
@@ -199,23 +250,11 @@ protected:
         std::any look = controller->getLook(kind, name);
         return look.has_value() ? std::any_cast<std::shared_ptr<T>>(look) : nullptr;
     }
-    // A registered strip: the picture of its file, cut into its frames.
     void ExpectStrip(const char* name, const char* file, int frames) const {
-        const auto strip = Look<UIImageStripLook>("image", name);
-        ASSERT_NE(strip, nullptr) << name;
-        EXPECT_EQ(strip->frames, frames) << name;
-        EXPECT_EQ(strip->image, UIImage::imageNamed(file)) << name;
+        skintest::ExpectStrip(*controller, name, file, frames);
     }
-    // A registered colour, its components given as 8-bit values and kept as n / 255.
     void ExpectColour(const char* name, int r8, int g8, int b8, int a8) const {
-        const auto colour = Look<UIColor>("color", name);
-        ASSERT_NE(colour, nullptr) << name;
-        double r = -1, g = -1, b = -1, a = -1;
-        ASSERT_TRUE(colour->getRed(&r, &g, &b, &a));
-        EXPECT_DOUBLE_EQ(r, r8 / 255.0) << name;
-        EXPECT_DOUBLE_EQ(g, g8 / 255.0) << name;
-        EXPECT_DOUBLE_EQ(b, b8 / 255.0) << name;
-        EXPECT_DOUBLE_EQ(a, a8 / 255.0) << name;
+        skintest::ExpectColour(*controller, name, r8, g8, b8, a8);
     }
 
     std::unique_ptr<Controller> controller;
@@ -241,6 +280,8 @@ inline void ExpectProbeRendersSkin(const std::string& skinCommand, int width, in
     EXPECT_EQ(picture->height(), height);
 }
 
+inline std::string EditorDump(int width, int height, const std::vector<std::string>& commands = {});
+
 // The view tree the probe dumps of the real editor with the metallic art chosen, its view
 // width × height on an iPad screen of 1366 by 1024; empty when the editor cannot start. Run in a
 // test of its own folders (testsupport::PlatformTest), as it stores the art choice.
@@ -248,12 +289,21 @@ inline std::string MetallicEditorTree(int width, int height) {
     NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
     defaults.setInteger(1, "SkinIndex");
     EXPECT_TRUE(defaults.synchronize());
+    return EditorDump(width, height);
+}
+
+// The probe's editor with a view of width by height on a screen of 1366 by 1024, after the
+// commands given, dumped as JSON: the skin the fit rule picked and its views.
+inline std::string EditorDump(int width, int height, const std::vector<std::string>& commands) {
     testsupport::TempFolder folder;
     CUiProbe probe(nullptr, folder.Path());
     std::ostringstream out;
     std::string error;
-    const std::string editor = "editor " + std::to_string(width) + " " + std::to_string(height) + " 1366 1024";
-    for (const std::string& command : {editor, std::string("drain"), std::string("dump tree.json")}) {
+    std::vector<std::string> script = {"editor " + std::to_string(width) + " " + std::to_string(height) + " 1366 1024",
+                                       "drain"};
+    script.insert(script.end(), commands.begin(), commands.end());
+    script.push_back("dump tree.json");
+    for (const std::string& command : script) {
         if (!probe.RunCommand(command, out, error)) {
             ADD_FAILURE() << command << ": " << error;
             return "";
@@ -261,6 +311,33 @@ inline std::string MetallicEditorTree(int width, int height) {
     }
     std::ifstream file(folder.File("tree.json"));
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// For each view size, whether the editor's fit rule picks the skin NAME, entry INDEX of its list,
+// and when it does, builds its views.
+struct SFitCase {
+    int width, height;
+    bool picked;
+};
+inline void ExpectEditorPicks(const std::string& name, int index, const std::vector<SFitCase>& cases) {
+    for (const SFitCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
+        const std::string json = EditorDump(c.width, c.height);
+        const std::string picked = "\"skin\": {\"name\": \"" + name + "\", \"index\": " + std::to_string(index) + ",";
+        EXPECT_EQ(json.find(picked) != std::string::npos, c.picked);
+        if (c.picked) {
+            EXPECT_NE(json.find("\"name\": \"_volumeMeterLeft\""), std::string::npos);
+        }
+    }
+}
+
+// The rows of a skin parse and every strip they register is in the art manifest with its frame
+// count; returns how many strips they register.
+inline int StripsInArtManifest(const char* rowsText) {
+    CViewRows rows;
+    std::string error;
+    EXPECT_TRUE(ParseSkinRows(rows, rowsText, error)) << error;
+    return CheckStripsInArtManifest(rows.Rows());
 }
 
 }  // namespace skintest
