@@ -6,14 +6,19 @@
 #pragma once
 
 #include <any>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "editor/BaseViewController.h"
 #include "editor/ParameterEditorList.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/PlatformEnvironment.h"
 #include "platform/coregraphics/CGImage.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
@@ -127,6 +132,43 @@ protected:
         return dynamic_cast<UIMultiview*>(controller->getViewWithName(name).get());
     }
     int Index(const char* tag) const { return preset->GetParameterIndex(tag); }
+    // The colour the skin registered under this name, in 0–255 components.
+    void ExpectColour(const char* name, int r, int g, int b, int a) const {
+        const auto colour = Look<UIColor>("color", name);
+        ASSERT_NE(colour, nullptr) << name;
+        double red = -1, green = -1, blue = -1, alpha = -1;
+        ASSERT_TRUE(colour->getRed(&red, &green, &blue, &alpha));
+        EXPECT_DOUBLE_EQ(red, r / 255.0) << name;
+        EXPECT_DOUBLE_EQ(green, g / 255.0) << name;
+        EXPECT_DOUBLE_EQ(blue, b / 255.0) << name;
+        EXPECT_DOUBLE_EQ(alpha, a / 255.0) << name;
+    }
+    // Every tag of the rows, blocks expanded and renamed, names a parameter or a command of the
+    // preset; gives how many tags there were.
+    int ExpectEveryTagResolves(const char* rowsText) const {
+        CViewRows rows;
+        std::string error;
+        EXPECT_TRUE(ParseSkinRows(rows, rowsText, error)) << error;
+        int tags = 0;
+        std::function<void(const std::vector<SViewRow>&)> check = [&](const std::vector<SViewRow>& list) {
+            for (const SViewRow& row : list) {
+                for (const char* key : {"tag", "tags"}) {
+                    const std::string* value = row.arg(key);
+                    if (value == nullptr) continue;
+                    std::stringstream in(*value);
+                    std::string tag;
+                    while (std::getline(in, tag, ',')) {
+                        if (tag.empty() || tag == "-") continue;
+                        ++tags;
+                        EXPECT_GE(Index(tag.c_str()), 0) << tag << " at " << row.where();
+                    }
+                }
+                check(row.children);
+            }
+        };
+        check(rows.Rows());
+        return tags;
+    }
     template <typename T>
     std::shared_ptr<T> Look(const char* kind, const char* name) const {
         std::any look = controller->getLook(kind, name);
@@ -154,6 +196,32 @@ inline void ExpectProbeRendersSkin(const std::string& skinCommand, int width, in
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width(), width);
     EXPECT_EQ(picture->height(), height);
+}
+
+// The dump of the probe's editor for a view of width × height points on a screen of screenWidth ×
+// screenHeight, its skins those of the art the stored setting chooses (metallic or blue): its
+// "skin" entry names the skin the fit rule picked and its index in the list.
+inline std::string EditorDump(int width, int height, int screenWidth, int screenHeight, bool metallic) {
+    testsupport::TempFolder folder;
+    testsupport::UsePlatformFoldersBelow(folder);
+    NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
+    defaults.setInteger(metallic ? 1 : 0, "SkinIndex");
+    EXPECT_TRUE(defaults.synchronize());
+    std::string json;
+    {
+        CUiProbe probe(nullptr, folder.Path());
+        std::ostringstream out;
+        std::string error;
+        const std::string editor = "editor " + std::to_string(width) + " " + std::to_string(height) + " " +
+                                   std::to_string(screenWidth) + " " + std::to_string(screenHeight);
+        for (const std::string& command : {editor, std::string("drain"), std::string("dump tree.json")}) {
+            EXPECT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
+        }
+        std::ifstream file(folder.File("tree.json"));
+        json.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    platform::ResetEnvironmentOverrides();
+    return json;
 }
 
 }  // namespace skintest

@@ -14,10 +14,10 @@ UIUpDownButton::UIUpDownButton(CGRect frame, UIImageListPtr backgroundImage, CCh
       _buttonText(std::move(buttonText)),
       _increment(increment) {
     setOpaque(false);
-    if (_preset != nullptr && _preset->IsParameterDiscrete(_controlTag)) {
-        if (const CParameterValueList* list = _preset->GetParameterValueList(_controlTag)) {
-            if (list->GetNumberOfElements() > 0) _maxValue = list->GetNumberOfElements() - 1;
-        }
+    // Only discrete parameters have value lists, the editor's commands and settings among them
+    // (a page selector, the keyboard's octave), which the preset itself does not hold.
+    if (const CParameterValueList* list = _preset != nullptr ? _preset->GetParameterValueList(_controlTag) : nullptr) {
+        if (list->GetNumberOfElements() > 0) _maxValue = list->GetNumberOfElements() - 1;
     }
     addGestureRecognizer(std::make_shared<UITapGestureRecognizer>([this](UIGestureRecognizer* recognizer) {
         if (recognizer->state() == UIGestureRecognizerStateEnded) handleSingleTap(recognizer->locationInView(this));

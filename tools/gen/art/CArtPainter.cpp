@@ -21,6 +21,10 @@ constexpr RGB kSteel{60 / 255.0, 68 / 255.0, 88 / 255.0};
 constexpr RGB kAmber{255 / 255.0, 173 / 255.0, 68 / 255.0};
 constexpr RGB kIce{175 / 255.0, 197 / 255.0, 227 / 255.0};
 constexpr RGB kRed{220 / 255.0, 40 / 255.0, 30 / 255.0};
+// The metallic art's: brushed steel, graphite and the gold of its lit parts.
+constexpr RGB kSilver{200 / 255.0, 198 / 255.0, 192 / 255.0};
+constexpr RGB kGraphite{50 / 255.0, 51 / 255.0, 49 / 255.0};
+constexpr RGB kGold{205 / 255.0, 165 / 255.0, 75 / 255.0};
 
 RGB Shade(RGB c, double f) { return RGB{std::clamp(c.r * f, 0.0, 1.0), std::clamp(c.g * f, 0.0, 1.0), std::clamp(c.b * f, 0.0, 1.0)}; }
 
@@ -73,7 +77,10 @@ double Radians(double degrees) { return degrees * M_PI / 180.0; }
 
 // A knob turned to frame/(frames-1) of its sweep from 130 to 410 degrees (clockwise on the
 // screen, through the top): a value arc, a shaded body and a pointer.
-void Knob(cairo_t* cr, const SArtStrip& s, int frame, bool white) {
+enum class eFinish { Blue, White, Metal };
+
+void Knob(cairo_t* cr, const SArtStrip& s, int frame, eFinish finish) {
+    const bool white = finish == eFinish::White, metal = finish == eFinish::Metal;
     const double w = s.width, h = s.height;
     const double cx = w / 2.0, cy = h / 2.0, R = std::min(w, h) / 2.0 - 0.5;
     const double t = s.frames > 1 ? static_cast<double>(frame) / (s.frames - 1) : 0.0;
@@ -83,19 +90,19 @@ void Knob(cairo_t* cr, const SArtStrip& s, int frame, bool white) {
 
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_width(cr, arcWidth);
-    Source(cr, Shade(kNavy, 0.6));
+    Source(cr, metal ? Shade(kGraphite, 0.6) : Shade(kNavy, 0.6));
     cairo_arc(cr, cx, cy, arcRadius, Radians(130), Radians(410));
     cairo_stroke(cr);
     if (t > 0.0) {
-        Source(cr, kAmber);
+        Source(cr, metal ? kGold : kAmber);
         cairo_arc(cr, cx, cy, arcRadius, Radians(130), Radians(angle));
         cairo_stroke(cr);
     }
     // Drop shadow, then the body lit from the upper left.
     Glow(cr, cx, cy + R * 0.08, body * 0.8, body * 1.15, RGB{0, 0, 0}, 0.55);
 
-    const RGB light = white ? RGB{0.98, 0.98, 0.97} : Shade(kSteel, 1.6);
-    const RGB dark = white ? RGB{0.62, 0.63, 0.66} : Shade(kNavy, 0.7);
+    const RGB light = white ? RGB{0.98, 0.98, 0.97} : metal ? Shade(kSilver, 1.15) : Shade(kSteel, 1.6);
+    const RGB dark = white ? RGB{0.62, 0.63, 0.66} : metal ? Shade(kSilver, 0.45) : Shade(kNavy, 0.7);
     cairo_pattern_t* shade = cairo_pattern_create_radial(cx - body * 0.35, cy - body * 0.4, body * 0.1, cx, cy, body * 1.05);
     cairo_pattern_add_color_stop_rgb(shade, 0, light.r, light.g, light.b);
     cairo_pattern_add_color_stop_rgb(shade, 1, dark.r, dark.g, dark.b);
@@ -104,12 +111,12 @@ void Knob(cairo_t* cr, const SArtStrip& s, int frame, bool white) {
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(shade);
     cairo_set_line_width(cr, std::max(0.5, R * 0.04));
-    Source(cr, white ? RGB{0.45, 0.46, 0.5} : RGB{0.05, 0.06, 0.09});
+    Source(cr, white || metal ? RGB{0.45, 0.46, 0.5} : RGB{0.05, 0.06, 0.09});
     cairo_stroke(cr);
 
     const double a = Radians(angle);
     cairo_set_line_width(cr, std::max(1.2, R * 0.1));
-    Source(cr, white ? RGB{0.1, 0.1, 0.12} : kIce);
+    Source(cr, white || metal ? RGB{0.1, 0.1, 0.12} : kIce);
     cairo_move_to(cr, cx + std::cos(a) * body * 0.25, cy + std::sin(a) * body * 0.25);
     cairo_line_to(cr, cx + std::cos(a) * body * 0.92, cy + std::sin(a) * body * 0.92);
     cairo_stroke(cr);
@@ -151,25 +158,27 @@ void Wheel(cairo_t* cr, const SArtStrip& s, int frame) {
 }
 
 // Two or three states: unlit, lit, and for three frames recording red.
-void Button(CGContextRef c, const SArtStrip& s, int frame) {
+void Button(CGContextRef c, const SArtStrip& s, int frame, bool metal) {
     cairo_t* cr = c->cairo();
+    const RGB top = metal ? Shade(kSilver, 0.62) : Shade(kSteel, 1.1), bottom = metal ? Shade(kGraphite, 1.1) : Shade(kNavy, 0.9);
+    const RGB glow = metal ? kGold : kAmber;
     const double w = s.width, h = s.height;
     const bool lit = frame == 1;
     const bool red = frame == 2;
     RoundedRect(cr, 0.5, 0.5, w - 1, h - 1, 4);
     if (red) VerticalGradient(cr, 0, h, RGB{1.0, 0.35, 0.3}, Shade(kRed, 0.75));
-    else if (lit) VerticalGradient(cr, 0, h, RGB{1.0, 0.78, 0.42}, Shade(kAmber, 0.78));
-    else VerticalGradient(cr, 0, h, Shade(kSteel, 1.1), Shade(kNavy, 0.9));
+    else if (lit) VerticalGradient(cr, 0, h, RGB{1.0, 0.78, 0.42}, Shade(glow, 0.78));
+    else VerticalGradient(cr, 0, h, top, bottom);
     cairo_fill_preserve(cr);
     cairo_set_line_width(cr, 1.0);
-    Source(cr, lit || red ? RGB{1.0, 0.9, 0.7} : Shade(kNavy, 0.5));
+    Source(cr, lit || red ? RGB{1.0, 0.9, 0.7} : Shade(bottom, 0.55));
     cairo_stroke(cr);
     // A highlight along the top edge.
     RoundedRect(cr, 2, 1.5, w - 4, h * 0.45, 3);
     Source(cr, RGB{1, 1, 1}, lit ? 0.25 : 0.07);
     cairo_fill(cr);
     const double size = std::min(11.0, h * 0.4);
-    Caption(c, s.caption, w, h, lit || red ? RGB{0.12, 0.1, 0.08} : kIce, size);
+    Caption(c, s.caption, w, h, lit || red ? RGB{0.12, 0.1, 0.08} : metal ? Shade(kSilver, 1.1) : kIce, size);
 }
 
 void Led(cairo_t* cr, const SArtStrip& s, int frame) {
@@ -314,6 +323,16 @@ void Key(cairo_t* cr, const SArtStrip& s, int frame, bool black) {
     }
 }
 
+// Faint white lines across the width, every step points from the first, as on brushed metal.
+void BrushedLines(cairo_t* cr, double w, double h, double first, double step, double alpha) {
+    for (double y = first; y < h; y += step) {
+        Source(cr, RGB{1, 1, 1}, alpha);
+        cairo_move_to(cr, 0, y);
+        cairo_line_to(cr, w, y);
+        cairo_stroke(cr);
+    }
+}
+
 void Background(cairo_t* cr, const SArtStrip& s, bool panel) {
     const double w = s.width, h = s.height;
     VerticalGradient(cr, 0, h, panel ? Shade(kNavy, 0.9) : Shade(kNavy, 1.25), panel ? Shade(kNavy, 0.7) : Shade(kNavy, 0.8));
@@ -321,12 +340,7 @@ void Background(cairo_t* cr, const SArtStrip& s, bool panel) {
     cairo_fill(cr);
     // Brushed lines and section frames.
     cairo_set_line_width(cr, 1.0);
-    for (double y = 2.5; y < h; y += 3) {
-        Source(cr, RGB{1, 1, 1}, 0.015);
-        cairo_move_to(cr, 0, y);
-        cairo_line_to(cr, w, y);
-        cairo_stroke(cr);
-    }
+    BrushedLines(cr, w, h, 2.5, 3, 0.015);
     Source(cr, kIce, 0.18);
     if (!panel) {
         cairo_move_to(cr, 0, 72.5);
@@ -334,6 +348,31 @@ void Background(cairo_t* cr, const SArtStrip& s, bool panel) {
         cairo_stroke(cr);
     }
     RoundedRect(cr, 4.5, panel ? 4.5 : 76.5, w - 9, panel ? h - 9 : h - 81, 5);
+    cairo_stroke(cr);
+}
+
+// A brushed steel band, darker at the bottom, with a gold line under it.
+void MetalPanel(cairo_t* cr, const SArtStrip& s) {
+    const double w = s.width, h = s.height;
+    VerticalGradient(cr, 0, h, Shade(kSilver, 0.55), Shade(kGraphite, 0.9));
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 1.0);
+    BrushedLines(cr, w, h, 1.5, 2, 0.03);
+    Source(cr, kGold, 0.5);
+    cairo_move_to(cr, 0, h - 0.5);
+    cairo_line_to(cr, w, h - 0.5);
+    cairo_stroke(cr);
+}
+
+// The slot a fader runs in, down the middle of the strip.
+void Track(cairo_t* cr, const SArtStrip& s) {
+    const double w = s.width, h = s.height, slot = std::max(3.0, w * 0.18);
+    RoundedRect(cr, (w - slot) / 2.0, 1, slot, h - 2, slot / 2.0);
+    Source(cr, Shade(kGraphite, 0.5));
+    cairo_fill_preserve(cr);
+    Source(cr, kSilver, 0.35);
+    cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
 }
 
@@ -374,7 +413,8 @@ void Shadow(cairo_t* cr, const SArtStrip& s) {
 
 const char* const kKinds[] = {"knob", "knob-white", "wheel", "button", "led", "tab", "arrow-down", "arrow-up",
                               "arrow-left", "arrow-right", "star", "lock", "search", "cross", "minus", "gear",
-                              "key-white", "key-black", "key-black-short", "background", "panel", "meter", "handle", "shadow"};
+                              "key-white", "key-black", "key-black-short", "background", "panel", "meter", "handle", "shadow",
+                              "knob-metal", "button-metal", "panel-metal", "track"};
 
 }  // namespace
 
@@ -389,9 +429,11 @@ void CArtPainter::PaintFrame(CGContextRef context, const SArtStrip& s, int frame
     cairo_clip(cr);
     cairo_new_path(cr);
     const std::string& k = s.kind;
-    if (k == "knob" || k == "knob-white") Knob(cr, s, frame, k == "knob-white");
+    if (k == "knob" || k == "knob-white" || k == "knob-metal") {
+        Knob(cr, s, frame, k == "knob-white" ? eFinish::White : k == "knob-metal" ? eFinish::Metal : eFinish::Blue);
+    }
     else if (k == "wheel") Wheel(cr, s, frame);
-    else if (k == "button") Button(context, s, frame);
+    else if (k == "button" || k == "button-metal") Button(context, s, frame, k == "button-metal");
     else if (k == "led") Led(cr, s, frame);
     else if (k == "tab") Tab(context, s, frame);
     else if (k == "key-white" || k == "key-black") Key(cr, s, frame, k == "key-black");
@@ -406,6 +448,8 @@ void CArtPainter::PaintFrame(CGContextRef context, const SArtStrip& s, int frame
     else if (k == "meter") Meter(cr, s, frame);
     else if (k == "handle") Handle(cr, s);
     else if (k == "shadow") Shadow(cr, s);
+    else if (k == "panel-metal") MetalPanel(cr, s);
+    else if (k == "track") Track(cr, s);
     else Icon(cr, s, frame);
     cairo_restore(cr);
 }
