@@ -8,6 +8,7 @@
 #include "skins/MrvIPadBlueAU2.h"
 #include "skins/MrvIPadBlueProAU3.h"
 #include "skins/MrvIPadProAU6.h"
+#include "skins/MrvIPadProAU7.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -28,7 +29,8 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadBlueAU2>("MrvIPadBlueAU2"),
                                                            Entry<MrvIPadBlue>("MrvIPadBlue"),
                                                            Entry<MrvIPadBlueProAU3>("MrvIPadBlueProAU3"),
-                                                           Entry<MrvIPadProAU6>("MrvIPadProAU6")};
+                                                           Entry<MrvIPadProAU6>("MrvIPadProAU6"),
+                                                           Entry<MrvIPadProAU7>("MrvIPadProAU7")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());

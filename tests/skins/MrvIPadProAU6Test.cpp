@@ -119,27 +119,17 @@ TEST_F(MrvIPadProAU6Test, IdentityAndEveryRegistrationAsWritten) {
     EXPECT_EQ(Look<UIStyle>("style", "ButtonOff3")->getSymbolLineWidth(), 2);
     EXPECT_EQ(Look<UIStyle>("style", "ButtonOn3")->getSymbolLineWidth(), 3);
 
-    struct Colour {
-        const char* name;
-        int r, g, b, a;
-    };
-    for (const Colour& c : std::vector<Colour>{{"LineColor", 243, 225, 220, 160},
-                                               {"VolumeMeterEndColor", 255, 215, 0, 255},
-                                               {"DialogBackColor", 207, 204, 197, 255},
-                                               {"ArpStepVolumeFrameColor", 94, 95, 96, 128}}) {
-        ExpectColour(c.name, c.r, c.g, c.b, c.a);
-    }
-    struct Strip {
-        const char* name;
-        int frames;
-    };
-    for (const Strip& s : std::vector<Strip>{{"knob_big", 128}, {"knob_small", 128}, {"knob_vol", 128}, {"vumeter", 48},
-                                             {"btn_arp_rec", 3}, {"btndrag2", 2}, {"tvipadpro11header", 1}}) {
-        const auto strip = Look<UIImageStripLook>("image", s.name);
-        ASSERT_NE(strip, nullptr) << s.name;
-        EXPECT_EQ(strip->frames, s.frames) << s.name;
-        EXPECT_EQ(strip->image, UIImage::imageNamed(std::string(s.name) + ".png")) << s.name;
-    }
+    ExpectColour("LineColor", 243, 225, 220, 160);
+    ExpectColour("VolumeMeterEndColor", 255, 215, 0, 255);
+    ExpectColour("DialogBackColor", 207, 204, 197, 255);
+    ExpectColour("ArpStepVolumeFrameColor", 94, 95, 96, 128);
+    ExpectStrip("knob_big", 128);
+    ExpectStrip("knob_small", 128);
+    ExpectStrip("knob_vol", 128);
+    ExpectStrip("vumeter", 48);
+    ExpectStrip("btn_arp_rec", 3);
+    ExpectStrip("btndrag2", 2);
+    ExpectStrip("tvipadpro11header", 1);
 }
 
 // The root in the "Dialog" style holds the six pages between the header and the source bar.
@@ -388,20 +378,8 @@ TEST_F(MrvIPadProAU6Test, EveryTagTheSkinBindsResolves) { EXPECT_GT(ExpectEveryT
 // The editor keeps the last skin of the metallic list that fits the screen and of which the view
 // shows nine tenths each way, in whole points: 1074 of 1194 and 318 of 354.
 TEST(MrvIPadProAU6Fit, TheEditorPicksItFromNineTenthsOfItsSize) {
-    struct Case {
-        int width, height;
-        bool picked;
-    };
-    for (const Case& c : std::vector<Case>{{1194, 354, true}, {1074, 318, true}, {1073, 318, false}, {1074, 317, false}}) {
-        SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
-        const std::string json = skintest::EditorDump(c.width, c.height, 1194, 834, true);
-        EXPECT_EQ(json.find("\"skin\": {\"name\": \"MrvIPadProAU6\", \"index\": 2") != std::string::npos, c.picked);
-        // The skin's own rows, not a stand-in of its size.
-        if (c.picked) {
-            EXPECT_NE(json.find("{\"class\": \"UIRoutingView\""), std::string::npos);
-            EXPECT_NE(json.find("\"name\": \"_stylesListbox\""), std::string::npos);
-        }
-    }
+    skintest::ExpectMetallicFit("MrvIPadProAU6", 2, {{1194, 354, true}, {1074, 318, true}, {1073, 318, false}, {1074, 317, false}},
+                                {"{\"class\": \"UIRoutingView\"", "\"name\": \"_stylesListbox\""});
 }
 
 TEST_F(MrvIPadProAU6Test, TheProbeRendersTheWholeSkin) { skintest::ExpectProbeRendersSkin("skin MrvIPadProAU6", 1194, 354); }

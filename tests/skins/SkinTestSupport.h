@@ -20,6 +20,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/coregraphics/CGImage.h"
+#include "platform/uikit/UIImage.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
 #include "tests/ui/PresetUiTest.h"
@@ -27,6 +28,7 @@
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/CViewRows.h"
+#include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIViewRegistry.h"
 
@@ -132,6 +134,13 @@ protected:
         return dynamic_cast<UIMultiview*>(controller->getViewWithName(name).get());
     }
     int Index(const char* tag) const { return preset->GetParameterIndex(tag); }
+    // The strip the skin registered under this name: its frames, drawn from NAME.png.
+    void ExpectStrip(const std::string& name, int frames) const {
+        const auto strip = Look<UIImageStripLook>("image", name.c_str());
+        ASSERT_NE(strip, nullptr) << name;
+        EXPECT_EQ(strip->frames, frames) << name;
+        EXPECT_EQ(strip->image, UIImage::imageNamed(name + ".png")) << name;
+    }
     // The colour the skin registered under this name, in 0–255 components.
     void ExpectColour(const char* name, int r, int g, int b, int a) const {
         const auto colour = Look<UIColor>("color", name);
@@ -200,8 +209,10 @@ inline void ExpectProbeRendersSkin(const std::string& skinCommand, int width, in
 
 // The dump of the probe's editor for a view of width × height points on a screen of screenWidth ×
 // screenHeight, its skins those of the art the stored setting chooses (metallic or blue): its
-// "skin" entry names the skin the fit rule picked and its index in the list.
-inline std::string EditorDump(int width, int height, int screenWidth, int screenHeight, bool metallic) {
+// "skin" entry names the skin the fit rule picked and its index in the list. What `then` does
+// with the probe's editor comes before the dump.
+inline std::string EditorDump(int width, int height, int screenWidth, int screenHeight, bool metallic,
+                              const std::function<void(CUiProbe&)>& then = nullptr) {
     testsupport::TempFolder folder;
     testsupport::UsePlatformFoldersBelow(folder);
     NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
@@ -214,14 +225,35 @@ inline std::string EditorDump(int width, int height, int screenWidth, int screen
         std::string error;
         const std::string editor = "editor " + std::to_string(width) + " " + std::to_string(height) + " " +
                                    std::to_string(screenWidth) + " " + std::to_string(screenHeight);
-        for (const std::string& command : {editor, std::string("drain"), std::string("dump tree.json")}) {
+        for (const std::string& command : {editor, std::string("drain")}) {
             EXPECT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
         }
+        if (then) then(probe);
+        EXPECT_TRUE(probe.RunCommand("dump tree.json", out, error)) << error;
         std::ifstream file(folder.File("tree.json"));
         json.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
     platform::ResetEnvironmentOverrides();
     return json;
+}
+
+// The view sizes the fit rule is tried at on a 1194 by 834 metallic screen: for each, whether
+// it picks the skin of this name at this index of the list, and then the skin's own rows (the
+// dump holds what only they make), not a stand-in of its size.
+struct SFitCase {
+    int width, height;
+    bool picked;
+};
+inline void ExpectMetallicFit(const std::string& skin, int index, const std::vector<SFitCase>& cases,
+                              const std::vector<std::string>& marks) {
+    for (const SFitCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
+        const std::string json = EditorDump(c.width, c.height, 1194, 834, true);
+        const std::string picked = "\"skin\": {\"name\": \"" + skin + "\", \"index\": " + std::to_string(index);
+        EXPECT_EQ(json.find(picked) != std::string::npos, c.picked);
+        if (!c.picked) continue;
+        for (const std::string& mark : marks) EXPECT_NE(json.find(mark), std::string::npos) << mark;
+    }
 }
 
 }  // namespace skintest
