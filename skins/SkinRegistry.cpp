@@ -7,6 +7,8 @@
 #include "skins/MrvIPadBlueAU.h"
 #include "skins/MrvIPadBlueAU2.h"
 #include "skins/MrvIPadBlueProAU3.h"
+#include "skins/MrvIPadProAU4.h"
+#include "skins/MrvIPadProAU5.h"
 #include "skins/MrvIPadProAU6.h"
 #include "skins/MrvIPadProAU7.h"
 #include "ui/framework/UIViewRegistry.h"
@@ -29,6 +31,8 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadBlueAU2>("MrvIPadBlueAU2"),
                                                            Entry<MrvIPadBlue>("MrvIPadBlue"),
                                                            Entry<MrvIPadBlueProAU3>("MrvIPadBlueProAU3"),
+                                                           Entry<MrvIPadProAU4>("MrvIPadProAU4"),
+                                                           Entry<MrvIPadProAU5>("MrvIPadProAU5"),
                                                            Entry<MrvIPadProAU6>("MrvIPadProAU6"),
                                                            Entry<MrvIPadProAU7>("MrvIPadProAU7")};
         for (const auto& entry : list) {

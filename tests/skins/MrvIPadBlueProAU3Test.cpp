@@ -175,7 +175,14 @@ TEST_F(MrvIPadBlueProAU3Test, ItsEntriesReplaceThoseOfTheSkinBeforeIt) {
                                                {"DialogBackColor", 30, 30, 50, 255},
                                                {"LineColor", 243, 225, 220, 160},
                                                {"VolumeMeterBackColor", 255, 255, 255, 0}}) {
-        ExpectColour(c.name, c.r, c.g, c.b, c.a);
+        const auto colour = Look<UIColor>("color", c.name);
+        ASSERT_NE(colour, nullptr) << c.name;
+        double r = -1, g = -1, b = -1, a = -1;
+        ASSERT_TRUE(colour->getRed(&r, &g, &b, &a));
+        EXPECT_DOUBLE_EQ(r, c.r / 255.0) << c.name;
+        EXPECT_DOUBLE_EQ(g, c.g / 255.0) << c.name;
+        EXPECT_DOUBLE_EQ(b, c.b / 255.0) << c.name;
+        EXPECT_DOUBLE_EQ(a, c.a / 255.0) << c.name;
     }
 }
 
@@ -274,7 +281,17 @@ TEST_F(MrvIPadBlueProAU3Test, PageButtonsSwitchTheirTabViewAsARadioGroup) {
 }
 
 // Every tag of the rows, blocks expanded and renamed, names a parameter or a command.
-TEST_F(MrvIPadBlueProAU3Test, EveryTagTheSkinBindsResolves) { EXPECT_GT(ExpectEveryTagResolves(kMrvIPadBlueProAU3Rows), 400); }
+TEST_F(MrvIPadBlueProAU3Test, EveryTagTheSkinBindsResolves) {
+    (void)SkinClassNames();
+    CViewRows rows;
+    rows.SetIncludeResolver([](const std::string& name, std::string& included, std::string& from) {
+        return UIViewRegistry::shared().findRows(name, included, from);
+    });
+    std::string error;
+    ASSERT_TRUE(rows.Parse(kMrvIPadBlueProAU3Rows, error)) << error;
+    const int tags = skintest::ExpectEveryTagResolves(rows.Rows(), *preset);
+    EXPECT_GT(tags, 400);
+}
 
 // The second panel of a kind is the first renamed: each parameter has the editors its panel
 // gives it, and a slot of the matrix or a panel's own slot no other.

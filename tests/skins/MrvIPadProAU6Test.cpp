@@ -373,7 +373,7 @@ TEST_F(MrvIPadProAU6Test, TheFourDialogsAndNoOther) {
     EXPECT_EQ(banks->subviews().front()->subviews().size(), 3u);
 }
 
-TEST_F(MrvIPadProAU6Test, EveryTagTheSkinBindsResolves) { EXPECT_GT(ExpectEveryTagResolves(kMrvIPadProAU6Rows), 400); }
+TEST_F(MrvIPadProAU6Test, EveryTagTheSkinBindsResolves) { EXPECT_GT(ExpectSkinTagsResolve(kMrvIPadProAU6Rows), 400); }
 
 // The editor keeps the last skin of the metallic list that fits the screen and of which the view
 // shows nine tenths each way, in whole points: 1074 of 1194 and 318 of 354.

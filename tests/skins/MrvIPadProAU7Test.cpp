@@ -258,7 +258,7 @@ TEST_F(MrvIPadProAU7Test, TheFiveDialogsAndNoOther) {
     EXPECT_STREQ(arp->subviews()[15]->className(), "UIPresetEditButton");
 }
 
-TEST_F(MrvIPadProAU7Test, EveryTagTheSkinBindsResolves) { EXPECT_GT(ExpectEveryTagResolves(kMrvIPadProAU7Rows), 400); }
+TEST_F(MrvIPadProAU7Test, EveryTagTheSkinBindsResolves) { EXPECT_GT(ExpectSkinTagsResolve(kMrvIPadProAU7Rows), 400); }
 
 // The last skin of the metallic list that fits: 1074 of 1194 and 639 of 710.
 TEST(MrvIPadProAU7Fit, TheEditorPicksItFromNineTenthsOfItsSize) {

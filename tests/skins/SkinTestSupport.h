@@ -2,8 +2,11 @@
 // (the order in which looks arrive, the names views register under, one editor list a parameter
 // through which a change reaches the other editors), and a walk over a view tree that visits
 // every page of a tab view, a skin's rows parsed with the blocks of the skins they include, and
-// the fixture of a skin built over the test's preset and touched in a window of its design size.
+// the fixture of a skin built over the test's preset and touched in a window of its design size,
+// and the check that every tag of a skin's rows resolves.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <any>
 #include <fstream>
@@ -24,10 +27,10 @@
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
 #include "tests/ui/PresetUiTest.h"
-#include "tools/ui/CUiProbe.h"
 #include "tools/ui/CRecordingEditor.h"
-#include "ui/framework/UIBaseControl.h"
+#include "tools/ui/CUiProbe.h"
 #include "ui/framework/CViewRows.h"
+#include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIViewRegistry.h"
@@ -50,7 +53,8 @@ public:
     void onControlValueChanged(UIView* view) override {
         CRecordingEditor::onControlValueChanged(view);
         auto* control = dynamic_cast<UIBaseControl*>(view);
-        if (control != nullptr) lists[control->getControlTag()].setValue(control->getControlTag(), control->getControlValue(), view, false);
+        if (control != nullptr)
+            lists[control->getControlTag()].setValue(control->getControlTag(), control->getControlValue(), view, false);
     }
     void addView(const UIViewPtr& view, const std::string& name) override {
         named.push_back(name);
@@ -93,6 +97,48 @@ inline bool ParseSkinRows(CViewRows& rows, const char* text, std::string& error)
         return UIViewRegistry::shared().findRows(name, included, from);
     });
     return rows.Parse(text, error);
+}
+
+// An iPad extension skin's identity: its name, design size and flags.
+inline void ExpectIPadUnitSkin(const UISkin& skin, const std::string& name, int width, int height) {
+    EXPECT_EQ(skin.name(), name);
+    EXPECT_EQ(skin.width(), width);
+    EXPECT_EQ(skin.height(), height);
+    EXPECT_FALSE(skin.standaloneSkin());
+    EXPECT_TRUE(skin.iPadSkin());
+    EXPECT_FALSE(skin.iPhoneSkin());
+}
+
+// Whether each look is registered under exactly that name.
+struct SLookup {
+    const char *kind, *name;
+    bool found;
+};
+inline void ExpectLookups(const UIEditorInterface& controller, const std::vector<SLookup>& lookups) {
+    for (const SLookup& l : lookups) {
+        EXPECT_EQ(controller.getLook(l.kind, l.name).has_value(), l.found) << l.kind << " " << l.name;
+    }
+}
+
+// Checks that every tag of the rows and of their children (blocks expanded and renamed) names
+// a parameter or a command of the preset; returns how many tags there were.
+inline int ExpectEveryTagResolves(const std::vector<SViewRow>& rows, const CComplexMidiSynthPreset& preset) {
+    int tags = 0;
+    for (const SViewRow& row : rows) {
+        for (const char* key : {"tag", "tags"}) {
+            const std::string* value = row.arg(key);
+            if (value == nullptr) continue;
+            std::stringstream in(*value);
+            std::string tag;
+            while (std::getline(in, tag, ',')) {
+                if (tag.empty() || tag == "-") continue;
+                ++tags;
+                EXPECT_GE(preset.GetParameterIndex(tag.c_str()), 0) << tag << " at " << row.where();
+            }
+        }
+        tags += ExpectEveryTagResolves(row.children, preset);
+    }
+    return tags;
 }
 
 // One skin made by its class name over the test's preset with the controller the test chooses:
@@ -152,31 +198,12 @@ protected:
         EXPECT_DOUBLE_EQ(blue, b / 255.0) << name;
         EXPECT_DOUBLE_EQ(alpha, a / 255.0) << name;
     }
-    // Every tag of the rows, blocks expanded and renamed, names a parameter or a command of the
-    // preset; gives how many tags there were.
-    int ExpectEveryTagResolves(const char* rowsText) const {
+    // Every tag of the skin's rows, parsed as the skin parses them, resolves; gives how many.
+    int ExpectSkinTagsResolve(const char* rowsText) const {
         CViewRows rows;
         std::string error;
         EXPECT_TRUE(ParseSkinRows(rows, rowsText, error)) << error;
-        int tags = 0;
-        std::function<void(const std::vector<SViewRow>&)> check = [&](const std::vector<SViewRow>& list) {
-            for (const SViewRow& row : list) {
-                for (const char* key : {"tag", "tags"}) {
-                    const std::string* value = row.arg(key);
-                    if (value == nullptr) continue;
-                    std::stringstream in(*value);
-                    std::string tag;
-                    while (std::getline(in, tag, ',')) {
-                        if (tag.empty() || tag == "-") continue;
-                        ++tags;
-                        EXPECT_GE(Index(tag.c_str()), 0) << tag << " at " << row.where();
-                    }
-                }
-                check(row.children);
-            }
-        };
-        check(rows.Rows());
-        return tags;
+        return ExpectEveryTagResolves(rows.Rows(), *preset);
     }
     template <typename T>
     std::shared_ptr<T> Look(const char* kind, const char* name) const {
@@ -254,6 +281,28 @@ inline void ExpectMetallicFit(const std::string& skin, int index, const std::vec
         if (!c.picked) continue;
         for (const std::string& mark : marks) EXPECT_NE(json.find(mark), std::string::npos) << mark;
     }
+}
+
+// The view tree the probe dumps of the real editor with the metallic art chosen, its view
+// width × height on an iPad screen of 1366 by 1024; empty when the editor cannot start. Run in a
+// test of its own folders (testsupport::PlatformTest), as it stores the art choice.
+inline std::string MetallicEditorTree(int width, int height) {
+    NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
+    defaults.setInteger(1, "SkinIndex");
+    EXPECT_TRUE(defaults.synchronize());
+    testsupport::TempFolder folder;
+    CUiProbe probe(nullptr, folder.Path());
+    std::ostringstream out;
+    std::string error;
+    const std::string editor = "editor " + std::to_string(width) + " " + std::to_string(height) + " 1366 1024";
+    for (const std::string& command : {editor, std::string("drain"), std::string("dump tree.json")}) {
+        if (!probe.RunCommand(command, out, error)) {
+            ADD_FAILURE() << command << ": " << error;
+            return "";
+        }
+    }
+    std::ifstream file(folder.File("tree.json"));
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace skintest

@@ -144,10 +144,6 @@ VALUE_LISTS = [
     ("KeyboardYController", ["Off", "Velocity", "Mod Wheel", "Aftertouch", "Expression", "Filter"]),
     ("HardwareBufferSize", ["128", "256", "512", "1024"]),
     ("HardwareSampleRate", ["44100", "48000"]),
-    # The pages of an extension editor's main tab view: six in the short editors, four in the
-    # tall ones, which show both rows of panels and the whole matrix on one page each.
-    ("MainPage", ["Synth", "Modulation", "Matrix 1", "Matrix 2", "Preset Info", "Settings"]),
-    ("MainPageTall", ["Synth", "Matrix", "Preset Info", "Settings"]),
     ("ProductFilters", ["All", "Installed", "Not Installed"]),
     # The control menu's "Add modulation": the matrix sources by source number, each in its group.
     ("VoiceModulationSources", [("None", "")] + [
@@ -159,6 +155,12 @@ VALUE_LISTS = [
             ("Amp Env 2", "Envelopes"), ("Mod Env 1", "Envelopes"), ("Mod Env 2", "Envelopes"),
             ("Alternate", "Other"), ("Random Bipolar", "Other"), ("Random", "Other"), ("Key Bipolar", "Other"),
             ("Key", "Other"), ("LFO 3", "LFOs"), ("MIDI Channel", "MIDI")]]),
+]
+# The pages of the editor's main tab view, which its page selector shows: six in the short
+# editors, four in the tall ones.
+VALUE_LISTS += [
+    ("EditorPages", ["Synth 1", "Synth 2", "Matrix 1-6", "Matrix 7-12", "Preset Info", "Settings"]),
+    ("EditorPagesTall", ["Synth", "Matrix", "Preset Info", "Settings"]),
 ]
 # The octave and semitone dropdowns of a transpose read the lists at positions 111 and 112, whatever
 # the parameter's own list; the positions before them are kept empty for lists still to come.
@@ -594,7 +596,7 @@ COMMANDS = {
     900: ("PBTF", "Attribute Filter", None), 901: ("PBAF", "Author Filter", None),
     902: ("PBBF", "Bank Filter", None), 903: ("PSCL", "Preset Scale", "PresetScale"),
     904: ("PBTP", "Local or Online Library", None), 905: ("CPAG", "Page", None),
-    906: ("CP2P", "Second Page", "MainPageTall"),
+    906: ("CP2P", "Second Page", "EditorPagesTall"),
     907: ("GNVC", "Global Polyphony", "GlobalNumberOfVoices"),
     908: ("GEQL", "Global Oversampling", "GlobalEngineQuality"),
     909: ("GEBS", "Global Buffer Size", "GlobalEngineBufferSize"),
@@ -611,7 +613,7 @@ COMMANDS = {
     926: ("MPEM", "MPE", "OnOff"), 927: ("BLUT", "Bluetooth MIDI", "OnOff"), 928: ("PANI", "Panic", None),
     929: ("LINK", "Link", "OnOff"), 930: ("BKGA", "Background Audio", "OnOff"),
     931: ("RCEB", "Audio Input", "OnOff"), 932: ("HWBS", "Hardware Buffer Size", "HardwareBufferSize"),
-    933: ("HWSR", "Hardware Sample Rate", "HardwareSampleRate"), 934: ("CPAP", "Page Selector", "MainPage"),
+    933: ("HWSR", "Hardware Sample Rate", "HardwareSampleRate"), 934: ("CPAP", "Page Selector", "EditorPages"),
     935: ("VUML", "Level Left", None), 936: ("VUMR", "Level Right", None),
     937: ("PBND", "Pitch Wheel", None), 938: ("MODW", "Mod Wheel", None), 939: ("CLDG", "Close Dialog", None),
     940: ("NEWL", "News", None), 941: ("SERT", "Search Text", None), 942: ("SERB", "Search", None),

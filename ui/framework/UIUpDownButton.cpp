@@ -14,10 +14,13 @@ UIUpDownButton::UIUpDownButton(CGRect frame, UIImageListPtr backgroundImage, CCh
       _buttonText(std::move(buttonText)),
       _increment(increment) {
     setOpaque(false);
-    // Only discrete parameters have value lists, the editor's commands and settings among them
-    // (a page selector, the keyboard's octave), which the preset itself does not hold.
-    if (const CParameterValueList* list = _preset != nullptr ? _preset->GetParameterValueList(_controlTag) : nullptr) {
-        if (list->GetNumberOfElements() > 0) _maxValue = list->GetNumberOfElements() - 1;
+    // A command or setting, which the preset does not store, steps through its metadata's list
+    // as a discrete parameter does (the editor's page selector, say).
+    const bool command = _preset != nullptr && _controlTag >= 0 && _preset->GetParameterName(_controlTag) == nullptr;
+    if (_preset != nullptr && (command || _preset->IsParameterDiscrete(_controlTag))) {
+        if (const CParameterValueList* list = _preset->GetParameterValueList(_controlTag)) {
+            if (list->GetNumberOfElements() > 0) _maxValue = list->GetNumberOfElements() - 1;
+        }
     }
     addGestureRecognizer(std::make_shared<UITapGestureRecognizer>([this](UIGestureRecognizer* recognizer) {
         if (recognizer->state() == UIGestureRecognizerStateEnded) handleSingleTap(recognizer->locationInView(this));
