@@ -330,39 +330,13 @@ TEST_F(MrvIPadProAU6Test, EachMatrixBoxHoldsItsTwoSlots) {
 // The four dialogs, each built anew; any other name, or one that differs in case, gives none.
 TEST_F(MrvIPadProAU6Test, TheFourDialogsAndNoOther) {
     Build();
-    struct Dialog {
-        const char* name;
-        CGRect frame;
-        size_t children;
-        std::vector<const char*> named;
-    };
-    for (const Dialog& d : std::vector<Dialog>{
-             {"ArpDialog", CGRectMake(0, 0, 1194, 274), 16, {}},
-             {"FileDialog", CGRectMake(0, 0, 450, 300), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
-             {"BrowserDialog", CGRectMake(0, 0, 1194, 274), 18,
-              {"_instrumentTypeFilterListbox", "_authorNameFilterListbox", "_bankNameFilterListbox", "_presetSearchTextbox",
-               "_presetsListbox", "_attributeFilterListbox", "_styleFilterListbox"}},
-             {"MIDIBanksDialog", CGRectMake(0, 0, 700, 300), 11, {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}}) {
-        SCOPED_TRACE(d.name);
-        std::string error;
-        auto first = skin->createDialog(d.name, nullptr, true, error);
-        ASSERT_NE(first, nullptr) << error;
-        EXPECT_TRUE(CGRectEqualToRect(first->frame(), d.frame));
-        EXPECT_EQ(first->subviews().size(), d.children);
-        for (const char* name : d.named) {
-            ASSERT_NE(controller->getViewWithName(name), nullptr) << name;
-            bool inside = false;
-            for (UIView* v = controller->getViewWithName(name).get(); v != nullptr; v = v->superview()) inside = inside || v == first.get();
-            EXPECT_TRUE(inside) << name;
-        }
-        auto second = skin->createDialog(d.name, nullptr, false, error);
-        ASSERT_NE(second, nullptr) << error;
-        EXPECT_NE(first, second);
-    }
-    for (const char* name : {"KeyboardDialog", "arpdialog", "ArpDialog ", "FILEDIALOG", "AboutDialog", ""}) {
-        std::string error;
-        EXPECT_EQ(skin->createDialog(name, nullptr, false, error), nullptr) << name;
-    }
+    ExpectDialogs({{"ArpDialog", CGRectMake(0, 0, 1194, 274), 16, {}},
+                   {"FileDialog", CGRectMake(0, 0, 450, 300), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+                   {"BrowserDialog", CGRectMake(0, 0, 1194, 274), 18,
+                    {"_instrumentTypeFilterListbox", "_authorNameFilterListbox", "_bankNameFilterListbox", "_presetSearchTextbox",
+                     "_presetsListbox", "_attributeFilterListbox", "_styleFilterListbox"}},
+                   {"MIDIBanksDialog", CGRectMake(0, 0, 700, 300), 11, {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}},
+                  {"KeyboardDialog", "arpdialog", "ArpDialog ", "FILEDIALOG", "AboutDialog", ""});
     // The arpeggiator dialog's group menu stands past its right edge; the bank-name bar holds three.
     std::string error;
     auto arp = skin->createDialog("ArpDialog", nullptr, false, error);

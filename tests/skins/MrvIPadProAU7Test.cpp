@@ -216,28 +216,12 @@ TEST_F(MrvIPadProAU7Test, AllTwelveMatrixBoxesAreOnPageOne) {
 // The five dialogs, each built anew; any other name gives none.
 TEST_F(MrvIPadProAU7Test, TheFiveDialogsAndNoOther) {
     Build();
-    struct Dialog {
-        const char* name;
-        CGRect frame;
-        size_t children;
-    };
-    for (const Dialog& d : std::vector<Dialog>{{"ArpDialog", CGRectMake(0, 0, 1194, 510), 20},
-                                               {"FileDialog", CGRectMake(0, 0, 450, 300), 9},
-                                               {"BrowserDialog", CGRectMake(0, 0, 1194, 510), 18},
-                                               {"KeyboardDialog", CGRectMake(0, 0, 1194, 270), 22},
-                                               {"MIDIBanksDialog", CGRectMake(0, 0, 700, 435), 11}}) {
-        SCOPED_TRACE(d.name);
-        std::string error;
-        auto first = skin->createDialog(d.name, nullptr, true, error);
-        ASSERT_NE(first, nullptr) << error;
-        EXPECT_TRUE(CGRectEqualToRect(first->frame(), d.frame));
-        EXPECT_EQ(first->subviews().size(), d.children);
-        EXPECT_NE(skin->createDialog(d.name, nullptr, false, error), first);
-    }
-    for (const char* name : {"keyboardDialog", "AboutDialog", "SettingsDialog", ""}) {
-        std::string error;
-        EXPECT_EQ(skin->createDialog(name, nullptr, false, error), nullptr) << name;
-    }
+    ExpectDialogs({{"ArpDialog", CGRectMake(0, 0, 1194, 510), 20, {}},
+                   {"FileDialog", CGRectMake(0, 0, 450, 300), 9, {"_fileFolderDropdown"}},
+                   {"BrowserDialog", CGRectMake(0, 0, 1194, 510), 18, {"_presetsListbox", "_attributeFilterListbox"}},
+                   {"KeyboardDialog", CGRectMake(0, 0, 1194, 270), 22, {"_pianoKeys", "_multiViewMVSCALE"}},
+                   {"MIDIBanksDialog", CGRectMake(0, 0, 700, 435), 11, {"_midiProgramsListbox"}}},
+                  {"keyboardDialog", "AboutDialog", "SettingsDialog", "ArpDialog ", ""});
     // The keyboard dialog: the scale pages first, the octave on one tag, "MIDO" only on its switch.
     std::string error;
     auto keyboard = skin->createDialog("KeyboardDialog", nullptr, false, error);

@@ -180,6 +180,38 @@ protected:
         return dynamic_cast<UIMultiview*>(controller->getViewWithName(name).get());
     }
     int Index(const char* tag) const { return preset->GetParameterIndex(tag); }
+    // Each dialog the skin knows, built modal and then again (a new one each time): its frame,
+    // how many views it holds directly and the named views inside it. Every unknown name, as
+    // one that differs in case or by a blank, builds none.
+    struct SDialog {
+        const char* name;
+        CGRect frame;
+        size_t children;
+        std::vector<const char*> named;
+    };
+    void ExpectDialogs(const std::vector<SDialog>& dialogs, const std::vector<const char*>& unknown) {
+        for (const SDialog& d : dialogs) {
+            SCOPED_TRACE(d.name);
+            std::string error;
+            auto first = skin->createDialog(d.name, nullptr, true, error);
+            ASSERT_NE(first, nullptr) << error;
+            EXPECT_TRUE(CGRectEqualToRect(first->frame(), d.frame));
+            EXPECT_EQ(first->subviews().size(), d.children);
+            for (const char* name : d.named) {
+                ASSERT_NE(controller->getViewWithName(name), nullptr) << name;
+                bool inside = false;
+                for (UIView* v = controller->getViewWithName(name).get(); v != nullptr; v = v->superview()) inside = inside || v == first.get();
+                EXPECT_TRUE(inside) << name;
+            }
+            auto second = skin->createDialog(d.name, nullptr, false, error);
+            ASSERT_NE(second, nullptr) << error;
+            EXPECT_NE(first, second);
+        }
+        for (const char* name : unknown) {
+            std::string error;
+            EXPECT_EQ(skin->createDialog(name, nullptr, false, error), nullptr) << name;
+        }
+    }
     // The strip the skin registered under this name: its frames, drawn from NAME.png.
     void ExpectStrip(const std::string& name, int frames) const {
         const auto strip = Look<UIImageStripLook>("image", name.c_str());
