@@ -14,6 +14,8 @@
 #include "skins/MrvIPhone678PlusAU2.h"
 #include "skins/MrvIPadBlueProAU5.h"
 #include "skins/MrvIPadBlueProAU6.h"
+#include "skins/MrvIPadProAU6.h"
+#include "skins/MrvIPadProAU7.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -40,7 +42,9 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPhone678PlusAU>("MrvIPhone678PlusAU"),
                                                            Entry<MrvIPhone678PlusAU2>("MrvIPhone678PlusAU2"),
                                                            Entry<MrvIPadBlueProAU5>("MrvIPadBlueProAU5"),
-                                                           Entry<MrvIPadBlueProAU6>("MrvIPadBlueProAU6")};
+                                                           Entry<MrvIPadBlueProAU6>("MrvIPadBlueProAU6"),
+                                                           Entry<MrvIPadProAU6>("MrvIPadProAU6"),
+                                                           Entry<MrvIPadProAU7>("MrvIPadProAU7")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());

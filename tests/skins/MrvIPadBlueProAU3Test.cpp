@@ -361,31 +361,10 @@ TEST_F(MrvIPadBlueProAU3Test, TheEnsembleStagesAreARadioGroupOnOneParameter) {
 // their texts in the dialog styles.
 TEST_F(MrvIPadBlueProAU3Test, TheThreeDialogsAreBuiltAnewWithTheirViews) {
     Build();
-    struct Dialog {
-        const char* name;
-        CGRect frame;
-        size_t children;
-        std::vector<const char*> named;
-    };
-    for (const Dialog& d : std::vector<Dialog>{
-             {"FileDialog", CGRectMake(0, 0, 450, 300), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
-             {"KeyboardDialog", CGRectMake(0, 0, 1364, 270), 21, {"_pianoKeys", "_multiViewMVSCALE"}},
-             {"MIDIBanksDialog", CGRectMake(0, 0, 700, 500), 11, {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}}) {
-        SCOPED_TRACE(d.name);
-        std::string error;
-        auto first = skin->createDialog(d.name, nullptr, true, error);
-        ASSERT_NE(first, nullptr) << error;
-        EXPECT_TRUE(CGRectEqualToRect(first->frame(), d.frame));
-        for (const char* name : d.named) {
-            ASSERT_NE(controller->getViewWithName(name), nullptr) << name;
-            bool inside = false;
-            for (UIView* v = controller->getViewWithName(name).get(); v != nullptr; v = v->superview()) inside = inside || v == first.get();
-            EXPECT_TRUE(inside) << name;
-        }
-        auto second = skin->createDialog(d.name, nullptr, false, error);
-        ASSERT_NE(second, nullptr) << error;
-        EXPECT_NE(first, second);
-    }
+    ExpectDialogs({{"FileDialog", CGRectMake(0, 0, 450, 300), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+                   {"KeyboardDialog", CGRectMake(0, 0, 1364, 270), 21, {"_pianoKeys", "_multiViewMVSCALE"}},
+                   {"MIDIBanksDialog", CGRectMake(0, 0, 700, 500), 11, {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}},
+                  {});
     // The Save button stands two points left of the other two.
     std::string error;
     auto file = skin->createDialog("FileDialog", nullptr, true, error);

@@ -4,12 +4,14 @@
 // effects panel, the whole matrix on one page, and the editor's fit rule that picks it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/CChunkInstance.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
 #include "tests/skins/SkinArtCheck.h"
@@ -21,6 +23,7 @@
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIUpDownButton.h"
+#include "ui/views/UIPresetEditButton.h"
 
 extern const char kMrvIPadProAU5Rows[];
 
@@ -217,12 +220,45 @@ TEST_F(MrvIPadProAU5Test, TheMatrixAndSettingsPagesUseTheHeight) {
     EXPECT_EQ(Named("_stylesListbox")->frame().size.height, 446);
 }
 
-// It builds no dialog of its own yet: every name gives none.
-TEST_F(MrvIPadProAU5Test, ItBuildsNoDialogsOfItsOwnYet) {
-    for (const char* name : {"ArpDialog", "FileDialog", "BrowserDialog", "MIDIBanksDialog"}) {
-        std::string error;
-        EXPECT_EQ(skin->createDialog(name, nullptr, false, error), nullptr) << name;
-    }
+// The four dialogs of the 1194-point editors fitted to 1366 by 532, each built anew; any other
+// name, or one that differs in case or by a blank, gives none.
+TEST_F(MrvIPadProAU5Test, ItsFourDialogsAndNoOther) {
+    Build();
+    ExpectDialogs({{"ArpDialog", CGRectMake(0, 0, 1366, 532), 20, {}},
+                   {"FileDialog", CGRectMake(0, 0, 450, 300), 9, {"_fileNameTextbox"}},
+                   {"BrowserDialog", CGRectMake(0, 0, 1366, 532), 18, {"_presetsListbox", "_styleFilterListbox"}},
+                   {"MIDIBanksDialog", CGRectMake(0, 0, 700, 435), 11, {"_midiBankNameTextbox"}}},
+                  {"KeyboardDialog", "arpDialog", "ArpDialog ", "AboutDialog", ""});
+    std::string error;
+    auto browser = skin->createDialog("BrowserDialog", nullptr, false, error);
+    EXPECT_EQ(Named("_presetsListbox")->frame().size.height, 462);
+    auto banks = skin->createDialog("MIDIBanksDialog", nullptr, true, error);
+    EXPECT_TRUE(CGRectEqualToRect(banks->subviews().front()->frame(), CGRectMake(8, 358, 325, 68)));
+}
+
+// The arpeggiator dialog's group menu lies inside it and acts on the group "ar"; the octave
+// range and repeat settings follow it.
+TEST_F(MrvIPadProAU5Test, TheArpeggiatorDialogsEditButtonIsReachable) {
+    Build();
+    std::string error;
+    auto arp = skin->createDialog("ArpDialog", nullptr, false, error);
+    ASSERT_NE(arp, nullptr) << error;
+    DispatchQueue::main().drain();
+    auto* edit = dynamic_cast<UIPresetEditButton*>(arp->subviews()[15].get());
+    ASSERT_NE(edit, nullptr);
+    // Shown under the header, the dialog ends within the editor, and the button within it.
+    const CGRect frame = edit->frame();
+    EXPECT_TRUE(CGRectEqualToRect(frame, CGRectMake(1310, 5, 22, 20)));
+    EXPECT_LE(CGRectGetMaxX(frame), arp->bounds().size.width);
+    EXPECT_LE(71 + arp->bounds().size.height, skin->height());
+    CChunkInstance* whole = preset->GetChunkInstance(nullptr);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(edit->getParameterGroup(), whole->GetSubChunk("ar"));
+    EXPECT_NE(edit->getParameterGroup(), nullptr);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(arp->subviews()[16 + i]->frame().origin.y, i == 0 || i == 3 ? 186 : 216) << i;
+    EXPECT_EQ(controller->lists[Index("aroc")].editors().back(), arp->subviews()[16].get());
+    EXPECT_EQ(controller->lists[Index("arrp")].editors().back(), arp->subviews()[19].get());
+    EXPECT_EQ(dynamic_cast<UILabelControl*>(arp->subviews()[17].get())->getText(), "Octaves");
 }
 
 TEST_F(MrvIPadProAU5Test, EveryTagTheSkinBindsResolves) {

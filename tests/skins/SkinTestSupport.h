@@ -21,6 +21,7 @@
 #include "editor/BaseViewController.h"
 #include "editor/ParameterEditorList.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/PlatformEnvironment.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImage.h"
@@ -245,6 +246,44 @@ protected:
         return dynamic_cast<UIMultiview*>(controller->getViewWithName(name).get());
     }
     int Index(const char* tag) const { return preset->GetParameterIndex(tag); }
+    // Each dialog the skin knows, built modal and then again (a new one each time): its frame,
+    // how many views it holds directly and the named views inside it. Every unknown name, as
+    // one that differs in case or by a blank, builds none.
+    struct SDialog {
+        const char* name;
+        CGRect frame;
+        size_t children;
+        std::vector<const char*> named;
+    };
+    void ExpectDialogs(const std::vector<SDialog>& dialogs, const std::vector<const char*>& unknown) {
+        for (const SDialog& d : dialogs) {
+            SCOPED_TRACE(d.name);
+            std::string error;
+            auto first = skin->createDialog(d.name, nullptr, true, error);
+            ASSERT_NE(first, nullptr) << error;
+            EXPECT_TRUE(CGRectEqualToRect(first->frame(), d.frame));
+            EXPECT_EQ(first->subviews().size(), d.children);
+            for (const char* name : d.named) {
+                ASSERT_NE(controller->getViewWithName(name), nullptr) << name;
+                bool inside = false;
+                for (UIView* v = controller->getViewWithName(name).get(); v != nullptr; v = v->superview()) inside = inside || v == first.get();
+                EXPECT_TRUE(inside) << name;
+            }
+            auto second = skin->createDialog(d.name, nullptr, false, error);
+            ASSERT_NE(second, nullptr) << error;
+            EXPECT_NE(first, second);
+        }
+        for (const char* name : unknown) {
+            std::string error;
+            EXPECT_EQ(skin->createDialog(name, nullptr, false, error), nullptr) << name;
+        }
+    }
+    // The strip the skin registered under this name: its frames, drawn from NAME.png.
+    void ExpectStrip(const std::string& name, int frames) const {
+        skintest::ExpectStrip(*controller, name, name + ".png", frames);
+    }
+    // Every tag of the skin's rows, parsed as the skin parses them, resolves; gives how many.
+    int ExpectSkinTagsResolve(const char* rowsText) const { return ExpectEveryTagResolves(rowsText, *preset); }
     template <typename T>
     std::shared_ptr<T> Look(const char* kind, const char* name) const {
         std::any look = controller->getLook(kind, name);
@@ -280,21 +319,40 @@ inline void ExpectProbeRendersSkin(const std::string& skinCommand, int width, in
     EXPECT_EQ(picture->height(), height);
 }
 
-inline std::string EditorDump(int width, int height, const std::vector<std::string>& commands = {});
-
-// The view tree the probe dumps of the real editor with the metallic art chosen, its view
-// width × height on an iPad screen of 1366 by 1024; empty when the editor cannot start. Run in a
-// test of its own folders (testsupport::PlatformTest), as it stores the art choice.
-inline std::string MetallicEditorTree(int width, int height) {
+// The dump of the probe's editor for a view of width × height points on a screen of screenWidth ×
+// screenHeight, its skins those of the art the stored setting chooses (metallic or blue): its
+// "skin" entry names the skin the fit rule picked and its index in the list. What `then` does
+// with the probe's editor comes before the dump.
+inline std::string EditorDump(int width, int height, int screenWidth, int screenHeight, bool metallic,
+                              const std::function<void(CUiProbe&)>& then = nullptr) {
+    testsupport::TempFolder folder;
+    testsupport::UsePlatformFoldersBelow(folder);
     NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
-    defaults.setInteger(1, "SkinIndex");
+    defaults.setInteger(metallic ? 1 : 0, "SkinIndex");
     EXPECT_TRUE(defaults.synchronize());
-    return EditorDump(width, height);
+    std::string json;
+    {
+        CUiProbe probe(nullptr, folder.Path());
+        std::ostringstream out;
+        std::string error;
+        const std::string editor = "editor " + std::to_string(width) + " " + std::to_string(height) + " " +
+                                   std::to_string(screenWidth) + " " + std::to_string(screenHeight);
+        for (const std::string& command : {editor, std::string("drain")}) {
+            EXPECT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
+        }
+        if (then) then(probe);
+        EXPECT_TRUE(probe.RunCommand("dump tree.json", out, error)) << error;
+        std::ifstream file(folder.File("tree.json"));
+        json.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    platform::ResetEnvironmentOverrides();
+    return json;
 }
 
-// The probe's editor with a view of width by height on a screen of 1366 by 1024, after the
-// commands given, dumped as JSON: the skin the fit rule picked and its views.
-inline std::string EditorDump(int width, int height, const std::vector<std::string>& commands) {
+// The probe's editor with a view of width by height on a screen of 1366 by 1024 with the art
+// stored before, after the commands given, dumped as JSON: the skin the fit rule picked and its
+// views.
+inline std::string EditorDump(int width, int height, const std::vector<std::string>& commands = {}) {
     testsupport::TempFolder folder;
     CUiProbe probe(nullptr, folder.Path());
     std::ostringstream out;
@@ -313,6 +371,16 @@ inline std::string EditorDump(int width, int height, const std::vector<std::stri
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+// The view tree the probe dumps of the real editor with the metallic art chosen, its view
+// width × height on an iPad screen of 1366 by 1024; empty when the editor cannot start. Run in a
+// test of its own folders (testsupport::PlatformTest), as it stores the art choice.
+inline std::string MetallicEditorTree(int width, int height) {
+    NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
+    defaults.setInteger(1, "SkinIndex");
+    EXPECT_TRUE(defaults.synchronize());
+    return EditorDump(width, height);
+}
+
 // For each view size, whether the editor's fit rule picks the skin NAME, entry INDEX of its list,
 // and when it does, builds its views.
 struct SFitCase {
@@ -328,6 +396,21 @@ inline void ExpectEditorPicks(const std::string& name, int index, const std::vec
         if (c.picked) {
             EXPECT_NE(json.find("\"name\": \"_volumeMeterLeft\""), std::string::npos);
         }
+    }
+}
+
+// The view sizes the fit rule is tried at on a 1194 by 834 metallic screen: for each, whether
+// it picks the skin of this name at this index of the list, and then the skin's own rows (the
+// dump holds what only they make), not a stand-in of its size.
+inline void ExpectMetallicFit(const std::string& skin, int index, const std::vector<SFitCase>& cases,
+                              const std::vector<std::string>& marks) {
+    for (const SFitCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
+        const std::string json = EditorDump(c.width, c.height, 1194, 834, true);
+        const std::string picked = "\"skin\": {\"name\": \"" + skin + "\", \"index\": " + std::to_string(index);
+        EXPECT_EQ(json.find(picked) != std::string::npos, c.picked);
+        if (!c.picked) continue;
+        for (const std::string& mark : marks) EXPECT_NE(json.find(mark), std::string::npos) << mark;
     }
 }
 

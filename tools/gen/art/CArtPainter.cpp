@@ -24,6 +24,7 @@ constexpr RGB kRed{220 / 255.0, 40 / 255.0, 30 / 255.0};
 // The metallic art's: brushed steel with a gold value arc.
 constexpr RGB kGold{205 / 255.0, 165 / 255.0, 75 / 255.0};
 constexpr RGB kGraphite{50 / 255.0, 51 / 255.0, 49 / 255.0};
+constexpr RGB kSilver{200 / 255.0, 198 / 255.0, 192 / 255.0};
 
 enum class EKnobLook { kBlue, kWhite, kMetal };
 
@@ -157,25 +158,27 @@ void Wheel(cairo_t* cr, const SArtStrip& s, int frame) {
 }
 
 // Two or three states: unlit, lit, and for three frames recording red.
-void Button(CGContextRef c, const SArtStrip& s, int frame) {
+void Button(CGContextRef c, const SArtStrip& s, int frame, bool metal) {
     cairo_t* cr = c->cairo();
+    const RGB top = metal ? Shade(kSilver, 0.62) : Shade(kSteel, 1.1), bottom = metal ? Shade(kGraphite, 1.1) : Shade(kNavy, 0.9);
+    const RGB glow = metal ? kGold : kAmber;
     const double w = s.width, h = s.height;
     const bool lit = frame == 1;
     const bool red = frame == 2;
     RoundedRect(cr, 0.5, 0.5, w - 1, h - 1, 4);
     if (red) VerticalGradient(cr, 0, h, RGB{1.0, 0.35, 0.3}, Shade(kRed, 0.75));
-    else if (lit) VerticalGradient(cr, 0, h, RGB{1.0, 0.78, 0.42}, Shade(kAmber, 0.78));
-    else VerticalGradient(cr, 0, h, Shade(kSteel, 1.1), Shade(kNavy, 0.9));
+    else if (lit) VerticalGradient(cr, 0, h, RGB{1.0, 0.78, 0.42}, Shade(glow, 0.78));
+    else VerticalGradient(cr, 0, h, top, bottom);
     cairo_fill_preserve(cr);
     cairo_set_line_width(cr, 1.0);
-    Source(cr, lit || red ? RGB{1.0, 0.9, 0.7} : Shade(kNavy, 0.5));
+    Source(cr, lit || red ? RGB{1.0, 0.9, 0.7} : Shade(bottom, 0.55));
     cairo_stroke(cr);
     // A highlight along the top edge.
     RoundedRect(cr, 2, 1.5, w - 4, h * 0.45, 3);
     Source(cr, RGB{1, 1, 1}, lit ? 0.25 : 0.07);
     cairo_fill(cr);
     const double size = std::min(11.0, h * 0.4);
-    Caption(c, s.caption, w, h, lit || red ? RGB{0.12, 0.1, 0.08} : kIce, size);
+    Caption(c, s.caption, w, h, lit || red ? RGB{0.12, 0.1, 0.08} : metal ? Shade(kSilver, 1.1) : kIce, size);
 }
 
 void Led(cairo_t* cr, const SArtStrip& s, int frame) {
@@ -320,6 +323,16 @@ void Key(cairo_t* cr, const SArtStrip& s, int frame, bool black) {
     }
 }
 
+// Faint white lines across the width, every step points from the first, as on brushed metal.
+void BrushedLines(cairo_t* cr, double w, double h, double first, double step, double alpha) {
+    for (double y = first; y < h; y += step) {
+        Source(cr, RGB{1, 1, 1}, alpha);
+        cairo_move_to(cr, 0, y);
+        cairo_line_to(cr, w, y);
+        cairo_stroke(cr);
+    }
+}
+
 void Background(cairo_t* cr, const SArtStrip& s, bool panel) {
     const double w = s.width, h = s.height;
     VerticalGradient(cr, 0, h, panel ? Shade(kNavy, 0.9) : Shade(kNavy, 1.25), panel ? Shade(kNavy, 0.7) : Shade(kNavy, 0.8));
@@ -327,12 +340,7 @@ void Background(cairo_t* cr, const SArtStrip& s, bool panel) {
     cairo_fill(cr);
     // Brushed lines and section frames.
     cairo_set_line_width(cr, 1.0);
-    for (double y = 2.5; y < h; y += 3) {
-        Source(cr, RGB{1, 1, 1}, 0.015);
-        cairo_move_to(cr, 0, y);
-        cairo_line_to(cr, w, y);
-        cairo_stroke(cr);
-    }
+    BrushedLines(cr, w, h, 2.5, 3, 0.015);
     Source(cr, kIce, 0.18);
     if (!panel) {
         cairo_move_to(cr, 0, 72.5);
@@ -340,6 +348,31 @@ void Background(cairo_t* cr, const SArtStrip& s, bool panel) {
         cairo_stroke(cr);
     }
     RoundedRect(cr, 4.5, panel ? 4.5 : 76.5, w - 9, panel ? h - 9 : h - 81, 5);
+    cairo_stroke(cr);
+}
+
+// A brushed steel band, darker at the bottom, with a gold line under it.
+void MetalPanel(cairo_t* cr, const SArtStrip& s) {
+    const double w = s.width, h = s.height;
+    VerticalGradient(cr, 0, h, Shade(kSilver, 0.55), Shade(kGraphite, 0.9));
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 1.0);
+    BrushedLines(cr, w, h, 1.5, 2, 0.03);
+    Source(cr, kGold, 0.5);
+    cairo_move_to(cr, 0, h - 0.5);
+    cairo_line_to(cr, w, h - 0.5);
+    cairo_stroke(cr);
+}
+
+// The slot a fader runs in, down the middle of the strip.
+void Track(cairo_t* cr, const SArtStrip& s) {
+    const double w = s.width, h = s.height, slot = std::max(3.0, w * 0.18);
+    RoundedRect(cr, (w - slot) / 2.0, 1, slot, h - 2, slot / 2.0);
+    Source(cr, Shade(kGraphite, 0.5));
+    cairo_fill_preserve(cr);
+    Source(cr, kSilver, 0.35);
+    cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
 }
 
@@ -380,7 +413,8 @@ void Shadow(cairo_t* cr, const SArtStrip& s) {
 
 const char* const kKinds[] = {"knob", "knob-white", "knob-metal", "wheel", "button", "led", "tab", "arrow-down", "arrow-up",
                               "arrow-left", "arrow-right", "star", "lock", "search", "cross", "minus", "gear",
-                              "key-white", "key-black", "key-black-short", "background", "panel", "meter", "handle", "shadow"};
+                              "key-white", "key-black", "key-black-short", "background", "panel", "meter", "handle", "shadow",
+                              "button-metal", "panel-metal", "track"};
 
 }  // namespace
 
@@ -399,7 +433,7 @@ void CArtPainter::PaintFrame(CGContextRef context, const SArtStrip& s, int frame
     else if (k == "knob-white") Knob(cr, s, frame, EKnobLook::kWhite);
     else if (k == "knob-metal") Knob(cr, s, frame, EKnobLook::kMetal);
     else if (k == "wheel") Wheel(cr, s, frame);
-    else if (k == "button") Button(context, s, frame);
+    else if (k == "button" || k == "button-metal") Button(context, s, frame, k == "button-metal");
     else if (k == "led") Led(cr, s, frame);
     else if (k == "tab") Tab(context, s, frame);
     else if (k == "key-white" || k == "key-black") Key(cr, s, frame, k == "key-black");
@@ -414,6 +448,8 @@ void CArtPainter::PaintFrame(CGContextRef context, const SArtStrip& s, int frame
     else if (k == "meter") Meter(cr, s, frame);
     else if (k == "handle") Handle(cr, s);
     else if (k == "shadow") Shadow(cr, s);
+    else if (k == "panel-metal") MetalPanel(cr, s);
+    else if (k == "track") Track(cr, s);
     else Icon(cr, s, frame);
     cairo_restore(cr);
 }
