@@ -155,6 +155,10 @@ VALUE_LISTS = [
             ("Amp Env 2", "Envelopes"), ("Mod Env 1", "Envelopes"), ("Mod Env 2", "Envelopes"),
             ("Alternate", "Other"), ("Random Bipolar", "Other"), ("Random", "Other"), ("Key Bipolar", "Other"),
             ("Key", "Other"), ("LFO 3", "LFOs"), ("MIDI Channel", "MIDI")]]),
+    # The pages of an editor that shows one page at a time, in the order of its page selector.
+    ("EditorPages", ["Main", "Arp/Seq", "Osc 1", "Osc 2", "Filter1", "Filter2", "FX", "Amp1", "Amp2", "Mod1",
+                     "Mod2", "LFO 1", "LFO 2", "Vibrato", "MM 1-3", "MM 4-6", "MM 7-9", "MM 10-12", "Desc",
+                     "Attributes", "Settings"]),
 ]
 # The octave and semitone dropdowns of a transpose read the lists at positions 111 and 112, whatever
 # the parameter's own list; the positions before them are kept empty for lists still to come.
@@ -589,7 +593,7 @@ COMMANDS = {
     898: ("PBCF", "Instrument Type Filter", None), 899: ("PBSF", "Style Filter", None),
     900: ("PBTF", "Attribute Filter", None), 901: ("PBAF", "Author Filter", None),
     902: ("PBBF", "Bank Filter", None), 903: ("PSCL", "Preset Scale", "PresetScale"),
-    904: ("PBTP", "Local or Online Library", None), 905: ("CPAG", "Page", None),
+    904: ("PBTP", "Local or Online Library", None), 905: ("CPAG", "Page", "EditorPages"),
     906: ("CP2P", "Second Page", None),
     907: ("GNVC", "Global Polyphony", "GlobalNumberOfVoices"),
     908: ("GEQL", "Global Oversampling", "GlobalEngineQuality"),

@@ -118,7 +118,8 @@ UIBaseControl* UIMultiview::markButtonOfPage(int page) {
 }
 
 void UIMultiview::setSelectedIndex(int index) {
-    if (index == _selectedIndex) return;
+    // A page the tab view does not have keeps the one shown; a negative index shows none.
+    if (index == _selectedIndex || index >= static_cast<int>(_childViews.size())) return;
     _callingSetSelectedIndex = true;
     if (_selectedIndex >= 0 && _selectedIndex < static_cast<int>(_childViews.size())) {
         _childViews[_selectedIndex]->removeFromSuperview();

@@ -14,7 +14,8 @@ UIUpDownButton::UIUpDownButton(CGRect frame, UIImageListPtr backgroundImage, CCh
       _buttonText(std::move(buttonText)),
       _increment(increment) {
     setOpaque(false);
-    if (_preset != nullptr && _preset->IsParameterDiscrete(_controlTag)) {
+    // A command with a value list (the page selector) steps through its list as a parameter does.
+    if (_preset != nullptr) {
         if (const CParameterValueList* list = _preset->GetParameterValueList(_controlTag)) {
             if (list->GetNumberOfElements() > 0) _maxValue = list->GetNumberOfElements() - 1;
         }
