@@ -108,39 +108,16 @@ TEST_F(MrvIPhone678AUTest, IdentityAndEveryRegistrationAsWritten) {
         const char* name;
         int frames;
     };
-    for (const Strip& s : std::vector<Strip>{{"knob_vol", 128},
-                                             {"knob_big", 128},
-                                             {"knob_small", 128},
-                                             {"vumeter", 48},
-                                             {"btn_arp_rec", 3},
-                                             {"btn_fx_bypass", 2},
-                                             {"btn_lfo_2", 2},
-                                             {"fader", 1},
-                                             {"zoom", 1},
-                                             {"mrv_iphone8au_background", 1}}) {
-        const auto strip = Look<UIImageStripLook>("image", s.name);
-        ASSERT_NE(strip, nullptr) << s.name;
-        EXPECT_EQ(strip->frames, s.frames) << s.name;
-        EXPECT_EQ(strip->image, UIImage::imageNamed(std::string(s.name) + ".png")) << s.name;
+    for (const Strip& s : std::vector<Strip>{{"knob_vol", 128}, {"knob_big", 128}, {"knob_small", 128}, {"vumeter", 48},
+                                             {"btn_arp_rec", 3}, {"btn_fx_bypass", 2}, {"btn_lfo_2", 2}, {"fader", 1},
+                                             {"zoom", 1}, {"mrv_iphone8au_background", 1}}) {
+        skintest::ExpectStrip(*controller, s.name, std::string(s.name) + ".png", s.frames);
     }
-    struct Colour {
-        const char* name;
-        int r, g, b, a;
-    };
-    for (const Colour& c : std::vector<Colour>{{"SkinBankColor", 220, 220, 220, 255},
-                                               {"ArpStepVolumeForeColor", 165, 135, 65, 128},
-                                               {"WaveformGridColor", 169, 169, 169, 32},
-                                               {"VolumeMeterBackColor", 255, 255, 255, 0},
-                                               {"PianoKeyHighlighted", 255, 165, 0, 128}}) {
-        const auto colour = Look<UIColor>("color", c.name);
-        ASSERT_NE(colour, nullptr) << c.name;
-        double r = -1, g = -1, b = -1, a = -1;
-        ASSERT_TRUE(colour->getRed(&r, &g, &b, &a));
-        EXPECT_DOUBLE_EQ(r, c.r / 255.0) << c.name;
-        EXPECT_DOUBLE_EQ(g, c.g / 255.0) << c.name;
-        EXPECT_DOUBLE_EQ(b, c.b / 255.0) << c.name;
-        EXPECT_DOUBLE_EQ(a, c.a / 255.0) << c.name;
-    }
+    skintest::ExpectColour(*controller, "SkinBankColor", 220, 220, 220, 255);
+    skintest::ExpectColour(*controller, "ArpStepVolumeForeColor", 165, 135, 65, 128);
+    skintest::ExpectColour(*controller, "WaveformGridColor", 169, 169, 169, 32);
+    skintest::ExpectColour(*controller, "VolumeMeterBackColor", 255, 255, 255, 0);
+    skintest::ExpectColour(*controller, "PianoKeyHighlighted", 255, 165, 0, 128);
 }
 
 // Building again registers every entry anew: one entry a name, the second build's.

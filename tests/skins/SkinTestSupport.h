@@ -15,12 +15,15 @@
 
 #include "editor/ParameterEditorList.h"
 #include "platform/coregraphics/CGImage.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIImage.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
 #include "tests/ui/PresetUiTest.h"
 #include "tools/ui/CUiProbe.h"
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/CViewRows.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIViewRegistry.h"
@@ -140,6 +143,30 @@ protected:
 private:
     std::string m_ClassName;
 };
+
+// The registry's strip of that name: the installed picture of the file, cut into that many frames.
+inline void ExpectStrip(const UIEditorInterface& controller, const std::string& name, const std::string& file, int frames) {
+    std::any look = controller.getLook("image", name);
+    ASSERT_TRUE(look.has_value()) << name;
+    const auto strip = std::any_cast<std::shared_ptr<UIImageStripLook>>(look);
+    ASSERT_NE(strip, nullptr) << name;
+    EXPECT_EQ(strip->frames, frames) << name;
+    EXPECT_EQ(strip->image, UIImage::imageNamed(file)) << name;
+}
+
+// The registry's colour of that name, each component n / 255.
+inline void ExpectColour(const UIEditorInterface& controller, const std::string& name, int r, int g, int b, int a) {
+    std::any look = controller.getLook("color", name);
+    ASSERT_TRUE(look.has_value()) << name;
+    const auto colour = std::any_cast<std::shared_ptr<UIColor>>(look);
+    ASSERT_NE(colour, nullptr) << name;
+    double red = -1, green = -1, blue = -1, alpha = -1;
+    ASSERT_TRUE(colour->getRed(&red, &green, &blue, &alpha));
+    EXPECT_DOUBLE_EQ(red, r / 255.0) << name;
+    EXPECT_DOUBLE_EQ(green, g / 255.0) << name;
+    EXPECT_DOUBLE_EQ(blue, b / 255.0) << name;
+    EXPECT_DOUBLE_EQ(alpha, a / 255.0) << name;
+}
 
 // The probe builds the skin made by this command ("skin NAME") and draws it at width × height.
 inline void ExpectProbeRendersSkin(const std::string& skinCommand, int width, int height) {
