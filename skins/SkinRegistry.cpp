@@ -8,6 +8,7 @@
 #include "skins/MrvIPadBlueAU2.h"
 #include "skins/MrvIPadBlueProAU3.h"
 #include "skins/MrvIPhone678AU.h"
+#include "skins/MrvIPhone678AU2.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -28,7 +29,8 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadBlueAU2>("MrvIPadBlueAU2"),
                                                            Entry<MrvIPadBlue>("MrvIPadBlue"),
                                                            Entry<MrvIPadBlueProAU3>("MrvIPadBlueProAU3"),
-                                                           Entry<MrvIPhone678AU>("MrvIPhone678AU")};
+                                                           Entry<MrvIPhone678AU>("MrvIPhone678AU"),
+                                                           Entry<MrvIPhone678AU2>("MrvIPhone678AU2")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());
