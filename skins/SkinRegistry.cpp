@@ -9,6 +9,7 @@
 #include "skins/MrvIPadBlueProAU3.h"
 #include "skins/MrvIPhone678AU.h"
 #include "skins/MrvIPhone678AU2.h"
+#include "skins/MrvIPhone678PlusAU.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -30,7 +31,8 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadBlue>("MrvIPadBlue"),
                                                            Entry<MrvIPadBlueProAU3>("MrvIPadBlueProAU3"),
                                                            Entry<MrvIPhone678AU>("MrvIPhone678AU"),
-                                                           Entry<MrvIPhone678AU2>("MrvIPhone678AU2")};
+                                                           Entry<MrvIPhone678AU2>("MrvIPhone678AU2"),
+                                                           Entry<MrvIPhone678PlusAU>("MrvIPhone678PlusAU")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Figures, SkinScaleTest,
                          ::testing::Values(ScaleCase{"iPad", 1366, 1024, 1366, 600, 5, 0.9934},
                                            ScaleCase{"iPad", 1024, 768, 1024, 300, 2, 0.8475},
                                            ScaleCase{"iPad", 768, 1024, 768, 300, 5, 0.4967},
-                                           ScaleCase{"iPhone", 812, 375, 812, 300, 2, 1.1033}));
+                                           ScaleCase{"iPhone", 896, 414, 896, 300, 4, 1.0}));
 
 TEST_F(EditorTestBase, SkinIndexOneSelectsTheMetallicObjectsOnAnIPad) {
     NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);

@@ -155,10 +155,13 @@ VALUE_LISTS = [
             ("Amp Env 2", "Envelopes"), ("Mod Env 1", "Envelopes"), ("Mod Env 2", "Envelopes"),
             ("Alternate", "Other"), ("Random Bipolar", "Other"), ("Random", "Other"), ("Key Bipolar", "Other"),
             ("Key", "Other"), ("LFO 3", "LFOs"), ("MIDI Channel", "MIDI")]]),
-    # The pages of an editor that shows one page at a time, in the order of its page selector.
-    ("EditorPages", ["Main", "Arp/Seq", "Osc 1", "Osc 2", "Filter1", "Filter2", "FX", "Amp1", "Amp2", "Mod1",
-                     "Mod2", "LFO 1", "LFO 2", "Vibrato", "MM 1-3", "MM 4-6", "MM 7-9", "MM 10-12", "Desc",
-                     "Attributes", "Settings"]),
+]
+# The editing pages of the iPhone editors' page stack, in page order: the page selector and the
+# page buttons step through them.
+VALUE_LISTS += [
+    ("EditorPages", ["Main", "Arp", "Osc1", "Osc2", "Filt1", "Filt2", "FX", "Amp1", "Amp2", "Mod1", "Mod2",
+                     "LFO1", "LFO2", "VLFO", "Matrix 1", "Matrix 2", "Matrix 3", "Matrix 4", "Info", "Tags",
+                     "Settings"]),
 ]
 # The octave and semitone dropdowns of a transpose read the lists at positions 111 and 112, whatever
 # the parameter's own list; the positions before them are kept empty for lists still to come.

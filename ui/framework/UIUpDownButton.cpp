@@ -14,8 +14,10 @@ UIUpDownButton::UIUpDownButton(CGRect frame, UIImageListPtr backgroundImage, CCh
       _buttonText(std::move(buttonText)),
       _increment(increment) {
     setOpaque(false);
-    // A command with a value list (the page selector) steps through its list as a parameter does.
-    if (_preset != nullptr) {
+    // A preset parameter steps through its list when it is discrete; an editor command, which
+    // the preset does not store (the page selection "CPAG"), through the list its metadata gives.
+    const bool command = _controlTag >= CComplexMidiSynthPreset::m_cstNumberOfParameters;
+    if (_preset != nullptr && (command || _preset->IsParameterDiscrete(_controlTag))) {
         if (const CParameterValueList* list = _preset->GetParameterValueList(_controlTag)) {
             if (list->GetNumberOfElements() > 0) _maxValue = list->GetNumberOfElements() - 1;
         }
