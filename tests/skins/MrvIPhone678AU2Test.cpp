@@ -1,7 +1,8 @@
 // The instrument unit's tall iPhone editor: the short one's registrations with one more strip,
 // its own background and three styles, its first twenty pages view for view the short one's,
 // the bar of page buttons that skips page 19, the strip of modulation sources, the tuning
-// page's named scale tab view, and the editor's fit rule that picks it on an iPhone.
+// page's named scale tab view, the 736-point editor's dialogs at its size, and the editor's fit
+// rule that picks it on an iPhone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,8 +20,10 @@
 #include "tests/skins/SkinTestSupport.h"
 #include "tools/ui/CUiProbe.h"
 #include "ui/framework/CViewRows.h"
+#include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIDropdown.h"
 #include "ui/framework/UIGroupButton.h"
+#include "ui/framework/UIMultilineLabel.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIPopupDialogButton.h"
 #include "ui/framework/UIViewContainer.h"
@@ -203,6 +206,86 @@ TEST_F(MrvIPhone678AU2Test, TheModulationSourceStrip) {
         EXPECT_EQ(v->frame().origin.y, source->getModulationSourceIndex() == 22 ? -1 : -2);
     }
     EXPECT_EQ(sources, (std::vector<int>{2, 3, 11, 1, 19, 22, 20, 17, 18, 13, 14}));
+}
+
+// The 736-point editor's four dialogs at this editor's size: the file dialog 40 points shorter,
+// the arpeggiator as wide as the editor, the browser on the one page of a tab view; any other
+// name, or one that differs in case, builds nothing.
+TEST_F(MrvIPhone678AU2Test, ItsFourDialogsAndNoOther) {
+    Build();
+    struct Dialog {
+        const char* name;
+        const char* title;
+        CGRect frame;
+        bool swipes;
+        std::vector<CGRect> frames;  // of the children, in order
+    };
+    for (const Dialog& d : std::vector<Dialog>{
+             {"FileDialog", "Save Preset", CGRectMake(0, 0, 450, 202), true,
+              {CGRectMake(7, 36, 60, 20), CGRectMake(10, 169, 94, 20), CGRectMake(97, 167, 250, 24),
+               CGRectMake(10, 66, 68, 20), CGRectMake(97, 65, 250, 93), CGRectMake(361, 33, 72, 24),
+               CGRectMake(361, 167, 72, 24), CGRectMake(361, 134, 72, 24), CGRectMake(97, 33, 250, 24)}},
+             {"ArpDialog", "Arpeggiator/Sequencer", CGRectMake(0, 0, 667, 300), false, {CGRectMake(9, 34, 648, 257)}},
+             {"BrowserDialog", "Preset Library", CGRectMake(0, 0, 665, 236), true, {CGRectMake(4, 36, 655, 206)}},
+             {"AboutDialog", "About Mirovel v1.5.13", CGRectMake(0, 0, 664, 304), true,
+              {CGRectMake(1, 32, 482, 271), CGRectMake(485, 32, 176, 271)}}}) {
+        SCOPED_TRACE(d.name);
+        std::string error;
+        auto dialog = skin->createDialog(d.name, nullptr, false, error);
+        ASSERT_NE(dialog, nullptr) << error;
+        EXPECT_EQ(dialog->getDialogTitle(), d.title);
+        EXPECT_TRUE(CGRectEqualToRect(dialog->frame(), d.frame));
+        EXPECT_EQ(!dialog->gestureRecognizers().empty(), d.swipes);
+        ASSERT_EQ(dialog->subviews().size(), d.frames.size());
+        for (size_t i = 0; i < d.frames.size(); ++i) EXPECT_TRUE(CGRectEqualToRect(dialog->subviews()[i]->frame(), d.frames[i])) << i;
+    }
+    for (const char* name : {"MIDIBanksDialog", "KeyboardDialog", "browserDialog", "ABOUTDIALOG", ""}) {
+        std::string error;
+        EXPECT_EQ(skin->createDialog(name, nullptr, false, error), nullptr) << name;
+    }
+}
+
+// The browser's one page holds the fourteen views, the lists 170 points high; asked for page 2
+// it keeps its page.
+TEST_F(MrvIPhone678AU2Test, TheBrowserIsThePageOfATabView) {
+    Build();
+    std::string error;
+    auto dialog = skin->createDialog("BrowserDialog", nullptr, false, error);
+    ASSERT_NE(dialog, nullptr) << error;
+    auto* tabs = dynamic_cast<UIMultiview*>(controller->getViewWithName("_multiViewPopupBrowser").get());
+    ASSERT_EQ(tabs, dialog->subviews()[0].get());
+    ASSERT_EQ(tabs->getChildViews().size(), 1u);
+    const auto& views = tabs->getChildViews()[0]->subviews();
+    ASSERT_EQ(views.size(), 14u);
+    for (const char* name : {"_instrumentTypeFilterListbox", "_authorNameFilterListbox", "_bankNameFilterListbox", "_presetsListbox"}) {
+        UIViewPtr list = controller->getViewWithName(name);
+        ASSERT_NE(list, nullptr) << name;
+        EXPECT_EQ(list->frame().size.height, 170) << name;
+        EXPECT_EQ(list->superview(), tabs->getChildViews()[0].get()) << name;
+    }
+    EXPECT_TRUE(CGRectEqualToRect(controller->getViewWithName("_presetSearchTextbox")->frame(), CGRectMake(475, 1, 90, 22)));
+    tabs->setSelectedIndex(2);
+    EXPECT_EQ(tabs->getSelectedIndex(), 0);
+}
+
+// About: the credits of the 736-point editor under this editor's version line, in a label that
+// shows fewer lines than it holds.
+TEST_F(MrvIPhone678AU2Test, TheAboutDialogsCredits) {
+    Build();
+    std::string error;
+    auto dialog = skin->createDialog("AboutDialog", nullptr, false, error);
+    ASSERT_NE(dialog, nullptr) << error;
+    auto* credits = dynamic_cast<UIMultilineLabel*>(controller->getViewWithName("_creditsLabel").get());
+    ASSERT_NE(credits, nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(credits->frame(), CGRectMake(8, 28, 160, 236)));
+    ASSERT_EQ(credits->lines().size(), 36u);
+    EXPECT_EQ(credits->lines()[0], "Mirovel iOS v1.5.7");
+    EXPECT_LT(credits->frame().size.height, 36 * 18);
+    UIViewPtr help = controller->getViewWithName("_helpButton");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(help->frame(), CGRectMake(410, 237, 64, 24)));
+    EXPECT_EQ(dialog->subviews()[0]->subviews().size(), 7u);
+    EXPECT_EQ(dialog->subviews()[1]->subviews().size(), 2u);
 }
 
 TEST(MrvIPhone678AU2Fit, TheEditorPicksItOnAnIPhoneFromNineTenthsOfItsHeight) {
