@@ -10,6 +10,7 @@
 #include "skins/MrvIPhone678AU.h"
 #include "skins/MrvIPhone678AU2.h"
 #include "skins/MrvIPhone678PlusAU.h"
+#include "skins/MrvIPhone678PlusAU2.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -32,7 +33,8 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadBlueProAU3>("MrvIPadBlueProAU3"),
                                                            Entry<MrvIPhone678AU>("MrvIPhone678AU"),
                                                            Entry<MrvIPhone678AU2>("MrvIPhone678AU2"),
-                                                           Entry<MrvIPhone678PlusAU>("MrvIPhone678PlusAU")};
+                                                           Entry<MrvIPhone678PlusAU>("MrvIPhone678PlusAU"),
+                                                           Entry<MrvIPhone678PlusAU2>("MrvIPhone678PlusAU2")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());

@@ -208,6 +208,36 @@ TEST_F(MrvIPhone678PlusAUTest, EachFilterPageBindsItsOwnModulationSlots) {
     EXPECT_TRUE(CGRectEqualToRect(shadow->frame(), CGRectMake(600, -1, 50, 58)));
 }
 
+// The matrix pages: three panels a page, two slots a panel; the source dropdown of panel "03"
+// is a point wider than the other eleven.
+TEST_F(MrvIPhone678PlusAUTest, EachMatrixPanelHoldsItsTwoSlots) {
+    Build();
+    int panel = 0;
+    for (int page = 14; page < 18; ++page) {
+        Main()->setSelectedIndex(page);
+        for (const auto& view : Page(page).subviews()) {
+            SCOPED_TRACE("panel " + std::to_string(panel + 1));
+            std::vector<int> targets, sources;
+            double sourceWidth = 0;
+            Walk(*view, [&](UIView& v) {
+                auto* control = dynamic_cast<UIBaseControl*>(&v);
+                if (control == nullptr) return;
+                const int tag = control->getControlTag();
+                if (tag >= 699 && tag < 735) targets.push_back(tag - 699);
+                if (tag >= 735 && tag < 771) {
+                    sources.push_back(tag - 735);
+                    sourceWidth = v.frame().size.width;
+                }
+            });
+            EXPECT_EQ(targets, (std::vector<int>{12 + 2 * panel, 13 + 2 * panel}));
+            EXPECT_EQ(sources, (std::vector<int>{12 + 2 * panel}));
+            EXPECT_EQ(sourceWidth, panel == 2 ? 89.0 : 88.0);
+            ++panel;
+        }
+    }
+    EXPECT_EQ(panel, 12);
+}
+
 // The effects page: twelve panels in effect-type order, each knob with its shadow just before it.
 TEST_F(MrvIPhone678PlusAUTest, TheEffectPanelsInTypeOrderWithTheirChildren) {
     Build();
