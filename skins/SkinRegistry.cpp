@@ -10,6 +10,8 @@
 #include "skins/MrvIPadProAU4.h"
 #include "skins/MrvIPadProAU5.h"
 #include "skins/MrvIPadBlueProAU4.h"
+#include "skins/MrvIPhone678AU.h"
+#include "skins/MrvIPhone678AU2.h"
 #include "skins/MrvIPhone678PlusAU.h"
 #include "skins/MrvIPhone678PlusAU2.h"
 #include "skins/MrvIPadBlueProAU5.h"
@@ -39,6 +41,8 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadProAU4>("MrvIPadProAU4"),
                                                            Entry<MrvIPadProAU5>("MrvIPadProAU5"),
                                                            Entry<MrvIPadBlueProAU4>("MrvIPadBlueProAU4"),
+                                                           Entry<MrvIPhone678AU>("MrvIPhone678AU"),
+                                                           Entry<MrvIPhone678AU2>("MrvIPhone678AU2"),
                                                            Entry<MrvIPhone678PlusAU>("MrvIPhone678PlusAU"),
                                                            Entry<MrvIPhone678PlusAU2>("MrvIPhone678PlusAU2"),
                                                            Entry<MrvIPadBlueProAU5>("MrvIPadBlueProAU5"),

@@ -89,22 +89,16 @@ TEST_F(MrvIPadBlueAU2Test, IdentityAndRegistrationsAsWritten) {
         EXPECT_EQ((*p.list)[p.position - 1], p.name) << p.position;
     }
     // Blanks and case are part of a name.
-    struct Lookup {
-        const char *kind, *name;
-        bool found;
-    };
-    for (const Lookup& l : std::vector<Lookup>{{"style", "Osc View", true},
-                                               {"style", "osc view", false},
-                                               {"style", "FX Label", true},
-                                               {"style", "ParameterLeftSmall New Copy", true},
-                                               {"style", "ParameterLeftSmall", false},
-                                               {"image", "ArrowDown", true},
-                                               {"image", "arrowdown", false},
-                                               {"image", "keyc#", true},
-                                               {"color", "PianoKeyBlack", true},
-                                               {"color", "PianoKeyblack", false}}) {
-        EXPECT_EQ(controller->getLook(l.kind, l.name).has_value(), l.found) << l.kind << " " << l.name;
-    }
+    skintest::ExpectLookups(*controller, {{"style", "Osc View", true},
+                                      {"style", "osc view", false},
+                                      {"style", "FX Label", true},
+                                      {"style", "ParameterLeftSmall New Copy", true},
+                                      {"style", "ParameterLeftSmall", false},
+                                      {"image", "ArrowDown", true},
+                                      {"image", "arrowdown", false},
+                                      {"image", "keyc#", true},
+                                      {"color", "PianoKeyBlack", true},
+                                      {"color", "PianoKeyblack", false}});
 
     struct Strip {
         const char* name;

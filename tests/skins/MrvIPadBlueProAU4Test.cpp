@@ -105,12 +105,7 @@ protected:
 };
 
 TEST_F(MrvIPadBlueProAU4Test, IdentityAndEveryRegistrationAsWritten) {
-    EXPECT_EQ(skin->name(), "MrvIPadBlueProAU4");
-    EXPECT_EQ(skin->width(), 1366);
-    EXPECT_EQ(skin->height(), 335);
-    EXPECT_FALSE(skin->standaloneSkin());
-    EXPECT_TRUE(skin->iPadSkin());
-    EXPECT_FALSE(skin->iPhoneSkin());
+    skintest::ExpectSkinIdentity(*skin, "MrvIPadBlueProAU4", 1366, 335, {false, true, false});
     // Making the skin builds and registers nothing; its view does.
     EXPECT_TRUE(controller->order.empty());
     EXPECT_TRUE(controller->named.empty());
@@ -124,27 +119,21 @@ TEST_F(MrvIPadBlueProAU4Test, IdentityAndEveryRegistrationAsWritten) {
 
     // Blanks and case are part of a name; the tall editor's names this one does not register
     // find nothing.
-    struct Lookup {
-        const char *kind, *name;
-        bool found;
-    };
-    for (const Lookup& l : std::vector<Lookup>{{"style", "BypassRec New Copy", true},
-                                               {"style", "BypassRec", false},
-                                               {"style", "ComboboxGray New Copy", true},
-                                               {"style", "ComboboxGray", false},
-                                               {"style", "ButtonOn2Bold", true},
-                                               {"style", "DialogLabelSmall", true},
-                                               {"style", "ParameterSml", false},
-                                               {"style", "Osc View", true},
-                                               {"style", "osc view", false},
-                                               {"image", "btn_led", true},
-                                               {"image", "2_btn_led", false},
-                                               {"image", "2_btn_lfo_1", true},
-                                               {"image", "btn_lfo_1", false},
-                                               {"color", "SkinBankColor", true},
-                                               {"color", "skinbankcolor", false}}) {
-        EXPECT_EQ(controller->getLook(l.kind, l.name).has_value(), l.found) << l.kind << " " << l.name;
-    }
+    skintest::ExpectLookups(*controller, {{"style", "BypassRec New Copy", true},
+                                      {"style", "BypassRec", false},
+                                      {"style", "ComboboxGray New Copy", true},
+                                      {"style", "ComboboxGray", false},
+                                      {"style", "ButtonOn2Bold", true},
+                                      {"style", "DialogLabelSmall", true},
+                                      {"style", "ParameterSml", false},
+                                      {"style", "Osc View", true},
+                                      {"style", "osc view", false},
+                                      {"image", "btn_led", true},
+                                      {"image", "2_btn_led", false},
+                                      {"image", "2_btn_lfo_1", true},
+                                      {"image", "btn_lfo_1", false},
+                                      {"color", "SkinBankColor", true},
+                                      {"color", "skinbankcolor", false}});
     // Entries alike under two names stay two entries.
     EXPECT_NE(Look<UIStyle>("style", "ParameterCenter"), Look<UIStyle>("style", "ParameterLabel"));
     EXPECT_NE(Look<UIStyle>("style", "PresetMenuOff"), Look<UIStyle>("style", "PresetMenuOn"));

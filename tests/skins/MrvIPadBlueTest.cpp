@@ -342,39 +342,28 @@ std::vector<std::string> Registrations() {
 }
 
 TEST_F(MrvIPadBlueTest, IdentityAndEveryRegistrationAsWritten) {
-    EXPECT_EQ(skin->name(), "MrvIPadBlue");
-    EXPECT_EQ(skin->width(), 1024);
-    EXPECT_EQ(skin->height(), 768);
-    EXPECT_TRUE(skin->standaloneSkin());
-    EXPECT_TRUE(skin->iPadSkin());
-    EXPECT_FALSE(skin->iPhoneSkin());
+    skintest::ExpectSkinIdentity(*skin, "MrvIPadBlue", 1024, 768, {true, true, false});
     Build();
     ASSERT_EQ(Registrations().size(), 214u);
     EXPECT_EQ(controller->order, Registrations());
 
     // Blanks and case are part of a name: a lookup that differs only in case finds nothing.
-    struct Lookup {
-        const char *kind, *name;
-        bool found;
-    };
-    for (const Lookup& l : std::vector<Lookup>{{"style", "osc view", true},
-                                               {"style", "Osc View", false},
-                                               {"style", "FX Label", true},
-                                               {"style", "FX label", false},
-                                               {"style", "Section Label2", true},
-                                               {"style", "SectionLabel2", false},
-                                               {"style", "ComboboxGray New Copy", true},
-                                               {"style", "ComboboxGray new copy", false},
-                                               {"style", "ListboxFavouritetem New Copy", true},
-                                               {"style", "ListboxFavouriteItem New Copy", false},
-                                               {"image", "ArrowDown", true},
-                                               {"image", "arrowdown", false},
-                                               {"image", "Mrv_iPad_background", true},
-                                               {"image", "mrv_ipad_background", false},
-                                               {"color", "PianoKeyBlack", true},
-                                               {"color", "PianoKeyblack", false}}) {
-        EXPECT_EQ(controller->getLook(l.kind, l.name).has_value(), l.found) << l.kind << " " << l.name;
-    }
+    skintest::ExpectLookups(*controller, {{"style", "osc view", true},
+                                      {"style", "Osc View", false},
+                                      {"style", "FX Label", true},
+                                      {"style", "FX label", false},
+                                      {"style", "Section Label2", true},
+                                      {"style", "SectionLabel2", false},
+                                      {"style", "ComboboxGray New Copy", true},
+                                      {"style", "ComboboxGray new copy", false},
+                                      {"style", "ListboxFavouritetem New Copy", true},
+                                      {"style", "ListboxFavouriteItem New Copy", false},
+                                      {"image", "ArrowDown", true},
+                                      {"image", "arrowdown", false},
+                                      {"image", "Mrv_iPad_background", true},
+                                      {"image", "mrv_ipad_background", false},
+                                      {"color", "PianoKeyBlack", true},
+                                      {"color", "PianoKeyblack", false}});
 
     // Entries alike under two names stay two entries.
     EXPECT_NE(Look<UIStyle>("style", "ButtonOff2"), Look<UIStyle>("style", "ButtonOffTab"));

@@ -60,12 +60,7 @@ protected:
 };
 
 TEST_F(MrvIPadProAU6Test, IdentityAndEveryRegistrationAsWritten) {
-    EXPECT_EQ(skin->name(), "MrvIPadProAU6");
-    EXPECT_EQ(skin->width(), 1194);
-    EXPECT_EQ(skin->height(), 354);
-    EXPECT_FALSE(skin->standaloneSkin());
-    EXPECT_TRUE(skin->iPadSkin());
-    EXPECT_FALSE(skin->iPhoneSkin());
+    skintest::ExpectSkinIdentity(*skin, "MrvIPadProAU6", 1194, 354, {false, true, false});
     EXPECT_TRUE(controller->order.empty());
     Build();
     const auto& colors = controller->order["color"];
@@ -85,26 +80,20 @@ TEST_F(MrvIPadProAU6Test, IdentityAndEveryRegistrationAsWritten) {
     EXPECT_EQ(styles.back(), "ModSourceDraggedSmaller New Copy");
 
     // Blanks and case are part of a name; only the tall editor registers the keyboard's looks.
-    struct Lookup {
-        const char *kind, *name;
-        bool found;
-    };
-    for (const Lookup& l : std::vector<Lookup>{{"style", "Osc View", true},
-                                               {"style", "FX Label", true},
-                                               {"style", "Section Label", true},
-                                               {"style", "Section Label2", true},
-                                               {"style", "section label", false},
-                                               {"style", "ListboxFavouritetem New Copy", true},
-                                               {"style", "BypassRec New Copy", true},
-                                               {"style", "TransparentGrayLabel", false},
-                                               {"image", "btn_arp_rec", true},
-                                               {"image", "Btn_arp_rec", false},
-                                               {"image", "wheel_vertical_sml", false},
-                                               {"color", "PianoKeyPressed", false},
-                                               {"color", "PianoBackColor", false},
-                                               {"color", "linecolor", false}}) {
-        EXPECT_EQ(controller->getLook(l.kind, l.name).has_value(), l.found) << l.kind << " " << l.name;
-    }
+    skintest::ExpectLookups(*controller, {{"style", "Osc View", true},
+                                      {"style", "FX Label", true},
+                                      {"style", "Section Label", true},
+                                      {"style", "Section Label2", true},
+                                      {"style", "section label", false},
+                                      {"style", "ListboxFavouritetem New Copy", true},
+                                      {"style", "BypassRec New Copy", true},
+                                      {"style", "TransparentGrayLabel", false},
+                                      {"image", "btn_arp_rec", true},
+                                      {"image", "Btn_arp_rec", false},
+                                      {"image", "wheel_vertical_sml", false},
+                                      {"color", "PianoKeyPressed", false},
+                                      {"color", "PianoBackColor", false},
+                                      {"color", "linecolor", false}});
     // Styles alike under two names stay two entries.
     for (const auto& [a, b] : std::vector<std::pair<const char*, const char*>>{{"ParameterLeftWhite", "ParameterLeft"},
                                                                                {"BypassRec New Copy", "BypassRec"},

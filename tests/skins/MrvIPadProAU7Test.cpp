@@ -39,12 +39,7 @@ protected:
 };
 
 TEST_F(MrvIPadProAU7Test, IdentityAndEveryRegistrationAsWritten) {
-    EXPECT_EQ(skin->name(), "MrvIPadProAU7");
-    EXPECT_EQ(skin->width(), 1194);
-    EXPECT_EQ(skin->height(), 710);
-    EXPECT_FALSE(skin->standaloneSkin());
-    EXPECT_TRUE(skin->iPadSkin());
-    EXPECT_FALSE(skin->iPhoneSkin());
+    skintest::ExpectSkinIdentity(*skin, "MrvIPadProAU7", 1194, 710, {false, true, false});
     Build();
     const auto& colors = controller->order["color"];
     const auto& images = controller->order["image"];

@@ -100,23 +100,17 @@ TEST_F(MrvIPhone678PlusAUTest, IdentityAndEveryRegistrationAsWritten) {
     }
 
     // A name is found only as written, blanks and case included.
-    struct Lookup {
-        const char *kind, *name;
-        bool found;
-    };
-    for (const Lookup& l : std::vector<Lookup>{{"style", "osc view", true},
-                                               {"style", "Osc View", false},
-                                               {"style", "FX Label", true},
-                                               {"style", "FXLabel", false},
-                                               {"style", "Parameter1 New Copy", true},
-                                               {"style", "Parameter1", false},
-                                               {"style", "ListboxFavouritetem", true},
-                                               {"style", "ListboxFavouriteItem", false},
-                                               {"style", "LineColor", false},
-                                               {"color", "LineColor", true},
-                                               {"image", "Knob_big", false}}) {
-        EXPECT_EQ(controller->getLook(l.kind, l.name).has_value(), l.found) << l.kind << " " << l.name;
-    }
+    skintest::ExpectLookups(*controller, {{"style", "osc view", true},
+                                      {"style", "Osc View", false},
+                                      {"style", "FX Label", true},
+                                      {"style", "FXLabel", false},
+                                      {"style", "Parameter1 New Copy", true},
+                                      {"style", "Parameter1", false},
+                                      {"style", "ListboxFavouritetem", true},
+                                      {"style", "ListboxFavouriteItem", false},
+                                      {"style", "LineColor", false},
+                                      {"color", "LineColor", true},
+                                      {"image", "Knob_big", false}});
     const auto line = Look<UIColor>("color", "LineColor");
     double r = -1, g = -1, b = -1, a = -1;
     ASSERT_TRUE(line && line->getRed(&r, &g, &b, &a));

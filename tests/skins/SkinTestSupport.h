@@ -121,14 +121,21 @@ inline bool ParseSkinRows(CViewRows& rows, const char* text, std::string& error)
     return rows.Parse(text, error);
 }
 
-// An iPad extension skin's identity: its name, design size and flags.
-inline void ExpectIPadUnitSkin(const UISkin& skin, const std::string& name, int width, int height) {
+// A skin's identity: its class name, design size and its three flags (standalone, iPad, iPhone).
+struct SSkinFlags {
+    bool standalone, iPad, iPhone;
+};
+inline void ExpectSkinIdentity(const UISkin& skin, const std::string& name, int width, int height, SSkinFlags flags) {
     EXPECT_EQ(skin.name(), name);
     EXPECT_EQ(skin.width(), width);
     EXPECT_EQ(skin.height(), height);
-    EXPECT_FALSE(skin.standaloneSkin());
-    EXPECT_TRUE(skin.iPadSkin());
-    EXPECT_FALSE(skin.iPhoneSkin());
+    EXPECT_EQ(skin.standaloneSkin(), flags.standalone);
+    EXPECT_EQ(skin.iPadSkin(), flags.iPad);
+    EXPECT_EQ(skin.iPhoneSkin(), flags.iPhone);
+}
+// An iPad extension skin's.
+inline void ExpectIPadUnitSkin(const UISkin& skin, const std::string& name, int width, int height) {
+    ExpectSkinIdentity(skin, name, width, height, {false, true, false});
 }
 
 // Whether each look is registered under exactly that name.

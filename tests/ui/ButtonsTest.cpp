@@ -204,6 +204,11 @@ TEST_F(ButtonsTest, UpDownButtonOverAListedParameterStepsThroughTheList) {
         up->setControlValue(9.0f);
         up->handleSingleTap(kInside);
         EXPECT_FLOAT_EQ(up->getControlValue(), 0.0f);
+        // So does an editor command with a list: the page selector's 21 pages.
+        auto page = UIBaseView::Create<UIUpDownButton>(kFrame, nullptr, nullptr, "CPAG", &withPreset, "", -1);
+        EXPECT_EQ(page->getMaxValue(), 20);
+        page->handleSingleTap(kInside);
+        EXPECT_FLOAT_EQ(page->getControlValue(), 20.0f);
     }
     CParameterMetadata::GetInstance()->Clear();
 }
@@ -314,6 +319,38 @@ TEST_F(ButtonsTest, PopupDialogButtonOpensAModelessDialogThenClosesItAndAModalOn
     ASSERT_TRUE(window->touchUp(1, kInside));
     EXPECT_EQ(Heard(mark), (std::vector<std::string>{"showDialog: Settings -1,-1 modeless UIPopupDialogButton NO"}));
     EXPECT_TRUE(button->getPressed());
+}
+
+// A tab view without a view name is driven by buttons that name it as the last tab view made
+// before them in their own parent; with none there, the button drives nothing.
+TEST_F(ButtonsTest, ButtonsDriveTheUnnamedTabViewMadeBeforeThemInTheirParent) {
+    UIViewBuilder builder(&editor);
+    std::string error;
+    ASSERT_TRUE(builder.buildText("style Off \"DejaVu Sans\" 10 0 1 1 3 #202020FF - #FFFFFFFF\n"
+                                  "UIView 0,0,300,200\n"
+                                  "  UIMultiview 0,100,100,50 id=\"\"\n"
+                                  "    UIViewContainer 0,0,100,50\n"
+                                  "    UIViewContainer 0,0,100,50\n"
+                                  "  UIMultiview 150,100,100,50 id=\"\"\n"
+                                  "    UIViewContainer 0,0,100,50\n"
+                                  "    UIViewContainer 0,0,100,50\n"
+                                  "  UIGroupButton 10,10,40,20 tag=\"\" value=1 offStyle=Off text=B tabs=^\n"
+                                  "UIGroupButton 60,10,40,20 tag=\"\" value=1 offStyle=Off text=C tabs=^\n",
+                                  "rows", *window, error))
+        << error;
+    const auto& area = window->subviews();
+    ASSERT_EQ(area.size(), 2u);
+    const auto& inside = area[0]->subviews();
+    auto* first = dynamic_cast<UIMultiview*>(inside[0].get());
+    auto* second = dynamic_cast<UIMultiview*>(inside[1].get());
+    auto* button = dynamic_cast<UIGroupButton*>(inside[2].get());
+    auto* outside = dynamic_cast<UIGroupButton*>(area[1].get());
+    ASSERT_TRUE(first && second && button && outside);
+    EXPECT_EQ(button->getMultiView(), second);
+    EXPECT_EQ(outside->getMultiView(), nullptr);
+    Tap(CGPointMake(20, 20));
+    EXPECT_EQ(second->getSelectedIndex(), 1);
+    EXPECT_EQ(first->getSelectedIndex(), 0);
 }
 
 TEST_F(ButtonsTest, RowsMakeButtonsWithStylesAndWireThemToTheirTabView) {

@@ -84,6 +84,10 @@ TEST_F(ContainersTest, PageButtonsAndTheControllerShowOnePage) {
     EXPECT_EQ(tabs->subviews().front(), tabs->getChildViews()[0]);
     EXPECT_FLOAT_EQ(button->getControlValue(), 0.0f);
     EXPECT_TRUE(button->getControlState() & UIBaseControl::kStateSelected);
+    // A page past the last keeps the one shown.
+    tabs->setSelectedIndex(static_cast<int>(tabs->getChildViews().size()));
+    EXPECT_EQ(tabs->getSelectedIndex(), 0);
+    EXPECT_EQ(tabs->subviews().front(), tabs->getChildViews()[0]);
     // No page at all.
     tabs->setSelectedIndex(-1);
     EXPECT_TRUE(tabs->subviews().empty());

@@ -23,8 +23,18 @@ CChunkInstance* GroupOf(const CViewArgs& a) {
     return preset != nullptr && a.has("group") ? preset->GetChunkInstance(a.text("group").c_str()) : nullptr;
 }
 
+// A tab view by its view name, or with tabs=^ the one made last before the button in the same
+// parent: a tab view without a name is still switched by its buttons.
 UIMultiview* TabsOf(const CViewArgs& a) {
     if (a.editor == nullptr || !a.has("tabs")) return nullptr;
+    if (a.text("tabs") == "^") {
+        if (a.parent == nullptr) return nullptr;
+        const auto& siblings = a.parent->subviews();
+        for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
+            if (auto* tabs = dynamic_cast<UIMultiview*>(it->get())) return tabs;
+        }
+        return nullptr;
+    }
     return dynamic_cast<UIMultiview*>(a.editor->getViewWithName(a.text("tabs")).get());
 }
 

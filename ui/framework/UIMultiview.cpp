@@ -120,7 +120,10 @@ UIBaseControl* UIMultiview::markButtonOfPage(int page) {
 }
 
 void UIMultiview::setSelectedIndex(int index) {
-    if (index == _selectedIndex) return;
+    // Asked for a page past its last, a tab view keeps the one shown (one without pages yet only
+    // records the index); a negative index shows none.
+    const int pages = static_cast<int>(_childViews.size());
+    if (index == _selectedIndex || (pages > 0 && index >= pages)) return;
     _callingSetSelectedIndex = true;
     if (_selectedIndex >= 0 && _selectedIndex < static_cast<int>(_childViews.size())) {
         _childViews[_selectedIndex]->removeFromSuperview();

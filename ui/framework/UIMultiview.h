@@ -39,6 +39,8 @@ public:
     int getSelectedIndex() const { return _selectedIndex; }
     UIBaseControl* getSelectedButton() const { return _selectedButton; }
     const std::vector<std::shared_ptr<UIViewContainer>>& getChildViews() const { return _childViews; }
+    // The controls registered to show pages, each with its button value and page.
+    const std::vector<SMultiViewButtonInfo>& getButtons() const { return _buttonsInfo; }
 
     void swipeLeftAction();
     void swipeRightAction();

@@ -194,7 +194,9 @@ bool UIViewBuilder::plan(const SViewRow& row, std::map<LookKey, std::any>& looks
 
 UIViewPtr UIViewBuilder::make(const SPlanned& p, UIView* parent, UIDialogContainer* dialog, std::string& error) {
     std::string reason;
-    UIViewPtr view = p.viewClass->make(p.args, reason);
+    CViewArgs args = p.args;
+    args.parent = parent;
+    UIViewPtr view = p.viewClass->make(args, reason);
     if (!view) {
         error = p.row->where() + ": " + (reason.empty() ? p.row->word + " could not be made" : reason);
         return nullptr;

@@ -43,6 +43,7 @@ public:
     CGRect frame{};
     UIEditorInterface* editor = nullptr;
     CChunkInstance* group = nullptr;  // the group the builder binds controls inside
+    UIView* parent = nullptr;         // the view the row is added to, once it is being made
 
     bool has(const std::string& key) const { return m_Values.count(key) != 0; }
     // The tag a control is made with: null when the row names none (the control stands on
