@@ -1,8 +1,11 @@
 // The installed parameter definitions: the index layout, the tags the skins use, value lists, cell kinds, id rules and the init patch.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -492,6 +495,19 @@ TEST(InstalledDefinitionFiles, MatchTheirGenerator) {
     if (root.empty()) GTEST_SKIP() << "needs python3 and the source tree";
     EXPECT_EQ(0, testsupport::CheckGeneratedFiles(root, "gen_parameter_metadata.py",
                                                   {"resources/OtherResources", "foundation/generated/ParameterNames.h"}));
+}
+
+// An option the generator does not know is refused, not taken for the folder to write into.
+TEST(InstalledDefinitionFiles, TheGeneratorRefusesAnOptionItDoesNotKnow) {
+    const std::string root = testsupport::GeneratorRoot();
+    if (root.empty()) GTEST_SKIP() << "needs python3 and the source tree";
+    testsupport::TempFolder folder;
+    const std::string command = "cd \"" + folder.Path() + "\" && python3 \"" + root +
+                                "/tools/gen/gen_parameter_metadata.py\" --bogus 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/--bogus"));
 }
 
 }  // namespace

@@ -841,8 +841,16 @@ def build_header():
 
 
 def main(argv):
+    if "-h" in argv or "--help" in argv:
+        print(__doc__.strip().split("Usage: ", 1)[-1].join(["Usage: ", ""]))
+        return 0
     check = "--check" in argv
     args = [a for a in argv if a != "--check"]
+    # An option it does not know would otherwise be taken for the output folder.
+    unknown = [a for a in args if a.startswith("-")]
+    if unknown:
+        sys.stderr.write("gen_parameter_metadata.py: unknown option %s (see --help)\n" % unknown[0])
+        return 2
     folder = args[0] if args else DEFAULT_FOLDER
     header = args[1] if len(args) > 1 else DEFAULT_HEADER
     xml, host = build()
