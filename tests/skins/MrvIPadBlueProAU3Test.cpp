@@ -282,32 +282,7 @@ TEST_F(MrvIPadBlueProAU3Test, PageButtonsSwitchTheirTabViewAsARadioGroup) {
 
 // Every tag of the rows, blocks expanded and renamed, names a parameter or a command.
 TEST_F(MrvIPadBlueProAU3Test, EveryTagTheSkinBindsResolves) {
-    (void)SkinClassNames();
-    CViewRows rows;
-    rows.SetIncludeResolver([](const std::string& name, std::string& included, std::string& from) {
-        return UIViewRegistry::shared().findRows(name, included, from);
-    });
-    std::string error;
-    ASSERT_TRUE(rows.Parse(kMrvIPadBlueProAU3Rows, error)) << error;
-    int tags = 0;
-    std::function<void(const std::vector<SViewRow>&)> check = [&](const std::vector<SViewRow>& list) {
-        for (const SViewRow& row : list) {
-            for (const char* key : {"tag", "tags"}) {
-                const std::string* value = row.arg(key);
-                if (value == nullptr) continue;
-                std::stringstream in(*value);
-                std::string tag;
-                while (std::getline(in, tag, ',')) {
-                    if (tag.empty() || tag == "-") continue;
-                    ++tags;
-                    EXPECT_GE(preset->GetParameterIndex(tag.c_str()), 0) << tag << " at " << row.where();
-                }
-            }
-            check(row.children);
-        }
-    };
-    check(rows.Rows());
-    EXPECT_GT(tags, 400);
+    EXPECT_GT(skintest::ExpectEveryTagResolves(kMrvIPadBlueProAU3Rows, *preset), 400);
 }
 
 // The second panel of a kind is the first renamed: each parameter has the editors its panel
@@ -417,20 +392,7 @@ TEST_F(MrvIPadBlueProAU3Test, TheThreeDialogsAreBuiltAnewWithTheirViews) {
              {"FileDialog", CGRectMake(0, 0, 450, 300), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
              {"KeyboardDialog", CGRectMake(0, 0, 1364, 270), 21, {"_pianoKeys", "_multiViewMVSCALE"}},
              {"MIDIBanksDialog", CGRectMake(0, 0, 700, 500), 11, {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}}) {
-        SCOPED_TRACE(d.name);
-        std::string error;
-        auto first = skin->createDialog(d.name, nullptr, true, error);
-        ASSERT_NE(first, nullptr) << error;
-        EXPECT_TRUE(CGRectEqualToRect(first->frame(), d.frame));
-        for (const char* name : d.named) {
-            ASSERT_NE(controller->getViewWithName(name), nullptr) << name;
-            bool inside = false;
-            for (UIView* v = controller->getViewWithName(name).get(); v != nullptr; v = v->superview()) inside = inside || v == first.get();
-            EXPECT_TRUE(inside) << name;
-        }
-        auto second = skin->createDialog(d.name, nullptr, false, error);
-        ASSERT_NE(second, nullptr) << error;
-        EXPECT_NE(first, second);
+        EXPECT_NE(ExpectDialogBuiltAnew(d.name, d.frame, d.named), nullptr);
     }
     // The Save button stands two points left of the other two.
     std::string error;
@@ -539,16 +501,7 @@ TEST(MrvIPadBlueProAU3Fit, TheEditorPicksItFromNineTenthsOfItsSize) {
     };
     for (const Case& c : std::vector<Case>{{1366, 925, true}, {1229, 832, true}, {1228, 832, false}, {1229, 831, false}}) {
         SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
-        testsupport::TempFolder folder;
-        CUiProbe probe(nullptr, folder.Path());
-        std::ostringstream out;
-        std::string error;
-        const std::string editor = "editor " + std::to_string(c.width) + " " + std::to_string(c.height) + " 1366 1024";
-        for (const std::string& command : {editor, std::string("drain"), std::string("dump tree.json")}) {
-            ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
-        }
-        std::ifstream file(folder.File("tree.json"));
-        const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string json = skintest::ProbeEditorTree(c.width, c.height, 1366, 1024);
         const bool picked = json.find("\"skin\": {\"name\": \"MrvIPadBlueProAU3\", \"index\": 6") != std::string::npos;
         EXPECT_EQ(picked, c.picked);
         // The skin's own rows, not a stand-in of its size: the level meters are there.

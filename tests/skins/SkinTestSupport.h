@@ -2,11 +2,14 @@
 // (the order in which looks arrive, the names views register under, one editor list a parameter
 // through which a change reaches the other editors), and a walk over a view tree that visits
 // every page of a tab view, a skin's rows parsed with the blocks of the skins they include, and
-// the fixture of a skin built over the test's preset and touched in a window of its design size.
+// the fixture of a skin built over the test's preset and touched in a window of its design size,
+// with checks of a registered strip and colour.
 #pragma once
 
 #include <any>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -15,12 +18,15 @@
 
 #include "editor/ParameterEditorList.h"
 #include "platform/coregraphics/CGImage.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIImage.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
 #include "tests/ui/PresetUiTest.h"
 #include "tools/ui/CUiProbe.h"
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/CViewRows.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIViewRegistry.h"
@@ -132,6 +138,44 @@ protected:
         std::any look = controller->getLook(kind, name);
         return look.has_value() ? std::any_cast<std::shared_ptr<T>>(look) : nullptr;
     }
+    // A dialog the skin builds anew on each request, of its frame, holding the views it registers
+    // by these names; the first of the two built is returned.
+    std::shared_ptr<UIView> ExpectDialogBuiltAnew(const char* name, CGRect frame, const std::vector<const char*>& named) {
+        SCOPED_TRACE(name);
+        std::string error;
+        auto first = skin->createDialog(name, nullptr, true, error);
+        EXPECT_NE(first, nullptr) << error;
+        if (first == nullptr) return nullptr;
+        EXPECT_TRUE(CGRectEqualToRect(first->frame(), frame));
+        for (const char* view : named) {
+            EXPECT_NE(controller->getViewWithName(view), nullptr) << view;
+            bool inside = false;
+            for (UIView* v = controller->getViewWithName(view).get(); v != nullptr; v = v->superview()) inside = inside || v == first.get();
+            EXPECT_TRUE(inside) << view;
+        }
+        auto second = skin->createDialog(name, nullptr, false, error);
+        EXPECT_NE(second, nullptr) << error;
+        EXPECT_NE(first, second);
+        return first;
+    }
+    // A registered strip: the picture of its file, cut into its frames.
+    void ExpectStrip(const char* name, const char* file, int frames) const {
+        const auto strip = Look<UIImageStripLook>("image", name);
+        ASSERT_NE(strip, nullptr) << name;
+        EXPECT_EQ(strip->frames, frames) << name;
+        EXPECT_EQ(strip->image, UIImage::imageNamed(file)) << name;
+    }
+    // A registered colour, its components given as 8-bit values and kept as n / 255.
+    void ExpectColour(const char* name, int r8, int g8, int b8, int a8) const {
+        const auto colour = Look<UIColor>("color", name);
+        ASSERT_NE(colour, nullptr) << name;
+        double r = -1, g = -1, b = -1, a = -1;
+        ASSERT_TRUE(colour->getRed(&r, &g, &b, &a));
+        EXPECT_DOUBLE_EQ(r, r8 / 255.0) << name;
+        EXPECT_DOUBLE_EQ(g, g8 / 255.0) << name;
+        EXPECT_DOUBLE_EQ(b, b8 / 255.0) << name;
+        EXPECT_DOUBLE_EQ(a, a8 / 255.0) << name;
+    }
 
     std::unique_ptr<Controller> controller;
     std::unique_ptr<UISkin> skin;
@@ -140,6 +184,49 @@ protected:
 private:
     std::string m_ClassName;
 };
+
+// Every tag of a skin's rows, blocks expanded and renamed, named to the preset: each must name a
+// parameter or a command. Returns how many tags there were.
+inline int ExpectEveryTagResolves(const char* rowsText, CComplexMidiSynthPreset& preset) {
+    CViewRows rows;
+    std::string error;
+    EXPECT_TRUE(ParseSkinRows(rows, rowsText, error)) << error;
+    int tags = 0;
+    std::function<void(const std::vector<SViewRow>&)> check = [&](const std::vector<SViewRow>& list) {
+        for (const SViewRow& row : list) {
+            for (const char* key : {"tag", "tags"}) {
+                const std::string* value = row.arg(key);
+                if (value == nullptr) continue;
+                std::stringstream in(*value);
+                std::string tag;
+                while (std::getline(in, tag, ',')) {
+                    if (tag.empty() || tag == "-") continue;
+                    ++tags;
+                    EXPECT_GE(preset.GetParameterIndex(tag.c_str()), 0) << tag << " at " << row.where();
+                }
+            }
+            check(row.children);
+        }
+    };
+    check(rows.Rows());
+    return tags;
+}
+
+// The probe's editor with its view of width by height points on a screen of the given size: the
+// tree it dumps, its chosen skin among it.
+inline std::string ProbeEditorTree(int width, int height, int screenWidth, int screenHeight) {
+    testsupport::TempFolder folder;
+    CUiProbe probe(nullptr, folder.Path());
+    std::ostringstream out;
+    std::string error;
+    const std::string editor = "editor " + std::to_string(width) + " " + std::to_string(height) + " " +
+                               std::to_string(screenWidth) + " " + std::to_string(screenHeight);
+    for (const std::string& command : {editor, std::string("drain"), std::string("dump tree.json")}) {
+        EXPECT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
+    }
+    std::ifstream file(folder.File("tree.json"));
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
 
 // The probe builds the skin made by this command ("skin NAME") and draws it at width × height.
 inline void ExpectProbeRendersSkin(const std::string& skinCommand, int width, int height) {

@@ -162,6 +162,8 @@ VALUE_LISTS += [("Reserved%d" % n, []) for n in range(len(VALUE_LISTS), 111)]
 VALUE_LISTS += [
     ("TransposeOctave", ["-3", "-2", "-1", "0", "+1", "+2", "+3"]),
     ("TransposeSemitone", NOTE_NAMES),
+    # The four main pages of the editors whose page selector is "CP2P", in page order.
+    ("SecondPage", ["SYNTH", "MATRIX", "PRESET INFO", "SETTINGS"]),
 ]
 LIST_NAMES = {name for name, _ in VALUE_LISTS}
 LIST_LENGTHS = {name: (len(items) if items is not None else None) for name, items in VALUE_LISTS}
@@ -590,7 +592,7 @@ COMMANDS = {
     900: ("PBTF", "Attribute Filter", None), 901: ("PBAF", "Author Filter", None),
     902: ("PBBF", "Bank Filter", None), 903: ("PSCL", "Preset Scale", "PresetScale"),
     904: ("PBTP", "Local or Online Library", None), 905: ("CPAG", "Page", None),
-    906: ("CP2P", "Second Page", None),
+    906: ("CP2P", "Second Page", "SecondPage"),
     907: ("GNVC", "Global Polyphony", "GlobalNumberOfVoices"),
     908: ("GEQL", "Global Oversampling", "GlobalEngineQuality"),
     909: ("GEBS", "Global Buffer Size", "GlobalEngineBufferSize"),

@@ -14,7 +14,9 @@ UIUpDownButton::UIUpDownButton(CGRect frame, UIImageListPtr backgroundImage, CCh
       _buttonText(std::move(buttonText)),
       _increment(increment) {
     setOpaque(false);
-    if (_preset != nullptr && _preset->IsParameterDiscrete(_controlTag)) {
+    // An editor command that lists its values, such as a page number, steps through them as a
+    // discrete parameter does.
+    if (_preset != nullptr) {
         if (const CParameterValueList* list = _preset->GetParameterValueList(_controlTag)) {
             if (list->GetNumberOfElements() > 0) _maxValue = list->GetNumberOfElements() - 1;
         }
