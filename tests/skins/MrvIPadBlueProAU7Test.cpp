@@ -459,23 +459,40 @@ TEST(MrvIPadBlueProAU7Fit, TheEditorPicksItAtItsDesignSize) {
     }
 }
 
-// The large keyboard opened by the strip's button at x 1 reaches a point past the editor's right
-// edge; its keyboard takes the strip's name in the editor's registry.
-TEST(MrvIPadBlueProAU7Editor, TheKeyboardDialogReachesAPointPastTheRightEdge) {
+// The buttons that open a dialog place it at their own points of the editor: the large
+// keyboard at x 1 reaches a point past the right edge, the arpeggiator's grid and the browser
+// cover the editor from just below the header bar.
+TEST(MrvIPadBlueProAU7Editor, ItsButtonsOpenTheirDialogsAtTheirPoints) {
     testsupport::TempFolder folder;
     CUiProbe probe(nullptr, folder.Path());
     std::ostringstream out;
     std::string error;
-    for (const char* command : {"editor 1194 710 1194 834", "drain", "show KeyboardDialog 1 438", "tick 1", "drain",
-                                "dump tree.json"}) {
-        ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
+    for (const char* command : {"editor 1194 710 1194 834", "drain"}) ASSERT_TRUE(probe.RunCommand(command, out, error)) << error;
+    struct Case {
+        const char* button;
+        const char* tap;
+        const char* frame;
+    };
+    size_t opened = 0;
+    for (const Case& c : std::vector<Case>{{"XPAND", "tap 1157 594", "[1, 438, 1194, 270]"},
+                                           {"the arpeggiator's zoom", "tap 858 349", "[0, 71, 1194, 510]"},
+                                           {"BROWSE", "tap 780 49", "[0, 71, 1194, 510]"}}) {
+        SCOPED_TRACE(c.button);
+        for (const char* command : {c.tap, "tick 1", "drain", "dump tree.json"}) {
+            ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
+        }
+        std::ifstream file(folder.File("tree.json"));
+        const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // The newest dialog lies above the others, last in the tree.
+        size_t last = std::string::npos, dialogs = 0;
+        for (size_t at = json.find("\"UIDialogContainer\""); at != std::string::npos; at = json.find("\"UIDialogContainer\"", at + 1)) {
+            last = at;
+            ++dialogs;
+        }
+        EXPECT_EQ(dialogs, ++opened);
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_EQ(json.find("\"frame\": ", last), json.find(std::string("\"frame\": ") + c.frame, last));
     }
-    std::ifstream file(folder.File("tree.json"));
-    const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t dialog = json.find("\"UIDialogContainer\"");
-    ASSERT_NE(dialog, std::string::npos);
-    EXPECT_NE(json.find("\"frame\": [1, 438, 1194, 270]", dialog), std::string::npos);
-    EXPECT_EQ(json.find("\"UIDialogContainer\"", dialog + 1), std::string::npos);
 }
 
 TEST_F(MrvIPadBlueProAU7Test, TheProbeRendersTheWholeSkin) {
