@@ -7,6 +7,7 @@
 #include "skins/MrvIPadBlueAU.h"
 #include "skins/MrvIPadBlueAU2.h"
 #include "skins/MrvIPadBlueProAU3.h"
+#include "skins/MrvIPadBlueProAU4.h"
 #include "skins/MrvIPadBlueProAU7.h"
 #include "ui/framework/UIViewRegistry.h"
 
@@ -28,6 +29,7 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadBlueAU2>("MrvIPadBlueAU2"),
                                                            Entry<MrvIPadBlue>("MrvIPadBlue"),
                                                            Entry<MrvIPadBlueProAU3>("MrvIPadBlueProAU3"),
+                                                           Entry<MrvIPadBlueProAU4>("MrvIPadBlueProAU4"),
                                                            Entry<MrvIPadBlueProAU7>("MrvIPadBlueProAU7")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);

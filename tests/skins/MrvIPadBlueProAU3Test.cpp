@@ -145,10 +145,7 @@ TEST_F(MrvIPadBlueProAU3Test, IdentityAndEveryRegistrationAsWritten) {
                                              {"btnacid", "2_btnacid.png", 2},
                                              {"btn_lfo_2", "2_btn_lfo_2.png", 2},
                                              {"2_bg_au_pro3", "2_bg_au_pro3.png", 1}}) {
-        const auto strip = Look<UIImageStripLook>("image", s.name);
-        ASSERT_NE(strip, nullptr) << s.name;
-        EXPECT_EQ(strip->frames, s.frames) << s.name;
-        EXPECT_EQ(strip->image, UIImage::imageNamed(s.file)) << s.name;
+        ExpectStrip(s.name, s.file, s.frames);
     }
 }
 
@@ -175,14 +172,7 @@ TEST_F(MrvIPadBlueProAU3Test, ItsEntriesReplaceThoseOfTheSkinBeforeIt) {
                                                {"DialogBackColor", 30, 30, 50, 255},
                                                {"LineColor", 243, 225, 220, 160},
                                                {"VolumeMeterBackColor", 255, 255, 255, 0}}) {
-        const auto colour = Look<UIColor>("color", c.name);
-        ASSERT_NE(colour, nullptr) << c.name;
-        double r = -1, g = -1, b = -1, a = -1;
-        ASSERT_TRUE(colour->getRed(&r, &g, &b, &a));
-        EXPECT_DOUBLE_EQ(r, c.r / 255.0) << c.name;
-        EXPECT_DOUBLE_EQ(g, c.g / 255.0) << c.name;
-        EXPECT_DOUBLE_EQ(b, c.b / 255.0) << c.name;
-        EXPECT_DOUBLE_EQ(a, c.a / 255.0) << c.name;
+        ExpectColour(c.name, c.r, c.g, c.b, c.a);
     }
 }
 
@@ -417,15 +407,9 @@ TEST_F(MrvIPadBlueProAU3Test, TheFirstInsertSlotChoosesTheEffectPage) {
                                      {8, "CHORUS"},     {9, "TREMOLO"},    {10, "REVERB"}, {11, "COMPRESSOR"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effect);
-        root.reset();
-        preset->SetParameterFloatValue(preset->GetParameterIndex("i1"), c.effect, false);
-        Build();
-        UIMultiview* effects = Tabs("_multiViewEffects");
-        ASSERT_NE(effects, nullptr);
-        ASSERT_EQ(effects->getChildViews().size(), 12u);
+        UIView* shown = BuildWithFirstSlot(c.effect);
+        ASSERT_NE(shown, nullptr);
         const int page = static_cast<int>(c.effect);
-        EXPECT_EQ(effects->getSelectedIndex(), page);
-        const auto& shown = effects->getChildViews()[static_cast<size_t>(page)];
         EXPECT_TRUE(CGRectEqualToRect(shown->frame(), CGRectMake(-5, -10, page < 2 ? 310 : 320, 170)));
         std::vector<std::string> texts;
         std::vector<CGRect> edits;

@@ -338,34 +338,42 @@ TEST_F(MrvIPadBlueProAU7Test, TheMatrixSlotsAndThoseThatStandAPointAside) {
     }
 }
 
-// The effect in the first slot picks the page; each page is titled as its effect and has its
-// preset button at the right end of its title row.
+// The effect in the first slot picks the page; each page is titled as its effect, the title as
+// wide as this skin has it, and has its preset button, without a picture, at the right end of its
+// title row.
 TEST_F(MrvIPadBlueProAU7Test, TheFirstInsertSlotChoosesTheEffectPage) {
-    const std::vector<const char*> titles = {nullptr,   "DISTORTION", "LO-FI",   "ENSEMBLE", "PHASER", "EQUALIZER",
-                                             "VOCODER", "DELAY",      "CHORUS",  "TREMOLO",  "REVERB", "COMPRESSOR"};
+    struct Title {
+        const char* text;
+        double width;
+    };
+    const std::vector<Title> titles = {{nullptr, 0},    {"DISTORTION", 150}, {"LO-FI", 150},   {"ENSEMBLE", 88},
+                                       {"PHASER", 77},  {"EQUALIZER", 148},  {"VOCODER", 148}, {"DELAY", 54},
+                                       {"CHORUS", 148}, {"TREMOLO", 148},    {"REVERB", 148},  {"COMPRESSOR", 148}};
     for (size_t effect = 0; effect < titles.size(); ++effect) {
         SCOPED_TRACE(effect);
-        root.reset();
-        preset->SetParameterFloatValue(Index("i1"), static_cast<float>(effect), false);
-        Build();
-        UIMultiview* effects = Tabs("_multiViewEffects");
-        ASSERT_EQ(effects->getChildViews().size(), 12u);
-        EXPECT_EQ(effects->getSelectedIndex(), static_cast<int>(effect));
-        UIView& shown = *effects->getChildViews()[effect];
+        UIView* page = BuildWithFirstSlot(static_cast<float>(effect));
+        ASSERT_NE(page, nullptr);
+        UIView& shown = *page;
         EXPECT_TRUE(CGRectEqualToRect(shown.frame(), CGRectMake(0, 0, 360, 170)));
         const std::vector<std::string> texts = Texts(shown);
-        std::vector<CGRect> edits;
+        std::vector<UIBaseView*> edits;
+        UILabelControl* title = nullptr;
         Walk(shown, [&](UIView& v) {
-            if (std::string(v.className()) == "UIPresetEditButton") edits.push_back(v.frame());
+            if (std::string(v.className()) == "UIPresetEditButton") edits.push_back(dynamic_cast<UIBaseView*>(&v));
+            auto* label = dynamic_cast<UILabelControl*>(&v);
+            if (label != nullptr && titles[effect].text != nullptr && label->getText() == titles[effect].text) title = label;
         });
-        if (titles[effect] == nullptr) {
+        if (titles[effect].text == nullptr) {
             EXPECT_EQ(texts, std::vector<std::string>{"Empty FX Slot"});
             EXPECT_TRUE(edits.empty());
             continue;
         }
-        EXPECT_EQ(texts.at(effect == 1 ? 8 : 0), titles[effect]);
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(CGRectEqualToRect(title->frame(), CGRectMake(32, 4, titles[effect].width, 22)));
         ASSERT_EQ(edits.size(), 1u);
-        EXPECT_TRUE(CGRectEqualToRect(edits[0], CGRectMake(335, 4, 22, 20)));
+        ASSERT_NE(edits[0], nullptr);
+        EXPECT_TRUE(CGRectEqualToRect(edits[0]->frame(), CGRectMake(335, 4, 22, 20)));
+        EXPECT_EQ(edits[0]->getBackgroundImage(), nullptr);
     }
 }
 

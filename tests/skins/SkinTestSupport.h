@@ -129,6 +129,20 @@ protected:
         Tick(0.05);
         DispatchQueue::main().drain();
     }
+    // The tree built anew with an effect in the first insert slot: the page of the effects tab
+    // view that the rack shows, which must be the effect's (null when it is not).
+    UIView* BuildWithFirstSlot(float effect) {
+        root.reset();
+        controller->lists.clear();
+        preset->SetParameterFloatValue(preset->GetParameterIndex("i1"), effect, false);
+        Build();
+        UIMultiview* effects = Tabs("_multiViewEffects");
+        const auto page = static_cast<size_t>(effect);
+        EXPECT_NE(effects, nullptr);
+        if (effects == nullptr || effects->getChildViews().size() != 12u || page >= 12u) return nullptr;
+        EXPECT_EQ(effects->getSelectedIndex(), static_cast<int>(page));
+        return effects->getChildViews()[page].get();
+    }
     UIMultiview* Tabs(const std::string& name) const {
         return dynamic_cast<UIMultiview*>(controller->getViewWithName(name).get());
     }

@@ -208,6 +208,36 @@ TEST_F(ButtonsTest, UpDownButtonOverAListedParameterStepsThroughTheList) {
     CParameterMetadata::GetInstance()->Clear();
 }
 
+// An editor command or global setting past the preset's parameters steps through its value list
+// as well: the six pages of the short editor's page command, the eight keyboard octaves, each
+// wrapping at both ends; a command without a list keeps the range 0 to 1.
+TEST_F(ButtonsTest, UpDownButtonOverAListedCommandStepsThroughItsList) {
+    uitest::LoadInstalledParameterMetadata();
+    if (HasFatalFailure()) return;
+    {
+        CComplexMidiSynthPreset preset(nullptr, nullptr);
+        CRecordingEditor withPreset(&preset);
+        struct Case {
+            const char* tag;
+            int max;
+        };
+        for (const Case& c : std::vector<Case>{{"CPAP", 5}, {"KYBO", 7}, {"PNEX", 1}}) {
+            SCOPED_TRACE(c.tag);
+            auto up = UIBaseView::Create<UIUpDownButton>(kFrame, nullptr, nullptr, c.tag, &withPreset, "", 1);
+            auto down = UIBaseView::Create<UIUpDownButton>(kFrame, nullptr, nullptr, c.tag, &withPreset, "", -1);
+            ASSERT_GE(up->getControlTag(), 879);
+            EXPECT_EQ(up->getMaxValue(), c.max);
+            EXPECT_EQ(down->getMaxValue(), c.max);
+            down->handleSingleTap(kInside);
+            EXPECT_FLOAT_EQ(down->getControlValue(), static_cast<float>(c.max));
+            up->setControlValue(static_cast<float>(c.max));
+            up->handleSingleTap(kInside);
+            EXPECT_FLOAT_EQ(up->getControlValue(), 0.0f);
+        }
+    }
+    CParameterMetadata::GetInstance()->Clear();
+}
+
 TEST_F(ButtonsTest, PushButtonReportsThePressAloneAndIgnoresTouchesWhileDisabled) {
     auto push = Add(UIBaseView::Create<UIPushButton>(kFrame, nullptr, nullptr, nullptr, &editor, "", Style(1, 0, 0),
                                                      Style(0, 1, 0), "Go", Style(0, 0, 1)));

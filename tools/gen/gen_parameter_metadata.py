@@ -162,6 +162,8 @@ VALUE_LISTS += [("Reserved%d" % n, []) for n in range(len(VALUE_LISTS), 111)]
 VALUE_LISTS += [
     ("TransposeOctave", ["-3", "-2", "-1", "0", "+1", "+2", "+3"]),
     ("TransposeSemitone", NOTE_NAMES),
+    # The pages of the short blue editor's main tab view, which its page selector lists.
+    ("MainPage", ["OSC/FILT/ENV", "LFO/FX/ARP", "MATRIX 1-6", "MATRIX 7-12", "PRESET INFO", "SETTINGS"]),
     # The four main pages of the editors whose page selector is "CP2P", in page order.
     ("SecondPage", ["SYNTH", "MATRIX", "PRESET INFO", "SETTINGS"]),
 ]
@@ -609,7 +611,7 @@ COMMANDS = {
     926: ("MPEM", "MPE", "OnOff"), 927: ("BLUT", "Bluetooth MIDI", "OnOff"), 928: ("PANI", "Panic", None),
     929: ("LINK", "Link", "OnOff"), 930: ("BKGA", "Background Audio", "OnOff"),
     931: ("RCEB", "Audio Input", "OnOff"), 932: ("HWBS", "Hardware Buffer Size", "HardwareBufferSize"),
-    933: ("HWSR", "Hardware Sample Rate", "HardwareSampleRate"), 934: ("CPAP", "Page Selector", None),
+    933: ("HWSR", "Hardware Sample Rate", "HardwareSampleRate"), 934: ("CPAP", "Page Selector", "MainPage"),
     935: ("VUML", "Level Left", None), 936: ("VUMR", "Level Right", None),
     937: ("PBND", "Pitch Wheel", None), 938: ("MODW", "Mod Wheel", None), 939: ("CLDG", "Close Dialog", None),
     940: ("NEWL", "News", None), 941: ("SERT", "Search Text", None), 942: ("SERB", "Search", None),

@@ -1,0 +1,7 @@
+#include "skins/MrvIPadBlueProAU4.h"
+
+extern const char kMrvIPadBlueProAU4Rows[];
+
+MrvIPadBlueProAU4::MrvIPadBlueProAU4(UIEditorInterface* controller)
+    : UISkin(controller, SSkinInfo{"MrvIPadBlueProAU4", 1366, 335, false, false, true, "", kMrvIPadBlueProAU4Rows,
+                                   "skins/MrvIPadBlueProAU4.rows"}) {}
