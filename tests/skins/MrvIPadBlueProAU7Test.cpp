@@ -240,6 +240,28 @@ TEST_F(MrvIPadBlueProAU7Test, ThePageArrowsWrapAndTheSelectorFollows) {
     EXPECT_EQ(selector->getControlValue(), 3);
 }
 
+// A swipe over the main pages wraps past either end and the selector follows; while a knob is
+// held a swipe does nothing.
+TEST_F(MrvIPadBlueProAU7Test, SwipesOverTheMainPagesWrapAndWaitForAnEdit) {
+    Build();
+    Show();
+    UIMultiview* main = Tabs("_multiViewMain");
+    const auto selectors = Editors<UIDropdown>("CP2P");
+    ASSERT_EQ(selectors.size(), 1u);
+    Slide(*main, false);
+    EXPECT_EQ(main->getSelectedIndex(), 3);
+    EXPECT_EQ(selectors[0]->getControlValue(), 3);
+    Slide(*main, true);
+    EXPECT_EQ(main->getSelectedIndex(), 0);
+    EXPECT_EQ(selectors[0]->getControlValue(), 0);
+    UIBaseControl* volume = Editors<UIBaseControl>("mvlm").at(0);
+    controller->beginEdit(volume);
+    Slide(*main, true);
+    EXPECT_FALSE(main->getAnimating());
+    EXPECT_EQ(main->getSelectedIndex(), 0);
+    controller->endEdit(volume);
+}
+
 // Every tag of the rows, blocks expanded and renamed, names a parameter or a command; the two
 // arpeggiator settings of the MIDI box among them.
 TEST_F(MrvIPadBlueProAU7Test, EveryTagTheSkinBindsResolves) {

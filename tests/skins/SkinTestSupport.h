@@ -143,6 +143,15 @@ protected:
         EXPECT_EQ(effects->getSelectedIndex(), static_cast<int>(page));
         return effects->getChildViews()[page].get();
     }
+    // A swipe over a tab view, left or right, and the slide it starts run to its end.
+    void Slide(UIMultiview& tabs, bool left) {
+        left ? tabs.swipeLeftAction() : tabs.swipeRightAction();
+        for (int step = 0; step < 20 && tabs.getAnimating(); ++step) {
+            Tick(0.1);
+            tabs.animate();
+        }
+        DispatchQueue::main().drain();
+    }
     UIMultiview* Tabs(const std::string& name) const {
         return dynamic_cast<UIMultiview*>(controller->getViewWithName(name).get());
     }
