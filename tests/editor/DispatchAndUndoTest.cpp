@@ -23,6 +23,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "tests/editor/EditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIGroupButton.h"
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
 
@@ -60,11 +61,15 @@ public:
             pages->setSelectedIndex(0);
             root->addSubview(pages);
         }
-        auto routingPage = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, "PBPA",
-                                                             _controller, "routing");
-        dynamic_cast<UIMultiview*>(_controller->getViewWithName("_multiViewRoutingFxArp").get())
-            ->addButton(routingPage.get(), 1, 1);
-        root->addSubview(routingPage);
+        // The tab view's page buttons: found by their text in any letter case, and numbered by
+        // their place in its list, so the routing button comes second here.
+        auto* switcher = dynamic_cast<UIMultiview*>(_controller->getViewWithName("_multiViewRoutingFxArp").get());
+        for (const char* text : {"FX", "Routing"}) {
+            auto button = UIBaseView::Create<UIGroupButton>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
+                                                            _controller, "", 0.0f, nullptr, nullptr, text);
+            switcher->addButton(button.get(), 0, 0);
+            root->addSubview(button);
+        }
         root->addSubview(UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, "mvlm",
                                                            _controller, "_routingView"));
         return root;

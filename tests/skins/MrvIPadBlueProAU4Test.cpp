@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "tests/ui/PresetUiTest.h"
 #include "tools/ui/CUiProbe.h"
 #include "ui/framework/CViewRows.h"
+#include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIDropdown.h"
 #include "ui/framework/UIKnobControl.h"
 #include "ui/framework/UIGroupButton.h"
@@ -30,8 +33,10 @@
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIStyle.h"
+#include "ui/framework/UITextboxControl.h"
 #include "ui/framework/UITwoStateButton.h"
 #include "ui/framework/UIUpDownButton.h"
+#include "ui/views/UIModulationSourceButton.h"
 #include "ui/views/UIPresetEditButton.h"
 #include "ui/views/UIRoutingView.h"
 
@@ -88,11 +93,12 @@ protected:
         preset->SetParameterFloatValue(Index(tag), value, false);
         controller->lists[Index(tag)].setValue(Index(tag), value, nullptr, false);
     }
-    // The header's controls of the page command, in the order the header adds them.
-    std::vector<UIBaseControl*> PageControls() const {
+    // The controls of the page command in the header, or on the pages, in the order added.
+    std::vector<UIBaseControl*> PageControls(bool header = true) const {
         std::vector<UIBaseControl*> found;
         for (auto* control : skintest::All<UIBaseControl>(*root)) {
-            if (control->getControlTag() == Index("CPAP")) found.push_back(control);
+            const bool inHeader = control->superview() == root->subviews()[1].get();
+            if (control->getControlTag() == Index("CPAP") && inHeader == header) found.push_back(control);
         }
         return found;
     }
@@ -308,14 +314,326 @@ TEST_F(MrvIPadBlueProAU4Test, EveryTagTheSkinBindsResolves) {
     EXPECT_GT(tags, 0);
 }
 
-// No dialog is built by this skin yet: every name, the exact ones included, gives nil.
-TEST_F(MrvIPadBlueProAU4Test, DialogsItDoesNotBuildGiveNil) {
+// The four dialogs are found by their exact names alone, each built anew, modal as asked and
+// placed nowhere; every other name gives nil.
+TEST_F(MrvIPadBlueProAU4Test, OnlyItsFourDialogsAreBuiltEachAnew) {
     Build();
-    for (const char* name : {"browserdialog", "BROWSERDIALOG", "KeyboardDialog", "SettingsDialog", "", "ArpDialog",
-                             "FileDialog", "BrowserDialog", "MIDIBanksDialog"}) {
+    for (const char* name : {"browserdialog", "BROWSERDIALOG", "KeyboardDialog", "SettingsDialog", "", "arpDialog",
+                             "FileDialog "}) {
         std::string error;
         EXPECT_EQ(skin->createDialog(name, nullptr, false, error), nullptr) << name;
     }
+    for (const char* name : {"ArpDialog", "FileDialog", "BrowserDialog", "MIDIBanksDialog"}) {
+        std::string error;
+        const auto first = skin->createDialog(name, nullptr, false, error);
+        ASSERT_NE(first, nullptr) << name << ": " << error;
+        const auto second = skin->createDialog(name, nullptr, true, error);
+        ASSERT_NE(second, nullptr) << name << ": " << error;
+        EXPECT_NE(first, second) << name;
+        EXPECT_FALSE(first->isModal()) << name;
+        EXPECT_TRUE(second->isModal()) << name;
+        EXPECT_EQ(first->superview(), nullptr) << name;
+    }
+}
+
+// Page 0: every tab view starts on its first page with its "1" button lit; the tab buttons switch
+// only their own tab view, change no parameter, and the second page of a kind binds its own
+// group and slots.
+TEST_F(MrvIPadBlueProAU4Test, TheFirstPagesTabViewsSwitchApartAndBindTheirOwnGroups) {
+    Build();
+    Show();
+    struct Tab {
+        const char* name;
+        CGRect frame;
+    };
+    const std::vector<Tab> tabViews = {{"_multiViewModEnv", CGRectMake(1087, 1, 268, 260)},
+                                       {"_multiViewAmpEnv", CGRectMake(815, 1, 268, 256)},
+                                       {"_multiViewFilter", CGRectMake(473, 1, 340, 260)},
+                                       {"_multiViewOsc", CGRectMake(0, 0, 468, 260)}};
+    UIView* page = Tabs("_multiViewMain")->getChildViews()[0].get();
+    for (size_t i = 0; i < tabViews.size(); ++i) {
+        UIMultiview* tabs = Tabs(tabViews[i].name);
+        ASSERT_NE(tabs, nullptr) << tabViews[i].name;
+        EXPECT_EQ(page->subviews()[i].get(), tabs) << tabViews[i].name;
+        EXPECT_TRUE(CGRectEqualToRect(tabs->frame(), tabViews[i].frame)) << tabViews[i].name;
+        EXPECT_EQ(tabs->getSelectedIndex(), 0) << tabViews[i].name;
+    }
+    // The eight tab buttons follow the tab views: OSC1, OSC2, FILT1, FILT2, then the envelopes'.
+    std::vector<UIGroupButton*> buttons;
+    for (size_t i = tabViews.size(); i < page->subviews().size(); ++i) {
+        buttons.push_back(dynamic_cast<UIGroupButton*>(page->subviews()[i].get()));
+    }
+    ASSERT_EQ(buttons.size(), 8u);
+    const std::vector<std::string> texts = {"OSC1", "OSC2", "FILT1", "FILT2", "1", "2", "1", "2"};
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        ASSERT_NE(buttons[i], nullptr);
+        EXPECT_EQ(buttons[i]->getButtonText(), texts[i]);
+        EXPECT_EQ(buttons[i]->getControlValue() == buttons[i]->getButtonValue(), i % 2 == 0) << texts[i];
+    }
+    TapView(*buttons[1]);
+    EXPECT_EQ(Tabs("_multiViewOsc")->getSelectedIndex(), 1);
+    EXPECT_EQ(Tabs("_multiViewFilter")->getSelectedIndex(), 0);
+    TapView(*buttons[1]);
+    EXPECT_EQ(Tabs("_multiViewOsc")->getSelectedIndex(), 1);
+    TapView(*buttons[7]);
+    EXPECT_EQ(Tabs("_multiViewAmpEnv")->getSelectedIndex(), 1);
+    EXPECT_EQ(Tabs("_multiViewModEnv")->getSelectedIndex(), 0);
+    TapView(*buttons[6]);
+    EXPECT_EQ(Tabs("_multiViewAmpEnv")->getSelectedIndex(), 0);
+
+    // Each page of a kind holds its own group's controls and slots.
+    struct Bound {
+        const char* tab;
+        size_t page;
+        std::vector<const char*> tags;
+    };
+    for (const Bound& b : std::vector<Bound>{{"_multiViewOsc", 0, {"o1vl", "o1bp", "MMAA"}},
+                                             {"_multiViewOsc", 1, {"o2vl", "o2bp", "MMAB"}},
+                                             {"_multiViewFilter", 0, {"f1cf", "MMA6", "MMS6", "MMA4", "MMS4"}},
+                                             {"_multiViewFilter", 1, {"f2cf", "MMA7", "MMS7", "MMA5", "MMS5"}},
+                                             {"_multiViewAmpEnv", 0, {"e1at", "e1os", "MMA0"}},
+                                             {"_multiViewAmpEnv", 1, {"e2at", "e2os", "MMA1"}},
+                                             {"_multiViewModEnv", 0, {"e3at", "e3os", "MMA2"}},
+                                             {"_multiViewModEnv", 1, {"e4at", "e4os", "MMA3"}}}) {
+        UIView* shown = Tabs(b.tab)->getChildViews()[b.page].get();
+        for (const char* tag : b.tags) {
+            const auto controls = Editors(tag);
+            ASSERT_FALSE(controls.empty()) << tag;
+            for (UIBaseControl* control : controls) {
+                if (dynamic_cast<UIRoutingView*>(control) != nullptr) continue;
+                EXPECT_EQ(control->superview(), shown) << tag;
+            }
+        }
+    }
+    // The modules' LEDs are lit while their module runs, at 0; the one-shot LED is on at 1.
+    for (const char* tag : {"o1bp", "o2bp", "f1bp", "f2bp"}) {
+        auto* led = dynamic_cast<UITwoStateButton*>(Editors(tag).at(0));
+        ASSERT_NE(led, nullptr) << tag;
+        EXPECT_EQ(led->getOffValue(), 1) << tag;
+        EXPECT_EQ(led->getOnValue(), 0) << tag;
+    }
+    auto* oneShot = dynamic_cast<UITwoStateButton*>(Editors("e3os").at(0));
+    ASSERT_NE(oneShot, nullptr);
+    EXPECT_EQ(oneShot->getOnValue(), 1);
+}
+
+// A filter's two buttons of a row are a radio pair on its slot's source; the other filter's slot
+// keeps its own, and a source of neither value lights neither.
+TEST_F(MrvIPadBlueProAU4Test, AFiltersSourceButtonsSetOnlyItsOwnSlot) {
+    Build();
+    Show();
+    TapView(*Tabs("_multiViewMain")->getChildViews()[0]->subviews()[7]);  // FILT2
+    ASSERT_EQ(Tabs("_multiViewFilter")->getSelectedIndex(), 1);
+    SetFromElsewhere("MMS6", 13);
+    SetFromElsewhere("MMS7", 13);
+    std::vector<UIGroupButton*> second;
+    for (UIBaseControl* control : Editors("MMS7")) second.push_back(dynamic_cast<UIGroupButton*>(control));
+    ASSERT_EQ(second.size(), 2u);
+    UIGroupButton* two = second[0]->getButtonValue() == 14 ? second[0] : second[1];
+    TapView(*two);
+    for (UIGroupButton* button : second) EXPECT_EQ(button->getControlValue(), 14);
+    for (UIBaseControl* control : Editors("MMS6")) EXPECT_EQ(control->getControlValue(), 13);
+    SetFromElsewhere("MMS7", 3);
+    for (UIGroupButton* button : second) EXPECT_NE(button->getControlValue(), button->getButtonValue());
+}
+
+// In every envelope page the one-shot label and its LED overlap: the amp envelopes draw the label
+// over the LED, the mod envelopes the LED over the label.
+TEST_F(MrvIPadBlueProAU4Test, TheOneShotLabelAndLedStackAsTheirPagesAddThem) {
+    Build();
+    for (const char* tag : {"e1os", "e2os", "e3os", "e4os"}) {
+        SCOPED_TRACE(tag);
+        UIView* led = Editors(tag).at(0);
+        const auto& siblings = led->superview()->subviews();
+        size_t ledAt = 0, labelAt = 0;
+        for (size_t i = 0; i < siblings.size(); ++i) {
+            if (siblings[i].get() == led) ledAt = i;
+            auto* label = dynamic_cast<UILabelControl*>(siblings[i].get());
+            if (label != nullptr && label->getText() == "One Shot") labelAt = i;
+        }
+        const bool amp = tag[1] == '1' || tag[1] == '2';
+        EXPECT_EQ(labelAt > ledAt, amp);
+        EXPECT_TRUE(CGRectIntersectsRect(led->frame(), siblings[labelAt]->frame()));
+    }
+}
+
+// The matrix pages: six panels each of two slots under the title, whose two buttons set the page
+// command from either page; panel 04's "Via" stands a point lower.
+TEST_F(MrvIPadBlueProAU4Test, TheMatrixPagesHoldTheirSlotsAndSwitchByThePageCommand) {
+    Build();
+    Show();
+    UIMultiview* main = Tabs("_multiViewMain");
+    const std::string slots = "CDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (size_t n = 0; n < 12; ++n) {
+        SCOPED_TRACE(n + 1);
+        UIView* page = main->getChildViews()[n < 6 ? 2 : 3].get();
+        UIView* panel = page->subviews()[n % 6].get();
+        EXPECT_TRUE(CGRectEqualToRect(panel->frame(), CGRectMake(15 + 223 * static_cast<double>(n % 6), 52, 210, 190)));
+        const std::string first(1, slots[2 * n]), second(1, slots[2 * n + 1]);
+        for (const std::string& tag : {"MMS" + first, "MMX" + first, "MMA" + first, "MMP" + first, "MMT" + first,
+                                       "MMA" + second, "MMP" + second, "MMT" + second}) {
+            ASSERT_EQ(Editors(tag.c_str()).size(), 1u) << tag;
+            EXPECT_EQ(Editors(tag.c_str())[0]->superview(), panel) << tag;
+        }
+        EXPECT_TRUE(Editors(("MMS" + second).c_str()).empty());
+        for (const auto& view : panel->subviews()) {
+            auto* label = dynamic_cast<UILabelControl*>(view.get());
+            if (label != nullptr && label->getText() == "Via") {
+                EXPECT_EQ(label->frame().origin.y, n == 3 ? 51 : 50);
+            }
+        }
+    }
+    std::vector<UIBaseControl*> buttons = PageControls(false);
+    ASSERT_EQ(buttons.size(), 4u);  // "01-06" and "07-12" on each page
+    UIBaseControl* selector = PageControls()[0];
+    main->setSelectedIndex(3);
+    selector->setControlValue(3);
+    TapView(*buttons[2]);
+    EXPECT_EQ(main->getSelectedIndex(), 2);
+    EXPECT_EQ(selector->getControlValue(), 2);
+    TapView(*buttons[1]);
+    EXPECT_EQ(main->getSelectedIndex(), 3);
+    for (UIBaseControl* button : buttons) EXPECT_EQ(button->getControlValue(), 3);
+    TapView(*buttons[3]);
+    EXPECT_EQ(main->getSelectedIndex(), 3);
+}
+
+// The preset information page names its boxes and lists for the controller: the description
+// alone takes several lines; the settings page binds every row to its own setting, the
+// arpeggiator's MIDI output and beat sync among them.
+TEST_F(MrvIPadBlueProAU4Test, TheInformationAndSettingsPagesBindTheirOwnSettings) {
+    Build();
+    for (const char* name : {"_authorNameTextbox", "_bankNameTextbox", "_companyNameTextbox"}) {
+        auto* box = dynamic_cast<UITextboxControl*>(controller->getViewWithName(name).get());
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_FALSE(box->isMultiline()) << name;
+    }
+    auto* description = dynamic_cast<UITextboxControl*>(controller->getViewWithName("_presetDescriptionTextbox").get());
+    ASSERT_NE(description, nullptr);
+    EXPECT_TRUE(description->isMultiline());
+    EXPECT_STREQ(controller->getViewWithName("_instrumentTypeListbox")->className(), "UITreeView");
+    for (const char* name : {"_attributesListbox", "_stylesListbox"}) {
+        EXPECT_STREQ(controller->getViewWithName(name)->className(), "UIListbox") << name;
+    }
+    // One control a setting on the settings page; the tuning's root note and keyboard mapping
+    // are not shown twice.
+    UIView* settings = Tabs("_multiViewMain")->getChildViews()[5].get();
+    for (const char* tag : {"pbup", "pbdn", "GPBU", "GPBD", "ovrs", "GEQL", "ebsz", "GEBS", "GNVC", "pfmo", "pnoi",
+                            "KMLG", "GA4F", "GSRN", "PSCL", "GSCL", "skbm", "GSKM", "MICN", "MIDO", "ARSN", "GCCT"}) {
+        const auto controls = Editors(tag);
+        ASSERT_EQ(controls.size(), 1u) << tag;
+        EXPECT_EQ(controls[0]->superview()->superview(), settings) << tag;
+    }
+    EXPECT_EQ(Editors("MIDO")[0]->frame().origin.y, 74);
+    EXPECT_EQ(Editors("ARSN")[0]->frame().origin.y, 104);
+    EXPECT_NE(Editors("PSCL")[0], Editors("GSCL")[0]);
+    std::vector<UIGroupButton*> cc74;
+    for (UIBaseControl* control : Editors("CC74")) cc74.push_back(dynamic_cast<UIGroupButton*>(control));
+    ASSERT_EQ(cc74.size(), 2u);
+    EXPECT_EQ(cc74[0]->getButtonText(), "No");
+    EXPECT_EQ(cc74[0]->getButtonValue(), 0);
+    EXPECT_EQ(cc74[1]->getButtonText(), "Yes");
+    EXPECT_EQ(cc74[1]->getButtonValue(), 1);
+}
+
+// What the rows state for the lists and grids: several selections on the information page, one
+// in the browser's filters, its bank list alone unsorted; sixteen steps on the panel's grid and
+// thirty-two in the dialog's.
+TEST_F(MrvIPadBlueProAU4Test, TheListsAndGridsTakeTheirArgumentsAsWritten) {
+    CViewRows rows;
+    std::string error;
+    ASSERT_TRUE(skintest::ParseSkinRows(rows, kMrvIPadBlueProAU4Rows, error)) << error;
+    std::map<std::string, const SViewRow*> byTag;
+    std::vector<const SViewRow*> grids;
+    std::function<void(const std::vector<SViewRow>&)> walk = [&](const std::vector<SViewRow>& list) {
+        for (const SViewRow& row : list) {
+            if (const std::string* tag = row.arg("tag"); tag != nullptr) byTag[*tag] = &row;
+            if (row.word == "UIArpeggiatorView") grids.push_back(&row);
+            walk(row.children);
+        }
+    };
+    walk(rows.Rows());
+    struct List {
+        const char *tag, *multiple, *sorted;
+    };
+    for (const List& l : std::vector<List>{{"PCAT", "YES", "NO"},
+                                           {"PATT", "YES", "YES"},
+                                           {"PSTY", "YES", "YES"},
+                                           {"PBCF", "NO", "YES"},
+                                           {"PBTF", "NO", "YES"},
+                                           {"PBSF", "NO", "YES"},
+                                           {"PBAF", "NO", "YES"},
+                                           {"PBBF", "NO", "NO"}}) {
+        ASSERT_TRUE(byTag.count(l.tag)) << l.tag;
+        const SViewRow& row = *byTag[l.tag];
+        EXPECT_EQ(*row.arg("multiple"), l.multiple) << l.tag;
+        EXPECT_EQ(*row.arg("sorted"), l.sorted) << l.tag;
+        EXPECT_EQ(*row.arg("scrollbarWidth"), "22") << l.tag;
+    }
+    ASSERT_EQ(grids.size(), 2u);
+    EXPECT_EQ(*grids[0]->arg("stepsPerPage"), "16");
+    EXPECT_EQ(*grids[0]->arg("textWidth"), "50");
+    EXPECT_EQ(*grids[1]->arg("stepsPerPage"), "32");
+    EXPECT_EQ(*grids[1]->arg("textWidth"), "60");
+}
+
+// The dialogs' trees: the arpeggiator's twenty views with its preset menu on the group "ar"
+// whatever group it is opened with, closed by its box and no swipe; the browser's seven named
+// lists and boxes; the MIDI banks' three; the file dialog's Save in line with the others.
+TEST_F(MrvIPadBlueProAU4Test, TheDialogsHoldTheirViewsAndNames) {
+    Build();
+    std::string error;
+    const auto arp = skin->createDialog("ArpDialog", preset->GetChunkInstance("o1"), false, error);
+    ASSERT_NE(arp, nullptr) << error;
+    EXPECT_TRUE(CGRectEqualToRect(arp->frame(), CGRectMake(0, 0, 1366, 335)));
+    EXPECT_EQ(arp->subviews().size(), 20u);
+    std::vector<UIPresetEditButton*> edits;
+    skintest::Walk(*arp, [&](UIView& v) {
+        if (auto* edit = dynamic_cast<UIPresetEditButton*>(&v)) edits.push_back(edit);
+    });
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits[0]->getParameterGroup(), preset->GetChunkInstance("ar"));
+    EXPECT_TRUE(CGRectEqualToRect(edits[0]->frame(), CGRectMake(1310, 5, 22, 20)));
+
+    struct Named {
+        const char *dialog, *name, *className;
+        CGRect frame;
+    };
+    for (const Named& n : std::vector<Named>{
+             {"BrowserDialog", "_presetSearchTextbox", "UITextboxControl", CGRectMake(1158, 34, 101, 24)},
+             {"BrowserDialog", "_instrumentTypeFilterListbox", "UITreeView", CGRectMake(10, 61, 200, 265)},
+             {"BrowserDialog", "_attributeFilterListbox", "UIListbox", CGRectMake(225, 61, 200, 265)},
+             {"BrowserDialog", "_styleFilterListbox", "UIListbox", CGRectMake(439, 61, 200, 265)},
+             {"BrowserDialog", "_authorNameFilterListbox", "UIListbox", CGRectMake(653, 61, 200, 265)},
+             {"BrowserDialog", "_bankNameFilterListbox", "UIListbox", CGRectMake(868, 61, 230, 265)},
+             {"BrowserDialog", "_presetsListbox", "UIPresetListbox", CGRectMake(1113, 61, 246, 265)},
+             {"MIDIBanksDialog", "_midiBanksListbox", "UIListbox", CGRectMake(7, 51, 300, 200)},
+             {"MIDIBanksDialog", "_midiProgramsListbox", "UIListbox", CGRectMake(369, 51, 300, 200)},
+             {"MIDIBanksDialog", "_midiBankNameTextbox", "UITextboxControl", CGRectMake(101, 1, 180, 20)},
+             {"FileDialog", "_fileNameTextbox", "UITextboxControl", CGRectMake(99, 233, 250, 24)}}) {
+        SCOPED_TRACE(std::string(n.dialog) + " " + n.name);
+        const auto dialog = skin->createDialog(n.dialog, nullptr, false, error);
+        ASSERT_NE(dialog, nullptr) << error;
+        const UIViewPtr view = controller->getViewWithName(n.name);
+        ASSERT_NE(view, nullptr);
+        EXPECT_STREQ(view->className(), n.className);
+        EXPECT_TRUE(CGRectEqualToRect(view->frame(), n.frame));
+    }
+    const auto browser = skin->createDialog("BrowserDialog", nullptr, false, error);
+    EXPECT_EQ(browser->getDialogTitle(), "PRESET BROWSER");
+    EXPECT_EQ(browser->subviews().size(), 18u);
+    const auto banks = skin->createDialog("MIDIBanksDialog", nullptr, true, error);
+    EXPECT_TRUE(CGRectEqualToRect(banks->frame(), CGRectMake(0, 0, 700, 300)));
+    const auto file = skin->createDialog("FileDialog", nullptr, true, error);
+    bool save = false;
+    skintest::Walk(*file, [&](UIView& v) {
+        auto* button = dynamic_cast<UIBaseControl*>(&v);
+        if (button != nullptr && button->getControlTag() == Index("FDAB")) {
+            save = true;
+            EXPECT_TRUE(CGRectEqualToRect(v.frame(), CGRectMake(362, 235, 72, 24)));
+        }
+    });
+    EXPECT_TRUE(save);
 }
 
 // Page 1 shares one place between the routing diagram and the effect rack: "ROUTING" shows the
@@ -526,6 +844,26 @@ protected:
     BaseViewController* controller = nullptr;
 };
 
+// Beginning to turn a control of a parameter the routing diagram shows brings the diagram
+// forward; an effect's knob leaves the rack on screen.
+TEST_F(MrvIPadBlueProAU4Editor, AnEditTheDiagramShowsBringsTheRoutingPageForward) {
+    ShowRack();
+    UIMultiview* place = Tabs("_multiViewRoutingFxArp");
+    auto* mix = Controls<UIKnobControl>("ecam").at(0);
+    mix->beginEdit();
+    EXPECT_EQ(place->getSelectedIndex(), 1);
+    mix->endEdit();
+    // The oscillator's volume is not the diagram's; the filter's frequency is.
+    auto* volume = Controls<UIKnobControl>("o1vl").at(0);
+    volume->beginEdit();
+    EXPECT_EQ(place->getSelectedIndex(), 1);
+    volume->endEdit();
+    auto* frequency = Controls<UIKnobControl>("f1cf").at(0);
+    frequency->beginEdit();
+    EXPECT_EQ(place->getSelectedIndex(), 0);
+    frequency->endEdit();
+}
+
 // A slot's selector follows the bypass of the effect it holds, as the panel's switch does; an
 // empty slot is never lit.
 TEST_F(MrvIPadBlueProAU4Editor, ASelectorIsLitWhileItsEffectRuns) {
@@ -610,6 +948,80 @@ TEST_F(MrvIPadBlueProAU4Editor, TabsOfAPanelChangeNoParameterAndSwitchesFlipThei
     EXPECT_EQ(Value("ecpp"), before == 0 ? 1 : 0);
     Tap(*pong);
     EXPECT_EQ(Value("ecpp"), before);
+}
+
+// The arpeggiator panel's zoom button opens the arpeggiator dialog for the group "ar"; asked for
+// again while it is open, the open one is shown and no second is built.
+TEST_F(MrvIPadBlueProAU4Editor, TheZoomButtonOpensTheArpeggiatorDialogOnce) {
+    ShowPage(1);
+    UIView* zoom = nullptr;
+    skintest::Walk(*probe.root(), [&](UIView& v) {
+        if (std::string(v.className()) == "UIPopupDialogButton" && v.frame().size.width == 24) zoom = &v;
+    });
+    ASSERT_NE(zoom, nullptr);
+    Tap(*zoom);
+    Run("show ArpDialog 0 0");
+    Run("tick 1");
+    Run("drain");
+    size_t dialogs = 0;
+    skintest::Walk(*probe.root(), [&](UIView& v) {
+        if (auto* dialog = dynamic_cast<UIDialogContainer*>(&v)) {
+            ++dialogs;
+            EXPECT_EQ(dialog->getDialogId(), "ArpDialog");
+            EXPECT_FALSE(dialog->isModal());
+        }
+    });
+    EXPECT_EQ(dialogs, 1u);
+}
+
+// The second envelopes' titles make their own sources current, 16 for the amplitude envelope
+// and 18 for the modulation envelope, and each is drawn selected only while its source is.
+TEST_F(MrvIPadBlueProAU4Editor, TheSecondEnvelopesTitlesSelectTheirOwnSources) {
+    ShowPage(0);
+    std::map<int, UIModulationSourceButton*> titles;
+    for (const char* name : {"_multiViewAmpEnv", "_multiViewModEnv"}) {
+        UIMultiview* tabs = Tabs(name);
+        ASSERT_NE(tabs, nullptr) << name;
+        tabs->setSelectedIndex(1);
+        skintest::Walk(*tabs->getChildViews()[1], [&](UIView& v) {
+            if (auto* title = dynamic_cast<UIModulationSourceButton*>(&v))
+                titles[title->getModulationSourceIndex()] = title;
+        });
+    }
+    ASSERT_EQ(titles.size(), 2u);
+    ASSERT_TRUE(titles.count(16) && titles.count(18));
+    for (int source : {16, 18}) {
+        SCOPED_TRACE(source);
+        Tap(*titles[source]);
+        EXPECT_EQ(controller->getModulationSourceIndex(), source);
+        for (const auto& [other, title] : titles) EXPECT_EQ(title->inspectedImageFrame(), other == source ? 1 : 0);
+    }
+}
+
+// A parameter changed while its page is hidden shows when the page comes; of the two buttons of
+// the CC74 setting exactly one is lit, whichever was tapped last.
+TEST_F(MrvIPadBlueProAU4Editor, HiddenPagesShowWhatChangedAndOneCC74ButtonIsLit) {
+    ShowPage(5);
+    Set({{"o2vl", 0.3f}});
+    auto buttons = Controls<UIGroupButton>("CC74");
+    ASSERT_EQ(buttons.size(), 2u);
+    for (const char* text : {"Yes", "No", "Yes"}) {
+        SCOPED_TRACE(text);
+        for (auto* button : buttons) {
+            if (button->getButtonText() == text) Tap(*button);
+        }
+        std::vector<UIGroupButton*> lit;
+        for (auto* button : buttons) {
+            if (button->isSelectedButton()) lit.push_back(button);
+        }
+        ASSERT_EQ(lit.size(), 1u);
+        EXPECT_EQ(lit[0]->getButtonText(), text);
+    }
+    ShowPage(0);
+    Tabs("_multiViewOsc")->setSelectedIndex(1);
+    auto knobs = Controls<UIKnobControl>("o2vl");
+    ASSERT_FALSE(knobs.empty());
+    EXPECT_NEAR(knobs[0]->getControlValue(), 0.3f, 1e-4f);
 }
 
 // The editor keeps the last skin of its list that fits the screen and of which the view shows

@@ -11,6 +11,7 @@
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIFrame.h"
+#include "ui/framework/UIGroupButton.h"
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIViewBuilder.h"
@@ -87,6 +88,30 @@ TEST_F(ContainersTest, PageButtonsAndTheControllerShowOnePage) {
     tabs->setSelectedIndex(-1);
     EXPECT_TRUE(tabs->subviews().empty());
     EXPECT_EQ(Reports(), 0u);
+}
+
+TEST_F(ContainersTest, AButtonNameFindsTheFirstGroupButtonByItsTextAndCountsItsPlace) {
+    auto tabs = UIBaseView::Create<UIMultiview>(CGRectMake(0, 0, 200, 100), "mvTest", &editor, "", false);
+    for (int i = 0; i < 3; ++i) tabs->addChildView(Page());
+    window->addSubview(tabs);
+    // A control that is no group button is passed over even when its name matches.
+    auto named = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 150, 20, 20), nullptr, nullptr, nullptr, &editor,
+                                                   "routing");
+    tabs->addButton(named.get(), 0, 0);
+    std::vector<std::shared_ptr<UIGroupButton>> buttons;
+    for (const char* text : {"FX", "ROUTING", "Routing"}) {
+        buttons.push_back(UIBaseView::Create<UIGroupButton>(CGRectMake(0, 150, 20, 20), nullptr, nullptr, nullptr,
+                                                            &editor, "", 0.0f, nullptr, nullptr, text));
+        tabs->addButton(buttons.back().get(), 0, 0);  // every entry names page 0
+    }
+    EXPECT_EQ(tabs->getSelectedIndex(), 0);
+    tabs->setSelectedIndexWithButtonName("routing");
+    EXPECT_EQ(tabs->getSelectedIndex(), 2);  // the entry's place, not the page it names
+    tabs->setSelectedIndexWithButtonName("fx");
+    EXPECT_EQ(tabs->getSelectedIndex(), 1);
+    tabs->setSelectedIndexWithButtonName("ROUTING");  // the text is turned to lower case, not the name
+    EXPECT_EQ(tabs->getSelectedIndex(), 1);
+    tabs.reset();
 }
 
 TEST_F(ContainersTest, SwipesSlideTheNeighbourInAndReportTheButtonAfterTheStep) {

@@ -1,11 +1,13 @@
 #include "ui/framework/UIMultiview.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIGroupButton.h"
 
 UIMultiview::UIMultiview(CGRect frame, std::string, UIEditorInterface* editor, std::string viewName, bool allowSwipe)
     : UIBaseView(frame, nullptr, editor, std::move(viewName)), _allowSwipe(allowSwipe) {
@@ -133,9 +135,15 @@ void UIMultiview::setSelectedIndex(int index) {
 }
 
 void UIMultiview::setSelectedIndexWithButtonName(const std::string& name) {
-    for (const SMultiViewButtonInfo& info : _buttonsInfo) {
-        if (info.pButton != nullptr && info.pButton->getViewName() == name) {
-            setSelectedIndex(info.viewIndex);
+    // The page is numbered by the entry's place in the list, not by the page it names.
+    for (size_t position = 0; position < _buttonsInfo.size(); ++position) {
+        UIBaseControl* button = _buttonsInfo[position].pButton;
+        if (button == nullptr || !button->isTypeOf("GroupButton")) continue;
+        std::string text = static_cast<UIGroupButton*>(button)->getButtonText();
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (text == name) {
+            setSelectedIndex(static_cast<int>(position));
             return;
         }
     }
