@@ -213,6 +213,8 @@ TEST_F(MrvIPadBlueProAU7Test, TheRootTheMainPagesAndTheHeader) {
         if (b->getMultiView() == Tabs("_multiViewRoutingFxArp")) routing.push_back(b->getButtonText());
     }
     EXPECT_EQ(routing, (std::vector<std::string>{"FX", "ROUTING"}));
+    Tabs("_multiViewRoutingFxArp")->setSelectedIndexWithButtonName("routing");
+    EXPECT_EQ(Tabs("_multiViewRoutingFxArp")->getSelectedIndex(), 1);
 }
 
 // The page selector and its two arrows share "CP2P" and wrap at both ends; the selector shows the
