@@ -63,10 +63,6 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
       m_pOutputRight(nullptr),
       m_nNoteRandomSeed(kDefaultRandomSeed),
       m_nRMSWindowMs(kRMSWindowMs),
-      m_fPeakLeft(0.0f),
-      m_fPeakRight(0.0f),
-      m_fRMSLeft(0.0f),
-      m_fRMSRight(0.0f),
       m_fCPUHistory{},
       m_nCPUHistoryIndex(0),
       m_nCPUHistoryLength(kCPUHistoryLength),
@@ -139,7 +135,7 @@ CMidiChannel::~CMidiChannel() {
 void CMidiChannel::Lock() { m_pPreset->Lock(); }
 void CMidiChannel::Unlock() { m_pPreset->Unlock(); }
 
-int CMidiChannel::GetNumberOfVoices() const { return m_pLayer->GetNumberOfVoices(); }
+int CMidiChannel::GetNumberOfVoices() const { return m_nVoicesPlaying.load(std::memory_order_relaxed); }
 
 void CMidiChannel::SetEffectOrderingChanged() {
     m_bEffectOrderChanged = true;
@@ -390,13 +386,13 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
         RenderAudio(i, m_pSideChainLeft, m_pSideChainRight, left, right, false);
         // Zeros leave the peaks as they are.
         if (!m_bLastTickSilent) {
-            m_fPeakLeft = PeakOf(left, sub, m_fPeakLeft);
-            m_fPeakRight = PeakOf(right, sub, m_fPeakRight);
+            m_PeakLeft.Raise(PeakOf(left, sub, m_PeakLeft.Get()));
+            m_PeakRight.Raise(PeakOf(right, sub, m_PeakRight.Get()));
         }
         const float rmsLeft = 10.0f * m_RMSLeft.ProcessData(left, sub, m_nRMSWindowMs, m_bLastTickBelowMeter);
         const float rmsRight = 10.0f * m_RMSRight.ProcessData(right, sub, m_nRMSWindowMs, m_bLastTickBelowMeter);
-        if (rmsLeft > m_fRMSLeft) m_fRMSLeft = rmsLeft;
-        if (rmsRight > m_fRMSRight) m_fRMSRight = rmsRight;
+        m_RMSLevelLeft.Raise(rmsLeft);
+        m_RMSLevelRight.Raise(rmsRight);
         if (m_pSideChainLeft != gSideChainZeroBuffer) m_pSideChainLeft += tick;
         if (m_pSideChainRight != gSideChainZeroBuffer) m_pSideChainRight += tick;
         m_nRunningCounter += static_cast<uint32_t>(sub);
@@ -404,6 +400,7 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
         right += sub;
     }
     // 9.
+    m_nVoicesPlaying.store(m_pLayer->GetNumberOfVoices(), std::memory_order_relaxed);
     SendChangedControllersAndParametersToUserInterface();
     SendVoiceMidiMessagesToUserInterface();
     // 10.
@@ -412,7 +409,7 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     double load = blockMicroseconds > 0.0 ? elapsed * 100.0 / blockMicroseconds : 0.0;
     if (load > 100.0) load = 100.0;
     if (load < 0.0) load = 0.0;
-    m_fCPUHistory[m_nCPUHistoryIndex] = static_cast<float>(load);
+    m_fCPUHistory[m_nCPUHistoryIndex].store(static_cast<float>(load), std::memory_order_relaxed);
     if (++m_nCPUHistoryIndex >= m_nCPUHistoryLength) m_nCPUHistoryIndex = 0;
     // 11.
     Unlock();
@@ -450,7 +447,7 @@ void CMidiChannel::PassQuietTicks(int count, float* left, float* right) {
     m_bLastTickBelowMeter = true;
     // The zeros leave the peaks as they are; the levels move on over them.
     CRMSCalculator* meters[2] = {&m_RMSLeft, &m_RMSRight};
-    float* levels[2] = {&m_fRMSLeft, &m_fRMSRight};
+    CMeterReading* levels[2] = {&m_RMSLevelLeft, &m_RMSLevelRight};
     float* outputs[2] = {left, right};
     for (int side = 0; side < 2; ++side) {
         CRMSCalculator& meter = *meters[side];
@@ -458,7 +455,7 @@ void CMidiChannel::PassQuietTicks(int count, float* left, float* right) {
             float* at = outputs[side] + sub * k;
             const bool rest = meter.HoldsSilence(m_nRMSWindowMs);
             const float rms = 10.0f * meter.ProcessData(at, rest ? sub * (count - k) : sub, m_nRMSWindowMs, true);
-            if (rms > *levels[side]) *levels[side] = rms;
+            levels[side]->Raise(rms);
             if (rest) break;
         }
     }
@@ -539,10 +536,12 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     m_InputQueue.Reset();
     m_RMSLeft.Reset();
     m_RMSRight.Reset();
-    m_fPeakLeft = m_fPeakRight = 0.0f;
-    m_fRMSLeft = m_fRMSRight = 0.0f;
+    m_PeakLeft.Clear();
+    m_PeakRight.Clear();
+    m_RMSLevelLeft.Clear();
+    m_RMSLevelRight.Clear();
     m_nRunningCounter = 0;
-    for (float& entry : m_fCPUHistory) entry = 0.0f;
+    for (auto& entry : m_fCPUHistory) entry.store(0.0f, std::memory_order_relaxed);
     m_nCPUHistoryIndex = 0;
     m_nCPUHistoryLength = kCPUHistoryLength;
     m_nLearningTarget = -1;
@@ -613,21 +612,19 @@ void CMidiChannel::SetTempoBPMSongPositionTimeSignature(float tempoBPM, float so
 // ---- Meters ----
 
 void CMidiChannel::GetLastPeakValues(float& left, float& right) {
-    left = m_fPeakLeft;
-    right = m_fPeakRight;
-    m_fPeakLeft = m_fPeakRight = 0.0f;
+    left = m_PeakLeft.Take();
+    right = m_PeakRight.Take();
 }
 
 void CMidiChannel::GetLastRMSValues(float& left, float& right) {
-    left = m_fRMSLeft;
-    right = m_fRMSRight;
-    m_fRMSLeft = m_fRMSRight = 0.0f;
+    left = m_RMSLevelLeft.Take();
+    right = m_RMSLevelRight.Take();
 }
 
 float CMidiChannel::GetAverageCPUPercentage() const {
     if (m_nCPUHistoryLength <= 0) return 0.0f;
     double sum = 0.0;
-    for (int i = 0; i < m_nCPUHistoryLength; ++i) sum += m_fCPUHistory[i];
+    for (int i = 0; i < m_nCPUHistoryLength; ++i) sum += m_fCPUHistory[i].load(std::memory_order_relaxed);
     double mean = sum / m_nCPUHistoryLength;
     if (mean > 100.0) mean = 100.0;
     return static_cast<float>(std::floor(mean * 10.0 + 0.5) * 0.1);

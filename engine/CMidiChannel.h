@@ -10,6 +10,7 @@
 #include "dsp/common/CBlockRamp.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CRMSCalculator.h"
+#include "engine/CMeterReading.h"
 #include "engine/MidiPacket.h"
 #include "engine/ePluginFormats.h"
 #include "foundation/CMessageQueue.h"
@@ -282,6 +283,7 @@ public:
     int GetInstanceNumber() const { return m_nInstanceNumber; }
     void Lock();
     void Unlock();
+    // The voices playing when the last render ended: safe to read from any thread.
     int GetNumberOfVoices() const;
     void SetEffectOrderingChanged();
     CEffect* const* GetEffects() const { return m_pEffects; }
@@ -347,11 +349,14 @@ private:
     CRMSCalculator m_RMSLeft;
     CRMSCalculator m_RMSRight;
     int m_nRMSWindowMs;
-    float m_fPeakLeft;
-    float m_fPeakRight;
-    float m_fRMSLeft;
-    float m_fRMSRight;
-    float m_fCPUHistory[kCPUHistoryLength];
+    // Read by the editor's timer while the render thread writes them.
+    CMeterReading m_PeakLeft;
+    CMeterReading m_PeakRight;
+    CMeterReading m_RMSLevelLeft;
+    CMeterReading m_RMSLevelRight;
+    std::atomic<float> m_fCPUHistory[kCPUHistoryLength];
+    // The voices playing at the end of the last render, for readers on other threads.
+    std::atomic<int> m_nVoicesPlaying{0};
     int m_nCPUHistoryIndex;
     int m_nCPUHistoryLength;
 

@@ -41,8 +41,5 @@ threaded+=(mirovel_tests_app)
 threaded+=(mirovel_tests_uikit)
 cmake --build build/tsan -j "$jobs" --target "${threaded[@]}"
 # The suites not built here stand in the list as "..._NOT_BUILT" entries.
-# The app's executable runs its real audio thread against the editor's timer, whose level
-# meters still read the render's peaks unguarded: its runs stay out of this pass until they
-# do not; the app's suites in one process still run here.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-  run_tests build/tsan 600 '_NOT_BUILT$|^ChannelRenderTest\.|^MirovelAppExecutableTest\.'
+  run_tests build/tsan 600 '_NOT_BUILT$|^ChannelRenderTest\.'

@@ -7,7 +7,13 @@
 #include "skins/MrvIPadBlueAU.h"
 #include "skins/MrvIPadBlueAU2.h"
 #include "skins/MrvIPadBlueProAU3.h"
+#include "skins/MrvIPadProAU4.h"
+#include "skins/MrvIPadProAU5.h"
 #include "skins/MrvIPadBlueProAU4.h"
+#include "skins/MrvIPhone678PlusAU.h"
+#include "skins/MrvIPhone678PlusAU2.h"
+#include "skins/MrvIPadBlueProAU5.h"
+#include "skins/MrvIPadBlueProAU6.h"
 #include "skins/MrvIPadBlueProAU7.h"
 #include "ui/framework/UIViewRegistry.h"
 
@@ -29,7 +35,13 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadBlueAU2>("MrvIPadBlueAU2"),
                                                            Entry<MrvIPadBlue>("MrvIPadBlue"),
                                                            Entry<MrvIPadBlueProAU3>("MrvIPadBlueProAU3"),
+                                                           Entry<MrvIPadProAU4>("MrvIPadProAU4"),
+                                                           Entry<MrvIPadProAU5>("MrvIPadProAU5"),
                                                            Entry<MrvIPadBlueProAU4>("MrvIPadBlueProAU4"),
+                                                           Entry<MrvIPhone678PlusAU>("MrvIPhone678PlusAU"),
+                                                           Entry<MrvIPhone678PlusAU2>("MrvIPhone678PlusAU2"),
+                                                           Entry<MrvIPadBlueProAU5>("MrvIPadBlueProAU5"),
+                                                           Entry<MrvIPadBlueProAU6>("MrvIPadBlueProAU6"),
                                                            Entry<MrvIPadBlueProAU7>("MrvIPadBlueProAU7")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);

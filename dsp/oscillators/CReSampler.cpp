@@ -1,5 +1,7 @@
 #include "dsp/oscillators/CReSampler.h"
 
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -122,7 +124,24 @@ float* CReSampler::ReSample(float* input, float* output, int32_t inLength, int32
                 const float* in1 = input + starts[1];
                 const float* in2 = input + starts[2];
                 const float* in3 = input + starts[3];
-                for (int j = 0; j < count; ++j) {
+                // Four taps of the four outputs at once, turned so that each lane holds one
+                // output's sum: it still adds its taps one after another.
+                __m128 sum = _mm_loadu_ps(sums);
+                int j = 0;
+                for (; j + 4 <= count; j += 4) {
+                    __m128 x0 = _mm_loadu_ps(in0 + j), x1 = _mm_loadu_ps(in1 + j);
+                    __m128 x2 = _mm_loadu_ps(in2 + j), x3 = _mm_loadu_ps(in3 + j);
+                    __m128 r0 = _mm_loadu_ps(rows[0] + g + j), r1 = _mm_loadu_ps(rows[1] + g + j);
+                    __m128 r2 = _mm_loadu_ps(rows[2] + g + j), r3 = _mm_loadu_ps(rows[3] + g + j);
+                    _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    sum = _mm_add_ps(sum, _mm_mul_ps(x0, r0));
+                    sum = _mm_add_ps(sum, _mm_mul_ps(x1, r1));
+                    sum = _mm_add_ps(sum, _mm_mul_ps(x2, r2));
+                    sum = _mm_add_ps(sum, _mm_mul_ps(x3, r3));
+                }
+                _mm_storeu_ps(sums, sum);
+                for (; j < count; ++j) {
                     sums[0] += in0[j] * rows[0][g + j];
                     sums[1] += in1[j] * rows[1][g + j];
                     sums[2] += in2[j] * rows[2][g + j];

@@ -37,6 +37,66 @@ TEST(FFTProcessor, ForwardTransformFindsACosineInItsBins) {
     for (int k : {1, 4, 6, 100, 1024}) EXPECT_NEAR(std::hypot(bins[k].re, bins[k].im), 0.0, 1e-5) << k;
 }
 
+// The transform one butterfly at a time, in the order of its expressions: the vectorised
+// butterflies must give these bits, since every wavetable the oscillators play is built by them.
+std::vector<SComplexNumber> ScalarTransform(std::vector<SComplexNumber> x, bool forward) {
+    const int n = static_cast<int>(x.size());
+    int stages = 0;
+    while ((1 << stages) < n) ++stages;
+    for (int s = 0; s <= stages - 2; ++s) {
+        const int groups = 1 << s, span = n >> s, half = span / 2;
+        for (int g = 0; g < groups; ++g) {
+            for (int k = 0; k < half; ++k) {
+                const double angle = static_cast<double>(6.2831855f) * (k * groups) / n;
+                const float c = static_cast<float>(cos(angle)), si = static_cast<float>(sin(angle));
+                SComplexNumber& a = x[g * span + k];
+                SComplexNumber& b = x[g * span + k + half];
+                const float dr = a.re - b.re, di = a.im - b.im;
+                a = {a.re + b.re, a.im + b.im};
+                b = forward ? SComplexNumber{dr * c + di * si, di * c - dr * si}
+                            : SComplexNumber{dr * c - di * si, di * c + dr * si};
+            }
+        }
+    }
+    std::vector<SComplexNumber> out(n);
+    for (int i = 0; i < n; i += 2) {
+        int r0 = 0, r1 = 0;
+        for (int b = 0; b < stages; ++b) {
+            if (i & (1 << b)) r0 |= 1 << (stages - 1 - b);
+            if ((i + 1) & (1 << b)) r1 |= 1 << (stages - 1 - b);
+        }
+        out[r0] = {x[i].re + x[i + 1].re, x[i].im + x[i + 1].im};
+        out[r1] = {x[i].re - x[i + 1].re, x[i].im - x[i + 1].im};
+    }
+    return out;
+}
+
+TEST(FFTProcessor, BothDirectionsGiveTheBitsOfTheScalarButterflies) {
+    for (int n : {4, 8, 64, 2048, 4096}) {
+        std::vector<SComplexNumber> x(n);
+        uint32_t r = 5;
+        for (auto& v : x) {
+            r = r * 196314165u + 907633515u;
+            v.re = static_cast<float>(static_cast<int32_t>(r)) / 2147483648.0f;
+            r = r * 196314165u + 907633515u;
+            v.im = static_cast<float>(static_cast<int32_t>(r)) / 2147483648.0f;
+        }
+        CFFTProcessor fft(n);
+        std::vector<SComplexNumber> work = x, forward(n);
+        fft.DecimationInFrequencyFFT(work.data(), forward.data());
+        const std::vector<SComplexNumber> expected = ScalarTransform(x, true);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(forward[i].re, expected[i].re) << n << " bin " << i;
+            ASSERT_EQ(forward[i].im, expected[i].im) << n << " bin " << i;
+        }
+        work = x;
+        std::vector<float> inverse(n);
+        fft.DecimationInFrequencyIFFT(work.data(), inverse.data());
+        const std::vector<SComplexNumber> back = ScalarTransform(x, false);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(inverse[i], back[i].re) << n << " sample " << i;
+    }
+}
+
 TEST(FFTProcessor, LowpassWithUnitGainsReturnsTheCycle) {
     CFFTProcessor fft(N);
     std::vector<float> x(N);

@@ -113,7 +113,7 @@ struct ScaleCase {
 
 class SkinScaleTest : public EditorTestBase, public ::testing::WithParamInterface<ScaleCase> {};
 
-// The stand-in skins (design size, empty root) are picked, built and scaled like real ones.
+// The fitting skin, built or a stand-in (design size, empty root), is picked, built and scaled.
 TEST_P(SkinScaleTest, TheLayoutPassShowsTheFittingSkinScaledIntoTheCorner) {
     const ScaleCase c = GetParam();
     platform::SetDeviceModel(c.model);
@@ -128,12 +128,11 @@ TEST_P(SkinScaleTest, TheLayoutPassShowsTheFittingSkinScaledIntoTheCorner) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->bounds().size.width, skin->width());
     EXPECT_EQ(root->bounds().size.height, skin->height());
-    EXPECT_TRUE(root->subviews().empty());
     EXPECT_EQ(root->frame().origin.x, 0.0);
     EXPECT_EQ(root->frame().origin.y, 0.0);
     EXPECT_LE(root->frame().size.width, c.width + 1e-3);
     EXPECT_LE(root->frame().size.height, c.height + 1e-3);
-    // A stand-in has no dialogs.
+    // None of these skins has an about dialog.
     EXPECT_EQ(skin->createDialog("AboutDialog", nullptr, false), nullptr);
 }
 
@@ -141,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Figures, SkinScaleTest,
                          ::testing::Values(ScaleCase{"iPad", 1366, 1024, 1366, 600, 5, 0.9934},
                                            ScaleCase{"iPad", 1024, 768, 1024, 300, 2, 0.8475},
                                            ScaleCase{"iPad", 768, 1024, 768, 300, 5, 0.4967},
-                                           ScaleCase{"iPhone", 812, 375, 812, 300, 2, 1.1033}));
+                                           ScaleCase{"iPhone", 896, 414, 896, 300, 4, 1.0}));
 
 TEST_F(EditorTestBase, SkinIndexOneSelectsTheMetallicObjectsOnAnIPad) {
     NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);

@@ -85,12 +85,7 @@ protected:
 };
 
 TEST_F(MrvIPadBlueProAU3Test, IdentityAndEveryRegistrationAsWritten) {
-    EXPECT_EQ(skin->name(), "MrvIPadBlueProAU3");
-    EXPECT_EQ(skin->width(), 1366);
-    EXPECT_EQ(skin->height(), 925);
-    EXPECT_FALSE(skin->standaloneSkin());
-    EXPECT_TRUE(skin->iPadSkin());
-    EXPECT_FALSE(skin->iPhoneSkin());
+    skintest::ExpectIPadUnitSkin(*skin, "MrvIPadBlueProAU3", 1366, 925);
     // Making the skin builds and registers nothing; its view does.
     EXPECT_TRUE(controller->order.empty());
     EXPECT_TRUE(controller->named.empty());
@@ -103,29 +98,23 @@ TEST_F(MrvIPadBlueProAU3Test, IdentityAndEveryRegistrationAsWritten) {
     EXPECT_EQ(controller->order["style"], kStyles);
 
     // Blanks and case are part of a name: a lookup that differs only in case finds nothing.
-    struct Lookup {
-        const char *kind, *name;
-        bool found;
-    };
-    for (const Lookup& l : std::vector<Lookup>{{"style", "Osc View", true},
-                                               {"style", "osc view", false},
-                                               {"style", "FX Label", true},
-                                               {"style", "FX label", false},
-                                               {"style", "Section Label2", true},
-                                               {"style", "SectionLabel2", false},
-                                               {"style", "ListboxFavouritetem New Copy", true},
-                                               {"style", "menuBackground", true},
-                                               {"style", "MenuBackground", false},
-                                               {"style", "DialogTextbox", true},
-                                               {"style", "DialogLabel", true},
-                                               {"image", "btn_lfo_1", true},
-                                               {"image", "2_btn_lfo_1", false},
-                                               {"image", "keyc#", true},
-                                               {"image", "Keyc#", false},
-                                               {"color", "PianoKeyBlack", true},
-                                               {"color", "pianokeyblack", false}}) {
-        EXPECT_EQ(controller->getLook(l.kind, l.name).has_value(), l.found) << l.kind << " " << l.name;
-    }
+    skintest::ExpectLookups(*controller, {{"style", "Osc View", true},
+                                          {"style", "osc view", false},
+                                          {"style", "FX Label", true},
+                                          {"style", "FX label", false},
+                                          {"style", "Section Label2", true},
+                                          {"style", "SectionLabel2", false},
+                                          {"style", "ListboxFavouritetem New Copy", true},
+                                          {"style", "menuBackground", true},
+                                          {"style", "MenuBackground", false},
+                                          {"style", "DialogTextbox", true},
+                                          {"style", "DialogLabel", true},
+                                          {"image", "btn_lfo_1", true},
+                                          {"image", "2_btn_lfo_1", false},
+                                          {"image", "keyc#", true},
+                                          {"image", "Keyc#", false},
+                                          {"color", "PianoKeyBlack", true},
+                                          {"color", "pianokeyblack", false}});
     // Entries alike under two names stay two entries.
     EXPECT_NE(Look<UIStyle>("style", "ButtonOff2"), Look<UIStyle>("style", "ButtonOffTab"));
     EXPECT_NE(Look<UIStyle>("style", "BypassOff"), Look<UIStyle>("style", "BypassOn"));

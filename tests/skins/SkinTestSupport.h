@@ -3,8 +3,10 @@
 // through which a change reaches the other editors), and a walk over a view tree that visits
 // every page of a tab view, a skin's rows parsed with the blocks of the skins they include, and
 // the fixture of a skin built over the test's preset and touched in a window of its design size,
-// with checks of a registered strip and colour.
+// checks of a registered strip and colour, and the check that every tag of a skin's rows resolves.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <any>
 #include <fstream>
@@ -16,17 +18,21 @@
 #include <string>
 #include <vector>
 
+#include "editor/BaseViewController.h"
 #include "editor/ParameterEditorList.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImage.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
+#include "tests/skins/SkinArtCheck.h"
 #include "tests/ui/PresetUiTest.h"
-#include "tools/ui/CUiProbe.h"
 #include "tools/ui/CRecordingEditor.h"
+#include "tools/ui/CUiProbe.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIImageStripLook.h"
+#include "ui/framework/UILabelControl.h"
 #include "ui/framework/CViewRows.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIViewRegistry.h"
@@ -49,7 +55,8 @@ public:
     void onControlValueChanged(UIView* view) override {
         CRecordingEditor::onControlValueChanged(view);
         auto* control = dynamic_cast<UIBaseControl*>(view);
-        if (control != nullptr) lists[control->getControlTag()].setValue(control->getControlTag(), control->getControlValue(), view, false);
+        if (control != nullptr)
+            lists[control->getControlTag()].setValue(control->getControlTag(), control->getControlValue(), view, false);
     }
     void addView(const UIViewPtr& view, const std::string& name) override {
         named.push_back(name);
@@ -85,6 +92,25 @@ std::vector<T*> All(UIView& view) {
     return found;
 }
 
+// The texts of the labels in a tree, in drawing order.
+inline std::vector<std::string> Texts(UIView& view) {
+    std::vector<std::string> texts;
+    Walk(view, [&](UIView& v) {
+        if (auto* label = dynamic_cast<UILabelControl*>(&v)) texts.push_back(label->getText());
+    });
+    return texts;
+}
+
+// The controls of one class the controller keeps for a parameter.
+template <typename T>
+std::vector<T*> Bound(SkinController& controller, int index) {
+    std::vector<T*> found;
+    for (UIView* v : controller.lists[index].editors()) {
+        if (auto* t = dynamic_cast<T*>(v)) found.push_back(t);
+    }
+    return found;
+}
+
 // Parses a skin's compiled-in rows as the skin does, the rows of every skin registered for include.
 inline bool ParseSkinRows(CViewRows& rows, const char* text, std::string& error) {
     (void)SkinClassNames();
@@ -92,6 +118,78 @@ inline bool ParseSkinRows(CViewRows& rows, const char* text, std::string& error)
         return UIViewRegistry::shared().findRows(name, included, from);
     });
     return rows.Parse(text, error);
+}
+
+// An iPad extension skin's identity: its name, design size and flags.
+inline void ExpectIPadUnitSkin(const UISkin& skin, const std::string& name, int width, int height) {
+    EXPECT_EQ(skin.name(), name);
+    EXPECT_EQ(skin.width(), width);
+    EXPECT_EQ(skin.height(), height);
+    EXPECT_FALSE(skin.standaloneSkin());
+    EXPECT_TRUE(skin.iPadSkin());
+    EXPECT_FALSE(skin.iPhoneSkin());
+}
+
+// Whether each look is registered under exactly that name.
+struct SLookup {
+    const char *kind, *name;
+    bool found;
+};
+inline void ExpectLookups(const UIEditorInterface& controller, const std::vector<SLookup>& lookups) {
+    for (const SLookup& l : lookups) {
+        EXPECT_EQ(controller.getLook(l.kind, l.name).has_value(), l.found) << l.kind << " " << l.name;
+    }
+}
+
+// A registered strip: the picture of that file cut into that many frames.
+inline void ExpectStrip(const UIEditorInterface& controller, const std::string& name, const std::string& file,
+                        int frames) {
+    const std::any look = controller.getLook("image", name);
+    ASSERT_TRUE(look.has_value()) << name;
+    const auto strip = std::any_cast<std::shared_ptr<UIImageStripLook>>(look);
+    EXPECT_EQ(strip->frames, frames) << name;
+    EXPECT_EQ(strip->image, UIImage::imageNamed(file)) << name;
+}
+
+// A registered colour, its components given as 8-bit values and kept as n / 255.
+inline void ExpectColour(const UIEditorInterface& controller, const std::string& name, int r, int g, int b, int a) {
+    const std::any look = controller.getLook("color", name);
+    ASSERT_TRUE(look.has_value()) << name;
+    double red = -1, green = -1, blue = -1, alpha = -1;
+    ASSERT_TRUE(std::any_cast<std::shared_ptr<UIColor>>(look)->getRed(&red, &green, &blue, &alpha));
+    EXPECT_DOUBLE_EQ(red, r / 255.0) << name;
+    EXPECT_DOUBLE_EQ(green, g / 255.0) << name;
+    EXPECT_DOUBLE_EQ(blue, b / 255.0) << name;
+    EXPECT_DOUBLE_EQ(alpha, a / 255.0) << name;
+}
+
+// Checks that every tag of the rows and of their children (blocks expanded and renamed) names
+// a parameter or a command of the preset; returns how many tags there were.
+inline int ExpectEveryTagResolves(const std::vector<SViewRow>& rows, const CComplexMidiSynthPreset& preset) {
+    int tags = 0;
+    for (const SViewRow& row : rows) {
+        for (const char* key : {"tag", "tags"}) {
+            const std::string* value = row.arg(key);
+            if (value == nullptr) continue;
+            std::stringstream in(*value);
+            std::string tag;
+            while (std::getline(in, tag, ',')) {
+                if (tag.empty() || tag == "-") continue;
+                ++tags;
+                EXPECT_GE(preset.GetParameterIndex(tag.c_str()), 0) << tag << " at " << row.where();
+            }
+        }
+        tags += ExpectEveryTagResolves(row.children, preset);
+    }
+    return tags;
+}
+
+// The same over a skin's compiled-in rows, parsed as the skin parses them.
+inline int ExpectEveryTagResolves(const char* rowsText, const CComplexMidiSynthPreset& preset) {
+    CViewRows rows;
+    std::string error;
+    EXPECT_TRUE(ParseSkinRows(rows, rowsText, error)) << error;
+    return ExpectEveryTagResolves(rows.Rows(), preset);
 }
 
 // One skin made by its class name over the test's preset with the controller the test chooses:
@@ -183,21 +281,10 @@ protected:
     }
     // A registered strip: the picture of its file, cut into its frames.
     void ExpectStrip(const char* name, const char* file, int frames) const {
-        const auto strip = Look<UIImageStripLook>("image", name);
-        ASSERT_NE(strip, nullptr) << name;
-        EXPECT_EQ(strip->frames, frames) << name;
-        EXPECT_EQ(strip->image, UIImage::imageNamed(file)) << name;
+        skintest::ExpectStrip(*controller, name, file, frames);
     }
-    // A registered colour, its components given as 8-bit values and kept as n / 255.
     void ExpectColour(const char* name, int r8, int g8, int b8, int a8) const {
-        const auto colour = Look<UIColor>("color", name);
-        ASSERT_NE(colour, nullptr) << name;
-        double r = -1, g = -1, b = -1, a = -1;
-        ASSERT_TRUE(colour->getRed(&r, &g, &b, &a));
-        EXPECT_DOUBLE_EQ(r, r8 / 255.0) << name;
-        EXPECT_DOUBLE_EQ(g, g8 / 255.0) << name;
-        EXPECT_DOUBLE_EQ(b, b8 / 255.0) << name;
-        EXPECT_DOUBLE_EQ(a, a8 / 255.0) << name;
+        skintest::ExpectColour(*controller, name, r8, g8, b8, a8);
     }
 
     std::unique_ptr<Controller> controller;
@@ -264,6 +351,66 @@ inline void ExpectProbeRendersSkin(const std::string& skinCommand, int width, in
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width(), width);
     EXPECT_EQ(picture->height(), height);
+}
+
+inline std::string EditorDump(int width, int height, const std::vector<std::string>& commands = {});
+
+// The view tree the probe dumps of the real editor with the metallic art chosen, its view
+// width × height on an iPad screen of 1366 by 1024; empty when the editor cannot start. Run in a
+// test of its own folders (testsupport::PlatformTest), as it stores the art choice.
+inline std::string MetallicEditorTree(int width, int height) {
+    NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
+    defaults.setInteger(1, "SkinIndex");
+    EXPECT_TRUE(defaults.synchronize());
+    return EditorDump(width, height);
+}
+
+// The probe's editor with a view of width by height on a screen of 1366 by 1024, after the
+// commands given, dumped as JSON: the skin the fit rule picked and its views.
+inline std::string EditorDump(int width, int height, const std::vector<std::string>& commands) {
+    testsupport::TempFolder folder;
+    CUiProbe probe(nullptr, folder.Path());
+    std::ostringstream out;
+    std::string error;
+    std::vector<std::string> script = {"editor " + std::to_string(width) + " " + std::to_string(height) + " 1366 1024",
+                                       "drain"};
+    script.insert(script.end(), commands.begin(), commands.end());
+    script.push_back("dump tree.json");
+    for (const std::string& command : script) {
+        if (!probe.RunCommand(command, out, error)) {
+            ADD_FAILURE() << command << ": " << error;
+            return "";
+        }
+    }
+    std::ifstream file(folder.File("tree.json"));
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// For each view size, whether the editor's fit rule picks the skin NAME, entry INDEX of its list,
+// and when it does, builds its views.
+struct SFitCase {
+    int width, height;
+    bool picked;
+};
+inline void ExpectEditorPicks(const std::string& name, int index, const std::vector<SFitCase>& cases) {
+    for (const SFitCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
+        const std::string json = EditorDump(c.width, c.height);
+        const std::string picked = "\"skin\": {\"name\": \"" + name + "\", \"index\": " + std::to_string(index) + ",";
+        EXPECT_EQ(json.find(picked) != std::string::npos, c.picked);
+        if (c.picked) {
+            EXPECT_NE(json.find("\"name\": \"_volumeMeterLeft\""), std::string::npos);
+        }
+    }
+}
+
+// The rows of a skin parse and every strip they register is in the art manifest with its frame
+// count; returns how many strips they register.
+inline int StripsInArtManifest(const char* rowsText) {
+    CViewRows rows;
+    std::string error;
+    EXPECT_TRUE(ParseSkinRows(rows, rowsText, error)) << error;
+    return CheckStripsInArtManifest(rows.Rows());
 }
 
 }  // namespace skintest

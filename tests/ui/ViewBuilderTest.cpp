@@ -110,6 +110,31 @@ TEST_F(ViewBuilderTest, RepeatedRowOfKnobsWithShadowsAndAPageCopiedWithTagsRenam
     EXPECT_NE(editor.getViewWithName("_page0"), nullptr);
 }
 
+// A taller layout spreads a block's rows by their place: each row moves by at, and further by
+// the last shift whose y it has reached; a nested block's rows count where they stand.
+TEST_F(ViewBuilderTest, AShiftSpreadsABlocksRowsApartByTheirPlace) {
+    ASSERT_TRUE(Build("define knob\n"
+                      "  UIView -10,-7,50,58\n"
+                      "  UIView 0,0,35,35\n"
+                      "define rows\n"
+                      "  UIView 5,2,20,20\n"
+                      "  use knob at=9,26\n"
+                      "  UIView 10,60,32,17\n"
+                      "  use knob at=9,78\n"
+                      "  UIView 0,112,52,17\n"
+                      "use rows at=1,0 shift=10:10,65:20\n"))
+        << error;
+    std::vector<CGPoint> origins;
+    for (const UIViewPtr& view : window->subviews()) origins.push_back(view->frame().origin);
+    const std::vector<CGPoint> expected = {CGPointMake(6, 2),  CGPointMake(0, 29),  CGPointMake(10, 36),
+                                           CGPointMake(11, 70), CGPointMake(0, 91), CGPointMake(10, 98),
+                                           CGPointMake(1, 132)};
+    ASSERT_EQ(origins.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(CGPointEqualToPoint(origins[i], expected[i])) << i << ": " << origins[i].x << "," << origins[i].y;
+    }
+}
+
 TEST_F(ViewBuilderTest, EveryMalformedRowIsRefusedWithItsLineAndReason) {
     struct Case {
         const char* text;
@@ -147,6 +172,7 @@ TEST_F(ViewBuilderTest, EveryMalformedRowIsRefusedWithItsLineAndReason) {
         {"define b\n  UIView 0,0,1,1\nrepeat b tag=a\n", "skin.rows: line 3: repeat needs step=dx,dy"},
         {"define b\n  UIView 0,0,1,1\nuse b at=5\n", "skin.rows: line 3: malformed at=\"5\": expected x,y"},
         {"define b\n  UIView 0,0,1,1\nuse b rename=o1\n", "skin.rows: line 3: malformed rename \"o1\": expected FROM:TO"},
+        {"define b\n  UIView 0,0,1,1\nuse b shift=60\n", "skin.rows: line 3: malformed shift \"60\": expected Y:DY"},
         {"define b\n  UIView 0,0,1,1\ndefine b\n  UIView 0,0,1,1\n", "skin.rows: line 3: the block \"b\" is defined twice"},
         {"define b\n  use b\nuse b\n", "skin.rows: line 2 (block b used at line 2): blocks are used more than 16 deep"},
         {"define b\n  UIView 0,0,1\nuse b at=1,1\n",

@@ -156,16 +156,23 @@ VALUE_LISTS = [
             ("Alternate", "Other"), ("Random Bipolar", "Other"), ("Random", "Other"), ("Key Bipolar", "Other"),
             ("Key", "Other"), ("LFO 3", "LFOs"), ("MIDI Channel", "MIDI")]]),
 ]
+# The pages of the editor's main tab view, which its page selector shows: six in the short
+# editors, four in the tall ones.
+VALUE_LISTS += [
+    ("EditorPages", ["Synth 1", "Synth 2", "Matrix 1-6", "Matrix 7-12", "Preset Info", "Settings"]),
+    ("EditorPagesTall", ["Synth", "Matrix", "Preset Info", "Settings"]),
+    # The editing pages of the iPhone editors' page stack, in page order: the page selector and the
+    # page buttons step through them.
+    ("EditorPagesPhone", ["Main", "Arp", "Osc1", "Osc2", "Filt1", "Filt2", "FX", "Amp1", "Amp2", "Mod1", "Mod2",
+                          "LFO1", "LFO2", "VLFO", "Matrix 1", "Matrix 2", "Matrix 3", "Matrix 4", "Info", "Tags",
+                          "Settings"]),
+]
 # The octave and semitone dropdowns of a transpose read the lists at positions 111 and 112, whatever
 # the parameter's own list; the positions before them are kept empty for lists still to come.
 VALUE_LISTS += [("Reserved%d" % n, []) for n in range(len(VALUE_LISTS), 111)]
 VALUE_LISTS += [
     ("TransposeOctave", ["-3", "-2", "-1", "0", "+1", "+2", "+3"]),
     ("TransposeSemitone", NOTE_NAMES),
-    # The pages of the short blue editor's main tab view, which its page selector lists.
-    ("MainPage", ["OSC/FILT/ENV", "LFO/FX/ARP", "MATRIX 1-6", "MATRIX 7-12", "PRESET INFO", "SETTINGS"]),
-    # The four main pages of the editors whose page selector is "CP2P", in page order.
-    ("SecondPage", ["SYNTH", "MATRIX", "PRESET INFO", "SETTINGS"]),
 ]
 LIST_NAMES = {name for name, _ in VALUE_LISTS}
 LIST_LENGTHS = {name: (len(items) if items is not None else None) for name, items in VALUE_LISTS}
@@ -593,8 +600,8 @@ COMMANDS = {
     898: ("PBCF", "Instrument Type Filter", None), 899: ("PBSF", "Style Filter", None),
     900: ("PBTF", "Attribute Filter", None), 901: ("PBAF", "Author Filter", None),
     902: ("PBBF", "Bank Filter", None), 903: ("PSCL", "Preset Scale", "PresetScale"),
-    904: ("PBTP", "Local or Online Library", None), 905: ("CPAG", "Page", None),
-    906: ("CP2P", "Second Page", "SecondPage"),
+    904: ("PBTP", "Local or Online Library", None), 905: ("CPAG", "Page", "EditorPagesPhone"),
+    906: ("CP2P", "Second Page", "EditorPagesTall"),
     907: ("GNVC", "Global Polyphony", "GlobalNumberOfVoices"),
     908: ("GEQL", "Global Oversampling", "GlobalEngineQuality"),
     909: ("GEBS", "Global Buffer Size", "GlobalEngineBufferSize"),
@@ -611,7 +618,7 @@ COMMANDS = {
     926: ("MPEM", "MPE", "OnOff"), 927: ("BLUT", "Bluetooth MIDI", "OnOff"), 928: ("PANI", "Panic", None),
     929: ("LINK", "Link", "OnOff"), 930: ("BKGA", "Background Audio", "OnOff"),
     931: ("RCEB", "Audio Input", "OnOff"), 932: ("HWBS", "Hardware Buffer Size", "HardwareBufferSize"),
-    933: ("HWSR", "Hardware Sample Rate", "HardwareSampleRate"), 934: ("CPAP", "Page Selector", "MainPage"),
+    933: ("HWSR", "Hardware Sample Rate", "HardwareSampleRate"), 934: ("CPAP", "Page Selector", "EditorPages"),
     935: ("VUML", "Level Left", None), 936: ("VUMR", "Level Right", None),
     937: ("PBND", "Pitch Wheel", None), 938: ("MODW", "Mod Wheel", None), 939: ("CLDG", "Close Dialog", None),
     940: ("NEWL", "News", None), 941: ("SERT", "Search Text", None), 942: ("SERB", "Search", None),

@@ -321,6 +321,7 @@ bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std
     CGRect at = CGRectMake(0, 0, 0, 0), step = CGRectMake(0, 0, 0, 0);
     bool hasStep = false;
     std::vector<std::pair<std::string, std::string>> renames;
+    std::vector<std::pair<double, double>> shifts;  // rows from y Y down move a further DY
     std::vector<std::pair<std::string, std::vector<std::string>>> lists;
     for (const auto& a : args) {
         if (a.first == "at" || a.first == "step") {
@@ -331,6 +332,15 @@ bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std
             }
             (a.first == "at" ? at : step).origin = CGPointMake(x, y);
             hasStep = hasStep || a.first == "step";
+        } else if (a.first == "shift") {
+            for (const std::string& pair : SplitList(a.second, ',')) {
+                const std::vector<std::string> fromBy = SplitList(pair, ':');
+                double from = 0, by = 0;
+                if (fromBy.size() != 2 || !ParseNumber(fromBy[0], from) || !ParseNumber(fromBy[1], by)) {
+                    return fail("malformed shift \"" + pair + "\": expected Y:DY");
+                }
+                shifts.emplace_back(from, by);
+            }
         } else if (a.first == "rename") {
             for (const std::string& pair : SplitList(a.second, ',')) {
                 const std::vector<std::string> fromTo = SplitList(pair, ':');
@@ -365,9 +375,13 @@ bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std
         const double dy = at.origin.y + step.origin.y * static_cast<double>(i);
         for (SViewRow& row : rows) {
             CGRect frame;
-            if ((dx != 0 || dy != 0) && !row.positional.empty() && ParseFrame(row.positional[0], frame)) {
+            if ((dx != 0 || dy != 0 || !shifts.empty()) && !row.positional.empty() && ParseFrame(row.positional[0], frame)) {
+                double further = 0;
+                for (const auto& shift : shifts) {
+                    if (frame.origin.y >= shift.first) further = shift.second;
+                }
                 frame.origin.x += dx;
-                frame.origin.y += dy;
+                frame.origin.y += dy + further;
                 row.positional[0] = FormatFrame(frame);
             }
             if (!renames.empty()) RenameTags(row, renames);

@@ -14,9 +14,10 @@ UIUpDownButton::UIUpDownButton(CGRect frame, UIImageListPtr backgroundImage, CCh
       _buttonText(std::move(buttonText)),
       _increment(increment) {
     setOpaque(false);
-    // An editor command that lists its values, such as a page number, steps through them as a
-    // discrete parameter does.
-    if (_preset != nullptr) {
+    // A command or setting, which the preset does not store, steps through its metadata's list
+    // as a discrete parameter does (the editor's page selector, say).
+    const bool command = _preset != nullptr && _controlTag >= 0 && _preset->GetParameterName(_controlTag) == nullptr;
+    if (_preset != nullptr && (command || _preset->IsParameterDiscrete(_controlTag))) {
         if (const CParameterValueList* list = _preset->GetParameterValueList(_controlTag)) {
             if (list->GetNumberOfElements() > 0) _maxValue = list->GetNumberOfElements() - 1;
         }

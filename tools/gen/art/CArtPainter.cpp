@@ -21,6 +21,11 @@ constexpr RGB kSteel{60 / 255.0, 68 / 255.0, 88 / 255.0};
 constexpr RGB kAmber{255 / 255.0, 173 / 255.0, 68 / 255.0};
 constexpr RGB kIce{175 / 255.0, 197 / 255.0, 227 / 255.0};
 constexpr RGB kRed{220 / 255.0, 40 / 255.0, 30 / 255.0};
+// The metallic art's: brushed steel with a gold value arc.
+constexpr RGB kGold{205 / 255.0, 165 / 255.0, 75 / 255.0};
+constexpr RGB kGraphite{50 / 255.0, 51 / 255.0, 49 / 255.0};
+
+enum class EKnobLook { kBlue, kWhite, kMetal };
 
 RGB Shade(RGB c, double f) { return RGB{std::clamp(c.r * f, 0.0, 1.0), std::clamp(c.g * f, 0.0, 1.0), std::clamp(c.b * f, 0.0, 1.0)}; }
 
@@ -73,7 +78,8 @@ double Radians(double degrees) { return degrees * M_PI / 180.0; }
 
 // A knob turned to frame/(frames-1) of its sweep from 130 to 410 degrees (clockwise on the
 // screen, through the top): a value arc, a shaded body and a pointer.
-void Knob(cairo_t* cr, const SArtStrip& s, int frame, bool white) {
+void Knob(cairo_t* cr, const SArtStrip& s, int frame, EKnobLook look) {
+    const bool white = look == EKnobLook::kWhite, metal = look == EKnobLook::kMetal;
     const double w = s.width, h = s.height;
     const double cx = w / 2.0, cy = h / 2.0, R = std::min(w, h) / 2.0 - 0.5;
     const double t = s.frames > 1 ? static_cast<double>(frame) / (s.frames - 1) : 0.0;
@@ -83,19 +89,19 @@ void Knob(cairo_t* cr, const SArtStrip& s, int frame, bool white) {
 
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_width(cr, arcWidth);
-    Source(cr, Shade(kNavy, 0.6));
+    Source(cr, metal ? kGraphite : Shade(kNavy, 0.6));
     cairo_arc(cr, cx, cy, arcRadius, Radians(130), Radians(410));
     cairo_stroke(cr);
     if (t > 0.0) {
-        Source(cr, kAmber);
+        Source(cr, metal ? kGold : kAmber);
         cairo_arc(cr, cx, cy, arcRadius, Radians(130), Radians(angle));
         cairo_stroke(cr);
     }
     // Drop shadow, then the body lit from the upper left.
     Glow(cr, cx, cy + R * 0.08, body * 0.8, body * 1.15, RGB{0, 0, 0}, 0.55);
 
-    const RGB light = white ? RGB{0.98, 0.98, 0.97} : Shade(kSteel, 1.6);
-    const RGB dark = white ? RGB{0.62, 0.63, 0.66} : Shade(kNavy, 0.7);
+    const RGB light = white ? RGB{0.98, 0.98, 0.97} : metal ? RGB{0.86, 0.86, 0.84} : Shade(kSteel, 1.6);
+    const RGB dark = white ? RGB{0.62, 0.63, 0.66} : metal ? RGB{0.33, 0.34, 0.35} : Shade(kNavy, 0.7);
     cairo_pattern_t* shade = cairo_pattern_create_radial(cx - body * 0.35, cy - body * 0.4, body * 0.1, cx, cy, body * 1.05);
     cairo_pattern_add_color_stop_rgb(shade, 0, light.r, light.g, light.b);
     cairo_pattern_add_color_stop_rgb(shade, 1, dark.r, dark.g, dark.b);
@@ -104,12 +110,12 @@ void Knob(cairo_t* cr, const SArtStrip& s, int frame, bool white) {
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(shade);
     cairo_set_line_width(cr, std::max(0.5, R * 0.04));
-    Source(cr, white ? RGB{0.45, 0.46, 0.5} : RGB{0.05, 0.06, 0.09});
+    Source(cr, white || metal ? RGB{0.45, 0.46, 0.5} : RGB{0.05, 0.06, 0.09});
     cairo_stroke(cr);
 
     const double a = Radians(angle);
     cairo_set_line_width(cr, std::max(1.2, R * 0.1));
-    Source(cr, white ? RGB{0.1, 0.1, 0.12} : kIce);
+    Source(cr, white || metal ? RGB{0.1, 0.1, 0.12} : kIce);
     cairo_move_to(cr, cx + std::cos(a) * body * 0.25, cy + std::sin(a) * body * 0.25);
     cairo_line_to(cr, cx + std::cos(a) * body * 0.92, cy + std::sin(a) * body * 0.92);
     cairo_stroke(cr);
@@ -372,7 +378,7 @@ void Shadow(cairo_t* cr, const SArtStrip& s) {
     Glow(cr, cx, cy, r * 0.5, r, RGB{0, 0, 0}, 0.6);
 }
 
-const char* const kKinds[] = {"knob", "knob-white", "wheel", "button", "led", "tab", "arrow-down", "arrow-up",
+const char* const kKinds[] = {"knob", "knob-white", "knob-metal", "wheel", "button", "led", "tab", "arrow-down", "arrow-up",
                               "arrow-left", "arrow-right", "star", "lock", "search", "cross", "minus", "gear",
                               "key-white", "key-black", "key-black-short", "background", "panel", "meter", "handle", "shadow"};
 
@@ -389,7 +395,9 @@ void CArtPainter::PaintFrame(CGContextRef context, const SArtStrip& s, int frame
     cairo_clip(cr);
     cairo_new_path(cr);
     const std::string& k = s.kind;
-    if (k == "knob" || k == "knob-white") Knob(cr, s, frame, k == "knob-white");
+    if (k == "knob") Knob(cr, s, frame, EKnobLook::kBlue);
+    else if (k == "knob-white") Knob(cr, s, frame, EKnobLook::kWhite);
+    else if (k == "knob-metal") Knob(cr, s, frame, EKnobLook::kMetal);
     else if (k == "wheel") Wheel(cr, s, frame);
     else if (k == "button") Button(context, s, frame);
     else if (k == "led") Led(cr, s, frame);

@@ -1,0 +1,7 @@
+#include "skins/MrvIPadProAU4.h"
+
+extern const char kMrvIPadProAU4Rows[];
+
+MrvIPadProAU4::MrvIPadProAU4(UIEditorInterface* controller)
+    : UISkin(controller, SSkinInfo{"MrvIPadProAU4", 1366, 335, false, false, true, "", kMrvIPadProAU4Rows,
+                                   "skins/MrvIPadProAU4.rows"}) {}

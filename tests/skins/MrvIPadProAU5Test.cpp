@@ -1,0 +1,255 @@
+// The tall metallic extension editor of 1366 by 604 points: the shorter editor's registries with
+// three more strips, the root a point left of the view, four pages on their own page tag, the
+// header's image buttons over shadows of their own, the effects page first in the routing and
+// effects panel, the whole matrix on one page, and the editor's fit rule that picks it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "skins/SkinRegistry.h"
+#include "support/TestSupport.h"
+#include "tests/skins/SkinArtCheck.h"
+#include "tests/skins/SkinTestSupport.h"
+#include "tools/ui/CUiProbe.h"
+#include "ui/framework/CViewRows.h"
+#include "ui/framework/UIGroupButton.h"
+#include "ui/framework/UIImageStripLook.h"
+#include "ui/framework/UILabelControl.h"
+#include "ui/framework/UIMultiview.h"
+#include "ui/framework/UIUpDownButton.h"
+
+extern const char kMrvIPadProAU5Rows[];
+
+namespace {
+
+using skintest::SkinController;
+using skintest::Walk;
+
+const std::vector<std::string> kImages = {
+    "btnsave", "browse", "knob_big_shadow", "knob_sml_shadow", "shadow_btn1", "shadow_btn_lfo", "shadow_led1",
+    "shadow_led2", "btnfree", "btnundo", "btnredo", "knob_big", "btn_lfo_1", "btn_lfo_2", "btnboost", "btnacid",
+    "slider_bgn", "fader", "btn_arp_rec", "knob_small", "knob_vol", "btnbipolar", "btnsync", "vumeter", "btndrag",
+    "leftarrow", "rightarrow", "zoom", "tvipadproheader", "search", "erase", "settings", "star", "move_up",
+    "move_down", "remove"};
+
+bool IsShadow(const UIView& v) {
+    auto* label = dynamic_cast<const UILabelControl*>(&v);
+    return label != nullptr && label->alpha() < 1.0 && label->getBackgroundImage() != nullptr;
+}
+
+class MrvIPadProAU5Test : public skintest::SkinFixture<SkinController> {
+protected:
+    MrvIPadProAU5Test() : SkinFixture("MrvIPadProAU5") {}
+    UIMultiview* Main() const { return Tabs("_multiViewMain"); }
+    UIView* Named(const char* name) const { return controller->getViewWithName(name).get(); }
+};
+
+// The colours and styles are the shorter editor's, in its order; the strips come in an order of
+// their own with three more.
+TEST_F(MrvIPadProAU5Test, ItsRegistriesAreTheShorterEditorsWithThreeMoreStrips) {
+    skintest::ExpectIPadUnitSkin(*skin, "MrvIPadProAU5", 1366, 604);
+    Build();
+    SkinController other(preset.get());
+    std::unique_ptr<UISkin> four = CreateSkin("MrvIPadProAU4", &other);
+    std::string error;
+    ASSERT_NE(four->createView(error), nullptr) << error;
+    EXPECT_EQ(controller->order["color"], other.order["color"]);
+    EXPECT_EQ(controller->order["style"], other.order["style"]);
+    ASSERT_EQ(kImages.size(), 36u);
+    EXPECT_EQ(controller->order["image"], kImages);
+    skintest::ExpectLookups(*controller, {{"image", "btn_arp_rec", true},
+                                          {"image", "shadow_led1", true},
+                                          {"image", "shadow_led2", true},
+                                          {"image", "Shadow_led1", false},
+                                          {"style", "BypassRec New Copy", true}});
+    EXPECT_EQ(Look<UIImageStripLook>("image", "btn_arp_rec")->frames, 3);
+}
+
+// The root begins a point left of the view; the header takes rows 0 to 70 and the four pages
+// rows 72 to 595.
+TEST_F(MrvIPadProAU5Test, TheRootHoldsFourPagesUnderTheHeader) {
+    Build();
+    EXPECT_STREQ(root->className(), "UIFrame");
+    EXPECT_TRUE(CGRectEqualToRect(root->frame(), CGRectMake(-1, 0, 1366, 604)));
+    ASSERT_EQ(root->subviews().size(), 2u);
+    EXPECT_EQ(root->subviews()[0].get(), Main());
+    EXPECT_TRUE(CGRectEqualToRect(Main()->frame(), CGRectMake(4, 72, 1358, 524)));
+    EXPECT_TRUE(CGRectEqualToRect(root->subviews()[1]->frame(), CGRectMake(0, 0, 1366, 71)));
+    ASSERT_EQ(Main()->getChildViews().size(), 4u);
+    for (const auto& page : Main()->getChildViews()) EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 1358, 524)));
+    // The synthesizer's two rows reach a point past the page's right edge.
+    const auto& rows = Main()->getChildViews()[0]->subviews();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(CGRectEqualToRect(rows[0]->frame(), CGRectMake(1, 1, 1358, 260)));
+    EXPECT_TRUE(CGRectEqualToRect(rows[1]->frame(), CGRectMake(1, 264, 1358, 260)));
+}
+
+// The page selector and its arrows stand on the tall editor's page tag, whose list has four
+// pages: the arrows wrap at both ends, and no page control stands on the other tag.
+TEST_F(MrvIPadProAU5Test, TheArrowsWrapOverFourPages) {
+    Build();
+    Show();
+    EXPECT_TRUE(controller->lists[Index("CPAP")].editors().empty());
+    std::vector<UIUpDownButton*> arrows;
+    for (UIView* v : controller->lists[Index("CP2P")].editors()) {
+        if (auto* b = dynamic_cast<UIUpDownButton*>(v)) arrows.push_back(b);
+    }
+    ASSERT_EQ(arrows.size(), 2u);
+    EXPECT_EQ(controller->lists[Index("CP2P")].editors().size(), 3u);
+    UIUpDownButton* back = arrows[0]->frame().origin.x < arrows[1]->frame().origin.x ? arrows[0] : arrows[1];
+    UIUpDownButton* next = back == arrows[0] ? arrows[1] : arrows[0];
+    TapView(*back);
+    EXPECT_EQ(Main()->getSelectedIndex(), 3);
+    TapView(*next);
+    EXPECT_EQ(Main()->getSelectedIndex(), 0);
+}
+
+// The header's undo, redo, save and browse buttons each lie over a shadow of their own, three of
+// them named; with the 162 of the panels the main view holds 166.
+TEST_F(MrvIPadProAU5Test, TheHeadersImageButtonsLieOverShadowsOfTheirOwn) {
+    Build();
+    int shadows = 0;
+    std::map<std::string, CGRect> headerShadows;
+    Walk(*root, [&](UIView& v) {
+        const auto& children = v.subviews();
+        for (size_t i = 0; i + 1 < children.size(); ++i) {
+            if (!IsShadow(*children[i])) continue;
+            ++shadows;
+            if (children[i]->frame().size.width == 68 && std::fabs(children[i]->alpha() - 0.33) < 1e-9) {
+                headerShadows[children[i + 1]->className()] = children[i]->frame();
+                EXPECT_EQ(children[i]->frame().origin.x, children[i + 1]->frame().origin.x - 5);
+                EXPECT_EQ(children[i]->frame().origin.y, children[i + 1]->frame().origin.y - 1);
+            }
+        }
+    });
+    EXPECT_EQ(shadows, 166);
+    EXPECT_EQ(headerShadows.size(), 3u);  // two-state (undo, redo), save and browse classes
+    for (const char* name : {"_shadow_redoButton", "_shadow_undoButton", "_shadow_saveButton"}) {
+        UIView* shadow = Named(name);
+        ASSERT_NE(shadow, nullptr) << name;
+        EXPECT_TRUE(IsShadow(*shadow)) << name;
+    }
+    EXPECT_TRUE(CGRectEqualToRect(Named("_shadow_redoButton")->frame(), CGRectMake(492, 35, 68, 35)));
+    EXPECT_TRUE(CGRectEqualToRect(Named("_shadow_undoButton")->frame(), CGRectMake(492, 6, 68, 35)));
+    EXPECT_TRUE(CGRectEqualToRect(Named("_shadow_saveButton")->frame(), CGRectMake(830, 7, 68, 35)));
+}
+
+// The routing and effects panel shows the effects first, their empty page lower and further left
+// than the others, with the rack's own bypass; the "FX" button comes first.
+TEST_F(MrvIPadProAU5Test, TheEffectsComeFirstInTheirPanel) {
+    Build();
+    UIMultiview* panel = Tabs("_multiViewRoutingFxArp");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(panel->frame(), CGRectMake(0, 0, 551, 258)));
+    ASSERT_EQ(panel->getChildViews().size(), 2u);
+    EXPECT_EQ(panel->getSelectedIndex(), 0);
+    EXPECT_EQ(Named("_routingView")->superview(), panel->getChildViews()[1].get());
+    EXPECT_EQ(controller->lists[Index("fxbp")].editors().at(0)->superview(), panel->getChildViews()[0].get());
+    UIMultiview* effects = Tabs("_multiViewEffects");
+    ASSERT_EQ(effects->getChildViews().size(), 12u);
+    EXPECT_TRUE(CGRectEqualToRect(effects->frame(), CGRectMake(149, 60, 360, 170)));
+    EXPECT_TRUE(CGRectEqualToRect(effects->getChildViews()[0]->frame(), CGRectMake(-1, 33, 360, 170)));
+    for (size_t page = 1; page < 12; ++page) {
+        EXPECT_TRUE(CGRectEqualToRect(effects->getChildViews()[page]->frame(), CGRectMake(0, 0, 360, 170))) << page;
+    }
+    std::vector<UIGroupButton*> buttons;
+    for (const auto& v : panel->superview()->subviews()) {
+        if (auto* b = dynamic_cast<UIGroupButton*>(v.get())) buttons.push_back(b);
+    }
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->getButtonText(), "FX");
+    EXPECT_EQ(buttons[1]->getButtonText(), "ROUTING");
+}
+
+// What the lower row changes of the shorter editor's panels: the LFO titles are narrower and
+// their preset buttons further right, the last one a point further still; the arpeggiator has
+// its record switch; the first filter page ends with the filter routing.
+TEST_F(MrvIPadProAU5Test, TheRowsStateTheirDifferencesFromTheShorterEditor) {
+    Build();
+    const std::vector<std::pair<const char*, double>> lfos = {{"v1w1", 224}, {"v2w1", 224}, {"v3w1", 225}};
+    for (const auto& [tag, editX] : lfos) {
+        SCOPED_TRACE(tag);
+        UIView* page = controller->lists[Index(tag)].editors().at(0)->superview();
+        EXPECT_EQ(page->subviews()[2]->frame().size.width, 100);
+        EXPECT_STREQ(page->subviews().back()->className(), "UIPresetEditButton");
+        EXPECT_EQ(page->subviews().back()->frame().origin.x, editX);
+    }
+    UIView* rec = nullptr;
+    for (UIView* v : controller->lists[Index("arbp")].editors()) {
+        if (std::string(v->className()) == "UITristateButton") rec = v;
+    }
+    ASSERT_NE(rec, nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(rec->frame(), CGRectMake(447, 4, 59, 26)));
+    EXPECT_TRUE(CGRectEqualToRect(rec->superview()->frame(), CGRectMake(815, 1, 545, 260)));
+    UIView* routing = controller->lists[Index("vfst")].editors().at(0);
+    EXPECT_EQ(routing->superview()->subviews().back().get(), routing);
+    EXPECT_EQ(routing->superview(), Tabs("_multiViewFilter")->getChildViews()[0].get());
+    EXPECT_EQ(controller->lists[Index("e1os")].editors().at(0)->superview()->subviews()[2]->frame().origin.x, 0);
+}
+
+// All twelve matrix blocks on one page, the title between the two rows of blocks; the settings
+// page adds the voice stealing and keeps the arpeggiator rows on their own settings.
+TEST_F(MrvIPadProAU5Test, TheMatrixAndSettingsPagesUseTheHeight) {
+    Build();
+    const auto& matrix = Main()->getChildViews()[1]->subviews();
+    ASSERT_EQ(matrix.size(), 13u);
+    EXPECT_STREQ(matrix[6]->className(), "UILabelControl");
+    EXPECT_TRUE(CGRectEqualToRect(matrix[0]->frame(), CGRectMake(15, 52, 210, 190)));
+    EXPECT_TRUE(CGRectEqualToRect(matrix[12]->frame(), CGRectMake(1130, 295, 210, 190)));
+    EXPECT_EQ(controller->lists[Index("MMSY")].editors().at(0)->superview(), matrix[12].get());
+    struct Case {
+        const char* tag;
+        CGRect frame;
+    };
+    for (const Case& c : std::vector<Case>{{"vsmd", CGRectMake(411, 165, 116, 22)},
+                                           {"ovrs", CGRectMake(155, 135, 48, 22)},
+                                           {"skbm", CGRectMake(144, 165, 116, 22)},
+                                           {"MIDO", CGRectMake(144, 74, 116, 22)},
+                                           {"ARSN", CGRectMake(144, 104, 116, 22)}}) {
+        ASSERT_EQ(controller->lists[Index(c.tag)].editors().size(), 1u) << c.tag;
+        EXPECT_TRUE(CGRectEqualToRect(controller->lists[Index(c.tag)].editors()[0]->frame(), c.frame)) << c.tag;
+    }
+    EXPECT_EQ(Named("_presetDescriptionTextbox")->frame().size.height, 474);
+    EXPECT_EQ(Named("_stylesListbox")->frame().size.height, 446);
+}
+
+// It builds no dialog of its own yet: every name gives none.
+TEST_F(MrvIPadProAU5Test, ItBuildsNoDialogsOfItsOwnYet) {
+    for (const char* name : {"ArpDialog", "FileDialog", "BrowserDialog", "MIDIBanksDialog"}) {
+        std::string error;
+        EXPECT_EQ(skin->createDialog(name, nullptr, false, error), nullptr) << name;
+    }
+}
+
+TEST_F(MrvIPadProAU5Test, EveryTagTheSkinBindsResolves) {
+    CViewRows rows;
+    std::string error;
+    ASSERT_TRUE(skintest::ParseSkinRows(rows, kMrvIPadProAU5Rows, error)) << error;
+    EXPECT_GT(skintest::ExpectEveryTagResolves(rows.Rows(), *preset), 450);
+}
+
+TEST_F(MrvIPadProAU5Test, TheProbeRendersTheWholeSkin) {
+    skintest::ExpectProbeRendersSkin("skin MrvIPadProAU5", 1366, 604);
+}
+
+// With the metallic art chosen, the editor picks this skin at its design size.
+class MrvIPadProAU5Fit : public testsupport::PlatformTest {};
+
+TEST_F(MrvIPadProAU5Fit, TheEditorPicksItFromTheMetallicList) {
+    const std::string json = skintest::MetallicEditorTree(1366, 604);
+    EXPECT_NE(json.find("\"skin\": {\"name\": \"MrvIPadProAU5\""), std::string::npos);
+    EXPECT_NE(json.find("\"name\": \"_shadow_saveButton\""), std::string::npos);
+}
+
+TEST(MrvIPadProAU5Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
+    CViewRows rows;
+    std::string error;
+    ASSERT_TRUE(skintest::ParseSkinRows(rows, kMrvIPadProAU5Rows, error)) << error;
+    EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 36);
+}
+
+}  // namespace
