@@ -18,6 +18,7 @@
 #include "skins/MrvIPadBlueProAU6.h"
 #include "skins/MrvIPadProAU6.h"
 #include "skins/MrvIPadProAU7.h"
+#include "skins/MrvIPadBlueProAU7.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -48,7 +49,8 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadBlueProAU5>("MrvIPadBlueProAU5"),
                                                            Entry<MrvIPadBlueProAU6>("MrvIPadBlueProAU6"),
                                                            Entry<MrvIPadProAU6>("MrvIPadProAU6"),
-                                                           Entry<MrvIPadProAU7>("MrvIPadProAU7")};
+                                                           Entry<MrvIPadProAU7>("MrvIPadProAU7"),
+                                                           Entry<MrvIPadBlueProAU7>("MrvIPadBlueProAU7")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());

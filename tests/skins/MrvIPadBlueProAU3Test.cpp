@@ -466,16 +466,7 @@ TEST(MrvIPadBlueProAU3Fit, TheEditorPicksItFromNineTenthsOfItsSize) {
     };
     for (const Case& c : std::vector<Case>{{1366, 925, true}, {1229, 832, true}, {1228, 832, false}, {1229, 831, false}}) {
         SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
-        testsupport::TempFolder folder;
-        CUiProbe probe(nullptr, folder.Path());
-        std::ostringstream out;
-        std::string error;
-        const std::string editor = "editor " + std::to_string(c.width) + " " + std::to_string(c.height) + " 1366 1024";
-        for (const std::string& command : {editor, std::string("drain"), std::string("dump tree.json")}) {
-            ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
-        }
-        std::ifstream file(folder.File("tree.json"));
-        const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string json = skintest::ProbeEditorTree(c.width, c.height, 1366, 1024);
         const bool picked = json.find("\"skin\": {\"name\": \"MrvIPadBlueProAU3\", \"index\": 6") != std::string::npos;
         EXPECT_EQ(picked, c.picked);
         // The skin's own rows, not a stand-in of its size: the level meters are there.

@@ -249,6 +249,15 @@ protected:
         EXPECT_EQ(effects->getSelectedIndex(), static_cast<int>(page));
         return effects->getChildViews()[page].get();
     }
+    // A swipe over a tab view, left or right, and the slide it starts run to its end.
+    void Slide(UIMultiview& tabs, bool left) {
+        left ? tabs.swipeLeftAction() : tabs.swipeRightAction();
+        for (int step = 0; step < 20 && tabs.getAnimating(); ++step) {
+            Tick(0.1);
+            tabs.animate();
+        }
+        DispatchQueue::main().drain();
+    }
     UIMultiview* Tabs(const std::string& name) const {
         return dynamic_cast<UIMultiview*>(controller->getViewWithName(name).get());
     }
@@ -264,21 +273,10 @@ protected:
     };
     void ExpectDialogs(const std::vector<SDialog>& dialogs, const std::vector<const char*>& unknown) {
         for (const SDialog& d : dialogs) {
-            SCOPED_TRACE(d.name);
-            std::string error;
-            auto first = skin->createDialog(d.name, nullptr, true, error);
-            ASSERT_NE(first, nullptr) << error;
-            EXPECT_TRUE(CGRectEqualToRect(first->frame(), d.frame));
-            EXPECT_EQ(first->subviews().size(), d.children);
-            for (const char* name : d.named) {
-                ASSERT_NE(controller->getViewWithName(name), nullptr) << name;
-                bool inside = false;
-                for (UIView* v = controller->getViewWithName(name).get(); v != nullptr; v = v->superview()) inside = inside || v == first.get();
-                EXPECT_TRUE(inside) << name;
+            const auto dialog = ExpectDialogBuiltAnew(d.name, d.frame, d.named);
+            if (dialog != nullptr) {
+                EXPECT_EQ(dialog->subviews().size(), d.children) << d.name;
             }
-            auto second = skin->createDialog(d.name, nullptr, false, error);
-            ASSERT_NE(second, nullptr) << error;
-            EXPECT_NE(first, second);
         }
         for (const char* name : unknown) {
             std::string error;
@@ -296,6 +294,27 @@ protected:
         std::any look = controller->getLook(kind, name);
         return look.has_value() ? std::any_cast<std::shared_ptr<T>>(look) : nullptr;
     }
+    // A dialog the skin builds anew on each request, of its frame, holding the views it registers
+    // by these names; the first of the two built is returned.
+    std::shared_ptr<UIView> ExpectDialogBuiltAnew(const char* name, CGRect frame, const std::vector<const char*>& named) {
+        SCOPED_TRACE(name);
+        std::string error;
+        auto first = skin->createDialog(name, nullptr, true, error);
+        EXPECT_NE(first, nullptr) << error;
+        if (first == nullptr) return nullptr;
+        EXPECT_TRUE(CGRectEqualToRect(first->frame(), frame));
+        for (const char* view : named) {
+            EXPECT_NE(controller->getViewWithName(view), nullptr) << view;
+            bool inside = false;
+            for (UIView* v = controller->getViewWithName(view).get(); v != nullptr; v = v->superview()) inside = inside || v == first.get();
+            EXPECT_TRUE(inside) << view;
+        }
+        auto second = skin->createDialog(name, nullptr, false, error);
+        EXPECT_NE(second, nullptr) << error;
+        EXPECT_NE(first, second);
+        return first;
+    }
+    // A registered strip: the picture of its file, cut into its frames.
     void ExpectStrip(const char* name, const char* file, int frames) const {
         skintest::ExpectStrip(*controller, name, file, frames);
     }
@@ -310,6 +329,30 @@ protected:
 private:
     std::string m_ClassName;
 };
+
+// The probe's editor with its view of width by height points on a screen of the given size, with
+// the art stored before, after the commands given: the tree it dumps as JSON, the skin the fit
+// rule picked among it; empty when a command fails.
+inline std::string ProbeEditorTree(int width, int height, int screenWidth, int screenHeight,
+                                   const std::vector<std::string>& commands = {}) {
+    testsupport::TempFolder folder;
+    CUiProbe probe(nullptr, folder.Path());
+    std::ostringstream out;
+    std::string error;
+    std::vector<std::string> script = {"editor " + std::to_string(width) + " " + std::to_string(height) + " " +
+                                           std::to_string(screenWidth) + " " + std::to_string(screenHeight),
+                                       "drain"};
+    script.insert(script.end(), commands.begin(), commands.end());
+    script.push_back("dump tree.json");
+    for (const std::string& command : script) {
+        if (!probe.RunCommand(command, out, error)) {
+            ADD_FAILURE() << command << ": " << error;
+            return "";
+        }
+    }
+    std::ifstream file(folder.File("tree.json"));
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
 
 // The probe builds the skin made by this command ("skin NAME") and draws it at width × height.
 inline void ExpectProbeRendersSkin(const std::string& skinCommand, int width, int height) {
@@ -356,26 +399,9 @@ inline std::string EditorDump(int width, int height, int screenWidth, int screen
     return json;
 }
 
-// The probe's editor with a view of width by height on a screen of 1366 by 1024 with the art
-// stored before, after the commands given, dumped as JSON: the skin the fit rule picked and its
-// views.
+// The same on an iPad screen of 1366 by 1024.
 inline std::string EditorDump(int width, int height, const std::vector<std::string>& commands = {}) {
-    testsupport::TempFolder folder;
-    CUiProbe probe(nullptr, folder.Path());
-    std::ostringstream out;
-    std::string error;
-    std::vector<std::string> script = {"editor " + std::to_string(width) + " " + std::to_string(height) + " 1366 1024",
-                                       "drain"};
-    script.insert(script.end(), commands.begin(), commands.end());
-    script.push_back("dump tree.json");
-    for (const std::string& command : script) {
-        if (!probe.RunCommand(command, out, error)) {
-            ADD_FAILURE() << command << ": " << error;
-            return "";
-        }
-    }
-    std::ifstream file(folder.File("tree.json"));
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return ProbeEditorTree(width, height, 1366, 1024, commands);
 }
 
 // The view tree the probe dumps of the real editor with the metallic art chosen, its view
