@@ -3,6 +3,7 @@
 #include <functional>
 #include <utility>
 
+#include "skins/MrvIPadApp.h"
 #include "skins/MrvIPadBlue.h"
 #include "skins/MrvIPadBlueAU.h"
 #include "skins/MrvIPadBlueAU2.h"
@@ -50,7 +51,8 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadBlueProAU6>("MrvIPadBlueProAU6"),
                                                            Entry<MrvIPadProAU6>("MrvIPadProAU6"),
                                                            Entry<MrvIPadProAU7>("MrvIPadProAU7"),
-                                                           Entry<MrvIPadBlueProAU7>("MrvIPadBlueProAU7")};
+                                                           Entry<MrvIPadBlueProAU7>("MrvIPadBlueProAU7"),
+                                                           Entry<MrvIPadApp>("MrvIPadApp")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "editor/BaseViewController.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/PlatformEnvironment.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -104,6 +107,34 @@ TEST(MirovelAppExecutableTest, ARecordedRunOfTheBlueEditorSoundsOnlyAfterTheTapp
     // Silence before the key goes down (the first 0.8 s), sound while it is held.
     EXPECT_LT(Peak(samples, 0, static_cast<size_t>(0.8 * rate) * 2), 1e-3f);
     EXPECT_GT(Peak(samples, static_cast<size_t>(1.2 * rate) * 2, static_cast<size_t>(1.6 * rate) * 2), 1e-2f);
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(PngSize(folder.File("snap.png"), width, height));
+    EXPECT_EQ(width, 1024u);
+    EXPECT_EQ(height, 768u);
+}
+
+// The stored skin choice 1 on an iPad gives the metallic editor, unscaled at 1024 by 768.
+TEST(MirovelAppExecutableTest, TheStoredMetallicChoiceShowsTheMetallicIPadEditor) {
+    testsupport::TempFolder folder;
+    // The app's shared settings where the app finds them, written as the settings dialog writes them.
+    const std::string group = folder.File("group");
+    platform::SetFolder(platform::FolderKind::AppGroupContainer, group);
+    {
+        NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
+        defaults.setInteger(1, "SkinIndex");
+        EXPECT_TRUE(defaults.synchronize());
+    }
+    platform::ResetEnvironmentOverrides();
+    WriteText(folder.File("dump.txt"), "tick 0.3\ndump views.json\n");
+    SRun run = RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 1 --script dump.txt "
+                              "--snapshot snap.png",
+                      "MIROVEL_APP_GROUP_DIR='" + group + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
+    EXPECT_NE(views.find("\"skin\": {\"name\": \"MrvIPadApp\", \"index\": 1, \"scale\": 1"), std::string::npos)
+        << views.substr(0, 400);
+    // Its own rows, not a stand-in of its size: the left meter where the metallic top bar has it.
+    EXPECT_NE(views.find("\"name\": \"_volumeMeterLeft\", \"frame\": [908, 11, 12, 48]"), std::string::npos);
     uint32_t width = 0, height = 0;
     ASSERT_TRUE(PngSize(folder.File("snap.png"), width, height));
     EXPECT_EQ(width, 1024u);

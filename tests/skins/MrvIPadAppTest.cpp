@@ -1,0 +1,179 @@
+// The standalone app's metallic iPad editor: its identity and registrations exactly as named,
+// the tab views and the pages they start on, the tab strips that switch them and the top bar.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/skins/SkinArtCheck.h"
+#include "tests/skins/SkinTestSupport.h"
+#include "ui/framework/UIFrame.h"
+#include "ui/framework/UIGroupButton.h"
+#include "ui/framework/UIKnobControl.h"
+#include "ui/framework/UIMultiview.h"
+#include "ui/framework/UIPopupDialogButton.h"
+#include "ui/framework/UIStyle.h"
+
+extern const char kMrvIPadAppRows[];
+
+namespace {
+
+using skintest::SkinController;
+using skintest::Walk;
+
+class MrvIPadAppTest : public skintest::SkinFixture<SkinController> {
+protected:
+    MrvIPadAppTest() : SkinFixture("MrvIPadApp") {}
+    // The group button of this frame, in window coordinates, among the skin's views.
+    UIGroupButton* ButtonAt(CGRect frame) {
+        UIGroupButton* found = nullptr;
+        Walk(*root, [&](UIView& v) {
+            auto* button = dynamic_cast<UIGroupButton*>(&v);
+            if (button != nullptr && CGRectEqualToRect(v.convertRect(v.bounds(), window.get()), frame)) found = button;
+        });
+        return found;
+    }
+};
+
+TEST_F(MrvIPadAppTest, IdentityAndEveryRegistrationAsWritten) {
+    skintest::ExpectSkinIdentity(*skin, "MrvIPadApp", 1024, 768, {true, true, false});
+    Build();
+    const auto& colors = controller->order["color"];
+    const auto& images = controller->order["image"];
+    const auto& styles = controller->order["style"];
+    ASSERT_EQ(colors.size(), 55u);
+    ASSERT_EQ(images.size(), 88u);
+    ASSERT_EQ(styles.size(), 73u);
+    EXPECT_EQ(colors.front(), "ArpBackColor");
+    EXPECT_EQ(colors.back(), "WaveformLineColor2");
+    EXPECT_EQ(images[1], "ArrowDown");
+    EXPECT_EQ(images[59], "Mrv_iPad_background");
+    EXPECT_EQ(images.back(), "shadow_btn_35x33");
+    EXPECT_EQ(styles[47], "ModSourceNormalSmaller ");
+    EXPECT_EQ(styles.back(), "TransparentGrayLabel New Copy");
+    skintest::ExpectLookups(*controller, {{"image", "arrowdown", false},
+                                          {"image", "ArrowDown", true},
+                                          {"style", "ModSourceNormalSmaller", false},
+                                          {"style", "DialogLabel", true},
+                                          {"style", "FX Label", true},
+                                          {"style", "osc view", true}});
+
+    // Two greys of the keyboard that are easily confused, and a fully transparent white.
+    ExpectColour("PianoKeyBlack", 128, 128, 128, 255);
+    ExpectColour("PianoKeyBlackColor", 56, 56, 56, 255);
+    ExpectColour("VolumeMeterBackColor", 255, 255, 255, 0);
+    ExpectColour("ArpStepVolumeForeColor", 165, 135, 65, 128);
+    ExpectStrip("ArrowDown", "arrowdown.png", 1);
+    ExpectStrip("Mrv_iPad_background", "mrv_ipad_background.png", 1);
+    ExpectStrip("knob_vol", 128);
+    ExpectStrip("vumeter", 48);
+    ExpectStrip("btn_arp_rec", 3);
+    ExpectStrip("keyc#", 4);
+
+    const auto menu = Look<UIStyle>("style", "menuBackground");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getFont()->pointSize(), 14);
+    EXPECT_EQ(menu->getSymbolLineWidth(), 3);
+    for (const char* name : {"menuItem", "menuItemSelected", "menuLabel", "menuScrollbar", "menuButtonOn", "menuButtonOff"}) {
+        EXPECT_NE(Look<UIStyle>("style", name), nullptr) << name;
+    }
+}
+
+// A second build registers the same names again and makes a new tree.
+TEST_F(MrvIPadAppTest, ASecondBuildRegistersTheSameNamesAndANewRoot) {
+    Build();
+    const auto first = controller->order;
+    const auto firstRoot = root;
+    controller->order.clear();
+    Build();
+    EXPECT_EQ(controller->order, first);
+    EXPECT_NE(root, firstRoot);
+}
+
+TEST_F(MrvIPadAppTest, TabViewsStartOnTheirFirstPages) {
+    Build();
+    Show();
+    EXPECT_TRUE(CGRectEqualToRect(root->frame(), CGRectMake(-1, 0, 1024, 768)));
+    struct SCase {
+        const char* name;
+        size_t pages;
+        CGRect frame;
+    };
+    for (const SCase& c : std::vector<SCase>{{"_multiViewBrowser", 2, CGRectMake(0, 72, 1024, 450)},
+                                             {"_multiViewOsc", 2, CGRectMake(3, 1, 462, 221)},
+                                             {"_multiViewFilter", 2, CGRectMake(468, 1, 317, 221)},
+                                             {"_multiViewAmpEnv", 2, CGRectMake(787, 1, 235, 221)},
+                                             {"_multiViewModEnv", 2, CGRectMake(787, 225, 235, 221)},
+                                             {"_multiViewLFO", 3, CGRectMake(3, 225, 235, 221)},
+                                             {"_multiViewRoutingFxArp", 3, CGRectMake(0, 0, 543, 220)},
+                                             {"_multiViewPopupBrowser", 3, CGRectMake(4, 36, 1010, 410)},
+                                             {"_multiViewHeader", 2, CGRectMake(417, 10, 190, 50)},
+                                             {"_multiViewMVMAIN", 4, CGRectMake(3, 522, 1024, 236)}}) {
+        SCOPED_TRACE(c.name);
+        UIMultiview* tabs = Tabs(c.name);
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->getChildViews().size(), c.pages);
+        EXPECT_EQ(tabs->getSelectedIndex(), 0);
+        EXPECT_TRUE(CGRectEqualToRect(tabs->frame(), c.frame));
+    }
+    // The pages that lie off their tab view's origin.
+    EXPECT_TRUE(CGRectEqualToRect(Tabs("_multiViewMVMAIN")->getChildViews()[0]->frame(), CGRectMake(2, 6, 1024, 236)));
+    EXPECT_TRUE(CGRectEqualToRect(Tabs("_multiViewBrowser")->getChildViews()[1]->frame(), CGRectMake(-1, 0, 1024, 450)));
+    EXPECT_TRUE(CGRectEqualToRect(Tabs("_multiViewHeader")->getChildViews()[0]->frame(), CGRectMake(0, 1, 190, 46)));
+}
+
+// The tabs at their places select their pages; the bottom strip reads Keyboard, Mod Matrix,
+// Attributes, Settings, About while its pages count keyboard, matrix, information, about.
+TEST_F(MrvIPadAppTest, TheTabStripsSelectTheirPages) {
+    Build();
+    Show();
+    struct SCase {
+        CGRect frame;  // in the window; the synthesizer page lies at 0, 72 of the root at -1, 0
+        const char* tabs;
+        int page;
+    };
+    for (const SCase& c : std::vector<SCase>{{CGRectMake(173, 298, 35, 33), "_multiViewLFO", 2},
+                                             {CGRectMake(135, 298, 35, 33), "_multiViewLFO", 1},
+                                             {CGRectMake(153, 74, 100, 33), "_multiViewOsc", 1},
+                                             {CGRectMake(614, 74, 100, 33), "_multiViewFilter", 1},
+                                             {CGRectMake(957, 74, 35, 33), "_multiViewAmpEnv", 1},
+                                             {CGRectMake(957, 298, 35, 33), "_multiViewModEnv", 1},
+                                             {CGRectMake(523, 524, 126, 34), "_multiViewMVMAIN", 3},
+                                             {CGRectMake(263, 524, 127, 34), "_multiViewMVMAIN", 2},
+                                             {CGRectMake(133, 524, 127, 34), "_multiViewMVMAIN", 1},
+                                             {CGRectMake(3, 524, 127, 34), "_multiViewMVMAIN", 0}}) {
+        SCOPED_TRACE(c.tabs + std::to_string(c.page));
+        UIGroupButton* button = ButtonAt(c.frame);
+        ASSERT_NE(button, nullptr);
+        TapView(*button);
+        EXPECT_EQ(Tabs(c.tabs)->getSelectedIndex(), c.page);
+    }
+    // The settings button is the root's last child and opens its dialog at 0, 225.
+    auto* settings = dynamic_cast<UIPopupDialogButton*>(root->subviews().back().get());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(settings->frame(), CGRectMake(393, 524, 127, 34)));
+}
+
+// A knob's view is twice its face, centred on it.
+TEST_F(MrvIPadAppTest, TopBarKnobsAreTwiceTheirFaces) {
+    Build();
+    auto* volume = dynamic_cast<UIKnobControl*>(controller->lists[Index("mvlm")].editors().at(0));
+    ASSERT_NE(volume, nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(volume->frame(), CGRectMake(834, -3, 60, 60)));
+    for (const char* name : {"_shadow_undoButton", "_undoButton", "_shadow_redoButton", "_redoButton",
+                             "_presetNameDropdown", "_cpuLabel", "_voicesLabel", "_tooltipParameterName",
+                             "_tooltipParameterValue", "_volumeMeterLeft", "_volumeMeterRight",
+                             "_shadow_browseButton", "_browseButton", "_shadow_saveButton", "_saveButton"}) {
+        EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
+    }
+}
+
+TEST_F(MrvIPadAppTest, EveryTagTheSkinBindsResolves) { EXPECT_GT(ExpectSkinTagsResolve(kMrvIPadAppRows), 10); }
+
+TEST_F(MrvIPadAppTest, TheProbeRendersTheWholeSkin) { skintest::ExpectProbeRendersSkin("skin MrvIPadApp", 1024, 768); }
+
+TEST(MrvIPadAppArt, EveryStripIsInTheArtManifestWithItsFrameCount) {
+    EXPECT_EQ(skintest::StripsInArtManifest(kMrvIPadAppRows), 88);
+}
+
+}  // namespace
