@@ -13,6 +13,7 @@
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIPopupDialogButton.h"
 #include "ui/framework/UIStyle.h"
+#include "ui/framework/UIUpDownButton.h"
 
 extern const char kMrvIPadAppRows[];
 
@@ -166,6 +167,37 @@ TEST_F(MrvIPadAppTest, TopBarKnobsAreTwiceTheirFaces) {
                              "_shadow_browseButton", "_browseButton", "_shadow_saveButton", "_saveButton"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
+}
+
+// The keyboard page starts on the global scale; the octave is one setting on three controls and
+// the keyboard, and the arrow below the lowest octave wraps to the highest.
+TEST_F(MrvIPadAppTest, TheKeyboardPageSharesTheOctaveAndStartsOnTheGlobalScale) {
+    Build();
+    Show();
+    UIMultiview* scale = Tabs("_multiViewMVSCALE");
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->getSelectedIndex(), 0);
+    EXPECT_TRUE(CGRectEqualToRect(scale->frame(), CGRectMake(540, 38, 240, 28)));
+    auto keys = controller->getViewWithName("_pianoKeys");
+    ASSERT_NE(keys, nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(keys->frame(), CGRectMake(132, 69, 882, 165)));
+    EXPECT_EQ(keys->superview(), Tabs("_multiViewMVMAIN")->getChildViews()[0].get());
+
+    const std::vector<UIView*> octave = controller->lists[Index("KYBO")].editors();
+    ASSERT_EQ(octave.size(), 4u);  // the arrows, the dropdown and the keyboard
+    auto* down = dynamic_cast<UIUpDownButton*>(octave[0]);
+    ASSERT_NE(down, nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(down->frame(), CGRectMake(792, 39, 26, 25)));
+    down->setControlValue(0.0f);
+    TapView(*down);
+    EXPECT_GT(down->getControlValue(), 0.0f);
+    EXPECT_FLOAT_EQ(dynamic_cast<UIBaseControl*>(octave[1])->getControlValue(), down->getControlValue());
+
+    // "Preset" shows the preset's scale.
+    UIGroupButton* preset = ButtonAt(CGRectMake(436, 567, 54, 25));
+    ASSERT_NE(preset, nullptr);
+    TapView(*preset);
+    EXPECT_EQ(scale->getSelectedIndex(), 1);
 }
 
 TEST_F(MrvIPadAppTest, EveryTagTheSkinBindsResolves) { EXPECT_GT(ExpectSkinTagsResolve(kMrvIPadAppRows), 10); }
