@@ -12,6 +12,7 @@
 #include "ui/framework/UIKnobControl.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIPopupDialogButton.h"
+#include "ui/framework/UISkinDropdown.h"
 #include "ui/framework/UIStyle.h"
 #include "ui/framework/UIUpDownButton.h"
 
@@ -198,6 +199,43 @@ TEST_F(MrvIPadAppTest, TheKeyboardPageSharesTheOctaveAndStartsOnTheGlobalScale) 
     ASSERT_NE(preset, nullptr);
     TapView(*preset);
     EXPECT_EQ(scale->getSelectedIndex(), 1);
+}
+
+// The eight dialogs, each built anew; the names other skins build, and one that differs only in
+// letter case, build none.
+TEST_F(MrvIPadAppTest, TheEightDialogsAndNoOther) {
+    Build();
+    ExpectDialogs({{"ArpDialog", CGRectMake(0, 0, 1024, 520), 22, {}},
+                   {"FileDialog", CGRectMake(0, 0, 450, 300), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+                   {"KeyboardDialog", CGRectMake(0, 0, 1024, 450), 2, {"_pianoKeys2", "_pianoKeys3"}},
+                   {"InterappDialog", CGRectMake(0, 0, 184, 32), 5, {"_interappHostButton", "_interappTransportLabel"}},
+                   {"AddAttribute", CGRectMake(0, 0, 305, 90), 3, {"_attributeTextbox"}},
+                   {"AddStyle", CGRectMake(0, 0, 305, 90), 3, {"_styleTextbox"}},
+                   {"SettingsDialog", CGRectMake(0, 0, 1024, 288), 1, {"_tempoTextbox", "_skindropdown", "_midiInputDevicesListbox"}},
+                   {"MIDIBanksDialog", CGRectMake(0, 0, 515, 435), 11, {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}},
+                  {"addStyle", "AboutDialog", "BrowserDialog", "ModMatrixDialog", "AttributesDialog", ""});
+    std::string error;
+    // The settings: four panels in a body under the header, the audio switches without names.
+    auto settings = skin->createDialog("SettingsDialog", nullptr, false, error);
+    ASSERT_NE(settings, nullptr);
+    UIView& body = *settings->subviews().front();
+    EXPECT_TRUE(CGRectEqualToRect(body.frame(), CGRectMake(0, 32, 1024, 255)));
+    ASSERT_EQ(body.subviews().size(), 4u);
+    EXPECT_TRUE(CGRectEqualToRect(body.subviews()[0]->frame(), CGRectMake(4, 0, 530, 247)));
+    EXPECT_TRUE(CGRectEqualToRect(body.subviews()[1]->frame(), CGRectMake(538, 0, 329, 247)));
+    EXPECT_TRUE(CGRectEqualToRect(body.subviews()[2]->frame(), CGRectMake(872, 0, 144, 185)));
+    EXPECT_TRUE(CGRectEqualToRect(body.subviews()[3]->frame(), CGRectMake(871, 192, 144, 55)));
+    EXPECT_EQ(controller->getViewWithName("_btnRecordAudio"), nullptr);
+    EXPECT_EQ(controller->getViewWithName("_btnBackgroundAudio"), nullptr);
+    // Its skin dropdown offers the blue and the metallic editor.
+    auto* skins = dynamic_cast<UISkinDropdown*>(controller->getViewWithName("_skindropdown").get());
+    ASSERT_NE(skins, nullptr);
+    EXPECT_EQ(skins->superview(), body.subviews()[3].get());
+    // The arpeggiator's knobs are twice their faces, centred on them to the whole point.
+    auto arp = skin->createDialog("ArpDialog", nullptr, false, error);
+    ASSERT_NE(arp, nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(arp->subviews()[16]->frame(), CGRectMake(666, 440, 70, 70)));
+    EXPECT_TRUE(CGRectEqualToRect(arp->subviews()[20]->frame(), CGRectMake(857, 440, 70, 70)));
 }
 
 TEST_F(MrvIPadAppTest, EveryTagTheSkinBindsResolves) { EXPECT_GT(ExpectSkinTagsResolve(kMrvIPadAppRows), 10); }
