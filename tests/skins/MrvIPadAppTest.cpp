@@ -2,6 +2,7 @@
 // the tab views and the pages they start on, the tab strips that switch them and the top bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -159,7 +160,11 @@ TEST_F(MrvIPadAppTest, TheTabStripsSelectTheirPages) {
 // A knob's view is twice its face, centred on it.
 TEST_F(MrvIPadAppTest, TopBarKnobsAreTwiceTheirFaces) {
     Build();
-    auto* volume = dynamic_cast<UIKnobControl*>(controller->lists[Index("mvlm")].editors().at(0));
+    UIKnobControl* volume = nullptr;
+    for (UIView* v : controller->lists[Index("mvlm")].editors()) {
+        auto* knob = dynamic_cast<UIKnobControl*>(v);
+        if (knob != nullptr && v->superview() == root.get()) volume = knob;
+    }
     ASSERT_NE(volume, nullptr);
     EXPECT_TRUE(CGRectEqualToRect(volume->frame(), CGRectMake(834, -3, 60, 60)));
     for (const char* name : {"_shadow_undoButton", "_undoButton", "_shadow_redoButton", "_redoButton",
@@ -203,6 +208,48 @@ TEST_F(MrvIPadAppTest, TheKeyboardPageSharesTheOctaveAndStartsOnTheGlobalScale) 
 
 // The eight dialogs, each built anew; the names other skins build, and one that differs only in
 // letter case, build none.
+// The oscillator pages: knobs twice their faces on their shadows, the second page renamed to
+// oscillator 2 with its edit button after the bypass, and one pitch on two dropdowns.
+TEST_F(MrvIPadAppTest, TheOscillatorPagesBindTheirOwnOscillator) {
+    Build();
+    UIMultiview* osc = Tabs("_multiViewOsc");
+    ASSERT_NE(osc, nullptr);
+    ASSERT_EQ(osc->getChildViews().size(), 2u);
+    EXPECT_EQ(osc->getSelectedIndex(), 0);
+    UIView& first = *osc->getChildViews()[0];
+    UIView& second = *osc->getChildViews()[1];
+    EXPECT_EQ(second.superview(), nullptr);
+    auto* a1 = dynamic_cast<UIKnobControl*>(controller->lists[Index("o1a1")].editors().at(0));
+    ASSERT_NE(a1, nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(a1->frame(), CGRectMake(262, 146, 70, 70)));
+    EXPECT_EQ(a1->superview(), &first);
+    EXPECT_EQ(controller->lists[Index("o2a1")].editors().at(0)->superview(), &second);
+    for (const char* tag : {"o1ct", "o2ct"}) {
+        const std::vector<UIView*> pitch = controller->lists[Index(tag)].editors();
+        ASSERT_EQ(pitch.size(), 2u) << tag;
+        EXPECT_STREQ(pitch[0]->className(), "UIOctaveDropdown");
+        EXPECT_STREQ(pitch[1]->className(), "UISemitoneDropdown");
+    }
+    // The edit button follows the bypass on the second page, precedes it on the first.
+    auto place = [](UIView& page, const char* cls) {
+        const auto& views = page.subviews();
+        for (size_t i = 0; i < views.size(); ++i) {
+            if (std::string(views[i]->className()) == cls) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    const int bypass1 = static_cast<int>(std::find_if(first.subviews().begin(), first.subviews().end(), [&](const auto& v) {
+                                             return v.get() == controller->lists[Index("o1bp")].editors().at(0);
+                                         }) - first.subviews().begin());
+    const int bypass2 = static_cast<int>(std::find_if(second.subviews().begin(), second.subviews().end(), [&](const auto& v) {
+                                             return v.get() == controller->lists[Index("o2bp")].editors().at(0);
+                                         }) - second.subviews().begin());
+    EXPECT_LT(place(first, "UIPresetEditButton"), bypass1);
+    EXPECT_GT(place(second, "UIPresetEditButton"), bypass2);
+    EXPECT_TRUE(CGRectEqualToRect(controller->lists[Index("o2bp")].editors().at(0)->frame(), CGRectMake(9, 6, 20, 20)));
+    EXPECT_EQ(first.subviews().size(), second.subviews().size());
+}
+
 TEST_F(MrvIPadAppTest, TheEightDialogsAndNoOther) {
     Build();
     ExpectDialogs({{"ArpDialog", CGRectMake(0, 0, 1024, 520), 22, {}},
