@@ -16,6 +16,7 @@
 #include "ui/framework/UISkinDropdown.h"
 #include "ui/framework/UIStyle.h"
 #include "ui/framework/UIUpDownButton.h"
+#include "ui/views/UIModulationSourceButton.h"
 
 extern const char kMrvIPadAppRows[];
 
@@ -248,6 +249,51 @@ TEST_F(MrvIPadAppTest, TheOscillatorPagesBindTheirOwnOscillator) {
     EXPECT_GT(place(second, "UIPresetEditButton"), bypass2);
     EXPECT_TRUE(CGRectEqualToRect(controller->lists[Index("o2bp")].editors().at(0)->frame(), CGRectMake(9, 6, 20, 20)));
     EXPECT_EQ(first.subviews().size(), second.subviews().size());
+}
+
+// Each envelope page holds thirteen controls and three shadows, its own envelope's tags, matrix
+// amount and source; the filter pages' source buttons choose the sources of their own slots.
+TEST_F(MrvIPadAppTest, EnvelopeAndFilterPagesBindTheirOwnSlotsAndSources) {
+    Build();
+    struct SCase {
+        const char* tabs;
+        size_t page;
+        const char* loop;
+        const char* amount;
+        int source;
+        double loopY;
+    };
+    for (const SCase& c : std::vector<SCase>{{"_multiViewAmpEnv", 0, "e1os", "MMA0", 15, 60},
+                                             {"_multiViewAmpEnv", 1, "e2os", "MMA1", 16, 61},
+                                             {"_multiViewModEnv", 0, "e3os", "MMA2", 17, 61},
+                                             {"_multiViewModEnv", 1, "e4os", "MMA3", 18, 61}}) {
+        SCOPED_TRACE(c.loop);
+        UIView& page = *Tabs(c.tabs)->getChildViews().at(c.page);
+        EXPECT_EQ(page.subviews().size(), 16u);
+        UIView* loop = controller->lists[Index(c.loop)].editors().at(0);
+        EXPECT_EQ(loop->superview(), &page);
+        EXPECT_TRUE(CGRectEqualToRect(loop->frame(), CGRectMake(30, c.loopY, 15, 16)));
+        EXPECT_EQ(controller->lists[Index(c.amount)].editors().at(0)->superview(), &page);
+        auto sources = skintest::All<UIModulationSourceButton>(page);
+        ASSERT_EQ(sources.size(), 1u);
+        EXPECT_EQ(sources[0]->getModulationSourceIndex(), c.source);
+    }
+    struct SSlot {
+        const char* tag;
+        size_t page;
+        std::vector<float> values;
+    };
+    for (const SSlot& c : std::vector<SSlot>{{"MMS6", 0, {13, 14}}, {"MMS4", 0, {17, 18}}, {"MMS7", 1, {13, 14}}, {"MMS5", 1, {17, 18}}}) {
+        SCOPED_TRACE(c.tag);
+        const std::vector<UIView*> buttons = controller->lists[Index(c.tag)].editors();
+        ASSERT_EQ(buttons.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            auto* button = dynamic_cast<UIGroupButton*>(buttons[i]);
+            ASSERT_NE(button, nullptr);
+            EXPECT_FLOAT_EQ(button->getButtonValue(), c.values[i]);
+            EXPECT_EQ(button->superview(), Tabs("_multiViewFilter")->getChildViews().at(c.page).get());
+        }
+    }
 }
 
 TEST_F(MrvIPadAppTest, TheEightDialogsAndNoOther) {
