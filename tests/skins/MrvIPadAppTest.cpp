@@ -296,6 +296,26 @@ TEST_F(MrvIPadAppTest, EnvelopeAndFilterPagesBindTheirOwnSlotsAndSources) {
     }
 }
 
+// The three LFO pages carry their own sources; only the third has the via source, last.
+TEST_F(MrvIPadAppTest, TheLfoPagesCarryTheirSourcesAndTheThirdItsViaSource) {
+    Build();
+    UIMultiview* lfo = Tabs("_multiViewLFO");
+    ASSERT_EQ(lfo->getChildViews().size(), 3u);
+    const int sources[] = {13, 14, 24};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        UIView& page = *lfo->getChildViews()[i];
+        auto buttons = skintest::All<UIModulationSourceButton>(page);
+        ASSERT_EQ(buttons.size(), 1u);
+        EXPECT_EQ(buttons[0]->getModulationSourceIndex(), sources[i]);
+        EXPECT_EQ(page.subviews().size(), i == 2 ? 24u : 22u);
+    }
+    const std::vector<UIView*> via = controller->lists[Index("MMXA")].editors();
+    ASSERT_EQ(via.size(), 1u);
+    EXPECT_EQ(via[0], lfo->getChildViews()[2]->subviews().back().get());
+    EXPECT_TRUE(CGRectEqualToRect(controller->lists[Index("v2md")].editors().back()->frame(), CGRectMake(105, 48, 58, 23)));
+}
+
 TEST_F(MrvIPadAppTest, TheEightDialogsAndNoOther) {
     Build();
     ExpectDialogs({{"ArpDialog", CGRectMake(0, 0, 1024, 520), 22, {}},
