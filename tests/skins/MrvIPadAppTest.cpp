@@ -316,6 +316,27 @@ TEST_F(MrvIPadAppTest, TheLfoPagesCarryTheirSourcesAndTheThirdItsViaSource) {
     EXPECT_TRUE(CGRectEqualToRect(controller->lists[Index("v2md")].editors().back()->frame(), CGRectMake(105, 48, 58, 23)));
 }
 
+// The routing block's tabs are found by their lower-cased names only; the arpeggiator's switch
+// is on the routing and the arpeggiator page, bound to one setting with the step grid.
+TEST_F(MrvIPadAppTest, TheRoutingBlockSelectsItsPagesByName) {
+    Build();
+    UIMultiview* block = Tabs("_multiViewRoutingFxArp");
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block->getChildViews().size(), 3u);
+    EXPECT_EQ(block->superview()->subviews().size(), 4u);  // the tab view and its three tabs
+    ASSERT_NE(controller->getViewWithName("_routingView"), nullptr);
+    EXPECT_EQ(controller->getViewWithName("_routingView")->superview(), block->getChildViews()[0].get());
+    block->setSelectedIndexWithButtonName("arp");
+    EXPECT_EQ(block->getSelectedIndex(), 2);
+    block->setSelectedIndexWithButtonName("Routing");
+    EXPECT_EQ(block->getSelectedIndex(), 2);
+    block->setSelectedIndexWithButtonName("routing");
+    EXPECT_EQ(block->getSelectedIndex(), 0);
+    std::vector<std::string> holders;
+    for (UIView* v : controller->lists[Index("arbp")].editors()) holders.push_back(v->className());
+    EXPECT_EQ(holders, (std::vector<std::string>{"UITristateButton", "UIArpeggiatorView", "UITristateButton"}));
+}
+
 TEST_F(MrvIPadAppTest, TheEightDialogsAndNoOther) {
     Build();
     ExpectDialogs({{"ArpDialog", CGRectMake(0, 0, 1024, 520), 22, {}},
