@@ -11,6 +11,7 @@
 #include "ui/framework/UIFrame.h"
 #include "ui/framework/UIGroupButton.h"
 #include "ui/framework/UIKnobControl.h"
+#include "ui/framework/UIMultilineLabel.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIPopupDialogButton.h"
 #include "ui/framework/UISkinDropdown.h"
@@ -335,6 +336,31 @@ TEST_F(MrvIPadAppTest, TheRoutingBlockSelectsItsPagesByName) {
     std::vector<std::string> holders;
     for (UIView* v : controller->lists[Index("arbp")].editors()) holders.push_back(v->className());
     EXPECT_EQ(holders, (std::vector<std::string>{"UITristateButton", "UIArpeggiatorView", "UITristateButton"}));
+}
+
+// The preset information and about pages hold the views the editor fills by name, in their
+// pages of "mvMain"; the credits keep their lines for the editor to rewrite.
+TEST_F(MrvIPadAppTest, TheInformationAndAboutPagesHoldTheNamedViews) {
+    Build();
+    UIMultiview* main = Tabs("_multiViewMVMAIN");
+    ASSERT_EQ(main->getChildViews().size(), 4u);
+    auto pageOf = [](UIView* v) {
+        while (v != nullptr && v->superview() != nullptr && dynamic_cast<UIMultiview*>(v->superview()) == nullptr) v = v->superview();
+        return v;
+    };
+    for (const char* name : {"_presetDescriptionTextbox", "_instrumentTypeListbox", "_attributesListbox", "_authorNameTextbox",
+                             "_bankNameTextbox", "_companyNameTextbox"}) {
+        EXPECT_EQ(pageOf(controller->getViewWithName(name).get()), main->getChildViews()[2].get()) << name;
+    }
+    for (const char* name : {"_creditsLabel", "_newsListbox", "_helpButton"}) {
+        EXPECT_EQ(pageOf(controller->getViewWithName(name).get()), main->getChildViews()[3].get()) << name;
+    }
+    EXPECT_TRUE(CGRectEqualToRect(controller->getViewWithName("_newsListbox")->frame(), CGRectMake(3, 24, 374, 110)));
+    EXPECT_TRUE(CGRectEqualToRect(controller->getViewWithName("_creditsLabel")->frame(), CGRectMake(8, 28, 160, 140)));
+    auto* credits = dynamic_cast<UIMultilineLabel*>(controller->getViewWithName("_creditsLabel").get());
+    ASSERT_NE(credits, nullptr);
+    ASSERT_EQ(credits->getLines().size(), 36u);
+    EXPECT_EQ(credits->getLines()[2], "Engine Programming: ");
 }
 
 TEST_F(MrvIPadAppTest, TheEightDialogsAndNoOther) {
