@@ -363,6 +363,27 @@ TEST_F(MrvIPadAppTest, TheInformationAndAboutPagesHoldTheNamedViews) {
     EXPECT_EQ(credits->getLines()[2], "Engine Programming: ");
 }
 
+// The matrix page: three swiped pages of four rows over the pairable slots, the amounts on the
+// small knobs, whose views begin 5 points left of their rows.
+TEST_F(MrvIPadAppTest, TheMatrixPageEditsThePairableSlots) {
+    Build();
+    UIView& page = *Tabs("_multiViewMVMAIN")->getChildViews()[1];
+    ASSERT_EQ(page.subviews().size(), 1u);
+    auto* matrix = dynamic_cast<UIMultiview*>(page.subviews()[0].get());
+    ASSERT_NE(matrix, nullptr);
+    ASSERT_EQ(matrix->getChildViews().size(), 3u);
+    EXPECT_EQ(matrix->getSelectedIndex(), 0);
+    for (const char* tag : {"MMSC", "MMXC", "MMAC", "MMPC", "MMPD", "MMAD", "MMTC", "MMTD", "MMSY", "MMTZ"}) {
+        EXPECT_EQ(controller->lists[Index(tag)].editors().size(), 1u) << tag;
+    }
+    EXPECT_TRUE(controller->lists[Index("MMSD")].editors().empty());
+    UIView* amount = controller->lists[Index("MMAC")].editors().at(0);
+    EXPECT_TRUE(CGRectEqualToRect(amount->frame(), CGRectMake(-5, 90, 54, 54)));
+    EXPECT_TRUE(CGRectEqualToRect(controller->lists[Index("MMPF")].editors().at(0)->frame(), CGRectMake(41, 145, 161, 24)));
+    Slide(*matrix, false);
+    EXPECT_EQ(matrix->getSelectedIndex(), 2);
+}
+
 TEST_F(MrvIPadAppTest, TheEightDialogsAndNoOther) {
     Build();
     ExpectDialogs({{"ArpDialog", CGRectMake(0, 0, 1024, 520), 22, {}},
