@@ -384,6 +384,35 @@ TEST_F(MrvIPadAppTest, TheMatrixPageEditsThePairableSlots) {
     EXPECT_EQ(matrix->getSelectedIndex(), 2);
 }
 
+// The browser's three tabs share one setting whose values are the pages, though the middle tab
+// on screen is the third page; each page holds the lists the editor fills by name.
+TEST_F(MrvIPadAppTest, TheBrowserTabsShareOneSettingAndPickTheirPages) {
+    Build();
+    Show();
+    UIMultiview* browser = Tabs("_multiViewPopupBrowser");
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(browser->getChildViews().size(), 3u);
+    const std::vector<UIView*> tabs = controller->lists[Index("PBPA")].editors();
+    ASSERT_EQ(tabs.size(), 3u);
+    struct SCase {
+        size_t tab;
+        int page;
+        const char* named;
+    };
+    for (const SCase& c : std::vector<SCase>{{2, 2, "_presetsListboxMidi"}, {1, 1, "_productImage"}, {0, 0, "_presetsListbox"}}) {
+        SCOPED_TRACE(c.named);
+        auto* button = dynamic_cast<UIGroupButton*>(tabs[c.tab]);
+        ASSERT_NE(button, nullptr);
+        button->handleSingleTap(CGPointMake(10, 10));
+        DispatchQueue::main().drain();
+        EXPECT_EQ(browser->getSelectedIndex(), c.page);
+        UIView* v = controller->getViewWithName(c.named).get();
+        while (v != nullptr && v->superview() != browser) v = v->superview();
+        EXPECT_EQ(v, browser->getChildViews()[static_cast<size_t>(c.page)].get());
+    }
+    EXPECT_TRUE(CGRectEqualToRect(tabs[2]->frame(), CGRectMake(132, 4, 120, 24)));
+}
+
 TEST_F(MrvIPadAppTest, TheEightDialogsAndNoOther) {
     Build();
     ExpectDialogs({{"ArpDialog", CGRectMake(0, 0, 1024, 520), 22, {}},
