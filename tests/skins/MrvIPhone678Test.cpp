@@ -36,11 +36,6 @@ protected:
     MrvIPhone678Test() : SkinFixture("MrvIPhone678") {}
     UIMultiview* Main() const { return Tabs("_multiViewMVMAIN"); }
     UIMultiview* Bar() const { return dynamic_cast<UIMultiview*>(root->subviews().at(17).get()); }
-    int Views() const {
-        int n = 0;
-        Walk(*root, [&](UIView&) { ++n; });
-        return n;
-    }
     bool Logged(const std::string& line) const {
         const auto& log = controller->log();
         return std::find(log.begin(), log.end(), line) != log.end();
@@ -91,6 +86,12 @@ TEST_F(MrvIPhone678Test, IdentityAndEveryRegistrationAsWritten) {
 TEST_F(MrvIPhone678Test, TheRootTheKeyboardStripAndTheHeader) {
     Build();
     EXPECT_TRUE(CGRectEqualToRect(root->frame(), CGRectMake(0, 0, 667, 375)));
+    int views = 0;
+    Walk(*root, [&](UIView& v) {
+        const std::string name = v.className();
+        views += name != "UITextField" && name != "UITextView";
+    });
+    EXPECT_EQ(views, 1010);
     const auto& children = root->subviews();
     ASSERT_EQ(children.size(), 22u);
     const std::vector<std::string> classes = {
@@ -114,6 +115,88 @@ TEST_F(MrvIPhone678Test, TheRootTheKeyboardStripAndTheHeader) {
                              "_tooltipParameterValue", "_multiViewScale"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
+}
+
+// The pages are the unit's short editor's with the app's shadows: how many views each holds,
+// shadows included, and which views lie on shadows.
+TEST_F(MrvIPhone678Test, ThePagesAreTheUnitsWithShadows) {
+    Build();
+    const std::vector<int> views = {17, 19, 51, 51, 46, 46, 293, 21, 21, 21, 21, 32, 32, 32, 37, 37, 37, 37, 9, 7, 66};
+    ASSERT_EQ(Main()->getChildViews().size(), views.size());
+    int total = 0;
+    for (size_t page = 0; page < views.size(); ++page) {
+        int n = 0;
+        // The text boxes' own fields are not the skin's views.
+        Walk(*Main()->getChildViews()[page], [&](UIView& v) {
+            const std::string name = v.className();
+            n += name != "UITextField" && name != "UITextView";
+        });
+        EXPECT_EQ(n, views[page]) << "page " << page;
+        total += n;
+    }
+    EXPECT_EQ(total, 933);
+    struct Shadow {
+        int page;
+        size_t index;  // of the shadow among its page's views; the control follows it
+        CGRect frame;
+        double alpha;
+    };
+    for (const Shadow& s : std::vector<Shadow>{{0, 9, CGRectMake(586, 100, 68, 35), 0.25},   // the state button's own
+                                               {0, 14, CGRectMake(98, 66, 50, 58), 0.66},    // "Glide", over its label
+                                               {1, 9, CGRectMake(184, -1, 50, 58), 0.66},    // above the page
+                                               {4, 0, CGRectMake(566, -1, 50, 58), 0.66},    // an amount knob
+                                               {4, 2, CGRectMake(531, 12, 28, 28), 0.25},    // a source button
+                                               {5, 13, CGRectMake(170, 7, 68, 35), 0.25},    // "Boost"
+                                               {7, 1, CGRectMake(329, -1, 50, 58), 0.66},
+                                               {12, 17, CGRectMake(146, 7, 68, 35), 0.25}}) {
+        SCOPED_TRACE("page " + std::to_string(s.page) + " view " + std::to_string(s.index));
+        const auto& page = Main()->getChildViews()[static_cast<size_t>(s.page)]->subviews();
+        ASSERT_LT(s.index + 1, page.size());
+        auto* shadow = dynamic_cast<UILabelControl*>(page[s.index].get());
+        ASSERT_NE(shadow, nullptr);
+        EXPECT_TRUE(CGRectEqualToRect(shadow->frame(), s.frame));
+        EXPECT_DOUBLE_EQ(shadow->alpha(), s.alpha);
+        EXPECT_FALSE(shadow->isUserInteractionEnabled());
+        EXPECT_EQ(dynamic_cast<UILabelControl*>(page[s.index + 1].get()), nullptr);
+    }
+    // The matrix's small amount knobs lie on none.
+    for (const auto& view : Main()->getChildViews()[14]->subviews()[0]->subviews()) {
+        if (auto* label = dynamic_cast<UILabelControl*>(view.get())) {
+            EXPECT_DOUBLE_EQ(label->alpha(), 1.0);
+        }
+    }
+    // The empty slot's page shows nothing; the second oscillator makes its preset button first.
+    EXPECT_TRUE(Tabs("_multiViewEffects")->getChildViews()[0]->subviews().empty());
+    const auto& osc2 = Main()->getChildViews()[3]->subviews();
+    EXPECT_STREQ(osc2[osc2.size() - 2]->className(), "UIPresetEditButton");
+}
+
+// The settings: four pages the buttons at the left show, read top down in another order than
+// made; the device list and the tempo box carry the names the controller drives them by.
+TEST_F(MrvIPhone678Test, TheSettingsPagesAndTheirButtons) {
+    Build();
+    Show();
+    Main()->setSelectedIndex(20);
+    UIMultiview* settings = Tabs("_multiViewMVSETTINGS");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_EQ(settings->getChildViews().size(), 4u);
+    const std::vector<size_t> sizes = {16, 12, 18, 10};
+    for (size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(settings->getChildViews()[i]->subviews().size(), sizes[i]) << i;
+    const auto& page = Main()->getChildViews()[20]->subviews();
+    ASSERT_EQ(page.size(), 5u);
+    const std::vector<std::string> texts = {"Audio Engine", "MIDI Input", "Keyboard", "Audio I/O"};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        auto* button = dynamic_cast<UIGroupButton*>(page[i + 1].get());
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->getButtonText(), texts[i]);
+        TapView(*button);
+        EXPECT_EQ(settings->getSelectedIndex(), static_cast<int>(i));
+    }
+    auto* devices = controller->getViewWithName("_midiInputDevicesListbox").get();
+    auto* tempo = controller->getViewWithName("_tempoTextbox").get();
+    ASSERT_TRUE(devices && tempo);
+    EXPECT_EQ(devices->superview(), settings->getChildViews()[1].get());
+    EXPECT_EQ(tempo->superview(), settings->getChildViews()[1].get());
 }
 
 // The page chooser, its two steps and fifteen bar buttons share "CPAG": stepping back from the
