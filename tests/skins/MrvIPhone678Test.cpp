@@ -268,23 +268,83 @@ TEST_F(MrvIPhone678Test, TheCornerOpensAboutAndBrowseTheBrowser) {
     EXPECT_TRUE(Logged("showDialog: BrowserDialog 0,0 modeless UIPopupDialogButton NO")) << controller->log().back();
 }
 
-// The save dialog is the unit's, the transport bar the app's own; every other name builds none.
-TEST_F(MrvIPhone678Test, ItsDialogsAndNoOther) {
+// Six dialogs, each built anew on every request with its title and closing swipe: the save
+// dialog is the unit's, the arpeggiator's the 736-point unit editor's at this size, the others
+// this skin's own. Every other name builds none.
+TEST_F(MrvIPhone678Test, ItsSixDialogsAndNoOther) {
     Build();
     ExpectDialogs({{"FileDialog", CGRectMake(0, 0, 450, 202), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+                   {"ArpDialog", CGRectMake(0, 0, 667, 236), 1, {}},
+                   {"BrowserDialog", CGRectMake(0, 0, 665, 236), 4,
+                    {"_multiViewPopupBrowser", "_presetsListbox", "_presetSearchTextbox"}},
                    {"InterappDialog", CGRectMake(0, 0, 184, 32), 5,
                     {"_interappRewindButton", "_interappHostButton", "_interappTransportLabel", "_interappPlayButton",
-                     "_interappRecordButton"}}},
+                     "_interappRecordButton"}},
+                   {"AboutDialog", CGRectMake(0, 0, 664, 304), 2, {"_newsListbox", "_helpButton", "_creditsLabel"}},
+                   {"KeyboardDialog", CGRectMake(0, 0, 667, 202), 1, {"_pianoKeys2"}}},
                   {"MIDIBanksDialog", "filedialog", "interappdialog", "FileDialog ", "SettingsDialog", ""});
+    struct Dialog {
+        const char* name;
+        const char* title;
+        bool swipes;
+    };
+    for (const Dialog& d : std::vector<Dialog>{{"FileDialog", "Save Preset", true},
+                                               {"ArpDialog", "Arpeggiator/Sequencer", false},
+                                               {"BrowserDialog", "", true},
+                                               {"InterappDialog", "", true},
+                                               {"AboutDialog", "About Mirovel v1.3", true},
+                                               {"KeyboardDialog", "Expanded Keyboard", false}}) {
+        SCOPED_TRACE(d.name);
+        std::string error;
+        auto dialog = std::dynamic_pointer_cast<UIDialogContainer>(skin->createDialog(d.name, nullptr, true, error));
+        ASSERT_NE(dialog, nullptr) << error;
+        EXPECT_EQ(dialog->getDialogTitle(), d.title);
+        EXPECT_TRUE(dialog->isModal());
+        EXPECT_EQ(!dialog->gestureRecognizers().empty(), d.swipes);
+    }
+    // The transport time reaches 8 points past the bar; the dialog keyboard is the strip's, larger.
     std::string error;
-    auto file = std::dynamic_pointer_cast<UIDialogContainer>(skin->createDialog("FileDialog", nullptr, true, error));
-    ASSERT_NE(file, nullptr) << error;
-    EXPECT_EQ(file->getDialogTitle(), "Save Preset");
-    EXPECT_TRUE(file->isModal());
-    // The transport time reaches 8 points past the bar.
     auto bar = skin->createDialog("InterappDialog", nullptr, false, error);
     ASSERT_NE(bar, nullptr) << error;
     EXPECT_EQ(CGRectGetMaxX(bar->subviews()[2]->frame()), 192);
+    auto keyboard = skin->createDialog("KeyboardDialog", nullptr, false, error);
+    ASSERT_NE(keyboard, nullptr) << error;
+    EXPECT_STREQ(keyboard->subviews()[0]->className(), "UIPianoView");
+    EXPECT_TRUE(CGRectEqualToRect(keyboard->subviews()[0]->frame(), CGRectMake(11, 34, 646, 160)));
+}
+
+// The browser's page buttons count in the order they are made, not in the order they stand.
+TEST_F(MrvIPhone678Test, TheBrowsersPageButtonsShowTheirPages) {
+    Build();
+    Show();
+    std::string error;
+    auto dialog = skin->createDialog("BrowserDialog", nullptr, false, error);
+    ASSERT_NE(dialog, nullptr) << error;
+    window->addSubview(dialog);
+    UIMultiview* pages = Tabs("_multiViewPopupBrowser");
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->getChildViews().size(), 3u);
+    const std::vector<size_t> sizes = {14, 13, 12};
+    for (size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(pages->getChildViews()[i]->subviews().size(), sizes[i]) << i;
+    for (const char* name : {"_productImage", "_productAudioDemosListbox", "_productNameLabel", "_productPriceLabel",
+                             "_productPresetsLabel", "_productDescriptionLabel", "_midiBanksListbox",
+                             "_midiProgramsListbox", "_presetsListboxMidi"}) {
+        EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
+    }
+    // Names this layout does not make.
+    for (const char* name : {"_productsListbox", "_productTagsLabel", "_styleFilterListbox"}) {
+        EXPECT_EQ(controller->getViewWithName(name), nullptr) << name;
+    }
+    const auto& views = dialog->subviews();
+    auto* programs = dynamic_cast<UIGroupButton*>(views[3].get());
+    auto* shop = dynamic_cast<UIGroupButton*>(views[2].get());
+    ASSERT_TRUE(programs && shop);
+    EXPECT_EQ(programs->getButtonText(), "MIDI Programs");
+    EXPECT_LT(programs->frame().origin.x, shop->frame().origin.x);
+    TapView(*programs);
+    EXPECT_EQ(pages->getSelectedIndex(), 2);
+    TapView(*shop);
+    EXPECT_EQ(pages->getSelectedIndex(), 1);
 }
 
 TEST_F(MrvIPhone678Test, EveryTagResolves) { EXPECT_GT(ExpectSkinTagsResolve(kMrvIPhone678Rows), 0); }
