@@ -1,0 +1,238 @@
+// The instrument unit's editor for 896-point iPhone views: its identity and its registrations
+// exactly as named, the page stack and its navigation, the header and the bottom bar, the knob
+// shadows, the named views, and the editor's fit rule that picks it on an iPhone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/PlatformEnvironment.h"
+#include "skins/SkinRegistry.h"
+#include "tests/skins/SkinArtCheck.h"
+#include "tests/skins/SkinTestSupport.h"
+#include "ui/framework/UIDropdown.h"
+#include "ui/framework/UIGroupButton.h"
+#include "ui/framework/UIImageStripLook.h"
+#include "ui/framework/UIKnobControl.h"
+#include "ui/framework/UILabelControl.h"
+#include "ui/framework/UIMultiview.h"
+#include "ui/framework/UIUpDownButton.h"
+
+extern const char kMrvIPhone11XRAURows[];
+
+namespace {
+
+using skintest::All;
+using skintest::SkinController;
+using skintest::Walk;
+
+class MrvIPhone11XRAUTest : public skintest::SkinFixture<SkinController> {
+protected:
+    MrvIPhone11XRAUTest() : SkinFixture("MrvIPhone11XRAU") {}
+    UIMultiview* Main() const { return Tabs("_multiViewMVMAIN"); }
+    std::vector<UIGroupButton*> NavButtons() const {
+        std::vector<UIGroupButton*> found;
+        for (UIGroupButton* button : All<UIGroupButton>(*root)) {
+            if (button->getMultiView() == Main()) found.push_back(button);
+        }
+        return found;
+    }
+    UIGroupButton* NavButton(const std::string& text) const {
+        for (UIGroupButton* button : NavButtons()) {
+            if (button->getButtonText() == text) return button;
+        }
+        return nullptr;
+    }
+    std::vector<std::string> Lit() const {
+        std::vector<std::string> lit;
+        for (UIGroupButton* button : NavButtons()) {
+            if (button->getControlValue() == button->getButtonValue()) lit.push_back(button->getButtonText());
+        }
+        return lit;
+    }
+    // The two step buttons of the page selector, "&<" then "&>".
+    std::vector<UIUpDownButton*> Steps() const {
+        std::vector<UIUpDownButton*> steps;
+        for (UIUpDownButton* button : All<UIUpDownButton>(*root)) {
+            if (button->getControlTag() == Index("CPAG")) steps.push_back(button);
+        }
+        return steps;
+    }
+};
+
+TEST_F(MrvIPhone11XRAUTest, IdentityAndEveryRegistrationAsWritten) {
+    skintest::ExpectSkinIdentity(*skin, "MrvIPhone11XRAU", 896, 242, {true, true, true});
+    EXPECT_TRUE(controller->order.empty());
+    Build();
+    ASSERT_EQ(controller->order["color"].size(), 55u);
+    ASSERT_EQ(controller->order["image"].size(), 37u);
+    ASSERT_EQ(controller->order["style"].size(), 64u);
+    EXPECT_EQ(controller->order["color"].front(), "SkinBankColor");
+    EXPECT_EQ(controller->order["color"].back(), "PianoKeyHighlighted");
+    EXPECT_EQ(controller->order["image"].back(), "mrv_iphone11au_background");
+    // The styles in this layout's own order: the list box styles early, the copies at the end.
+    EXPECT_EQ(controller->order["style"][18], "ListboxItem");
+    EXPECT_EQ(controller->order["style"][22], "Section2");
+    EXPECT_EQ(controller->order["style"].back(), "ButtonOffPanic New Copy New Copy");
+
+    skintest::ExpectStrip(*controller, "knob_big", "knob_big.png", 128);
+    skintest::ExpectStrip(*controller, "vumeter", "vumeter.png", 48);
+    skintest::ExpectStrip(*controller, "btn_arp_rec", "btn_arp_rec.png", 3);
+    skintest::ExpectStrip(*controller, "zoom", "zoom.png", 1);
+    skintest::ExpectStrip(*controller, "mrv_iphone11au_background", "mrv_iphone11au_background.png", 1);
+    skintest::ExpectColour(*controller, "LineColor", 243, 225, 220, 160);
+    skintest::ExpectColour(*controller, "PianoKeyHighlighted", 255, 165, 0, 128);
+
+    // A name is found only as written, blanks and case included; the 736-point editor's names
+    // of the same styles are not registered here.
+    skintest::ExpectLookups(*controller, {{"style", "osc view", true},
+                                          {"style", "Osc View", false},
+                                          {"style", "Parameter1", true},
+                                          {"style", "Parameter1 New Copy", false},
+                                          {"style", "BrowserLabel New Copy", true},
+                                          {"style", "BrowserLabel", false},
+                                          {"style", "ComboboxGray New Copy", true},
+                                          {"style", "ComboboxGray", false},
+                                          {"style", "ListboxFavouritetem New Copy", true},
+                                          {"style", "ButtonOffPanic New Copy", false},
+                                          {"style", "LineColor", false},
+                                          {"color", "LineColor", true},
+                                          {"image", "mrv_iphone8pau_background", false},
+                                          {"image", "Knob_big", false}});
+}
+
+// The root of 896 by 242, the 21 pages of "mvMain" with page 0 shown, and the named views.
+TEST_F(MrvIPhone11XRAUTest, TheRootThePagesAndTheNamedViews) {
+    Build();
+    EXPECT_TRUE(CGRectEqualToRect(root->frame(), CGRectMake(0, 0, 896, 242)));
+    ASSERT_NE(Main(), nullptr);
+    EXPECT_EQ(root->subviews()[2].get(), Main());
+    EXPECT_TRUE(CGRectEqualToRect(Main()->frame(), CGRectMake(40, 68, 816, 134)));
+    ASSERT_EQ(Main()->getChildViews().size(), 21u);
+    EXPECT_EQ(Main()->getSelectedIndex(), 0);
+    EXPECT_EQ(Tabs("_multiViewHeader")->getSelectedIndex(), 0);
+    for (const char* name :
+         {"_undoButton", "_redoButton", "_multiViewMVMAIN", "_routingView", "_saveButton", "_volumeMeterLeft",
+          "_volumeMeterRight", "_multiViewHeader", "_presetNameDropdown", "_cpuLabel", "_voicesLabel",
+          "_tooltipParameterName", "_tooltipParameterValue"}) {
+        EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
+    }
+}
+
+// The bottom bar: its page buttons left to right at x = 9 + 47 n, its first page 3 points lower
+// than the second, and the thirteen sources.
+TEST_F(MrvIPhone11XRAUTest, TheBottomBar) {
+    Build();
+    std::vector<UIGroupButton*> buttons = NavButtons();
+    ASSERT_EQ(buttons.size(), 17u);
+    std::sort(buttons.begin(), buttons.end(),
+              [](UIGroupButton* a, UIGroupButton* b) { return a->frame().origin.x < b->frame().origin.x; });
+    const std::vector<std::string> texts = {"Main", "Arp",  "Osc1", "Osc2", "Filt1", "Filt2", "FX",   "Amp1", "Amp2",
+                                            "Mod1", "Mod2", "LFO1", "LFO2", "VLFO",  "MTRX",  "DESC", "META"};
+    const std::vector<float> values = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 18, 19};
+    UIView* bar = buttons[0]->superview()->superview();
+    ASSERT_NE(dynamic_cast<UIMultiview*>(bar), nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(bar->frame(), CGRectMake(40, 202, 816, 30)));
+    EXPECT_EQ(buttons[0]->superview()->frame().origin.y, 3.0);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        EXPECT_EQ(buttons[i]->getButtonText(), texts[i]) << i;
+        EXPECT_EQ(buttons[i]->getButtonValue(), values[i]) << i;
+        EXPECT_EQ(buttons[i]->frame().origin.x, 9.0 + 47.0 * i) << i;
+    }
+    EXPECT_EQ(Lit(), std::vector<std::string>{"Main"});
+    const auto& pages = static_cast<UIMultiview*>(bar)->getChildViews();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[1]->frame().origin.y, 0.0);
+    EXPECT_EQ(pages[1]->subviews().size(), 13u);
+}
+
+// The step buttons wrap over the 21 pages; "MTRX" shows 14 and the extra matrix pages and the
+// settings light no button.
+TEST_F(MrvIPhone11XRAUTest, PageSelectionByButtonsAndSteps) {
+    Build();
+    Show();
+    const std::vector<UIUpDownButton*> steps = Steps();
+    ASSERT_EQ(steps.size(), 2u);
+    ASSERT_NE(NavButton("MTRX"), nullptr);
+    TapView(*NavButton("MTRX"));
+    EXPECT_EQ(Main()->getSelectedIndex(), 14);
+    EXPECT_EQ(Lit(), std::vector<std::string>{"MTRX"});
+    for (int page : {15, 16, 17}) {
+        TapView(*steps[1]);
+        EXPECT_EQ(Main()->getSelectedIndex(), page);
+        EXPECT_TRUE(Lit().empty()) << page;
+    }
+    TapView(*steps[1]);
+    EXPECT_EQ(Lit(), std::vector<std::string>{"DESC"});
+    TapView(*NavButton("META"));
+    EXPECT_EQ(Main()->getSelectedIndex(), 19);
+    TapView(*steps[1]);
+    EXPECT_EQ(Main()->getSelectedIndex(), 20);
+    EXPECT_TRUE(Lit().empty());
+    TapView(*steps[1]);
+    EXPECT_EQ(Main()->getSelectedIndex(), 0);
+    EXPECT_EQ(Lit(), std::vector<std::string>{"Main"});
+    TapView(*steps[0]);
+    EXPECT_EQ(Main()->getSelectedIndex(), 20);
+}
+
+// Every large or volume knob comes right after its shadow in the same parent, and no other knob
+// has one. A knob's view is twice its rectangle, about the same centre.
+TEST_F(MrvIPhone11XRAUTest, EveryLargeAndVolumeKnobStandsOnItsShadow) {
+    Build();
+    int shadowed = 0;
+    Walk(*root, [&](UIView& view) {
+        const auto& children = view.subviews();
+        for (size_t i = 0; i < children.size(); ++i) {
+            const UIView& knob = *children[i];
+            const std::string cls = knob.className();
+            if (cls != "UIKnobControl" && cls != "UIModulationAmountKnob") continue;
+            const double side = knob.frame().size.width / 2;
+            const double inset = std::floor(side / 2);
+            const CGRect at = CGRectMake(knob.frame().origin.x + inset, knob.frame().origin.y + inset, side, side);
+            auto* shadow = i > 0 ? dynamic_cast<const UILabelControl*>(children[i - 1].get()) : nullptr;
+            const bool hasShadow = shadow != nullptr && shadow->alpha() < 1.0 && shadow->getBackgroundImage() != nullptr;
+            const bool large = side == 35, small = side == 30 && cls == "UIKnobControl";
+            EXPECT_EQ(hasShadow, large || small) << cls << " at " << at.origin.x << "," << at.origin.y;
+            if (!hasShadow) continue;
+            ++shadowed;
+            const CGRect expected = large ? CGRectMake(at.origin.x - 10, at.origin.y - 7, 50, 58)
+                                          : CGRectMake(at.origin.x - 16, at.origin.y - 5, 57, 52);
+            EXPECT_TRUE(CGRectEqualToRect(shadow->frame(), expected)) << cls << " at " << at.origin.x << "," << at.origin.y;
+            EXPECT_DOUBLE_EQ(shadow->alpha(), large ? 0.66 : 0.33);
+        }
+    });
+    EXPECT_GE(shadowed, 4);
+}
+
+TEST_F(MrvIPhone11XRAUTest, EveryTagResolvesAndEveryStripIsInTheArtManifest) {
+    EXPECT_GT(skintest::ExpectEveryTagResolves(kMrvIPhone11XRAURows, *preset), 0);
+    EXPECT_EQ(skintest::StripsInArtManifest(kMrvIPhone11XRAURows), 37);
+}
+
+TEST_F(MrvIPhone11XRAUTest, TheProbeRendersTheWholeSkin) {
+    skintest::ExpectProbeRendersSkin("skin MrvIPhone11XRAU", 896, 242);
+}
+
+// On an iPhone the fit rule picks it, the fifth of the list, from nine tenths of its size.
+class MrvIPhone11XRAUEditor : public ::testing::Test {
+protected:
+    void SetUp() override { platform::SetDeviceModel("iPhone"); }
+    void TearDown() override { platform::SetDeviceModel("iPad"); }
+};
+
+TEST_F(MrvIPhone11XRAUEditor, TheFitRulePicksItFromNineTenthsOfItsSize) {
+    for (const skintest::SFitCase& c : std::vector<skintest::SFitCase>{
+             {896, 242, true}, {806, 217, true}, {805, 217, false}, {806, 216, false}, {896, 300, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
+        const std::string json = skintest::ProbeEditorTree(c.width, c.height, 896, 414);
+        EXPECT_EQ(json.find("\"skin\": {\"name\": \"MrvIPhone11XRAU\", \"index\": 4") != std::string::npos, c.picked);
+        if (c.picked) {
+            EXPECT_NE(json.find("\"name\": \"_volumeMeterLeft\""), std::string::npos);
+        }
+    }
+}
+
+}  // namespace
