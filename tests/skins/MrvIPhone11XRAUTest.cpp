@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/foundation/PlatformEnvironment.h"
@@ -18,6 +19,8 @@
 #include "ui/framework/UIKnobControl.h"
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
+#include "ui/framework/UIStyle.h"
+#include "ui/framework/UIViewContainer.h"
 #include "ui/framework/UIUpDownButton.h"
 
 extern const char kMrvIPhone11XRAURows[];
@@ -119,6 +122,64 @@ TEST_F(MrvIPhone11XRAUTest, TheRootThePagesAndTheNamedViews) {
           "_tooltipParameterName", "_tooltipParameterValue"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
+}
+
+// Each page of "mvMain" is 816 by 134 with the style "Section2" but the two modulation envelope
+// pages, and holds its own number of views, shadows included.
+TEST_F(MrvIPhone11XRAUTest, ThePagesTheirStyleAndTheirViews) {
+    Build();
+    const auto section = Look<UIStyle>("style", "Section2");
+    struct Page {
+        int index;
+        size_t views;
+    };
+    for (const Page& p : std::vector<Page>{{0, 14}, {2, 60}, {3, 60}, {4, 45}, {5, 45}, {7, 19}, {8, 19}, {9, 19},
+                                           {10, 19}, {11, 31}, {12, 31}, {13, 31}}) {
+        SCOPED_TRACE("page " + std::to_string(p.index));
+        auto* page = dynamic_cast<UIViewContainer*>(Main()->getChildViews()[p.index].get());
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 816, 134)));
+        EXPECT_EQ(page->getBackgroundStyle() == section, p.index != 9 && p.index != 10);
+        EXPECT_EQ(page->subviews().size(), p.views);
+    }
+}
+
+// The pages that repeat another with their own module's tags, and the oscillator, envelope and
+// LFO pages that make the first page's views in another order.
+TEST_F(MrvIPhone11XRAUTest, RepeatedPagesBindTheirOwnModuleInTheirOwnOrder) {
+    Build();
+    auto page = [&](int index) -> UIView& { return *Main()->getChildViews()[index]; };
+    auto tags = [&](int index) {
+        std::vector<int> found;
+        for (UIKnobControl* knob : All<UIKnobControl>(page(index))) found.push_back(knob->getControlTag());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    auto has = [&](int index, const char* tag) {
+        const std::vector<int> found = tags(index);
+        return std::find(found.begin(), found.end(), Index(tag)) != found.end();
+    };
+    // The amount knobs of each page's own modulation slots.
+    for (const auto& [index, own, other] : std::vector<std::tuple<int, const char*, const char*>>{
+             {2, "MMAA", "MMAB"}, {3, "MMAB", "MMAA"}, {4, "MMA6", "MMA7"}, {4, "MMA4", "MMA5"}, {5, "MMA7", "MMA6"},
+             {5, "MMA5", "MMA4"}, {7, "MMA0", "MMA1"}, {8, "MMA1", "MMA0"}, {9, "MMA2", "MMA3"}, {10, "MMA3", "MMA2"},
+             {12, "v2fq", "v1fq"}, {13, "v3fq", "v2fq"}}) {
+        EXPECT_TRUE(has(index, own)) << index << " " << own;
+        EXPECT_FALSE(has(index, other)) << index << " " << other;
+    }
+    // The last view of each page: the second oscillator, envelope and LFO pages end elsewhere.
+    auto last = [&](int index) {
+        const auto* label = dynamic_cast<const UILabelControl*>(page(index).subviews().back().get());
+        return label != nullptr ? label->getText() : std::string(page(index).subviews().back()->className());
+    };
+    EXPECT_EQ(last(2), "Drift Speed");
+    EXPECT_EQ(last(3), "Sub Semi");
+    EXPECT_EQ(last(4), "UIFilterSpectrumView");
+    EXPECT_EQ(last(5), "UIPresetEditButton");
+    EXPECT_EQ(last(7), "UIPresetEditButton");
+    EXPECT_EQ(last(8), "A");
+    EXPECT_EQ(last(11), "UIPresetEditButton");
+    EXPECT_EQ(last(12), "Volume");
 }
 
 // The bottom bar: its page buttons left to right at x = 9 + 47 n, its first page 3 points lower
