@@ -119,7 +119,9 @@ TEST_F(MrvIPhone11XRAUTest, TheRootThePagesAndTheNamedViews) {
     for (const char* name :
          {"_undoButton", "_redoButton", "_multiViewMVMAIN", "_routingView", "_saveButton", "_volumeMeterLeft",
           "_volumeMeterRight", "_multiViewHeader", "_presetNameDropdown", "_cpuLabel", "_voicesLabel",
-          "_tooltipParameterName", "_tooltipParameterValue"}) {
+          "_tooltipParameterName", "_tooltipParameterValue", "_authorNameTextbox", "_bankNameTextbox",
+          "_presetDescriptionTextbox", "_companyNameTextbox", "_instrumentTypeListbox", "_attributesListbox",
+          "_stylesListbox", "_multiViewMVSETTINGS"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
 }
@@ -133,8 +135,9 @@ TEST_F(MrvIPhone11XRAUTest, ThePagesTheirStyleAndTheirViews) {
         int index;
         size_t views;
     };
-    for (const Page& p : std::vector<Page>{{0, 14}, {2, 60}, {3, 60}, {4, 45}, {5, 45}, {7, 19}, {8, 19}, {9, 19},
-                                           {10, 19}, {11, 31}, {12, 31}, {13, 31}}) {
+    for (const Page& p : std::vector<Page>{{0, 14}, {1, 18}, {2, 60}, {3, 60}, {4, 45}, {5, 45}, {7, 19}, {8, 19},
+                                           {9, 19}, {10, 19}, {11, 31}, {12, 31}, {13, 31}, {14, 3}, {17, 3},
+                                           {18, 8}, {19, 6}, {20, 5}}) {
         SCOPED_TRACE("page " + std::to_string(p.index));
         auto* page = dynamic_cast<UIViewContainer*>(Main()->getChildViews()[p.index].get());
         ASSERT_NE(page, nullptr);
