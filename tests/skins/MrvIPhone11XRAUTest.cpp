@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -124,6 +125,49 @@ TEST_F(MrvIPhone11XRAUTest, TheRootThePagesAndTheNamedViews) {
           "_stylesListbox", "_multiViewMVSETTINGS"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
+}
+
+// The whole tree: 1003 views of their classes, and the 23 view names in creation order. The
+// platform's text field and text view inside each text box are not views of the layout.
+TEST_F(MrvIPhone11XRAUTest, TheTreeHoldsEveryViewOnceAndNamesItsViewsInOrder) {
+    Build();
+    std::map<std::string, int> byClass;
+    int views = 0;
+    Walk(*root, [&](UIView& v) {
+        const std::string cls = v.className();
+        if (cls == "UITextField" || cls == "UITextView") return;
+        ++views;
+        ++byClass[cls];
+    });
+    EXPECT_EQ(views, 1003);
+    const std::map<std::string, int> expected = {
+        {"UIFrame", 1}, {"UIViewContainer", 57}, {"UIMultiview", 7}, {"UILabelControl", 457}, {"UIKnobControl", 137},
+        {"UIDropdown", 76}, {"UITwoStateButton", 39}, {"UIGroupButton", 37}, {"UIModulationAmountKnob", 34},
+        {"UIModulationParameterDropdown", 24}, {"UIModulationSourceDropdown", 24}, {"UIPresetEditButton", 23},
+        {"UISliderControl", 16}, {"UIModulationSourceButton", 13}, {"UIInsertDropdown", 6}, {"UIADSREnvelopeView", 4},
+        {"UIOscWaveformDropdown", 4}, {"UITextboxControl", 4}, {"UIUpDownButton", 4}, {"UICurveView", 3},
+        {"UILFOWaveformDropdown", 3}, {"UIPopupDialogButton", 3}, {"UIListbox", 2}, {"UIVolumeMeter", 2},
+        {"UIFilterSpectrumView", 2}, {"UIOctaveDropdown", 2}, {"UIPushButton", 2}, {"UISemitoneDropdown", 2},
+        {"UITristateButton", 2}, {"UIArpeggiatorView", 1}, {"UIChorusSpectrumView", 1}, {"UICompressionView", 1},
+        {"UIDriveView", 1}, {"UIEQ2SpectrumView", 1}, {"UIEQ4SpectrumView", 1}, {"UILoFiView", 1},
+        {"UIPhaserSpectrumView", 1}, {"UIPresetDropdown", 1}, {"UIPresetSaveDropdown", 1}, {"UIRoutingView", 1},
+        {"UITreeView", 1}, {"UIVocoderAnalysisView", 1}};
+    for (const auto& [cls, count] : byClass) {
+        const auto it = expected.find(cls);
+        EXPECT_EQ(count, it == expected.end() ? 0 : it->second) << cls;
+    }
+    // A view may register its name more than once while it is made; the names keep their order.
+    std::vector<std::string> named = controller->named;
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    EXPECT_EQ(named,
+              (std::vector<std::string>{"_undoButton", "_redoButton", "_multiViewMVMAIN", "_routingView",
+                                        "_multiViewEffects", "_multiViewMVDISTEQ", "_authorNameTextbox",
+                                        "_bankNameTextbox", "_presetDescriptionTextbox", "_companyNameTextbox",
+                                        "_instrumentTypeListbox", "_attributesListbox", "_stylesListbox",
+                                        "_multiViewMVSETTINGS", "_saveButton", "_volumeMeterLeft", "_volumeMeterRight",
+                                        "_multiViewHeader", "_presetNameDropdown", "_cpuLabel", "_voicesLabel",
+                                        "_tooltipParameterName", "_tooltipParameterValue"}));
+    for (const std::string& name : controller->named) EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
 }
 
 // Each page of "mvMain" is 816 by 134 with the style "Section2" but the two modulation envelope
