@@ -14,11 +14,13 @@
 #include "skins/SkinRegistry.h"
 #include "tests/skins/SkinArtCheck.h"
 #include "tests/skins/SkinTestSupport.h"
+#include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIDropdown.h"
 #include "ui/framework/UIGroupButton.h"
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIKnobControl.h"
 #include "ui/framework/UILabelControl.h"
+#include "ui/framework/UIMultilineLabel.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIStyle.h"
 #include "ui/framework/UIViewContainer.h"
@@ -313,6 +315,42 @@ TEST_F(MrvIPhone11XRAUTest, EveryLargeAndVolumeKnobStandsOnItsShadow) {
         }
     });
     EXPECT_GE(shadowed, 4);
+}
+
+// The four dialogs, built anew each time; a name it does not build, or one that differs in
+// case or blanks, gives nothing.
+TEST_F(MrvIPhone11XRAUTest, TheFourDialogsAndNoOther) {
+    Build();
+    ExpectDialogs({{"FileDialog", CGRectMake(0, 0, 450, 242), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+                   {"ArpDialog", CGRectMake(0, 0, 816, 242), 1, {}},
+                   {"AboutDialog", CGRectMake(0, 0, 816, 240), 2, {"_newsListbox", "_helpButton", "_creditsLabel"}},
+                   {"BrowserDialog", CGRectMake(0, 0, 816, 240), 1,
+                    {"_multiViewPopupBrowser", "_instrumentTypeFilterListbox", "_attributeFilterListbox",
+                     "_authorNameFilterListbox", "_bankNameFilterListbox", "_presetSearchTextbox", "_presetsListbox"}}},
+                  {"arpdialog", "ARPDIALOG", "AboutDialog ", "SettingsDialog", ""});
+    std::string error;
+    // The arpeggiator dialog's grid, and the browser's last column, the authors.
+    auto arp = skin->createDialog("ArpDialog", nullptr, false, error);
+    ASSERT_EQ(arp->subviews().size(), 1u);
+    EXPECT_STREQ(arp->subviews()[0]->className(), "UIArpeggiatorView");
+    auto browser = skin->createDialog("BrowserDialog", nullptr, false, error);
+    auto* page = dynamic_cast<UIMultiview*>(browser->getViewWithName("_multiViewPopupBrowser").get())->getChildViews()[0].get();
+    EXPECT_EQ(page->subviews().size(), 16u);
+    EXPECT_EQ(page->subviews().back().get(), browser->getViewWithName("_authorNameFilterListbox").get());
+    auto about = skin->createDialog("AboutDialog", nullptr, false, error);
+    auto* credits = dynamic_cast<UIMultilineLabel*>(about->getViewWithName("_creditsLabel").get());
+    ASSERT_NE(credits, nullptr);
+    ASSERT_EQ(credits->lines().size(), 36u);
+    for (size_t empty : {1u, 4u, 8u, 13u}) EXPECT_EQ(credits->lines()[empty], "") << empty;
+    EXPECT_EQ(credits->lines()[0], "Mirovel iOS v1.3");
+    EXPECT_EQ(credits->lines()[14], "Factory Presets: ");
+    for (const auto& [name, title] : std::vector<std::pair<const char*, const char*>>{
+             {"FileDialog", "Save Preset"}, {"ArpDialog", "Arpeggiator/Sequencer"}, {"AboutDialog", "About Mirovel v1.3"},
+             {"BrowserDialog", "Preset Library"}}) {
+        auto dialog = std::dynamic_pointer_cast<UIDialogContainer>(skin->createDialog(name, nullptr, false, error));
+        ASSERT_NE(dialog, nullptr) << name;
+        EXPECT_EQ(dialog->getDialogTitle(), title);
+    }
 }
 
 TEST_F(MrvIPhone11XRAUTest, EveryTagResolvesAndEveryStripIsInTheArtManifest) {
