@@ -314,7 +314,7 @@ TEST_F(MrvIPhone11XRAUTest, EveryLargeAndVolumeKnobStandsOnItsShadow) {
             EXPECT_DOUBLE_EQ(shadow->alpha(), large ? 0.66 : 0.33);
         }
     });
-    EXPECT_GE(shadowed, 4);
+    EXPECT_EQ(shadowed, 147);  // 134 knobs and 10 amount knobs of 35 points, the 3 header knobs
 }
 
 // The four dialogs, built anew each time; a name it does not build, or one that differs in
@@ -379,6 +379,12 @@ TEST_F(MrvIPhone11XRAUEditor, TheFitRulePicksItFromNineTenthsOfItsSize) {
             EXPECT_NE(json.find("\"name\": \"_volumeMeterLeft\""), std::string::npos);
         }
     }
+}
+
+// A tap into the about button's area near the top left corner opens the about dialog at (41, 1).
+TEST_F(MrvIPhone11XRAUEditor, TheAboutAreaOpensTheAboutDialogBesideTheCorner) {
+    const std::string json = skintest::ProbeEditorTree(896, 242, 896, 414, {"tap 60 30", "tick 1", "drain"});
+    EXPECT_NE(json.find("{\"class\": \"UIDialogContainer\", \"name\": null, \"frame\": [41, 1, 816, 240]"), std::string::npos);
 }
 
 }  // namespace
