@@ -1,6 +1,7 @@
 // The instrument unit's editor for 896-point iPhone views: its identity and its registrations
-// exactly as named, the page stack and its navigation, the header and the bottom bar, the knob
-// shadows, the named views, and the editor's fit rule that picks it on an iPhone.
+// exactly as named, the whole tree and its named views, the pages and those that repeat another,
+// the bottom bar and the page navigation, the knob shadows, the dialogs it builds and those it
+// does not, and the editor's fit rule that picks it on an iPhone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -215,6 +216,16 @@ TEST_F(MrvIPhone11XRAUTest, RepeatedPagesBindTheirOwnModuleInTheirOwnOrder) {
              {12, "v2fq", "v1fq"}, {13, "v3fq", "v2fq"}}) {
         EXPECT_TRUE(has(index, own)) << index << " " << own;
         EXPECT_FALSE(has(index, other)) << index << " " << other;
+    }
+    // Each filter page's source buttons choose the sources of its own two slots: LFO 1 or 2 for
+    // the upper slot, modulation envelope 1 or 2 for the lower one.
+    for (const auto& [index, lfoSlot, envSlot] : std::vector<std::tuple<int, int, int>>{{4, 6, 4}, {5, 7, 5}}) {
+        std::vector<std::pair<int, float>> sources;
+        for (UIGroupButton* button : All<UIGroupButton>(page(index))) {
+            sources.push_back({button->getControlTag() - 735, button->getButtonValue()});
+        }
+        EXPECT_EQ(sources, (std::vector<std::pair<int, float>>{{lfoSlot, 13}, {envSlot, 17}, {envSlot, 18}, {lfoSlot, 14}}))
+            << index;
     }
     // The last view of each page: the second oscillator, envelope and LFO pages end elsewhere.
     auto last = [&](int index) {
