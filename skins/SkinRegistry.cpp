@@ -20,6 +20,8 @@
 #include "skins/MrvIPadProAU6.h"
 #include "skins/MrvIPadProAU7.h"
 #include "skins/MrvIPadBlueProAU7.h"
+#include "skins/MrvIPhone678.h"
+#include "skins/MrvIPhone11XRAU.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -52,7 +54,9 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadProAU6>("MrvIPadProAU6"),
                                                            Entry<MrvIPadProAU7>("MrvIPadProAU7"),
                                                            Entry<MrvIPadBlueProAU7>("MrvIPadBlueProAU7"),
-                                                           Entry<MrvIPadApp>("MrvIPadApp")};
+                                                           Entry<MrvIPadApp>("MrvIPadApp"),
+                                                           Entry<MrvIPhone678>("MrvIPhone678"),
+                                                           Entry<MrvIPhone11XRAU>("MrvIPhone11XRAU")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());

@@ -161,6 +161,20 @@ TEST_F(AppEditorTest, TheViewSizePicksTheAppsSkinAndScalesToTheScreenWidth) {
     }
 }
 
+// On an iPhone of 667 by 375 the skin shown is the written one, not a stand-in of its size: its
+// keyboard strip, bottom bar and named page area are there, at scale 1.
+TEST_F(AppEditorTest, TheSmallIPhoneShowsItsWrittenSkin) {
+    BaseViewController& controller = Start(667, 375);
+    ASSERT_EQ(SkinName(), "MrvIPhone678");
+    EXPECT_FLOAT_EQ(controller.getScaleFactor(), 1.0f);
+    ASSERT_NE(controller.getTopView(), nullptr);
+    EXPECT_EQ(controller.getTopView()->subviews().size(), 22u);
+    for (const char* name : {"_pianoKeys", "_multiViewMVMAIN", "_multiViewScale", "_tempoTextbox",
+                             "_midiInputDevicesListbox", "_volumeMeterLeft"}) {
+        EXPECT_NE(controller.getViewWithName(name), nullptr) << name;
+    }
+}
+
 TEST_F(AppEditorTest, TheSkinBuiltAtLoadLeavesWhenTheLayoutChoosesAnother) {
     BaseViewController& controller = Start(812, 375);
     EXPECT_EQ(SkinName(), "MrvIPhoneX");

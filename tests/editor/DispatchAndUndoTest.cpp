@@ -109,6 +109,7 @@ struct ScaleCase {
     int screenWidth, screenHeight, width, height;
     int index;
     double scale;
+    bool aboutDialog = false;  // whether the picked skin builds the about dialog
 };
 
 class SkinScaleTest : public EditorTestBase, public ::testing::WithParamInterface<ScaleCase> {};
@@ -132,15 +133,15 @@ TEST_P(SkinScaleTest, TheLayoutPassShowsTheFittingSkinScaledIntoTheCorner) {
     EXPECT_EQ(root->frame().origin.y, 0.0);
     EXPECT_LE(root->frame().size.width, c.width + 1e-3);
     EXPECT_LE(root->frame().size.height, c.height + 1e-3);
-    // None of these skins has an about dialog.
-    EXPECT_EQ(skin->createDialog("AboutDialog", nullptr, false), nullptr);
+    // Only the written 896-point iPhone skin among them builds an about dialog; a stand-in builds none.
+    EXPECT_EQ(skin->createDialog("AboutDialog", nullptr, false) != nullptr, c.aboutDialog);
 }
 
 INSTANTIATE_TEST_SUITE_P(Figures, SkinScaleTest,
                          ::testing::Values(ScaleCase{"iPad", 1366, 1024, 1366, 600, 5, 0.9934},
                                            ScaleCase{"iPad", 1024, 768, 1024, 300, 2, 0.8475},
                                            ScaleCase{"iPad", 768, 1024, 768, 300, 5, 0.4967},
-                                           ScaleCase{"iPhone", 896, 414, 896, 300, 4, 1.0}));
+                                           ScaleCase{"iPhone", 896, 414, 896, 300, 4, 1.0, true}));
 
 TEST_F(EditorTestBase, SkinIndexOneSelectsTheMetallicObjectsOnAnIPad) {
     NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);

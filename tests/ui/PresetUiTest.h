@@ -14,8 +14,15 @@ namespace uitest {
 
 class PresetUiTest : public UiTest {
 protected:
-    static void SetUpTestSuite() { LoadInstalledParameterMetadata(); }
-    static void TearDownTestSuite() { CParameterMetadata::GetInstance()->Clear(); }
+    // Definitions an engine of an earlier test in the process stands on stay loaded after the
+    // suite, so that a unit made later still finds them.
+    static void SetUpTestSuite() {
+        DefinitionsWereLoaded() = CParameterMetadata::GetInstance()->GetMasterChunk() != nullptr;
+        LoadInstalledParameterMetadata();
+    }
+    static void TearDownTestSuite() {
+        if (!DefinitionsWereLoaded()) CParameterMetadata::GetInstance()->Clear();
+    }
     void SetUp() override {
         UiTest::SetUp();
         preset = std::make_unique<CComplexMidiSynthPreset>(nullptr, nullptr);
@@ -29,6 +36,12 @@ protected:
 
     std::unique_ptr<CComplexMidiSynthPreset> preset;
     std::unique_ptr<CRecordingEditor> editor;
+
+private:
+    static bool& DefinitionsWereLoaded() {
+        static bool loaded = false;
+        return loaded;
+    }
 };
 
 }  // namespace uitest

@@ -135,6 +135,39 @@ TEST_F(ViewBuilderTest, AShiftSpreadsABlocksRowsApartByTheirPlace) {
     }
 }
 
+// A block used with shadow rules lays a shadow under every control of a named strip, however
+// deep, just before it in the same parent, at the control's origin moved by the rule (after the
+// block itself is moved); controls of other strips get none.
+TEST_F(ViewBuilderTest, AShadowRuleLaysAShadowUnderEveryControlOfItsStrip) {
+    ASSERT_TRUE(Build("image knob white303_32.png 127\n"
+                      "image key keyc.png 4\n"
+                      "image shadow knob_shadow.png 1\n"
+                      "define page\n"
+                      "  UIView 0,0,300,60\n"
+                      "    UIImageView 5,6,32,32 image=knob\n"
+                      "    UIImageView 50,6,20,20 image=key\n"
+                      "    UIView 100,0,100,60\n"
+                      "      UIImageView 10,20,32,32 image=knob\n"
+                      "use page at=0,70 shadows=key/shadow/25/-1/-1/22/22,knob/shadow/66/-10/-7/50/58\n"))
+        << error;
+    ASSERT_EQ(window->subviews().size(), 1u);
+    const UIViewPtr& page = window->subviews()[0];
+    EXPECT_EQ(page->frame().origin.y, 70.0);
+    ASSERT_EQ(page->subviews().size(), 5u);
+    const std::vector<CGRect> frames = {CGRectMake(-5, -1, 50, 58), CGRectMake(5, 6, 32, 32), CGRectMake(49, 5, 22, 22),
+                                        CGRectMake(50, 6, 20, 20), CGRectMake(100, 0, 100, 60)};
+    for (size_t i = 0; i < frames.size(); ++i) EXPECT_TRUE(CGRectEqualToRect(page->subviews()[i]->frame(), frames[i])) << i;
+    auto shadow = std::dynamic_pointer_cast<UILabelControl>(page->subviews()[0]);
+    ASSERT_TRUE(shadow);
+    EXPECT_DOUBLE_EQ(shadow->alpha(), 0.66);
+    EXPECT_FALSE(shadow->isUserInteractionEnabled());
+    EXPECT_DOUBLE_EQ(page->subviews()[2]->alpha(), 0.25);
+    const auto& inner = page->subviews()[4]->subviews();
+    ASSERT_EQ(inner.size(), 2u);
+    EXPECT_TRUE(CGRectEqualToRect(inner[0]->frame(), CGRectMake(0, 13, 50, 58)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<UILabelControl>(inner[0]));
+}
+
 TEST_F(ViewBuilderTest, EveryMalformedRowIsRefusedWithItsLineAndReason) {
     struct Case {
         const char* text;
@@ -173,6 +206,8 @@ TEST_F(ViewBuilderTest, EveryMalformedRowIsRefusedWithItsLineAndReason) {
         {"define b\n  UIView 0,0,1,1\nuse b at=5\n", "skin.rows: line 3: malformed at=\"5\": expected x,y"},
         {"define b\n  UIView 0,0,1,1\nuse b rename=o1\n", "skin.rows: line 3: malformed rename \"o1\": expected FROM:TO"},
         {"define b\n  UIView 0,0,1,1\nuse b shift=60\n", "skin.rows: line 3: malformed shift \"60\": expected Y:DY"},
+        {"define b\n  UIView 0,0,1,1\nuse b shadows=knob/shadow/66\n",
+         "skin.rows: line 3: malformed shadow \"knob/shadow/66\": expected IMAGE/SHADOW/OPACITY/DX/DY/WIDTH/HEIGHT"},
         {"define b\n  UIView 0,0,1,1\ndefine b\n  UIView 0,0,1,1\n", "skin.rows: line 3: the block \"b\" is defined twice"},
         {"define b\n  use b\nuse b\n", "skin.rows: line 2 (block b used at line 2): blocks are used more than 16 deep"},
         {"define b\n  UIView 0,0,1\nuse b at=1,1\n",

@@ -134,6 +134,50 @@ void RenameTags(SViewRow& row, const std::vector<std::pair<std::string, std::str
     for (SViewRow& child : row.children) RenameTags(child, renames);
 }
 
+// A drop shadow laid under every control that draws a strip: made just before the control in
+// the same parent, at the control's origin moved by dx, dy, of its own size.
+struct SShadowRule {
+    std::string image, shadow, opacity;
+    double dx = 0, dy = 0, width = 0, height = 0;
+};
+
+bool ParseShadowRule(const std::string& text, SShadowRule& rule) {
+    const std::vector<std::string> parts = SplitList(text, '/');
+    if (parts.size() != 7 || parts[0].empty() || parts[1].empty()) return false;
+    double opacity = 0;
+    if (!ParseNumber(parts[2], opacity)) return false;
+    rule.image = parts[0];
+    rule.shadow = parts[1];
+    rule.opacity = parts[2];
+    return ParseNumber(parts[3], rule.dx) && ParseNumber(parts[4], rule.dy) && ParseNumber(parts[5], rule.width) &&
+           ParseNumber(parts[6], rule.height) && rule.width >= 0 && rule.height >= 0;
+}
+
+void AddShadows(std::vector<SViewRow>& rows, const std::vector<SShadowRule>& rules) {
+    std::vector<SViewRow> shadowed;
+    for (SViewRow& row : rows) {
+        AddShadows(row.children, rules);
+        const std::string* image = row.arg("image");
+        CGRect frame;
+        if (image != nullptr && !row.positional.empty() && CViewRows::ParseFrame(row.positional[0], frame)) {
+            for (const SShadowRule& rule : rules) {
+                if (rule.image != *image) continue;
+                SViewRow shadow;
+                shadow.line = row.line;
+                shadow.origin = row.origin;
+                shadow.word = "UILabelControl";
+                shadow.positional.push_back(CViewRows::FormatFrame(
+                    CGRectMake(frame.origin.x + rule.dx, frame.origin.y + rule.dy, rule.width, rule.height)));
+                shadow.args = {{"image", rule.shadow}, {"opacity", rule.opacity}};
+                shadowed.push_back(std::move(shadow));
+                break;
+            }
+        }
+        shadowed.push_back(std::move(row));
+    }
+    rows = std::move(shadowed);
+}
+
 }  // namespace
 
 std::string SViewRow::where() const {
@@ -322,6 +366,7 @@ bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std
     bool hasStep = false;
     std::vector<std::pair<std::string, std::string>> renames;
     std::vector<std::pair<double, double>> shifts;  // rows from y Y down move a further DY
+    std::vector<SShadowRule> shadowRules;
     std::vector<std::pair<std::string, std::vector<std::string>>> lists;
     for (const auto& a : args) {
         if (a.first == "at" || a.first == "step") {
@@ -340,6 +385,14 @@ bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std
                     return fail("malformed shift \"" + pair + "\": expected Y:DY");
                 }
                 shifts.emplace_back(from, by);
+            }
+        } else if (a.first == "shadows") {
+            for (const std::string& text : SplitList(a.second, ',')) {
+                SShadowRule rule;
+                if (!ParseShadowRule(text, rule)) {
+                    return fail("malformed shadow \"" + text + "\": expected IMAGE/SHADOW/OPACITY/DX/DY/WIDTH/HEIGHT");
+                }
+                shadowRules.push_back(rule);
             }
         } else if (a.first == "rename") {
             for (const std::string& pair : SplitList(a.second, ',')) {
@@ -385,8 +438,9 @@ bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std
                 row.positional[0] = FormatFrame(frame);
             }
             if (!renames.empty()) RenameTags(row, renames);
-            out.push_back(std::move(row));
         }
+        if (!shadowRules.empty()) AddShadows(rows, shadowRules);
+        for (SViewRow& row : rows) out.push_back(std::move(row));
     }
     return true;
 }

@@ -1,0 +1,8 @@
+#include "skins/MrvIPhone11XRAU.h"
+
+extern const char kMrvIPhone11XRAURows[];
+
+// The layout claims all three device kinds, though only the iPhone list offers it.
+MrvIPhone11XRAU::MrvIPhone11XRAU(UIEditorInterface* controller)
+    : UISkin(controller, SSkinInfo{"MrvIPhone11XRAU", 896, 242, true, true, true, "", kMrvIPhone11XRAURows,
+                                   "skins/MrvIPhone11XRAU.rows"}) {}
