@@ -19,6 +19,7 @@
 #include "skins/MrvIPadProAU6.h"
 #include "skins/MrvIPadProAU7.h"
 #include "skins/MrvIPadBlueProAU7.h"
+#include "skins/MrvIPhoneX.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -50,7 +51,8 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadBlueProAU6>("MrvIPadBlueProAU6"),
                                                            Entry<MrvIPadProAU6>("MrvIPadProAU6"),
                                                            Entry<MrvIPadProAU7>("MrvIPadProAU7"),
-                                                           Entry<MrvIPadBlueProAU7>("MrvIPadBlueProAU7")};
+                                                           Entry<MrvIPadBlueProAU7>("MrvIPadBlueProAU7"),
+                                                           Entry<MrvIPhoneX>("MrvIPhoneX")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());

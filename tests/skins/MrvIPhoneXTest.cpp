@@ -1,0 +1,251 @@
+// The app's editor for iPhones of 812 by 375 points: its identity and its registrations exactly
+// as named, the top strip with its header, the page area with its one page holding the 21 pages,
+// the swipeable bar with its keyboard settings, modulation sources and page buttons (not in page
+// order, some pages without one), the dialogs it knows and only those, and the probe drawing it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "skins/SkinRegistry.h"
+#include "support/TestSupport.h"
+#include "tests/skins/SkinArtCheck.h"
+#include "tests/skins/SkinTestSupport.h"
+#include "ui/framework/CViewRows.h"
+#include "ui/framework/UIDropdown.h"
+#include "ui/framework/UIGroupButton.h"
+#include "ui/framework/UIImageStripLook.h"
+#include "ui/framework/UIKnobControl.h"
+#include "ui/framework/UILabelControl.h"
+#include "ui/framework/UIMultiview.h"
+#include "ui/framework/UIPopupDialogButton.h"
+#include "ui/framework/UIStyle.h"
+#include "ui/framework/UITwoStateButton.h"
+#include "ui/framework/UIUpDownButton.h"
+#include "ui/framework/UIViewContainer.h"
+
+extern const char kMrvIPhoneXRows[];
+
+namespace {
+
+using skintest::SkinController;
+
+const std::vector<std::string> kColors = {"SkinBankColor", "ArpStepGridColor", "ArpStepVolumeForeColor", "ArpStepVolumeFrameColor", "ArpStepVolumeBackColor", "ArpStepNoteForeColor", "ArpStepNoteBackColor", "ArpStepNoteFrameColor", "ArpBackColor", "ArpFrameColor", "WaveformGridColor", "WaveformLineColor", "WaveformLineColor2", "WaveformBackColor", "WaveformFrameColor", "EnvelopeSegmentColor", "EnvelopeLineColor", "EnvelopeLoopStageLineColor", "EnvelopeLoopStageBackColor", "EnvelopeLineColor2", "EnvelopeBackColor", "EnvelopeFrameColor", "PianoKeyWhiteColor", "PianoKeyBlack", "ModulatorColor", "HighlightColor", "LineColor", "SectionColor", "DistortionLineColor", "DistortionLineColor2", "DistortionBackColor", "DistortionFrameColor", "DistortionAxisColor", "SpectrumPointFrameColor", "SpectrumPointBackColor", "SpectrumAxisColor", "SpectrumGridColor", "SpectrumLineColor", "SpectrumLineColor2", "SpectrumBackColor", "SpectrumFrameColor", "VocoderDisplayForeColor", "VocoderDisplayBackColor", "VocoderDisplayFrameColor", "VolumeMeterStartColor", "VolumeMeterEndColor", "VolumeMeterBackColor", "PianoKeyPressed", "ArrowFillColor", "ArrowFrameColor", "PianoKeyKeyColor", "PianoKeyBlackColor", "PianoBackColor", "DialogBackColor", "PianoKeyHighlighted"};
+const std::vector<std::string> kImages = {"knob_sml_shadow", "knob_big_shadow", "shadow_btn1", "shadow_btn_lfo", "btnredo", "btnsave", "btnundo", "browse", "leftarrow", "rightarrow", "keya", "keyb", "keyc", "keyd", "keye", "keyf", "keyg", "keyc#", "keyd#", "keyf#", "keyg#", "keya#", "knob_vol", "vumeter", "search", "star", "erase", "knob_big", "btn_arp_rec", "btn_fx_bypass", "settings", "locked", "btn_lfo_1", "btn_lfo_2", "btnboost", "btnacid", "fader", "slider_bgn_copy", "btnbipolar", "btnsync", "wheel_vertical_copy", "knob_small", "zoom", "btndrag2", "move_up", "move_down", "remove", "rewind", "play", "record", "facebook", "twitter", "youtube", "soundcloud", "tarvexexpansion", "mrv_iphone10_background"};
+const std::vector<std::string> kStyles = {"menuButtonOn", "menuButtonOff", "menuBackground", "menuItem", "menuItemSelected", "menuLabel", "menuScrollbar", "PresetDropdown", "ParameterLabel", "Parameter", "ButtonOff3", "ButtonOn3", "Combobox", "TextboxCenterDisabled", "ParameterLeft", "GroupButtonOff", "GroupButtonOn", "ParameterWhiteSmaller", "BrowserLabel", "ListboxItem", "ListboxSelectedItem", "ScrollbarStyle", "ListboxBack", "ComboboxGray", "ListboxFavouritetem", "Section2", "ButtonOn", "ButtonOff", "RoutingBack", "ParameterCenter", "osc view", "ParameterCenterSmaller", "Line", "BypassOff", "BypassOn", "ArpText", "DialogButtonOff", "DialogButtonOn", "Dialog", "FX Label", "ButtonOff2", "ButtonOn2", "InsertButtonOff", "InsertButtonOn", "Parameter1", "Section Label2", "ModMatrixDropdown", "ModMatrixDropdownSelected", "Section3", "DialogTextbox", "DialogListboxItem", "DialogListboxSelectedItem", "DialogLabel", "DialogLabelSmall", "ButtonOn2Bold", "ButtonOffPanic", "BypassRec", "ModSourceNormalSmaller", "ModSourceSelectedSmaller", "ModSourceDraggedSmaller", "Textbox2", "DialogTransparent New Copy", "ParameterLeft2", "Section3Header", "ParameterCenterSmall New Copy", "DialogTextboxMultiline", "DialogButtonOn2"};
+
+class MrvIPhoneXTest : public skintest::SkinFixture<SkinController> {
+protected:
+    MrvIPhoneXTest() : SkinFixture("MrvIPhoneX") {}
+    UIMultiview* Main() const { return Tabs("_multiViewMVMAIN"); }
+    // The bottom bar: the one tab view on the root without a name.
+    UIMultiview* Bar() const {
+        for (const auto& view : root->subviews()) {
+            auto* tabs = dynamic_cast<UIMultiview*>(view.get());
+            if (tabs != nullptr && tabs != Tabs("_multiViewMVBROWSER") && tabs != Tabs("_multiViewHeader")) return tabs;
+        }
+        return nullptr;
+    }
+    template <typename T>
+    std::vector<T*> Of(const std::vector<UIViewPtr>& views) const {
+        std::vector<T*> found;
+        for (const auto& v : views) {
+            if (auto* t = dynamic_cast<T*>(v.get())) found.push_back(t);
+        }
+        return found;
+    }
+};
+
+TEST_F(MrvIPhoneXTest, IdentityAndEveryRegistrationAsWritten) {
+    skintest::ExpectSkinIdentity(*skin, "MrvIPhoneX", 812, 375, {true, false, true});
+    EXPECT_TRUE(controller->order.empty());
+    Build();
+    ASSERT_EQ(kColors.size(), 55u);
+    ASSERT_EQ(kImages.size(), 56u);
+    ASSERT_EQ(kStyles.size(), 67u);
+    EXPECT_EQ(controller->order["color"], kColors);
+    EXPECT_EQ(controller->order["image"], kImages);
+    EXPECT_EQ(controller->order["style"], kStyles);
+
+    // A name stands in one registry only, blanks, case and "#" included.
+    skintest::ExpectLookups(*controller, {{"color", "PianoKeyBlack", true},
+                                          {"color", "PianoKeyBlackColor", true},
+                                          {"color", "LineColor", true},
+                                          {"style", "LineColor", false},
+                                          {"style", "Line", true},
+                                          {"style", "osc view", true},
+                                          {"style", "Osc View", false},
+                                          {"style", "FX Label", true},
+                                          {"style", "Section Label2", true},
+                                          {"style", "Parameter1", true},
+                                          {"style", "Parameter1 New Copy", false},
+                                          {"style", "DialogTransparent New Copy", true},
+                                          {"style", "ParameterCenterSmall New Copy", true},
+                                          {"style", "ListboxFavouritetem", true},
+                                          {"image", "keyc#", true},
+                                          {"image", "keyc", true},
+                                          {"image", "keycs", false},
+                                          {"image", "mrv_iphone10_background", true},
+                                          {"image", "mrv_iphone8au_background", false}});
+    // Entries alike under two names stay two entries.
+    EXPECT_NE(Look<UIStyle>("style", "ParameterCenter"), Look<UIStyle>("style", "ParameterLeft2"));
+    EXPECT_NE(Look<UIStyle>("style", "DialogTextbox"), Look<UIStyle>("style", "DialogTextboxMultiline"));
+    EXPECT_NE(Look<UIColor>("color", "PianoKeyBlack"), Look<UIColor>("color", "ModulatorColor"));
+
+    struct Strip {
+        const char* name;
+        int frames;
+    };
+    for (const Strip& s : std::vector<Strip>{{"knob_sml_shadow", 1}, {"btnundo", 2}, {"keyc#", 4}, {"keyb", 4},
+                                             {"knob_vol", 128}, {"vumeter", 48}, {"btn_arp_rec", 3},
+                                             {"wheel_vertical_copy", 128}, {"rewind", 1}, {"zoom", 1},
+                                             {"tarvexexpansion", 1}, {"mrv_iphone10_background", 1}}) {
+        ExpectStrip(s.name, s.frames);
+    }
+    ExpectColour("PianoKeyBlack", 128, 128, 128, 255);
+    ExpectColour("PianoKeyBlackColor", 56, 56, 56, 255);
+    ExpectColour("VolumeMeterBackColor", 255, 255, 255, 0);
+    ExpectColour("WaveformGridColor", 169, 169, 169, 32);
+    ExpectColour("LineColor", 243, 225, 220, 160);
+    ExpectColour("PianoKeyHighlighted", 255, 165, 0, 128);
+}
+
+// Building again registers every entry anew and builds a tree that shares nothing.
+TEST_F(MrvIPhoneXTest, ASecondBuildReplacesEveryEntry) {
+    Build();
+    const auto first = root;
+    const auto style = Look<UIStyle>("style", "Combobox");
+    const auto strip = Look<UIImageStripLook>("image", "knob_big");
+    Build();
+    EXPECT_NE(root, first);
+    EXPECT_NE(Look<UIStyle>("style", "Combobox"), style);
+    EXPECT_NE(Look<UIImageStripLook>("image", "knob_big"), strip);
+    EXPECT_EQ(controller->order["style"].size(), 2 * kStyles.size());
+}
+
+// Every tag the rows bind is one of the preset's parameters or the editor's commands, and every
+// strip is drawn by the art generator.
+TEST(MrvIPhoneXRows, EveryTagResolvesAndEveryStripIsDrawn) {
+    EXPECT_EQ(skintest::StripsInArtManifest(kMrvIPhoneXRows), 56);
+}
+TEST_F(MrvIPhoneXTest, EveryBoundTagResolves) { EXPECT_GT(ExpectSkinTagsResolve(kMrvIPhoneXRows), 35); }
+
+// The root's 25 views in drawing order: the keyboard and wheels lowest, the page area between
+// undo/redo and save, the invisible About area, and the shadows just below their knobs.
+TEST_F(MrvIPhoneXTest, TheRootInDrawingOrder) {
+    Build();
+    EXPECT_TRUE(CGRectEqualToRect(root->frame(), CGRectMake(0, 0, 812, 375)));
+    const auto& children = root->subviews();
+    ASSERT_EQ(children.size(), 25u);
+    struct Row {
+        size_t at;
+        CGRect frame;
+    };
+    for (const Row& r : std::vector<Row>{{0, CGRectMake(147, 240, 625, 124)},
+                                         {3, CGRectMake(220, 8, 59, 25)},
+                                         {5, CGRectMake(41, 68, 731, 134)},
+                                         {7, CGRectMake(674, 4, 57, 52)},   // the volume knob's shadow
+                                         {13, CGRectMake(310, 10, 210, 50)},
+                                         {16, CGRectMake(41, 205, 731, 30)},
+                                         {18, CGRectMake(36, 6, 50, 50)},
+                                         {20, CGRectMake(620, 4, 57, 52)},  // over the "Tune" label
+                                         {24, CGRectMake(186, 4, 25, 25)}}) {
+        SCOPED_TRACE(r.at);
+        EXPECT_TRUE(CGRectEqualToRect(children[r.at]->frame(), r.frame));
+    }
+    EXPECT_NE(dynamic_cast<UIKnobControl*>(children[8].get()), nullptr);
+    EXPECT_NE(dynamic_cast<UIKnobControl*>(children[21].get()), nullptr);
+    EXPECT_EQ(children[5].get(), Tabs("_multiViewMVBROWSER"));
+    EXPECT_EQ(children[13].get(), Tabs("_multiViewHeader"));
+    EXPECT_EQ(children[16].get(), Bar());
+    EXPECT_EQ(Of<UIUpDownButton>(children).size(), 4u);
+    EXPECT_EQ(Of<UIPopupDialogButton>(children).size(), 2u);
+    EXPECT_EQ(Of<UILabelControl>(children).size(), 5u);
+
+    UIMultiview* header = Tabs("_multiViewHeader");
+    ASSERT_EQ(header->getChildViews().size(), 2u);
+    EXPECT_EQ(header->getSelectedIndex(), 0);
+    EXPECT_EQ(skintest::Texts(*header->getChildViews()[0]), (std::vector<std::string>{"CPU: 100%", "VOICES: 0"}));
+    for (const char* name : {"_pianoKeys", "_undoButton", "_redoButton", "_saveButton", "_volumeMeterLeft",
+                             "_volumeMeterRight", "_presetNameDropdown", "_cpuLabel", "_voicesLabel",
+                             "_tooltipParameterName", "_tooltipParameterValue", "_multiViewMVBROWSER",
+                             "_multiViewMVMAIN", "_multiViewScale"}) {
+        EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
+    }
+}
+
+// The page area has one page holding the main tab view of 21 pages, shown from page 0.
+TEST_F(MrvIPhoneXTest, ThePageAreaHoldsTheTwentyOnePages) {
+    Build();
+    UIMultiview* browser = Tabs("_multiViewMVBROWSER");
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(browser->getChildViews().size(), 1u);
+    ASSERT_NE(Main(), nullptr);
+    EXPECT_EQ(Main()->superview(), browser->getChildViews()[0].get());
+    ASSERT_EQ(Main()->getChildViews().size(), 21u);
+    EXPECT_EQ(Main()->getSelectedIndex(), 0);
+    for (const auto& page : Main()->getChildViews()) EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 731, 134)));
+}
+
+// The bar's third page: sixteen page buttons on the page selector's command; "Main" is made
+// fifteenth but stands at the left end, and pages 15 to 17, 19 and 20 have none.
+TEST_F(MrvIPhoneXTest, ThePageButtonsAndThePagesWithoutOne) {
+    Build();
+    Show();
+    UIMultiview* bar = Bar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->getChildViews().size(), 3u);
+    const auto buttons = Of<UIGroupButton>(bar->getChildViews()[2]->subviews());
+    ASSERT_EQ(buttons.size(), 16u);
+    std::vector<int> values;
+    for (UIGroupButton* b : buttons) values.push_back(static_cast<int>(b->getButtonValue()));
+    EXPECT_EQ(values, (std::vector<int>{2, 3, 4, 5, 1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 18}));
+    EXPECT_TRUE(CGRectEqualToRect(buttons[14]->frame(), CGRectMake(5, 2, 40, 25)));
+    for (int page : {15, 16, 17, 19, 20}) EXPECT_EQ(std::count(values.begin(), values.end(), page), 0) << page;
+    // Nineteen controls carry the page command: the dropdown, the two arrows, the sixteen buttons.
+    EXPECT_EQ(controller->lists[Index("CPAG")].editors().size(), 19u);
+
+    bar->setSelectedIndex(2);
+    DispatchQueue::main().drain();
+    TapView(*buttons[4]);  // "Arp"
+    EXPECT_EQ(Main()->getSelectedIndex(), 1);
+    TapView(*buttons[15]);  // "Info"
+    EXPECT_EQ(Main()->getSelectedIndex(), 18);
+}
+
+// The bar's first page: the octave, the scale pages switched by "Global" and "Preset", hold and
+// the large keyboard; the second: twelve sources, "EXPR" made last.
+TEST_F(MrvIPhoneXTest, TheKeyboardBarAndTheSources) {
+    Build();
+    Show();
+    UIMultiview* bar = Bar();
+    ASSERT_NE(bar, nullptr);
+    UIMultiview* scale = Tabs("_multiViewScale");
+    ASSERT_NE(scale, nullptr);
+    ASSERT_EQ(scale->getChildViews().size(), 2u);
+    EXPECT_EQ(scale->superview(), bar->getChildViews()[0].get());
+    const auto groups = Of<UIGroupButton>(bar->getChildViews()[0]->subviews());
+    ASSERT_EQ(groups.size(), 2u);
+    TapView(*groups[1]);
+    EXPECT_EQ(scale->getSelectedIndex(), 1);
+    TapView(*groups[1]);  // already shown: nothing changes
+    EXPECT_EQ(scale->getSelectedIndex(), 1);
+    TapView(*groups[0]);
+    EXPECT_EQ(scale->getSelectedIndex(), 0);
+    // The octave controls and the keyboard share one setting.
+    EXPECT_EQ(controller->lists[Index("KYBO")].editors().size(), 4u);
+
+    const auto& sources = bar->getChildViews()[1]->subviews();
+    ASSERT_EQ(sources.size(), 12u);
+    EXPECT_TRUE(CGRectEqualToRect(sources.back()->frame(), CGRectMake(411, 3, 56, 23)));
+    for (size_t i = 0; i < sources.size(); ++i) {
+        for (size_t j = i + 1; j < sources.size(); ++j) {
+            EXPECT_FALSE(CGRectIntersectsRect(sources[i]->frame(), sources[j]->frame())) << i << " and " << j;
+        }
+    }
+}
+
+TEST_F(MrvIPhoneXTest, TheProbeRendersTheWholeSkin) { skintest::ExpectProbeRendersSkin("skin MrvIPhoneX", 812, 375); }
+
+}  // namespace
