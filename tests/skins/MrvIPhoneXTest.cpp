@@ -21,7 +21,9 @@
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIPopupDialogButton.h"
 #include "ui/framework/UIStyle.h"
+#include "ui/framework/UITristateButton.h"
 #include "ui/framework/UITwoStateButton.h"
+#include "ui/views/UIArpeggiatorView.h"
 #include "ui/framework/UIUpDownButton.h"
 #include "ui/framework/UIViewContainer.h"
 
@@ -186,6 +188,28 @@ TEST_F(MrvIPhoneXTest, ThePageAreaHoldsTheTwentyOnePages) {
     ASSERT_EQ(Main()->getChildViews().size(), 21u);
     EXPECT_EQ(Main()->getSelectedIndex(), 0);
     for (const auto& page : Main()->getChildViews()) EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 731, 134)));
+}
+
+// The voice and arpeggiator pages: their views with the knob and button shadows, and the
+// arpeggiator switch shown on both pages and by the step grid.
+TEST_F(MrvIPhoneXTest, TheVoiceAndArpeggiatorPages) {
+    Build();
+    const auto& voice = Main()->getChildViews()[0]->subviews();
+    const auto& arp = Main()->getChildViews()[1]->subviews();
+    EXPECT_EQ(voice.size(), 16u);
+    EXPECT_EQ(arp.size(), 18u);
+    EXPECT_EQ(voice[0].get(), controller->getViewWithName("_routingView").get());
+    // Each shadow lies just below its control.
+    EXPECT_TRUE(CGRectEqualToRect(voice[9]->frame(), CGRectMake(637, 99, 68, 35)));
+    EXPECT_NE(dynamic_cast<UITristateButton*>(voice[10].get()), nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(voice[14]->frame(), CGRectMake(98, 66, 50, 58)));
+    EXPECT_NE(dynamic_cast<UIKnobControl*>(voice[15].get()), nullptr);
+    EXPECT_EQ(skintest::Bound<UITristateButton>(*controller, Index("arbp")).size(), 2u);
+    EXPECT_EQ(skintest::Bound<UIArpeggiatorView>(*controller, Index("arbp")).size(), 1u);
+    EXPECT_EQ(skintest::Bound<UIArpeggiatorView>(*controller, Index("plmd")).size(), 1u);
+    auto* zoom = dynamic_cast<UIPopupDialogButton*>(arp.back().get());
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(zoom->frame(), CGRectMake(7, 43, 24, 24)));
 }
 
 // The bar's third page: sixteen page buttons on the page selector's command; "Main" is made
