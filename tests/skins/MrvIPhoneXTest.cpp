@@ -270,6 +270,70 @@ TEST_F(MrvIPhoneXTest, TheKeyboardBarAndTheSources) {
     }
 }
 
+// The six dialogs, each built anew on every request, and no other: the controller's request for
+// the MIDI banks dialog opens nothing, nor does a name in other case or with a blank.
+TEST_F(MrvIPhoneXTest, TheSixDialogsAndNoOther) {
+    Build();
+    ExpectDialogs({{"FileDialog", CGRectMake(0, 0, 450, 202), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+                   {"ArpDialog", CGRectMake(0, 0, 730, 236), 1, {}},
+                   {"BrowserDialog", CGRectMake(0, 0, 730, 236), 4,
+                    {"_multiViewPopupBrowser", "_presetSearchTextbox", "_instrumentTypeFilterListbox",
+                     "_authorNameFilterListbox", "_bankNameFilterListbox", "_presetsListbox"}},
+                   {"InterappDialog", CGRectMake(0, 0, 184, 32), 5,
+                    {"_interappHostButton", "_interappRewindButton", "_interappPlayButton", "_interappRecordButton",
+                     "_interappTransportLabel"}},
+                   {"AboutDialog", CGRectMake(0, 0, 730, 304), 2, {"_helpButton", "_newsListbox", "_creditsLabel"}},
+                   {"KeyboardDialog", CGRectMake(0, 0, 730, 202), 1, {"_pianoKeys2"}}},
+                  {"MIDIBanksDialog", "SettingsDialog", "ModMatrixDialog", "AttributesDialog", "AddAttribute",
+                   "AddStyle", "filedialog", "FileDialog ", " AboutDialog", ""});
+    // What the browser's controller asks for and this skin does not build stays unknown.
+    for (const char* name : {"_styleFilterListbox", "_attributeFilterListbox", "_productsListbox", "_productReleaseDateLabel"}) {
+        EXPECT_EQ(controller->getViewWithName(name), nullptr) << name;
+    }
+}
+
+// The browser: three pages switched by header buttons made in another order than they stand;
+// the tags label and the first action button lie below the pages, made and named, and the
+// second action button takes the name over.
+TEST_F(MrvIPhoneXTest, TheBrowsersHiddenViewsAndItsPageButtons) {
+    Build();
+    std::string error;
+    const auto dialog = skin->createDialog("BrowserDialog", nullptr, false, error);
+    ASSERT_NE(dialog, nullptr) << error;
+    auto* tabs = dynamic_cast<UIMultiview*>(dialog->subviews()[0].get());
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->getChildViews().size(), 3u);
+    EXPECT_EQ(tabs->getSelectedIndex(), 0);
+    const std::vector<size_t> counts = {14, 16, 12};
+    for (size_t page = 0; page < 3; ++page) EXPECT_EQ(tabs->getChildViews()[page]->subviews().size(), counts[page]);
+    // The pages not shown register their views all the same.
+    for (const char* name : {"_presetsListboxMidi", "_midiBanksListbox", "_midiProgramsListbox", "_productImage",
+                             "_productAudioDemosListbox", "_productPresetsLabel", "_productPriceLabel",
+                             "_productDescriptionLabel", "_productNameLabel"}) {
+        EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
+    }
+    const auto& shop = tabs->getChildViews()[1]->subviews();
+    UIView* tagsLabel = controller->getViewWithName("_productTagsLabel").get();
+    ASSERT_NE(tagsLabel, nullptr);
+    EXPECT_EQ(tagsLabel, shop[4].get());
+    EXPECT_GE(tagsLabel->frame().origin.y, 206);
+    EXPECT_TRUE(CGRectEqualToRect(shop[7]->frame(), CGRectMake(317, 246, 90, 24)));  // the first action button
+    EXPECT_EQ(controller->getViewWithName("_productActionButton").get(), shop[11].get());
+    EXPECT_TRUE(CGRectEqualToRect(shop[11]->frame(), CGRectMake(620, 170, 90, 24)));
+
+    const auto buttons = Of<UIGroupButton>(dialog->subviews());
+    ASSERT_EQ(buttons.size(), 3u);
+    std::vector<float> xs;
+    for (UIGroupButton* b : buttons) xs.push_back(b->frame().origin.x);
+    EXPECT_EQ(xs, (std::vector<float>{5, 257, 131}));
+    window = std::make_shared<UIWindow>(CGRectMake(0, 0, 812, 375));
+    window->addSubview(dialog);
+    TapView(*buttons[2]);  // "MIDI Programs"
+    EXPECT_EQ(tabs->getSelectedIndex(), 2);
+    TapView(*buttons[1]);  // the shop
+    EXPECT_EQ(tabs->getSelectedIndex(), 1);
+}
+
 TEST_F(MrvIPhoneXTest, TheProbeRendersTheWholeSkin) { skintest::ExpectProbeRendersSkin("skin MrvIPhoneX", 812, 375); }
 
 }  // namespace
