@@ -212,6 +212,37 @@ TEST_F(MrvIPhoneXTest, TheVoiceAndArpeggiatorPages) {
     EXPECT_TRUE(CGRectEqualToRect(zoom->frame(), CGRectMake(7, 43, 24, 24)));
 }
 
+// The envelope and LFO pages repeat the first of their kind under their own group and slot, and
+// the information pages hold the views the controller fills from the preset.
+TEST_F(MrvIPhoneXTest, RepeatedPagesBindTheirOwnTagsAndTheInformationPagesAreNamed) {
+    Build();
+    const auto& pages = Main()->getChildViews();
+    for (size_t page = 7; page <= 10; ++page) EXPECT_EQ(pages[page]->subviews().size(), 19u) << page;
+    for (size_t page = 11; page <= 13; ++page) EXPECT_EQ(pages[page]->subviews().size(), 31u) << page;
+    EXPECT_EQ(pages[18]->subviews().size(), 8u);
+    EXPECT_EQ(pages[19]->subviews().size(), 6u);
+    struct Bound {
+        const char* tag;
+        size_t page;
+    };
+    for (const Bound& b : std::vector<Bound>{{"MMA0", 7}, {"MMA1", 8}, {"MMA2", 9}, {"MMA3", 10}, {"e4os", 10},
+                                             {"v1sm", 11}, {"v2sm", 12}, {"v3sm", 13}}) {
+        SCOPED_TRACE(b.tag);
+        const auto& editors = controller->lists[Index(b.tag)].editors();
+        ASSERT_EQ(editors.size(), 1u);
+        EXPECT_EQ(editors[0]->superview(), pages[b.page].get());
+    }
+    // The LFO's bipolar switch and its waveform view show one setting; each knob lies over its shadow.
+    EXPECT_EQ(controller->lists[Index("v2md")].editors().size(), 2u);
+    EXPECT_TRUE(CGRectEqualToRect(pages[12]->subviews()[17]->frame(), CGRectMake(5, 63, 68, 35)));
+    EXPECT_TRUE(CGRectEqualToRect(pages[8]->subviews()[2]->frame(), CGRectMake(415, 67, 50, 58)));
+    for (const char* name : {"_authorNameTextbox", "_bankNameTextbox", "_companyNameTextbox", "_presetDescriptionTextbox",
+                             "_instrumentTypeListbox", "_attributesListbox", "_stylesListbox"}) {
+        EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
+    }
+    EXPECT_EQ(controller->getViewWithName("_stylesListbox")->superview(), pages[19].get());
+}
+
 // The bar's third page: sixteen page buttons on the page selector's command; "Main" is made
 // fifteenth but stands at the left end, and pages 15 to 17, 19 and 20 have none.
 TEST_F(MrvIPhoneXTest, ThePageButtonsAndThePagesWithoutOne) {
