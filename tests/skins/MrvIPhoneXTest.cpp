@@ -20,6 +20,7 @@
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIPopupDialogButton.h"
+#include "ui/views/UIPresetEditButton.h"
 #include "ui/framework/UIStyle.h"
 #include "ui/framework/UITristateButton.h"
 #include "ui/framework/UITwoStateButton.h"
@@ -48,6 +49,13 @@ protected:
             if (tabs != nullptr && tabs != Tabs("_multiViewMVBROWSER") && tabs != Tabs("_multiViewHeader")) return tabs;
         }
         return nullptr;
+    }
+    // Whether the view lies within the page, at any depth.
+    static bool Within(const UIView* view, const UIView* page) {
+        for (; view != nullptr; view = view->superview()) {
+            if (view == page) return true;
+        }
+        return false;
     }
     template <typename T>
     std::vector<T*> Of(const std::vector<UIViewPtr>& views) const {
@@ -210,6 +218,46 @@ TEST_F(MrvIPhoneXTest, TheVoiceAndArpeggiatorPages) {
     auto* zoom = dynamic_cast<UIPopupDialogButton*>(arp.back().get());
     ASSERT_NE(zoom, nullptr);
     EXPECT_TRUE(CGRectEqualToRect(zoom->frame(), CGRectMake(7, 43, 24, 24)));
+}
+
+// The second oscillator page repeats the first under its own tags and vibrato slot, its bypass
+// switch made before its preset button; the matrix pages bind each of their 96 slot fields once.
+TEST_F(MrvIPhoneXTest, TheOscillatorAndMatrixPages) {
+    Build();
+    const auto& pages = Main()->getChildViews();
+    const auto& osc1 = pages[2]->subviews();
+    const auto& osc2 = pages[3]->subviews();
+    ASSERT_EQ(osc1.size(), 50u);
+    ASSERT_EQ(osc2.size(), 50u);
+    EXPECT_NE(dynamic_cast<UIPresetEditButton*>(osc1[48].get()), nullptr);
+    EXPECT_NE(dynamic_cast<UITwoStateButton*>(osc1[49].get()), nullptr);
+    EXPECT_NE(dynamic_cast<UITwoStateButton*>(osc2[48].get()), nullptr);
+    EXPECT_NE(dynamic_cast<UIPresetEditButton*>(osc2[49].get()), nullptr);
+    for (const char* tag : {"MMAB", "o2bp", "o2sh"}) {
+        const auto& editors = controller->lists[Index(tag)].editors();
+        // The routing view on the voice page shows the bypass as well.
+        EXPECT_TRUE(std::any_of(editors.begin(), editors.end(), [&](UIView* v) { return Within(v, pages[3].get()); })) << tag;
+        EXPECT_FALSE(std::any_of(editors.begin(), editors.end(), [&](UIView* v) { return Within(v, pages[2].get()); })) << tag;
+    }
+    // Octave and semitone choosers both edit the coarse tuning.
+    EXPECT_EQ(controller->lists[Index("o1ct")].editors().size(), 2u);
+
+    const std::string slots = "CDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (size_t i = 0; i < slots.size(); ++i) {
+        std::vector<std::string> fields = {"MMA", "MMP", "MMT"};
+        if (i % 2 == 0) fields.insert(fields.end(), {"MMS", "MMX"});
+        for (const std::string& field : fields) {
+            const std::string tag = field + slots[i];
+            const auto& editors = controller->lists[Index(tag.c_str())].editors();
+            ASSERT_EQ(editors.size(), 1u) << tag;
+            // Section n of slots 10 + 2n and 11 + 2n lies on page 14 + (n - 1) / 3.
+            EXPECT_TRUE(Within(editors[0], pages[14 + i / 6].get())) << tag;
+        }
+    }
+    const auto& lastPage = pages[17]->subviews();
+    ASSERT_EQ(lastPage.size(), 3u);
+    EXPECT_TRUE(CGRectEqualToRect(lastPage[2]->frame(), CGRectMake(496, 4, 230, 126)));
+    EXPECT_EQ(skintest::Texts(*lastPage[2]), (std::vector<std::string>{"Source", "Via", "12"}));
 }
 
 // The envelope and LFO pages repeat the first of their kind under their own group and slot, and
