@@ -260,6 +260,34 @@ TEST_F(MrvIPhoneXTest, TheOscillatorAndMatrixPages) {
     EXPECT_EQ(skintest::Texts(*lastPage[2]), (std::vector<std::string>{"Source", "Via", "12"}));
 }
 
+// The filter pages: the second repeats the first under its own tags and modulation slots, and
+// the source buttons of a row are a pair on the slot's source.
+TEST_F(MrvIPhoneXTest, TheFilterPagesAndTheirSourcePairs) {
+    Build();
+    const auto& pages = Main()->getChildViews();
+    EXPECT_EQ(pages[4]->subviews().size(), 44u);
+    EXPECT_EQ(pages[5]->subviews().size(), 44u);
+    struct Pair {
+        const char* tag;
+        size_t page;
+        std::vector<int> values;
+    };
+    for (const Pair& p : std::vector<Pair>{{"MMS6", 4, {13, 14}}, {"MMS4", 4, {17, 18}}, {"MMS7", 5, {13, 14}}, {"MMS5", 5, {17, 18}}}) {
+        SCOPED_TRACE(p.tag);
+        const auto buttons = skintest::Bound<UIGroupButton>(*controller, Index(p.tag));
+        ASSERT_EQ(buttons.size(), 2u);
+        std::vector<int> values;
+        for (UIGroupButton* b : buttons) {
+            values.push_back(static_cast<int>(b->getButtonValue()));
+            EXPECT_TRUE(Within(b, pages[p.page].get()));
+        }
+        std::sort(values.begin(), values.end());
+        EXPECT_EQ(values, p.values);
+    }
+    // The response view shares cutoff, resonance, type, gain and boost with the page's controls.
+    for (const char* tag : {"f2cf", "f2re", "f2ft", "f2gn", "f2bo"}) EXPECT_GE(controller->lists[Index(tag)].editors().size(), 2u) << tag;
+}
+
 // The envelope and LFO pages repeat the first of their kind under their own group and slot, and
 // the information pages hold the views the controller fills from the preset.
 TEST_F(MrvIPhoneXTest, RepeatedPagesBindTheirOwnTagsAndTheInformationPagesAreNamed) {
@@ -289,6 +317,35 @@ TEST_F(MrvIPhoneXTest, RepeatedPagesBindTheirOwnTagsAndTheInformationPagesAreNam
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
     EXPECT_EQ(controller->getViewWithName("_stylesListbox")->superview(), pages[19].get());
+}
+
+// The settings page: four sub-pages picked by buttons made out of screen order, the named list
+// of MIDI inputs and the tempo box the controller keeps.
+TEST_F(MrvIPhoneXTest, TheSettingsPage) {
+    Build();
+    Show();
+    UIView* page = Main()->getChildViews()[20].get();
+    UIMultiview* settings = Tabs("_multiViewMVSETTINGS");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->superview(), page);
+    ASSERT_EQ(settings->getChildViews().size(), 4u);
+    const std::vector<size_t> counts = {16, 12, 10, 18};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(settings->getChildViews()[i]->subviews().size(), counts[i]) << i;
+    EXPECT_NE(controller->getViewWithName("_midiInputDevicesListbox"), nullptr);
+    EXPECT_NE(controller->getViewWithName("_tempoTextbox"), nullptr);
+    const auto buttons = Of<UIGroupButton>(page->subviews());
+    ASSERT_EQ(buttons.size(), 4u);
+    std::vector<int> values;
+    for (UIGroupButton* b : buttons) values.push_back(static_cast<int>(b->getButtonValue()));
+    EXPECT_EQ(values, (std::vector<int>{0, 1, 3, 2}));
+    // The keyboard's settings reach it: MPE, velocity and the axes are bound here and by the keyboard.
+    for (const char* tag : {"MPEM", "KYVS", "KYBX", "KYBY", "GSRN", "MICN"}) {
+        EXPECT_EQ(controller->lists[Index(tag)].editors().size(), 2u) << tag;
+    }
+    Main()->setSelectedIndex(20);
+    DispatchQueue::main().drain();
+    TapView(*buttons[2]);  // "Keyboard"
+    EXPECT_EQ(settings->getSelectedIndex(), 3);
 }
 
 // The bar's third page: sixteen page buttons on the page selector's command; "Main" is made
