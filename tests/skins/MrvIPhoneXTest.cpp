@@ -139,7 +139,7 @@ TEST_F(MrvIPhoneXTest, ASecondBuildReplacesEveryEntry) {
 TEST(MrvIPhoneXRows, EveryTagResolvesAndEveryStripIsDrawn) {
     EXPECT_EQ(skintest::StripsInArtManifest(kMrvIPhoneXRows), 56);
 }
-TEST_F(MrvIPhoneXTest, EveryBoundTagResolves) { EXPECT_GT(ExpectSkinTagsResolve(kMrvIPhoneXRows), 35); }
+TEST_F(MrvIPhoneXTest, EveryBoundTagResolves) { EXPECT_GT(ExpectSkinTagsResolve(kMrvIPhoneXRows), 400); }
 
 // The root's 25 views in drawing order: the keyboard and wheels lowest, the page area between
 // undo/redo and save, the invisible About area, and the shadows just below their knobs.
@@ -286,6 +286,29 @@ TEST_F(MrvIPhoneXTest, TheFilterPagesAndTheirSourcePairs) {
     }
     // The response view shares cutoff, resonance, type, gain and boost with the page's controls.
     for (const char* tag : {"f2cf", "f2re", "f2ft", "f2gn", "f2bo"}) EXPECT_GE(controller->lists[Index(tag)].editors().size(), 2u) << tag;
+}
+
+// The effects page: six slots over the effects tab view, whose page is the effect number of the
+// first slot when built (the empty page for an empty slot), each effect page with its bypass.
+TEST_F(MrvIPhoneXTest, TheEffectSlotsShowTheirEffectsPage) {
+    Build();
+    const auto& page = Main()->getChildViews()[6]->subviews();
+    ASSERT_EQ(page.size(), 7u);
+    EXPECT_EQ(page[0].get(), Tabs("_multiViewEffects"));
+    EXPECT_TRUE(CGRectEqualToRect(page[6]->frame(), CGRectMake(8, 112, 100, 20)));
+    for (float effect : {0.0f, 1.0f, 5.0f, 11.0f}) {
+        SCOPED_TRACE(effect);
+        UIView* shown = BuildWithFirstSlot(effect);
+        ASSERT_NE(shown, nullptr);
+        if (effect == 0.0f) {
+            EXPECT_EQ(skintest::Texts(*shown), (std::vector<std::string>{"Empty FX Slot"}));
+            continue;
+        }
+        const auto bypass = Of<UITwoStateButton>(shown->subviews());
+        ASSERT_EQ(bypass.size(), 1u);
+        const char* tags[] = {"", "dtbp", "lfbp", "enbp", "phbp", "eqbp", "vobp", "ecbp", "chbp", "trbp", "rvbp", "cmbp"};
+        EXPECT_EQ(bypass[0]->getControlTag(), Index(tags[static_cast<int>(effect)]));
+    }
 }
 
 // The envelope and LFO pages repeat the first of their kind under their own group and slot, and
