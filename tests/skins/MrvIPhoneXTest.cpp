@@ -309,6 +309,12 @@ TEST_F(MrvIPhoneXTest, TheEffectSlotsShowTheirEffectsPage) {
         const char* tags[] = {"", "dtbp", "lfbp", "enbp", "phbp", "eqbp", "vobp", "ecbp", "chbp", "trbp", "rvbp", "cmbp"};
         EXPECT_EQ(bypass[0]->getControlTag(), Index(tags[static_cast<int>(effect)]));
     }
+    // The compressor's page: its curve and six knobs over their shadows, each captioned below.
+    const auto& compressor = Tabs("_multiViewEffects")->getChildViews()[11]->subviews();
+    ASSERT_EQ(compressor.size(), 22u);
+    EXPECT_TRUE(CGRectEqualToRect(compressor[2]->frame(), CGRectMake(-1, 19, 50, 58)));   // the threshold knob's shadow
+    EXPECT_TRUE(CGRectEqualToRect(compressor[19]->frame(), CGRectMake(153, 111, 54, 17)));  // "Gain", a point higher
+    EXPECT_EQ(controller->lists[Index("cmth")].editors().size(), 2u);  // the knob and the curve
 }
 
 // The envelope and LFO pages repeat the first of their kind under their own group and slot, and
