@@ -315,6 +315,12 @@ TEST_F(MrvIPhoneXTest, TheEffectSlotsShowTheirEffectsPage) {
     EXPECT_TRUE(CGRectEqualToRect(compressor[2]->frame(), CGRectMake(-1, 19, 50, 58)));   // the threshold knob's shadow
     EXPECT_TRUE(CGRectEqualToRect(compressor[19]->frame(), CGRectMake(153, 111, 54, 17)));  // "Gain", a point higher
     EXPECT_EQ(controller->lists[Index("cmth")].editors().size(), 2u);  // the knob and the curve
+    // The chorus makes its mix knob last; the tremolo's title and bypass stand lower.
+    const auto& effects = Tabs("_multiViewEffects")->getChildViews();
+    const std::vector<size_t> counts = {22, 15, 33};
+    for (size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(effects[8 + i]->subviews().size(), counts[i]) << 8 + i;
+    EXPECT_TRUE(CGRectEqualToRect(effects[8]->subviews().back()->frame(), CGRectMake(10, 60, 32, 17)));
+    EXPECT_TRUE(CGRectEqualToRect(effects[9]->subviews()[0]->frame(), CGRectMake(32, 4, 148, 22)));
 }
 
 // The envelope and LFO pages repeat the first of their kind under their own group and slot, and
