@@ -321,6 +321,11 @@ TEST_F(MrvIPhoneXTest, TheEffectSlotsShowTheirEffectsPage) {
     for (size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(effects[8 + i]->subviews().size(), counts[i]) << 8 + i;
     EXPECT_TRUE(CGRectEqualToRect(effects[8]->subviews().back()->frame(), CGRectMake(10, 60, 32, 17)));
     EXPECT_TRUE(CGRectEqualToRect(effects[9]->subviews()[0]->frame(), CGRectMake(32, 4, 148, 22)));
+    // The ensemble's stages are four buttons on one setting; the phaser's dropdown comes last.
+    EXPECT_EQ(effects[3]->subviews().size(), 32u);
+    EXPECT_EQ(skintest::Bound<UIGroupButton>(*controller, Index("enns")).size(), 4u);
+    EXPECT_EQ(effects[4]->subviews().size(), 24u);
+    EXPECT_NE(dynamic_cast<UIDropdown*>(effects[4]->subviews().back().get()), nullptr);
 }
 
 // The envelope and LFO pages repeat the first of their kind under their own group and slot, and
