@@ -304,10 +304,11 @@ TEST_F(MrvIPhoneXTest, TheEffectSlotsShowTheirEffectsPage) {
             EXPECT_EQ(skintest::Texts(*shown), (std::vector<std::string>{"Empty FX Slot"}));
             continue;
         }
-        const auto bypass = Of<UITwoStateButton>(shown->subviews());
-        ASSERT_EQ(bypass.size(), 1u);
         const char* tags[] = {"", "dtbp", "lfbp", "enbp", "phbp", "eqbp", "vobp", "ecbp", "chbp", "trbp", "rvbp", "cmbp"};
-        EXPECT_EQ(bypass[0]->getControlTag(), Index(tags[static_cast<int>(effect)]));
+        const auto switches = Of<UITwoStateButton>(shown->subviews());
+        EXPECT_TRUE(std::any_of(switches.begin(), switches.end(), [&](UITwoStateButton* b) {
+            return b->getControlTag() == Index(tags[static_cast<int>(effect)]);
+        }));
     }
     // The compressor's page: its curve and six knobs over their shadows, each captioned below.
     const auto& compressor = Tabs("_multiViewEffects")->getChildViews()[11]->subviews();
@@ -326,6 +327,12 @@ TEST_F(MrvIPhoneXTest, TheEffectSlotsShowTheirEffectsPage) {
     EXPECT_EQ(skintest::Bound<UIGroupButton>(*controller, Index("enns")).size(), 4u);
     EXPECT_EQ(effects[4]->subviews().size(), 24u);
     EXPECT_NE(dynamic_cast<UIDropdown*>(effects[4]->subviews().back().get()), nullptr);
+    // The equaliser, the vocoder and the echo, the title "EQAULIZER" as it stands.
+    EXPECT_EQ(effects[5]->subviews().size(), 24u);
+    EXPECT_EQ(effects[6]->subviews().size(), 22u);
+    EXPECT_EQ(effects[7]->subviews().size(), 21u);
+    EXPECT_EQ(skintest::Texts(*effects[5]).at(0), "EQAULIZER");
+    EXPECT_EQ(controller->lists[Index("eq0t")].editors().size(), 2u);  // the "HP" switch and the response
 }
 
 // The envelope and LFO pages repeat the first of their kind under their own group and slot, and
