@@ -333,6 +333,14 @@ TEST_F(MrvIPhoneXTest, TheEffectSlotsShowTheirEffectsPage) {
     EXPECT_EQ(effects[7]->subviews().size(), 21u);
     EXPECT_EQ(skintest::Texts(*effects[5]).at(0), "EQAULIZER");
     EXPECT_EQ(controller->lists[Index("eq0t")].editors().size(), 2u);  // the "HP" switch and the response
+    // The distortion's equaliser: before or after the drive, on two pages under other tags.
+    EXPECT_EQ(effects[1]->subviews().size(), 13u);
+    EXPECT_EQ(effects[2]->subviews().size(), 16u);
+    UIMultiview* distEQ = Tabs("_multiViewMVDISTEQ");
+    ASSERT_NE(distEQ, nullptr);
+    ASSERT_EQ(distEQ->getChildViews().size(), 2u);
+    EXPECT_EQ(distEQ->getChildViews()[1]->subviews().size(), 12u);
+    EXPECT_TRUE(Within(controller->lists[Index("dt2g")].editors().at(0), distEQ->getChildViews()[1].get()));
 }
 
 // The envelope and LFO pages repeat the first of their kind under their own group and slot, and
