@@ -22,6 +22,7 @@
 #include "skins/MrvIPadBlueProAU7.h"
 #include "skins/MrvIPhone678.h"
 #include "skins/MrvIPhone11XRAU.h"
+#include "skins/MrvIPhoneX.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -56,7 +57,8 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadBlueProAU7>("MrvIPadBlueProAU7"),
                                                            Entry<MrvIPadApp>("MrvIPadApp"),
                                                            Entry<MrvIPhone678>("MrvIPhone678"),
-                                                           Entry<MrvIPhone11XRAU>("MrvIPhone11XRAU")};
+                                                           Entry<MrvIPhone11XRAU>("MrvIPhone11XRAU"),
+                                                           Entry<MrvIPhoneX>("MrvIPhoneX")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());

@@ -1,7 +1,7 @@
 // mirovel-app in processes of its own, without a display: a run recorded to a WAV file that
-// sounds only after a key of the on-screen keyboard is tapped, the snapshot of the window, a
-// delivered notification, the window on an X server of its own, and the refusals of bad options
-// and of a missing audio output.
+// sounds only after a key of the on-screen keyboard is tapped, the snapshot of the window, the
+// iPhone editor of its window's size, a delivered notification, the window on an X server of its
+// own, and the refusals of bad options and of a missing audio output.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -139,6 +139,29 @@ TEST(MirovelAppExecutableTest, TheStoredMetallicChoiceShowsTheMetallicIPadEditor
     ASSERT_TRUE(PngSize(folder.File("snap.png"), width, height));
     EXPECT_EQ(width, 1024u);
     EXPECT_EQ(height, 768u);
+}
+
+// On an iPhone a window of 812 by 375 points shows the editor written for that size, unscaled:
+// its own tree (the bar's twelve modulation sources), and the snapshot of the window.
+TEST(MirovelAppExecutableTest, AnIPhoneWindowOf812By375ShowsItsOwnEditor) {
+    testsupport::TempFolder folder;
+    WriteText(folder.File("dump.txt"), "tick 0.3\ndump views.json\n");
+    SRun run = RunApp(folder, "--video dummy --audio null --midi none --size 812x375 --seconds 1 --script dump.txt "
+                              "--snapshot snap.png",
+                      "MIROVEL_DEVICE_MODEL=iPhone");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
+    EXPECT_NE(views.find("\"skin\": {\"name\": \"MrvIPhoneX\", \"index\": 3, \"scale\": 1"), std::string::npos);
+    size_t sources = 0;
+    for (size_t at = views.find("\"UIModulationSourceButton\""); at != std::string::npos;
+         at = views.find("\"UIModulationSourceButton\"", at + 1)) {
+        ++sources;
+    }
+    EXPECT_EQ(sources, 12u) << "the bar's modulation sources";
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(PngSize(folder.File("snap.png"), width, height));
+    EXPECT_EQ(width, 812u);
+    EXPECT_EQ(height, 375u);
 }
 
 TEST(MirovelAppExecutableTest, ADeliveredNotificationIsKeptInTheHistory) {
