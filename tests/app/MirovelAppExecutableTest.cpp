@@ -125,8 +125,9 @@ TEST(MirovelAppExecutableTest, TheStoredMetallicChoiceShowsTheMetallicIPadEditor
         EXPECT_TRUE(defaults.synchronize());
     }
     platform::ResetEnvironmentOverrides();
+    // A sanitizer build may take most of a second to build the skin: the run lasts long enough for the dump.
     WriteText(folder.File("dump.txt"), "tick 0.3\ndump views.json\n");
-    SRun run = RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 1 --script dump.txt "
+    SRun run = RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 4 --script dump.txt "
                               "--snapshot snap.png",
                       "MIROVEL_APP_GROUP_DIR='" + group + "'");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -146,7 +147,7 @@ TEST(MirovelAppExecutableTest, TheStoredMetallicChoiceShowsTheMetallicIPadEditor
 TEST(MirovelAppExecutableTest, AnIPhoneWindowOf812By375ShowsItsOwnEditor) {
     testsupport::TempFolder folder;
     WriteText(folder.File("dump.txt"), "tick 0.3\ndump views.json\n");
-    SRun run = RunApp(folder, "--video dummy --audio null --midi none --size 812x375 --seconds 1 --script dump.txt "
+    SRun run = RunApp(folder, "--video dummy --audio null --midi none --size 812x375 --seconds 4 --script dump.txt "
                               "--snapshot snap.png",
                       "MIROVEL_DEVICE_MODEL=iPhone");
     ASSERT_EQ(run.status, 0) << run.err;
