@@ -23,6 +23,7 @@
 #include "skins/MrvIPhone678.h"
 #include "skins/MrvIPhone11XRAU.h"
 #include "skins/MrvIPhoneX.h"
+#include "skins/MrvIPadAU.h"
 #include "skins/MrvIPadAU2.h"
 #include "ui/framework/UIViewRegistry.h"
 
@@ -60,6 +61,7 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPhone678>("MrvIPhone678"),
                                                            Entry<MrvIPhone11XRAU>("MrvIPhone11XRAU"),
                                                            Entry<MrvIPhoneX>("MrvIPhoneX"),
+                                                           Entry<MrvIPadAU>("MrvIPadAU"),
                                                            Entry<MrvIPadAU2>("MrvIPadAU2")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
