@@ -128,6 +128,8 @@ TEST_F(MrvIPadAU2Test, TheRootHoldsTheMainAreaUnderTheHeaderAndTheBottomBand) {
     EXPECT_EQ(bottom->getChildViews()[0]->subviews().size(), 25u);
     EXPECT_EQ(Named("_saveButton"), children[25].get());
     EXPECT_EQ(Editors("mtun").front(), children[27].get());
+    EXPECT_EQ(bottom->getSelectedIndex(), 0);
+    EXPECT_EQ(Tabs("_multiViewHeader")->getSelectedIndex(), 0);
     auto* about = dynamic_cast<UIGroupButton*>(children[24].get());
     ASSERT_NE(about, nullptr);
     TapView(*about);
@@ -313,6 +315,9 @@ TEST_F(MrvIPadAU2Test, EveryTagTheSkinBindsResolves) { EXPECT_GT(ExpectSkinTagsR
 TEST(MrvIPadAU2Fit, TheEditorPicksItAtItsDesignSize) {
     skintest::ExpectMetallicFit("MrvIPadAU2", 1, {{1024, 669, true}, {1024, 603, true}, {1024, 600, false}},
                                 {"{\"class\": \"UIPopupDialogButton\"", "{\"class\": \"UIVocoderAnalysisView\""});
+    // On the 1024 by 768 screen of the iPad it is made for, unscaled.
+    const std::string json = skintest::EditorDump(1024, 669, 1024, 768, true);
+    EXPECT_NE(json.find("\"skin\": {\"name\": \"MrvIPadAU2\", \"index\": 1, \"scale\": 1}"), std::string::npos);
 }
 
 TEST_F(MrvIPadAU2Test, TheProbeRendersTheWholeSkin) { skintest::ExpectProbeRendersSkin("skin MrvIPadAU2", 1024, 669); }
