@@ -473,4 +473,14 @@ inline void ExpectTabViews(const UIEditorInterface& controller, const std::vecto
     }
 }
 
+// The container row of a dialog the parsed rows offer by name, or null.
+inline const SViewRow* DialogRow(const CViewRows& rows, const std::string& name) {
+    for (const SViewRow& row : rows.Rows()) {
+        if (row.word == "dialog" && !row.positional.empty() && row.positional[0] == name && !row.children.empty()) {
+            return &row.children[0];
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace skintest
