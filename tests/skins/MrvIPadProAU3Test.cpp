@@ -376,6 +376,19 @@ TEST_F(MrvIPadProAU3Test, TheDialogsStateTheirDifferences) {
     EXPECT_EQ(banksCaption->getText(), "MIDI Banks");
     EXPECT_TRUE(SameLook(banksCaption->backgroundStyle(), Look<UIStyle>("style", "Parameter1")));
     EXPECT_TRUE(SameFrame(*bar.subviews()[2], CGRectMake(193, 31, 50, 20)));
+    // The keyboard dialog's piano takes over the name of the strip's, and its MIDI output switch
+    // comes last.
+    UIView* strip = Named("_pianoKeys");
+    auto keyboard = skin->createDialog("KeyboardDialog", nullptr, false, error);
+    ASSERT_NE(keyboard, nullptr) << error;
+    ASSERT_EQ(keyboard->subviews().size(), 22u);
+    EXPECT_NE(Named("_pianoKeys"), strip);
+    EXPECT_EQ(Named("_pianoKeys"), keyboard->subviews()[3].get());
+    EXPECT_TRUE(SameFrame(*keyboard->subviews()[3], CGRectMake(132, 46, 1218, 210)));
+    EXPECT_EQ(keyboard->subviews().back().get(), Editors("MIDO").back());
+    EXPECT_TRUE(SameFrame(*keyboard->subviews().back(), CGRectMake(988, 5, 64, 25)));
+    EXPECT_EQ(Tabs("_multiViewMVSCALE"), keyboard->subviews()[0].get());
+    EXPECT_EQ(dynamic_cast<UIGroupButton*>(keyboard->subviews()[16].get())->getButtonText(), "Global");
     auto arp = skin->createDialog("ArpDialog", nullptr, false, error);
     ASSERT_NE(arp, nullptr) << error;
     EXPECT_TRUE(SameFrame(*arp->subviews().front(), CGRectMake(0, 32, 1360, 446)));
