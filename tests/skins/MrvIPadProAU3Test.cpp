@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/CChunkInstance.h"
@@ -24,6 +25,7 @@
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIPopupDialogButton.h"
 #include "ui/framework/UIUpDownButton.h"
+#include "ui/views/UIModulationSourceButton.h"
 #include "ui/views/UIPresetEditButton.h"
 
 extern const char kMrvIPadProAU3Rows[];
@@ -52,10 +54,11 @@ bool SameLook(const UIStylePtr& a, const UIStylePtr& b) {
     if (a == nullptr || b == nullptr || a->getFont() == nullptr || b->getFont() == nullptr) return false;
     double ar = 0, ag = 0, ab = 0, aa = 0, br = 0, bg = 0, bb = 0, ba = 0;
     if (!a->getBackColor()->getRed(&ar, &ag, &ab, &aa) || !b->getBackColor()->getRed(&br, &bg, &bb, &ba)) return false;
-    return a->getFont()->fontName() == b->getFont()->fontName() && a->getFont()->pointSize() == b->getFont()->pointSize() &&
+    return a->getFont()->fontName() == b->getFont()->fontName() &&
+           a->getFont()->pointSize() == b->getFont()->pointSize() &&
            a->getTextAttributes().paragraphStyle->alignment == b->getTextAttributes().paragraphStyle->alignment &&
-           a->getRoundedRectRadius() == b->getRoundedRectRadius() && a->getLineWidth() == b->getLineWidth() && ar == br &&
-           ag == bg && ab == bb && aa == ba;
+           a->getRoundedRectRadius() == b->getRoundedRectRadius() && a->getLineWidth() == b->getLineWidth() &&
+           ar == br && ag == bg && ab == bb && aa == ba;
 }
 
 class MrvIPadProAU3Test : public skintest::SkinFixture<SkinController> {
@@ -243,10 +246,10 @@ TEST_F(MrvIPadProAU3Test, TheSynthesizerPageHoldsItsPanelsInOrder) {
     Build();
     const auto& panels = Page(0)->subviews();
     ASSERT_EQ(panels.size(), 8u);
-    const std::vector<CGRect> frames = {CGRectMake(459, 1, 442, 250),  CGRectMake(904, 1, 454, 248),
-                                        CGRectMake(1, 255, 454, 222),  CGRectMake(1, 1, 454, 250),
+    const std::vector<CGRect> frames = {CGRectMake(459, 1, 442, 250),   CGRectMake(904, 1, 454, 248),
+                                        CGRectMake(1, 255, 454, 222),   CGRectMake(1, 1, 454, 250),
                                         CGRectMake(905, 255, 454, 222), CGRectMake(459, 255, 442, 222),
-                                        CGRectMake(792, 257, 52, 26),  CGRectMake(848, 257, 52, 26)};
+                                        CGRectMake(792, 257, 52, 26),   CGRectMake(848, 257, 52, 26)};
     for (size_t i = 0; i < frames.size(); ++i) EXPECT_TRUE(SameFrame(*panels[i], frames[i])) << i;
     EXPECT_TRUE(In("o2sm", panels[1].get()));
     EXPECT_FALSE(In("o1sm", panels[1].get()));
@@ -254,6 +257,24 @@ TEST_F(MrvIPadProAU3Test, TheSynthesizerPageHoldsItsPanelsInOrder) {
     EXPECT_TRUE(In("MMA7", panels[4].get()));
     EXPECT_TRUE(In("MMS5", panels[4].get()));
     EXPECT_EQ(panels[1]->subviews().size(), 50u + 13u);  // its 13 knobs over their shadows
+    // Each filter's source buttons pick the sources of their own slots: LFO 1 or 2, mod envelope
+    // 1 or 2.
+    struct Sources {
+        const char* tag;
+        size_t panel;
+        std::vector<float> values;
+    };
+    for (const Sources& c : std::vector<Sources>{
+             {"MMS6", 2, {13, 14}}, {"MMS4", 2, {17, 18}}, {"MMS7", 4, {13, 14}}, {"MMS5", 4, {17, 18}}}) {
+        SCOPED_TRACE(c.tag);
+        std::vector<float> values;
+        for (UIGroupButton* b : skintest::Bound<UIGroupButton>(*controller, Index(c.tag))) {
+            EXPECT_EQ(b->superview(), panels[c.panel].get());
+            values.push_back(b->getButtonValue());
+        }
+        std::sort(values.begin(), values.end());
+        EXPECT_EQ(values, c.values);
+    }
     UIMultiview* fxArp = Tabs("_multiViewMVFXARP");
     ASSERT_EQ(fxArp, panels[5].get());
     EXPECT_EQ(fxArp->getSelectedIndex(), 0);
@@ -284,17 +305,31 @@ TEST_F(MrvIPadProAU3Test, TheEnvelopeAndLfoStripHoldsSixPanels) {
     Build();
     UIView* strip = root->subviews()[0]->subviews()[0].get();
     ASSERT_EQ(strip->subviews().size(), 8u);
-    const std::vector<std::pair<const char*, double>> envelopes = {{"e3os", 226}, {"e1os", 455}, {"e2os", 684}, {"e4os", 913}};
+    const std::vector<std::pair<const char*, double>> envelopes = {
+        {"e3os", 226}, {"e1os", 455}, {"e2os", 684}, {"e4os", 913}};
     for (const auto& [tag, x] : envelopes) {
         SCOPED_TRACE(tag);
         UIView* oneShot = Editors(tag).at(0);
         UIView* panel = oneShot->superview();
         EXPECT_TRUE(SameFrame(*panel, CGRectMake(x, 0, 226, 240)));
         const auto& rows = panel->subviews();
-        const size_t at = std::find_if(rows.begin(), rows.end(), [&](const auto& v) { return v.get() == oneShot; }) - rows.begin();
+        const size_t at =
+            std::find_if(rows.begin(), rows.end(), [&](const auto& v) { return v.get() == oneShot; }) - rows.begin();
         const bool mod = tag[1] == '3' || tag[1] == '4';
         EXPECT_EQ(at, mod ? rows.size() - 3 : 2u);
         EXPECT_STREQ(rows[rows.size() - 2]->className(), "UIModulationSourceButton");
+    }
+    // The velocity amounts of slots 0 to 3 belong to amp envelopes 1 and 2, then mod envelopes 1
+    // and 2; each title offers its envelope as a source.
+    const std::vector<std::tuple<const char*, size_t, int>> velocities = {
+        {"MMA0", 2, 15}, {"MMA1", 3, 16}, {"MMA2", 1, 17}, {"MMA3", 4, 18}};
+    for (const auto& [tag, panel, source] : velocities) {
+        SCOPED_TRACE(tag);
+        EXPECT_TRUE(In(tag, strip->subviews()[panel].get()));
+        const auto& rows = strip->subviews()[panel]->subviews();
+        auto* title = dynamic_cast<UIModulationSourceButton*>(rows[rows.size() - 2].get());
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->getModulationSourceIndex(), source);
     }
     UIMultiview* lfos = Tabs("_multiViewMVLFO23");
     ASSERT_EQ(lfos, strip->subviews()[5].get());
@@ -316,9 +351,10 @@ TEST_F(MrvIPadProAU3Test, TheDialogButtonsOpenWhereTheDialogsComeToRest) {
         const char* dialog;
         const char* logged;
     };
-    for (const Case& c : std::vector<Case>{{"KeyboardDialog", "showDialog: KeyboardDialog 1,653 modeless UIPopupDialogButton NO"},
-                                           {"BrowserDialog", "showDialog: BrowserDialog 0,71 modeless UIPopupDialogButton NO"},
-                                           {"ArpDialog", "showDialog: ArpDialog 0,71 modeless UIPopupDialogButton NO"}}) {
+    for (const Case& c :
+         std::vector<Case>{{"KeyboardDialog", "showDialog: KeyboardDialog 1,653 modeless UIPopupDialogButton NO"},
+                           {"BrowserDialog", "showDialog: BrowserDialog 0,71 modeless UIPopupDialogButton NO"},
+                           {"ArpDialog", "showDialog: ArpDialog 0,71 modeless UIPopupDialogButton NO"}}) {
         SCOPED_TRACE(c.dialog);
         UIPopupDialogButton* opener = Opener(c.dialog);
         ASSERT_NE(opener, nullptr);
@@ -402,7 +438,9 @@ TEST_F(MrvIPadProAU3Test, TheDialogsStateTheirDifferences) {
 
 TEST_F(MrvIPadProAU3Test, EveryTagTheSkinBindsResolves) { EXPECT_GT(ExpectSkinTagsResolve(kMrvIPadProAU3Rows), 450); }
 
-TEST_F(MrvIPadProAU3Test, TheProbeRendersTheWholeSkin) { skintest::ExpectProbeRendersSkin("skin MrvIPadProAU3", 1366, 925); }
+TEST_F(MrvIPadProAU3Test, TheProbeRendersTheWholeSkin) {
+    skintest::ExpectProbeRendersSkin("skin MrvIPadProAU3", 1366, 925);
+}
 
 // With the metallic art chosen, the editor of a 12.9-inch iPad's view picks this skin.
 class MrvIPadProAU3Fit : public testsupport::PlatformTest {};
