@@ -25,6 +25,7 @@
 #include "skins/MrvIPhoneX.h"
 #include "skins/MrvIPadAU.h"
 #include "skins/MrvIPadAU2.h"
+#include "skins/MrvIPadProAU3.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -62,7 +63,8 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPhone11XRAU>("MrvIPhone11XRAU"),
                                                            Entry<MrvIPhoneX>("MrvIPhoneX"),
                                                            Entry<MrvIPadAU>("MrvIPadAU"),
-                                                           Entry<MrvIPadAU2>("MrvIPadAU2")};
+                                                           Entry<MrvIPadAU2>("MrvIPadAU2"),
+                                                           Entry<MrvIPadProAU3>("MrvIPadProAU3")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());
