@@ -23,6 +23,7 @@
 #include "skins/MrvIPhone678.h"
 #include "skins/MrvIPhone11XRAU.h"
 #include "skins/MrvIPhoneX.h"
+#include "skins/MrvIPadAU.h"
 #include "skins/MrvIPhone11XRAU2.h"
 #include "skins/MrvIPhone678Plus.h"
 #include "ui/framework/UIViewRegistry.h"
@@ -61,6 +62,7 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPhone678>("MrvIPhone678"),
                                                            Entry<MrvIPhone11XRAU>("MrvIPhone11XRAU"),
                                                            Entry<MrvIPhoneX>("MrvIPhoneX"),
+                                                           Entry<MrvIPadAU>("MrvIPadAU"),
                                                            Entry<MrvIPhone11XRAU2>("MrvIPhone11XRAU2"),
                                                            Entry<MrvIPhone678Plus>("MrvIPhone678Plus")};
         for (const auto& entry : list) {
