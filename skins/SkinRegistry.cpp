@@ -23,6 +23,7 @@
 #include "skins/MrvIPhone678.h"
 #include "skins/MrvIPhone11XRAU.h"
 #include "skins/MrvIPhoneX.h"
+#include "skins/MrvIPhone11XR.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -58,7 +59,8 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadApp>("MrvIPadApp"),
                                                            Entry<MrvIPhone678>("MrvIPhone678"),
                                                            Entry<MrvIPhone11XRAU>("MrvIPhone11XRAU"),
-                                                           Entry<MrvIPhoneX>("MrvIPhoneX")};
+                                                           Entry<MrvIPhoneX>("MrvIPhoneX"),
+                                                           Entry<MrvIPhone11XR>("MrvIPhone11XR")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());
