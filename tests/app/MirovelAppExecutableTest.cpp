@@ -165,6 +165,29 @@ TEST(MirovelAppExecutableTest, AnIPhoneWindowOf812By375ShowsItsOwnEditor) {
     EXPECT_EQ(height, 375u);
 }
 
+// On an iPhone a window of 896 by 414 points shows the editor written for that size, unscaled:
+// its own tree (the page bar's thirteen modulation sources), and the snapshot of the window.
+TEST(MirovelAppExecutableTest, AnIPhoneWindowOf896By414ShowsItsOwnEditor) {
+    testsupport::TempFolder folder;
+    WriteText(folder.File("dump.txt"), "tick 0.3\ndump views.json\n");
+    SRun run = RunApp(folder, "--video dummy --audio null --midi none --size 896x414 --seconds 4 --script dump.txt "
+                              "--snapshot snap.png",
+                      "MIROVEL_DEVICE_MODEL=iPhone");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
+    EXPECT_NE(views.find("\"skin\": {\"name\": \"MrvIPhone11XR\", \"index\": 2, \"scale\": 1"), std::string::npos);
+    size_t sources = 0;
+    for (size_t at = views.find("\"UIModulationSourceButton\""); at != std::string::npos;
+         at = views.find("\"UIModulationSourceButton\"", at + 1)) {
+        ++sources;
+    }
+    EXPECT_EQ(sources, 13u) << "the page bar's modulation sources";
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(PngSize(folder.File("snap.png"), width, height));
+    EXPECT_EQ(width, 896u);
+    EXPECT_EQ(height, 414u);
+}
+
 TEST(MirovelAppExecutableTest, ADeliveredNotificationIsKeptInTheHistory) {
     testsupport::TempFolder folder;
     WriteText(folder.File("note.json"),
