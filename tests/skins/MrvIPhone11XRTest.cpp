@@ -5,6 +5,7 @@
 // the probe's drawing of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -328,6 +329,51 @@ TEST_F(MrvIPhone11XRTest, ThePagesWithTheirOwnValues) {
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(settings->getChildViews()[i]->subviews().size(), counts[i]) << i;
 }
 
+// Building again registers every entry anew and builds a tree that shares nothing with the first.
+TEST_F(MrvIPhone11XRTest, ASecondBuildReplacesEveryEntry) {
+    Build();
+    const auto first = root;
+    const auto style = Look<UIStyle>("style", "Combobox");
+    Build();
+    EXPECT_NE(root, first);
+    EXPECT_NE(Look<UIStyle>("style", "Combobox"), style);
+    EXPECT_EQ(controller->order["style"].size(), 2 * kStyles.size());
+    EXPECT_EQ(root->subviews().size(), first->subviews().size());
+    EXPECT_EQ(Main()->getSelectedIndex(), 0);
+}
+
+// The corner opens About at 41, 68 although nothing is drawn there; BROWSE and the keyboard's
+// zoom button open theirs at 40, 0.
+TEST_F(MrvIPhone11XRTest, TheButtonsAskForTheirDialogs) {
+    Build();
+    Show();
+    const auto logged = [&](const std::string& line) {
+        const auto& log = controller->log();
+        return std::find(log.begin(), log.end(), line) != log.end();
+    };
+    Tap(CGPointMake(45, 50));
+    Tick(0.05);
+    DispatchQueue::main().drain();
+    EXPECT_TRUE(logged("showDialog: AboutDialog 41,68 modeless UIPopupDialogButton NO"));
+    TapView(*root->subviews()[21]);
+    EXPECT_TRUE(logged("showDialog: BrowserDialog 40,0 modeless UIPopupDialogButton NO"));
+    TapView(*root->subviews()[40]);
+    EXPECT_TRUE(logged("showDialog: KeyboardDialog 40,0 modeless UIPopupDialogButton NO"));
+}
+
+// The first slot's effect decides the effect page shown when the editor is built.
+TEST_F(MrvIPhone11XRTest, TheFirstSlotShowsItsEffectsPage) {
+    struct Case {
+        float effect;
+        const char* title;
+    };
+    for (const Case& c : std::vector<Case>{{0, "Empty FX Slot"}, {4, "PHASER"}, {5, "EQAULIZER"}, {7, "DELAY"}, {11, "COMPRESSOR"}}) {
+        UIView* page = BuildWithFirstSlot(c.effect);
+        ASSERT_NE(page, nullptr) << c.title;
+        EXPECT_EQ(skintest::Texts(*page).front(), c.title);
+    }
+}
+
 // The six dialogs, each built anew on every request, and no other.
 TEST_F(MrvIPhone11XRTest, TheSixDialogsAndNoOther) {
     Build();
@@ -343,6 +389,23 @@ TEST_F(MrvIPhone11XRTest, TheSixDialogsAndNoOther) {
                    {"KeyboardDialog", CGRectMake(0, 0, 816, 230), 1, {"_pianoKeys2"}}},
                   {"SettingsDialog", "MIDIBanksDialog", "ModMatrixDialog", "keyboardDialog", "AboutDialog ", ""});
     std::string error;
+    // Titles, and which dialogs an upward swipe closes: the file, transport and browser dialogs.
+    struct Look {
+        const char* name;
+        const char* title;
+        bool swipeCloses;
+    };
+    for (const Look& l : std::vector<Look>{{"FileDialog", "Save Preset", true},
+                                           {"ArpDialog", "Arpeggiator/Sequencer", false},
+                                           {"InterappDialog", "", true},
+                                           {"AboutDialog", "About Mirovel v1.3", false},
+                                           {"BrowserDialog", "", true},
+                                           {"KeyboardDialog", "Expanded Keyboard", false}}) {
+        const auto dialog = skin->createDialog(l.name, nullptr, false, error);
+        ASSERT_NE(dialog, nullptr) << l.name;
+        EXPECT_EQ(dialog->getDialogTitle(), l.title) << l.name;
+        EXPECT_EQ(dialog->gestureRecognizers().empty(), !l.swipeCloses) << l.name;
+    }
     const auto browser = skin->createDialog("BrowserDialog", nullptr, false, error);
     ASSERT_NE(browser, nullptr) << error;
     auto* tabs = dynamic_cast<UIMultiview*>(browser->subviews()[0].get());
