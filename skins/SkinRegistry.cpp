@@ -24,6 +24,7 @@
 #include "skins/MrvIPhone11XRAU.h"
 #include "skins/MrvIPhoneX.h"
 #include "skins/MrvIPhone11XR.h"
+#include "skins/MrvIPhone11XRAU2.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -60,7 +61,8 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPhone678>("MrvIPhone678"),
                                                            Entry<MrvIPhone11XRAU>("MrvIPhone11XRAU"),
                                                            Entry<MrvIPhoneX>("MrvIPhoneX"),
-                                                           Entry<MrvIPhone11XR>("MrvIPhone11XR")};
+                                                           Entry<MrvIPhone11XR>("MrvIPhone11XR"),
+                                                           Entry<MrvIPhone11XRAU2>("MrvIPhone11XRAU2")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());

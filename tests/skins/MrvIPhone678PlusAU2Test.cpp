@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
@@ -17,12 +18,14 @@
 #include "tests/skins/SkinTestSupport.h"
 #include "tools/ui/CUiProbe.h"
 #include "ui/framework/CViewRows.h"
+#include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIGroupButton.h"
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIKnobControl.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UITwoStateButton.h"
 #include "ui/framework/UIUpDownButton.h"
+#include "ui/views/UIArpeggiatorView.h"
 
 extern const char kMrvIPhone678PlusAU2Rows[];
 
@@ -167,6 +170,53 @@ TEST_F(MrvIPhone678PlusAU2Test, EachFilterPageBindsItsOwnModulationSlots) {
     }
 }
 
+// The four dialogs: the 896-point short form's save dialog as it is, its arpeggiator and about
+// dialogs as tall as this layout, and the 736-point browser grown likewise; other names, or
+// these in another case, give none.
+TEST_F(MrvIPhone678PlusAU2Test, TheFourDialogsAndNoOther) {
+    Build();
+    ExpectDialogs({{"FileDialog", CGRectMake(0, 0, 450, 242), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+                   {"ArpDialog", CGRectMake(0, 0, 734, 352), 1, {}},
+                   {"AboutDialog", CGRectMake(0, 0, 734, 354), 2, {"_newsListbox", "_helpButton", "_creditsLabel"}},
+                   {"BrowserDialog", CGRectMake(0, 0, 734, 352), 1,
+                    {"_instrumentTypeFilterListbox", "_authorNameFilterListbox", "_bankNameFilterListbox",
+                     "_presetSearchTextbox", "_presetsListbox"}}},
+                  {"arpdialog", "AboutDialog ", "KeyboardDialog", "InterappDialog", ""});
+    std::string error;
+    // The step grid, 310 high with 16-point rows, shows 16 key rows of a note sequence.
+    auto arp = skin->createDialog("ArpDialog", nullptr, false, error);
+    ASSERT_NE(arp, nullptr);
+    auto* grid = dynamic_cast<UIArpeggiatorView*>(arp->subviews()[0].get());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(grid->frame(), CGRectMake(9, 34, 715, 310)));
+    grid->setControlTag(Index("armd"));
+    grid->setControlValue(2);
+    grid->calculateRects();
+    EXPECT_EQ(grid->getNumberOfVisibleGridRows(), 16);
+    // The about dialog's sections, links and help at their taller places.
+    auto about = skin->createDialog("AboutDialog", nullptr, false, error);
+    ASSERT_NE(about, nullptr);
+    DispatchQueue::main().drain();
+    const auto& sections = about->subviews();
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_TRUE(CGRectEqualToRect(sections[0]->frame(), CGRectMake(1, 32, 549, 318)));
+    EXPECT_TRUE(CGRectEqualToRect(sections[1]->frame(), CGRectMake(552, 32, 176, 318)));
+    EXPECT_TRUE(CGRectEqualToRect(about->getViewWithName("_helpButton")->frame(), CGRectMake(470, 285, 72, 24)));
+    EXPECT_TRUE(CGRectEqualToRect(about->getViewWithName("_creditsLabel")->frame(), CGRectMake(8, 28, 160, 282)));
+    EXPECT_EQ(skintest::Texts(*sections[0])[0], "Latest News from Dravo Audio");
+    EXPECT_EQ(std::dynamic_pointer_cast<UIDialogContainer>(about)->getDialogTitle(), "About Mirovel v1.3");
+    // The browser holds one plain panel, no tab view and no attributes column, under no title.
+    auto browser = std::dynamic_pointer_cast<UIDialogContainer>(skin->createDialog("BrowserDialog", nullptr, false, error));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->getDialogTitle(), "");
+    EXPECT_STREQ(browser->subviews()[0]->className(), "UIViewContainer");
+    EXPECT_TRUE(CGRectEqualToRect(browser->subviews()[0]->frame(), CGRectMake(6, 34, 720, 306)));
+    EXPECT_EQ(browser->subviews()[0]->subviews().size(), 14u);
+    EXPECT_EQ(browser->getViewWithName("_attributeFilterListbox"), nullptr);
+    EXPECT_EQ(browser->getViewWithName("_multiViewPopupBrowser"), nullptr);
+    EXPECT_TRUE(CGRectEqualToRect(browser->getViewWithName("_presetsListbox")->frame(), CGRectMake(484, 26, 235, 277)));
+}
+
 class MrvIPhone678PlusAU2Editor : public ::testing::Test {
 protected:
     void SetUp() override { platform::SetDeviceModel("iPhone"); }
@@ -197,6 +247,12 @@ TEST_F(MrvIPhone678PlusAU2Editor, TheFitRuleTakesTheTallFormFromNineTenthsOfItsH
         EXPECT_NE(json.find(std::string("\"skin\": {\"name\": ") + c.skin), std::string::npos);
         EXPECT_NE(json.find("\"name\": \"_volumeMeterLeft\""), std::string::npos);
     }
+}
+
+// Placed at (2, 2), the about dialog of 354 points reaches 2 points past the bottom of the root.
+TEST_F(MrvIPhone678PlusAU2Editor, TheAboutDialogOpensAtTwoTwo) {
+    const std::string json = skintest::ProbeEditorTree(736, 354, 736, 414, {"tap 30 30", "tick 1", "drain"});
+    EXPECT_NE(json.find("{\"class\": \"UIDialogContainer\", \"name\": null, \"frame\": [2, 2, 734, 354]"), std::string::npos);
 }
 
 TEST_F(MrvIPhone678PlusAU2Test, TheProbeRendersTheWholeSkin) {

@@ -456,4 +456,26 @@ inline int StripsInArtManifest(const char* rowsText) {
     return CheckStripsInArtManifest(rows.Rows());
 }
 
+// A test of the editor on an iPhone: the device model is an iPhone's while it runs.
+class IPhoneEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::SetDeviceModel("iPhone"); }
+    void TearDown() override { platform::SetDeviceModel("iPad"); }
+};
+
+// For each view size on an iPhone screen of the given size, whether the editor's fit rule picks
+// the skin NAME, entry INDEX of its list, and when it does, builds its views.
+inline void ExpectIPhonePicks(const std::string& name, int index, int screenWidth, int screenHeight,
+                              const std::vector<SFitCase>& cases) {
+    for (const SFitCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
+        const std::string json = ProbeEditorTree(c.width, c.height, screenWidth, screenHeight);
+        const std::string picked = "\"skin\": {\"name\": \"" + name + "\", \"index\": " + std::to_string(index) + ",";
+        EXPECT_EQ(json.find(picked) != std::string::npos, c.picked);
+        if (c.picked) {
+            EXPECT_NE(json.find("\"name\": \"_volumeMeterLeft\""), std::string::npos);
+        }
+    }
+}
+
 }  // namespace skintest
