@@ -23,6 +23,9 @@
 #include "skins/MrvIPhone678.h"
 #include "skins/MrvIPhone11XRAU.h"
 #include "skins/MrvIPhoneX.h"
+#include "skins/MrvIPadAU.h"
+#include "skins/MrvIPadAU2.h"
+#include "skins/MrvIPadProAU3.h"
 #include "skins/MrvIPhone11XR.h"
 #include "skins/MrvIPhone11XRAU2.h"
 #include "ui/framework/UIViewRegistry.h"
@@ -61,6 +64,9 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPhone678>("MrvIPhone678"),
                                                            Entry<MrvIPhone11XRAU>("MrvIPhone11XRAU"),
                                                            Entry<MrvIPhoneX>("MrvIPhoneX"),
+                                                           Entry<MrvIPadAU>("MrvIPadAU"),
+                                                           Entry<MrvIPadAU2>("MrvIPadAU2"),
+                                                           Entry<MrvIPadProAU3>("MrvIPadProAU3"),
                                                            Entry<MrvIPhone11XR>("MrvIPhone11XR"),
                                                            Entry<MrvIPhone11XRAU2>("MrvIPhone11XRAU2")};
         for (const auto& entry : list) {

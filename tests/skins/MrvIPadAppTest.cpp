@@ -9,21 +9,28 @@
 #include "tests/skins/SkinArtCheck.h"
 #include "tests/skins/SkinTestSupport.h"
 #include "ui/framework/UIFrame.h"
+#include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIGroupButton.h"
+#include "ui/framework/UIInsertDropdown.h"
+#include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UIKnobControl.h"
 #include "ui/framework/UIMultilineLabel.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIPopupDialogButton.h"
 #include "ui/framework/UISkinDropdown.h"
 #include "ui/framework/UIStyle.h"
+#include "ui/framework/UITwoStateButton.h"
 #include "ui/framework/UIUpDownButton.h"
+#include "ui/framework/UIViewContainer.h"
 #include "ui/views/UIModulationSourceButton.h"
+#include "ui/views/UIPresetEditButton.h"
 
 extern const char kMrvIPadAppRows[];
 
 namespace {
 
 using skintest::SkinController;
+using skintest::Texts;
 using skintest::Walk;
 
 class MrvIPadAppTest : public skintest::SkinFixture<SkinController> {
@@ -37,6 +44,35 @@ protected:
             if (button != nullptr && CGRectEqualToRect(v.convertRect(v.bounds(), window.get()), frame)) found = button;
         });
         return found;
+    }
+    template <typename T>
+    std::vector<T*> Bound(const char* tag) {
+        return skintest::Bound<T>(*controller, Index(tag));
+    }
+    UIInsertDropdown* Slot(int number) {
+        const std::string tag = "i" + std::to_string(number);
+        const auto slots = Bound<UIInsertDropdown>(tag.c_str());
+        return slots.size() == 1 ? slots[0] : nullptr;
+    }
+    // A press held on the slot opens its menu of effects; a tap on a row chooses that effect.
+    void Choose(UIInsertDropdown& slot, const std::string& effect) {
+        const CGRect f = slot.convertRect(slot.bounds(), window.get());
+        const CGPoint p = CGPointMake(CGRectGetMidX(f), CGRectGetMidY(f));
+        ASSERT_TRUE(window->touchDown(1, p));
+        Tick(0.6);
+        window->touchUp(1, p);
+        ASSERT_NE(slot.getMenu(), nullptr);
+        for (const SMenuItem& item : slot.getMenu()->menuItems()) {
+            if (item.text != effect) continue;
+            const CGRect row = slot.getMenu()->convertRect(item.rect, window.get());
+            Tap(CGPointMake(CGRectGetMidX(row), CGRectGetMidY(row)));
+            Tick(1.0);
+            DispatchQueue::main().drain();
+            return;
+        }
+        std::string items;
+        for (const SMenuItem& item : slot.getMenu()->menuItems()) items += " \"" + item.text + "\"";
+        ADD_FAILURE() << "no effect " << effect << " in the menu:" << items;
     }
 };
 
@@ -111,6 +147,8 @@ TEST_F(MrvIPadAppTest, TabViewsStartOnTheirFirstPages) {
                                              {"_multiViewModEnv", 2, CGRectMake(787, 225, 235, 221)},
                                              {"_multiViewLFO", 3, CGRectMake(3, 225, 235, 221)},
                                              {"_multiViewRoutingFxArp", 3, CGRectMake(0, 0, 543, 220)},
+                                             {"_multiViewEffects", 12, CGRectMake(140, 41, 360, 170)},
+                                             {"_multiViewMVDISTEQ", 2, CGRectMake(202, 32, 134, 130)},
                                              {"_multiViewPopupBrowser", 3, CGRectMake(4, 36, 1010, 410)},
                                              {"_multiViewHeader", 2, CGRectMake(417, 10, 190, 50)},
                                              {"_multiViewMVMAIN", 4, CGRectMake(3, 522, 1024, 236)}}) {
@@ -153,10 +191,35 @@ TEST_F(MrvIPadAppTest, TheTabStripsSelectTheirPages) {
         TapView(*button);
         EXPECT_EQ(Tabs(c.tabs)->getSelectedIndex(), c.page);
     }
-    // The settings button is the root's last child and opens its dialog at 0, 225.
+}
+
+// The settings button, the root's last child, opens its dialog at 0, 225, where it covers the
+// middle of the editor from y 225 to 513.
+TEST_F(MrvIPadAppTest, TheSettingsDialogOpensAt225AndCoversTheMiddle) {
+    Build();
+    Show();
+    controller->setTopView(root.get());
     auto* settings = dynamic_cast<UIPopupDialogButton*>(root->subviews().back().get());
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(CGRectEqualToRect(settings->frame(), CGRectMake(393, 524, 127, 34)));
+    const size_t from = controller->log().size();
+    TapView(*settings);
+    bool asked = false;
+    for (size_t i = from; i < controller->log().size(); ++i) {
+        asked = asked || controller->log()[i].rfind("showDialog: SettingsDialog 0,225 modeless", 0) == 0;
+    }
+    EXPECT_TRUE(asked);
+    std::string error;
+    auto dialog = std::dynamic_pointer_cast<UIDialogContainer>(skin->createDialog("SettingsDialog", nullptr, false, error));
+    ASSERT_NE(dialog, nullptr) << error;
+    dialog->showDialogAtPoint(CGPointMake(0, 225));
+    Tick(0.5);
+    DispatchQueue::main().drain();
+    const CGRect shown = dialog->convertRect(dialog->bounds(), root.get());
+    EXPECT_EQ(shown.origin.x, 0);
+    EXPECT_EQ(shown.origin.y, 225);
+    EXPECT_EQ(CGRectGetMaxY(shown), 513);
+    EXPECT_EQ(shown.size.width, 1024);
 }
 
 // A knob's view is twice its face, centred on it.
@@ -208,8 +271,6 @@ TEST_F(MrvIPadAppTest, TheKeyboardPageSharesTheOctaveAndStartsOnTheGlobalScale) 
     EXPECT_EQ(scale->getSelectedIndex(), 1);
 }
 
-// The eight dialogs, each built anew; the names other skins build, and one that differs only in
-// letter case, build none.
 // The oscillator pages: knobs twice their faces on their shadows, the second page renamed to
 // oscillator 2 with its edit button after the bypass, and one pitch on two dropdowns.
 TEST_F(MrvIPadAppTest, TheOscillatorPagesBindTheirOwnOscillator) {
@@ -338,6 +399,157 @@ TEST_F(MrvIPadAppTest, TheRoutingBlockSelectsItsPagesByName) {
     EXPECT_EQ(holders, (std::vector<std::string>{"UITristateButton", "UIArpeggiatorView", "UITristateButton"}));
 }
 
+// Each effect number shows its own page of "mvEffects": its title, its bypass switch lit at 0
+// (the last but one view, the distortion's last) and its group's menu arrow; the empty slot's
+// page holds only its unstyled label, and the chorus page alone has a look of its own.
+TEST_F(MrvIPadAppTest, EachEffectNumberShowsItsOwnPage) {
+    struct SPage {
+        const char* title;
+        double width;
+        const char* group;
+    };
+    const std::vector<SPage> pages = {{nullptr, 0, nullptr},   {"DISTORTION", 150, "dt"}, {"LO-FI", 150, "lf"},
+                                      {"ENSEMBLE", 88, "en"},  {"PHASER", 77, "ph"},      {"EQAULIZER", 148, "eq"},
+                                      {"VOCODER", 148, "vo"},  {"DELAY", 54, "ec"},       {"CHORUS", 148, "ch"},
+                                      {"TREMOLO", 148, "tr"},  {"REVERB", 148, "rv"},     {"COMPRESSOR", 148, "cm"}};
+    for (size_t effect = 0; effect < pages.size(); ++effect) {
+        SCOPED_TRACE(effect);
+        UIView* page = BuildWithFirstSlot(static_cast<float>(effect));
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 360, 170)));
+        auto* container = dynamic_cast<UIViewContainer*>(page);
+        ASSERT_NE(container, nullptr);
+        EXPECT_EQ(container->getBackgroundStyle(), effect == 8 ? Look<UIStyle>("style", "FX Label") : nullptr);
+        const SPage& p = pages[effect];
+        const auto& views = page->subviews();
+        if (p.title == nullptr) {
+            ASSERT_EQ(views.size(), 1u);
+            auto* label = dynamic_cast<UILabelControl*>(views[0].get());
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->getText(), "Empty FX Slot");
+            EXPECT_EQ(label->backgroundStyle(), nullptr);
+            continue;
+        }
+        auto* title = dynamic_cast<UILabelControl*>(views.at(effect == 1 ? 1 : 0).get());
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->getText(), p.title);
+        EXPECT_TRUE(CGRectEqualToRect(title->frame(), CGRectMake(32, 4, p.width, 22)));
+        EXPECT_EQ(title->backgroundStyle(), Look<UIStyle>("style", "FX Label"));
+
+        const std::string bypassTag = std::string(p.group) + "bp";
+        const auto bypass = Bound<UITwoStateButton>(bypassTag.c_str());
+        ASSERT_EQ(bypass.size(), 1u) << bypassTag;
+        EXPECT_TRUE(CGRectEqualToRect(bypass[0]->frame(), CGRectMake(8, 4, 20, 20)));
+        EXPECT_EQ(bypass[0]->getOffValue(), 1.0f);
+        EXPECT_EQ(bypass[0]->getOnValue(), 0.0f);
+        auto* menu = dynamic_cast<UIPresetEditButton*>(views[views.size() - (effect == 1 ? 2 : 1)].get());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(views[views.size() - (effect == 1 ? 1 : 2)].get(), bypass[0]);
+        EXPECT_TRUE(CGRectEqualToRect(menu->frame(), CGRectMake(337, 2, 18, 18)));
+        EXPECT_NE(menu->getBackgroundImage(), nullptr);
+        EXPECT_NE(menu->getParameterGroup(), nullptr);
+        EXPECT_EQ(menu->getParameterGroup(), preset->GetChunkInstance(p.group));
+    }
+}
+
+// The slots stand in a column left of the effect pages; a tap on one, or an effect chosen from
+// its menu, brings that effect's page forward, and the slot follows its effect's bypass.
+TEST_F(MrvIPadAppTest, TheInsertSlotsBringTheirEffectsPagesForward) {
+    const float effects[] = {7, 0, 8, 8, 0, 10};
+    for (int i = 0; i < 6; ++i) {
+        preset->SetParameterFloatValue(Index(("i" + std::to_string(i + 1)).c_str()), effects[i], false);
+    }
+    Build();
+    Show();
+    controller->setTopView(root.get());  // where the slots' menus open
+    Tabs("_multiViewRoutingFxArp")->setSelectedIndexWithButtonName("fx");
+    UIMultiview* rack = Tabs("_multiViewEffects");
+    ASSERT_NE(rack, nullptr);
+    EXPECT_EQ(rack->getSelectedIndex(), 7) << "the first slot's effect, the delay";
+    const double ys[] = {41, 70, 100, 129, 159, 188};
+    for (int i = 0; i < 6; ++i) {
+        UIInsertDropdown* slot = Slot(i + 1);
+        ASSERT_NE(slot, nullptr) << i;
+        EXPECT_TRUE(CGRectEqualToRect(slot->frame(), CGRectMake(15, ys[i], 100, 25))) << i;
+        EXPECT_EQ(slot->superview(), rack->superview());
+    }
+    EXPECT_EQ(rack->superview()->subviews().front().get(), rack);
+
+    struct SStep {
+        int slot;
+        const char* chosen;  // from the menu, or a tap when null
+        int page;
+    };
+    for (const SStep& step : std::vector<SStep>{{3, nullptr, 8}, {1, nullptr, 7}, {4, nullptr, 8}, {5, nullptr, 0},
+                                                {3, "Compressor", 11}, {6, nullptr, 10}}) {
+        SCOPED_TRACE(step.slot);
+        UIInsertDropdown* slot = Slot(step.slot);
+        ASSERT_NE(slot, nullptr);
+        if (step.chosen != nullptr) Choose(*slot, step.chosen);
+        else TapView(*slot);
+        EXPECT_EQ(rack->getSelectedIndex(), step.page);
+        EXPECT_EQ(slot->getInsertParameterValue(), static_cast<float>(step.page));
+    }
+    EXPECT_FALSE(Slot(5)->isActive()) << "an empty slot stays off";
+    // A slot links its effect's bypass when the editor first shows it its value; the reverb's
+    // bypass then darkens the slot that holds the reverb, and lights it again.
+    UIInsertDropdown* reverb = Slot(6);
+    controller->lists[Index("i6")].setValue(Index("i6"), 10, nullptr, true);
+    EXPECT_TRUE(reverb->isActive());
+    const auto bypass = Bound<UITwoStateButton>("rvbp");
+    ASSERT_EQ(bypass.size(), 1u);
+    TapView(*bypass[0]);
+    EXPECT_EQ(bypass[0]->getControlValue(), 1.0f);
+    EXPECT_FALSE(reverb->isActive());
+    TapView(*bypass[0]);
+    EXPECT_EQ(bypass[0]->getControlValue(), 0.0f);
+    EXPECT_TRUE(reverb->isActive());
+}
+
+// The effects switch of the effects page and the routing page's show one setting; the
+// distortion's "Post" shows the post equaliser's knobs, and a new tree starts on "Pre".
+TEST_F(MrvIPadAppTest, TheEffectsSwitchIsSharedAndTheDistortionShowsPreOrPost) {
+    preset->SetParameterFloatValue(Index("i1"), 1, false);
+    Build();
+    Show();
+    Tabs("_multiViewRoutingFxArp")->setSelectedIndexWithButtonName("fx");
+    const auto switches = Bound<UITwoStateButton>("fxbp");
+    ASSERT_EQ(switches.size(), 2u);
+    EXPECT_TRUE(CGRectEqualToRect(switches[0]->frame(), CGRectMake(13, 186, 59, 26)));
+    EXPECT_TRUE(CGRectEqualToRect(switches[1]->frame(), CGRectMake(448, 5, 59, 26)));
+    EXPECT_EQ(switches[1]->superview(), Tabs("_multiViewEffects")->superview());
+    const float before = switches[0]->getControlValue();
+    TapView(*switches[1]);
+    EXPECT_NE(switches[1]->getControlValue(), before);
+    EXPECT_EQ(switches[0]->getControlValue(), switches[1]->getControlValue());
+
+    UIMultiview* eq = Tabs("_multiViewMVDISTEQ");
+    ASSERT_NE(eq, nullptr);
+    EXPECT_EQ(eq->getSelectedIndex(), 0);
+    for (size_t page = 0; page < 2; ++page) {
+        auto* container = dynamic_cast<UIViewContainer*>(eq->getChildViews()[page].get());
+        ASSERT_NE(container, nullptr);
+        EXPECT_EQ(container->getBackgroundStyle(), Look<UIStyle>("style", "Section2"));
+    }
+    UIGroupButton* post = nullptr;
+    for (auto* button : skintest::All<UIGroupButton>(*Tabs("_multiViewEffects")->getChildViews()[1])) {
+        if (button->getButtonValue() == 1) post = button;
+    }
+    ASSERT_NE(post, nullptr);
+    TapView(*post);
+    EXPECT_EQ(eq->getSelectedIndex(), 1);
+    for (const char* tag : {"dt1c", "dt1g", "dt2c", "dt2g"}) {
+        const auto knobs = Bound<UIKnobControl>(tag);
+        ASSERT_EQ(knobs.size(), 1u) << tag;
+        EXPECT_EQ(knobs[0]->superview(), eq->getChildViews()[1].get()) << tag;
+    }
+    std::vector<std::string> captions = Texts(*eq->getChildViews()[1]);
+    captions.erase(std::remove(captions.begin(), captions.end(), ""), captions.end());  // the knobs' shadows
+    EXPECT_EQ(captions, (std::vector<std::string>{"Bass", "Boost/Cut", "Treble", "Boost/Cut"}));
+    Build();
+    EXPECT_EQ(Tabs("_multiViewMVDISTEQ")->getSelectedIndex(), 0);
+}
+
 // The preset information and about pages hold the views the editor fills by name, in their
 // pages of "mvMain"; the credits keep their lines for the editor to rewrite.
 TEST_F(MrvIPadAppTest, TheInformationAndAboutPagesHoldTheNamedViews) {
@@ -413,6 +625,8 @@ TEST_F(MrvIPadAppTest, TheBrowserTabsShareOneSettingAndPickTheirPages) {
     EXPECT_TRUE(CGRectEqualToRect(tabs[2]->frame(), CGRectMake(132, 4, 120, 24)));
 }
 
+// The eight dialogs, each built anew; the names other skins build, and one that differs only in
+// letter case, build none.
 TEST_F(MrvIPadAppTest, TheEightDialogsAndNoOther) {
     Build();
     ExpectDialogs({{"ArpDialog", CGRectMake(0, 0, 1024, 520), 22, {}},

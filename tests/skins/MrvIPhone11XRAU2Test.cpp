@@ -230,6 +230,49 @@ TEST_F(MrvIPhone11XRAU2Test, EachFilterPageBindsItsOwnModulationSlots) {
     }
 }
 
+// The page steps wrap over the 21 pages, the bar's buttons follow, and the pages without a
+// button light none.
+TEST_F(MrvIPhone11XRAU2Test, PageSelectionByTheBarAndTheSteps) {
+    Build();
+    Show();
+    std::vector<UIUpDownButton*> steps;
+    for (UIUpDownButton* button : All<UIUpDownButton>(*root)) {
+        if (button->getControlTag() == Index("CPAG")) steps.push_back(button);
+    }
+    ASSERT_EQ(steps.size(), 2u);
+    auto lit = [&] {
+        std::vector<std::string> found;
+        for (UIGroupButton* button : All<UIGroupButton>(*root->subviews()[22])) {
+            if (button->getControlValue() == button->getButtonValue()) found.push_back(button->getButtonText());
+        }
+        return found;
+    };
+    EXPECT_EQ(lit(), std::vector<std::string>{"Main"});
+    TapView(*steps[0]);
+    EXPECT_EQ(Main()->getSelectedIndex(), 20);
+    EXPECT_TRUE(lit().empty());
+    TapView(*steps[1]);
+    EXPECT_EQ(Main()->getSelectedIndex(), 0);
+    for (UIGroupButton* button : All<UIGroupButton>(*root->subviews()[22])) {
+        if (button->getButtonText() == "MTRX") TapView(*button);
+    }
+    EXPECT_EQ(Main()->getSelectedIndex(), 14);
+    EXPECT_EQ(lit(), std::vector<std::string>{"MTRX"});
+    TapView(*steps[1]);
+    EXPECT_EQ(Main()->getSelectedIndex(), 15);
+    EXPECT_TRUE(lit().empty());
+}
+
+// The effects tab view shows the page of the effect in the first insert slot, none for 0.
+TEST_F(MrvIPhone11XRAU2Test, TheFirstSlotShowsItsEffectsPage) {
+    for (float effect : {0.0f, 1.0f, 5.0f, 6.0f, 11.0f}) {
+        SCOPED_TRACE(effect);
+        UIView* page = BuildWithFirstSlot(effect);
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 600, 134)));
+    }
+}
+
 // A meter shows frame 0 for silence, 39 for full scale and 47, its last, for 4.0 or more.
 TEST_F(MrvIPhone11XRAU2Test, TheMetersShowTheirLevelsOnFortyEightFrames) {
     Build();

@@ -256,16 +256,39 @@ TEST_F(MrvIPhone678Test, TheBottomBarSwipesRoundItsPages) {
     EXPECT_EQ(Main()->getSelectedIndex(), 0);
 }
 
-// A touch in the top left corner asks for About at 1, 69; browse asks for the browser at 0, 0.
+// Browse asks for the browser at 0, 0. The About area covers the corner from 6, 6 to 56, 56: a
+// touch just outside it asks for nothing, one inside asks for About at 1, 69 and the next one
+// closes it.
 TEST_F(MrvIPhone678Test, TheCornerOpensAboutAndBrowseTheBrowser) {
     Build();
     Show();
-    Tap(CGPointMake(10, 50));
+    std::string error;
+    auto about = skin->createDialog("AboutDialog", nullptr, false, error);
+    ASSERT_NE(about, nullptr) << error;
+    controller->setDialog("AboutDialog", about.get());
+    TapView(*root->subviews()[18]);
+    EXPECT_TRUE(Logged("showDialog: BrowserDialog 0,0 modeless UIPopupDialogButton NO")) << controller->log().back();
+    auto asked = [&](const std::string& prefix) {
+        return std::count_if(controller->log().begin(), controller->log().end(),
+                             [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    };
+    for (const CGPoint outside : {CGPointMake(57, 30), CGPointMake(30, 57), CGPointMake(5, 5)}) {
+        Tap(outside);
+        Tick(0.05);
+        DispatchQueue::main().drain();
+    }
+    EXPECT_EQ(asked("showDialog: AboutDialog"), 0);
+    Tap(CGPointMake(7, 7));
     Tick(0.05);
     DispatchQueue::main().drain();
     EXPECT_TRUE(Logged("showDialog: AboutDialog 1,69 modeless UIPopupDialogButton NO")) << controller->log().back();
-    TapView(*root->subviews()[18]);
-    EXPECT_TRUE(Logged("showDialog: BrowserDialog 0,0 modeless UIPopupDialogButton NO")) << controller->log().back();
+    about->setFrame(CGRectMake(1, 69, 664, 304));  // shown where it was asked for, below the corner
+    root->addSubview(about);
+    Tap(CGPointMake(55, 55));
+    Tick(0.05);
+    DispatchQueue::main().drain();
+    EXPECT_EQ(asked("showDialog: AboutDialog"), 1);
+    EXPECT_EQ(asked("closeDialog: "), 1);
 }
 
 // Six dialogs, each built anew on every request with its title and closing swipe: the save

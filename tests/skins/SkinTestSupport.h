@@ -456,6 +456,33 @@ inline int StripsInArtManifest(const char* rowsText) {
     return CheckStripsInArtManifest(rows.Rows());
 }
 
+// The tab views a skin names: each at its frame with its pages, showing its first page.
+struct STabView {
+    const char* name;
+    CGRect frame;
+    size_t pages;
+};
+inline void ExpectTabViews(const UIEditorInterface& controller, const std::vector<STabView>& tabs) {
+    for (const STabView& t : tabs) {
+        SCOPED_TRACE(t.name);
+        auto* tab = dynamic_cast<UIMultiview*>(controller.getViewWithName(t.name).get());
+        ASSERT_NE(tab, nullptr);
+        EXPECT_TRUE(CGRectEqualToRect(tab->frame(), t.frame));
+        EXPECT_EQ(tab->getChildViews().size(), t.pages);
+        EXPECT_EQ(tab->getSelectedIndex(), 0);
+    }
+}
+
+// The container row of a dialog the parsed rows offer by name, or null.
+inline const SViewRow* DialogRow(const CViewRows& rows, const std::string& name) {
+    for (const SViewRow& row : rows.Rows()) {
+        if (row.word == "dialog" && !row.positional.empty() && row.positional[0] == name && !row.children.empty()) {
+            return &row.children[0];
+        }
+    }
+    return nullptr;
+}
+
 // A test of the editor on an iPhone: the device model is an iPhone's while it runs.
 class IPhoneEditorTest : public ::testing::Test {
 protected:
