@@ -28,6 +28,7 @@
 #include "skins/MrvIPadProAU3.h"
 #include "skins/MrvIPhone11XR.h"
 #include "skins/MrvIPhone11XRAU2.h"
+#include "skins/MrvIPhone678Plus.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
@@ -68,7 +69,8 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadAU2>("MrvIPadAU2"),
                                                            Entry<MrvIPadProAU3>("MrvIPadProAU3"),
                                                            Entry<MrvIPhone11XR>("MrvIPhone11XR"),
-                                                           Entry<MrvIPhone11XRAU2>("MrvIPhone11XRAU2")};
+                                                           Entry<MrvIPhone11XRAU2>("MrvIPhone11XRAU2"),
+                                                           Entry<MrvIPhone678Plus>("MrvIPhone678Plus")};
         for (const auto& entry : list) {
             const std::unique_ptr<UISkin> skin = entry.second(nullptr);
             UIViewRegistry::shared().registerRows(entry.first, skin->rowsText(), skin->rowsSource());

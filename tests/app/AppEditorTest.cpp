@@ -140,6 +140,7 @@ TEST_F(AppEditorTest, TheViewSizePicksTheAppsSkinAndScalesToTheScreenWidth) {
     const SCase cases[] = {
         {"iPhone", 812, 375, -1, "MrvIPhoneX"},      // exact size, after MrvIPhone678 was built at load
         {"iPhone", 667, 375, -1, "MrvIPhone678"},
+        {"iPhone", 736, 414, -1, "MrvIPhone678Plus"},
         {"iPhone", 844, 390, -1, "MrvIPhone11XR"},   // nearest aspect ratio
         {"iPhone", 896, 414, -1, "MrvIPhone11XR"},   // exact size, at scale 1
         {"iPhone", 852, 393, -1, "MrvIPhoneX"},
@@ -187,6 +188,20 @@ TEST_F(AppEditorTest, TheLargeIPhoneShowsItsWrittenSkin) {
     EXPECT_EQ(controller.getTopView()->subviews().size(), 44u);
     for (const char* name : {"_pianoKeys", "_multiViewMVMAIN", "_multiViewScale", "_tempoTextbox",
                              "_midiInputDevicesListbox", "_volumeMeterLeft", "_shadow_saveButton"}) {
+        EXPECT_NE(controller.getViewWithName(name), nullptr) << name;
+    }
+}
+
+// On an iPhone of 736 by 414 the written skin shows at scale 1: its keyboard with the larger
+// wheels, its keyboard's settings and the app's settings it names.
+TEST_F(AppEditorTest, The736PointIPhoneShowsItsWrittenSkin) {
+    BaseViewController& controller = Start(736, 414);
+    ASSERT_EQ(SkinName(), "MrvIPhone678Plus");
+    EXPECT_FLOAT_EQ(controller.getScaleFactor(), 1.0f);
+    ASSERT_NE(controller.getTopView(), nullptr);
+    EXPECT_EQ(controller.getTopView()->subviews().size(), 35u);
+    for (const char* name : {"_pianoKeys", "_multiViewMVMAIN", "_multiViewScale", "_tempoTextbox",
+                             "_midiInputDevicesListbox", "_volumeMeterLeft", "_routingView"}) {
         EXPECT_NE(controller.getViewWithName(name), nullptr) << name;
     }
 }
