@@ -26,6 +26,7 @@
 #include "skins/MrvIPadAU.h"
 #include "skins/MrvIPadAU2.h"
 #include "skins/MrvIPadProAU3.h"
+#include "skins/MrvIPhone11XR.h"
 #include "skins/MrvIPhone11XRAU2.h"
 #include "skins/MrvIPhone678Plus.h"
 #include "ui/framework/UIViewRegistry.h"
@@ -67,6 +68,7 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
                                                            Entry<MrvIPadAU>("MrvIPadAU"),
                                                            Entry<MrvIPadAU2>("MrvIPadAU2"),
                                                            Entry<MrvIPadProAU3>("MrvIPadProAU3"),
+                                                           Entry<MrvIPhone11XR>("MrvIPhone11XR"),
                                                            Entry<MrvIPhone11XRAU2>("MrvIPhone11XRAU2"),
                                                            Entry<MrvIPhone678Plus>("MrvIPhone678Plus")};
         for (const auto& entry : list) {

@@ -142,6 +142,7 @@ TEST_F(AppEditorTest, TheViewSizePicksTheAppsSkinAndScalesToTheScreenWidth) {
         {"iPhone", 667, 375, -1, "MrvIPhone678"},
         {"iPhone", 736, 414, -1, "MrvIPhone678Plus"},
         {"iPhone", 844, 390, -1, "MrvIPhone11XR"},   // nearest aspect ratio
+        {"iPhone", 896, 414, -1, "MrvIPhone11XR"},   // exact size, at scale 1
         {"iPhone", 852, 393, -1, "MrvIPhoneX"},
         {"iPad", 1024, 768, 1, "MrvIPadApp"},        // the stored choice wins over the exact size
         {"iPad", 1024, 768, -1, "MrvIPadBlue"},
@@ -172,6 +173,21 @@ TEST_F(AppEditorTest, TheSmallIPhoneShowsItsWrittenSkin) {
     EXPECT_EQ(controller.getTopView()->subviews().size(), 22u);
     for (const char* name : {"_pianoKeys", "_multiViewMVMAIN", "_multiViewScale", "_tempoTextbox",
                              "_midiInputDevicesListbox", "_volumeMeterLeft"}) {
+        EXPECT_NE(controller.getViewWithName(name), nullptr) << name;
+    }
+}
+
+// On an iPhone of 896 by 414 the third skin of the list is shown, the written one with its
+// keyboard strip, page bar and settings, at scale 1.
+TEST_F(AppEditorTest, TheLargeIPhoneShowsItsWrittenSkin) {
+    BaseViewController& controller = Start(896, 414);
+    ASSERT_EQ(SkinName(), "MrvIPhone11XR");
+    EXPECT_EQ(controller.getCurrentSkinIndex(), 2);
+    EXPECT_FLOAT_EQ(controller.getScaleFactor(), 1.0f);
+    ASSERT_NE(controller.getTopView(), nullptr);
+    EXPECT_EQ(controller.getTopView()->subviews().size(), 44u);
+    for (const char* name : {"_pianoKeys", "_multiViewMVMAIN", "_multiViewScale", "_tempoTextbox",
+                             "_midiInputDevicesListbox", "_volumeMeterLeft", "_shadow_saveButton"}) {
         EXPECT_NE(controller.getViewWithName(name), nullptr) << name;
     }
 }

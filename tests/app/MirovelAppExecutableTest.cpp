@@ -142,27 +142,39 @@ TEST(MirovelAppExecutableTest, TheStoredMetallicChoiceShowsTheMetallicIPadEditor
     EXPECT_EQ(height, 768u);
 }
 
-// On an iPhone a window of 812 by 375 points shows the editor written for that size, unscaled:
-// its own tree (the bar's twelve modulation sources), and the snapshot of the window.
-TEST(MirovelAppExecutableTest, AnIPhoneWindowOf812By375ShowsItsOwnEditor) {
+// On an iPhone a window of the given size shows the editor written for that size, unscaled: the
+// skin of that index of the list with its own tree (its bar's modulation sources), and the
+// snapshot of the window.
+void ExpectIPhoneWindowShowsItsEditor(uint32_t width, uint32_t height, const std::string& skin, int index,
+                                      size_t sources) {
     testsupport::TempFolder folder;
     WriteText(folder.File("dump.txt"), "tick 0.3\ndump views.json\n");
-    SRun run = RunApp(folder, "--video dummy --audio null --midi none --size 812x375 --seconds 4 --script dump.txt "
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    SRun run = RunApp(folder, "--video dummy --audio null --midi none --size " + size + " --seconds 4 --script dump.txt "
                               "--snapshot snap.png",
                       "MIROVEL_DEVICE_MODEL=iPhone");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
-    EXPECT_NE(views.find("\"skin\": {\"name\": \"MrvIPhoneX\", \"index\": 3, \"scale\": 1"), std::string::npos);
-    size_t sources = 0;
+    EXPECT_NE(views.find("\"skin\": {\"name\": \"" + skin + "\", \"index\": " + std::to_string(index) + ", \"scale\": 1"),
+              std::string::npos);
+    size_t found = 0;
     for (size_t at = views.find("\"UIModulationSourceButton\""); at != std::string::npos;
          at = views.find("\"UIModulationSourceButton\"", at + 1)) {
-        ++sources;
+        ++found;
     }
-    EXPECT_EQ(sources, 12u) << "the bar's modulation sources";
-    uint32_t width = 0, height = 0;
-    ASSERT_TRUE(PngSize(folder.File("snap.png"), width, height));
-    EXPECT_EQ(width, 812u);
-    EXPECT_EQ(height, 375u);
+    EXPECT_EQ(found, sources) << "the bar's modulation sources";
+    uint32_t shotWidth = 0, shotHeight = 0;
+    ASSERT_TRUE(PngSize(folder.File("snap.png"), shotWidth, shotHeight));
+    EXPECT_EQ(shotWidth, width);
+    EXPECT_EQ(shotHeight, height);
+}
+
+TEST(MirovelAppExecutableTest, AnIPhoneWindowOf812By375ShowsItsOwnEditor) {
+    ExpectIPhoneWindowShowsItsEditor(812, 375, "MrvIPhoneX", 3, 12);
+}
+
+TEST(MirovelAppExecutableTest, AnIPhoneWindowOf896By414ShowsItsOwnEditor) {
+    ExpectIPhoneWindowShowsItsEditor(896, 414, "MrvIPhone11XR", 2, 13);
 }
 
 TEST(MirovelAppExecutableTest, ADeliveredNotificationIsKeptInTheHistory) {
