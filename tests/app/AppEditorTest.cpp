@@ -223,7 +223,7 @@ TEST_F(AppEditorTest, ChoosingTheOtherArtStoresItAndTheShownOneStoresNothing) {
 
 // Each skin of the installed table, in the editor that offers its list (the unit's for the
 // extension's lists, the app's for its own), on its device at its design size: the fit rule picks
-// it, it builds its written tree (no empty stand-in), every tag its rows bind names a parameter or
+// it, it builds its written tree, every tag its rows bind names a parameter or
 // a command, and it draws: the picture is of the design size and not of one colour.
 TEST_F(AppEditorTest, EverySkinOfTheTableIsPickedAtItsDesignSizeAndBindsAndDraws) {
     CSkinTable table;
@@ -276,7 +276,7 @@ TEST_F(AppEditorTest, EverySkinOfTheTableIsPickedAtItsDesignSizeAndBindsAndDraws
             std::ifstream file(pictures.File("tree.json"));
             json.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         }
-        // A stand-in of the design size would be an empty root.
+        // The written tree, not an empty root of the design size.
         EXPECT_GT(std::count(json.begin(), json.end(), '{'), 300);
         ExpectDrawn(CGImageCreateWithPNGFile(pictures.File("skin.png")), entry);
         m_pController.reset();
