@@ -187,7 +187,10 @@ void BaseViewController::createSkins() {
             _appHostFactory ? table.GetList(iPad ? "iPad" : "iPhone", CSkinTable::kAppList)
             : iPad          ? table.GetList("iPad", _settings->integerForKey("SkinIndex") == 0 ? "Blue" : "Metallic")
                             : table.GetList("iPhone", "Default");
-        for (const SSkinEntry& entry : entries) _skins.push_back(makeSkin(entry));
+        // A row naming a class this program does not have is left out of the list.
+        for (const SSkinEntry& entry : entries) {
+            if (std::unique_ptr<UISkin> skin = makeSkin(entry)) _skins.push_back(std::move(skin));
+        }
     } else {
         // A broken install: the editor has no skin to show, and says why.
         CUIHelpers::DisplayMessage(nullptr, "Mirovel", error.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
@@ -335,17 +338,7 @@ void BaseViewController::setCurrentSkinIndex(int index) {
     createCurrentSkin();
 }
 
-std::unique_ptr<UISkin> BaseViewController::makeSkin(const SSkinEntry& entry) {
-    if (std::unique_ptr<UISkin> written = CreateSkin(entry.name, this)) return written;
-    // A skin whose class is not written yet stands in with its design size and an empty root.
-    SSkinInfo info;
-    info.name = entry.name;
-    info.width = entry.width;
-    info.height = entry.height;
-    info.iPadSkin = entry.name.find("IPad") != std::string::npos;
-    info.iPhoneSkin = entry.name.find("IPhone") != std::string::npos;
-    return std::make_unique<UISkin>(this, info);
-}
+std::unique_ptr<UISkin> BaseViewController::makeSkin(const SSkinEntry& entry) { return CreateSkin(entry.name, this); }
 
 void BaseViewController::removeCurrentSkin() {
     // A dialog left registered would be handed out again off-screen, and a gesture or a menu

@@ -597,7 +597,8 @@ protected:
     virtual int readNumberOfVoices() const;
     virtual int readNumberOfFilesInTransferQueue() const;
 
-    // The skin object of a list entry; the views come with its createView.
+    // The skin object of a list entry, null for a class the program does not have; the views
+    // come with its createView.
     virtual std::unique_ptr<UISkin> makeSkin(const SSkinEntry& entry);
     // Tears the shown skin down: feed off, timer stopped, lists and registries emptied, the root
     // view off the screen.

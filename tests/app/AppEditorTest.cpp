@@ -3,7 +3,12 @@
 // audio and MIDI settings, tempo from the box, Link and beat clock, and connectivity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <tuple>
 #include <memory>
 #include <random>
 #include <string>
@@ -34,6 +39,9 @@
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIListbox.h"
 #include "ui/framework/UITempoTextboxControl.h"
+#include "library/CSkinTable.h"
+#include "tests/skins/SkinTestSupport.h"
+#include "tools/ui/CUiProbe.h"
 #include "app/ABLLinkSettingsViewController.h"
 
 namespace fake = platform::coremidi::fake;
@@ -88,6 +96,20 @@ protected:
     }
     std::string SkinName() const {
         return m_pController->getCurrentSkin() ? m_pController->getCurrentSkin()->name() : std::string("(none)");
+    }
+    // A picture of the skin's design size that shows more than one colour.
+    static void ExpectDrawn(const CGImageRef& picture, const SSkinEntry& skin) {
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->width(), skin.width);
+        EXPECT_EQ(picture->height(), skin.height);
+        std::set<std::tuple<int, int, int>> colours;
+        for (int y = 0; y < picture->height(); y += 7) {
+            for (int x = 0; x < picture->width(); x += 7) {
+                const CGPixel p = picture->pixelAt(x, y);
+                colours.insert({p.r, p.g, p.b});
+            }
+        }
+        EXPECT_GT(colours.size(), 16u);
     }
     CAppEditorHost& Host() { return *static_cast<CAppEditorHost*>(m_pController->audioController()); }
     // A control of the tag reports the value, as the skin's control would.
@@ -226,6 +248,71 @@ TEST_F(AppEditorTest, ChoosingTheOtherArtStoresItAndTheShownOneStoresNothing) {
     DispatchQueue::main().drain();
     EXPECT_EQ(NSUserDefaults(BaseViewController::kAppGroupSuiteName).integerForKey("SkinIndex"), 1);
     EXPECT_EQ(SkinName(), "MrvIPadApp");
+}
+
+// ---- Every skin ----
+
+// Each skin of the installed table, in the editor that offers its list (the unit's for the
+// extension's lists, the app's for its own), on its device at its design size: the fit rule picks
+// it, it builds its written tree, every tag its rows bind names a parameter or
+// a command, and it draws: the picture is of the design size and not of one colour.
+TEST_F(AppEditorTest, EverySkinOfTheTableIsPickedAtItsDesignSizeAndBindsAndDraws) {
+    CSkinTable table;
+    std::string error;
+    ASSERT_TRUE(table.Load(CSkinTable::GetInstalledPath(), error)) << error;
+    ASSERT_EQ(table.GetRows().size(), 26u);
+    for (const SSkinTableRow& row : table.GetRows()) {
+        const SSkinEntry& entry = row.skin;
+        SCOPED_TRACE(row.device + " " + row.list + " " + entry.name);
+        platform::SetDeviceModel(row.device);
+        const bool app = row.list == CSkinTable::kAppList;
+        NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
+        // On iPad the stored index chooses the art: of the app's list in the app, of the two
+        // lists in the unit.
+        int skinIndex = row.list == "Metallic" ? 1 : 0;
+        if (app) {
+            const std::vector<SSkinEntry> list = table.GetList(row.device, row.list);
+            while (list[static_cast<size_t>(skinIndex)].name != entry.name) ++skinIndex;
+        }
+        defaults.setInteger(skinIndex, "SkinIndex");
+        ASSERT_TRUE(defaults.synchronize());
+        // The unit's editor as a host shows it, or the app's in its window, through the probe.
+        testsupport::TempFolder pictures;
+        std::string json;
+        {
+            CUiProbe probe(nullptr, pictures.Path());
+            std::ostringstream out;
+            std::vector<std::string> commands = {"png skin.png", "dump tree.json"};
+            if (app) {
+                BaseViewController& controller = Start(entry.width, entry.height);
+                auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, entry.width, entry.height));
+                window->addSubview(controller.view());
+                probe.attach(window, &controller);
+            } else {
+                const std::string size = std::to_string(entry.width) + " " + std::to_string(entry.height);
+                commands.insert(commands.begin(), {"editor " + size + " " + size, "drain"});
+            }
+            for (const std::string& command : commands) {
+                ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
+            }
+            BaseViewController* controller = probe.controller();
+            ASSERT_NE(controller, nullptr);
+            ASSERT_NE(controller->getCurrentSkin(), nullptr);
+            EXPECT_EQ(controller->getCurrentSkin()->name(), entry.name);
+            const char* rows = controller->getCurrentSkin()->rowsText();
+            EXPECT_NE(rows, nullptr) << "a skin without rows of its own";
+            if (rows != nullptr) {
+                EXPECT_GT(skintest::ExpectEveryTagResolves(rows, *controller->getPreset()), 100);
+            }
+            std::ifstream file(pictures.File("tree.json"));
+            json.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        // The written tree, not an empty root of the design size.
+        EXPECT_GT(std::count(json.begin(), json.end(), '{'), 300);
+        ExpectDrawn(CGImageCreateWithPNGFile(pictures.File("skin.png")), entry);
+        m_pController.reset();
+        DispatchQueue::main().clear();
+    }
 }
 
 // ---- Rating prompt ----

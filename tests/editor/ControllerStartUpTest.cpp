@@ -159,6 +159,29 @@ TEST_F(StartUpTest, TheLayoutPassPicksTheSkinThatFitsAndScalesItIntoTheCorner) {
     EXPECT_EQ(controller.getCurrentSkinIndex(), 5);
 }
 
+// A program without one class of the table's list: the list leaves that row out and the fit rule
+// picks among the others.
+class MissingSkinController : public BaseViewController {
+public:
+    MissingSkinController() { createSkins(); }
+
+protected:
+    std::unique_ptr<UISkin> makeSkin(const SSkinEntry& entry) override {
+        return entry.name == "MrvIPadBlueAU2" ? nullptr : BaseViewController::makeSkin(entry);
+    }
+};
+
+TEST_F(StartUpTest, ATableRowWhoseClassTheProgramLacksIsLeftOutOfTheList) {
+    MissingSkinController controller;
+    ASSERT_EQ(controller.skins().size(), 6u);
+    for (const auto& skin : controller.skins()) EXPECT_NE(skin->name(), "MrvIPadBlueAU2");
+    ASSERT_TRUE(controller.createAudioUnitWithComponentDescription(Instrument(), nullptr));
+    controller.view()->setFrame(CGRectMake(0, 0, 1024, 700));
+    DispatchQueue::main().drain();
+    ASSERT_NE(controller.getCurrentSkin(), nullptr);
+    EXPECT_EQ(controller.getCurrentSkin()->name(), "MrvIPadBlueAU");
+}
+
 // A skin whose rows cannot be read.
 class BrokenSkinController : public BaseViewController {
 public:

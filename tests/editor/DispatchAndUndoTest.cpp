@@ -114,7 +114,7 @@ struct ScaleCase {
 
 class SkinScaleTest : public EditorTestBase, public ::testing::WithParamInterface<ScaleCase> {};
 
-// The fitting skin, built or a stand-in (design size, empty root), is picked, built and scaled.
+// The fitting skin is picked, built and scaled.
 TEST_P(SkinScaleTest, TheLayoutPassShowsTheFittingSkinScaledIntoTheCorner) {
     const ScaleCase c = GetParam();
     platform::SetDeviceModel(c.model);
@@ -133,7 +133,7 @@ TEST_P(SkinScaleTest, TheLayoutPassShowsTheFittingSkinScaledIntoTheCorner) {
     EXPECT_EQ(root->frame().origin.y, 0.0);
     EXPECT_LE(root->frame().size.width, c.width + 1e-3);
     EXPECT_LE(root->frame().size.height, c.height + 1e-3);
-    // Only the written 896-point iPhone skin among them builds an about dialog; a stand-in builds none.
+    // Of these, only the 896-point iPhone skin has an about dialog.
     EXPECT_EQ(skin->createDialog("AboutDialog", nullptr, false) != nullptr, c.aboutDialog);
 }
 
