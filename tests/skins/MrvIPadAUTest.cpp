@@ -686,21 +686,10 @@ TEST_F(MrvIPadAUTest, TheArpeggiatorDialogsShortTagsLeaveTheirKnobsInert) {
     ASSERT_TRUE(skintest::ParseSkinRows(rows, kMrvIPadAURows, error)) << error;
     std::set<std::string> unbound;
     int tags = 0;
-    std::function<void(const std::vector<SViewRow>&)> visit = [&](const std::vector<SViewRow>& list) {
-        for (const SViewRow& row : list) {
-            for (const char* key : {"tag", "tags"}) {
-                if (row.arg(key) == nullptr) continue;
-                std::stringstream in(*row.arg(key));
-                for (std::string tag; std::getline(in, tag, ',');) {
-                    if (tag.empty() || tag == "-") continue;
-                    ++tags;
-                    if (preset->GetParameterIndex(tag.c_str()) < 0) unbound.insert(tag);
-                }
-            }
-            visit(row.children);
-        }
-    };
-    visit(rows.Rows());
+    skintest::ForEachTag(rows.Rows(), [&](const std::string& tag, const SViewRow&) {
+        ++tags;
+        if (preset->GetParameterIndex(tag.c_str()) < 0) unbound.insert(tag);
+    });
     EXPECT_GT(tags, 500);
     EXPECT_EQ(unbound, (std::set<std::string>{"sw", "dr"}));
 

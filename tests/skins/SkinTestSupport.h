@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,33 +172,44 @@ inline void ExpectColour(const UIEditorInterface& controller, const std::string&
     EXPECT_DOUBLE_EQ(alpha, a / 255.0) << name;
 }
 
-// Checks that every tag of the rows and of their children (blocks expanded and renamed) names
-// a parameter or a command of the preset; returns how many tags there were.
-inline int ExpectEveryTagResolves(const std::vector<SViewRow>& rows, const CComplexMidiSynthPreset& preset) {
-    int tags = 0;
+// Visits every tag of the rows and of their children (blocks expanded and renamed), in order,
+// with the row that binds it.
+inline void ForEachTag(const std::vector<SViewRow>& rows,
+                       const std::function<void(const std::string&, const SViewRow&)>& visit) {
     for (const SViewRow& row : rows) {
         for (const char* key : {"tag", "tags"}) {
             const std::string* value = row.arg(key);
             if (value == nullptr) continue;
             std::stringstream in(*value);
-            std::string tag;
-            while (std::getline(in, tag, ',')) {
-                if (tag.empty() || tag == "-") continue;
-                ++tags;
-                EXPECT_GE(preset.GetParameterIndex(tag.c_str()), 0) << tag << " at " << row.where();
+            for (std::string tag; std::getline(in, tag, ',');) {
+                if (!tag.empty() && tag != "-") visit(tag, row);
             }
         }
-        tags += ExpectEveryTagResolves(row.children, preset);
+        ForEachTag(row.children, visit);
     }
+}
+
+// Checks that every tag of the rows names a parameter or a command of the preset, but those a
+// layout binds to nothing on purpose; returns how many tags there were.
+inline int ExpectEveryTagResolves(const std::vector<SViewRow>& rows, const CComplexMidiSynthPreset& preset,
+                                  const std::set<std::string>& inert = {}) {
+    int tags = 0;
+    ForEachTag(rows, [&](const std::string& tag, const SViewRow& row) {
+        ++tags;
+        if (inert.count(tag) == 0) {
+            EXPECT_GE(preset.GetParameterIndex(tag.c_str()), 0) << tag << " at " << row.where();
+        }
+    });
     return tags;
 }
 
 // The same over a skin's compiled-in rows, parsed as the skin parses them.
-inline int ExpectEveryTagResolves(const char* rowsText, const CComplexMidiSynthPreset& preset) {
+inline int ExpectEveryTagResolves(const char* rowsText, const CComplexMidiSynthPreset& preset,
+                                  const std::set<std::string>& inert = {}) {
     CViewRows rows;
     std::string error;
     EXPECT_TRUE(ParseSkinRows(rows, rowsText, error)) << error;
-    return ExpectEveryTagResolves(rows.Rows(), preset);
+    return ExpectEveryTagResolves(rows.Rows(), preset, inert);
 }
 
 // One skin made by its class name over the test's preset with the controller the test chooses:
