@@ -124,13 +124,7 @@ TEST_F(MrvIPhone11XRAU2Test, TheRootAndItsChildrenInOrder) {
 TEST_F(MrvIPhone11XRAU2Test, TheTreeHoldsEveryViewOnce) {
     Build();
     std::map<std::string, int> byClass;
-    int views = 0;
-    Walk(*root, [&](UIView& v) {
-        const std::string cls = v.className();
-        if (cls == "UITextField" || cls == "UITextView") return;
-        ++views;
-        ++byClass[cls];
-    });
+    const int views = skintest::LayoutViews(*root, byClass);
     EXPECT_EQ(views, 1002);
     EXPECT_EQ(byClass["UIMultiview"], 6);
     EXPECT_EQ(byClass["UIViewContainer"], 57);

@@ -135,13 +135,7 @@ TEST_F(MrvIPhone11XRAUTest, TheRootThePagesAndTheNamedViews) {
 TEST_F(MrvIPhone11XRAUTest, TheTreeHoldsEveryViewOnceAndNamesItsViewsInOrder) {
     Build();
     std::map<std::string, int> byClass;
-    int views = 0;
-    Walk(*root, [&](UIView& v) {
-        const std::string cls = v.className();
-        if (cls == "UITextField" || cls == "UITextView") return;
-        ++views;
-        ++byClass[cls];
-    });
+    const int views = skintest::LayoutViews(*root, byClass);
     EXPECT_EQ(views, 1003);
     const std::map<std::string, int> expected = {
         {"UIFrame", 1}, {"UIViewContainer", 57}, {"UIMultiview", 7}, {"UILabelControl", 457}, {"UIKnobControl", 137},

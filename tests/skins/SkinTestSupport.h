@@ -85,6 +85,19 @@ inline void Walk(UIView& view, const std::function<void(UIView&)>& visit) {
 }
 
 // The views of a class in the tree, pages not shown among them.
+// How many views the layout has, by class too: the platform's text field and text view inside
+// each text box are not the layout's.
+inline int LayoutViews(UIView& root, std::map<std::string, int>& byClass) {
+    int views = 0;
+    Walk(root, [&](UIView& v) {
+        const std::string cls = v.className();
+        if (cls == "UITextField" || cls == "UITextView") return;
+        ++views;
+        ++byClass[cls];
+    });
+    return views;
+}
+
 template <typename T>
 std::vector<T*> All(UIView& view) {
     std::vector<T*> found;
