@@ -135,30 +135,18 @@ TEST_F(MrvIPadAppTest, TabViewsStartOnTheirFirstPages) {
     Build();
     Show();
     EXPECT_TRUE(CGRectEqualToRect(root->frame(), CGRectMake(-1, 0, 1024, 768)));
-    struct SCase {
-        const char* name;
-        size_t pages;
-        CGRect frame;
-    };
-    for (const SCase& c : std::vector<SCase>{{"_multiViewBrowser", 2, CGRectMake(0, 72, 1024, 450)},
-                                             {"_multiViewOsc", 2, CGRectMake(3, 1, 462, 221)},
-                                             {"_multiViewFilter", 2, CGRectMake(468, 1, 317, 221)},
-                                             {"_multiViewAmpEnv", 2, CGRectMake(787, 1, 235, 221)},
-                                             {"_multiViewModEnv", 2, CGRectMake(787, 225, 235, 221)},
-                                             {"_multiViewLFO", 3, CGRectMake(3, 225, 235, 221)},
-                                             {"_multiViewRoutingFxArp", 3, CGRectMake(0, 0, 543, 220)},
-                                             {"_multiViewEffects", 12, CGRectMake(140, 41, 360, 170)},
-                                             {"_multiViewMVDISTEQ", 2, CGRectMake(202, 32, 134, 130)},
-                                             {"_multiViewPopupBrowser", 3, CGRectMake(4, 36, 1010, 410)},
-                                             {"_multiViewHeader", 2, CGRectMake(417, 10, 190, 50)},
-                                             {"_multiViewMVMAIN", 4, CGRectMake(3, 522, 1024, 236)}}) {
-        SCOPED_TRACE(c.name);
-        UIMultiview* tabs = Tabs(c.name);
-        ASSERT_NE(tabs, nullptr);
-        EXPECT_EQ(tabs->getChildViews().size(), c.pages);
-        EXPECT_EQ(tabs->getSelectedIndex(), 0);
-        EXPECT_TRUE(CGRectEqualToRect(tabs->frame(), c.frame));
-    }
+    skintest::ExpectTabViews(*controller, {{"_multiViewBrowser", CGRectMake(0, 72, 1024, 450), 2},
+                                            {"_multiViewOsc", CGRectMake(3, 1, 462, 221), 2},
+                                            {"_multiViewFilter", CGRectMake(468, 1, 317, 221), 2},
+                                            {"_multiViewAmpEnv", CGRectMake(787, 1, 235, 221), 2},
+                                            {"_multiViewModEnv", CGRectMake(787, 225, 235, 221), 2},
+                                            {"_multiViewLFO", CGRectMake(3, 225, 235, 221), 3},
+                                            {"_multiViewRoutingFxArp", CGRectMake(0, 0, 543, 220), 3},
+                                            {"_multiViewEffects", CGRectMake(140, 41, 360, 170), 12},
+                                            {"_multiViewMVDISTEQ", CGRectMake(202, 32, 134, 130), 2},
+                                            {"_multiViewPopupBrowser", CGRectMake(4, 36, 1010, 410), 3},
+                                            {"_multiViewHeader", CGRectMake(417, 10, 190, 50), 2},
+                                            {"_multiViewMVMAIN", CGRectMake(3, 522, 1024, 236), 4}});
     // The pages that lie off their tab view's origin.
     EXPECT_TRUE(CGRectEqualToRect(Tabs("_multiViewMVMAIN")->getChildViews()[0]->frame(), CGRectMake(2, 6, 1024, 236)));
     EXPECT_TRUE(CGRectEqualToRect(Tabs("_multiViewBrowser")->getChildViews()[1]->frame(), CGRectMake(-1, 0, 1024, 450)));

@@ -27,6 +27,7 @@ extern const char kMrvIPadBlueProAU3Rows[];
 namespace {
 
 using skintest::SkinController;
+using skintest::DialogRow;
 using skintest::Walk;
 
 // A row as the class, the frame and the arguments that say what it binds and shows.
@@ -36,16 +37,6 @@ std::string Render(const SViewRow& row) {
         if (const std::string* value = row.arg(key)) out += std::string(" ") + key + "=" + *value;
     }
     return out;
-}
-
-// The container row of a dialog the rows offer by name.
-const SViewRow* DialogRow(const CViewRows& rows, const std::string& name) {
-    for (const SViewRow& row : rows.Rows()) {
-        if (row.word == "dialog" && !row.positional.empty() && row.positional[0] == name && !row.children.empty()) {
-            return &row.children[0];
-        }
-    }
-    return nullptr;
 }
 
 // A view keeps its own copy of the style it was made with: the same look is the same font,

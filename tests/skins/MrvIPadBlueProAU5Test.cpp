@@ -190,25 +190,12 @@ TEST_F(MrvIPadBlueProAU5Test, ThePageChoiceAndItsArrowsWrapAroundTheFourPages) {
 TEST_F(MrvIPadBlueProAU5Test, EachPanelsTabsSwitchOnlyItsOwnPages) {
     Build();
     Show();
-    struct Panel {
-        const char* name;
-        CGRect frame;
-        size_t pages;
-    };
-    const std::vector<Panel> panels = {{"_multiViewOsc", CGRectMake(1, 1, 475, 256), 2},
-                                       {"_multiViewFilter", CGRectMake(473, 1, 338, 256), 2},
-                                       {"_multiViewAmpEnv", CGRectMake(815, 1, 268, 256), 2},
-                                       {"_multiViewModEnv", CGRectMake(1087, 1, 268, 260), 2},
-                                       {"_multiViewLFO", CGRectMake(1, 1, 255, 260), 3},
-                                       {"_multiViewRoutingFxArp", CGRectMake(0, 0, 551, 258), 2}};
-    for (const Panel& p : panels) {
-        SCOPED_TRACE(p.name);
-        UIMultiview* tabs = Tabs(p.name);
-        ASSERT_NE(tabs, nullptr);
-        EXPECT_TRUE(CGRectEqualToRect(tabs->frame(), p.frame));
-        EXPECT_EQ(tabs->getChildViews().size(), p.pages);
-        EXPECT_EQ(tabs->getSelectedIndex(), 0);
-    }
+    skintest::ExpectTabViews(*controller, {{"_multiViewOsc", CGRectMake(1, 1, 475, 256), 2},
+                                            {"_multiViewFilter", CGRectMake(473, 1, 338, 256), 2},
+                                            {"_multiViewAmpEnv", CGRectMake(815, 1, 268, 256), 2},
+                                            {"_multiViewModEnv", CGRectMake(1087, 1, 268, 260), 2},
+                                            {"_multiViewLFO", CGRectMake(1, 1, 255, 260), 3},
+                                            {"_multiViewRoutingFxArp", CGRectMake(0, 0, 551, 258), 2}});
     auto tabOf = [&](const char* tabs, const std::string& text) {
         UIGroupButton* found = nullptr;
         Walk(*root, [&](UIView& v) {
