@@ -29,8 +29,8 @@ CCurlRequest::CCurlRequest(CWebService* owner, int transferType)
 
 CCurlRequest::~CCurlRequest() {
     CloseFile();
-    if (m_pHandle) curl_easy_cleanup(m_pHandle);
-    if (m_pHeaders) curl_slist_free_all(m_pHeaders);
+    if (m_pHandle) CCurlLibrary::easy_cleanup(m_pHandle);
+    if (m_pHeaders) CCurlLibrary::slist_free_all(m_pHeaders);
     CStringHelpers::WipeAndDelete(m_pHeaderText);
     // Replies may hold an access token: leave nothing of them behind.
     CStringHelpers::Wipe(m_pReply, static_cast<size_t>(m_nReplyCapacity));
@@ -39,8 +39,8 @@ CCurlRequest::~CCurlRequest() {
 }
 
 bool CCurlRequest::Reset() {
-    if (m_pHandle) curl_easy_cleanup(m_pHandle);
-    m_pHandle = curl_easy_init();
+    if (m_pHandle) CCurlLibrary::easy_cleanup(m_pHandle);
+    m_pHandle = CCurlLibrary::easy_init();
     m_nReplyLength = 0;
     m_nBytesReceived = 0;
     m_nHeadLength = 0;
@@ -60,11 +60,11 @@ bool CCurlRequest::AddBearerHeader(const char* token, int limit) {
     std::memcpy(m_pHeaderText + used, token, tokenLength);
     m_pHeaderText[used + tokenLength] = 0;
     // libcurl keeps its own copy of each header line.
-    curl_slist* list = curl_slist_append(m_pHeaders, m_pHeaderText);
+    curl_slist* list = CCurlLibrary::slist_append(m_pHeaders, m_pHeaderText);
     CStringHelpers::Wipe(m_pHeaderText, std::strlen(m_pHeaderText));
     if (!list) return false;
     m_pHeaders = list;
-    curl_easy_setopt(m_pHandle, CURLOPT_HTTPHEADER, m_pHeaders);
+    CCurlLibrary::easy_setopt(m_pHandle, CURLOPT_HTTPHEADER, m_pHeaders);
     return true;
 }
 
@@ -95,19 +95,19 @@ void CCurlRequest::UseReplyBuffer() {
             m_pReply[0] = 0;
         }
     }
-    curl_easy_setopt(m_pHandle, CURLOPT_WRITEFUNCTION, &CCurlRequest::curl_write_buffer_function);
-    curl_easy_setopt(m_pHandle, CURLOPT_WRITEDATA, this);
+    CCurlLibrary::easy_setopt(m_pHandle, CURLOPT_WRITEFUNCTION, &CCurlRequest::curl_write_buffer_function);
+    CCurlLibrary::easy_setopt(m_pHandle, CURLOPT_WRITEDATA, this);
 }
 
 void CCurlRequest::UseOutputFile() {
-    curl_easy_setopt(m_pHandle, CURLOPT_WRITEFUNCTION, &CCurlRequest::curl_write_file_function);
-    curl_easy_setopt(m_pHandle, CURLOPT_WRITEDATA, this);
+    CCurlLibrary::easy_setopt(m_pHandle, CURLOPT_WRITEFUNCTION, &CCurlRequest::curl_write_file_function);
+    CCurlLibrary::easy_setopt(m_pHandle, CURLOPT_WRITEDATA, this);
 }
 
 void CCurlRequest::EnableProgress() {
-    curl_easy_setopt(m_pHandle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(m_pHandle, CURLOPT_XFERINFOFUNCTION, &CCurlRequest::curl_downloadprogress_function);
-    curl_easy_setopt(m_pHandle, CURLOPT_XFERINFODATA, this);
+    CCurlLibrary::easy_setopt(m_pHandle, CURLOPT_NOPROGRESS, 0L);
+    CCurlLibrary::easy_setopt(m_pHandle, CURLOPT_XFERINFOFUNCTION, &CCurlRequest::curl_downloadprogress_function);
+    CCurlLibrary::easy_setopt(m_pHandle, CURLOPT_XFERINFODATA, this);
 }
 
 void CCurlRequest::SetLimits(int64_t maxBytes, int baseSeconds, int64_t bytesPerSecond) {
@@ -115,7 +115,7 @@ void CCurlRequest::SetLimits(int64_t maxBytes, int baseSeconds, int64_t bytesPer
     m_nDeadlineBaseSeconds = std::max(1, baseSeconds);
     m_nDeadlineBytesPerSecond = std::max<int64_t>(1, bytesPerSecond);
     // A reply that announces more than the cap is refused before its body comes.
-    curl_easy_setopt(m_pHandle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_nMaxBytes));
+    CCurlLibrary::easy_setopt(m_pHandle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_nMaxBytes));
     EnableProgress();
 }
 
@@ -132,9 +132,9 @@ bool CCurlRequest::IsPastDeadline(int64_t largestBytes) const {
 CURLcode CCurlRequest::Perform(bool acceptRedirect) {
     if (!m_pHandle) return CURLE_FAILED_INIT;
     m_Start = std::chrono::steady_clock::now();
-    CURLcode code = curl_easy_perform(m_pHandle);
+    CURLcode code = CCurlLibrary::easy_perform(m_pHandle);
     m_nHttpStatus = 0;
-    curl_easy_getinfo(m_pHandle, CURLINFO_RESPONSE_CODE, &m_nHttpStatus);
+    CCurlLibrary::easy_getinfo(m_pHandle, CURLINFO_RESPONSE_CODE, &m_nHttpStatus);
     if (code != CURLE_OK) return code;
     if (m_nHttpStatus >= 200 && m_nHttpStatus <= 299) return CURLE_OK;
     if (acceptRedirect && m_nHttpStatus >= 300 && m_nHttpStatus <= 399) return CURLE_OK;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include <curl/curl.h>
+#include "library/CCurlLibrary.h"
 
 class CWebService;
 

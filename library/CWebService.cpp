@@ -12,7 +12,6 @@
 #include <string>
 #include <strings.h>
 
-#include <curl/curl.h>
 #include <tinyxml2.h>
 
 #include "engine/CMidiSynthEngine.h"
@@ -326,7 +325,7 @@ void CWebService::GenerateFormString(char* out, const char* action, const char**
 bool CWebService::InitializeCurlSession() {
     std::lock_guard<std::mutex> guard(g_CurlInitLock);
     if (!g_bCurlInitialised) {
-        if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
+        if (CCurlLibrary::global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
             SetLastError(kNoInternet);
             m_nResultCode = kResultNoConnection;
             return false;
@@ -338,22 +337,22 @@ bool CWebService::InitializeCurlSession() {
 
 void CWebService::ConfigureRequest(CCurlRequest& request, int timeout, int64_t maxBytes) const {
     CURL* h = request.Handle();
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_nConnectTimeout));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_nLowSpeedTime));
-    if (timeout > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(timeout));
+    CCurlLibrary::easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    CCurlLibrary::easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    CCurlLibrary::easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    CCurlLibrary::easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    CCurlLibrary::easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    CCurlLibrary::easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    CCurlLibrary::easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_nConnectTimeout));
+    CCurlLibrary::easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    CCurlLibrary::easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_nLowSpeedTime));
+    if (timeout > 0) CCurlLibrary::easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(timeout));
     request.SetLimits(maxBytes, m_nDeadlineSeconds, m_nDeadlineBytesPerSecond);
 }
 
 int CWebService::PerformToFile(CCurlRequest& request, const char* url, bool acceptRedirect, int64_t maxBytes) const {
     request.UseOutputFile();
-    curl_easy_setopt(request.Handle(), CURLOPT_URL, url);
+    CCurlLibrary::easy_setopt(request.Handle(), CURLOPT_URL, url);
     ConfigureRequest(request, 0, maxBytes);
     return request.Perform(acceptRedirect);
 }
@@ -376,12 +375,12 @@ int CWebService::ProcessServiceRequest(CCurlRequest& request, const char* action
     CURL* h = request.Handle();
     if (asForm) {
         GenerateFormString(text, action, pairs, kRequestTextLimit);
-        curl_easy_setopt(h, CURLOPT_URL, m_strServiceEndpoint);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, text);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(std::strlen(text)));
+        CCurlLibrary::easy_setopt(h, CURLOPT_URL, m_strServiceEndpoint);
+        CCurlLibrary::easy_setopt(h, CURLOPT_POSTFIELDS, text);
+        CCurlLibrary::easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(std::strlen(text)));
     } else {
         GenerateRequestString(text, m_strServiceEndpoint, action, pairs, kRequestTextLimit);
-        curl_easy_setopt(h, CURLOPT_URL, text);
+        CCurlLibrary::easy_setopt(h, CURLOPT_URL, text);
     }
     ConfigureRequest(request, timeout, maxBytes);
     CURLcode code = request.Perform();
@@ -574,7 +573,7 @@ int CWebService::GetGoogleCloudAccessToken(char* token, int capacity) {
         std::lock_guard<std::mutex> guard(m_TextLock);
         std::memcpy(id, m_strSessionId, sizeof id);
     }
-    char* escaped = curl_easy_escape(request.Handle(), id, 0);
+    char* escaped = CCurlLibrary::easy_escape(request.Handle(), id, 0);
     CStringHelpers::Wipe(id, sizeof id);
     if (!escaped) {
         m_nResultCode = kResultError;
@@ -586,7 +585,7 @@ int CWebService::GetGoogleCloudAccessToken(char* token, int capacity) {
     CURLcode code = static_cast<CURLcode>(
         ProcessServiceRequest(request, "GetGoogleCloudToken", pairs, true, 0, kMaxTokenBytes));
     CStringHelpers::Wipe(escaped, std::strlen(escaped));
-    curl_free(escaped);
+    CCurlLibrary::free(escaped);
 
     int result = kResultSuccess;
     if (code != CURLE_OK) {
@@ -640,10 +639,10 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         if (!request.Reset()) break;
         std::string url = std::string(m_strBucketEndpoint) + "?prefix=" + prefix;
         if (!marker.empty()) {
-            char* escaped = curl_easy_escape(request.Handle(), marker.c_str(), static_cast<int>(marker.size()));
+            char* escaped = CCurlLibrary::easy_escape(request.Handle(), marker.c_str(), static_cast<int>(marker.size()));
             if (!escaped) break;
             url += std::string("&marker=") + escaped;
-            curl_free(escaped);
+            CCurlLibrary::free(escaped);
         }
         if (token) request.AddBearerHeader(token, 2047);
         const std::string& target = page == 0 ? temporary : pagePath;
@@ -747,7 +746,7 @@ int CWebService::DownloadFile(const char* url, const char* destination, const ch
         long status = request.HttpStatus();
         if (code == CURLE_OK && token == nullptr && status >= 300 && status <= 399) {
             char* location = nullptr;
-            curl_easy_getinfo(request.Handle(), CURLINFO_REDIRECT_URL, &location);
+            CCurlLibrary::easy_getinfo(request.Handle(), CURLINFO_REDIRECT_URL, &location);
             if (!location || !*location) {
                 code = CURLE_HTTP_RETURNED_ERROR;
             } else if (!IsWebAddress(location)) {
@@ -810,11 +809,11 @@ int CWebService::UploadFile(const char* localPath, long long size, const char* u
         if (request.OpenInputFile(localPath)) {
             CURL* h = request.Handle();
             request.UseReplyBuffer();
-            curl_easy_setopt(h, CURLOPT_READFUNCTION, &CCurlRequest::curl_read_function);
-            curl_easy_setopt(h, CURLOPT_READDATA, &request);
-            curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-            curl_easy_setopt(h, CURLOPT_URL, address);
-            curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size >= 0 ? size : -1));
+            CCurlLibrary::easy_setopt(h, CURLOPT_READFUNCTION, &CCurlRequest::curl_read_function);
+            CCurlLibrary::easy_setopt(h, CURLOPT_READDATA, &request);
+            CCurlLibrary::easy_setopt(h, CURLOPT_UPLOAD, 1L);
+            CCurlLibrary::easy_setopt(h, CURLOPT_URL, address);
+            CCurlLibrary::easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size >= 0 ? size : -1));
             if (token) request.AddBearerHeader(token, 2047);
             ConfigureRequest(request, 0, kMaxReplyBytes);
             code = request.Perform();
@@ -863,8 +862,8 @@ int CWebService::DeleteRemoteFile(const char* pathOrUrl, const char* token) {
     } else if (request.Reset()) {
         request.UseReplyBuffer();
         if (token) request.AddBearerHeader(token, 511);
-        curl_easy_setopt(request.Handle(), CURLOPT_URL, address);
-        curl_easy_setopt(request.Handle(), CURLOPT_CUSTOMREQUEST, "DELETE");
+        CCurlLibrary::easy_setopt(request.Handle(), CURLOPT_URL, address);
+        CCurlLibrary::easy_setopt(request.Handle(), CURLOPT_CUSTOMREQUEST, "DELETE");
         ConfigureRequest(request, 0, kMaxReplyBytes);
         code = request.Perform();
     }
@@ -890,14 +889,14 @@ int CWebService::FailTransfer(const char* path) {
 
 bool CWebService::MayCarryToken(const char* url) {
     if (!url) return false;
-    CURLU* parsed = curl_url();
+    CURLU* parsed = CCurlLibrary::url();
     if (!parsed) return false;
     bool allowed = false;
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    if (CCurlLibrary::url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+        CCurlLibrary::url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        CCurlLibrary::url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
         if (strcasecmp(scheme, "https") == 0) {
             allowed = true;
         } else if (strcasecmp(scheme, "http") == 0) {
@@ -906,9 +905,9 @@ bool CWebService::MayCarryToken(const char* url) {
                       (::inet_pton(AF_INET, host, v4) == 1 && v4[0] == 127);
         }
     }
-    curl_free(scheme);
-    curl_free(host);
-    curl_url_cleanup(parsed);
+    CCurlLibrary::free(scheme);
+    CCurlLibrary::free(host);
+    CCurlLibrary::url_cleanup(parsed);
     return allowed;
 }
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include <curl/curl.h>
 
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CStringHelpers.h"
+#include "library/CCurlLibrary.h"
 #include "library/CWebService.h"
 
 namespace {
@@ -20,11 +20,11 @@ constexpr int kTokenReplyLimit = 255;
 // Every byte but letters, digits and "-._~" as %XX, into out; empty when it does not fit.
 void EscapeValue(const char* text, char* out, size_t size) {
     out[0] = 0;
-    char* escaped = curl_easy_escape(nullptr, text ? text : "", 0);
+    char* escaped = CCurlLibrary::easy_escape(nullptr, text ? text : "", 0);
     if (!escaped) return;
     if (std::strlen(escaped) < size) std::strcpy(out, escaped);
     CStringHelpers::Wipe(escaped, std::strlen(escaped));
-    curl_free(escaped);
+    CCurlLibrary::free(escaped);
 }
 
 }  // namespace
