@@ -1,6 +1,7 @@
 // Construction, block geometry, oversampling, the render entry, meters and transport of a channel.
 #include "engine/CMidiChannel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -219,8 +220,7 @@ void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
     m_RMSLeft.SetSampleRate(sampleRate);
     m_RMSRight.SetSampleRate(sampleRate);
     // 2. Above 48 kHz the engine runs at most at twice the host rate.
-    int x = q;
-    if (q >= 3 && sampleRate > 48000) x = 2;
+    const int x = std::min(q, CRenderContext::HighestOverSampleFactor(sampleRate));
     // 3.
     PositionFilterTables(x);
     // 4.

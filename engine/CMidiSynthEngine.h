@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/core/CLargeBlock.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManagerHost.h"
 #include "engine/eScalaLoadResults.h"
@@ -294,6 +295,8 @@ public:
     // when not set).
     const char* GetUserName() const override;
 
+    // The models' signals, one block for each load; the lists' models point into them.
+    std::vector<CLargeBlock::Ptr> m_NoiseSignals;
     CNoiseModelList m_noiseModels;
     CNoiseModelList m_hissNoiseModels;
     CAnalogEnvelopeModelList m_analogEnvelopeModels;

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "dsp/core/CLargeBlock.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "engine/CMidiSynthEngine.h"
@@ -44,16 +46,15 @@ constexpr int kNoiseModelCount = 8;
 constexpr int32_t kOffLength = 88200;
 const char kNoiseFileMagic[4] = {'M', 'N', 'Z', '1'};
 
-SNoiseModel* NewModel(const char* name, int32_t length, float gain, int32_t kind) {
+// data holds length + 1 zeroed floats, which the loader writes.
+SNoiseModel* NewModel(const char* name, int32_t length, float gain, int32_t kind, float* data) {
     SNoiseModel* model = new SNoiseModel();
     std::memset(model, 0, sizeof(SNoiseModel));
     snprintf(model->m_szName, sizeof(model->m_szName), "%s", name);
     model->m_fGain = gain;
     model->m_nLength = length;
     model->m_nKind = kind;
-    // Every value is written by the loader; only the guard is set here.
-    model->m_pData = new float[static_cast<size_t>(length) + 1];
-    model->m_pData[length] = 0.0f;
+    model->m_pData = data;
     return model;
 }
 
@@ -204,10 +205,7 @@ const char* const kFatteeDecay = "60,105,175,360,780,1500,3000,6600,15000,34000,
 }  // namespace
 
 CMidiSynthEngine::CNoiseModelList::~CNoiseModelList() {
-    for (SNoiseModel* model : *this) {
-        delete[] model->m_pData;
-        delete model;
-    }
+    for (SNoiseModel* model : *this) delete model;
 }
 
 CMidiSynthEngine::CAnalogEnvelopeModelList::~CAnalogEnvelopeModelList() {
@@ -222,16 +220,25 @@ bool CMidiSynthEngine::LoadNoiseModels() {
 }
 
 bool CMidiSynthEngine::LoadNoiseModels(const char* path) {
+    // The signals of all fourteen models share one block: a few large pages are put in place
+    // far faster than the many small ones of separate blocks.
+    size_t floats = static_cast<size_t>(kOffLength) + 1;
+    for (const SRecordedModel& r : kRecordedModels) floats += static_cast<size_t>(r.length) + 1;
+    CLargeBlock::Ptr block(CLargeBlock::Allocate(floats * sizeof(float)));
+    if (block == nullptr) throw std::bad_alloc();
+    float* next = static_cast<float*>(block.get());
+    m_NoiseSignals.push_back(std::move(block));
     SNoiseModel* recorded[13];
     for (int i = 0; i < 13; ++i) {
         const SRecordedModel& r = kRecordedModels[i];
-        recorded[i] = NewModel(r.name, r.length, r.gain, r.kind);
+        recorded[i] = NewModel(r.name, r.length, r.gain, r.kind, next);
+        next += r.length + 1;
     }
     const bool read = ReadRecordings(path, recorded);
     if (!read) {
         for (SNoiseModel* model : recorded) FillQuietNoise(model);
     }
-    SNoiseModel* off = NewModel("Off", kOffLength, 0.707f, 0);
+    SNoiseModel* off = NewModel("Off", kOffLength, 0.707f, 0, next);
     FillQuietNoise(off);
     for (int i = 0; i < kNoiseModelCount; ++i) m_noiseModels.push_back(recorded[i]);
     m_hissNoiseModels.push_back(off);

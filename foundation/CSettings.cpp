@@ -1,5 +1,6 @@
 #include "foundation/CSettings.h"
 
+#include "dsp/core/CLargeBlock.h"
 #include "foundation/CStringHelpers.h"
 
 #include <cctype>
@@ -7,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -80,6 +82,19 @@ bool WriteLine(FILE* file, const char* first, const char* second)
 }
 
 }  // namespace
+
+void* CSettings::operator new(size_t bytes)
+{
+    void* block = CLargeBlock::Allocate(bytes);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void CSettings::operator delete(void* block) noexcept
+{
+    CLargeBlock::Free(block);
+}
 
 CSettings::CSettings(const char* type, int count, const char* path)
     : m_nKeys(0), m_szPath{}, m_szType{}, m_nVersion(256), m_nOrder{}, m_bSlotUsed{}, m_slots{}

@@ -1,6 +1,7 @@
 // A small ordered key and value store, read from and written to a line-based "name=items" text file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The store keeps up to 256 keys in the order they were first set. A key's value is a list of
@@ -36,6 +37,10 @@ public:
     CSettings(const char* type, int count, const char* path);
     CSettings(const CSettings&) = delete;
     CSettings& operator=(const CSettings&) = delete;
+    // The store is over a megabyte: on the heap it takes a block whose pages come in place
+    // together (see CLargeBlock), not one by one as the constructor clears them.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* block) noexcept;
 
     // Empties every key, then reads the file (null path: the stored one). 0 done, 1 the file
     // cannot be opened, 2 no path. A path is kept for later loads and saves once it was read.

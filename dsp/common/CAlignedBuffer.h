@@ -1,43 +1,43 @@
 // A zeroed buffer on a 64-byte boundary that frees itself; it moves but is never copied.
 #pragma once
 
+#include <cstddef>
+#include <new>
 #include <utility>
 
-#include "foundation/CCommonHelpers.h"
+#include "dsp/core/CLargeBlock.h"
 
 // Allocation happens only in Allocate (creation or parameter-change time, never while rendering).
 class CAlignedBuffer {
 public:
     CAlignedBuffer() = default;
-    // count elements of elementSize bytes (the first 4 * floor(bytes / 4) bytes zeroed).
+    // count elements of elementSize bytes, all zeroed.
     explicit CAlignedBuffer(int count, int elementSize = sizeof(float)) { Allocate(count, elementSize); }
     ~CAlignedBuffer() { Release(); }
     CAlignedBuffer(const CAlignedBuffer&) = delete;
     CAlignedBuffer& operator=(const CAlignedBuffer&) = delete;
-    CAlignedBuffer(CAlignedBuffer&& other) noexcept
-        : m_pRaw(std::exchange(other.m_pRaw, nullptr)), m_pData(std::exchange(other.m_pData, nullptr)) {}
+    CAlignedBuffer(CAlignedBuffer&& other) noexcept : m_pData(std::exchange(other.m_pData, nullptr)) {}
     CAlignedBuffer& operator=(CAlignedBuffer&& other) noexcept {
         if (this != &other) {
             Release();
-            m_pRaw = std::exchange(other.m_pRaw, nullptr);
             m_pData = std::exchange(other.m_pData, nullptr);
         }
         return *this;
     }
 
-    // Frees what is held, then takes a new zeroed block; throws std::bad_alloc as the
-    // allocator does (the buffer is then empty).
+    // Frees what is held, then takes a new zeroed block with every page in place (see
+    // CLargeBlock); throws std::bad_alloc when there is no memory (the buffer is then empty).
     float* Allocate(int count, int elementSize = sizeof(float)) {
         Release();
-        void* raw = nullptr;
-        float* data = CCommonHelpers::Allocate32ByteAlignedMemory(count, &raw, elementSize);
-        m_pRaw = raw;
-        m_pData = data;
-        return data;
+        if (count < 0 || elementSize < 0) throw std::bad_array_new_length();
+        // Both factors fit in 31 bits, so the product cannot overflow.
+        void* block = CLargeBlock::Allocate(static_cast<size_t>(count) * static_cast<size_t>(elementSize));
+        if (block == nullptr) throw std::bad_alloc();
+        m_pData = static_cast<float*>(block);
+        return m_pData;
     }
     void Release() noexcept {
-        delete[] static_cast<char*>(m_pRaw);
-        m_pRaw = nullptr;
+        CLargeBlock::Free(m_pData);
         m_pData = nullptr;
     }
 
@@ -49,6 +49,5 @@ public:
     explicit operator bool() const { return m_pData != nullptr; }
 
 private:
-    void* m_pRaw = nullptr;
     float* m_pData = nullptr;
 };

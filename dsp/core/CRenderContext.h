@@ -18,6 +18,9 @@ public:
     CRenderContext& operator=(const CRenderContext&) = delete;
 
     // ---- Block geometry and rates ----
+    // The most the channel oversamples at a host rate: four times up to 48 kHz, twice above.
+    // Buffers that follow the engine rate are sized for it.
+    static constexpr int HighestOverSampleFactor(int hostRate) { return hostRate > 48000 ? 2 : 4; }
 
     // Frames of one tick at the engine rate: sub-block size x oversampling factor.
     int GetBufferSize() const { return m_nSubBlockSize * m_nOverSampleFactor; }

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <vector>
 
+#include "dsp/core/CLargeBlock.h"
 #include "dsp/core/CSynthTables.h"
 
 namespace {
@@ -1015,7 +1017,12 @@ void CSynthTables::CalculateFilterTables(int sampleRate, float maxFilterFrequenc
         sameShape = candidate;
     }
     if (set == nullptr) {
-        set = new (std::align_val_t(64)) SFilterTables{};
+        // A published set lives as long as the process. Its block comes zeroed with its pages in
+        // place, so it is not cleared again.
+        void* block = CLargeBlock::Allocate(sizeof(SFilterTables));
+        if (block == nullptr) throw std::bad_alloc();
+        static_assert(std::is_trivially_default_constructible_v<SFilterTables>);
+        set = new (block) SFilterTables;
         if (sameShape != nullptr) std::memcpy(static_cast<void*>(set), sameShape, sizeof(SFilterTables));
         set->m_nSampleRate = sampleRate;
         set->m_fMaxFrequency = maxFilterFrequency;

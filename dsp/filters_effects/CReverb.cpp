@@ -85,10 +85,8 @@ CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbC
     m_pEqualiser1 = new CEQ2Effect(static_cast<int>(rate), context, layer, &record->m_Equaliser1);
     m_pEqualiser2 = new CEQ2Effect(static_cast<int>(rate), context, layer, &record->m_Equaliser2);
 
-    m_nRingCapacity = RingFramesFor(kMaxRunningRate);
-    m_nCombCapacity = CombFramesFor(kMaxRunningRate);
-    m_nLineAllpassCapacity = LineAllpassFramesFor(kMaxRunningRate);
-    m_nAllpassCapacity = AllpassFramesFor(4);
+    m_nSamplingRate = static_cast<int>(rate);
+    SetCapacities(HighestRunningRate());
     m_pRingL = m_pRingR = m_pLateL = m_pLateR = m_pDiffused = nullptr;
     for (float*& buffer : m_pAllpassBuffers) buffer = nullptr;
     for (SLine& line : m_Lines) {
@@ -119,8 +117,29 @@ CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbC
     Reset(true);
 }
 
+int CReverb::HighestRunningRate() const {
+    const int host = m_pContext != nullptr ? m_pContext->GetSampleRate() : 0;
+    long long top = static_cast<long long>(host) * CRenderContext::HighestOverSampleFactor(host);
+    // A context may run the effect at a rate of its own.
+    if (top < m_nSamplingRate) top = m_nSamplingRate;
+    return top > 0 && top < kMaxRunningRate ? static_cast<int>(top) : kMaxRunningRate;
+}
+
+void CReverb::SetCapacities(int rate) {
+    m_nRingCapacity = RingFramesFor(rate);
+    m_nCombCapacity = CombFramesFor(rate);
+    m_nLineAllpassCapacity = LineAllpassFramesFor(rate);
+    m_nAllpassCapacity = AllpassFramesFor(4);
+}
+
 void CReverb::PrepareMemory() {
-    if (m_pRingL != nullptr) return;
+    const int rate = HighestRunningRate();
+    if (m_pRingL != nullptr && RingFramesFor(rate) <= m_nRingCapacity && CombFramesFor(rate) <= m_nCombCapacity &&
+        LineAllpassFramesFor(rate) <= m_nLineAllpassCapacity)
+        return;
+    m_Memory.Release();
+    m_pRingL = nullptr;
+    SetCapacities(rate);
     const long long total = 2LL * m_nRingCapacity + static_cast<long long>(kAllpasses) * m_nAllpassCapacity +
                             3LL * kMaxBlockSize +
                             static_cast<long long>(kLines) * (m_nCombCapacity + m_nLineAllpassCapacity);
@@ -143,6 +162,7 @@ void CReverb::PrepareMemory() {
         line.m_pAllpass = next;
         next += m_nLineAllpassCapacity;
     }
+    ChooseSizes();
     // The memory comes zeroed (and its pages touched, off the render thread); it is cleared
     // again only once it has been written.
     m_bUntouched = true;

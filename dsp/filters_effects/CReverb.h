@@ -28,7 +28,9 @@ public:
     ~CReverb() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
-    // The delay memory, allocated for kMaxRunningRate and cleared; nothing once it exists.
+    // The delay memory, cleared, for the highest rate the channel can run the effect at (the
+    // host rate times the most it oversamples at that rate, at most kMaxRunningRate); nothing
+    // while the memory there is large enough, so only a higher host rate allocates again.
     void PrepareMemory() override;
     bool HasMemory() const override { return m_pRingL != nullptr; }
     bool PassesSilence(int n) override;
@@ -111,6 +113,10 @@ private:
     float* m_pLateL;
     float* m_pLateR;
     float* m_pDiffused;
+    int HighestRunningRate() const;
+    // The capacities of the rings, loops and allpasses for a rate.
+    void SetCapacities(int rate);
+
     int m_nRingCapacity;
     int m_nCombCapacity;
     int m_nLineAllpassCapacity;

@@ -9,7 +9,7 @@ struct SNoiseModel {
     char m_szName[64];
     float m_fGain;
     // length floats plus one guard value (equal to the first) for readers that interpolate
-    // towards the next sample; owned.
+    // towards the next sample; in a block its owner keeps.
     float* m_pData;
     int32_t m_nLength;
     // The last zero crossing found (the end position of the noise stream).

@@ -105,7 +105,10 @@ TEST_F(ReverbTest, DelayMemoryCarriesTheLongestTapsAtHighRates) {
     EXPECT_NEAR(out.left[42484], 2.0f * 0.1923846f, 1e-6f);
     EXPECT_NEAR(out.left[20228], 2.0f * 0.3334307f, 1e-6f);
 
-    // The highest running rate sizes every memory for its own longest delay.
+    // A host at 192 kHz runs the effect at up to twice that, the highest running rate: the
+    // memory grows when playback next starts, and every memory holds its own longest delay.
+    m_pChannel->SetPlaybackRate(192000, 2);
+    m_pEffect->PrepareMemory();
     m_pEffect->SetSamplingRate(CReverb::kMaxRunningRate);
     EXPECT_GE(m_pEffect->GetInputRingSize(), static_cast<int>(0.3 * CReverb::kMaxRunningRate));
     EXPECT_GE(m_pEffect->GetCombSize(), static_cast<int>(0.0705 * CReverb::kMaxRunningRate));

@@ -1,8 +1,11 @@
-// The shared DSP kit: the block ramp's first block and sentinel, the aligned buffer's alignment, zeroing and moves, the sinc ring read and its wrap, the ladder set-up and the full-scale clamp.
+// The shared DSP kit: the block ramp's first block and sentinel, the large blocks' zeroing and pages in memory, the aligned buffer's alignment, zeroing and moves, the sinc ring read and its wrap, the ladder set-up and the full-scale clamp.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "dsp/common/CBlockRamp.h"
 #include "dsp/common/LadderPrologue.h"
 #include "dsp/common/SincRingReader.h"
+#include "dsp/core/CLargeBlock.h"
 #include "foundation/CModulateableParameter.h"
 
 namespace {
@@ -70,15 +74,45 @@ TEST(AlignedBuffer, BlocksAreZeroedOn64ByteBoundaries) {
     struct Case {
         int count;
         int elementSize;
-    } cases[] = {{1, 4}, {7, 4}, {1024, 4}, {14 * 3, 1}, {0, 4}};
+    } cases[] = {{1, 4}, {7, 4}, {1024, 4}, {14 * 3, 1}, {0, 4}, {352800, 4}, {3 << 20, 1}};
     for (const Case& c : cases) {
         CAlignedBuffer buffer(c.count, c.elementSize);
         ASSERT_TRUE(buffer) << c.count;
         EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.Get()) % 64, 0u) << c.count;
-        const size_t zeroed = (static_cast<size_t>(c.count) * static_cast<size_t>(c.elementSize)) & ~size_t{3};
+        const size_t zeroed = static_cast<size_t>(c.count) * static_cast<size_t>(c.elementSize);
         const unsigned char* bytes = buffer.As<unsigned char>();
         for (size_t i = 0; i < zeroed; ++i) ASSERT_EQ(bytes[i], 0) << c.count << " byte " << i;
     }
+}
+
+// Every page of a block must be in memory when Allocate returns: the render thread writes delay
+// lines that nothing has touched before, and must never wait for the system to supply a page.
+TEST(LargeBlock, BlocksOfEitherKindAreZeroedAlignedAndAlreadyInMemory) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t sizes[] = {0, 1, 4096, CLargeBlock::kMappedBytes - CLargeBlock::kAlignment - 1,
+                            CLargeBlock::kMappedBytes - CLargeBlock::kAlignment, (size_t{2} << 20) - 64,
+                            size_t{7446528}};
+    for (size_t bytes : sizes) {
+        for (int round = 0; round < 2; ++round) {
+            void* block = CLargeBlock::Allocate(bytes);
+            ASSERT_NE(block, nullptr) << bytes;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % CLargeBlock::kAlignment, 0u) << bytes;
+            auto* data = static_cast<unsigned char*>(block);
+            for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(data[i], 0) << bytes << " byte " << i;
+            if (bytes > 0) {
+                const uintptr_t first = reinterpret_cast<uintptr_t>(data) / page * page;
+                const size_t span = reinterpret_cast<uintptr_t>(data) + bytes - first;
+                std::vector<unsigned char> resident((span + page - 1) / page);
+                ASSERT_EQ(mincore(reinterpret_cast<void*>(first), span, resident.data()), 0) << bytes;
+                for (size_t p = 0; p < resident.size(); ++p) ASSERT_TRUE(resident[p] & 1) << bytes << " page " << p;
+            }
+            // The second round gets memory this one dirtied, and must find it zeroed again.
+            std::memset(data, 0xA5, bytes);
+            CLargeBlock::Free(block);
+        }
+    }
+    CLargeBlock::Free(nullptr);
+    EXPECT_EQ(CLargeBlock::Allocate(SIZE_MAX - 8), nullptr);
 }
 
 TEST(AlignedBuffer, MovesHandOverTheBlockAndLeaveTheSourceEmpty) {
