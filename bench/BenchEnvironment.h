@@ -11,6 +11,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CParameterMetadata.h"
+#include "foundation/CSettings.h"
 #include "platform/foundation/PlatformEnvironment.h"
 
 namespace bench {
@@ -33,6 +34,16 @@ public:
         // Without the definitions a patch would be a record of zeros, whose arpeggiator runs.
         m_bLoaded = CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(metadata.c_str(), nullptr) == 1;
         m_pEngine = std::make_unique<CMidiSynthEngine>();
+        // The installed configuration's oversampling for live and offline rendering, as
+        // mirovel-render and the unit start with: without it both paths would run unoversampled.
+        auto config = std::make_unique<CSettings>("Config", 0, nullptr);
+        const std::string configPath = std::string(MIROVEL_SOURCE_DIR) + "/resources/Config/MirovelIosConfig.txt";
+        if (config->LoadSettings(configPath.c_str()) == 0) {
+            m_pEngine->SetEngineQuality(config->GetSettingInt("Engine Quality"));
+            m_pEngine->SetOfflineEngineQuality(config->GetSettingInt("Offline Engine Quality"));
+        } else {
+            m_bLoaded = false;
+        }
         m_pManager = std::make_unique<CWaveTableManager>(m_pEngine.get());
         CMidiSynthEngine::m_pWaveTableManager = m_pManager.get();
     }
@@ -45,7 +56,7 @@ public:
     CChannelBenchEngine(const CChannelBenchEngine&) = delete;
     CChannelBenchEngine& operator=(const CChannelBenchEngine&) = delete;
 
-    // False when the installed parameter definitions could not be read.
+    // False when the installed parameter definitions or configuration could not be read.
     bool IsLoaded() const { return m_bLoaded; }
     CMidiSynthEngine* Get() const { return m_pEngine.get(); }
 

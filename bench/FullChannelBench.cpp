@@ -22,7 +22,7 @@ void BM_FullChannel(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
     bench::CChannelBenchEngine engine(kRate);
     if (!engine.IsLoaded()) {
-        state.SkipWithError("the installed parameter definitions could not be read");
+        state.SkipWithError("the installed parameter definitions or configuration could not be read");
         return;
     }
     {

@@ -56,7 +56,7 @@ void RunWorkload(benchmark::State& state, const PatchEdit& edit) {
     const bool offline = state.range(1) != 0;
     bench::CChannelBenchEngine engine(kRate);
     if (!engine.IsLoaded()) {
-        state.SkipWithError("the installed parameter definitions could not be read");
+        state.SkipWithError("the installed parameter definitions or configuration could not be read");
         return;
     }
     {
@@ -89,6 +89,8 @@ void RunWorkload(benchmark::State& state, const PatchEdit& edit) {
             benchmark::ClobberMemory();
         }
         if (voices != notes) state.SkipWithError("not every note got a voice");
+        // The oversampling factor the path ran at, so that a table of results shows it.
+        state.counters["factor"] = channel->GetOverSampleFactor();
         const double audioSeconds = static_cast<double>(block) / kRate;
         state.counters["realtime_x"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
         state.counters["cpu_per_audio_s"] = benchmark::Counter(
