@@ -79,39 +79,58 @@ void CPhaserEffect::ProcessStereo(float* inL, float* inR, float* outL, float* ou
     m_nStagesWord = r.m_nStages;
     const int stages = StageCount(m_nStagesWord);
 
-    const float* ins[2] = {inL, inR};
-    float* outs[2] = {outL, outR};
     const float pairStep = 2.0f / static_cast<float>(n);
+    float from[2][kMaxStages], slope[2][kMaxStages];
     for (int side = 0; side < 2; ++side) {
-        float from[kMaxStages], slope[kMaxStages];
         for (int i = 0; i < stages; ++i) {
             const float pitch = P + R * o[side] + static_cast<float>(i) * (spread + M * o[side]);
             const int index = ClampPitchIndex(static_cast<int>(pitch));
             const float a = (1.0f - tangent[index]) * reciprocal[index];
-            from[i] = m_PreviousCoefficient[side][i].Advance(a);
-            slope[i] = (a - from[i]) * pairStep;
+            from[side][i] = m_PreviousCoefficient[side][i].Advance(a);
+            slope[side][i] = (a - from[side][i]) * pairStep;
         }
+    }
+    // Each sample waits on the one before through every stage, so left and right go through
+    // the same loop: the two chains of operations overlap.
+    // The states in locals, which no output write can reach, so they stay out of memory traffic.
+    float stL[kMaxStages], stR[kMaxStages];
+    for (int i = 0; i < stages; ++i) {
+        stL[i] = m_fState[0][i];
+        stR[i] = m_fState[1][i];
+    }
+    float yPreviousL = m_fFeedback[0];
+    float yPreviousR = m_fFeedback[1];
+    for (int k = 0; k < n; ++k) {
+        const float j = static_cast<float>(k >> 1);
+        float aL = from[0][0] + j * slope[0][0];
+        float aR = from[1][0] + j * slope[1][0];
+        float vL = inL[k] + aL * stL[0];
+        float vR = inR[k] + aR * stR[0];
+        float yL = aL * vL - stL[0] + F * yPreviousL;
+        float yR = aR * vR - stR[0] + F * yPreviousR;
+        stL[0] = vL;
+        stR[0] = vR;
+        for (int i = 1; i < stages; ++i) {
+            aL = from[0][i] + j * slope[0][i];
+            aR = from[1][i] + j * slope[1][i];
+            vL = yL + aL * stL[i];
+            vR = yR + aR * stR[i];
+            yL = aL * vL - stL[i];
+            yR = aR * vR - stR[i];
+            stL[i] = vL;
+            stR[i] = vR;
+        }
+        yPreviousL = yL;
+        yPreviousR = yR;
+        outL[k] = (1.0f - w) * inL[k] + w * yL;
+        outR[k] = (1.0f - w) * inR[k] + w * yR;
+    }
+    const float yPrevious[2] = {yPreviousL, yPreviousR};
+    const float* states[2] = {stL, stR};
+    for (int side = 0; side < 2; ++side) {
         float* st = m_fState[side];
-        float yPrevious = m_fFeedback[side];
-        const float* x = ins[side];
-        float* out = outs[side];
-        for (int k = 0; k < n; ++k) {
-            const float j = static_cast<float>(k >> 1);
-            float a = from[0] + j * slope[0];
-            float v = x[k] + a * st[0];
-            float y = a * v - st[0] + F * yPrevious;
-            st[0] = v;
-            for (int i = 1; i < stages; ++i) {
-                a = from[i] + j * slope[i];
-                v = y + a * st[i];
-                y = a * v - st[i];
-                st[i] = v;
-            }
-            yPrevious = y;
-            out[k] = (1.0f - w) * x[k] + w * y;
-        }
         // Decayed states are let go before they turn denormal.
-        for (int i = 0; i < stages; ++i) st[i] = std::fabs(st[i]) < 1e-20f ? 0.0f : st[i];
-        m_fFeedback[side] = std::fabs(yPrevious) < 1e-20f ? 0.0f : yPrevious;
+        for (int i = 0; i < stages; ++i) st[i] = std::fabs(states[side][i]) < 1e-20f ? 0.0f : states[side][i];
+        m_fFeedback[side] = std::fabs(yPrevious[side]) < 1e-20f ? 0.0f : yPrevious[side];
     }
 }

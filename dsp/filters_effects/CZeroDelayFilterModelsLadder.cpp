@@ -16,7 +16,7 @@ inline void StoreChannel(float* state, const SLadderChannel<float>& s) {
     state[3] = s.s4;
 }
 
-template <bool Normal, bool Add>
+template <bool Normal, bool Add, bool OnlyLast>
 void RenderLadder(const SZeroDelayFilterBlock& b) {
     const SLadderSetup su = BeginLadder<Normal>(b);
     const float d = su.d;
@@ -52,10 +52,10 @@ void RenderLadder(const SZeroDelayFilterBlock& b) {
         const float invDen = 1.0f / (1.0f + g2 * g2 * k);
         const float outScale = k + 1.0f;
         for (int f = j; f < j + 2; ++f) {
-            const float yl = LadderFrame<Normal>(left, in[2 * f] * d, z[2 * f], g, g2, g3, F, invDen, C, Q, taps,
-                                                 b.m_pTanH);
-            const float yr = LadderFrame<Normal>(right, in[2 * f + 1] * d, z[2 * f + 1], g, g2, g3, F, invDen, C, Q,
-                                                 taps, b.m_pTanH);
+            const float yl = LadderFrame<Normal, OnlyLast>(left, in[2 * f] * d, z[2 * f], g, g2, g3, F, invDen, C, Q,
+                                                           taps, b.m_pTanH);
+            const float yr = LadderFrame<Normal, OnlyLast>(right, in[2 * f + 1] * d, z[2 * f + 1], g, g2, g3, F, invDen,
+                                                           C, Q, taps, b.m_pTanH);
             WriteLadderFrame<Add>(out, f, outScale * gain, yl, yr);
             gain += gainStep;
         }
@@ -181,12 +181,21 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
 
 }  // namespace
 
+template <bool Normal>
+void RenderLadderBlock(const SZeroDelayFilterBlock& block, bool add) {
+    if (OnlyLastTap(BeginLadder<Normal>(block).taps)) {
+        add ? RenderLadder<Normal, true, true>(block) : RenderLadder<Normal, false, true>(block);
+    } else {
+        add ? RenderLadder<Normal, true, false>(block) : RenderLadder<Normal, false, false>(block);
+    }
+}
+
 void CZeroDelayFilterModels::LadderBasic(const SZeroDelayFilterBlock& block, bool add) {
-    add ? RenderLadder<false, true>(block) : RenderLadder<false, false>(block);
+    RenderLadderBlock<false>(block, add);
 }
 
 void CZeroDelayFilterModels::LadderNormal(const SZeroDelayFilterBlock& block, bool add) {
-    add ? RenderLadder<true, true>(block) : RenderLadder<true, false>(block);
+    RenderLadderBlock<true>(block, add);
 }
 
 namespace {

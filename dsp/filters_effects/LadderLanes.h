@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "dsp/common/LadderPrologue.h"
 #include "dsp/common/Simd.h"
@@ -99,9 +100,15 @@ inline V TanHLookup(const float* table, V x) {
     return TanHTableRead(table, p);
 }
 
-template <bool Normal, typename T>
-inline T LadderFrame(SLadderChannel<T>& s, T x, T z, T g, T g2, T g3, T F, T invDen, T C, T Q,
-                     const STaps<T>& taps, const float* tanh) {
+// Whether the output takes the last stage alone (the four-pole low-pass): the other products
+// would all be zeros added in front of it.
+inline bool OnlyLastTap(const STaps<float>& t) {
+    return t.a == 0.0f && t.b0 == 0.0f && t.b1 == 0.0f && t.b2 == 0.0f && t.b3 == 0.0f;
+}
+
+template <bool Normal, bool OnlyLast, typename T>
+inline T LadderFrame(SLadderChannel<T>& s, T x, T z, T g, T g2, T g3, T F, T invDen, T C, T Q, const STaps<T>& taps,
+                     const float* tanh) {
     x = x + z;
     const T sigma = s.s4 + g * s.s3 + g2 * s.s2 + g3 * s.s1;
     const T u = (x - sigma * F) * invDen;
@@ -127,7 +134,11 @@ inline T LadderFrame(SLadderChannel<T>& s, T x, T z, T g, T g2, T g3, T F, T inv
     const T v4 = (in4 - s.s4) * g;
     const T y4 = s.s4 + v4;
     s.s4 = v4 + y4;
-    return taps.a * u + taps.b0 * in1 + taps.b1 * y1 + taps.b2 * y2 + taps.b3 * y3 + taps.b4 * y4;
+    if constexpr (OnlyLast) {
+        return taps.b4 * y4;
+    } else {
+        return taps.a * u + taps.b0 * in1 + taps.b1 * y1 + taps.b2 * y2 + taps.b3 * y3 + taps.b4 * y4;
+    }
 }
 
 // What a ladder block fixes before its first frame.
@@ -148,7 +159,6 @@ inline SLadderSetup BeginLadder(const SZeroDelayFilterBlock& b) {
     return {pro.m_fDrive, pro.m_fDirect,   pro.m_fExcess, C, Q, pro.m_fGain, pro.m_fGainStep, LadderTaps(b, Normal, Q, R, C),
             b.m_pResonanceScaling + SaturationShift(C)};
 }
-
 
 template <typename V>
 struct SLaneMoves;
@@ -223,43 +233,53 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     const float* tanh = b[0]->m_pTanH;
     const int frames = b[0]->m_nFrames;
 
-    for (int j = 0; j < frames; j += 2) {
-        float rx[W], rs[W], t1[W], t2[W];
-        for (int l = 0; l < W; ++l) {
-            const int i = index[l] >> 8;
-            rx[l] = b[l]->m_pResonanceTable[index[l] >> 9];
-            rs[l] = su[l].RSc[i];
-            t1[l] = b[l]->m_pTangent[i];
-            t2[l] = b[l]->m_pTangent2[i];
-            index[l] += pairStep[l];
-        }
-        const V T2 = V::Lanes(t2);
-        const V k = V::Lanes(rx) * (H + V::Lanes(rs) * X);
-        const V g = V::Lanes(t1) * T2;
-        const V F = k * T2;
-        const V g2 = g * g;
-        const V g3 = g2 * g;
-        const V invDen = V(1.0f) / (V(1.0f) + g2 * g2 * k);
-        const V outScale = k + V(1.0f);
-        for (int f = j; f < j + 2; ++f) {
-            V xl, xr, zl, zr;
-            Moves::LoadPairs(inputs, 2 * f, xl, xr);
-            Moves::LoadPairs(noises, 2 * f, zl, zr);
-            const V yl = LadderFrame<Normal>(left, xl * d, zl, g, g2, g3, F, invDen, C, Q, taps, tanh);
-            const V yr = LadderFrame<Normal>(right, xr * d, zr, g, g2, g3, F, invDen, C, Q, taps, tanh);
-            const V G = outScale * gain;
-            V pl = G * yl;
-            V pr = G * yr;
-            if (anyAdd) {
-                // Every lane reads before any writes, so a repeated block adds what block 0 adds.
-                V ol, orr;
-                Moves::LoadPairs(outputs, 2 * f, ol, orr);
-                pl = Select(addMask, ol + pl, pl);
-                pr = Select(addMask, orr + pr, pr);
+    bool onlyLast = true;
+    for (int l = 0; l < W; ++l) onlyLast = onlyLast && OnlyLastTap(su[l].taps);
+    auto run = [&](auto onlyLastTag) {
+        constexpr bool OnlyLast = decltype(onlyLastTag)::value;
+        for (int j = 0; j < frames; j += 2) {
+            float rx[W], rs[W], t1[W], t2[W];
+            for (int l = 0; l < W; ++l) {
+                const int i = index[l] >> 8;
+                rx[l] = b[l]->m_pResonanceTable[index[l] >> 9];
+                rs[l] = su[l].RSc[i];
+                t1[l] = b[l]->m_pTangent[i];
+                t2[l] = b[l]->m_pTangent2[i];
+                index[l] += pairStep[l];
             }
-            Moves::StorePairs(outputs, 2 * f, pl, pr);
-            gain += gainStep;
+            const V T2 = V::Lanes(t2);
+            const V k = V::Lanes(rx) * (H + V::Lanes(rs) * X);
+            const V g = V::Lanes(t1) * T2;
+            const V F = k * T2;
+            const V g2 = g * g;
+            const V g3 = g2 * g;
+            const V invDen = V(1.0f) / (V(1.0f) + g2 * g2 * k);
+            const V outScale = k + V(1.0f);
+            for (int f = j; f < j + 2; ++f) {
+                V xl, xr, zl, zr;
+                Moves::LoadPairs(inputs, 2 * f, xl, xr);
+                Moves::LoadPairs(noises, 2 * f, zl, zr);
+                const V yl = LadderFrame<Normal, OnlyLast>(left, xl * d, zl, g, g2, g3, F, invDen, C, Q, taps, tanh);
+                const V yr = LadderFrame<Normal, OnlyLast>(right, xr * d, zr, g, g2, g3, F, invDen, C, Q, taps, tanh);
+                const V G = outScale * gain;
+                V pl = G * yl;
+                V pr = G * yr;
+                if (anyAdd) {
+                    // Every lane reads before any writes, so a repeated block adds what block 0 adds.
+                    V ol, orr;
+                    Moves::LoadPairs(outputs, 2 * f, ol, orr);
+                    pl = Select(addMask, ol + pl, pl);
+                    pr = Select(addMask, orr + pr, pr);
+                }
+                Moves::StorePairs(outputs, 2 * f, pl, pr);
+                gain += gainStep;
+            }
         }
+    };
+    if (onlyLast) {
+        run(std::true_type{});
+    } else {
+        run(std::false_type{});
     }
     float states[W][4];
     float* stateRows[W];
