@@ -6,9 +6,17 @@
 #include "dsp/common/Simd.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/HeldLevelRead.h"
 #include "dsp/oscillators/eOscRuntimeAlgorithms.h"
 
 namespace {
+
+// Decided once while the program starts, so that the render call never initialises anything (a
+// use before that sees false and takes the SSE2 base).
+const bool g_bWideReads = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 
 constexpr float kInv256 = 1.0f / 256.0f;
 constexpr float kInv65536 = 1.0f / 65536.0f;
@@ -169,42 +177,6 @@ void RunWith(const SOscillatorReadBlock& b, const uint32_t* phases, float* out, 
     RunAlgorithm(b, phases, out, r);
 }
 
-// The common case in passes: point indexes and weights for the whole block (vector code), then
-// four steps at a time their two points and the levels' blend (each step's four values loaded
-// whole and turned into columns, as the targets have no gather), and the blend between the points.
-// Every lane does the scalar expression's operations in its order.
-void ReadConstantLevel(const float* storage, int32_t level, const uint32_t* __restrict phases,
-                       float* __restrict out, int32_t n) {
-    const int32_t j = level >> 16;
-    const uint32_t length = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[j]);
-    const float* base = storage + CWaveTableManager::sWaveformStarts[j];
-    const float beta = static_cast<float>(level & 0xFFFF) * kInv65536;
-    alignas(32) int32_t offsets[COscillatorKernels::kMaxFrames];
-    alignas(32) float weights[COscillatorKernels::kMaxFrames];
-    for (int32_t q = 0; q < n; ++q) {
-        const uint32_t x = length * (phases[q] >> 11);
-        offsets[q] = 2 * static_cast<int32_t>(x >> 16);
-        weights[q] = static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * kInv256;
-    }
-    const F4 beta4(beta);
-    const F4 one(1.0f);
-    int32_t q = 0;
-    for (; q + 4 <= n; q += 4) {
-        F4 points[4];
-        LoadColumns(base + offsets[q], base + offsets[q + 1], base + offsets[q + 2], base + offsets[q + 3], points);
-        const F4 first = points[0] + beta4 * points[1];
-        const F4 second = points[2] + beta4 * points[3];
-        const F4 w = F4::Lanes(weights + q);
-        ((one - w) * first + w * second).Store(out + q);
-    }
-    for (; q < n; ++q) {
-        const float* p = base + offsets[q];
-        const float first = p[0] + beta * p[1];
-        const float second = p[2] + beta * p[3];
-        out[q] = (1.0f - weights[q]) * first + weights[q] * second;
-    }
-}
-
 }  // namespace
 
 float COscillatorKernels::ReadPoint(const float* storage, int32_t level, uint32_t u) {
@@ -296,7 +268,11 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
     }
     if (b.m_pFrameLevels == nullptr) {
         if (!moving && b.m_nRuntime == eOscRuntimeSingle) {
-            ReadConstantLevel(b.m_pLevels, start[1], phases, samples, n);
+            if (g_bWideReads) {
+                ReadHeldLevelWide(b.m_pLevels, start[1], phases, samples, n);
+            } else {
+                ReadHeldLevel(b.m_pLevels, start[1], phases, samples, n);
+            }
             return;
         }
         if (moving)

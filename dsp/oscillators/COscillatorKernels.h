@@ -65,4 +65,10 @@ public:
     // Both sides of every frame get noise[f] (+ offset for the mono form).
     static void WriteNoiseStereo(float* out, const float* noise, int32_t count);
     static void WriteNoiseMono(float* out, const float* noise, int32_t count, float offset);
+
+    // The read of one held level, built apart for AVX2 (whose 32-bit products and eight lanes
+    // halve its index arithmetic): RenderSamples takes it when the processor has AVX2. The
+    // same bits as the base's.
+    static void ReadHeldLevelWide(const float* storage, int32_t level, const uint32_t* phases, float* out,
+                                  int32_t n);
 };
