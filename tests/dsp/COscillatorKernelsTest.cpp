@@ -11,6 +11,7 @@
 #include "dsp/oscillators/CFFTProcessor.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/HeldLevelRead.h"
 #include "dsp/oscillators/SComplexNumber.h"
 #include "dsp/oscillators/eOscRuntimeAlgorithms.h"
 #include "engine/EngineTestFixture.h"
@@ -81,13 +82,21 @@ TEST_F(OscillatorKernelsTest, AConstantLevelBlockIsThePointReadAtEveryStep) {
             SOscillatorReadBlock b = Plain(saw, n, phase, increment, level);
             b.m_nIncrementStep = incrementStep;
             const std::vector<float> out = Render(b);
+            std::vector<uint32_t> phases(static_cast<size_t>(n));
             for (int q = 0; q < n; ++q) {
                 const uint32_t uq = static_cast<uint32_t>(q);
                 const uint32_t at = (phase + uq * static_cast<uint32_t>(increment) +
                                      (uq * (uq - 1u) / 2u) * static_cast<uint32_t>(incrementStep)) & kMask;
+                phases[static_cast<size_t>(q)] = at;
                 ASSERT_EQ(out[static_cast<size_t>(q)], COscillatorKernels::ReadPoint(saw, level, at >> 11))
                     << n << " frames, level " << level << ", increment step " << incrementStep << ", step " << q;
             }
+            // The SSE2 base of the read, which RenderSamples passes over where the processor has
+            // AVX2, gives the same bits.
+            std::vector<float> base(static_cast<size_t>(n));
+            ReadHeldLevel(saw, level, phases.data(), base.data(), n);
+            for (int q = 0; q < n; ++q)
+                ASSERT_EQ(base[static_cast<size_t>(q)], out[static_cast<size_t>(q)]) << n << " frames, step " << q;
           }
         }
     }
