@@ -35,6 +35,13 @@ constexpr double kPrimeRate = 44100.0;
 // The loops' drift generators start from fixed seeds, one per line, so a run is repeatable.
 constexpr uint32_t kDriftSeed = 0x52455642u;
 
+// Decided once while the program starts, so that the render call never initialises anything (a
+// use before that sees false and takes the SSE2 base).
+const bool g_bGatherReads = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
 int PowerOfTwoAtLeast(double frames) {
     int size = 4;
     while (size < frames && size < (1 << 30)) size <<= 1;
@@ -414,8 +421,31 @@ void CReverb::DoAllpassEchoes(const float* lateL, const float* lateR, float* dif
 // Four lines side by side (they alternate between the left and the right output): each line
 // does the arithmetic it would do alone, its double-precision damping state in D2 lanes, and the
 // outputs take the lines in their order, so every sum is the one a line-by-line pass makes.
+bool CReverb::PositionsFitLanes() const {
+    // A position is a write position in 16.16 less a delay: both must stay below 2^31.
+    constexpr int64_t kLimit = int64_t{1} << 31;
+    if (static_cast<int64_t>(m_nCombMask) << 16 >= kLimit || static_cast<int64_t>(m_nLineAllpassMask) << 16 >= kLimit)
+        return false;
+    for (int l = 0; l < kLines; ++l) {
+        const SLine& line = m_Lines[l];
+        for (const int64_t d : {line.m_nPreviousCombDelay, line.m_nCombDelay, line.m_nPreviousAllpassDelay,
+                                line.m_nAllpassDelay}) {
+            if (d < -1 || d >= kLimit) return false;
+        }
+        // The gather reads every line of a group from the first line's memory.
+        if (line.m_pComb != m_Lines[0].m_pComb + l * (m_Lines[1].m_pComb - m_Lines[0].m_pComb) ||
+            line.m_pAllpass != line.m_pComb + (m_Lines[0].m_pAllpass - m_Lines[0].m_pComb))
+            return false;
+    }
+    return true;
+}
+
 void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n) {
     static_assert(kLines % 4 == 0, "lines go four at a time");
+    if (m_bGatherReads && g_bGatherReads && PositionsFitLanes()) {
+        DoCombAllpassEchoesWide(diffused, outL, outR, noise, n);
+        return;
+    }
     const int combMask = m_nCombMask;
     const int allpassMask = m_nLineAllpassMask;
     for (int first = 0; first < kLines; first += 4) {

@@ -28,6 +28,9 @@ public:
     ~CReverb() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
+    // Whether the late loops may use the processor's gathers (where it has them; on by default).
+    // Off, they take the base path, which gives the same bits.
+    void UseGatherReads(bool use) { m_bGatherReads = use; }
     // The delay memory, cleared, for the highest rate the channel can run the effect at (the
     // host rate times the most it oversamples at that rate, at most kMaxRunningRate); nothing
     // while the memory there is large enough, so only a higher host rate allocates again.
@@ -100,6 +103,10 @@ private:
     void FlushSilentBlocks();
     void DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
     void DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n);
+    // The same with each group's eight reads in one AVX2 gather, built apart for AVX2 and taken
+    // where the processor has it and every position fits 32 bits (the same bits as the base).
+    void DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n);
+    bool PositionsFitLanes() const;
     void ClearDelayMemory();
 
     SReverbChunk* m_pRecord;
@@ -145,6 +152,7 @@ private:
     bool m_bHoldsSilence;
     // The rings and lines hold the zeros they were allocated with: nothing has written them yet.
     bool m_bUntouched = false;
+    bool m_bGatherReads = true;
     // Silent blocks whose drift steps are still to be taken (at most kMostCountedBlocks), and
     // what the last of them read.
     static constexpr int kMostCountedBlocks = 64;
