@@ -13,6 +13,7 @@
 #include "dsp/filters_effects/CDSPHelpers.h"
 #include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/filters_effects/CEQ2Effect.h"
+#include "dsp/filters_effects/ReverbLateLoops.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
@@ -66,6 +67,44 @@ inline float ReadFraction(const float* ring, int mask, int64_t position) {
     const float a = ring[i];
     return a + f * (ring[(i + 1) & mask] - a);
 }
+
+// The base's reads: each line's two points one after the other, at 64-bit positions.
+class SLineReads {
+public:
+    SLineReads(const CReverb::SLine* lines, int n, int combMask, int allpassMask)
+        : m_nCombMask(combMask), m_nAllpassMask(allpassMask) {
+        for (int l = 0; l < 4; ++l) {
+            const CReverb::SLine& line = lines[l];
+            m_pComb[l] = line.m_pComb;
+            m_pAllpass[l] = line.m_pAllpass;
+            m_nCombDelay[l] = line.m_nPreviousCombDelay;
+            m_nAllpassDelay[l] = line.m_nPreviousAllpassDelay;
+            m_nCombStep[l] = (line.m_nCombDelay - line.m_nPreviousCombDelay) / n;
+            m_nAllpassStep[l] = (line.m_nAllpassDelay - line.m_nPreviousAllpassDelay) / n;
+        }
+    }
+    F4 Comb(int write) const { return Read(m_pComb, m_nCombMask, write, m_nCombDelay); }
+    F4 Allpass(int write) const { return Read(m_pAllpass, m_nAllpassMask, write, m_nAllpassDelay); }
+    void Advance() {
+        for (int l = 0; l < 4; ++l) {
+            m_nCombDelay[l] += m_nCombStep[l];
+            m_nAllpassDelay[l] += m_nAllpassStep[l];
+        }
+    }
+
+private:
+    static F4 Read(float* const* rings, int mask, int write, const int64_t* delays) {
+        float read[4];
+        for (int l = 0; l < 4; ++l)
+            read[l] = ReadFraction(rings[l], mask, (static_cast<int64_t>(write) << 16) - delays[l]);
+        return F4::Lanes(read);
+    }
+
+    float* m_pComb[4];
+    float* m_pAllpass[4];
+    int64_t m_nCombDelay[4], m_nAllpassDelay[4], m_nCombStep[4], m_nAllpassStep[4];
+    int m_nCombMask, m_nAllpassMask;
+};
 
 }  // namespace
 
@@ -446,85 +485,7 @@ void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* out
         DoCombAllpassEchoesWide(diffused, outL, outR, noise, n);
         return;
     }
-    const int combMask = m_nCombMask;
-    const int allpassMask = m_nLineAllpassMask;
-    for (int first = 0; first < kLines; first += 4) {
-        SLine* lines = &m_Lines[first];
-        float* comb[4];
-        float* allpass[4];
-        int64_t combDelay[4], allpassDelay[4], combStep[4], allpassStep[4];
-        float gaps[4];
-        for (int l = 0; l < 4; ++l) {
-            const SLine& line = lines[l];
-            comb[l] = line.m_pComb;
-            allpass[l] = line.m_pAllpass;
-            combDelay[l] = line.m_nPreviousCombDelay;
-            allpassDelay[l] = line.m_nPreviousAllpassDelay;
-            combStep[l] = (line.m_nCombDelay - line.m_nPreviousCombDelay) / n;
-            allpassStep[l] = (line.m_nAllpassDelay - line.m_nPreviousAllpassDelay) / n;
-            gaps[l] = line.m_fAllpassGain;
-        }
-        const D2 b0[2] = {D2::Lanes(lines[0].m_dB0, lines[1].m_dB0), D2::Lanes(lines[2].m_dB0, lines[3].m_dB0)};
-        const D2 a1[2] = {D2::Lanes(lines[0].m_fA1, lines[1].m_fA1), D2::Lanes(lines[2].m_fA1, lines[3].m_fA1)};
-        D2 state[2] = {D2::Lanes(lines[0].m_dState, lines[1].m_dState),
-                       D2::Lanes(lines[2].m_dState, lines[3].m_dState)};
-        const F4 gap = F4::Lanes(gaps);
-        int combWrite = m_nCombWritePosition;
-        int allpassWrite = m_nLineAllpassWritePosition;
-        for (int k = 0; k < n; ++k) {
-            const float z = noise[k];
-            const F4 z4(z);
-            const D2 zd(static_cast<double>(z));
-            float read[4];
-            for (int l = 0; l < 4; ++l) {
-                read[l] = ReadFraction(comb[l], combMask, (static_cast<int64_t>(combWrite) << 16) - combDelay[l]);
-            }
-            const F4 c = F4::Lanes(read);
-            const D2 next[2] = {a1[0] * state[0] + b0[0] * D2::Widen(c) + zd,
-                                a1[1] * state[1] + b0[1] * D2::Widen(UpperHalf(c)) + zd};
-            const F4 damped = JoinLowHalves((state[0] + next[0]).Narrow(), (state[1] + next[1]).Narrow());
-            float d[4];
-            damped.Store(d);
-            float left = outL[k];
-            float right = outR[k];
-            left += d[0];
-            right += d[1];
-            left += d[2];
-            right += d[3];
-            outL[k] = left;
-            outR[k] = right;
-            for (int l = 0; l < 4; ++l) {
-                read[l] = ReadFraction(allpass[l], allpassMask,
-                                       (static_cast<int64_t>(allpassWrite) << 16) - allpassDelay[l]);
-            }
-            const F4 q = F4::Lanes(read);
-            const F4 e = damped + F4(diffused[k]) - gap * q + z4;
-            const F4 fed = z4 + gap * e + q;
-            float es[4], feds[4];
-            e.Store(es);
-            fed.Store(feds);
-            for (int l = 0; l < 4; ++l) {
-                allpass[l][allpassWrite] = es[l];
-                comb[l][combWrite] = feds[l];
-                combDelay[l] += combStep[l];
-                allpassDelay[l] += allpassStep[l];
-            }
-            state[0] = next[0];
-            state[1] = next[1];
-            combWrite = (combWrite + 1) & combMask;
-            allpassWrite = (allpassWrite + 1) & allpassMask;
-        }
-        lines[0].m_dState = state[0].Lane0();
-        lines[1].m_dState = state[0].Lane1();
-        lines[2].m_dState = state[1].Lane0();
-        lines[3].m_dState = state[1].Lane1();
-        for (int l = 0; l < 4; ++l) {
-            lines[l].m_nPreviousCombDelay = lines[l].m_nCombDelay;
-            lines[l].m_nPreviousAllpassDelay = lines[l].m_nAllpassDelay;
-        }
-    }
-    m_nCombWritePosition = (m_nCombWritePosition + n) & combMask;
-    m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & allpassMask;
+    RunLateLoops<SLineReads>(diffused, outL, outR, noise, n);
 }
 
 float CReverb::ModulationRate() const {

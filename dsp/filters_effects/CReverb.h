@@ -67,7 +67,7 @@ public:
     static void CalculateSecondOrderReflections(double o, double y, double m, double one, double length,
                                                 double width, double* paths);
 
-private:
+    // One of the 24 late loops; public for the loops' read policies.
     struct SLine {
         float* m_pComb;
         float* m_pAllpass;
@@ -83,6 +83,7 @@ private:
         float m_fAllpassGain;
     };
 
+private:
     void ChooseSizes();
     // Steps the late network's parameters, drift and early geometry by one block of n frames;
     // the mix.
@@ -107,6 +108,8 @@ private:
     // where the processor has it and every position fits 32 bits (the same bits as the base).
     void DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n);
     bool PositionsFitLanes() const;
+    template <typename Reads>
+    void RunLateLoops(const float* diffused, float* outL, float* outR, const float* noise, int n);
     void ClearDelayMemory();
 
     SReverbChunk* m_pRecord;
