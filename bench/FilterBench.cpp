@@ -46,7 +46,7 @@ std::vector<float> TinyNoise(int count) {
 void RunModel(benchmark::State& state, Routine routine, int subMode, int poles, GroupRoutine group = nullptr,
               int groupSize = 1) {
     Tables();
-    constexpr int kVoices = 8;
+    constexpr int kVoices = 16;
     std::vector<float> in(2 * kFrames), out(2 * kFrames * kVoices);
     for (int j = 0; j < kFrames; ++j) {
         in[2 * j] = in[2 * j + 1] = static_cast<float>(j % 37) / 18.0f - 1.0f;
@@ -127,8 +127,8 @@ void BM_MS20HPBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::M
 void BM_MS20HPNormal(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::MS20HPNormal, 1, 3); }
 BENCHMARK(BM_LadderBasic);
 BENCHMARK(BM_LadderNormal);
-BENCHMARK(BM_LadderBasicVoices)->Arg(4)->Arg(8);
-BENCHMARK(BM_LadderNormalVoices)->Arg(4)->Arg(8);
+BENCHMARK(BM_LadderBasicVoices)->Arg(4)->Arg(8)->Arg(16);
+BENCHMARK(BM_LadderNormalVoices)->Arg(4)->Arg(8)->Arg(16);
 BENCHMARK(BM_DiodeLadderBasic);
 BENCHMARK(BM_StateVariableBasic);
 BENCHMARK(BM_StateVariableNormal);

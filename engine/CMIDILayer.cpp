@@ -757,7 +757,7 @@ float* CMidiLayer::VoiceBufferSet(int slot) const {
 }
 
 // A batched voice renders its modules into its own buffer set; its filters only prepare their
-// blocks. Once eight voices wait (or a voice that cannot wait comes, or the voices end), the
+// blocks. Once sixteen voices wait (or a voice that cannot wait comes, or the voices end), the
 // filters run together and the voices finish in their order, so the mix adds them as before.
 void CMidiLayer::RenderVoice(CSynthVoice* voice, bool add) {
     // A voice alone gains nothing from waiting.

@@ -100,7 +100,7 @@ public:
     int GetLayerIndex() const { return m_nIndex; }
     SComplexMidiSynthLayerChunk* GetLayerChunk() const { return m_pLayerChunk; }
     float* GetVoiceBuffer(int n) const { return m_pVoiceBuffers + kVoiceBufferSize * n; }
-    // Voices whose filters can wait render in groups of up to eight, each group's filters side
+    // Voices whose filters can wait render in groups of up to sixteen, each group's filters side
     // by side (on by default; off renders every voice in one go, for comparison).
     void SetVoiceBatching(bool on) { m_bVoiceBatching = on; }
     bool GetVoiceBatching() const { return m_bVoiceBatching; }

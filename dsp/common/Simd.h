@@ -1,11 +1,19 @@
-// The SIMD types of the vectorised DSP routines: four floats and two doubles over SSE2, eight floats where a file is built for AVX.
+// The SIMD types of the vectorised DSP routines: four floats and two doubles over SSE2, eight floats where a file is built for AVX, sixteen where it is built for AVX-512.
 #pragma once
 
 #include <emmintrin.h>
 
 #include <cstdint>
 
-#ifdef __AVX__
+#if defined(__AVX512F__) && defined(__GNUC__) && !defined(__clang__)
+// GCC's AVX-512 header leaves some of its own results undefined on purpose (`__Y = __Y`), which
+// its uninitialised-use warnings then report at every inlined call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#elif defined(__AVX__)
 #include <immintrin.h>
 #endif
 
@@ -13,7 +21,9 @@
 // inline function (the linker keeps one copy of each, and a copy with AVX code would reach the
 // base): these types and helpers, and the headers that build on them, live in a namespace named
 // after the instruction set of the file that includes them.
-#ifdef __AVX__
+#if defined(__AVX512F__)
+#define MIROVEL_SIMD_ISA simd_avx512
+#elif defined(__AVX__)
 #define MIROVEL_SIMD_ISA simd_avx
 #else
 #define MIROVEL_SIMD_ISA simd_sse2
@@ -68,44 +78,27 @@ inline __m128 LaneMask(bool a, bool b, bool c, bool d) {
 inline __m128i TruncateToInt(F4 x) { return _mm_cvttps_epi32(x.v); }
 inline F4 ToFloat(__m128i x) { return F4(_mm_cvtepi32_ps(x)); }
 
-// Stereo frames: four (left, right) pairs, one from each of four interleaved buffers, split
-// into a vector of lefts and one of rights, and back.
-inline void LoadPairs(const float* p0, const float* p1, const float* p2, const float* p3, F4& left, F4& right) {
-    const __m128 a = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p0)),
-                                  reinterpret_cast<const __m64*>(p1));
-    const __m128 b = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p2)),
-                                  reinterpret_cast<const __m64*>(p3));
-    left = F4(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-    right = F4(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-}
+// Four consecutive values from each of four buffers (one buffer a lane) as four vectors, vector
+// k holding value k of every lane, and back: two interleaved stereo frames (left and right of
+// the first, then of the second) or a row of state values. Transpose4 is the 4 × 4 transpose.
+inline void Transpose4(__m128& a, __m128& b, __m128& c, __m128& d) { _MM_TRANSPOSE4_PS(a, b, c, d); }
 
-inline void StorePairs(float* p0, float* p1, float* p2, float* p3, F4 left, F4 right) {
-    const __m128 a = _mm_unpacklo_ps(left.v, right.v);
-    const __m128 b = _mm_unpackhi_ps(left.v, right.v);
-    _mm_storel_pi(reinterpret_cast<__m64*>(p0), a);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(p1), a);
-    _mm_storel_pi(reinterpret_cast<__m64*>(p2), b);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(p3), b);
-}
-
-// Four rows of four values (row r of lane r) to four vectors (vector k holds value k of every
-// row), and back.
-inline void LoadColumns(const float* r0, const float* r1, const float* r2, const float* r3, F4* columns) {
-    __m128 a = _mm_loadu_ps(r0), b = _mm_loadu_ps(r1), c = _mm_loadu_ps(r2), d = _mm_loadu_ps(r3);
-    _MM_TRANSPOSE4_PS(a, b, c, d);
+inline void LoadRows(const float* p0, const float* p1, const float* p2, const float* p3, F4* columns) {
+    __m128 a = _mm_loadu_ps(p0), b = _mm_loadu_ps(p1), c = _mm_loadu_ps(p2), d = _mm_loadu_ps(p3);
+    Transpose4(a, b, c, d);
     columns[0] = F4(a);
     columns[1] = F4(b);
     columns[2] = F4(c);
     columns[3] = F4(d);
 }
 
-inline void StoreColumns(const F4* columns, float* r0, float* r1, float* r2, float* r3) {
+inline void StoreRows(const F4* columns, float* p0, float* p1, float* p2, float* p3) {
     __m128 a = columns[0].v, b = columns[1].v, c = columns[2].v, d = columns[3].v;
-    _MM_TRANSPOSE4_PS(a, b, c, d);
-    _mm_storeu_ps(r0, a);
-    _mm_storeu_ps(r1, b);
-    _mm_storeu_ps(r2, c);
-    _mm_storeu_ps(r3, d);
+    Transpose4(a, b, c, d);
+    _mm_storeu_ps(p0, a);
+    _mm_storeu_ps(p1, b);
+    _mm_storeu_ps(p2, c);
+    _mm_storeu_ps(p3, d);
 }
 
 // Two doubles, for double-precision state kept side by side (left and right, say); the same
@@ -132,21 +125,15 @@ struct D2 {
 inline float Lane0(F4 x) { return _mm_cvtss_f32(x.v); }
 inline float Lane1(F4 x) { return _mm_cvtss_f32(_mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(1, 1, 1, 1))); }
 
-// The lane moves a routine written for any lane count uses (F4 and F8 alike): one value per
-// lane from lane-count buffers at an offset, split into lefts and rights and back; four state
-// values per lane from lane-count rows, as four vectors and back; a mask from lane flags.
+// The lane moves a routine written for any lane count uses (F4, F8 and F16 alike): four
+// consecutive values per lane from lane-count buffers at an offset, as four vectors, and back
+// (LoadRows above); a mask from lane flags.
 struct F4Lanes {
-    static void LoadPairs(const float* const* p, int offset, F4& left, F4& right) {
-        ::LoadPairs(p[0] + offset, p[1] + offset, p[2] + offset, p[3] + offset, left, right);
+    static void LoadRows(const float* const* p, int offset, F4* columns) {
+        ::LoadRows(p[0] + offset, p[1] + offset, p[2] + offset, p[3] + offset, columns);
     }
-    static void StorePairs(float* const* p, int offset, F4 left, F4 right) {
-        ::StorePairs(p[0] + offset, p[1] + offset, p[2] + offset, p[3] + offset, left, right);
-    }
-    static void LoadColumns(const float* const* rows, F4* columns) {
-        ::LoadColumns(rows[0], rows[1], rows[2], rows[3], columns);
-    }
-    static void StoreColumns(const F4* columns, float* const* rows) {
-        ::StoreColumns(columns, rows[0], rows[1], rows[2], rows[3]);
+    static void StoreRows(float* const* p, int offset, const F4* columns) {
+        ::StoreRows(columns, p[0] + offset, p[1] + offset, p[2] + offset, p[3] + offset);
     }
     static F4 Mask(const bool* flags) { return F4(LaneMask(flags[0], flags[1], flags[2], flags[3])); }
 };
@@ -180,34 +167,104 @@ inline F8 Max(F8 v, F8 c) { return F8(_mm256_max_ps(v.v, c.v)); }
 inline F8 Min(F8 v, F8 c) { return F8(_mm256_min_ps(v.v, c.v)); }
 inline F8 Select(F8 mask, F8 a, F8 b) { return F8(_mm256_blendv_ps(b.v, a.v, mask.v)); }
 
+// A 4 × 4 transpose within each 128-bit half: half h of row k holds lane 4h + k's four values.
+inline void Transpose4(__m256& a, __m256& b, __m256& c, __m256& d) {
+    const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpackhi_ps(a, b);
+    const __m256 t2 = _mm256_unpacklo_ps(c, d), t3 = _mm256_unpackhi_ps(c, d);
+    a = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t2)));
+    b = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t2)));
+    c = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t1), _mm256_castps_pd(t3)));
+    d = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t1), _mm256_castps_pd(t3)));
+}
+
 struct F8Lanes {
-    static void LoadPairs(const float* const* p, int offset, F8& left, F8& right) {
-        F4 l0, r0, l1, r1;
-        F4Lanes::LoadPairs(p, offset, l0, r0);
-        F4Lanes::LoadPairs(p + 4, offset, l1, r1);
-        left = F8(l0, l1);
-        right = F8(r0, r1);
-    }
-    static void StorePairs(float* const* p, int offset, F8 left, F8 right) {
-        F4Lanes::StorePairs(p, offset, left.Low(), right.Low());
-        F4Lanes::StorePairs(p + 4, offset, left.High(), right.High());
-    }
-    static void LoadColumns(const float* const* rows, F8* columns) {
-        F4 lo[4], hi[4];
-        F4Lanes::LoadColumns(rows, lo);
-        F4Lanes::LoadColumns(rows + 4, hi);
-        for (int k = 0; k < 4; ++k) columns[k] = F8(lo[k], hi[k]);
-    }
-    static void StoreColumns(const F8* columns, float* const* rows) {
-        F4 lo[4], hi[4];
+    static void LoadRows(const float* const* p, int offset, F8* columns) {
+        __m256 r[4];
         for (int k = 0; k < 4; ++k) {
-            lo[k] = columns[k].Low();
-            hi[k] = columns[k].High();
+            r[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p[k] + offset)),
+                                        _mm_loadu_ps(p[k + 4] + offset), 1);
         }
-        F4Lanes::StoreColumns(lo, rows);
-        F4Lanes::StoreColumns(hi, rows + 4);
+        Transpose4(r[0], r[1], r[2], r[3]);
+        for (int k = 0; k < 4; ++k) columns[k] = F8(r[k]);
+    }
+    static void StoreRows(float* const* p, int offset, const F8* columns) {
+        __m256 r[4] = {columns[0].v, columns[1].v, columns[2].v, columns[3].v};
+        Transpose4(r[0], r[1], r[2], r[3]);
+        for (int k = 0; k < 4; ++k) {
+            _mm_storeu_ps(p[k] + offset, _mm256_castps256_ps128(r[k]));
+            _mm_storeu_ps(p[k + 4] + offset, _mm256_extractf128_ps(r[k], 1));
+        }
     }
     static F8 Mask(const bool* flags) { return F8(F4Lanes::Mask(flags), F4Lanes::Mask(flags + 4)); }
+};
+#endif
+
+#ifdef __AVX512F__
+// Sixteen floats in one AVX-512 register, with F4's rule. A file built for it must also be
+// built without contraction (-ffp-contract=off): AVX-512 brings fused multiply-add with it.
+struct F16 {
+    __m512 v;
+    static constexpr int kLanes = 16;
+
+    F16() = default;
+    explicit F16(__m512 x) : v(x) {}
+    explicit F16(float x) : v(_mm512_set1_ps(x)) {}
+    F16(F8 lo, F8 hi)
+        : v(_mm512_castpd_ps(
+              _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(lo.v)), _mm256_castps_pd(hi.v), 1))) {}
+    static F16 Lanes(const float* x) { return F16(_mm512_loadu_ps(x)); }
+    void Store(float* x) const { _mm512_storeu_ps(x, v); }
+    F8 Low() const { return F8(_mm512_castps512_ps256(v)); }
+    F8 High() const { return F8(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1))); }
+
+    friend F16 operator+(F16 a, F16 b) { return F16(_mm512_add_ps(a.v, b.v)); }
+    friend F16 operator-(F16 a, F16 b) { return F16(_mm512_sub_ps(a.v, b.v)); }
+    friend F16 operator*(F16 a, F16 b) { return F16(_mm512_mul_ps(a.v, b.v)); }
+    friend F16 operator/(F16 a, F16 b) { return F16(_mm512_div_ps(a.v, b.v)); }
+    F16& operator+=(F16 b) { return *this = *this + b; }
+};
+
+inline F16 Max(F16 v, F16 c) { return F16(_mm512_max_ps(v.v, c.v)); }
+inline F16 Min(F16 v, F16 c) { return F16(_mm512_min_ps(v.v, c.v)); }
+// Lanes whose mask lane has any bit set take a, the others b.
+inline F16 Select(F16 mask, F16 a, F16 b) {
+    const __m512i m = _mm512_castps_si512(mask.v);
+    return F16(_mm512_mask_blend_ps(_mm512_test_epi32_mask(m, m), b.v, a.v));
+}
+
+// A 4 × 4 transpose within each 128-bit quarter: quarter q of row k holds lane 4q + k's values.
+inline void Transpose4(__m512& a, __m512& b, __m512& c, __m512& d) {
+    const __m512 t0 = _mm512_unpacklo_ps(a, b), t1 = _mm512_unpackhi_ps(a, b);
+    const __m512 t2 = _mm512_unpacklo_ps(c, d), t3 = _mm512_unpackhi_ps(c, d);
+    a = _mm512_castpd_ps(_mm512_unpacklo_pd(_mm512_castps_pd(t0), _mm512_castps_pd(t2)));
+    b = _mm512_castpd_ps(_mm512_unpackhi_pd(_mm512_castps_pd(t0), _mm512_castps_pd(t2)));
+    c = _mm512_castpd_ps(_mm512_unpacklo_pd(_mm512_castps_pd(t1), _mm512_castps_pd(t3)));
+    d = _mm512_castpd_ps(_mm512_unpackhi_pd(_mm512_castps_pd(t1), _mm512_castps_pd(t3)));
+}
+
+struct F16Lanes {
+    static void LoadRows(const float* const* p, int offset, F16* columns) {
+        __m512 r[4];
+        for (int k = 0; k < 4; ++k) {
+            __m512 x = _mm512_castps128_ps512(_mm_loadu_ps(p[k] + offset));
+            x = _mm512_insertf32x4(x, _mm_loadu_ps(p[k + 4] + offset), 1);
+            x = _mm512_insertf32x4(x, _mm_loadu_ps(p[k + 8] + offset), 2);
+            r[k] = _mm512_insertf32x4(x, _mm_loadu_ps(p[k + 12] + offset), 3);
+        }
+        Transpose4(r[0], r[1], r[2], r[3]);
+        for (int k = 0; k < 4; ++k) columns[k] = F16(r[k]);
+    }
+    static void StoreRows(float* const* p, int offset, const F16* columns) {
+        __m512 r[4] = {columns[0].v, columns[1].v, columns[2].v, columns[3].v};
+        Transpose4(r[0], r[1], r[2], r[3]);
+        for (int k = 0; k < 4; ++k) {
+            _mm_storeu_ps(p[k] + offset, _mm512_castps512_ps128(r[k]));
+            _mm_storeu_ps(p[k + 4] + offset, _mm512_extractf32x4_ps(r[k], 1));
+            _mm_storeu_ps(p[k + 8] + offset, _mm512_extractf32x4_ps(r[k], 2));
+            _mm_storeu_ps(p[k + 12] + offset, _mm512_extractf32x4_ps(r[k], 3));
+        }
+    }
+    static F16 Mask(const bool* flags) { return F16(F8Lanes::Mask(flags), F8Lanes::Mask(flags + 8)); }
 };
 #endif
 

@@ -1,4 +1,4 @@
-// The filter blocks several voices prepared in one tick, run together: ladder blocks of one model side by side (four or, with AVX, eight to a vector), the others one by one.
+// The filter blocks several voices prepared in one tick, run together: ladder blocks of one model side by side (four, with AVX eight, with AVX-512 sixteen to a vector), the others one by one.
 #pragma once
 
 #include "dsp/filters_effects/SZeroDelayFilterBlock.h"
@@ -10,7 +10,7 @@
 class CFilterBatch {
 public:
     typedef void (*Routine)(const SZeroDelayFilterBlock& block, bool add);
-    static constexpr int kVoices = 8;
+    static constexpr int kVoices = 16;
     static constexpr int kBlocksPerVoice = 2;
 
     CFilterBatch() = default;

@@ -27,7 +27,7 @@ public:
     // four-pole) by sub-mode and poles (coefficients per pair of frames).
     static void LadderBasic(const SZeroDelayFilterBlock& block, bool add);
     static void LadderNormal(const SZeroDelayFilterBlock& block, bool add);
-    // One to eight ladder blocks of one model side by side, a block in each vector lane (the
+    // One to sixteen ladder blocks of one model side by side, a block in each vector lane (the
     // ladder's steps depend on each other, so only separate filters can run in parallel). The
     // blocks have the same frame count and distinct outputs and states; block k is written
     // (add[k] false) or added exactly as LadderBasic / LadderNormal would do it alone.
@@ -38,6 +38,14 @@ public:
     static void LadderBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static bool HasWideLanes();
+    // The same for nine to sixteen blocks in one AVX-512 vector, built apart for AVX-512: called
+    // only when HasWidestLanes. UseWidestLanes(false) keeps groups at eight lanes or fewer even
+    // where the processor has AVX-512 (so that a test can hold each width to the same bits); it
+    // returns the earlier choice.
+    static void LadderBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void LadderNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static bool HasWidestLanes();
+    static bool UseWidestLanes(bool use);
 
     // Diode ladder: four coupled stages (coefficients per pair of frames).
     static void DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add);

@@ -1,6 +1,8 @@
 // The ladder and diode-ladder zero-delay models.
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 
+#include <atomic>
+
 #include "dsp/common/LadderPrologue.h"
 #include "dsp/common/Simd.h"
 #include "dsp/filters_effects/LadderLanes.h"
@@ -65,16 +67,27 @@ void RenderLadder(const SZeroDelayFilterBlock& b) {
     StoreChannel(b.m_pStateRight, right);
 }
 
-// Blocks beyond four run eight to an AVX vector where the processor has it, else four at a time.
+// Blocks beyond eight run sixteen to an AVX-512 vector where the processor has it, blocks beyond
+// four eight to an AVX vector, the rest four at a time: the frames' steps wait on each other, so
+// one vector of more lanes takes about the time of a narrower one.
 template <bool Normal>
 void RenderLadderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    if (count > 4 && Models::HasWideLanes()) {
-        (Normal ? Models::LadderNormalWide : Models::LadderBasicWide)(blocks, add, count);
-        return;
-    }
-    for (int first = 0; first < count; first += 4) {
-        const int n = count - first < 4 ? count - first : 4;
-        RenderLadderLanes<Normal, F4>(blocks + first, add + first, n);
+    const bool widest = Models::HasWidestLanes();
+    const bool wide = Models::HasWideLanes();
+    for (int first = 0; first < count;) {
+        const int left = count - first;
+        int n;
+        if (left > 8 && widest) {
+            n = left < 16 ? left : 16;
+            (Normal ? Models::LadderNormalWidest : Models::LadderBasicWidest)(blocks + first, add + first, n);
+        } else if (left > 4 && wide) {
+            n = left < 8 ? left : 8;
+            (Normal ? Models::LadderNormalWide : Models::LadderBasicWide)(blocks + first, add + first, n);
+        } else {
+            n = left < 4 ? left : 4;
+            RenderLadderLanes<Normal, F4>(blocks + first, add + first, n);
+        }
+        first += n;
     }
 }
 
@@ -210,6 +223,24 @@ const bool g_bWideLanes = [] {
 }  // namespace
 
 bool CZeroDelayFilterModels::HasWideLanes() { return g_bWideLanes; }
+
+namespace {
+
+const bool g_bWidestLanesSupported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}();
+std::atomic<bool> g_bWidestLanes{true};
+
+}  // namespace
+
+bool CZeroDelayFilterModels::HasWidestLanes() {
+    return g_bWidestLanesSupported && g_bWidestLanes.load(std::memory_order_relaxed);
+}
+
+bool CZeroDelayFilterModels::UseWidestLanes(bool use) {
+    return g_bWidestLanes.exchange(use, std::memory_order_relaxed);
+}
 
 void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                               int count) {

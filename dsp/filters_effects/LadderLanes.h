@@ -1,4 +1,4 @@
-// The ladder's frame and its side-by-side block routine, written once over the sample type: float, F4 and, in a file built for AVX, F8.
+// The ladder's frame and its side-by-side block routine, written once over the sample type: float, F4 and, in files built for AVX and AVX-512, F8 and F16.
 #pragma once
 
 #include <cstdint>
@@ -91,6 +91,11 @@ inline F8 TanHTableRead(const float* table, F8 p) {
     return F8(TanHTableRead(table, p.Low()), TanHTableRead(table, p.High()));
 }
 #endif
+#ifdef __AVX512F__
+inline F16 TanHTableRead(const float* table, F16 p) {
+    return F16(TanHTableRead(table, p.Low()), TanHTableRead(table, p.High()));
+}
+#endif
 
 template <typename V, int = V::kLanes>
 inline V TanHLookup(const float* table, V x) {
@@ -168,6 +173,106 @@ struct SLaneMoves<F4> : F4Lanes {};
 template <>
 struct SLaneMoves<F8> : F8Lanes {};
 #endif
+#ifdef __AVX512F__
+template <>
+struct SLaneMoves<F16> : F16Lanes {};
+#endif
+
+// The tables a pair of frames reads its coefficients from, lane by lane: the resonance factor
+// at the cutoff's half index, the scaled resonance and the two tangents at its index. Next
+// gives the values for the next pair and steps each lane's cutoff on.
+template <typename V>
+class SLaneTables {
+public:
+    static constexpr int W = V::kLanes;
+    SLaneTables(const SZeroDelayFilterBlock* const* b, const SLadderSetup* su) {
+        for (int l = 0; l < W; ++l) {
+            m_pResonance[l] = b[l]->m_pResonanceTable;
+            m_pScaling[l] = su[l].RSc;
+            m_pTangent[l] = b[l]->m_pTangent;
+            m_pTangent2[l] = b[l]->m_pTangent2;
+            m_nIndex[l] = b[l]->m_nCutoffStart;
+            m_nPairStep[l] = 2 * b[l]->m_nCutoffStep;
+        }
+    }
+    void Next(V& rx, V& rs, V& t1, V& t2) {
+        float x[W], s[W], u[W], v[W];
+        for (int l = 0; l < W; ++l) {
+            const int i = m_nIndex[l] >> 8;
+            x[l] = m_pResonance[l][m_nIndex[l] >> 9];
+            s[l] = m_pScaling[l][i];
+            u[l] = m_pTangent[l][i];
+            v[l] = m_pTangent2[l][i];
+            m_nIndex[l] += m_nPairStep[l];
+        }
+        rx = V::Lanes(x);
+        rs = V::Lanes(s);
+        t1 = V::Lanes(u);
+        t2 = V::Lanes(v);
+    }
+
+private:
+    const float* m_pResonance[W];
+    const float* m_pScaling[W];
+    const float* m_pTangent[W];
+    const float* m_pTangent2[W];
+    int32_t m_nIndex[W];
+    int32_t m_nPairStep[W];
+};
+
+template <typename V>
+class SPairTables : public SLaneTables<V> {
+    using SLaneTables<V>::SLaneTables;
+};
+
+#ifdef __AVX512F__
+// Sixteen lanes that share their tables (the voices of one layer do) read each table with one
+// gather: sixteen stores and a vector load of them would wait on each other every pair.
+template <>
+class SPairTables<F16> {
+public:
+    SPairTables(const SZeroDelayFilterBlock* const* b, const SLadderSetup* su) : m_Lanes(b, su) {
+        int32_t index[16], step[16], shift[16];
+        m_bGather = true;
+        for (int l = 0; l < 16; ++l) {
+            m_bGather = m_bGather && b[l]->m_pResonanceTable == b[0]->m_pResonanceTable &&
+                        b[l]->m_pTangent == b[0]->m_pTangent && b[l]->m_pTangent2 == b[0]->m_pTangent2 &&
+                        b[l]->m_pResonanceScaling == b[0]->m_pResonanceScaling;
+            index[l] = b[l]->m_nCutoffStart;
+            step[l] = 2 * b[l]->m_nCutoffStep;
+            shift[l] = static_cast<int32_t>(su[l].RSc - b[l]->m_pResonanceScaling);
+        }
+        m_pResonance = b[0]->m_pResonanceTable;
+        m_pScaling = b[0]->m_pResonanceScaling;
+        m_pTangent = b[0]->m_pTangent;
+        m_pTangent2 = b[0]->m_pTangent2;
+        m_Index = _mm512_loadu_si512(index);
+        m_PairStep = _mm512_loadu_si512(step);
+        m_Shift = _mm512_loadu_si512(shift);
+    }
+    void Next(F16& rx, F16& rs, F16& t1, F16& t2) {
+        if (!m_bGather) {
+            m_Lanes.Next(rx, rs, t1, t2);
+            return;
+        }
+        const __m512i i = _mm512_srai_epi32(m_Index, 8);
+        rx = F16(_mm512_i32gather_ps(_mm512_srai_epi32(m_Index, 9), m_pResonance, 4));
+        rs = F16(_mm512_i32gather_ps(_mm512_add_epi32(i, m_Shift), m_pScaling, 4));
+        t1 = F16(_mm512_i32gather_ps(i, m_pTangent, 4));
+        t2 = F16(_mm512_i32gather_ps(i, m_pTangent2, 4));
+        m_Index = _mm512_add_epi32(m_Index, m_PairStep);
+    }
+
+private:
+    SLaneTables<F16> m_Lanes;
+    bool m_bGather;
+    const float* m_pResonance;
+    const float* m_pScaling;
+    const float* m_pTangent;
+    const float* m_pTangent2;
+    __m512i m_Index, m_PairStep, m_Shift;
+};
+#endif
 
 // One to V::kLanes blocks side by side, a block in each lane. Lanes beyond count run block 0
 // again, writing what it writes where it writes, so they change nothing; their states are
@@ -218,18 +323,13 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     }
     V columns[4];
     for (int l = 0; l < W; ++l) rows[l] = b[l]->m_pStateLeft;
-    Moves::LoadColumns(rows, columns);
+    Moves::LoadRows(rows, 0, columns);
     SLadderChannel<V> left{columns[0], columns[1], columns[2], columns[3]};
     for (int l = 0; l < W; ++l) rows[l] = b[l]->m_pStateRight;
-    Moves::LoadColumns(rows, columns);
+    Moves::LoadRows(rows, 0, columns);
     SLadderChannel<V> right{columns[0], columns[1], columns[2], columns[3]};
 
-    int32_t index[W];
-    int32_t pairStep[W];
-    for (int l = 0; l < W; ++l) {
-        index[l] = b[l]->m_nCutoffStart;
-        pairStep[l] = 2 * b[l]->m_nCutoffStep;
-    }
+    SPairTables<V> tables(b, su);
     const float* tanh = b[0]->m_pTanH;
     const int frames = b[0]->m_nFrames;
 
@@ -238,42 +338,37 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     auto run = [&](auto onlyLastTag) {
         constexpr bool OnlyLast = decltype(onlyLastTag)::value;
         for (int j = 0; j < frames; j += 2) {
-            float rx[W], rs[W], t1[W], t2[W];
-            for (int l = 0; l < W; ++l) {
-                const int i = index[l] >> 8;
-                rx[l] = b[l]->m_pResonanceTable[index[l] >> 9];
-                rs[l] = su[l].RSc[i];
-                t1[l] = b[l]->m_pTangent[i];
-                t2[l] = b[l]->m_pTangent2[i];
-                index[l] += pairStep[l];
-            }
-            const V T2 = V::Lanes(t2);
-            const V k = V::Lanes(rx) * (H + V::Lanes(rs) * X);
-            const V g = V::Lanes(t1) * T2;
+            V rx, rs, t1, T2;
+            tables.Next(rx, rs, t1, T2);
+            const V k = rx * (H + rs * X);
+            const V g = t1 * T2;
             const V F = k * T2;
             const V g2 = g * g;
             const V g3 = g2 * g;
             const V invDen = V(1.0f) / (V(1.0f) + g2 * g2 * k);
             const V outScale = k + V(1.0f);
-            for (int f = j; f < j + 2; ++f) {
-                V xl, xr, zl, zr;
-                Moves::LoadPairs(inputs, 2 * f, xl, xr);
-                Moves::LoadPairs(noises, 2 * f, zl, zr);
-                const V yl = LadderFrame<Normal, OnlyLast>(left, xl * d, zl, g, g2, g3, F, invDen, C, Q, taps, tanh);
-                const V yr = LadderFrame<Normal, OnlyLast>(right, xr * d, zr, g, g2, g3, F, invDen, C, Q, taps, tanh);
+            // The pair's two frames move in and out together: left and right of the first, then
+            // of the second.
+            V x[4], z[4], out[4];
+            Moves::LoadRows(inputs, 2 * j, x);
+            Moves::LoadRows(noises, 2 * j, z);
+            for (int h = 0; h < 4; h += 2) {
+                const V yl =
+                    LadderFrame<Normal, OnlyLast>(left, x[h] * d, z[h], g, g2, g3, F, invDen, C, Q, taps, tanh);
+                const V yr = LadderFrame<Normal, OnlyLast>(right, x[h + 1] * d, z[h + 1], g, g2, g3, F, invDen, C, Q,
+                                                           taps, tanh);
                 const V G = outScale * gain;
-                V pl = G * yl;
-                V pr = G * yr;
-                if (anyAdd) {
-                    // Every lane reads before any writes, so a repeated block adds what block 0 adds.
-                    V ol, orr;
-                    Moves::LoadPairs(outputs, 2 * f, ol, orr);
-                    pl = Select(addMask, ol + pl, pl);
-                    pr = Select(addMask, orr + pr, pr);
-                }
-                Moves::StorePairs(outputs, 2 * f, pl, pr);
+                out[h] = G * yl;
+                out[h + 1] = G * yr;
                 gain += gainStep;
             }
+            if (anyAdd) {
+                // Every lane reads before any writes, so a repeated block adds what block 0 adds.
+                V o[4];
+                Moves::LoadRows(outputs, 2 * j, o);
+                for (int k = 0; k < 4; ++k) out[k] = Select(addMask, o[k] + out[k], out[k]);
+            }
+            Moves::StoreRows(outputs, 2 * j, out);
         }
     };
     if (onlyLast) {
@@ -287,7 +382,7 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     const SLadderChannel<V>* channels[2] = {&left, &right};
     for (int side = 0; side < 2; ++side) {
         const V out[4] = {channels[side]->s1, channels[side]->s2, channels[side]->s3, channels[side]->s4};
-        Moves::StoreColumns(out, stateRows);
+        Moves::StoreRows(stateRows, 0, out);
         for (int l = 0; l < count; ++l) {
             float* state = side == 0 ? b[l]->m_pStateLeft : b[l]->m_pStateRight;
             for (int s = 0; s < 4; ++s) state[s] = states[l][s];

@@ -33,7 +33,7 @@ inline void ReadHeldLevel(const float* storage, int32_t level, const uint32_t* _
     int32_t q = 0;
     for (; q + 4 <= n; q += 4) {
         F4 points[4];
-        LoadColumns(base + offsets[q], base + offsets[q + 1], base + offsets[q + 2], base + offsets[q + 3], points);
+        LoadRows(base + offsets[q], base + offsets[q + 1], base + offsets[q + 2], base + offsets[q + 3], points);
         const F4 first = points[0] + beta4 * points[1];
         const F4 second = points[2] + beta4 * points[3];
         const F4 w = F4::Lanes(weights + q);

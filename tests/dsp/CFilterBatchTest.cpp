@@ -95,55 +95,65 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         {"MS20 LP", Models::MS20LPBasic, Models::MS20LPNormal},
         {"MS20 HP", Models::MS20HPBasic, Models::MS20HPNormal},
     };
-    for (const auto& c : cases) {
-        for (int voices = 1; voices <= CFilterBatch::kVoices; ++voices) {
-            SCOPED_TRACE(testing::Message() << c.name << ", " << voices << " voices");
-            CFilterBatch batch;
-            // The states run on over three blocks, so that every block starts where the last ended.
-            std::vector<SVoiceRig> alone, grouped;
-            for (int v = 0; v < voices; ++v) {
-                alone.push_back(MakeVoice(t, noise, v, 0));
-                grouped.push_back(MakeVoice(t, noise, v, 0));
-            }
-            for (SVoiceRig& r : alone) r.Wire();
-            for (SVoiceRig& r : grouped) r.Wire();
-            for (int block = 0; block < 3; ++block) {
+    // Groups of more than eight run in one vector where the processor has AVX-512, else in
+    // vectors of eight or four: each width must give the same bits.
+    struct SRestoreWidest {
+        bool was = Models::UseWidestLanes(true);
+        ~SRestoreWidest() { Models::UseWidestLanes(was); }
+    } restore;
+    for (const bool widest : {true, false}) {
+        Models::UseWidestLanes(widest);
+        for (const auto& c : cases) {
+            for (int voices = 1; voices <= CFilterBatch::kVoices; ++voices) {
+                SCOPED_TRACE(testing::Message() << c.name << ", " << voices << " voices"
+                                                << (widest && Models::HasWidestLanes() ? ", AVX-512" : ""));
+                CFilterBatch batch;
+                // The states run on over three blocks, so that every block starts where the last ended.
+                std::vector<SVoiceRig> alone, grouped;
                 for (int v = 0; v < voices; ++v) {
-                    // Voice 2 has one filter only: its round-two slot stays empty.
-                    const int filters = v == 2 ? 1 : 2;
-                    SVoiceRig fresh = MakeVoice(t, noise, v, block);
-                    for (SVoiceRig* r : {&alone[static_cast<size_t>(v)], &grouped[static_cast<size_t>(v)]}) {
-                        std::copy(fresh.input.begin(), fresh.input.end(), r->input.begin());
-                        for (int k = 0; k < 2; ++k) {
-                            SZeroDelayFilterBlock& b = r->blocks[k];
-                            b.m_nCutoffStart = fresh.blocks[k].m_nCutoffStart;
-                            b.m_nCutoffStep = fresh.blocks[k].m_nCutoffStep;
-                            b.m_fResonance = fresh.blocks[k].m_fResonance;
-                            r->add[k] = fresh.add[k];
-                        }
-                    }
-                    SVoiceRig& a = alone[static_cast<size_t>(v)];
-                    c.first(a.blocks[0], a.add[0]);
-                    if (filters == 2) c.second(a.blocks[1], a.add[1]);
-                    SVoiceRig& g = grouped[static_cast<size_t>(v)];
-                    batch.SetVoice(v);
-                    batch.Queue(g.blocks[0], c.first, g.add[0]);
-                    if (filters == 2) batch.Queue(g.blocks[1], c.second, g.add[1]);
+                    alone.push_back(MakeVoice(t, noise, v, 0));
+                    grouped.push_back(MakeVoice(t, noise, v, 0));
                 }
-                EXPECT_FALSE(batch.IsEmpty());
-                batch.Run();
-                EXPECT_TRUE(batch.IsEmpty());
-                for (int v = 0; v < voices; ++v) {
-                    const SVoiceRig& a = alone[static_cast<size_t>(v)];
-                    const SVoiceRig& g = grouped[static_cast<size_t>(v)];
-                    ExpectSameBits(a.first, g.first, "first output");
-                    ExpectSameBits(a.second, g.second, "second output");
-                    for (int k = 0; k < 2; ++k) {
-                        for (int side = 0; side < 2; ++side) {
-                            for (int s = 0; s < 4; ++s) {
-                                ASSERT_EQ(std::bit_cast<uint32_t>(a.states[k][side][s]),
-                                          std::bit_cast<uint32_t>(g.states[k][side][s]))
-                                    << "voice " << v << " filter " << k << " state " << s;
+                for (SVoiceRig& r : alone) r.Wire();
+                for (SVoiceRig& r : grouped) r.Wire();
+                for (int block = 0; block < 3; ++block) {
+                    for (int v = 0; v < voices; ++v) {
+                        // Voice 2 has one filter only: its round-two slot stays empty.
+                        const int filters = v == 2 ? 1 : 2;
+                        SVoiceRig fresh = MakeVoice(t, noise, v, block);
+                        for (SVoiceRig* r : {&alone[static_cast<size_t>(v)], &grouped[static_cast<size_t>(v)]}) {
+                            std::copy(fresh.input.begin(), fresh.input.end(), r->input.begin());
+                            for (int k = 0; k < 2; ++k) {
+                                SZeroDelayFilterBlock& b = r->blocks[k];
+                                b.m_nCutoffStart = fresh.blocks[k].m_nCutoffStart;
+                                b.m_nCutoffStep = fresh.blocks[k].m_nCutoffStep;
+                                b.m_fResonance = fresh.blocks[k].m_fResonance;
+                                r->add[k] = fresh.add[k];
+                            }
+                        }
+                        SVoiceRig& a = alone[static_cast<size_t>(v)];
+                        c.first(a.blocks[0], a.add[0]);
+                        if (filters == 2) c.second(a.blocks[1], a.add[1]);
+                        SVoiceRig& g = grouped[static_cast<size_t>(v)];
+                        batch.SetVoice(v);
+                        batch.Queue(g.blocks[0], c.first, g.add[0]);
+                        if (filters == 2) batch.Queue(g.blocks[1], c.second, g.add[1]);
+                    }
+                    EXPECT_FALSE(batch.IsEmpty());
+                    batch.Run();
+                    EXPECT_TRUE(batch.IsEmpty());
+                    for (int v = 0; v < voices; ++v) {
+                        const SVoiceRig& a = alone[static_cast<size_t>(v)];
+                        const SVoiceRig& g = grouped[static_cast<size_t>(v)];
+                        ExpectSameBits(a.first, g.first, "first output");
+                        ExpectSameBits(a.second, g.second, "second output");
+                        for (int k = 0; k < 2; ++k) {
+                            for (int side = 0; side < 2; ++side) {
+                                for (int s = 0; s < 4; ++s) {
+                                    ASSERT_EQ(std::bit_cast<uint32_t>(a.states[k][side][s]),
+                                              std::bit_cast<uint32_t>(g.states[k][side][s]))
+                                        << "voice " << v << " filter " << k << " state " << s;
+                                }
                             }
                         }
                     }
