@@ -63,7 +63,11 @@ SVoiceRig MakeVoice(const STables& t, const std::vector<float>& noise, int v, in
         b.m_nSubMode = (v + k + block) & 3;
         b.m_nPoles = (v + k) % 2 == 0 ? 3 : 1;
         b.m_bCompensation = (v + block) % 2 == 1;
-        UseTables(b, t, CMidiSynthEngine::ResonanceScalingTableOne.Get());
+        // Voice 11 reads another resonance table, so a group that holds it cannot share its
+        // lanes' table reads.
+        UseTables(b, t,
+                  v == 11 ? CMidiSynthEngine::ResonanceScalingTableTT303_Ladder.Get()
+                          : CMidiSynthEngine::ResonanceScalingTableOne.Get());
         // The second filter adds in every other voice, the first voice's from block to block.
         r.add[k] = k == 1 && ((v + block) % 2 == 1);
     }
