@@ -104,8 +104,9 @@ private:
     void FlushSilentBlocks();
     void DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
     void DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n);
-    // The same with each group's eight reads in one AVX2 gather, built apart for AVX2 and taken
-    // where the processor has it and every position fits 32 bits (the same bits as the base).
+    // The same with each group's reads worked out with AVX2 a chunk of frames ahead (or gathered
+    // frame by frame), built apart for AVX2 and taken where the processor has it and every
+    // position fits 32 bits (the same bits as the base).
     void DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n);
     bool PositionsFitLanes() const;
     template <typename Reads>

@@ -1,4 +1,4 @@
-// The reverb's late loops with each group's reads gathered in one AVX2 instruction; this file alone is built for AVX2.
+// The reverb's late loops with each group's reads worked out a chunk ahead along the frames, or gathered in one AVX2 instruction a frame; this file alone is built for AVX2.
 #include <cstdint>
 
 #include "dsp/common/Simd.h"
@@ -67,8 +67,130 @@ private:
     __m128i m_CombDelays, m_AllpassDelays, m_CombSteps, m_AllpassSteps;
 };
 
+// A line's linear reads at eight consecutive frames. The positions step about one frame a frame,
+// so the eight first points lie within a frame of eight neighbours in memory: four unaligned
+// loads and two blends give them where they do, a gather where the memory wraps or a delay
+// moves faster. The weighing is the scalar read's, a + f (b - a).
+inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask) {
+    const __m256i index = _mm256_and_si256(_mm256_srai_epi32(positions, 16), mask);
+    const __m256 f =
+        _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(positions, _mm256_set1_epi32(0xFFFF))),
+                      _mm256_set1_ps(1.0f / 65536.0f));
+    const int first = _mm256_cvtsi256_si32(index);
+    const int last = _mm256_cvtsi256_si32(mask);
+    // How far each frame's point lies from where one frame a frame would put it.
+    const __m256i rel = _mm256_sub_epi32(index, _mm256_add_epi32(_mm256_set1_epi32(first),
+                                                                 _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i behind = _mm256_cmpeq_epi32(rel, _mm256_set1_epi32(-1));
+    const __m256i ahead = _mm256_cmpeq_epi32(rel, one);
+    const __m256i near = _mm256_or_si256(_mm256_or_si256(behind, ahead), _mm256_cmpeq_epi32(rel, _mm256_setzero_si256()));
+    __m256 a, b;
+    if (first >= 1 && first + 9 <= last && _mm256_movemask_epi8(near) == -1) {
+        const __m256 back = _mm256_loadu_ps(line + first - 1);
+        const __m256 here = _mm256_loadu_ps(line + first);
+        const __m256 next = _mm256_loadu_ps(line + first + 1);
+        const __m256 after = _mm256_loadu_ps(line + first + 2);
+        a = _mm256_blendv_ps(_mm256_blendv_ps(here, back, _mm256_castsi256_ps(behind)), next,
+                             _mm256_castsi256_ps(ahead));
+        b = _mm256_blendv_ps(_mm256_blendv_ps(next, here, _mm256_castsi256_ps(behind)), after,
+                             _mm256_castsi256_ps(ahead));
+    } else {
+        a = _mm256_i32gather_ps(line, index, 4);
+        b = _mm256_i32gather_ps(line, _mm256_and_si256(_mm256_add_epi32(index, one), mask), 4);
+    }
+    return _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(b, a)));
+}
+
+// A group's reads worked out a chunk of frames ahead, line by line along the frames. A chunk's
+// reads run before its frames write, which changes nothing while every delay is longer than the
+// chunk (the loops' shortest is tens of milliseconds; a shorter one reads frame by frame). The
+// positions are the gather's: a write position in 16.16 less a delay that steps each frame.
+class SChunkReads {
+public:
+    static constexpr int kChunk = 32;
+
+    SChunkReads(const CReverb::SLine* lines, int n, int combMask, int allpassMask)
+        : m_Gather(lines, n, combMask, allpassMask),
+          m_CombMask(_mm256_set1_epi32(combMask)),
+          m_AllpassMask(_mm256_set1_epi32(allpassMask)) {
+        constexpr int64_t shortest = int64_t{kChunk + 2} << 16;
+        m_bAhead = true;
+        for (int l = 0; l < 4; ++l) {
+            const CReverb::SLine& line = lines[l];
+            m_pComb[l] = line.m_pComb;
+            m_pAllpass[l] = line.m_pAllpass;
+            m_nCombDelay[l] = static_cast<uint32_t>(line.m_nPreviousCombDelay);
+            m_nAllpassDelay[l] = static_cast<uint32_t>(line.m_nPreviousAllpassDelay);
+            m_nCombStep[l] = static_cast<uint32_t>((line.m_nCombDelay - line.m_nPreviousCombDelay) / n);
+            m_nAllpassStep[l] = static_cast<uint32_t>((line.m_nAllpassDelay - line.m_nPreviousAllpassDelay) / n);
+            for (const int64_t d : {line.m_nPreviousCombDelay, line.m_nCombDelay, line.m_nPreviousAllpassDelay,
+                                    line.m_nAllpassDelay}) {
+                m_bAhead = m_bAhead && d >= shortest;
+            }
+        }
+    }
+    F4 Comb(int write) {
+        if (!m_bAhead) return m_Gather.Comb(write);
+        if (m_nFrame % kChunk == 0) Fill(write, m_pComb, m_nCombDelay, m_nCombStep, m_CombMask, m_Comb);
+        return F4::Lanes(m_Comb + 4 * (m_nFrame % kChunk));
+    }
+    F4 Allpass(int write) {
+        if (!m_bAhead) return m_Gather.Allpass(write);
+        if (m_nFrame % kChunk == 0) {
+            Fill(write, m_pAllpass, m_nAllpassDelay, m_nAllpassStep, m_AllpassMask, m_Allpass);
+        }
+        return F4::Lanes(m_Allpass + 4 * (m_nFrame % kChunk));
+    }
+    void Advance() {
+        if (!m_bAhead) {
+            m_Gather.Advance();
+            return;
+        }
+        ++m_nFrame;
+    }
+
+private:
+    // The chunk's reads from the frame whose write position is write on, four lines to a frame;
+    // the delays step on over the chunk. Positions wrap in 32 bits as the gather's do, and the
+    // memory's mask leaves the same index.
+    static void Fill(int write, float* const* memory, uint32_t* delay, const uint32_t* step, __m256i mask,
+                     float* values) {
+        const __m256i frames = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        for (int j = 0; j < kChunk; j += 8) {
+            __m256 r[4];
+            for (int l = 0; l < 4; ++l) {
+                const uint32_t at = (static_cast<uint32_t>(write) + static_cast<uint32_t>(j)) << 16;
+                const uint32_t from = delay[l] + static_cast<uint32_t>(j) * step[l];
+                const __m256i steps = _mm256_mullo_epi32(frames, _mm256_set1_epi32(static_cast<int32_t>(step[l])));
+                const __m256i positions =
+                    _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(at)), _mm256_slli_epi32(frames, 16)),
+                                     _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(from)), steps));
+                r[l] = ReadEightFrames(memory[l], positions, mask);
+            }
+            // Lines by frames to frames by lines: half h of row k is frame 4h + k.
+            Transpose4(r[0], r[1], r[2], r[3]);
+            for (int k = 0; k < 4; ++k) {
+                _mm_storeu_ps(values + 4 * (j + k), _mm256_castps256_ps128(r[k]));
+                _mm_storeu_ps(values + 4 * (j + 4 + k), _mm256_extractf128_ps(r[k], 1));
+            }
+        }
+        for (int l = 0; l < 4; ++l) delay[l] += static_cast<uint32_t>(kChunk) * step[l];
+    }
+
+    SGatherReads m_Gather;
+    bool m_bAhead;
+    int m_nFrame = 0;
+    float* m_pComb[4];
+    float* m_pAllpass[4];
+    uint32_t m_nCombDelay[4], m_nAllpassDelay[4], m_nCombStep[4], m_nAllpassStep[4];
+    __m256i m_CombMask, m_AllpassMask;
+    alignas(32) float m_Comb[4 * kChunk];
+    alignas(32) float m_Allpass[4 * kChunk];
+};
+
 }  // namespace
 
 void CReverb::DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n) {
-    RunLateLoops<SGatherReads>(diffused, outL, outR, noise, n);
+    RunLateLoops<SChunkReads>(diffused, outL, outR, noise, n);
 }

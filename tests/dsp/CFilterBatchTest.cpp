@@ -83,7 +83,8 @@ void ExpectSameBits(const std::vector<float>& a, const std::vector<float>& b, co
 
 TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
     const STables t = BuildTables(44100, 2);
-    const std::vector<float> noise = DenormalNoise(2 * kFrames + 16);
+    // Voice v's filter k reads its noise from 2 (v + k) floats in.
+    const std::vector<float> noise = DenormalNoise(2 * kFrames + 2 * (CFilterBatch::kVoices + 1));
     const struct {
         const char* name;
         Routine first;
@@ -171,7 +172,7 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
 // its earlier ones, so its chain still runs in order.
 TEST(FilterBatch, ABlockBeyondTheVoicesShareRunsAtOnceInOrder) {
     const STables t = BuildTables(44100, 1);
-    const std::vector<float> noise = DenormalNoise(2 * kFrames + 16);
+    const std::vector<float> noise = DenormalNoise(2 * kFrames + 2 * (CFilterBatch::kVoices + 1));
     SVoiceRig a = MakeVoice(t, noise, 0, 0);
     SVoiceRig g = MakeVoice(t, noise, 0, 0);
     a.Wire();
