@@ -11,10 +11,32 @@
 // its own copy for its own instruction set.
 namespace {
 
+// Steps q on, V::kLanes at a time, while a whole vector's worth is left: each step's four
+// values loaded whole and turned into columns, then the levels' blend and the blend between the
+// points. Returns the first step not read.
+template <typename V, typename Moves>
+inline int32_t ReadHeldLanes(const float* base, const int32_t* offsets, const float* weights, float beta,
+                             float* __restrict out, int32_t q, int32_t n) {
+    constexpr int W = V::kLanes;
+    const V betas(beta);
+    const V one(1.0f);
+    for (; q + W <= n; q += W) {
+        const float* rows[W];
+        for (int l = 0; l < W; ++l) rows[l] = base + offsets[q + l];
+        V points[4];
+        Moves::LoadRows(rows, 0, points);
+        const V first = points[0] + betas * points[1];
+        const V second = points[2] + betas * points[3];
+        const V w = V::Lanes(weights + q);
+        ((one - w) * first + w * second).Store(out + q);
+    }
+    return q;
+}
+
 // The common case in passes: point indexes and weights for the whole block (vector code), then
-// four steps at a time their two points and the levels' blend (each step's four values loaded
-// whole and turned into columns, as the targets have no gather), and the blend between the points.
-// Every lane does the scalar expression's operations in its order.
+// the steps' two points and the levels' blend a vector at a time (as the targets have no
+// gather), eight steps to a vector in a file built for AVX, and the rest one by one. Every lane
+// does the scalar expression's operations in its order.
 inline void ReadHeldLevel(const float* storage, int32_t level, const uint32_t* __restrict phases,
                           float* __restrict out, int32_t n) {
     const int32_t j = level >> 16;
@@ -28,17 +50,11 @@ inline void ReadHeldLevel(const float* storage, int32_t level, const uint32_t* _
         offsets[q] = 2 * static_cast<int32_t>(x >> 16);
         weights[q] = static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * (1.0f / 256.0f);
     }
-    const F4 beta4(beta);
-    const F4 one(1.0f);
     int32_t q = 0;
-    for (; q + 4 <= n; q += 4) {
-        F4 points[4];
-        LoadRows(base + offsets[q], base + offsets[q + 1], base + offsets[q + 2], base + offsets[q + 3], points);
-        const F4 first = points[0] + beta4 * points[1];
-        const F4 second = points[2] + beta4 * points[3];
-        const F4 w = F4::Lanes(weights + q);
-        ((one - w) * first + w * second).Store(out + q);
-    }
+#ifdef __AVX__
+    q = ReadHeldLanes<F8, F8Lanes>(base, offsets, weights, beta, out, q, n);
+#endif
+    q = ReadHeldLanes<F4, F4Lanes>(base, offsets, weights, beta, out, q, n);
     for (; q < n; ++q) {
         const float* p = base + offsets[q];
         const float first = p[0] + beta * p[1];
