@@ -7,6 +7,7 @@
 
 #include "dsp/filters_effects/CButterworthCascade.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
+#include "dsp/oscillators/CDownSampler.h"
 #include "engine/CMidiSynthEngine.h"
 
 namespace {
@@ -171,5 +172,26 @@ void BM_Butterworth(benchmark::State& state) {
 }
 BENCHMARK(BM_Butterworth<false>)->Name("BM_ButterworthLP")->DenseRange(1, 4);
 BENCHMARK(BM_Butterworth<true>)->Name("BM_ButterworthHP")->DenseRange(1, 4);
+
+// The offline path's down-sampler on a loud block of 512 oversampled frames, by ratio (its
+// window is 64 taps at 2 and 128 at 3 and 4).
+void BM_DownSampler(benchmark::State& state) {
+    const int ratio = static_cast<int>(state.range(0));
+    CDownSampler d(nullptr, 2, 2048, 32);
+    d.SetDownSampleRatio(ratio, ratio == 2 ? 64 : 128);
+    d.Reset();
+    constexpr int kIn = 512;
+    std::vector<float> inL(kIn), inR(kIn), outL(kIn), outR(kIn);
+    for (int j = 0; j < kIn; ++j) inL[j] = inR[j] = static_cast<float>(j % 37) / 18.0f - 1.0f;
+    for (auto _ : state) {
+        d.Downsample(inL.data(), inR.data(), outL.data(), outR.data(), kIn - kIn % ratio);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(kIn / ratio) * 1e-9,
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DownSampler)->DenseRange(2, 4);
 
 }  // namespace

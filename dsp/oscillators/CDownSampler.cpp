@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dsp/common/AllBelow.h"
+#include "dsp/common/Simd.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CSIMDHelpers.h"
 #include "foundation/CCommonHelpers.h"
@@ -142,7 +143,50 @@ void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* 
         m_nQuietSamples = std::min(m_nQuietSamples + used, m_nCapacity);
         return;
     }
-    for (int frame = 0; frame < frames; ++frame) {
+    constexpr int kNoiseMask = CRenderContext::kDenormalBufferSize - 1;
+    for (int frame = 0; frame < frames;) {
+        // Four frames at once where their samples fit before the history wraps: their sums
+        // wait on nothing of each other's. Frame i's window holds the older samples from its
+        // start up to the wrap and, in the mirror above it, the new ones of the frames before it;
+        // so the new samples go into the mirror first and their own places (which the earlier
+        // windows still read) after the sums. Each sum adds in the order the single frame's does.
+        const int group = 4 * ratio;
+        if (frame + 4 <= frames && p + group <= taps) {
+            float newLeft[16], newRight[16];
+            const int in = frame * ratio;
+            for (int k = 0; k < group; ++k) {
+                const float tiny = noise != nullptr ? noise[(in + k) & kNoiseMask] : 0.0f;
+                newLeft[k] = inLeft[in + k] + tiny;
+                newRight[k] = inRight[in + k] + tiny;
+            }
+            for (int k = 0; k < group; ++k) {
+                m_pHistoryLeft[p + taps + k] = newLeft[k];
+                m_pHistoryRight[p + taps + k] = newRight[k];
+            }
+            F4 l[4], r[4];
+            for (int i = 0; i < 4; ++i) l[i] = r[i] = F4(0.0f);
+            for (int k = 0; k < taps; k += 4) {
+                const F4 ck = F4::Lanes(c + k);
+                for (int i = 0; i < 4; ++i) {
+                    l[i] += ck * F4::Lanes(m_pHistoryLeft + p + i * ratio + k);
+                    r[i] += ck * F4::Lanes(m_pHistoryRight + p + i * ratio + k);
+                }
+            }
+            for (int i = 0; i < 4; ++i) {
+                alignas(16) float x[4], y[4];
+                l[i].Store(x);
+                r[i].Store(y);
+                outLeft[frame + i] = (x[0] + x[1]) + (x[2] + x[3]);
+                outRight[frame + i] = (y[0] + y[1]) + (y[2] + y[3]);
+            }
+            for (int k = 0; k < group; ++k) {
+                m_pHistoryLeft[p + k] = newLeft[k];
+                m_pHistoryRight[p + k] = newRight[k];
+            }
+            p = (p + group) & m_nPositionMask;
+            frame += 4;
+            continue;
+        }
         // Four lanes per side; the mirrored history keeps the window free of wrap-around.
         const float* hl = m_pHistoryLeft + p;
         const float* hr = m_pHistoryRight + p;
@@ -161,6 +205,7 @@ void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* 
         outLeft[frame] = (l0 + l1) + (l2 + l3);
         outRight[frame] = (r0 + r1) + (r2 + r3);
         Store(inLeft, inRight, noise, frame * ratio, ratio, p);
+        ++frame;
     }
     m_nWritePosition = p;
     m_nQuietSamples = quietInput ? std::min(m_nQuietSamples + used, m_nCapacity) : 0;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "dsp/filters_effects/CSIMDHelpers.h"
@@ -41,6 +44,51 @@ TEST(CDownSamplerTest, DCGainAtEachRatioIsTheUnnormalisedCoefficientSum) {
         // Settled once the N-sample window is full of the constant.
         for (size_t i = static_cast<size_t>(c.taps / c.ratio) + 1; i < out.size(); ++i)
             ASSERT_NEAR(out[i], 0.5f * d.GetDCGain(), 1e-6f) << c.ratio << " frame " << i;
+    }
+}
+
+// Blocks too short for four frames at once go frame by frame; longer ones sum four frames
+// together wherever the history does not wrap. Both give the same bits at every ratio.
+TEST(CDownSamplerTest, FramesSummedFourAtATimeGiveTheBitsOfFramesSummedOneByOne) {
+    const struct {
+        int ratio;
+        int taps;
+    } cases[] = {{2, 32}, {2, 64}, {3, 128}, {4, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ratio " << c.ratio << ", " << c.taps << " taps");
+        CDownSampler single(nullptr, 2, 2048, 32), grouped(nullptr, 2, 2048, 32);
+        for (CDownSampler* d : {&single, &grouped}) {
+            ASSERT_TRUE(d->SetDownSampleRatio(c.ratio, c.taps));
+            d->Reset();
+        }
+        const int frames = 3000;
+        std::vector<float> inL(static_cast<size_t>(frames * c.ratio)), inR(inL.size());
+        uint32_t x = 7u;
+        for (size_t k = 0; k < inL.size(); ++k) {
+            x = x * 1664525u + 1013904223u;
+            inL[k] = static_cast<float>(x >> 8) / 8388608.0f - 1.0f;
+            inR[k] = std::sin(0.01f * static_cast<float>(k));
+        }
+        auto run = [&](CDownSampler& d, const int* blocks, int count) {
+            std::vector<float> outL(static_cast<size_t>(frames)), outR(outL.size());
+            int at = 0, b = 0;
+            while (at < frames) {
+                const int n = std::min(blocks[b++ % count], frames - at);
+                d.Downsample(inL.data() + at * c.ratio, inR.data() + at * c.ratio, outL.data() + at, outR.data() + at,
+                             n * c.ratio);
+                at += n;
+            }
+            return std::make_pair(outL, outR);
+        };
+        const int one[] = {3};
+        const int mixed[] = {256, 7, 64, 129, 5};
+        const auto a = run(single, one, 1);
+        const auto b = run(grouped, mixed, 5);
+        for (int f = 0; f < frames; ++f) {
+            ASSERT_EQ(a.first[static_cast<size_t>(f)], b.first[static_cast<size_t>(f)]) << "frame " << f;
+            ASSERT_EQ(a.second[static_cast<size_t>(f)], b.second[static_cast<size_t>(f)]) << "frame " << f;
+        }
+        EXPECT_GT(std::fabs(a.first[static_cast<size_t>(frames - 1)]), 0.0f);
     }
 }
 
