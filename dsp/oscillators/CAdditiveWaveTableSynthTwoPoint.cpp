@@ -181,10 +181,8 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             if (!keep) COscillatorKernels::WriteNoiseStereo(target, NoiseFrom(), n);
         } else if (pairs > 0) {
             // One frame of lag: the first frame plays the sample held from the last block.
-            m_pSamples[0] = m_fHeldSample[i];
-            COscillatorKernels::RenderSamples(b, m_pPhases, m_pSamples + 1);
-            COscillatorKernels::MixStereo(target, m_pSamples, pairs, gL, dL, gR, dR, keep);
-            m_fHeldSample[i] = m_pSamples[pairs];
+            COscillatorKernels::RenderMixStereo(b, m_pPhases, m_pSamples, m_fHeldSample[i], target, pairs, gL, dL, gR,
+                                                dR, keep);
             m_nVoicePhase[i] = b.m_nPhase;
         }
 

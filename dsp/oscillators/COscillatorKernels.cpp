@@ -298,6 +298,28 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
     }
 }
 
+void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phases, float* samples, float& held,
+                                         float* out, int32_t count, float gainL, float stepL, float gainR,
+                                         float stepR, bool add) {
+    // The plain case RenderSamples reads with ReadHeldLevel: no modulation, one table, a single
+    // level that does not move.
+    const bool plain = g_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count &&
+                       b.m_nModulation == 0 && b.m_pFrameLevels == nullptr && b.m_nRuntime == eOscRuntimeSingle &&
+                       (b.m_nPrevLevel[1] == 0 || b.m_nPrevLevel[1] == b.m_nLevel[1]);
+    if (plain) {
+        if (b.m_nRampLength <= 0) b.m_nRampLength = 1;
+        const uint32_t phase = b.m_nPhase & kPhaseMask;
+        RenderHeldMixStereoWide(b.m_pLevels, b.m_nLevel[1], phase, b.m_nIncrement, b.m_nIncrementStep, held, out,
+                                count, gainL, stepL, gainR, stepR, add);
+        b.m_nPhase = AdvancePhase(phase, b.m_nIncrement, b.m_nIncrementStep, count);
+        return;
+    }
+    samples[0] = held;
+    RenderSamples(b, phases, samples + 1);
+    MixStereo(out, samples, count, gainL, stepL, gainR, stepR, add);
+    held = samples[count];
+}
+
 void COscillatorKernels::MixStereo(float* __restrict out, const float* __restrict source, int32_t count, float gainL,
                                    float stepL, float gainR, float stepR, bool add) {
     if (add) {

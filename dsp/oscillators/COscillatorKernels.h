@@ -66,6 +66,19 @@ public:
     static void WriteNoiseStereo(float* out, const float* noise, int32_t count);
     static void WriteNoiseMono(float* out, const float* noise, int32_t count, float offset);
 
+    // A block's steps read (RenderSamples) and mixed one frame late into an interleaved stereo
+    // target (MixStereo of count frames, the first taking held); held then keeps the last step
+    // for the next block. phases and samples hold kMaxFrames + 1 entries of scratch. Where the
+    // processor has AVX2 and the block reads one held level without modulation, the steps go
+    // from phase to mix in registers, with the same bits.
+    static void RenderMixStereo(SOscillatorReadBlock& block, uint32_t* phases, float* samples, float& held,
+                                float* out, int32_t count, float gainL, float stepL, float gainR, float stepR,
+                                bool add);
+    // That path, built apart for AVX2; level is the held level, n the block's steps (count).
+    static void RenderHeldMixStereoWide(const float* storage, int32_t level, uint32_t phase, int32_t increment,
+                                        int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
+                                        float stepL, float gainR, float stepR, bool add);
+
     // The read of one held level, built apart for AVX2 (whose 32-bit products and eight lanes
     // halve its index arithmetic): RenderSamples takes it when the processor has AVX2. The
     // same bits as the base's.

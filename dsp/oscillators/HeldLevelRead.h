@@ -33,6 +33,14 @@ inline int32_t ReadHeldLanes(const float* base, const int32_t* offsets, const fl
     return q;
 }
 
+// One step's read from its two points p (each a value and the next level's difference), weighed
+// by w between them and beta between the levels.
+inline float HeldPoint(const float* p, float w, float beta) {
+    const float first = p[0] + beta * p[1];
+    const float second = p[2] + beta * p[3];
+    return (1.0f - w) * first + w * second;
+}
+
 // The common case in passes: point indexes and weights for the whole block (vector code), then
 // the steps' two points and the levels' blend a vector at a time (as the targets have no
 // gather), eight steps to a vector in a file built for AVX, and the rest one by one. Every lane
@@ -55,12 +63,7 @@ inline void ReadHeldLevel(const float* storage, int32_t level, const uint32_t* _
     q = ReadHeldLanes<F8, F8Lanes>(base, offsets, weights, beta, out, q, n);
 #endif
     q = ReadHeldLanes<F4, F4Lanes>(base, offsets, weights, beta, out, q, n);
-    for (; q < n; ++q) {
-        const float* p = base + offsets[q];
-        const float first = p[0] + beta * p[1];
-        const float second = p[2] + beta * p[3];
-        out[q] = (1.0f - weights[q]) * first + weights[q] * second;
-    }
+    for (; q < n; ++q) out[q] = HeldPoint(base + offsets[q], weights[q], beta);
 }
 
 }  // namespace
