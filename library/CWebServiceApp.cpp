@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CStringHelpers.h"
 #include "library/CCurlLibrary.h"

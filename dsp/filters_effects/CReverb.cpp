@@ -457,9 +457,6 @@ void CReverb::DoAllpassEchoes(const float* lateL, const float* lateR, float* dif
     }
 }
 
-// Four lines side by side (they alternate between the left and the right output): each line
-// does the arithmetic it would do alone, its double-precision damping state in D2 lanes, and the
-// outputs take the lines in their order, so every sum is the one a line-by-line pass makes.
 bool CReverb::PositionsFitLanes() const {
     // A position is a write position in 16.16 less a delay: both must stay below 2^31.
     constexpr int64_t kLimit = int64_t{1} << 31;
@@ -479,6 +476,9 @@ bool CReverb::PositionsFitLanes() const {
     return true;
 }
 
+// Four lines side by side (they alternate between the left and the right output): each line
+// does the arithmetic it would do alone, its double-precision damping state in D2 lanes, and the
+// outputs take the lines in their order, so every sum is the one a line-by-line pass makes.
 void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n) {
     static_assert(kLines % 4 == 0, "lines go four at a time");
     if (m_bGatherReads && g_bGatherReads && PositionsFitLanes()) {

@@ -112,6 +112,9 @@ private:
     template <typename Reads>
     void RunLateLoops(const float* diffused, float* outL, float* outR, const float* noise, int n);
     void ClearDelayMemory();
+    int HighestRunningRate() const;
+    // The capacities of the rings, loops and allpasses for a rate.
+    void SetCapacities(int rate);
 
     SReverbChunk* m_pRecord;
     CEQ2Effect* m_pEqualiser1;
@@ -124,10 +127,6 @@ private:
     float* m_pLateL;
     float* m_pLateR;
     float* m_pDiffused;
-    int HighestRunningRate() const;
-    // The capacities of the rings, loops and allpasses for a rate.
-    void SetCapacities(int rate);
-
     int m_nRingCapacity;
     int m_nCombCapacity;
     int m_nLineAllpassCapacity;

@@ -19,8 +19,7 @@ inline void StoreChannel(float* state, const SLadderChannel<float>& s) {
 }
 
 template <bool Normal, bool Add, bool OnlyLast>
-void RenderLadder(const SZeroDelayFilterBlock& b) {
-    const SLadderSetup su = BeginLadder<Normal>(b);
+void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
     const float d = su.d;
     const float H = su.H;
     const float X = su.X;
@@ -196,10 +195,11 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
 
 template <bool Normal>
 void RenderLadderBlock(const SZeroDelayFilterBlock& block, bool add) {
-    if (OnlyLastTap(BeginLadder<Normal>(block).taps)) {
-        add ? RenderLadder<Normal, true, true>(block) : RenderLadder<Normal, false, true>(block);
+    const SLadderSetup su = BeginLadder<Normal>(block);
+    if (OnlyLastTap(su.taps)) {
+        add ? RenderLadder<Normal, true, true>(block, su) : RenderLadder<Normal, false, true>(block, su);
     } else {
-        add ? RenderLadder<Normal, true, false>(block) : RenderLadder<Normal, false, false>(block);
+        add ? RenderLadder<Normal, true, false>(block, su) : RenderLadder<Normal, false, false>(block, su);
     }
 }
 
