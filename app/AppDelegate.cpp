@@ -50,8 +50,8 @@ bool AppDelegate::openURL(const std::string& path) {
 }
 
 void AppDelegate::applicationWillTerminate() {
-    if (CMidiSynthEngine* engine = CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0,
-                                                                 static_cast<ePlatformTypes>(0), 44100))
+    if (CMidiSynthEngine* engine =
+            CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100))
         engine->SaveSettings();
 }
 

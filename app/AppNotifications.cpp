@@ -25,9 +25,12 @@ const char* const kOwnHosts[] = {"tarvex.com", "www.tarvex.com", "news.tarvex.co
 std::string EscapeField(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else
+            out += c;
     }
     return out;
 }
@@ -59,8 +62,7 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
     }
 }
 
-std::string Entry(const std::string& title, const std::string& body, const std::string& type,
-                  const std::string& data) {
+std::string Entry(const std::string& title, const std::string& body, const std::string& type, const std::string& data) {
     return EscapeField(title) + kFieldSeparator + EscapeField(body) + kFieldSeparator + EscapeField(type) +
            kFieldSeparator + EscapeField(data);
 }
@@ -111,7 +113,8 @@ bool IsOwnAddress(const std::string& address) {
     if (address.size() <= scheme.size() || strncasecmp(address.c_str(), scheme.c_str(), scheme.size()) != 0)
         return false;
     size_t end = address.find_first_of("/?#", scheme.size());
-    std::string host = address.substr(scheme.size(), end == std::string::npos ? std::string::npos : end - scheme.size());
+    std::string host =
+        address.substr(scheme.size(), end == std::string::npos ? std::string::npos : end - scheme.size());
     for (char c : host)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return false;
     for (const char* own : kOwnHosts)
@@ -156,8 +159,8 @@ std::string Receive(const UNNotificationContent& content, UIViewController* pres
 
 std::vector<std::string> HistoryItems() {
     std::vector<std::string> items;
-    for (const std::string& part : Split(NSUserDefaults::standardUserDefaults().stringForKey("Notifications"),
-                                         kEntrySeparator)) {
+    for (const std::string& part :
+         Split(NSUserDefaults::standardUserDefaults().stringForKey("Notifications"), kEntrySeparator)) {
         std::vector<std::string> fields = Split(part, kFieldSeparator);
         if (fields.size() < 2) continue;
         items.push_back(UnescapeField(fields[0]) + ". " + UnescapeField(fields[1]));

@@ -87,8 +87,10 @@ void AudioIOMidiBuffer::addMidiPackets(const MIDIPacketList* list) {
             }
             // Real-time messages may sit inside another and leave its running status alone;
             // other system messages end it.
-            if (status < 0xF0) running = status;
-            else if (status < 0xF8) running = 0;
+            if (status < 0xF0)
+                running = status;
+            else if (status < 0xF8)
+                running = 0;
             if (i + length > n) break;
             uint8_t data[2] = {0, 0};
             int k = 0;
@@ -139,7 +141,7 @@ std::string AudioIOMidiBuffer::getMidiLog() {
     for (int slot = 0; slot <= last; ++slot) {
         const uint32_t status = m_RawStatus[slot];
         const int stamp = static_cast<int>(m_RawTimestamp[slot]);
-        const char* kind = status < 0x80 ? "Default"
+        const char* kind = status < 0x80   ? "Default"
                            : status < 0x90 ? "Midi Note Off"
                            : status < 0xA0 ? "Midi Note On"
                            : status < 0xB0 ? "Poly Aftertouch"

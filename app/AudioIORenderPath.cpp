@@ -26,7 +26,8 @@ void AudioIORenderPath::renderPiece(AudioIOChannel& channel, MidiPacket* packets
     if (need >= 1 && need != m_nLastSampleFrames) {
         int block = 0, subBlock = 0;
         channel.CalculateBufferSize(need, &block, &subBlock);
-        if (block <= kCarryCapacity && channel.SetEngineBufferSize(static_cast<short>(block), static_cast<short>(subBlock))) {
+        if (block <= kCarryCapacity &&
+            channel.SetEngineBufferSize(static_cast<short>(block), static_cast<short>(subBlock))) {
             m_nHostBufferSize = block;
             m_nInternalBufferSize = subBlock;
         }

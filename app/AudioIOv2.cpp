@@ -45,10 +45,9 @@ AudioIOv2::AudioIOv2()
     m_pMidi->setEnabledSourceNames(QXMidi::kAllSources);
     m_Midi.setMidiController(m_pMidi.get());
     initLinkData(120.0);
-    m_pSourceNode = std::make_shared<AVAudioSourceNode>(
-        [this](bool*, const AudioTimeStamp*, uint32_t frames, AudioBufferList* output) {
-            return renderBlock(frames, output);
-        });
+    m_pSourceNode =
+        std::make_shared<AVAudioSourceNode>([this](bool*, const AudioTimeStamp*, uint32_t frames,
+                                                   AudioBufferList* output) { return renderBlock(frames, output); });
     setup();
 }
 
@@ -85,7 +84,7 @@ uint64_t AudioIOv2::getAudioSessionOptions() {
     const uint64_t bluetooth = AVAudioSessionCategoryOptionMixWithOthers | AVAudioSessionCategoryOptionAllowBluetooth |
                                AVAudioSessionCategoryOptionAllowBluetoothA2DP;
     return platform::GetDeviceModel().rfind("iPad", 0) == 0 ? bluetooth
-                                                             : bluetooth | AVAudioSessionCategoryOptionDefaultToSpeaker;
+                                                            : bluetooth | AVAudioSessionCategoryOptionDefaultToSpeaker;
 }
 
 void AudioIOv2::alert(const char* title, const NSError* error) {
@@ -133,7 +132,8 @@ bool AudioIOv2::start() {
     if (!session.setActive(false, &error)) alert("Could not disable active audio session", &error);
     if (!session.setPreferredSampleRate(m_nPreferredSampleRate, &error))
         alert("Could not set preferred sample rate", &error);
-    if (!session.setPreferredIOBufferDuration(static_cast<double>(m_nPreferredBufferSize) / m_nPreferredSampleRate, &error))
+    if (!session.setPreferredIOBufferDuration(static_cast<double>(m_nPreferredBufferSize) / m_nPreferredSampleRate,
+                                              &error))
         alert("Could not set buffer size", &error);
     if (!applyCategory("Could not set audio session category")) return false;
     if (!session.setActive(true, &error)) {
@@ -208,7 +208,8 @@ void AudioIOv2::restart() {
     if (!session.setActive(false, &error)) alert("Could not stop audio session", &error);
     if (!session.setActive(true, &error)) alert("Could not start audio session", &error);
     if (!session.setPreferredSampleRate(m_nPreferredSampleRate, &error)) alert("Could not set sample rate", &error);
-    if (!session.setPreferredIOBufferDuration(static_cast<double>(m_nPreferredBufferSize) / m_nPreferredSampleRate, &error))
+    if (!session.setPreferredIOBufferDuration(static_cast<double>(m_nPreferredBufferSize) / m_nPreferredSampleRate,
+                                              &error))
         alert("Could not set buffer size", &error);
     if (!applyCategory("Could not audio session category")) return;
     if (!session.setActive(true, &error)) {
@@ -263,7 +264,8 @@ void AudioIOv2::setPreferredSampleRate(int hertz) {
 
 void AudioIOv2::showBackgroundNotice(const NSError* categoryError) {
     if (AudioIOv2Delegate* target = delegate())
-        target->displaySimpleAlert(kBackgroundNotice, categoryError != nullptr ? categoryError->localizedDescription : "");
+        target->displaySimpleAlert(kBackgroundNotice,
+                                   categoryError != nullptr ? categoryError->localizedDescription : "");
 }
 
 void AudioIOv2::setBackgroundAudioEnabled(bool enabled) {
@@ -376,20 +378,22 @@ void AudioIOv2::postToMain(void (*handler)(AudioIOv2*, int), int value) {
 void AudioIOv2::registerObservers() {
     NSNotificationCenter& center = NSNotificationCenter::defaultCenter();
     if (m_ObserverToken == 0) {
-        m_ObserverToken = center.addObserverForName(AVAudioSessionInterruptionNotification, [this](const NSNotification& n) {
-            postToMain([](AudioIOv2* host, int type) { host->handleInterruption(type); },
-                       IntValue(n, AVAudioSessionInterruptionTypeKey));
-        });
+        m_ObserverToken =
+            center.addObserverForName(AVAudioSessionInterruptionNotification, [this](const NSNotification& n) {
+                postToMain([](AudioIOv2* host, int type) { host->handleInterruption(type); },
+                           IntValue(n, AVAudioSessionInterruptionTypeKey));
+            });
     }
     if (!m_Observers.empty()) return;
     const void* session = &AVAudioSession::sharedInstance();
-    m_Observers.push_back(center.addObserverForName(AVAudioSessionRouteChangeNotification, [this, session](const NSNotification& n) {
-        if (n.object == session)
-            postToMain([](AudioIOv2* host, int reason) { host->handleRouteChange(reason); },
-                       IntValue(n, AVAudioSessionRouteChangeReasonKey));
-    }));
     m_Observers.push_back(
-        center.addObserverForName(AVAudioSessionMediaServicesWereResetNotification, [this, session](const NSNotification& n) {
+        center.addObserverForName(AVAudioSessionRouteChangeNotification, [this, session](const NSNotification& n) {
+            if (n.object == session)
+                postToMain([](AudioIOv2* host, int reason) { host->handleRouteChange(reason); },
+                           IntValue(n, AVAudioSessionRouteChangeReasonKey));
+        }));
+    m_Observers.push_back(center.addObserverForName(
+        AVAudioSessionMediaServicesWereResetNotification, [this, session](const NSNotification& n) {
             if (n.object == session) postToMain([](AudioIOv2* host, int) { host->handleMediaServicesReset(); }, 0);
         }));
 }

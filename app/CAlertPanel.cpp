@@ -47,18 +47,17 @@ CAlertPanel::CAlertPanel(CGRect frame, std::shared_ptr<UIAlertController> alert)
     setOpaque(false);
     const NSStringAttributes message = Text(13, false, UIColor::blackColor(), NSTextAlignmentCenter);
     const double textWidth = kBoxWidth - 2 * kPadding;
-    const double messageHeight =
-        m_pAlert->message().empty()
-            ? 0
-            : NSStringDrawing::boundingRectWithSize(m_pAlert->message(), CGSizeMake(textWidth, 400),
-                                                    NSStringDrawingUsesLineFragmentOrigin, message)
-                  .size.height;
+    const double messageHeight = m_pAlert->message().empty() ? 0
+                                                             : NSStringDrawing::boundingRectWithSize(
+                                                                   m_pAlert->message(), CGSizeMake(textWidth, 400),
+                                                                   NSStringDrawingUsesLineFragmentOrigin, message)
+                                                                   .size.height;
     const size_t fields = m_pAlert->textFields().size();
     const size_t actions = std::max<size_t>(m_pAlert->actions().size(), 1);
     const double height = kPadding + kTitleHeight + messageHeight + kPadding +
                           static_cast<double>(fields) * (kFieldHeight + 6) + kButtonHeight;
-    m_Box = CGRectMake(std::max(0.0, (frame.size.width - kBoxWidth) / 2), std::max(0.0, (frame.size.height - height) / 2),
-                       kBoxWidth, height);
+    m_Box = CGRectMake(std::max(0.0, (frame.size.width - kBoxWidth) / 2),
+                       std::max(0.0, (frame.size.height - height) / 2), kBoxWidth, height);
     m_Text = CGRectMake(m_Box.origin.x + kPadding, m_Box.origin.y + kPadding + kTitleHeight, textWidth, messageHeight);
     double y = m_Text.origin.y + messageHeight + kPadding;
     // The alert's own text fields, in the box, so typing reaches them.
@@ -82,15 +81,17 @@ void CAlertPanel::drawRect(CGRect /*rect*/) {
     NSStringDrawing::drawInRect(m_pAlert->title(),
                                 CGRectMake(m_Text.origin.x, m_Box.origin.y + kPadding, m_Text.size.width, kTitleHeight),
                                 Text(15, true, UIColor::blackColor(), NSTextAlignmentCenter));
-    NSStringDrawing::drawInRect(m_pAlert->message(), m_Text, Text(13, false, UIColor::blackColor(), NSTextAlignmentCenter));
-    const NSStringAttributes button = Text(15, false, UIColor::colorWithRed(0.0, 0.48, 1.0, 1.0), NSTextAlignmentCenter);
+    NSStringDrawing::drawInRect(m_pAlert->message(), m_Text,
+                                Text(13, false, UIColor::blackColor(), NSTextAlignmentCenter));
+    const NSStringAttributes button =
+        Text(15, false, UIColor::colorWithRed(0.0, 0.48, 1.0, 1.0), NSTextAlignmentCenter);
     CGContextSetRGBStrokeColor(c, 0.75, 0.75, 0.75, 1);
     for (size_t i = 0; i < m_Buttons.size(); ++i) {
         const CGRect& frame = m_Buttons[i];
         CGContextStrokeRectWithWidth(c, frame, 0.5);
-        NSStringDrawing::drawInRect(m_pAlert->actions()[i]->title(),
-                                    CGRectMake(frame.origin.x, frame.origin.y + 9, frame.size.width, frame.size.height - 9),
-                                    button);
+        NSStringDrawing::drawInRect(
+            m_pAlert->actions()[i]->title(),
+            CGRectMake(frame.origin.x, frame.origin.y + 9, frame.size.width, frame.size.height - 9), button);
     }
 }
 
@@ -103,7 +104,8 @@ void CAlertPanel::touchesEnded(const UITouchSet& touches, UIEvent* /*event*/) {
             at.y < frame.origin.y + frame.size.height) {
             // Answering may open the next alert; the loop's next pass shows it.
             const std::shared_ptr<UIAlertController> alert = m_pAlert;
-            if (UIAlertController::currentAlert() == alert) UIAlertController::answerCurrentAlert(alert->actions()[i]->title());
+            if (UIAlertController::currentAlert() == alert)
+                UIAlertController::answerCurrentAlert(alert->actions()[i]->title());
             return;
         }
     }

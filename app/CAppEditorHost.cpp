@@ -47,7 +47,8 @@ void CAppEditorHost::setEnabledSourceNames(const std::string& names) {
 }
 
 void CAppEditorHost::setInputChannelNumber(int channel) {
-    if (QXMidi* midi = m_pAudio->midiController()) midi->setInputChannelNumber(static_cast<uint64_t>(channel < 0 ? 0 : channel));
+    if (QXMidi* midi = m_pAudio->midiController())
+        midi->setInputChannelNumber(static_cast<uint64_t>(channel < 0 ? 0 : channel));
 }
 
 bool CAppEditorHost::getSourcesChanged() {

@@ -38,7 +38,8 @@ bool ParseNumber(const std::string& text, double& value) {
 bool ParseSize(const std::string& text, int& width, int& height) {
     const size_t x = text.find('x');
     double w = 0, h = 0;
-    if (x == std::string::npos || !ParseNumber(text.substr(0, x), w) || !ParseNumber(text.substr(x + 1), h)) return false;
+    if (x == std::string::npos || !ParseNumber(text.substr(0, x), w) || !ParseNumber(text.substr(x + 1), h))
+        return false;
     if (w < 1 || h < 1 || w > 8192 || h > 8192 || w != std::floor(w) || h != std::floor(h)) return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);

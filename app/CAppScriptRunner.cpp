@@ -79,10 +79,10 @@ bool CAppScriptRunner::pass() {
             break;
         case EPending::Drag: {
             const double total = std::chrono::duration<double>(m_Until - m_Start).count();
-            const double t = now >= m_Until || total <= 0
-                                 ? 1.0
-                                 : std::chrono::duration<double>(now - m_Start).count() / total;
-            const CGPoint at = CGPointMake(m_Drag[0] + (m_Drag[2] - m_Drag[0]) * t, m_Drag[1] + (m_Drag[3] - m_Drag[1]) * t);
+            const double t =
+                now >= m_Until || total <= 0 ? 1.0 : std::chrono::duration<double>(now - m_Start).count() / total;
+            const CGPoint at =
+                CGPointMake(m_Drag[0] + (m_Drag[2] - m_Drag[0]) * t, m_Drag[1] + (m_Drag[3] - m_Drag[1]) * t);
             m_pWindow->touchMove(kFinger, at);
             if (t < 1.0) return true;
             m_pWindow->touchUp(kFinger, at);
@@ -96,16 +96,20 @@ bool CAppScriptRunner::pass() {
     const std::vector<std::string> w = Words(m_Lines[number]);
     if (w.empty() || w[0][0] == '#') return true;
     double v[5];
-    auto seconds = [](double s) { return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)); };
+    auto seconds = [](double s) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+    };
     if (w[0] == "tick") {
-        if (!Numbers(w, 1, 1, v) || v[0] < 0 || v[0] > 86400) return fail(number, "expected: tick SECONDS (0 to 86400)");
+        if (!Numbers(w, 1, 1, v) || v[0] < 0 || v[0] > 86400)
+            return fail(number, "expected: tick SECONDS (0 to 86400)");
         m_Pending = EPending::Wait;
         m_Until = now + seconds(v[0]);
         return true;
     }
     if (w[0] == "tap") {
         if (!Numbers(w, 1, 2, v)) return fail(number, "expected: tap X Y");
-        if (!m_pWindow->touchDown(kFinger, CGPointMake(v[0], v[1]))) return fail(number, "finger 0, which tap uses, is down");
+        if (!m_pWindow->touchDown(kFinger, CGPointMake(v[0], v[1])))
+            return fail(number, "finger 0, which tap uses, is down");
         m_Drag[0] = v[0];
         m_Drag[1] = v[1];
         m_Pending = EPending::TapUp;
@@ -114,14 +118,16 @@ bool CAppScriptRunner::pass() {
     }
     if (w[0] == "drag") {
         if (!Numbers(w, 1, 5, v) || v[4] < 0 || v[4] > 3600) return fail(number, "expected: drag X1 Y1 X2 Y2 SECONDS");
-        if (!m_pWindow->touchDown(kFinger, CGPointMake(v[0], v[1]))) return fail(number, "finger 0, which drag uses, is down");
+        if (!m_pWindow->touchDown(kFinger, CGPointMake(v[0], v[1])))
+            return fail(number, "finger 0, which drag uses, is down");
         for (int i = 0; i < 4; ++i) m_Drag[i] = v[i];
         m_Pending = EPending::Drag;
         m_Start = now;
         m_Until = now + seconds(v[4]);
         return true;
     }
-    if (w[0] == "root" || w[0] == "editor" || w[0] == "skin") return fail(number, w[0] + " makes a probe root; the app's window is the root here");
+    if (w[0] == "root" || w[0] == "editor" || w[0] == "skin")
+        return fail(number, w[0] + " makes a probe root; the app's window is the root here");
     std::string error;
     if (!m_Probe.RunCommand(m_Lines[number], std::cout, error)) return fail(number, error);
     return true;

@@ -20,9 +20,8 @@ public:
     const std::string& error() const { return m_Error; }
 
     void skipBlanks() {
-        while (m_Position < m_Text.size() &&
-               (m_Text[m_Position] == ' ' || m_Text[m_Position] == '\t' || m_Text[m_Position] == '\n' ||
-                m_Text[m_Position] == '\r'))
+        while (m_Position < m_Text.size() && (m_Text[m_Position] == ' ' || m_Text[m_Position] == '\t' ||
+                                              m_Text[m_Position] == '\n' || m_Text[m_Position] == '\r'))
             ++m_Position;
     }
     bool atEnd() {
@@ -70,10 +69,14 @@ public:
                     for (int i = 0; i < 4; ++i) {
                         const char h = m_Text[m_Position++];
                         code <<= 4;
-                        if (h >= '0' && h <= '9') code |= static_cast<unsigned>(h - '0');
-                        else if (h >= 'a' && h <= 'f') code |= static_cast<unsigned>(h - 'a' + 10);
-                        else if (h >= 'A' && h <= 'F') code |= static_cast<unsigned>(h - 'A' + 10);
-                        else return fail("a bad \\u escape");
+                        if (h >= '0' && h <= '9')
+                            code |= static_cast<unsigned>(h - '0');
+                        else if (h >= 'a' && h <= 'f')
+                            code |= static_cast<unsigned>(h - 'a' + 10);
+                        else if (h >= 'A' && h <= 'F')
+                            code |= static_cast<unsigned>(h - 'A' + 10);
+                        else
+                            return fail("a bad \\u escape");
                     }
                     // UTF-8 of the code point; surrogates are not paired up, they are refused.
                     if (code >= 0xD800 && code <= 0xDFFF) return fail("a surrogate \\u escape");
@@ -146,11 +149,16 @@ bool ParseNotificationJson(const std::string& text, SNotificationFile& notificat
                 reader.fail("a colon is expected");
                 break;
             }
-            if (key == "title") ok = reader.readString(result.content.title);
-            else if (key == "body") ok = reader.readString(result.content.body);
-            else if (key == "link") ok = reader.readTextObject(result.content.userInfo["link"]);
-            else if (key == "tapped") ok = reader.readBool(result.tapped);
-            else ok = reader.fail("the unknown key \"" + key + "\"");
+            if (key == "title")
+                ok = reader.readString(result.content.title);
+            else if (key == "body")
+                ok = reader.readString(result.content.body);
+            else if (key == "link")
+                ok = reader.readTextObject(result.content.userInfo["link"]);
+            else if (key == "tapped")
+                ok = reader.readBool(result.tapped);
+            else
+                ok = reader.fail("the unknown key \"" + key + "\"");
             if (!ok) break;
         } while (reader.take(','));
         if (ok && !reader.take('}')) ok = reader.fail("a comma or the object's end is expected");

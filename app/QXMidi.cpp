@@ -301,8 +301,10 @@ void QXMidi::disconnectDestination(MIDIEndpointRef endpoint) {
 void QXMidi::midiNotify(const MIDINotification* message) {
     if (message == nullptr) return;
     const auto* notice = reinterpret_cast<const MIDIObjectAddRemoveNotification*>(message);
-    if (message->messageID == kMIDIMsgObjectAdded) midiNotifyAdd(notice);
-    else if (message->messageID == kMIDIMsgObjectRemoved) midiNotifyRemove(notice);
+    if (message->messageID == kMIDIMsgObjectAdded)
+        midiNotifyAdd(notice);
+    else if (message->messageID == kMIDIMsgObjectRemoved)
+        midiNotifyRemove(notice);
 }
 
 void QXMidi::midiNotifyAdd(const MIDIObjectAddRemoveNotification* message) {
@@ -315,8 +317,10 @@ void QXMidi::midiNotifyAdd(const MIDIObjectAddRemoveNotification* message) {
 
 void QXMidi::midiNotifyRemove(const MIDIObjectAddRemoveNotification* message) {
     if (isOwnEndpoint(message->child)) return;
-    if (message->childType == kMIDIObjectType_Source) disconnectSource(message->child);
-    else if (message->childType == kMIDIObjectType_Destination) disconnectDestination(message->child);
+    if (message->childType == kMIDIObjectType_Source)
+        disconnectSource(message->child);
+    else if (message->childType == kMIDIObjectType_Destination)
+        disconnectDestination(message->child);
 }
 
 OSStatus QXMidi::sendBytes(const Byte* bytes, size_t size) {

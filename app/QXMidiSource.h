@@ -17,7 +17,9 @@ public:
     // stay alive with the wrapper, so that the receive thread walks a complete one without a lock.
     void addDelegate(QXMidiSourceDelegate* delegate);
     void removeDelegate(QXMidiSourceDelegate* delegate);
-    const std::vector<QXMidiSourceDelegate*>& delegates() const { return *m_pDelegates.load(std::memory_order_acquire); }
+    const std::vector<QXMidiSourceDelegate*>& delegates() const {
+        return *m_pDelegates.load(std::memory_order_acquire);
+    }
 
     // Receive thread: hands the list to every delegate of the list current at the call's start.
     void midiRead(const MIDIPacketList* list);

@@ -149,8 +149,10 @@ int main(int argc, char** argv) {
     if (!options.notify.empty()) {
         DispatchQueue::main().async([notification] {
             UNUserNotificationCenter& center = UNUserNotificationCenter::currentNotificationCenter();
-            if (notification.tapped) center.deliverTap(notification.content);
-            else center.deliverInForeground(notification.content);
+            if (notification.tapped)
+                center.deliverTap(notification.content);
+            else
+                center.deliverInForeground(notification.content);
         });
     }
 

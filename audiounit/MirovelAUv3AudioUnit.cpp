@@ -128,7 +128,7 @@ void MirovelAUv3AudioUnit::createParameterTreeFromMasterChunk() {
     auto closeGroup = [&]() {
         if (inGroup && previousGroup != nullptr)
             topLevel.push_back(AUParameterTree::createGroupWithIdentifier(previousGroup->id, previousGroup->name,
-                                                                         std::move(groupNodes)));
+                                                                          std::move(groupNodes)));
         groupNodes.clear();
         inGroup = false;
     };
@@ -149,8 +149,8 @@ void MirovelAUv3AudioUnit::createParameterTreeFromMasterChunk() {
             const int last = d->numberOfValues > 1 ? d->numberOfValues - 1 : 0;
             node = AUParameterTree::createParameterWithIdentifier(
                 d->id, d->name, static_cast<AUParameterAddress>(h), 0.0f, static_cast<AUValue>(last),
-                kAudioUnitParameterUnit_Indexed, "", kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable,
-                {}, {});
+                kAudioUnitParameterUnit_Indexed, "",
+                kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable, {}, {});
             if (internal < parameterCount) {
                 m_DiscreteParameters[static_cast<size_t>(internal)] = 1;
                 m_fParameterMaxima[static_cast<size_t>(internal)] = static_cast<AUValue>(last);
@@ -241,7 +241,8 @@ void MirovelAUv3AudioUnit::setParameter(int index, float value) {
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
     const int host = metadata != nullptr ? metadata->GetHostParameterIndex(index) : -1;
     std::shared_ptr<AUParameter> parameter =
-        host >= 0 && _parameterTree ? _parameterTree->parameterWithAddress(static_cast<AUParameterAddress>(host)) : nullptr;
+        host >= 0 && _parameterTree ? _parameterTree->parameterWithAddress(static_cast<AUParameterAddress>(host))
+                                    : nullptr;
     if (!parameter) {
         m_pPreset->SetParameterFloatValue(index, value, false);
         return;

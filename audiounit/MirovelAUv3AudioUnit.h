@@ -108,8 +108,8 @@ private:
     void createParameterTreeFromMasterChunk();
     // One render call (the body of the render block).
     AUAudioUnitStatus render(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
-                             AUAudioFrameCount frameCount, AudioBufferList* outputData,
-                             const AURenderEvent* events, const AURenderPullInputBlock* pullInputBlock);
+                             AUAudioFrameCount frameCount, AudioBufferList* outputData, const AURenderEvent* events,
+                             const AURenderPullInputBlock* pullInputBlock);
     void convertEvents(const AURenderEvent* events, double sampleTime);
     void appendMidiPacket(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2);
     void applyParameterEvent(int index, AUValue value);

@@ -51,7 +51,12 @@ uint32_t FrameOffset(AUEventSampleTime eventTime, double callTime) {
 bool IsSentToHost(uint8_t status) {
     if (status >= 0xF0) return false;
     switch (status >> 4) {
-        case 0x8: case 0x9: case 0xA: case 0xB: case 0xD: case 0xE: return true;
+        case 0x8:
+        case 0x9:
+        case 0xA:
+        case 0xB:
+        case 0xD:
+        case 0xE: return true;
         default: return false;
     }
 }
@@ -134,7 +139,8 @@ AUInternalRenderBlock MirovelAUv3AudioUnit::internalRenderBlock() {
 
 AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
                                                AUAudioFrameCount frameCount, AudioBufferList* outputData,
-                                               const AURenderEvent* events, const AURenderPullInputBlock* pullInputBlock) {
+                                               const AURenderEvent* events,
+                                               const AURenderPullInputBlock* pullInputBlock) {
     if (!_renderResourcesAllocated) return kAudioUnitErr_Uninitialized;
     if (frameCount > maximumFramesToRender() || frameCount > static_cast<AUAudioFrameCount>(kMaxFrames))
         return kAudioUnitErr_TooManyFramesToProcess;
@@ -167,8 +173,8 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
     // 3.
     _outputBusBuffered.prepareOutputBufferList(outputData, frameCount, true);
     float* leftOutput = static_cast<float*>(outputData->mBuffers[0].mData);
-    float* rightOutput = outputData->mNumberBuffers >= 2 ? static_cast<float*>(outputData->mBuffers[1].mData)
-                                                         : m_pDiscardBuffer;
+    float* rightOutput =
+        outputData->mNumberBuffers >= 2 ? static_cast<float*>(outputData->mBuffers[1].mData) : m_pDiscardBuffer;
     if (leftOutput == nullptr || rightOutput == nullptr) return kAudio_ParamError;
 
     // 4. and 5.
@@ -215,9 +221,9 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
     }
 
     // 9.
-    const bool started = ((currentFlags & AUHostTransportStateMoving) && !(previousFlags & AUHostTransportStateMoving)) ||
-                         ((currentFlags & AUHostTransportStateRecording) &&
-                          !(previousFlags & AUHostTransportStateRecording));
+    const bool started =
+        ((currentFlags & AUHostTransportStateMoving) && !(previousFlags & AUHostTransportStateMoving)) ||
+        ((currentFlags & AUHostTransportStateRecording) && !(previousFlags & AUHostTransportStateRecording));
     const int sampleTimeWhole = static_cast<int>(sampleTime);
     if (started || (m_nSampleCounter >= 1 && sampleTimeWhole == 0)) m_pSynth->Rewind();
     if ((previousFlags & AUHostTransportStateMoving) && !(currentFlags & AUHostTransportStateMoving))
@@ -385,7 +391,8 @@ std::string MirovelAUv3AudioUnit::getMidiLog() {
             }
         }
         if (name != nullptr)
-            std::snprintf(line, sizeof(line), "%i %s\ttimestamp:%d\t %d %d %d %d\n", slot, name, ts, channel, s, d1, d2);
+            std::snprintf(line, sizeof(line), "%i %s\ttimestamp:%d\t %d %d %d %d\n", slot, name, ts, channel, s, d1,
+                          d2);
         else if (status >= 0xF0)
             std::snprintf(line, sizeof(line), "%i System\ttimestamp:%d\n", slot, ts);
         else

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <filesystem>
-#include <system_error>
-
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMidiSynthEngine.h"
@@ -30,7 +29,8 @@ class CChannelBenchEngine {
 public:
     explicit CChannelBenchEngine(int rate) {
         PrepareEngineTables(rate);
-        const std::string metadata = std::string(MIROVEL_SOURCE_DIR) + "/resources/OtherResources/ParameterMetadata.xml";
+        const std::string metadata =
+            std::string(MIROVEL_SOURCE_DIR) + "/resources/OtherResources/ParameterMetadata.xml";
         // Without the definitions a patch would be a record of zeros, whose arpeggiator runs.
         m_bLoaded = CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(metadata.c_str(), nullptr) == 1;
         m_pEngine = std::make_unique<CMidiSynthEngine>();

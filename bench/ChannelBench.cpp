@@ -55,7 +55,8 @@ void BM_EmptyChannelBlock(benchmark::State& state) {
     engine.reset();
     platform::ResetEnvironmentOverrides();
     std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("mirovel-bench-" + std::to_string(factor - 1)), ec);
+    std::filesystem::remove_all(
+        std::filesystem::temp_directory_path() / ("mirovel-bench-" + std::to_string(factor - 1)), ec);
 }
 
 }  // namespace

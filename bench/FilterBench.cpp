@@ -104,9 +104,9 @@ void RunModel(benchmark::State& state, Routine routine, int subMode, int poles, 
         benchmark::ClobberMemory();
     }
     const int voices = group != nullptr ? groupSize : 1;
-    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(kFrames * voices) * 1e-9,
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(static_cast<double>(kFrames * voices) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_LadderBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::LadderBasic, 0, 3); }
@@ -154,21 +154,19 @@ void BM_Butterworth(benchmark::State& state) {
     float from = 2000.0f, to = 5000.0f;
     for (auto _ : state) {
         if constexpr (HighPass) {
-            CButterworthCascade::BiquadFilterHP(inL.data(), inR.data(), outL.data(), outR.data(), noise.data(),
-                                                kFrames, sections, from, to, table, dn[0], dn[1], dn[2], dn[3], dn[4],
-                                                dn[5]);
+            CButterworthCascade::BiquadFilterHP(inL.data(), inR.data(), outL.data(), outR.data(), noise.data(), kFrames,
+                                                sections, from, to, table, dn[0], dn[1], dn[2], dn[3], dn[4], dn[5]);
         } else {
-            CButterworthCascade::BiquadFilterLP(inL.data(), inR.data(), outL.data(), outR.data(), noise.data(),
-                                                kFrames, sections, from, to, table, fn[0], fn[1], fn[2], fn[3], fn[4],
-                                                fn[5]);
+            CButterworthCascade::BiquadFilterLP(inL.data(), inR.data(), outL.data(), outR.data(), noise.data(), kFrames,
+                                                sections, from, to, table, fn[0], fn[1], fn[2], fn[3], fn[4], fn[5]);
         }
         std::swap(from, to);
         benchmark::DoNotOptimize(outL.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(kFrames) * 1e-9,
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(static_cast<double>(kFrames) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Butterworth<false>)->Name("BM_ButterworthLP")->DenseRange(1, 4);
 BENCHMARK(BM_Butterworth<true>)->Name("BM_ButterworthHP")->DenseRange(1, 4);
@@ -188,9 +186,9 @@ void BM_DownSampler(benchmark::State& state) {
         benchmark::DoNotOptimize(outL.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(kIn / ratio) * 1e-9,
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(static_cast<double>(kIn / ratio) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DownSampler)->DenseRange(2, 4);
 

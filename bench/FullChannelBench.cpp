@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchEnvironment.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/MidiPacket.h"
 #include "foundation/EngineStructures.h"
-#include "bench/BenchEnvironment.h"
 
 namespace {
 

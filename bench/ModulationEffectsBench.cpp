@@ -91,9 +91,7 @@ void RunBlocks(benchmark::State& state, Make make) {
 }
 
 void BM_Echo(benchmark::State& state) {
-    RunBlocks(state, [](SBenchSetup& s) {
-        return new CEcho(kRate, s.channel.get(), nullptr, &s.layer->m_Echo);
-    });
+    RunBlocks(state, [](SBenchSetup& s) { return new CEcho(kRate, s.channel.get(), nullptr, &s.layer->m_Echo); });
 }
 
 void BM_EchoPingPong(benchmark::State& state) {
@@ -104,9 +102,7 @@ void BM_EchoPingPong(benchmark::State& state) {
 }
 
 void BM_Tremolo(benchmark::State& state) {
-    RunBlocks(state, [](SBenchSetup& s) {
-        return new CTremolo(kRate, s.channel.get(), nullptr, &s.layer->m_Tremolo);
-    });
+    RunBlocks(state, [](SBenchSetup& s) { return new CTremolo(kRate, s.channel.get(), nullptr, &s.layer->m_Tremolo); });
 }
 
 void BM_Chorus(benchmark::State& state) {
@@ -123,9 +119,8 @@ void BM_Reverb(benchmark::State& state) {
 }
 
 void BM_Phaser16Stages(benchmark::State& state) {
-    RunBlocks(state, [](SBenchSetup& s) {
-        return new CPhaserEffect(kRate, s.channel.get(), nullptr, &s.layer->m_Phaser);
-    });
+    RunBlocks(state,
+              [](SBenchSetup& s) { return new CPhaserEffect(kRate, s.channel.get(), nullptr, &s.layer->m_Phaser); });
 }
 
 void BM_EnsembleEightVoices(benchmark::State& state) {
@@ -135,9 +130,8 @@ void BM_EnsembleEightVoices(benchmark::State& state) {
 }
 
 void BM_Vocoder(benchmark::State& state) {
-    RunBlocks(state, [](SBenchSetup& s) {
-        return new CStereoVocoder(kRate, s.channel.get(), nullptr, &s.layer->m_Vocoder);
-    });
+    RunBlocks(state,
+              [](SBenchSetup& s) { return new CStereoVocoder(kRate, s.channel.get(), nullptr, &s.layer->m_Vocoder); });
 }
 
 }  // namespace

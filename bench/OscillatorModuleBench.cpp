@@ -69,7 +69,8 @@ void BM_OscillatorModuleTick(benchmark::State& state) {
     c.m_SubSemitones.m_nValue = 8192;
     c.m_nModulationType = static_cast<int32_t>(state.range(0)) << 7;
     c.m_nAlgorithm = static_cast<int32_t>(state.range(1)) << 7;
-    auto osc = std::make_unique<CAdditiveWaveTableSynth>(44100, rig.m_pEngine.get(), channel, channel->GetLayer(), nullptr);
+    auto osc =
+        std::make_unique<CAdditiveWaveTableSynth>(44100, rig.m_pEngine.get(), channel, channel->GetLayer(), nullptr);
     osc->SetSynthParameters(&c.m_Header);
     std::vector<float> out(2 * CAdditiveWaveTableSynth::kBufferFrames);
     osc->SetOutputBuffer(out.data(), false);

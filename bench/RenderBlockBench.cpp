@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "bench/BenchEnvironment.h"
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "platform/audiotoolbox/AURenderEvent.h"
 #include "platform/foundation/PlatformEnvironment.h"
-#include "bench/BenchEnvironment.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ void BM_RenderBlock(benchmark::State& state) {
     const AURenderBlock render = unit->renderBlock();
     auto outputs = AllocateAudioBufferList(2);
     std::vector<AURenderEvent> notes;
-    for (int i = 0; i < kNotes; ++i) notes.push_back(MakeMIDIRenderEvent(0, 0x90, static_cast<uint8_t>(48 + 5 * i), 100));
+    for (int i = 0; i < kNotes; ++i)
+        notes.push_back(MakeMIDIRenderEvent(0, 0x90, static_cast<uint8_t>(48 + 5 * i), 100));
     AudioTimeStamp timestamp;
     AudioUnitRenderActionFlags flags = 0;
     render(&flags, &timestamp, frames, 0, outputs.get(), LinkRenderEvents(notes.data(), kNotes), nullptr);

@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchEnvironment.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/MidiPacket.h"
 #include "foundation/EngineStructures.h"
-#include "bench/BenchEnvironment.h"
 
 namespace {
 

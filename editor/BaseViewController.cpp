@@ -130,9 +130,8 @@ void BaseViewController::initialize() {
     if (_appHostFactory) {
         // The app follows the connectivity monitor; the extension takes the network as there.
         _reachabilityObserver = NSNotificationCenter::defaultCenter().addObserverForName(
-            kReachabilityChangedNotification, [this](const NSNotification&) {
-                postToMain([](BaseViewController& c) { c.reachabilityChanged(); });
-            });
+            kReachabilityChangedNotification,
+            [this](const NSNotification&) { postToMain([](BaseViewController& c) { c.reachabilityChanged(); }); });
         _isinternetreachable = false;
         reachabilityChanged();
         NetworkReachability::startNotifier();
@@ -199,7 +198,9 @@ void BaseViewController::createSkins() {
     _currentSkinIndex = -1;
 }
 
-void BaseViewController::postToMain(std::function<void(BaseViewController&)> task) { PostToClient(this, std::move(task)); }
+void BaseViewController::postToMain(std::function<void(BaseViewController&)> task) {
+    PostToClient(this, std::move(task));
+}
 
 // ---- The Audio Unit ----
 
@@ -213,7 +214,8 @@ std::shared_ptr<MirovelAUv3AudioUnit> BaseViewController::createAudioUnitWithCom
 }
 
 void BaseViewController::setAudioUnit(std::shared_ptr<MirovelAUv3AudioUnit> unit) {
-    if (_audioUnit && _audioUnit != unit && _audioUnit->viewController() == this) _audioUnit->setViewController(nullptr);
+    if (_audioUnit && _audioUnit != unit && _audioUnit->viewController() == this)
+        _audioUnit->setViewController(nullptr);
     _audioUnit = std::move(unit);
     _host = _audioUnit ? std::make_unique<CAudioUnitEditorHost>(_audioUnit) : nullptr;
     if (_audioUnit) _audioUnit->setViewController(this);
@@ -385,8 +387,8 @@ void BaseViewController::createCurrentSkin() {
     _currentSkin = skin;
     if (!isViewLoaded()) {
         const CGRect screen = platform::GetMainScreenBounds();
-        setView(std::make_shared<UIView>(CGRectMake(0, 0, static_cast<int>(screen.size.width),
-                                                    static_cast<int>(screen.size.height))));
+        setView(std::make_shared<UIView>(
+            CGRectMake(0, 0, static_cast<int>(screen.size.width), static_cast<int>(screen.size.height))));
     }
     view()->setBackgroundColor(UIColor::blackColor());
     view()->addSubview(root);
@@ -584,9 +586,7 @@ void BaseViewController::displayAlertWithTitle(const std::string& title, const s
             add("Yes", std::move(yesHandler));
             add("No", std::move(noHandler));
             break;
-        default:
-            add("OK", std::move(yesHandler));
-            break;
+        default: add("OK", std::move(yesHandler)); break;
     }
     presentViewController(alert, true, nullptr);
 }

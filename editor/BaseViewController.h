@@ -16,19 +16,19 @@
 #include "editor/CStandaloneHost.h"
 #include "editor/CommandManager.h"
 #include "editor/ParameterEditorList.h"
+#include "library/CSkinTable.h"
 #include "library/CUserManager.h"
 #include "library/CWebService.h"
 #include "library/PresetMetadata.h"
-#include "library/CSkinTable.h"
 #include "platform/audiotoolbox/AudioToolboxTypes.h"
 #include "platform/foundation/CGGeometry.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/NSTimer.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIDocumentInteractionController.h"
 #include "platform/uikit/UIDocumentPickerViewController.h"
-#include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIViewController.h"
 #include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIEditorInterface.h"
@@ -238,8 +238,8 @@ public:
     // ---- Dialogs (BaseViewControllerDialogs.cpp) ----
     // The open dialog of the id, else a new one from the current skin, prepared, shown at the
     // point (-1 centres) and, when modal, the modal one; null when the skin has none of the id.
-    UIView* showDialog(const std::string& name, CChunkInstance* group, CGPoint point, bool isModal,
-                       UIView* pushButton, bool useButtonCoordinates) override;
+    UIView* showDialog(const std::string& name, CChunkInstance* group, CGPoint point, bool isModal, UIView* pushButton,
+                       bool useButtonCoordinates) override;
     // Binds the controller's members for the dialog's id and fills what they show.
     virtual void initializeDialog(UIDialogContainer* dialog);
     // The settings dialog: the skin chooser, the MIDI inputs and every stored setting.
@@ -860,7 +860,8 @@ private:
     bool runPresetCommand(int tag, float value);
     // A record's load on the global queue; the completion runs on the main queue with the
     // channel's result (0 loaded).
-    void startPresetLoad(const SPresetMetadata& record, bool setName, std::function<void(BaseViewController&, int)> done);
+    void startPresetLoad(const SPresetMetadata& record, bool setName,
+                         std::function<void(BaseViewController&, int)> done);
     // The end of a list, menu, previous or next load; a failure is told and the loading mark cleared.
     void finishPresetLoad(int result, bool refresh);
     void failPresetLoad();

@@ -169,7 +169,7 @@ std::map<std::string, std::vector<uint8_t>> BaseViewController::audiobusStateDic
 }
 
 void BaseViewController::loadStateFromAudiobusStateDictionary(const std::map<std::string, std::vector<uint8_t>>& state,
-                                                               std::string& responseMessage) {
+                                                              std::string& responseMessage) {
     responseMessage = "Could not load preset settings";
     auto entry = state.find(kStateKey);
     CMidiChannel* synth = getSynth();
@@ -191,8 +191,8 @@ void BaseViewController::isAboutToTerminate() {
 
 void BaseViewController::interAppConnected() {
     _interAppConnected = true;
-    _interAppDialog =
-        dynamic_cast<UIDialogContainer*>(showDialog("InterappDialog", nullptr, CGPointMake(60, 40), false, nullptr, false));
+    _interAppDialog = dynamic_cast<UIDialogContainer*>(
+        showDialog("InterappDialog", nullptr, CGPointMake(60, 40), false, nullptr, false));
     updateTempoTextbox();
 }
 
@@ -215,7 +215,8 @@ void BaseViewController::loadMidiInputDevices() {
     list->clearItems();
     int row = 0;
     for (const CStandaloneHost::SMidiSource& source : _audioController->midiSources()) {
-        list->addItem(source.name.c_str(), static_cast<int64_t>(CStringHelpers::GetHashCodeLowercase64(source.name.c_str())));
+        list->addItem(source.name.c_str(),
+                      static_cast<int64_t>(CStringHelpers::GetHashCodeLowercase64(source.name.c_str())));
         list->setItemSelectedAtIndex(row++, source.enabled);
     }
 }
@@ -281,13 +282,15 @@ void BaseViewController::hideLinkSettings(UIView* /*sender*/) {
     if (presentedViewController()) dismissViewControllerAnimated(true, nullptr);
     showParameterValue(929, enabled ? 1.0f : 0.0f);
     if (enabled) updateSessionTempo(_audioController->bpm());
-    if (auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get())) box->setDisabled(enabled);
+    if (auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get()))
+        box->setDisabled(enabled);
 }
 
 // ---- Tempo ----
 
 void BaseViewController::setChannelTempo(double bpm) {
-    if (CMidiChannel* synth = getSynth()) synth->SetTempoBPMSongPositionTimeSignature(static_cast<float>(bpm), -1.0f, 4, 4);
+    if (CMidiChannel* synth = getSynth())
+        synth->SetTempoBPMSongPositionTimeSignature(static_cast<float>(bpm), -1.0f, 4, 4);
 }
 
 void BaseViewController::updateTempoTextbox() {
@@ -297,14 +300,16 @@ void BaseViewController::updateTempoTextbox() {
         box->setDisabled(disabled);
         box->setTempo(_tempo);
     }
-    if (auto* label = dynamic_cast<UILabelControl*>(getViewWithName("_tempoLabel").get())) label->setText(TempoText(_tempo));
+    if (auto* label = dynamic_cast<UILabelControl*>(getViewWithName("_tempoLabel").get()))
+        label->setText(TempoText(_tempo));
 }
 
 void BaseViewController::tempoTextboxChanged() {
     auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get());
     if (_audioController == nullptr || box == nullptr) return;
     _tempo = box->getTempo();
-    if (auto* label = dynamic_cast<UILabelControl*>(getViewWithName("_tempoLabel").get())) label->setText(TempoText(_tempo));
+    if (auto* label = dynamic_cast<UILabelControl*>(getViewWithName("_tempoLabel").get()))
+        label->setText(TempoText(_tempo));
     setChannelTempo(_tempo);
 }
 
@@ -315,7 +320,8 @@ void BaseViewController::updateSessionTempo(double bpm) {
     setChannelTempo(bpm);
     if (_audioController != nullptr) _audioController->setBpm(_tempo);
     if (auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get())) box->setTempo(bpm);
-    if (auto* label = dynamic_cast<UILabelControl*>(getViewWithName("_tempoLabel").get())) label->setText(TempoText(_tempo));
+    if (auto* label = dynamic_cast<UILabelControl*>(getViewWithName("_tempoLabel").get()))
+        label->setText(TempoText(_tempo));
 }
 
 void BaseViewController::tempoChanged(double bpm) {

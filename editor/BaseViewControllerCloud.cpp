@@ -127,8 +127,7 @@ bool QueueCloudJob(const std::shared_ptr<Link>& link, CWebService* service, cons
         case eTransferTypeDeleteLocal:
             queued = service->DeleteLocalFileQueued(job.localPath.c_str(), context, &OnCloudJobFinished);
             break;
-        default:
-            break;
+        default: break;
     }
     if (!queued) {
         {
@@ -155,8 +154,8 @@ bool AskOnMain(const std::shared_ptr<Link>& link, const char* question, double t
             asked->yes = yes;
             asked->answered.signal();
         };
-        c.displayAlertWithTitle(BaseViewController::kCloudAlertTitle, text, 4, [answer] { answer(true); },
-                                [answer] { answer(false); }, {});
+        c.displayAlertWithTitle(
+            BaseViewController::kCloudAlertTitle, text, 4, [answer] { answer(true); }, [answer] { answer(false); }, {});
         // Only this question's alert: another one shown already keeps it from appearing.
         auto* shown = dynamic_cast<UIAlertController*>(c.presentedViewController().get());
         if (shown != nullptr && shown->message() == text) asked->alert = c.presentedViewController();
@@ -179,7 +178,8 @@ bool AskOnMain(const std::shared_ptr<Link>& link, const char* question, double t
 
 }  // namespace
 
-BaseViewController::CCloudAttachment::CCloudAttachment(BaseViewController* owner) : _link(std::make_shared<SCloudLink>()) {
+BaseViewController::CCloudAttachment::CCloudAttachment(BaseViewController* owner)
+    : _link(std::make_shared<SCloudLink>()) {
     _link->owner = owner;
 }
 
@@ -304,7 +304,8 @@ void BaseViewController::showTransferProgress() {
     int done = 0, total = 0;
     service->GetTransferProgress(&done, &total);
     std::string name, percent;
-    transferProgressTexts(service->GetTransferType(), service->GetTransferFilePath().c_str(), done, total, name, percent);
+    transferProgressTexts(service->GetTransferType(), service->GetTransferFilePath().c_str(), done, total, name,
+                          percent);
     if (auto* label = dynamic_cast<UILabelControl*>(_tooltipParameterName.get())) label->setText(name);
     if (auto* label = dynamic_cast<UILabelControl*>(_tooltipParameterValue.get())) label->setText(percent);
 }
@@ -387,9 +388,7 @@ void BaseViewController::processTransferredFiles() {
                 ok = record.status == eTransferStatusFinished;
                 if (run) ok = run->FinishJob(static_cast<eTransferType>(record.type), record.otherPath.c_str(), ok);
                 break;
-            default:
-                ok = record.status == eTransferStatusDownloaded;
-                break;
+            default: ok = record.status == eTransferStatusDownloaded; break;
         }
         ++(ok ? successes : failures);
     }

@@ -54,8 +54,10 @@ UIView* BaseViewController::showDialog(const std::string& name, CChunkInstance* 
     std::vector<SLentViewName> lent;
     for (const auto& [viewName, view] : _namedViews) {
         auto old = before.find(viewName);
-        if (old == before.end()) lent.push_back({viewName, nullptr, view});
-        else if (old->second != view) lent.push_back({viewName, old->second, view});
+        if (old == before.end())
+            lent.push_back({viewName, nullptr, view});
+        else if (old->second != view)
+            lent.push_back({viewName, old->second, view});
     }
     if (!dialog) {
         // A dialog whose rows failed half-way leaves nothing of itself registered.
@@ -140,8 +142,10 @@ void BaseViewController::terminateDialog(UIDialogContainer* dialog) {
             const UIViewPtr own = name.lent.lock();
             auto current = _namedViews.find(name.name);
             if (current != _namedViews.end() && current->second == own) {
-                if (name.previous) _namedViews[name.name] = name.previous;
-                else _namedViews.erase(current);
+                if (name.previous)
+                    _namedViews[name.name] = name.previous;
+                else
+                    _namedViews.erase(current);
                 mainViewsReturned = mainViewsReturned || name.previous != nullptr;
             }
             // A dialog opened later over the same name gives it back to what this one replaced.

@@ -102,9 +102,14 @@ void BaseViewController::runCommand(int tag, float value) {
         case kPanicTag: onPanicButtonPressed(); break;
         case kCloseModalDialogTag: closeDialog(_modalDialog); break;
         // The catalogue page's lists, choices and picture strip.
-        case 940: case 964: case 969: case 971: case 973: case 975: case 976: case 1010:
-            runCatalogueCommand(tag, static_cast<float>(wholeNumber(value)));
-            break;
+        case 940:
+        case 964:
+        case 969:
+        case 971:
+        case 973:
+        case 975:
+        case 976:
+        case 1010: runCatalogueCommand(tag, static_cast<float>(wholeNumber(value))); break;
         default: break;
     }
 }

@@ -88,7 +88,8 @@ void BaseViewController::gotoLink(int index) {
 
 void BaseViewController::previewDocumentWithURL(const std::string& url) {
     _documentViewer = UIDocumentInteractionController::interactionControllerWithURL(url);
-    if (!_documentViewerDelegate) _documentViewerDelegate = std::make_unique<DocumentPreviewDelegate>(this, &_documentViewer);
+    if (!_documentViewerDelegate)
+        _documentViewerDelegate = std::make_unique<DocumentPreviewDelegate>(this, &_documentViewer);
     _documentViewer->setDelegate(_documentViewerDelegate.get());
     _documentViewer->presentPreviewAnimated(true);
 }

@@ -376,7 +376,8 @@ bool BaseViewController::importMidiLearnFileAtPath(const std::string& path) {
     std::vector<SMidiLearnMapping> old;
     for (int i = 0; i < engine->GetNumberOfGlobalMidiMappings(); ++i) {
         int16_t controller = 0, parameter = -1, channel = 0;
-        if (engine->GetGlobalMidiMapping(i, &controller, &parameter, &channel)) old.push_back({parameter, controller, channel});
+        if (engine->GetGlobalMidiMapping(i, &controller, &parameter, &channel))
+            old.push_back({parameter, controller, channel});
     }
     {
         CLockScope<CMidiChannel> lock(getSynth());
@@ -391,8 +392,8 @@ bool BaseViewController::importMidiLearnFileAtPath(const std::string& path) {
             engine->AddGlobalMidiMapping(m.parameter, m.controller, m.channel);
             if (preset != nullptr)
                 preset->AddControllerParameterMapping(static_cast<int16_t>(m.controller),
-                                                       static_cast<int16_t>(m.parameter),
-                                                       static_cast<int16_t>(m.channel));
+                                                      static_cast<int16_t>(m.parameter),
+                                                      static_cast<int16_t>(m.channel));
         }
     }
     // Their controls drop the old mapping marks and show the new ones.
@@ -409,11 +410,12 @@ void BaseViewController::exportMidiLearnFile() {
     alert->addTextFieldWithConfigurationHandler([](UITextField* field) { field->setText(kDefaultMidiLearnName); });
     alert->addAction(UIAlertAction::actionWithTitle("No", UIAlertActionStyleDefault, nullptr));
     std::weak_ptr<UIAlertController> weakAlert = alert;
-    alert->addAction(UIAlertAction::actionWithTitle("Yes", UIAlertActionStyleDefault, [this, weakAlert](UIAlertAction*) {
-        const auto answered = weakAlert.lock();
-        if (!answered || answered->textFields().empty()) return;
-        writeMidiLearnFile(answered->textFields().front()->text());
-    }));
+    alert->addAction(
+        UIAlertAction::actionWithTitle("Yes", UIAlertActionStyleDefault, [this, weakAlert](UIAlertAction*) {
+            const auto answered = weakAlert.lock();
+            if (!answered || answered->textFields().empty()) return;
+            writeMidiLearnFile(answered->textFields().front()->text());
+        }));
     presentViewController(alert, false, nullptr);
 }
 
@@ -445,7 +447,8 @@ void BaseViewController::saveMidiLog() {
     const std::string stem = std::string(_isAudioUnit ? kExtensionMidiLogPrefix : kAppMidiLogPrefix) + MidiLogTime();
     std::string name = stem + ".txt";
     // Two logs within one second keep apart too.
-    for (int n = 2; CFileHelpers::FileExists((folder + "/" + name).c_str()); ++n) name = stem + "-" + std::to_string(n) + ".txt";
+    for (int n = 2; CFileHelpers::FileExists((folder + "/" + name).c_str()); ++n)
+        name = stem + "-" + std::to_string(n) + ".txt";
     std::string path;
     if (!CUserFileName::JoinPath(folder, name, path) || !WriteReplacing(path, text)) {
         alertSaveFailed("the MIDI log");

@@ -252,7 +252,8 @@ void BaseViewController::onMenuSelected(int tag, int id) {
         }
     };
     // The commands on a parameter need one the preset has.
-    const bool onParameter = preset != nullptr && index >= 0 && index < CComplexMidiSynthPreset::m_cstNumberOfParameters;
+    const bool onParameter =
+        preset != nullptr && index >= 0 && index < CComplexMidiSynthPreset::m_cstNumberOfParameters;
 
     if (id == kImportPresets) {
         importPresets();
@@ -330,7 +331,8 @@ void BaseViewController::onMenuSelected(int tag, int id) {
         int removed = 0;
         {
             CLockScope<CMidiChannel> lock(getSynth());
-            removed = preset->RemoveModulation(static_cast<int16_t>(index), static_cast<int16_t>(id - kRemoveModulationItem));
+            removed =
+                preset->RemoveModulation(static_cast<int16_t>(index), static_cast<int16_t>(id - kRemoveModulationItem));
             if (removed != 0) preset->UpdateModulationSources();
         }
         if (removed == 0) return;

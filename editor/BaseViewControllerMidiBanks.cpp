@@ -44,8 +44,8 @@ std::string BaseViewController::midiBankRowText(int bank, const char* name) {
 }
 
 std::string BaseViewController::midiProgramRowText(int row, int slots, const char* name) {
-    std::string text =
-        slots <= kProgramRows ? ThreeDigits(row) : ThreeDigits(row / kProgramRows) + "-" + ThreeDigits(row % kProgramRows);
+    std::string text = slots <= kProgramRows ? ThreeDigits(row)
+                                             : ThreeDigits(row / kProgramRows) + "-" + ThreeDigits(row % kProgramRows);
     return text + "-" + (name != nullptr ? Shortened(name) : std::string("(Empty Program)"));
 }
 
@@ -98,8 +98,8 @@ void BaseViewController::refreshMIDIBankRow(int bank) {
     UIListbox* banks = ListNamed(*this, "_midiBanksListbox");
     CPresetManager* library = getPresetManager();
     if (banks == nullptr || bank < 0 || bank >= banks->numberOfItems()) return;
-    banks->updateItemAtIndex(bank, midiBankRowText(bank, library != nullptr ? library->GetMidiBankName(bank) : nullptr).c_str(),
-                             bank);
+    banks->updateItemAtIndex(
+        bank, midiBankRowText(bank, library != nullptr ? library->GetMidiBankName(bank) : nullptr).c_str(), bank);
 }
 
 void BaseViewController::setCurrentMIDIProgram(int row) { _currentMIDIProgramIndex = row; }

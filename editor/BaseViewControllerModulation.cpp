@@ -89,8 +89,8 @@ void BaseViewController::onModulationSourceDragged(int16_t source, int16_t param
     if (row < 0) {
         // Every row routes something already: the drop is refused, and the user is told.
         displayAlertWithTitle("Mirovel iOS",
-                              "All 36 modulation slots are in use. Remove a modulation before adding another.", 0,
-                              {}, {}, {});
+                              "All 36 modulation slots are in use. Remove a modulation before adding another.", 0, {},
+                              {}, {});
         return;
     }
     onModulationSourceChanged(static_cast<int16_t>(row), source);

@@ -106,8 +106,10 @@ bool BaseViewController::runPresetCommand(int tag, float value) {
     if (tag >= kCategoryFilterTag && tag <= kBankFilterTag) {
         // A filter list's selection becomes its filter.
         const std::pair<const char*, std::string*> filters[] = {
-            {"_instrumentTypeFilterListbox", &_presetCategoryFilter}, {"_styleFilterListbox", &_presetStyleFilter},
-            {"_attributesFilterListbox", &_presetAttributesFilter},   {"_authorNameFilterListbox", &_presetAuthorFilter},
+            {"_instrumentTypeFilterListbox", &_presetCategoryFilter},
+            {"_styleFilterListbox", &_presetStyleFilter},
+            {"_attributesFilterListbox", &_presetAttributesFilter},
+            {"_authorNameFilterListbox", &_presetAuthorFilter},
             {"_bankNameFilterListbox", &_presetBankFilter}};
         const auto& [name, filter] = filters[tag - kCategoryFilterTag];
         if (auto* tree = Named<UITreeView>(*this, name))
@@ -278,7 +280,8 @@ void BaseViewController::initPreset() {
             c.syncValuesFromPreset();
             c._currentPresetMetadata = nullptr;
             c._currentPresetIndex = -1;
-            if (auto* menu = dynamic_cast<UIPresetDropdown*>(c._presetNameDropdown.get())) menu->setCurrentPreset(nullptr);
+            if (auto* menu = dynamic_cast<UIPresetDropdown*>(c._presetNameDropdown.get()))
+                menu->setCurrentPreset(nullptr);
             char id[32] = {};
             live->NewPresetId(id);
             CComplexMidiSynthPreset::STexts texts;
@@ -286,7 +289,8 @@ void BaseViewController::initPreset() {
             texts.id = id;
             CMidiSynthEngine* engine = c.getEngine();
             char author[kMaxNewNameLength + 1] = {};
-            if (engine != nullptr) CStringHelpers::CopyBounded(author, engine->GetDefaultPresetAuthor(), kMaxNewNameLength);
+            if (engine != nullptr)
+                CStringHelpers::CopyBounded(author, engine->GetDefaultPresetAuthor(), kMaxNewNameLength);
             texts.author = author;
             texts.attributes = kNewPresetAttributes;
             texts.scale = kNewPresetScale;
@@ -327,7 +331,8 @@ void BaseViewController::onAfterPresetLoaded() {
         _currentPresetIndex = -1;
         _currentPresetMetadata = nullptr;
     }
-    if (auto* save = dynamic_cast<UIPresetSaveDropdown*>(_saveButton.get())) save->setCurrentPreset(_currentPresetMetadata);
+    if (auto* save = dynamic_cast<UIPresetSaveDropdown*>(_saveButton.get()))
+        save->setCurrentPreset(_currentPresetMetadata);
     if (auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get())) {
         menu->setCurrentPreset(_currentPresetMetadata);
         if (_currentPresetMetadata == nullptr) menu->setPresetName(name);
@@ -390,7 +395,8 @@ void BaseViewController::initializePresetBrowser() {
         const int row = list->getItemIndexByValue(_currentPresetIndex);
         if (row >= 0) list->setSelectedIndex(row);
     }
-    if (auto* search = Named<UITextboxControl>(*this, "_presetSearchTextbox")) search->setCText(_presetNameFilter.c_str());
+    if (auto* search = Named<UITextboxControl>(*this, "_presetSearchTextbox"))
+        search->setCText(_presetNameFilter.c_str());
 }
 
 void BaseViewController::fillFilterList(const char* name, CMyStringList& (CPresetManager::*entries)(bool),

@@ -7,8 +7,8 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
-#include "editor/NamedView.h"
 #include "editor/CUserFileName.h"
+#include "editor/NamedView.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -95,10 +95,16 @@ std::string SelectedTextOf(const BaseViewController& controller, const char* nam
 struct SPresetTextsCopy {
     std::string name, id, author, description, categories, styles, attributes, bank, scale, company;
     explicit SPresetTextsCopy(const CComplexMidiSynthPreset& preset)
-        : name(preset.GetName()), id(preset.GetPresetId()), author(preset.GetPresetAuthor()),
-          description(preset.GetPresetDescription()), categories(preset.GetPresetCategory(0)),
-          styles(preset.GetPresetCategory(1)), attributes(preset.GetPresetAttributes()), bank(preset.GetPresetBank()),
-          scale(preset.GetScaleName()), company(preset.GetPresetCopyright()) {}
+        : name(preset.GetName()),
+          id(preset.GetPresetId()),
+          author(preset.GetPresetAuthor()),
+          description(preset.GetPresetDescription()),
+          categories(preset.GetPresetCategory(0)),
+          styles(preset.GetPresetCategory(1)),
+          attributes(preset.GetPresetAttributes()),
+          bank(preset.GetPresetBank()),
+          scale(preset.GetScaleName()),
+          company(preset.GetPresetCopyright()) {}
     void applyTo(CComplexMidiSynthPreset& preset) const {
         CComplexMidiSynthPreset::STexts texts;
         texts.name = name.c_str();
@@ -262,7 +268,8 @@ void BaseViewController::onBeforePresetSaved(bool /*unused*/) {
         texts.bank.clear();
         if (bank != nullptr) bank->setCText("");
     }
-    if (auto* company = Named<UITextboxControl>(*this, "_companyNameTextbox")) texts.company = TextOf(*company, kTextLength);
+    if (auto* company = Named<UITextboxControl>(*this, "_companyNameTextbox"))
+        texts.company = TextOf(*company, kTextLength);
     if (auto* description = Named<UITextboxControl>(*this, "_presetDescriptionTextbox"))
         texts.description = TextOf(*description, kDescriptionLength);
     texts.categories = SelectedTextOf(*this, "_instrumentTypeListbox", texts.categories);
@@ -302,8 +309,8 @@ bool BaseViewController::renameCurrentPreset(const std::string& given) {
     const bool taken = path != oldPath && CFileHelpers::FileExists(path.c_str());
     if (taken || path.size() > CUserFileName::kMaxPathLength || library->RenamePreset(record, path.c_str()) == 0) {
         displayAlertWithTitle(kSavingAlertTitle,
-                              ("Could not rename preset file: \n" + oldPath).substr(0, kRenameMessageLength), 0, {},
-                              {}, {});
+                              ("Could not rename preset file: \n" + oldPath).substr(0, kRenameMessageLength), 0, {}, {},
+                              {});
         return false;
     }
     if (CComplexMidiSynthPreset* preset = getPreset()) preset->SetName(FileNameWithoutExtension(path).c_str());
@@ -342,8 +349,10 @@ void BaseViewController::changeCurrentPresetFavourite(bool favourite) {
     SPresetMetadata* record = _currentPresetMetadata;
     if (library == nullptr || record == nullptr) return;
     auto mark = [library, record](bool on) {
-        if (on) library->AddFavouritePreset(record);
-        else library->RemoveFavouritePreset(record);
+        if (on)
+            library->AddFavouritePreset(record);
+        else
+            library->RemoveFavouritePreset(record);
     };
     mark(favourite);
     // The list on disk and the library agree: an unsaved change is taken back.
@@ -368,8 +377,8 @@ void BaseViewController::sendPresetToAirDrop(const std::string& path) {
 // ---- The file dialog ----
 
 void BaseViewController::showFileDialog(const std::string& title, const std::string& initialPath, int type) {
-    auto* dialog = dynamic_cast<UIDialogContainer*>(showDialog("FileDialog", nullptr, CGPointMake(-1, -1), true,
-                                                               nullptr, false));
+    auto* dialog =
+        dynamic_cast<UIDialogContainer*>(showDialog("FileDialog", nullptr, CGPointMake(-1, -1), true, nullptr, false));
     _fileDialogType = type;
     if (dialog == nullptr) return;
     dialog->setDialogTitle(title);
@@ -380,16 +389,19 @@ void BaseViewController::showFileDialog(const std::string& title, const std::str
     if (auto* files = dynamic_cast<UIFileFolderListbox*>(_fileFolderListbox.get())) files->setDirectory(folder);
     if (auto* banks = dynamic_cast<UIFolderDropdown*>(_fileFolderDropdown.get())) {
         const std::string& root = banks->getInitialFolderPath();
-        if (FolderOf(folder) == root) banks->setSelectedFolderName(folder.substr(root.size() + 1));
-        else banks->setSelectedFolderName(std::nullopt);
+        if (FolderOf(folder) == root)
+            banks->setSelectedFolderName(folder.substr(root.size() + 1));
+        else
+            banks->setSelectedFolderName(std::nullopt);
         banks->setNeedsDisplay();
     }
 }
 
 void BaseViewController::fileDialogNewFolder() {
-    auto alert = UIAlertController::alertControllerWithTitle("Create New Bank", "Enter bank name",
-                                                             UIAlertControllerStyleAlert);
-    alert->addTextFieldWithConfigurationHandler([](UITextField* field) { field->setBorderStyle(UITextBorderStyleRoundedRect); });
+    auto alert =
+        UIAlertController::alertControllerWithTitle("Create New Bank", "Enter bank name", UIAlertControllerStyleAlert);
+    alert->addTextFieldWithConfigurationHandler(
+        [](UITextField* field) { field->setBorderStyle(UITextBorderStyleRoundedRect); });
     alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyleCancel, nullptr));
     std::weak_ptr<UIAlertController> weakAlert = alert;
     alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyleDefault, [this, weakAlert](UIAlertAction*) {
@@ -439,8 +451,10 @@ void BaseViewController::onCloseSaveFileDialog(int command) {
         closeDialog(dialog);
         _fileNameTextbox.reset();
         _fileFolderListbox.reset();
-        if (type == kDialogTypeSave || type == kDialogTypeSaveAs) savePreset(path);
-        else if (type == kDialogTypeRename) renameCurrentPreset(path);
+        if (type == kDialogTypeSave || type == kDialogTypeSaveAs)
+            savePreset(path);
+        else if (type == kDialogTypeRename)
+            renameCurrentPreset(path);
         return;
     }
     closeDialog(_modalDialog);

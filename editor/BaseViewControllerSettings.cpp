@@ -99,8 +99,10 @@ void BaseViewController::saveGlobalSettings() {
     if (engine == nullptr) return;
     engine->SaveGlobalMidiMappings();
     if (!engine->SaveConfig())
-        displayAlertWithTitle("Mirovel iOS", "The settings could not be saved. The change stays in effect until the "
-                              "synthesizer is closed.", 0, {}, {}, {});
+        displayAlertWithTitle("Mirovel iOS",
+                              "The settings could not be saved. The change stays in effect until the "
+                              "synthesizer is closed.",
+                              0, {}, {}, {});
 }
 
 void BaseViewController::loadGlobalParameters() {

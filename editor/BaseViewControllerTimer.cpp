@@ -127,8 +127,8 @@ void BaseViewController::updateCounters() {
     const double now = CACurrentMediaTime();
     if (now - _lastCPUTime <= kCounterInterval) return;
     char number[kCounterTextLength + 1] = {};
-    CStringHelpers::ConvertFloatToString(readAverageCPUPercentage(), number, nullptr, 2, 0, kCounterTextLength - 8, false,
-                                         false);
+    CStringHelpers::ConvertFloatToString(readAverageCPUPercentage(), number, nullptr, 2, 0, kCounterTextLength - 8,
+                                         false, false);
     char text[kCounterTextLength + 1];
     std::snprintf(text, sizeof text, "CPU: %s %%", number);
     cpu->setText(text);

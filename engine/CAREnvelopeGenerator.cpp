@@ -5,8 +5,8 @@
 #include "engine/CMidiChannel.h"
 #include "foundation/EngineStructures.h"
 
-CAREnvelopeGenerator::CAREnvelopeGenerator(int rate, CMidiSynthEngine* engine, CMidiChannel* channel,
-                                           CMidiLayer* layer, CComplexMidiSynth* owner)
+CAREnvelopeGenerator::CAREnvelopeGenerator(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
+                                           CComplexMidiSynth* owner)
     : CMIDISynth(rate, engine, channel, layer, owner, 0),
       m_Section(0),
       m_nCounter(0),

@@ -168,8 +168,8 @@ void CArpeggiator::StartPosition() {
 }
 
 void CArpeggiator::InsertKey(int channel, int note, int velocity, uint32_t offset, int64_t blockStart) {
-    const int16_t v = static_cast<int16_t>(m_pChannel != nullptr ? m_pChannel->GetVelocity(static_cast<short>(velocity))
-                                                                 : velocity);
+    const int16_t v =
+        static_cast<int16_t>(m_pChannel != nullptr ? m_pChannel->GetVelocity(static_cast<short>(velocity)) : velocity);
     if (m_nNumberOfNotes == 0) {
         const int D = SyncOffset(offset);
         m_dNextStepTime = static_cast<double>((D > 0 ? D : 0) + blockStart + static_cast<int64_t>(offset));
@@ -228,8 +228,8 @@ void CArpeggiator::ReleaseKey(int index, uint32_t offset) {
             }
         } else {
             for (int i = 0; i < numberOfPlayingNotes; ++i)
-                Write(static_cast<uint8_t>(0x80 | (m_nPlayingChannels[i] & 0x0F)), m_nPlayingNotes[i], 0, offset,
-                      false, -1);
+                Write(static_cast<uint8_t>(0x80 | (m_nPlayingChannels[i] & 0x0F)), m_nPlayingNotes[i], 0, offset, false,
+                      -1);
             numberOfPlayingNotes = 0;
         }
     }
@@ -266,7 +266,8 @@ void CArpeggiator::DoStep(double stepStart, int64_t blockStart) {
 
     float* const* sources = m_pLayer != nullptr ? m_pLayer->GetChannelModulators() : nullptr;
     auto value = [sources](const CModulateableParameter& p) {
-        return sources != nullptr ? p.GetValue(sources) : static_cast<float>(p.m_nValue) / CModulateableParameter::kFullScale;
+        return sources != nullptr ? p.GetValue(sources)
+                                  : static_cast<float>(p.m_nValue) / CModulateableParameter::kFullScale;
     };
     ScheduleStep(step, stepStart, value(m_pChunk->m_Swing), value(m_pChunk->m_Gate));
 
@@ -300,10 +301,22 @@ void CArpeggiator::MoveToNextNote(int step, int count, bool first) {
         case 0: {
             const int command = m_pChunk->m_nOrderCommand[step] >> 7;
             switch (command) {
-                case 0: m_nNoteIndex = 0; m_nOctave = 0; break;
-                case 1: m_nNoteIndex = 1; m_nOctave = 0; break;
-                case 2: m_nNoteIndex = 2; m_nOctave = 0; break;
-                case 3: m_nNoteIndex = count - 1; m_nOctave = m_nOctaves; break;
+                case 0:
+                    m_nNoteIndex = 0;
+                    m_nOctave = 0;
+                    break;
+                case 1:
+                    m_nNoteIndex = 1;
+                    m_nOctave = 0;
+                    break;
+                case 2:
+                    m_nNoteIndex = 2;
+                    m_nOctave = 0;
+                    break;
+                case 3:
+                    m_nNoteIndex = count - 1;
+                    m_nOctave = m_nOctaves;
+                    break;
                 case 4: {
                     const uint32_t r1 = m_pChannel != nullptr ? m_pChannel->AdvanceRandomSeed() >> 16 : 0;
                     const uint32_t r2 = m_pChannel != nullptr ? m_pChannel->AdvanceRandomSeed() >> 16 : 0;
@@ -329,8 +342,10 @@ void CArpeggiator::MoveToNextNote(int step, int count, bool first) {
         case 5:
         case 7:
             if (moves) {
-                if (atBottom && m_nDirection < 0) m_nDirection = 1;
-                else if (atTop && m_nDirection > 0) m_nDirection = -1;
+                if (atBottom && m_nDirection < 0)
+                    m_nDirection = 1;
+                else if (atTop && m_nDirection > 0)
+                    m_nDirection = -1;
                 m_nNoteIndex += m_nDirection;
             }
             break;

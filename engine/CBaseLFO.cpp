@@ -62,8 +62,8 @@ float* const* CBaseLFO::Modulators() const {
 bool CBaseLFO::GetShape(bool fromChunk, int& length, const float*& samples) const {
     CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
     if (manager == nullptr) return false;
-    const int index = fromChunk && m_pChunk != nullptr ? ClampIndex(m_pChunk->m_nWaveform, kNumberOfShapes)
-                                                       : m_nDefaultWaveform;
+    const int index =
+        fromChunk && m_pChunk != nullptr ? ClampIndex(m_pChunk->m_nWaveform, kNumberOfShapes) : m_nDefaultWaveform;
     const SPeriodicWaveform* shape = manager->GetLFOWaveform(index);
     if (shape == nullptr || shape->m_pSamples == nullptr || shape->m_nLength < 2) return false;
     length = shape->m_nLength;
@@ -106,10 +106,9 @@ void CBaseLFO::ReSampleStereo(float* out) {
     float* const* mods = Modulators();
     double right = 0.0;
     const double inc = Increments(length, &right);
-    const float depth =
-        m_pChunk->m_nOff != 0
-            ? 0.0f
-            : m_fDepthScale * m_pChunk->m_Depth.GetValue(mods, CMidiSynthEngine::VolumeTableLinear);
+    const float depth = m_pChunk->m_nOff != 0
+                            ? 0.0f
+                            : m_fDepthScale * m_pChunk->m_Depth.GetValue(mods, CMidiSynthEngine::VolumeTableLinear);
     out[0] = Value(v, length, m_nPhaseLeft, depth);
     const int64_t g = m_pChunk->m_StereoPhase.GetIntValueClipped(mods);
     out[1] = Value(v, length, m_nPhaseRight + g * length * 4, depth);

@@ -74,8 +74,8 @@ CComplexMidiSynth::CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiCh
     m_pModulators = m_pModulatorTable;
 
     for (int n = 0; n < 3; ++n) {
-        m_pLFOs[n] = std::make_unique<CLFO>(n, rate, engine, channel, layer, this, &m_fValues[kLfoSources[n]],
-                                            kLfoSources[n]);
+        m_pLFOs[n] =
+            std::make_unique<CLFO>(n, rate, engine, channel, layer, this, &m_fValues[kLfoSources[n]], kLfoSources[n]);
     }
     for (int i = 0; i < 2; ++i) {
         m_pOscillators[i] = std::make_unique<CAdditiveWaveTableSynth>(rate, engine, channel, layer, this);
@@ -136,9 +136,9 @@ void CComplexMidiSynth::SetPlaybackRate(long rate) {
 void CComplexMidiSynth::PrepareForPlayback() {
     CMIDISynth::PrepareForPlayback();
     for (CMIDISynth* module : m_pModuleList) module->PrepareForPlayback();
-    for (int i : std::initializer_list<int>{kSourceLFO1, kSourceLFO2, kSourceLFO3, kSourceEnvelope1, kSourceEnvelope1 + 1,
-                  kSourceEnvelope1 + 2, kSourceEnvelope1 + 3, kSourceAlternating, kSourceRandomBipolar,
-                  kSourceRandom})
+    for (int i : std::initializer_list<int>{kSourceLFO1, kSourceLFO2, kSourceLFO3, kSourceEnvelope1,
+                                            kSourceEnvelope1 + 1, kSourceEnvelope1 + 2, kSourceEnvelope1 + 3,
+                                            kSourceAlternating, kSourceRandomBipolar, kSourceRandom})
         m_fValues[i] = 0.0f;
     m_fVolume = 0.0f;
 }
@@ -285,8 +285,8 @@ void CComplexMidiSynth::OnNoteOn(short note, short velocity) {
         const CModulateableParameter* glide = m_pLayer->GetPortamentoLengthParameter();
         const float* durations = CMidiSynthEngine::EnvelopeDurationTable.Get();
         if (glide != nullptr && durations != nullptr) time = glide->GetValue(m_pModulators, durations);
-        int steps = static_cast<int>(time * static_cast<float>(m_pChannel->GetOverSampleFactor()) *
-                                         m_fReciprocalTick + 0.5f);
+        int steps =
+            static_cast<int>(time * static_cast<float>(m_pChannel->GetOverSampleFactor()) * m_fReciprocalTick + 0.5f);
         if (steps < 1) steps = 1;
         m_nGlideSteps = steps;
         m_fValues[kSourceVolume] = static_cast<float>(velocity) / 127.0f;

@@ -41,8 +41,7 @@ public:
         kSourceMidiChannel = 24,
     };
 
-    CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer, short a,
-                      short b);
+    CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer, short a, short b);
     ~CComplexMidiSynth() override;
 
     void OnNoteOn(short note, short velocity) override;

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "dsp/filters_effects/SNoiseModel.h"
-#include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
+#include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
@@ -155,8 +155,7 @@ bool CEnginePresetServices::GetLastVoiceModulators(CMidiChannel* channel, float*
     return true;
 }
 
-bool CEnginePresetServices::GetLastVoiceSourceRange(CMidiChannel* channel, int index, float* minimum,
-                                                    float* maximum) {
+bool CEnginePresetServices::GetLastVoiceSourceRange(CMidiChannel* channel, int index, float* minimum, float* maximum) {
     CSynthVoice* voice = GetLastVoice(channel);
     return voice != nullptr && minimum != nullptr && maximum != nullptr &&
            voice->GetModulatorRange(index, *minimum, *maximum);
@@ -228,7 +227,8 @@ bool CEnginePresetServices::GetWaveResourceInfo(CMidiChannel* channel, int kind,
             sum = sequence->m_nChecksumA;
         }
     }
-    if (resourceName == nullptr) return CPresetEngineServices::GetWaveResourceInfo(channel, kind, index, checksum, name, size);
+    if (resourceName == nullptr)
+        return CPresetEngineServices::GetWaveResourceInfo(channel, kind, index, checksum, name, size);
     *checksum = sum;
     if (size > 0) snprintf(name, static_cast<size_t>(size), "%s\\%s", category, resourceName);
     return true;
@@ -243,8 +243,7 @@ int CEnginePresetServices::GetNumberOfGlobalMidiMappings() {
     return m_pEngine != nullptr ? m_pEngine->GetNumberOfGlobalMidiMappings() : 0;
 }
 
-bool CEnginePresetServices::GetGlobalMidiMapping(int index, int16_t* controller, int16_t* parameter,
-                                                 int16_t* channel) {
+bool CEnginePresetServices::GetGlobalMidiMapping(int index, int16_t* controller, int16_t* parameter, int16_t* channel) {
     return m_pEngine != nullptr && m_pEngine->GetGlobalMidiMapping(index, controller, parameter, channel);
 }
 

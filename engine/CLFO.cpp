@@ -19,9 +19,7 @@ int ClampIndex(int32_t value, int count) {
 }
 
 // A random draw in the C library's range (0..2^31 - 1) from the channel's own generator.
-int32_t DrawRandom(CMidiChannel* channel) {
-    return static_cast<int32_t>(channel->AdvanceRandomSeed() & 0x7FFFFFFFu);
-}
+int32_t DrawRandom(CMidiChannel* channel) { return static_cast<int32_t>(channel->AdvanceRandomSeed() & 0x7FFFFFFFu); }
 
 }  // namespace
 

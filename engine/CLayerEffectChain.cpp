@@ -7,10 +7,10 @@
 #include "dsp/common/Simd.h"
 #include "dsp/filters_effects/CChorus.h"
 #include "dsp/filters_effects/CDistortionEffect.h"
-#include "dsp/filters_effects/CEcho.h"
-#include "dsp/filters_effects/CEnsembleEffect.h"
 #include "dsp/filters_effects/CEQ4Effect.h"
+#include "dsp/filters_effects/CEcho.h"
 #include "dsp/filters_effects/CEffect.h"
+#include "dsp/filters_effects/CEnsembleEffect.h"
 #include "dsp/filters_effects/CLoFiEffect.h"
 #include "dsp/filters_effects/CPhaserEffect.h"
 #include "dsp/filters_effects/CReverb.h"
@@ -28,8 +28,7 @@ constexpr uint32_t kDefaultDitherSeed = 0x2545F491u;
 }  // namespace
 
 CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer* layer,
-                                     SComplexMidiSynthLayerChunk* layerChunk, float* voiceMixLeft,
-                                     float* voiceMixRight)
+                                     SComplexMidiSynthLayerChunk* layerChunk, float* voiceMixLeft, float* voiceMixRight)
     : m_pChannel(channel),
       m_pLayer(layer),
       m_pLayerChunk(layerChunk),
@@ -120,8 +119,8 @@ bool CLayerEffectChain::GetNeedsReset(int position) const {
 }
 
 void CLayerEffectChain::SetPlaybackRate(int rate) {
-    static const int kOrder[] = {eLoFi,  eDistortion, ePhaser,  eEnsemble, eEQ4,      eVocoder,
-                                 eEcho,  eChorus,     eTremolo, eReverb,   eCompressor};
+    static const int kOrder[] = {eLoFi, eDistortion, ePhaser,  eEnsemble, eEQ4,       eVocoder,
+                                 eEcho, eChorus,     eTremolo, eReverb,   eCompressor};
     for (int number : kOrder) {
         if (m_pEffects[number] != nullptr) m_pEffects[number]->SetSamplingRate(rate);
     }
@@ -155,8 +154,8 @@ void CLayerEffectChain::StartPlayback(bool clear) {
     m_pOutputLeft = m_pMix[0][0];
     m_pOutputRight = m_pMix[0][1];
 
-    static const int kResets[] = {eLoFi, eDistortion, eEQ4, ePhaser, eEnsemble, eReverb, eEcho, eCompressor,
-                                  eVocoder, eTremolo};
+    static const int kResets[] = {eLoFi,   eDistortion, eEQ4,        ePhaser,  eEnsemble,
+                                  eReverb, eEcho,       eCompressor, eVocoder, eTremolo};
     for (int number : kResets) {
         CEffect* effect = m_pEffects[number];
         if (effect == nullptr) continue;

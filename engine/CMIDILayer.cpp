@@ -88,8 +88,8 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
     m_pOutputRight = m_pMixRight;
     m_pArpeggiator = std::make_unique<CArpeggiator>(sampleRate, this, channel, engine);
     if (layerChunk != nullptr)
-        m_pEffectChain = std::make_unique<CLayerEffectChain>(sampleRate, channel, this, layerChunk, m_pMixLeft,
-                                                             m_pMixRight);
+        m_pEffectChain =
+            std::make_unique<CLayerEffectChain>(sampleRate, channel, this, layerChunk, m_pMixLeft, m_pMixRight);
     m_pVoiceBuffers = m_VoiceBuffersMemory.Allocate(kNumberOfVoiceBuffers * kVoiceBufferSize);
     m_BatchBuffersMemory.Allocate((CFilterBatch::kVoices - 1) * kBufferSetSize);
     m_pBlockPackets = new MidiPacket[kMaxVoices + kBlockPacketCapacity];
@@ -121,9 +121,7 @@ CModulateableParameter* CMidiLayer::GetPortamentoLengthParameter() const {
 
 int CMidiLayer::GetRoutingMode() const { return m_pLayerChunk != nullptr ? m_pLayerChunk->m_nParameter13 >> 7 : 0; }
 
-int CMidiLayer::GetFilterModeling() const {
-    return m_pLayerChunk != nullptr ? m_pLayerChunk->m_nParameter14 >> 7 : 0;
-}
+int CMidiLayer::GetFilterModeling() const { return m_pLayerChunk != nullptr ? m_pLayerChunk->m_nParameter14 >> 7 : 0; }
 
 int CMidiLayer::GetNoiseType() const { return m_pLayerChunk != nullptr ? m_pLayerChunk->m_nParameter15 >> 7 : 0; }
 
@@ -349,8 +347,8 @@ int CMidiLayer::GetPitchBendSemitones(short channel) {
     const int b = static_cast<int>(GetMidiModulationSource(128, channel) * 2048.0f);
     int r = 0;
     const int global = m_pEngine == nullptr ? 0
-                       : b >= 0         ? m_pEngine->GetGlobalPitchBendRangeUp()
-                                        : m_pEngine->GetGlobalPitchBendRangeDown();
+                       : b >= 0             ? m_pEngine->GetGlobalPitchBendRangeUp()
+                                            : m_pEngine->GetGlobalPitchBendRangeDown();
     if (global != 0) {
         r = global - 1;
     } else if (m_pLayerChunk != nullptr) {
@@ -429,9 +427,7 @@ void CMidiLayer::PassQuietTicks(int count) {
     m_pOutputRight = m_pEffectChain->GetOutputRight();
 }
 
-const float* CMidiLayer::GetQuietOutput() const {
-    return m_pEffectChain ? m_pEffectChain->GetQuietOutput() : nullptr;
-}
+const float* CMidiLayer::GetQuietOutput() const { return m_pEffectChain ? m_pEffectChain->GetQuietOutput() : nullptr; }
 
 void CMidiLayer::CompletePendingMix() {
     if (m_pEffectChain) m_pEffectChain->CompletePendingMix();
@@ -640,18 +636,14 @@ CSynthVoice* CMidiLayer::GetVoiceToSteal() {
     UpdateMinMaxNotes();
     const int last = m_nVoicesInUse > 0 ? m_nVoicesInUse - 1 : 0;
     switch (m_nVoiceStealingMode) {
-    case 1:
-        return m_pVoices[last];
-    case 2:
-        return m_pHighestVoice;
-    case 3:
-        return m_pLowestVoice;
-    case 4:
-        for (int i = 0; i <= last; ++i)
-            if (m_pVoices[i]->GetCurrentState() == eMidiNoteReleased) return m_pVoices[i];
-        return m_pVoices[0];
-    default:
-        return m_pVoices[0];
+        case 1: return m_pVoices[last];
+        case 2: return m_pHighestVoice;
+        case 3: return m_pLowestVoice;
+        case 4:
+            for (int i = 0; i <= last; ++i)
+                if (m_pVoices[i]->GetCurrentState() == eMidiNoteReleased) return m_pVoices[i];
+            return m_pVoices[0];
+        default: return m_pVoices[0];
     }
 }
 

@@ -219,33 +219,33 @@ int CMIDISynth::ProcessMidiMessage(SMidiMessage& message) {
     const uint8_t d1 = message.data.data.data1;
     const uint8_t d2 = message.data.data.data2;
     switch (message.status >> 4) {
-    case 0x8:
-        if (d1 != m_nCurrentNote || m_eCurrentState != eMidiNotePlaying) return 3;
-        m_nMessageTime = static_cast<int16_t>(message.timeStamp);
-        m_eCurrentState = eMidiNoteEnded;
-        OnNoteOff(d2);
-        return 0;
-    case 0x9:
-        m_nNoteFlag = 0;
-        m_nChannel = static_cast<int16_t>(message.status & 0x0F);
-        m_nRawAftertouch = 0;
-        m_nMessageTime = static_cast<int16_t>(message.timeStamp);
-        ++m_nNoteOnCount;
-        OnNoteOn(d1, d2);
-        m_bStarted = true;
-        return 0;
-    case 0xA:
-        m_nRawAftertouch = d2;
-        OnAftetouch();
-        return 0;
-    default:
-        return 1;
+        case 0x8:
+            if (d1 != m_nCurrentNote || m_eCurrentState != eMidiNotePlaying) return 3;
+            m_nMessageTime = static_cast<int16_t>(message.timeStamp);
+            m_eCurrentState = eMidiNoteEnded;
+            OnNoteOff(d2);
+            return 0;
+        case 0x9:
+            m_nNoteFlag = 0;
+            m_nChannel = static_cast<int16_t>(message.status & 0x0F);
+            m_nRawAftertouch = 0;
+            m_nMessageTime = static_cast<int16_t>(message.timeStamp);
+            ++m_nNoteOnCount;
+            OnNoteOn(d1, d2);
+            m_bStarted = true;
+            return 0;
+        case 0xA:
+            m_nRawAftertouch = d2;
+            OnAftetouch();
+            return 0;
+        default: return 1;
     }
 }
 
 void CMIDISynth::GetSynthParameters(SSynthChunkHeader* out) {
     if (out == nullptr || m_pParameters == nullptr) return;
-    std::memcpy(static_cast<void*>(out), static_cast<const void*>(m_pParameters), sizeof(SSynthChunkHeader) + sizeof(int32_t));
+    std::memcpy(static_cast<void*>(out), static_cast<const void*>(m_pParameters),
+                sizeof(SSynthChunkHeader) + sizeof(int32_t));
 }
 
 void CMIDISynth::SetSynthParameters(SSynthChunkHeader* parameters) { m_pParameters = parameters; }

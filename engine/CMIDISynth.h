@@ -38,31 +38,31 @@ public:
         float* m_pBuffer = nullptr;
     };
 
-    CMIDISynth(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
-               CComplexMidiSynth* owner, int layerIndex);
+    CMIDISynth(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer, CComplexMidiSynth* owner,
+               int layerIndex);
     CMIDISynth(const CMIDISynth&) = delete;
     CMIDISynth& operator=(const CMIDISynth&) = delete;
 
     // ---- The virtual interface, in slot order ----
-    virtual void OnNoteOn(short note, short velocity);               // 0
-    virtual void OnNoteOff(short velocity);                          // 1
-    virtual void OnAftetouch();                                      // 2
-    virtual ~CMIDISynth();                                           // 3, 4
-    virtual void SetSamplingRate(int rate);                          // 5
-    virtual void ReSampleIdle();                                     // 6
-    virtual bool HasCompletedProcessing();                           // 7
-    virtual bool IsBypassed();                                       // 8
-    virtual bool IsInputPinLowRes(int pin);                          // 9
-    virtual bool IsOutputPinLowRes(int pin);                         // 10
-    virtual bool ConnectOutput(CMIDISynth* target, short pin);       // 11
-    virtual bool DisconnectOutput(CMIDISynth* target);               // 12
-    virtual void CopyStateFromOtherSynth(CMIDISynth* other);         // 13
-    virtual void SetState(EMidiNoteState state);                     // 14
-    virtual void SetPreviousState(EMidiNoteState state);             // 15
-    virtual void PrepareForPlayback();                               // 16
-    virtual void Reset(bool clear);                                  // 17
+    virtual void OnNoteOn(short note, short velocity);          // 0
+    virtual void OnNoteOff(short velocity);                     // 1
+    virtual void OnAftetouch();                                 // 2
+    virtual ~CMIDISynth();                                      // 3, 4
+    virtual void SetSamplingRate(int rate);                     // 5
+    virtual void ReSampleIdle();                                // 6
+    virtual bool HasCompletedProcessing();                      // 7
+    virtual bool IsBypassed();                                  // 8
+    virtual bool IsInputPinLowRes(int pin);                     // 9
+    virtual bool IsOutputPinLowRes(int pin);                    // 10
+    virtual bool ConnectOutput(CMIDISynth* target, short pin);  // 11
+    virtual bool DisconnectOutput(CMIDISynth* target);          // 12
+    virtual void CopyStateFromOtherSynth(CMIDISynth* other);    // 13
+    virtual void SetState(EMidiNoteState state);                // 14
+    virtual void SetPreviousState(EMidiNoteState state);        // 15
+    virtual void PrepareForPlayback();                          // 16
+    virtual void Reset(bool clear);                             // 17
     // 0 handled, 1 not a voice message, 3 a note-off this module ignores.
-    virtual int ProcessMidiMessage(SMidiMessage& message);           // 18
+    virtual int ProcessMidiMessage(SMidiMessage& message);  // 18
     // Copies the header and the bypass word of the parameter block (20 bytes) to out, which
     // must have room for a whole module record head.
     virtual void GetSynthParameters(SSynthChunkHeader* out);         // 19

@@ -102,7 +102,8 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
     m_pModulators = m_pChannelModulators;
     m_pLayer = std::make_unique<CMidiLayer>(0, sampleRate, &m_Record.m_Layer, this, engine);
     for (int n = 0; n < 3; ++n) {
-        m_pLfos[n] = std::make_unique<CLFO>(n, sampleRate, engine, this, m_pLayer.get(), nullptr, &m_fLfoOutputs[n], -1);
+        m_pLfos[n] =
+            std::make_unique<CLFO>(n, sampleRate, engine, this, m_pLayer.get(), nullptr, &m_fLfoOutputs[n], -1);
         m_pLfos[n]->SetSynthParameters(&m_Record.m_Layer.m_LFOs[n].m_Header);
         m_pLfos[n]->SetLayer(m_pLayer.get());
         m_pLayer->SetChannelLfo(n, m_pLfos[n].get());
@@ -214,8 +215,10 @@ void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
     if (sampleRate <= 0) return;
     // 1. The factor asked for, never beyond what the buffers carry.
     int q = quality;
-    if (q == -1) q = m_nOverSampleFactor;
-    else if (q < 2) q = 1;
+    if (q == -1)
+        q = m_nOverSampleFactor;
+    else if (q < 2)
+        q = 1;
     if (q > 4) q = 4;
     m_RMSLeft.SetSampleRate(sampleRate);
     m_RMSRight.SetSampleRate(sampleRate);
@@ -278,8 +281,7 @@ void CMidiChannel::UpdateLayerVoices(bool force) {
     if (voices > most) voices = most;
     if (voices < 0) voices = 0;
     const bool mono = m_Record.m_Layer.m_nParameter12 != 0;
-    if (force || voices != m_nLastNumberOfVoices || mono != m_bLastMono)
-        m_pLayer->AllocateVoices(0, voices, mono, 0);
+    if (force || voices != m_nLastNumberOfVoices || mono != m_bLastMono) m_pLayer->AllocateVoices(0, voices, mono, 0);
     m_nLastNumberOfVoices = voices;
     m_bLastMono = mono;
 }
@@ -304,7 +306,8 @@ void CMidiChannel::PrepareSideChain(float* sideChainLeft, float* sideChainRight)
         for (int i = 0; i < m_nNumberOfSubBlocks * factor; ++i) AdvanceDenormalNoise(2 * tick);
     } else {
         m_pUpSamplerLeft->Upsample(sideChainLeft, m_pSideChainBufferLeft, m_nBlockSize);
-        if (m_fSideChainMono == 0.0f) m_pUpSamplerRight->Upsample(sideChainRight, m_pSideChainBufferRight, m_nBlockSize);
+        if (m_fSideChainMono == 0.0f)
+            m_pUpSamplerRight->Upsample(sideChainRight, m_pSideChainBufferRight, m_nBlockSize);
     }
     m_pSideChainLeft = m_pSideChainBufferLeft;
     m_pSideChainRight = m_fSideChainMono != 0.0f ? m_pSideChainBufferLeft : m_pSideChainBufferRight;

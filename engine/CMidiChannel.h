@@ -60,8 +60,8 @@ public:
 
     // Renders one host block of frames. A frame count other than the block size writes frames
     // zeros to both outputs and returns false. Null side-chain inputs read as silence.
-    bool ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float* sideChainLeft,
-                                           float* sideChainRight, float* outLeft, float* outRight, int frames);
+    bool ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float* sideChainLeft, float* sideChainRight,
+                                           float* outLeft, float* outRight, int frames);
     // One sub-block; called by the render entry only.
     void RenderAudio(int subBlock, float* sideChainLeft, float* sideChainRight, float* outLeft, float* outRight,
                      bool add);

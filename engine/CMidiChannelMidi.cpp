@@ -152,7 +152,9 @@ void CMidiChannel::ProcessMidiMessages(MidiPacket* packets, int count) {
     const int heldNow = m_nNumberOfHeldKeys;
     SetHeldCountFrom(0, static_cast<float>(heldNow + m_nNumberOfSustainedKeys));
     const int tick = m_nSubBlockSize * m_nOverSampleFactor;
-    auto subBlockOf = [tick](uint32_t offset) { return tick > 0 ? static_cast<int>(offset / static_cast<uint32_t>(tick)) : 0; };
+    auto subBlockOf = [tick](uint32_t offset) {
+        return tick > 0 ? static_cast<int>(offset / static_cast<uint32_t>(tick)) : 0;
+    };
     for (int i = 0; i < count; ++i) HandleBlockPacket(packets[i], subBlockOf(packets[i].sampleOffset));
     // The editor's notices: parameter values, and the on-screen keyboard's notes, which play
     // after the host's packets at the offset of the block's last one. They go through the
@@ -192,17 +194,13 @@ void CMidiChannel::ProcessNonVoiceMessages(MidiPacket* list, int& count, int& po
         const int d2 = p.data2 & 0x7F;
         switch (type) {
             case 0xD:
-                SetControllerValue(129, false, false, c,
-                                   static_cast<short>(d1 * 128 + (m_PluginFormat == ePluginFormatHighResolutionPressure
-                                                                      ? (p.extra & 0x7F)
-                                                                      : 0)));
+                SetControllerValue(
+                    129, false, false, c,
+                    static_cast<short>(d1 * 128 +
+                                       (m_PluginFormat == ePluginFormatHighResolutionPressure ? (p.extra & 0x7F) : 0)));
                 break;
-            case 0xE:
-                SetControllerValue(128, false, false, c, static_cast<short>((d1 + d2 * 128) * 2 - 16384));
-                break;
-            case 0xC:
-                SetMidiProgram(static_cast<short>(d1));
-                break;
+            case 0xE: SetControllerValue(128, false, false, c, static_cast<short>((d1 + d2 * 128) * 2 - 16384)); break;
+            case 0xC: SetMidiProgram(static_cast<short>(d1)); break;
             case 0xF:
                 if (p.status == 0xFC) {
                     m_bPlaying = false;
@@ -213,11 +211,8 @@ void CMidiChannel::ProcessNonVoiceMessages(MidiPacket* list, int& count, int& po
                     Rewind();
                 }
                 break;
-            case 0xB:
-                HandleController(c, d1, d2);
-                break;
-            default:
-                break;
+            case 0xB: HandleController(c, d1, d2); break;
+            default: break;
         }
     }
     position += length;
@@ -320,8 +315,8 @@ void CMidiChannel::SetControllerValue(int number, bool, bool immediate, short ch
         current = target;
     } else {
         const int32_t position = m_nControllerPositions[slot];
-        const bool listed = position >= 0 && position < m_nNumberOfChangedControllers &&
-                            m_nChangedControllers[position] == slot;
+        const bool listed =
+            position >= 0 && position < m_nNumberOfChangedControllers && m_nChangedControllers[position] == slot;
         if (!listed) {
             m_nControllerPositions[slot] = m_nNumberOfChangedControllers;
             m_nChangedControllers[m_nNumberOfChangedControllers++] = static_cast<int16_t>(slot);
@@ -404,7 +399,8 @@ void CMidiChannel::SetParameterValueAutomated(int index, float value, bool notif
     }
     const float d = (value - static_cast<float>(parameter->m_nValue) / CModulateableParameter::kFullScale) *
                     CModulateableParameter::kFullScale;
-    if (std::fabs(d) < 1.0f || (parameter->m_nAutomationIndex < 0 && m_nNumberOfAutomations >= kAutomationListCapacity)) {
+    if (std::fabs(d) < 1.0f ||
+        (parameter->m_nAutomationIndex < 0 && m_nNumberOfAutomations >= kAutomationListCapacity)) {
         parameter->ResetaAutomation();
         m_pPreset->SetParameterFloatValue(index, value, notify);
         return;
@@ -447,7 +443,8 @@ void CMidiChannel::ResetControllers() {
 }
 
 short CMidiChannel::GetVelocity(short velocity) const {
-    float r = static_cast<float>(ReadPresetParameter(ParameterIndex::kVelocityCurve)) / CModulateableParameter::kFullScale;
+    float r =
+        static_cast<float>(ReadPresetParameter(ParameterIndex::kVelocityCurve)) / CModulateableParameter::kFullScale;
     r = r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
     const int R = static_cast<int>(r * 2047.0f);
     const int row = R / 256;

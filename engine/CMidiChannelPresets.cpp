@@ -158,9 +158,7 @@ void CMidiChannel::SetMidiProgram(short program) {
     if (queue != nullptr) queue->WriteProgramChangeMessage(this, m_nBankSelectMSB, requested);
 }
 
-bool CMidiChannel::SavePreset(const char* path) {
-    return m_pPreset->SavePresetToFile(path, true) == 0;
-}
+bool CMidiChannel::SavePreset(const char* path) { return m_pPreset->SavePresetToFile(path, true) == 0; }
 
 bool CMidiChannel::SavePreset(unsigned char** data, int* length) {
     SPlugInChunk* chunk = nullptr;
@@ -225,7 +223,7 @@ int CMidiChannel::ResetToDefaultPreset(bool loadDefault) {
             // A default the library does not have leaves the preset as it is.
             if (entry == nullptr) return 0;
             result = entry->m_szBankFile[0] != '\0' ? LoadPreset(entry->m_szName, entry->m_szBankFile, -1)
-                                                     : LoadPreset(entry->m_szPath, -1);
+                                                    : LoadPreset(entry->m_szPath, -1);
             if (result == 0) return 0;
         }
     }

@@ -208,8 +208,7 @@ void CMidiSynthEngine::SetA4ReferenceFrequency(short hertz) {
     // 768 tuning units per octave; the divisor is ln 2 as the stored files were made with it.
     // A reference of 0 Hz or less has no logarithm and leaves the tuning untouched by it.
     if (hertz > 0)
-        m_globalTuneCents =
-            static_cast<int32_t>(768.0 * std::log(hertz / 440.0) / 0.6931471824645996);
+        m_globalTuneCents = static_cast<int32_t>(768.0 * std::log(hertz / 440.0) / 0.6931471824645996);
     else
         m_globalTuneCents = 0;
 }
@@ -220,12 +219,11 @@ void CMidiSynthEngine::SetVersionCheckType(int type) {
 }
 
 void CMidiSynthEngine::SetMidiInputDevices(const char* devices) {
-    if (devices != nullptr) CStringHelpers::CopyBounded(m_strMidiInputDevices, devices, sizeof(m_strMidiInputDevices) - 1);
+    if (devices != nullptr)
+        CStringHelpers::CopyBounded(m_strMidiInputDevices, devices, sizeof(m_strMidiInputDevices) - 1);
 }
 
-void CMidiSynthEngine::SetDefaultPreset(const char* name) {
-    snprintf(m_strDefaultPreset, 64, "%s", name ? name : "");
-}
+void CMidiSynthEngine::SetDefaultPreset(const char* name) { snprintf(m_strDefaultPreset, 64, "%s", name ? name : ""); }
 
 void CMidiSynthEngine::GetDefaultPreset(char* out) {
     if (out == nullptr) return;
@@ -256,6 +254,6 @@ float CMidiSynthEngine::CalculateEnvelopeDurations() {
 }
 
 void CMidiSynthEngine::CalculateFilterTables() {
-    CalculateFilterTables(GetPlaybackRate(), GetMaxFilterFrequency(), GetMinFilterResonance(),
-                          GetMaxFilterResonance(), GetFilterKeyfollowOffset());
+    CalculateFilterTables(GetPlaybackRate(), GetMaxFilterFrequency(), GetMinFilterResonance(), GetMaxFilterResonance(),
+                          GetFilterKeyfollowOffset());
 }

@@ -198,8 +198,7 @@ public:
                                                   eScalaLoadResults* result = nullptr);
     // Reads a keyboard-mapping file into a new record, or null with the reason in *result.
     // Entries are checked against a scale's degree count by LoadScalaTuneDefinition.
-    static SScalaKeyboardMapping* LoadScalaKeyboardMapping(const char* path,
-                                                           eScalaLoadResults* result = nullptr);
+    static SScalaKeyboardMapping* LoadScalaKeyboardMapping(const char* path, eScalaLoadResults* result = nullptr);
     // Loads the installed and the user's scales and selects the global scale.
     void LoadScalaTuneDefinitions();
     // Index of the first scale with that name (ignoring case); 0 when none.
@@ -207,8 +206,8 @@ public:
     // Copies the files into scalesFolder below their path relative to sourceRoot, loads the new
     // scales and reports the first imported one's list index (-1 when none). True when the
     // file list was not empty.
-    bool ImportScales(const std::vector<std::string>& files, const char* sourceRoot,
-                      const char* scalesFolder, int& firstIndex);
+    bool ImportScales(const std::vector<std::string>& files, const char* sourceRoot, const char* scalesFolder,
+                      int& firstIndex);
     int GetNumberOfScales() const { return static_cast<int>(m_ScaleList.size()); }
     // The scale at a list position, or null outside the list.
     CScalaTuneDefinition* GetScale(int index) const;
@@ -320,8 +319,7 @@ public:
     // worker, the preset scan and a save of the settings. It ends early, with a message, when
     // a cache folder cannot be made, the definitions are missing or do not load, or the host
     // numbers or the factory presets are missing; silently when there are no installed resources.
-    void StartUp(eHostTypes hostType, short versionMajor, short versionMinor, ePlatformTypes platform,
-                 int sampleRate);
+    void StartUp(eHostTypes hostType, short versionMajor, short versionMinor, ePlatformTypes platform, int sampleRate);
 
     // ---- Start-up operations ----
 
@@ -357,7 +355,6 @@ public:
     CMidiChannel* GetChannel(int index) const;
     void LockEngine() { m_EngineLock.Lock(); }
     void UnlockEngine() { m_EngineLock.Unlock(); }
-
 
     static CMidiSynthEngine* m_pInstance;
     static std::atomic<int> m_nReferences;

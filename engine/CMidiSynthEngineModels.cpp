@@ -28,18 +28,12 @@ struct SRecordedModel {
 // The recordings in the order the data file holds them: the eight noise models, then the
 // five recorded hiss models.
 const SRecordedModel kRecordedModels[13] = {
-    {"White Noise", 176400, 0.707f, 1},
-    {"Pink Noise", 176400, 0.707f, 1},
-    {"Brown Noise", 176400, 0.707f, 1},
-    {"Analog Fatee Noise", 88839, 0.707f, 1},
-    {"Analog BasTation Noise", 88257, 0.707f, 1},
-    {"Analog Miny20 Noise", 88249, 0.707f, 1},
-    {"Analog S01 Noise", 88496, 0.707f, 1},
-    {"Analog BoomSAM Noise", 88346, 0.707f, 1},
-    {"Analog Fatee Hiss", 88200, 0.5f, 2},
-    {"Analog BasTation Hiss", 88398, 1.0f, 2},
-    {"Analog Miny20 Hiss", 88303, 0.3f, 2},
-    {"Analog S01 Hiss", 88473, 1.0f, 2},
+    {"White Noise", 176400, 0.707f, 1},           {"Pink Noise", 176400, 0.707f, 1},
+    {"Brown Noise", 176400, 0.707f, 1},           {"Analog Fatee Noise", 88839, 0.707f, 1},
+    {"Analog BasTation Noise", 88257, 0.707f, 1}, {"Analog Miny20 Noise", 88249, 0.707f, 1},
+    {"Analog S01 Noise", 88496, 0.707f, 1},       {"Analog BoomSAM Noise", 88346, 0.707f, 1},
+    {"Analog Fatee Hiss", 88200, 0.5f, 2},        {"Analog BasTation Hiss", 88398, 1.0f, 2},
+    {"Analog Miny20 Hiss", 88303, 0.3f, 2},       {"Analog S01 Hiss", 88473, 1.0f, 2},
     {"Analog BoomSAM Hiss", 88259, 0.707f, 2},
 };
 constexpr int kNoiseModelCount = 8;
@@ -101,7 +95,8 @@ bool ReadRecordings(const char* path, SNoiseModel* const (&models)[13]) {
     bool ok = false;
     unsigned char header[8];
     if (fread(header, 1, 8, file) == 8 && std::memcmp(header, kNoiseFileMagic, 4) == 0) {
-        const uint32_t count = header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<uint32_t>(header[7]) << 24);
+        const uint32_t count =
+            header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<uint32_t>(header[7]) << 24);
         ok = count == 13;
         for (uint32_t i = 0; ok && i < count; ++i) {
             unsigned char lengthBytes[4];
@@ -164,7 +159,8 @@ struct SEnvelopeDefinition {
 void ConvertTimes(float* values, int count, eTimeUnits unit, bool stretched) {
     for (int i = 0; i < count; ++i) {
         if (unit == eTimeSamples)
-            values[i] = stretched ? (1.0f + 0.01f * static_cast<float>(i)) * values[i] / 44100.0f : values[i] / 44100.0f;
+            values[i] =
+                stretched ? (1.0f + 0.01f * static_cast<float>(i)) * values[i] / 44100.0f : values[i] / 44100.0f;
         else
             values[i] = values[i] * 0.001f;
     }
@@ -185,8 +181,8 @@ SAnalogEnvelopeModel* BuildEnvelopeModel(const SEnvelopeDefinition& d) {
     ConvertTimes(m->m_fDecayValues, m->m_nDecayCount, d.timeUnit, true);
     ConvertTimes(m->m_fReleaseValues, m->m_nReleaseCount, d.timeUnit, true);
     for (int i = 0; i < m->m_nLevelCount; ++i)
-        m->m_fLevelValues[i] = d.levelUnit == eLevelLinear ? m->m_fLevelValues[i] / 0.99f
-                                                           : powf(10.0f, m->m_fLevelValues[i] / 20.0f);
+        m->m_fLevelValues[i] =
+            d.levelUnit == eLevelLinear ? m->m_fLevelValues[i] / 0.99f : powf(10.0f, m->m_fLevelValues[i] / 20.0f);
     const int size = SAnalogEnvelopeModel::kTableSize + 1;
     CMidiSynthEngine::InterpolateValues(m->m_fAttackValues, m->m_nAttackCount, m->m_fAttackTimeTable, size, 16);
     CMidiSynthEngine::InterpolateValues(m->m_fDecayValues, m->m_nDecayCount, m->m_fDecayTimeTable, size, 16);
@@ -271,16 +267,15 @@ const char* CMidiSynthEngine::GetUserName() const {
 }
 
 void CMidiSynthEngine::LoadSubphattyEnvelope() {
-    const SEnvelopeDefinition d = {
-        "Fattee",
-        "45,85,185,370,790,1700,3550,7150,15600,33400,72900,182000,348000,435000",
-        kFatteeDecay,
-        kFatteeDecay,
-        "0.000001,0.015,0.15,0.285,0.395,0.499,0.608,0.711,0.85,0.95,0.99",
-        eTimeSamples,
-        eLevelLinear,
-        0.9f,
-        0.1f};
+    const SEnvelopeDefinition d = {"Fattee",
+                                   "45,85,185,370,790,1700,3550,7150,15600,33400,72900,182000,348000,435000",
+                                   kFatteeDecay,
+                                   kFatteeDecay,
+                                   "0.000001,0.015,0.15,0.285,0.395,0.499,0.608,0.711,0.85,0.95,0.99",
+                                   eTimeSamples,
+                                   eLevelLinear,
+                                   0.9f,
+                                   0.1f};
     m_analogEnvelopeModels.push_back(BuildEnvelopeModel(d));
 }
 

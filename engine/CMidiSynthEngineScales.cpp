@@ -139,8 +139,7 @@ void CMidiSynthEngine::ReadScaleFiles(const char* folder, bool sortFiles) {
     if (sortFiles) CStringHelpers::SortStrings(files, 0, -999);
     for (char* file : files) {
         std::string category = CategoryForScale(file, folder);
-        if (CScalaTuneDefinition* scale = LoadScalaTuneDefinition(file, category.c_str()))
-            m_ScaleList.push_back(scale);
+        if (CScalaTuneDefinition* scale = LoadScalaTuneDefinition(file, category.c_str())) m_ScaleList.push_back(scale);
     }
     FreeLines(files);
 }

@@ -18,16 +18,14 @@ const char* const kSettingsType = "Tarvex General Settings";
 
 // The eight navigation commands, in table order.
 const char* const kNavigationIndexKeys[8] = {
-    "Previous Preset Controller Index",     "Next Preset Controller Index",
-    "Previous Instrument Controller Index", "Next Instrument Controller Index",
-    "Previous Style Controller Index",      "Next Style Controller Index",
-    "Previous Author Controller Index",     "Next Author Controller Index",
+    "Previous Preset Controller Index", "Next Preset Controller Index",    "Previous Instrument Controller Index",
+    "Next Instrument Controller Index", "Previous Style Controller Index", "Next Style Controller Index",
+    "Previous Author Controller Index", "Next Author Controller Index",
 };
 const char* const kNavigationValueKeys[8] = {
-    "Previous Preset Controller Value",     "Next Preset Controller Value",
-    "Previous Instrument Controller Value", "Next Instrument Controller Value",
-    "Previous Style Controller Value",      "Next Style Controller Value",
-    "Previous Author Controller Value",     "Next Author Controller Value",
+    "Previous Preset Controller Value", "Next Preset Controller Value",    "Previous Instrument Controller Value",
+    "Next Instrument Controller Value", "Previous Style Controller Value", "Next Style Controller Value",
+    "Previous Author Controller Value", "Next Author Controller Value",
 };
 
 const char* const kMidiProgramsOptionNames[3] = {"Disabled", "Use CC0", "Use CC32"};
@@ -199,24 +197,15 @@ struct SYesNoKey {
     bool value;
 };
 const SYesNoKey kYesNoDefaults[] = {
-    {"Keyboard MPE Enabled", false},
-    {"Keyboard Velocity Sensitivity", true},
-    {"Background Audio Enabled", false},
-    {"Recording Audio Enabled", false},
-    {"Enable MIDI Output", false},
-    {"Map CC74 to CC1", true},
-    {"Mousewheel reversed", false},
-    {"AntiAliasedDrawing", true},
-    {"Hide Older Presets", false},
-    {"Bipolar Easy Knobs", true},
-    {"Clear Buffers On Preset Load", true},
-    {"Arp Lock To Beat", false},
-    {"Arp Shorten First Step", false},
-    {"Enable Web Services", true},
-    {"Enable Vst Programs", false},
-    {"ModMatrixAutoFiltering", false},
-    {"Listbox Autoscroll", false},
-    {"EnableKnobAutoMode", false},
+    {"Keyboard MPE Enabled", false},        {"Keyboard Velocity Sensitivity", true},
+    {"Background Audio Enabled", false},    {"Recording Audio Enabled", false},
+    {"Enable MIDI Output", false},          {"Map CC74 to CC1", true},
+    {"Mousewheel reversed", false},         {"AntiAliasedDrawing", true},
+    {"Hide Older Presets", false},          {"Bipolar Easy Knobs", true},
+    {"Clear Buffers On Preset Load", true}, {"Arp Lock To Beat", false},
+    {"Arp Shorten First Step", false},      {"Enable Web Services", true},
+    {"Enable Vst Programs", false},         {"ModMatrixAutoFiltering", false},
+    {"Listbox Autoscroll", false},          {"EnableKnobAutoMode", false},
 };
 
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
@@ -330,10 +319,14 @@ void CMidiSynthEngine::ReadSettingsIntoMembers() {
     const char* logLevel = s.GetSetting("Log Level");
     m_nLogLevel = 4;
     // "All" is what a save writes for level 0, so it reads back as 0.
-    if (logLevel && (strcmp(logLevel, "Message") == 0 || strcmp(logLevel, "All") == 0)) m_nLogLevel = 0;
-    else if (logLevel && strcmp(logLevel, "Debug") == 0) m_nLogLevel = 1;
-    else if (logLevel && strcmp(logLevel, "DebugRealtime") == 0) m_nLogLevel = 2;
-    else if (logLevel && strcmp(logLevel, "Error") == 0) m_nLogLevel = 3;
+    if (logLevel && (strcmp(logLevel, "Message") == 0 || strcmp(logLevel, "All") == 0))
+        m_nLogLevel = 0;
+    else if (logLevel && strcmp(logLevel, "Debug") == 0)
+        m_nLogLevel = 1;
+    else if (logLevel && strcmp(logLevel, "DebugRealtime") == 0)
+        m_nLogLevel = 2;
+    else if (logLevel && strcmp(logLevel, "Error") == 0)
+        m_nLogLevel = 3;
     m_nLogStackLevel = s.GetSettingInt("Log Stack Level");
 
     m_bEnableWebServices = ReadYesNo(s, "Enable Web Services");
@@ -456,8 +449,7 @@ bool CMidiSynthEngine::SaveConfig() {
     CSettings& s = *m_pSettings;
 
     s.SetSetting("A4 Reference Frequency", m_nA4ReferenceFrequency);
-    s.SetSetting("MIDI Programs Options",
-                 kMidiProgramsOptionNames[Clamp(m_nMidiProgramsOption, 0, 2)]);
+    s.SetSetting("MIDI Programs Options", kMidiProgramsOptionNames[Clamp(m_nMidiProgramsOption, 0, 2)]);
     s.SetSetting("Engine Buffer Size", m_nEngineBufferSize);
     s.SetSetting("Offline Engine Buffer Size", m_nOfflineEngineBufferSize);
     s.SetSetting("Engine Quality", m_nEngineQuality);

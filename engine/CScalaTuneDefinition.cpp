@@ -30,9 +30,7 @@ int FloorDivide(int a, int b) {
 }
 
 // A pitch in table units: base key x 128 plus the cents, truncated toward zero.
-int32_t PitchUnits(int baseKey, double cents) {
-    return baseKey * 128 + static_cast<int32_t>(cents * kUnitsPerCent);
-}
+int32_t PitchUnits(int baseKey, double cents) { return baseKey * 128 + static_cast<int32_t>(cents * kUnitsPerCent); }
 
 // Reads unsigned decimal digits into value; false when there is none.
 bool ReadDigits(const char*& p, const char* end, double& value) {
@@ -123,14 +121,10 @@ bool IsBlankLine(const char* line) { return *SkipBlanks(line) == '\0'; }
 
 }  // namespace
 
-CScalaTuneDefinition::CScalaTuneDefinition(const char* name, const char* category,
-                                           const char* description, int count, const float* cents,
-                                           int rootNote, SScalaKeyboardMapping* mapping,
+CScalaTuneDefinition::CScalaTuneDefinition(const char* name, const char* category, const char* description, int count,
+                                           const float* cents, int rootNote, SScalaKeyboardMapping* mapping,
                                            int /*mappingType*/)
-    : m_nRootNote(rootNote),
-      m_pKeyboardMapping(mapping),
-      m_bHasKeyboardMapping(mapping != nullptr),
-      m_bLoaded(false) {
+    : m_nRootNote(rootNote), m_pKeyboardMapping(mapping), m_bHasKeyboardMapping(mapping != nullptr), m_bLoaded(false) {
     CStringHelpers::CopyBounded(m_strName, name, sizeof(m_strName) - 1);
     CStringHelpers::CopyBounded(m_strCategory, category, sizeof(m_strCategory) - 1);
     CStringHelpers::CopyBounded(m_strDescription, description, sizeof(m_strDescription) - 1);
@@ -205,8 +199,7 @@ void CScalaTuneDefinition::BuildMappedTables() {
         int degree = map.m_nMappingEntries[r];
         // The loader refuses such mappings; never read outside the degrees.
         if (degree < 0 || degree > m_nNumberOfDegrees) degree = 0;
-        m_nDirectTable[i] =
-            PitchUnits(map.m_nMiddleKey, static_cast<double>(m_fPeriod) * q + m_fCents[degree]);
+        m_nDirectTable[i] = PitchUnits(map.m_nMiddleKey, static_cast<double>(m_fPeriod) * q + m_fCents[degree]);
         m_nTwelveKeyTable[i] = m_nDirectTable[i];
         // The piano view marks the keys that start the mapping pattern, as for the direct
         // mapping; no twelve-key layout applies.
@@ -220,8 +213,7 @@ void CScalaTuneDefinition::BuildDirectTable() {
         int d = i - m_nRootNote;
         int q = FloorDivide(d, count);
         int r = d - q * count;
-        m_nDirectTable[i] =
-            PitchUnits(m_nRootNote, static_cast<double>(m_fPeriod) * q + m_fCents[r]);
+        m_nDirectTable[i] = PitchUnits(m_nRootNote, static_cast<double>(m_fPeriod) * q + m_fCents[r]);
         m_nRootMarks[i] = (r == 0) ? 0 : -1;
     }
 }
@@ -275,17 +267,15 @@ void CScalaTuneDefinition::BuildTwelveKeyTable() {
         while (!occupied[below]) --below;
         int above = s + 1;
         while (!occupied[above]) ++above;
-        slotValue[s] = slotValue[below] +
-                       (slotValue[above] - slotValue[below]) * static_cast<float>(s - below) /
-                           static_cast<float>(above - below);
+        slotValue[s] = slotValue[below] + (slotValue[above] - slotValue[below]) * static_cast<float>(s - below) /
+                                              static_cast<float>(above - below);
     }
 
     for (int i = 0; i < kNumberOfKeys; ++i) {
         int d = i - m_nRootNote;
         int q = FloorDivide(d, 12);
         int s = d - 12 * q;
-        m_nTwelveKeyTable[i] =
-            PitchUnits(m_nRootNote, static_cast<double>(m_fPeriod) * q + slotValue[s]);
+        m_nTwelveKeyTable[i] = PitchUnits(m_nRootNote, static_cast<double>(m_fPeriod) * q + slotValue[s]);
         m_nTwelveKeyMarks[i] = occupied[s] ? s : -1;
     }
 }
@@ -305,8 +295,7 @@ void CScalaTuneDefinition::SortScaleSteps(float* steps, int count) {
     }
 }
 
-eScalaLoadResults CScalaTuneDefinition::ParseScaleLines(const std::vector<char*>& lines,
-                                                        char* description, int& count,
+eScalaLoadResults CScalaTuneDefinition::ParseScaleLines(const std::vector<char*>& lines, char* description, int& count,
                                                         float* cents) {
     description[0] = '\0';
     count = 0;
@@ -351,8 +340,7 @@ eScalaLoadResults CScalaTuneDefinition::ParseKeyboardMappingLines(const std::vec
         switch (field) {
             case 0:
                 if (!isNumber || value <= 0) return eScalaLoadBadMapSize;
-                if (value > SScalaKeyboardMapping::kMaxMappingEntries)
-                    return eScalaLoadTooManyMappingEntries;
+                if (value > SScalaKeyboardMapping::kMaxMappingEntries) return eScalaLoadTooManyMappingEntries;
                 mapping.m_nMapSize = value;
                 break;
             case 1: mapping.m_nFirstKey = value; break;
@@ -372,8 +360,7 @@ eScalaLoadResults CScalaTuneDefinition::ParseKeyboardMappingLines(const std::vec
             case 6: mapping.m_nFormalOctaveDegree = value; break;
             default:
                 // One entry per line; an "x" (unmapped key) reads as degree 0.
-                if (entries >= SScalaKeyboardMapping::kMaxMappingEntries)
-                    return eScalaLoadTooManyMappingEntries;
+                if (entries >= SScalaKeyboardMapping::kMaxMappingEntries) return eScalaLoadTooManyMappingEntries;
                 mapping.m_nMappingEntries[entries++] = isNumber ? value : 0;
                 break;
         }
@@ -384,11 +371,9 @@ eScalaLoadResults CScalaTuneDefinition::ParseKeyboardMappingLines(const std::vec
     return eScalaLoadOK;
 }
 
-eScalaLoadResults CScalaTuneDefinition::CheckKeyboardMapping(const SScalaKeyboardMapping& mapping,
-                                                             int count) {
+eScalaLoadResults CScalaTuneDefinition::CheckKeyboardMapping(const SScalaKeyboardMapping& mapping, int count) {
     if (mapping.m_nMapSize <= 0) return eScalaLoadBadMapSize;
-    if (mapping.m_nMapSize > SScalaKeyboardMapping::kMaxMappingEntries)
-        return eScalaLoadTooManyMappingEntries;
+    if (mapping.m_nMapSize > SScalaKeyboardMapping::kMaxMappingEntries) return eScalaLoadTooManyMappingEntries;
     for (int r = 0; r < mapping.m_nMapSize; ++r) {
         int degree = mapping.m_nMappingEntries[r];
         if (degree < 0 || degree > count) return eScalaLoadBadMappingEntry;

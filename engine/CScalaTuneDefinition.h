@@ -18,9 +18,8 @@ public:
     // cents holds degrees 0..count (degree 0 is 0.0, degree count the period); count is
     // 1..128. The definition takes ownership of mapping (may be null). The mapping type is
     // accepted for the callers' sake and not stored.
-    CScalaTuneDefinition(const char* name, const char* category, const char* description, int count,
-                         const float* cents, int rootNote, SScalaKeyboardMapping* mapping,
-                         int mappingType);
+    CScalaTuneDefinition(const char* name, const char* category, const char* description, int count, const float* cents,
+                         int rootNote, SScalaKeyboardMapping* mapping, int mappingType);
     ~CScalaTuneDefinition();
     CScalaTuneDefinition(const CScalaTuneDefinition&) = delete;
     CScalaTuneDefinition& operator=(const CScalaTuneDefinition&) = delete;
@@ -58,11 +57,10 @@ public:
     // 128), degree count (1..128) and cents[0..count]. Comment lines start with "!"; blank
     // lines other than the description are skipped; each degree is the first word of its line:
     // cents when it holds ".", a ratio p/q when it holds "/", else a whole-number ratio.
-    static eScalaLoadResults ParseScaleLines(const std::vector<char*>& lines, char* description,
-                                             int& count, float* cents);
+    static eScalaLoadResults ParseScaleLines(const std::vector<char*>& lines, char* description, int& count,
+                                             float* cents);
     // Reads the lines of a keyboard-mapping file into mapping (zeroed first).
-    static eScalaLoadResults ParseKeyboardMappingLines(const std::vector<char*>& lines,
-                                                       SScalaKeyboardMapping& mapping);
+    static eScalaLoadResults ParseKeyboardMappingLines(const std::vector<char*>& lines, SScalaKeyboardMapping& mapping);
     // Whether the mapping's entries all name degrees 0..count.
     static eScalaLoadResults CheckKeyboardMapping(const SScalaKeyboardMapping& mapping, int count);
     // Sorts the first count values ascending (a bubble sort: small and allocation-free).

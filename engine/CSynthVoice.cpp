@@ -5,8 +5,7 @@
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 
-CSynthVoice::CSynthVoice(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer, short a,
-                         short b)
+CSynthVoice::CSynthVoice(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer, short a, short b)
     : m_pChannel(channel),
       m_pLayer(layer),
       m_nCurrent(0),

@@ -16,12 +16,12 @@ struct SAnalogEnvelopeModel {
     int32_t m_nLevelCount;
     float m_fTimeFactor;
     float m_fAttackFraction;
-    float m_fAttackValues[kMaxTimes];     // seconds
+    float m_fAttackValues[kMaxTimes];  // seconds
     float m_fDecayFraction;
     float m_fDecayValues[kMaxTimes];
     float m_fReleaseFraction;
     float m_fReleaseValues[kMaxTimes];
-    float m_fLevelValues[kMaxLevels];     // linear gain
+    float m_fLevelValues[kMaxLevels];  // linear gain
     float m_fAttackTimeTable[kTableSize + 1];
     float m_fDecayTimeTable[kTableSize + 1];
     float m_fReleaseTimeTable[kTableSize + 1];

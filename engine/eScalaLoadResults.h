@@ -4,11 +4,11 @@
 // Why a scale or keyboard-mapping file was not loaded.
 enum eScalaLoadResults {
     eScalaLoadOK = 0,
-    eScalaLoadCannotRead = 1,            // the file is missing or cannot be opened
-    eScalaLoadNoDegrees = 2,             // the degree count is 0 or negative
-    eScalaLoadBadDegree = 3,             // a degree is not a number, a ratio of positive numbers, or is out of range
-    eScalaLoadBadMapSize = 4,            // keyboard mapping: map size 0, negative or missing
-    eScalaLoadTooManyMappingEntries = 5, // keyboard mapping: more entries than the mapping table holds
-    eScalaLoadBadMappingEntry = 6,       // keyboard mapping: an entry outside 0 to the degree count
-    eScalaLoadBadKeyboardMapping = 7,    // keyboard mapping: header lines missing or middle key outside 0..127
+    eScalaLoadCannotRead = 1,             // the file is missing or cannot be opened
+    eScalaLoadNoDegrees = 2,              // the degree count is 0 or negative
+    eScalaLoadBadDegree = 3,              // a degree is not a number, a ratio of positive numbers, or is out of range
+    eScalaLoadBadMapSize = 4,             // keyboard mapping: map size 0, negative or missing
+    eScalaLoadTooManyMappingEntries = 5,  // keyboard mapping: more entries than the mapping table holds
+    eScalaLoadBadMappingEntry = 6,        // keyboard mapping: an entry outside 0 to the degree count
+    eScalaLoadBadKeyboardMapping = 7,     // keyboard mapping: header lines missing or middle key outside 0..127
 };

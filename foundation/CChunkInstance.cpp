@@ -7,8 +7,7 @@
 #include "foundation/CStringHelpers.h"
 
 CChunkInstance::CChunkInstance(CParameterChunk* definition, CChunkInstance* parent, const char* name,
-                               const char* displayName, int firstParameter, int modulationSourceIndex,
-                               int bypassIndex)
+                               const char* displayName, int firstParameter, int modulationSourceIndex, int bypassIndex)
     : m_nFirstParameter(firstParameter),
       m_nModulationSourceIndex(modulationSourceIndex),
       m_nBypassIndex(bypassIndex),

@@ -23,8 +23,7 @@ ePlatformTypes CCommonHelpers::GetOSPlatform() {
     return model.rfind("iPad", 0) == 0 ? ePlatformiPad : ePlatformiPhone;
 }
 
-tinyxml2::XMLElement* CCommonHelpers::FindChildElement(const tinyxml2::XMLElement* element,
-                                                       const char* name) {
+tinyxml2::XMLElement* CCommonHelpers::FindChildElement(const tinyxml2::XMLElement* element, const char* name) {
     if (element == nullptr || name == nullptr) return nullptr;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {

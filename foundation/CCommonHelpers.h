@@ -1,10 +1,9 @@
 // Device platform, XML child lookup, aligned buffers, URL encoding, dates, clocks and web links.
 #pragma once
 
-#include <string>
-
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 namespace tinyxml2 {
 class XMLElement;
@@ -23,8 +22,7 @@ public:
     static ePlatformTypes GetOSPlatform();
 
     // The first child element of element named name; null when none (or a null argument).
-    static tinyxml2::XMLElement* FindChildElement(const tinyxml2::XMLElement* element,
-                                                  const char* name);
+    static tinyxml2::XMLElement* FindChildElement(const tinyxml2::XMLElement* element, const char* name);
 
     // Allocates count * elementSize + 64 bytes as a byte array, stores it in *raw (free it with
     // delete[] on a char pointer) and returns its first 64-byte boundary; the first

@@ -239,8 +239,7 @@ public:
     void AddControllerParameterMapping(int16_t controller, int16_t parameter, int16_t channel, bool flag,
                                        const SParameterTransformation& transformation);
     void RemoveControllerParameterMapping(int16_t controller, int16_t parameter, int16_t channel);
-    int GetControllerMappingForParameter(int parameter, int16_t& controller, int16_t& channel,
-                                         int16_t& position) const;
+    int GetControllerMappingForParameter(int parameter, int16_t& controller, int16_t& channel, int16_t& position) const;
     // The record of a slot as the render thread reads it (acquire); null when empty.
     const SControllerMapping* GetControllerMapping(int channel, int controller) const;
     // DeleteControllers, then the engine's global mappings.
@@ -297,8 +296,7 @@ private:
     int EntryPosition(int row, int target) const;
     int WriteRow(int row, int16_t target, int16_t source, int16_t type, int16_t amount, int16_t via, int16_t curve,
                  int usedBefore);
-    void FormatValue(int16_t value, const SParameterDefinition* definition, char* text, int length,
-                     bool compact) const;
+    void FormatValue(int16_t value, const SParameterDefinition* definition, char* text, int length, bool compact) const;
     // The text of a value from its list, or the integer itself; room is the number of characters.
     void FormatDiscreteValue(int16_t value, const SParameterDefinition* definition, char* text, int room) const;
     // The text of a continuous value as its text type scales it, into rest characters at out.
@@ -376,8 +374,8 @@ private:
     };
     SStagedCells m_Staged;
     SStagedMapping m_StagedMappings[kStagedMappings];
-    int32_t m_nStagedMappingCount = 0;  // -1: mappings untouched
-    int32_t m_nStagedMatrixCount = 0;   // -1 or 0: matrix untouched
+    int32_t m_nStagedMappingCount = 0;       // -1: mappings untouched
+    int32_t m_nStagedMatrixCount = 0;        // -1 or 0: matrix untouched
     int32_t m_StagedMatrix[kMatrixRows][6];  // target, source, type, amount, via, curve
     bool m_bLoadStarted = false;
     bool m_bAnnounceLoading = false;

@@ -7,13 +7,9 @@
 
 namespace {
 
-int32_t Limit(int32_t value) {
-    return value < 0 ? 0 : (value > 16384 ? 16384 : value);
-}
+int32_t Limit(int32_t value) { return value < 0 ? 0 : (value > 16384 ? 16384 : value); }
 
-float ToLevel(int32_t value) {
-    return static_cast<float>(Limit(value)) / 16384.0f * 2.0f - 1.0f;
-}
+float ToLevel(int32_t value) { return static_cast<float>(Limit(value)) / 16384.0f * 2.0f - 1.0f; }
 
 }  // namespace
 

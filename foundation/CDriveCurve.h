@@ -8,8 +8,8 @@
 struct SDriveCurveSegment {
     int32_t startValue;  // only the first segment's is used: the curve's initial level
     int32_t finalValue;
-    int32_t length;      // always treated as 4096 (128 points)
-    int32_t slope;       // blends between neighbouring engine envelope curves
+    int32_t length;  // always treated as 4096 (128 points)
+    int32_t slope;   // blends between neighbouring engine envelope curves
 };
 
 // Lives inside the distortion's parameter record; the live preset binds its leading sixteen

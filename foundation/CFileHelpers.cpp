@@ -1,9 +1,8 @@
 #include "foundation/CFileHelpers.h"
 
-#include <zip.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,9 +30,7 @@ void CopyOut(char* out, int outSize, const char* text, size_t count) {
     out[count] = '\0';
 }
 
-void CopyOut(char* out, int outSize, const std::string& text) {
-    CopyOut(out, outSize, text.data(), text.size());
-}
+void CopyOut(char* out, int outSize, const std::string& text) { CopyOut(out, outSize, text.data(), text.size()); }
 
 // A new array of size bytes holding text cut to size - 1 characters.
 char* NewEntry(const std::string& text, int size) {
@@ -64,8 +61,7 @@ fs::path StagingName(const fs::path& path) {
     static std::atomic<unsigned> counter{0};
     for (;;) {
         fs::path candidate = path;
-        candidate += ".mirovel-staging-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(counter.fetch_add(1));
+        candidate += ".mirovel-staging-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
         if (!SomethingAt(candidate)) return candidate;
     }
 }
@@ -181,8 +177,7 @@ EntryResult ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& 
     return result;
 }
 
-void ListSubDirectories(const std::string& folder, std::vector<char*>& folders, int size,
-                        int depth, int maxDepth) {
+void ListSubDirectories(const std::string& folder, std::vector<char*>& folders, int size, int depth, int maxDepth) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
@@ -365,8 +360,7 @@ bool CFileHelpers::GetFileMD5Hash(const char* path, char* out) {
     return ok;
 }
 
-int CFileHelpers::GetFileVersion(const char*, unsigned short*, unsigned short*, unsigned short*,
-                                 unsigned short*) {
+int CFileHelpers::GetFileVersion(const char*, unsigned short*, unsigned short*, unsigned short*, unsigned short*) {
     return 0;
 }
 
@@ -421,9 +415,7 @@ bool CFileHelpers::CopyFileTo(const char* source, const char* destination) {
     return CopyReplacing(source, destination);
 }
 
-bool CFileHelpers::RenameFileTo(const char* source, const char* destination) {
-    return MoveFileTo(source, destination);
-}
+bool CFileHelpers::RenameFileTo(const char* source, const char* destination) { return MoveFileTo(source, destination); }
 
 bool CFileHelpers::MoveFileTo(const char* source, const char* destination) {
     if (source == nullptr || destination == nullptr) return false;
@@ -453,8 +445,8 @@ int32_t CFileHelpers::GetFileLastWriteTime(const char* path) {
 
 // ---- Listings ----
 
-void CFileHelpers::GetFilesUnderDirectory(const char* folder, const char* extension,
-                                          std::vector<char*>& files, const char* suffix) {
+void CFileHelpers::GetFilesUnderDirectory(const char* folder, const char* extension, std::vector<char*>& files,
+                                          const char* suffix) {
     if (IsNullOrEmpty(folder) || extension == nullptr) return;
     bool everything = extension[0] == '*';
     std::error_code ec;
@@ -468,8 +460,8 @@ void CFileHelpers::GetFilesUnderDirectory(const char* folder, const char* extens
     }
 }
 
-void CFileHelpers::GetSubDirectories(const char* folder, std::vector<char*>& folders, int size,
-                                     int depth, int maxDepth) {
+void CFileHelpers::GetSubDirectories(const char* folder, std::vector<char*>& folders, int size, int depth,
+                                     int maxDepth) {
     if (IsNullOrEmpty(folder) || size <= 0) return;
     ListSubDirectories(folder, folders, size, depth, maxDepth);
 }
@@ -482,8 +474,7 @@ void CFileHelpers::GetSubDirectories(const char* folder, std::vector<char*>& fol
         std::error_code typeError;
         if (!it->is_directory(typeError)) continue;
         std::string name = it->path().filename().string();
-        folders.push_back(NewEntry(fullPaths ? std::string(folder) + "/" + name : name,
-                                   kListingEntrySize));
+        folders.push_back(NewEntry(fullPaths ? std::string(folder) + "/" + name : name, kListingEntrySize));
     }
 }
 

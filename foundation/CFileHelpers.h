@@ -15,17 +15,14 @@ public:
 
     // Names and paths. Every output is cut to fit outSize bytes (end mark included).
     // The part after the last "/"; without withExtension, cut at the last "." of that part.
-    static void GetFileName(const char* path, char* out, bool withExtension,
-                            int outSize = kPathBufferSize);
+    static void GetFileName(const char* path, char* out, bool withExtension, int outSize = kPathBufferSize);
     // fullPath: the path before its last "/"; otherwise the name of the folder holding the file.
-    static void GetFileDirectoryName(const char* path, char* out, bool fullPath,
-                                     int outSize = kPathBufferSize);
+    static void GetFileDirectoryName(const char* path, char* out, bool fullPath, int outSize = kPathBufferSize);
     // The part before the last "/"; empty when there is none.
     static void GetFilePath(const char* path, char* out, int outSize = kPathBufferSize);
     // The rest of path after base (one leading "/" or "\" skipped); empty when path does not
     // start with base or nothing follows.
-    static void GetSubDirectoryName(const char* path, const char* base, char* out,
-                                    int outSize = kPathBufferSize);
+    static void GetSubDirectoryName(const char* path, const char* base, char* out, int outSize = kPathBufferSize);
     // Appends "." + extension unless the extension text occurs anywhere in name; name holds at
     // most length characters (its buffer has length + 1 bytes).
     static void AddFileExtension(char* name, const char* extension, int length);
@@ -48,8 +45,8 @@ public:
     // file cannot be read, out is all NUL and the result false.
     static bool GetFileMD5Hash(const char* path, char* out);
     // No version data on this platform: always 0, the outputs are not written.
-    static int GetFileVersion(const char* path, unsigned short* major, unsigned short* minor,
-                              unsigned short* build, unsigned short* revision);
+    static int GetFileVersion(const char* path, unsigned short* major, unsigned short* minor, unsigned short* build,
+                              unsigned short* revision);
 
     // Well-known folders (no trailing separator), cut to fit size bytes.
     static void GetTempFolder(char* out, int size);
@@ -81,12 +78,11 @@ public:
     // failure keeps what was appended before it.
     // One level: each entry whose lower-case extension equals extension (every entry when
     // extension begins with "*"), as folder + "/" + name [+ "?" + suffix] in 256 bytes.
-    static void GetFilesUnderDirectory(const char* folder, const char* extension,
-                                       std::vector<char*>& files, const char* suffix = nullptr);
+    static void GetFilesUnderDirectory(const char* folder, const char* extension, std::vector<char*>& files,
+                                       const char* suffix = nullptr);
     // Every sub-folder as folder + "/" + name in size bytes, each followed by its own
     // sub-folders while depth < maxDepth.
-    static void GetSubDirectories(const char* folder, std::vector<char*>& folders, int size,
-                                  int depth, int maxDepth);
+    static void GetSubDirectories(const char* folder, std::vector<char*>& folders, int size, int depth, int maxDepth);
     // One level: every sub-folder's full path (fullPaths) or bare name, in 256 bytes.
     static void GetSubDirectories(const char* folder, std::vector<char*>& folders, bool fullPaths);
 

@@ -1,21 +1,9 @@
 #include "foundation/CLock.h"
 
-CLock::CLock()
-{
-    pthread_mutex_init(&m_Mutex, nullptr);
-}
+CLock::CLock() { pthread_mutex_init(&m_Mutex, nullptr); }
 
-CLock::~CLock()
-{
-    pthread_mutex_destroy(&m_Mutex);
-}
+CLock::~CLock() { pthread_mutex_destroy(&m_Mutex); }
 
-void CLock::Lock()
-{
-    pthread_mutex_lock(&m_Mutex);
-}
+void CLock::Lock() { pthread_mutex_lock(&m_Mutex); }
 
-void CLock::Unlock()
-{
-    pthread_mutex_unlock(&m_Mutex);
-}
+void CLock::Unlock() { pthread_mutex_unlock(&m_Mutex); }

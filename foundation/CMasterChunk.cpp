@@ -6,14 +6,8 @@
 CMasterChunk::CMasterChunk(CParameterMetadata* metadata, const tinyxml2::XMLElement* element)
     : CParameterChunk(metadata, element, true) {}
 
-void CMasterChunk::InitializeParameterGroups() {
-    CParameterChunk::InitializeParameterGroups();
-}
+void CMasterChunk::InitializeParameterGroups() { CParameterChunk::InitializeParameterGroups(); }
 
-void CMasterChunk::InitializeParameters() {
-    CParameterChunk::InitializeParameters();
-}
+void CMasterChunk::InitializeParameters() { CParameterChunk::InitializeParameters(); }
 
-CChunkInstance* CMasterChunk::CreateChunkInstance() {
-    return new CChunkInstance(this, nullptr, "", "", 0, 0, -1);
-}
+CChunkInstance* CMasterChunk::CreateChunkInstance() { return new CChunkInstance(this, nullptr, "", "", 0, 0, -1); }

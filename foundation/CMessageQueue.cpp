@@ -11,10 +11,8 @@ namespace {
 
 // A new character array holding a copy of text; null for null text. ok turns false when the
 // copy cannot be allocated.
-char* CopyOwned(const char* text, bool& ok)
-{
-    if (text == nullptr)
-        return nullptr;
+char* CopyOwned(const char* text, bool& ok) {
+    if (text == nullptr) return nullptr;
     size_t length = std::strlen(text);
     char* copy = new (std::nothrow) char[length + 1];
     if (copy == nullptr) {
@@ -29,15 +27,12 @@ char* CopyOwned(const char* text, bool& ok)
 // be made or the write would overtake the reader, the copies are freed again and null is
 // returned; otherwise the slot to fill, which then owns the copies.
 template <size_t N, typename BeginWrite>
-SMessageQueueSlot* CopyThenBeginWrite(const char* const (&texts)[N], char* (&copies)[N], BeginWrite beginWrite)
-{
+SMessageQueueSlot* CopyThenBeginWrite(const char* const (&texts)[N], char* (&copies)[N], BeginWrite beginWrite) {
     bool ok = true;
-    for (size_t i = 0; i < N; ++i)
-        copies[i] = CopyOwned(texts[i], ok);
+    for (size_t i = 0; i < N; ++i) copies[i] = CopyOwned(texts[i], ok);
     SMessageQueueSlot* slot = ok ? beginWrite() : nullptr;
     if (slot == nullptr) {
-        for (char* copy : copies)
-            CStringHelpers::WipeAndDelete(copy);
+        for (char* copy : copies) CStringHelpers::WipeAndDelete(copy);
     }
     return slot;
 }
@@ -46,8 +41,7 @@ SMessageQueueSlot* CopyThenBeginWrite(const char* const (&texts)[N], char* (&cop
 // path and token, in that order.
 template <typename Job>
 void SetFileJob(Job& job, CWebService* webService, char* const (&copies)[3], void* context,
-                TransferCompletionCallback callback)
-{
+                TransferCompletionCallback callback) {
     job.webService = webService;
     job.remoteAddress = copies[0];
     job.localPath = copies[1];
@@ -56,8 +50,7 @@ void SetFileJob(Job& job, CWebService* webService, char* const (&copies)[3], voi
     job.context = context;
 }
 
-void IncreaseTransferCount(CWebService* webService)
-{
+void IncreaseTransferCount(CWebService* webService) {
     const SWebServiceJobHandlers* handlers = CWorkerJobHandlers::GetWebServiceHandlers();
     if (handlers != nullptr && handlers->pIncreaseNumberOfFilesInTransferQueue != nullptr)
         handlers->pIncreaseNumberOfFilesInTransferQueue(webService);
@@ -65,8 +58,7 @@ void IncreaseTransferCount(CWebService* webService)
 
 }  // namespace
 
-CMessageQueue::CMessageQueue() : m_nReadIndex(0), m_nWriteIndex(0)
-{
+CMessageQueue::CMessageQueue() : m_nReadIndex(0), m_nWriteIndex(0) {
     m_WriteGuard.clear();
     for (SMessageQueueSlot& slot : m_Slots) {
         slot.type = 0;
@@ -76,58 +68,48 @@ CMessageQueue::CMessageQueue() : m_nReadIndex(0), m_nWriteIndex(0)
     }
 }
 
-CMessageQueue::~CMessageQueue()
-{
-    FreeUnreadCopies();
-}
+CMessageQueue::~CMessageQueue() { FreeUnreadCopies(); }
 
-void CMessageQueue::Reset()
-{
+void CMessageQueue::Reset() {
     FreeUnreadCopies();
-    for (SMessageQueueSlot& slot : m_Slots)
-        slot.ready.store(0, std::memory_order_relaxed);
+    for (SMessageQueueSlot& slot : m_Slots) slot.ready.store(0, std::memory_order_relaxed);
     m_nReadIndex = 0;
     m_nWriteIndex = 0;
     m_WriteGuard.clear(std::memory_order_release);
 }
 
-void CMessageQueue::FreeUnreadCopies()
-{
+void CMessageQueue::FreeUnreadCopies() {
     for (SMessageQueueSlot& slot : m_Slots) {
-        if (slot.ready.load(std::memory_order_acquire) == 0)
-            continue;
+        if (slot.ready.load(std::memory_order_acquire) == 0) continue;
         switch (slot.type) {
-        case eUIMessageDownloadFile:
-            delete[] slot.payload.downloadFile.remoteAddress;
-            delete[] slot.payload.downloadFile.localPath;
-            CStringHelpers::WipeAndDelete(slot.payload.downloadFile.accessToken);
-            break;
-        case eUIMessageUploadFile:
-            delete[] slot.payload.uploadFile.remoteAddress;
-            delete[] slot.payload.uploadFile.localPath;
-            CStringHelpers::WipeAndDelete(slot.payload.uploadFile.accessToken);
-            break;
-        case eUIMessageDeleteFile:
-            delete[] slot.payload.deleteFile.path;
-            CStringHelpers::WipeAndDelete(slot.payload.deleteFile.accessToken);
-            break;
-        case eUIMessageTransferFinished:
-            delete[] slot.payload.transferFinished.firstPath;
-            delete[] slot.payload.transferFinished.secondPath;
-            break;
-        default:
-            break;
+            case eUIMessageDownloadFile:
+                delete[] slot.payload.downloadFile.remoteAddress;
+                delete[] slot.payload.downloadFile.localPath;
+                CStringHelpers::WipeAndDelete(slot.payload.downloadFile.accessToken);
+                break;
+            case eUIMessageUploadFile:
+                delete[] slot.payload.uploadFile.remoteAddress;
+                delete[] slot.payload.uploadFile.localPath;
+                CStringHelpers::WipeAndDelete(slot.payload.uploadFile.accessToken);
+                break;
+            case eUIMessageDeleteFile:
+                delete[] slot.payload.deleteFile.path;
+                CStringHelpers::WipeAndDelete(slot.payload.deleteFile.accessToken);
+                break;
+            case eUIMessageTransferFinished:
+                delete[] slot.payload.transferFinished.firstPath;
+                delete[] slot.payload.transferFinished.secondPath;
+                break;
+            default: break;
         }
         // A slot freed here must not be freed again by a later Reset or the destructor.
         slot.ready.store(0, std::memory_order_relaxed);
     }
 }
 
-SMessageQueueSlot* CMessageQueue::ReadNextMessage()
-{
+SMessageQueueSlot* CMessageQueue::ReadNextMessage() {
     SMessageQueueSlot* slot = &m_Slots[m_nReadIndex];
-    if (slot->ready.load(std::memory_order_acquire) == 0)
-        return nullptr;
+    if (slot->ready.load(std::memory_order_acquire) == 0) return nullptr;
     // Release: a writer that sees this slot free may reuse the slot before it, which the
     // consumer has finished with by now.
     slot->ready.store(0, std::memory_order_release);
@@ -135,13 +117,11 @@ SMessageQueueSlot* CMessageQueue::ReadNextMessage()
     return slot;
 }
 
-SMessageQueueSlot* CMessageQueue::BeginWrite()
-{
+SMessageQueueSlot* CMessageQueue::BeginWrite() {
     // Writes are short and rarely meet; a writer that keeps finding the guard taken lets the
     // holder run.
     for (int spins = 0; m_WriteGuard.test_and_set(std::memory_order_acquire); ++spins) {
-        if (spins >= 64)
-            std::this_thread::yield();
+        if (spins >= 64) std::this_thread::yield();
     }
     int32_t w = m_nWriteIndex;
     int32_t next = (w + 1) % kNumberOfSlots;
@@ -156,8 +136,7 @@ SMessageQueueSlot* CMessageQueue::BeginWrite()
     return &m_Slots[w];
 }
 
-void CMessageQueue::EndWrite(SMessageQueueSlot* slot, bool clearFollowingFlag)
-{
+void CMessageQueue::EndWrite(SMessageQueueSlot* slot, bool clearFollowingFlag) {
     slot->ready.store(1, std::memory_order_release);
     if (clearFollowingFlag) {
         int32_t next = static_cast<int32_t>((slot - m_Slots + 1) % kNumberOfSlots);
@@ -166,21 +145,17 @@ void CMessageQueue::EndWrite(SMessageQueueSlot* slot, bool clearFollowingFlag)
     m_WriteGuard.clear(std::memory_order_release);
 }
 
-bool CMessageQueue::WriteMessage(eUIMessage type)
-{
+bool CMessageQueue::WriteMessage(eUIMessage type) {
     SMessageQueueSlot* slot = BeginWrite();
-    if (slot == nullptr)
-        return false;
+    if (slot == nullptr) return false;
     slot->type = type;
     EndWrite(slot, false);
     return true;
 }
 
-bool CMessageQueue::WriteParameterUpdateMessage(int index, float value)
-{
+bool CMessageQueue::WriteParameterUpdateMessage(int index, float value) {
     SMessageQueueSlot* slot = BeginWrite();
-    if (slot == nullptr)
-        return false;
+    if (slot == nullptr) return false;
     slot->type = eUIMessageParameterUpdate;
     slot->payload.parameterUpdate.parameterIndex = index;
     slot->payload.parameterUpdate.value = value;
@@ -188,11 +163,9 @@ bool CMessageQueue::WriteParameterUpdateMessage(int index, float value)
     return true;
 }
 
-bool CMessageQueue::WriteMidiMessage(const SMidiMessage& message)
-{
+bool CMessageQueue::WriteMidiMessage(const SMidiMessage& message) {
     SMessageQueueSlot* slot = BeginWrite();
-    if (slot == nullptr)
-        return false;
+    if (slot == nullptr) return false;
     slot->type = eUIMessageMidi;
     SMidiMessage& copy = slot->payload.midi;
     copy.status = message.status;
@@ -205,11 +178,9 @@ bool CMessageQueue::WriteMidiMessage(const SMidiMessage& message)
     return true;
 }
 
-bool CMessageQueue::WriteProgramChangeMessage(CMidiChannel* channel, short bank, short program)
-{
+bool CMessageQueue::WriteProgramChangeMessage(CMidiChannel* channel, short bank, short program) {
     SMessageQueueSlot* slot = BeginWrite();
-    if (slot == nullptr)
-        return false;
+    if (slot == nullptr) return false;
     slot->type = eUIMessageProgramChange;
     slot->payload.programChange.channel = channel;
     slot->payload.programChange.bank = bank;
@@ -218,34 +189,28 @@ bool CMessageQueue::WriteProgramChangeMessage(CMidiChannel* channel, short bank,
     return true;
 }
 
-bool CMessageQueue::WriteDownloadFileMessage(CWebService* webService, const char* remoteAddress,
-                                             const char* localPath, const char* accessToken,
-                                             void* context, TransferCompletionCallback callback)
-{
-    return WriteFileTransferJob(eUIMessageDownloadFile, webService, remoteAddress, localPath, 0, accessToken,
-                                context, callback);
+bool CMessageQueue::WriteDownloadFileMessage(CWebService* webService, const char* remoteAddress, const char* localPath,
+                                             const char* accessToken, void* context,
+                                             TransferCompletionCallback callback) {
+    return WriteFileTransferJob(eUIMessageDownloadFile, webService, remoteAddress, localPath, 0, accessToken, context,
+                                callback);
 }
 
-bool CMessageQueue::WriteUploadFileMessage(CWebService* webService, const char* localPath,
-                                           int64_t size, const char* remoteAddress,
-                                           const char* accessToken, void* context,
-                                           TransferCompletionCallback callback)
-{
-    return WriteFileTransferJob(eUIMessageUploadFile, webService, remoteAddress, localPath, size, accessToken,
-                                context, callback);
+bool CMessageQueue::WriteUploadFileMessage(CWebService* webService, const char* localPath, int64_t size,
+                                           const char* remoteAddress, const char* accessToken, void* context,
+                                           TransferCompletionCallback callback) {
+    return WriteFileTransferJob(eUIMessageUploadFile, webService, remoteAddress, localPath, size, accessToken, context,
+                                callback);
 }
 
 bool CMessageQueue::WriteFileTransferJob(eUIMessage type, CWebService* webService, const char* remoteAddress,
-                                         const char* localPath, int64_t size, const char* accessToken,
-                                         void* context, TransferCompletionCallback callback)
-{
-    if (remoteAddress == nullptr || localPath == nullptr)
-        return false;
+                                         const char* localPath, int64_t size, const char* accessToken, void* context,
+                                         TransferCompletionCallback callback) {
+    if (remoteAddress == nullptr || localPath == nullptr) return false;
     char* copies[3];
     SMessageQueueSlot* slot =
         CopyThenBeginWrite({remoteAddress, localPath, accessToken}, copies, [this] { return BeginWrite(); });
-    if (slot == nullptr)
-        return false;
+    if (slot == nullptr) return false;
     slot->type = type;
     if (type == eUIMessageUploadFile) {
         SetFileJob(slot->payload.uploadFile, webService, copies, context, callback);
@@ -258,16 +223,12 @@ bool CMessageQueue::WriteFileTransferJob(eUIMessage type, CWebService* webServic
     return true;
 }
 
-bool CMessageQueue::WriteDeleteFileMessage(CWebService* webService, const char* path,
-                                           const char* accessToken, void* context,
-                                           TransferCompletionCallback callback)
-{
-    if (path == nullptr)
-        return false;
+bool CMessageQueue::WriteDeleteFileMessage(CWebService* webService, const char* path, const char* accessToken,
+                                           void* context, TransferCompletionCallback callback) {
+    if (path == nullptr) return false;
     char* copies[2];
     SMessageQueueSlot* slot = CopyThenBeginWrite({path, accessToken}, copies, [this] { return BeginWrite(); });
-    if (slot == nullptr)
-        return false;
+    if (slot == nullptr) return false;
     slot->type = eUIMessageDeleteFile;
     SDeleteFilePayload& job = slot->payload.deleteFile;
     job.webService = webService;
@@ -280,25 +241,21 @@ bool CMessageQueue::WriteDeleteFileMessage(CWebService* webService, const char* 
     return true;
 }
 
-bool CMessageQueue::WriteDownloadFinishedMessage(const char* source, const char* destination,
-                                                 eTransferStatus status, eTransferType type)
-{
+bool CMessageQueue::WriteDownloadFinishedMessage(const char* source, const char* destination, eTransferStatus status,
+                                                 eTransferType type) {
     return WriteTransferFinished(destination, source, status, type);
 }
 
-bool CMessageQueue::WriteUploadFinishedMessage(const char* source, const char* destination,
-                                               eTransferStatus status, eTransferType type)
-{
+bool CMessageQueue::WriteUploadFinishedMessage(const char* source, const char* destination, eTransferStatus status,
+                                               eTransferType type) {
     return WriteTransferFinished(source, destination, status, type);
 }
 
-bool CMessageQueue::WriteTransferFinished(const char* firstPath, const char* secondPath,
-                                          eTransferStatus status, eTransferType type)
-{
+bool CMessageQueue::WriteTransferFinished(const char* firstPath, const char* secondPath, eTransferStatus status,
+                                          eTransferType type) {
     char* copies[2];
     SMessageQueueSlot* slot = CopyThenBeginWrite({firstPath, secondPath}, copies, [this] { return BeginWrite(); });
-    if (slot == nullptr)
-        return false;
+    if (slot == nullptr) return false;
     slot->type = eUIMessageTransferFinished;
     STransferFinishedPayload& notice = slot->payload.transferFinished;
     notice.firstPath = copies[0];

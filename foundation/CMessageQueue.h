@@ -45,20 +45,18 @@ public:
     // Transfer jobs for a worker. The strings are copied; the token may be null, the other
     // strings must not be (a null one drops the message). Once the job is visible to the
     // worker the web service's transfer count is increased.
-    bool WriteDownloadFileMessage(CWebService* webService, const char* remoteAddress,
-                                  const char* localPath, const char* accessToken, void* context,
-                                  TransferCompletionCallback callback);
-    bool WriteUploadFileMessage(CWebService* webService, const char* localPath, int64_t size,
-                                const char* remoteAddress, const char* accessToken, void* context,
+    bool WriteDownloadFileMessage(CWebService* webService, const char* remoteAddress, const char* localPath,
+                                  const char* accessToken, void* context, TransferCompletionCallback callback);
+    bool WriteUploadFileMessage(CWebService* webService, const char* localPath, int64_t size, const char* remoteAddress,
+                                const char* accessToken, void* context, TransferCompletionCallback callback);
+    bool WriteDeleteFileMessage(CWebService* webService, const char* path, const char* accessToken, void* context,
                                 TransferCompletionCallback callback);
-    bool WriteDeleteFileMessage(CWebService* webService, const char* path, const char* accessToken,
-                                void* context, TransferCompletionCallback callback);
     // Type 16. The first path of the message is the destination, the second the source.
-    bool WriteDownloadFinishedMessage(const char* source, const char* destination,
-                                      eTransferStatus status, eTransferType type);
+    bool WriteDownloadFinishedMessage(const char* source, const char* destination, eTransferStatus status,
+                                      eTransferType type);
     // Type 16. The first path of the message is the source, the second the destination.
-    bool WriteUploadFinishedMessage(const char* source, const char* destination,
-                                    eTransferStatus status, eTransferType type);
+    bool WriteUploadFinishedMessage(const char* source, const char* destination, eTransferStatus status,
+                                    eTransferType type);
 
 private:
     // Takes the write guard and returns the slot to fill, or null (guard released) when the
@@ -71,8 +69,8 @@ private:
                               const char* localPath, int64_t size, const char* accessToken, void* context,
                               TransferCompletionCallback callback);
     // Type 16 with the paths in message order; either may be null.
-    bool WriteTransferFinished(const char* firstPath, const char* secondPath,
-                               eTransferStatus status, eTransferType type);
+    bool WriteTransferFinished(const char* firstPath, const char* secondPath, eTransferStatus status,
+                               eTransferType type);
     void FreeUnreadCopies();
 
     alignas(64) SMessageQueueSlot m_Slots[kNumberOfSlots];

@@ -31,13 +31,9 @@ SModulation* AllocateArray(int capacity, SModulation* previous) {
 
 // Entry fields are read on the render thread while the editing thread writes them; relaxed
 // atomic accesses keep that well defined and compile to plain loads and stores.
-int16_t Load(const int16_t& field) {
-    return __atomic_load_n(&field, __ATOMIC_RELAXED);
-}
+int16_t Load(const int16_t& field) { return __atomic_load_n(&field, __ATOMIC_RELAXED); }
 
-void Store(int16_t& field, int16_t value) {
-    __atomic_store_n(&field, value, __ATOMIC_RELAXED);
-}
+void Store(int16_t& field, int16_t value) { __atomic_store_n(&field, value, __ATOMIC_RELAXED); }
 
 SModulation Read(const SModulation& entry) {
     return SModulation{Load(entry.m_nSource), Load(entry.m_nVia), Load(entry.m_nType), Load(entry.m_nAmount),
@@ -248,8 +244,8 @@ void CModulateableParameter::UpdateValue(int stepCount) {
         m_nAutomationIndex = -1;
         m_nRampStep = stepCount;
     }
-    m_nValue = ClampUnits(
-        Truncate(static_cast<float>(m_nRampStart) + static_cast<float>(m_nRampStep) * m_fRampIncrement));
+    m_nValue =
+        ClampUnits(Truncate(static_cast<float>(m_nRampStart) + static_cast<float>(m_nRampStep) * m_fRampIncrement));
 }
 
 // ---- Modulation list ----

@@ -1,8 +1,8 @@
 #include "foundation/CMyStringList.h"
 
-#include "foundation/CStringHelpers.h"
-
 #include <cstring>
+
+#include "foundation/CStringHelpers.h"
 
 namespace {
 

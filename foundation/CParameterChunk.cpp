@@ -28,17 +28,11 @@ void ComposeName(char* out, const char* prefix, const char* inner) {
     CStringHelpers::CopyBounded(out, text.c_str(), 63);
 }
 
-bool IsTrue(const char* text) {
-    return text != nullptr && std::strcmp(text, "true") == 0;
-}
+bool IsTrue(const char* text) { return text != nullptr && std::strcmp(text, "true") == 0; }
 
-bool IsEmpty(const char* text) {
-    return text == nullptr || text[0] == '\0';
-}
+bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 
-int32_t HashOf(const char* text) {
-    return static_cast<int32_t>(CStringHelpers::GetHashCode(text));
-}
+int32_t HashOf(const char* text) { return static_cast<int32_t>(CStringHelpers::GetHashCode(text)); }
 
 }  // namespace
 
@@ -129,8 +123,8 @@ void CParameterChunk::AddParameter(CParameterMetadata* metadata, const tinyxml2:
         }
     }
     if (p.isWaveform) {
-        p.numberOfValues = CPresetEngineServices::Get()->GetNumberOfWavetables(
-            metadata != nullptr ? metadata->GetEngine() : nullptr);
+        p.numberOfValues =
+            CPresetEngineServices::Get()->GetNumberOfWavetables(metadata != nullptr ? metadata->GetEngine() : nullptr);
         p.pValueList = nullptr;
     }
     p.textType = metadata != nullptr ? metadata->GetParameterTextType(element->Attribute("textType")) : 0;

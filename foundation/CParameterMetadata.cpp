@@ -47,9 +47,7 @@ CParameterMetadata* CParameterMetadata::GetInstance() {
 CParameterMetadata::CParameterMetadata()
     : m_nVersion(0), m_pMasterChunk(nullptr), m_nNumberOfHostParameters(0), m_pEngine(nullptr) {}
 
-CParameterMetadata::~CParameterMetadata() {
-    Clear();
-}
+CParameterMetadata::~CParameterMetadata() { Clear(); }
 
 void CParameterMetadata::Clear() {
     for (CParameterChunk* chunk : m_Chunks) {

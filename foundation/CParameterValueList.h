@@ -37,8 +37,7 @@ public:
     const SParameterValueListElement* GetElement(int index) const { return &m_Elements[static_cast<size_t>(index)]; }
 
 private:
-    void AddElement(int value, const char* text, const char* menu, const char* suffix, bool separator,
-                    int maxText);
+    void AddElement(int value, const char* text, const char* menu, const char* suffix, bool separator, int maxText);
 
     char m_strName[64];
     int32_t m_nDynamic;

@@ -267,8 +267,7 @@ bool CPresetBank::CopyDataToMemory(uint8_t** image, int32_t* size) {
     for (int64_t i = 0; i < count; ++i, position += SPresetBankEntry::kSize) {
         std::memcpy(out.get() + position, m_Entries[i].get(), SPresetBankEntry::kSize);
     }
-    std::unique_ptr<uint8_t[]> keystream(
-        CXorTable::Create(static_cast<int32_t>(m_nSeed), CXorTable::kBankTableLength));
+    std::unique_ptr<uint8_t[]> keystream(CXorTable::Create(static_cast<int32_t>(m_nSeed), CXorTable::kBankTableLength));
     for (int64_t i = 0; i < count; ++i) {
         const uint8_t* chunk = m_DecodedChunks[i].get();
         const int32_t length = m_Entries[i]->m_nDataLength;

@@ -1,12 +1,12 @@
 #include "foundation/CStringHelpers.h"
 
-#include "foundation/CCommonHelpers.h"
-#include "foundation/CQuickSort.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "foundation/CCommonHelpers.h"
+#include "foundation/CQuickSort.h"
 
 const char* const CStringHelpers::YesNo[2] = {"no", "yes"};
 const char* const CStringHelpers::NoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
@@ -87,11 +87,11 @@ int ClampToInt(long long value) {
 // The decimal multiplier for a number of decimals; decimals outside 1..4 become 0.
 int DecimalMultiplier(int& decimals) {
     switch (decimals) {
-    case 1: return 10;
-    case 2: return 100;
-    case 3: return 1000;
-    case 4: return 10000;
-    default: decimals = 0; return 1;
+        case 1: return 10;
+        case 2: return 100;
+        case 3: return 1000;
+        case 4: return 10000;
+        default: decimals = 0; return 1;
     }
 }
 

@@ -105,8 +105,8 @@ public:
 
     // --- Display formatting of parameter values (out holds at most length characters) ---
 
-    static void ConvertFloatToString(float value, char* out, const char* unit, int decimals, int width,
-                                     int length, bool plusSign, bool trimZero);
+    static void ConvertFloatToString(float value, char* out, const char* unit, int decimals, int width, int length,
+                                     bool plusSign, bool trimZero);
     static void ConvertIntToString(int value, char* out, const char* unit, int width, int length, bool plusSign);
     static void ConvertDurationToString(float seconds, char* out, int length, bool trimZero);
     static void ConvertFrequencyToString(float hertz, char* out, int length, bool trimZero);

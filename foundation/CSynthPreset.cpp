@@ -9,9 +9,7 @@ CSynthPreset::~CSynthPreset() = default;
 
 void CSynthPreset::Reset() {}
 
-const char* CSynthPreset::GetName() const {
-    return m_pName != nullptr ? m_pName : "";
-}
+const char* CSynthPreset::GetName() const { return m_pName != nullptr ? m_pName : ""; }
 
 void CSynthPreset::SetName(const char* name) {
     if (m_pName == nullptr) {

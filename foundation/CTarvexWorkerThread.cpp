@@ -8,43 +8,31 @@ namespace {
 constexpr int kIdlePassesPerUnload = 4;
 constexpr long kIdleSleepNanoseconds = 25000000;
 
-void NanoSleep(void* /*context*/, const timespec& interval)
-{
-    nanosleep(&interval, nullptr);
-}
+void NanoSleep(void* /*context*/, const timespec& interval) { nanosleep(&interval, nullptr); }
 
 // The steps every transfer job ends with, whatever its outcome.
 void FinishTransfer(const SWebServiceJobHandlers* handlers, CWebService* webService,
-                    TransferCompletionCallback callback, void* context)
-{
+                    TransferCompletionCallback callback, void* context) {
     if (handlers != nullptr && handlers->pDecreaseNumberOfFilesInTransferQueue != nullptr)
         handlers->pDecreaseNumberOfFilesInTransferQueue(webService);
-    if (callback != nullptr && context != nullptr)
-        callback(context);
+    if (callback != nullptr && context != nullptr) callback(context);
 }
 
 }  // namespace
 
-CTarvexWorkerThread::CTarvexWorkerThread() : m_pSleepFunction(NanoSleep), m_pSleepContext(nullptr)
-{
+CTarvexWorkerThread::CTarvexWorkerThread() : m_pSleepFunction(NanoSleep), m_pSleepContext(nullptr) {
     m_bStop.store(false, std::memory_order_release);
 }
 
-CTarvexWorkerThread::~CTarvexWorkerThread()
-{
-    Join();
-}
+CTarvexWorkerThread::~CTarvexWorkerThread() { Join(); }
 
-void CTarvexWorkerThread::SetSleepFunction(WorkerSleepFunction sleep, void* context)
-{
+void CTarvexWorkerThread::SetSleepFunction(WorkerSleepFunction sleep, void* context) {
     m_pSleepFunction = sleep != nullptr ? sleep : NanoSleep;
     m_pSleepContext = sleep != nullptr ? context : nullptr;
 }
 
-int CTarvexWorkerThread::Run()
-{
-    if (IsStopRequested())
-        return 0;
+int CTarvexWorkerThread::Run() {
+    if (IsStopRequested()) return 0;
     int handled = 0;
     int idlePasses = 0;
     const timespec interval = {0, kIdleSleepNanoseconds};
@@ -60,83 +48,71 @@ int CTarvexWorkerThread::Run()
             m_pSleepFunction(m_pSleepContext, interval);
         } else {
             ++handled;
-            if (message->type == eUIMessageQuitWorker)
-                return handled;
+            if (message->type == eUIMessageQuitWorker) return handled;
             HandleMessage(*message);
         }
-        if (IsStopRequested())
-            return handled;
+        if (IsStopRequested()) return handled;
     }
 }
 
-void CTarvexWorkerThread::UnloadReleasedWaveforms()
-{
+void CTarvexWorkerThread::UnloadReleasedWaveforms() {
     const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
-    if (engine == nullptr || engine->pGetEngineReferences == nullptr ||
-        engine->pGetWaveTableManager == nullptr)
-        return;
-    if (engine->pGetEngineReferences() < 1)
-        return;
+    if (engine == nullptr || engine->pGetEngineReferences == nullptr || engine->pGetWaveTableManager == nullptr) return;
+    if (engine->pGetEngineReferences() < 1) return;
     CWaveTableManager* manager = engine->pGetWaveTableManager();
-    if (manager == nullptr)
-        return;
-    if (engine->pUnloadReleasedWavetables != nullptr)
-        engine->pUnloadReleasedWavetables(manager);
-    if (engine->pUnloadReleasedWavesequences != nullptr)
-        engine->pUnloadReleasedWavesequences(manager);
+    if (manager == nullptr) return;
+    if (engine->pUnloadReleasedWavetables != nullptr) engine->pUnloadReleasedWavetables(manager);
+    if (engine->pUnloadReleasedWavesequences != nullptr) engine->pUnloadReleasedWavesequences(manager);
 }
 
-void CTarvexWorkerThread::HandleMessage(SMessageQueueSlot& message)
-{
+void CTarvexWorkerThread::HandleMessage(SMessageQueueSlot& message) {
     switch (message.type) {
-    case eUIMessageProgramChange: {
-        const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
-        const SProgramChangePayload& job = message.payload.programChange;
-        if (engine != nullptr && engine->pLoadPreset != nullptr && job.channel != nullptr)
-            engine->pLoadPreset(job.channel, job.bank, job.program);
-        break;
-    }
-    case eUIMessageSaveGlobalMidiMappings: {
-        const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
-        if (engine != nullptr && engine->pSaveGlobalMidiMappings != nullptr)
-            engine->pSaveGlobalMidiMappings();
-        break;
-    }
-    case eUIMessageDownloadFile: {
-        const SWebServiceJobHandlers* web = CWorkerJobHandlers::GetWebServiceHandlers();
-        SDownloadFilePayload& job = message.payload.downloadFile;
-        if (web != nullptr && web->pDownloadFile != nullptr)
-            web->pDownloadFile(job.webService, job.remoteAddress, job.localPath, job.accessToken);
-        FinishTransfer(web, job.webService, job.callback, job.context);
-        delete[] job.remoteAddress;
-        delete[] job.localPath;
-        CStringHelpers::WipeAndDelete(job.accessToken);
-        break;
-    }
-    case eUIMessageUploadFile: {
-        const SWebServiceJobHandlers* web = CWorkerJobHandlers::GetWebServiceHandlers();
-        SUploadFilePayload& job = message.payload.uploadFile;
-        if (web != nullptr && web->pUploadFile != nullptr)
-            web->pUploadFile(job.webService, job.localPath, job.size, job.remoteAddress,
-                             job.accessToken);
-        FinishTransfer(web, job.webService, job.callback, job.context);
-        delete[] job.remoteAddress;
-        delete[] job.localPath;
-        CStringHelpers::WipeAndDelete(job.accessToken);
-        break;
-    }
-    case eUIMessageDeleteFile: {
-        const SWebServiceJobHandlers* web = CWorkerJobHandlers::GetWebServiceHandlers();
-        SDeleteFilePayload& job = message.payload.deleteFile;
-        if (web != nullptr && web->pDeleteRemoteFile != nullptr)
-            web->pDeleteRemoteFile(job.webService, job.path, job.accessToken);
-        FinishTransfer(web, job.webService, job.callback, job.context);
-        delete[] job.path;
-        CStringHelpers::WipeAndDelete(job.accessToken);
-        break;
-    }
-    default:
-        // Every other type is consumed and counted without effect.
-        break;
+        case eUIMessageProgramChange: {
+            const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
+            const SProgramChangePayload& job = message.payload.programChange;
+            if (engine != nullptr && engine->pLoadPreset != nullptr && job.channel != nullptr)
+                engine->pLoadPreset(job.channel, job.bank, job.program);
+            break;
+        }
+        case eUIMessageSaveGlobalMidiMappings: {
+            const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
+            if (engine != nullptr && engine->pSaveGlobalMidiMappings != nullptr) engine->pSaveGlobalMidiMappings();
+            break;
+        }
+        case eUIMessageDownloadFile: {
+            const SWebServiceJobHandlers* web = CWorkerJobHandlers::GetWebServiceHandlers();
+            SDownloadFilePayload& job = message.payload.downloadFile;
+            if (web != nullptr && web->pDownloadFile != nullptr)
+                web->pDownloadFile(job.webService, job.remoteAddress, job.localPath, job.accessToken);
+            FinishTransfer(web, job.webService, job.callback, job.context);
+            delete[] job.remoteAddress;
+            delete[] job.localPath;
+            CStringHelpers::WipeAndDelete(job.accessToken);
+            break;
+        }
+        case eUIMessageUploadFile: {
+            const SWebServiceJobHandlers* web = CWorkerJobHandlers::GetWebServiceHandlers();
+            SUploadFilePayload& job = message.payload.uploadFile;
+            if (web != nullptr && web->pUploadFile != nullptr)
+                web->pUploadFile(job.webService, job.localPath, job.size, job.remoteAddress, job.accessToken);
+            FinishTransfer(web, job.webService, job.callback, job.context);
+            delete[] job.remoteAddress;
+            delete[] job.localPath;
+            CStringHelpers::WipeAndDelete(job.accessToken);
+            break;
+        }
+        case eUIMessageDeleteFile: {
+            const SWebServiceJobHandlers* web = CWorkerJobHandlers::GetWebServiceHandlers();
+            SDeleteFilePayload& job = message.payload.deleteFile;
+            if (web != nullptr && web->pDeleteRemoteFile != nullptr)
+                web->pDeleteRemoteFile(job.webService, job.path, job.accessToken);
+            FinishTransfer(web, job.webService, job.callback, job.context);
+            delete[] job.path;
+            CStringHelpers::WipeAndDelete(job.accessToken);
+            break;
+        }
+        default:
+            // Every other type is consumed and counted without effect.
+            break;
     }
 }

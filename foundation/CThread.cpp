@@ -4,27 +4,21 @@
 
 CThread::CThread() : m_bStop(false), m_hThread(), m_bStarted(false) {}
 
-int CThread::Start()
-{
-    if (m_bStarted)
-        return EBUSY;
+int CThread::Start() {
+    if (m_bStarted) return EBUSY;
     int result = pthread_create(&m_hThread, nullptr, PThreadFunction, this);
     m_bStarted = (result == 0);
     return result;
 }
 
-void CThread::Join()
-{
+void CThread::Join() {
     m_bStop.store(true, std::memory_order_release);
-    if (!m_bStarted)
-        return;
+    if (!m_bStarted) return;
     // A thread joining itself would wait forever; pthread_join refuses that case.
-    if (pthread_join(m_hThread, nullptr) == 0)
-        m_bStarted = false;
+    if (pthread_join(m_hThread, nullptr) == 0) m_bStarted = false;
 }
 
-void* PThreadFunction(void* pThread)
-{
+void* PThreadFunction(void* pThread) {
     static_cast<CThread*>(pThread)->Run();
     return nullptr;
 }

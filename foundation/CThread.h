@@ -1,8 +1,9 @@
 // A thread object whose Start runs its virtual Run on a new POSIX thread.
 #pragma once
 
-#include <atomic>
 #include <pthread.h>
+
+#include <atomic>
 
 class CThread {
 public:

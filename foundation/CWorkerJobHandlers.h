@@ -32,8 +32,8 @@ struct SEngineJobHandlers {
 struct SWebServiceJobHandlers {
     void (*pDownloadFile)(CWebService* service, const char* remoteAddress, const char* localPath,
                           const char* accessToken);
-    void (*pUploadFile)(CWebService* service, const char* localPath, int64_t size,
-                        const char* remoteAddress, const char* accessToken);
+    void (*pUploadFile)(CWebService* service, const char* localPath, int64_t size, const char* remoteAddress,
+                        const char* accessToken);
     void (*pDeleteRemoteFile)(CWebService* service, const char* path, const char* accessToken);
     void (*pIncreaseNumberOfFilesInTransferQueue)(CWebService* service);
     void (*pDecreaseNumberOfFilesInTransferQueue)(CWebService* service);

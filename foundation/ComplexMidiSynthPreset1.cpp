@@ -152,9 +152,7 @@ CComplexMidiSynthPreset::~CComplexMidiSynthPreset() {
     delete m_pRootChunkInstance;
 }
 
-void CComplexMidiSynthPreset::Reset() {
-    m_bLoadPending = false;
-}
+void CComplexMidiSynthPreset::Reset() { m_bLoadPending = false; }
 
 // ---- Cell binding ----
 
@@ -677,9 +675,10 @@ void CComplexMidiSynthPreset::SetParameterFloatValue(int index, float value, boo
     if (index >= kMatrixAmounts && index < kMatrixAmounts + kMatrixRows) {
         const int row = index - kMatrixAmounts;
         const SModulationMatrixRow& r = m_pRecord->m_ModulationMatrix[row];
-        UpdateModulation(static_cast<int16_t>(row), static_cast<int16_t>(r.m_nTarget), static_cast<int16_t>(r.m_nSource),
-                         static_cast<int16_t>(r.m_nType), TruncateShort(static_cast<double>(value) * 16384.0),
-                         static_cast<int16_t>(r.m_nVia), static_cast<int16_t>(r.m_nCurve));
+        UpdateModulation(static_cast<int16_t>(row), static_cast<int16_t>(r.m_nTarget),
+                         static_cast<int16_t>(r.m_nSource), static_cast<int16_t>(r.m_nType),
+                         TruncateShort(static_cast<double>(value) * 16384.0), static_cast<int16_t>(r.m_nVia),
+                         static_cast<int16_t>(r.m_nCurve));
     } else {
         WriteCell(index, static_cast<double>(value) * g_fParameterScale[index] + 0.5, value);
     }
@@ -822,7 +821,8 @@ char* CComplexMidiSynthPreset::GetParameterText(int index, char* text, int lengt
     } else if (index >= 0 && index < m_cstNumberOfParameters) {
         if (const CModulateableParameter* mod = m_pModulateableCells[index];
             mod != nullptr && GetModulateableParameter(index) != nullptr) {
-            value = TruncateShort(mod->GetAutomatedValue(CPresetEngineServices::Get()->GetAutomationRampLength(m_pChannel)));
+            value = TruncateShort(
+                mod->GetAutomatedValue(CPresetEngineServices::Get()->GetAutomationRampLength(m_pChannel)));
         } else if (const int32_t* cell = m_pParameterAddresses[index]) {
             value = TruncateShort(*cell);
         }
@@ -856,7 +856,8 @@ void CComplexMidiSynthPreset::FormatValue(int16_t value, const SParameterDefinit
 
     // The full text leads with the raw value ("64.000, "), the compact one shows the scaled value alone.
     if (!compact) {
-        CStringHelpers::ConvertFloatToString(static_cast<float>(value) / 128.0f, text, nullptr, 1, 3, room, false, true);
+        CStringHelpers::ConvertFloatToString(static_cast<float>(value) / 128.0f, text, nullptr, 1, 3, room, false,
+                                             true);
         const size_t used = std::strlen(text);
         CopyBounded(text + used, ", ", static_cast<size_t>(room) > used ? static_cast<size_t>(room) - used : 0);
     }
@@ -917,8 +918,7 @@ void CComplexMidiSynthPreset::FormatScaledValue(int16_t value, int textType, cha
             break;
         case eTextTypeFrequency:
         case eTextTypeFrequency2:
-            CStringHelpers::ConvertFrequencyToString(Slope(CSynthTables::FrequencyTable.Get(), i, f), out, rest,
-                                                     trim);
+            CStringHelpers::ConvertFrequencyToString(Slope(CSynthTables::FrequencyTable.Get(), i, f), out, rest, trim);
             break;
         case eTextTypeLFORate:
             CStringHelpers::ConvertFrequencyToString(Slope(CSynthTables::LFOFrequencyTable, i, f), out, rest, trim);
@@ -936,27 +936,19 @@ void CComplexMidiSynthPreset::FormatScaledValue(int16_t value, int textType, cha
         case eTextTypeLFOPeriod:
             CStringHelpers::ConvertDurationToString(Slope(CSynthTables::LFOFrequencyTable, i, f), out, rest, trim);
             break;
-        case eTextTypeFilterQ:
-            number(Slope(CSynthTables::FilterQTable.Get(), i, f), 1, false, nullptr);
-            break;
+        case eTextTypeFilterQ: number(Slope(CSynthTables::FilterQTable.Get(), i, f), 1, false, nullptr); break;
         case eTextTypeGain:
         case eTextTypeGain2:
             CStringHelpers::ConvertValueToDbString(Slope(CSynthTables::SaturationGainTable, i, f), out, rest, trim);
             break;
-        case eTextTypeCents:
-            number(static_cast<float>(v - 8192) / 128.0f, 1, false, "cent");
-            break;
+        case eTextTypeCents: number(static_cast<float>(v - 8192) / 128.0f, 1, false, "cent"); break;
         case eTextTypeOctaves:
         case eTextTypeSemitones:
-            CStringHelpers::ConvertValueToOctavesSemitones(static_cast<int>(static_cast<float>(v) / 128.0f + 0.01f), out,
-                                                           rest);
+            CStringHelpers::ConvertValueToOctavesSemitones(static_cast<int>(static_cast<float>(v) / 128.0f + 0.01f),
+                                                           out, rest);
             break;
-        case eTextTypeVolume:
-            number(Slope(CSynthTables::VolumeTable, i, f), numberDecimals, false, nullptr);
-            break;
-        case eTextTypeDetune:
-            number(Slope(CSynthTables::LFODetuneTable, i, f), 2, false, nullptr);
-            break;
+        case eTextTypeVolume: number(Slope(CSynthTables::VolumeTable, i, f), numberDecimals, false, nullptr); break;
+        case eTextTypeDetune: number(Slope(CSynthTables::LFODetuneTable, i, f), 2, false, nullptr); break;
         case eTextTypeBits: {
             const float depth = Slope(CSynthTables::BitDepthTable, i, f);
             number(depth > 0.0f ? std::log2(depth) : 0.0f, 1, false, compact ? nullptr : "bits");

@@ -113,7 +113,8 @@ int CComplexMidiSynthPreset::PasteParameterGroup(CChunkInstance* group) {
             break;
         }
         const float value = buffer[i];
-        const double cell = value == 0.0f ? 0.0 : std::trunc(static_cast<double>(value) / InverseScale(GetDefinition(index)));
+        const double cell =
+            value == 0.0f ? 0.0 : std::trunc(static_cast<double>(value) / InverseScale(GetDefinition(index)));
         const double bounded = cell > 2147483647.0 ? 2147483647.0 : (cell < -2147483647.0 ? -2147483647.0 : cell);
         m_Staged.m_nCells[index] = static_cast<int32_t>(bounded);
         if (index < kNumberOfVisibleParameters) {
@@ -194,7 +195,7 @@ int CComplexMidiSynthPreset::IsParameterGroupParametersChanged(CChunkInstance* g
 }
 
 int CComplexMidiSynthPreset::AssignChangedParameterGroupParametersToModulationSource(CChunkInstance* group,
-                                                                                    int sourceNumber) {
+                                                                                     int sourceNumber) {
     const SGroupRange range = RangeOf(group);
     if (range.definition == nullptr || !range.definition->IsCopied() || range.definition->GetCopySource() != group ||
         m_nNumberOfModulations >= kRows || sourceNumber < 0 || sourceNumber >= kNumberOfModulationSources) {
@@ -279,8 +280,7 @@ void CComplexMidiSynthPreset::ReserveMappingRecords() {
     m_RetiredMappings.reserve(m_RetiredMappings.size() + kSpareMappings);
 }
 
-bool CComplexMidiSynthPreset::LearnControllerParameterMapping(int16_t controller, int16_t parameter,
-                                                              int16_t channel) {
+bool CComplexMidiSynthPreset::LearnControllerParameterMapping(int16_t controller, int16_t parameter, int16_t channel) {
     // One binding takes at most one record and retires at most one.
     if (m_FreeMappings.empty() || m_RetiredMappings.size() >= m_RetiredMappings.capacity()) {
         return false;
@@ -429,9 +429,7 @@ void CComplexMidiSynthPreset::DeleteControllers() {
     m_nNumberOfControllerMappings = 0;
 }
 
-void CComplexMidiSynthPreset::InitializeParameterMappings() {
-    DeleteControllers();
-}
+void CComplexMidiSynthPreset::InitializeParameterMappings() { DeleteControllers(); }
 
 void CComplexMidiSynthPreset::ResetControllers() {
     DeleteControllers();

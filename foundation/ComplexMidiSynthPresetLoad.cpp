@@ -79,9 +79,7 @@ KWChunkDataParser* CComplexMidiSynthPreset::GetPresetCodec() {
     return m_pPresetCodec;
 }
 
-void CComplexMidiSynthPreset::SetPresetCodec(KWChunkDataParser* codec) {
-    m_pPresetCodec = codec;
-}
+void CComplexMidiSynthPreset::SetPresetCodec(KWChunkDataParser* codec) { m_pPresetCodec = codec; }
 
 KWChunkDataParser* CComplexMidiSynthPreset::GetGroupCodec() {
     if (!m_pGroupCodec) {
@@ -97,9 +95,7 @@ void CComplexMidiSynthPreset::AddLoadMessage(const char* text) {
     m_LoadMessages.emplace_back(text, strnlen(text, kMaxLoadMessageLength));
 }
 
-void CComplexMidiSynthPreset::ClearLoadMessages() {
-    m_LoadMessages.clear();
-}
+void CComplexMidiSynthPreset::ClearLoadMessages() { m_LoadMessages.clear(); }
 
 const char* CComplexMidiSynthPreset::GetLoadMessage(int index) const {
     if (index < 0 || index >= static_cast<int>(m_LoadMessages.size())) {

@@ -16,9 +16,7 @@ const int16_t kDefaultRoutingTable[kDefaultRows][6] = {
     {399, 2048, 0, 16256, 0, 8192},  {340, 3072, 128, 8192, 0, 8192}, {380, 3072, 128, 8192, 0, 8192},
 };
 
-int16_t Clamp14(int value) {
-    return static_cast<int16_t>(CModulateableParameter::ClampToFullScale(value));
-}
+int16_t Clamp14(int value) { return static_cast<int16_t>(CModulateableParameter::ClampToFullScale(value)); }
 
 // Stores a row's values in the record.
 void StoreRow(SModulationMatrixRow& row, int16_t target, int16_t source, int16_t type, int16_t amount, int16_t via,
@@ -132,8 +130,8 @@ int CComplexMidiSynthPreset::AddModulation(int16_t row, int16_t target, int16_t 
     return position;
 }
 
-int CComplexMidiSynthPreset::UpdateModulation(int16_t row, int16_t target, int16_t source, int16_t type,
-                                              int16_t amount, int16_t via, int16_t curve) {
+int CComplexMidiSynthPreset::UpdateModulation(int16_t row, int16_t target, int16_t source, int16_t type, int16_t amount,
+                                              int16_t via, int16_t curve) {
     if (row < 0 || row >= kRows) {
         return 0;
     }
@@ -149,7 +147,8 @@ int CComplexMidiSynthPreset::UpdateModulation(int16_t row, int16_t target, int16
         oldTarget = 0;
     }
     if (target != 0 && target == oldTarget) {
-        GetModulateableParameter(target)->UpdateModulation(EntryPosition(row, target), amount, source, via, curve, type);
+        GetModulateableParameter(target)->UpdateModulation(EntryPosition(row, target), amount, source, via, curve,
+                                                           type);
     } else {
         if (oldTarget != 0) {
             GetModulateableParameter(oldTarget)->DeleteModulation(EntryPosition(row, oldTarget));
@@ -183,7 +182,8 @@ int CComplexMidiSynthPreset::RemoveModulation(int16_t target, int16_t position) 
         }
     }
     for (int r = 0; row < 0 && r < used; ++r) {
-        if (m_pRecord->m_ModulationMatrix[r].m_nTarget == target && m_pRecord->m_ModulationMatrix[r].m_nSource == source) {
+        if (m_pRecord->m_ModulationMatrix[r].m_nTarget == target &&
+            m_pRecord->m_ModulationMatrix[r].m_nSource == source) {
             row = r;
         }
     }

@@ -74,17 +74,17 @@ struct SArpeggiatorChunk {
     CModulateableParameter m_Gate;            // k7
     CModulateableParameter m_VelocityAmount;  // k8
     CModulateableParameter m_Swing;           // k9
-    int32_t m_nVelocityMode = 0;  // k2
-    int32_t m_nRate = 0;          // k3
-    int32_t m_nStepVelocity[kSteps] = {};  // k10..k41
-    int32_t m_nStepLength[kSteps] = {};    // k42..k73
-    int32_t m_nOrderCommand[kSteps] = {};  // k74..k105
-    int32_t m_nChordOffset1[kSteps] = {};  // k106..k137
-    int32_t m_nChordOffset2[kSteps] = {};  // k202..k233
-    int32_t m_nChordOffset3[kSteps] = {};  // k234..k265
-    int32_t m_nChordOffset4[kSteps] = {};  // k266..k297
-    int32_t m_nTie[kSteps] = {};           // k138..k169
-    int32_t m_nFullGate[kSteps] = {};      // k170..k201
+    int32_t m_nVelocityMode = 0;              // k2
+    int32_t m_nRate = 0;                      // k3
+    int32_t m_nStepVelocity[kSteps] = {};     // k10..k41
+    int32_t m_nStepLength[kSteps] = {};       // k42..k73
+    int32_t m_nOrderCommand[kSteps] = {};     // k74..k105
+    int32_t m_nChordOffset1[kSteps] = {};     // k106..k137
+    int32_t m_nChordOffset2[kSteps] = {};     // k202..k233
+    int32_t m_nChordOffset3[kSteps] = {};     // k234..k265
+    int32_t m_nChordOffset4[kSteps] = {};     // k266..k297
+    int32_t m_nTie[kSteps] = {};              // k138..k169
+    int32_t m_nFullGate[kSteps] = {};         // k170..k201
 };
 
 // 30 parameters.
@@ -92,7 +92,7 @@ struct SAdditiveWaveTableChunk {
     SSynthChunkHeader m_Header;
     int32_t m_nBypass = 0;  // k0
     int32_t m_nUnused1 = 0;
-    int32_t m_nUnisonVoices = 0;  // k1
+    int32_t m_nUnisonVoices = 0;          // k1
     CModulateableParameter m_Volume;      // k5
     CModulateableParameter m_CoarseTune;  // k6
     CModulateableParameter m_FineTune;    // k16
@@ -103,14 +103,14 @@ struct SAdditiveWaveTableChunk {
     int32_t m_nUnused4 = 0;
     CModulateableParameter m_Pan;  // k8
     CModulateableParameter m_Unused5;
-    CModulateableParameter m_Phase;       // k9
-    CModulateableParameter m_Tone;        // k10
-    CModulateableParameter m_DriftAmount; // k14
-    CModulateableParameter m_DriftSpeed;  // k15
-    int32_t m_nWaveformNumber = 0;  // k13
-    int32_t m_nWaveType = 0;        // k7
-    int32_t m_nAlgorithm = 0;       // k17
-    int32_t m_nRandomPhase = 0;     // k12
+    CModulateableParameter m_Phase;            // k9
+    CModulateableParameter m_Tone;             // k10
+    CModulateableParameter m_DriftAmount;      // k14
+    CModulateableParameter m_DriftSpeed;       // k15
+    int32_t m_nWaveformNumber = 0;             // k13
+    int32_t m_nWaveType = 0;                   // k7
+    int32_t m_nAlgorithm = 0;                  // k17
+    int32_t m_nRandomPhase = 0;                // k12
     CModulateableParameter m_WaveIndex;        // k11
     CModulateableParameter m_SideVoiceVolume;  // k22
     CModulateableParameter m_Detune;           // k21
@@ -119,21 +119,21 @@ struct SAdditiveWaveTableChunk {
     CModulateableParameter m_ToneSpread;       // k19
     CModulateableParameter m_WaveIndexSpread;  // k18
     CModulateableParameter m_DetuneCurve;      // k23
-    int32_t m_nModulationType = 0;  // k24
-    int32_t m_nSubMode = 0;         // k25
-    int32_t m_nSubWaveform = 0;     // k26
-    CModulateableParameter m_SubSemitones;  // k27
-    CModulateableParameter m_SubVolume;     // k28
-    CModulateableParameter m_SubPhase;      // k29
+    int32_t m_nModulationType = 0;             // k24
+    int32_t m_nSubMode = 0;                    // k25
+    int32_t m_nSubWaveform = 0;                // k26
+    CModulateableParameter m_SubSemitones;     // k27
+    CModulateableParameter m_SubVolume;        // k28
+    CModulateableParameter m_SubPhase;         // k29
 };
 
 // 10 parameters.
 struct SSweepingFilterChunk {
     SSynthChunkHeader m_Header;
-    int32_t m_nBypass = 0;        // k0
-    int32_t m_nType = 0;          // k3
-    int32_t m_nCompensation = 0;  // k4
-    int32_t m_nTT303 = 0;         // k9
+    int32_t m_nBypass = 0;                 // k0
+    int32_t m_nType = 0;                   // k3
+    int32_t m_nCompensation = 0;           // k4
+    int32_t m_nTT303 = 0;                  // k9
     CModulateableParameter m_KeyTracking;  // k8
     CModulateableParameter m_Cutoff;       // k2
     CModulateableParameter m_Resonance;    // k1
@@ -155,7 +155,7 @@ struct SADSREnvelopeGeneratorChunk {
     int32_t m_nUnused2 = 0;
     int32_t m_nBipolar = 0;  // k12
     int32_t m_nModel = 0;    // k13
-    int32_t m_nOneShot = 0;    // k14
+    int32_t m_nOneShot = 0;  // k14
     int32_t m_nUnused3 = 0;
     int32_t m_nTempoSync = 0;
     int32_t m_nUnused4 = 0;
@@ -173,17 +173,17 @@ struct SAREnvelopeGeneratorChunk {
 struct SLFO2Chunk {
     SSynthChunkHeader m_Header;
     int32_t m_nBypass = 0;
-    int32_t m_nBipolar = 0;  // k0
+    int32_t m_nBipolar = 0;                 // k0
     CModulateableParameter m_Rate;          // k1
     CModulateableParameter m_Amount;        // k2
     CModulateableParameter m_PhaseOffset;   // k3
     CModulateableParameter m_RandomAmount;  // k4
     CModulateableParameter m_Steps;         // k14
-    int32_t m_nTriggerType = 0;     // k16
-    int32_t m_nWaveform = 0;        // k15
-    int32_t m_nTempoSync = 0;       // k5
-    int32_t m_nBeatMultiplier = 0;  // k6
-    int32_t m_nTriplet = 0;         // k7
+    int32_t m_nTriggerType = 0;             // k16
+    int32_t m_nWaveform = 0;                // k15
+    int32_t m_nTempoSync = 0;               // k5
+    int32_t m_nBeatMultiplier = 0;          // k6
+    int32_t m_nTriplet = 0;                 // k7
     SAREnvelopeGeneratorChunk m_Envelope;
 };
 
@@ -193,16 +193,16 @@ struct SLFO2Chunk {
 // phaser (their own parameter numbers, see there).
 struct SLFOChunk {
     SSynthChunkHeader m_Header;
-    int32_t m_nOff = 0;        // k0
-    int32_t m_nTempoSync = 0;  // k4
+    int32_t m_nOff = 0;              // k0
+    int32_t m_nTempoSync = 0;        // k4
     CModulateableParameter m_Rate;   // k2
     CModulateableParameter m_Depth;  // k1
     CModulateableParameter m_Unused;
-    int32_t m_nWaveform = 0;  // k3
+    int32_t m_nWaveform = 0;               // k3
     CModulateableParameter m_StereoPhase;  // k7
     CModulateableParameter m_Detune;       // k8
-    int32_t m_nBeatMultiplier = 0;  // k5
-    int32_t m_nTriplet = 0;         // k6
+    int32_t m_nBeatMultiplier = 0;         // k5
+    int32_t m_nTriplet = 0;                // k6
 };
 
 // One band of a two-band equaliser: its type switch, frequency and gain.
@@ -222,11 +222,11 @@ struct SEQ2EffectChunk {
 // 7 parameters.
 struct SLoFiEffectChunk {
     SSynthChunkHeader m_Header;
-    int32_t m_nBypass = 0;  // k0
-    CModulateableParameter m_Mix;       // k1
-    CModulateableParameter m_BitDepth;  // k2
-    CModulateableParameter m_Hold;      // k3
-    int32_t m_nParameter4 = 0;  // k4
+    int32_t m_nBypass = 0;               // k0
+    CModulateableParameter m_Mix;        // k1
+    CModulateableParameter m_BitDepth;   // k2
+    CModulateableParameter m_Hold;       // k3
+    int32_t m_nParameter4 = 0;           // k4
     CModulateableParameter m_Cutoff;     // k5
     CModulateableParameter m_Resonance;  // k6
 };
@@ -236,7 +236,7 @@ struct SLoFiEffectChunk {
 // length, slope = k15, k17, k16, k18; -, k20, k19, k21; -, k23, k22, k24; -, k26, k25, k27.
 struct SDistortionEffectChunk {
     SSynthChunkHeader m_Header;
-    int32_t m_nBypass = 0;  // k0
+    int32_t m_nBypass = 0;         // k0
     CModulateableParameter m_Mix;  // k1
     SEQ2EffectChunk m_PreFilters;
     SEQ2EffectChunk m_PostFilters;
@@ -252,14 +252,14 @@ struct SDistortionEffectChunk {
 // beat multiplier k9, triplet k10.
 struct SPhaserEffectChunk {
     SSynthChunkHeader m_Header;
-    int32_t m_nBypass = 0;  // k0
+    int32_t m_nBypass = 0;               // k0
     CModulateableParameter m_Frequency;  // k2
     CModulateableParameter m_Spread;     // k3
     CModulateableParameter m_Feedback;   // k12
     CModulateableParameter m_Mix;        // k7
-    int32_t m_nSweepRange = 0;       // k4
-    int32_t m_nSpreadModulation = 0; // k5
-    int32_t m_nStages = 0;           // k1
+    int32_t m_nSweepRange = 0;           // k4
+    int32_t m_nSpreadModulation = 0;     // k5
+    int32_t m_nStages = 0;               // k1
     SLFOChunk m_LFO;
 };
 
@@ -268,22 +268,22 @@ struct SEnsembleEffectChunk {
     SSynthChunkHeader m_Header;
     int32_t m_nBypass = 0;  // k0
     CModulateableParameter m_Unused1;
-    CModulateableParameter m_Delay;        // k5
-    CModulateableParameter m_Spacing;      // k9
-    CModulateableParameter m_PhaseSpread;  // k4
-    CModulateableParameter m_Parameter8;   // k8
-    CModulateableParameter m_Parameter12;  // k12
-    CModulateableParameter m_Parameter15;  // k15
-    CModulateableParameter m_Width;        // k3
-    CModulateableParameter m_Centre;       // k16
-    CModulateableParameter m_Mix;          // k1
+    CModulateableParameter m_Delay;             // k5
+    CModulateableParameter m_Spacing;           // k9
+    CModulateableParameter m_PhaseSpread;       // k4
+    CModulateableParameter m_Parameter8;        // k8
+    CModulateableParameter m_Parameter12;       // k12
+    CModulateableParameter m_Parameter15;       // k15
+    CModulateableParameter m_Width;             // k3
+    CModulateableParameter m_Centre;            // k16
+    CModulateableParameter m_Mix;               // k1
     CModulateableParameter m_LFO1DelayDepth;    // k6
     CModulateableParameter m_LFO1SpacingDepth;  // k10
     CModulateableParameter m_LFO2DelayDepth;    // k7
     CModulateableParameter m_LFO2SpacingDepth;  // k11
     CModulateableParameter m_LFO1Rate;          // k13
     CModulateableParameter m_LFO2Rate;          // k14
-    int32_t m_nVoices = 0;  // k2
+    int32_t m_nVoices = 0;                      // k2
     int32_t m_nFiltersOn = 0;
     int32_t m_nUnused2 = 0;
     SEQ2EffectChunk m_Filters;
@@ -292,11 +292,11 @@ struct SEnsembleEffectChunk {
 // 19 parameters.
 struct SEQ4EffectChunk {
     SSynthChunkHeader m_Header;
-    int32_t m_nBypass = 0;          // k0
-    int32_t m_nParameter4 = 0;      // k4
+    int32_t m_nBypass = 0;                        // k0
+    int32_t m_nParameter4 = 0;                    // k4
     CModulateableParameter m_LowShelfFrequency;   // k5
     CModulateableParameter m_LowShelfGain;        // k6
-    int32_t m_nParameter13 = 0;     // k13
+    int32_t m_nParameter13 = 0;                   // k13
     CModulateableParameter m_HighShelfFrequency;  // k14
     CModulateableParameter m_HighShelfGain;       // k15
     CModulateableParameter m_Peak1Frequency;      // k7
@@ -305,11 +305,11 @@ struct SEQ4EffectChunk {
     CModulateableParameter m_Peak2Frequency;      // k10
     CModulateableParameter m_Peak2Gain;           // k11
     CModulateableParameter m_Peak2Quality;        // k12
-    int32_t m_nLowPassOn = 0;       // k16
-    int32_t m_nLowPassSlope = 0;    // k17
+    int32_t m_nLowPassOn = 0;                     // k16
+    int32_t m_nLowPassSlope = 0;                  // k17
     CModulateableParameter m_LowPassCutoff;       // k18
-    int32_t m_nHighPassOn = 0;      // k1
-    int32_t m_nHighPassSlope = 0;   // k2
+    int32_t m_nHighPassOn = 0;                    // k1
+    int32_t m_nHighPassSlope = 0;                 // k2
     CModulateableParameter m_HighPassCutoff;      // k3
 };
 
@@ -317,16 +317,16 @@ struct SEQ4EffectChunk {
 // equaliser 1: on k15, k16, k17, k18, k19.
 struct SReverbChunk {
     SSynthChunkHeader m_Header;
-    int32_t m_nBypass = 0;       // k0
-    int32_t m_nParameter11 = 0;  // k11
-    CModulateableParameter m_Size;      // k12
-    CModulateableParameter m_Position;  // k9
-    CModulateableParameter m_Mix;       // k10
-    CModulateableParameter m_Decay;     // k13
-    int32_t m_nDensity = 0;          // k1
-    int32_t m_nSpread = 0;           // k2
-    int32_t m_nModulationDepth = 0;  // k3
-    int32_t m_nModulationRate = 0;   // k4
+    int32_t m_nBypass = 0;                // k0
+    int32_t m_nParameter11 = 0;           // k11
+    CModulateableParameter m_Size;        // k12
+    CModulateableParameter m_Position;    // k9
+    CModulateableParameter m_Mix;         // k10
+    CModulateableParameter m_Decay;       // k13
+    int32_t m_nDensity = 0;               // k1
+    int32_t m_nSpread = 0;                // k2
+    int32_t m_nModulationDepth = 0;       // k3
+    int32_t m_nModulationRate = 0;        // k4
     CModulateableParameter m_Parameter5;  // k5
     CModulateableParameter m_Parameter6;  // k6
     CModulateableParameter m_Parameter7;  // k7
@@ -353,7 +353,7 @@ struct SCompressorChunk {
 // detune k12, beat multiplier k7, triplet k8.
 struct SChorusChunk {
     SSynthChunkHeader m_Header;
-    int32_t m_nBypass = 0;  // k0
+    int32_t m_nBypass = 0;                // k0
     CModulateableParameter m_LeftDelay;   // k3
     CModulateableParameter m_RightDelay;  // k4
     CModulateableParameter m_Mix;         // k5
@@ -367,11 +367,11 @@ struct SChorusChunk {
 // 17 parameters. Filters: band 1 type k4, frequency k3, gain k5; band 2 k7, k6, k8.
 struct SEchoChunk {
     SSynthChunkHeader m_Header;
-    int32_t m_nBypass = 0;             // k0
-    int32_t m_nLeftSyncDivision = 0;   // k1
-    int32_t m_nRightSyncDivision = 0;  // k15
-    int32_t m_nPingPong = 0;           // k16
-    int32_t m_nTempoSync = 0;          // k12
+    int32_t m_nBypass = 0;               // k0
+    int32_t m_nLeftSyncDivision = 0;     // k1
+    int32_t m_nRightSyncDivision = 0;    // k15
+    int32_t m_nPingPong = 0;             // k16
+    int32_t m_nTempoSync = 0;            // k12
     CModulateableParameter m_LeftTime;   // k13
     CModulateableParameter m_RightTime;  // k14
     CModulateableParameter m_Feedback;   // k2
@@ -386,16 +386,16 @@ struct SEchoChunk {
 struct SVocoderChunk {
     static constexpr int kBands = 16;
     SSynthChunkHeader m_Header;
-    int32_t m_nBypass = 0;           // k0
-    int32_t m_nModulatorSource = 0;  // k1
-    int32_t m_nParameter2 = 0;       // k2
+    int32_t m_nBypass = 0;                // k0
+    int32_t m_nModulatorSource = 0;       // k1
+    int32_t m_nParameter2 = 0;            // k2
     CModulateableParameter m_OutputGain;  // k24
     CModulateableParameter m_Amount;      // k3
     CModulateableParameter m_Bandwidth;   // k5
     CModulateableParameter m_Shift;       // k4
     CModulateableParameter m_Attack;      // k6
     CModulateableParameter m_Release;     // k7
-    int32_t m_nBandLevels[kBands] = {};  // k8..k23
+    int32_t m_nBandLevels[kBands] = {};   // k8..k23
     int32_t m_nUnused[kBands] = {};
 };
 

@@ -107,8 +107,7 @@ int32_t KWChunkDataParser::FindEntry(std::string_view key) const {
     return it == m_KeyIndex.end() ? -1 : it->second;
 }
 
-void KWChunkDataParser::StoreInBuffer(SEntryBuffer& buffer, const uint8_t* data, int32_t length,
-                                      bool terminate) {
+void KWChunkDataParser::StoreInBuffer(SEntryBuffer& buffer, const uint8_t* data, int32_t length, bool terminate) {
     int32_t needed = BufferStep(terminate ? length + 1 : length);
     if (!buffer.m_pData || buffer.m_nCapacity < needed) {
         buffer.m_pData = std::make_unique<uint8_t[]>(needed);
@@ -256,14 +255,12 @@ int KWChunkDataParser::GetChunkData(SPlugInChunk* chunk, int32_t capacity) {
                 std::memcpy(body + position, &v, sizeof v);
                 break;
             }
-            case eChunkEntryInt64:
-                std::memcpy(body + position, &value, sizeof value);
-                break;
+            case eChunkEntryInt64: std::memcpy(body + position, &value, sizeof value); break;
             default: {
                 uint16_t length = static_cast<uint16_t>(value);
                 std::memcpy(body + position, &length, sizeof length);
-                const SEntryBuffer& buffer = m_Types[i] == eChunkEntryChar ? m_CharBuffers[m_CharSlots[i]]
-                                                                           : m_BinaryBuffers[m_BinarySlots[i]];
+                const SEntryBuffer& buffer =
+                    m_Types[i] == eChunkEntryChar ? m_CharBuffers[m_CharSlots[i]] : m_BinaryBuffers[m_BinarySlots[i]];
                 if (value > 0) std::memcpy(body + position + 2, buffer.m_pData.get(), static_cast<size_t>(value));
                 break;
             }
@@ -341,8 +338,7 @@ int KWChunkDataParser::DecodeEntries(const uint8_t* body, int32_t bodySize, bool
                     value = ReadInt16(body + valueOffset);
                 }
                 break;
-            default:
-                break;  // no value field
+            default: break;  // no value field
         }
         if (!m_bPresetFieldsOnly || IsPresetField(key)) EnterEntry(key, type, value, data, length);
         p = next;
@@ -397,8 +393,7 @@ int KWChunkDataParser::LoadChunkFromFile(const char* path, bool decode, bool met
         return -5;
     }
     // Never more than the file holds, and at least the header.
-    const int64_t chunkSize =
-        std::max<int64_t>(SPlugInChunk::kHeaderSize, std::min<int64_t>(header.m_nSize, fileSize));
+    const int64_t chunkSize = std::max<int64_t>(SPlugInChunk::kHeaderSize, std::min<int64_t>(header.m_nSize, fileSize));
     try {
         ReserveChunkBuffer(static_cast<int32_t>(chunkSize));
     } catch (const std::bad_alloc&) {
@@ -463,9 +458,8 @@ bool KWChunkDataParser::IsPresetField(std::string_view key) {
 }
 
 int KWChunkDataParser::LoadPresetMetadata(const char* path, short* version, char* categories1, char* categories2,
-                                          char* attributes, char* author, char* company, char* bank,
-                                          char* description, char* presetId, long long* presetHash,
-                                          short* nksVersion) {
+                                          char* attributes, char* author, char* company, char* bank, char* description,
+                                          char* presetId, long long* presetHash, short* nksVersion) {
     // The whole chunk is still walked, so a malformed one fails as before. The mark goes
     // however the load ends, even by an exception.
     struct SFieldsOnly {
@@ -496,9 +490,8 @@ int KWChunkDataParser::LoadPresetMetadata(const char* path, short* version, char
         const char* key;
         int size;
     };
-    const STextField texts[] = {{author, "PAUT", 63},       {company, "PCOP", 63},
-                                {bank, "PBNK", 63},         {description, "PDES", 4095},
-                                {categories1, "PCT1", 1023}, {categories2, "PCT2", 1023},
+    const STextField texts[] = {{author, "PAUT", 63},        {company, "PCOP", 63},       {bank, "PBNK", 63},
+                                {description, "PDES", 4095}, {categories1, "PCT1", 1023}, {categories2, "PCT2", 1023},
                                 {attributes, "PATT", 1023}};
     for (const STextField& field : texts) {
         if (!field.out) continue;

@@ -85,13 +85,12 @@ public:
     // decode, decodes it. 0, -1, -2, -5, or -444 from decoding.
     int LoadChunkFromFile(const char* path, bool decode, bool metadataOnly);
     // The words at offsets 8, 12, 16 and 20 of a chunk file (all 0 first). 0 or -5.
-    static int GetChunkFileHeader(const char* path, int32_t* maker, int32_t* product, int32_t* type,
-                                  int32_t* id);
+    static int GetChunkFileHeader(const char* path, int32_t* maker, int32_t* product, int32_t* type, int32_t* id);
     // The library fields of a preset file. version and presetId are required, the others may
     // be null. 0 or a LoadChunkFromFile code (outputs untouched then).
-    int LoadPresetMetadata(const char* path, short* version, char* categories1, char* categories2,
-                           char* attributes, char* author, char* company, char* bank, char* description,
-                           char* presetId, long long* presetHash, short* nksVersion);
+    int LoadPresetMetadata(const char* path, short* version, char* categories1, char* categories2, char* attributes,
+                           char* author, char* company, char* bank, char* description, char* presetId,
+                           long long* presetHash, short* nksVersion);
     // The chunk id that LoadChunkFromFile requires at offset 20, and a flag the codec keeps.
     void SetChunkInfo(int32_t chunkId, bool flag);
 

@@ -7,10 +7,10 @@
 struct SArchiveHeader {
     static constexpr int32_t kSize = 148;
 
-    int32_t m_nMagic;           // MakeFourCC("TVAR"), stored little-endian: the file begins "RAVT"
-    int32_t m_nVersion;         // at most 2
+    int32_t m_nMagic;    // MakeFourCC("TVAR"), stored little-endian: the file begins "RAVT"
+    int32_t m_nVersion;  // at most 2
     int32_t m_nUnused;
-    char m_szProduct[132];      // "TV1"
+    char m_szProduct[132];  // "TV1"
     int32_t m_nNumberOfFiles;
 };
 

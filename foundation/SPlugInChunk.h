@@ -13,14 +13,14 @@ struct SPlugInChunk {
     static constexpr int32_t kHeaderSize = 56;
     static constexpr int32_t kMaxNameLength = 31;
 
-    int32_t m_nSize;          // total size in bytes, header included
-    int32_t m_nVersion;       // format version, written as 1
-    int32_t m_nMakerCode;     // "drvo"
-    int32_t m_nProductCode;   // "tv1p"
-    int32_t m_nChunkType;     // "tv1t" for a preset, "tvpp" for a partial preset
-    int32_t m_nChunkId;       // "elck"
-    uint8_t m_nNameLength;    // 0 to 31
-    char m_szName[31];        // m_nNameLength bytes of the name, no terminator, zeros after it
+    int32_t m_nSize;         // total size in bytes, header included
+    int32_t m_nVersion;      // format version, written as 1
+    int32_t m_nMakerCode;    // "drvo"
+    int32_t m_nProductCode;  // "tv1p"
+    int32_t m_nChunkType;    // "tv1t" for a preset, "tvpp" for a partial preset
+    int32_t m_nChunkId;      // "elck"
+    uint8_t m_nNameLength;   // 0 to 31
+    char m_szName[31];       // m_nNameLength bytes of the name, no terminator, zeros after it
 
     // The body that follows the header in the chunk's buffer.
     uint8_t* GetBody() { return reinterpret_cast<uint8_t*>(this) + kHeaderSize; }

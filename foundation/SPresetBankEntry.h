@@ -9,9 +9,9 @@ struct SPresetBankEntry {
     static constexpr int32_t kSizeVersion3 = 3256;  // the same without chunk version and date
 
     char m_szName[64];
-    char m_szId[32];            // the chunk's "PRID"
-    char m_szAuthor[64];        // empty: the bank header's default author
-    int32_t m_nDataOffset;      // file position of the scrambled chunk
+    char m_szId[32];        // the chunk's "PRID"
+    char m_szAuthor[64];    // empty: the bank header's default author
+    int32_t m_nDataOffset;  // file position of the scrambled chunk
     int32_t m_nDataLength;
     int64_t m_nPresetHash;      // the chunk's "HASH"
     uint8_t m_Extra[8];         // carried with the entry, not interpreted
@@ -19,7 +19,7 @@ struct SPresetBankEntry {
     char m_szStyles[1024];
     char m_szAttributes[1024];
     int32_t m_nChunkVersion;
-    int32_t m_nDate;            // seconds since 1970
+    int32_t m_nDate;  // seconds since 1970
 };
 
 static_assert(sizeof(SPresetBankEntry) == SPresetBankEntry::kSize);

@@ -2,8 +2,8 @@
 
 #include "foundation/CStringHelpers.h"
 
-CAudioDemo::CAudioDemo(const char* name, const char* description, const char* authors,
-                       const char* styles, const char* url)
+CAudioDemo::CAudioDemo(const char* name, const char* description, const char* authors, const char* styles,
+                       const char* url)
     : m_strName(CStringHelpers::CopyString(name)),
       m_strDescription(CStringHelpers::CopyString(description)),
       m_strAuthors(CStringHelpers::CopyString(authors)),

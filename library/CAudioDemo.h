@@ -4,8 +4,7 @@
 class CAudioDemo {
 public:
     // Every text is copied; a null text stays null.
-    CAudioDemo(const char* name, const char* description, const char* authors, const char* styles,
-               const char* url);
+    CAudioDemo(const char* name, const char* description, const char* authors, const char* styles, const char* url);
     ~CAudioDemo();
     CAudioDemo(const CAudioDemo&) = delete;
     CAudioDemo& operator=(const CAudioDemo&) = delete;

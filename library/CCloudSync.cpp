@@ -1,10 +1,11 @@
 #include "library/CCloudSync.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -20,8 +21,7 @@ struct SSyncedFolder {
     const char* name;
     const char* extension;
 };
-constexpr SSyncedFolder kSyncedFolders[] = {
-    {"Presets", "tvpr"}, {"Samples", "*"}, {"Waveforms", "*"}, {"Scales", "*"}};
+constexpr SSyncedFolder kSyncedFolders[] = {{"Presets", "tvpr"}, {"Samples", "*"}, {"Waveforms", "*"}, {"Scales", "*"}};
 constexpr const char* kFavouritesFile = "/FavouritePresets.txt";
 constexpr const char* kMidiProgramsFile = "/MidiPrograms.xml";
 // How deep below a synchronised folder the scan looks, and the longest path its listing keeps.
@@ -61,7 +61,9 @@ std::string CCloudSync::ObjectAddress(const std::string& endpoint, const std::st
     return endpoint + "/" + CCommonHelpers::PercentEncode(key, "/");
 }
 
-std::string CCloudSync::LocalRelativePath(const char* bucketRelativePath) { return Replaced(bucketRelativePath, '$', '#'); }
+std::string CCloudSync::LocalRelativePath(const char* bucketRelativePath) {
+    return Replaced(bucketRelativePath, '$', '#');
+}
 
 std::string CCloudSync::BucketRelativePath(const char* localRelativePath) {
     return Replaced(Replaced(localRelativePath, '\\', '/').c_str(), '#', '$');

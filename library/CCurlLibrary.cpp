@@ -36,16 +36,14 @@ SFunctions Load() {
     // Kept open for the rest of the process: handles and texts may outlive any one user.
     void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return f;
-    const bool all = Find(library, "curl_global_init", f.global_init) && Find(library, "curl_easy_init", f.easy_init) &&
-                     Find(library, "curl_easy_cleanup", f.easy_cleanup) &&
-                     Find(library, "curl_easy_perform", f.easy_perform) &&
-                     Find(library, "curl_easy_setopt", f.easy_setopt) &&
-                     Find(library, "curl_easy_getinfo", f.easy_getinfo) &&
-                     Find(library, "curl_easy_escape", f.easy_escape) && Find(library, "curl_free", f.free) &&
-                     Find(library, "curl_slist_append", f.slist_append) &&
-                     Find(library, "curl_slist_free_all", f.slist_free_all) && Find(library, "curl_url", f.url) &&
-                     Find(library, "curl_url_cleanup", f.url_cleanup) && Find(library, "curl_url_set", f.url_set) &&
-                     Find(library, "curl_url_get", f.url_get);
+    const bool all =
+        Find(library, "curl_global_init", f.global_init) && Find(library, "curl_easy_init", f.easy_init) &&
+        Find(library, "curl_easy_cleanup", f.easy_cleanup) && Find(library, "curl_easy_perform", f.easy_perform) &&
+        Find(library, "curl_easy_setopt", f.easy_setopt) && Find(library, "curl_easy_getinfo", f.easy_getinfo) &&
+        Find(library, "curl_easy_escape", f.easy_escape) && Find(library, "curl_free", f.free) &&
+        Find(library, "curl_slist_append", f.slist_append) && Find(library, "curl_slist_free_all", f.slist_free_all) &&
+        Find(library, "curl_url", f.url) && Find(library, "curl_url_cleanup", f.url_cleanup) &&
+        Find(library, "curl_url_set", f.url_set) && Find(library, "curl_url_get", f.url_get);
     if (!all) return SFunctions{};
     f.available = true;
     return f;
@@ -111,6 +109,4 @@ CCurlLibrary::SetOptionFunction CCurlLibrary::SetOption() {
     return IsAvailable() ? Functions().easy_setopt : &RefuseOption;
 }
 
-CCurlLibrary::GetInfoFunction CCurlLibrary::GetInfo() {
-    return IsAvailable() ? Functions().easy_getinfo : &RefuseInfo;
-}
+CCurlLibrary::GetInfoFunction CCurlLibrary::GetInfo() { return IsAvailable() ? Functions().easy_getinfo : &RefuseInfo; }

@@ -147,9 +147,7 @@ bool CCurlRequest::IsHtmlPage() const {
     return m_nHeadLength >= 15 && std::memcmp(m_Head, mark, sizeof mark - 1) == 0;
 }
 
-bool CCurlRequest::IsErrorText() const {
-    return m_nHeadLength >= 5 && std::memcmp(m_Head, "Error", 5) == 0;
-}
+bool CCurlRequest::IsErrorText() const { return m_nHeadLength >= 5 && std::memcmp(m_Head, "Error", 5) == 0; }
 
 void CCurlRequest::GetErrorText(char* out, int size) const {
     if (!out || size <= 0) return;
@@ -228,14 +226,12 @@ size_t CCurlRequest::curl_read_function(char* data, size_t size, size_t count, v
     return n;
 }
 
-int CCurlRequest::curl_downloadprogress_function(void* userdata, curl_off_t downloadTotal,
-                                                 curl_off_t downloadNow, curl_off_t uploadTotal,
-                                                 curl_off_t uploadNow) {
+int CCurlRequest::curl_downloadprogress_function(void* userdata, curl_off_t downloadTotal, curl_off_t downloadNow,
+                                                 curl_off_t uploadTotal, curl_off_t uploadNow) {
     CCurlRequest* request = static_cast<CCurlRequest*>(userdata);
     if (!request) return 0;
     if (request->m_pOwner && request->m_nTransferType >= 0)
-        request->m_pOwner->UpdateProgress(request->m_nTransferType, downloadTotal, downloadNow,
-                                          uploadTotal, uploadNow);
+        request->m_pOwner->UpdateProgress(request->m_nTransferType, downloadTotal, downloadNow, uploadTotal, uploadNow);
     // Non-zero aborts the transfer.
     return request->IsPastDeadline(std::max({downloadTotal, downloadNow, uploadTotal, uploadNow})) ? 1 : 0;
 }

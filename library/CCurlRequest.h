@@ -65,9 +65,8 @@ public:
     static size_t curl_write_buffer_function(char* data, size_t size, size_t count, void* userdata);
     static size_t curl_write_file_function(char* data, size_t size, size_t count, void* userdata);
     static size_t curl_read_function(char* data, size_t size, size_t count, void* userdata);
-    static int curl_downloadprogress_function(void* userdata, curl_off_t downloadTotal,
-                                              curl_off_t downloadNow, curl_off_t uploadTotal,
-                                              curl_off_t uploadNow);
+    static int curl_downloadprogress_function(void* userdata, curl_off_t downloadTotal, curl_off_t downloadNow,
+                                              curl_off_t uploadTotal, curl_off_t uploadNow);
 
 private:
     bool AppendToReply(const char* data, size_t length);

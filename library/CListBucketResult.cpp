@@ -34,8 +34,8 @@ void CListBucketResult::Clear() {
     m_strName[0] = m_strPrefix[0] = m_strMarker[0] = 0;
 }
 
-bool CListBucketResult::CheckListingPage(const tinyxml2::XMLDocument& page, const char* expectedPrefix,
-                                         bool& truncated, std::string& nextMarker) {
+bool CListBucketResult::CheckListingPage(const tinyxml2::XMLDocument& page, const char* expectedPrefix, bool& truncated,
+                                         std::string& nextMarker) {
     truncated = false;
     nextMarker.clear();
     if (page.Error()) return false;

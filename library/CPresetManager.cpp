@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The folder names that give a preset its instrument category, tested in this order.
-const char* const kInstrumentCategories[] = {
-    "Arpeggiated", "Bass", "Bells",  "Brass", "Chords",     "Drums",  "Guitar", "FX",       "Flute",  "Keys", "Lead",
-    "Organ",       "Pad",  "Piano", "Percussion", "Pluck", "Reed", "Strings", "Sequence", "Synth", "Vocal"};
+const char* const kInstrumentCategories[] = {"Arpeggiated", "Bass",  "Bells", "Brass",   "Chords",   "Drums", "Guitar",
+                                             "FX",          "Flute", "Keys",  "Lead",    "Organ",    "Pad",   "Piano",
+                                             "Percussion",  "Pluck", "Reed",  "Strings", "Sequence", "Synth", "Vocal"};
 
 struct SFolderEntry {
     std::string name;

@@ -76,9 +76,8 @@ public:
     void AddPresetsUnderDirectory(const char* folder, int depth, int maxDepth, bool local);
     // Files a new record keyed by the hash of its full path; null for a null path.
     SPresetMetadata* AddPreset(int chunkVersion, int date, bool local, const char* path, const char* id,
-                               long long presetHash, const char* categories, const char* styles,
-                               const char* attributes, const char* author, const char* company,
-                               const char* bank);
+                               long long presetHash, const char* categories, const char* styles, const char* attributes,
+                               const char* author, const char* company, const char* bank);
     // Bank and instrument category from the preset's folders; categoryOut and bankOut hold
     // 64 bytes each. 1 when the folders gave them, else 0 (both outputs empty).
     static int GetPresetBankNameAndInstrumentType(const char* path, const char* ignored, const char* bank,
@@ -129,10 +128,10 @@ public:
     CPresetBank* GetBank(const char* path);
     // Loads a bank and files its presets; its index in the bank list, or -1.
     int AddBank(const char* path);
-    SPresetMetadata* AddBankPreset(int chunkVersion, int date, const char* bankPath, const char* name,
-                                   const char* id, long long presetHash, const char* categories,
-                                   const char* styles, const char* attributes, const char* author,
-                                   const char* company, const char* bankName);
+    SPresetMetadata* AddBankPreset(int chunkVersion, int date, const char* bankPath, const char* name, const char* id,
+                                   long long presetHash, const char* categories, const char* styles,
+                                   const char* attributes, const char* author, const char* company,
+                                   const char* bankName);
     int GetNumberOfBanks() const { return static_cast<int>(m_Banks.size()); }
     // The keystream of the bank scrambler (the caller frees it with delete[]).
     static unsigned char* CreateXorTable(int seed, int size);
@@ -189,9 +188,8 @@ public:
     void MoveMidiProgramDown(int bank, int program);
     void DeleteMidiBank(int bank);
     void DeleteMidiProgram(int bank, int program);
-    bool AssignPresetsToMidiBank(const std::vector<PresetMetadata>& presets, const char* category,
-                                 const char* style, const char* attributes, const char* author,
-                                 const char* bank, int bankNumber);
+    bool AssignPresetsToMidiBank(const std::vector<PresetMetadata>& presets, const char* category, const char* style,
+                                 const char* attributes, const char* author, const char* bank, int bankNumber);
     bool GetMidiBanksChanged() const { return m_bMidiBanksChanged; }
     static std::string GetMidiBanksPath();
 
@@ -249,8 +247,8 @@ private:
     SPresetMetadata* FindPresetByPath(const char* path, bool local) const;
     void EnterCategories(const char* categories, bool local);
     void ApplyFavouriteAttribute(SPresetMetadata* record);
-    void EnterTexts(SPresetMetadata* record, const char* categories, const char* folderCategory,
-                    const char* styles, const char* attributes, bool authorCompanyLocal);
+    void EnterTexts(SPresetMetadata* record, const char* categories, const char* folderCategory, const char* styles,
+                    const char* attributes, bool authorCompanyLocal);
     bool IsValidMidiBank(int bank) const;
     void ClearMidiBanks();
     void SetMidiBankSlot(int bank, std::unique_ptr<SMidiBank> record);

@@ -120,8 +120,9 @@ int CPresetManager::LoadPresetMetadata() {
             const char* version = preset->Attribute("chunkVersion");
             const char* hash = preset->Attribute("presetHash");
             AddPreset(version != nullptr ? ParseInt(version) : 60,
-                      date != nullptr ? ParseInt(date) : CFileHelpers::GetFileLastWriteTime(presetPath), true, presetPath,
-                      AttributeText(preset, "id"), hash != nullptr ? CStringHelpers::ConvertStringToInt64(hash) : 0,
+                      date != nullptr ? ParseInt(date) : CFileHelpers::GetFileLastWriteTime(presetPath), true,
+                      presetPath, AttributeText(preset, "id"),
+                      hash != nullptr ? CStringHelpers::ConvertStringToInt64(hash) : 0,
                       AttributeText(preset, "categories"), AttributeText(preset, "styles"),
                       AttributeText(preset, "attributes"), AttributeText(preset, "author"),
                       AttributeText(preset, "company"), AttributeText(preset, "bank"));

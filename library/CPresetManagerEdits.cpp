@@ -34,9 +34,8 @@ void CollectUserSources(const CPeriodicWaveTable* table, const std::string& user
         const SPeriodicWaveform* source = table->m_pSources[s];
         if (source == nullptr || source->m_nWaveformType != 0) continue;
         if (strncmp(source->m_szFilePath, userFolder.c_str(), userFolder.size()) != 0) continue;
-        const bool listed = std::any_of(files.begin(), files.end(), [&](const char* file) {
-            return strcmp(file, source->m_szFilePath) == 0;
-        });
+        const bool listed = std::any_of(files.begin(), files.end(),
+                                        [&](const char* file) { return strcmp(file, source->m_szFilePath) == 0; });
         if (!listed) files.push_back(source->m_szFilePath);
     }
 }

@@ -40,7 +40,9 @@ std::string ReadFolderSetting(const CSettings* settings, const char* key) {
 
 }  // namespace
 
-std::string CPresetManager::GetFavouritePresetsPath() { return EnginePath(eSettingAppGroupFolder) + "/FavouritePresets.txt"; }
+std::string CPresetManager::GetFavouritePresetsPath() {
+    return EnginePath(eSettingAppGroupFolder) + "/FavouritePresets.txt";
+}
 
 // ---- Favourites ----
 
@@ -200,9 +202,7 @@ const char* CPresetManager::GetUserPresetsFolder(int index) const {
     return index >= 0 && index < m_nUserFolders ? m_UserFolders[index].c_str() : nullptr;
 }
 
-const char* CPresetManager::GetLastUserPresetsFolder() const {
-    return GetUserPresetsFolder(m_nLastUserFolder);
-}
+const char* CPresetManager::GetLastUserPresetsFolder() const { return GetUserPresetsFolder(m_nLastUserFolder); }
 
 // ---- The Audio Unit's factory presets ----
 

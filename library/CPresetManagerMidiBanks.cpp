@@ -110,8 +110,8 @@ bool CPresetManager::SaveMidiBanks() {
             const SMidiProgram& program = bank->m_Programs[k];
             XMLElement* entry = document.NewElement("MidiProgram");
             entry->SetAttribute("index", std::to_string(k).c_str());
-            entry->SetAttribute("filePath",
-                                program.m_pPreset != nullptr ? program.m_pPreset->m_szPath : program.m_strStoredPath.c_str());
+            entry->SetAttribute("filePath", program.m_pPreset != nullptr ? program.m_pPreset->m_szPath
+                                                                         : program.m_strStoredPath.c_str());
             element->InsertEndChild(entry);
         }
         root->InsertEndChild(element);
@@ -231,8 +231,7 @@ void CPresetManager::DeleteMidiProgram(int bank, int program) {
     CLockScope lock(*this);
     if (!IsValidMidiBank(bank) || !m_MidiBanks[bank]) return;
     std::vector<SMidiProgram>& programs = m_MidiBanks[bank]->m_Programs;
-    if (program >= 0 && static_cast<size_t>(program) < programs.size())
-        programs.erase(programs.begin() + program);
+    if (program >= 0 && static_cast<size_t>(program) < programs.size()) programs.erase(programs.begin() + program);
     m_bMidiBanksChanged = true;
 }
 
@@ -250,7 +249,8 @@ bool CPresetManager::AssignPresetsToMidiBank(const std::vector<PresetMetadata>& 
         if (char* percent = strchr(created->m_szName, '%')) *percent = '\0';
         break;
     }
-    for (const PresetMetadata& preset : presets) created->m_Programs.push_back(SMidiProgram{preset.metadata(), std::string()});
+    for (const PresetMetadata& preset : presets)
+        created->m_Programs.push_back(SMidiProgram{preset.metadata(), std::string()});
     SetMidiBankSlot(bankNumber, std::move(created));
     m_bMidiBanksChanged = true;
     return true;

@@ -80,8 +80,8 @@ CProduct::CProduct(const tinyxml2::XMLElement* element, int today, const char* p
       m_bNKSContentInstalled(false) {
     if (!element) return;
     m_strName = CopyAttribute(element, "name");
-    m_strFileName = element->Attribute("fileName") ? CopyAttribute(element, "fileName")
-                                                   : CStringHelpers::CopyString(m_strName);
+    m_strFileName =
+        element->Attribute("fileName") ? CopyAttribute(element, "fileName") : CStringHelpers::CopyString(m_strName);
     m_strDescription = CopyAttribute(element, "description");
     m_strAuthors = CopyAttribute(element, "authors");
     m_strTags = CopyAttribute(element, "tags");
@@ -112,8 +112,7 @@ CProduct::CProduct(const tinyxml2::XMLElement* element, int today, const char* p
         m_strImageURL = CStringHelpers::CopyString(address.c_str());
     }
 
-    m_bOnSale = today > 0 && m_nSaleStart > 0 && m_nSaleEnd > 0 && m_nSaleStart <= today &&
-                today < m_nSaleEnd;
+    m_bOnSale = today > 0 && m_nSaleStart > 0 && m_nSaleEnd > 0 && m_nSaleStart <= today && today < m_nSaleEnd;
 
     // A store product's page, buy and download links all become its store link.
     if (m_nOSType > 2 && m_strPageURL) {
@@ -144,18 +143,17 @@ CProduct::CProduct(const tinyxml2::XMLElement* element, int today, const char* p
         for (const tinyxml2::XMLElement* u = upgrades->FirstChildElement(); u; u = u->NextSiblingElement())
             m_Upgrades.push_back(new CProductUpgrade(this, u->Attribute("fromProductCode"),
                                                      u->Attribute("upgradePrice"), u->Attribute("salePrice"),
-                                                     u->Attribute("upgradeType"),
-                                                     u->Attribute("upgradeCouponCode")));
+                                                     u->Attribute("upgradeType"), u->Attribute("upgradeCouponCode")));
     }
 }
 
 CProduct::~CProduct() {
     for (CAudioDemo* d : m_AudioDemos) delete d;
     for (CProductUpgrade* u : m_Upgrades) delete u;
-    for (char* text : {m_strFileName, m_strName, m_strDescription, m_strPrice, m_strAuthors, m_strTags,
-                       m_strProductGroups, m_strProductCode, m_strRelatedProductCode,
-                       m_strBundleProductCodes, m_strImageURL, m_strPageURL, m_strBuyURL,
-                       m_strDownloadURL, m_strSalePrice, m_strSaleDescription, m_strReleaseDate})
+    for (char* text :
+         {m_strFileName, m_strName, m_strDescription, m_strPrice, m_strAuthors, m_strTags, m_strProductGroups,
+          m_strProductCode, m_strRelatedProductCode, m_strBundleProductCodes, m_strImageURL, m_strPageURL, m_strBuyURL,
+          m_strDownloadURL, m_strSalePrice, m_strSaleDescription, m_strReleaseDate})
         delete[] text;
 }
 

@@ -1,7 +1,5 @@
 #include "library/CProductMetadata.h"
 
-#include <ctime>
-
 #include <tinyxml2.h>
 
 #include <cerrno>
@@ -9,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CCommonHelpers.h"
@@ -48,8 +47,7 @@ const tinyxml2::XMLElement* ChildAt(const tinyxml2::XMLElement* element, int ind
 }
 
 void Report(const std::string& text) {
-    CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", text.c_str(), eMessageBoxButtonsOK,
-                               eMessageBoxTypeQuestion);
+    CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", text.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeQuestion);
 }
 
 bool Contains(const char* text, const char* part) { return text && std::strstr(text, part) != nullptr; }
@@ -66,9 +64,12 @@ CProductMetadata::CProductMetadata() : m_nVersion(0), m_bLoaded(false) {
          LocationOf(eSettingCacheFolder, kCatalogueFile).c_str());
 }
 
-CProductMetadata::CProductMetadata(const char* installedPath, const char* downloadedPath,
-                                   const char* nksPath, const char* pictureFolder)
-    : m_nVersion(0), m_bLoaded(false), m_strNKSPath(nksPath ? nksPath : ""), m_strPictureFolder(pictureFolder ? pictureFolder : "") {
+CProductMetadata::CProductMetadata(const char* installedPath, const char* downloadedPath, const char* nksPath,
+                                   const char* pictureFolder)
+    : m_nVersion(0),
+      m_bLoaded(false),
+      m_strNKSPath(nksPath ? nksPath : ""),
+      m_strPictureFolder(pictureFolder ? pictureFolder : "") {
     Load(installedPath, downloadedPath);
 }
 
@@ -118,8 +119,7 @@ bool CProductMetadata::LoadProductsFromXmlFile(const char* path) {
     }
     int version = root->Attribute("version") ? ReadInt(root, "version") : 0;
     if (version > kNewestReadableVersion) {
-        Report(std::string("Incorrect products metadata file version: \n") + path +
-               "\nPlease reinstall Mirovel iOS");
+        Report(std::string("Incorrect products metadata file version: \n") + path + "\nPlease reinstall Mirovel iOS");
         return false;
     }
     m_nVersion = version;
@@ -158,11 +158,10 @@ bool CProductMetadata::LoadProductsFromXmlFile(const char* path) {
 
     if (const tinyxml2::XMLElement* news = ChildAt(root, 1)) {
         for (const tinyxml2::XMLElement* e = news->FirstChildElement(); e; e = e->NextSiblingElement())
-            m_News.push_back(new CProductNews(ReadInt(e, "id"),
-                                              CStringHelpers::ParseTimeString(e->Attribute("startDate")),
-                                              CStringHelpers::ParseTimeString(e->Attribute("endDate")),
-                                              e->Attribute("title"), e->Attribute("link"),
-                                              e->Attribute("relatedProductCodes")));
+            m_News.push_back(
+                new CProductNews(ReadInt(e, "id"), CStringHelpers::ParseTimeString(e->Attribute("startDate")),
+                                 CStringHelpers::ParseTimeString(e->Attribute("endDate")), e->Attribute("title"),
+                                 e->Attribute("link"), e->Attribute("relatedProductCodes")));
     }
     return true;
 }

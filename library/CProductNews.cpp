@@ -2,8 +2,8 @@
 
 #include "foundation/CStringHelpers.h"
 
-CProductNews::CProductNews(int32_t id, int32_t startDate, int32_t endDate, const char* title,
-                           const char* link, const char* relatedProductCodes)
+CProductNews::CProductNews(int32_t id, int32_t startDate, int32_t endDate, const char* title, const char* link,
+                           const char* relatedProductCodes)
     : m_nId(id),
       m_nStartDate(startDate),
       m_nEndDate(endDate),

@@ -6,8 +6,8 @@
 class CProductNews {
 public:
     // Every text is copied; a null text stays null. Dates are YYYYMMDD numbers.
-    CProductNews(int32_t id, int32_t startDate, int32_t endDate, const char* title,
-                 const char* link, const char* relatedProductCodes);
+    CProductNews(int32_t id, int32_t startDate, int32_t endDate, const char* title, const char* link,
+                 const char* relatedProductCodes);
     ~CProductNews();
     CProductNews(const CProductNews&) = delete;
     CProductNews& operator=(const CProductNews&) = delete;

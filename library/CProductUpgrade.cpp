@@ -2,9 +2,8 @@
 
 #include "foundation/CStringHelpers.h"
 
-CProductUpgrade::CProductUpgrade(CProduct* product, const char* fromProductCode,
-                                 const char* upgradePrice, const char* salePrice,
-                                 const char* upgradeType, const char* couponCode)
+CProductUpgrade::CProductUpgrade(CProduct* product, const char* fromProductCode, const char* upgradePrice,
+                                 const char* salePrice, const char* upgradeType, const char* couponCode)
     : m_pProduct(product),
       m_strFromProductCode(CStringHelpers::CopyString(fromProductCode)),
       m_strUpgradePrice(CStringHelpers::CopyString(upgradePrice)),

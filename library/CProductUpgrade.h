@@ -6,8 +6,8 @@ class CProduct;
 class CProductUpgrade {
 public:
     // Every text is copied; a null text stays null.
-    CProductUpgrade(CProduct* product, const char* fromProductCode, const char* upgradePrice,
-                    const char* salePrice, const char* upgradeType, const char* couponCode);
+    CProductUpgrade(CProduct* product, const char* fromProductCode, const char* upgradePrice, const char* salePrice,
+                    const char* upgradeType, const char* couponCode);
     ~CProductUpgrade();
     CProductUpgrade(const CProductUpgrade&) = delete;
     CProductUpgrade& operator=(const CProductUpgrade&) = delete;

@@ -98,8 +98,7 @@ bool CUserManager::ImportPresetBank(const char* packagePath) {
     } else {
         // The code or name comes from the catalogue or the download: it names one folder
         // inside the downloads folder or nothing.
-        if (!CFileHelpers::IsSafeNameComponent(folderName.c_str(), folderName.size()) ||
-            folderName.size() > 255) {
+        if (!CFileHelpers::IsSafeNameComponent(folderName.c_str(), folderName.size()) || folderName.size() > 255) {
             SetErrorText(kUnzipFailed);
             return false;
         }

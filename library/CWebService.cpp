@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
+#include <tinyxml2.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,9 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
-
-#include <tinyxml2.h>
 
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CCommonHelpers.h"
@@ -57,9 +56,7 @@ void Append(char* out, int limit, const char* text) {
     out[used + n] = 0;
 }
 
-std::string CodeMessage(const char* prefix, int code) {
-    return std::string(prefix) + std::to_string(code);
-}
+std::string CodeMessage(const char* prefix, int code) { return std::string(prefix) + std::to_string(code); }
 
 bool StartsWith(const char* text, const char* prefix) {
     return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -144,8 +141,7 @@ const char* const kSyncedFolders[] = {"Presets", "Samples", "Waveforms", "Scales
 const char* const kSyncedFiles[] = {"FavouritePresets.txt", "MidiPrograms.xml"};
 
 bool IsInsideFolder(const std::string& path, const std::string& folder) {
-    return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
-           path[folder.size()] == '/';
+    return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
 // The canonical form of a local path that a delete job may remove, or empty.
@@ -288,8 +284,8 @@ void CWebService::SetRequestDeadline(int baseSeconds, int bytesPerSecond) {
 
 // ---- Request building ----
 
-void CWebService::GenerateRequestString(char* out, const char* base, const char* action,
-                                        const char** pairs, int limit) {
+void CWebService::GenerateRequestString(char* out, const char* base, const char* action, const char** pairs,
+                                        int limit) {
     if (!out || limit < 0) return;
     out[0] = 0;
     Append(out, limit, base);
@@ -369,8 +365,8 @@ bool CWebService::TakeErrorReply(const CCurlRequest& request, bool fileExpected)
     return true;
 }
 
-int CWebService::ProcessServiceRequest(CCurlRequest& request, const char* action, const char** pairs,
-                                       bool asForm, int timeout, int64_t maxBytes) {
+int CWebService::ProcessServiceRequest(CCurlRequest& request, const char* action, const char** pairs, bool asForm,
+                                       int timeout, int64_t maxBytes) {
     char* text = new char[kRequestTextLimit + 1];
     CURL* h = request.Handle();
     if (asForm) {
@@ -389,8 +385,8 @@ int CWebService::ProcessServiceRequest(CCurlRequest& request, const char* action
     return code;
 }
 
-int CWebService::ProcessCurlSession(const char* action, const char** pairs, bool asForm, char* reply,
-                                    int replyLimit, int timeout) {
+int CWebService::ProcessCurlSession(const char* action, const char** pairs, bool asForm, char* reply, int replyLimit,
+                                    int timeout) {
     int result = kResultNone;
     int code = ProcessBufferedRequest(action, pairs, asForm, reply, replyLimit, timeout, result);
     m_nResultCode = result;
@@ -429,17 +425,16 @@ int CWebService::ProcessBufferedRequest(const char* action, const char** pairs, 
     return code;
 }
 
-int CWebService::ProcessCurlSession(const char* action, const char** pairs, bool asForm,
-                                    const char* destination, int timeout) {
+int CWebService::ProcessCurlSession(const char* action, const char** pairs, bool asForm, const char* destination,
+                                    int timeout) {
     int result = kResultNone;
     int code = ProcessFileRequest(action, pairs, asForm, destination, timeout, kMaxObjectBytes, nullptr, result);
     m_nResultCode = result;
     return code;
 }
 
-int CWebService::ProcessFileRequest(const char* action, const char** pairs, bool asForm,
-                                    const char* destination, int timeout, int64_t maxBytes,
-                                    bool (*accept)(const char* path), int& result) {
+int CWebService::ProcessFileRequest(const char* action, const char** pairs, bool asForm, const char* destination,
+                                    int timeout, int64_t maxBytes, bool (*accept)(const char* path), int& result) {
     result = kResultNoConnection;
     SetLastError("");
     if (!destination || !*destination) {
@@ -518,16 +513,16 @@ int CWebService::DownloadLatestProductsMetadata() {
     char destination[512] = {};
     CMidiSynthEngine::GetPath(destination, 511, eSettingCacheFolder);
     Append(destination, 511, "/TarvexProducts.xml");
-    const char* pairs[] = {"fileName", "TarvexProducts.xml", "productCode", "TV1",
-                           "versionNumber", "1.5.4", "distributor", m_strDistributor,
-                           "platform", "iOS", nullptr};
+    const char* pairs[] = {"fileName",    "TarvexProducts.xml", "productCode", "TV1", "versionNumber", "1.5.4",
+                           "distributor", m_strDistributor,     "platform",    "iOS", nullptr};
     int result = kResultNone;
     int code = ProcessFileRequest("DownloadResourceFile", pairs, true, destination, 30, kMaxCatalogueBytes,
                                   &CProductMetadata::IsCatalogueFile, result);
     m_nResultCode = result;
     // Only a catalogue that replaced the stored one is worth reloading. An error page or an
     // error text from the service has already made the result 4.
-    return code == CURLE_OK && result == kResultSuccess ? kResultSuccess : (result == kResultSuccess ? kResultError : result);
+    return code == CURLE_OK && result == kResultSuccess ? kResultSuccess
+                                                        : (result == kResultSuccess ? kResultError : result);
 }
 
 bool CWebService::OpenSession() {
@@ -582,8 +577,8 @@ int CWebService::GetGoogleCloudAccessToken(char* token, int capacity) {
     // In the body of a POST: a query string would leave the session in server and proxy logs.
     const char* pairs[] = {"sessionId", escaped, nullptr};
     request.UseReplyBuffer();
-    CURLcode code = static_cast<CURLcode>(
-        ProcessServiceRequest(request, "GetGoogleCloudToken", pairs, true, 0, kMaxTokenBytes));
+    CURLcode code =
+        static_cast<CURLcode>(ProcessServiceRequest(request, "GetGoogleCloudToken", pairs, true, 0, kMaxTokenBytes));
     CStringHelpers::Wipe(escaped, std::strlen(escaped));
     CCurlLibrary::free(escaped);
 
@@ -639,7 +634,8 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         if (!request.Reset()) break;
         std::string url = std::string(m_strBucketEndpoint) + "?prefix=" + prefix;
         if (!marker.empty()) {
-            char* escaped = CCurlLibrary::easy_escape(request.Handle(), marker.c_str(), static_cast<int>(marker.size()));
+            char* escaped =
+                CCurlLibrary::easy_escape(request.Handle(), marker.c_str(), static_cast<int>(marker.size()));
             if (!escaped) break;
             url += std::string("&marker=") + escaped;
             CCurlLibrary::free(escaped);
@@ -696,8 +692,8 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
 
 // ---- Transfers ----
 
-void CWebService::UpdateProgress(int transferType, int64_t downloadTotal, int64_t downloadNow,
-                                 int64_t uploadTotal, int64_t uploadNow) {
+void CWebService::UpdateProgress(int transferType, int64_t downloadTotal, int64_t downloadNow, int64_t uploadTotal,
+                                 int64_t uploadNow) {
     int64_t done = transferType > eTransferTypeDownload ? uploadNow : downloadNow;
     int64_t total = transferType > eTransferTypeDownload ? uploadTotal : downloadTotal;
     done = std::clamp<int64_t>(done, 0, INT32_MAX);
@@ -915,20 +911,21 @@ bool CWebService::IsDeletableLocalFile(const char* path) { return !ResolveDeleta
 
 // ---- Queued transfers ----
 
-bool CWebService::DownloadFileQueued(const char* url, const char* destination, const char* token,
-                                     void* context, TransferCallback callback) {
+bool CWebService::DownloadFileQueued(const char* url, const char* destination, const char* token, void* context,
+                                     TransferCallback callback) {
     std::lock_guard<std::mutex> guard(m_QueueWriteLock);
-    return m_TransferThread.GetMessageQueue()->WriteDownloadFileMessage(this, url, destination, token, context, callback);
+    return m_TransferThread.GetMessageQueue()->WriteDownloadFileMessage(this, url, destination, token, context,
+                                                                        callback);
 }
 
-bool CWebService::UploadFileQueued(const char* localPath, long long size, const char* url,
-                                   const char* token, void* context, TransferCallback callback) {
+bool CWebService::UploadFileQueued(const char* localPath, long long size, const char* url, const char* token,
+                                   void* context, TransferCallback callback) {
     std::lock_guard<std::mutex> guard(m_QueueWriteLock);
-    return m_TransferThread.GetMessageQueue()->WriteUploadFileMessage(this, localPath, size, url, token, context, callback);
+    return m_TransferThread.GetMessageQueue()->WriteUploadFileMessage(this, localPath, size, url, token, context,
+                                                                      callback);
 }
 
-bool CWebService::DeleteRemoteFileQueued(const char* url, const char* token, void* context,
-                                         TransferCallback callback) {
+bool CWebService::DeleteRemoteFileQueued(const char* url, const char* token, void* context, TransferCallback callback) {
     std::lock_guard<std::mutex> guard(m_QueueWriteLock);
     return m_TransferThread.GetMessageQueue()->WriteDeleteFileMessage(this, url, token, context, callback);
 }

@@ -108,16 +108,14 @@ public:
     void SetRequestDeadline(int baseSeconds, int bytesPerSecond);
 
     // Request building.
-    static void GenerateRequestString(char* out, const char* base, const char* action,
-                                      const char** pairs, int limit);
+    static void GenerateRequestString(char* out, const char* base, const char* action, const char** pairs, int limit);
     static void GenerateFormString(char* out, const char* action, const char** pairs, int limit);
 
     // Sessions and requests. Every request runs on its caller's thread with its own handle.
     bool InitializeCurlSession();
-    int ProcessCurlSession(const char* action, const char** pairs, bool asForm, char* reply,
-                           int replyLimit, int timeout);
-    int ProcessCurlSession(const char* action, const char** pairs, bool asForm,
-                           const char* destination, int timeout);
+    int ProcessCurlSession(const char* action, const char** pairs, bool asForm, char* reply, int replyLimit,
+                           int timeout);
+    int ProcessCurlSession(const char* action, const char** pairs, bool asForm, const char* destination, int timeout);
     int PingServer(int timeout);
     // Downloads the newest catalogue and, when it replaced the stored one (2), has the
     // registered routine reload it on this thread.
@@ -145,12 +143,11 @@ public:
     // callback(context) when both are set, after the queue counter went down.
     // False when the queue could not take the job: it will not run and its callback is never
     // called.
-    bool DownloadFileQueued(const char* url, const char* destination, const char* token,
-                            void* context, TransferCallback callback);
-    bool UploadFileQueued(const char* localPath, long long size, const char* url,
-                          const char* token, void* context, TransferCallback callback);
-    bool DeleteRemoteFileQueued(const char* url, const char* token, void* context,
-                                TransferCallback callback);
+    bool DownloadFileQueued(const char* url, const char* destination, const char* token, void* context,
+                            TransferCallback callback);
+    bool UploadFileQueued(const char* localPath, long long size, const char* url, const char* token, void* context,
+                          TransferCallback callback);
+    bool DeleteRemoteFileQueued(const char* url, const char* token, void* context, TransferCallback callback);
     bool DeleteLocalFileQueued(const char* path, void* context, TransferCallback callback);
 
     // Whether an address may be sent the access token: https, or plain http to a loopback
@@ -179,18 +176,17 @@ private:
     // A transfer that could not start: the path is shown, the job failed without a connection.
     int FailTransfer(const char* path);
     // The two request kinds with their outcome in result; the public forms publish it.
-    int ProcessBufferedRequest(const char* action, const char** pairs, bool asForm, char* reply,
-                               int replyLimit, int timeout, int& result);
+    int ProcessBufferedRequest(const char* action, const char** pairs, bool asForm, char* reply, int replyLimit,
+                               int timeout, int& result);
     // A reply to a file replaces the destination only when accept (when given) takes it.
-    int ProcessFileRequest(const char* action, const char** pairs, bool asForm,
-                           const char* destination, int timeout, int64_t maxBytes,
-                           bool (*accept)(const char* path), int& result);
-    int ProcessServiceRequest(CCurlRequest& request, const char* action, const char** pairs,
-                              bool asForm, int timeout, int64_t maxBytes);
+    int ProcessFileRequest(const char* action, const char** pairs, bool asForm, const char* destination, int timeout,
+                           int64_t maxBytes, bool (*accept)(const char* path), int& result);
+    int ProcessServiceRequest(CCurlRequest& request, const char* action, const char** pairs, bool asForm, int timeout,
+                              int64_t maxBytes);
     void SetLastError(const char* text);
     void SetTransferFilePath(const char* path);
-    void UpdateProgress(int transferType, int64_t downloadTotal, int64_t downloadNow,
-                        int64_t uploadTotal, int64_t uploadNow);
+    void UpdateProgress(int transferType, int64_t downloadTotal, int64_t downloadNow, int64_t uploadTotal,
+                        int64_t uploadNow);
 
     // Shared display state of the last transfer job.
     std::atomic<int32_t> m_nTransferStatus;

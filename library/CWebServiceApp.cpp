@@ -33,8 +33,8 @@ int CWebService::RegisterPushNotificationToken(const char* deviceToken) {
     // The form builder sends values as they are, so the token goes encoded.
     char encoded[1024] = {};
     EscapeValue(deviceToken, encoded, sizeof encoded);
-    const char* pairs[] = {"appBundle", kAppBundleIdentifier, "appVersion", "1.5.4",
-                           "deviceToken", encoded, "userGroups", "Production", nullptr};
+    const char* pairs[] = {"appBundle", kAppBundleIdentifier, "appVersion", "1.5.4", "deviceToken",
+                           encoded,     "userGroups",         "Production", nullptr};
     char reply[kTokenReplyLimit + 1] = {};
     ProcessCurlSession("RegisterPushNotificationToken", pairs, true, reply, kTokenReplyLimit,
                        kAppRequestTimeoutSeconds);

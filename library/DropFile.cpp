@@ -16,8 +16,10 @@ bool CDropFile::saveFile(const std::string& path) const {
     bool ok = ::fchmod(fd, 0644) == 0;
     for (size_t done = 0; ok && done < _data.size();) {
         const ssize_t n = ::write(fd, _data.data() + done, _data.size() - done);
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
     }
     if (::close(fd) != 0) ok = false;
     if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;

@@ -42,7 +42,8 @@ class TDropFileReader : public CDropFile {
 public:
     using CDropFile::CDropFile;
     static const std::vector<std::string>& readableTypeIdentifiersForItemProvider() {
-        static const std::vector<std::string> types(std::begin(Reader::kReadableTypes), std::end(Reader::kReadableTypes));
+        static const std::vector<std::string> types(std::begin(Reader::kReadableTypes),
+                                                    std::end(Reader::kReadableTypes));
         return types;
     }
     // Never fails: the bytes are checked by whoever reads the saved file.

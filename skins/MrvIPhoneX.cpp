@@ -3,5 +3,5 @@
 extern const char kMrvIPhoneXRows[];
 
 MrvIPhoneX::MrvIPhoneX(UIEditorInterface* controller)
-    : UISkin(controller, SSkinInfo{"MrvIPhoneX", 812, 375, true, true, false, "", kMrvIPhoneXRows,
-                                   "skins/MrvIPhoneX.rows"}) {}
+    : UISkin(controller,
+             SSkinInfo{"MrvIPhoneX", 812, 375, true, true, false, "", kMrvIPhoneXRows, "skins/MrvIPhoneX.rows"}) {}

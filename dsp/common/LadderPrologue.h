@@ -19,8 +19,8 @@ struct SLadderPrologue {
 template <typename Block>
 inline SLadderPrologue BeginLadderBlock(const Block& b, float resonance, float limit) {
     const bool within = resonance <= limit;
-    return {b.m_fDrive * 0.1f, within ? resonance : limit, within ? 0.0f : resonance - limit,
-            b.m_fGainStart * 10.0f, b.m_fGainStep * 10.0f};
+    return {b.m_fDrive * 0.1f, within ? resonance : limit, within ? 0.0f : resonance - limit, b.m_fGainStart * 10.0f,
+            b.m_fGainStep * 10.0f};
 }
 
 // Writes (or, with Add, adds) one interleaved stereo frame scaled by the frame's gain.

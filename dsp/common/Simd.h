@@ -60,9 +60,7 @@ inline F4 Min(F4 v, F4 c) { return F4(_mm_min_ps(v.v, c.v)); }
 inline F4 Abs(F4 x) { return F4(_mm_andnot_ps(_mm_set1_ps(-0.0f), x.v)); }
 
 // Lanes where mask is all ones take a, the others b.
-inline F4 Select(__m128 mask, F4 a, F4 b) {
-    return F4(_mm_or_ps(_mm_and_ps(mask, a.v), _mm_andnot_ps(mask, b.v)));
-}
+inline F4 Select(__m128 mask, F4 a, F4 b) { return F4(_mm_or_ps(_mm_and_ps(mask, a.v), _mm_andnot_ps(mask, b.v))); }
 
 // Lanes 2 and 3 moved to lanes 0 and 1.
 inline F4 UpperHalf(F4 x) { return F4(_mm_movehl_ps(x.v, x.v)); }

@@ -40,4 +40,3 @@ void CRenderContext::GetSideChainInputs(float** lefts, float** rights) const {
     lefts[1] = m_pSideChainLeft;
     rights[1] = m_pSideChainRight;
 }
-

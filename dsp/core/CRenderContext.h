@@ -84,8 +84,10 @@ public:
     // Where AdvanceDenormalNoise(step) takes a cursor.
     static int StepDenormalCursor(int cursor, int step) {
         cursor += step;
-        if (kDenormalCursorRange - cursor < step) cursor = 0;
-        else cursor %= kDenormalCursorRange;
+        if (kDenormalCursorRange - cursor < step)
+            cursor = 0;
+        else
+            cursor %= kDenormalCursorRange;
         return cursor < 0 ? 0 : cursor;
     }
     int GetDenormalNoiseCursor() const { return m_nDenormalCursor; }

@@ -1,5 +1,7 @@
 // The process-wide DSP tables: the rate-independent ones built once at start-up and the sets that
 // depend on the sample rate and the filter settings.
+#include "dsp/core/CSynthTables.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "dsp/core/CLargeBlock.h"
-#include "dsp/core/CSynthTables.h"
 
 namespace {
 
@@ -30,22 +31,14 @@ void FillSlopes(float* table) {
 }
 
 // Rising epsilon-exponential: 1 - (r^x - eps) / (1 - eps).
-double RisingExp(double r, double eps, int x) {
-    return 1.0 - (std::pow(r, x) - eps) / (1.0 - eps);
-}
+double RisingExp(double r, double eps, int x) { return 1.0 - (std::pow(r, x) - eps) / (1.0 - eps); }
 
 // Mirrored: (r^(1024 - x) - eps) / (1 - eps).
-double MirroredExp(double r, double eps, int x) {
-    return (std::pow(r, 1024 - x) - eps) / (1.0 - eps);
-}
+double MirroredExp(double r, double eps, int x) { return (std::pow(r, 1024 - x) - eps) / (1.0 - eps); }
 
-double Step(int x) {
-    return x < 16 ? 1.0 - std::pow(0.49, x) : 1.0;
-}
+double Step(int x) { return x < 16 ? 1.0 - std::pow(0.49, x) : 1.0; }
 
-double MirroredStep(int x) {
-    return x >= 1009 ? std::pow(0.49, 1024 - x) : 0.0;
-}
+double MirroredStep(int x) { return x >= 1009 ? std::pow(0.49, 1024 - x) : 0.0; }
 
 struct SEpsilon {
     double eps;
@@ -254,11 +247,9 @@ void BuildFilterShapeTables(SFilterTables& t) {
     FillSlopes(t.m_FrequencyTable);
 
     const float* resoTables[9] = {
-        CSynthTables::moogNewResoTable0, CSynthTables::moogNewResoTable1,
-        CSynthTables::moogNewResoTable2, CSynthTables::moogNewResoTable3,
-        CSynthTables::moogNewResoTable4, CSynthTables::moogNewResoTable5,
-        CSynthTables::moogNewResoTable6, CSynthTables::moogNewResoTable7,
-        CSynthTables::moogNewResoTable8,
+        CSynthTables::moogNewResoTable0, CSynthTables::moogNewResoTable1, CSynthTables::moogNewResoTable2,
+        CSynthTables::moogNewResoTable3, CSynthTables::moogNewResoTable4, CSynthTables::moogNewResoTable5,
+        CSynthTables::moogNewResoTable6, CSynthTables::moogNewResoTable7, CSynthTables::moogNewResoTable8,
     };
     for (int g = 0; g < 12; ++g) {
         const float* p = resoTables[std::min(g, 8)];
@@ -371,7 +362,6 @@ void BuildFilterRateTables(SFilterTables& t) {
         t.m_TangentTable2[D] = static_cast<float>(E * E);
         t.m_TangentTable3[D] = static_cast<float>(1.0 / (E + 1.0));
     }
-
 }
 
 void PublishEnvelopeTables(SEnvelopeTables* t) {
@@ -607,8 +597,9 @@ void CSynthTables::CalculateLFOFrequencies() {
     }
     for (int i = 0; i < 256; ++i) {
         LFOFrequencyTable2[256 + i] =
-            i < 254 ? static_cast<float>((static_cast<double>(LFOFrequencyTable2[i + 1]) - LFOFrequencyTable2[i]) / 128.0)
-                    : 0.0f;
+            i < 254
+                ? static_cast<float>((static_cast<double>(LFOFrequencyTable2[i + 1]) - LFOFrequencyTable2[i]) / 128.0)
+                : 0.0f;
     }
 }
 
@@ -680,7 +671,7 @@ void CSynthTables::CreateBitDepthTables() {
         bits8 *= 1.0165083367166603;
     }
     FillSlopes(BitDepthTable2);
-FillSlopes(BitDepthTable);
+    FillSlopes(BitDepthTable);
 }
 
 // Sample-and-hold lengths and the tangents of their smoothing filters.
@@ -991,7 +982,7 @@ float CSynthTables::CalculateEnvelopeDurations(int sampleRate, float minDuration
 }
 
 void CSynthTables::CalculateFilterTables(int sampleRate, float maxFilterFrequency, float minResonance,
-                                             float maxResonance, int keyfollowOffset) {
+                                         float maxResonance, int keyfollowOffset) {
     if (sampleRate <= 0 || !(maxFilterFrequency > 0.0f)) {
         return;
     }

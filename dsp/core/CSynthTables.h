@@ -86,42 +86,42 @@ public:
     // Tables of the sample rate (and the filter settings). A rebuild fills a new set and then
     // publishes it; sets are kept for the life of the process, so a reader, or a channel that
     // keeps a pointer into a table, never sees a half-written or freed table.
-    static CPublishedTable<float> EnvelopeDurationTable;      // value table with slopes
-    static CPublishedTable<float> VocoderEnvCoefs;            // 128
-    static CPublishedTable<int32_t> DelayTable;               // 128 values + 128 slopes
-    static CPublishedTable<float> FilterFrequencyTable;       // value table with slopes
-    static CPublishedTable<float> FilterQTable;               // value table with slopes
-    static CPublishedTable<float> Moog4ResoTable;             // value table with slopes
-    static CPublishedTable<float> FilterQ2Table;              // 128
-    static CPublishedTable<float> RaisedCosineTable;          // value table with slopes
-    static CPublishedTable<float> CombFeedbackTable;          // value table with slopes
-    static CPublishedTable<float> CombGainTablePositive;      // value table with slopes
-    static CPublishedTable<float> CombGainTableNegative;      // value table with slopes
-    static CPublishedTable<float> FilterQGainTable;           // value table with slopes
-    static CPublishedTable<float> FrequencyTable;             // value table with slopes
-    static CPublishedTable<float> MoogNewResoTables[12];      // 9728 each
-    static CPublishedTable<float> ZDFTangentTable;            // 19456
-    static CPublishedTable<float> ZDFTangentTable2;           // 19456
-    static CPublishedTable<float> ZDFTangentTableG2;          // 19456
-    static CPublishedTable<float> ZDFTangentTableG3;          // 19456
-    static CPublishedTable<float> ZDFTangentTableG4;          // 19456
-    static CPublishedTable<float> ZDFResonanceScalingTable;   // 384 + 19840
-    static CPublishedTable<float> MoogNewA1Coefficient;       // 9728
-    static CPublishedTable<float> MoogNewB0Coefficient;       // 9728
-    static CPublishedTable<float> MoogNewB0HPCoefficient;     // 9728
-    static CPublishedTable<float> Moog4A1Coefficient;         // 9728
-    static CPublishedTable<float> Moog4B0Coefficient;         // 9728
-    static CPublishedTable<float> ResonanceScalingTable;      // 8193
-    static CPublishedTable<float> ResonanceScalingTableOne;   // 8193
-    static CPublishedTable<float> ResonanceScalingTableTT303_Ladder;        // 8193
-    static CPublishedTable<float> ResonanceScalingTableTT303_DiodeLadder;   // 8193
-    static CPublishedTable<float> ResonanceScalingTableTT303_SVF;           // 8193
-    static CPublishedTable<float> CombFrequencyTable;         // 9729
-    static CPublishedTable<float> TangentTable;               // 9729
-    static CPublishedTable<float> TangentTable2;              // 9729
-    static CPublishedTable<float> TangentTable3;              // 9729
-    static CPublishedTable<int32_t> NoteFilterTableIndex;     // 256
-    static CPublishedTable<float> AllpassCoefficients;        // 256
+    static CPublishedTable<float> EnvelopeDurationTable;                   // value table with slopes
+    static CPublishedTable<float> VocoderEnvCoefs;                         // 128
+    static CPublishedTable<int32_t> DelayTable;                            // 128 values + 128 slopes
+    static CPublishedTable<float> FilterFrequencyTable;                    // value table with slopes
+    static CPublishedTable<float> FilterQTable;                            // value table with slopes
+    static CPublishedTable<float> Moog4ResoTable;                          // value table with slopes
+    static CPublishedTable<float> FilterQ2Table;                           // 128
+    static CPublishedTable<float> RaisedCosineTable;                       // value table with slopes
+    static CPublishedTable<float> CombFeedbackTable;                       // value table with slopes
+    static CPublishedTable<float> CombGainTablePositive;                   // value table with slopes
+    static CPublishedTable<float> CombGainTableNegative;                   // value table with slopes
+    static CPublishedTable<float> FilterQGainTable;                        // value table with slopes
+    static CPublishedTable<float> FrequencyTable;                          // value table with slopes
+    static CPublishedTable<float> MoogNewResoTables[12];                   // 9728 each
+    static CPublishedTable<float> ZDFTangentTable;                         // 19456
+    static CPublishedTable<float> ZDFTangentTable2;                        // 19456
+    static CPublishedTable<float> ZDFTangentTableG2;                       // 19456
+    static CPublishedTable<float> ZDFTangentTableG3;                       // 19456
+    static CPublishedTable<float> ZDFTangentTableG4;                       // 19456
+    static CPublishedTable<float> ZDFResonanceScalingTable;                // 384 + 19840
+    static CPublishedTable<float> MoogNewA1Coefficient;                    // 9728
+    static CPublishedTable<float> MoogNewB0Coefficient;                    // 9728
+    static CPublishedTable<float> MoogNewB0HPCoefficient;                  // 9728
+    static CPublishedTable<float> Moog4A1Coefficient;                      // 9728
+    static CPublishedTable<float> Moog4B0Coefficient;                      // 9728
+    static CPublishedTable<float> ResonanceScalingTable;                   // 8193
+    static CPublishedTable<float> ResonanceScalingTableOne;                // 8193
+    static CPublishedTable<float> ResonanceScalingTableTT303_Ladder;       // 8193
+    static CPublishedTable<float> ResonanceScalingTableTT303_DiodeLadder;  // 8193
+    static CPublishedTable<float> ResonanceScalingTableTT303_SVF;          // 8193
+    static CPublishedTable<float> CombFrequencyTable;                      // 9729
+    static CPublishedTable<float> TangentTable;                            // 9729
+    static CPublishedTable<float> TangentTable2;                           // 9729
+    static CPublishedTable<float> TangentTable3;                           // 9729
+    static CPublishedTable<int32_t> NoteFilterTableIndex;                  // 256
+    static CPublishedTable<float> AllpassCoefficients;                     // 256
 
     // Builds every rate-independent table, once per process (later calls do nothing).
     static void InitializeStaticTables();
@@ -145,8 +145,8 @@ public:
     // longest envelope duration in samples); safe to call from several threads, never from the
     // render thread.
     static float CalculateEnvelopeDurations(int sampleRate, float minDurationMs, float maxDurationMs);
-    static void CalculateFilterTables(int sampleRate, float maxFilterFrequency, float minResonance,
-                                      float maxResonance, int keyfollowOffset);
+    static void CalculateFilterTables(int sampleRate, float maxFilterFrequency, float minResonance, float maxResonance,
+                                      int keyfollowOffset);
 
     // A buffer aligned to 64 bytes whose first 4 * floor(n / 4) bytes are zero; *raw receives
     // the allocation (free it as a char array).

@@ -47,8 +47,7 @@ inline float Frame(const SCoefficients<T>& c, T x, T z, T* newest, T* middle, T*
 
 template <typename T, bool HighPass, int Sections>
 void Run(float* inL, float* inR, float* outL, float* outR, const float* noise, int count, float startCutoff,
-         float endCutoff, const float* table, T* newestL, T* newestR, T* middleL, T* middleR, T* oldestL,
-         T* oldestR) {
+         float endCutoff, const float* table, T* newestL, T* newestR, T* middleL, T* middleR, T* oldestL, T* oldestR) {
     // Local copies keep the states in registers across the block.
     T nl[4], nr[4], ml[4], mr[4], ol[4], orr[4];
     for (int s = 0; s < Sections; ++s) {
@@ -95,23 +94,22 @@ void Dispatch(float* inL, float* inR, float* outL, float* outR, const float* noi
     }
     switch (sections) {
         case 1:
-            Run<T, HighPass, 1>(inL, inR, outL, outR, noise, count, startCutoff, endCutoff, table, nl, nr, ml, mr,
-                                ol, orr);
+            Run<T, HighPass, 1>(inL, inR, outL, outR, noise, count, startCutoff, endCutoff, table, nl, nr, ml, mr, ol,
+                                orr);
             break;
         case 2:
-            Run<T, HighPass, 2>(inL, inR, outL, outR, noise, count, startCutoff, endCutoff, table, nl, nr, ml, mr,
-                                ol, orr);
+            Run<T, HighPass, 2>(inL, inR, outL, outR, noise, count, startCutoff, endCutoff, table, nl, nr, ml, mr, ol,
+                                orr);
             break;
         case 3:
-            Run<T, HighPass, 3>(inL, inR, outL, outR, noise, count, startCutoff, endCutoff, table, nl, nr, ml, mr,
-                                ol, orr);
+            Run<T, HighPass, 3>(inL, inR, outL, outR, noise, count, startCutoff, endCutoff, table, nl, nr, ml, mr, ol,
+                                orr);
             break;
         case 4:
-            Run<T, HighPass, 4>(inL, inR, outL, outR, noise, count, startCutoff, endCutoff, table, nl, nr, ml, mr,
-                                ol, orr);
+            Run<T, HighPass, 4>(inL, inR, outL, outR, noise, count, startCutoff, endCutoff, table, nl, nr, ml, mr, ol,
+                                orr);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -138,14 +136,14 @@ void CButterworthCascade::BiquadFilterHP(float* inL, float* inR, float* outL, fl
                                          int sections, float startCutoff, float endCutoff, float* tangentTable,
                                          double* newestL, double* newestR, double* middleL, double* middleR,
                                          double* oldestL, double* oldestR) {
-    Dispatch<double, true>(inL, inR, outL, outR, noise, count, sections, startCutoff, endCutoff, tangentTable,
-                           newestL, newestR, middleL, middleR, oldestL, oldestR);
+    Dispatch<double, true>(inL, inR, outL, outR, noise, count, sections, startCutoff, endCutoff, tangentTable, newestL,
+                           newestR, middleL, middleR, oldestL, oldestR);
 }
 
 void CButterworthCascade::BiquadFilterLP(float* inL, float* inR, float* outL, float* outR, float* noise, int count,
                                          int sections, float startCutoff, float endCutoff, float* tangentTable,
-                                         float* newestL, float* newestR, float* middleL, float* middleR,
-                                         float* oldestL, float* oldestR) {
-    Dispatch<float, false>(inL, inR, outL, outR, noise, count, sections, startCutoff, endCutoff, tangentTable,
-                           newestL, newestR, middleL, middleR, oldestL, oldestR);
+                                         float* newestL, float* newestR, float* middleL, float* middleR, float* oldestL,
+                                         float* oldestR) {
+    Dispatch<float, false>(inL, inR, outL, outR, noise, count, sections, startCutoff, endCutoff, tangentTable, newestL,
+                           newestR, middleL, middleR, oldestL, oldestR);
 }

@@ -16,15 +16,13 @@ public:
     static constexpr float kMaxCutoff = 8190.0f;
 
     // States and arithmetic in double precision.
-    static void BiquadFilterHP(float* inL, float* inR, float* outL, float* outR, float* noise, int count,
-                               int sections, float startCutoff, float endCutoff, float* tangentTable,
-                               double* newestL, double* newestR, double* middleL, double* middleR,
-                               double* oldestL, double* oldestR);
+    static void BiquadFilterHP(float* inL, float* inR, float* outL, float* outR, float* noise, int count, int sections,
+                               float startCutoff, float endCutoff, float* tangentTable, double* newestL,
+                               double* newestR, double* middleL, double* middleR, double* oldestL, double* oldestR);
     // States and arithmetic in single precision.
-    static void BiquadFilterLP(float* inL, float* inR, float* outL, float* outR, float* noise, int count,
-                               int sections, float startCutoff, float endCutoff, float* tangentTable,
-                               float* newestL, float* newestR, float* middleL, float* middleR, float* oldestL,
-                               float* oldestR);
+    static void BiquadFilterLP(float* inL, float* inR, float* outL, float* outR, float* noise, int count, int sections,
+                               float startCutoff, float endCutoff, float* tangentTable, float* newestL, float* newestR,
+                               float* middleL, float* middleR, float* oldestL, float* oldestR);
 
     // The interpolated tangent at a cutoff position.
     static float GetTangent(const float* tangentTable, float cutoff);

@@ -9,8 +9,8 @@ void CDSPHelpers::CreateCosineWindow(float* window, int length, float fraction) 
     CSynthTables::CreateCosineWindow(window, length, fraction);
 }
 
-void CDSPHelpers::MakeDelayStereo(float* ringL, float* ringR, float* outL, float* outR, int* posL, int* posR,
-                                  int mask, int count, float gain) {
+void CDSPHelpers::MakeDelayStereo(float* ringL, float* ringR, float* outL, float* outR, int* posL, int* posR, int mask,
+                                  int count, float gain) {
     int pl = *posL & mask;
     int pr = *posR & mask;
     for (int i = 0; i < count; ++i) {
@@ -23,8 +23,8 @@ void CDSPHelpers::MakeDelayStereo(float* ringL, float* ringR, float* outL, float
     *posR = pr;
 }
 
-void CDSPHelpers::MakeDelayAddNoiseStereo(float* ringL, float* ringR, float* noise, float* outL, float* outR,
-                                          int* posL, int* posR, int mask, int count, float gain) {
+void CDSPHelpers::MakeDelayAddNoiseStereo(float* ringL, float* ringR, float* noise, float* outL, float* outR, int* posL,
+                                          int* posR, int mask, int count, float gain) {
     int pl = *posL & mask;
     int pr = *posR & mask;
     for (int i = 0; i < count; ++i) {
@@ -37,8 +37,8 @@ void CDSPHelpers::MakeDelayAddNoiseStereo(float* ringL, float* ringR, float* noi
     *posR = pr;
 }
 
-void CDSPHelpers::MakeDelayAddOutputStereo(float* ringL, float* ringR, float* outL, float* outR, int* posL,
-                                           int* posR, int mask, int count, float gain) {
+void CDSPHelpers::MakeDelayAddOutputStereo(float* ringL, float* ringR, float* outL, float* outR, int* posL, int* posR,
+                                           int mask, int count, float gain) {
     int pl = *posL;
     int pr = *posR;
     const int groups = count / 4;
@@ -64,8 +64,7 @@ bool IsRisingCrossing(const float* data, int j) {
 
 }  // namespace
 
-void CDSPHelpers::FindZeroCrossings(float* data, int count, int* positions, int* found, int minDistance,
-                                    bool forward) {
+void CDSPHelpers::FindZeroCrossings(float* data, int count, int* positions, int* found, int minDistance, bool forward) {
     const int capacity = *found;
     int recorded = 0;
     // No crossing may lie closer than minDistance to the previous one, so the search jumps over

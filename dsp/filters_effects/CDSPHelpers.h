@@ -13,24 +13,22 @@ public:
     // Delay-line readers over ring buffers of a power-of-two length (mask = length - 1); the
     // read positions are advanced and stored back.
     // out = ring[pos] * gain, per channel, count frames.
-    static void MakeDelayStereo(float* ringL, float* ringR, float* outL, float* outR, int* posL, int* posR,
-                                int mask, int count, float gain);
+    static void MakeDelayStereo(float* ringL, float* ringR, float* outL, float* outR, int* posL, int* posR, int mask,
+                                int count, float gain);
     // out = ring[pos] * gain + noise[frame] (the same noise on both channels).
-    static void MakeDelayAddNoiseStereo(float* ringL, float* ringR, float* noise, float* outL, float* outR,
-                                        int* posL, int* posR, int mask, int count, float gain);
+    static void MakeDelayAddNoiseStereo(float* ringL, float* ringR, float* noise, float* outL, float* outR, int* posL,
+                                        int* posR, int mask, int count, float gain);
     // out += ring[pos + j] * gain, four frames at a time (count / 4 groups; positions move by 4).
-    static void MakeDelayAddOutputStereo(float* ringL, float* ringR, float* outL, float* outR, int* posL,
-                                         int* posR, int mask, int count, float gain);
+    static void MakeDelayAddOutputStereo(float* ringL, float* ringR, float* outL, float* outR, int* posL, int* posR,
+                                         int mask, int count, float gain);
 
     // Rising crossings: data[j-2], data[j-1], data[j] below 0 and data[j+1], data[j+2] above 0.
     // *found holds the capacity on entry and the number recorded on return. Forward: j from 3
     // to count - 4, ascending, each at least minDistance after the previous one (the first at
     // least minDistance after 0). Backward: j from count - 3 down to 4, descending, each at
     // least minDistance before the previous one (starting from count - 3).
-    static void FindZeroCrossings(float* data, int count, int* positions, int* found, int minDistance,
-                                  bool forward);
-    static void FindZeroCrossings(float* data, int count, int* positions, int& found, int minDistance,
-                                  bool forward) {
+    static void FindZeroCrossings(float* data, int count, int* positions, int* found, int minDistance, bool forward);
+    static void FindZeroCrossings(float* data, int count, int* positions, int& found, int minDistance, bool forward) {
         FindZeroCrossings(data, count, positions, &found, minDistance, forward);
     }
 
@@ -60,13 +58,13 @@ public:
     // levelPitch the table's inverse level interval x 12 log2(increment); levelOffset the
     // channel's pitch offset for its oversampling factor. Outputs a row does not set keep
     // their values.
-    static void GetAlgorithmDetails(int waveType, int& waveIndex, int algorithm, float tone, float phase, float levelPitch,
-                                    int& runtime, int& level1, int& level2, int& level3, float& gain1,
+    static void GetAlgorithmDetails(int waveType, int& waveIndex, int algorithm, float tone, float phase,
+                                    float levelPitch, int& runtime, int& level1, int& level2, int& level3, float& gain1,
                                     float& gain2, float& gain3, float levelOffset);
     // The same for a wavetable: no wave-type rows; the sync and bit-depth levels stay within 0..36.
-    static void GetAlgorithmDetails(int algorithm, float tone, float phase, float levelPitch, int& runtime,
-                                    int& level1, int& level2, int& level3, float& gain1, float& gain2,
-                                    float& gain3, float levelOffset);
+    static void GetAlgorithmDetails(int algorithm, float tone, float phase, float levelPitch, int& runtime, int& level1,
+                                    int& level2, int& level3, float& gain1, float& gain2, float& gain3,
+                                    float levelOffset);
     // The phase-warp position 0..131071 of the bend algorithms: its integer part picks the pair
     // of warp tables, its 16-bit fraction blends them.
     static int GetBendParameter(int algorithm, float phase);

@@ -60,9 +60,7 @@ void MapAlgorithm(int algorithm, float tone, float phase, float levelPitch, int&
             return;
         case eOscAlgorithmBendFall:
         case eOscAlgorithmBendRise:
-        case eOscAlgorithmBend:
-            runtime = eOscRuntimeBend;
-            break;
+        case eOscAlgorithmBend: runtime = eOscRuntimeBend; break;
         case eOscAlgorithmWindowedSync1:
         case eOscAlgorithmWindowedSync2:
         case eOscAlgorithmWindowedSync3:
@@ -79,18 +77,14 @@ void MapAlgorithm(int algorithm, float tone, float phase, float levelPitch, int&
             level2 = Level(toned + 24.0f * phase, syncTop);
             level3 = 0;
             return;
-        case eOscAlgorithmPulse:
-            runtime = eOscRuntimePulse;
-            break;
+        case eOscAlgorithmPulse: runtime = eOscRuntimePulse; break;
         case eOscAlgorithmBitDepth:
             runtime = eOscRuntimeBitDepth;
             level1 = 0;
             level2 = Level(toned, syncTop);
             level3 = 0;
             return;
-        default:
-            runtime = eOscRuntimeSingle;
-            break;
+        default: runtime = eOscRuntimeSingle; break;
     }
     level1 = 0;
     level2 = Level(toned, 44.0f);

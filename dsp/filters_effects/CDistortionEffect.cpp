@@ -1,13 +1,13 @@
 // Waveshaping distortion insert effect: tone filters, envelope bias, drive, a drawn 512-segment curve, DC blocker and dry/wet mix.
 #include "dsp/filters_effects/CDistortionEffect.h"
-#include "dsp/common/StereoCopy.h"
-#include "dsp/core/CRenderContext.h"
-#include "dsp/core/CSynthTables.h"
-#include "dsp/filters_effects/SToneSection.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/StereoCopy.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
+#include "dsp/filters_effects/SToneSection.h"
 #include "foundation/EngineStructures.h"
 
 CDistortionEffect::CDistortionEffect(int rate, CRenderContext* context, CMidiLayer* layer,

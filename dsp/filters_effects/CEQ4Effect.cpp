@@ -22,7 +22,8 @@ CEQ4Effect::~CEQ4Effect() = default;
 
 int CEQ4Effect::SectionCount(int32_t word) {
     const int sections = (word >> 7) + 1;
-    return sections < 1 ? 1 : (sections > CButterworthCascade::kMaxSections ? CButterworthCascade::kMaxSections : sections);
+    return sections < 1 ? 1
+                        : (sections > CButterworthCascade::kMaxSections ? CButterworthCascade::kMaxSections : sections);
 }
 
 void CEQ4Effect::Reset(bool) {
@@ -98,26 +99,25 @@ void CEQ4Effect::ProcessStereo(float* inL, float* inR, float* outL, float* outR,
     if (highPassOn) {
         float* hpNoise = const_cast<float*>(AdvanceNoise(n));
         CButterworthCascade::BiquadFilterHP(inL, inR, m_pScratchL, m_pScratchR, hpNoise, n,
-                                            SectionCount(r.m_nHighPassSlope), highPassFrom,
-                                            highPassCutoff, tangent, m_dHighPass[0], m_dHighPass[1], m_dHighPass[2],
-                                            m_dHighPass[3], m_dHighPass[4], m_dHighPass[5]);
+                                            SectionCount(r.m_nHighPassSlope), highPassFrom, highPassCutoff, tangent,
+                                            m_dHighPass[0], m_dHighPass[1], m_dHighPass[2], m_dHighPass[3],
+                                            m_dHighPass[4], m_dHighPass[5]);
         bandL = m_pScratchL;
         bandR = m_pScratchR;
         if (lowPassOn) {
             float* lpNoise = const_cast<float*>(AdvanceNoise(n));
             CButterworthCascade::BiquadFilterLP(m_pScratchL, m_pScratchR, inL, inR, lpNoise, n,
-                                                SectionCount(r.m_nLowPassSlope), lowPassFrom,
-                                                lowPassCutoff, tangent, m_fLowPass[0], m_fLowPass[1], m_fLowPass[2],
-                                                m_fLowPass[3], m_fLowPass[4], m_fLowPass[5]);
+                                                SectionCount(r.m_nLowPassSlope), lowPassFrom, lowPassCutoff, tangent,
+                                                m_fLowPass[0], m_fLowPass[1], m_fLowPass[2], m_fLowPass[3],
+                                                m_fLowPass[4], m_fLowPass[5]);
             bandL = inL;
             bandR = inR;
         }
     } else if (lowPassOn) {
         float* lpNoise = const_cast<float*>(AdvanceNoise(n));
-        CButterworthCascade::BiquadFilterLP(inL, inR, m_pScratchL, m_pScratchR, lpNoise, n,
-                                            SectionCount(r.m_nLowPassSlope), lowPassFrom, lowPassCutoff,
-                                            tangent, m_fLowPass[0], m_fLowPass[1], m_fLowPass[2], m_fLowPass[3],
-                                            m_fLowPass[4], m_fLowPass[5]);
+        CButterworthCascade::BiquadFilterLP(
+            inL, inR, m_pScratchL, m_pScratchR, lpNoise, n, SectionCount(r.m_nLowPassSlope), lowPassFrom, lowPassCutoff,
+            tangent, m_fLowPass[0], m_fLowPass[1], m_fLowPass[2], m_fLowPass[3], m_fLowPass[4], m_fLowPass[5]);
         bandL = m_pScratchL;
         bandR = m_pScratchR;
     }

@@ -58,7 +58,8 @@ void CEcho::PrepareMemory() {
 void CEcho::Reset(bool clear) {
     if (clear && HasMemory()) {
         if (!m_bUntouched) {
-            for (CAlignedBuffer& line : m_Line) std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
+            for (CAlignedBuffer& line : m_Line)
+                std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
         }
         m_bHoldsSilence = true;
     }
@@ -165,7 +166,7 @@ void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int 
 
     float* a = m_Line[0].Get();
     float* b = m_Line[1].Get();
-    float (&fs)[2][2] = m_fFilterState;
+    float(&fs)[2][2] = m_fFilterState;
     int w = m_nWrite;
     int p1 = read[0];
     int p2 = read[1];

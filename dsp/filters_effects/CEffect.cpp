@@ -20,7 +20,7 @@ const bool gSilentSourcesFilled = FillSilentSources();
 
 template <typename Channel>
 float* const* ModulatorsOf(Channel* channel) {
-    if constexpr (requires(Channel* c) { c->GetModulators(); }) {
+    if constexpr (requires(Channel * c) { c->GetModulators(); }) {
         if (channel != nullptr) {
             float* const* modulators = channel->GetModulators();
             if (modulators != nullptr) return modulators;
@@ -80,4 +80,3 @@ int CEffect::ReadChannelPitchIndex(const CModulateableParameter& frequency) cons
     const float value = ReadTable(frequency, CSynthTables::FilterFrequencyTable.Get());
     return ClampPitchIndex(static_cast<int>(value));
 }
-

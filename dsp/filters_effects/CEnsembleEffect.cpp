@@ -94,7 +94,8 @@ void CEnsembleEffect::VoiceDelays(const float* x, const float* y, int voices, do
     const float b2 = r.m_LFO2SpacingDepth.GetValue(mods);
     float sum = 0.0f;
     for (int i = 0; i < voices; ++i) {
-        double d = m_dDelayScale * static_cast<double>(d0 + 1.0f / 128.0f + sum + 0.25f * a1 * x[i] + 0.25f * a2 * y[i]);
+        double d =
+            m_dDelayScale * static_cast<double>(d0 + 1.0f / 128.0f + sum + 0.25f * a1 * x[i] + 0.25f * a2 * y[i]);
         // The spacing can add up past the line at high rates: hold such delays at its end
         // rather than let the read wrap onto recent frames.
         if (d > MaxDelay()) d = MaxDelay();

@@ -49,9 +49,7 @@ int PowerOfTwoAtLeast(double frames) {
     return size;
 }
 
-int RingFramesFor(int rate) {
-    return PowerOfTwoAtLeast(kLongestEarlySeconds * rate + CEffect::kMaxBlockSize + 8);
-}
+int RingFramesFor(int rate) { return PowerOfTwoAtLeast(kLongestEarlySeconds * rate + CEffect::kMaxBlockSize + 8); }
 int CombFramesFor(int rate) { return PowerOfTwoAtLeast(kLongestCombSeconds * rate + 4); }
 int LineAllpassFramesFor(int rate) {
     return PowerOfTwoAtLeast(kLargestPrime * rate / kPrimeRate + 0.0025 * 2.0 * rate + 4);
@@ -251,7 +249,8 @@ void CReverb::ClearDelayMemory() {
     const size_t ring = sizeof(float) * static_cast<size_t>(m_nRingMask + 1);
     std::memset(m_pRingL, 0, ring);
     std::memset(m_pRingR, 0, ring);
-    for (float* buffer : m_pAllpassBuffers) std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(m_nAllpassMask + 1));
+    for (float* buffer : m_pAllpassBuffers)
+        std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(m_nAllpassMask + 1));
     for (SLine& line : m_Lines) {
         std::memset(line.m_pComb, 0, sizeof(float) * static_cast<size_t>(m_nCombMask + 1));
         std::memset(line.m_pAllpass, 0, sizeof(float) * static_cast<size_t>(m_nLineAllpassMask + 1));
@@ -280,13 +279,9 @@ void CReverb::Reset(bool clear) {
 
 void CReverb::Rewind() { Reset(false); }
 
-int CReverb::GetTapDelay(int index) const {
-    return index >= 0 && index <= kEarlyTaps ? m_nTapDelay[index] : 0;
-}
+int CReverb::GetTapDelay(int index) const { return index >= 0 && index <= kEarlyTaps ? m_nTapDelay[index] : 0; }
 
-float CReverb::GetTapGain(int index) const {
-    return index >= 0 && index <= kEarlyTaps ? m_fTapGain[index] : 0.0f;
-}
+float CReverb::GetTapGain(int index) const { return index >= 0 && index <= kEarlyTaps ? m_fTapGain[index] : 0.0f; }
 
 void CReverb::DriftLegs(int n, float rateHz, int* shortest, int* longest) const {
     // One drift step per line and block; a leg lasts 0.45 to 0.55 of a modulation period.
@@ -387,8 +382,8 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
     }
     if (!gains) return;
     for (int m = 0; m < kAllpasses; ++m) {
-        m_fAllpassGain[m] = 0.35f + 0.025f * static_cast<float>(m + 1) * density +
-                            0.05f * static_cast<float>(m_nOverSampleFactor - 1);
+        m_fAllpassGain[m] =
+            0.35f + 0.025f * static_cast<float>(m + 1) * density + 0.05f * static_cast<float>(m_nOverSampleFactor - 1);
     }
 }
 
@@ -464,8 +459,8 @@ bool CReverb::PositionsFitLanes() const {
         return false;
     for (int l = 0; l < kLines; ++l) {
         const SLine& line = m_Lines[l];
-        for (const int64_t d : {line.m_nPreviousCombDelay, line.m_nCombDelay, line.m_nPreviousAllpassDelay,
-                                line.m_nAllpassDelay}) {
+        for (const int64_t d :
+             {line.m_nPreviousCombDelay, line.m_nCombDelay, line.m_nPreviousAllpassDelay, line.m_nAllpassDelay}) {
             if (d < -1 || d >= kLimit) return false;
         }
         // The gather reads every line of a group from the first line's memory.
@@ -532,7 +527,8 @@ void CReverb::ClearAfterBypass() {
     if (!m_bWasBypassed) return;
     m_pEqualiser1->Reset(true);
     m_pEqualiser2->Reset(true);
-    for (float* buffer : m_pAllpassBuffers) std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(m_nAllpassMask + 1));
+    for (float* buffer : m_pAllpassBuffers)
+        std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(m_nAllpassMask + 1));
     for (SLine& line : m_Lines) line.m_dState = 0.0;
     m_bWasBypassed = false;
 }

@@ -64,8 +64,8 @@ public:
     void CalculateEchoes(int n, float decaySeconds, float density, float spread, float depth, float rateHz,
                          int dampingIndex, bool gains = true);
     void CalculateDelays(float size, float position);
-    static void CalculateSecondOrderReflections(double o, double y, double m, double one, double length,
-                                                double width, double* paths);
+    static void CalculateSecondOrderReflections(double o, double y, double m, double one, double length, double width,
+                                                double* paths);
 
     // One of the 24 late loops; public for the loops' read policies.
     struct SLine {

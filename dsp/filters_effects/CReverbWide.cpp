@@ -49,7 +49,8 @@ public:
         m_AllpassSteps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(allpassStep));
     }
     F4 Comb(int write) const {
-        return GatherFractions(m_pComb, m_Offsets, m_CombMask, _mm_sub_epi32(_mm_set1_epi32(write << 16), m_CombDelays));
+        return GatherFractions(m_pComb, m_Offsets, m_CombMask,
+                               _mm_sub_epi32(_mm_set1_epi32(write << 16), m_CombDelays));
     }
     F4 Allpass(int write) const {
         return GatherFractions(m_pAllpass, m_Offsets, m_AllpassMask,
@@ -73,18 +74,18 @@ private:
 // moves faster. The weighing is the scalar read's, a + f (b - a).
 inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask) {
     const __m256i index = _mm256_and_si256(_mm256_srai_epi32(positions, 16), mask);
-    const __m256 f =
-        _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(positions, _mm256_set1_epi32(0xFFFF))),
-                      _mm256_set1_ps(1.0f / 65536.0f));
+    const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(positions, _mm256_set1_epi32(0xFFFF))),
+                                   _mm256_set1_ps(1.0f / 65536.0f));
     const int first = _mm256_cvtsi256_si32(index);
     const int last = _mm256_cvtsi256_si32(mask);
     // How far each frame's point lies from where one frame a frame would put it.
-    const __m256i rel = _mm256_sub_epi32(index, _mm256_add_epi32(_mm256_set1_epi32(first),
-                                                                 _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m256i rel =
+        _mm256_sub_epi32(index, _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i behind = _mm256_cmpeq_epi32(rel, _mm256_set1_epi32(-1));
     const __m256i ahead = _mm256_cmpeq_epi32(rel, one);
-    const __m256i near = _mm256_or_si256(_mm256_or_si256(behind, ahead), _mm256_cmpeq_epi32(rel, _mm256_setzero_si256()));
+    const __m256i near =
+        _mm256_or_si256(_mm256_or_si256(behind, ahead), _mm256_cmpeq_epi32(rel, _mm256_setzero_si256()));
     __m256 a, b;
     if (first >= 1 && first + 9 <= last && _mm256_movemask_epi8(near) == -1) {
         const __m256 back = _mm256_loadu_ps(line + first - 1);
@@ -124,8 +125,8 @@ public:
             m_nAllpassDelay[l] = static_cast<uint32_t>(line.m_nPreviousAllpassDelay);
             m_nCombStep[l] = static_cast<uint32_t>((line.m_nCombDelay - line.m_nPreviousCombDelay) / n);
             m_nAllpassStep[l] = static_cast<uint32_t>((line.m_nAllpassDelay - line.m_nPreviousAllpassDelay) / n);
-            for (const int64_t d : {line.m_nPreviousCombDelay, line.m_nCombDelay, line.m_nPreviousAllpassDelay,
-                                    line.m_nAllpassDelay}) {
+            for (const int64_t d :
+                 {line.m_nPreviousCombDelay, line.m_nCombDelay, line.m_nPreviousAllpassDelay, line.m_nAllpassDelay}) {
                 m_bAhead = m_bAhead && d >= shortest;
             }
         }
@@ -163,9 +164,9 @@ private:
                 const uint32_t at = (static_cast<uint32_t>(write) + static_cast<uint32_t>(j)) << 16;
                 const uint32_t from = delay[l] + static_cast<uint32_t>(j) * step[l];
                 const __m256i steps = _mm256_mullo_epi32(frames, _mm256_set1_epi32(static_cast<int32_t>(step[l])));
-                const __m256i positions =
-                    _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(at)), _mm256_slli_epi32(frames, 16)),
-                                     _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(from)), steps));
+                const __m256i positions = _mm256_sub_epi32(
+                    _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(at)), _mm256_slli_epi32(frames, 16)),
+                    _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(from)), steps));
                 r[l] = ReadEightFrames(memory[l], positions, mask);
             }
             // Lines by frames to frames by lines: half h of row k is frame 4h + k.

@@ -11,8 +11,8 @@ void CSIMDHelpers::CopyMemorySIMD(float* srcL, float* srcR, float* dstL, float* 
     std::memmove(dstR, srcR, sizeof(float) * static_cast<size_t>(count));
 }
 
-void CSIMDHelpers::MixInputsIntoOutput(const float* inL, const float* inR, float gainStart, float gainEnd,
-                                       float* outL, float* outR, int count, bool add, int first) {
+void CSIMDHelpers::MixInputsIntoOutput(const float* inL, const float* inR, float gainStart, float gainEnd, float* outL,
+                                       float* outR, int count, bool add, int first) {
     if (count <= 0) {
         return;
     }

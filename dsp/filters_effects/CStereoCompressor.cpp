@@ -106,8 +106,8 @@ void CStereoCompressor::ProcessStereo(float* inL, float* inR, float* outL, float
         const float clamped = e > 0.0f ? (e < 3.9960938f ? e : 3.9960938f) : 0.0f;
         const int u = static_cast<int>(clamped * 262144.0f);
         const int i = u >> 10;
-        const float gain =
-            makeUp * (m_fGainTable[i] + static_cast<float>(u & 1023) / 1024.0f * (m_fGainTable[i + 1] - m_fGainTable[i]));
+        const float gain = makeUp * (m_fGainTable[i] +
+                                     static_cast<float>(u & 1023) / 1024.0f * (m_fGainTable[i + 1] - m_fGainTable[i]));
         outL[k] = inL[k] * gain;
         outR[k] = inR[k] * gain;
     }

@@ -7,7 +7,7 @@ struct SCompressorChunk;
 
 class CStereoCompressor : public CEffect {
 public:
-    static constexpr int kTableSize = 1025;   // gain at envelope amplitude k / 256, up to 4
+    static constexpr int kTableSize = 1025;    // gain at envelope amplitude k / 256, up to 4
     static constexpr int kCurvePoints = 1281;  // -60 dB to +20 dB in 1/16 dB steps
 
     CStereoCompressor(int rate, CRenderContext* context, CMidiLayer* layer, SCompressorChunk* record);

@@ -39,8 +39,7 @@ CMIDISynth::RenderEntry Entry(F f) {
 
 CSweepingFilter2::CSweepingFilter2(long rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
                                    CComplexMidiSynth* voice)
-    : CMIDISynth(static_cast<int>(rate), engine, channel, layer, voice,
-                 layer != nullptr ? layer->GetLayerIndex() : 0),
+    : CMIDISynth(static_cast<int>(rate), engine, channel, layer, voice, layer != nullptr ? layer->GetLayerIndex() : 0),
       m_nLastCutoffIndex(-1),
       m_fLeftState{0, 0, 0, 0},
       m_fRightState{0, 0, 0, 0},
@@ -187,8 +186,8 @@ void CSweepingFilter2::UpdateFunctionPointers() {
     const bool normal = q != 0;
     switch (m_nModel) {
         case kModelLadder:
-            m_pRenderEntry = normal ? Entry(&CSweepingFilter2::ReSampleLadderNormal)
-                                    : Entry(&CSweepingFilter2::ReSampleLadderBasic);
+            m_pRenderEntry =
+                normal ? Entry(&CSweepingFilter2::ReSampleLadderNormal) : Entry(&CSweepingFilter2::ReSampleLadderBasic);
             m_pRenderEntryAdd = normal ? Entry(&CSweepingFilter2::ReSampleAddOutputLadderNormal)
                                        : Entry(&CSweepingFilter2::ReSampleAddOutputLadderBasic);
             break;
@@ -215,8 +214,7 @@ void CSweepingFilter2::UpdateFunctionPointers() {
                                            : Entry(&CSweepingFilter2::ReSampleAddOutputMS20LPBasic);
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

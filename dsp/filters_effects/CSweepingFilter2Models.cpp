@@ -57,9 +57,9 @@ bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
     const bool tt303 = p->m_nTT303 != 0;
     const float* rx = CSynthTables::ResonanceScalingTableOne.Get();
     if (tt303) {
-        rx = m_nModel == kModelLadder         ? CSynthTables::ResonanceScalingTableTT303_Ladder.Get()
+        rx = m_nModel == kModelLadder        ? CSynthTables::ResonanceScalingTableTT303_Ladder.Get()
              : m_nModel == kModelDiodeLadder ? CSynthTables::ResonanceScalingTableTT303_DiodeLadder.Get()
-                                              : CSynthTables::ResonanceScalingTableTT303_SVF.Get();
+                                             : CSynthTables::ResonanceScalingTableTT303_SVF.Get();
     }
     if (rx == nullptr) {
         Silence(add);
@@ -83,8 +83,7 @@ bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
     const float* noise = m_pChannel->AdvanceDenormalNoise(2 * n);
     const SInputPin& pin = m_Inputs[1];
     // Without an input the filter hears the anti-denormal noise, never stale memory.
-    b.m_pInput = pin.m_bConnected && pin.m_pBuffer != nullptr && pin.m_pBuffer != SelfBuffer() ? pin.m_pBuffer
-                                                                                               : noise;
+    b.m_pInput = pin.m_bConnected && pin.m_pBuffer != nullptr && pin.m_pBuffer != SelfBuffer() ? pin.m_pBuffer : noise;
     b.m_pDenormalNoise = noise;
     b.m_pOutput = out;
     b.m_nFrames = n;
@@ -105,21 +104,33 @@ void CSweepingFilter2::RenderModel(bool add, void (*routine)(const SZeroDelayFil
 
 void CSweepingFilter2::LadderZeroDelayBasicStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::LadderBasic); }
 
-void CSweepingFilter2::LadderZeroDelayNormalStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::LadderNormal); }
+void CSweepingFilter2::LadderZeroDelayNormalStereo(bool add) {
+    RenderModel(add, &CZeroDelayFilterModels::LadderNormal);
+}
 
-void CSweepingFilter2::DiodeLadderZeroDelayBasicStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::DiodeLadderBasic); }
+void CSweepingFilter2::DiodeLadderZeroDelayBasicStereo(bool add) {
+    RenderModel(add, &CZeroDelayFilterModels::DiodeLadderBasic);
+}
 
-void CSweepingFilter2::StateVariableZeroDelayBasicStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::StateVariableBasic); }
+void CSweepingFilter2::StateVariableZeroDelayBasicStereo(bool add) {
+    RenderModel(add, &CZeroDelayFilterModels::StateVariableBasic);
+}
 
-void CSweepingFilter2::StateVariableZeroDelayNormalStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::StateVariableNormal); }
+void CSweepingFilter2::StateVariableZeroDelayNormalStereo(bool add) {
+    RenderModel(add, &CZeroDelayFilterModels::StateVariableNormal);
+}
 
 void CSweepingFilter2::MS20LPZeroDelayBasicStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::MS20LPBasic); }
 
-void CSweepingFilter2::MS20LPZeroDelayNormalStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::MS20LPNormal); }
+void CSweepingFilter2::MS20LPZeroDelayNormalStereo(bool add) {
+    RenderModel(add, &CZeroDelayFilterModels::MS20LPNormal);
+}
 
 void CSweepingFilter2::MS20HPZeroDelayBasicStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::MS20HPBasic); }
 
-void CSweepingFilter2::MS20HPZeroDelayNormalStereo(bool add) { RenderModel(add, &CZeroDelayFilterModels::MS20HPNormal); }
+void CSweepingFilter2::MS20HPZeroDelayNormalStereo(bool add) {
+    RenderModel(add, &CZeroDelayFilterModels::MS20HPNormal);
+}
 
 void CSweepingFilter2::ReSampleLadderBasic() { LadderZeroDelayBasicStereo(false); }
 void CSweepingFilter2::ReSampleAddOutputLadderBasic() { LadderZeroDelayBasicStereo(true); }

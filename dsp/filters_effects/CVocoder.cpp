@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr float kCentres[CVocoder::kBands] = {125,  185,  270,  350,  430,  530,  630,  780,
-                                              950,  1150, 1380, 1680, 2070, 2780, 3800, 5400};
+constexpr float kCentres[CVocoder::kBands] = {125, 185,  270,  350,  430,  530,  630,  780,
+                                              950, 1150, 1380, 1680, 2070, 2780, 3800, 5400};
 
 // y = b0 s + b1 s1 + b2 s2 with s = x + a1 s1 + a2 s2 + z.
 inline float RunSection(const float* c, float x, float z, float* st) {

@@ -1,10 +1,9 @@
 // The ladder and diode-ladder zero-delay models.
-#include "dsp/filters_effects/CZeroDelayFilterModels.h"
-
 #include <atomic>
 
 #include "dsp/common/LadderPrologue.h"
 #include "dsp/common/Simd.h"
+#include "dsp/filters_effects/CZeroDelayFilterModels.h"
 #include "dsp/filters_effects/LadderLanes.h"
 
 namespace {
@@ -242,13 +241,11 @@ bool CZeroDelayFilterModels::UseWidestLanes(bool use) {
     return g_bWidestLanes.exchange(use, std::memory_order_relaxed);
 }
 
-void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
-                                              int count) {
+void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RenderLadderGroups<false>(blocks, add, count);
 }
 
-void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
-                                               int count) {
+void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RenderLadderGroups<true>(blocks, add, count);
 }
 

@@ -6,12 +6,10 @@
 #error "this file is built with AVX enabled"
 #endif
 
-void CZeroDelayFilterModels::LadderBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add,
-                                             int count) {
+void CZeroDelayFilterModels::LadderBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RenderLadderLanes<false, F8>(blocks, add, count);
 }
 
-void CZeroDelayFilterModels::LadderNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add,
-                                              int count) {
+void CZeroDelayFilterModels::LadderNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RenderLadderLanes<true, F8>(blocks, add, count);
 }

@@ -1,7 +1,6 @@
 // The MS20 and state-variable zero-delay models.
-#include "dsp/filters_effects/CZeroDelayFilterModels.h"
-
 #include "dsp/common/LadderPrologue.h"
+#include "dsp/filters_effects/CZeroDelayFilterModels.h"
 
 namespace {
 

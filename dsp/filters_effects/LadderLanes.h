@@ -42,10 +42,8 @@ inline STaps<float> LadderTaps(const SZeroDelayFilterBlock& blk, bool normal, fl
         case 1:
             return twoPoles ? STaps<float>{0.0f, n, -2.0f * n, n, 0.0f, 0.0f}
                             : STaps<float>{0.0f, n, -4.0f * n, 6.0f * n, -4.0f * n, n4};
-        case 2:
-            return STaps<float>{0.0f, 0.0f, 0.0f, -q, 0.0f, 1.0f};
-        default:
-            return STaps<float>{1.0f, 0.0f, 0.0f, q, 0.0f, -1.0f};
+        case 2: return STaps<float>{0.0f, 0.0f, 0.0f, -q, 0.0f, 1.0f};
+        default: return STaps<float>{1.0f, 0.0f, 0.0f, q, 0.0f, -1.0f};
     }
 }
 
@@ -161,7 +159,14 @@ inline SLadderSetup BeginLadder(const SZeroDelayFilterBlock& b) {
     const SLadderPrologue pro = BeginLadderBlock(b, R, E);
     const float Q = R >= 2.5f ? (1.0f + ((R - 2.5f) * 0.125f / 2.5f + 0.125f) * (C - 1.0f) / 3.0f) / C
                               : (1.0f + (C - 1.0f) / 24.0f) / C;
-    return {pro.m_fDrive, pro.m_fDirect,   pro.m_fExcess, C, Q, pro.m_fGain, pro.m_fGainStep, LadderTaps(b, Normal, Q, R, C),
+    return {pro.m_fDrive,
+            pro.m_fDirect,
+            pro.m_fExcess,
+            C,
+            Q,
+            pro.m_fGain,
+            pro.m_fGainStep,
+            LadderTaps(b, Normal, Q, R, C),
             b.m_pResonanceScaling + SaturationShift(C)};
 }
 

@@ -8,8 +8,8 @@
 // at index >> 8, the engine's resonance tables at index >> 9. Both channels share every
 // coefficient and keep their own states.
 struct SZeroDelayFilterBlock {
-    const float* m_pInput = nullptr;   // nFrames interleaved frames
-    float* m_pOutput = nullptr;        // nFrames interleaved frames, written or added
+    const float* m_pInput = nullptr;  // nFrames interleaved frames
+    float* m_pOutput = nullptr;       // nFrames interleaved frames, written or added
     // 2 x nFrames tiny positive values added to the model inputs so that no state decays into
     // denormal numbers (one per sample, left then right).
     const float* m_pDenormalNoise = nullptr;
@@ -28,9 +28,9 @@ struct SZeroDelayFilterBlock {
     bool m_bCompensation = false;
 
     // Channel tables, positioned for the oversampling factor (1536 positions per octave).
-    const float* m_pTangent = nullptr;           // tan(pi f / fs)
-    const float* m_pTangent2 = nullptr;          // 1 / (1 + tan)
-    const float* m_pTangentG2 = nullptr;         // diode-ladder stage factors
+    const float* m_pTangent = nullptr;    // tan(pi f / fs)
+    const float* m_pTangent2 = nullptr;   // 1 / (1 + tan)
+    const float* m_pTangentG2 = nullptr;  // diode-ladder stage factors
     const float* m_pTangentG3 = nullptr;
     const float* m_pTangentG4 = nullptr;
     const float* m_pResonanceScaling = nullptr;  // resonance factor by cutoff

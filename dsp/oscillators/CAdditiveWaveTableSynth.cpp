@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint32_t kPhaseMask = COscillatorKernels::kPhaseMask;
 
-
 // Equal temperament: key x 128.
 struct SEqualTemperament {
     int32_t m_Table[128];
@@ -108,7 +107,8 @@ int CAdditiveWaveTableSynth::ReadUnisonVoices() const {
 void CAdditiveWaveTableSynth::RefreshUnison() {
     Chunk* c = Parameters();
     m_nUnisonVoices = ReadUnisonVoices();
-    m_fUnisonScale = (c->m_nUnisonVoices < 128 || m_nUnisonVoices == 0) ? 1.0f : 1.0f / static_cast<float>(m_nUnisonVoices);
+    m_fUnisonScale =
+        (c->m_nUnisonVoices < 128 || m_nUnisonVoices == 0) ? 1.0f : 1.0f / static_cast<float>(m_nUnisonVoices);
     int curve = c->m_DetuneCurve.GetIntValueClipped(Sources()) >> 10;
     curve = curve < 0 ? 0 : (curve > 15 ? 15 : curve);
     m_pDetuneCurve = CSynthTables::EnvelopeCurves2[curve];
@@ -189,13 +189,15 @@ void CAdditiveWaveTableSynth::OnNoteOn(short note, short velocity) {
 
     if (phaseReset) {
         m_bReset = true;
-        m_nSubPhase = static_cast<uint32_t>(static_cast<int64_t>(c->m_SubPhase.GetValue(Sources()) * 134217728.0f)) & kPhaseMask;
+        m_nSubPhase =
+            static_cast<uint32_t>(static_cast<int64_t>(c->m_SubPhase.GetValue(Sources()) * 134217728.0f)) & kPhaseMask;
         if (m_bRandomPhase) {
             for (int i = 0; i < kMaxVoices; ++i) m_nVoicePhase[i] = NextLayerRandom() & kPhaseMask;
             m_nSubPhase = (m_nSubPhase + m_nVoicePhase[0]) & kPhaseMask;
         } else if (c->m_nAlgorithm <= 255) {
             for (int i = 0; i < kMaxVoices; ++i)
-                m_nVoicePhase[i] = static_cast<uint32_t>(static_cast<int64_t>(GetVoicePhase(i) * 134217728.0f)) & kPhaseMask;
+                m_nVoicePhase[i] =
+                    static_cast<uint32_t>(static_cast<int64_t>(GetVoicePhase(i) * 134217728.0f)) & kPhaseMask;
         } else {
             for (uint32_t& phase : m_nVoicePhase) phase = 0;
         }
@@ -258,9 +260,8 @@ double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) const {
     const int32_t centre = c->m_KeyTrackCentre.GetIntValueClipped(sources);
     const int32_t amount = c->m_KeyTrackAmount.GetIntValueClipped(sources);
     const int32_t k = static_cast<int32_t>(static_cast<int64_t>(amount - 8192) * (p - 16 * centre) / 8064);
-    const CPeriodicWaveTable* sine = CSynthTables::m_pWaveTableManager != nullptr
-                                         ? CSynthTables::m_pWaveTableManager->GetWavetable(0)
-                                         : nullptr;
+    const CPeriodicWaveTable* sine =
+        CSynthTables::m_pWaveTableManager != nullptr ? CSynthTables::m_pWaveTableManager->GetWavetable(0) : nullptr;
     const int root = sine != nullptr ? sine->m_nBaseNote : 0;
     const int rootFine = sine != nullptr ? sine->m_nBaseNoteFraction : 0;
     return CSynthTables::CalculatePlaySpeed(16 * centre + k - 2048 * root - 16 * rootFine);
@@ -345,7 +346,8 @@ float CAdditiveWaveTableSynth::GetWaveDetune(int voice, float driftDepth) {
     if (driftDepth > 0.0f) {
         const float r = c->m_DriftSpeed.GetValue(sources, CSynthTables::LFOFrequencyTable);
         const float d = m_fSampleRate / (r * static_cast<float>(BlockLength()));
-        drift = driftDepth * m_driftGenerators[i].NextValue(static_cast<int>(d * 0.45f), static_cast<int>(d * 0.55f), 0.2f);
+        drift =
+            driftDepth * m_driftGenerators[i].NextValue(static_cast<int>(d * 0.45f), static_cast<int>(d * 0.55f), 0.2f);
     }
     int32_t detune;
     if (m_bUnison) {
@@ -355,8 +357,9 @@ float CAdditiveWaveTableSynth::GetWaveDetune(int voice, float driftDepth) {
         pos = pos < 0 ? 0 : (pos > (1024 << 8) ? (1024 << 8) : pos);
         const int32_t at = pos >> 8;
         const float* curve = m_pDetuneCurve;
-        float m = at >= 1024 ? curve[1024]
-                             : curve[at] + static_cast<float>(pos & 255) * (1.0f / 256.0f) * (curve[at + 1] - curve[at]);
+        float m = at >= 1024
+                      ? curve[1024]
+                      : curve[at] + static_cast<float>(pos & 255) * (1.0f / 256.0f) * (curve[at + 1] - curve[at]);
         if (static_cast<float>(i) < half) m = -m;
         detune = static_cast<int32_t>(m * 1016.0f + drift * 4096.0f);
     } else {
@@ -415,9 +418,7 @@ float CAdditiveWaveTableSynth::VoicePanOffset() const { return m_pOwner != nullp
 
 // ---- Resources and noise ----
 
-const float* CAdditiveWaveTableSynth::NoiseFrom() {
-    return m_pChannel->AdvanceDenormalNoise(2 * BlockLength());
-}
+const float* CAdditiveWaveTableSynth::NoiseFrom() { return m_pChannel->AdvanceDenormalNoise(2 * BlockLength()); }
 
 bool CAdditiveWaveTableSynth::ExitIfResourceNotLoaded(const CResourceObject* resource, bool addOutput) {
     if (resource != nullptr && resource->IsLoaded()) return false;

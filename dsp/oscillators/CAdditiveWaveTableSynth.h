@@ -48,7 +48,10 @@ public:
     double UpdateSubPlaySpeed();
     // The high-note fade: 1 below the fade, 0 above it, linear over the twelve semitones between.
     float getScalingVolume() const;
-    float GetWaveVolume(int voice) const { (void)voice; return getScalingVolume(); }
+    float GetWaveVolume(int voice) const {
+        (void)voice;
+        return getScalingVolume();
+    }
 
     // ---- Unison ----
     int GetLastWaveIndex() const { return m_nUnisonVoices + 1; }

@@ -196,8 +196,8 @@ void CAdditiveWaveTableSynth::ReSampleAudioInput(bool addOutput) {
         const float gL = vs * (1.0f - ps);
         const float gR = vs * ps;
         if (input != nullptr)
-            COscillatorKernels::MixStereo(target, input, n, gL, (vt * (1.0f - pan) - gL) * inv, gR, (vt * pan - gR) * inv,
-                                          keep);
+            COscillatorKernels::MixStereo(target, input, n, gL, (vt * (1.0f - pan) - gL) * inv, gR,
+                                          (vt * pan - gR) * inv, keep);
         else if (!keep)
             COscillatorKernels::WriteNoiseStereo(target, NoiseFrom(), n);
         m_fPrevVolume[i] = vt;

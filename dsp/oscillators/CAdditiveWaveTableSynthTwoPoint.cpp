@@ -50,8 +50,8 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     }
     if (wavetable) {
         sequence = manager->GetWavesequence(c->m_nWaveformNumber);
-        const bool usable = sequence != nullptr && sequence->m_Frames.size() >= 2 && sequence->m_pFrameLevels != nullptr &&
-                            sequence->m_pFrameLevels[0] != nullptr;
+        const bool usable = sequence != nullptr && sequence->m_Frames.size() >= 2 &&
+                            sequence->m_pFrameLevels != nullptr && sequence->m_pFrameLevels[0] != nullptr;
         if (ExitIfResourceNotLoaded(usable ? sequence : nullptr, addOutput)) return;
         table = sequence->m_Frames[0];
     } else {
@@ -96,8 +96,8 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         if (wavetable)
             CDSPHelpers::GetAlgorithmDetails(algorithm, tone, phase, e, runtime, l1, l2, l3, g1, g2, g3, levelOffset);
         else
-            CDSPHelpers::GetAlgorithmDetails(type, waveIndex, algorithm, tone, phase, e, runtime, l1, l2, l3, g1, g2, g3,
-                                             levelOffset);
+            CDSPHelpers::GetAlgorithmDetails(type, waveIndex, algorithm, tone, phase, e, runtime, l1, l2, l3, g1, g2,
+                                             g3, levelOffset);
 
         SOscillatorReadBlock b;
         b.m_nCount = pairs;
@@ -131,7 +131,8 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             if (wavetable) {
                 const int32_t v = static_cast<int32_t>(phase * CModulateableParameter::kFullScale);
                 const float* t = CSynthTables::BitDepthTable;
-                shape1 = v < 1 ? t[0] : (v > 16255 ? t[127] : t[v >> 7] + static_cast<float>(v & 127) * t[128 + (v >> 7)]);
+                shape1 =
+                    v < 1 ? t[0] : (v > 16255 ? t[127] : t[v >> 7] + static_cast<float>(v & 127) * t[128 + (v >> 7)]);
             } else {
                 shape1 = c->m_Phase.GetValue(sources, CSynthTables::BitDepthTable);
             }
@@ -146,7 +147,8 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         if (wavetable) {
             const float index = GetVoiceWaveIndex(i);
             int32_t p1 = static_cast<int32_t>(static_cast<float>(span) * index);
-            int32_t p0 = m_fPrevWaveIndex[i] >= 0.0f ? static_cast<int32_t>(static_cast<float>(span) * m_fPrevWaveIndex[i]) : p1;
+            int32_t p0 =
+                m_fPrevWaveIndex[i] >= 0.0f ? static_cast<int32_t>(static_cast<float>(span) * m_fPrevWaveIndex[i]) : p1;
             p1 = p1 < 0 ? 0 : (p1 > span ? span : p1);
             p0 = p0 < 0 ? 0 : (p0 > span ? span : p0);
             b.m_pFrameLevels = sequence->m_pFrameLevels;
@@ -214,9 +216,15 @@ void CAdditiveWaveTableSynth::FinishAdd(bool direct, bool addOutput) {
     m_fPrevSubPan = q1;
 }
 
-void CAdditiveWaveTableSynth::Render2Point_Add_StereoVariable(bool addOutput) { RenderVoices(eFamilyAdd, false, addOutput); }
-void CAdditiveWaveTableSynth::Render2Point_FM_StereoVariable(bool addOutput) { RenderVoices(eFamilyFM, false, addOutput); }
-void CAdditiveWaveTableSynth::Render2Point_PM_StereoVariable(bool addOutput) { RenderVoices(eFamilyPM, false, addOutput); }
+void CAdditiveWaveTableSynth::Render2Point_Add_StereoVariable(bool addOutput) {
+    RenderVoices(eFamilyAdd, false, addOutput);
+}
+void CAdditiveWaveTableSynth::Render2Point_FM_StereoVariable(bool addOutput) {
+    RenderVoices(eFamilyFM, false, addOutput);
+}
+void CAdditiveWaveTableSynth::Render2Point_PM_StereoVariable(bool addOutput) {
+    RenderVoices(eFamilyPM, false, addOutput);
+}
 
 void CAdditiveWaveTableSynth::ReSample2Point_Add() {
     UpdateCurrentNote();

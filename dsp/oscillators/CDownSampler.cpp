@@ -16,7 +16,6 @@ bool IsValidLength(int length, int capacity) {
     return length >= 16 && (length & (length - 1)) == 0 && length % 16 == 0 && length <= capacity / 2;
 }
 
-
 // count frames of both sides plus their noise (none: zeros), each into a history place and its
 // mirror taps later.
 void StoreStretch(const float* __restrict left, const float* __restrict right, const float* __restrict noise,
@@ -98,8 +97,7 @@ float CDownSampler::GetDCGain() const {
     return sum;
 }
 
-void CDownSampler::Store(const float* inLeft, const float* inRight, const float* noise, int first, int count,
-                         int& p) {
+void CDownSampler::Store(const float* inLeft, const float* inRight, const float* noise, int first, int count, int& p) {
     const int taps = m_nFilterLength;
     constexpr int kNoiseMask = CRenderContext::kDenormalBufferSize - 1;
     int in = first;
@@ -217,8 +215,8 @@ int CDownSampler::GetQuietWindowStart(int n) const {
     return used > m_nFilterLength ? used - m_nFilterLength : 0;
 }
 
-bool CDownSampler::DownsampleQuietRamp(const float* in, float gainStart, float gainEnd, float* outLeft,
-                                       float* outRight, int n) {
+bool CDownSampler::DownsampleQuietRamp(const float* in, float gainStart, float gainEnd, float* outLeft, float* outRight,
+                                       int n) {
     const int ratio = m_nRatio;
     if (ratio < 2 || ratio > 4 || n < ratio || n > m_nCapacity || m_nQuietSamples < m_nFilterLength) return false;
     const float* noise = nullptr;

@@ -39,8 +39,7 @@ public:
     // Downsample would (zeros out) and returns true, keeping the tick to store its newest window
     // once something needs the history; otherwise changes nothing and returns false. in must
     // stay unchanged until then (the anti-denormal noise does).
-    bool DownsampleQuietRamp(const float* in, float gainStart, float gainEnd, float* outLeft, float* outRight,
-                             int n);
+    bool DownsampleQuietRamp(const float* in, float gainStart, float gainEnd, float* outLeft, float* outRight, int n);
     // True when DownsampleQuietRamp would take any number of quiet ticks of n frames in a row,
     // each of which leaves a whole window of its own behind.
     bool PassesQuietRamps(int n) const;

@@ -160,13 +160,13 @@ int CFFTProcessor::GetResponseSlot(float cutoff, bool firstForm) {
     return firstForm ? e : 128 + e;
 }
 
-void CFFTProcessor::LowpassFilter(const SComplexNumber* spectrum, float* output, float cutoff, float slope,
-                                  float floor, bool firstForm) {
+void CFFTProcessor::LowpassFilter(const SComplexNumber* spectrum, float* output, float cutoff, float slope, float floor,
+                                  bool firstForm) {
     if (m_nLength == 0) return;
     const int slot = GetResponseSlot(cutoff, firstForm);
     if (m_pResponses[slot] == nullptr)
-        m_pResponses[slot] = firstForm ? CreateLowpassResponse(cutoff, slope, floor)
-                                       : CreateLowpassResponseV26(cutoff, slope, floor);
+        m_pResponses[slot] =
+            firstForm ? CreateLowpassResponse(cutoff, slope, floor) : CreateLowpassResponseV26(cutoff, slope, floor);
     const float* r = m_pResponses[slot];
     const int n = m_nLength;
     const int half = n / 2;

@@ -36,8 +36,8 @@ public:
     // of the Nyquist frequency) and writes N real samples. firstForm selects
     // CreateLowpassResponse, otherwise CreateLowpassResponseV26. A response, once cached for a
     // cutoff's slot, is reused whatever slope and floor later calls give.
-    void LowpassFilter(const SComplexNumber* spectrum, float* output, float cutoff, float slope,
-                       float floor, bool firstForm);
+    void LowpassFilter(const SComplexNumber* spectrum, float* output, float cutoff, float slope, float floor,
+                       bool firstForm);
     // New arrays of N/2 + 1 gains (delete[] them).
     float* CreateLowpassResponse(float cutoff, float slope, float floor) const;
     float* CreateLowpassResponseV26(float cutoff, float slope, float floor) const;

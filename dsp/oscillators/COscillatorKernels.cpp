@@ -172,8 +172,9 @@ void RunAlgorithm(const SOscillatorReadBlock& b, const uint32_t* phases, float* 
 template <bool kWavetable, bool kMovingLevels, bool kMovingPosition>
 void RunWith(const SOscillatorReadBlock& b, const uint32_t* phases, float* out, const int32_t* start,
              const int32_t* step, int32_t position, int32_t positionStep) {
-    SReader<kWavetable, kMovingLevels, kMovingPosition> r{b.m_pLevels, b.m_pFrameLevels, {start[0], start[1], start[2]},
-                                                          {step[0], step[1], step[2]}, position, positionStep};
+    SReader<kWavetable, kMovingLevels, kMovingPosition> r{
+        b.m_pLevels, b.m_pFrameLevels, {start[0], start[1], start[2]}, {step[0], step[1], step[2]},
+        position,    positionStep};
     RunAlgorithm(b, phases, out, r);
 }
 
@@ -299,8 +300,8 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
 }
 
 void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phases, float* samples, float& held,
-                                         float* out, int32_t count, float gainL, float stepL, float gainR,
-                                         float stepR, bool add) {
+                                         float* out, int32_t count, float gainL, float stepL, float gainR, float stepR,
+                                         bool add) {
     // The plain case RenderSamples reads with ReadHeldLevel: no modulation, one table, a single
     // level that does not move.
     const bool plain = g_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count &&
@@ -309,8 +310,8 @@ void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phas
     if (plain) {
         if (b.m_nRampLength <= 0) b.m_nRampLength = 1;
         const uint32_t phase = b.m_nPhase & kPhaseMask;
-        RenderHeldMixStereoWide(b.m_pLevels, b.m_nLevel[1], phase, b.m_nIncrement, b.m_nIncrementStep, held, out,
-                                count, gainL, stepL, gainR, stepR, add);
+        RenderHeldMixStereoWide(b.m_pLevels, b.m_nLevel[1], phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count,
+                                gainL, stepL, gainR, stepR, add);
         b.m_nPhase = AdvancePhase(phase, b.m_nIncrement, b.m_nIncrementStep, count);
         return;
     }

@@ -7,19 +7,19 @@
 // (levels, shapes) or -1 (bend) means none: the ramp starts at the target. Phases are in
 // 1/65536 source sample of a 2048-sample cycle.
 struct SOscillatorReadBlock {
-    int32_t m_nCount = 0;           // phase steps to read (even)
-    int32_t m_nRampLength = 1;      // the block length the ramps divide by
-    uint32_t m_nPhase = 0;          // start phase; the end phase on return
-    int32_t m_nIncrement = 0;       // increment of the first step
-    int32_t m_nIncrementStep = 0;   // change of the increment per step
-    int32_t m_nRuntime = 0;         // eOscRuntimeAlgorithms
-    int32_t m_nLevel[3] = {};       // targets
-    int32_t m_nPrevLevel[3] = {};   // starts (0 = none)
+    int32_t m_nCount = 0;          // phase steps to read (even)
+    int32_t m_nRampLength = 1;     // the block length the ramps divide by
+    uint32_t m_nPhase = 0;         // start phase; the end phase on return
+    int32_t m_nIncrement = 0;      // increment of the first step
+    int32_t m_nIncrementStep = 0;  // change of the increment per step
+    int32_t m_nRuntime = 0;        // eOscRuntimeAlgorithms
+    int32_t m_nLevel[3] = {};      // targets
+    int32_t m_nPrevLevel[3] = {};  // starts (0 = none)
     float m_fGain[3] = {1.0f, 1.0f, 1.0f};
     int32_t m_nPulseOffset0 = 0, m_nPulseOffset1 = 0;
     float m_fShape0 = 0.0f, m_fShape1 = 0.0f;  // sync ratio or bit-depth steps
     int32_t m_nBend0 = -1, m_nBend1 = 0;
-    const float* m_pSyncWindow = nullptr;      // 2049 points
+    const float* m_pSyncWindow = nullptr;  // 2049 points
     // A single table's level storage, or a wavetable's frame level pointers with the position
     // (14-bit fraction) moving from m_nPosition0 to m_nPosition1.
     const float* m_pLevels = nullptr;
@@ -71,9 +71,8 @@ public:
     // for the next block. phases and samples hold kMaxFrames + 1 entries of scratch. Where the
     // processor has AVX2 and the block reads one held level without modulation, the steps go
     // from phase to mix in registers, with the same bits.
-    static void RenderMixStereo(SOscillatorReadBlock& block, uint32_t* phases, float* samples, float& held,
-                                float* out, int32_t count, float gainL, float stepL, float gainR, float stepR,
-                                bool add);
+    static void RenderMixStereo(SOscillatorReadBlock& block, uint32_t* phases, float* samples, float& held, float* out,
+                                int32_t count, float gainL, float stepL, float gainR, float stepR, bool add);
     // That path, built apart for AVX2; level is the held level, n the block's steps (count).
     static void RenderHeldMixStereoWide(const float* storage, int32_t level, uint32_t phase, int32_t increment,
                                         int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
@@ -82,6 +81,5 @@ public:
     // The read of one held level, built apart for AVX2 (whose 32-bit products and eight lanes
     // halve its index arithmetic): RenderSamples takes it when the processor has AVX2. The
     // same bits as the base's.
-    static void ReadHeldLevelWide(const float* storage, int32_t level, const uint32_t* phases, float* out,
-                                  int32_t n);
+    static void ReadHeldLevelWide(const float* storage, int32_t level, const uint32_t* phases, float* out, int32_t n);
 };

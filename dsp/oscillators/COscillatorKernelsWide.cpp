@@ -1,8 +1,8 @@
 // The oscillator's held-level read and its read-and-mix for processors with AVX2; this file alone is built for it.
+#include <immintrin.h>
+
 #include "dsp/oscillators/COscillatorKernels.h"
 #include "dsp/oscillators/HeldLevelRead.h"
-
-#include <immintrin.h>
 
 #ifndef __AVX2__
 #error "this file is built with AVX2 enabled"
@@ -41,10 +41,9 @@ inline void MixFrame(float* out, int32_t f, float x, float gainL, float stepL, f
 // Step q plays in frame q + 1: frame 0 takes held, and the last step is held for the next block.
 // Eight steps at a time go from their phases (q i0 + q (q - 1) / 2 j on, in wrapping lanes) to
 // their reads and into frames q + 1 to q + 8, while those frames lie inside the block.
-void COscillatorKernels::RenderHeldMixStereoWide(const float* storage, int32_t level, uint32_t phase,
-                                                 int32_t increment, int32_t incrementStep, float& held, float* out,
-                                                 int32_t n, float gainL, float stepL, float gainR, float stepR,
-                                                 bool add) {
+void COscillatorKernels::RenderHeldMixStereoWide(const float* storage, int32_t level, uint32_t phase, int32_t increment,
+                                                 int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
+                                                 float stepL, float gainR, float stepR, bool add) {
     const int32_t table = level >> 16;
     const uint32_t length = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[table]);
     const float* base = storage + CWaveTableManager::sWaveformStarts[table];
@@ -71,9 +70,9 @@ void COscillatorKernels::RenderHeldMixStereoWide(const float* storage, int32_t l
         const __m256i x = _mm256_mullo_epi32(lengths, _mm256_srli_epi32(_mm256_and_si256(lanes, phaseMask), 11));
         alignas(32) int32_t offsets[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_slli_epi32(_mm256_srli_epi32(x, 16), 1));
-        const __m256 w = _mm256_mul_ps(
-            _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(x, 8), _mm256_set1_epi32(255))),
-            _mm256_set1_ps(1.0f / 256.0f));
+        const __m256 w =
+            _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(x, 8), _mm256_set1_epi32(255))),
+                          _mm256_set1_ps(1.0f / 256.0f));
         const float* rows[8];
         for (int l = 0; l < 8; ++l) rows[l] = base + offsets[l];
         F8 points[4];
@@ -83,8 +82,10 @@ void COscillatorKernels::RenderHeldMixStereoWide(const float* storage, int32_t l
         const __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, w), first), _mm256_mul_ps(w, second));
         // Frames q + 1 to q + 8, interleaved left and right.
         const __m256 ff = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(q)), frames);
-        const __m256 l = _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(gainL), _mm256_mul_ps(ff, _mm256_set1_ps(stepL))), v);
-        const __m256 r = _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(gainR), _mm256_mul_ps(ff, _mm256_set1_ps(stepR))), v);
+        const __m256 l =
+            _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(gainL), _mm256_mul_ps(ff, _mm256_set1_ps(stepL))), v);
+        const __m256 r =
+            _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(gainR), _mm256_mul_ps(ff, _mm256_set1_ps(stepR))), v);
         const __m256 lo = _mm256_unpacklo_ps(l, r);
         const __m256 hi = _mm256_unpackhi_ps(l, r);
         __m256 a = _mm256_permute2f128_ps(lo, hi, 0x20);

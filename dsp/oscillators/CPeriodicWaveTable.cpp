@@ -99,8 +99,9 @@ bool CPeriodicWaveTable::Load(CWaveTableManager* manager) {
                     have = true;
                 }
             } else if (m_nFrameIndex >= 0 && m_nFrameIndex < waveform->m_nNumberOfWaveforms) {
-                std::memcpy(cycle, waveform->m_pSamples + static_cast<int64_t>(m_nFrameIndex) * SPeriodicWaveform::kFrameStride,
-                            sizeof(float) * static_cast<size_t>(n));
+                std::memcpy(
+                    cycle, waveform->m_pSamples + static_cast<int64_t>(m_nFrameIndex) * SPeriodicWaveform::kFrameStride,
+                    sizeof(float) * static_cast<size_t>(n));
                 have = true;
             }
         }

@@ -40,6 +40,4 @@ void CResourceObject::EndUnload() {
     m_nReferences.fetch_sub(kUnloadClaim, std::memory_order_release);
 }
 
-void CResourceObject::SetName(const char* name) {
-    snprintf(m_szName, sizeof(m_szName), "%s", name ? name : "");
-}
+void CResourceObject::SetName(const char* name) { snprintf(m_szName, sizeof(m_szName), "%s", name ? name : ""); }

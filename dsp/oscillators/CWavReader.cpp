@@ -16,33 +16,27 @@ constexpr int64_t kInitialSampleCapacity = 16384;
 
 bool IdIs(const char* id, const char* name) { return std::memcmp(id, name, 4) == 0; }
 
-uint32_t Swap32(uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
+uint32_t Swap32(uint32_t v) { return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24); }
 
 uint32_t LittleEndian32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
-uint16_t LittleEndian16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+uint16_t LittleEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 uint32_t BigEndian32(const uint8_t* p) {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
            (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
 }
 
-uint16_t BigEndian16(const uint8_t* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
+uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 // A byte taken as signed, widened to the 32-bit code arithmetic.
 uint32_t S(uint8_t b) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(b))); }
 
 const char* const kTextIds[CWavReader::eNumberOfTextItems] = {"INAM", "ICMT", "ICOP", "IPRD",
-                                                               "ISBJ", "ISRC", "ITMS", "IBPM"};
+                                                              "ISBJ", "ISRC", "ITMS", "IBPM"};
 
 }  // namespace
 
@@ -182,8 +176,8 @@ bool CWavReader::ReadFrom(SSource& source, bool isArchiveEntry, bool convert, co
         if (m_bBigEndian) size32 = Swap32(size32);
         const int64_t size = size32;
         const int64_t chunkStart = source.position;
-        bool container = false;   // the chunk's contents are read as further chunks
-        bool consumed = false;    // the handler has positioned the source itself
+        bool container = false;  // the chunk's contents are read as further chunks
+        bool consumed = false;   // the handler has positioned the source itself
 
         if (IdIs(id, "RIFF")) {
             Skip(source, 4);
@@ -213,8 +207,7 @@ bool CWavReader::ReadFrom(SSource& source, bool isArchiveEntry, bool convert, co
                 break;
             }
             uint8_t offsets[8];
-            if (size >= 8 && ReadBytes(source, offsets, 8) == 8)
-                ReadSamples(convert, size - 8, source, true);
+            if (size >= 8 && ReadBytes(source, offsets, 8) == 8) ReadSamples(convert, size - 8, source, true);
         } else if (IdIs(id, "MARK")) {
             ReadMarkers(source, size);
         } else if (IdIs(id, "INST")) {
@@ -328,8 +321,7 @@ bool CWavReader::EnsureSampleCapacity(int64_t values) {
 }
 
 void CWavReader::ConvertValues(const uint8_t* bytes, int64_t values, int bytesPerValue, bool bigEndian) {
-    if (bytesPerValue != 1 && bytesPerValue != 2 && bytesPerValue != 3 && bytesPerValue != 4 &&
-        bytesPerValue != 8)
+    if (bytesPerValue != 1 && bytesPerValue != 2 && bytesPerValue != 3 && bytesPerValue != 4 && bytesPerValue != 8)
         return;  // nothing is converted; both checksums stay 0
     uint32_t total = 0;
     uint64_t sum = 0;
@@ -343,54 +335,53 @@ void CWavReader::ConvertValues(const uint8_t* bytes, int64_t values, int bytesPe
         uint32_t code = 0;
         bool unsignedCode = false;
         switch (bytesPerValue) {
-        case 1:
-            if (bigEndian) {
-                value = static_cast<float>(static_cast<int8_t>(v[0])) / 128.0f;
-                code = S(v[0]);
-            } else {
-                value = static_cast<float>(static_cast<int>(v[0]) - 128) / 128.0f;
-                code = v[0];
-                unsignedCode = true;
+            case 1:
+                if (bigEndian) {
+                    value = static_cast<float>(static_cast<int8_t>(v[0])) / 128.0f;
+                    code = S(v[0]);
+                } else {
+                    value = static_cast<float>(static_cast<int>(v[0]) - 128) / 128.0f;
+                    code = v[0];
+                    unsignedCode = true;
+                }
+                break;
+            case 2: {
+                const int16_t s = static_cast<int16_t>(v[0] | (v[1] << 8));
+                value = static_cast<float>(s) / 32768.0f;
+                code = S(v[0]) + 256u * S(v[1]);
+                break;
             }
-            break;
-        case 2: {
-            const int16_t s = static_cast<int16_t>(v[0] | (v[1] << 8));
-            value = static_cast<float>(s) / 32768.0f;
-            code = S(v[0]) + 256u * S(v[1]);
-            break;
-        }
-        case 3: {
-            int32_t s = static_cast<int32_t>(v[0] | (v[1] << 8) | (v[2] << 16));
-            if (s & 0x800000) s -= 0x1000000;
-            value = static_cast<float>(static_cast<double>(s) * 65537.0 / 549755813888.0);
-            code = S(v[0]) + 256u * S(v[1]) + 65536u * S(v[2]);
-            break;
-        }
-        case 4: {
-            const uint32_t bits = static_cast<uint32_t>(v[0]) | (static_cast<uint32_t>(v[1]) << 8) |
-                                  (static_cast<uint32_t>(v[2]) << 16) | (static_cast<uint32_t>(v[3]) << 24);
-            if (integer32) {
-                value = static_cast<float>(static_cast<double>(static_cast<int32_t>(bits)) / 2147483648.0);
-            } else if ((bits & 0x7F800000u) == 0x7F800000u) {
-                value = 0.0f;
-            } else {
-                std::memcpy(&value, &bits, 4);
+            case 3: {
+                int32_t s = static_cast<int32_t>(v[0] | (v[1] << 8) | (v[2] << 16));
+                if (s & 0x800000) s -= 0x1000000;
+                value = static_cast<float>(static_cast<double>(s) * 65537.0 / 549755813888.0);
+                code = S(v[0]) + 256u * S(v[1]) + 65536u * S(v[2]);
+                break;
             }
-            code = S(v[0]) + 256u * S(v[1]) + 65536u * S(v[2]) + 16777216u * v[3];
-            break;
-        }
-        case 8: {
-            uint64_t bits = 0;
-            for (int k = 7; k >= 0; --k) bits = (bits << 8) | v[k];
-            double d;
-            std::memcpy(&d, &bits, 8);
-            value = (d == d && d < 3.4e38 && d > -3.4e38) ? static_cast<float>(d) : 0.0f;
-            code = S(v[0]) + 16u * S(v[1]) + 256u * S(v[2]) + 4096u * S(v[3]) + 65536u * S(v[4]) +
-                   1048576u * S(v[5]) + 16777216u * v[6] + 268435456u * v[7];
-            break;
-        }
-        default:
-            break;
+            case 4: {
+                const uint32_t bits = static_cast<uint32_t>(v[0]) | (static_cast<uint32_t>(v[1]) << 8) |
+                                      (static_cast<uint32_t>(v[2]) << 16) | (static_cast<uint32_t>(v[3]) << 24);
+                if (integer32) {
+                    value = static_cast<float>(static_cast<double>(static_cast<int32_t>(bits)) / 2147483648.0);
+                } else if ((bits & 0x7F800000u) == 0x7F800000u) {
+                    value = 0.0f;
+                } else {
+                    std::memcpy(&value, &bits, 4);
+                }
+                code = S(v[0]) + 256u * S(v[1]) + 65536u * S(v[2]) + 16777216u * v[3];
+                break;
+            }
+            case 8: {
+                uint64_t bits = 0;
+                for (int k = 7; k >= 0; --k) bits = (bits << 8) | v[k];
+                double d;
+                std::memcpy(&d, &bits, 8);
+                value = (d == d && d < 3.4e38 && d > -3.4e38) ? static_cast<float>(d) : 0.0f;
+                code = S(v[0]) + 16u * S(v[1]) + 256u * S(v[2]) + 4096u * S(v[3]) + 65536u * S(v[4]) +
+                       1048576u * S(v[5]) + 16777216u * v[6] + 268435456u * v[7];
+                break;
+            }
+            default: break;
         }
         m_pSamples[n] = value;
         total += code;

@@ -19,8 +19,17 @@ struct TArchiveFileDataV2;
 class CWavReader {
 public:
     // The text items of the INFO list, in this order.
-    enum eTextItems { eTextName = 0, eTextComment, eTextCopyright, eTextProduct, eTextSubject,
-                      eTextSource, eTextTechnician, eTextTempo, eNumberOfTextItems };
+    enum eTextItems {
+        eTextName = 0,
+        eTextComment,
+        eTextCopyright,
+        eTextProduct,
+        eTextSubject,
+        eTextSource,
+        eTextTechnician,
+        eTextTempo,
+        eNumberOfTextItems
+    };
     static constexpr int kMaxTextLength = 255;
     static constexpr int kMaxFileNameLength = 63;
     static constexpr int kRepeatedValues = 16;

@@ -251,13 +251,13 @@ void CWaveTableManager::RebuildWaveform(SPeriodicWaveform* waveform) {
         RebuildWaveformFromSegments(waveform->m_nSegmentCount, waveform->m_Segments, waveform->m_pSamples, 0.707f,
                                     length);
     }
-    for (int k = 0; k < 16; ++k) waveform->m_pSamples[length + k] = length > 0 ? waveform->m_pSamples[k % length] : 0.0f;
+    for (int k = 0; k < 16; ++k)
+        waveform->m_pSamples[length + k] = length > 0 ? waveform->m_pSamples[k % length] : 0.0f;
     CalculateWaveformChecksum(waveform);
 }
 
-SPeriodicWaveform* CWaveTableManager::NewWaveform(const char* name, int shape, const char* category,
-                                                  int samplingRate, int length, int samplingInterval,
-                                                  bool readOnly) {
+SPeriodicWaveform* CWaveTableManager::NewWaveform(const char* name, int shape, const char* category, int samplingRate,
+                                                  int length, int samplingInterval, bool readOnly) {
     if (length < 8) length = 8;
     SPeriodicWaveform* waveform = NewRecord();
     waveform->m_nWaveformType = 1;
@@ -273,34 +273,34 @@ SPeriodicWaveform* CWaveTableManager::NewWaveform(const char* name, int shape, c
     const int q = length / 4;
     SWaveformSegment* s = waveform->m_Segments;
     switch (shape) {
-    case 0:
-    case 1: {
-        const int rise = shape == 0 ? 3071 : 4095;
-        const int fall = shape == 0 ? 5119 : 4095;
-        s[0] = {0, 8191, rise, q};
-        s[1] = {8191, 0, fall, q};
-        s[2] = {0, -8191, rise, q};
-        s[3] = {-8191, 0, fall, q};
-        waveform->m_nSegmentCount = 4;
-        break;
-    }
-    case 2:
-        s[0] = {0, 8191, 0, q};
-        s[1] = {8191, 0, 8191, q};
-        s[2] = {0, -8191, 0, q};
-        s[3] = {-8191, 0, 8191, q};
-        waveform->m_nSegmentCount = 4;
-        break;
-    case 3:
-        s[0] = {-8191, 8191, 4095, length - 4};
-        s[1] = {8191, -8191, 4095, 4};
-        waveform->m_nSegmentCount = 2;
-        break;
-    default:
-        s[0] = {8191, -8191, 4095, length - 4};
-        s[1] = {-8191, 8191, 4095, 4};
-        waveform->m_nSegmentCount = 2;
-        break;
+        case 0:
+        case 1: {
+            const int rise = shape == 0 ? 3071 : 4095;
+            const int fall = shape == 0 ? 5119 : 4095;
+            s[0] = {0, 8191, rise, q};
+            s[1] = {8191, 0, fall, q};
+            s[2] = {0, -8191, rise, q};
+            s[3] = {-8191, 0, fall, q};
+            waveform->m_nSegmentCount = 4;
+            break;
+        }
+        case 2:
+            s[0] = {0, 8191, 0, q};
+            s[1] = {8191, 0, 8191, q};
+            s[2] = {0, -8191, 0, q};
+            s[3] = {-8191, 0, 8191, q};
+            waveform->m_nSegmentCount = 4;
+            break;
+        case 3:
+            s[0] = {-8191, 8191, 4095, length - 4};
+            s[1] = {8191, -8191, 4095, 4};
+            waveform->m_nSegmentCount = 2;
+            break;
+        default:
+            s[0] = {8191, -8191, 4095, length - 4};
+            s[1] = {-8191, 8191, 4095, 4};
+            waveform->m_nSegmentCount = 2;
+            break;
     }
     RebuildWaveform(waveform);
     waveform->m_nId64 = static_cast<int64_t>(waveform->m_nId);
@@ -585,7 +585,8 @@ bool CWaveTableManager::IsBuiltInCatalogue(const std::vector<SPeriodicWaveform*>
     if (waveforms.size() < 5) return false;
     for (int i = 0; i < 5; ++i) {
         const SPeriodicWaveform* w = waveforms[static_cast<size_t>(i)];
-        if (w->m_nWaveformType != 1 || strcmp(w->m_szCategory, "Basic") != 0 || strcmp(w->m_szName, kBuiltInNames[i]) != 0)
+        if (w->m_nWaveformType != 1 || strcmp(w->m_szCategory, "Basic") != 0 ||
+            strcmp(w->m_szName, kBuiltInNames[i]) != 0)
             return false;
     }
     return true;
@@ -671,8 +672,8 @@ void CWaveTableManager::LoadFactoryWaveforms() {
     const std::string catalogue = GetLocation(m_pHost, eSettingCacheFolder) + "/" + kFactoryCatalogue;
     const int version = m_pHost ? m_pHost->GetSettingsVersion() : kCurrentSettingsVersion;
     const bool missing = !CFileHelpers::FileExists(catalogue.c_str());
-    bool rebuild = version < kCurrentSettingsVersion || GetSettingInt(m_pHost, "Force Rebuilding of Factory Waveforms") != 0 ||
-                   missing;
+    bool rebuild = version < kCurrentSettingsVersion ||
+                   GetSettingInt(m_pHost, "Force Rebuilding of Factory Waveforms") != 0 || missing;
     std::vector<SPeriodicWaveform*> parsed;
     if (!rebuild) {
         // A catalogue that does not begin with the five built-in waveforms cannot give tables
@@ -684,7 +685,8 @@ void CWaveTableManager::LoadFactoryWaveforms() {
         for (SPeriodicWaveform* w : parsed) FreeWaveform(w);
         parsed.clear();
         for (int shape = 0; shape < 5; ++shape) {
-            SPeriodicWaveform* w = NewWaveform(kBuiltInNames[shape], shape, "Basic", 44100, kFFTLength, kLevelInterval, true);
+            SPeriodicWaveform* w =
+                NewWaveform(kBuiltInNames[shape], shape, "Basic", 44100, kFFTLength, kLevelInterval, true);
             if (w) w->m_bFactory = true;
         }
     } else {
@@ -701,8 +703,8 @@ void CWaveTableManager::LoadUserWaveforms() {
     const std::string catalogue = GetLocation(m_pHost, eSettingCacheFolder) + "/" + kUserCatalogue;
     const int version = m_pHost ? m_pHost->GetSettingsVersion() : kCurrentSettingsVersion;
     const bool missing = !CFileHelpers::FileExists(catalogue.c_str());
-    const bool rebuild =
-        version < kCurrentSettingsVersion || GetSettingInt(m_pHost, "Force Rebuilding of User Waveforms") != 0 || missing;
+    const bool rebuild = version < kCurrentSettingsVersion ||
+                         GetSettingInt(m_pHost, "Force Rebuilding of User Waveforms") != 0 || missing;
     if (!rebuild) LoadWaveforms(catalogue.c_str(), false);
     SetSettingInt(m_pHost, "Force Rebuilding of User Waveforms", 0);
 

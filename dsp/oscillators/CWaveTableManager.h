@@ -73,12 +73,12 @@ public:
     // ---- Drawn waveforms ----
     // Adds a drawn waveform of shape 0 to 4 (sine, triangle, square, sawtooth, saw down) with
     // its table, which is loaded at once.
-    SPeriodicWaveform* NewWaveform(const char* name, int shape, const char* category, int samplingRate,
-                                   int length, int samplingInterval, bool readOnly);
+    SPeriodicWaveform* NewWaveform(const char* name, int shape, const char* category, int samplingRate, int length,
+                                   int samplingInterval, bool readOnly);
     void RebuildWaveform(SPeriodicWaveform* waveform);
     // Draws count segments into samples (which hold length floats), scaled by gain.
-    static void RebuildWaveformFromSegments(int count, const SWaveformSegment* segments, float* samples,
-                                            float gain, int length);
+    static void RebuildWaveformFromSegments(int count, const SWaveformSegment* segments, float* samples, float gain,
+                                            int length);
     static void CalculateWaveformChecksum(SPeriodicWaveform* waveform);
 
     // ---- Categories and archives ----
@@ -96,8 +96,8 @@ public:
     void InitializeMultiSampleWavetables();
     void InitializeWaveTable(CPeriodicWaveTable* table, bool load);
     static void SortMultiSamples(SMultiSampleData* group);
-    void GetWavetableWaveforms(int32_t position, const CPeriodicWaveTable* table, int32_t& first,
-                               int32_t& second, float& firstWeight, float& secondWeight) const;
+    void GetWavetableWaveforms(int32_t position, const CPeriodicWaveTable* table, int32_t& first, int32_t& second,
+                               float& firstWeight, float& secondWeight) const;
     static void CalculateWavetableChecksum(CPeriodicWaveTable* table);
     static void CalculateWavesequenceChecksum(CWavesequence* sequence);
 
@@ -168,11 +168,10 @@ private:
     SPeriodicWaveform* NewRecord() const;
     static void FreeWaveform(SPeriodicWaveform* waveform);
     void RegisterWavesequence(CWavesequence* sequence, bool assign);
-    CPeriodicWaveTable* MakeTable(SPeriodicWaveform* waveform, int frameIndex, CWavesequence* parent,
-                                  const char* name, int length);
+    CPeriodicWaveTable* MakeTable(SPeriodicWaveform* waveform, int frameIndex, CWavesequence* parent, const char* name,
+                                  int length);
     bool ParseCatalogue(const char* path, bool factory, std::vector<SPeriodicWaveform*>& out);
-    void ImportFolder(const char* folder, bool includeOwnFiles, bool factory, int categoryRule,
-                      bool& changed);
+    void ImportFolder(const char* folder, bool includeOwnFiles, bool factory, int categoryRule, bool& changed);
     bool ImportArchiveEntries(bool factory);
     void ClearMultiSampleGroups();
     bool IsBuiltInCatalogue(const std::vector<SPeriodicWaveform*>& waveforms) const;

@@ -9,9 +9,9 @@
 #include "dsp/filters_effects/CDSPHelpers.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CReSampler.h"
+#include "dsp/oscillators/CWavReader.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWaveformGenerator.h"
-#include "dsp/oscillators/CWavReader.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "dsp/oscillators/SMultiSampleData.h"
 #include "foundation/CCommonHelpers.h"
@@ -150,7 +150,8 @@ void CWaveTableManager::InitializeMultiSampleWavetables() {
         const int n = static_cast<int>(members.size());
         int ranges[CPeriodicWaveTable::kMaxSources] = {};
         ranges[0] = members[0]->m_nRootNote;
-        for (int k = 1; k <= n - 2; ++k) ranges[k] = members[static_cast<size_t>(k)]->m_nRootNote - members[static_cast<size_t>(k - 1)]->m_nRootNote;
+        for (int k = 1; k <= n - 2; ++k)
+            ranges[k] = members[static_cast<size_t>(k)]->m_nRootNote - members[static_cast<size_t>(k - 1)]->m_nRootNote;
         if (n >= 2) ranges[n - 1] = 128 - members[static_cast<size_t>(n - 1)]->m_nRootNote;
         SPeriodicWaveform* lowest = members[0];
         auto fill = [&](CPeriodicWaveTable* table) {
@@ -489,7 +490,8 @@ bool CWaveTableManager::LoadWaveform(int index) {
         float start = 0.0f;
         float length = static_cast<float>(available);
         if (available < 2) return false;
-        if (!CDSPHelpers::FindWaveformPeriod(m_MonoBuffer.data(), static_cast<int32_t>(available), shortest, start, length)) {
+        if (!CDSPHelpers::FindWaveformPeriod(m_MonoBuffer.data(), static_cast<int32_t>(available), shortest, start,
+                                             length)) {
             start = 0.0f;
             length = static_cast<float>(available - 1);
         }
@@ -505,8 +507,10 @@ bool CWaveTableManager::LoadWaveform(int index) {
         for (int f = 0; f < frames && f < sourceFrames; ++f) {
             const int64_t offset = sourceFrames >= 2 ? static_cast<int64_t>(f) * frameSize : 0;
             if (offset + frameSize > available) break;
-            std::memcpy(m_FrameBuffer.data(), m_MonoBuffer.data() + offset, sizeof(float) * static_cast<size_t>(frameSize));
-            for (int k = 0; k < 16; ++k) m_FrameBuffer[static_cast<size_t>(frameSize + k)] = m_FrameBuffer[static_cast<size_t>(k % frameSize)];
+            std::memcpy(m_FrameBuffer.data(), m_MonoBuffer.data() + offset,
+                        sizeof(float) * static_cast<size_t>(frameSize));
+            for (int k = 0; k < 16; ++k)
+                m_FrameBuffer[static_cast<size_t>(frameSize + k)] = m_FrameBuffer[static_cast<size_t>(k % frameSize)];
             float* frame = out + static_cast<int64_t>(f) * SPeriodicWaveform::kFrameStride;
             m_pReSampler->ReSample(m_FrameBuffer.data(), frame, frameSize, kFFTLength, 1);
             for (int k = 0; k < 16; ++k) frame[kFFTLength + k] = frame[k];
@@ -635,10 +639,10 @@ void CWaveTableManager::InitializeLFOWaveforms(int length) {
         shape->m_nWaveformType = 1;
         shape->m_pSamples = shape->m_SamplesMemory.Allocate(length + 16);
         switch (i) {
-        case 0: CWaveformGenerator::CreaveWaveformSine(shape->m_pSamples, length); break;
-        case 1: CWaveformGenerator::CreateWaveformTriangle(shape->m_pSamples, length); break;
-        case 2: CWaveformGenerator::CreaveWaveformSquare(shape->m_pSamples, length); break;
-        default: CWaveformGenerator::CreateWaveformSawtooth(shape->m_pSamples, length); break;
+            case 0: CWaveformGenerator::CreaveWaveformSine(shape->m_pSamples, length); break;
+            case 1: CWaveformGenerator::CreateWaveformTriangle(shape->m_pSamples, length); break;
+            case 2: CWaveformGenerator::CreaveWaveformSquare(shape->m_pSamples, length); break;
+            default: CWaveformGenerator::CreateWaveformSawtooth(shape->m_pSamples, length); break;
         }
         shape->m_bSamplesLoaded = true;
         m_pLFOShapes[i] = shape;

@@ -45,8 +45,8 @@ inline float HeldPoint(const float* p, float w, float beta) {
 // the steps' two points and the levels' blend a vector at a time (as the targets have no
 // gather), eight steps to a vector in a file built for AVX, and the rest one by one. Every lane
 // does the scalar expression's operations in its order.
-inline void ReadHeldLevel(const float* storage, int32_t level, const uint32_t* __restrict phases,
-                          float* __restrict out, int32_t n) {
+inline void ReadHeldLevel(const float* storage, int32_t level, const uint32_t* __restrict phases, float* __restrict out,
+                          int32_t n) {
     const int32_t j = level >> 16;
     const uint32_t length = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[j]);
     const float* base = storage + CWaveTableManager::sWaveformStarts[j];

@@ -12,7 +12,7 @@ struct SPeriodicWaveform {
     static constexpr int kMaxSegments = 64;
     static constexpr int kFrameStride = 2064;  // floats per frame: 2048 samples then 16 repeated
 
-    char m_szFilePath[512];        // sound file or archive; empty for drawn waveforms
+    char m_szFilePath[512];  // sound file or archive; empty for drawn waveforms
     char m_szName[32];
     char m_szCategory[128];
     int32_t m_nFilePathHash;
@@ -23,12 +23,12 @@ struct SPeriodicWaveform {
     int32_t m_nNumberOfWaveforms;  // frames of 2048 samples (1 for drawn waveforms)
     int32_t m_nLength;             // frames x 2048 for files, the drawn length otherwise
     int32_t m_nSamplingRate;
-    int32_t m_nSamplingInterval;   // semitones between mip levels of its tables
+    int32_t m_nSamplingInterval;  // semitones between mip levels of its tables
     bool m_bReadOnly;
     bool m_bFactory;
     bool m_bSamplesLoaded;
-    int64_t m_nId64;               // the waveform's identity
-    float* m_pSamples;             // 32-byte aligned, held by m_SamplesMemory
+    int64_t m_nId64;    // the waveform's identity
+    float* m_pSamples;  // 32-byte aligned, held by m_SamplesMemory
     CAlignedBuffer m_SamplesMemory;
     TArchiveFileDataV2* m_pArchiveEntry;
     int32_t m_nSegmentCount;

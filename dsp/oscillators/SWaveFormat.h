@@ -4,11 +4,11 @@
 #include <cstdint>
 
 struct SWaveFormat {
-    uint16_t m_nFormatTag;      // 1 integer PCM, 3 IEEE float, 0xFFFE extensible
+    uint16_t m_nFormatTag;  // 1 integer PCM, 3 IEEE float, 0xFFFE extensible
     uint16_t m_nChannels;
     uint32_t m_nSamplesPerSec;
     uint32_t m_nAvgBytesPerSec;
-    uint16_t m_nBlockAlign;     // bytes per sample frame (all channels)
+    uint16_t m_nBlockAlign;  // bytes per sample frame (all channels)
     uint16_t m_nBitsPerSample;
 };
 

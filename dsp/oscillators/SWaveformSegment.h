@@ -6,6 +6,6 @@
 struct SWaveformSegment {
     int32_t m_nInitialValue;  // -8191 to 8191 (full scale 8191)
     int32_t m_nFinalValue;
-    int32_t m_nSlope;         // 0 to 8191; 4095 is a straight line
-    int32_t m_nLength;        // samples
+    int32_t m_nSlope;   // 0 to 8191; 4095 is a straight line
+    int32_t m_nLength;  // samples
 };

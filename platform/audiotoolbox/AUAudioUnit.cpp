@@ -2,7 +2,8 @@
 
 bool AUAudioUnit::initWithComponentDescription(const AudioComponentDescription& description, NSError* error) {
     if (description.componentType == 0) {
-        SetError(error, "AudioToolbox", kAudioComponentErr_InstanceInvalidated, "The description names no component type.");
+        SetError(error, "AudioToolbox", kAudioComponentErr_InstanceInvalidated,
+                 "The description names no component type.");
         return false;
     }
     m_Description = description;
@@ -39,13 +40,14 @@ void AUAudioUnit::deallocateRenderResources() { m_bRenderResourcesAllocated = fa
 
 AURenderBlock AUAudioUnit::renderBlock() {
     AUInternalRenderBlock inner = internalRenderBlock();
-    return [this, inner](AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
-                         AUAudioFrameCount frameCount, NSInteger outputBusNumber, AudioBufferList* outputData,
-                         const AURenderEvent* events, const AURenderPullInputBlock* pullInputBlock) -> AUAudioUnitStatus {
-        if (!m_bRenderResourcesAllocated) return kAudioUnitErr_Uninitialized;
-        if (frameCount > m_nMaximumFramesToRender) return kAudioUnitErr_TooManyFramesToProcess;
-        return inner(actionFlags, timestamp, frameCount, outputBusNumber, outputData, events, pullInputBlock);
-    };
+    return
+        [this, inner](AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
+                      AUAudioFrameCount frameCount, NSInteger outputBusNumber, AudioBufferList* outputData,
+                      const AURenderEvent* events, const AURenderPullInputBlock* pullInputBlock) -> AUAudioUnitStatus {
+            if (!m_bRenderResourcesAllocated) return kAudioUnitErr_Uninitialized;
+            if (frameCount > m_nMaximumFramesToRender) return kAudioUnitErr_TooManyFramesToProcess;
+            return inner(actionFlags, timestamp, frameCount, outputBusNumber, outputData, events, pullInputBlock);
+        };
 }
 
 std::vector<size_t> AUAudioUnit::supportedViewConfigurations(

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "platform/audiotoolbox/AUAudioUnitBusArray.h"
-#include "platform/foundation/AUAudioUnitPreset.h"
 #include "platform/audiotoolbox/AUAudioUnitViewConfiguration.h"
 #include "platform/audiotoolbox/AUHostBlocks.h"
 #include "platform/audiotoolbox/AUParameterTree.h"
 #include "platform/audiotoolbox/AudioToolboxTypes.h"
+#include "platform/foundation/AUAudioUnitPreset.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSError.h"
 

@@ -27,7 +27,8 @@ public:
     static std::shared_ptr<AUParameterGroup> createGroupWithIdentifier(
         const std::string& identifier, const std::string& name, std::vector<std::shared_ptr<AUParameterNode>> children);
     // createTreeWithChildren:
-    static std::shared_ptr<AUParameterTree> createTreeWithChildren(std::vector<std::shared_ptr<AUParameterNode>> children);
+    static std::shared_ptr<AUParameterTree> createTreeWithChildren(
+        std::vector<std::shared_ptr<AUParameterNode>> children);
 
     explicit AUParameterTree(std::vector<std::shared_ptr<AUParameterNode>> children);
 

@@ -29,7 +29,8 @@ public:
     // The device's input format: one channel at the output's rate.
     std::shared_ptr<AVAudioFormat> outputFormatForBus(int bus) const;
     // One tap on bus 0; another replaces it.
-    void installTapOnBus(int bus, uint32_t bufferSize, std::shared_ptr<AVAudioFormat> format, AVAudioNodeTapBlock block);
+    void installTapOnBus(int bus, uint32_t bufferSize, std::shared_ptr<AVAudioFormat> format,
+                         AVAudioNodeTapBlock block);
     void removeTapOnBus(int bus);
     bool hasTap() const { return static_cast<bool>(m_Tap); }
 

@@ -137,13 +137,13 @@ void AVAudioSession::reset() {
 }
 
 void AVAudioSession::postInterruption(int type) {
-    NSNotificationCenter::defaultCenter().postNotificationName(AVAudioSessionInterruptionNotification, this,
-                                                               {{AVAudioSessionInterruptionTypeKey, std::to_string(type)}});
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        AVAudioSessionInterruptionNotification, this, {{AVAudioSessionInterruptionTypeKey, std::to_string(type)}});
 }
 
 void AVAudioSession::postRouteChange(int reason) {
-    NSNotificationCenter::defaultCenter().postNotificationName(AVAudioSessionRouteChangeNotification, this,
-                                                               {{AVAudioSessionRouteChangeReasonKey, std::to_string(reason)}});
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        AVAudioSessionRouteChangeNotification, this, {{AVAudioSessionRouteChangeReasonKey, std::to_string(reason)}});
 }
 
 void AVAudioSession::postMediaServicesReset() {

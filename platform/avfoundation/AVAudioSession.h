@@ -30,7 +30,13 @@ constexpr const char* AVAudioSessionRouteChangeReasonKey = "AVAudioSessionRouteC
 enum : int { AVAudioSessionInterruptionTypeEnded = 0, AVAudioSessionInterruptionTypeBegan = 1 };
 
 // The calls a test can make fail.
-enum class EAudioSessionCall { SetCategory, Activate, Deactivate, SetPreferredSampleRate, SetPreferredIOBufferDuration };
+enum class EAudioSessionCall {
+    SetCategory,
+    Activate,
+    Deactivate,
+    SetPreferredSampleRate,
+    SetPreferredIOBufferDuration
+};
 
 // Activation opens the current output back end with the preferred values (and input for the
 // play-and-record category); deactivation closes it. While active, sampleRate and

@@ -145,7 +145,8 @@ int AudioOutputRtAudio::Callback(void* output, void* input, unsigned int frames,
         self->m_nInFlight.fetch_sub(1, std::memory_order_seq_cst);
         return 0;
     }
-    const float* in = input != nullptr ? static_cast<const float*>(input) : (self->m_bWithInput ? self->m_Silence.data() : nullptr);
+    const float* in =
+        input != nullptr ? static_cast<const float*>(input) : (self->m_bWithInput ? self->m_Silence.data() : nullptr);
     self->m_Callback(in, left, left + frames, frames);
     self->m_nCalls.fetch_add(1, std::memory_order_release);
     self->m_nLastCallFrames.store(frames, std::memory_order_relaxed);

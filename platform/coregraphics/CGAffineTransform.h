@@ -27,8 +27,8 @@ inline CGAffineTransform CGAffineTransformMakeRotation(double angle) {
 }
 // t1 first, then t2.
 inline CGAffineTransform CGAffineTransformConcat(const CGAffineTransform& t1, const CGAffineTransform& t2) {
-    return CGAffineTransform{t1.a * t2.a + t1.b * t2.c,         t1.a * t2.b + t1.b * t2.d,
-                             t1.c * t2.a + t1.d * t2.c,         t1.c * t2.b + t1.d * t2.d,
+    return CGAffineTransform{t1.a * t2.a + t1.b * t2.c,           t1.a * t2.b + t1.b * t2.d,
+                             t1.c * t2.a + t1.d * t2.c,           t1.c * t2.b + t1.d * t2.d,
                              t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
 }
 inline CGAffineTransform CGAffineTransformScale(const CGAffineTransform& t, double sx, double sy) {
@@ -44,8 +44,8 @@ inline bool CGAffineTransformIsIdentity(const CGAffineTransform& t) {
 inline CGAffineTransform CGAffineTransformInvert(const CGAffineTransform& t) {
     const double det = t.a * t.d - t.b * t.c;
     if (det == 0.0) return t;
-    return CGAffineTransform{t.d / det,  -t.b / det, -t.c / det, t.a / det,
-                             (t.c * t.ty - t.d * t.tx) / det, (t.b * t.tx - t.a * t.ty) / det};
+    return CGAffineTransform{
+        t.d / det, -t.b / det, -t.c / det, t.a / det, (t.c * t.ty - t.d * t.tx) / det, (t.b * t.tx - t.a * t.ty) / det};
 }
 inline CGPoint CGPointApplyAffineTransform(const CGPoint& p, const CGAffineTransform& t) {
     return CGPoint{t.a * p.x + t.c * p.y + t.tx, t.b * p.x + t.d * p.y + t.ty};

@@ -135,8 +135,7 @@ void CGContextAddLineToPoint(CGContextRef c, double x, double y) {
     }
     cairo_line_to(c->cairo(), x, y);
 }
-void CGContextAddCurveToPoint(CGContextRef c, double cp1x, double cp1y, double cp2x, double cp2y, double x,
-                              double y) {
+void CGContextAddCurveToPoint(CGContextRef c, double cp1x, double cp1y, double cp2x, double cp2y, double x, double y) {
     if (!cairo_has_current_point(c->cairo())) cairo_move_to(c->cairo(), cp1x, cp1y);
     cairo_curve_to(c->cairo(), cp1x, cp1y, cp2x, cp2y, x, y);
 }

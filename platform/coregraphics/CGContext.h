@@ -97,8 +97,7 @@ void CGContextConcatCTM(CGContextRef c, const CGAffineTransform& t);
 void CGContextBeginPath(CGContextRef c);
 void CGContextMoveToPoint(CGContextRef c, double x, double y);
 void CGContextAddLineToPoint(CGContextRef c, double x, double y);
-void CGContextAddCurveToPoint(CGContextRef c, double cp1x, double cp1y, double cp2x, double cp2y, double x,
-                              double y);
+void CGContextAddCurveToPoint(CGContextRef c, double cp1x, double cp1y, double cp2x, double cp2y, double x, double y);
 // Angles in radians from the positive x axis; a line joins the current point to the arc's start.
 void CGContextAddArc(CGContextRef c, double x, double y, double radius, double startAngle, double endAngle,
                      int clockwise);

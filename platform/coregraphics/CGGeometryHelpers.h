@@ -30,9 +30,7 @@ inline bool CGRectEqualToRect(const CGRect& a, const CGRect& b) {
            a.size.height == b.size.height;
 }
 inline bool CGPointEqualToPoint(const CGPoint& a, const CGPoint& b) { return a.x == b.x && a.y == b.y; }
-inline bool CGSizeEqualToSize(const CGSize& a, const CGSize& b) {
-    return a.width == b.width && a.height == b.height;
-}
+inline bool CGSizeEqualToSize(const CGSize& a, const CGSize& b) { return a.width == b.width && a.height == b.height; }
 // Inset on every side; a rectangle inset past its middle is empty at its centre.
 inline CGRect CGRectInset(const CGRect& r, double dx, double dy) {
     const CGRect s = CGRectStandardize(r);

@@ -15,7 +15,8 @@ int CGImage::height() const { return cairo_image_surface_get_height(m_pSurface);
 CGPixel CGImage::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width() || y >= height()) return CGPixel{};
     cairo_surface_flush(m_pSurface);
-    const unsigned char* row = cairo_image_surface_get_data(m_pSurface) + y * cairo_image_surface_get_stride(m_pSurface);
+    const unsigned char* row =
+        cairo_image_surface_get_data(m_pSurface) + y * cairo_image_surface_get_stride(m_pSurface);
     uint32_t value;
     __builtin_memcpy(&value, row + 4 * x, 4);
     const unsigned a = value >> 24;

@@ -137,9 +137,10 @@ void PostNotice(STable& t, int32_t messageID, MIDIEndpointRef endpoint, bool isS
                 refCon = it->second.refCon;
             }
             if (proc == nullptr) return;
-            MIDIObjectAddRemoveNotification notice{messageID, sizeof(MIDIObjectAddRemoveNotification), 0,
-                                                   kMIDIObjectType_Device, endpoint,
-                                                   isSource ? kMIDIObjectType_Source : kMIDIObjectType_Destination};
+            MIDIObjectAddRemoveNotification notice{
+                messageID, sizeof(MIDIObjectAddRemoveNotification),
+                0,         kMIDIObjectType_Device,
+                endpoint,  isSource ? kMIDIObjectType_Source : kMIDIObjectType_Destination};
             proc(reinterpret_cast<const MIDINotification*>(&notice), refCon);
         });
     }
@@ -164,7 +165,8 @@ std::vector<MIDIEndpointRef> DropConnections(STable& t, SPort& port) {
     auto connections = std::move(port.connections);
     port.connections.clear();
     for (const auto& connection : connections)
-        if (IsSystemSource(t, connection.first) && !IsConnected(t, connection.first)) unused.push_back(connection.first);
+        if (IsSystemSource(t, connection.first) && !IsConnected(t, connection.first))
+            unused.push_back(connection.first);
     return unused;
 }
 
@@ -230,7 +232,8 @@ void Deliver(MIDIEndpointRef ref, const MIDIPacketList* list) {
     }
     for (const auto& [portRef, port] : t.ports)
         for (const auto& connection : port.connections)
-            if (connection.first == ref && port.readProc != nullptr) port.readProc(list, port.refCon, connection.second);
+            if (connection.first == ref && port.readProc != nullptr)
+                port.readProc(list, port.refCon, connection.second);
 }
 
 std::string KeyOf(MIDIEndpointRef ref) {
@@ -262,7 +265,10 @@ OSStatus MIDIClientDispose(MIDIClientRef client) {
         std::lock_guard<std::recursive_mutex> guard(t.lock);
         if (t.clients.erase(client) == 0) return kMIDIInvalidClient;
         for (auto it = t.ports.begin(); it != t.ports.end();) {
-            if (it->second.client != client) { ++it; continue; }
+            if (it->second.client != client) {
+                ++it;
+                continue;
+            }
             auto dropped = DropConnections(t, it->second);
             unused.insert(unused.end(), dropped.begin(), dropped.end());
             it = t.ports.erase(it);
@@ -347,8 +353,8 @@ OSStatus MIDIPortDisconnectSource(MIDIPortRef port, MIDIEndpointRef source) {
         auto portIt = t.ports.find(port);
         if (portIt == t.ports.end()) return kMIDIInvalidPort;
         auto& connections = portIt->second.connections;
-        auto found = std::find_if(connections.begin(), connections.end(),
-                                  [source](const auto& c) { return c.first == source; });
+        auto found =
+            std::find_if(connections.begin(), connections.end(), [source](const auto& c) { return c.first == source; });
         if (found == connections.end()) {
             // A source that has gone took its connections along.
             return t.endpoints.count(source) == 0 ? noErr : kMIDINoConnection;

@@ -108,8 +108,8 @@ ItemCount MIDIGetNumberOfDestinations();
 MIDIEndpointRef MIDIGetDestination(ItemCount index);
 
 OSStatus MIDISourceCreate(MIDIClientRef client, const std::string& name, MIDIEndpointRef* outSource);
-OSStatus MIDIDestinationCreate(MIDIClientRef client, const std::string& name, MIDIReadProc readProc,
-                               void* refCon, MIDIEndpointRef* outDest);
+OSStatus MIDIDestinationCreate(MIDIClientRef client, const std::string& name, MIDIReadProc readProc, void* refCon,
+                               MIDIEndpointRef* outDest);
 // Only endpoints the process created; once it returns, their read callback no longer runs.
 OSStatus MIDIEndpointDispose(MIDIEndpointRef endpoint);
 // A virtual endpoint has no entity: kMIDIObjectNotFound and entity 0.
@@ -120,8 +120,7 @@ OSStatus MIDIObjectGetIntegerProperty(MIDIObjectRef object, MIDIPropertyKey key,
 // Only the unique ID can be set; a value another object holds gives kMIDIIDNotUnique.
 OSStatus MIDIObjectSetIntegerProperty(MIDIObjectRef object, MIDIPropertyKey key, int32_t value);
 // The object's properties as texts by key (an entity's include those its device gave it).
-OSStatus MIDIObjectGetProperties(MIDIObjectRef object, std::map<std::string, std::string>* outProperties,
-                                 bool deep);
+OSStatus MIDIObjectGetProperties(MIDIObjectRef object, std::map<std::string, std::string>* outProperties, bool deep);
 
 OSStatus MIDISend(MIDIPortRef port, MIDIEndpointRef dest, const MIDIPacketList* list);
 // Emits the list from a virtual source the process created.

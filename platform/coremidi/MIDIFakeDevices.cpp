@@ -143,8 +143,7 @@ std::vector<SPacket> PacketsOf(const MIDIPacketList* list) {
     std::vector<SPacket> packets;
     if (list == nullptr) return packets;
     const MIDIPacket* packet = &list->packet[0];
-    for (uint32_t i = 0; i < list->numPackets; ++i, packet = MIDIPacketNext(packet))
-    {
+    for (uint32_t i = 0; i < list->numPackets; ++i, packet = MIDIPacketNext(packet)) {
         const Byte* bytes = reinterpret_cast<const Byte*>(packet) + offsetof(MIDIPacket, data);
         packets.push_back({packet->timeStamp, std::vector<uint8_t>(bytes, bytes + packet->length)});
     }
@@ -158,8 +157,8 @@ std::vector<uint32_t> MakePacketList(const std::vector<SPacket>& packets) {
     auto* list = reinterpret_cast<MIDIPacketList*>(words.data());
     MIDIPacket* current = MIDIPacketListInit(list);
     for (const SPacket& packet : packets)
-        current = MIDIPacketListAdd(list, words.size() * 4, current, packet.time, packet.bytes.size(),
-                                    packet.bytes.data());
+        current =
+            MIDIPacketListAdd(list, words.size() * 4, current, packet.time, packet.bytes.size(), packet.bytes.data());
     return words;
 }
 

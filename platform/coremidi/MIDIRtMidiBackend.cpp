@@ -1,9 +1,9 @@
 #include "platform/coremidi/MIDIRtMidiBackend.h"
 
+#include <RtMidi.h>
 #include <jack/jack.h>
 #include <unistd.h>
 
-#include <RtMidi.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,7 +54,8 @@ size_t MessageLength(uint8_t status) {
     if (status < 0xF0) return 3;
     switch (status) {
         case 0xF0: return 0;
-        case 0xF1: case 0xF3: return 2;
+        case 0xF1:
+        case 0xF3: return 2;
         case 0xF2: return 3;
         default: return 1;
     }
@@ -67,7 +68,10 @@ void SendPacketBytes(RtMidiOut& out, const Byte* bytes, size_t count) {
     while (i < count) {
         uint8_t first = bytes[i];
         if (first < 0x80) {
-            if (running == 0) { ++i; continue; }
+            if (running == 0) {
+                ++i;
+                continue;
+            }
             uint8_t message[3] = {running, first, 0};
             size_t length = MessageLength(running);
             size_t have = std::min(length - 1, count - i);
@@ -84,8 +88,10 @@ void SendPacketBytes(RtMidiOut& out, const Byte* bytes, size_t count) {
         }
         length = std::min(length, count - i);
         out.sendMessage(bytes + i, length);
-        if (first < 0xF0) running = first;
-        else if (first < 0xF8) running = 0;
+        if (first < 0xF0)
+            running = first;
+        else if (first < 0xF8)
+            running = 0;
         i += length;
     }
 }
@@ -93,8 +99,7 @@ void SendPacketBytes(RtMidiOut& out, const Byte* bytes, size_t count) {
 class CRtMidiBackend : public MIDIBackend {
 public:
     CRtMidiBackend(RtMidi::Api api, std::string clientName)
-        : m_Api(api), m_ClientName(std::move(clientName)),
-          m_ListIn(api, m_ClientName), m_ListOut(api, m_ClientName) {
+        : m_Api(api), m_ClientName(std::move(clientName)), m_ListIn(api, m_ClientName), m_ListOut(api, m_ClientName) {
         m_ListIn.setErrorCallback(&Quiet);
         m_ListOut.setErrorCallback(&Quiet);
     }
@@ -235,12 +240,17 @@ private:
         }
         auto& known = sources ? m_Sources : m_Destinations;
         for (auto it = known.begin(); it != known.end();) {
-            if (now.count(it->first) != 0) { ++it; continue; }
+            if (now.count(it->first) != 0) {
+                ++it;
+                continue;
+            }
             MIDIEndpointRef gone = it->second;
             it = known.erase(it);
             RemoveSystemEndpoint(gone);
-            if (sources) closeSource(gone);
-            else take(m_Outputs, gone);
+            if (sources)
+                closeSource(gone);
+            else
+                take(m_Outputs, gone);
         }
         for (const std::string& name : now) {
             if (known.count(name) != 0) continue;

@@ -1,9 +1,9 @@
 #include "platform/foundation/CUIHelpers.h"
 
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <system_error>
-#include <filesystem>
 
 #include "platform/foundation/PlatformEnvironment.h"
 
@@ -58,8 +58,8 @@ bool CUIHelpers::GetApplicationPath(char* path, int maxLength) {
     return WriteTerminated(program.string(), path, maxLength);
 }
 
-void CUIHelpers::GetPluginDetails(char* platformName, char* applicationName, char* pluginName, char*,
-                                  char* version, int maxLength) {
+void CUIHelpers::GetPluginDetails(char* platformName, char* applicationName, char* pluginName, char*, char* version,
+                                  int maxLength) {
     char application[1024] = {0};
     char plugin[1024] = {0};
     GetApplicationPath(application, sizeof application);
@@ -70,8 +70,7 @@ void CUIHelpers::GetPluginDetails(char* platformName, char* applicationName, cha
     CopyAtMost("1.5.4,64bit", version, maxLength);
 }
 
-int CUIHelpers::DisplayMessage(void*, const char* title, const char* text, eMessageBoxButtons,
-                               eMessageBoxTypes) {
+int CUIHelpers::DisplayMessage(void*, const char* title, const char* text, eMessageBoxButtons, eMessageBoxTypes) {
     MessageLog& log = Log();
     std::lock_guard<std::mutex> g(log.lock);
     log.title = title ? title : "";

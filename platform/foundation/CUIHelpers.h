@@ -37,8 +37,8 @@ public:
 
     // The extension shows nothing and answers 1. The last title and text are kept so that the
     // engine's messages can be observed.
-    static int DisplayMessage(void* parent, const char* title, const char* text,
-                              eMessageBoxButtons buttons, eMessageBoxTypes type);
+    static int DisplayMessage(void* parent, const char* title, const char* text, eMessageBoxButtons buttons,
+                              eMessageBoxTypes type);
 
     static std::string GetLastMessageTitle();
     static std::string GetLastMessageText();

@@ -34,9 +34,9 @@ void DispatchGlobalQueue::waitUntilIdle() {
 
 bool DispatchGlobalQueue::waitUntilIdle(double timeoutSeconds) {
     std::unique_lock<std::mutex> guard(m_Lock);
-    const auto limit = std::chrono::steady_clock::now() +
-                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                           std::chrono::duration<double>(timeoutSeconds > 0 ? timeoutSeconds : 0));
+    const auto limit =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(timeoutSeconds > 0 ? timeoutSeconds : 0));
     return m_Idle.wait_until(guard, limit, [this] { return m_Tasks.empty() && !m_bBusy; });
 }
 

@@ -20,8 +20,7 @@ eNetworkReachability FromInterfaces() {
     if (::getifaddrs(&list) != 0) return eNetworkReachability::None;
     bool up = false;
     for (ifaddrs* a = list; a && !up; a = a->ifa_next) {
-        up = a->ifa_addr && (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING) &&
-             !(a->ifa_flags & IFF_LOOPBACK);
+        up = a->ifa_addr && (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING) && !(a->ifa_flags & IFF_LOOPBACK);
     }
     ::freeifaddrs(list);
     return up ? eNetworkReachability::Wifi : eNetworkReachability::None;

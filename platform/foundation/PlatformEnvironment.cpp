@@ -1,11 +1,11 @@
 #include "platform/foundation/PlatformEnvironment.h"
 
-#include "platform/foundation/MainScreen.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+
+#include "platform/foundation/MainScreen.h"
 
 #ifndef MIROVEL_DEFAULT_RESOURCE_DIR
 #define MIROVEL_DEFAULT_RESOURCE_DIR "resources"

@@ -91,8 +91,10 @@ void UNUserNotificationCenter::registerForRemoteNotifications() {
         for (size_t i = 0; has && i < text.size(); i += 2) {
             int high = HexDigit(text[i]);
             int low = HexDigit(text[i + 1]);
-            if (high < 0 || low < 0) has = false;
-            else token.push_back(static_cast<uint8_t>(high * 16 + low));
+            if (high < 0 || low < 0)
+                has = false;
+            else
+                token.push_back(static_cast<uint8_t>(high * 16 + low));
         }
     }
     if (has && delegate) delegate->didRegisterForRemoteNotifications(token);

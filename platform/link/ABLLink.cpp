@@ -1,7 +1,6 @@
 #include "platform/link/ABLLink.h"
 
 #include <ableton/Link.hpp>
-
 #include <atomic>
 #include <memory>
 #include <mutex>

@@ -20,15 +20,17 @@ std::string BuiltInDrivers() {
 
 CSDLWindow::~CSDLWindow() { close(); }
 
-bool CSDLWindow::open(const std::string& videoDriver, const std::string& title, int width, int height,
-                      bool resizable, std::string& error) {
+bool CSDLWindow::open(const std::string& videoDriver, const std::string& title, int width, int height, bool resizable,
+                      std::string& error) {
     if (isOpen()) {
         error = "the window is already open";
         return false;
     }
     // A driver named by the caller wins over SDL_VIDEODRIVER; none leaves SDL its own choice.
-    if (videoDriver.empty()) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    else SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, videoDriver.c_str(), SDL_HINT_OVERRIDE);
+    if (videoDriver.empty())
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    else
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, videoDriver.c_str(), SDL_HINT_OVERRIDE);
     SDL_SetMainReady();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string which = videoDriver.empty() ? "SDL's video" : "the video driver \"" + videoDriver + "\"";

@@ -65,8 +65,8 @@ PangoLayout* BuildLayout(PangoContext* context, const std::vector<NSAttributedSt
     const int pangoWidth = width > 0.0 ? static_cast<int>(width * PANGO_SCALE) : -1;
     if (mode == TextLayoutMode::Wrapped) {
         pango_layout_set_width(layout, pangoWidth);
-        pango_layout_set_wrap(layout,
-                              paragraph.lineBreakMode == NSLineBreakByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_wrap(
+            layout, paragraph.lineBreakMode == NSLineBreakByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
         if (truncateLast && height > 0.0) {
             pango_layout_set_height(layout, static_cast<int>(height * PANGO_SCALE));
             pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);

@@ -16,12 +16,12 @@ enum class TextLayoutMode {
 
 // Measures the runs laid out in width by height (a height of 0 or less: unbounded); with
 // truncateLast the last line that fits the height ends with an ellipsis.
-CGSize MeasureText(const std::vector<NSAttributedString::SRun>& runs, double width, double height,
-                   TextLayoutMode mode, bool truncateLast);
+CGSize MeasureText(const std::vector<NSAttributedString::SRun>& runs, double width, double height, TextLayoutMode mode,
+                   bool truncateLast);
 // Draws the runs into the current context with the same layout, from the rectangle's top left,
 // aligned within its width; clip limits the drawing to the rectangle.
-void DrawText(const std::vector<NSAttributedString::SRun>& runs, CGRect rect, TextLayoutMode mode,
-              bool truncateLast, bool clip);
+void DrawText(const std::vector<NSAttributedString::SRun>& runs, CGRect rect, TextLayoutMode mode, bool truncateLast,
+              bool clip);
 // The mode that a paragraph style's line break mode asks for.
 TextLayoutMode ModeForRuns(const std::vector<NSAttributedString::SRun>& runs);
 

@@ -26,10 +26,9 @@ void NSAttributedString::drawInRect(CGRect rect) const {
 
 CGRect NSAttributedString::boundingRectWithSize(CGSize size, int options) const {
     const bool lines = (options & NSStringDrawingUsesLineFragmentOrigin) != 0;
-    const CGSize measured =
-        platform::MeasureText(m_Runs, size.width, size.height,
-                              lines ? platform::ModeForRuns(m_Runs) : platform::TextLayoutMode::SingleLine,
-                              (options & NSStringDrawingTruncatesLastVisibleLine) != 0);
+    const CGSize measured = platform::MeasureText(
+        m_Runs, size.width, size.height, lines ? platform::ModeForRuns(m_Runs) : platform::TextLayoutMode::SingleLine,
+        (options & NSStringDrawingTruncatesLastVisibleLine) != 0);
     return CGRectMake(0.0, 0.0, measured.width, measured.height);
 }
 

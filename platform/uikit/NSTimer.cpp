@@ -24,8 +24,10 @@ void NSTimer::scheduleNext(double at) {
         NSTimer* timer = self.get();
         if (!timer->m_bValid) return;
         timer->m_Pending = 0;
-        if (timer->m_bRepeats) timer->scheduleNext(at + timer->m_dInterval);
-        else timer->m_bValid = false;
+        if (timer->m_bRepeats)
+            timer->scheduleNext(at + timer->m_dInterval);
+        else
+            timer->m_bValid = false;
         timer->m_Block(timer);
     });
 }

@@ -41,8 +41,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-UIApplicationLoop::UIApplicationLoop()
-    : m_pWindow(std::make_shared<UIWindow>(platform::GetMainScreenBounds())) {}
+UIApplicationLoop::UIApplicationLoop() : m_pWindow(std::make_shared<UIWindow>(platform::GetMainScreenBounds())) {}
 
 UIApplicationLoop::~UIApplicationLoop() { close(); }
 
@@ -116,8 +115,10 @@ void UIApplicationLoop::followFirstResponder() {
     bool editing = dynamic_cast<UITextField*>(responder) != nullptr;
     if (auto* textView = dynamic_cast<UITextView*>(responder)) editing = textView->isEditable();
     if (editing == m_bTextInput) return;
-    if (editing) SDL_StartTextInput();
-    else SDL_StopTextInput();
+    if (editing)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
     m_bTextInput = editing;
 }
 
@@ -141,8 +142,7 @@ void UIApplicationLoop::handleMouse(const SDL_Event& event) {
         case SDL_MOUSEMOTION:
             if (w.isTouchDown(kMouseTouchId)) w.touchMove(kMouseTouchId, CGPointMake(event.motion.x, event.motion.y));
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -160,7 +160,7 @@ void UIApplicationLoop::handleFinger(const SDL_Event& event) {
         }
         // The smallest id no finger holds: a finger keeps its id until it lifts.
         int id = kMouseTouchId + 1;
-        for (bool taken = true; taken; ) {
+        for (bool taken = true; taken;) {
             taken = std::any_of(m_Fingers.begin(), m_Fingers.end(), [id](const auto& e) { return e.second == id; });
             if (taken) ++id;
         }
@@ -180,8 +180,10 @@ void UIApplicationLoop::handleFinger(const SDL_Event& event) {
 
 void UIApplicationLoop::handleText(const char* text) {
     UIView* responder = UIView::currentFirstResponder();
-    if (auto* field = dynamic_cast<UITextField*>(responder)) field->insertText(text);
-    else if (auto* textView = dynamic_cast<UITextView*>(responder)) textView->insertText(text);
+    if (auto* field = dynamic_cast<UITextField*>(responder))
+        field->insertText(text);
+    else if (auto* textView = dynamic_cast<UITextView*>(responder))
+        textView->insertText(text);
 }
 
 void UIApplicationLoop::handleKey(const SDL_Event& event) {
@@ -189,8 +191,10 @@ void UIApplicationLoop::handleKey(const SDL_Event& event) {
     const bool isReturn = key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_RETURN2;
     UIView* responder = UIView::currentFirstResponder();
     if (auto* field = dynamic_cast<UITextField*>(responder)) {
-        if (key == SDLK_BACKSPACE) field->deleteBackward();
-        else if (isReturn) field->returnKey();
+        if (key == SDLK_BACKSPACE)
+            field->deleteBackward();
+        else if (isReturn)
+            field->returnKey();
     } else if (auto* textView = dynamic_cast<UITextView*>(responder)) {
         if (isReturn) textView->insertText("\n");
     }
@@ -198,44 +202,27 @@ void UIApplicationLoop::handleKey(const SDL_Event& event) {
 
 bool UIApplicationLoop::handleEvent(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT:
-            m_bQuitRequested = true;
-            return false;
+        case SDL_QUIT: m_bQuitRequested = true; return false;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE:
-                    m_bQuitRequested = true;
-                    return false;
+                case SDL_WINDOWEVENT_CLOSE: m_bQuitRequested = true; return false;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED:
-                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-                    followWindowSize();
-                    return true;
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED: followWindowSize(); return true;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_RESTORED:
-                    return true;
-                default:
-                    return false;
+                case SDL_WINDOWEVENT_RESTORED: return true;
+                default: return false;
             }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEMOTION:
-            handleMouse(event);
-            return true;
+        case SDL_MOUSEMOTION: handleMouse(event); return true;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
-        case SDL_FINGERMOTION:
-            handleFinger(event);
-            return true;
-        case SDL_TEXTINPUT:
-            handleText(event.text.text);
-            return true;
-        case SDL_KEYDOWN:
-            handleKey(event);
-            return true;
-        default:
-            return false;
+        case SDL_FINGERMOTION: handleFinger(event); return true;
+        case SDL_TEXTINPUT: handleText(event.text.text); return true;
+        case SDL_KEYDOWN: handleKey(event); return true;
+        default: return false;
     }
 }
 
@@ -271,7 +258,8 @@ int UIApplicationLoop::run() {
         }
         // Sleep until the next redraw is due, an event comes, or the timers want a look.
         double sleep = (dirty ? kBusyRedrawInterval : kIdleRedrawInterval) - SecondsSince(lastDraw);
-        if (clock.pendingCount() != 0 || DispatchQueue::main().pendingCount() != 0) sleep = std::min(sleep, kTimerSleep);
+        if (clock.pendingCount() != 0 || DispatchQueue::main().pendingCount() != 0)
+            sleep = std::min(sleep, kTimerSleep);
         if (m_Options.seconds > 0) sleep = std::min(sleep, m_Options.seconds - SecondsSince(start));
         if (sleep > 0) SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(sleep * 1000.0)));
     }

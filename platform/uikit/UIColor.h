@@ -23,7 +23,7 @@ public:
     static UIColorPtr greenColor();
     static UIColorPtr blueColor();
     static UIColorPtr yellowColor();
-    static UIColorPtr orangeColor();     // 1, 0.5, 0
+    static UIColorPtr orangeColor();  // 1, 0.5, 0
 
     UIColor(double red, double green, double blue, double alpha);
 

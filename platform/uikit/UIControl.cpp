@@ -41,18 +41,21 @@ void UIControl::touchesBegan(const UITouchSet& touches, UIEvent* event) {
 }
 
 void UIControl::touchesMoved(const UITouchSet& touches, UIEvent* event) {
-    if (m_pTrackedTouch == nullptr || std::find(touches.begin(), touches.end(), m_pTrackedTouch) == touches.end()) return;
+    if (m_pTrackedTouch == nullptr || std::find(touches.begin(), touches.end(), m_pTrackedTouch) == touches.end())
+        return;
     const bool wasInside = m_bTouchInside;
     m_bTouchInside = insideWithSlop(m_pTrackedTouch);
     m_bHighlighted = m_bTouchInside;
     if (m_bTracking) m_bTracking = continueTrackingWithTouch(m_pTrackedTouch, event);
     unsigned events = m_bTouchInside ? UIControlEventTouchDragInside : UIControlEventTouchDragOutside;
-    if (wasInside != m_bTouchInside) events |= m_bTouchInside ? UIControlEventTouchDragEnter : UIControlEventTouchDragExit;
+    if (wasInside != m_bTouchInside)
+        events |= m_bTouchInside ? UIControlEventTouchDragEnter : UIControlEventTouchDragExit;
     sendActionsForControlEvents(events);
 }
 
 void UIControl::touchesEnded(const UITouchSet& touches, UIEvent* event) {
-    if (m_pTrackedTouch == nullptr || std::find(touches.begin(), touches.end(), m_pTrackedTouch) == touches.end()) return;
+    if (m_pTrackedTouch == nullptr || std::find(touches.begin(), touches.end(), m_pTrackedTouch) == touches.end())
+        return;
     UITouch* touch = m_pTrackedTouch;
     m_bTouchInside = insideWithSlop(touch);
     if (m_bTracking) endTrackingWithTouch(touch, event);
@@ -63,7 +66,8 @@ void UIControl::touchesEnded(const UITouchSet& touches, UIEvent* event) {
 }
 
 void UIControl::touchesCancelled(const UITouchSet& touches, UIEvent* event) {
-    if (m_pTrackedTouch == nullptr || std::find(touches.begin(), touches.end(), m_pTrackedTouch) == touches.end()) return;
+    if (m_pTrackedTouch == nullptr || std::find(touches.begin(), touches.end(), m_pTrackedTouch) == touches.end())
+        return;
     if (m_bTracking) cancelTrackingWithEvent(event);
     m_bTracking = false;
     m_bHighlighted = false;

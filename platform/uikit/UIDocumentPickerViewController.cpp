@@ -28,8 +28,10 @@ bool UIDocumentPickerViewController::pickDocuments(const std::vector<std::string
     OpenPickers().pop_back();
     picker->dismissViewControllerAnimated(true, nullptr);
     if (UIDocumentPickerDelegate* delegate = picker->m_pDelegate) {
-        if (urls.empty()) delegate->documentPickerWasCancelled(picker.get());
-        else delegate->documentPickerDidPickDocumentsAtURLs(picker.get(), urls);
+        if (urls.empty())
+            delegate->documentPickerWasCancelled(picker.get());
+        else
+            delegate->documentPickerDidPickDocumentsAtURLs(picker.get(), urls);
     }
     return true;
 }

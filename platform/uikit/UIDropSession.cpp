@@ -26,9 +26,8 @@ void NSItemProvider::loadDataRepresentationForTypeIdentifier(
     if (!handler) return;
     const Data* found = dataForTypeIdentifier(typeIdentifier);
     if (found == nullptr) {
-        DispatchQueue::main().async([handler, typeIdentifier]() {
-            handler(nullptr, "The item offers no data of type " + typeIdentifier);
-        });
+        DispatchQueue::main().async(
+            [handler, typeIdentifier]() { handler(nullptr, "The item offers no data of type " + typeIdentifier); });
         return;
     }
     auto data = std::make_shared<Data>(*found);

@@ -24,8 +24,9 @@ public:
     void setSuggestedName(const std::string& name) { m_strSuggestedName = name; }
     // loadDataRepresentationForTypeIdentifier:completionHandler: the handler runs on the main
     // queue with the bytes, or with none and an error text for a type not offered.
-    void loadDataRepresentationForTypeIdentifier(const std::string& typeIdentifier,
-                                                 std::function<void(const Data* data, const std::string& error)> handler) const;
+    void loadDataRepresentationForTypeIdentifier(
+        const std::string& typeIdentifier,
+        std::function<void(const Data* data, const std::string& error)> handler) const;
 
 private:
     std::vector<std::string> m_Types;

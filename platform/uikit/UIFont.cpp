@@ -53,7 +53,7 @@ int PangoWeightFor(double weight) {
         const char* suffix;
     };
     static constexpr Step kSteps[] = {
-        {-0.7, 200, "Ultralight"}, {-0.5, 250, "Thin"},    {-0.2, 300, "Light"},  {0.1, 400, "Regular"},
+        {-0.7, 200, "Ultralight"}, {-0.5, 250, "Thin"},     {-0.2, 300, "Light"}, {0.1, 400, "Regular"},
         {0.26, 500, "Medium"},     {0.35, 600, "Semibold"}, {0.5, 700, "Bold"},   {0.6, 800, "Heavy"},
     };
     for (const Step& s : kSteps) {

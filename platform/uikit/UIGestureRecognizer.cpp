@@ -73,8 +73,9 @@ void UIGestureRecognizer::reset() {
 }
 
 bool UIGestureRecognizer::isFinished() const {
-    return m_Touches.empty() && (m_State == UIGestureRecognizerStateEnded || m_State == UIGestureRecognizerStateCancelled ||
-                                 m_State == UIGestureRecognizerStateFailed);
+    return m_Touches.empty() &&
+           (m_State == UIGestureRecognizerStateEnded || m_State == UIGestureRecognizerStateCancelled ||
+            m_State == UIGestureRecognizerStateFailed);
 }
 
 void UIGestureRecognizer::setState(UIGestureRecognizerState state) {

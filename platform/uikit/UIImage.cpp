@@ -93,9 +93,7 @@ UIImagePtr UIImage::imageNamed(const std::string& name) {
     return image;
 }
 
-CGSize UIImage::size() const {
-    return CGSizeMake(m_pImage->width() / m_dScale, m_pImage->height() / m_dScale);
-}
+CGSize UIImage::size() const { return CGSizeMake(m_pImage->width() / m_dScale, m_pImage->height() / m_dScale); }
 
 void UIImage::drawInRect(CGRect rect, CGBlendMode mode, double alpha) const {
     CGContextRef c = UIGraphicsGetCurrentContext();

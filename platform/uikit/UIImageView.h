@@ -8,7 +8,10 @@ class UIImageView : public UIView {
 public:
     // initWithImage: the view takes the image's size in points.
     explicit UIImageView(UIImagePtr image);
-    explicit UIImageView(CGRect frame) : UIView(frame) { setUserInteractionEnabled(false); setOpaque(false); }
+    explicit UIImageView(CGRect frame) : UIView(frame) {
+        setUserInteractionEnabled(false);
+        setOpaque(false);
+    }
     const char* className() const override { return "UIImageView"; }
 
     const UIImagePtr& image() const { return m_pImage; }

@@ -7,7 +7,8 @@ void UILongPressGestureRecognizer::touchesBegan(const UITouchSet& touches, UIEve
     if (state() != UIGestureRecognizerStatePossible || touches.empty() || numberOfTouches() > 1) return;
     m_Start = touches.front()->windowLocation();
     scheduleAfter(m_dMinimumPressDuration, [this]() {
-        if (state() == UIGestureRecognizerStatePossible && numberOfTouches() > 0) setState(UIGestureRecognizerStateBegan);
+        if (state() == UIGestureRecognizerStatePossible && numberOfTouches() > 0)
+            setState(UIGestureRecognizerStateBegan);
     });
 }
 
@@ -16,7 +17,8 @@ void UILongPressGestureRecognizer::touchesMoved(const UITouchSet& touches, UIEve
     if (touches.empty()) return;
     if (state() == UIGestureRecognizerStatePossible) {
         const CGPoint p = touches.front()->windowLocation();
-        if (std::hypot(p.x - m_Start.x, p.y - m_Start.y) > m_dAllowableMovement) setState(UIGestureRecognizerStateFailed);
+        if (std::hypot(p.x - m_Start.x, p.y - m_Start.y) > m_dAllowableMovement)
+            setState(UIGestureRecognizerStateFailed);
     } else if (state() == UIGestureRecognizerStateBegan || state() == UIGestureRecognizerStateChanged) {
         setState(UIGestureRecognizerStateChanged);
     }

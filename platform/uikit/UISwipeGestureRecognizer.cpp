@@ -19,8 +19,9 @@ void UISwipeGestureRecognizer::evaluate(CGPoint p, double timestamp, bool lifted
     const bool horizontal = std::fabs(dx) >= std::fabs(dy);
     const double along = horizontal ? std::fabs(dx) : std::fabs(dy);
     const double across = horizontal ? std::fabs(dy) : std::fabs(dx);
-    const int direction = horizontal ? (dx >= 0.0 ? UISwipeGestureRecognizerDirectionRight : UISwipeGestureRecognizerDirectionLeft)
-                                     : (dy >= 0.0 ? UISwipeGestureRecognizerDirectionDown : UISwipeGestureRecognizerDirectionUp);
+    const int direction =
+        horizontal ? (dx >= 0.0 ? UISwipeGestureRecognizerDirectionRight : UISwipeGestureRecognizerDirectionLeft)
+                   : (dy >= 0.0 ? UISwipeGestureRecognizerDirectionDown : UISwipeGestureRecognizerDirectionUp);
     if (timestamp - m_dStart > kMaximumDuration) {
         setState(UIGestureRecognizerStateFailed);
         return;

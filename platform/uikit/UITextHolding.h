@@ -12,7 +12,9 @@ template <typename Base>
 class UITextHolding : public Base {
 public:
     UITextHolding(CGRect frame, double defaultFontSize)
-        : Base(frame), m_dDefaultFontSize(defaultFontSize), m_pFont(UIFont::systemFontOfSize(defaultFontSize)),
+        : Base(frame),
+          m_dDefaultFontSize(defaultFontSize),
+          m_pFont(UIFont::systemFontOfSize(defaultFontSize)),
           m_pTextColor(UIColor::blackColor()) {}
 
     const std::string& text() const { return m_strText; }

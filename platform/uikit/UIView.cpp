@@ -37,8 +37,8 @@ UIView::~UIView() {
 // ---- Geometry ----
 
 CGRect UIView::frame() const {
-    const CGRect local = CGRectMake(-m_Bounds.size.width / 2.0, -m_Bounds.size.height / 2.0, m_Bounds.size.width,
-                                    m_Bounds.size.height);
+    const CGRect local =
+        CGRectMake(-m_Bounds.size.width / 2.0, -m_Bounds.size.height / 2.0, m_Bounds.size.width, m_Bounds.size.height);
     return CGRectOffset(CGRectApplyAffineTransform(local, m_Transform), m_Center.x, m_Center.y);
 }
 
@@ -109,8 +109,8 @@ void UIView::applyAnimatable(const SAnimatable& state) {
 }
 
 CGAffineTransform UIView::toSuperview() const {
-    const CGPoint boundsCenter = CGPointMake(m_Bounds.origin.x + m_Bounds.size.width / 2.0,
-                                             m_Bounds.origin.y + m_Bounds.size.height / 2.0);
+    const CGPoint boundsCenter =
+        CGPointMake(m_Bounds.origin.x + m_Bounds.size.width / 2.0, m_Bounds.origin.y + m_Bounds.size.height / 2.0);
     return CGAffineTransformConcat(
         CGAffineTransformConcat(CGAffineTransformMakeTranslation(-boundsCenter.x, -boundsCenter.y), m_Transform),
         CGAffineTransformMakeTranslation(m_Center.x, m_Center.y));
@@ -156,8 +156,9 @@ void UIView::didMoveToSuperview() {}
 void UIView::detach() {
     if (m_pSuperview == nullptr) return;
     auto& siblings = m_pSuperview->m_Subviews;
-    siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [this](const UIViewPtr& v) { return v.get() == this; }),
-                   siblings.end());
+    siblings.erase(
+        std::remove_if(siblings.begin(), siblings.end(), [this](const UIViewPtr& v) { return v.get() == this; }),
+        siblings.end());
     m_pSuperview = nullptr;
 }
 
@@ -178,7 +179,8 @@ void UIView::addSubview(const UIViewPtr& view) { insertSubview(view, m_Subviews.
 void UIView::removeFromSuperview() {
     if (m_pSuperview == nullptr) return;
     UIViewPtr keep = shared_from_this();
-    if (isFirstResponder() || (currentFirstResponder() != nullptr && currentFirstResponder()->isDescendantOfView(this))) {
+    if (isFirstResponder() ||
+        (currentFirstResponder() != nullptr && currentFirstResponder()->isDescendantOfView(this))) {
         currentFirstResponder()->resignFirstResponder();
     }
     willMoveToSuperview(nullptr);
@@ -187,7 +189,8 @@ void UIView::removeFromSuperview() {
 }
 
 void UIView::bringSubviewToFront(UIView* view) {
-    auto it = std::find_if(m_Subviews.begin(), m_Subviews.end(), [view](const UIViewPtr& v) { return v.get() == view; });
+    auto it =
+        std::find_if(m_Subviews.begin(), m_Subviews.end(), [view](const UIViewPtr& v) { return v.get() == view; });
     if (it == m_Subviews.end()) return;
     UIViewPtr keep = *it;
     m_Subviews.erase(it);
@@ -195,7 +198,8 @@ void UIView::bringSubviewToFront(UIView* view) {
 }
 
 void UIView::sendSubviewToBack(UIView* view) {
-    auto it = std::find_if(m_Subviews.begin(), m_Subviews.end(), [view](const UIViewPtr& v) { return v.get() == view; });
+    auto it =
+        std::find_if(m_Subviews.begin(), m_Subviews.end(), [view](const UIViewPtr& v) { return v.get() == view; });
     if (it == m_Subviews.end()) return;
     UIViewPtr keep = *it;
     m_Subviews.erase(it);
@@ -321,7 +325,8 @@ void UIView::touchesCancelled(const UITouchSet& touches, UIEvent* event) {
 
 void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
     if (!recognizer) return;
-    if (recognizer->view() != nullptr && recognizer->view() != this) recognizer->view()->removeGestureRecognizer(recognizer.get());
+    if (recognizer->view() != nullptr && recognizer->view() != this)
+        recognizer->view()->removeGestureRecognizer(recognizer.get());
     if (std::find(m_Recognizers.begin(), m_Recognizers.end(), recognizer) == m_Recognizers.end()) {
         m_Recognizers.push_back(recognizer);
     }

@@ -58,7 +58,8 @@ void Step(double now) {
     for (const auto& animation : animator.running) {
         const double t = std::clamp((now - animation->start) / animation->duration, 0.0, 1.0);
         for (const SAnimatedView& entry : animation->views) {
-            if (std::shared_ptr<UIView> view = entry.view.lock()) view->applyAnimatable(Interpolate(entry.from, entry.to, t));
+            if (std::shared_ptr<UIView> view = entry.view.lock())
+                view->applyAnimatable(Interpolate(entry.from, entry.to, t));
         }
         if (t >= 1.0) finished.push_back(animation);
     }

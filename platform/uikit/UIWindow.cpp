@@ -30,8 +30,10 @@ bool UIWindow::touchDown(int touchId, CGPoint point) {
     for (const auto& entry : m_Touches) {
         UIView* other = entry.second.touch->view();
         if (other == nullptr || !entry.second.deliverToView) continue;
-        if (other->isExclusiveTouch() || (hit != nullptr && hit->isExclusiveTouch())) hit = nullptr;
-        else if (other == hit && !hit->isMultipleTouchEnabled()) hit = nullptr;
+        if (other->isExclusiveTouch() || (hit != nullptr && hit->isExclusiveTouch()))
+            hit = nullptr;
+        else if (other == hit && !hit->isMultipleTouchEnabled())
+            hit = nullptr;
     }
     STouchRecord record;
     record.touch = std::make_shared<UITouch>(touchId, this, hit != nullptr ? hit->shared_from_this() : nullptr, point,
@@ -95,16 +97,20 @@ bool UIWindow::endTouch(int touchId, const CGPoint* liftedAt) {
     UIEvent event = makeEvent();
     for (const auto& r : record.recognizers) {
         if (!r->tracks(touch)) continue;
-        if (cancelled) r->touchesCancelled({touch}, &event);
-        else r->touchesEnded({touch}, &event);
+        if (cancelled)
+            r->touchesCancelled({touch}, &event);
+        else
+            r->touchesEnded({touch}, &event);
         r->removeTouch(touch);
     }
     // A recogniser that recognised on the lift may have cancelled the view's touches.
     const bool deliver = m_Touches.count(touchId) != 0 && m_Touches.at(touchId).deliverToView;
     if (deliver && touch->view() != nullptr) {
         std::shared_ptr<UIView> keep = touch->view()->shared_from_this();
-        if (cancelled) touch->view()->touchesCancelled({touch}, &event);
-        else touch->view()->touchesEnded({touch}, &event);
+        if (cancelled)
+            touch->view()->touchesCancelled({touch}, &event);
+        else
+            touch->view()->touchesEnded({touch}, &event);
     }
     m_Touches.erase(touchId);
     for (const auto& r : record.recognizers) {

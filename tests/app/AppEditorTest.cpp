@@ -6,14 +6,15 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <set>
-#include <sstream>
-#include <tuple>
 #include <memory>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "app/ABLLinkSettingsViewController.h"
 #include "app/AppNotifications.h"
 #include "app/AudioIOv2.h"
 #include "app/CAppEditorHost.h"
@@ -21,28 +22,27 @@
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "library/CProductMetadata.h"
+#include "library/CSkinTable.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/avfoundation/AudioOutputManual.h"
 #include "platform/coremidi/MIDIFakeDevices.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
-#include "platform/foundation/NetworkReachability.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/NetworkReachability.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "support/TestSupport.h"
+#include "tests/skins/SkinTestSupport.h"
+#include "tools/ui/CUiProbe.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIListbox.h"
 #include "ui/framework/UITempoTextboxControl.h"
-#include "library/CSkinTable.h"
-#include "tests/skins/SkinTestSupport.h"
-#include "tools/ui/CUiProbe.h"
-#include "app/ABLLinkSettingsViewController.h"
 
 namespace fake = platform::coremidi::fake;
 
@@ -114,8 +114,8 @@ protected:
     CAppEditorHost& Host() { return *static_cast<CAppEditorHost*>(m_pController->audioController()); }
     // A control of the tag reports the value, as the skin's control would.
     void SendTag(int tag, float value) {
-        auto control = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
-                                                         m_pController.get());
+        auto control =
+            UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr, m_pController.get());
         m_pController->removeEditor(control.get(), control->getControlTag());
         control->setControlTag(tag);
         control->setControlValue(value);
@@ -124,8 +124,8 @@ protected:
     }
     // A control of the tag that stays, to see what the controller shows on the tag.
     UIBaseControl& Watch(int tag) {
-        auto control = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
-                                                         m_pController.get());
+        auto control =
+            UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr, m_pController.get());
         m_pController->removeEditor(control.get(), control->getControlTag());
         control->setControlTag(tag);
         control->setControlValue(-1.0f);
@@ -160,21 +160,23 @@ TEST_F(AppEditorTest, TheViewSizePicksTheAppsSkinAndScalesToTheScreenWidth) {
         const char* skin;
     };
     const SCase cases[] = {
-        {"iPhone", 812, 375, -1, "MrvIPhoneX"},      // exact size, after MrvIPhone678 was built at load
+        {"iPhone", 812, 375, -1, "MrvIPhoneX"},  // exact size, after MrvIPhone678 was built at load
         {"iPhone", 667, 375, -1, "MrvIPhone678"},
         {"iPhone", 736, 414, -1, "MrvIPhone678Plus"},
-        {"iPhone", 844, 390, -1, "MrvIPhone11XR"},   // nearest aspect ratio
-        {"iPhone", 896, 414, -1, "MrvIPhone11XR"},   // exact size, at scale 1
+        {"iPhone", 844, 390, -1, "MrvIPhone11XR"},  // nearest aspect ratio
+        {"iPhone", 896, 414, -1, "MrvIPhone11XR"},  // exact size, at scale 1
         {"iPhone", 852, 393, -1, "MrvIPhoneX"},
-        {"iPad", 1024, 768, 1, "MrvIPadApp"},        // the stored choice wins over the exact size
+        {"iPad", 1024, 768, 1, "MrvIPadApp"},  // the stored choice wins over the exact size
         {"iPad", 1024, 768, -1, "MrvIPadBlue"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
         platform::SetDeviceModel(c.device);
         NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
-        if (c.storedSkinIndex >= 0) defaults.setInteger(c.storedSkinIndex, "SkinIndex");
-        else defaults.removeObjectForKey("SkinIndex");
+        if (c.storedSkinIndex >= 0)
+            defaults.setInteger(c.storedSkinIndex, "SkinIndex");
+        else
+            defaults.removeObjectForKey("SkinIndex");
         ASSERT_TRUE(defaults.synchronize());
         BaseViewController& controller = Start(c.width, c.height);
         EXPECT_EQ(SkinName(), c.skin);
@@ -322,8 +324,8 @@ TEST_F(AppEditorTest, EverySkinOfTheTableIsPickedAtItsDesignSizeAndBindsAndDraws
 // ---- Rating prompt ----
 
 TEST_F(AppEditorTest, TheRatingPromptFollowsItsSchedule) {
-    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::system_clock::now().time_since_epoch()).count();
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     const int64_t day = 86400;
     struct SCase {
         int64_t useCount, firstRunDaysAgo, ratings, lastRatingDaysAgo;  // ratings -1: none stored
@@ -334,10 +336,8 @@ TEST_F(AppEditorTest, TheRatingPromptFollowsItsSchedule) {
         {9, 8, -1, 0, 1, 1},   // the tenth use after a week asks
         {8, 8, -1, 0, -1, 0},  // the ninth does not
         {9, 6, -1, 0, -1, 0},  // nor a tenth within the week
-        {19, 30, 1, 8, 2, 1},
-        {19, 30, 1, 6, 1, 0},
-        {29, 60, 2, 8, 3, 1},
-        {99, 900, 3, 100, 3, 0},  // three asked: never again
+        {19, 30, 1, 8, 2, 1}, {19, 30, 1, 6, 1, 0},
+        {29, 60, 2, 8, 3, 1}, {99, 900, 3, 100, 3, 0},  // three asked: never again
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE("uses " + std::to_string(c.useCount) + ", ratings " + std::to_string(c.ratings));
@@ -357,8 +357,10 @@ TEST_F(AppEditorTest, TheRatingPromptFollowsItsSchedule) {
         NSUserDefaults defaults = NSUserDefaults::standardUserDefaults();
         EXPECT_EQ(defaults.integerForKey("UseCount"), c.useCount + 1);
         EXPECT_EQ(UIApplication::sharedApplication().reviewRequestCount(), c.expectedRequests);
-        if (c.expectedRatings < 0) EXPECT_FALSE(defaults.hasValueForKey("NumberOfRatings"));
-        else EXPECT_EQ(defaults.integerForKey("NumberOfRatings"), c.expectedRatings);
+        if (c.expectedRatings < 0)
+            EXPECT_FALSE(defaults.hasValueForKey("NumberOfRatings"));
+        else
+            EXPECT_EQ(defaults.integerForKey("NumberOfRatings"), c.expectedRatings);
         // A second call in the same run counts and asks nothing.
         controller.showRatingView();
         EXPECT_EQ(NSUserDefaults::standardUserDefaults().integerForKey("UseCount"), c.useCount + 1);
@@ -526,9 +528,9 @@ TEST_F(AppEditorTest, TheNewsListShowsReceivedNotificationsThenTheCataloguesCurr
                                folder.File("NKSProducts.txt").c_str(), "");
     CProductMetadata* const previous = CMidiSynthEngine::m_pProductMetadata;
     CMidiSynthEngine::m_pProductMetadata = &catalogue;
-    auto list = UIBaseView::Create<UIListbox>(CGRectMake(0, 0, 150, 200), nullptr, nullptr, nullptr, &controller,
-                                              "_newsListbox", nullptr, nullptr, nullptr, nullptr, 18, 2, 8, 2, false,
-                                              false);
+    auto list =
+        UIBaseView::Create<UIListbox>(CGRectMake(0, 0, 150, 200), nullptr, nullptr, nullptr, &controller,
+                                      "_newsListbox", nullptr, nullptr, nullptr, nullptr, 18, 2, 8, 2, false, false);
     controller.addView(list, "_newsListbox");
     // Opened twice: the second fill replaces the first.
     controller.loadNews();

@@ -30,7 +30,8 @@ struct SList {
     explicit SList(const std::vector<std::vector<Byte>>& packets) {
         MIDIPacket* packet = MIDIPacketListInit(list);
         MIDITimeStamp stamp = 7;
-        for (const auto& bytes : packets) packet = MIDIPacketListAdd(list, sizeof(storage), packet, stamp++, bytes.size(), bytes.data());
+        for (const auto& bytes : packets)
+            packet = MIDIPacketListAdd(list, sizeof(storage), packet, stamp++, bytes.size(), bytes.data());
     }
 };
 
@@ -41,7 +42,8 @@ std::vector<std::string> Taken(AudioIOMidiBuffer& midi) {
     std::vector<std::string> out;
     for (int i = 0; i < count; ++i) {
         std::ostringstream text;
-        text << std::hex << int(packets[i].status) << " " << std::dec << int(packets[i].data1) << " " << int(packets[i].data2);
+        text << std::hex << int(packets[i].status) << " " << std::dec << int(packets[i].data1) << " "
+             << int(packets[i].data2);
         out.push_back(text.str());
     }
     return out;
@@ -107,7 +109,7 @@ TEST_F(AudioIOMidiFilterTest, TheChannelFilterAppliesToChannelMessagesOnlySoCloc
         uint8_t status;
         bool passes;
     };
-    const SCase cases[] = {{0, 0x90, true}, {0, 0x91, false}, {0, 0xF8, true}, {0, 0xFA, true}, {8, 0xF8, true},
+    const SCase cases[] = {{0, 0x90, true}, {0, 0x91, false}, {0, 0xF8, true},  {0, 0xFA, true},  {8, 0xF8, true},
                            {8, 0xE8, true}, {8, 0xE9, false}, {16, 0x91, true}, {16, 0xF8, true}, {15, 0xCF, true}};
     for (const SCase& c : cases) {
         controller.setInputChannelNumber(c.channel);
@@ -138,8 +140,9 @@ TEST(AudioIOMidiBufferTest, TheLogKeepsTheLast500MessagesInSlotOrderAndEmptiesOn
     midi.addMidiPacket(0x91, 60, 100, 12);
     midi.addMidiPacket(0xF8, 0, 0, 13);
     midi.addMidiPacket(0x05, 1, 2, 14);
-    EXPECT_EQ(midi.getMidiLog(),
-              "0 Midi Note On\ttimestamp:12\t 1 145 60 100\n1 System\ttimestamp:13\n2 Default\ttimestamp:14\t 5 5 1 2\n");
+    EXPECT_EQ(
+        midi.getMidiLog(),
+        "0 Midi Note On\ttimestamp:12\t 1 145 60 100\n1 System\ttimestamp:13\n2 Default\ttimestamp:14\t 5 5 1 2\n");
     EXPECT_EQ(midi.getMidiLog(), "");
     for (int i = 0; i < 501; ++i) midi.logMidiMessage(0xB0, 7, 0, static_cast<uint32_t>(i));
     const std::string log = midi.getMidiLog();

@@ -49,7 +49,8 @@ TEST_F(AudioIOv2JackTest, TheHostRendersAtTheServersRateAndPeriodWhateverItPrefe
     EXPECT_EQ(host.actualSampleRate(), 48000);
     EXPECT_EQ(host.actualBufferSize(), 256);
     host.midiBuffer().addMidiPacket(0x90, 60, 100, 0);
-    const auto enough = std::chrono::steady_clock::now() + std::chrono::seconds(20);  // a loaded machine stalls the server
+    const auto enough =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);  // a loaded machine stalls the server
     while (output.calls() < 20 && std::chrono::steady_clock::now() < enough)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     host.stop();

@@ -205,7 +205,8 @@ TEST_F(AudioIOv2Test, EachInjectedFailureAlertsWithItsTitleAndTheErrorsDescripti
         } else {
             host.stop();
         }
-        EXPECT_EQ(m_Delegate.alerts, (std::vector<std::pair<std::string, std::string>>{{c.title, "injected"}})) << c.title;
+        EXPECT_EQ(m_Delegate.alerts, (std::vector<std::pair<std::string, std::string>>{{c.title, "injected"}}))
+            << c.title;
         EXPECT_EQ(host.running(), c.runsAfter) << c.title;
     }
     // Without a delegate nothing is shown.

@@ -28,9 +28,7 @@ protected:
         for (int i = 0; i < count; ++i, time += intervalMicroseconds * kMicrosecond) Feed(state, {{time, {0xF8}}});
         return time - intervalMicroseconds * kMicrosecond;
     }
-    static double TempoOf(double microseconds) {
-        return static_cast<float>(1000000.0 / microseconds / 24.0 * 60.0);
-    }
+    static double TempoOf(double microseconds) { return static_cast<float>(1000000.0 / microseconds / 24.0 * 60.0); }
 };
 
 TEST_F(MidiClockTempoEstimatorTest, ASteadyClockPublishesItsTempoAfter65ClocksAndNothingBefore) {

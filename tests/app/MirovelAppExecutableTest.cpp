@@ -3,7 +3,6 @@
 // iPhone editor of its window's size, a delivered notification, the window on an X server of its
 // own, and the refusals of bad options and of a missing audio output.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cmath>
@@ -11,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <set>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,8 +95,9 @@ TEST(MirovelAppExecutableTest, ARecordedRunOfTheBlueEditorSoundsOnlyAfterTheTapp
 
     WriteText(folder.File("tap.txt"), "tick 1.0\ndown 0 " + std::to_string(x) + " " + std::to_string(y) +
                                           "\ntick 0.6\nup 0 " + std::to_string(x) + " " + std::to_string(y) + "\n");
-    SRun run = RunApp(folder, "--video dummy --audio wav:out.wav --midi none --size 1024x768 --seconds 2 "
-                              "--script tap.txt --snapshot snap.png");
+    SRun run = RunApp(folder,
+                      "--video dummy --audio wav:out.wav --midi none --size 1024x768 --seconds 2 "
+                      "--script tap.txt --snapshot snap.png");
     ASSERT_EQ(run.status, 0) << run.err;
     uint32_t rate = 0;
     const std::vector<float> samples = ReadFloatWav(folder.File("out.wav"), rate);
@@ -127,8 +127,9 @@ TEST(MirovelAppExecutableTest, TheStoredMetallicChoiceShowsTheMetallicIPadEditor
     platform::ResetEnvironmentOverrides();
     // A sanitizer build may take most of a second to build the skin: the run lasts long enough for the dump.
     WriteText(folder.File("dump.txt"), "tick 0.3\ndump views.json\n");
-    SRun run = RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 4 --script dump.txt "
-                              "--snapshot snap.png",
+    SRun run = RunApp(folder,
+                      "--video dummy --audio null --midi none --size 1024x768 --seconds 4 --script dump.txt "
+                      "--snapshot snap.png",
                       "MIROVEL_APP_GROUP_DIR='" + group + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
@@ -150,13 +151,16 @@ void ExpectIPhoneWindowShowsItsEditor(uint32_t width, uint32_t height, const std
     testsupport::TempFolder folder;
     WriteText(folder.File("dump.txt"), "tick 0.3\ndump views.json\n");
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    SRun run = RunApp(folder, "--video dummy --audio null --midi none --size " + size + " --seconds 4 --script dump.txt "
-                              "--snapshot snap.png",
+    SRun run = RunApp(folder,
+                      "--video dummy --audio null --midi none --size " + size +
+                          " --seconds 4 --script dump.txt "
+                          "--snapshot snap.png",
                       "MIROVEL_DEVICE_MODEL=iPhone");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
-    EXPECT_NE(views.find("\"skin\": {\"name\": \"" + skin + "\", \"index\": " + std::to_string(index) + ", \"scale\": 1"),
-              std::string::npos);
+    EXPECT_NE(
+        views.find("\"skin\": {\"name\": \"" + skin + "\", \"index\": " + std::to_string(index) + ", \"scale\": 1"),
+        std::string::npos);
     size_t found = 0;
     for (size_t at = views.find("\"UIModulationSourceButton\""); at != std::string::npos;
          at = views.find("\"UIModulationSourceButton\"", at + 1)) {
@@ -184,7 +188,8 @@ TEST(MirovelAppExecutableTest, ADeliveredNotificationIsKeptInTheHistory) {
               "\"https://example.invalid/x\"}, \"tapped\": false}");
     SRun run = RunApp(folder, "--video dummy --audio null --midi none --seconds 0.5 --notify note.json");
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string defaults = testsupport::ReadTextFile(folder.File("home/.local/share/mirovel/Library/Preferences/standard.txt"));
+    const std::string defaults =
+        testsupport::ReadTextFile(folder.File("home/.local/share/mirovel/Library/Preferences/standard.txt"));
     EXPECT_NE(defaults.find("Notifications"), std::string::npos) << defaults;
     EXPECT_NE(defaults.find("New sounds"), std::string::npos);
 }
@@ -221,7 +226,8 @@ TEST(MirovelAppExecutableTest, OnAnXServerTheWindowOpensAndShowsTheEditor) {
     // A server of its own on the first free display, gone with the test.
     const std::string display = folder.File("display.txt");
     ASSERT_EQ(std::system(("Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x900x24 3>'" + display +
-                           "' >/dev/null 2>&1 & echo $! >'" + folder.File("xvfb.pid") + "'").c_str()),
+                           "' >/dev/null 2>&1 & echo $! >'" + folder.File("xvfb.pid") + "'")
+                              .c_str()),
               0);
     std::string number;
     for (int i = 0; i < 100 && number.empty(); ++i) {
@@ -239,8 +245,10 @@ TEST(MirovelAppExecutableTest, OnAnXServerTheWindowOpensAndShowsTheEditor) {
     const std::string shot = folder.File("screen.xwd");
     const std::string ready = folder.File("ready.json");
     WriteText(folder.File("ready.txt"), "tick 0.3\ndump " + ready + "\n");
-    std::system(("(for i in $(seq 1 600); do [ -s '" + ready + "' ] && break; sleep 0.1; done; sleep 1; xwd -root -silent "
-                 "-display :" + number + " -out '" + shot + ".part' && mv '" + shot + ".part' '" + shot + "') >/dev/null 2>&1 &")
+    std::system(("(for i in $(seq 1 600); do [ -s '" + ready +
+                 "' ] && break; sleep 0.1; done; sleep 1; xwd -root -silent "
+                 "-display :" +
+                 number + " -out '" + shot + ".part' && mv '" + shot + ".part' '" + shot + "') >/dev/null 2>&1 &")
                     .c_str());
     SRun run = RunApp(folder, "--video x11 --audio null --midi none --size 1024x768 --seconds 3 --script ready.txt",
                       // The desktop's session bus, which the window library opens on X and keeps

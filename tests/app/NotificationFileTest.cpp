@@ -12,9 +12,10 @@ namespace {
 TEST(NotificationFileTest, AcceptsTheFourKeysAndRefusesAnythingElseWithItsReason) {
     SNotificationFile note;
     std::string error;
-    ASSERT_TRUE(ParseNotificationJson(" {\"title\": \"A\", \"body\": \"B \\u00e9\\n\", \"link\": {\"type\": \"AppLink\", "
-                                      "\"data\": \"123\"}, \"tapped\": true} ",
-                                      note, error))
+    ASSERT_TRUE(
+        ParseNotificationJson(" {\"title\": \"A\", \"body\": \"B \\u00e9\\n\", \"link\": {\"type\": \"AppLink\", "
+                              "\"data\": \"123\"}, \"tapped\": true} ",
+                              note, error))
         << error;
     EXPECT_EQ(note.content.title, "A");
     EXPECT_EQ(note.content.body, "B \xc3\xa9\n");
@@ -47,7 +48,8 @@ TEST(NotificationFileTest, QuotedTextsReadBackByteForByte) {
     for (const std::string& text : texts) {
         SNotificationFile note;
         std::string error;
-        ASSERT_TRUE(ParseNotificationJson("{\"body\": " + CCommonHelpers::JsonQuoted(text) + "}", note, error)) << error;
+        ASSERT_TRUE(ParseNotificationJson("{\"body\": " + CCommonHelpers::JsonQuoted(text) + "}", note, error))
+            << error;
         EXPECT_EQ(note.content.body, text);
     }
 }

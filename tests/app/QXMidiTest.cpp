@@ -278,8 +278,9 @@ TEST_F(QXMidiTest, InputReachesTheDelegatesOfEnabledSourcesAndTheClockOfEverySou
     ASSERT_EQ(MIDIClientCreate("Other", nullptr, nullptr, &other), noErr);
     ASSERT_EQ(MIDIOutputPortCreate(other, "Out", &out), noErr);
     auto words = fake::MakePacketList({{7, {0x90, 64, 1}}});
-    ASSERT_EQ(MIDISend(out, midi.virtualDestinationSource()->endpoint(), reinterpret_cast<MIDIPacketList*>(words.data())),
-              noErr);
+    ASSERT_EQ(
+        MIDISend(out, midi.virtualDestinationSource()->endpoint(), reinterpret_cast<MIDIPacketList*>(words.data())),
+        noErr);
     fake::WaitUntilDelivered();
     EXPECT_EQ(receiver.names(), std::vector<std::string>{"Keys"});
     EXPECT_NEAR(QXMidi::midiBeatClockTempo(), 120.00192, 1e-5);
@@ -293,8 +294,9 @@ TEST_F(QXMidiTest, InputReachesTheDelegatesOfEnabledSourcesAndTheClockOfEverySou
     Tick();
     midi.setEnabledSourceNames("Other App%");
     EXPECT_TRUE(midi.virtualDestinationSource()->isEnabled());
-    ASSERT_EQ(MIDISend(out, midi.virtualDestinationSource()->endpoint(), reinterpret_cast<MIDIPacketList*>(words.data())),
-              noErr);
+    ASSERT_EQ(
+        MIDISend(out, midi.virtualDestinationSource()->endpoint(), reinterpret_cast<MIDIPacketList*>(words.data())),
+        noErr);
     fake::WaitUntilDelivered();
     EXPECT_EQ(receiver.names(), (std::vector<std::string>{"Keys", "Mirovel"}));
     MIDIClientDispose(other);

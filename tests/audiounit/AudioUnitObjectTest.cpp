@@ -198,7 +198,8 @@ TEST(AudioUnitObjectTest, EditorChangesReachTheHostOnlyForHostParameters) {
     int hidden = -1;
     for (int i = 0; i < unit.getPreset()->GetNumberOfParameters() && hidden < 0; ++i)
         if (metadata->GetHostParameterIndex(i) < 0 && metadata->GetMasterChunk()->GetParameter(i) != nullptr &&
-            !metadata->GetMasterChunk()->GetParameter(i)->isDiscrete && !metadata->GetMasterChunk()->GetParameter(i)->isWaveform)
+            !metadata->GetMasterChunk()->GetParameter(i)->isDiscrete &&
+            !metadata->GetMasterChunk()->GetParameter(i)->isWaveform)
             hidden = i;
     ASSERT_GE(hidden, 0);
     unit.setParameter(hidden, 0.25f);

@@ -1,10 +1,10 @@
 // The shared host loop against a unit that records what each render call hands it: events by call, in order, and the transport and musical context at the call's time.
-#include "audiounit/CHostLoop.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "audiounit/CHostLoop.h"
 
 namespace {
 
@@ -61,7 +61,9 @@ protected:
             start += frames;
         }
     }
-    static SHostEvent Note(int64_t time, uint8_t key) { return SHostEvent{time, MakeMIDIRenderEvent(time, 0x90, key, 100)}; }
+    static SHostEvent Note(int64_t time, uint8_t key) {
+        return SHostEvent{time, MakeMIDIRenderEvent(time, 0x90, key, 100)};
+    }
 
     RecordingUnit m_unit;
 };
@@ -118,7 +120,11 @@ TEST_F(HostLoopTest, TheTransportMovesWithTheCallsAndTheTempoMapGivesTheMusicalC
 
     // 120 BPM in 3/4 from the start: two quarter notes a second.
     loop.InstallTransport(
-        m_unit, [](double seconds) { return SMusicalPosition{120.0, 3, 4, seconds * 2.0}; }, 44100.0);
+        m_unit,
+        [](double seconds) {
+            return SMusicalPosition{120.0, 3, 4, seconds * 2.0};
+        },
+        44100.0);
     m_unit.calls.clear();
     for (int64_t start : {22050, 33075, 99225}) Play(loop, start, {64});
     ASSERT_EQ(m_unit.calls.size(), 3u);

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +22,9 @@ using hosttest::Midi;
 using hosttest::Parameter;
 using hosttest::StandInHost;
 
-float Sine(int64_t n) { return 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 330.0 * static_cast<double>(n) / 44100.0)); }
+float Sine(int64_t n) {
+    return 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 330.0 * static_cast<double>(n) / 44100.0));
+}
 
 // The engine hears its input through an oscillator in audio-input mode: with that and no insert
 // effect active, a held note passes the input to both outputs, at its pitch and shape.
@@ -30,12 +32,11 @@ TEST(EffectTest, WithNoEffectActiveTheInputPassesThrough) {
     StandInHost host(true);
     host.input = Sine;
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
-    const int waveType = metadata->GetHostParameterIndex(
-        metadata->GetMasterChunk()->GetParameterIndex("o1t1"));
+    const int waveType = metadata->GetHostParameterIndex(metadata->GetMasterChunk()->GetParameterIndex("o1t1"));
     ASSERT_GE(waveType, 0);
     // Step 9 of the oscillator's wave types: "Audio In Left".
-    ASSERT_EQ(host.Render(44100, {512}, {Parameter(0, static_cast<AUParameterAddress>(waveType), 9.0f),
-                                         Midi(2048, 0x90, 60, 127)}),
+    ASSERT_EQ(host.Render(44100, {512},
+                          {Parameter(0, static_cast<AUParameterAddress>(waveType), 9.0f), Midi(2048, 0x90, 60, 127)}),
               noErr);
     EXPECT_EQ(host.Unit().getPreset()->GetParameterFloatValue(metadata->GetInternalParameterIndex(waveType)), 9.0f);
     // Nothing before the note: the effect has no dry path.
@@ -105,10 +106,11 @@ protected:
         // Note-ons leave the layer through the channel's velocity curve.
         curvedVelocity = host.Unit().getSynth()->GetVelocity(100);
         std::vector<SentEvent> sent;
-        host.Unit().setMIDIOutputEventBlock([&](AUEventSampleTime time, uint8_t cable, NSInteger length, const uint8_t* midi) {
-            sent.push_back(SentEvent{host.sampleTime, time, cable, length, {midi[0], midi[1], midi[2]}});
-            return noErr;
-        });
+        host.Unit().setMIDIOutputEventBlock(
+            [&](AUEventSampleTime time, uint8_t cable, NSInteger length, const uint8_t* midi) {
+                sent.push_back(SentEvent{host.sampleTime, time, cable, length, {midi[0], midi[1], midi[2]}});
+                return noErr;
+            });
         EXPECT_EQ(host.Render(4096, blocks,
                               {Midi(700, 0x91, 60, 100), Midi(1500, 0xC1, 5, 0), Midi(1600, 0xB1, 1, 64),
                                Midi(2100, 0xE1, 0, 80), Midi(2600, 0x81, 60, 0)}),
@@ -166,10 +168,14 @@ TEST(MidiLogTest, FormatsOfEveryKind) {
         uint32_t status;
         const char* line;
     } cases[] = {
-        {0x81, "0 Midi Note Off\ttimestamp:7\t 1 129 60 61"},   {0x92, "1 Midi Note On\ttimestamp:7\t 2 146 60 61"},
-        {0xA3, "2 Poly Aftertouch\ttimestamp:7\t 3 163 60 61"}, {0xB4, "3 Control change\ttimestamp:7\t 4 180 60 61"},
-        {0xC5, "4 Program change\ttimestamp:7\t 5 197 60 61"},  {0xD6, "5 Channel Aftertouch\ttimestamp:7\t 6 214 60 61"},
-        {0xEF, "6 Pitch Wheel\ttimestamp:7\t 15 239 60 61"},    {0xF8, "7 System\ttimestamp:7"},
+        {0x81, "0 Midi Note Off\ttimestamp:7\t 1 129 60 61"},
+        {0x92, "1 Midi Note On\ttimestamp:7\t 2 146 60 61"},
+        {0xA3, "2 Poly Aftertouch\ttimestamp:7\t 3 163 60 61"},
+        {0xB4, "3 Control change\ttimestamp:7\t 4 180 60 61"},
+        {0xC5, "4 Program change\ttimestamp:7\t 5 197 60 61"},
+        {0xD6, "5 Channel Aftertouch\ttimestamp:7\t 6 214 60 61"},
+        {0xEF, "6 Pitch Wheel\ttimestamp:7\t 15 239 60 61"},
+        {0xF8, "7 System\ttimestamp:7"},
         {0x45, "8 Default\ttimestamp:7\t 5 69 60 61"},
     };
     for (const auto& c : cases) unit.logMidiMessage(c.status, 60, 61, 7);
@@ -209,7 +215,8 @@ TEST(MidiLogTest, TwoWritersNeverShareASlot) {
     ASSERT_EQ(lines.size(), 2 * kPerWriter);
     std::vector<std::string> expected, seen;
     for (uint32_t i = 0; i < kPerWriter; ++i) {
-        for (const char* kind : {"Midi Note On\ttimestamp:%u\t 0 144 %u %u", "Midi Note Off\ttimestamp:%u\t 0 128 %u %u"}) {
+        for (const char* kind :
+             {"Midi Note On\ttimestamp:%u\t 0 144 %u %u", "Midi Note Off\ttimestamp:%u\t 0 128 %u %u"}) {
             char line[80];
             std::snprintf(line, sizeof line, kind, i, i % 128, i / 128);
             expected.push_back(line);

@@ -222,9 +222,9 @@ TEST(ViewConfigurationTest, EverySizeIsSupportedAndASelectionSwitchesTheSkinOnTh
     platform::SetMainScreenBounds(1366, 1024);
     StandInHost host;
     MirovelAUv3AudioUnit& unit = host.Unit();
-    const std::vector<AUAudioUnitViewConfiguration> sizes = {
-        AUAudioUnitViewConfiguration(1024, 335, false), AUAudioUnitViewConfiguration(1366.7, 600.2, false),
-        AUAudioUnitViewConfiguration(100, 2000, true)};
+    const std::vector<AUAudioUnitViewConfiguration> sizes = {AUAudioUnitViewConfiguration(1024, 335, false),
+                                                             AUAudioUnitViewConfiguration(1366.7, 600.2, false),
+                                                             AUAudioUnitViewConfiguration(100, 2000, true)};
     EXPECT_EQ(unit.supportedViewConfigurations(sizes), (std::vector<size_t>{0, 1, 2}));
     // The host's view has the size it selects; the layout pass after the build keeps that skin.
     host.Controller().setView(std::make_shared<UIView>(CGRectMake(0, 0, 1366, 600)));

@@ -109,11 +109,11 @@ TEST_P(HostLengthTest, TheCarryPathGivesTheDirectPathsSound) {
     EXPECT_NEAR(hosttest::Rms(host.left, release, host.left.size()), tail, 0.2 * tail);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LengthsAndRates, HostLengthTest,
-    ::testing::Values(LengthCase{44100.0, {1, 17, 137, 4096}}, LengthCase{48000.0, {100}},
-                      LengthCase{88200.0, {17, 4096, 1, 137}}, LengthCase{96000.0, {137, 100, 64, 1, 4095}},
-                      LengthCase{44100.0, {4096}}, LengthCase{48000.0, {333, 2, 1000}}));
+INSTANTIATE_TEST_SUITE_P(LengthsAndRates, HostLengthTest,
+                         ::testing::Values(LengthCase{44100.0, {1, 17, 137, 4096}}, LengthCase{48000.0, {100}},
+                                           LengthCase{88200.0, {17, 4096, 1, 137}},
+                                           LengthCase{96000.0, {137, 100, 64, 1, 4095}}, LengthCase{44100.0, {4096}},
+                                           LengthCase{48000.0, {333, 2, 1000}}));
 
 TEST(RenderBlockTest, EveryFrameCountUpToTheMaximumRenders) {
     StandInHost host;
@@ -214,7 +214,8 @@ TEST(RenderBlockTest, TheMusicalContextSetsTempoAndMeter) {
     // Without a block the channel keeps its tempo.
     EXPECT_FLOAT_EQ(channel->GetTempoBPM() * 60.0f, 133.0f);
     // A block that fills nothing gives 120 BPM in 4/4.
-    host.Unit().setMusicalContextBlock([](double*, double*, NSInteger*, double*, NSInteger*, double*) { return false; });
+    host.Unit().setMusicalContextBlock(
+        [](double*, double*, NSInteger*, double*, NSInteger*, double*) { return false; });
     ASSERT_EQ(host.Call(512), noErr);
     EXPECT_FLOAT_EQ(channel->GetTempoBPM() * 60.0f, 120.0f);
     EXPECT_EQ(channel->GetTimeSignatureNumerator(), 4);

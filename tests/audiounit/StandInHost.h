@@ -38,7 +38,8 @@ public:
     AUAudioUnitStatus Call(uint32_t frames, const std::vector<HostEvent>& events = {});
     // Renders total frames in calls of the given lengths (cycled), handing each event to the
     // call that covers its time. Stops at the first failing call and returns its status.
-    AUAudioUnitStatus Render(int64_t total, const std::vector<uint32_t>& blocks, const std::vector<HostEvent>& events = {});
+    AUAudioUnitStatus Render(int64_t total, const std::vector<uint32_t>& blocks,
+                             const std::vector<HostEvent>& events = {});
 
     // The effect's input: by default silence; a generator gives sample n of the input.
     std::function<float(int64_t)> input;

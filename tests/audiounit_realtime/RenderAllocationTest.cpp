@@ -1,7 +1,6 @@
 // The render call allocates nothing and takes no lock but the preset lock: this executable replaces the allocation functions and the mutex lock to count what the render thread does inside the call.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -167,7 +166,8 @@ std::set<void*> PresetLockOf(CComplexMidiSynthPreset* preset) {
     return CountDuring([&] {
                preset->Lock();
                preset->Unlock();
-           }).locks;
+           })
+        .locks;
 }
 
 // The input the render calls pull: buffers made before counting starts.
@@ -230,14 +230,17 @@ TEST(RenderAllocationTest, TheRenderCallAllocatesNothingAndLocksOnlyThePreset) {
                 const auto& p = parameters[random() % parameters.size()];
                 float value = std::uniform_real_distribution<float>(p->minValue(), p->maxValue())(random);
                 if (p->unit() == kAudioUnitParameterUnit_Indexed) value = std::floor(value + 0.5f);
-                events[static_cast<size_t>(n)] = MakeParameterRenderEvent(position + random() % frames, p->address(), value);
+                events[static_cast<size_t>(n)] =
+                    MakeParameterRenderEvent(position + random() % frames, p->address(), value);
             }
             events[static_cast<size_t>(n++)] =
                 MakeMIDIRenderEvent(position + random() % frames, random() % 2 ? 0x90 : 0x80,
                                     static_cast<uint8_t>(36 + random() % 60), static_cast<uint8_t>(1 + random() % 127));
-            events[static_cast<size_t>(n++)] = MakeMIDIRenderEvent(position, 0xB0, 1, static_cast<uint8_t>(random() % 128));
-            std::sort(events.begin(), events.begin() + n,
-                      [](const AURenderEvent& a, const AURenderEvent& b) { return a.head.eventSampleTime < b.head.eventSampleTime; });
+            events[static_cast<size_t>(n++)] =
+                MakeMIDIRenderEvent(position, 0xB0, 1, static_cast<uint8_t>(random() % 128));
+            std::sort(events.begin(), events.begin() + n, [](const AURenderEvent& a, const AURenderEvent& b) {
+                return a.head.eventSampleTime < b.head.eventSampleTime;
+            });
             const AURenderEvent* head = LinkRenderEvents(events.data(), n);
             outputs->mBuffers[0] = AudioBuffer{};
             outputs->mBuffers[1] = AudioBuffer{};
@@ -245,7 +248,8 @@ TEST(RenderAllocationTest, TheRenderCallAllocatesNothingAndLocksOnlyThePreset) {
             timestamp.mSampleTime = static_cast<double>(position);
             AudioUnitRenderActionFlags flags = 0;
             AUAudioUnitStatus status = noErr;
-            const Counted counted = CountDuring([&] { status = render(&flags, &timestamp, frames, 0, outputs.get(), head, &pull); });
+            const Counted counted =
+                CountDuring([&] { status = render(&flags, &timestamp, frames, 0, outputs.get(), head, &pull); });
             ASSERT_EQ(status, noErr);
             total.Add(counted);
             position += frames;

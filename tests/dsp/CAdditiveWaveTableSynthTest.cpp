@@ -1,5 +1,3 @@
-#include "dsp/oscillators/CAdditiveWaveTableSynth.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "dsp/filters_effects/SNoiseModel.h"
+#include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
@@ -58,7 +57,8 @@ protected:
         m_channel = std::make_unique<CMidiChannel>(&Engine(), rate, ePluginFormatAudioUnit);
         m_channel->GetPreset()->ResetParameters(false);
         m_channel->GetLayer()->UpdateDiscreteParameters();
-        m_osc = std::make_unique<CAdditiveWaveTableSynth>(rate, &Engine(), m_channel.get(), m_channel->GetLayer(), nullptr);
+        m_osc =
+            std::make_unique<CAdditiveWaveTableSynth>(rate, &Engine(), m_channel.get(), m_channel->GetLayer(), nullptr);
         m_osc->SetSynthParameters(&Chunk().m_Header);
         m_out.assign(2 * CAdditiveWaveTableSynth::kBufferFrames, 99.0f);
         m_osc->SetOutputBuffer(m_out.data(), false);
@@ -219,7 +219,8 @@ TEST_F(OscillatorModuleTest, UnisonSpreadIsSymmetricAsDefined) {
         for (int i = 0; i <= n; ++i) {
             const int mirror = n - i;
             EXPECT_NEAR(m_osc->GetWavePan(i) + m_osc->GetWavePan(mirror), 1.0f, 1e-6f) << n << " " << i;
-            const double product = static_cast<double>(m_osc->GetWaveDetune(i, 0.0f)) * m_osc->GetWaveDetune(mirror, 0.0f);
+            const double product =
+                static_cast<double>(m_osc->GetWaveDetune(i, 0.0f)) * m_osc->GetWaveDetune(mirror, 0.0f);
             EXPECT_NEAR(product, 1.0, 2e-4) << n << " " << i;
             const int partner = (i ^ 1) <= n ? (i ^ 1) : i;
             EXPECT_EQ(m_osc->GetVoicePhase(i), m_osc->GetVoicePhase(partner));
@@ -258,10 +259,14 @@ TEST_F(OscillatorModuleTest, RenderChoiceFollowsWaveAndModulationType) {
         Entry main;
     };
     const Case cases[] = {
-        {3, 0, &CAdditiveWaveTableSynth::ReSample2Point_Add},   {3, 2, &CAdditiveWaveTableSynth::ReSample2Point_Add},
-        {3, 3, &CAdditiveWaveTableSynth::ReSample2Point_PM},    {3, 4, &CAdditiveWaveTableSynth::ReSample2Point_FM},
-        {8, 1, &CAdditiveWaveTableSynth::ResampleWavetable_Add}, {8, 3, &CAdditiveWaveTableSynth::ResampleWavetable_PM},
-        {8, 4, &CAdditiveWaveTableSynth::ResampleWavetable_FM}, {9, 4, nullptr},
+        {3, 0, &CAdditiveWaveTableSynth::ReSample2Point_Add},
+        {3, 2, &CAdditiveWaveTableSynth::ReSample2Point_Add},
+        {3, 3, &CAdditiveWaveTableSynth::ReSample2Point_PM},
+        {3, 4, &CAdditiveWaveTableSynth::ReSample2Point_FM},
+        {8, 1, &CAdditiveWaveTableSynth::ResampleWavetable_Add},
+        {8, 3, &CAdditiveWaveTableSynth::ResampleWavetable_PM},
+        {8, 4, &CAdditiveWaveTableSynth::ResampleWavetable_FM},
+        {9, 4, nullptr},
         {10, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -286,15 +291,18 @@ TEST_F(OscillatorModuleTest, CorruptPresetIndexesStayInsideTheArrays) {
         {"unison 100", [](SAdditiveWaveTableChunk& c) { c.m_nUnisonVoices = 100 << 7; }},
         {"unison negative", [](SAdditiveWaveTableChunk& c) { c.m_nUnisonVoices = -5 << 7; }},
         {"wave type huge", [](SAdditiveWaveTableChunk& c) { c.m_nWaveType = 1000 << 7; }},
-        {"waveform number huge", [](SAdditiveWaveTableChunk& c) {
+        {"waveform number huge",
+         [](SAdditiveWaveTableChunk& c) {
              c.m_nWaveType = 6 << 7;
              c.m_nWaveformNumber = 1 << 30;
          }},
-        {"waveform number negative", [](SAdditiveWaveTableChunk& c) {
+        {"waveform number negative",
+         [](SAdditiveWaveTableChunk& c) {
              c.m_nWaveType = 6 << 7;
              c.m_nWaveformNumber = -7;
          }},
-        {"wavetable number huge", [](SAdditiveWaveTableChunk& c) {
+        {"wavetable number huge",
+         [](SAdditiveWaveTableChunk& c) {
              c.m_nWaveType = 8 << 7;
              c.m_nWaveformNumber = 123456;
          }},
@@ -303,17 +311,20 @@ TEST_F(OscillatorModuleTest, CorruptPresetIndexesStayInsideTheArrays) {
         {"window sync", [](SAdditiveWaveTableChunk& c) { c.m_nAlgorithm = 13 << 7; }},
         {"bend", [](SAdditiveWaveTableChunk& c) { c.m_nAlgorithm = 7 << 7; }},
         {"detune curve huge", [](SAdditiveWaveTableChunk& c) { c.m_DetuneCurve.m_nValue = 1 << 29; }},
-        {"sub mode huge", [](SAdditiveWaveTableChunk& c) {
+        {"sub mode huge",
+         [](SAdditiveWaveTableChunk& c) {
              c.m_nSubMode = 90 << 7;
              c.m_nSubWaveform = 1 << 28;
              c.m_SubVolume.m_nValue = 16256;
          }},
-        {"noise model huge", [](SAdditiveWaveTableChunk& c) {
+        {"noise model huge",
+         [](SAdditiveWaveTableChunk& c) {
              c.m_nSubMode = 5 << 7;
              c.m_nSubWaveform = 999;
              c.m_SubVolume.m_nValue = 16256;
          }},
-        {"noise model negative", [](SAdditiveWaveTableChunk& c) {
+        {"noise model negative",
+         [](SAdditiveWaveTableChunk& c) {
              c.m_nSubMode = 5 << 7;
              c.m_nSubWaveform = -1;
              c.m_SubVolume.m_nValue = 16256;
@@ -337,8 +348,8 @@ TEST_F(OscillatorModuleTest, NoiseIncrementCoversRatesBelow44100) {
         int rate;
         float increment;
     };
-    const Case cases[] = {{22050, 2.0f}, {32000, 44100.0f / 32000.0f}, {44100, 1.0f}, {48000, 1.0f},
-                          {88200, 0.5f}, {96000, 0.5f}, {132300, 1.0f / 3.0f}};
+    const Case cases[] = {{22050, 2.0f}, {32000, 44100.0f / 32000.0f}, {44100, 1.0f}, {48000, 1.0f}, {88200, 0.5f},
+                          {96000, 0.5f}, {132300, 1.0f / 3.0f}};
     for (const Case& c : cases) EXPECT_FLOAT_EQ(CAdditiveWaveTableSynth::NoiseIncrement(c.rate), c.increment) << c.rate;
 }
 
@@ -432,7 +443,7 @@ TEST_F(OscillatorModuleTest, PulseShapesItsHarmonicsByThePhase) {
         return std::sqrt(re * re + im * im);
     };
     struct Case {
-        int phase;  // of 16256
+        int phase;             // of 16256
         double second, third;  // harmonic 2 and 3 over the fundamental
     };
     for (const Case& c : {Case{8128, 0.0, 1.0 / 3.0}, Case{4064, std::sqrt(0.5), 1.0 / 3.0}}) {

@@ -1,10 +1,9 @@
-#include "dsp/filters_effects/CChorus.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "dsp/filters_effects/CChorus.h"
 #include "foundation/EngineStructures.h"
 #include "tests/dsp/ModulationEffectFixture.h"
 

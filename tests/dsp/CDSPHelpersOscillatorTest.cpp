@@ -45,9 +45,9 @@ TEST(CDSPHelpersOscillatorTest, AlgorithmMappingRows) {
         float gain1, gain2, gain3;  // -9: unchanged
     };
     const Case cases[] = {
-        {4, 9, eOscRuntimePulse, 0, L(t0), 0, -9, -9, -9},            // the pulse wave type wins
+        {4, 9, eOscRuntimePulse, 0, L(t0), 0, -9, -9, -9},              // the pulse wave type wins
         {0, 5, eOscRuntimeSingle, 0, L(e + 36.0f * f), 0, -9, -9, -9},  // a sine ignores the tone
-        {0, 15, eOscRuntimePulse, 0, L(t0), 0, -9, -9, -9},           // ...but not from algorithm 6 on
+        {0, 15, eOscRuntimePulse, 0, L(t0), 0, -9, -9, -9},             // ...but not from algorithm 6 on
         {3, 0, eOscRuntimeSingle, 0, L(t0), 0, -9, -9, -9},
         {3, 1, eOscRuntimeTwoLevels, L(e), L(t0), 0, 1, -1, -9},
         {3, 2, eOscRuntimeTwoLevels, L(e), L(t0), 0, 1, g - 1.0f, -9},
@@ -97,10 +97,11 @@ TEST(CDSPHelpersOscillatorTest, BendParameter) {
         float phase;
         int bend;
     };
-    const Case cases[] = {{7, 0.0f, 65536},  {7, 0.5f, 98304},   {7, 1.0f, 131071}, {6, 0.0f, 65536}, {6, 0.25f, 49152},
-                          {6, 1.0f, 0},      {8, 0.0f, 0},       {8, 0.5f, 65536},  {8, 1.0f, 131071}, {0, 0.75f, 98304},
-                          {8, -0.5f, 0},     {7, 3.0f, 131071}};
-    for (const Case& c : cases) EXPECT_EQ(CDSPHelpers::GetBendParameter(c.algorithm, c.phase), c.bend) << c.algorithm << " " << c.phase;
+    const Case cases[] = {{7, 0.0f, 65536},  {7, 0.5f, 98304},  {7, 1.0f, 131071}, {6, 0.0f, 65536},
+                          {6, 0.25f, 49152}, {6, 1.0f, 0},      {8, 0.0f, 0},      {8, 0.5f, 65536},
+                          {8, 1.0f, 131071}, {0, 0.75f, 98304}, {8, -0.5f, 0},     {7, 3.0f, 131071}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CDSPHelpers::GetBendParameter(c.algorithm, c.phase), c.bend) << c.algorithm << " " << c.phase;
 }
 
 }  // namespace

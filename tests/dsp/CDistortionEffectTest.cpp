@@ -1,9 +1,8 @@
-#include "dsp/filters_effects/CDistortionEffect.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "dsp/filters_effects/CDistortionEffect.h"
 #include "foundation/EngineStructures.h"
 #include "tests/dsp/EffectTestFixture.h"
 
@@ -61,9 +60,7 @@ TEST_F(DistortionTest, MixZeroPassesTheInputBitExactWhateverTheWetPathDoes) {
 }
 
 TEST_F(DistortionTest, WithTheIdentityCurveTheGainIsTheDriveTimesTheQuarterOfTheSecondPreFilter) {
-    const struct {
-        int32_t drive;
-    } cases[] = {{0}, {4096}, {8192}};
+    const struct { int32_t drive; } cases[] = {{0}, {4096}, {8192}};
     for (const auto& c : cases) {
         m_Record->m_Drive.m_nValue = c.drive;
         const float drive = CMidiSynthEngine::DriveTable[c.drive >> 7] +
@@ -82,7 +79,7 @@ TEST_F(DistortionTest, TheFirstBlockAfterResetTakesTheMixAtOnceAndLaterChangesRa
     RunEffect(*m_pEffect, in);  // mix 1
     m_Record->m_Mix.m_nValue = 0;
     SStereo ramped = RunEffect(*m_pEffect, in);
-    EXPECT_NE(ramped.left[0], in.left[0]);                      // still all wet at frame 0
+    EXPECT_NE(ramped.left[0], in.left[0]);                             // still all wet at frame 0
     EXPECT_NEAR(ramped.left[kBlock - 1], in.left[kBlock - 1], 0.05f);  // nearly dry at the end
     m_pEffect->Reset(true);
     const SStereo reset = RunEffect(*m_pEffect, in);
@@ -97,10 +94,10 @@ TEST_F(DistortionTest, EnvelopeIndexesOfAnyWordStayInsideTheCoefficientTable) {
         {0, 0},
         {127 * 128, 127},
         {64 * 128 + 77, 64},
-        {static_cast<int32_t>(0xFFFF8000u), 0},   // low 16 bits -32768: negative
-        {static_cast<int32_t>(0x0001FF80u), 0},   // low 16 bits -128: index -1
-        {0x00007FFF, 127},                         // 255 after the shift
-        {static_cast<int32_t>(0x7FFF0100u), 2},   // the high bits are ignored
+        {static_cast<int32_t>(0xFFFF8000u), 0},  // low 16 bits -32768: negative
+        {static_cast<int32_t>(0x0001FF80u), 0},  // low 16 bits -128: index -1
+        {0x00007FFF, 127},                       // 255 after the shift
+        {static_cast<int32_t>(0x7FFF0100u), 2},  // the high bits are ignored
         {INT32_MIN, 0},
     };
     for (const auto& c : cases) {

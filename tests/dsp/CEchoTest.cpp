@@ -1,9 +1,8 @@
-#include "dsp/filters_effects/CEcho.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "dsp/filters_effects/CEcho.h"
 #include "foundation/EngineStructures.h"
 #include "tests/dsp/EffectTestFixture.h"
 
@@ -55,8 +54,7 @@ TEST_F(EchoTest, DelayTimesInFramesForFreeAndSyncedSettings) {
         {12 * 128, 11024},       // half a beat, 11025 made even
         {44 * 128, 114},         // the last multiplier entry, a triplet: 114.8 frames, made even
         {45 * 128, 114},         // past the table: held at division 44
-        {100000, 114},
-        {-128, 4 * kHostRate - 2},  // negative words are division 0
+        {100000, 114},          {-128, 4 * kHostRate - 2},  // negative words are division 0
     };
     for (const auto& c : synced) {
         m_Record->m_nLeftSyncDivision = c.word;

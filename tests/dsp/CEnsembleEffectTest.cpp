@@ -1,10 +1,9 @@
-#include "dsp/filters_effects/CEnsembleEffect.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "dsp/filters_effects/CEnsembleEffect.h"
 #include "foundation/EngineStructures.h"
 #include "tests/dsp/ModulationEffectFixture.h"
 
@@ -56,7 +55,7 @@ TEST_F(EnsembleTest, VoiceDelaysStartAtTheMinimumAndStepByTheSpacing) {
     double d[8];
     m_pEffect->VoiceDelays(zero, zero, 8, d);
     for (int i = 0; i < 8; ++i) EXPECT_NEAR(d[i], scale / 128.0, 1.0) << i;  // about 0.78 ms
-    m_Record->m_Spacing.m_nValue = 8128;  // 50 ms per voice
+    m_Record->m_Spacing.m_nValue = 8128;                                     // 50 ms per voice
     m_Record->m_Delay.m_nValue = 16256;
     m_pEffect->VoiceDelays(zero, zero, 8, d);
     for (int i = 0; i < 8; ++i) EXPECT_NEAR(d[i], scale * (1.0 + 1.0 / 128.0 + 0.5 * i), 64.0) << i;

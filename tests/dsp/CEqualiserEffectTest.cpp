@@ -39,9 +39,7 @@ TEST_F(EQ2Test, TheLowShelfActsAtDcAndTheHighShelfAtNyquist) {
         int32_t low, high;
         float dc, nyquist;
     } cases[] = {
-        {16256, 0, 4.0f, 0.25f},
-        {0, 16256, 0.25f, 4.0f},
-        {-1, -1, 1.0f, 1.0f},  // -1: the unity value of the table
+        {16256, 0, 4.0f, 0.25f}, {0, 16256, 0.25f, 4.0f}, {-1, -1, 1.0f, 1.0f},  // -1: the unity value of the table
     };
     const int32_t unity = ValueFor(CMidiSynthEngine::SaturationGainTable, 1.0f);
     for (const auto& c : cases) {

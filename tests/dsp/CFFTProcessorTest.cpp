@@ -1,10 +1,10 @@
-#include "dsp/oscillators/CFFTProcessor.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
+
+#include "dsp/oscillators/CFFTProcessor.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
-#include "dsp/filters_effects/CLoFiEffect.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "dsp/filters_effects/CLoFiEffect.h"
 #include "foundation/EngineStructures.h"
 #include "tests/dsp/EffectTestFixture.h"
 

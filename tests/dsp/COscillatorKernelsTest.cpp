@@ -1,5 +1,3 @@
-#include "dsp/oscillators/COscillatorKernels.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 
 #include "dsp/filters_effects/CDSPHelpers.h"
 #include "dsp/oscillators/CFFTProcessor.h"
+#include "dsp/oscillators/COscillatorKernels.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/HeldLevelRead.h"
@@ -84,8 +83,8 @@ TEST_F(OscillatorKernelsTest, ReadAndMixGiveTheBitsOfTheReadThenTheMix) {
                     COscillatorKernels::RenderSamples(a, phases.data(), samples.data() + 1);
                     COscillatorKernels::MixStereo(outA.data(), samples.data(), n, gL, dL, gR, dR, add);
                     heldA = samples[static_cast<size_t>(n)];
-                    COscillatorKernels::RenderMixStereo(b, phases.data(), samples.data(), heldB, outB.data(), n, gL,
-                                                        dL, gR, dR, add);
+                    COscillatorKernels::RenderMixStereo(b, phases.data(), samples.data(), heldB, outB.data(), n, gL, dL,
+                                                        gR, dR, add);
                     for (size_t k = 0; k < outA.size(); ++k) ASSERT_EQ(outA[k], outB[k]) << "value " << k;
                     EXPECT_EQ(heldA, heldB);
                     EXPECT_EQ(a.m_nPhase, b.m_nPhase);
@@ -114,28 +113,29 @@ TEST_F(OscillatorKernelsTest, AConstantLevelBlockIsThePointReadAtEveryStep) {
     const float* saw = Levels(3);
     for (const int n : {1, 3, 4, 7, 16, 61, COscillatorKernels::kMaxFrames}) {
         for (const int32_t level : {0, 0x4000, 0x2C123}) {
-          for (const int32_t incrementStep : {0, 37, -1234567}) {
-            const uint32_t phase = 0x0123457u * static_cast<uint32_t>(n) & kMask;
-            const int32_t increment = 0x00A3C5 + 977 * n;
-            SOscillatorReadBlock b = Plain(saw, n, phase, increment, level);
-            b.m_nIncrementStep = incrementStep;
-            const std::vector<float> out = Render(b);
-            std::vector<uint32_t> phases(static_cast<size_t>(n));
-            for (int q = 0; q < n; ++q) {
-                const uint32_t uq = static_cast<uint32_t>(q);
-                const uint32_t at = (phase + uq * static_cast<uint32_t>(increment) +
-                                     (uq * (uq - 1u) / 2u) * static_cast<uint32_t>(incrementStep)) & kMask;
-                phases[static_cast<size_t>(q)] = at;
-                ASSERT_EQ(out[static_cast<size_t>(q)], COscillatorKernels::ReadPoint(saw, level, at >> 11))
-                    << n << " frames, level " << level << ", increment step " << incrementStep << ", step " << q;
+            for (const int32_t incrementStep : {0, 37, -1234567}) {
+                const uint32_t phase = 0x0123457u * static_cast<uint32_t>(n) & kMask;
+                const int32_t increment = 0x00A3C5 + 977 * n;
+                SOscillatorReadBlock b = Plain(saw, n, phase, increment, level);
+                b.m_nIncrementStep = incrementStep;
+                const std::vector<float> out = Render(b);
+                std::vector<uint32_t> phases(static_cast<size_t>(n));
+                for (int q = 0; q < n; ++q) {
+                    const uint32_t uq = static_cast<uint32_t>(q);
+                    const uint32_t at = (phase + uq * static_cast<uint32_t>(increment) +
+                                         (uq * (uq - 1u) / 2u) * static_cast<uint32_t>(incrementStep)) &
+                                        kMask;
+                    phases[static_cast<size_t>(q)] = at;
+                    ASSERT_EQ(out[static_cast<size_t>(q)], COscillatorKernels::ReadPoint(saw, level, at >> 11))
+                        << n << " frames, level " << level << ", increment step " << incrementStep << ", step " << q;
+                }
+                // The SSE2 base of the read, which RenderSamples passes over where the processor has
+                // AVX2, gives the same bits.
+                std::vector<float> base(static_cast<size_t>(n));
+                ReadHeldLevel(saw, level, phases.data(), base.data(), n);
+                for (int q = 0; q < n; ++q)
+                    ASSERT_EQ(base[static_cast<size_t>(q)], out[static_cast<size_t>(q)]) << n << " frames, step " << q;
             }
-            // The SSE2 base of the read, which RenderSamples passes over where the processor has
-            // AVX2, gives the same bits.
-            std::vector<float> base(static_cast<size_t>(n));
-            ReadHeldLevel(saw, level, phases.data(), base.data(), n);
-            for (int q = 0; q < n; ++q)
-                ASSERT_EQ(base[static_cast<size_t>(q)], out[static_cast<size_t>(q)]) << n << " frames, step " << q;
-          }
         }
     }
 }
@@ -239,7 +239,8 @@ TEST_F(OscillatorKernelsTest, PhaseModulationOffsetsTheReadOnly) {
     uint32_t phase = 1u << 24;
     for (int q = 0; q < n; ++q) {
         const uint32_t read =
-            (phase + static_cast<uint32_t>(static_cast<int32_t>(2048.0f * 65536.0f * mod[static_cast<size_t>(q)]))) & kMask;
+            (phase + static_cast<uint32_t>(static_cast<int32_t>(2048.0f * 65536.0f * mod[static_cast<size_t>(q)]))) &
+            kMask;
         EXPECT_NEAR(out[static_cast<size_t>(q)], COscillatorKernels::ReadPoint(sine, 6 << 16, read >> 11), 1e-5f) << q;
         phase = (phase + static_cast<uint32_t>(inc + q * step)) & kMask;
     }
@@ -355,8 +356,8 @@ std::vector<double> SpectrumDb(const std::vector<float>& x, CFFTProcessor& fft) 
     std::vector<float> w(n);
     for (size_t i = 0; i < n; ++i) {
         const double t = 2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n);
-        w[i] = static_cast<float>(x[i] * (0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) -
-                                          0.01168 * std::cos(3 * t)));
+        w[i] = static_cast<float>(
+            x[i] * (0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t)));
     }
     std::vector<SComplexNumber> bins(n);
     fft.FFT(w.data(), bins.data());

@@ -1,10 +1,9 @@
-#include "dsp/filters_effects/CPhaserEffect.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
+#include "dsp/filters_effects/CPhaserEffect.h"
 #include "foundation/EngineStructures.h"
 #include "tests/dsp/ModulationEffectFixture.h"
 

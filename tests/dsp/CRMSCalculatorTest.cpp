@@ -31,8 +31,8 @@ TEST_F(RMSMeter, WindowLengthInSamples) {
         int samples;
     };
     // A single full-scale sample after a reset reads sqrt(1 / N).
-    const Case cases[] = {{44100, 100, 4411}, {44100, 10, 442}, {48000, 10, 481}, {44100, 0, 1},
-                          {44100, 1000, 8192}, {44100, -5, 1}};
+    const Case cases[] = {{44100, 100, 4411}, {44100, 10, 442},    {48000, 10, 481},
+                          {44100, 0, 1},      {44100, 1000, 8192}, {44100, -5, 1}};
     for (const Case& c : cases) {
         m_meter->SetSampleRate(c.rate);
         m_meter->Reset();

@@ -1,11 +1,10 @@
-#include "dsp/oscillators/CReSampler.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "dsp/oscillators/CReSampler.h"
 #include "dsp/oscillators/CWaveformGenerator.h"
 
 namespace {
@@ -85,7 +84,8 @@ TEST(ReSampler, EachSampleIsItsTapsSummedInOrder) {
                 const float* row = table + ((position >> 8) & 255) * taps;
                 float sum = 0.0f;
                 for (int j = 0; j < taps; ++j) sum += cycle[static_cast<size_t>((i + j) % from)] * row[j];
-                ASSERT_EQ(sum, out[2 * static_cast<size_t>(k)]) << taps << " taps, " << from << " -> " << to << " at " << k;
+                ASSERT_EQ(sum, out[2 * static_cast<size_t>(k)])
+                    << taps << " taps, " << from << " -> " << to << " at " << k;
                 ASSERT_EQ(-9.0f, out[2 * static_cast<size_t>(k) + 1]);
                 position += step;
                 if (position > end) position -= end;
@@ -108,8 +108,10 @@ TEST(WaveformGenerator, ShapesRepeatTheirFirstSample) {
     const int n = 4096;
     std::vector<float> v(n + 1);
     using Generator = void (*)(float*, int32_t);
-    for (Generator g : {Generator(CWaveformGenerator::CreaveWaveformSine), Generator(CWaveformGenerator::CreaveWaveformSquare),
-                        Generator(CWaveformGenerator::CreateWaveformSawtooth), Generator(CWaveformGenerator::CreateWaveformTriangle)}) {
+    for (Generator g :
+         {Generator(CWaveformGenerator::CreaveWaveformSine), Generator(CWaveformGenerator::CreaveWaveformSquare),
+          Generator(CWaveformGenerator::CreateWaveformSawtooth),
+          Generator(CWaveformGenerator::CreateWaveformTriangle)}) {
         g(v.data(), n);
         EXPECT_EQ(v[n], v[0]);
     }

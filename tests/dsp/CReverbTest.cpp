@@ -1,5 +1,3 @@
-#include "dsp/filters_effects/CReverb.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "dsp/filters_effects/CEQ2Effect.h"
+#include "dsp/filters_effects/CReverb.h"
 #include "engine/CMidiChannel.h"
 #include "foundation/EngineStructures.h"
 #include "tests/dsp/EffectTestFixture.h"
@@ -31,8 +30,8 @@ protected:
     }
 
     static void FillRecord(SReverbChunk& r) {
-        r.m_Mix.m_nValue = 16256;     // wet level 1: no dry signal
-        r.m_Balance.m_nValue = 0;     // early reflections only
+        r.m_Mix.m_nValue = 16256;  // wet level 1: no dry signal
+        r.m_Balance.m_nValue = 0;  // early reflections only
         r.m_Decay.m_nValue = 8192;
         r.m_nDensity = 8000;
         r.m_nSpread = 8000;
@@ -54,7 +53,7 @@ protected:
 
 // Size 0, position 0 at 44.1 kHz: a 3 m by 5 m room with the listener 2 m from the wall.
 constexpr STapCase kSmallRoom[CReverb::kEarlyTaps + 1] = {
-    {248, 0.3676073f}, {248, 0.3676073f}, {580, 0.2f},       {452, 0.2425356f}, {556, 0.2067246f}, {664, 0.1784577f},
+    {248, 0.3676073f},  {248, 0.3676073f}, {580, 0.2f},       {452, 0.2425356f}, {556, 0.2067246f}, {664, 0.1784577f},
     {1092, 0.1170411f}, {504, 0.2224971f}, {724, 0.1662056f}, {664, 0.1784577f}, {12, 0.1114678f},  // late
 };
 
@@ -66,7 +65,8 @@ TEST_F(ReverbTest, EarlyAndLateTapsOfTheSmallestRoom) {
     }
     // With balance 0 each early tap plays at 2 h u / E; taps of equal delay add.
     std::vector<float> expected(out.size(), 0.0f);
-    for (int j = 0; j < CReverb::kEarlyTaps; ++j) expected[static_cast<size_t>(kSmallRoom[j].delay)] += 2.0f * kSmallRoom[j].gain;
+    for (int j = 0; j < CReverb::kEarlyTaps; ++j)
+        expected[static_cast<size_t>(kSmallRoom[j].delay)] += 2.0f * kSmallRoom[j].gain;
     for (size_t k = 0; k < out.size(); ++k) {
         ASSERT_NEAR(out.left[k], expected[k], 1e-6f) << k;
         ASSERT_NEAR(out.right[k], expected[k], 1e-6f) << k;
@@ -232,7 +232,7 @@ TEST_F(ReverbTest, TheTailDecaysInTheTimeTheControlShows) {
         int hostRate, factor;
         int32_t decayWord;
     } cases[] = {
-        {44100, 1, 64 * 128}, {44100, 2, 64 * 128}, {48000, 1, 64 * 128}, {48000, 2, 64 * 128},
+        {44100, 1, 64 * 128}, {44100, 2, 64 * 128}, {48000, 1, 64 * 128},  {48000, 2, 64 * 128},
         {96000, 1, 64 * 128}, {96000, 2, 64 * 128}, {44100, 1, 100 * 128}, {96000, 2, 100 * 128},
     };
     for (const auto& c : cases) {

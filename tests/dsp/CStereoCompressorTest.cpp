@@ -1,9 +1,8 @@
-#include "dsp/filters_effects/CStereoCompressor.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "dsp/filters_effects/CStereoCompressor.h"
 #include "foundation/EngineStructures.h"
 #include "tests/dsp/EffectTestFixture.h"
 
@@ -40,11 +39,11 @@ TEST_F(CompressorTest, StaticCurvePointsBelowAtAndAboveTheThreshold) {
         float level;
         float gain;
     } cases[] = {
-        {0, 16256, 0, 0.05f, 1.0f},                              // below -20 dB: untouched
+        {0, 16256, 0, 0.05f, 1.0f},  // below -20 dB: untouched
         {0, 16256, 0, 0.5f, std::pow(10.0f, (-20.0f + 13.979f / 20.0f + 6.021f) / 20.0f)},
-        {0, 0, 0, 2.0f, 1.0f},                                   // 1:1
-        {16256, 16256, 0, 0.5f, 1.0f},                           // threshold 0 dB
-        {0, 16256, 16256, 0.1f, 0.0f},                           // knee: below 1 at the threshold
+        {0, 0, 0, 2.0f, 1.0f},          // 1:1
+        {16256, 16256, 0, 0.5f, 1.0f},  // threshold 0 dB
+        {0, 16256, 16256, 0.1f, 0.0f},  // knee: below 1 at the threshold
     };
     for (const auto& c : cases) {
         m_pEffect->CalculateTable(c.knee >> 6, c.threshold, c.ratio);

@@ -1,10 +1,9 @@
-#include "dsp/filters_effects/CStereoVocoder.h"
-
 #include <gtest/gtest.h>
 
 #include <complex>
 #include <memory>
 
+#include "dsp/filters_effects/CStereoVocoder.h"
 #include "dsp/filters_effects/CVocoder.h"
 #include "foundation/EngineStructures.h"
 #include "tests/dsp/EffectTestFixture.h"
@@ -95,7 +94,7 @@ TEST_F(VocoderTest, BandLevelsComeFromTheGainTable) {
     EXPECT_NEAR(CVocoder::BandLevel(0), 0.25f, 1e-4f);
     EXPECT_NEAR(CVocoder::BandLevel(64 * 128), 1.0f, 1e-3f);
     EXPECT_FLOAT_EQ(CVocoder::BandLevel(64 * 128 + 64), CMidiSynthEngine::SaturationGainTable[64] +
-                                                           64.0f * CMidiSynthEngine::SaturationGainTable[128 + 64]);
+                                                            64.0f * CMidiSynthEngine::SaturationGainTable[128 + 64]);
     // Words outside the parameter's range stay inside the table.
     EXPECT_FLOAT_EQ(CVocoder::BandLevel(-1000), CVocoder::BandLevel(0));
     EXPECT_FLOAT_EQ(CVocoder::BandLevel(1 << 30), CVocoder::BandLevel(16256));

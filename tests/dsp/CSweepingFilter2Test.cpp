@@ -80,8 +80,8 @@ protected:
     }
 
     std::unique_ptr<CSweepingFilter2> MakeFilter(SSweepingFilterChunk& chunk) {
-        auto f = std::make_unique<CSweepingFilter2>(44100, &Engine(), m_pChannel.get(), m_pChannel->GetLayer(),
-                                                    nullptr);
+        auto f =
+            std::make_unique<CSweepingFilter2>(44100, &Engine(), m_pChannel.get(), m_pChannel->GetLayer(), nullptr);
         f->SetSynthParameters(&chunk.m_Header);
         return f;
     }
@@ -139,8 +139,8 @@ TEST_F(SweepingFilter, RoutineByTypeAndQuality) {
         {6 * 128, 1, false, E(&F::ReSampleDiodeLadderBasic), E(&F::ReSampleAddOutputDiodeLadderBasic), 3, 0, 3},
         {6 * 128, 2, false, E(&F::ReSampleDiodeLadderBasic), E(&F::ReSampleAddOutputDiodeLadderBasic), 3, 0, 3},
         {7 * 128, 0, false, E(&F::ReSampleStateVariableBasic), E(&F::ReSampleAddOutputStateVariableBasic), 4, 0, 3},
-        {8 * 128 + 5, 1, false, E(&F::ReSampleStateVariableNormal), E(&F::ReSampleAddOutputStateVariableNormal), 4,
-         1, 3},
+        {8 * 128 + 5, 1, false, E(&F::ReSampleStateVariableNormal), E(&F::ReSampleAddOutputStateVariableNormal), 4, 1,
+         3},
         {9 * 128, 2, false, E(&F::ReSampleStateVariableNormal), E(&F::ReSampleAddOutputStateVariableNormal), 4, 2, 3},
         {10 * 128, 0, false, E(&F::ReSampleStateVariableBasic), E(&F::ReSampleAddOutputStateVariableBasic), 4, 3, 3},
         {1408, 0, false, E(&F::ReSampleMS20LPBasic), E(&F::ReSampleAddOutputMS20LPBasic), 5, 0, 3},
@@ -202,7 +202,7 @@ TEST_F(SweepingFilter, CutoffIndexAtEndsMiddleAndEveryFactor) {
             {0.0, 1.0, 69, (pitches[69] - 64) * 512},
             {0.25, 1.0, 40, static_cast<int32_t>((pitches[40] - 64 + 0.25 * 8190.0) * 512.0)},
             {1.0, 1.0, 127, 8190 * 512},  // clamped at the top
-            {0.0, 1.0, 8, 0},              // note 8 sits below the bend offset: clamped at 0
+            {0.0, 1.0, 8, 0},             // note 8 sits below the bend offset: clamped at 0
         };
         for (const auto& c : cases) {
             m_Chunk.m_Cutoff.m_nValue = Cell(c.cutoff);
@@ -459,9 +459,7 @@ TEST_F(SweepingFilter, HissRepeatsFromTheSameSeed) {
 
 // A noise type outside the six hiss models (a damaged preset) is clamped, never fatal.
 TEST_F(SweepingFilter, NoiseTypeOutsideTheModelsIsClamped) {
-    const struct {
-        int type, expected;
-    } cases[] = {{0, 0}, {3, 3}, {5, 5}, {6, 5}, {1000, 5}, {-1, 0}, {-40000, 0}};
+    const struct { int type, expected; } cases[] = {{0, 0}, {3, 3}, {5, 5}, {6, 5}, {1000, 5}, {-1, 0}, {-40000, 0}};
     for (const auto& c : cases) {
         m_pFilter->SetNoiseType(c.type);
         EXPECT_EQ(c.expected, m_pFilter->GetNoiseType()) << c.type;

@@ -1,10 +1,9 @@
-#include "dsp/filters_effects/CTremolo.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "dsp/filters_effects/CTremolo.h"
 #include "foundation/EngineStructures.h"
 #include "tests/dsp/ModulationEffectFixture.h"
 
@@ -55,7 +54,8 @@ TEST_F(TremoloTest, EachBlockIsAStraightRampFromThePreviousGainToTheNewOne) {
         for (int side = 0; side < 2; ++side) {
             const float* o = (side == 0 ? out.left.data() : out.right.data()) + start;
             const float target = m_pEffect->GetPreviousGain(side);
-            const float from = previous[static_cast<size_t>(side)] < 0.0f ? target : previous[static_cast<size_t>(side)];
+            const float from =
+                previous[static_cast<size_t>(side)] < 0.0f ? target : previous[static_cast<size_t>(side)];
             for (int k = 0; k < kBlock; ++k) {
                 const float expected = from + static_cast<float>(k) * (target - from) / kBlock;
                 ASSERT_NEAR(o[k], expected, 1e-5f) << start << " " << side << " " << k;

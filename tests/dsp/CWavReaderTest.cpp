@@ -1,5 +1,3 @@
-#include "dsp/oscillators/CWavReader.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "SoundFileFixtures.h"
+#include "dsp/oscillators/CWavReader.h"
 #include "support/TestSupport.h"
 
 using namespace soundfiles;
@@ -126,14 +125,10 @@ TEST_F(WavReaderTest, FrameRules) {
         uint32_t expectedRate;
     };
     const Case cases[] = {
-        {"cycles.wav", 4096, false, 0, 2, 2048, 44100},
-        {"single.wav", 600, false, 0, 1, 600, 48000},
-        {"loop3.wav", 3000, true, 1000, 3, 1000, 44100},
-        {"loop3001.wav", 3001, true, 1000, 1, 3001, 48000},
-        {"long.wav", 5000, false, 0, 0, 0, 48000},
-        {"Pad.auto.wav", 5000, false, 0, 1, 2048, 44100},
-        {"auto.wav", 5000, false, 0, 0, 0, 48000},
-        {"empty.wav", 0, false, 0, 0, 0, 48000},
+        {"cycles.wav", 4096, false, 0, 2, 2048, 44100},  {"single.wav", 600, false, 0, 1, 600, 48000},
+        {"loop3.wav", 3000, true, 1000, 3, 1000, 44100}, {"loop3001.wav", 3001, true, 1000, 1, 3001, 48000},
+        {"long.wav", 5000, false, 0, 0, 0, 48000},       {"Pad.auto.wav", 5000, false, 0, 1, 2048, 44100},
+        {"auto.wav", 5000, false, 0, 0, 0, 48000},       {"empty.wav", 0, false, 0, 0, 0, 48000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +237,8 @@ TEST_F(WavReaderTest, TruncatedAndCorruptFilesCountWhatIsThere) {
     Put32(fmt, 0);
     Put16(fmt, 0);
     Put16(fmt, 16);
-    ASSERT_TRUE(m_reader.Read(Write("zero.wav", Chunk("RIFF", "WAVE" + Chunk("fmt ", fmt) + Chunk("data", data))).c_str(), true));
+    ASSERT_TRUE(m_reader.Read(
+        Write("zero.wav", Chunk("RIFF", "WAVE" + Chunk("fmt ", fmt) + Chunk("data", data))).c_str(), true));
     EXPECT_EQ(m_reader.GetNumberOfValues(), 0);
     EXPECT_EQ(m_reader.GetNumberOfFrames(), 0);
 

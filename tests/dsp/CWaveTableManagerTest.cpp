@@ -1,5 +1,3 @@
-#include "dsp/oscillators/CWaveTableManager.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 
 #include "SoundFileFixtures.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "engine/EngineTestFixture.h"
 #include "foundation/CFileHelpers.h"
@@ -89,7 +88,8 @@ TEST_F(WaveTableManagerTest, BuiltInWaveformsAndTheirIdsAreStableAcrossRuns) {
 
     const SPeriodicWaveform* triangle = m.GetWaveform(1);
     ASSERT_EQ(triangle->m_nSegmentCount, 4);
-    const SWaveformSegment expected[4] = {{0, 8191, 4095, 512}, {8191, 0, 4095, 512}, {0, -8191, 4095, 512}, {-8191, 0, 4095, 512}};
+    const SWaveformSegment expected[4] = {
+        {0, 8191, 4095, 512}, {8191, 0, 4095, 512}, {0, -8191, 4095, 512}, {-8191, 0, 4095, 512}};
     uint32_t s = 0;
     for (int j = 0; j < 4; ++j) {
         EXPECT_EQ(triangle->m_Segments[j].m_nInitialValue, expected[j].m_nInitialValue);
@@ -97,7 +97,8 @@ TEST_F(WaveTableManagerTest, BuiltInWaveformsAndTheirIdsAreStableAcrossRuns) {
         EXPECT_EQ(triangle->m_Segments[j].m_nSlope, expected[j].m_nSlope);
         EXPECT_EQ(triangle->m_Segments[j].m_nLength, expected[j].m_nLength);
         const SWaveformSegment& g = expected[j];
-        s += static_cast<uint32_t>(5 * g.m_nInitialValue + 2 * g.m_nFinalValue + 8 * g.m_nLength + 16 * g.m_nSlope) << (j % 4);
+        s += static_cast<uint32_t>(5 * g.m_nInitialValue + 2 * g.m_nFinalValue + 8 * g.m_nLength + 16 * g.m_nSlope)
+             << (j % 4);
     }
     EXPECT_EQ(static_cast<uint32_t>(triangle->m_nId), 36u + 512u * s);
     for (int k = 0; k < 16; ++k) EXPECT_EQ(triangle->m_pSamples[2048 + k], triangle->m_pSamples[k]);
@@ -303,7 +304,8 @@ TEST_F(WaveTableManagerTest, ASingleCycleIsResampledToTheCycleLength) {
     const int w = m.GetNumberOfWaveforms() - 1;
     ASSERT_TRUE(m.LoadWaveform(w));
     const float* samples = m.GetWaveform(w)->m_pSamples;
-    for (int k = 0; k < 2048; k += 64) EXPECT_NEAR(samples[k], 0.8 * std::sin(2.0 * M_PI * (k / 2048.0 + 0.004 / 600)), 0.01) << k;
+    for (int k = 0; k < 2048; k += 64)
+        EXPECT_NEAR(samples[k], 0.8 * std::sin(2.0 * M_PI * (k / 2048.0 + 0.004 / 600)), 0.01) << k;
     for (int k = 0; k < 16; ++k) EXPECT_EQ(samples[2048 + k], samples[k]);
 }
 
@@ -368,7 +370,8 @@ TEST_F(WaveTableManagerTest, MultiSampleGroupsAndChecksumLookups) {
     EXPECT_EQ(m.GetWavetableIndexByChecksum64(frame->m_nChecksumA, false, 60), frame->m_nIndex);
     EXPECT_EQ(m.GetWavetableIndexByChecksum64(frame->m_nChecksumB, false, 59), frame->m_nIndex);
     EXPECT_EQ(m.GetWavetableIndexByChecksum64(frame->m_nChecksumB, false, 60) == frame->m_nIndex, false);
-    EXPECT_EQ(frame->m_nChecksumA, static_cast<int64_t>(2048 + (static_cast<uint64_t>(frame->m_pSources[0]->m_nId64) << 1)));
+    EXPECT_EQ(frame->m_nChecksumA,
+              static_cast<int64_t>(2048 + (static_cast<uint64_t>(frame->m_pSources[0]->m_nId64) << 1)));
 
     EXPECT_EQ(m.GetWavetable(-1), m.GetWavetable(0));
     EXPECT_EQ(m.GetWavetable(m.GetNumberOfWavetables()), m.GetWavetable(0));

@@ -91,11 +91,14 @@ const SResponseCase kResponses[] = {
     {"ladder LP2 normal", 0, CZeroDelayFilterModels::LadderNormal, 0, 1, [](Cx s) { return P(s) * P(s); }, false},
     {"ladder LP4 basic", 1, CZeroDelayFilterModels::LadderBasic, 0, 3, [](Cx s) { return std::pow(P(s), 4); }, false},
     {"ladder LP4 normal", 1, CZeroDelayFilterModels::LadderNormal, 0, 3, [](Cx s) { return std::pow(P(s), 4); }, false},
-    {"ladder HP2 basic", 2, CZeroDelayFilterModels::LadderBasic, 1, 1, [](Cx s) { return std::pow(s * P(s), 2); }, false},
-    {"ladder HP2 normal", 2, CZeroDelayFilterModels::LadderNormal, 1, 1, [](Cx s) { return std::pow(s * P(s), 2); }, false},
-    {"ladder HP4 basic", 3, CZeroDelayFilterModels::LadderBasic, 1, 3, [](Cx s) { return std::pow(s * P(s), 4); }, false},
-    {"ladder HP4 normal", 3, CZeroDelayFilterModels::LadderNormal, 1, 3,
-     [](Cx s) { return std::pow(s * P(s), 4); }, false},
+    {"ladder HP2 basic", 2, CZeroDelayFilterModels::LadderBasic, 1, 1, [](Cx s) { return std::pow(s * P(s), 2); },
+     false},
+    {"ladder HP2 normal", 2, CZeroDelayFilterModels::LadderNormal, 1, 1, [](Cx s) { return std::pow(s * P(s), 2); },
+     false},
+    {"ladder HP4 basic", 3, CZeroDelayFilterModels::LadderBasic, 1, 3, [](Cx s) { return std::pow(s * P(s), 4); },
+     false},
+    {"ladder HP4 normal", 3, CZeroDelayFilterModels::LadderNormal, 1, 3, [](Cx s) { return std::pow(s * P(s), 4); },
+     false},
     {"ladder mix 2 basic", 4, CZeroDelayFilterModels::LadderBasic, 2, 3,
      [](Cx s) { return std::pow(P(s), 4) - P(s) * P(s); }, false},
     {"ladder mix 3 normal", 5, CZeroDelayFilterModels::LadderNormal, 3, 3,
@@ -104,9 +107,10 @@ const SResponseCase kResponses[] = {
      false},
     {"SVF LP basic", 7, CZeroDelayFilterModels::StateVariableBasic, 0, 3, [](Cx s) { return P(s) * P(s); }, false},
     {"SVF LP normal", 7, CZeroDelayFilterModels::StateVariableNormal, 0, 3, [](Cx s) { return P(s) * P(s); }, true},
-    {"SVF HP basic", 8, CZeroDelayFilterModels::StateVariableBasic, 1, 3, [](Cx s) { return s * s * P(s) * P(s); }, false},
-    {"SVF HP normal", 8, CZeroDelayFilterModels::StateVariableNormal, 1, 3,
-     [](Cx s) { return s * s * P(s) * P(s); }, true},
+    {"SVF HP basic", 8, CZeroDelayFilterModels::StateVariableBasic, 1, 3, [](Cx s) { return s * s * P(s) * P(s); },
+     false},
+    {"SVF HP normal", 8, CZeroDelayFilterModels::StateVariableNormal, 1, 3, [](Cx s) { return s * s * P(s) * P(s); },
+     true},
     {"SVF BP basic", 9, CZeroDelayFilterModels::StateVariableBasic, 2, 3, [](Cx s) { return s * P(s) * P(s); }, false},
     {"SVF notch basic", 10, CZeroDelayFilterModels::StateVariableBasic, 3, 3,
      [](Cx s) { return 0.5 * (1.0 + s * s) * P(s) * P(s); }, false},
@@ -115,8 +119,8 @@ const SResponseCase kResponses[] = {
     {"MS20 LP basic", 11, CZeroDelayFilterModels::MS20LPBasic, 0, 3, [](Cx s) { return P(s) * P(s); }, false},
     {"MS20 LP normal", 11, CZeroDelayFilterModels::MS20LPNormal, 0, 3, [](Cx s) { return P(s) * P(s); }, true},
     {"MS20 HP basic", 12, CZeroDelayFilterModels::MS20HPBasic, 1, 3, [](Cx s) { return std::pow(s * P(s), 2); }, false},
-    {"MS20 HP normal", 12, CZeroDelayFilterModels::MS20HPNormal, 1, 3,
-     [](Cx s) { return std::pow(s * P(s), 2); }, true},
+    {"MS20 HP normal", 12, CZeroDelayFilterModels::MS20HPNormal, 1, 3, [](Cx s) { return std::pow(s * P(s), 2); },
+     true},
 };
 
 class ZeroDelayModels : public ::testing::Test {
@@ -241,9 +245,7 @@ TEST_F(ZeroDelayModels, HighPassSlopesFromANoiseResponse) {
 // lower down its -3 dB point sits where the two-pole low-passes have theirs; and at full
 // resonance it oscillates at the cutoff.
 TEST_F(ZeroDelayModels, DiodeLadderOpensToItsCutoffAndOscillatesOnIt) {
-    const struct {
-        int rate, factor;
-    } rates[] = {{44100, 1}, {48000, 1}, {96000, 1}, {44100, 2}, {48000, 2}};
+    const struct { int rate, factor; } rates[] = {{44100, 1}, {48000, 1}, {96000, 1}, {44100, 2}, {48000, 2}};
     for (const auto& r : rates) {
         SCOPED_TRACE(::testing::Message() << r.rate << " Hz x" << r.factor);
         const STables t = BuildTables(r.rate, r.factor);
@@ -342,10 +344,10 @@ TEST_F(ZeroDelayModels, ResonanceLevelsWithAndWithoutCompensation) {
 // Every routine's add variant adds exactly what the write variant writes.
 TEST_F(ZeroDelayModels, AddVariantAddsTheWrittenBlock) {
     const STables t = BuildTables(48000, 1);
-    const Routine routines[] = {CZeroDelayFilterModels::LadderBasic,        CZeroDelayFilterModels::LadderNormal,
-                                CZeroDelayFilterModels::DiodeLadderBasic,   CZeroDelayFilterModels::StateVariableBasic,
+    const Routine routines[] = {CZeroDelayFilterModels::LadderBasic,         CZeroDelayFilterModels::LadderNormal,
+                                CZeroDelayFilterModels::DiodeLadderBasic,    CZeroDelayFilterModels::StateVariableBasic,
                                 CZeroDelayFilterModels::StateVariableNormal, CZeroDelayFilterModels::MS20LPBasic,
-                                CZeroDelayFilterModels::MS20LPNormal,       CZeroDelayFilterModels::MS20HPBasic,
+                                CZeroDelayFilterModels::MS20LPNormal,        CZeroDelayFilterModels::MS20HPBasic,
                                 CZeroDelayFilterModels::MS20HPNormal};
     std::vector<float> in(128);
     for (int j = 0; j < 128; ++j) {
@@ -443,12 +445,9 @@ const SConfig kConfigs[] = {
 
 const float* TT303Table(int kind) {
     switch (kind) {
-        case 1:
-            return CMidiSynthEngine::ResonanceScalingTableTT303_Ladder.Get();
-        case 2:
-            return CMidiSynthEngine::ResonanceScalingTableTT303_DiodeLadder.Get();
-        default:
-            return CMidiSynthEngine::ResonanceScalingTableTT303_SVF.Get();
+        case 1: return CMidiSynthEngine::ResonanceScalingTableTT303_Ladder.Get();
+        case 2: return CMidiSynthEngine::ResonanceScalingTableTT303_DiodeLadder.Get();
+        default: return CMidiSynthEngine::ResonanceScalingTableTT303_SVF.Get();
     }
 }
 
@@ -490,9 +489,9 @@ TEST_F(ZeroDelayModels, StableAtEveryCutoffResonanceRateAndFactor) {
                                     rig.Render(in.data(), out.data(), kBlock);
                                     for (int j = 0; j < 2 * kBlock; ++j) {
                                         ASSERT_TRUE(std::isfinite(out[j]) && std::fabs(out[j]) < 1e5f)
-                                            << c.name << " rate " << rate << " x" << factor << " mode " << mode
-                                            << " r " << resonance << " S " << saturation << " drive " << drive
-                                            << " block " << b << ": " << out[j];
+                                            << c.name << " rate " << rate << " x" << factor << " mode " << mode << " r "
+                                            << resonance << " S " << saturation << " drive " << drive << " block " << b
+                                            << ": " << out[j];
                                     }
                                 }
                                 for (int s = 0; s < 4; ++s) {

@@ -89,8 +89,12 @@ TEST(AlignedBuffer, BlocksAreZeroedOn64ByteBoundaries) {
 // lines that nothing has touched before, and must never wait for the system to supply a page.
 TEST(LargeBlock, BlocksOfEitherKindAreZeroedAlignedAndAlreadyInMemory) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t sizes[] = {0, 1, 4096, CLargeBlock::kMappedBytes - CLargeBlock::kAlignment - 1,
-                            CLargeBlock::kMappedBytes - CLargeBlock::kAlignment, (size_t{2} << 20) - 64,
+    const size_t sizes[] = {0,
+                            1,
+                            4096,
+                            CLargeBlock::kMappedBytes - CLargeBlock::kAlignment - 1,
+                            CLargeBlock::kMappedBytes - CLargeBlock::kAlignment,
+                            (size_t{2} << 20) - 64,
                             size_t{7446528}};
     for (size_t bytes : sizes) {
         for (int round = 0; round < 2; ++round) {
@@ -196,7 +200,8 @@ TEST(LadderPrologue, ResonanceSplitsAtTheLimitAndTheRampsAreScaled) {
     } block;
     struct Case {
         float resonance, limit, direct, excess;
-    } cases[] = {{1.0f, 3.0f, 1.0f, 0.0f}, {3.0f, 3.0f, 3.0f, 0.0f}, {5.0f, 3.0f, 3.0f, 2.0f}, {0.0f, 0.7f, 0.0f, 0.0f}};
+    } cases[] = {
+        {1.0f, 3.0f, 1.0f, 0.0f}, {3.0f, 3.0f, 3.0f, 0.0f}, {5.0f, 3.0f, 3.0f, 2.0f}, {0.0f, 0.7f, 0.0f, 0.0f}};
     for (const Case& c : cases) {
         const SLadderPrologue p = BeginLadderBlock(block, c.resonance, c.limit);
         EXPECT_EQ(p.m_fDirect, c.direct) << c.resonance;

@@ -83,7 +83,8 @@ TEST_F(EffectSilenceTest, OutputAroundSilenceMatchesAFullRenderOfANearlySilentIn
         const char* name;
         Factory make;
         size_t leading;
-    } cases[] = {{"reverb", MakeReverb, kStretch}, {"echo", MakeEcho, kStretch}, {"reverb, long", MakeReverb, 20 * kStretch}};
+    } cases[] = {
+        {"reverb", MakeReverb, kStretch}, {"echo", MakeEcho, kStretch}, {"reverb, long", MakeReverb, 20 * kStretch}};
     for (const auto& c : cases) {
         // 1e-12 is well above the silence level, so that input is rendered in full throughout.
         SEffectUnderTest skipping = c.make(Channel());
@@ -125,15 +126,20 @@ TEST_F(EffectSilenceTest, PassingSilenceOnMatchesRenderingIt) {
         for (size_t start = 0; start < in.size(); start += kBlock) {
             const bool silent = in.left[start] == 1e-20f && in.left[start + kBlock - 1] == 1e-20f;
             if (silent && passing.effect->PassesSilence(kBlock)) {
-                std::copy_n(in.left.begin() + static_cast<std::ptrdiff_t>(start), kBlock, out.left.begin() + static_cast<std::ptrdiff_t>(start));
-                std::copy_n(in.right.begin() + static_cast<std::ptrdiff_t>(start), kBlock, out.right.begin() + static_cast<std::ptrdiff_t>(start));
+                std::copy_n(in.left.begin() + static_cast<std::ptrdiff_t>(start), kBlock,
+                            out.left.begin() + static_cast<std::ptrdiff_t>(start));
+                std::copy_n(in.right.begin() + static_cast<std::ptrdiff_t>(start), kBlock,
+                            out.right.begin() + static_cast<std::ptrdiff_t>(start));
                 ++passed;
                 continue;
             }
             declined += silent ? 1 : 0;
-            std::vector<float> l(in.left.begin() + static_cast<std::ptrdiff_t>(start), in.left.begin() + static_cast<std::ptrdiff_t>(start + kBlock));
-            std::vector<float> r(in.right.begin() + static_cast<std::ptrdiff_t>(start), in.right.begin() + static_cast<std::ptrdiff_t>(start + kBlock));
-            passing.effect->ProcessStereo(l.data(), r.data(), out.left.data() + start, out.right.data() + start, kBlock);
+            std::vector<float> l(in.left.begin() + static_cast<std::ptrdiff_t>(start),
+                                 in.left.begin() + static_cast<std::ptrdiff_t>(start + kBlock));
+            std::vector<float> r(in.right.begin() + static_cast<std::ptrdiff_t>(start),
+                                 in.right.begin() + static_cast<std::ptrdiff_t>(start + kBlock));
+            passing.effect->ProcessStereo(l.data(), r.data(), out.left.data() + start, out.right.data() + start,
+                                          kBlock);
         }
         EXPECT_EQ(passed, static_cast<int>(leading / kBlock)) << c.name;
         EXPECT_GT(declined, 0) << c.name;  // the tail's silence

@@ -80,8 +80,8 @@ using BlockRenderer = std::function<void(const float* in, float* out, int frames
 
 // The amplitude gain of a renderer for a sine of the frequency after a settling time, measured
 // on the left output by correlation over whole periods.
-inline double MeasureSineGain(const BlockRenderer& render, double hertz, double rate, double amplitude,
-                              int block = 64, double settleSeconds = 0.25) {
+inline double MeasureSineGain(const BlockRenderer& render, double hertz, double rate, double amplitude, int block = 64,
+                              double settleSeconds = 0.25) {
     const int settle = static_cast<int>(settleSeconds * rate) / block * block;
     const int periods = std::max(20, static_cast<int>(0.25 * hertz));
     const int measure = (static_cast<int>(std::lround(periods * rate / hertz)) / block + 1) * block;

@@ -96,7 +96,7 @@ struct WavLayout {
     bool looped = false;
     uint32_t loopStart = 0;
     uint32_t loopEnd = 0;
-    std::string extraChunks;   // placed after the data chunk
+    std::string extraChunks;  // placed after the data chunk
     bool dataBeforeFormat = false;
 };
 
@@ -129,7 +129,8 @@ inline std::vector<double> Square(int frames, int period) {
     return v;
 }
 
-inline bool WriteWav(const std::string& path, const std::vector<double>& values, const WavLayout& layout = WavLayout()) {
+inline bool WriteWav(const std::string& path, const std::vector<double>& values,
+                     const WavLayout& layout = WavLayout()) {
     return testsupport::WriteTextFile(path, WavBytes(values, layout));
 }
 
@@ -161,10 +162,16 @@ inline std::string AiffBytes(const std::vector<double>& values, int bits, bool l
         Put16BE(mark, 2);
         Put16BE(mark, 1);
         Put32BE(mark, start);
-        mark += std::string("\x02" "st\0", 4);  // a length byte and 2 characters: one pad byte
+        mark += std::string(
+            "\x02"
+            "st\0",
+            4);  // a length byte and 2 characters: one pad byte
         Put16BE(mark, 2);
         Put32BE(mark, end);
-        mark += std::string("\x03" "end", 4);  // a length byte and 3 characters: no pad
+        mark += std::string(
+            "\x03"
+            "end",
+            4);  // a length byte and 3 characters: no pad
         body += chunkBE("MARK", mark);
         std::string inst(8, '\0');
         inst[0] = 60;

@@ -10,8 +10,8 @@
 #include "platform/foundation/MainScreen.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
-#include "ui/views/CDSPDisplayHelpers.h"
 #include "tests/support/TestSupport.h"
+#include "ui/views/CDSPDisplayHelpers.h"
 
 namespace {
 
@@ -47,21 +47,21 @@ protected:
 TEST_F(ControllerTest, TheDevicesSkinListIsChosenByModelAndSkinIndex) {
     platform::SetDeviceModel("iPad Pro");
     BaseViewController blue;
-    EXPECT_EQ(Names(blue), (std::vector<std::string>{"MrvIPadBlueAU", "MrvIPadBlueAU2", "MrvIPadBlueProAU6",
-                                                    "MrvIPadBlueProAU7", "MrvIPadBlueProAU4", "MrvIPadBlueProAU5",
-                                                    "MrvIPadBlueProAU3"}));
+    EXPECT_EQ(Names(blue),
+              (std::vector<std::string>{"MrvIPadBlueAU", "MrvIPadBlueAU2", "MrvIPadBlueProAU6", "MrvIPadBlueProAU7",
+                                        "MrvIPadBlueProAU4", "MrvIPadBlueProAU5", "MrvIPadBlueProAU3"}));
     EXPECT_EQ(blue.skins()[1]->height(), 670);
     EXPECT_EQ(blue.getCurrentSkinIndex(), -1);
     SetSkinIndex(1);
     BaseViewController metallic;
     EXPECT_EQ(Names(metallic), (std::vector<std::string>{"MrvIPadAU", "MrvIPadAU2", "MrvIPadProAU6", "MrvIPadProAU7",
-                                                        "MrvIPadProAU4", "MrvIPadProAU5", "MrvIPadProAU3"}));
+                                                         "MrvIPadProAU4", "MrvIPadProAU5", "MrvIPadProAU3"}));
     EXPECT_EQ(metallic.skins()[1]->height(), 669);
     // Every device that is not an iPad gets the iPhone list, whatever "SkinIndex" holds.
     platform::SetDeviceModel("iPhone");
     BaseViewController phone;
     EXPECT_EQ(Names(phone), (std::vector<std::string>{"MrvIPhone678AU", "MrvIPhone678AU2", "MrvIPhone678PlusAU",
-                                                     "MrvIPhone678PlusAU2", "MrvIPhone11XRAU", "MrvIPhone11XRAU2"}));
+                                                      "MrvIPhone678PlusAU2", "MrvIPhone11XRAU", "MrvIPhone11XRAU2"}));
     EXPECT_EQ(phone.skins()[0]->width(), 667);
     EXPECT_EQ(phone.skins()[0]->height(), 202);
 }
@@ -82,17 +82,18 @@ TEST_P(FitRuleTest, PicksTheLargestSkinThatFitsOrTheClosestAspect) {
     EXPECT_EQ(controller.findSkinIndexForWidth(c.width, c.height), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, FitRuleTest,
-    ::testing::Values(FitCase{"iPad", 1366, 1024, 1366, 600, 5},  // the height limits
-                      FitCase{"iPad", 1024, 768, 1024, 335, 0}, FitCase{"iPad", 1024, 768, 1024, 600, 0},
-                      FitCase{"iPad", 1024, 768, 1024, 603, 1},  // nine tenths of 670
-                      FitCase{"iPad", 1024, 768, 1024, 300, 2},  // aspect fallback
-                      FitCase{"iPad", 768, 1024, 768, 300, 5},   // portrait: aspect fallback
-                      FitCase{"iPad", 1366, 1024, 1366, 1024, 6}, FitCase{"iPhone", 812, 375, 812, 300, 2},
-                      FitCase{"iPhone", 667, 375, 667, 375, 1},
-                      FitCase{"iPhone", 667, 375, 100, 1000, 0},  // nothing within an aspect of 1
-                      FitCase{"iPhone", 667, 375, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Sizes, FitRuleTest,
+                         ::testing::Values(FitCase{"iPad", 1366, 1024, 1366, 600, 5},  // the height limits
+                                           FitCase{"iPad", 1024, 768, 1024, 335, 0},
+                                           FitCase{"iPad", 1024, 768, 1024, 600, 0},
+                                           FitCase{"iPad", 1024, 768, 1024, 603, 1},  // nine tenths of 670
+                                           FitCase{"iPad", 1024, 768, 1024, 300, 2},  // aspect fallback
+                                           FitCase{"iPad", 768, 1024, 768, 300, 5},   // portrait: aspect fallback
+                                           FitCase{"iPad", 1366, 1024, 1366, 1024, 6},
+                                           FitCase{"iPhone", 812, 375, 812, 300, 2},
+                                           FitCase{"iPhone", 667, 375, 667, 375, 1},
+                                           FitCase{"iPhone", 667, 375, 100, 1000, 0},  // nothing within an aspect of 1
+                                           FitCase{"iPhone", 667, 375, 0, 0, 0}));
 
 TEST_F(ControllerTest, SwitchingClampsIgnoresTheShownIndexAndRunsTheHooks) {
     platform::SetDeviceModel("iPad");
@@ -116,7 +117,8 @@ TEST_F(ControllerTest, TheFactoryMakesTheEffectOnlyForMusicEffects) {
     const struct {
         uint32_t type;
         bool effect;
-    } cases[] = {{kAudioUnitType_MusicEffect, true}, {kAudioUnitType_MusicDevice, false}, {kAudioUnitType_Effect, false}};
+    } cases[] = {
+        {kAudioUnitType_MusicEffect, true}, {kAudioUnitType_MusicDevice, false}, {kAudioUnitType_Effect, false}};
     for (const auto& c : cases) {
         BaseViewController controller;
         EXPECT_EQ(controller.getSynth(), nullptr);
@@ -145,8 +147,7 @@ TEST_F(ControllerTest, AUnitThatOutlivesItsControllerForgetsIt) {
     }
     EXPECT_EQ(unit->viewController(), nullptr);
     // Without a controller every view configuration is supported.
-    EXPECT_EQ(unit->supportedViewConfigurations({AUAudioUnitViewConfiguration(10, 10, false)}),
-              std::vector<size_t>{0});
+    EXPECT_EQ(unit->supportedViewConfigurations({AUAudioUnitViewConfiguration(10, 10, false)}), std::vector<size_t>{0});
 }
 
 // The views' curves and shapes read the running engine's tables and waveforms while a unit is
@@ -159,7 +160,8 @@ TEST_F(ControllerTest, TheViewsDrawFromTheEnginesTablesWhileAUnitIsSet) {
         description.componentType = kAudioUnitType_MusicDevice;
         ASSERT_TRUE(controller.createAudioUnitWithComponentDescription(description, nullptr));
         EXPECT_TRUE(CDSPDisplayHelpers::RenderFilterResponse(out.data(), 64, 0.5f, 0.3f, 0.5f, 0, 0));
-        EXPECT_TRUE(CDSPDisplayHelpers::RenderADSREnvelope(out.data(), 64, 0, 0.2f, 0.5f, 0.2f, 0.5f, 0.5f, 0.2f, 0.5f));
+        EXPECT_TRUE(
+            CDSPDisplayHelpers::RenderADSREnvelope(out.data(), 64, 0, 0.2f, 0.5f, 0.2f, 0.5f, 0.5f, 0.2f, 0.5f));
         // The built-in waveforms are always loaded: a period of the first swings both ways.
         ASSERT_TRUE(CDSPDisplayHelpers::RenderOscWaveform(out.data(), 64, 0.0f, 0.0f, 0.0f, 0, 0, 0));
         const auto [lo, hi] = std::minmax_element(out.begin(), out.end());

@@ -27,8 +27,8 @@
 #include "library/CLocalFileList.h"
 #include "library/CPresetManager.h"
 #include "library/CUserManager.h"
-#include "library/SPresetMetadata.h"
 #include "library/CWebService.h"
+#include "library/SPresetMetadata.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/DispatchSemaphore.h"
@@ -283,12 +283,12 @@ TEST_F(CloudSyncTest, TheNewerSideWinsAndAnUnbelievableTimeReplacesNothing) {
         const char* expectCloud;
     };
     const SCase cases[] = {
-        {"a", "La", now - 100, "Ca", now - 50, "Ca", "Ca"},  // both changed, the cloud later
-        {"b", "Lb", now - 50, "Cb", now - 100, "Lb", "Lb"},  // both changed, the device later
-        {"c", "Lc", now - 50, "Cc", 0, "Lc", "Cc"},          // a cloud time of 0 is unknown
+        {"a", "La", now - 100, "Ca", now - 50, "Ca", "Ca"},   // both changed, the cloud later
+        {"b", "Lb", now - 50, "Cb", now - 100, "Lb", "Lb"},   // both changed, the device later
+        {"c", "Lc", now - 50, "Cc", 0, "Lc", "Cc"},           // a cloud time of 0 is unknown
         {"d", nullptr, 0, "Cd", now + 3 * 86400, "d", "Cd"},  // days ahead is unknown too
-        {"e", nullptr, 0, "Ce", now + 60, "Ce", "Ce"},       // changed in the cloud only
-        {"f", "Lf", now + 30, nullptr, 0, "Lf", "Lf"},       // changed on the device only, after the upload
+        {"e", nullptr, 0, "Ce", now + 60, "Ce", "Ce"},        // changed in the cloud only
+        {"f", "Lf", now + 30, nullptr, 0, "Lf", "Lf"},        // changed on the device only, after the upload
     };
     for (const SCase& c : cases) {
         const std::string relative = std::string("Presets/") + c.name + ".tvpr";
@@ -505,12 +505,18 @@ std::vector<SFaultCase> FaultCases() {
         bool objects;  // spoils object requests too, not only listings
     };
     const SFault faults[] = {
-        {"Unauthorized", EBucketFault::Unauthorized, true}, {"Forbidden", EBucketFault::Forbidden, true},
-        {"NotFound", EBucketFault::NotFound, true},         {"ServerError", EBucketFault::ServerError, true},
-        {"Stall", EBucketFault::Stall, true},               {"DropConnection", EBucketFault::DropConnection, true},
-        {"CutShort", EBucketFault::CutShort, true},         {"Html", EBucketFault::Html, true},
-        {"ErrorDocument", EBucketFault::ErrorDocument, true}, {"Garbled", EBucketFault::Garbled, false},
-        {"WrongPrefix", EBucketFault::WrongPrefix, false},  {"TruncatedNoMarker", EBucketFault::TruncatedNoMarker, false},
+        {"Unauthorized", EBucketFault::Unauthorized, true},
+        {"Forbidden", EBucketFault::Forbidden, true},
+        {"NotFound", EBucketFault::NotFound, true},
+        {"ServerError", EBucketFault::ServerError, true},
+        {"Stall", EBucketFault::Stall, true},
+        {"DropConnection", EBucketFault::DropConnection, true},
+        {"CutShort", EBucketFault::CutShort, true},
+        {"Html", EBucketFault::Html, true},
+        {"ErrorDocument", EBucketFault::ErrorDocument, true},
+        {"Garbled", EBucketFault::Garbled, false},
+        {"WrongPrefix", EBucketFault::WrongPrefix, false},
+        {"TruncatedNoMarker", EBucketFault::TruncatedNoMarker, false},
     };
     std::vector<SFaultCase> cases;
     for (const SFault& f : faults) {
@@ -636,9 +642,8 @@ TEST_F(CloudSyncTest, AJobTheQueueCannotTakeEndsTheRunAndNothingIsLost) {
     const int count = CMessageQueue::kNumberOfSlots + 8;
     for (int i = 0; i < count; ++i) Write("Presets/" + std::to_string(i) + ".tvpr", std::to_string(i));
     DispatchSemaphore hold;
-    ASSERT_TRUE(m_service->DeleteLocalFileQueued(Path("none").c_str(), &hold, [](void* semaphore) {
-        static_cast<DispatchSemaphore*>(semaphore)->wait(60.0);
-    }));
+    ASSERT_TRUE(m_service->DeleteLocalFileQueued(
+        Path("none").c_str(), &hold, [](void* semaphore) { static_cast<DispatchSemaphore*>(semaphore)->wait(60.0); }));
     std::thread release([&] {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (m_service->GetNumberOfFilesInTransferQueue() < CMessageQueue::kNumberOfSlots - 1 &&
@@ -765,8 +770,8 @@ TEST_F(OnlineLibraryTest, UploadingAllTakesTheOwnPresetsAndEachSharedWaveformOnc
         ~SRestore() { CMidiSynthEngine::m_pSettings = saved; }
     } restore{savedSettings};
     std::vector<SPresetMetadata> records = {
-        Record("Presets/A.tvpr", "Pad%", "Ann"),       Record("Presets/Bank/B#1.tvpr", "Bass%", "Ann"),
-        Record("Presets/C.tvpr", "Lead%", "Ann"),      Record("Presets/Foreign.tvpr", "Pad%", "Bob"),
+        Record("Presets/A.tvpr", "Pad%", "Ann"),  Record("Presets/Bank/B#1.tvpr", "Bass%", "Ann"),
+        Record("Presets/C.tvpr", "Lead%", "Ann"), Record("Presets/Foreign.tvpr", "Pad%", "Bob"),
         Record("Presets/Blank.tvpr", "", "Ann"),
     };
     Write("Waveforms/Shared.wav", "shared");

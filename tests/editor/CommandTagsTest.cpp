@@ -85,7 +85,9 @@ TEST_F(CommandTagsTest, ALoadThatThrowsIsToldOnceAndTheButtonsWorkAtOnce) {
         int tag;
         float value;
         const char* load;
-    } cases[] = {{kListTag, 0.0f, "list"}, {kPreviousTag, 0.0f, "previous"}, {kNextTag, 0.0f, "next"},
+    } cases[] = {{kListTag, 0.0f, "list"},
+                 {kPreviousTag, 0.0f, "previous"},
+                 {kNextTag, 0.0f, "next"},
                  {kMenuTag, -0.5f, "menu"}};
     for (const auto& c : cases) {
         Send(c.tag, c.value);

@@ -19,6 +19,7 @@
 #include "foundation/CMessageQueue.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/eSettingTypes.h"
+#include "library/CWebService.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -27,13 +28,12 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDocumentInteractionController.h"
+#include "tests/editor/EditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIKWMenu.h"
-#include "library/CWebService.h"
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIVolumeMeter.h"
-#include "tests/editor/EditorFixture.h"
 
 namespace {
 
@@ -64,11 +64,11 @@ public:
         for (const char* name : {"_volumeMeterLeft", "_volumeMeterRight"})
             root->addSubview(UIBaseView::Create<UIVolumeMeter>(CGRectMake(0, 0, 10, 40), nullptr, nullptr, nullptr,
                                                                _controller, name));
-        root->addSubview(UIBaseView::Create<UIMultiview>(CGRectMake(0, 0, 80, 20), "header", _controller,
-                                                         "_multiViewHeader"));
+        root->addSubview(
+            UIBaseView::Create<UIMultiview>(CGRectMake(0, 0, 80, 20), "header", _controller, "_multiViewHeader"));
         for (const char* name : {"_cpuLabel", "_voicesLabel"})
-            root->addSubview(UIBaseView::Create<UILabelControl>(CGRectMake(0, 0, 80, 20), nullptr, nullptr, "",
-                                                                false, _controller, name));
+            root->addSubview(UIBaseView::Create<UILabelControl>(CGRectMake(0, 0, 80, 20), nullptr, nullptr, "", false,
+                                                                _controller, name));
         return root;
     }
 };
@@ -121,8 +121,8 @@ protected:
     }
     // A control registered for a tag, as a skin's control would be.
     std::shared_ptr<UIBaseControl> Control(int tag) {
-        auto control = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
-                                                         &controller);
+        auto control =
+            UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr, &controller);
         controller.removeEditor(control.get(), control->getControlTag());
         control->setControlTag(tag);
         controller.addEditor(control.get(), tag);
@@ -284,8 +284,8 @@ TEST_F(FeedbackTest, AKeyboardNoteIsLoggedAndPlayedAtTheNextBlock) {
     const int frames = synth->GetBlockSize();
     ASSERT_GT(frames, 0);
     std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
-    ASSERT_TRUE(synth->ProcessMidiMessagesAndRenderAudio(nullptr, 0, nullptr, nullptr, left.data(), right.data(),
-                                                         frames));
+    ASSERT_TRUE(
+        synth->ProcessMidiMessagesAndRenderAudio(nullptr, 0, nullptr, nullptr, left.data(), right.data(), frames));
     bool played = false;
     for (int i = 0; i < synth->GetNumberOfInternalPackets(); ++i) {
         const MidiPacket& packet = synth->GetInternalPacketList()[i];

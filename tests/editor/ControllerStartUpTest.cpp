@@ -20,13 +20,13 @@
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
+#include "tests/editor/EditorFixture.h"
+#include "tests/support/TestSupport.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UILineHolding.h"
 #include "ui/framework/UIStyle.h"
 #include "ui/views/UIModulationSourceButton.h"
-#include "tests/editor/EditorFixture.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -189,8 +189,8 @@ public:
 
 protected:
     std::unique_ptr<UISkin> makeSkin(const SSkinEntry& entry) override {
-        return std::make_unique<UISkin>(this, SSkinInfo{entry.name, entry.width, entry.height, false, false, true,
-                                                        "/no/such/folder/skin.rows"});
+        return std::make_unique<UISkin>(
+            this, SSkinInfo{entry.name, entry.width, entry.height, false, false, true, "/no/such/folder/skin.rows"});
     }
 };
 
@@ -411,8 +411,8 @@ TEST_F(StartUpTest, AlertsOfEachButtonKindRunTheHandlerOfTheButtonAnswered) {
     BaseViewController controller;
     for (const auto& c : cases) {
         std::string ran;
-        controller.displayAlertWithTitle("Mirovel iOS", "Overwrite?", c.kind, [&] { ran = "yes"; },
-                                         [&] { ran = "no"; }, [&] { ran = "cancel"; });
+        controller.displayAlertWithTitle(
+            "Mirovel iOS", "Overwrite?", c.kind, [&] { ran = "yes"; }, [&] { ran = "no"; }, [&] { ran = "cancel"; });
         auto alert = UIAlertController::currentAlert();
         ASSERT_TRUE(alert) << c.kind;
         EXPECT_EQ(alert->title(), "Mirovel iOS");

@@ -140,11 +140,15 @@ TEST_P(FirstSkinDialogTest, OpensCentredAtItsSizeWithItsViewsBoundAndReleasesThe
 
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, FirstSkinDialogTest,
-    ::testing::Values(DialogCase{"KeyboardDialog", 1022, 270, "", {}}, DialogCase{"ArpDialog", 1024, 250, "", {}},
-                      DialogCase{"FileDialog", 450, 300, "Save Preset",
-                                 {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
-                      DialogCase{"MIDIBanksDialog", 650, 300, "MIDI Banks and Programs",
-                                 {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}));
+    ::testing::Values(
+        DialogCase{"KeyboardDialog", 1022, 270, "", {}}, DialogCase{"ArpDialog", 1024, 250, "", {}},
+        DialogCase{
+            "FileDialog", 450, 300, "Save Preset", {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+        DialogCase{"MIDIBanksDialog",
+                   650,
+                   300,
+                   "MIDI Banks and Programs",
+                   {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}));
 
 TEST_F(DialogsTest, OpeningHidesTheMenuOnScreenEvenForAnOpenDialog) {
     DialogController controller;

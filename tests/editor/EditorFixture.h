@@ -46,8 +46,8 @@ protected:
     }
     // A control of the tag reports the value to the controller, as the skin's control would.
     static void SendTag(BaseViewController& controller, int tag, float value = 0.0f) {
-        auto control = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
-                                                         &controller);
+        auto control =
+            UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr, &controller);
         controller.removeEditor(control.get(), control->getControlTag());
         control->setControlTag(tag);
         control->setControlValue(value);
@@ -57,7 +57,8 @@ protected:
     // "title: message" of every open alert.
     static std::vector<std::string> AlertTexts() {
         std::vector<std::string> texts;
-        for (const auto& alert : UIAlertController::openAlerts()) texts.push_back(alert->title() + ": " + alert->message());
+        for (const auto& alert : UIAlertController::openAlerts())
+            texts.push_back(alert->title() + ": " + alert->message());
         return texts;
     }
 };

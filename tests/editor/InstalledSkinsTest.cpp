@@ -40,8 +40,10 @@ TEST_F(InstalledSkinsTest, TheEditorsListsAreTheTablesAndOfferEveryRow) {
         const char* list;
         bool app;
     };
-    const Device devices[] = {{"iPad", 0, "iPad", "Blue", false},       {"iPad Pro", 1, "iPad", "Metallic", false},
-                              {"iPhone", 0, "iPhone", "Default", false}, {"iPad", 1, "iPad", "App", true},
+    const Device devices[] = {{"iPad", 0, "iPad", "Blue", false},
+                              {"iPad Pro", 1, "iPad", "Metallic", false},
+                              {"iPhone", 0, "iPhone", "Default", false},
+                              {"iPad", 1, "iPad", "App", true},
                               {"iPhone", 0, "iPhone", "App", true}};
     // The app's controller: its lists come with its build, whatever host it then gets.
     const StandaloneHostFactory noHost = [](BaseViewController&) { return std::unique_ptr<CStandaloneHost>(); };

@@ -18,8 +18,8 @@
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CParameterValueList.h"
 #include "foundation/SParameterDefinition.h"
-#include "foundation/generated/ParameterNames.h"
 #include "foundation/eSettingTypes.h"
+#include "foundation/generated/ParameterNames.h"
 #include "library/DropPresetFile.h"
 #include "library/PresetMetadata.h"
 #include "library/SPresetMetadata.h"
@@ -42,9 +42,10 @@ TEST(UserFileNameTest, RefusesNamesThatLeaveHideOrBreakTheirFolder) {
         const char* name;
         bool acceptable;
     } cases[] = {
-        {"MyParams1", true},   {"Bass 2.tvpr", true}, {"na\xC3\xAFve.txt", true}, {"a.b.c", true},
-        {"", false},           {"a/b", false},        {"a\\b", false},           {"../x", false},
-        {"x..y", false},       {"..", false},         {".hidden", false},        {"tab\tname", false},
+        {"MyParams1", true},   {"Bass 2.tvpr", true}, {"na\xC3\xAFve.txt", true},
+        {"a.b.c", true},       {"", false},           {"a/b", false},
+        {"a\\b", false},       {"../x", false},       {"x..y", false},
+        {"..", false},         {".hidden", false},    {"tab\tname", false},
         {"line\nfeed", false}, {"del\x7f", false},
     };
     for (const auto& c : cases) EXPECT_EQ(CUserFileName::IsAcceptable(c.name), c.acceptable) << c.name;
@@ -115,13 +116,11 @@ protected:
         CMidiSynthEngine::GetPath(path, 511, eSettingUserConfigFile);
         return path;
     }
-    static std::string MidiLearnFolder() {
-        return platform::GetFolder(platform::FolderKind::Documents) + "/MidiLearn";
-    }
+    static std::string MidiLearnFolder() { return platform::GetFolder(platform::FolderKind::Documents) + "/MidiLearn"; }
     // A control of the tag, registered as a skin's control would be.
     std::shared_ptr<UIBaseControl> Control(int tag) {
-        auto control = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
-                                                         &controller);
+        auto control =
+            UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr, &controller);
         control->setControlTag(tag);
         controller.addEditor(control.get(), tag);
         m_Controls.push_back(control);
@@ -130,7 +129,8 @@ protected:
     // The first parameter the matrix can modulate.
     int ModulatableParameter() const {
         for (int i = 1; i < ParameterIndex::kMatrixTargets; ++i)
-            if (preset->GetModulateableParameter(i) != nullptr && preset->GetModulateableParameter(i)->GetNumberOfModulations() == 0)
+            if (preset->GetModulateableParameter(i) != nullptr &&
+                preset->GetModulateableParameter(i)->GetNumberOfModulations() == 0)
                 return i;
         return -1;
     }
@@ -414,8 +414,12 @@ TEST_F(MenusTest, ExportNamesGetTxtUnlessTheyEndWithItAndRefusedNamesWriteNothin
         const char* typed;
         const char* written;  // null: refused with an alert
     } cases[] = {
-        {"notes.txt", "notes.txt"}, {"notes.TXT", "notes.TXT.txt"}, {"Live set", "Live set.txt"},
-        {"", nullptr},              {"../up", nullptr},             {"a/b", nullptr},
+        {"notes.txt", "notes.txt"},
+        {"notes.TXT", "notes.TXT.txt"},
+        {"Live set", "Live set.txt"},
+        {"", nullptr},
+        {"../up", nullptr},
+        {"a/b", nullptr},
         {".txt", nullptr},
     };
     for (const auto& c : cases) {
@@ -461,15 +465,29 @@ TEST_F(MenusTest, ImportReplacesTheGlobalMappingsSkipsBadLinesAndKeepsThePresets
     preset->AddControllerParameterMapping(30, 1, 0);
     CMasterChunk* master = CParameterMetadata::GetInstance()->GetMasterChunk();
     const std::string id0 = master->GetParameter(0)->id, id1 = master->GetParameter(1)->id;
-    const std::string text = "Tarvex Midi Learn\r\n"
-                             "Global Midi Mapping 00: " + id0 + " , 74 , 3 \n"
-                             "Global Midi Mapping 01:" + id1 + ",0,0\n"       // controller 0
-                             "Global Midi Mapping 02:" + id1 + ",132,0\n"     // controller past 131
-                             "Global Midi Mapping 03:" + id1 + ",131,16\n"    // channel past 15
-                             "Global Midi Mapping 04:noSuchParameter,5,0\n"
-                             "Global Midi Mapping 05:" + id1 + ",5\n"         // two fields
-                             "Something else:" + id1 + ",6,0\n"
-                             "Global Midi Mapping 06:" + id1 + ",131,15\n";
+    const std::string text =
+        "Tarvex Midi Learn\r\n"
+        "Global Midi Mapping 00: " +
+        id0 +
+        " , 74 , 3 \n"
+        "Global Midi Mapping 01:" +
+        id1 +
+        ",0,0\n"  // controller 0
+        "Global Midi Mapping 02:" +
+        id1 +
+        ",132,0\n"  // controller past 131
+        "Global Midi Mapping 03:" +
+        id1 +
+        ",131,16\n"  // channel past 15
+        "Global Midi Mapping 04:noSuchParameter,5,0\n"
+        "Global Midi Mapping 05:" +
+        id1 +
+        ",5\n"  // two fields
+        "Something else:" +
+        id1 +
+        ",6,0\n"
+        "Global Midi Mapping 06:" +
+        id1 + ",131,15\n";
     ASSERT_TRUE(controller.importMidiLearnFileAtPath(Picked("m.txt", text)));
     ASSERT_EQ(engine->GetNumberOfGlobalMidiMappings(), 2);
     int16_t c = 0, p = 0, ch = 0;

@@ -170,9 +170,9 @@ TEST_F(MidiBanksTest, ADropOnRowTenOfAnEmptyBankCreatesNewBankWithThePresetSelec
 
 TEST_F(MidiBanksTest, DropsElsewhereOrOfNoPresetChangeNothing) {
     ChooseBank(2);
-    controller.onPresetDragged(0, banks, 4);        // the bank list
-    controller.onPresetDragged(0, nullptr, 4);      // no list
-    Drop(3, 4);                                      // past the browser's rows
+    controller.onPresetDragged(0, banks, 4);    // the bank list
+    controller.onPresetDragged(0, nullptr, 4);  // no list
+    Drop(3, 4);                                 // past the browser's rows
     Drop(-1, 4);
     Drop(0, -1);
     EXPECT_EQ(library->GetMidiBankName(2), nullptr);

@@ -49,10 +49,8 @@ struct SLibraryPreset {
 
 // In the library's name order.
 const SLibraryPreset kLibrary[] = {
-    {"Bright Keys", "Keys\\Electric%", "Ann"},
-    {"Deep Bass", "Bass\\Sub%", "Bob"},
-    {"Glass Strings", "Synth\\Pad%", "Ann"},
-    {"Padded Lead", "Lead\\Mono%", "Bob"},
+    {"Bright Keys", "Keys\\Electric%", "Ann"}, {"Deep Bass", "Bass\\Sub%", "Bob"},
+    {"Glass Strings", "Synth\\Pad%", "Ann"},   {"Padded Lead", "Lead\\Mono%", "Bob"},
     {"Soft Choir", "Vocal\\Padding%", "Ann"},
 };
 
@@ -123,8 +121,7 @@ protected:
     static std::vector<std::string> AlertMessages() { return AlertTexts(); }
     // One finished edit gesture on the master volume, kept in the undo history.
     void Edit() {
-        auto knob = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr,
-                                                      &controller);
+        auto knob = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr, &controller);
         const int tag = preset->GetParameterIndex("mvlm");
         controller.removeEditor(knob.get(), knob->getControlTag());
         knob->setControlTag(tag);
@@ -396,10 +393,10 @@ TEST_F(PresetLoadingTest, AFavouriteMarkedInTheMenuShowsInTheListAndOneInTheList
 
 TEST_F(PresetLoadingTest, ANewAttributeIsListedOnceAndKeepsTheSelection) {
     auto attributes = UIBaseView::Create<UIListbox>(CGRectMake(0, 0, 100, 200), nullptr, nullptr, "", &controller,
-                                                    "_attributesListbox", nullptr, nullptr, nullptr, nullptr, 20, 2,
-                                                    10, 1, true, false);
-    auto box = UIBaseView::Create<UITextboxControl>(CGRectMake(0, 0, 100, 20), &controller, "", "_attributeTextbox",
-                                                    nullptr);
+                                                    "_attributesListbox", nullptr, nullptr, nullptr, nullptr, 20, 2, 10,
+                                                    1, true, false);
+    auto box =
+        UIBaseView::Create<UITextboxControl>(CGRectMake(0, 0, 100, 20), &controller, "", "_attributeTextbox", nullptr);
     controller.addView(attributes, "_attributesListbox");
     controller.addView(box, "_attributeTextbox");
     controller.initializePresetAttributesListbox();

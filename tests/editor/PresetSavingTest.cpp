@@ -259,7 +259,8 @@ TEST_F(PresetSavingTest, ActionsWithoutACurrentPresetOnlyTellWhy) {
     const struct {
         int item;
         const char* message;
-    } cases[] = {{kRename, "Preset deleted!"}, {kDelete, "Preset deleted!"}, {kDefault, "Please Save the preset first!"}};
+    } cases[] = {
+        {kRename, "Preset deleted!"}, {kDelete, "Preset deleted!"}, {kDefault, "Please Save the preset first!"}};
     for (const auto& c : cases) {
         Dismiss();
         Send(kSaveButtonTag, static_cast<float>(c.item));

@@ -1,6 +1,4 @@
 // The arpeggiator's note orders per mode, lock to beat, the off pass-through and its table bounds.
-#include "engine/CArpeggiator.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CArpeggiator.h"
 #include "engine/CSynthVoice.h"
 #include "engine/MidiPacket.h"
 #include "foundation/CModulateableParameter.h"
@@ -202,11 +201,16 @@ TEST_F(ArpeggiatorTest, ChordModesPlayTheHeldKeysOrTheStepsOffsets) {
     // octave moves on at each pattern end.
     Configure(1, 1, 2);
     auto events = RunAll({{0, {Key(true, 64, 0), Key(true, 60, 0)}}}, 24);
-    EXPECT_EQ(NoteOns(events),
-              (std::vector<Event>{{0x90, 64, 127, 0},    {0x90, 60, 127, 0},    {0x90, 64, 127, 2756},
-                                  {0x90, 60, 127, 2756}, {0x90, 76, 127, 5512}, {0x90, 72, 127, 5512},
-                                  {0x90, 76, 127, 8268}, {0x90, 72, 127, 8268}, {0x90, 64, 127, 11025},
-                                  {0x90, 60, 127, 11025}}));
+    EXPECT_EQ(NoteOns(events), (std::vector<Event>{{0x90, 64, 127, 0},
+                                                   {0x90, 60, 127, 0},
+                                                   {0x90, 64, 127, 2756},
+                                                   {0x90, 60, 127, 2756},
+                                                   {0x90, 76, 127, 5512},
+                                                   {0x90, 72, 127, 5512},
+                                                   {0x90, 76, 127, 8268},
+                                                   {0x90, 72, 127, 8268},
+                                                   {0x90, 64, 127, 11025},
+                                                   {0x90, 60, 127, 11025}}));
     ASSERT_GE(events.size(), 4u);
     EXPECT_EQ(events[2], (Event{0x80, 64, 127, 1378}));
     EXPECT_EQ(events[3], (Event{0x80, 60, 127, 1378}));
@@ -219,14 +223,13 @@ TEST_F(ArpeggiatorTest, ChordModesPlayTheHeldKeysOrTheStepsOffsets) {
     m_Chunk.m_nChordOffset1[1] = 25 << 7;
     m_Chunk.m_nChordOffset3[1] = 29 << 7;
     events = RunAll({{0, {Key(true, 64, 0), Key(true, 60, 0)}}}, 24);
-    EXPECT_EQ(NoteOns(events),
-              (std::vector<Event>{{0x90, 67, 127, 0},
-                                  {0x90, 60, 127, 2756},
-                                  {0x90, 64, 127, 2756},
-                                  {0x90, 79, 127, 5512},
-                                  {0x90, 72, 127, 8268},
-                                  {0x90, 76, 127, 8268},
-                                  {0x90, 67, 127, 11025}}));
+    EXPECT_EQ(NoteOns(events), (std::vector<Event>{{0x90, 67, 127, 0},
+                                                   {0x90, 60, 127, 2756},
+                                                   {0x90, 64, 127, 2756},
+                                                   {0x90, 79, 127, 5512},
+                                                   {0x90, 72, 127, 8268},
+                                                   {0x90, 76, 127, 8268},
+                                                   {0x90, 67, 127, 11025}}));
     // The gate releases exactly the notes the step played.
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[1], (Event{0x80, 67, 127, 1378}));
@@ -292,8 +295,11 @@ TEST_F(ArpeggiatorTest, RatesStepLengthsSwingGateAndVelocity) {
     m_Chunk.m_Swing.m_nValue = 16256;
     m_Chunk.m_Gate.m_nValue = 4064;
     const auto events = RunAll({{0, {Key(true, 60, 0)}}}, 24);
-    EXPECT_EQ(NoteOns(events), (std::vector<Event>{{0x90, 60, 127, 0}, {0x90, 60, 127, 4823}, {0x90, 60, 127, 5512},
-                                                   {0x90, 60, 127, 10335}, {0x90, 60, 127, 11025}}));
+    EXPECT_EQ(NoteOns(events), (std::vector<Event>{{0x90, 60, 127, 0},
+                                                   {0x90, 60, 127, 4823},
+                                                   {0x90, 60, 127, 5512},
+                                                   {0x90, 60, 127, 10335},
+                                                   {0x90, 60, 127, 11025}}));
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[1], (Event{0x80, 60, 127, 1205}));
     // Velocity modes: step velocity at half amount (63) with the played velocity I.
@@ -334,12 +340,11 @@ TEST_F(ArpeggiatorTest, AKeyJoiningAChordTakesTheOctaveItSoundsIn) {
     std::vector<Event> fromSecondStep;
     for (const Event& e : events)
         if (e.time >= 2756) fromSecondStep.push_back(e);
-    EXPECT_EQ(fromSecondStep,
-              (std::vector<Event>{{0x90, 72, 127, 2756},
-                                  {0x90, 76, 127, 3000},
-                                  {0x80, 76, 0, 3500},
-                                  {0x80, 72, 127, 4134},
-                                  {0x90, 60, 127, 5512}}));
+    EXPECT_EQ(fromSecondStep, (std::vector<Event>{{0x90, 72, 127, 2756},
+                                                  {0x90, 76, 127, 3000},
+                                                  {0x80, 76, 0, 3500},
+                                                  {0x80, 72, 127, 4134},
+                                                  {0x90, 60, 127, 5512}}));
 }
 
 TEST_F(ArpeggiatorTest, AFullGateStepsNoteOffSharesTheNextNoteOnsOffset) {
@@ -347,12 +352,11 @@ TEST_F(ArpeggiatorTest, AFullGateStepsNoteOffSharesTheNextNoteOnsOffset) {
     m_Chunk.m_nFullGate[0] = 1;
     const auto events = RunAll({{0, {Key(true, 60, 0), Key(true, 64, 0)}}}, 12);
     ASSERT_GE(events.size(), 5u);
-    EXPECT_EQ(std::vector<Event>(events.begin(), events.begin() + 5),
-              (std::vector<Event>{{0x90, 60, 127, 0},
-                                  {0x80, 60, 127, 2756},
-                                  {0x90, 64, 127, 2756},
-                                  {0x80, 64, 127, 4134},
-                                  {0x90, 60, 127, 5512}}));
+    EXPECT_EQ(std::vector<Event>(events.begin(), events.begin() + 5), (std::vector<Event>{{0x90, 60, 127, 0},
+                                                                                          {0x80, 60, 127, 2756},
+                                                                                          {0x90, 64, 127, 2756},
+                                                                                          {0x80, 64, 127, 4134},
+                                                                                          {0x90, 60, 127, 5512}}));
 }
 
 TEST_F(ArpeggiatorTest, StepsKeepTheirLengthAfterHoursOfRunning) {
@@ -394,16 +398,16 @@ protected:
         std::vector<Event> events;
         const SMidiMessage* m = m_pChannel->GetLayer()->GetMessages();
         for (int i = 0; i < m_pChannel->GetLayer()->GetNumberOfMessages(); ++i)
-            events.push_back({m[i].status, m[i].data.voice.NoteNumber, m[i].data.voice.NoteVelocity,
-                              m[i].timeStamp + 512 * block});
+            events.push_back(
+                {m[i].status, m[i].data.voice.NoteNumber, m[i].data.voice.NoteVelocity, m[i].timeStamp + 512 * block});
         return events;
     }
 
     bool Render(std::vector<MidiPacket> packets) {
         std::vector<float> left(512), right(512);
         return Channel().ProcessMidiMessagesAndRenderAudio(packets.empty() ? nullptr : packets.data(),
-                                                          static_cast<int>(packets.size()), nullptr, nullptr,
-                                                          left.data(), right.data(), 512);
+                                                           static_cast<int>(packets.size()), nullptr, nullptr,
+                                                           left.data(), right.data(), 512);
     }
 
     SArpeggiatorChunk& Arp() { return LayerChunk().m_Arpeggiator; }
@@ -420,8 +424,8 @@ TEST_F(ArpeggiatorChannelTest, SwitchedOffItPassesTheBlockAsItCameWithTheVelocit
     MidiPacket bend = Key(true, 0, 30);
     bend.status = 0xE0;
     bend.data2 = 70;
-    std::vector<MidiPacket> packets = {Key(true, 60, 5), pressure, controller, Key(false, 60, 20), bend,
-                                       Key(true, 62, 511)};
+    std::vector<MidiPacket> packets = {Key(true, 60, 5),   pressure, controller,
+                                       Key(false, 60, 20), bend,     Key(true, 62, 511)};
     Channel().ProcessMidiMessages(packets.data(), static_cast<int>(packets.size()));
     const MidiPacket* in = Channel().GetInternalPacketList();
     const SMidiMessage* out = Layer().GetMessages();
@@ -464,8 +468,8 @@ TEST_F(ArpeggiatorChannelTest, ArpeggiatedNotesReachTheVoicesInTimeWithTheHostTe
     std::vector<int64_t> times;
     std::vector<int> notes;
     for (int b = 1; b < 230; ++b) {
-        ASSERT_TRUE(Render(b == 1 ? std::vector<MidiPacket>{Key(true, 67, 0), Key(true, 60, 0)}
-                                  : std::vector<MidiPacket>{}));
+        ASSERT_TRUE(
+            Render(b == 1 ? std::vector<MidiPacket>{Key(true, 67, 0), Key(true, 60, 0)} : std::vector<MidiPacket>{}));
         for (const Event& e : NoteOns(Messages(b - 1))) {
             times.push_back(e.time);
             notes.push_back(e.note);
@@ -489,10 +493,10 @@ TEST_F(ArpeggiatorChannelTest, LockToBeatStartsOnTheHostsBeatGrid) {
         float songPosition;
         int64_t firstNote;
     } cases[] = {
-        {"Arp Lock To Beat=yes\n", 0.5f, 11025},  // half a beat before the next: waits for it
-        {"Arp Lock To Beat=yes\n", 1.002f, 0},    // 44 samples after a beat: at once
-        {"Arp Lock To Beat=yes\n", 0.998f, 45},   // just before a beat: waits the 45 samples
-        {"Arp Lock To Beat=no\n", 0.5f, 0},       // not locked: at once
+        {"Arp Lock To Beat=yes\n", 0.5f, 11025},      // half a beat before the next: waits for it
+        {"Arp Lock To Beat=yes\n", 1.002f, 0},        // 44 samples after a beat: at once
+        {"Arp Lock To Beat=yes\n", 0.998f, 45},       // just before a beat: waits the 45 samples
+        {"Arp Lock To Beat=no\n", 0.5f, 0},           // not locked: at once
         {"Arp Lock To Beat=yes\n", 30000.5f, 11025},  // hours into a song: still on the grid
     };
     for (const auto& c : cases) {
@@ -569,7 +573,8 @@ TEST_F(ArpeggiatorChannelTest, ALargeBlockAtFactorFourIsOneArpeggiatorBlock) {
     Program(Arp(), 3, 0, 32, 6);
     std::vector<int64_t> times;
     for (int b = 0; b < 2; ++b) {
-        const std::vector<MidiPacket> in = b == 0 ? std::vector<MidiPacket>{Key(true, 60, 0)} : std::vector<MidiPacket>{};
+        const std::vector<MidiPacket> in =
+            b == 0 ? std::vector<MidiPacket>{Key(true, 60, 0)} : std::vector<MidiPacket>{};
         for (const Event& e : NoteOns(Block(in, 0))) times.push_back(e.time + 32768 * b);
     }
     EXPECT_EQ(times, (std::vector<int64_t>{0, 11025, 22050, 33075, 44100, 55125}));

@@ -1,5 +1,3 @@
-#include "engine/CLayerEffectChain.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include "dsp/filters_effects/CStereoCompressor.h"
 #include "dsp/filters_effects/CStereoVocoder.h"
 #include "dsp/filters_effects/CTremolo.h"
+#include "engine/CLayerEffectChain.h"
 #include "foundation/EngineStructures.h"
 #include "tests/dsp/EffectTestFixture.h"
 
@@ -188,7 +187,8 @@ TEST_F(LayerEffectChainTest, SlotWordsBuildTheChainAndWordsOutsideTheNumberingAr
         {{11 * 128 + 127, 2 * 128, 2 * 128, 99 * 128, 5 * 128, 1 * 128}, {11, 2, 2, 5, 1}},
     };
     for (const auto& c : cases) {
-        for (int s = 0; s < 6; ++s) m_Layer->m_nEffectSlots[s] = s < static_cast<int>(c.words.size()) ? c.words[static_cast<size_t>(s)] : 0;
+        for (int s = 0; s < 6; ++s)
+            m_Layer->m_nEffectSlots[s] = s < static_cast<int>(c.words.size()) ? c.words[static_cast<size_t>(s)] : 0;
         m_pChain->SetEffectOrderingChanged();
         m_pChain->UpdateChain();
         ASSERT_EQ(m_pChain->GetChainLength(), static_cast<int>(c.numbers.size()));
@@ -419,16 +419,15 @@ TEST_F(LayerEffectChainTest, EveryEffectRendersTheBitsOfItsScalarVersion) {
     r.m_Reverb.m_nModulationDepth = 16000;  // the drift moves the comb lines' delays
     r.m_Reverb.m_nModulationRate = 100 * 128;
     r.m_Reverb.m_Equaliser2.m_nOn = 100 * 128;
-    r.m_OutputLevel.m_nValue = 4000;        // the output stage saturates the burst
+    r.m_OutputLevel.m_nValue = 4000;  // the output stage saturates the burst
     SStereo in = Noise(kTick * 48, 1.5f);
     in.left.resize(kTick * 96, 0.0f);
     in.right.resize(kTick * 96, 0.0f);
     // By effect number: 0 is the output stage alone (the tremolo, without its LFO, matches it).
     const uint64_t expected[CLayerEffectChain::kEffectNumbers] = {
-        0x188ceb1797c5951dull, 0x4716f42241fbb967ull, 0xa27513737725f6bull,
-        0xa139227b5512285dull, 0x5a9c67cfc8ca72aull, 0xfd04da50ef90f4ecull,
-        0x86b07a1f840ac308ull, 0xaad69dd017ad546aull, 0xcdae23745cd28f80ull,
-        0x188ceb1797c5951dull, 0x2e36d191c38bdb5full, 0xbb94e5b945c5951dull,
+        0x188ceb1797c5951dull, 0x4716f42241fbb967ull, 0xa27513737725f6bull,  0xa139227b5512285dull,
+        0x5a9c67cfc8ca72aull,  0xfd04da50ef90f4ecull, 0x86b07a1f840ac308ull, 0xaad69dd017ad546aull,
+        0xcdae23745cd28f80ull, 0x188ceb1797c5951dull, 0x2e36d191c38bdb5full, 0xbb94e5b945c5951dull,
     };
     for (int number = 0; number < CLayerEffectChain::kEffectNumbers; ++number) {
         m_pChain = std::make_unique<CLayerEffectChain>(kHostRate, Channel(), nullptr, m_Layer.get());

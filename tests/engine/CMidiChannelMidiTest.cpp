@@ -34,8 +34,8 @@ protected:
         m_Left.assign(static_cast<size_t>(frames), 0.0f);
         m_Right.assign(static_cast<size_t>(frames), 0.0f);
         return Channel().ProcessMidiMessagesAndRenderAudio(packets.empty() ? nullptr : packets.data(),
-                                                          static_cast<int>(packets.size()), nullptr, nullptr,
-                                                          m_Left.data(), m_Right.data(), frames);
+                                                           static_cast<int>(packets.size()), nullptr, nullptr,
+                                                           m_Left.data(), m_Right.data(), frames);
     }
 
     // The statuses and notes the channel handed to the layer in the last block.
@@ -63,24 +63,34 @@ TEST_F(ChannelMidiTest, SustainHoldsBackReleasedKeysAndReleasesThemAtPedalUp) {
         {"released under the pedal",
          {Packet(0xB0, 64, 127), Packet(0x90, 60, 100), Packet(0x80, 60, 0), Packet(0xB0, 64, 0, 40)},
          {{0x90, 60}, {0x80, 60}},
-         0, 0, false},
+         0,
+         0,
+         false},
         {"held through the pedal passes its own note-off",
          {Packet(0x90, 60, 100), Packet(0xB0, 64, 127), Packet(0xB0, 64, 0), Packet(0x80, 60, 0)},
          {{0x90, 60}, {0x80, 60}},
-         0, 0, false},
+         0,
+         0,
+         false},
         {"second pedal-down is dropped and keeps the sustained keys",
          {Packet(0xB0, 64, 100), Packet(0x90, 60, 100), Packet(0x80, 60, 0), Packet(0xB0, 64, 127)},
          {{0x90, 60}},
-         0, 1, true},
+         0,
+         1,
+         true},
         {"velocity-0 note-on is a note-off; two keys released in order",
-         {Packet(0xB0, 64, 127), Packet(0x90, 62, 100), Packet(0x90, 64, 100), Packet(0x90, 64, 0),
-          Packet(0x80, 62, 0), Packet(0x90, 67, 100), Packet(0xB0, 64, 10)},
+         {Packet(0xB0, 64, 127), Packet(0x90, 62, 100), Packet(0x90, 64, 100), Packet(0x90, 64, 0), Packet(0x80, 62, 0),
+          Packet(0x90, 67, 100), Packet(0xB0, 64, 10)},
          {{0x90, 62}, {0x90, 64}, {0x90, 67}, {0x80, 64}, {0x80, 62}},
-         1, 0, false},
+         1,
+         0,
+         false},
         {"pedal-up with the pedal up is dropped",
          {Packet(0xB0, 64, 0), Packet(0x90, 60, 100)},
          {{0x90, 60}},
-         1, 0, false},
+         1,
+         0,
+         false},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,9 +181,9 @@ TEST_F(ChannelMidiTest, MappedControllersMoveTheirParameters) {
     CComplexMidiSynthPreset* preset = Channel().GetPreset();
     ASSERT_FALSE(preset->IsParameterDiscrete(0));
     ASSERT_TRUE(preset->IsParameterDiscrete(12));
-    preset->AddControllerParameterMapping(20, 0, 0);     // master volume
-    preset->AddControllerParameterMapping(21, 12, 0);    // the layer's mono switch
-    preset->AddControllerParameterMapping(128, 10, 0);   // pitch bend onto the layer's level
+    preset->AddControllerParameterMapping(20, 0, 0);    // master volume
+    preset->AddControllerParameterMapping(21, 12, 0);   // the layer's mono switch
+    preset->AddControllerParameterMapping(128, 10, 0);  // pitch bend onto the layer's level
     Record().m_MasterVolume.m_nValue = 0;
     LayerChunk().m_nParameter12 = 0;
     LayerChunk().m_OutputLevel.m_nValue = 8000;
@@ -187,8 +197,8 @@ TEST_F(ChannelMidiTest, MappedControllersMoveTheirParameters) {
     EXPECT_LT(Record().m_MasterVolume.m_nValue, 16256 / 60);
     bool reported = false;
     while (SMessageQueueSlot* slot = out->ReadNextMessage())
-        reported = reported ||
-                   (slot->type == eUIMessageParameterUpdate && slot->payload.parameterUpdate.parameterIndex == 0);
+        reported =
+            reported || (slot->type == eUIMessageParameterUpdate && slot->payload.parameterUpdate.parameterIndex == 0);
     EXPECT_TRUE(reported);
     // The discrete one steps at once.
     EXPECT_GT(LayerChunk().m_nParameter12, 127);
@@ -213,8 +223,7 @@ TEST_F(ChannelMidiTest, AutomationRampsAndRefusesIndexesOutsideTheRecord) {
     struct MetadataScope {
         ~MetadataScope() { CParameterMetadata::GetInstance()->Clear(); }
     } scope;
-    ASSERT_EQ(CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(
-                  InstalledMetadataFile().c_str(), nullptr),
+    ASSERT_EQ(CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(InstalledMetadataFile().c_str(), nullptr),
               1);
     Remake("Mouse Filter Size=9\nEngine Buffer Size=2\n");
     ASSERT_TRUE(Render({}));
@@ -377,7 +386,8 @@ TEST_F(ChannelMidiTest, VelocityCurveEnds) {
     const float* curve = CMidiSynthEngine::EnvelopeCurves[0];
     EXPECT_EQ(Channel().GetVelocity(0), static_cast<short>(127.0f * curve[0] + 0.1f));
     const float fv = 255.0f / 256.0f;
-    EXPECT_EQ(Channel().GetVelocity(127), static_cast<short>(127.0f * (curve[1023] + fv * (curve[1024] - curve[1023])) + 0.1f));
+    EXPECT_EQ(Channel().GetVelocity(127),
+              static_cast<short>(127.0f * (curve[1023] + fv * (curve[1024] - curve[1023])) + 0.1f));
 }
 
 TEST_F(ChannelMidiTest, ANoteFromMidiInSoundsReleasesAndFreesItsVoice) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CParameterValueList.h"
@@ -67,7 +67,7 @@ protected:
     bool Render(std::vector<MidiPacket> packets) {
         std::vector<float> left(64), right(64);
         return Channel().ProcessMidiMessagesAndRenderAudio(packets.data(), static_cast<int>(packets.size()), nullptr,
-                                                          nullptr, left.data(), right.data(), 64);
+                                                           nullptr, left.data(), right.data(), 64);
     }
 
     // A preset library whose MIDI bank 3 holds `programs` programs; program n (for each n in
@@ -112,9 +112,9 @@ TEST_F(ChannelPresetsTest, MemoryChunksAreCheckedBeforeUseAndAFailureKeepsTheCur
     const Bytes good = SavedWithVolume(4321);
     struct Case {
         const char* name;
-        int offset;        // header word to replace (-1 none)
+        int offset;  // header word to replace (-1 none)
         int32_t word;
-        int length;        // bytes handed in (-1 all)
+        int length;  // bytes handed in (-1 all)
         int expected;
     } cases[] = {
         {"maker", 8, MakeFourCC("drvx"), -1, -1},
@@ -177,7 +177,7 @@ TEST_F(ChannelPresetsTest, FileLoadsReportWhatTheyDidNotLoad) {
     const std::string path = m_root.File("Stored Sound.tvpr");
     ASSERT_TRUE(Channel().SavePreset(path.c_str()));
     const std::string bytes = testsupport::ReadTextFile(path);
-    auto variant = [&](const std::string& file, int offset, const char (&code)[5]) {
+    auto variant = [&](const std::string& file, int offset, const char(&code)[5]) {
         std::string copy = bytes;
         const int32_t word = MakeFourCC(code);
         std::memcpy(&copy[static_cast<size_t>(offset)], &word, 4);
@@ -264,10 +264,10 @@ TEST_F(ChannelPresetsTest, ACorruptPresetLoadsClampedAndPlays) {
         const char* key;
         int16_t value;
     } corrupt[] = {
-        {"i1", 30000}, {"i2", -5}, {"i6", 999},  // effect numbers
-        {"o1nv", 32767}, {"o2nv", -300},         // unison counts
-        {"vsmd", 30000}, {"vcpl", -1},           // voice stealing and polyphony
-        {"o1vl", 30000}, {"f1cf", -200},         // continuous values
+        {"i1", 30000},   {"i2", -5},     {"i6", 999},  // effect numbers
+        {"o1nv", 32767}, {"o2nv", -300},               // unison counts
+        {"vsmd", 30000}, {"vcpl", -1},                 // voice stealing and polyphony
+        {"o1vl", 30000}, {"f1cf", -200},               // continuous values
         {"NMod", 32767},
     };
     for (const auto& c : corrupt) codec.AddInt16(c.key, c.value);
@@ -286,8 +286,8 @@ TEST_F(ChannelPresetsTest, ACorruptPresetLoadsClampedAndPlays) {
         SCOPED_TRACE(c.key);
         const int32_t cell = *Preset().GetParameterAddress(index);
         EXPECT_GE(cell, 0);
-        if (const CParameterValueList* list = Preset().IsParameterDiscrete(index) ? Preset().GetParameterValueList(index)
-                                                                                  : nullptr)
+        if (const CParameterValueList* list =
+                Preset().IsParameterDiscrete(index) ? Preset().GetParameterValueList(index) : nullptr)
             EXPECT_LE(cell, (list->GetNumberOfElements() - 1) * 128);
         else
             EXPECT_LE(cell, 16384);
@@ -302,7 +302,7 @@ TEST_F(ChannelPresetsTest, ACorruptPresetLoadsClampedAndPlays) {
         std::vector<MidiPacket> packets = block == 0 ? notes : std::vector<MidiPacket>{};
         if (block == 30) packets = {Packet(0x80, 60, 0), Packet(0x80, 64, 0), Packet(0x80, 67, 0)};
         ASSERT_TRUE(Channel().ProcessMidiMessagesAndRenderAudio(packets.data(), static_cast<int>(packets.size()),
-                                                               nullptr, nullptr, left.data(), right.data(), 64));
+                                                                nullptr, nullptr, left.data(), right.data(), 64));
         for (int i = 0; i < 64; ++i) {
             ASSERT_TRUE(std::isfinite(left[static_cast<size_t>(i)]));
             ASSERT_TRUE(std::isfinite(right[static_cast<size_t>(i)]));

@@ -1,5 +1,3 @@
-#include "engine/CMidiChannel.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +9,7 @@
 #include "dsp/oscillators/CDownSampler.h"
 #include "engine/CArpeggiator.h"
 #include "engine/CMIDILayer.h"
+#include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "tests/engine/EngineTestFixture.h"
@@ -33,8 +32,7 @@ protected:
         EngineTest::TearDown();
     }
 
-    CMidiChannel& Make(int rate, const std::string& settings = "",
-                       ePluginFormats format = ePluginFormatAudioUnit) {
+    CMidiChannel& Make(int rate, const std::string& settings = "", ePluginFormats format = ePluginFormatAudioUnit) {
         // The settings are read once per engine: a fresh engine for every configuration.
         m_pChannel.reset();
         RebuildEngine();
@@ -53,12 +51,11 @@ protected:
         m_pChannel->StartPlayback(true, true, true);
     }
 
-    bool Render(int frames, MidiPacket* packets = nullptr, int count = 0, float* scL = nullptr,
-                float* scR = nullptr) {
+    bool Render(int frames, MidiPacket* packets = nullptr, int count = 0, float* scL = nullptr, float* scR = nullptr) {
         m_Left.assign(static_cast<size_t>(frames) + 1, 99.0f);
         m_Right.assign(static_cast<size_t>(frames) + 1, 99.0f);
-        return m_pChannel->ProcessMidiMessagesAndRenderAudio(packets, count, scL, scR, m_Left.data(),
-                                                             m_Right.data(), frames);
+        return m_pChannel->ProcessMidiMessagesAndRenderAudio(packets, count, scL, scR, m_Left.data(), m_Right.data(),
+                                                             frames);
     }
 
     void SetMasterVolume(int32_t value) { m_pChannel->GetChunk()->m_MasterVolume.m_nValue = value; }

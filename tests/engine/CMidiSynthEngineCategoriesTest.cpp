@@ -61,8 +61,8 @@ TEST_F(CategoriesTest, CategoryFileIsSortedIntoATree) {
     testsupport::WriteTextFile(m_resources + "/OtherResources/NKSCategories.txt",
                                "Synth Pad\\Airy\r\nBass\\Sub\r\nVocal\r\n\r\nBass\\Analog\r\nSynth Pad\\Basic\r\n");
     Engine().LoadSettings();
-    std::vector<std::string> expected = {"Bass",           "Bass\\Analog",     "Bass\\Sub", "Synth Pad",
-                                         "Synth Pad\\Airy", "Synth Pad\\Basic", "Vocal"};
+    std::vector<std::string> expected = {
+        "Bass", "Bass\\Analog", "Bass\\Sub", "Synth Pad", "Synth Pad\\Airy", "Synth Pad\\Basic", "Vocal"};
     EXPECT_EQ(expected, Strings(Engine().GetPresetCategories()));
 }
 

@@ -48,17 +48,21 @@ TEST_F(GlobalMidiMappingsTest, LoadReadsKeysUpToTheFirstGapAndMergesEqualBinding
         std::vector<Entry> expected;  // with V = volume, T = transpose
     } cases[] = {
         {"a gap stops the reading",
-         "Global Midi Mapping 00=mvlm,74,1\r\nGlobal Midi Mapping 02=mtun,75,1\r\n", {{0, 74, 1}}},
+         "Global Midi Mapping 00=mvlm,74,1\r\nGlobal Midi Mapping 02=mtun,75,1\r\n",
+         {{0, 74, 1}}},
         {"controller 0 and an unknown name are skipped, later keys still read",
          "Global Midi Mapping 00=mvlm,0,1\r\nGlobal Midi Mapping 01=nosuch,7,1\r\n"
          "Global Midi Mapping 02=mtun,75,2\r\n",
          {{1, 75, 2}}},
         {"equal parameter and channel merge, the later controller wins",
-         "Global Midi Mapping 00=mvlm,74,1\r\nGlobal Midi Mapping 01=mvlm,75,1\r\n", {{0, 75, 1}}},
+         "Global Midi Mapping 00=mvlm,74,1\r\nGlobal Midi Mapping 01=mvlm,75,1\r\n",
+         {{0, 75, 1}}},
         {"the same parameter on two channels stays twice",
-         "Global Midi Mapping 00=mvlm,74,1\r\nGlobal Midi Mapping 01=mvlm,74,2\r\n", {{0, 74, 1}, {0, 74, 2}}},
+         "Global Midi Mapping 00=mvlm,74,1\r\nGlobal Midi Mapping 01=mvlm,74,2\r\n",
+         {{0, 74, 1}, {0, 74, 2}}},
         {"a missing channel reads as 0", "Global Midi Mapping 00=mtun,9\r\n", {{1, 9, 0}}},
-        {"a key with one item ends the reading", "Global Midi Mapping 00=mvlm\r\nGlobal Midi Mapping 01=mtun,9,1\r\n",
+        {"a key with one item ends the reading",
+         "Global Midi Mapping 00=mvlm\r\nGlobal Midi Mapping 01=mtun,9,1\r\n",
          {}},
     };
     for (const auto& c : cases) {

@@ -69,10 +69,10 @@ TEST_F(EngineModelsTest, RecordedNoiseModelsGiveEnoughSegments) {
         int32_t length;
         float gain;
         int32_t kind;
-    } noise[8] = {{"White Noise", 176400, 0.707f, 1},          {"Pink Noise", 176400, 0.707f, 1},
-                  {"Brown Noise", 176400, 0.707f, 1},          {"Analog Fatee Noise", 88839, 0.707f, 1},
+    } noise[8] = {{"White Noise", 176400, 0.707f, 1},           {"Pink Noise", 176400, 0.707f, 1},
+                  {"Brown Noise", 176400, 0.707f, 1},           {"Analog Fatee Noise", 88839, 0.707f, 1},
                   {"Analog BasTation Noise", 88257, 0.707f, 1}, {"Analog Miny20 Noise", 88249, 0.707f, 1},
-                  {"Analog S01 Noise", 88496, 0.707f, 1},      {"Analog BoomSAM Noise", 88346, 0.707f, 1}},
+                  {"Analog S01 Noise", 88496, 0.707f, 1},       {"Analog BoomSAM Noise", 88346, 0.707f, 1}},
       hiss[6] = {{"Off", 88200, 0.707f, 0},
                  {"Analog Fatee Hiss", 88200, 0.5f, 2},
                  {"Analog BasTation Hiss", 88398, 1.0f, 2},
@@ -132,8 +132,8 @@ void WriteRecordings(const std::string& path, bool cut) {
         }
     }
     if (cut) bytes.resize(bytes.size() - 3);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST_F(EngineModelsTest, RecordedValuesArriveExactlyOrNotAtAll) {
@@ -198,7 +198,8 @@ TEST_F(EngineModelsTest, AnalogEnvelopeModels) {
     EXPECT_GT(top, 1.05f);  // passes the +2.2 dB point
     EXPECT_NEAR(profat->m_fOvershootTable[0], 1e-4f, 1e-9f);
     EXPECT_NEAR(profat->m_fOvershootTable[256], 1.0f, 0.02f);
-    EXPECT_NEAR(profat->m_fLogRatioTable[256], std::log(profat->m_fOvershootTable[256] / (profat->m_fOvershootTable[256] + 1)), 1e-5);
+    EXPECT_NEAR(profat->m_fLogRatioTable[256],
+                std::log(profat->m_fOvershootTable[256] / (profat->m_fOvershootTable[256] + 1)), 1e-5);
     EXPECT_FLOAT_EQ(Engine().GetAnalogEnvelopeModel(2)->m_fReleaseFraction, 0.2f);
 }
 
@@ -222,7 +223,8 @@ TEST(InterpolateValues, ResamplesAndSmooths) {
 TEST(InstalledNoiseModels, MatchTheirGenerator) {
     const std::string root = testsupport::GeneratorRoot();
     if (root.empty()) GTEST_SKIP() << "needs python3 and the source tree";
-    EXPECT_EQ(0, testsupport::CheckGeneratedFiles(root, "gen_noise_models.py", {"resources/OtherResources/NoiseModels.dat"}));
+    EXPECT_EQ(
+        0, testsupport::CheckGeneratedFiles(root, "gen_noise_models.py", {"resources/OtherResources/NoiseModels.dat"}));
 }
 
 }  // namespace

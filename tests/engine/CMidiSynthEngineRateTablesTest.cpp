@@ -73,7 +73,8 @@ TEST_F(RateTables, FilterValueTables) {
     EXPECT_FLOAT_EQ(0.5f, E::RaisedCosineTable[64]);
     EXPECT_EQ(0.0f, E::CombFeedbackTable[0]);
     EXPECT_EQ(1.0f, E::CombGainTablePositive[0]);
-    EXPECT_FLOAT_EQ(static_cast<float>(std::sqrt(1.0 + 0.996999979019165 * (1.0 - 0.001))), E::CombGainTableNegative[127]);
+    EXPECT_FLOAT_EQ(static_cast<float>(std::sqrt(1.0 + 0.996999979019165 * (1.0 - 0.001))),
+                    E::CombGainTableNegative[127]);
     EXPECT_FLOAT_EQ(static_cast<float>(kF0 * std::pow(6501.994708861743, 1537.0 / 9727.0)), E::FrequencyTable[0]);
     EXPECT_FLOAT_EQ(20000.0f, E::FrequencyTable[127]);
     EXPECT_FLOAT_EQ((E::FrequencyTable[1] - E::FrequencyTable[0]) / 128.0f, E::FrequencyTable[128]);

@@ -55,7 +55,8 @@ TEST_F(SettingsTest, LoadRulesAndClamps) {
         {"Global Pitch Bend Range=2\r\nGlobal Pitch Bend Range Down=PRESET",
          [](CMidiSynthEngine& e) { return e.GetGlobalPitchBendRangeDown() * 100 + e.GetGlobalPitchBendRangeUp(); }, 3},
         {"Enable MIDI Output=yes", [](CMidiSynthEngine& e) { return int(e.GetMidiOutputEnabled()); }, 0},
-        {"Enable Mouse As Midi Controller=yes", [](CMidiSynthEngine& e) { return int(e.GetMouseAsMidiControllerEnabled()); }, 0},
+        {"Enable Mouse As Midi Controller=yes",
+         [](CMidiSynthEngine& e) { return int(e.GetMouseAsMidiControllerEnabled()); }, 0},
         {"Map CC74 to CC1=no", [](CMidiSynthEngine& e) { return int(e.GetMapCC74ToCC1()); }, 0},
         {"Keyboard MPE Enabled=true", [](CMidiSynthEngine& e) { return int(e.GetKeyboardMPEEnabled()); }, 1},
         {"Keyboard MPE Enabled=Yes", [](CMidiSynthEngine& e) { return int(e.GetKeyboardMPEEnabled()); }, 0},
@@ -65,7 +66,8 @@ TEST_F(SettingsTest, LoadRulesAndClamps) {
         {"Version Check Type=0\r\nLast Version Check Time=1234",
          [](CMidiSynthEngine& e) { return e.GetVersionCheckIntervalDays() * 10000 + e.GetLastVersionCheckTime(); }, 0},
         {"Version Check Type=1\r\nLast Version Check Time=1234",
-         [](CMidiSynthEngine& e) { return e.GetVersionCheckIntervalDays() * 10000 + e.GetLastVersionCheckTime(); }, 11234},
+         [](CMidiSynthEngine& e) { return e.GetVersionCheckIntervalDays() * 10000 + e.GetLastVersionCheckTime(); },
+         11234},
         {"Version Check Type=2", [](CMidiSynthEngine& e) { return e.GetVersionCheckIntervalDays(); }, 7},
         {"Version Check Type=5", [](CMidiSynthEngine& e) { return e.GetVersionCheckIntervalDays(); }, 7},
         {"Last Version Number=154003", [](CMidiSynthEngine& e) { return e.GetSettingsVersion(); }, 154003},
@@ -93,7 +95,7 @@ TEST_F(SettingsTest, VoicesAreLimitedByTheDevice) {
         int configured;
         int expected;
     } cases[] = {
-        {"iPad", 9, 5}, {"iPhone", 9, 3}, {"iPad", 0, 0}, {"iPhone", 0, 0},
+        {"iPad", 9, 5}, {"iPhone", 9, 3}, {"iPad", 0, 0},   {"iPhone", 0, 0},
         {"iPad", 1, 1}, {"iPad", 4, 4},   {"iPhone", 2, 2}, {"iPad", -2, 0},
     };
     for (const auto& c : cases) {
@@ -282,8 +284,8 @@ TEST_F(SettingsTest, DamagedFileGivesEveryDefault) {
 
 TEST_F(SettingsTest, LongTextsAreCutToTheirMembers) {
     LoadWith("Default Preset Author=" + std::string(100, 'a') + "\r\nDistributor=" + std::string(100, 'd') +
-             "\r\nDefault Preset=" + std::string(300, 'p') + "\r\nGlobal Scale Definition=" +
-             std::string(100, 's') + "\r\n");
+             "\r\nDefault Preset=" + std::string(300, 'p') + "\r\nGlobal Scale Definition=" + std::string(100, 's') +
+             "\r\n");
     EXPECT_EQ(std::string(31, 'a'), Engine().GetDefaultPresetAuthor());
     EXPECT_EQ(std::string(63, 'd'), Engine().GetDistributor());
     EXPECT_EQ(std::string(63, 's'), Engine().GetGlobalScaleName());

@@ -12,8 +12,8 @@
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CPresetEngineServices.h"
 #include "foundation/CTarvexWorkerThread.h"
-#include "platform/foundation/PlatformEnvironment.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "platform/foundation/PlatformEnvironment.h"
 #include "tests/engine/EngineTestFixture.h"
 
 namespace {
@@ -38,7 +38,8 @@ TEST_F(SingletonTest, LaterCallsReturnTheSameEngineAndAreCounted) {
     // the sample rate is stored.
     EXPECT_NE(CMidiSynthEngine::GetSettings(), nullptr);
     EXPECT_EQ(first->GetEngineBufferSize(), 3);
-    EXPECT_TRUE(CFileHelpers::DirectoryExists((std::string(CMidiSynthEngine::UserDocumentsFolder) + "/Config").c_str()));
+    EXPECT_TRUE(
+        CFileHelpers::DirectoryExists((std::string(CMidiSynthEngine::UserDocumentsFolder) + "/Config").c_str()));
     EXPECT_TRUE(CFileHelpers::DirectoryExists((std::string(CMidiSynthEngine::AllDocumentsFolder) + "/Logs").c_str()));
     EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "Mirovel iOS");
     const std::string text = CUIHelpers::GetLastMessageText();

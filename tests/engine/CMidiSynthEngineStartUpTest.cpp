@@ -1,6 +1,7 @@
 // The engine's start-up from a temporary resource tree: every step, each required resource missing, unreadable definitions, the skin list and the migrations.
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +9,6 @@
 #include <ostream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "dsp/oscillators/CWaveTableManager.h"
@@ -16,17 +16,17 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMessageQueue.h"
-#include "foundation/CWorkerJobHandlers.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CParameterValueList.h"
 #include "foundation/CSettings.h"
+#include "foundation/CWorkerJobHandlers.h"
 #include "library/CPresetManager.h"
 #include "library/CProductMetadata.h"
 #include "library/CSkinDefinition.h"
 #include "library/CWebService.h"
-#include "platform/foundation/PlatformEnvironment.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
+#include "platform/foundation/PlatformEnvironment.h"
 #include "tests/engine/EngineTestFixture.h"
 
 namespace {
@@ -60,9 +60,10 @@ protected:
             ASSERT_TRUE(CopyInstalled(file, m_bundle)) << file;
         ASSERT_TRUE(testsupport::WriteTextFile(m_bundle + "/OtherResources/Skins/Blue/interface.xml",
                                                SkinLine("Blue", 100, 61)));
-        ASSERT_TRUE(testsupport::WriteTextFile(m_bundle + "/OtherResources/TarvexProducts.xml",
-                                               "<?xml version=\"1.0\"?><Catalogue version=\"4\" updateDate=\"2024-03-10\">"
-                                               "<Products><P name=\"Bass Pack\" productCode=\"BP1\" tags=\"Bass\"/></Products></Catalogue>"));
+        ASSERT_TRUE(testsupport::WriteTextFile(
+            m_bundle + "/OtherResources/TarvexProducts.xml",
+            "<?xml version=\"1.0\"?><Catalogue version=\"4\" updateDate=\"2024-03-10\">"
+            "<Products><P name=\"Bass Pack\" productCode=\"BP1\" tags=\"Bass\"/></Products></Catalogue>"));
         ASSERT_TRUE(CFileHelpers::CreateFolder((m_bundle + "/Presets").c_str()));
         ASSERT_TRUE(CFileHelpers::CreateFolder((m_bundle + "/Partial Presets").c_str()));
         platform::SetResourceBundleFolder(m_bundle);
@@ -95,14 +96,16 @@ protected:
 
 TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
     const std::string expansions = m_root.File("Expansions");
-    for (const char* pack : {"Pack A", "Pack B"}) ASSERT_TRUE(CFileHelpers::CreateFolder((expansions + "/" + pack).c_str()));
+    for (const char* pack : {"Pack A", "Pack B"})
+        ASSERT_TRUE(CFileHelpers::CreateFolder((expansions + "/" + pack).c_str()));
     WriteUserConfig("Last Version Number=154003\r\nGlobal Midi Mapping 00=mvlm,74,1\r\nExpansions Root Folder=" +
                     expansions + "\r\n");
     CMidiSynthEngine* engine = Start();
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 0) << CUIHelpers::GetLastMessageText();
 
-    for (const char* folder : {"Logs", "WaveformCache", "WavetableCache"}) EXPECT_TRUE(FolderExists(m_caches + "/" + folder)) << folder;
+    for (const char* folder : {"Logs", "WaveformCache", "WavetableCache"})
+        EXPECT_TRUE(FolderExists(m_caches + "/" + folder)) << folder;
     for (const char* folder : {"Config", "Presets", "Partial Presets", "Samples", "Waveforms"})
         EXPECT_TRUE(FolderExists(m_appGroup + "/" + folder)) << folder;
     EXPECT_EQ(std::string(CMidiSynthEngine::m_strRootFolder), m_bundle);
@@ -161,7 +164,8 @@ TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
     ASSERT_TRUE(testsupport::WriteTextFile(
         m_caches + "/TarvexProducts.xml",
         "<?xml version=\"1.0\"?><Catalogue version=\"4\" updateDate=\"2024-05-01\"><Products>"
-        "<P name=\"Bass Pack\" productCode=\"BP1\"/><P name=\"Pad Pack\" productCode=\"PP1\"/></Products></Catalogue>"));
+        "<P name=\"Bass Pack\" productCode=\"BP1\"/><P name=\"Pad Pack\" "
+        "productCode=\"PP1\"/></Products></Catalogue>"));
     CMidiSynthEngine::LoadProductMetadata();
     ASSERT_NE(CMidiSynthEngine::m_pProductMetadata, nullptr);
     EXPECT_EQ(CMidiSynthEngine::m_pProductMetadata->GetNumberOfProducts(), 2);
@@ -358,13 +362,14 @@ TEST_P(BadDefinitionsTest, NoChannelIsCreatedAndTheMessageIsRecorded) {
     EXPECT_NE(config.find("Global Midi Mapping 00=mvlm,74,1"), std::string::npos) << config;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadDefinitionsTest,
-    ::testing::Values(SBadDefinitions{"Unreadable", "<ParameterMetadata version=\"61\"><unclosed",
-                                      "Could not read parameter metadata file: \n"},
-                      SBadDefinitions{"WrongVersion", "<ParameterMetadata version=\"60\"/>",
-                                      "Incorrect parameter metadata file version: \n"}),
-    [](const ::testing::TestParamInfo<SBadDefinitions>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, BadDefinitionsTest,
+                         ::testing::Values(SBadDefinitions{"Unreadable", "<ParameterMetadata version=\"61\"><unclosed",
+                                                           "Could not read parameter metadata file: \n"},
+                                           SBadDefinitions{"WrongVersion", "<ParameterMetadata version=\"60\"/>",
+                                                           "Incorrect parameter metadata file version: \n"}),
+                         [](const ::testing::TestParamInfo<SBadDefinitions>& info) {
+                             return std::string(info.param.what);
+                         });
 
 // "Last Version Number" below 154004 drops the cached catalogue and preset metadata. The
 // factory presets are left out so that nothing writes the caches again afterwards.
@@ -393,13 +398,16 @@ INSTANTIATE_TEST_SUITE_P(Versions, VersionMigrationTest,
                          ::testing::Values(SVersionCase{"Older", "Last Version Number=154003\r\n", true},
                                            SVersionCase{"Current", "Last Version Number=154004\r\n", false},
                                            SVersionCase{"Absent", "", false}),
-                         [](const ::testing::TestParamInfo<SVersionCase>& info) { return std::string(info.param.what); });
+                         [](const ::testing::TestParamInfo<SVersionCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 // The start-up operations on an engine built without its start-up (folders in a temporary tree).
 class StartUpOperationsTest : public enginetest::EngineTest {
 protected:
     void WriteSkin(const std::string& folder, const std::string& contents) {
-        ASSERT_TRUE(testsupport::WriteTextFile(m_resources + "/OtherResources/Skins/" + folder + "/interface.xml", contents));
+        ASSERT_TRUE(
+            testsupport::WriteTextFile(m_resources + "/OtherResources/Skins/" + folder + "/interface.xml", contents));
     }
     std::string Caches() const { return CMidiSynthEngine::AllDocumentsFolder; }
     std::string AppGroup() const { return CMidiSynthEngine::UserDocumentsFolder; }
@@ -458,7 +466,8 @@ TEST_F(StartUpOperationsTest, TheOnlineLibraryMovesWithItsFolderTreeAndCloudList
     CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder();
 
     const std::string moved = Caches() + "/OnlineLibrary";
-    for (const char* file : {"Presets/Bass/One.tvpr", "Presets/Bass/Deep/Two.tvpr", "Samples/Kick.wav", "Samples/Snare.aif"}) {
+    for (const char* file :
+         {"Presets/Bass/One.tvpr", "Presets/Bass/Deep/Two.tvpr", "Samples/Kick.wav", "Samples/Snare.aif"}) {
         EXPECT_EQ(testsupport::ReadTextFile(moved + "/" + file), file);
         EXPECT_FALSE(Exists(old + "/" + file)) << file;
     }

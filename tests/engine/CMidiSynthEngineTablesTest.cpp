@@ -16,9 +16,7 @@ protected:
 };
 
 // Value at 14-bit value v of a value table with slopes.
-float Convert(const float* table, int v) {
-    return table[v >> 7] + table[128 + (v >> 7)] * static_cast<float>(v & 127);
-}
+float Convert(const float* table, int v) { return table[v >> 7] + table[128 + (v >> 7)] * static_cast<float>(v & 127); }
 
 TEST_F(StaticTables, ValueTablesCarryTheirSlopes) {
     struct Case {
@@ -87,12 +85,13 @@ TEST_F(StaticTables, CurvesStartAtZeroAndEndAtOne) {
     };
     // The mirrored exponentials start a hair above zero (r^1024 is epsilon to rounding).
     const Case rising[] = {
-        {c1[0], "1:0", 0}, {c1[1], "1:1", 0}, {c1[2], "1:2", 0}, {c1[3], "1:3", 0}, {c1[4], "1:4", 0},
-        {c1[5], "1:5", 0}, {c1[6], "1:6", 1e-6f}, {c1[7], "1:7", 1e-6f}, {c1[8], "1:8", 0},
-        {c2[0], "2:0", 0}, {c2[1], "2:1", 0}, {c2[2], "2:2", 0}, {c2[3], "2:3", 0}, {c2[4], "2:4", 0},
-        {c2[5], "2:5", 0}, {c2[6], "2:6", 0}, {c2[7], "2:7", 0}, {c2[9], "2:9", 0}, {c2[10], "2:10", 0},
-        {c2[11], "2:11", 1e-6f}, {c2[12], "2:12", 1e-6f}, {c2[13], "2:13", 1e-6f}, {c2[14], "2:14", 1e-6f},
-        {c2[15], "2:15", 1e-6f}, {c2[16], "2:16", 0},
+        {c1[0], "1:0", 0},       {c1[1], "1:1", 0},       {c1[2], "1:2", 0},       {c1[3], "1:3", 0},
+        {c1[4], "1:4", 0},       {c1[5], "1:5", 0},       {c1[6], "1:6", 1e-6f},   {c1[7], "1:7", 1e-6f},
+        {c1[8], "1:8", 0},       {c2[0], "2:0", 0},       {c2[1], "2:1", 0},       {c2[2], "2:2", 0},
+        {c2[3], "2:3", 0},       {c2[4], "2:4", 0},       {c2[5], "2:5", 0},       {c2[6], "2:6", 0},
+        {c2[7], "2:7", 0},       {c2[9], "2:9", 0},       {c2[10], "2:10", 0},     {c2[11], "2:11", 1e-6f},
+        {c2[12], "2:12", 1e-6f}, {c2[13], "2:13", 1e-6f}, {c2[14], "2:14", 1e-6f}, {c2[15], "2:15", 1e-6f},
+        {c2[16], "2:16", 0},
     };
     for (const Case& c : rising) {
         SCOPED_TRACE(c.name);
@@ -213,8 +212,8 @@ TEST_F(StaticTables, CalculatePlaySpeed) {
         {-2048 * 12, 0.5},
         {2048 * 7, std::pow(2.0, 7 / 12.0)},
         {-2048 * 100, std::pow(2.0, -100 / 12.0)},
-        {16, std::pow(2.0, 1 / 1536.0)},                  // one 1/128 semitone
-        {15, std::pow(2.0, 15 / 19200.0)},                // sub-cent steps
+        {16, std::pow(2.0, 1 / 1536.0)},    // one 1/128 semitone
+        {15, std::pow(2.0, 15 / 19200.0)},  // sub-cent steps
         {-15, std::pow(2.0, -15 / 19200.0)},
         {2048 + 16 * 5 + 3, std::pow(2.0, 1 / 12.0 + 5 / 1536.0 + 3 / 19200.0)},
     };
@@ -223,7 +222,8 @@ TEST_F(StaticTables, CalculatePlaySpeed) {
     }
     // Offsets beyond the tables are held at their ends instead of reading past them.
     EXPECT_EQ(CMidiSynthEngine::CalculatePlaySpeed(127 * 2048 + 2047), CMidiSynthEngine::CalculatePlaySpeed(INT_MAX));
-    EXPECT_EQ(CMidiSynthEngine::CalculatePlaySpeed(-(128 * 2048 + 2047)), CMidiSynthEngine::CalculatePlaySpeed(INT_MIN));
+    EXPECT_EQ(CMidiSynthEngine::CalculatePlaySpeed(-(128 * 2048 + 2047)),
+              CMidiSynthEngine::CalculatePlaySpeed(INT_MIN));
 }
 
 TEST(EngineNumerics, MidiNote2Frequency) {
@@ -232,7 +232,8 @@ TEST(EngineNumerics, MidiNote2Frequency) {
         short cents;
         double hertz;
     };
-    const Case cases[] = {{69, 0, 440.0}, {60, 0, 261.6255653}, {57, 0, 220.0}, {57, 1200, 440.0}, {81, -100, 830.6093952}};
+    const Case cases[] = {
+        {69, 0, 440.0}, {60, 0, 261.6255653}, {57, 0, 220.0}, {57, 1200, 440.0}, {81, -100, 830.6093952}};
     for (const Case& c : cases) {
         double f = 0.0;
         CMidiSynthEngine::MidiNote2Frequency(&f, c.note, c.cents);
@@ -310,7 +311,8 @@ TEST_F(StaticTables, LfoAndVocoderTables) {
 }
 
 TEST_F(StaticTables, WaveShapersStoreScaledPairs) {
-    const float* tables[] = {CMidiSynthEngine::TanHTable, CMidiSynthEngine::TanHTableAsym, CMidiSynthEngine::TanHTableAsym2};
+    const float* tables[] = {CMidiSynthEngine::TanHTable, CMidiSynthEngine::TanHTableAsym,
+                             CMidiSynthEngine::TanHTableAsym2};
     const double negative[] = {1.0, 1.18, 1.1};
     for (int t = 0; t < 3; ++t) {
         const float* table = tables[t];

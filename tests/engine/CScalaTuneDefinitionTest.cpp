@@ -165,8 +165,7 @@ TEST_F(ScalaTest, PeriodBeyondAnOctaveLeavesHighDegreesOutOfTheTwelveKeyTable) {
 }
 
 TEST_F(ScalaTest, KeyboardMappingReplacesTheRootMapping) {
-    Write("mapped.kbm",
-          "! mapped.kbm\n3\n0\n127\n62\n69\n440.0\n12\n! mapping\n0\n4\n7\n");
+    Write("mapped.kbm", "! mapped.kbm\n3\n0\n127\n62\n69\n440.0\n12\n! mapping\n0\n4\n7\n");
     auto scale = Load("mapped.scl", kEqualTemperedCents);
     ASSERT_TRUE(scale);
     ASSERT_TRUE(scale->HasKeyboardMapping());
@@ -186,8 +185,8 @@ TEST_F(ScalaTest, KeyboardMappingAcceptsUnmappedKeysAndThePeriodDegree) {
     Write("edge.kbm", "12\n0\n127\n60\n69\n440.0\n12\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n12\n");
     auto scale = Load("edge.scl", kEqualTemperedCents);
     ASSERT_TRUE(scale);
-    EXPECT_EQ(60 * 128, scale->GetDirectTable()[61]);          // "x" plays degree 0
-    EXPECT_EQ(60 * 128 + 1536, scale->GetDirectTable()[71]);   // degree 12 is the period
+    EXPECT_EQ(60 * 128, scale->GetDirectTable()[61]);         // "x" plays degree 0
+    EXPECT_EQ(60 * 128 + 1536, scale->GetDirectTable()[71]);  // degree 12 is the period
 }
 
 TEST_F(ScalaTest, ChangingTheRootNoteRebuildsAtOnce) {

@@ -16,16 +16,16 @@
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
-#include "engine/CSynthVoice.h"
 #include "engine/CScalaTuneDefinition.h"
+#include "engine/CSynthVoice.h"
 #include "engine/MidiPacket.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/generated/ParameterNames.h"
 #include "platform/foundation/CUIHelpers.h"
-#include "tests/support/TestSupport.h"
 #include "tests/engine/MidiPacketFixture.h"
 #include "tests/engine/VoiceTestFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -234,7 +234,8 @@ TEST_F(ChannelRenderTest, TheLastVoicePublishesItsSourceOutputsForTheEditor) {
     CComplexMidiSynth* graph = voice->GetCurrentGraph();
     for (int e = 0; e < CSynthVoice::kNumberOfEnvelopes; ++e) {
         float position = -1.0f;
-        ASSERT_TRUE(services.GetLastVoiceSourcePosition(&Channel(), CComplexMidiSynth::kSourceEnvelope1 + e, &position));
+        ASSERT_TRUE(
+            services.GetLastVoiceSourcePosition(&Channel(), CComplexMidiSynth::kSourceEnvelope1 + e, &position));
         EXPECT_EQ(position, graph->GetEnvelope(e)->m_fPosition) << "envelope " << e;
         EXPECT_GE(position, 0.0f);
         EXPECT_LE(position, 3.0f);
@@ -370,7 +371,7 @@ TEST_F(ChannelRenderTest, TheDefaultSoundLeavesHeadroom) {
 TEST_F(ChannelRenderTest, ARestolenVoiceFadesTheReleaseItTakesBack) {
     CComplexMidiSynthPreset* preset = m_pChannel->GetPreset();
     preset->SetParameterNormalizedFloatValue(ParameterIndex::kOscillator1First + 7, 0.0f, false);  // sine
-    preset->SetParameterNormalizedFloatValue(ParameterIndex::kEnvelope1First + 7, 1.0f, false);  // long release
+    preset->SetParameterNormalizedFloatValue(ParameterIndex::kEnvelope1First + 7, 1.0f, false);    // long release
     m_pChannel->GetChunk()->m_Layer.m_nParameter12 = 128;  // mono: every strike lands on one voice
     m_pChannel->UpdateDiscreteChannelParameters();
     std::vector<float> out;
@@ -439,8 +440,11 @@ TEST_F(ChannelRenderTest, QuietSubBlocksSteppedOverGiveTheBitsOfSubBlocksRendere
         std::vector<float> out, left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
         // (block, packets) in order; a block of another length is rendered as zeros.
         const std::vector<std::pair<int, std::vector<MidiPacket>>> script = {
-            {3, {Packet(0xB0, 1, 90, 5)}}, {40, {Packet(0xB0, 1, 0, 0)}},  {200, {Packet(0x90, 60, 100, 200)}},
-            {206, {Packet(0x90, 64, 90, 3)}}, {230, {Packet(0x80, 60, 0, 40), Packet(0x80, 64, 0, 41)}},
+            {3, {Packet(0xB0, 1, 90, 5)}},
+            {40, {Packet(0xB0, 1, 0, 0)}},
+            {200, {Packet(0x90, 60, 100, 200)}},
+            {206, {Packet(0x90, 64, 90, 3)}},
+            {230, {Packet(0x80, 60, 0, 40), Packet(0x80, 64, 0, 41)}},
         };
         size_t next = 0;
         const int blocks = 300 * 512 / block;
@@ -465,23 +469,23 @@ TEST_F(ChannelRenderTest, QuietSubBlocksSteppedOverGiveTheBitsOfSubBlocksRendere
         return out;
     };
     for (const int frames : {512, 128}) {
-      for (const bool freeLfo : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "blocks of " << frames << (freeLfo ? ", a free LFO" : ""));
-        uint64_t stepped = 0, none = 0;
-        const std::vector<float> one = render(frames, freeLfo, false, &none);
-        const std::vector<float> many = render(frames, freeLfo, true, &stepped);
-        EXPECT_EQ(none, 0u);
-        if (freeLfo) {
-            EXPECT_EQ(stepped, 0u);
-        } else {
-            EXPECT_GT(stepped, 100u);
+        for (const bool freeLfo : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "blocks of " << frames << (freeLfo ? ", a free LFO" : ""));
+            uint64_t stepped = 0, none = 0;
+            const std::vector<float> one = render(frames, freeLfo, false, &none);
+            const std::vector<float> many = render(frames, freeLfo, true, &stepped);
+            EXPECT_EQ(none, 0u);
+            if (freeLfo) {
+                EXPECT_EQ(stepped, 0u);
+            } else {
+                EXPECT_GT(stepped, 100u);
+            }
+            EXPECT_GT(Peak(one), 1e-3f);
+            ASSERT_EQ(one.size(), many.size());
+            for (size_t i = 0; i < one.size(); ++i) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(one[i]), std::bit_cast<uint32_t>(many[i])) << "value " << i;
+            }
         }
-        EXPECT_GT(Peak(one), 1e-3f);
-        ASSERT_EQ(one.size(), many.size());
-        for (size_t i = 0; i < one.size(); ++i) {
-            ASSERT_EQ(std::bit_cast<uint32_t>(one[i]), std::bit_cast<uint32_t>(many[i])) << "value " << i;
-        }
-      }
     }
 }
 

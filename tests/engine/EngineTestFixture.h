@@ -61,8 +61,7 @@ protected:
 
     // Writes the user's configuration with its type and version lines and the given key lines.
     void WriteUserConfig(const std::string& keyLines) {
-        testsupport::WriteTextFile(UserConfigPath(),
-                                   "Type=Tarvex General Settings\r\nVersion=1.0\r\n" + keyLines);
+        testsupport::WriteTextFile(UserConfigPath(), "Type=Tarvex General Settings\r\nVersion=1.0\r\n" + keyLines);
     }
 
     // Loads the settings from a user configuration holding these key lines.

@@ -1,6 +1,5 @@
 // The installed parameter definitions: the index layout, the tags the skins use, value lists, cell kinds, id rules and the init patch.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -30,9 +29,7 @@ std::string ResourceFolder() {
     return CUIHelpers::GetDllPath(root, sizeof root) ? std::string(root) + "/OtherResources" : std::string();
 }
 
-std::string TagsFile() {
-    return std::string(MIROVEL_TESTS_SOURCE_DIR) + "/data/skin_tags.txt";
-}
+std::string TagsFile() { return std::string(MIROVEL_TESTS_SOURCE_DIR) + "/data/skin_tags.txt"; }
 
 std::vector<std::string> ReadLines(const std::string& path) {
     std::vector<std::string> lines;
@@ -193,32 +190,140 @@ TEST_F(InstalledDefinitionsTest, FixedTagsResolveToTheirNumbers) {
         int index;
     } cases[] = {
         // Insert slots, preset parameters named by number elsewhere, representative controls.
-        {"i1", 20}, {"i2", 21}, {"i3", 22}, {"i4", 23}, {"i5", 24}, {"i6", 25},
-        {"mvlm", 0}, {"vcpl", 4}, {"vtmd", 6}, {"plmd", 12}, {"pmtm", 18},
-        {"arbp", 26}, {"arns", 30}, {"o1t1", 331}, {"o1w1", 337}, {"o1ft", 340}, {"o1a1", 332},
-        {"f1re", 355}, {"f1cf", 356}, {"f1gn", 359}, {"o2ft", 380}, {"f2cf", 396}, {"f2gn", 399},
-        {"e1ea", 414}, {"e2ea", 429}, {"e3ea", 444}, {"e4ea", 459}, {"v3md", 498},
-        {"ar0v", 36}, {"ar0l", 68}, {"ar0d", 100}, {"ar0n", 132}, {"ar0s", 164}, {"ar0h", 196},
-        {"ar0m", 228}, {"ar0p", 260}, {"ar0q", 292}, {"arVv", 67},
-        {"vo0v", 609}, {"voFv", 624}, {"lfbp", 515}, {"dtbp", 522}, {"enbp", 550}, {"phbp", 567},
-        {"eqbp", 582}, {"vobp", 601}, {"trbp", 626}, {"chbp", 635}, {"rvbp", 650}, {"ecbp", 675},
-        {"cmbp", 692}, {"cmkn", 698},
+        {"i1", 20},
+        {"i2", 21},
+        {"i3", 22},
+        {"i4", 23},
+        {"i5", 24},
+        {"i6", 25},
+        {"mvlm", 0},
+        {"vcpl", 4},
+        {"vtmd", 6},
+        {"plmd", 12},
+        {"pmtm", 18},
+        {"arbp", 26},
+        {"arns", 30},
+        {"o1t1", 331},
+        {"o1w1", 337},
+        {"o1ft", 340},
+        {"o1a1", 332},
+        {"f1re", 355},
+        {"f1cf", 356},
+        {"f1gn", 359},
+        {"o2ft", 380},
+        {"f2cf", 396},
+        {"f2gn", 399},
+        {"e1ea", 414},
+        {"e2ea", 429},
+        {"e3ea", 444},
+        {"e4ea", 459},
+        {"v3md", 498},
+        {"ar0v", 36},
+        {"ar0l", 68},
+        {"ar0d", 100},
+        {"ar0n", 132},
+        {"ar0s", 164},
+        {"ar0h", 196},
+        {"ar0m", 228},
+        {"ar0p", 260},
+        {"ar0q", 292},
+        {"arVv", 67},
+        {"vo0v", 609},
+        {"voFv", 624},
+        {"lfbp", 515},
+        {"dtbp", 522},
+        {"enbp", 550},
+        {"phbp", 567},
+        {"eqbp", 582},
+        {"vobp", 601},
+        {"trbp", 626},
+        {"chbp", 635},
+        {"rvbp", 650},
+        {"ecbp", 675},
+        {"cmbp", 692},
+        {"cmkn", 698},
         // Command and global-setting tags.
-        {"PLST", 879}, {"PDRO", 881}, {"PSAV", 884}, {"PPRE", 886}, {"PNEX", 887}, {"UNDO", 889},
-        {"REDO", 890}, {"PBCF", 898}, {"PBSF", 899}, {"PBTF", 900}, {"PBAF", 901}, {"PBBF", 902},
-        {"PSCL", 903}, {"GNVC", 907}, {"GEQL", 908}, {"GEBS", 909}, {"GSCL", 912}, {"GA4F", 913},
-        {"GSRN", 914}, {"GSKM", 915}, {"GPBU", 916}, {"GPBD", 917}, {"GSKN", 918}, {"GCCT", 919},
-        {"CC74", 922}, {"MIDO", 923}, {"MISL", 924}, {"MICN", 925}, {"MPEM", 926}, {"BLUT", 927},
-        {"PANI", 928}, {"LINK", 929}, {"BKGA", 930}, {"RCEB", 931}, {"HWBS", 932}, {"HWSR", 933},
-        {"NEWL", 940}, {"SERT", 941}, {"SERB", 942}, {"CLEB", 943}, {"ATRB", 945}, {"STYB", 947},
-        {"KYBO", 949}, {"KYBH", 951}, {"KYBX", 952}, {"KYBY", 953}, {"KYVS", 954}, {"PFLT", 962},
-        {"PRLS", 964}, {"PRSC", 969}, {"PRIM", 971}, {"PTAF", 973}, {"PPLT", 975}, {"PTYP", 976},
-        {"CTUW", 977}, {"CTUF", 978}, {"CTUT", 979}, {"CTUY", 980}, {"CTUS", 981}, {"IAHS", 982},
-        {"IARW", 983}, {"IAPL", 984}, {"IARC", 985}, {"TEMP", 986}, {"FDNB", 987}, {"FDAB", 988},
-        {"FDCB", 989}, {"FDFD", 990}, {"FDFL", 991}, {"MBBL", 993}, {"MBPL", 994}, {"MBPU", 995},
-        {"MBPD", 996}, {"MBDP", 997}, {"MBBU", 999}, {"MBBD", 1000}, {"MBDB", 1001},
+        {"PLST", 879},
+        {"PDRO", 881},
+        {"PSAV", 884},
+        {"PPRE", 886},
+        {"PNEX", 887},
+        {"UNDO", 889},
+        {"REDO", 890},
+        {"PBCF", 898},
+        {"PBSF", 899},
+        {"PBTF", 900},
+        {"PBAF", 901},
+        {"PBBF", 902},
+        {"PSCL", 903},
+        {"GNVC", 907},
+        {"GEQL", 908},
+        {"GEBS", 909},
+        {"GSCL", 912},
+        {"GA4F", 913},
+        {"GSRN", 914},
+        {"GSKM", 915},
+        {"GPBU", 916},
+        {"GPBD", 917},
+        {"GSKN", 918},
+        {"GCCT", 919},
+        {"CC74", 922},
+        {"MIDO", 923},
+        {"MISL", 924},
+        {"MICN", 925},
+        {"MPEM", 926},
+        {"BLUT", 927},
+        {"PANI", 928},
+        {"LINK", 929},
+        {"BKGA", 930},
+        {"RCEB", 931},
+        {"HWBS", 932},
+        {"HWSR", 933},
+        {"NEWL", 940},
+        {"SERT", 941},
+        {"SERB", 942},
+        {"CLEB", 943},
+        {"ATRB", 945},
+        {"STYB", 947},
+        {"KYBO", 949},
+        {"KYBH", 951},
+        {"KYBX", 952},
+        {"KYBY", 953},
+        {"KYVS", 954},
+        {"PFLT", 962},
+        {"PRLS", 964},
+        {"PRSC", 969},
+        {"PRIM", 971},
+        {"PTAF", 973},
+        {"PPLT", 975},
+        {"PTYP", 976},
+        {"CTUW", 977},
+        {"CTUF", 978},
+        {"CTUT", 979},
+        {"CTUY", 980},
+        {"CTUS", 981},
+        {"IAHS", 982},
+        {"IARW", 983},
+        {"IAPL", 984},
+        {"IARC", 985},
+        {"TEMP", 986},
+        {"FDNB", 987},
+        {"FDAB", 988},
+        {"FDCB", 989},
+        {"FDFD", 990},
+        {"FDFL", 991},
+        {"MBBL", 993},
+        {"MBPL", 994},
+        {"MBPU", 995},
+        {"MBPD", 996},
+        {"MBDP", 997},
+        {"MBBU", 999},
+        {"MBBD", 1000},
+        {"MBDB", 1001},
         // Unknown tags resolve to nothing.
-        {"zzzz", -1}, {"o1w1name", -1}, {"", -1},
+        {"zzzz", -1},
+        {"o1w1name", -1},
+        {"", -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Resolve(c.tag), c.index) << c.tag;
@@ -255,14 +360,30 @@ TEST_F(InstalledDefinitionsTest, GeneratedNamesPointAtTheirDefinitions) {
         int index;
         const char* tag;
     } indexes[] = {
-        {P::kMasterVolume, "mvlm"}, {P::kVelocityCurve, "vcrv"}, {P::kPolyphony, "vcpl"},
-        {P::kOversampling, "ovrs"}, {P::kBufferSize, "ebsz"}, {P::kFineTune, "mfin"},
-        {P::kHeadroom, "amhd"}, {P::kVoiceMode, "plmd"}, {P::kInsert1, "i1"}, {P::kInsert6, "i6"},
-        {P::kArpeggiatorFirst, "arbp"}, {P::kOscillator2First, "o2bp"}, {P::kFilter2First, "f2bp"},
-        {P::kEnvelope1First + 3 * P::kEnvelopeParameters, "e4il"}, {P::kLFO1First + 2 * P::kLFOParameters, "v3md"},
-        {P::kLoFiFirst, "lfbp"}, {P::kEchoFirst, "ecbp"}, {P::kCompressorFirst + P::kCompressorParameters - 1, "cmkn"},
-        {P::kMatrixTargets, "MMP0"}, {P::kMatrixVias + 35, "MMXZ"}, {P::kNumberOfVisible, "MMP0"},
-        {P::kNumberOfPresetParameters, "PLST"}, {P::kGlobalOversampling, "GEQL"}, {P::kOfflineBufferSize, "GOBS"},
+        {P::kMasterVolume, "mvlm"},
+        {P::kVelocityCurve, "vcrv"},
+        {P::kPolyphony, "vcpl"},
+        {P::kOversampling, "ovrs"},
+        {P::kBufferSize, "ebsz"},
+        {P::kFineTune, "mfin"},
+        {P::kHeadroom, "amhd"},
+        {P::kVoiceMode, "plmd"},
+        {P::kInsert1, "i1"},
+        {P::kInsert6, "i6"},
+        {P::kArpeggiatorFirst, "arbp"},
+        {P::kOscillator2First, "o2bp"},
+        {P::kFilter2First, "f2bp"},
+        {P::kEnvelope1First + 3 * P::kEnvelopeParameters, "e4il"},
+        {P::kLFO1First + 2 * P::kLFOParameters, "v3md"},
+        {P::kLoFiFirst, "lfbp"},
+        {P::kEchoFirst, "ecbp"},
+        {P::kCompressorFirst + P::kCompressorParameters - 1, "cmkn"},
+        {P::kMatrixTargets, "MMP0"},
+        {P::kMatrixVias + 35, "MMXZ"},
+        {P::kNumberOfVisible, "MMP0"},
+        {P::kNumberOfPresetParameters, "PLST"},
+        {P::kGlobalOversampling, "GEQL"},
+        {P::kOfflineBufferSize, "GOBS"},
     };
     for (const auto& c : indexes) {
         EXPECT_EQ(Resolve(c.tag), c.index) << c.tag;
@@ -271,8 +392,8 @@ TEST_F(InstalledDefinitionsTest, GeneratedNamesPointAtTheirDefinitions) {
         const char* name;
         int type;
     } textTypes[] = {
-        {"Pitch", eTextTypePitch}, {"EnvelopeTime3", eTextTypeEnvelopeTime3}, {"Cents", eTextTypeCents},
-        {"LFORate2", eTextTypeLFORate2}, {"Decibels", eTextTypeDecibels}, {"NoSuchType", eTextTypeNone},
+        {"Pitch", eTextTypePitch},       {"EnvelopeTime3", eTextTypeEnvelopeTime3}, {"Cents", eTextTypeCents},
+        {"LFORate2", eTextTypeLFORate2}, {"Decibels", eTextTypeDecibels},           {"NoSuchType", eTextTypeNone},
     };
     for (const auto& c : textTypes) {
         EXPECT_EQ(CParameterMetadata::GetInstance()->GetParameterTextType(c.name), c.type) << c.name;
@@ -286,12 +407,26 @@ TEST_F(InstalledDefinitionsTest, DefinitionsMeanWhatTheirRecordFieldsHold) {
         int index;
         const char* name;
     } cases[] = {
-        {0, "Master Volume"}, {4, "Polyphony"}, {6, "Voice Trigger Mode"}, {12, "Voice Mode"},
-        {18, "Glide Time"}, {19, "Effects Off"}, {26, "Arpeggiator:State"}, {30, "Arpeggiator:Steps"},
-        {331, "Oscillator 1:Wave Type"}, {337, "Oscillator 1:Waveform"}, {340, "Oscillator 1:Fine Tune"},
-        {355, "Filter 1:Resonance"}, {356, "Filter 1:Cutoff"}, {357, "Filter 1:Type"}, {359, "Filter 1:Volume"},
-        {414, "Amp Envelope 1:Amount"}, {498, "Vibrato LFO:Bipolar"}, {536, "Distortion:Drive"},
-        {807, "Slot 1 Amount"}, {878, "Slot 36 Via"},
+        {0, "Master Volume"},
+        {4, "Polyphony"},
+        {6, "Voice Trigger Mode"},
+        {12, "Voice Mode"},
+        {18, "Glide Time"},
+        {19, "Effects Off"},
+        {26, "Arpeggiator:State"},
+        {30, "Arpeggiator:Steps"},
+        {331, "Oscillator 1:Wave Type"},
+        {337, "Oscillator 1:Waveform"},
+        {340, "Oscillator 1:Fine Tune"},
+        {355, "Filter 1:Resonance"},
+        {356, "Filter 1:Cutoff"},
+        {357, "Filter 1:Type"},
+        {359, "Filter 1:Volume"},
+        {414, "Amp Envelope 1:Amount"},
+        {498, "Vibrato LFO:Bipolar"},
+        {536, "Distortion:Drive"},
+        {807, "Slot 1 Amount"},
+        {878, "Slot 36 Via"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(At(c.index)->name, c.name) << c.index;
@@ -328,16 +463,26 @@ TEST_F(InstalledDefinitionsTest, ValueListsHaveTheirLengthsAndDefaultsLieInside)
         const char* first;
         const char* last;
     } lists[] = {
-        {"EffectTypes", 12, "None", "Compressor"}, {"FilterTypes", 13, "Ladder LP 12", "Twin Pole HP"},
-        {"OscWaveTypes", 11, "Sine", "Audio In Right"}, {"OscAlgorithms", 17, "Standard", "Bit Depth"},
-        {"SubModes", 7, "Sine", "Waveform"}, {"EnvelopeModels", 4, "Digital", "Oobee"},
-        {"LFOMultipliers", 12, "x1/16", "x128"}, {"LFOTriplets", 3, "Straight", "Triplet"},
-        {"LFOTriggerTypes", 4, "Global", "Voice Random"}, {"ArpModes", 10, "Sequence", "As Played"},
-        {"ArpRates", 21, "2/1", "1/32 T"}, {"ArpVelocityModes", 4, "Step", "Product"},
-        {"ArpOrderCommands", 10, "1st", "+2"}, {"VoiceStealingModes", 5, "Oldest", "Released"},
-        {"VoiceTriggerModes", 3, "Retrigger", "Legato Hold"}, {"RoutingModes", 3, "Split", "Serial"},
-        {"ModulationSources", 26, "None", "MIDI Channel"}, {"ModulationTypes", 2, "Scale", "Add"},
-        {"GlobalEngineQuality", 5, "1x", "Preset"}, {"GlobalEngineBufferSize", 5, "16", "Preset"},
+        {"EffectTypes", 12, "None", "Compressor"},
+        {"FilterTypes", 13, "Ladder LP 12", "Twin Pole HP"},
+        {"OscWaveTypes", 11, "Sine", "Audio In Right"},
+        {"OscAlgorithms", 17, "Standard", "Bit Depth"},
+        {"SubModes", 7, "Sine", "Waveform"},
+        {"EnvelopeModels", 4, "Digital", "Oobee"},
+        {"LFOMultipliers", 12, "x1/16", "x128"},
+        {"LFOTriplets", 3, "Straight", "Triplet"},
+        {"LFOTriggerTypes", 4, "Global", "Voice Random"},
+        {"ArpModes", 10, "Sequence", "As Played"},
+        {"ArpRates", 21, "2/1", "1/32 T"},
+        {"ArpVelocityModes", 4, "Step", "Product"},
+        {"ArpOrderCommands", 10, "1st", "+2"},
+        {"VoiceStealingModes", 5, "Oldest", "Released"},
+        {"VoiceTriggerModes", 3, "Retrigger", "Legato Hold"},
+        {"RoutingModes", 3, "Split", "Serial"},
+        {"ModulationSources", 26, "None", "MIDI Channel"},
+        {"ModulationTypes", 2, "Scale", "Add"},
+        {"GlobalEngineQuality", 5, "1x", "Preset"},
+        {"GlobalEngineBufferSize", 5, "16", "Preset"},
     };
     for (const auto& l : lists) {
         const CParameterValueList* list = metadata->GetValueList(l.name);
@@ -408,8 +553,8 @@ TEST_F(InstalledDefinitionsTest, IdsFitTheirRecordsAndNeverShadowPresetKeys) {
     // saved or loaded (the preset stores indexes 0 to 878 only).
     const std::set<std::string> commandKeys = {"PAUT", "PBNK", "PDES", "PATT", "PSCL"};
     auto isNumberedKey = [](const std::string& id) {
-        if (id.size() != 4 || (id.compare(0, 2, "MO") != 0 && id.compare(0, 2, "MP") != 0 &&
-                               id.compare(0, 2, "M0") != 0)) {
+        if (id.size() != 4 ||
+            (id.compare(0, 2, "MO") != 0 && id.compare(0, 2, "MP") != 0 && id.compare(0, 2, "M0") != 0)) {
             return false;
         }
         return std::strchr("0123456789ABCDEF", id[2]) != nullptr && std::strchr("0123456789ABCDEF", id[3]) != nullptr;
@@ -443,24 +588,24 @@ TEST_F(InstalledDefinitionsTest, IdsFitTheirRecordsAndNeverShadowPresetKeys) {
 TEST_F(InstalledDefinitionsTest, DefaultsMakeAPlayableInitPatch) {
     auto preset = std::make_unique<CComplexMidiSynthPreset>(nullptr, nullptr);
     auto cell = [&](int index) { return *preset->GetParameterAddress(index); };
-    EXPECT_EQ(cell(331), 384);                         // oscillator 1 plays the sawtooth wave type
-    EXPECT_EQ(cell(337), 0);                           // its waveform resource 0
-    EXPECT_EQ(cell(324), 0);                           // oscillator 1 on
-    EXPECT_NE(cell(364), 0);                           // oscillator 2 off
-    EXPECT_EQ(cell(354), 0);                           // filter 1 in the path
-    EXPECT_NE(cell(394), 0);                           // filter 2 off
-    EXPECT_EQ(cell(13), 2 * 128);                      // serial routing: oscillators, filter 1, filter 2
-    EXPECT_EQ(cell(327), 16256);                       // full key tracking
-    EXPECT_EQ(cell(330), 8192);                        // oscillator coarse tune at its centre
-    EXPECT_EQ(cell(340), 8192);                        // fine tune at its centre
-    EXPECT_EQ(cell(2), 64 * 128);                      // channel transpose 0
-    EXPECT_GE(cell(0), 64 * 128);                      // audible master volume
+    EXPECT_EQ(cell(331), 384);     // oscillator 1 plays the sawtooth wave type
+    EXPECT_EQ(cell(337), 0);       // its waveform resource 0
+    EXPECT_EQ(cell(324), 0);       // oscillator 1 on
+    EXPECT_NE(cell(364), 0);       // oscillator 2 off
+    EXPECT_EQ(cell(354), 0);       // filter 1 in the path
+    EXPECT_NE(cell(394), 0);       // filter 2 off
+    EXPECT_EQ(cell(13), 2 * 128);  // serial routing: oscillators, filter 1, filter 2
+    EXPECT_EQ(cell(327), 16256);   // full key tracking
+    EXPECT_EQ(cell(330), 8192);    // oscillator coarse tune at its centre
+    EXPECT_EQ(cell(340), 8192);    // fine tune at its centre
+    EXPECT_EQ(cell(2), 64 * 128);  // channel transpose 0
+    EXPECT_GE(cell(0), 64 * 128);  // audible master volume
     EXPECT_LT(cell(0), 16256);
-    EXPECT_EQ(cell(10), 0);                            // layer output level: gain 1, saturating at full scale
-    EXPECT_GT(cell(329), 0);                           // oscillator volume
-    EXPECT_NE(cell(26), 0);                            // arpeggiator off
+    EXPECT_EQ(cell(10), 0);   // layer output level: gain 1, saturating at full scale
+    EXPECT_GT(cell(329), 0);  // oscillator volume
+    EXPECT_NE(cell(26), 0);   // arpeggiator off
     for (int slot = 20; slot <= 25; ++slot) {
-        EXPECT_EQ(cell(slot), 0) << slot;              // no effect in the chain
+        EXPECT_EQ(cell(slot), 0) << slot;  // no effect in the chain
     }
     // Envelope 1 shapes the amplitude through filter 1's gain (default routing row 8).
     // The header is the record's first member.
@@ -469,9 +614,9 @@ TEST_F(InstalledDefinitionsTest, DefaultsMakeAPlayableInitPatch) {
     const SModulationMatrixRow& row8 = record->m_ModulationMatrix[8];
     EXPECT_EQ(row8.m_nTarget, 359);
     EXPECT_EQ(row8.m_nSource, (14 + 1) * 128);
-    EXPECT_GT(cell(414), 0);                           // its amount
-    EXPECT_GT(cell(409), 0);                           // a sustain level that holds the note
-    EXPECT_EQ(cell(359), 64 * 128);                    // filter gain at unity
+    EXPECT_GT(cell(414), 0);         // its amount
+    EXPECT_GT(cell(409), 0);         // a sustain level that holds the note
+    EXPECT_EQ(cell(359), 64 * 128);  // filter gain at unity
 }
 
 // The headroom's text shows the gain the layer applies before its saturation: 20 dB times the value.
@@ -493,8 +638,9 @@ TEST_F(InstalledDefinitionsTest, HeadroomTextShowsTheLayersGain) {
 TEST(InstalledDefinitionFiles, MatchTheirGenerator) {
     const std::string root = testsupport::GeneratorRoot();
     if (root.empty()) GTEST_SKIP() << "needs python3 and the source tree";
-    EXPECT_EQ(0, testsupport::CheckGeneratedFiles(root, "gen_parameter_metadata.py",
-                                                  {"resources/OtherResources", "foundation/generated/ParameterNames.h"}));
+    EXPECT_EQ(0,
+              testsupport::CheckGeneratedFiles(root, "gen_parameter_metadata.py",
+                                               {"resources/OtherResources", "foundation/generated/ParameterNames.h"}));
 }
 
 // An option the generator does not know is refused, not taken for the folder to write into.

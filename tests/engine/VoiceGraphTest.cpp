@@ -195,7 +195,7 @@ TEST_F(GraphTest, ReleasedNotesEndAtWindowBoundaries) {
         int routing;
         bool f1, f2;
         bool e1, e2;
-    } deciding[] = {{1, true, true, true, true}, {1, false, true, false, true}, {0, true, false, true, false},
+    } deciding[] = {{1, true, true, true, true},  {1, false, true, false, true}, {0, true, false, true, false},
                     {2, true, true, false, true}, {2, true, false, true, false}, {1, false, false, false, false}};
     for (const auto& d : deciding) {
         LayerChunk().m_nParameter13 = d.routing * 128;
@@ -410,8 +410,8 @@ TEST_F(LayerTest, TheChannelRendersTheLayersVoices) {
     packets[1].data1 = 64;
     packets[1].sampleOffset = 40;
     std::vector<float> left(64), right(64);
-    ASSERT_TRUE(Channel().ProcessMidiMessagesAndRenderAudio(packets, 2, nullptr, nullptr, left.data(),
-                                                            right.data(), 64));
+    ASSERT_TRUE(
+        Channel().ProcessMidiMessagesAndRenderAudio(packets, 2, nullptr, nullptr, left.data(), right.data(), 64));
     EXPECT_EQ(Channel().GetNumberOfVoices(), 2);
     EXPECT_EQ(Layer().GetFirstOnVoice(), Layer().GetVoice(0));
     EXPECT_EQ(Layer().GetChannelModulators()[CComplexMidiSynth::kSourceKey],

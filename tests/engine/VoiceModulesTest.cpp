@@ -30,8 +30,7 @@ class ModuleTest : public VoiceTest {
 protected:
     // An envelope over envelope record 1 of the layer; its value lands in m_fOut.
     std::unique_ptr<CADSREnvelopeGenerator> Envelope() {
-        auto e = std::make_unique<CADSREnvelopeGenerator>(44100, &Engine(), &Channel(), &Layer(), nullptr, &m_fOut,
-                                                          14);
+        auto e = std::make_unique<CADSREnvelopeGenerator>(44100, &Engine(), &Channel(), &Layer(), nullptr, &m_fOut, 14);
         e->SetSynthParameters(&LayerChunk().m_Envelopes[0].m_Header);
         return e;
     }
@@ -488,11 +487,13 @@ public:
         m_fDelta = m_fEnd;
     }
     float Next(int minimum, int maximum, float x) {
-        int position = static_cast<int>(static_cast<int64_t>(m_nCounter) * CModulateableParameter::kFullScale / m_nPeriod);
+        int position =
+            static_cast<int>(static_cast<int64_t>(m_nCounter) * CModulateableParameter::kFullScale / m_nPeriod);
         position = std::clamp(position, 0, static_cast<int>(CModulateableParameter::kFullScale));
         const float* table = CSynthTables::RaisedCosineTable.Get();
-        const float shape = table != nullptr ? table[position >> 7] + static_cast<float>(position & 127) * table[128 + (position >> 7)]
-                                             : static_cast<float>(position) / CModulateableParameter::kFullScale;
+        const float shape =
+            table != nullptr ? table[position >> 7] + static_cast<float>(position & 127) * table[128 + (position >> 7)]
+                             : static_cast<float>(position) / CModulateableParameter::kFullScale;
         const float result = m_fStart + m_fDelta * shape;
         const int before = m_nCounter++;
         if (m_nCounter >= m_nPeriod || before >= maximum) {
@@ -514,7 +515,8 @@ private:
         return m_nState & 32767;
     }
     int NewPeriod() {
-        const int period = m_nMinimum + static_cast<int>((static_cast<int64_t>(m_nMaximum) - m_nMinimum) * Draw() / 32768);
+        const int period =
+            m_nMinimum + static_cast<int>((static_cast<int64_t>(m_nMaximum) - m_nMinimum) * Draw() / 32768);
         return period < 1 ? 1 : period;
     }
     int32_t m_nState;
@@ -528,7 +530,8 @@ TEST_F(LfoTest, DriftValuesMatchAFreshDivisionAtEveryStep) {
     const struct {
         int minimum, maximum;
         float fraction;
-    } cases[] = {{1, 1, 0.0f}, {1, 7, 0.3f}, {3, 97, 0.99f}, {100, 100, 0.5f}, {5000, 10000, 0.7f}, {16255, 16258, 0.2f}};
+    } cases[] = {{1, 1, 0.0f},     {1, 7, 0.3f},        {3, 97, 0.99f},
+                 {100, 100, 0.5f}, {5000, 10000, 0.7f}, {16255, 16258, 0.2f}};
     for (const auto& c : cases) {
         CDriftGenerator drift;
         drift.SetRandomSeed(4242u);
@@ -539,7 +542,8 @@ TEST_F(LfoTest, DriftValuesMatchAFreshDivisionAtEveryStep) {
         for (int i = 0; i < 40000; ++i) {
             // The range widens now and then, as a changed modulation rate widens it.
             const int widen = (i / 9000) % 2 == 1 ? 2 : 1;
-            ASSERT_EQ(drift.NextValue(c.minimum, c.maximum * widen, 0.2f), reference.Next(c.minimum, c.maximum * widen, 0.2f))
+            ASSERT_EQ(drift.NextValue(c.minimum, c.maximum * widen, 0.2f),
+                      reference.Next(c.minimum, c.maximum * widen, 0.2f))
                 << c.minimum << ".." << c.maximum << " step " << i;
         }
     }

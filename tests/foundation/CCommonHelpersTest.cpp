@@ -1,6 +1,4 @@
 // Device platform, XML child lookup, aligned buffers, URL encoding, time-zone offset and clocks.
-#include "foundation/CCommonHelpers.h"
-
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
@@ -13,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/CCommonHelpers.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "support/TestSupport.h"
 
@@ -24,8 +23,8 @@ TEST_F(CCommonHelpersPlatform, PlatformFromTheDeviceModel) {
         ePlatformTypes expected;
     };
     const Case cases[] = {
-        {"iPad", ePlatformiPad},     {"iPad13,4", ePlatformiPad}, {"iPhone", ePlatformiPhone},
-        {"ipad", ePlatformiPhone},   {"iPod", ePlatformiPhone},
+        {"iPad", ePlatformiPad},   {"iPad13,4", ePlatformiPad}, {"iPhone", ePlatformiPhone},
+        {"ipad", ePlatformiPhone}, {"iPod", ePlatformiPhone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
@@ -36,8 +35,7 @@ TEST_F(CCommonHelpersPlatform, PlatformFromTheDeviceModel) {
 
 TEST(CCommonHelpers, FindChildElementLooksAtDirectChildrenOnly) {
     tinyxml2::XMLDocument document;
-    ASSERT_EQ(tinyxml2::XML_SUCCESS,
-              document.Parse("<root><a><deep/></a><b n='1'/><b n='2'/><bb/></root>"));
+    ASSERT_EQ(tinyxml2::XML_SUCCESS, document.Parse("<root><a><deep/></a><b n='1'/><b n='2'/><bb/></root>"));
     const tinyxml2::XMLElement* root = document.RootElement();
     tinyxml2::XMLElement* b = CCommonHelpers::FindChildElement(root, "b");
     ASSERT_NE(nullptr, b);

@@ -1,8 +1,7 @@
-#include "foundation/CDriveCurve.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/CMidiSynthEngine.h"
+#include "foundation/CDriveCurve.h"
 
 namespace {
 
@@ -23,9 +22,7 @@ protected:
 };
 
 // The engine curve whose blend weight is 0 for this shape.
-int CurveIndexOfShape(int slope) {
-    return static_cast<int>(static_cast<float>(slope) / 16384.0f * 4095.0f) >> 8;
-}
+int CurveIndexOfShape(int slope) { return static_cast<int>(static_cast<float>(slope) / 16384.0f * 4095.0f) >> 8; }
 
 TEST_F(DriveCurveTest, FirstSegmentRisesAlongItsEngineCurveAndTheRestHolds) {
     CDriveCurve curve;

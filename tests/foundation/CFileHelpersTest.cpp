@@ -1,12 +1,9 @@
 // Paths, text files, checksums, file operations, listings and zip extraction.
-#include "foundation/CFileHelpers.h"
-
 #include <gtest/gtest.h>
-#include <zip.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CFileHelpers.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "support/TestSupport.h"
 #include "support/ZipWriter.h"
@@ -152,15 +150,13 @@ TEST(CFileHelpersNames, ParseNoteNumberFromFileName) {
         int expected;
     };
     const Case cases[] = {
-        {"Piano.C4.wav", 512, 1, 60},
-        {"Piano.c#3.Loop.wav", 512, 1, 49},  // later pieces first, then earlier ones
-        {"Piano.C4.wav", 512, 0, 60},        // "wav" is no note; C4 follows
-        {"C4.wav", 512, 1, 0},               // the first piece is never tried
-        {"Piano.60.wav", 512, 1, 0},         // no bare numbers
-        {"Piano.H4.wav", 512, 1, 0},
-        {"Piano.C4.wav", 7, 1, 0},           // only "Piano." is looked at
-        {"Bass.D2.A3.wav", 512, 1, 57},      // the last candidate wins over earlier ones
-        {"Piano.C4", 512, -5, 60},           // a negative skip starts at the last piece
+        {"Piano.C4.wav", 512, 1, 60},   {"Piano.c#3.Loop.wav", 512, 1, 49},  // later pieces first, then earlier ones
+        {"Piano.C4.wav", 512, 0, 60},                                        // "wav" is no note; C4 follows
+        {"C4.wav", 512, 1, 0},                                               // the first piece is never tried
+        {"Piano.60.wav", 512, 1, 0},                                         // no bare numbers
+        {"Piano.H4.wav", 512, 1, 0},    {"Piano.C4.wav", 7, 1, 0},           // only "Piano." is looked at
+        {"Bass.D2.A3.wav", 512, 1, 57},  // the last candidate wins over earlier ones
+        {"Piano.C4", 512, -5, 60},       // a negative skip starts at the last piece
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +185,10 @@ TEST(CFileHelpersFiles, ReadLinesTable) {
         {"CR LF across lines", "a\r\n\r\nb", {"a", "", "b"}},
         {"long line in pieces", std::string(5000, 'x') + "\n", {std::string(4094, 'x'), std::string(906, 'x')}},
         {"exactly one piece", line4094 + "\nz", {line4094, "z"}},
-        {"CR LF at block edge", std::string(16383, 'q') + "\r\nw", {std::string(4094, 'q'), std::string(4094, 'q'), std::string(4094, 'q'), std::string(4094, 'q'), std::string(7, 'q'), "w"}},
+        {"CR LF at block edge",
+         std::string(16383, 'q') + "\r\nw",
+         {std::string(4094, 'q'), std::string(4094, 'q'), std::string(4094, 'q'), std::string(4094, 'q'),
+          std::string(7, 'q'), "w"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -475,8 +474,7 @@ TEST(CFileHelpersListings, FilesUnderDirectory) {
     EXPECT_EQ(Sorted({f + "/B.WAV", f + "/a.wav", f + "/sub.wav"}), Sorted(Collect(files)));
 
     CFileHelpers::GetFilesUnderDirectory(f.c_str(), "*", files, "7");
-    EXPECT_EQ(Sorted({f + "/B.WAV?7", f + "/a.wav?7", f + "/c.txt?7", f + "/sub.wav?7"}),
-              Sorted(Collect(files)));
+    EXPECT_EQ(Sorted({f + "/B.WAV?7", f + "/a.wav?7", f + "/c.txt?7", f + "/sub.wav?7"}), Sorted(Collect(files)));
 
     CFileHelpers::GetFilesUnderDirectory((f + "/missing").c_str(), "*", files);
     EXPECT_TRUE(files.empty());

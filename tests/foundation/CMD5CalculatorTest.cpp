@@ -1,6 +1,4 @@
 // MD5 digests of open files at block and read-piece boundaries.
-#include "foundation/CMD5Calculator.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/CMD5Calculator.h"
 #include "support/TestSupport.h"
 
 namespace {

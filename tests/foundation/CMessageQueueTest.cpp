@@ -1,6 +1,4 @@
 // The message ring: payload layouts, order, wrap-around, overtaking and concurrent use.
-#include "foundation/CMessageQueue.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/CMessageQueue.h"
 #include "foundation/CWorkerJobHandlers.h"
 
 namespace {
@@ -31,15 +30,16 @@ CMessageQueue* gQueueTakenAtIncrement = nullptr;
 int gTypeTakenAtIncrement = 0;
 
 const SWebServiceJobHandlers kCountingHandlers = {
-    nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
     [](CWebService* service) {
         ++gIncrements;
         gLastIncremented = service;
         if (gQueueTakenAtIncrement != nullptr) {
             SMessageQueueSlot* slot = gQueueTakenAtIncrement->ReadNextMessage();
             gTypeTakenAtIncrement = slot != nullptr ? slot->type : 0;
-            if (slot != nullptr)
-                FreeTransferCopies(slot);
+            if (slot != nullptr) FreeTransferCopies(slot);
         }
     },
     nullptr,
@@ -47,8 +47,7 @@ const SWebServiceJobHandlers kCountingHandlers = {
 
 class MessageQueueTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         gIncrements = 0;
         gLastIncremented = nullptr;
         gQueueTakenAtIncrement = nullptr;
@@ -61,8 +60,7 @@ protected:
 };
 
 // Reads the whole queue, checking that the parameter indexes run first, first + 1, ...
-int ExpectParameterRun(CMessageQueue& queue, int first)
-{
+int ExpectParameterRun(CMessageQueue& queue, int first) {
     int count = 0;
     while (SMessageQueueSlot* slot = queue.ReadNextMessage()) {
         EXPECT_EQ(slot->type, eUIMessageParameterUpdate);
@@ -72,40 +70,35 @@ int ExpectParameterRun(CMessageQueue& queue, int first)
     return count;
 }
 
-void FreeTransferCopies(SMessageQueueSlot* slot)
-{
+void FreeTransferCopies(SMessageQueueSlot* slot) {
     switch (slot->type) {
-    case eUIMessageDownloadFile:
-        delete[] slot->payload.downloadFile.remoteAddress;
-        delete[] slot->payload.downloadFile.localPath;
-        delete[] slot->payload.downloadFile.accessToken;
-        break;
-    case eUIMessageUploadFile:
-        delete[] slot->payload.uploadFile.remoteAddress;
-        delete[] slot->payload.uploadFile.localPath;
-        delete[] slot->payload.uploadFile.accessToken;
-        break;
-    case eUIMessageDeleteFile:
-        delete[] slot->payload.deleteFile.path;
-        delete[] slot->payload.deleteFile.accessToken;
-        break;
-    case eUIMessageTransferFinished:
-        delete[] slot->payload.transferFinished.firstPath;
-        delete[] slot->payload.transferFinished.secondPath;
-        break;
-    default:
-        break;
+        case eUIMessageDownloadFile:
+            delete[] slot->payload.downloadFile.remoteAddress;
+            delete[] slot->payload.downloadFile.localPath;
+            delete[] slot->payload.downloadFile.accessToken;
+            break;
+        case eUIMessageUploadFile:
+            delete[] slot->payload.uploadFile.remoteAddress;
+            delete[] slot->payload.uploadFile.localPath;
+            delete[] slot->payload.uploadFile.accessToken;
+            break;
+        case eUIMessageDeleteFile:
+            delete[] slot->payload.deleteFile.path;
+            delete[] slot->payload.deleteFile.accessToken;
+            break;
+        case eUIMessageTransferFinished:
+            delete[] slot->payload.transferFinished.firstPath;
+            delete[] slot->payload.transferFinished.secondPath;
+            break;
+        default: break;
     }
 }
 
-TEST_F(MessageQueueTest, NewAndResetQueuesAreEmpty)
-{
+TEST_F(MessageQueueTest, NewAndResetQueuesAreEmpty) {
     EXPECT_EQ(m_pQueue->ReadNextMessage(), nullptr);
 
-    for (int i = 0; i < 10; ++i)
-        m_pQueue->WriteParameterUpdateMessage(i, 0.5f);
-    m_pQueue->WriteDownloadFileMessage(FakeWebService(1), "https://a/b", "/tmp/b", "t", nullptr,
-                                       nullptr);
+    for (int i = 0; i < 10; ++i) m_pQueue->WriteParameterUpdateMessage(i, 0.5f);
+    m_pQueue->WriteDownloadFileMessage(FakeWebService(1), "https://a/b", "/tmp/b", "t", nullptr, nullptr);
     ASSERT_NE(m_pQueue->ReadNextMessage(), nullptr);
     m_pQueue->Reset();  // also frees the unread download's copies
     EXPECT_EQ(m_pQueue->ReadNextMessage(), nullptr);
@@ -118,8 +111,7 @@ TEST_F(MessageQueueTest, NewAndResetQueuesAreEmpty)
     EXPECT_EQ(m_pQueue->ReadNextMessage(), nullptr);
 }
 
-TEST_F(MessageQueueTest, EveryWriterLaysOutItsPayload)
-{
+TEST_F(MessageQueueTest, EveryWriterLaysOutItsPayload) {
     SMidiMessage midi;
     std::memset(&midi, 0, sizeof(midi));
     midi.status = 0x93;
@@ -137,10 +129,9 @@ TEST_F(MessageQueueTest, EveryWriterLaysOutItsPayload)
     m_pQueue->WriteParameterUpdateMessage(698, 0.75f);
     m_pQueue->WriteMidiMessage(midi);
     m_pQueue->WriteProgramChangeMessage(FakeChannel(1), -2, 127);
-    m_pQueue->WriteDownloadFileMessage(FakeWebService(1), "https://r/d", "/l/d", nullptr,
-                                       &context, DummyCallback);
-    m_pQueue->WriteUploadFileMessage(FakeWebService(2), "/l/u", 1LL << 40, "https://r/u", "tok",
-                                     &context, DummyCallback);
+    m_pQueue->WriteDownloadFileMessage(FakeWebService(1), "https://r/d", "/l/d", nullptr, &context, DummyCallback);
+    m_pQueue->WriteUploadFileMessage(FakeWebService(2), "/l/u", 1LL << 40, "https://r/u", "tok", &context,
+                                     DummyCallback);
     m_pQueue->WriteDeleteFileMessage(FakeWebService(3), "/l/x", nullptr, nullptr, nullptr);
     m_pQueue->WriteDownloadFinishedMessage("https://src", "/dst", static_cast<eTransferStatus>(5),
                                            static_cast<eTransferType>(2));
@@ -260,15 +251,12 @@ TEST_F(MessageQueueTest, EveryWriterLaysOutItsPayload)
     EXPECT_EQ(m_pQueue->ReadNextMessage(), nullptr);
 }
 
-TEST_F(MessageQueueTest, TransferWritersCountTheJobOnceItIsVisible)
-{
+TEST_F(MessageQueueTest, TransferWritersCountTheJobOnceItIsVisible) {
     gQueueTakenAtIncrement = m_pQueue.get();
-    ASSERT_TRUE(m_pQueue->WriteDownloadFileMessage(FakeWebService(7), "https://r", "/l", "t",
-                                                   nullptr, nullptr));
+    ASSERT_TRUE(m_pQueue->WriteDownloadFileMessage(FakeWebService(7), "https://r", "/l", "t", nullptr, nullptr));
     EXPECT_EQ(gTypeTakenAtIncrement, 13);
     EXPECT_EQ(gLastIncremented, FakeWebService(7));
-    ASSERT_TRUE(m_pQueue->WriteUploadFileMessage(FakeWebService(8), "/l", 10, "https://r", nullptr,
-                                                 nullptr, nullptr));
+    ASSERT_TRUE(m_pQueue->WriteUploadFileMessage(FakeWebService(8), "/l", 10, "https://r", nullptr, nullptr, nullptr));
     EXPECT_EQ(gTypeTakenAtIncrement, 14);
     EXPECT_EQ(gLastIncremented, FakeWebService(8));
     ASSERT_TRUE(m_pQueue->WriteDeleteFileMessage(FakeWebService(9), "/l", "t", nullptr, nullptr));
@@ -283,24 +271,19 @@ TEST_F(MessageQueueTest, TransferWritersCountTheJobOnceItIsVisible)
     m_pQueue->WriteParameterUpdateMessage(1, 0.0f);
     m_pQueue->WriteMidiMessage(midi);
     m_pQueue->WriteProgramChangeMessage(FakeChannel(1), 0, 1);
-    m_pQueue->WriteDownloadFinishedMessage("a", "b", static_cast<eTransferStatus>(5),
-                                           static_cast<eTransferType>(2));
-    m_pQueue->WriteUploadFinishedMessage("a", "b", static_cast<eTransferStatus>(4),
-                                         static_cast<eTransferType>(3));
+    m_pQueue->WriteDownloadFinishedMessage("a", "b", static_cast<eTransferStatus>(5), static_cast<eTransferType>(2));
+    m_pQueue->WriteUploadFinishedMessage("a", "b", static_cast<eTransferStatus>(4), static_cast<eTransferType>(3));
     EXPECT_EQ(gIncrements, 3);
 }
 
-TEST_F(MessageQueueTest, MessagesHoldCopiesOfTheStrings)
-{
+TEST_F(MessageQueueTest, MessagesHoldCopiesOfTheStrings) {
     std::string remote = "https://bucket/key";
     std::string local = "/local/file";
     std::string token = "secret";
-    ASSERT_TRUE(m_pQueue->WriteDownloadFileMessage(FakeWebService(7), remote.c_str(),
-                                                   local.c_str(), token.c_str(), nullptr, nullptr));
-    ASSERT_TRUE(m_pQueue->WriteDeleteFileMessage(FakeWebService(7), local.c_str(), token.c_str(),
-                                                 nullptr, nullptr));
-    ASSERT_TRUE(m_pQueue->WriteUploadFinishedMessage(local.c_str(), remote.c_str(),
-                                                     static_cast<eTransferStatus>(4),
+    ASSERT_TRUE(m_pQueue->WriteDownloadFileMessage(FakeWebService(7), remote.c_str(), local.c_str(), token.c_str(),
+                                                   nullptr, nullptr));
+    ASSERT_TRUE(m_pQueue->WriteDeleteFileMessage(FakeWebService(7), local.c_str(), token.c_str(), nullptr, nullptr));
+    ASSERT_TRUE(m_pQueue->WriteUploadFinishedMessage(local.c_str(), remote.c_str(), static_cast<eTransferStatus>(4),
                                                      static_cast<eTransferType>(3)));
     remote.assign(remote.size(), 'x');
     local.assign(local.size(), 'z');
@@ -319,28 +302,21 @@ TEST_F(MessageQueueTest, MessagesHoldCopiesOfTheStrings)
     // The finished notice stays queued: the queue frees unread copies when it goes.
 }
 
-TEST_F(MessageQueueTest, TransferJobsWithoutTheirRequiredStringsAreRefused)
-{
-    EXPECT_FALSE(m_pQueue->WriteDownloadFileMessage(FakeWebService(1), nullptr, "/l", "t",
-                                                    nullptr, nullptr));
-    EXPECT_FALSE(m_pQueue->WriteDownloadFileMessage(FakeWebService(1), "https://r", nullptr, "t",
-                                                    nullptr, nullptr));
-    EXPECT_FALSE(m_pQueue->WriteUploadFileMessage(FakeWebService(1), nullptr, 1, "https://r",
-                                                  nullptr, nullptr, nullptr));
-    EXPECT_FALSE(m_pQueue->WriteUploadFileMessage(FakeWebService(1), "/l", 1, nullptr, nullptr,
-                                                  nullptr, nullptr));
-    EXPECT_FALSE(m_pQueue->WriteDeleteFileMessage(FakeWebService(1), nullptr, "t", nullptr,
-                                                  nullptr));
+TEST_F(MessageQueueTest, TransferJobsWithoutTheirRequiredStringsAreRefused) {
+    EXPECT_FALSE(m_pQueue->WriteDownloadFileMessage(FakeWebService(1), nullptr, "/l", "t", nullptr, nullptr));
+    EXPECT_FALSE(m_pQueue->WriteDownloadFileMessage(FakeWebService(1), "https://r", nullptr, "t", nullptr, nullptr));
+    EXPECT_FALSE(
+        m_pQueue->WriteUploadFileMessage(FakeWebService(1), nullptr, 1, "https://r", nullptr, nullptr, nullptr));
+    EXPECT_FALSE(m_pQueue->WriteUploadFileMessage(FakeWebService(1), "/l", 1, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(m_pQueue->WriteDeleteFileMessage(FakeWebService(1), nullptr, "t", nullptr, nullptr));
     EXPECT_EQ(gIncrements, 0);
     EXPECT_EQ(m_pQueue->ReadNextMessage(), nullptr);
 }
 
-TEST_F(MessageQueueTest, FullLapIsReadBackInOrderAndIndexesWrap)
-{
+TEST_F(MessageQueueTest, FullLapIsReadBackInOrderAndIndexesWrap) {
     // Three laps of 1023 move both indexes across the end of the ring more than once.
     for (int lap = 0; lap < 3; ++lap) {
-        for (int i = 0; i < 1023; ++i)
-            ASSERT_TRUE(m_pQueue->WriteParameterUpdateMessage(lap * 10000 + i, 0.0f));
+        for (int i = 0; i < 1023; ++i) ASSERT_TRUE(m_pQueue->WriteParameterUpdateMessage(lap * 10000 + i, 0.0f));
         EXPECT_EQ(ExpectParameterRun(*m_pQueue, lap * 10000), 1023);
         EXPECT_EQ(m_pQueue->ReadNextMessage(), nullptr);
     }
@@ -356,8 +332,7 @@ TEST_F(MessageQueueTest, FullLapIsReadBackInOrderAndIndexesWrap)
 
 // A write into a queue holding 1023 unread messages would hide the oldest one (and with it the
 // whole queue) from the reader. Every writer drops the new message instead.
-TEST_F(MessageQueueTest, WriterThatWouldOvertakeTheReaderDropsTheNewMessage)
-{
+TEST_F(MessageQueueTest, WriterThatWouldOvertakeTheReaderDropsTheNewMessage) {
     SMidiMessage midi;
     std::memset(&midi, 0, sizeof(midi));
     struct Writer {
@@ -372,18 +347,14 @@ TEST_F(MessageQueueTest, WriterThatWouldOvertakeTheReaderDropsTheNewMessage)
         {"program", 12, [](CMessageQueue& q) { return q.WriteProgramChangeMessage(FakeChannel(1), 0, 0); }},
         {"download", 13,
          [](CMessageQueue& q) {
-             return q.WriteDownloadFileMessage(FakeWebService(1), "https://r", "/l", "t", nullptr,
-                                               nullptr);
+             return q.WriteDownloadFileMessage(FakeWebService(1), "https://r", "/l", "t", nullptr, nullptr);
          }},
         {"upload", 14,
          [](CMessageQueue& q) {
-             return q.WriteUploadFileMessage(FakeWebService(1), "/l", 5, "https://r", "t", nullptr,
-                                             nullptr);
+             return q.WriteUploadFileMessage(FakeWebService(1), "/l", 5, "https://r", "t", nullptr, nullptr);
          }},
         {"delete", 15,
-         [](CMessageQueue& q) {
-             return q.WriteDeleteFileMessage(FakeWebService(1), "/l", "t", nullptr, nullptr);
-         }},
+         [](CMessageQueue& q) { return q.WriteDeleteFileMessage(FakeWebService(1), "/l", "t", nullptr, nullptr); }},
         {"download finished", 16,
          [](CMessageQueue& q) {
              return q.WriteDownloadFinishedMessage("https://s", "/d", static_cast<eTransferStatus>(5),
@@ -403,16 +374,14 @@ TEST_F(MessageQueueTest, WriterThatWouldOvertakeTheReaderDropsTheNewMessage)
             m_pQueue->WriteParameterUpdateMessage(i, 0.0f);
             m_pQueue->ReadNextMessage();
         }
-        for (int i = 0; i < 1023; ++i)
-            ASSERT_TRUE(m_pQueue->WriteParameterUpdateMessage(i, 0.0f));
+        for (int i = 0; i < 1023; ++i) ASSERT_TRUE(m_pQueue->WriteParameterUpdateMessage(i, 0.0f));
         EXPECT_FALSE(write(*m_pQueue));
         EXPECT_FALSE(write(*m_pQueue));
         EXPECT_EQ(gIncrements, 0);
         EXPECT_EQ(ExpectParameterRun(*m_pQueue, 0), 1023);
 
         // Once the reader has taken one message there is room for exactly one more.
-        for (int i = 0; i < 1023; ++i)
-            m_pQueue->WriteParameterUpdateMessage(i, 0.0f);
+        for (int i = 0; i < 1023; ++i) m_pQueue->WriteParameterUpdateMessage(i, 0.0f);
         ASSERT_NE(m_pQueue->ReadNextMessage(), nullptr);
         EXPECT_TRUE(write(*m_pQueue));
         EXPECT_FALSE(write(*m_pQueue));
@@ -438,29 +407,23 @@ const auto kThreadedTestDeadline = std::chrono::seconds(20);
 // passes), checking that each payload is complete when its flag is seen.
 class ParameterReader {
 public:
-    ParameterReader(CMessageQueue& queue, int count) : m_Queue(queue), m_nCount(count)
-    {
+    ParameterReader(CMessageQueue& queue, int count) : m_Queue(queue), m_nCount(count) {
         m_Thread = std::thread([this] { Read(); });
     }
-    ~ParameterReader()
-    {
-        if (m_Thread.joinable())
-            m_Thread.join();
+    ~ParameterReader() {
+        if (m_Thread.joinable()) m_Thread.join();
     }
     // The indexes in the order they were read.
-    std::vector<int> Finish()
-    {
+    std::vector<int> Finish() {
         m_Thread.join();
         return m_Indexes;
     }
     bool PayloadsWereWhole() const { return m_bPayloadsWhole; }
 
 private:
-    void Read()
-    {
+    void Read() {
         const auto deadline = std::chrono::steady_clock::now() + kThreadedTestDeadline;
-        while (static_cast<int>(m_Indexes.size()) < m_nCount &&
-               std::chrono::steady_clock::now() < deadline) {
+        while (static_cast<int>(m_Indexes.size()) < m_nCount && std::chrono::steady_clock::now() < deadline) {
             SMessageQueueSlot* slot = m_Queue.ReadNextMessage();
             if (slot == nullptr) {
                 std::this_thread::yield();
@@ -483,46 +446,37 @@ private:
 
 // Retries while the writer is a full lap ahead of the reader; false when the reader never
 // makes room.
-bool WriteUntilQueued(CMessageQueue& queue, int index)
-{
+bool WriteUntilQueued(CMessageQueue& queue, int index) {
     const auto deadline = std::chrono::steady_clock::now() + kThreadedTestDeadline;
     while (!queue.WriteParameterUpdateMessage(index, static_cast<float>(index % 4096))) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::yield();
     }
     return true;
 }
 
-TEST_F(MessageQueueTest, ReaderOnAnotherThreadGetsEveryMessageInOrder)
-{
+TEST_F(MessageQueueTest, ReaderOnAnotherThreadGetsEveryMessageInOrder) {
     const int kLaps = 100;
     ParameterReader reader(*m_pQueue, 1023 * (kLaps + 1));
     // With the reader running the first 1023 can never fill the ring.
-    for (int i = 0; i < 1023; ++i)
-        ASSERT_TRUE(m_pQueue->WriteParameterUpdateMessage(i, static_cast<float>(i % 4096)));
+    for (int i = 0; i < 1023; ++i) ASSERT_TRUE(m_pQueue->WriteParameterUpdateMessage(i, static_cast<float>(i % 4096)));
     // Many laps more, waiting whenever the writer gets a full lap ahead.
-    for (int i = 1023; i < 1023 * (kLaps + 1); ++i)
-        ASSERT_TRUE(WriteUntilQueued(*m_pQueue, i));
+    for (int i = 1023; i < 1023 * (kLaps + 1); ++i) ASSERT_TRUE(WriteUntilQueued(*m_pQueue, i));
     std::vector<int> indexes = reader.Finish();
     EXPECT_TRUE(reader.PayloadsWereWhole());
     ASSERT_EQ(indexes.size(), static_cast<size_t>(1023 * (kLaps + 1)));
-    for (size_t i = 0; i < indexes.size(); ++i)
-        ASSERT_EQ(indexes[i], static_cast<int>(i));
+    for (size_t i = 0; i < indexes.size(); ++i) ASSERT_EQ(indexes[i], static_cast<int>(i));
     EXPECT_EQ(m_pQueue->ReadNextMessage(), nullptr);
 
     // With the reader gone a writer that would overtake it is refused and loses nothing queued.
-    for (int i = 0; i < 1023; ++i)
-        ASSERT_TRUE(m_pQueue->WriteParameterUpdateMessage(i, 0.0f));
-    EXPECT_FALSE(m_pQueue->WriteDownloadFileMessage(FakeWebService(1), "https://r", "/l", "t",
-                                                    nullptr, nullptr));
+    for (int i = 0; i < 1023; ++i) ASSERT_TRUE(m_pQueue->WriteParameterUpdateMessage(i, 0.0f));
+    EXPECT_FALSE(m_pQueue->WriteDownloadFileMessage(FakeWebService(1), "https://r", "/l", "t", nullptr, nullptr));
     EXPECT_EQ(gIncrements, 0);
     EXPECT_EQ(ExpectParameterRun(*m_pQueue, 0), 1023);
 }
 
 // The engine worker's queue is written by the render threads of several channels.
-TEST_F(MessageQueueTest, ConcurrentWritersAreSerialised)
-{
+TEST_F(MessageQueueTest, ConcurrentWritersAreSerialised) {
     const int kWriters = 4;
     const int kPerWriter = 20000;
     ParameterReader reader(*m_pQueue, kWriters * kPerWriter);
@@ -530,13 +484,11 @@ TEST_F(MessageQueueTest, ConcurrentWritersAreSerialised)
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([this, w] {
             for (int i = 0; i < kPerWriter; ++i) {
-                if (!WriteUntilQueued(*m_pQueue, w * 1000000 + i))
-                    break;
+                if (!WriteUntilQueued(*m_pQueue, w * 1000000 + i)) break;
             }
         });
     }
-    for (std::thread& t : writers)
-        t.join();
+    for (std::thread& t : writers) t.join();
     std::vector<int> indexes = reader.Finish();
     EXPECT_TRUE(reader.PayloadsWereWhole());
     ASSERT_EQ(indexes.size(), static_cast<size_t>(kWriters * kPerWriter));

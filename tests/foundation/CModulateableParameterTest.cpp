@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #include "engine/CMidiSynthEngine.h"
@@ -18,13 +18,9 @@ constexpr int16_t kLinear = 8 << 10;
 constexpr int16_t kNoVia = 0;
 
 // Matrix-row form of a source index.
-int16_t Source(int index) {
-    return static_cast<int16_t>((index + 1) * 128);
-}
+int16_t Source(int index) { return static_cast<int16_t>((index + 1) * 128); }
 
-int16_t Curve(int curve) {
-    return static_cast<int16_t>(curve << 10);
-}
+int16_t Curve(int curve) { return static_cast<int16_t>(curve << 10); }
 
 class ModulateableParameter : public ::testing::Test {
 protected:
@@ -84,7 +80,8 @@ TEST_F(ModulateableParameter, FullAdditiveAmountMovesByMoreThanFullScale) {
     EXPECT_EQ(1.0f, m_param.GetValueClipped(m_sources));
     EXPECT_EQ(16384, m_param.GetIntValue(m_sources));
     EXPECT_EQ(16256, m_param.GetIntValueClipped(m_sources));
-    EXPECT_EQ(CMidiSynthEngine::VolumeTableLinear[127], m_param.GetValue(m_sources, CMidiSynthEngine::VolumeTableLinear));
+    EXPECT_EQ(CMidiSynthEngine::VolumeTableLinear[127],
+              m_param.GetValue(m_sources, CMidiSynthEngine::VolumeTableLinear));
 
     // Amount 0 is a full negative swing.
     m_param.UpdateModulation(0, 0, Source(3), kNoVia, kLinear, kAdditive);
@@ -235,8 +232,8 @@ TEST_F(ModulateableParameter, ListGrowsByTwoAndKeepsItsEntries) {
     EXPECT_EQ(128, m_param.GetModulationType(3));
     EXPECT_EQ(8, m_param.m_pModulations.load()[3].m_nCurve);
 
-    EXPECT_EQ(1, m_param.GetModutionSourceIndex(2));   // source index 1
-    EXPECT_EQ(0, m_param.GetModutionSourceIndex(4));   // source index 3
+    EXPECT_EQ(1, m_param.GetModutionSourceIndex(2));  // source index 1
+    EXPECT_EQ(0, m_param.GetModutionSourceIndex(4));  // source index 3
     EXPECT_EQ(-1, m_param.GetModutionSourceIndex(9));
     // An index past the end refuses the insert.
     EXPECT_EQ(0, m_param.InsertModulation(5, 1, Source(1), kNoVia, kLinear, kAdditive));
@@ -263,7 +260,7 @@ TEST_F(ModulateableParameter, UpdateDeleteAndReset) {
 
     m_param.SetModulationAmount(1, 4096);
     EXPECT_EQ(4096, m_param.GetModulationAmountShort(1));
-    EXPECT_FLOAT_EQ(-0.5f, m_param.GetModulationAmount(1));        // additive
+    EXPECT_FLOAT_EQ(-0.5f, m_param.GetModulationAmount(1));                // additive
     EXPECT_FLOAT_EQ(12000.0f / 16256.0f, m_param.GetModulationAmount(0));  // scaling
 
     m_param.ResetModulations();
@@ -320,8 +317,8 @@ TEST_F(ModulateableParameter, RenderThreadReadsWhileTheListChanges) {
         for (int p = 0; p < kParameters; ++p) {
             CModulateableParameter& param = params[p];
             for (int n = 0; n < 8 + 2 * round; ++n) {
-                param.InsertModulation(n / 2, static_cast<int16_t>(4096 + n * 1000), Source(0), kNoVia,
-                                       Curve(n % 16), n % 3 == 0 ? kScaling : kAdditive);
+                param.InsertModulation(n / 2, static_cast<int16_t>(4096 + n * 1000), Source(0), kNoVia, Curve(n % 16),
+                                       n % 3 == 0 ? kScaling : kAdditive);
             }
             while (param.GetNumberOfModulations() > 0) {
                 param.DeleteModulation(param.GetNumberOfModulations() / 2);

@@ -1,11 +1,10 @@
-#include "foundation/CMyArchive.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "PresetContainerFixtures.h"
+#include "foundation/CMyArchive.h"
 #include "support/TestSupport.h"
 
 using fixtures::ArchiveImage;

@@ -1,13 +1,12 @@
 // Tests of the owned string list: duplicate handling by hash, multi-value adds, removal and sorting.
-#include "foundation/CMyStringList.h"
-
-#include "foundation/CStringHelpers.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "foundation/CMyStringList.h"
+#include "foundation/CStringHelpers.h"
 
 namespace {
 

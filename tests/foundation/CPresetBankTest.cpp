@@ -1,5 +1,3 @@
-#include "foundation/CPresetBank.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +7,7 @@
 
 #include "PresetContainerFixtures.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CPresetBank.h"
 #include "foundation/CXorTable.h"
 #include "foundation/KWChunkDataParser.h"
 #include "platform/foundation/CUIHelpers.h"
@@ -122,8 +121,12 @@ TEST_F(CPresetBankTest, PathEndingsAndTypeCodesChooseTheReader) {
         bool loads;
     };
     const Case cases[] = {
-        {"a.tvpb", tvpb, true},   {"a.iosb", iosb, true},  {"b.TVPB", tvpb, false},
-        {"b.tvp", tvpb, false},   {"c.tvpb", iosb, false}, {"c.iosb", tvpb, false},
+        {"a.tvpb", tvpb, true},
+        {"a.iosb", iosb, true},
+        {"b.TVPB", tvpb, false},
+        {"b.tvp", tvpb, false},
+        {"c.tvpb", iosb, false},
+        {"c.iosb", tvpb, false},
         {"d.tvpb", Bytes(tvpb.begin(), tvpb.begin() + 411), false},
     };
     for (const Case& c : cases) {
@@ -218,10 +221,8 @@ TEST_F(CPresetBankTest, DisplayNameRule) {
         const char* display;
     };
     const Case cases[] = {
-        {"Studio Leads", "Studio", true, "Leads"},
-        {"Studio Leads", "Studio", false, "Studio Leads"},
-        {"Studio Leads", "", true, "Studio Leads"},
-        {"Studio Leads", "Nobody", true, "Studio Leads"},
+        {"Studio Leads", "Studio", true, "Leads"},  {"Studio Leads", "Studio", false, "Studio Leads"},
+        {"Studio Leads", "", true, "Studio Leads"}, {"Studio Leads", "Nobody", true, "Studio Leads"},
         {"Studio", "Studio", true, "Studio"},  // nothing would be left
     };
     for (const Case& c : cases) {
@@ -323,9 +324,9 @@ TEST_F(CPresetBankTest, DataOutsideTheFileIsNotRead) {
 TEST_F(CPresetBankTest, UnterminatedTextsStayWithinTheirFields) {
     BankImage image = ThreePresetBank();
     Bytes file = image.Build();
-    std::memset(file.data() + 92, 'N', 64);         // bank name without NUL
-    std::memset(file.data() + 412, 'A', 64);        // first entry's name without NUL
-    std::memset(file.data() + 412 + 96, 'S', 64);   // and its author
+    std::memset(file.data() + 92, 'N', 64);        // bank name without NUL
+    std::memset(file.data() + 412, 'A', 64);       // first entry's name without NUL
+    std::memset(file.data() + 412 + 96, 'S', 64);  // and its author
     CPresetBank bank(false);
     ASSERT_TRUE(bank.Load(Write("unterminated.tvpb", file).c_str()));
     EXPECT_EQ(std::strlen(bank.GetHeader().m_szBankName), 63u);

@@ -17,18 +17,15 @@ using testsupport::WriteTextFile;
 namespace {
 
 // The store is large (256 slots of 4 KB); keep it off the stack.
-std::unique_ptr<CSettings> MakeSettings(const char* path = nullptr, const char* type = "Tarvex General Settings")
-{
+std::unique_ptr<CSettings> MakeSettings(const char* path = nullptr, const char* type = "Tarvex General Settings") {
     return std::make_unique<CSettings>(type, 256, path);
 }
 
-std::vector<std::string> Items(const CSettings& settings, const char* name)
-{
+std::vector<std::string> Items(const CSettings& settings, const char* name) {
     std::vector<std::string> items;
     for (int i = 0;; ++i) {
         const char* item = settings.GetSetting(name, i);
-        if (item == nullptr)
-            break;
+        if (item == nullptr) break;
         items.emplace_back(item);
     }
     return items;
@@ -40,8 +37,7 @@ using Strings = std::vector<std::string>;
 
 // A hand-edited file: comments, blank lines, LF / CR LF / lone CR line ends, blanks around
 // names and items, lines that are not entries, a repeated key.
-TEST(CSettingsTest, ReadsAHandEditedFile)
-{
+TEST(CSettingsTest, ReadsAHandEditedFile) {
     TempFolder folder;
     const std::string path = folder.File("config.txt");
     const std::string fixture =
@@ -49,7 +45,7 @@ TEST(CSettingsTest, ReadsAHandEditedFile)
         "Version=1.5\n"
         "' A = commented out\r\n"
         "\r\n"
-        "A = x , y\r"          // lone CR ends the line
+        "A = x , y\r"  // lone CR ends the line
         "=z\n"
         "B\r\n"
         "   \n"
@@ -87,12 +83,10 @@ TEST(CSettingsTest, ReadsAHandEditedFile)
     // Keys in order of first appearance; the repeated key kept its first place.
     const char* order[] = {"A ", "Gaps", "Empty", " Padded  ", "Later", "Eq", " Type", "Last"};
     EXPECT_EQ(settings->GetNumberOfKeys(), 8);
-    for (int k = 0; k < 8; ++k)
-        EXPECT_EQ(settings->FindKeyIndex(order[k]), k) << order[k];
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(settings->FindKeyIndex(order[k]), k) << order[k];
 }
 
-TEST(CSettingsTest, VersionAndTypeLines)
-{
+TEST(CSettingsTest, VersionAndTypeLines) {
     struct Case {
         const char* file;
         int version;
@@ -101,16 +95,16 @@ TEST(CSettingsTest, VersionAndTypeLines)
     const std::string longType(100, 't');
     const std::string longTypeLine = "Type=" + longType + "\n";
     const Case cases[] = {
-        {"Version=2\n", 512, "Kept"},                // no "." gives minor 0
+        {"Version=2\n", 512, "Kept"},  // no "." gives minor 0
         {"Version=1.0\n", 256, "Kept"},
         {"Version=0.7\r\n", 7, "Kept"},
         {"Version= 3 . 12\n", 3 * 256 + 12, "Kept"},
         {"Version=junk\n", 0, "Kept"},
         {"Type=\n", 256, ""},
-        {longTypeLine.c_str(), 256, nullptr},         // cut to 63 characters
+        {longTypeLine.c_str(), 256, nullptr},  // cut to 63 characters
         // Both parts clamped to the int range, the sum wrapped to 32 bits.
         {"Version=99999999999.99999999999\n", static_cast<int>(static_cast<uint32_t>(INT_MAX * 257LL)), "Kept"},
-        {"Other=1\n", 256, "Kept"},                   // neither line: both keep their values
+        {"Other=1\n", 256, "Kept"},  // neither line: both keep their values
     };
     TempFolder folder;
     const std::string path = folder.File("v.txt");
@@ -126,8 +120,7 @@ TEST(CSettingsTest, VersionAndTypeLines)
     }
 }
 
-TEST(CSettingsTest, WritesExactBytes)
-{
+TEST(CSettingsTest, WritesExactBytes) {
     TempFolder folder;
     const std::string in = folder.File("in.txt");
     const std::string out = folder.File("out.txt");
@@ -164,8 +157,7 @@ TEST(CSettingsTest, WritesExactBytes)
     EXPECT_EQ(ReadTextFile(out), "Type=General\r\nVersion=1.5\r\n");
 }
 
-TEST(CSettingsTest, RoundTripKeepsEveryKeyAndTheBytes)
-{
+TEST(CSettingsTest, RoundTripKeepsEveryKeyAndTheBytes) {
     TempFolder folder;
     const std::string first = folder.File("first.txt");
     const std::string second = folder.File("second.txt");
@@ -176,8 +168,7 @@ TEST(CSettingsTest, RoundTripKeepsEveryKeyAndTheBytes)
     settings->SetSetting("Default Preset", "ARP Multisaw");
     settings->SetSetting("No Items", "");
     std::string many;
-    for (int i = 0; i < 128; ++i)
-        many.append(i ? "," : "").append(std::to_string(i));
+    for (int i = 0; i < 128; ++i) many.append(i ? "," : "").append(std::to_string(i));
     settings->SetSetting("Many", many.c_str());
     // A slot filled to its last byte: "F" + NUL and one item of 4093 characters + NUL.
     const std::string full(4093, 'f');
@@ -199,8 +190,7 @@ TEST(CSettingsTest, RoundTripKeepsEveryKeyAndTheBytes)
     EXPECT_EQ(ReadTextFile(first), ReadTextFile(second));
 }
 
-TEST(CSettingsTest, ItemsAndDefaults)
-{
+TEST(CSettingsTest, ItemsAndDefaults) {
     auto settings = MakeSettings();
     settings->SetSetting("Two", "a,b");
     EXPECT_STREQ(settings->GetSetting("Two"), "a");
@@ -252,8 +242,7 @@ TEST(CSettingsTest, ItemsAndDefaults)
     EXPECT_EQ(Items(*settings, "List"), (Strings{"q", "p"}));
 }
 
-TEST(CSettingsTest, NumbersFromItems)
-{
+TEST(CSettingsTest, NumbersFromItems) {
     struct Case {
         const char* text;
         int integer;
@@ -284,8 +273,7 @@ TEST(CSettingsTest, NumbersFromItems)
     EXPECT_EQ(settings->GetSettingFloat("Absent"), 0.0f);
 }
 
-TEST(CSettingsTest, RemovingAKeyMovesTheLaterOnesUp)
-{
+TEST(CSettingsTest, RemovingAKeyMovesTheLaterOnesUp) {
     TempFolder folder;
     const std::string path = folder.File("r.txt");
     auto settings = MakeSettings();
@@ -318,8 +306,7 @@ TEST(CSettingsTest, RemovingAKeyMovesTheLaterOnesUp)
     EXPECT_STREQ(settings->GetType(), "Tarvex General Settings");
 }
 
-TEST(CSettingsTest, LoadAndSaveResults)
-{
+TEST(CSettingsTest, LoadAndSaveResults) {
     TempFolder folder;
     const std::string path = folder.File("s.txt");
     ASSERT_TRUE(WriteTextFile(path, "Type=File\nVersion=2.1\nA=1\n"));
@@ -366,11 +353,9 @@ TEST(CSettingsTest, LoadAndSaveResults)
 
 // Bad input stays within the store's fixed buffers: extra keys, items, bytes and characters
 // are dropped as described on each line.
-TEST(CSettingsTest, LimitsOfTheStore)
-{
+TEST(CSettingsTest, LimitsOfTheStore) {
     auto settings = MakeSettings();
-    for (int i = 0; i < 300; ++i)
-        settings->SetSetting(std::string("Key ").append(std::to_string(i)).c_str(), i);
+    for (int i = 0; i < 300; ++i) settings->SetSetting(std::string("Key ").append(std::to_string(i)).c_str(), i);
     EXPECT_EQ(settings->GetNumberOfKeys(), 256);
     EXPECT_EQ(settings->FindKeyIndex("Key 255"), 255);
     EXPECT_EQ(settings->FindKeyIndex("Key 256"), -1) << "a 257th key is ignored";
@@ -383,8 +368,7 @@ TEST(CSettingsTest, LimitsOfTheStore)
 
     // At most 128 items.
     std::string many;
-    for (int i = 0; i < 200; ++i)
-        many.append("i").append(std::to_string(i)).append(",");
+    for (int i = 0; i < 200; ++i) many.append("i").append(std::to_string(i)).append(",");
     settings->SetSetting("Many", many.c_str());
     const Strings items = Items(*settings, "Many");
     ASSERT_EQ(items.size(), 128u);
@@ -392,7 +376,7 @@ TEST(CSettingsTest, LimitsOfTheStore)
 
     // The items that no longer fit in the 4096-byte area after the name are dropped, from the
     // first that does not fit, so the item indexes keep their meaning.
-    const std::string name(96, 'n');  // 97 bytes with NUL
+    const std::string name(96, 'n');   // 97 bytes with NUL
     const std::string big(1999, 'b');  // 2000 bytes with NUL
     const std::string text = big + "," + big + ",small";
     settings->SetSetting(name.c_str(), text.c_str());
@@ -421,15 +405,13 @@ TEST(CSettingsTest, LimitsOfTheStore)
     EXPECT_EQ(settings->GetSetting(std::string(4094, 'k').c_str()), nullptr) << "no room left for items";
 }
 
-TEST(CSettingsTest, LimitsOfTheFileReader)
-{
+TEST(CSettingsTest, LimitsOfTheFileReader) {
     TempFolder folder;
     const std::string path = folder.File("limits.txt");
 
     // 300 keys and a line of 200 items.
     std::string file = "Items=";
-    for (int i = 0; i < 200; ++i)
-        file += std::to_string(i) + ",";
+    for (int i = 0; i < 200; ++i) file += std::to_string(i) + ",";
     file += "\r\n";
     for (int i = 0; i < 300; ++i)
         file.append("K").append(std::to_string(i)).append("=").append(std::to_string(i)).append("\r\n");
@@ -460,8 +442,7 @@ TEST(CSettingsTest, LimitsOfTheFileReader)
     EXPECT_EQ(settings->GetNumberOfKeys(), 2);
 }
 
-TEST(CSettingsTest, BinaryGarbageLoadsSafely)
-{
+TEST(CSettingsTest, BinaryGarbageLoadsSafely) {
     TempFolder folder;
     const std::string path = folder.File("garbage.txt");
     std::string garbage;

@@ -1,12 +1,12 @@
 // Tests of the sortable item base: quicksort over item pointers through the virtual comparison.
-#include "foundation/CSortable.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "foundation/CSortable.h"
 
 namespace {
 

@@ -1,8 +1,4 @@
 // Tests of the string helpers: hashes stored in files, in-place splitting, conversions and value texts.
-#include "foundation/CStringHelpers.h"
-
-#include "foundation/CCommonHelpers.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +7,9 @@
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "foundation/CCommonHelpers.h"
+#include "foundation/CStringHelpers.h"
 
 namespace {
 
@@ -56,7 +55,7 @@ TEST(CStringHelpersHash, KnownValues) {
         {"Hello", 2873473298u, 684824882u, 7416051667693574450ull},
         {"Mirovel Bass", 924388187u, 2875554587u, 16797577051256486683ull},
         {"Factory\\Pad_01", 1416808671u, 1059264735u, 12994371259585468639ull},
-        {"caf\xc3\xa9", 410727374u, 412826542u, 7059752291625810862ull},  // bytes above 0x7F are unsigned
+        {"caf\xc3\xa9", 410727374u, 412826542u, 7059752291625810862ull},     // bytes above 0x7F are unsigned
         {"ZZZZZZZZZZZZ", 285984512u, 1628436224u, 11442989486125872896ull},  // wraps in both widths
         {"_", 95u, 127u, 127ull},
         {"@[", 4198427u, 6297627u, 6297627ull},
@@ -234,11 +233,12 @@ TEST(CStringHelpersCompare, StringsAreEqual) {
         bool ignoreCase;
         bool equal;
     } cases[] = {
-        {"", "", false, false},       {"", "", true, false},          {nullptr, "a", true, false},
-        {"a", nullptr, false, false}, {"abc", "abc", false, true},    {"abc", "ABC", false, false},
-        {"abc", "ABC", true, true},   {"abc", "abcd", true, false},   {"abc", "abc ", true, false},
-        {"@", "`", true, true},       {"Bass1", "bass1", true, true},
-        {"1", "\x11", true, true},  // any bytes that differ only in bit 5 are equal
+        {"", "", false, false},         {"", "", true, false},
+        {nullptr, "a", true, false},    {"a", nullptr, false, false},
+        {"abc", "abc", false, true},    {"abc", "ABC", false, false},
+        {"abc", "ABC", true, true},     {"abc", "abcd", true, false},
+        {"abc", "abc ", true, false},   {"@", "`", true, true},
+        {"Bass1", "bass1", true, true}, {"1", "\x11", true, true},  // any bytes that differ only in bit 5 are equal
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CStringHelpers::StringsAreEqual(c.a, c.b, c.ignoreCase), c.equal)
@@ -254,9 +254,9 @@ TEST(CStringHelpersCompare, ContainsSubstringFindsEveryOccurrence) {
         bool found;
     } cases[] = {
         {"Bass Lead", "Lead", false, true},
-        {"Bass", "s", false, true},     // one-character piece
+        {"Bass", "s", false, true},  // one-character piece
         {"Bass", "B", true, true},
-        {"aab", "ab", false, true},     // match begins inside a partial match
+        {"aab", "ab", false, true},  // match begins inside a partial match
         {"ababc", "abc", false, true},
         {"Bass", "bass", false, false},
         {"Bass", "BASS", true, true},
@@ -267,7 +267,7 @@ TEST(CStringHelpersCompare, ContainsSubstringFindsEveryOccurrence) {
         {"a", "", true, false},
         {nullptr, "a", true, false},
         {"a", nullptr, true, false},
-        {"a[b", "a{b", true, false},    // only letters fold
+        {"a[b", "a{b", true, false},  // only letters fold
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CStringHelpers::ContainsSubstring(c.text, c.piece, c.ignoreCase), c.found)
@@ -365,9 +365,15 @@ TEST(CStringHelpersNumbers, Itoa) {
         int base;
         const char* text;
     } cases[] = {
-        {255, 16, "ff"}, {-255, 16, "-ff"}, {0, 10, "0"}, {35, 36, "z"}, {5, 2, "101"},
-        {INT_MIN, 10, "-2147483648"}, {INT_MAX, 2, "1111111111111111111111111111111"},
-        {10, 1, ""}, {10, 37, ""},
+        {255, 16, "ff"},
+        {-255, 16, "-ff"},
+        {0, 10, "0"},
+        {35, 36, "z"},
+        {5, 2, "101"},
+        {INT_MIN, 10, "-2147483648"},
+        {INT_MAX, 2, "1111111111111111111111111111111"},
+        {10, 1, ""},
+        {10, 37, ""},
     };
     for (const auto& c : cases) {
         char out[40];
@@ -394,8 +400,8 @@ TEST(CStringHelpersNumbers, Int64Text) {
         EXPECT_EQ(CStringHelpers::ConvertStringToInt64(c.text), c.value) << (c.text ? c.text : "null");
     }
     // Stored 64-bit hashes go through signed text and back.
-    const int64_t values[] = {0, -1, 1, INT64_MIN, INT64_MAX,
-                              static_cast<int64_t>(CStringHelpers::GetHashCodeLowercase64("Mirovel Bass"))};
+    const int64_t values[] = {
+        0, -1, 1, INT64_MIN, INT64_MAX, static_cast<int64_t>(CStringHelpers::GetHashCodeLowercase64("Mirovel Bass"))};
     for (int64_t value : values) {
         char out[24];
         CStringHelpers::ConvertInt64ToString(value, out);
@@ -415,10 +421,8 @@ TEST(CStringHelpersNumbers, HexValues) {
         unsigned char nibbles[8];
         uint32_t value;
     } cases[] = {
-        {{1, 2, 3, 4, 5, 6, 7, 8}, 0x12345678u},
-        {{15, 15, 15, 15, 15, 15, 15, 15}, 0xFFFFFFFFu},
-        {{0, 0, 0, 0, 0, 0, 0, 1}, 1u},
-        {{16, 0, 0, 0, 0, 0, 0, 0}, 0u},           // each pair is taken modulo 256
+        {{1, 2, 3, 4, 5, 6, 7, 8}, 0x12345678u},  {{15, 15, 15, 15, 15, 15, 15, 15}, 0xFFFFFFFFu},
+        {{0, 0, 0, 0, 0, 0, 0, 1}, 1u},           {{16, 0, 0, 0, 0, 0, 0, 0}, 0u},  // each pair is taken modulo 256
         {{0, 16, 0, 0, 0, 0, 0, 0}, 0x10000000u},
     };
     for (const auto& c : cases) {
@@ -443,8 +447,8 @@ TEST(CStringHelpersTime, ParseTimeString) {
     const struct {
         const char* text;
         int value;
-    } cases[] = {{"2020-01-02", 20200102}, {"2020-1-2", 20200102}, {"2020-01", 0},
-                 {"2020-01-02-03", 0},     {"", 0},                {nullptr, 0}};
+    } cases[] = {
+        {"2020-01-02", 20200102}, {"2020-1-2", 20200102}, {"2020-01", 0}, {"2020-01-02-03", 0}, {"", 0}, {nullptr, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(CStringHelpers::ParseTimeString(c.text), c.value) << (c.text ? c.text : "null");
     }
@@ -639,14 +643,9 @@ TEST(CStringHelpersFormat, OctavesAndSemitones) {
         int length;
         const char* text;
     } cases[] = {
-        {52, 63, "-1 oct"},
-        {50, 63, "-1 oct -2 semi"},
-        {66, 63, "2 semitone"},
-        {64, 63, "0 semitone"},
-        {60, 63, "-4 semitone"},
-        {77, 63, "1 oct 1 semi"},
-        {40, 63, "-2 oct"},
-        {50, 8, "-1 oct -"},  // the appended part respects the caller's length too
+        {52, 63, "-1 oct"},     {50, 63, "-1 oct -2 semi"}, {66, 63, "2 semitone"},
+        {64, 63, "0 semitone"}, {60, 63, "-4 semitone"},    {77, 63, "1 oct 1 semi"},
+        {40, 63, "-2 oct"},     {50, 8, "-1 oct -"},  // the appended part respects the caller's length too
     };
     for (const auto& c : cases) {
         GuardedBuffer out;
@@ -662,7 +661,7 @@ TEST(CStringHelpersFormat, MidiNoteNumber) {
         bool allowNumber;
         int note;
     } cases[] = {
-        {"C4", false, 60}, {"c#3", false, 49}, {"H4", false, 0},  {"A0", false, 21},  {"B9", false, 131},
+        {"C4", false, 60}, {"c#3", false, 49}, {"H4", false, 0},   {"A0", false, 21}, {"B9", false, 131},
         {"Db3", false, 0}, {"C", false, 0},    {"C#4x", false, 0}, {"60", true, 60},  {"60", false, 0},
         {"C#", false, 0},  {"wav", false, 0},  {nullptr, true, 0}, {"a#2", true, 46},
     };

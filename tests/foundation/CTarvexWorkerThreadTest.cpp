@@ -1,6 +1,4 @@
 // The worker's polling loop: dispatch of every job type, idle counting and unloading, stopping.
-#include "foundation/CTarvexWorkerThread.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/CTarvexWorkerThread.h"
 #include "foundation/CWorkerJobHandlers.h"
 
 namespace {
@@ -36,22 +35,19 @@ const SEngineJobHandlers kEngine = {
     [](CWaveTableManager* m) { gLog.push_back("unload wavetables " + Pointer(m)); },
     [](CWaveTableManager* m) { gLog.push_back("unload wavesequences " + Pointer(m)); },
     [](CMidiChannel* c, short bank, short program) {
-        gLog.push_back("load " + Pointer(c) + " " + std::to_string(bank) + " " +
-                       std::to_string(program));
-        if (gDuringLoad)
-            gDuringLoad();
+        gLog.push_back("load " + Pointer(c) + " " + std::to_string(bank) + " " + std::to_string(program));
+        if (gDuringLoad) gDuringLoad();
     },
     [] { gLog.push_back("save midi mappings"); },
 };
 
 const SWebServiceJobHandlers kWebService = {
     [](CWebService* s, const char* remote, const char* local, const char* token) {
-        gLog.push_back("download " + Pointer(s) + " " + Text(remote) + " " + Text(local) + " " +
-                       Text(token));
+        gLog.push_back("download " + Pointer(s) + " " + Text(remote) + " " + Text(local) + " " + Text(token));
     },
     [](CWebService* s, const char* local, int64_t size, const char* remote, const char* token) {
-        gLog.push_back("upload " + Pointer(s) + " " + Text(local) + " " + std::to_string(size) +
-                       " " + Text(remote) + " " + Text(token));
+        gLog.push_back("upload " + Pointer(s) + " " + Text(local) + " " + std::to_string(size) + " " + Text(remote) +
+                       " " + Text(token));
     },
     [](CWebService* s, const char* path, const char* token) {
         gLog.push_back("delete " + Pointer(s) + " " + Text(path) + " " + Text(token));
@@ -66,8 +62,7 @@ void Callback(void* context) { gLog.push_back("callback " + Pointer(context)); }
 // may post messages or stop the worker; without a script the worker stops after 100 sleeps.
 class WorkerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         gLog.clear();
         gEngineReferences = 1;
         gWaveTableManager = FakeManager();
@@ -76,15 +71,13 @@ protected:
         CWorkerJobHandlers::SetWebServiceHandlers(&kWebService);
         m_pWorker->SetSleepFunction(&WorkerTest::Sleep, this);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CWorkerJobHandlers::SetEngineHandlers(nullptr);
         CWorkerJobHandlers::SetWebServiceHandlers(nullptr);
         gDuringLoad = nullptr;
     }
 
-    static void Sleep(void* context, const timespec& interval)
-    {
+    static void Sleep(void* context, const timespec& interval) {
         auto* test = static_cast<WorkerTest*>(context);
         EXPECT_EQ(interval.tv_sec, 0);
         EXPECT_EQ(interval.tv_nsec, 25000000);
@@ -98,19 +91,15 @@ protected:
 
     // Sets the stop flag (no thread runs, so nothing is waited for).
     void Stop() { m_pWorker->Join(); }
-    void StopAfterSleeps(int n)
-    {
+    void StopAfterSleeps(int n) {
         m_Script = [this, n](int sleeps) {
-            if (sleeps >= n)
-                Stop();
+            if (sleeps >= n) Stop();
         };
     }
     CMessageQueue& Queue() { return *m_pWorker->GetMessageQueue(); }
-    int CountUnloads() const
-    {
+    int CountUnloads() const {
         int n = 0;
-        for (const std::string& line : gLog)
-            n += line.rfind("unload wavetables", 0) == 0;
+        for (const std::string& line : gLog) n += line.rfind("unload wavetables", 0) == 0;
         return n;
     }
 
@@ -119,8 +108,7 @@ protected:
     int m_nSleeps = 0;
 };
 
-TEST_F(WorkerTest, StopFlagSetBeforeRunReturnsAtOnceWithoutReading)
-{
+TEST_F(WorkerTest, StopFlagSetBeforeRunReturnsAtOnceWithoutReading) {
     Queue().WriteProgramChangeMessage(FakeChannel(1), 0, 5);
     Stop();
     EXPECT_EQ(m_pWorker->Run(), 0);
@@ -130,32 +118,28 @@ TEST_F(WorkerTest, StopFlagSetBeforeRunReturnsAtOnceWithoutReading)
     EXPECT_EQ(slot->type, eUIMessageProgramChange);
 }
 
-TEST_F(WorkerTest, MidiLearnSaveJobRunsTheEngineSave)
-{
+TEST_F(WorkerTest, MidiLearnSaveJobRunsTheEngineSave) {
     Queue().WriteMessage(eUIMessageSaveGlobalMidiMappings);
     Queue().WriteMessage(eUIMessageQuitWorker);
     EXPECT_EQ(m_pWorker->Run(), 2);
     EXPECT_EQ(gLog, (std::vector<std::string>{"save midi mappings"}));
 }
 
-TEST_F(WorkerTest, IdleQueueUnloadsOnEveryFourthPass)
-{
+TEST_F(WorkerTest, IdleQueueUnloadsOnEveryFourthPass) {
     StopAfterSleeps(12);
     EXPECT_EQ(m_pWorker->Run(), 0);
     const std::string m = Pointer(FakeManager());
     const std::vector<std::string> expected = {
-        "sleep 1", "sleep 2", "sleep 3", "unload wavetables " + m, "unload wavesequences " + m,
-        "sleep 4", "sleep 5", "sleep 6", "sleep 7", "unload wavetables " + m,
-        "unload wavesequences " + m, "sleep 8", "sleep 9", "sleep 10", "sleep 11",
-        "unload wavetables " + m, "unload wavesequences " + m, "sleep 12",
+        "sleep 1", "sleep 2",  "sleep 3",  "unload wavetables " + m, "unload wavesequences " + m, "sleep 4",
+        "sleep 5", "sleep 6",  "sleep 7",  "unload wavetables " + m, "unload wavesequences " + m, "sleep 8",
+        "sleep 9", "sleep 10", "sleep 11", "unload wavetables " + m, "unload wavesequences " + m, "sleep 12",
     };
     EXPECT_EQ(gLog, expected);
 }
 
 // The unload is skipped, and its pass still counted and slept, while the engine has no
 // references, has no waveform manager, or has not registered at all.
-TEST_F(WorkerTest, UnloadNeedsAReferencedEngineWithAWaveformManager)
-{
+TEST_F(WorkerTest, UnloadNeedsAReferencedEngineWithAWaveformManager) {
     struct Case {
         const char* name;
         int references;
@@ -195,35 +179,36 @@ TEST_F(WorkerTest, UnloadNeedsAReferencedEngineWithAWaveformManager)
     EXPECT_EQ(CountUnloads(), 1);
 }
 
-TEST_F(WorkerTest, HandledMessagesDoNotResetTheIdleCounter)
-{
+TEST_F(WorkerTest, HandledMessagesDoNotResetTheIdleCounter) {
     m_Script = [this](int sleeps) {
         if (sleeps == 3) {
             Queue().WriteProgramChangeMessage(FakeChannel(1), 1, 2);
             Queue().WriteProgramChangeMessage(FakeChannel(2), 3, 4);
         }
-        if (sleeps == 4)
-            Stop();
+        if (sleeps == 4) Stop();
     };
     EXPECT_EQ(m_pWorker->Run(), 2);
     const std::string m = Pointer(FakeManager());
     const std::vector<std::string> expected = {
-        "sleep 1", "sleep 2", "sleep 3",
+        "sleep 1",
+        "sleep 2",
+        "sleep 3",
         // Messages are taken one after the other without sleeping in between.
-        "load " + Pointer(FakeChannel(1)) + " 1 2", "load " + Pointer(FakeChannel(2)) + " 3 4",
+        "load " + Pointer(FakeChannel(1)) + " 1 2",
+        "load " + Pointer(FakeChannel(2)) + " 3 4",
         // The first idle pass after them is the fourth.
-        "unload wavetables " + m, "unload wavesequences " + m, "sleep 4",
+        "unload wavetables " + m,
+        "unload wavesequences " + m,
+        "sleep 4",
     };
     EXPECT_EQ(gLog, expected);
 }
 
-TEST_F(WorkerTest, TransferJobsRunThenCountDownThenCallBackThenFreeTheirStrings)
-{
+TEST_F(WorkerTest, TransferJobsRunThenCountDownThenCallBackThenFreeTheirStrings) {
     int contextA = 0, contextB = 0;
     CMessageQueue& q = Queue();
     q.WriteDownloadFileMessage(FakeWebService(1), "https://r/d", "/l/d", "tok", &contextA, Callback);
-    q.WriteUploadFileMessage(FakeWebService(2), "/l/u", 4096, "https://r/u", nullptr, &contextB,
-                             Callback);
+    q.WriteUploadFileMessage(FakeWebService(2), "/l/u", 4096, "https://r/u", nullptr, &contextB, Callback);
     q.WriteDeleteFileMessage(FakeWebService(3), "/l/x", "tok", &contextA, Callback);
     // A callback without context, or a context without callback, is not called.
     q.WriteDownloadFileMessage(FakeWebService(4), "https://r/e", "/l/e", nullptr, nullptr, Callback);
@@ -232,7 +217,11 @@ TEST_F(WorkerTest, TransferJobsRunThenCountDownThenCallBackThenFreeTheirStrings)
     EXPECT_EQ(m_pWorker->Run(), 5);
 
     const std::vector<std::string> expected = {
-        "increase", "increase", "increase", "increase", "increase",
+        "increase",
+        "increase",
+        "increase",
+        "increase",
+        "increase",
         "download " + Pointer(FakeWebService(1)) + " https://r/d /l/d tok",
         "decrease " + Pointer(FakeWebService(1)),
         "callback " + Pointer(&contextA),
@@ -252,19 +241,16 @@ TEST_F(WorkerTest, TransferJobsRunThenCountDownThenCallBackThenFreeTheirStrings)
     // The strings were freed by the worker (the leak checker of the sanitizer build sees it).
 }
 
-TEST_F(WorkerTest, OtherTypesAreConsumedAndCountedWithoutEffect)
-{
+TEST_F(WorkerTest, OtherTypesAreConsumedAndCountedWithoutEffect) {
     const int types[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 0, -1, 20, 1000};
-    for (int type : types)
-        Queue().WriteMessage(static_cast<eUIMessage>(type));
+    for (int type : types) Queue().WriteMessage(static_cast<eUIMessage>(type));
     StopAfterSleeps(1);
     EXPECT_EQ(m_pWorker->Run(), static_cast<int>(std::size(types)));
     EXPECT_EQ(gLog, std::vector<std::string>{"sleep 1"});
     EXPECT_EQ(Queue().ReadNextMessage(), nullptr);
 }
 
-TEST_F(WorkerTest, QuitMessageEndsTheLoopAndIsCounted)
-{
+TEST_F(WorkerTest, QuitMessageEndsTheLoopAndIsCounted) {
     Queue().WriteProgramChangeMessage(FakeChannel(1), 0, 1);
     Queue().WriteMessage(eUIMessageQuitWorker);
     Queue().WriteProgramChangeMessage(FakeChannel(1), 0, 2);
@@ -276,8 +262,7 @@ TEST_F(WorkerTest, QuitMessageEndsTheLoopAndIsCounted)
     EXPECT_EQ(slot->payload.programChange.program, 2);
 }
 
-TEST_F(WorkerTest, StopFlagIsTestedAfterEveryJob)
-{
+TEST_F(WorkerTest, StopFlagIsTestedAfterEveryJob) {
     for (int program = 0; program < 3; ++program)
         Queue().WriteProgramChangeMessage(FakeChannel(1), 0, static_cast<short>(program));
     // The flag set while the first load runs ends the loop once that load is complete.
@@ -289,12 +274,15 @@ TEST_F(WorkerTest, StopFlagIsTestedAfterEveryJob)
 
 // With the real 25 ms sleep on a real thread: a posted job is done promptly, and Join (or the
 // destructor) ends the thread within one pass.
-TEST(WorkerThreadTest, RunsPostedJobsAndStopsWhenJoined)
-{
+TEST(WorkerThreadTest, RunsPostedJobsAndStopsWhenJoined) {
     static std::atomic<int> loads{0};
     static const SEngineJobHandlers engine = {
-        [] { return 0; }, [] { return static_cast<CWaveTableManager*>(nullptr); }, nullptr,
-        nullptr, [](CMidiChannel*, short, short) { ++loads; }, nullptr,
+        [] { return 0; },
+        [] { return static_cast<CWaveTableManager*>(nullptr); },
+        nullptr,
+        nullptr,
+        [](CMidiChannel*, short, short) { ++loads; },
+        nullptr,
     };
     loads = 0;
     CWorkerJobHandlers::SetEngineHandlers(&engine);

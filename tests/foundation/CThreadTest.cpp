@@ -1,25 +1,23 @@
 // The mutex object and the thread object under real threads.
-#include "foundation/CLock.h"
-#include "foundation/CThread.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <thread>
+
+#include "foundation/CLock.h"
+#include "foundation/CThread.h"
 
 namespace {
 
 class CountingThread : public CThread {
 public:
     // Counts under the lock until stopped; returns the number of rounds.
-    int Run() override
-    {
+    int Run() override {
         m_RunThread = std::this_thread::get_id();
         int rounds = 0;
         while (!IsStopRequested()) {
             m_pLock->Lock();
-            for (int i = 0; i < 1000; ++i)
-                ++*m_pCounter;
+            for (int i = 0; i < 1000; ++i) ++*m_pCounter;
             m_pLock->Unlock();
             ++rounds;
         }
@@ -32,8 +30,7 @@ public:
     int m_nRounds = 0;
 };
 
-TEST(ThreadTest, StartRunsOnANewThreadUntilJoined)
-{
+TEST(ThreadTest, StartRunsOnANewThreadUntilJoined) {
     CLock lock;
     long counter = 0;
     CountingThread a, b;

@@ -26,11 +26,11 @@ namespace {
 
 constexpr int kCount = CComplexMidiSynthPreset::m_cstNumberOfParameters;
 // Installed layout used here.
-constexpr int kVoiceMode = 5;       // discrete, 5 values
-constexpr int kOsc1Type = 331;      // wave type of kOsc1Wave
+constexpr int kVoiceMode = 5;   // discrete, 5 values
+constexpr int kOsc1Type = 331;  // wave type of kOsc1Wave
 constexpr int kOsc1Wave = 337;
-constexpr int kOsc1Level = 329;     // continuous, modulatable
-constexpr int kOsc1Voices = 325;    // discrete unison count, 16 values
+constexpr int kOsc1Level = 329;   // continuous, modulatable
+constexpr int kOsc1Voices = 325;  // discrete unison count, 16 values
 constexpr int kCutoff = 356;
 
 using Bytes = std::vector<uint8_t>;
@@ -190,7 +190,9 @@ TEST_F(PresetLoadTest, SaveThenLoadReproducesCellsMatrixMappingsAndTexts) {
     CComplexMidiSynthPreset& b = *m_pOther;
     ASSERT_EQ(LoadAndApply(b, ChunkOf(*a.GetPresetCodec())), 0);
     for (int i = 0; i < 699; ++i) {
-        if (a.IsParameterPersistable(i)) { EXPECT_EQ(Cell(b, i), Cell(a, i)) << i; }
+        if (a.IsParameterPersistable(i)) {
+            EXPECT_EQ(Cell(b, i), Cell(a, i)) << i;
+        }
     }
     ASSERT_EQ(b.GetNumberOfUsedModulations(), a.GetNumberOfUsedModulations());
     for (int r = 0; r < a.GetNumberOfUsedModulations(); ++r) {
@@ -246,9 +248,9 @@ TEST_F(PresetLoadTest, WaveformParametersSaveChecksumAndNameAndResolveOnLoad) {
     m_Services.names.clear();
     ASSERT_EQ(LoadAndApply(b, bytes), 0);
     EXPECT_EQ(Cell(b, kOsc1Wave), 0);
-    const std::string expected =
-        std::string("Missing waveform for ") + CComplexMidiSynthPreset::m_pMasterChunk->GetParameter(kOsc1Wave)->name +
-        " : Cat\\Wave4";
+    const std::string expected = std::string("Missing waveform for ") +
+                                 CComplexMidiSynthPreset::m_pMasterChunk->GetParameter(kOsc1Wave)->name +
+                                 " : Cat\\Wave4";
     bool found = false;
     for (int i = 0; i < b.GetNumberOfLoadMessages(); ++i) found = found || expected == b.GetLoadMessage(i);
     EXPECT_TRUE(found);
@@ -323,11 +325,11 @@ TEST_F(PresetLoadTest, CorruptValuesLoadClamped) {
                                       ((amount & 0xFFFF) << 32) | ((curve & 0xFFFF) << 48));
     };
     KWChunkDataParser& c = Fresh();
-    c.AddInt16("vsmd", 30000);        // discrete, 5 values
-    c.AddInt16("o1nv", -300);         // unison count below its list
-    c.AddInt16("o1vl", 20000);        // continuous above 16384
-    c.AddInt16("f1cf", -5);           // continuous below 0
-    c.AddInt16("NMod", 1000);         // more rows than the matrix holds
+    c.AddInt16("vsmd", 30000);  // discrete, 5 values
+    c.AddInt16("o1nv", -300);   // unison count below its list
+    c.AddInt16("o1vl", 20000);  // continuous above 16384
+    c.AddInt16("f1cf", -5);     // continuous below 0
+    c.AddInt16("NMod", 1000);   // more rows than the matrix holds
     for (int r = 0; r < 12; ++r) {
         char key[8];
         std::snprintf(key, sizeof key, "MO%02X", r);
@@ -338,7 +340,7 @@ TEST_F(PresetLoadTest, CorruptValuesLoadClamped) {
     c.AddInt64("MO0C", packed(127, 0xFF80, 0x7FFF, 0xFFFF, 0xFFFF));  // bad via, source, curve, amount
     c.AddChar("MP0C", "o1vl");
     c.AddInt64("MO0D", packed(0, 256, 128, 9000, 8192));
-    c.AddChar("MP0D", "zzzz");                                       // unknown target: dropped
+    c.AddChar("MP0D", "zzzz");  // unknown target: dropped
     c.AddInt16("Mnum", 30000);
     uint8_t good[28] = {5, 0, 2, 0};
     std::memcpy(good + 12, "f1cf", 4);

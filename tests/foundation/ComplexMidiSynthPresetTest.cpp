@@ -1,5 +1,3 @@
-#include "foundation/CComplexMidiSynthPreset.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CPresetEngineServices.h"
@@ -58,7 +57,8 @@ std::string PresetMetadataXml() {
         } else if (i == 340) {
             attributes = "isDiscrete=\"false\" defaultValue=\"64\" numberOfModulators=\"1\"";
         } else if (i > kTextTypeBase && i <= kTextTypeBase + 41) {
-            attributes = "isDiscrete=\"false\" defaultValue=\"0\" textType=\"T" + std::to_string(i - kTextTypeBase) + "\"";
+            attributes =
+                "isDiscrete=\"false\" defaultValue=\"0\" textType=\"T" + std::to_string(i - kTextTypeBase) + "\"";
         }
         xml += "<Parameter id=\"p" + std::to_string(i) + "\" name=\"Param " + std::to_string(i) + "\" " + attributes +
                "/>";
@@ -253,20 +253,26 @@ std::string ExpectedText(int type, int v, bool compact) {
     using E = CMidiSynthEngine;
     switch (type) {
         case 1: CStringHelpers::ConvertFrequencyToString(E::fineTunes[i + 64] * 440.0f, out, 100, trim); break;
-        case 2: case 4: case 17:
+        case 2:
+        case 4:
+        case 17:
             CStringHelpers::ConvertDurationToString(T(E::EnvelopeDurationTable.Get()) / rate, out, 100, trim);
             break;
-        case 5: case 22: CStringHelpers::ConvertFrequencyToString(T(E::FrequencyTable.Get()), out, 100, trim); break;
+        case 5:
+        case 22: CStringHelpers::ConvertFrequencyToString(T(E::FrequencyTable.Get()), out, 100, trim); break;
         case 6: CStringHelpers::ConvertFrequencyToString(T(E::LFOFrequencyTable), out, 100, trim); break;
         case 8:
             CStringHelpers::ConvertDurationToString(static_cast<float>(E::DelayTable.Get()[i]) / rate, out, 100, trim);
             break;
-        case 9: case 18: number(T(E::VolumeTableDoubleSided), decimals, true, nullptr); break;
+        case 9:
+        case 18: number(T(E::VolumeTableDoubleSided), decimals, true, nullptr); break;
         case 10: CStringHelpers::ConvertDurationToString(T(E::LFOFrequencyTable), out, 100, trim); break;
         case 11: number(T(E::FilterQTable.Get()), 1, false, nullptr); break;
-        case 12: case 19: CStringHelpers::ConvertValueToDbString(T(E::SaturationGainTable), out, 100, trim); break;
+        case 12:
+        case 19: CStringHelpers::ConvertValueToDbString(T(E::SaturationGainTable), out, 100, trim); break;
         case 13: number((v - 8192) / 128.0f, 1, false, "cent"); break;
-        case 14: case 15: CStringHelpers::ConvertValueToOctavesSemitones(static_cast<int>(v / 128.0f + 0.01f), out, 100); break;
+        case 14:
+        case 15: CStringHelpers::ConvertValueToOctavesSemitones(static_cast<int>(v / 128.0f + 0.01f), out, 100); break;
         case 23: number(T(E::VolumeTable), decimals, false, nullptr); break;
         case 24: number(T(E::LFODetuneTable), 2, false, nullptr); break;
         case 27: number(std::log2(T(E::BitDepthTable)), 1, false, compact ? nullptr : "bits"); break;
@@ -288,8 +294,8 @@ std::string ExpectedText(int type, int v, bool compact) {
         }
         case 37: {
             const int j = v >> 6;
-            CStringHelpers::ConvertFrequencyToString(E::LFOFrequencyTable2[j] + (v & 63) * E::LFOFrequencyTable2[256 + j],
-                                                     out, 100, trim);
+            CStringHelpers::ConvertFrequencyToString(
+                E::LFOFrequencyTable2[j] + (v & 63) * E::LFOFrequencyTable2[256 + j], out, 100, trim);
             break;
         }
         case 38: number(v * 20.0f / 16256.0f - 20.0f, 1, false, "dB"); break;
@@ -429,9 +435,9 @@ TEST_F(ComplexMidiSynthPresetTest, NoRoutingIsWrittenBeyondTheLastRow) {
     // Twelve sources the default routings do not use: each add claims a pair of rows.
     const int16_t sources[13] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 18, 19, 20};
     for (int n = 0; n < 12; ++n) {
-        EXPECT_EQ(p.AddModulation(static_cast<int16_t>(360 + n), static_cast<int16_t>(128 * sources[n]), 128, 9000, 0,
-                                  8192),
-                  12 + 2 * n);
+        EXPECT_EQ(
+            p.AddModulation(static_cast<int16_t>(360 + n), static_cast<int16_t>(128 * sources[n]), 128, 9000, 0, 8192),
+            12 + 2 * n);
     }
     EXPECT_EQ(p.GetNumberOfUsedModulations(), 36);
     EXPECT_EQ(p.AddModulation(500, static_cast<int16_t>(128 * sources[12]), 128, 9000, 0, 8192), -1);

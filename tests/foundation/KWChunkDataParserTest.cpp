@@ -1,5 +1,3 @@
-#include "foundation/KWChunkDataParser.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "PresetContainerFixtures.h"
+#include "foundation/KWChunkDataParser.h"
 #include "support/TestSupport.h"
 
 using fixtures::Bytes;
@@ -54,13 +53,12 @@ TEST(KWChunkDataParserTest, SingleInt16ChunkIsSeventyTwoBytesExactly) {
     EXPECT_EQ(codec.GetChunkSize(), 72);
     Bytes chunk = fixtures::SerializeChunk(codec, "Init");
     EXPECT_EQ(codec.GetDataSize(), 16);
-    const Bytes expected = {
-        72, 0, 0, 0, 1, 0, 0, 0, 'o', 'v', 'r', 'd', 'p', '1', 'v', 't', 't', '1', 'v', 't',
-        'k', 'c', 'l', 'e', 4, 'I', 'n', 'i', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        1, 1, 1, 1,                               // marker
-        's', '_', 'V', 'E', 'R', 'S', 0, 0,       // key field
-        61, 0, 0, 0};                             // int16 and two filler bytes
+    const Bytes expected = {72,  0,   0,   0,   1,   0,   0,   0,   'o', 'v', 'r', 'd', 'p', '1', 'v',
+                            't', 't', '1', 'v', 't', 'k', 'c', 'l', 'e', 4,   'I', 'n', 'i', 't', 0,
+                            0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+                            0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   1,   1,   1,   1,  // marker
+                            's', '_', 'V', 'E', 'R', 'S', 0,   0,                                     // key field
+                            61,  0,   0,   0};  // int16 and two filler bytes
     EXPECT_EQ(chunk, expected);
 }
 
@@ -182,8 +180,16 @@ TEST(KWChunkDataParserTest, RepeatedKeysKeepTheirFirstPositionAndType) {
     EXPECT_STREQ(text, "a much longer text than before, beyond one step of 32");
 
     // The same rules when decoding.
-    Bytes chunk = RawChunk().Key('s', "A").Int16(1).Key('s', "B").Int16(2).Key('s', "A").Int16(3)
-                      .Key('c', "A").Data(2, "zz").Finish();
+    Bytes chunk = RawChunk()
+                      .Key('s', "A")
+                      .Int16(1)
+                      .Key('s', "B")
+                      .Int16(2)
+                      .Key('s', "A")
+                      .Int16(3)
+                      .Key('c', "A")
+                      .Data(2, "zz")
+                      .Finish();
     KWChunkDataParser reader;
     ASSERT_EQ(Decode(reader, chunk), 0);
     ASSERT_EQ(reader.GetNumberOfEntries(), 2);
@@ -237,12 +243,17 @@ TEST(KWChunkDataParserTest, GetChunkDataNeedsRoomForTheWholeChunk) {
 
 TEST(KWChunkDataParserTest, EntriesOfOtherWritersAreDecoded) {
     Bytes chunk = RawChunk()
-                      .Key('f', "F1").Float(2.9f)
-                      .Key('f', "F2").Float(-2.9f)
-                      .Key('l', "L").Int32(-123456)
-                      .Key('d', "D").Int64(42)
-                      .Key('x', "ODD")                 // unknown letter: no value field
-                      .Key('s', "NEXT").Int16(-7)
+                      .Key('f', "F1")
+                      .Float(2.9f)
+                      .Key('f', "F2")
+                      .Float(-2.9f)
+                      .Key('l', "L")
+                      .Int32(-123456)
+                      .Key('d', "D")
+                      .Int64(42)
+                      .Key('x', "ODD")  // unknown letter: no value field
+                      .Key('s', "NEXT")
+                      .Int16(-7)
                       .Finish();
     KWChunkDataParser reader;
     ASSERT_EQ(Decode(reader, chunk), 0);
@@ -268,10 +279,14 @@ TEST(KWChunkDataParserTest, EntriesOfOtherWritersAreDecoded) {
 
 TEST(KWChunkDataParserTest, MetadataOnlyDecodesVersionsTextsAndInt64s) {
     Bytes chunk = RawChunk()
-                      .Key('s', "VERS").Int16(60)
-                      .Key('s', "NKSV").Int16(12)
-                      .Key('c', "PAUT").Data(3, "Ann")
-                      .Key('i', "HASH").Int64(99)
+                      .Key('s', "VERS")
+                      .Int16(60)
+                      .Key('s', "NKSV")
+                      .Int16(12)
+                      .Key('c', "PAUT")
+                      .Data(3, "Ann")
+                      .Key('i', "HASH")
+                      .Int64(99)
                       .Finish();
     KWChunkDataParser reader;
     ASSERT_EQ(Decode(reader, chunk, true), 0);
@@ -309,8 +324,8 @@ TEST(KWChunkDataParserTest, HeaderAndMarkerResults) {
         {"negative total", RawChunk().Finish(-100), -1, -2, 0},
         {"fewer than 56 bytes held", markerOnly, 40, -2, 0},
         {"marker cut off", RawChunk().Key('s', "VERS").Int16(61).Finish(), 58, -2, 0},
-        {"bytes after the total are ignored", RawChunk().Key('s', "A").Int16(1).Key('s', "B").Int16(2).Finish(68),
-         -1, 0, 1},
+        {"bytes after the total are ignored", RawChunk().Key('s', "A").Int16(1).Key('s', "B").Int16(2).Finish(68), -1,
+         0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -333,7 +348,7 @@ TEST(KWChunkDataParserTest, MalformedEntriesEndDecodingWithAnError) {
         {"binary runs past the body", RawChunk().Key('b', "B").Data(20, "abcd").Finish(), 0},
         {"text length field cut off", RawChunk().Key('c', "T").Finish(), 0},
         {"int64 cut off", RawChunk().Key('i', "I").Raw({1, 2, 3, 4}).Finish(), 0},
-        {"int16 without its filler", RawChunk().Key('s', "S").Finish() , 0},
+        {"int16 without its filler", RawChunk().Key('s', "S").Finish(), 0},
         {"key not ended within the body", RawChunk().Raw({'s', '_', 'L', 'O'}).Finish(), 0},
         {"float cut off", RawChunk().Key('s', "A").Int16(1).Key('f', "F").Finish(), 1},
     };
@@ -387,7 +402,8 @@ TEST_F(KWChunkDataParserFileTest, HeaderChecksGiveTheirCodes) {
     Bytes otherMaker = RawChunk(MakeFourCC("xxxx")).Finish();
     Bytes otherProduct = RawChunk(MakeFourCC("drvo"), MakeFourCC("t1pr")).Finish();
     Bytes otherId = RawChunk(MakeFourCC("drvo"), MakeFourCC("tv1p"), MakeFourCC("tv1t"), MakeFourCC("abcd")).Finish();
-    Bytes partial = RawChunk(MakeFourCC("drvo"), MakeFourCC("tv1p"), MakeFourCC("tvpp")).Key('s', "VERS").Int16(1).Finish();
+    Bytes partial =
+        RawChunk(MakeFourCC("drvo"), MakeFourCC("tv1p"), MakeFourCC("tvpp")).Key('s', "VERS").Int16(1).Finish();
     Bytes wrongMarker = good;
     wrongMarker[57] = 0;
     struct Case {
@@ -481,8 +497,8 @@ TEST_F(KWChunkDataParserFileTest, LoadPresetMetadataFillsTheLibraryFields) {
     short version = 0, nks = 0;
     long long hash = 0;
     char id[32], cat1[1024], cat2[1024], attr[1024], author[64], company[64], bank[64], desc[4096];
-    ASSERT_EQ(codec.LoadPresetMetadata(full.c_str(), &version, cat1, cat2, attr, author, company, bank, desc, id,
-                                       &hash, &nks),
+    ASSERT_EQ(codec.LoadPresetMetadata(full.c_str(), &version, cat1, cat2, attr, author, company, bank, desc, id, &hash,
+                                       &nks),
               0);
     EXPECT_EQ(version, 60);
     EXPECT_EQ(std::strlen(id), 30u);
@@ -517,8 +533,8 @@ TEST_F(KWChunkDataParserFileTest, LoadPresetMetadataFillsTheLibraryFields) {
 
     // A failure is passed on with the outputs untouched.
     version = 7;
-    EXPECT_EQ(codec.LoadPresetMetadata(m_folder.File("none.tvpr").c_str(), &version, nullptr, nullptr, nullptr,
-                                       nullptr, nullptr, nullptr, nullptr, id, nullptr, nullptr),
+    EXPECT_EQ(codec.LoadPresetMetadata(m_folder.File("none.tvpr").c_str(), &version, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, id, nullptr, nullptr),
               -5);
     EXPECT_EQ(version, 7);
 }

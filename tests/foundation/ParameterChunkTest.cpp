@@ -1,15 +1,14 @@
-#include "foundation/CParameterChunk.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "ParameterMetadataFixtures.h"
 #include "foundation/CChunkInstance.h"
 #include "foundation/CMasterChunk.h"
+#include "foundation/CParameterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CParameterValueList.h"
-#include "ParameterMetadataFixtures.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -128,9 +127,14 @@ TEST_F(ParameterChunkTest, InstanceTreeResolvesTagsWithAndWithoutTheGroupPrefix)
         int index;
     };
     const Case cases[] = {
-        {osc2, "o2vo", expected},     {osc2, "vo", expected},       {osc2, "o2", -1},
-        {root.get(), "vo2vo", expected}, {root->GetSubChunk("vo2"), "vo", expected},
-        {layer, "vpa", 16},           {layer, "o1by", 2},           {root.get(), "o2vo", -1},
+        {osc2, "o2vo", expected},
+        {osc2, "vo", expected},
+        {osc2, "o2", -1},
+        {root.get(), "vo2vo", expected},
+        {root->GetSubChunk("vo2"), "vo", expected},
+        {layer, "vpa", 16},
+        {layer, "o1by", 2},
+        {root.get(), "o2vo", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);

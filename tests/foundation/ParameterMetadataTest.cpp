@@ -1,17 +1,16 @@
-#include "foundation/CParameterMetadata.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "ParameterMetadataFixtures.h"
 #include "foundation/CChunkInstance.h"
 #include "foundation/CMasterChunk.h"
+#include "foundation/CParameterMetadata.h"
 #include "foundation/CParameterValueList.h"
 #include "foundation/CPresetEngineServices.h"
-#include "platform/foundation/PlatformEnvironment.h"
 #include "platform/foundation/CUIHelpers.h"
-#include "ParameterMetadataFixtures.h"
+#include "platform/foundation/PlatformEnvironment.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -23,7 +22,8 @@ const char kSections[] =
     "<L id=\"Modes\" index=\"3\"><E index=\"0\" text=\"Poly\"/><E index=\"1\" text=\"Mono\\%M\" separator=\"true\""
     " menu=\"Play\"/><E index=\"2\" text=\"A very long element text that runs past 31\"/></L>"
     "<L id=\"SynthNumberOfVoices\" index=\"4\"><E index=\"0\" text=\"4\"/><E index=\"1\" text=\"8\"/>"
-    "<E index=\"2\" text=\"12\"/><E index=\"3\" text=\"16\"/><E index=\"4\" text=\"24\"/><E index=\"5\" text=\"32\"/></L>"
+    "<E index=\"2\" text=\"12\"/><E index=\"3\" text=\"16\"/><E index=\"4\" text=\"24\"/><E index=\"5\" "
+    "text=\"32\"/></L>"
     "<L id=\"GlobalScale\" index=\"5\" dynamic=\"true\"><E index=\"0\" text=\"ignored\"/></L>"
     "<L id=\"ProductTag\" index=\"6\" dynamic=\"true\"/>"
     "</ParameterValueLists>";
@@ -102,9 +102,9 @@ TEST_F(ParameterMetadataTest, RejectsUnreadableWrongVersionAndIncompleteFilesWit
         EXPECT_EQ(Metadata()->GetNumberOfChunkDefinitions(), 0);
     }
     Load(FullDocument("version=\"60\""));
-    EXPECT_EQ(CUIHelpers::GetLastMessageText(),
-              "Incorrect parameter metadata file version: \n" + m_root.File("ParameterMetadata.xml") +
-                  "\nPlease reinstall Mirovel iOS");
+    EXPECT_EQ(CUIHelpers::GetLastMessageText(), "Incorrect parameter metadata file version: \n" +
+                                                    m_root.File("ParameterMetadata.xml") +
+                                                    "\nPlease reinstall Mirovel iOS");
 }
 
 TEST_F(ParameterMetadataTest, AcceptsVersionSixtyOneInTheLowSixteenBits) {
@@ -161,7 +161,9 @@ public:
     const char* GetScalaScaleName(CMidiSynthEngine*, int index) override { return index == 0 ? "Just" : "Pythagorean"; }
     const char* GetScalaScaleGroup(CMidiSynthEngine*, int) override { return "Historic"; }
     int GetNumberOfSkins(CMidiSynthEngine*) override { return 2; }
-    const char* GetSkinFullName(CMidiSynthEngine*, int index) override { return index == 0 ? "Blue Skin Large" : "Plain"; }
+    const char* GetSkinFullName(CMidiSynthEngine*, int index) override {
+        return index == 0 ? "Blue Skin Large" : "Plain";
+    }
     const char* GetSkinName(CMidiSynthEngine*, int index) override { return index == 0 ? "Blue Skin" : "Metal"; }
     int GetSkinScale(CMidiSynthEngine*, int) override { return 150; }
     int loaded = 0;
@@ -186,9 +188,10 @@ TEST_F(ParameterMetadataTest, DynamicListsAnswerFromTheRegisteredEngineServices)
     EXPECT_STREQ(scales->GetElement(2)->menu, "Historic");
 
     // A skin list built from the same services: suffix "<name before ' Skin'>-<scale>%".
-    const std::string xml = MetadataDocument("version=\"61\"", "<ParameterDisplayTypes/><ParameterValueLists>"
-                                                               "<L id=\"GlobalSkin\" index=\"0\" dynamic=\"true\"/>"
-                                                               "</ParameterValueLists><ParameterChunks/><Parameters/>");
+    const std::string xml = MetadataDocument("version=\"61\"",
+                                             "<ParameterDisplayTypes/><ParameterValueLists>"
+                                             "<L id=\"GlobalSkin\" index=\"0\" dynamic=\"true\"/>"
+                                             "</ParameterValueLists><ParameterChunks/><Parameters/>");
     ASSERT_EQ(Load(xml), 1);
     const CParameterValueList* skins = Metadata()->GetValueList("GlobalSkin");
     ASSERT_EQ(skins->GetNumberOfElements(), 3);
@@ -208,9 +211,9 @@ TEST_F(ParameterMetadataTest, PersistConditionsParseAsIdentifierOperatorAndInteg
         int value;
     };
     const Case cases[] = {
-        {"o1wt >= 3", "o1wt", 3, 3},   {"a == 2", "a", 1, 2},      {"a != 7", "a", 0, 7},
-        {"a > 1", "a", 2, 1},          {"a < 4", "a", 4, 4},       {"a <= 5", "a", 5, 5},
-        {"a >= 3 x", "a", 3, -9},      {"a ~ 3", "a", -5, 3},      {"longidentifier == 1", "longiden", 1, 1},
+        {"o1wt >= 3", "o1wt", 3, 3}, {"a == 2", "a", 1, 2}, {"a != 7", "a", 0, 7},
+        {"a > 1", "a", 2, 1},        {"a < 4", "a", 4, 4},  {"a <= 5", "a", 5, 5},
+        {"a >= 3 x", "a", 3, -9},    {"a ~ 3", "a", -5, 3}, {"longidentifier == 1", "longiden", 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

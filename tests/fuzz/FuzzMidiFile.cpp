@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.track >= file.GetNumberOfTracks()) __builtin_trap();
     }
     if (file.GetTempoMap().empty() || file.GetTimeSignatures().empty()) __builtin_trap();
-    volatile double sink = file.GetTempoAt(last) + file.GetBeatPositionAt(last) + file.GetTimeSignatureAt(last).numerator;
+    volatile double sink =
+        file.GetTempoAt(last) + file.GetBeatPositionAt(last) + file.GetTimeSignatureAt(last).numerator;
     (void)sink;
     return 0;
 }

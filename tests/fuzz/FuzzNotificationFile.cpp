@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.empty()) std::abort();  // a refusal always says why
         return 0;
     }
-    std::string again = "{\"title\": " + CCommonHelpers::JsonQuoted(notification.content.title) + ", \"body\": " +
-                        CCommonHelpers::JsonQuoted(notification.content.body) + ", \"tapped\": " +
-                        (notification.tapped ? "true" : "false");
+    std::string again = "{\"title\": " + CCommonHelpers::JsonQuoted(notification.content.title) +
+                        ", \"body\": " + CCommonHelpers::JsonQuoted(notification.content.body) +
+                        ", \"tapped\": " + (notification.tapped ? "true" : "false");
     auto link = notification.content.userInfo.find("link");
     if (link != notification.content.userInfo.end()) {
         again += ", \"link\": {";

@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < catalogue.GetNumberOfProducts(); ++i) {
         const CProduct* product = catalogue.GetProduct(i);
         if (product == nullptr) std::abort();
-        for (const char* text : {product->GetName(), product->GetFileName(), product->GetTags(),
-                                 product->GetProductCode(), product->GetProductImageURL(),
-                                 product->GetProductDownloadURL(), product->GetCurrentPrice()})
+        for (const char* text :
+             {product->GetName(), product->GetFileName(), product->GetTags(), product->GetProductCode(),
+              product->GetProductImageURL(), product->GetProductDownloadURL(), product->GetCurrentPrice()})
             CheckText(text);
         if (product->GetProductCode() != nullptr && catalogue.GetProductByCode(product->GetProductCode()) == nullptr)
             std::abort();

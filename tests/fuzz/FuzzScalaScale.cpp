@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a Scala scale and the keyboard mapping beside it, and checks the key tables a loaded scale builds.
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "FuzzEngineFolders.h"

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (reader.GetDataBytes() < 0 || static_cast<size_t>(reader.GetDataBytes()) > size) __builtin_trap();
         if (reader.GetNumberOfValues() > static_cast<int64_t>(size)) __builtin_trap();
         if (reader.GetNumberOfFrames() < 0 || reader.GetFrameSize() < 0) __builtin_trap();
-        if (!reader.IsAuto() && static_cast<int64_t>(reader.GetNumberOfFrames()) * reader.GetFrameSize() >
-                                    reader.GetNumberOfSampleFrames())
+        if (!reader.IsAuto() &&
+            static_cast<int64_t>(reader.GetNumberOfFrames()) * reader.GetFrameSize() > reader.GetNumberOfSampleFrames())
             __builtin_trap();
         volatile float sink = 0.0f;
         for (int64_t i = 0; i < reader.GetNumberOfValues() + 16 && convert; ++i) sink = sink + reader.GetSamples()[i];

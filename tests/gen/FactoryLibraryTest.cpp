@@ -114,7 +114,8 @@ TEST(FactorySources, RefuseFaultsWithTheirLine) {
         ASSERT_TRUE(testsupport::WriteTextFile(folder.File("src/t.txt"), c.text));
         CFactoryPresetGenerator generator(*unit->getSynth()->GetPreset());
         std::string error;
-        const bool ok = generator.ReadSources(folder.File("src"), error) && generator.WriteAll(folder.File("out"), error);
+        const bool ok =
+            generator.ReadSources(folder.File("src"), error) && generator.WriteAll(folder.File("out"), error);
         EXPECT_FALSE(ok) << c.text;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_FALSE(std::filesystem::exists(folder.File("out/Test/One.tvpr"))) << c.text;
@@ -194,8 +195,8 @@ TEST(FactoryLibrary, TogetherTheSoundsUseWhatTheEngineOffers) {
         if (p.GetNumberOfUsedModulations() > 4) ++matrix;
         if (std::strcmp(p.GetScaleName(), "Chromatic") != 0) ++tuned;
     }
-    std::vector<std::string> wanted = {"sub Phase",     "sub Frequency", "sub Ring", "sub Amplitude", "sub Noise",
-                                       "unison",        "arp Sequence",  "arp Up",   "algorithm Tone Blend"};
+    std::vector<std::string> wanted = {"sub Phase", "sub Frequency", "sub Ring", "sub Amplitude",       "sub Noise",
+                                       "unison",    "arp Sequence",  "arp Up",   "algorithm Tone Blend"};
     for (const char* w : {"Sine", "Triangle", "Square", "Sawtooth"}) wanted.push_back(std::string("wave ") + w);
     for (const char* f : {"Ladder LP 12", "Ladder LP 24", "Ladder HP 12", "Ladder HP 24", "Ladder Blend A",
                           "Ladder Blend B", "Diode LP", "State Var LP", "State Var HP", "State Var BP",
@@ -252,12 +253,12 @@ TEST_P(FactorySoundTest, PlaysAChordAndAPhraseWithinLevelDcAndTailLimits) {
     const std::string midi = WriteChordAndPhrase(folder);
     for (size_t i = static_cast<size_t>(GetParam()); i < sounds.size(); i += kShards) {
         const SFactorySound& sound = sounds[i];
-        const bool drone = std::string(LoadSound(*unit, sound)->GetPresetDescription()).find("drone") !=
-                           std::string::npos;
+        const bool drone =
+            std::string(LoadSound(*unit, sound)->GetPresetDescription()).find("drone") != std::string::npos;
         const std::string wav = folder.File("out.wav");
         const std::string tail = std::to_string(kTail);
-        const char* argv[] = {"mirovel-render", "--preset", sound.name.c_str(), "--midi", midi.c_str(),
-                              "--tail",         tail.c_str(), "-o",           wav.c_str()};
+        const char* argv[] = {"mirovel-render", "--preset", sound.name.c_str(), "--midi", midi.c_str(), "--tail",
+                              tail.c_str(),     "-o",       wav.c_str()};
         FILE* out = std::tmpfile();
         FILE* err = std::tmpfile();
         ASSERT_EQ(RunMirovelRender(9, argv, out, err), 0) << sound.name;

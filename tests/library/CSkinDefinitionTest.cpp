@@ -1,11 +1,10 @@
 // Skin definitions read from the first line of a skin's "interface.xml", and their order.
-#include "library/CSkinDefinition.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "library/CSkinDefinition.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -17,7 +16,8 @@ protected:
 };
 
 TEST_F(SkinDefinitionTest, TheFirstLineGivesNameScaleAndChunkVersion) {
-    CSkinDefinition skin(Write("<skin chunkVersion=\"61\" name=\"Blue\" scaleFactor=\"150\">\n<view/>\n</skin>\n").c_str());
+    CSkinDefinition skin(
+        Write("<skin chunkVersion=\"61\" name=\"Blue\" scaleFactor=\"150\">\n<view/>\n</skin>\n").c_str());
     EXPECT_STREQ(skin.GetSkinName(), "Blue");
     EXPECT_STREQ(skin.GetFullName(), "Blue-150%");
     EXPECT_EQ(skin.GetSkinScale(), 150);
@@ -28,7 +28,8 @@ TEST_F(SkinDefinitionTest, TheFirstLineGivesNameScaleAndChunkVersion) {
 }
 
 TEST_F(SkinDefinitionTest, OnlyTheFirstLineIsRead) {
-    CSkinDefinition skin(Write("<skin name=\"Blue\">\n<attributes scaleFactor=\"150\" chunkVersion=\"61\"/>\n").c_str());
+    CSkinDefinition skin(
+        Write("<skin name=\"Blue\">\n<attributes scaleFactor=\"150\" chunkVersion=\"61\"/>\n").c_str());
     EXPECT_STREQ(skin.GetSkinName(), "Blue");
     EXPECT_STREQ(skin.GetFullName(), "Blue-%");
     EXPECT_EQ(skin.GetSkinScale(), 0);

@@ -1,10 +1,9 @@
 // The skin table's reader: rows by device and list, and the tables it refuses.
-#include "library/CSkinTable.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "library/CSkinTable.h"
 #include "support/TestSupport.h"
 
 namespace {

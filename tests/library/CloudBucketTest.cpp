@@ -65,7 +65,8 @@ TEST_F(CloudBucketTest, ListingIsFollowedToItsLastPage) {
     const std::string token = Token();
     const std::string listing = File("CloudFilesList.xml");
     m_bucket.Server().ClearRequests();
-    ASSERT_EQ(m_service->GetGoogleCloudBucketList(token.c_str(), kPrefix, listing.c_str()), CWebService::kResultSuccess);
+    ASSERT_EQ(m_service->GetGoogleCloudBucketList(token.c_str(), kPrefix, listing.c_str()),
+              CWebService::kResultSuccess);
 
     CListBucketResult result(listing.c_str(), kPrefix);
     ASSERT_TRUE(result.IsComplete());
@@ -123,7 +124,8 @@ TEST_F(CloudBucketTest, EveryListingFaultFailsAndKeepsThePreviousListing) {
     }
     // Without a fault the same bucket lists whole.
     m_bucket.InjectFault(EBucketFault::None, 0);
-    EXPECT_EQ(m_service->GetGoogleCloudBucketList(token.c_str(), kPrefix, listing.c_str()), CWebService::kResultSuccess);
+    EXPECT_EQ(m_service->GetGoogleCloudBucketList(token.c_str(), kPrefix, listing.c_str()),
+              CWebService::kResultSuccess);
     EXPECT_EQ(CListBucketResult(listing.c_str(), kPrefix).GetNumberOfFiles(), 3);
     // A wrong token is turned away by the bucket itself.
     EXPECT_NE(m_service->GetGoogleCloudBucketList("wrong", kPrefix, listing.c_str()), CWebService::kResultSuccess);

@@ -21,13 +21,15 @@ const char kPrefix[] = "Users/u/Mirovel";
 
 std::string Contents(const std::string& key, const std::string& etag = "\"0123456789abcdef0123456789abcdef\"",
                      const std::string& size = "5") {
-    return "<Contents><Key>" + key + "</Key><MetaGeneration>3</MetaGeneration><LastModified>"
-           "2019-05-01T12:34:56.789Z</LastModified><ETag>" + etag + "</ETag><Size>" + size + "</Size></Contents>";
+    return "<Contents><Key>" + key +
+           "</Key><MetaGeneration>3</MetaGeneration><LastModified>"
+           "2019-05-01T12:34:56.789Z</LastModified><ETag>" +
+           etag + "</ETag><Size>" + size + "</Size></Contents>";
 }
 
 std::string Listing(const std::string& contents, const std::string& prefix = kPrefix, const std::string& extra = "") {
-    return "<?xml version=\"1.0\"?><ListBucketResult><Name>my$bucket</Name><Prefix>" + prefix +
-           "</Prefix><Marker/>" + extra + contents + "</ListBucketResult>";
+    return "<?xml version=\"1.0\"?><ListBucketResult><Name>my$bucket</Name><Prefix>" + prefix + "</Prefix><Marker/>" +
+           extra + contents + "</ListBucketResult>";
 }
 
 class CloudFileListsTest : public ::testing::Test {
@@ -72,11 +74,11 @@ TEST(CloudKeyTest, KeysBecomePathsOnlyBelowThePrefix) {
 }
 
 TEST_F(CloudFileListsTest, ListingGivesKeysDigestsTimesAndFolders) {
-    const std::string path = Write("list.xml", Listing(Contents("Users/u/Mirovel/Presets/Bass.tvpr") +
-                                                       Contents("Users/u/Mirovel/Presets/", "plain-etag", "0") +
-                                                       Contents("Users/u/Mirovel/../escape.tvpr") +
-                                                       Contents("Users/u/MirovelX/sibling.tvpr") +
-                                                       Contents("Users/u/Mirovel/Scales/a.scl", "\"short\"")));
+    const std::string path = Write(
+        "list.xml",
+        Listing(Contents("Users/u/Mirovel/Presets/Bass.tvpr") +
+                Contents("Users/u/Mirovel/Presets/", "plain-etag", "0") + Contents("Users/u/Mirovel/../escape.tvpr") +
+                Contents("Users/u/MirovelX/sibling.tvpr") + Contents("Users/u/Mirovel/Scales/a.scl", "\"short\"")));
     CListBucketResult listing(path.c_str(), kPrefix);
     ASSERT_TRUE(listing.IsComplete());
     EXPECT_STREQ(listing.GetName(), "my#bucket");
@@ -148,8 +150,8 @@ TEST(CloudListingPagesTest, PagesNameTheirNextMarkerAndJoinIntoOneListing) {
         {"no flag", "", true, false, ""},
         {"more to come", "<IsTruncated>TRUE</IsTruncated><NextMarker>k9</NextMarker>", true, true, "k9"},
         {"no next marker", "<IsTruncated>true</IsTruncated>", false, true, ""},
-        {"asks for itself again", "<Marker>k9</Marker><IsTruncated>true</IsTruncated><NextMarker>k9</NextMarker>", false,
-         true, "k9"},
+        {"asks for itself again", "<Marker>k9</Marker><IsTruncated>true</IsTruncated><NextMarker>k9</NextMarker>",
+         false, true, "k9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,16 +166,19 @@ TEST(CloudListingPagesTest, PagesNameTheirNextMarkerAndJoinIntoOneListing) {
 
     tinyxml2::XMLDocument first, second;
     first.Parse(("<ListBucketResult><Prefix>p</Prefix><IsTruncated>true</IsTruncated><NextMarker>p/a</NextMarker>" +
-                 Contents("p/a") + "</ListBucketResult>").c_str());
+                 Contents("p/a") + "</ListBucketResult>")
+                    .c_str());
     second.Parse(("<ListBucketResult><Prefix>p</Prefix><Marker>p/a</Marker>" + Contents("p/b") + Contents("p/c") +
-                  "</ListBucketResult>").c_str());
+                  "</ListBucketResult>")
+                     .c_str());
     CListBucketResult::AppendListingPage(first, second);
     bool truncated = true;
     std::string next;
     EXPECT_TRUE(CListBucketResult::CheckListingPage(first, "p", truncated, next));
     EXPECT_FALSE(truncated);
     int count = 0;
-    for (auto* e = first.RootElement()->FirstChildElement("Contents"); e; e = e->NextSiblingElement("Contents")) ++count;
+    for (auto* e = first.RootElement()->FirstChildElement("Contents"); e; e = e->NextSiblingElement("Contents"))
+        ++count;
     EXPECT_EQ(count, 3);
 }
 
@@ -191,8 +196,10 @@ TEST_F(CloudFileListsTest, ComparisonMarksUnchangedChangedNewAndDeleted) {
     const struct {
         const char* key;
         eFileStatus status;
-    } expected[] = {{"p/same", eFileStatusUnchanged}, {"p/changed", eFileStatusChanged},
-                    {"p/new", eFileStatusNew}, {"p/gone", eFileStatusDeleted}};
+    } expected[] = {{"p/same", eFileStatusUnchanged},
+                    {"p/changed", eFileStatusChanged},
+                    {"p/new", eFileStatusNew},
+                    {"p/gone", eFileStatusDeleted}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(expected[i].key);
         EXPECT_STREQ(current.GetFile(i)->GetPath(), expected[i].key);

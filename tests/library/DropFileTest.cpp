@@ -68,8 +68,14 @@ TEST(DropFileTest, SuggestedNamesAreMadeSafeOrRefused) {
         std::string suggested;
         const char* saved;  // null: refused
     } cases[] = {
-        {"just.scl", "just.scl"}, {"../../Presets/x", "x"}, {"a/b", "b"}, {"..", nullptr},
-        {"", nullptr},           {".", nullptr},            {"x\r", nullptr}, {std::string(600, 'a'), nullptr},
+        {"just.scl", "just.scl"},
+        {"../../Presets/x", "x"},
+        {"a/b", "b"},
+        {"..", nullptr},
+        {"", nullptr},
+        {".", nullptr},
+        {"x\r", nullptr},
+        {std::string(600, 'a'), nullptr},
         {std::string("a\0b", 3), nullptr},
     };
     for (const Case& c : cases) {

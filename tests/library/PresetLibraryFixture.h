@@ -36,9 +36,9 @@ inline fixtures::Bytes PresetChunk(const SPresetTexts& t) {
     codec.AddInt16("VERS", t.version);
     if (!t.id.empty()) codec.AddChar("PRID", t.id.c_str());
     if (t.hash != 0) codec.AddInt64("HASH", t.hash);
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"PCT1", &t.categories}, {"PCT2", &t.styles},  {"PATT", &t.attributes},
-        {"PAUT", &t.author},     {"PCOP", &t.company}, {"PBNK", &t.bank}};
+    const std::pair<const char*, const std::string*> texts[] = {{"PCT1", &t.categories}, {"PCT2", &t.styles},
+                                                                {"PATT", &t.attributes}, {"PAUT", &t.author},
+                                                                {"PCOP", &t.company},    {"PBNK", &t.bank}};
     for (const auto& [key, value] : texts)
         if (!value->empty()) codec.AddChar(key, value->c_str());
     return fixtures::SerializeChunk(codec, "Preset");

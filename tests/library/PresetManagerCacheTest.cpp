@@ -58,9 +58,9 @@ TEST_F(PresetLibraryTest, CacheFileLayout) {
     ASSERT_EQ(elements.size(), 2u) << "bank presets are not written";
     const tinyxml2::XMLElement* cloud = elements[0];
     const tinyxml2::XMLElement* givenElement = elements[1];
-    EXPECT_EQ(AttributeNames(cloud), (std::vector<std::string>{"id", "name", "path", "attributes", "styles",
-                                                                "categories", "author", "company", "lastModifiedDate",
-                                                                "chunkVersion", "bank", "presetHash"}));
+    EXPECT_EQ(AttributeNames(cloud),
+              (std::vector<std::string>{"id", "name", "path", "attributes", "styles", "categories", "author", "company",
+                                        "lastModifiedDate", "chunkVersion", "bank", "presetHash"}));
     EXPECT_STREQ(cloud->Attribute("path"), folder.c_str());
     EXPECT_STREQ(cloud->Attribute("name"), "Cloud");
     EXPECT_STREQ(cloud->Attribute("categories"), "Keys%Pad%");
@@ -106,8 +106,7 @@ TEST_F(PresetLibraryTest, CachedFilesKeepTheirMetadataUntilARebuild) {
     EXPECT_STREQ(Find("New")->m_szCategories, "Keys%");
     EXPECT_EQ(Find("Hashed")->m_nPresetHash, -5);
     EXPECT_STREQ(Find("Hashed")->m_szBankName, "Mine");
-    EXPECT_EQ(testsupport::ReadTextFile(CPresetManager::GetPresetMetadataPath()).find("Going.tvpr"),
-              std::string::npos);
+    EXPECT_EQ(testsupport::ReadTextFile(CPresetManager::GetPresetMetadataPath()).find("Going.tvpr"), std::string::npos);
 
     manager.RebuildPresetMetadata();
     EXPECT_STREQ(Find("Changing")->m_szCategories, "Pad%");
@@ -137,12 +136,19 @@ TEST_F(PresetLibraryTest, CacheReaderDefaultsAndBrokenFiles) {
     const std::string a = WritePreset("A.tvpr", Texts("Pad%"));
     const std::string b = WritePreset("B.tvpr", Texts("Pad%"));
     const std::string cache = CPresetManager::GetPresetMetadataPath();
-    testsupport::WriteTextFile(cache, "<Whatever><Banks><Bank path=\"/no/such.tvpb\"/><Bank/></Banks><Presets>"
-                                      "<Preset path=\"" + a + "\" categories=\"Lead%\"/>"
-                                      "<Preset path=\"" + a + "\" categories=\"Keys%\"/>"
-                                      "<Preset path=\"/gone/C.tvpr\"/><Preset/>"
-                                      "<P path=\"" + b + "\" lastModifiedDate=\"77\" chunkVersion=\"99999999999\"/>"
-                                      "</Presets></Whatever>");
+    testsupport::WriteTextFile(cache,
+                               "<Whatever><Banks><Bank path=\"/no/such.tvpb\"/><Bank/></Banks><Presets>"
+                               "<Preset path=\"" +
+                                   a +
+                                   "\" categories=\"Lead%\"/>"
+                                   "<Preset path=\"" +
+                                   a +
+                                   "\" categories=\"Keys%\"/>"
+                                   "<Preset path=\"/gone/C.tvpr\"/><Preset/>"
+                                   "<P path=\"" +
+                                   b +
+                                   "\" lastModifiedDate=\"77\" chunkVersion=\"99999999999\"/>"
+                                   "</Presets></Whatever>");
     CPresetManager& manager = NewManager(false);
     EXPECT_EQ(manager.LoadPresetMetadata(), 1);
     ASSERT_EQ(manager.GetLocalPresets().size(), 2u);

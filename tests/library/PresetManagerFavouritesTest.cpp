@@ -90,8 +90,8 @@ TEST_F(PresetLibraryTest, FavouritesMarkTheAttributesOfPresetsFiledLater) {
     SPresetMetadata* saved =
         manager.AddPreset(61, 0, true, (m_library + "/Again/Star.tvpr").c_str(), "", 0, "", "", "Mono%", "", "", "");
     EXPECT_STREQ(saved->m_szAttributes, "Mono%Favourite%");
-    SPresetMetadata* bare = manager.AddPreset(61, 0, true, (m_library + "/Bare/Star.tvpr").c_str(), "", 0, "", "", "",
-                                              "", "", "");
+    SPresetMetadata* bare =
+        manager.AddPreset(61, 0, true, (m_library + "/Bare/Star.tvpr").c_str(), "", 0, "", "", "", "", "", "");
     EXPECT_STREQ(bare->m_szAttributes, "Favourite%");
 }
 

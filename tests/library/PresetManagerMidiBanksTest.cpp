@@ -106,18 +106,27 @@ TEST_F(MidiBanksTest, TheFileAsWrittenAndReadBack) {
 TEST_F(MidiBanksTest, ReadingTakesProgramsInFileOrderAndKeepsBanksInTheTable) {
     const std::string moved = m_root.File("Moved/Beta.tvpr");
     const std::string lost = m_root.File("Gone/Lost.tvpr");
-    testsupport::WriteTextFile(
-        CPresetManager::GetMidiBanksPath(),
-        "<TarvexMidiBanks>"
-        "<MidiBank bankName=\"First\" bankNumber=\"7\">"
-        "<MidiProgram index=\"5\" filePath=\"" + m_a + "\"/><MidiProgram index=\"2\" filePath=\"\"/>"
-        "<MidiProgram index=\"9\" filePath=\"" + moved + "\"/><MidiProgram index=\"1\" filePath=\"" + lost + "\"/>"
-        "</MidiBank>"
-        "<MidiBank bankNumber=\"x\"><MidiProgram filePath=\"" + m_c + "\"/></MidiBank>"
-        "<MidiBank bankName=\"Too High\" bankNumber=\"200\"><MidiProgram filePath=\"" + m_c + "\"/></MidiBank>"
-        "<MidiBank bankName=\"Negative\" bankNumber=\"-1\"><MidiProgram filePath=\"" + m_c + "\"/></MidiBank>"
-        "<MidiBank bankName=\"Huge\" bankNumber=\"99999999999999999999\"/>"
-        "</TarvexMidiBanks>");
+    testsupport::WriteTextFile(CPresetManager::GetMidiBanksPath(),
+                               "<TarvexMidiBanks>"
+                               "<MidiBank bankName=\"First\" bankNumber=\"7\">"
+                               "<MidiProgram index=\"5\" filePath=\"" +
+                                   m_a +
+                                   "\"/><MidiProgram index=\"2\" filePath=\"\"/>"
+                                   "<MidiProgram index=\"9\" filePath=\"" +
+                                   moved + "\"/><MidiProgram index=\"1\" filePath=\"" + lost +
+                                   "\"/>"
+                                   "</MidiBank>"
+                                   "<MidiBank bankNumber=\"x\"><MidiProgram filePath=\"" +
+                                   m_c +
+                                   "\"/></MidiBank>"
+                                   "<MidiBank bankName=\"Too High\" bankNumber=\"200\"><MidiProgram filePath=\"" +
+                                   m_c +
+                                   "\"/></MidiBank>"
+                                   "<MidiBank bankName=\"Negative\" bankNumber=\"-1\"><MidiProgram filePath=\"" +
+                                   m_c +
+                                   "\"/></MidiBank>"
+                                   "<MidiBank bankName=\"Huge\" bankNumber=\"99999999999999999999\"/>"
+                                   "</TarvexMidiBanks>");
     CPresetManager& manager = Manager();
     manager.LoadMidiBanks();
     EXPECT_FALSE(manager.GetMidiBanksChanged());
@@ -169,7 +178,8 @@ TEST_F(MidiBanksTest, AssigningNamesTheBankFromTheFirstFilter) {
     };
     int number = 0;
     for (const SCase& c : cases) {
-        ASSERT_TRUE(Manager().AssignPresetsToMidiBank(All(), c.category, "Style%", c.attributes, c.author, c.bank, number));
+        ASSERT_TRUE(
+            Manager().AssignPresetsToMidiBank(All(), c.category, "Style%", c.attributes, c.author, c.bank, number));
         EXPECT_STREQ(Manager().GetMidiBankName(number), c.name);
         ++number;
     }

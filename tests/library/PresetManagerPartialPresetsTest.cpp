@@ -20,7 +20,8 @@ protected:
         std::string chunks;
         for (int k = 0; k < 34; ++k)
             chunks += "<C" + std::to_string(k) + " name=\"Group " + std::to_string(k) + "\" category=\"c\" path=\"G" +
-                      std::to_string(k) + "\"><Parameter id=\"p\" name=\"P\" isDiscrete=\"true\" defaultValue=\"0\"/></C" +
+                      std::to_string(k) +
+                      "\"><Parameter id=\"p\" name=\"P\" isDiscrete=\"true\" defaultValue=\"0\"/></C" +
                       std::to_string(k) + ">";
         const std::string xml =
             "<Metadata version=\"61\"><ParameterDisplayTypes/><ParameterValueLists/><ParameterChunks>" + chunks +

@@ -44,8 +44,8 @@ TEST_F(PresetLibraryTest, ScanFiltersFilesAndTakesBankAndCategoryFromFolders) {
     manager.AddPresetSearchPath(Path(eSettingPresetsFolder).c_str(), true);
     manager.LoadPresets();
 
-    EXPECT_EQ(LocalNames(), (std::vector<std::string>{"Deep Enough", "Deep One", "Deep One", "Factory Bass", "Low",
-                                                      "Named"}));
+    EXPECT_EQ(LocalNames(),
+              (std::vector<std::string>{"Deep Enough", "Deep One", "Deep One", "Factory Bass", "Low", "Named"}));
     struct SCase {
         const char* path;
         const char* categories;
@@ -113,7 +113,8 @@ TEST_F(PresetLibraryTest, ScanOrderIsTheSortedOrderOfTheFolders) {
     EXPECT_NE(Find("From A"), nullptr);
     EXPECT_EQ(Find("From B"), nullptr);
     EXPECT_EQ(manager.GetNumberOfBanks(), 1);
-    EXPECT_EQ(manager.GetBank((m_library + "/b/Same.tvpb").c_str()), manager.GetBank((m_library + "/a/Same.tvpb").c_str()));
+    EXPECT_EQ(manager.GetBank((m_library + "/b/Same.tvpb").c_str()),
+              manager.GetBank((m_library + "/a/Same.tvpb").c_str()));
 }
 
 TEST_F(PresetLibraryTest, OnlineSearchPathsFillTheOnlineList) {

@@ -29,8 +29,8 @@ std::string DateFromToday(int days) {
     return text;
 }
 
-std::string Catalogue(const std::string& products, const std::string& news = "", const std::string& header =
-                                                                                      "version=\"4\" updateDate=\"2024-03-10\"") {
+std::string Catalogue(const std::string& products, const std::string& news = "",
+                      const std::string& header = "version=\"4\" updateDate=\"2024-03-10\"") {
     return "<?xml version=\"1.0\"?><Catalogue " + header + "><Products>" + products + "</Products>" +
            (news.empty() ? "" : "<News>" + news + "</News>") + "</Catalogue>";
 }
@@ -54,8 +54,8 @@ protected:
 }  // namespace
 
 TEST_F(ProductMetadataTest, DownloadedCatalogueIsUsedOnlyWhenNewer) {
-    const std::string installed = Catalogue("<P name=\"Installed\" productCode=\"A\"/>", "",
-                                            "version=\"4\" updateDate=\"2024-03-10\"");
+    const std::string installed =
+        Catalogue("<P name=\"Installed\" productCode=\"A\"/>", "", "version=\"4\" updateDate=\"2024-03-10\"");
     struct Case {
         const char* header;
         const char* expected;
@@ -86,29 +86,32 @@ TEST_F(ProductMetadataTest, HeaderIsReadFromTheRoot) {
 }
 
 TEST_F(ProductMetadataTest, UnreadableOrNewerVersionIsRefusedWithItsMessage) {
-    auto catalogue = Load(Catalogue("<P name=\"X\" productCode=\"X\"/>", "", "version=\"5\" updateDate=\"2024-01-01\""));
+    auto catalogue =
+        Load(Catalogue("<P name=\"X\" productCode=\"X\"/>", "", "version=\"5\" updateDate=\"2024-01-01\""));
     EXPECT_EQ(catalogue->GetNumberOfProducts(), 0);
     EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "Mirovel iOS");
     EXPECT_EQ(CUIHelpers::GetLastMessageText(), "Incorrect products metadata file version: \n" +
-                                                     m_folder.File("installed.xml") + "\nPlease reinstall Mirovel iOS");
+                                                    m_folder.File("installed.xml") + "\nPlease reinstall Mirovel iOS");
 
     catalogue = Load("<Catalogue><Products>");
     EXPECT_EQ(catalogue->GetNumberOfProducts(), 0);
-    EXPECT_EQ(CUIHelpers::GetLastMessageText(), "Could not read products metadata file: \n" + m_folder.File("installed.xml"));
+    EXPECT_EQ(CUIHelpers::GetLastMessageText(),
+              "Could not read products metadata file: \n" + m_folder.File("installed.xml"));
 }
 
 TEST_F(ProductMetadataTest, ProductAttributesDemosAndDuplicates) {
-    auto catalogue = Load(Catalogue(
-        "<P name=\"Pads Vol 1\" fileName=\"PadsVol1\" description=\"Line one\\nLine two\" authors=\"Ann\""
-        " tags=\"Pads,Bass,Pads\" price=\"9.99\" productGroups=\"TV1\" productCode=\"TVX1\" licenseType=\"3\""
-        " osType=\"1\" numberOfPresets=\"128\" releaseDate=\"2021-06-01\" relatedProduct=\"TV1\""
-        " productImageLink=\"\" productPageLink=\"https://maker.example/pads\">"
-        "<Demos><D name=\"Demo 1\" url=\"https://audio.example/1\"/><D name=\"Demo 2\"/></Demos>"
-        "<Upgrades><U fromProductCode=\"TVX0\" upgradePrice=\"5\"/></Upgrades></P>"
-        "<P name=\"Second\" productCode=\"TVX1\"/>"
-        "<P name=\"Synth\" productCode=\"TV1\" licenseType=\"1\" osType=\"4\""
-        " productPageLink=\"https://store.example/app/mirovel/id1234567?mt=8\"/>"
-        "<P name=\"Odd\" productCode=\"ODD\" osType=\"3\" numberOfPresets=\"-4\" productPageLink=\"https://x/idabc\"/>"));
+    auto catalogue = Load(
+        Catalogue("<P name=\"Pads Vol 1\" fileName=\"PadsVol1\" description=\"Line one\\nLine two\" authors=\"Ann\""
+                  " tags=\"Pads,Bass,Pads\" price=\"9.99\" productGroups=\"TV1\" productCode=\"TVX1\" licenseType=\"3\""
+                  " osType=\"1\" numberOfPresets=\"128\" releaseDate=\"2021-06-01\" relatedProduct=\"TV1\""
+                  " productImageLink=\"\" productPageLink=\"https://maker.example/pads\">"
+                  "<Demos><D name=\"Demo 1\" url=\"https://audio.example/1\"/><D name=\"Demo 2\"/></Demos>"
+                  "<Upgrades><U fromProductCode=\"TVX0\" upgradePrice=\"5\"/></Upgrades></P>"
+                  "<P name=\"Second\" productCode=\"TVX1\"/>"
+                  "<P name=\"Synth\" productCode=\"TV1\" licenseType=\"1\" osType=\"4\""
+                  " productPageLink=\"https://store.example/app/mirovel/id1234567?mt=8\"/>"
+                  "<P name=\"Odd\" productCode=\"ODD\" osType=\"3\" numberOfPresets=\"-4\" "
+                  "productPageLink=\"https://x/idabc\"/>"));
     ASSERT_EQ(catalogue->GetNumberOfProducts(), 3);  // the second TVX1 is dropped
 
     CProduct* pads = catalogue->GetProductByCode("TVX1");
@@ -155,9 +158,10 @@ TEST_F(ProductMetadataTest, ProductAttributesDemosAndDuplicates) {
 }
 
 TEST_F(ProductMetadataTest, TagsAreDistinctAndSorted) {
-    auto catalogue = Load(Catalogue("<P productCode=\"A\" tags=\"Pads,Bass,Pads\"/>"
-                                    "<P productCode=\"B\" tags=\"Keys, Bass\"/>"
-                                    "<P productCode=\"C\"/>"));
+    auto catalogue =
+        Load(Catalogue("<P productCode=\"A\" tags=\"Pads,Bass,Pads\"/>"
+                       "<P productCode=\"B\" tags=\"Keys, Bass\"/>"
+                       "<P productCode=\"C\"/>"));
     std::vector<std::string> tags;
     for (int i = 0; i < catalogue->GetNumberOfTags(); ++i) tags.push_back(catalogue->GetTag(i));
     EXPECT_EQ(tags, (std::vector<std::string>{" Bass", "Bass", "Keys", "Pads"}));
@@ -165,11 +169,11 @@ TEST_F(ProductMetadataTest, TagsAreDistinctAndSorted) {
 }
 
 TEST_F(ProductMetadataTest, FiltersCombine) {
-    auto catalogue = Load(Catalogue(
-        "<P productCode=\"E1\" tags=\"Pads\" productGroups=\"TV1\" licenseType=\"3\" osType=\"1\"/>"
-        "<P productCode=\"E2\" tags=\"Bass\" productGroups=\"TV1,TV2\" licenseType=\"3\" osType=\"3\"/>"
-        "<P productCode=\"K1\" productGroups=\"TVK\" licenseType=\"1\" osType=\"4\"/>"
-        "<P productCode=\"Q1\" tags=\"Lead\" productGroups=\"TQZ\" licenseType=\"2\" osType=\"1\"/>"));
+    auto catalogue =
+        Load(Catalogue("<P productCode=\"E1\" tags=\"Pads\" productGroups=\"TV1\" licenseType=\"3\" osType=\"1\"/>"
+                       "<P productCode=\"E2\" tags=\"Bass\" productGroups=\"TV1,TV2\" licenseType=\"3\" osType=\"3\"/>"
+                       "<P productCode=\"K1\" productGroups=\"TVK\" licenseType=\"1\" osType=\"4\"/>"
+                       "<P productCode=\"Q1\" tags=\"Lead\" productGroups=\"TQZ\" licenseType=\"2\" osType=\"1\"/>"));
     struct Case {
         const char* tag;
         int platform, type, group;
@@ -202,8 +206,10 @@ TEST_F(ProductMetadataTest, FiltersCombine) {
 TEST_F(ProductMetadataTest, SaleRunsFromItsStartUpToTheDayBeforeItsEnd) {
     const std::string y = DateFromToday(-1), t = DateFromToday(0), m = DateFromToday(1);
     auto product = [](const char* code, const std::string& start, const std::string& end) {
-        return "<P productCode=\"" + std::string(code) + "\" price=\"10\" salePrice=\"5\" description=\"Body\""
-               " saleDescription=\"Half price\" saleStartDate=\"" + start + "\" saleEndDate=\"" + end + "\"/>";
+        return "<P productCode=\"" + std::string(code) +
+               "\" price=\"10\" salePrice=\"5\" description=\"Body\""
+               " saleDescription=\"Half price\" saleStartDate=\"" +
+               start + "\" saleEndDate=\"" + end + "\"/>";
     };
     auto catalogue = Load(Catalogue(product("RUN", y, m) + product("ENDS", y, t) + product("STARTS", t, m) +
                                     product("LATER", m, DateFromToday(5)) + product("NONE", "", "")));
@@ -275,9 +281,10 @@ TEST_F(ProductMetadataTest, UnreadableCatalogueKeepsTheNksList) {
 }
 
 TEST_F(ProductMetadataTest, CurrentNewsIncludeBothEndsOfTheirWindow) {
-    auto catalogue = Load(Catalogue("", "<N id=\"1\" title=\"March\" startDate=\"2026-03-01\" endDate=\"2026-03-31\"/>"
-                                        "<N id=\"2\" title=\"Open\" endDate=\"2026-12-31\"/>"
-                                        "<N id=\"3\" title=\"No end\" startDate=\"2026-01-01\"/>"));
+    auto catalogue = Load(Catalogue("",
+                                    "<N id=\"1\" title=\"March\" startDate=\"2026-03-01\" endDate=\"2026-03-31\"/>"
+                                    "<N id=\"2\" title=\"Open\" endDate=\"2026-12-31\"/>"
+                                    "<N id=\"3\" title=\"No end\" startDate=\"2026-01-01\"/>"));
     struct Case {
         int32_t today;
         std::vector<int> ids;
@@ -292,8 +299,8 @@ TEST_F(ProductMetadataTest, CurrentNewsIncludeBothEndsOfTheirWindow) {
         EXPECT_EQ(ids, c.ids) << c.today;
     }
     // Without a date: the local day.
-    auto today = Load(Catalogue("", "<N id=\"4\" title=\"Now\" startDate=\"" + DateFromToday(0) + "\" endDate=\"" +
-                                        DateFromToday(0) + "\"/>"));
+    auto today = Load(Catalogue(
+        "", "<N id=\"4\" title=\"Now\" startDate=\"" + DateFromToday(0) + "\" endDate=\"" + DateFromToday(0) + "\"/>"));
     std::vector<CProductNews*> list;
     EXPECT_EQ(today->GetCurrentNews(list), 1);
 }

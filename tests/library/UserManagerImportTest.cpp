@@ -36,12 +36,13 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         const std::string catalogue = m_root.File("catalogue.xml");
-        WriteTextFile(catalogue,
-                      "<?xml version=\"1.0\"?><Catalogue version=\"4\" updateDate=\"2024-03-10\"><Products>"
-                      "<P name=\"Deep Bass\" productCode=\"EXP1\" productGroups=\"TV1\" licenseType=\"3\" osType=\"1\"/>"
-                      "<P name=\"Escape\" productCode=\"../../outside\"/>"
-                      "<P name=\"App Pack\" productCode=\"com.mirovel.apppack\"/>"
-                      "</Products></Catalogue>");
+        WriteTextFile(
+            catalogue,
+            "<?xml version=\"1.0\"?><Catalogue version=\"4\" updateDate=\"2024-03-10\"><Products>"
+            "<P name=\"Deep Bass\" productCode=\"EXP1\" productGroups=\"TV1\" licenseType=\"3\" osType=\"1\"/>"
+            "<P name=\"Escape\" productCode=\"../../outside\"/>"
+            "<P name=\"App Pack\" productCode=\"com.mirovel.apppack\"/>"
+            "</Products></Catalogue>");
         m_catalogue = std::make_unique<CProductMetadata>(catalogue.c_str(), m_root.File("none.xml").c_str(),
                                                          NksList().c_str(), "https://pictures.example/");
         m_waveforms = std::make_unique<CWaveTableManager>(&m_host);
@@ -78,9 +79,11 @@ protected:
 }  // namespace
 
 TEST_F(UserManagerImportTest, BanksAndArchivesGoToThePresetsFolder) {
-    const std::string package = Package("Deep Bass.zip", {{"Deep Bass.tvpb", "bank"}, {"Deep Bass.tvar", "archive"},
-                                                         {"Other.tvpb", "other"}, {"readme.txt", "r"},
-                                                         {"Old.iosb", "app bank"}});
+    const std::string package = Package("Deep Bass.zip", {{"Deep Bass.tvpb", "bank"},
+                                                          {"Deep Bass.tvar", "archive"},
+                                                          {"Other.tvpb", "other"},
+                                                          {"readme.txt", "r"},
+                                                          {"Old.iosb", "app bank"}});
     // What an earlier attempt left in the unpack folder is not installed.
     ASSERT_TRUE(WriteTextFile(Downloads() + "/EXP1/Stale.tvpb", "stale"));
     EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
@@ -163,8 +166,8 @@ TEST_F(UserManagerImportTest, ABankThatCannotBeStoredLeavesTheOthersInstalled) {
 }
 
 TEST_F(UserManagerImportTest, EntriesThatWouldLeaveTheUnpackFolderWriteNothing) {
-    const std::string package = Package("EXP1.zip", {{"../evil.tvpb", "e"}, {"/abs.tvpb", "a"},
-                                                    {"sub/../../evil2.tvpb", "e2"}, {"good.tvpb", "g"}});
+    const std::string package = Package(
+        "EXP1.zip", {{"../evil.tvpb", "e"}, {"/abs.tvpb", "a"}, {"sub/../../evil2.tvpb", "e2"}, {"good.tvpb", "g"}});
     EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
     EXPECT_EQ(ReadTextFile(Presets() + "/good.tvpb"), "g");
     for (const std::string& path : {Downloads() + "/evil.tvpb", Downloads() + "/evil2.tvpb", Presets() + "/evil.tvpb",

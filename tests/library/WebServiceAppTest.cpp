@@ -25,8 +25,8 @@ TEST_F(WebServiceTest, PushTokenIsAcceptedOnlyOnAnExactSuccessReply) {
         int status;
         int expected;
     } cases[] = {
-        {"Success", 200, 2},       {"Success\n", 200, 6}, {"Success now", 200, 6},
-        {"Error:bad token", 200, 6}, {"", 200, 6},        {"Success", 500, 6},
+        {"Success", 200, 2},         {"Success\n", 200, 6}, {"Success now", 200, 6},
+        {"Error:bad token", 200, 6}, {"", 200, 6},          {"Success", 500, 6},
     };
     for (const Case& c : cases) {
         m_handler = [&](const SLoopbackRequest&) { return SLoopbackResponse::Text(c.reply, c.status); };

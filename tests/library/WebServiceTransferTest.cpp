@@ -49,7 +49,9 @@ TEST_F(WebServiceTest, DownloadWritesTheFileAndSendsTheTokenOnlyWhenGiven) {
 
 TEST_F(WebServiceTest, DownloadAddressSpacesAreEncoded) {
     m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("x"); };
-    EXPECT_EQ(m_service->DownloadFile(m_server->Url("/bucket/My Preset.tvpr").c_str(), AppGroup("Presets/p").c_str(), nullptr), 2);
+    EXPECT_EQ(m_service->DownloadFile(m_server->Url("/bucket/My Preset.tvpr").c_str(), AppGroup("Presets/p").c_str(),
+                                      nullptr),
+              2);
     ASSERT_EQ(m_server->RequestCount(), 1u);
     EXPECT_EQ(m_server->Requests()[0].target, "/bucket/My%20Preset.tvpr");
 }
@@ -166,7 +168,9 @@ TEST_F(WebServiceTest, EveryRequestGivesUpATricklingServerByItsDeadline) {
         {"download",
          [&] { return m_service->DownloadFile(m_server->Url("/o").c_str(), AppGroup("Samples/o").c_str(), nullptr); }},
         {"upload",
-         [&] { return m_service->UploadFile(AppGroup("Presets/up.tvpr").c_str(), 6, m_server->Url("/u").c_str(), "t"); }},
+         [&] {
+             return m_service->UploadFile(AppGroup("Presets/up.tvpr").c_str(), 6, m_server->Url("/u").c_str(), "t");
+         }},
         {"delete", [&] { return m_service->DeleteRemoteFile(m_server->Url("/bucket/d").c_str(), "t"); }},
     };
     for (const SCase& c : cases) {
@@ -203,7 +207,8 @@ TEST_F(WebServiceTest, LargeUploadWaitsForContinue) {
     const std::string source = AppGroup("Samples/big.wav");
     ASSERT_TRUE(WriteTextFile(source, body));
     EXPECT_EQ(m_service->UploadFile(source.c_str(), static_cast<long long>(body.size()),
-                                    m_server->Url("/bucket/big.wav").c_str(), "tok"), 2);
+                                    m_server->Url("/bucket/big.wav").c_str(), "tok"),
+              2);
     auto requests = m_server->Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].sentContinue);
@@ -337,21 +342,20 @@ TEST_F(WebServiceTest, QueuedTransfersRunOnTheWorkerAndCountDown) {
     const std::string local = AppGroup("Presets/old.tvpr");
     ASSERT_TRUE(WriteTextFile(local, "old"));
 
-    m_service->DownloadFileQueued(m_server->Url("/bucket/a").c_str(), AppGroup("Presets/a.tvpr").c_str(), "t",
-                                  &probe, &OnTransferDone);
+    m_service->DownloadFileQueued(m_server->Url("/bucket/a").c_str(), AppGroup("Presets/a.tvpr").c_str(), "t", &probe,
+                                  &OnTransferDone);
     m_service->UploadFileQueued(source.c_str(), 5, m_server->Url("/bucket/up").c_str(), "t", &probe, &OnTransferDone);
     m_service->DeleteRemoteFileQueued(m_server->Url("/bucket/b").c_str(), "t", &probe, &OnTransferDone);
     m_service->DeleteLocalFileQueued(local.c_str(), &probe, &OnTransferDone);
     // Without a context the callback is not called, but the job still counts down.
-    m_service->DownloadFileQueued(m_server->Url("/bucket/c").c_str(), AppGroup("Presets/c.tvpr").c_str(), "t",
-                                  nullptr, &OnTransferDone);
+    m_service->DownloadFileQueued(m_server->Url("/bucket/c").c_str(), AppGroup("Presets/c.tvpr").c_str(), "t", nullptr,
+                                  &OnTransferDone);
 
     ASSERT_TRUE(WaitFor([&] { return m_service->GetNumberOfFilesInTransferQueue() == 0; }));
     ASSERT_TRUE(WaitFor([&] { return probe.calls.load() == 4; }));
     std::lock_guard<std::mutex> guard(probe.lock);
-    EXPECT_EQ(probe.statusesSeen,
-              (std::vector<int>{eTransferStatusDownloaded, eTransferStatusFinished, eTransferStatusFinished,
-                                eTransferStatusFinished}));
+    EXPECT_EQ(probe.statusesSeen, (std::vector<int>{eTransferStatusDownloaded, eTransferStatusFinished,
+                                                    eTransferStatusFinished, eTransferStatusFinished}));
     // Each callback runs after its own job was counted off.
     ASSERT_EQ(probe.countsSeen.size(), 4u);
     for (size_t i = 0; i < probe.countsSeen.size(); ++i) {

@@ -108,10 +108,10 @@ TEST(AudioToolboxStandInTest, TheTreeFindsNodesAndCallsItsBlocks) {
     tree->setImplementorValueObserver([&](AUParameter* p, AUValue v) { stored[p->address()] = v; });
     tree->setImplementorValueProvider([&](AUParameter* p) { return stored[p->address()] + 100.0f; });
     tree->setImplementorStringFromValueCallback([](AUParameter* p, const AUValue*) { return p->identifier() + "!"; });
-    const auto token = tree->tokenByAddingParameterObserver([&](AUParameterAddress address, AUValue v) {
-        heard.emplace_back(address, v);
-    });
-    const auto other = tree->tokenByAddingParameterObserver([&](AUParameterAddress, AUValue) { heard.emplace_back(99, 0); });
+    const auto token = tree->tokenByAddingParameterObserver(
+        [&](AUParameterAddress address, AUValue v) { heard.emplace_back(address, v); });
+    const auto other =
+        tree->tokenByAddingParameterObserver([&](AUParameterAddress, AUValue) { heard.emplace_back(99, 0); });
     a->setValue(0.5f, other);  // the originator does not hear its own change
     EXPECT_EQ(stored[3], 0.5f);
     EXPECT_EQ(a->value(), 100.5f);

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/foundation/PlatformEnvironment.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "platform/foundation/PlatformEnvironment.h"
 #include "support/TestSupport.h"
 
 using testsupport::PlatformTest;
@@ -45,8 +45,7 @@ TEST_F(PlatformEnvironmentTest, DeviceModelIsSettable) {
 }
 
 TEST_F(PlatformEnvironmentTest, DisplayMessageAnswersOneAndRecordsTheMessage) {
-    EXPECT_EQ(CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", "text", eMessageBoxButtonsOK,
-                                         eMessageBoxTypeError),
+    EXPECT_EQ(CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", "text", eMessageBoxButtonsOK, eMessageBoxTypeError),
               1);
     EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "Mirovel iOS");
     EXPECT_EQ(CUIHelpers::GetLastMessageText(), "text");

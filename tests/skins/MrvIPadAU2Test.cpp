@@ -142,7 +142,8 @@ TEST_F(MrvIPadAU2Test, TheRootHoldsTheMainAreaUnderTheHeaderAndTheBottomBand) {
     EXPECT_EQ(keyboard->getDialogName(), "KeyboardDialog");
     TapView(*keyboard);
     const auto& log = controller->log();
-    EXPECT_NE(std::find(log.begin(), log.end(), "showDialog: KeyboardDialog 0,398 modeless UIPopupDialogButton NO"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "showDialog: KeyboardDialog 0,398 modeless UIPopupDialogButton NO"),
+              log.end());
 }
 
 // Both rows of panels on one page: the sections at their places, each section's page buttons
@@ -152,10 +153,11 @@ TEST_F(MrvIPadAU2Test, TheSynthesizerPageHoldsBothRowsOfPanels) {
     Show();
     UIView* synth = Page(0);
     ASSERT_EQ(synth->subviews().size(), 17u);
-    const std::vector<std::pair<const char*, CGRect>> sections = {
-        {"_multiViewOsc", CGRectMake(0, 0, 454, 250)},      {"_multiViewFilter", CGRectMake(459, 0, 317, 250)},
-        {"_multiViewAmpEnv", CGRectMake(780, 0, 235, 250)}, {"_multiViewModEnv", CGRectMake(780, 256, 235, 254)},
-        {"_multiViewLFO", CGRectMake(1, 256, 235, 240)}};
+    const std::vector<std::pair<const char*, CGRect>> sections = {{"_multiViewOsc", CGRectMake(0, 0, 454, 250)},
+                                                                  {"_multiViewFilter", CGRectMake(459, 0, 317, 250)},
+                                                                  {"_multiViewAmpEnv", CGRectMake(780, 0, 235, 250)},
+                                                                  {"_multiViewModEnv", CGRectMake(780, 256, 235, 254)},
+                                                                  {"_multiViewLFO", CGRectMake(1, 256, 235, 240)}};
     const std::vector<size_t> places = {0, 1, 6, 9, 12};
     for (size_t i = 0; i < sections.size(); ++i) {
         UIMultiview* tabs = Tabs(sections[i].first);
@@ -171,7 +173,8 @@ TEST_F(MrvIPadAU2Test, TheSynthesizerPageHoldsBothRowsOfPanels) {
     // The modulation envelopes' pages are 240 tall in a section of 254, their rows drawn tighter.
     UIMultiview* mod = Tabs("_multiViewModEnv");
     for (const auto& page : mod->getChildViews()) EXPECT_TRUE(Same(Frame(*page), CGRectMake(0, 0, 235, 240)));
-    for (const char* tag : {"e3ea", "e4ea"}) EXPECT_TRUE(Same(Frame(*Editors(tag).at(0)), CGRectMake(2, 89, 70, 70))) << tag;
+    for (const char* tag : {"e3ea", "e4ea"})
+        EXPECT_TRUE(Same(Frame(*Editors(tag).at(0)), CGRectMake(2, 89, 70, 70))) << tag;
     const std::vector<UICurveView*> release = skintest::Bound<UICurveView>(*controller, Index("e3rs"));
     ASSERT_EQ(release.size(), 1u);
     EXPECT_TRUE(Same(Frame(*release[0]), CGRectMake(193, 180, 32, 32)));
@@ -190,7 +193,8 @@ TEST_F(MrvIPadAU2Test, OnlyTheFirstLfosSyncSwitchHasNoShadow) {
         const std::vector<UIView*> sync = Editors(tag);
         ASSERT_EQ(sync.size(), 1u);
         const auto& siblings = sync[0]->superview()->subviews();
-        const auto at = std::find_if(siblings.begin(), siblings.end(), [&](const UIViewPtr& v) { return v.get() == sync[0]; });
+        const auto at =
+            std::find_if(siblings.begin(), siblings.end(), [&](const UIViewPtr& v) { return v.get() == sync[0]; });
         ASSERT_NE(at, siblings.begin());
         const bool shadowed = Same(Frame(**(at - 1)), CGRectMake(166, 48, 68, 35));
         EXPECT_EQ(shadowed, std::string(tag) != "v1sm");
@@ -275,7 +279,8 @@ TEST_F(MrvIPadAU2Test, TheEffectRackAndItsPages) {
     // The zoom button opens the arpeggiator over the main area, from y 71.
     TapView(*Tabs("_multiViewRoutingFxArp")->superview()->subviews().back());
     const auto& log = controller->log();
-    EXPECT_NE(std::find(log.begin(), log.end(), "showDialog: ArpDialog 0,71 modeless UIPopupDialogButton NO"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "showDialog: ArpDialog 0,71 modeless UIPopupDialogButton NO"),
+              log.end());
 }
 
 // The four dialogs, each built anew; any other name gives none.
@@ -283,8 +288,13 @@ TEST_F(MrvIPadAU2Test, TheFourDialogsAndNoOther) {
     Build();
     ExpectDialogs({{"KeyboardDialog", CGRectMake(0, 0, 1022, 270), 21, {"_pianoKeys", "_multiViewMVSCALE"}},
                    {"ArpDialog", CGRectMake(0, 0, 1024, 502), 22, {}},
-                   {"FileDialog", CGRectMake(0, 0, 450, 300), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
-                   {"MIDIBanksDialog", CGRectMake(0, 0, 700, 435), 11,
+                   {"FileDialog",
+                    CGRectMake(0, 0, 450, 300),
+                    9,
+                    {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+                   {"MIDIBanksDialog",
+                    CGRectMake(0, 0, 700, 435),
+                    11,
                     {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}},
                   {"keyboardDialog", "KeyboardDialog ", "BrowserDialog", "SettingsDialog", ""});
     CViewRows rows;

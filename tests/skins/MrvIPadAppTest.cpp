@@ -8,8 +8,8 @@
 
 #include "tests/skins/SkinArtCheck.h"
 #include "tests/skins/SkinTestSupport.h"
-#include "ui/framework/UIFrame.h"
 #include "ui/framework/UIDialogContainer.h"
+#include "ui/framework/UIFrame.h"
 #include "ui/framework/UIGroupButton.h"
 #include "ui/framework/UIInsertDropdown.h"
 #include "ui/framework/UIKWMenu.h"
@@ -115,7 +115,8 @@ TEST_F(MrvIPadAppTest, IdentityAndEveryRegistrationAsWritten) {
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->getFont()->pointSize(), 14);
     EXPECT_EQ(menu->getSymbolLineWidth(), 3);
-    for (const char* name : {"menuItem", "menuItemSelected", "menuLabel", "menuScrollbar", "menuButtonOn", "menuButtonOff"}) {
+    for (const char* name :
+         {"menuItem", "menuItemSelected", "menuLabel", "menuScrollbar", "menuButtonOn", "menuButtonOff"}) {
         EXPECT_NE(Look<UIStyle>("style", name), nullptr) << name;
     }
 }
@@ -136,20 +137,21 @@ TEST_F(MrvIPadAppTest, TabViewsStartOnTheirFirstPages) {
     Show();
     EXPECT_TRUE(CGRectEqualToRect(root->frame(), CGRectMake(-1, 0, 1024, 768)));
     skintest::ExpectTabViews(*controller, {{"_multiViewBrowser", CGRectMake(0, 72, 1024, 450), 2},
-                                            {"_multiViewOsc", CGRectMake(3, 1, 462, 221), 2},
-                                            {"_multiViewFilter", CGRectMake(468, 1, 317, 221), 2},
-                                            {"_multiViewAmpEnv", CGRectMake(787, 1, 235, 221), 2},
-                                            {"_multiViewModEnv", CGRectMake(787, 225, 235, 221), 2},
-                                            {"_multiViewLFO", CGRectMake(3, 225, 235, 221), 3},
-                                            {"_multiViewRoutingFxArp", CGRectMake(0, 0, 543, 220), 3},
-                                            {"_multiViewEffects", CGRectMake(140, 41, 360, 170), 12},
-                                            {"_multiViewMVDISTEQ", CGRectMake(202, 32, 134, 130), 2},
-                                            {"_multiViewPopupBrowser", CGRectMake(4, 36, 1010, 410), 3},
-                                            {"_multiViewHeader", CGRectMake(417, 10, 190, 50), 2},
-                                            {"_multiViewMVMAIN", CGRectMake(3, 522, 1024, 236), 4}});
+                                           {"_multiViewOsc", CGRectMake(3, 1, 462, 221), 2},
+                                           {"_multiViewFilter", CGRectMake(468, 1, 317, 221), 2},
+                                           {"_multiViewAmpEnv", CGRectMake(787, 1, 235, 221), 2},
+                                           {"_multiViewModEnv", CGRectMake(787, 225, 235, 221), 2},
+                                           {"_multiViewLFO", CGRectMake(3, 225, 235, 221), 3},
+                                           {"_multiViewRoutingFxArp", CGRectMake(0, 0, 543, 220), 3},
+                                           {"_multiViewEffects", CGRectMake(140, 41, 360, 170), 12},
+                                           {"_multiViewMVDISTEQ", CGRectMake(202, 32, 134, 130), 2},
+                                           {"_multiViewPopupBrowser", CGRectMake(4, 36, 1010, 410), 3},
+                                           {"_multiViewHeader", CGRectMake(417, 10, 190, 50), 2},
+                                           {"_multiViewMVMAIN", CGRectMake(3, 522, 1024, 236), 4}});
     // The pages that lie off their tab view's origin.
     EXPECT_TRUE(CGRectEqualToRect(Tabs("_multiViewMVMAIN")->getChildViews()[0]->frame(), CGRectMake(2, 6, 1024, 236)));
-    EXPECT_TRUE(CGRectEqualToRect(Tabs("_multiViewBrowser")->getChildViews()[1]->frame(), CGRectMake(-1, 0, 1024, 450)));
+    EXPECT_TRUE(
+        CGRectEqualToRect(Tabs("_multiViewBrowser")->getChildViews()[1]->frame(), CGRectMake(-1, 0, 1024, 450)));
     EXPECT_TRUE(CGRectEqualToRect(Tabs("_multiViewHeader")->getChildViews()[0]->frame(), CGRectMake(0, 1, 190, 46)));
 }
 
@@ -198,7 +200,8 @@ TEST_F(MrvIPadAppTest, TheSettingsDialogOpensAt225AndCoversTheMiddle) {
     }
     EXPECT_TRUE(asked);
     std::string error;
-    auto dialog = std::dynamic_pointer_cast<UIDialogContainer>(skin->createDialog("SettingsDialog", nullptr, false, error));
+    auto dialog =
+        std::dynamic_pointer_cast<UIDialogContainer>(skin->createDialog("SettingsDialog", nullptr, false, error));
     ASSERT_NE(dialog, nullptr) << error;
     dialog->showDialogAtPoint(CGPointMake(0, 225));
     Tick(0.5);
@@ -220,10 +223,10 @@ TEST_F(MrvIPadAppTest, TopBarKnobsAreTwiceTheirFaces) {
     }
     ASSERT_NE(volume, nullptr);
     EXPECT_TRUE(CGRectEqualToRect(volume->frame(), CGRectMake(834, -3, 60, 60)));
-    for (const char* name : {"_shadow_undoButton", "_undoButton", "_shadow_redoButton", "_redoButton",
-                             "_presetNameDropdown", "_cpuLabel", "_voicesLabel", "_tooltipParameterName",
-                             "_tooltipParameterValue", "_volumeMeterLeft", "_volumeMeterRight",
-                             "_shadow_browseButton", "_browseButton", "_shadow_saveButton", "_saveButton"}) {
+    for (const char* name :
+         {"_shadow_undoButton", "_undoButton", "_shadow_redoButton", "_redoButton", "_presetNameDropdown", "_cpuLabel",
+          "_voicesLabel", "_tooltipParameterName", "_tooltipParameterValue", "_volumeMeterLeft", "_volumeMeterRight",
+          "_shadow_browseButton", "_browseButton", "_shadow_saveButton", "_saveButton"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
 }
@@ -289,12 +292,14 @@ TEST_F(MrvIPadAppTest, TheOscillatorPagesBindTheirOwnOscillator) {
         }
         return -1;
     };
-    const int bypass1 = static_cast<int>(std::find_if(first.subviews().begin(), first.subviews().end(), [&](const auto& v) {
-                                             return v.get() == controller->lists[Index("o1bp")].editors().at(0);
-                                         }) - first.subviews().begin());
-    const int bypass2 = static_cast<int>(std::find_if(second.subviews().begin(), second.subviews().end(), [&](const auto& v) {
-                                             return v.get() == controller->lists[Index("o2bp")].editors().at(0);
-                                         }) - second.subviews().begin());
+    const int bypass1 = static_cast<int>(
+        std::find_if(first.subviews().begin(), first.subviews().end(),
+                     [&](const auto& v) { return v.get() == controller->lists[Index("o1bp")].editors().at(0); }) -
+        first.subviews().begin());
+    const int bypass2 = static_cast<int>(
+        std::find_if(second.subviews().begin(), second.subviews().end(),
+                     [&](const auto& v) { return v.get() == controller->lists[Index("o2bp")].editors().at(0); }) -
+        second.subviews().begin());
     EXPECT_LT(place(first, "UIPresetEditButton"), bypass1);
     EXPECT_GT(place(second, "UIPresetEditButton"), bypass2);
     EXPECT_TRUE(CGRectEqualToRect(controller->lists[Index("o2bp")].editors().at(0)->frame(), CGRectMake(9, 6, 20, 20)));
@@ -333,7 +338,8 @@ TEST_F(MrvIPadAppTest, EnvelopeAndFilterPagesBindTheirOwnSlotsAndSources) {
         size_t page;
         std::vector<float> values;
     };
-    for (const SSlot& c : std::vector<SSlot>{{"MMS6", 0, {13, 14}}, {"MMS4", 0, {17, 18}}, {"MMS7", 1, {13, 14}}, {"MMS5", 1, {17, 18}}}) {
+    for (const SSlot& c : std::vector<SSlot>{
+             {"MMS6", 0, {13, 14}}, {"MMS4", 0, {17, 18}}, {"MMS7", 1, {13, 14}}, {"MMS5", 1, {17, 18}}}) {
         SCOPED_TRACE(c.tag);
         const std::vector<UIView*> buttons = controller->lists[Index(c.tag)].editors();
         ASSERT_EQ(buttons.size(), 2u);
@@ -363,7 +369,8 @@ TEST_F(MrvIPadAppTest, TheLfoPagesCarryTheirSourcesAndTheThirdItsViaSource) {
     const std::vector<UIView*> via = controller->lists[Index("MMXA")].editors();
     ASSERT_EQ(via.size(), 1u);
     EXPECT_EQ(via[0], lfo->getChildViews()[2]->subviews().back().get());
-    EXPECT_TRUE(CGRectEqualToRect(controller->lists[Index("v2md")].editors().back()->frame(), CGRectMake(105, 48, 58, 23)));
+    EXPECT_TRUE(
+        CGRectEqualToRect(controller->lists[Index("v2md")].editors().back()->frame(), CGRectMake(105, 48, 58, 23)));
 }
 
 // The routing block's tabs are found by their lower-cased names only; the arpeggiator's switch
@@ -396,10 +403,10 @@ TEST_F(MrvIPadAppTest, EachEffectNumberShowsItsOwnPage) {
         double width;
         const char* group;
     };
-    const std::vector<SPage> pages = {{nullptr, 0, nullptr},   {"DISTORTION", 150, "dt"}, {"LO-FI", 150, "lf"},
-                                      {"ENSEMBLE", 88, "en"},  {"PHASER", 77, "ph"},      {"EQAULIZER", 148, "eq"},
-                                      {"VOCODER", 148, "vo"},  {"DELAY", 54, "ec"},       {"CHORUS", 148, "ch"},
-                                      {"TREMOLO", 148, "tr"},  {"REVERB", 148, "rv"},     {"COMPRESSOR", 148, "cm"}};
+    const std::vector<SPage> pages = {{nullptr, 0, nullptr},  {"DISTORTION", 150, "dt"}, {"LO-FI", 150, "lf"},
+                                      {"ENSEMBLE", 88, "en"}, {"PHASER", 77, "ph"},      {"EQAULIZER", 148, "eq"},
+                                      {"VOCODER", 148, "vo"}, {"DELAY", 54, "ec"},       {"CHORUS", 148, "ch"},
+                                      {"TREMOLO", 148, "tr"}, {"REVERB", 148, "rv"},     {"COMPRESSOR", 148, "cm"}};
     for (size_t effect = 0; effect < pages.size(); ++effect) {
         SCOPED_TRACE(effect);
         UIView* page = BuildWithFirstSlot(static_cast<float>(effect));
@@ -468,13 +475,19 @@ TEST_F(MrvIPadAppTest, TheInsertSlotsBringTheirEffectsPagesForward) {
         const char* chosen;  // from the menu, or a tap when null
         int page;
     };
-    for (const SStep& step : std::vector<SStep>{{3, nullptr, 8}, {1, nullptr, 7}, {4, nullptr, 8}, {5, nullptr, 0},
-                                                {3, "Compressor", 11}, {6, nullptr, 10}}) {
+    for (const SStep& step : std::vector<SStep>{{3, nullptr, 8},
+                                                {1, nullptr, 7},
+                                                {4, nullptr, 8},
+                                                {5, nullptr, 0},
+                                                {3, "Compressor", 11},
+                                                {6, nullptr, 10}}) {
         SCOPED_TRACE(step.slot);
         UIInsertDropdown* slot = Slot(step.slot);
         ASSERT_NE(slot, nullptr);
-        if (step.chosen != nullptr) Choose(*slot, step.chosen);
-        else TapView(*slot);
+        if (step.chosen != nullptr)
+            Choose(*slot, step.chosen);
+        else
+            TapView(*slot);
         EXPECT_EQ(rack->getSelectedIndex(), step.page);
         EXPECT_EQ(slot->getInsertParameterValue(), static_cast<float>(step.page));
     }
@@ -545,11 +558,12 @@ TEST_F(MrvIPadAppTest, TheInformationAndAboutPagesHoldTheNamedViews) {
     UIMultiview* main = Tabs("_multiViewMVMAIN");
     ASSERT_EQ(main->getChildViews().size(), 4u);
     auto pageOf = [](UIView* v) {
-        while (v != nullptr && v->superview() != nullptr && dynamic_cast<UIMultiview*>(v->superview()) == nullptr) v = v->superview();
+        while (v != nullptr && v->superview() != nullptr && dynamic_cast<UIMultiview*>(v->superview()) == nullptr)
+            v = v->superview();
         return v;
     };
-    for (const char* name : {"_presetDescriptionTextbox", "_instrumentTypeListbox", "_attributesListbox", "_authorNameTextbox",
-                             "_bankNameTextbox", "_companyNameTextbox"}) {
+    for (const char* name : {"_presetDescriptionTextbox", "_instrumentTypeListbox", "_attributesListbox",
+                             "_authorNameTextbox", "_bankNameTextbox", "_companyNameTextbox"}) {
         EXPECT_EQ(pageOf(controller->getViewWithName(name).get()), main->getChildViews()[2].get()) << name;
     }
     for (const char* name : {"_creditsLabel", "_newsListbox", "_helpButton"}) {
@@ -579,7 +593,8 @@ TEST_F(MrvIPadAppTest, TheMatrixPageEditsThePairableSlots) {
     EXPECT_TRUE(controller->lists[Index("MMSD")].editors().empty());
     UIView* amount = controller->lists[Index("MMAC")].editors().at(0);
     EXPECT_TRUE(CGRectEqualToRect(amount->frame(), CGRectMake(-5, 90, 54, 54)));
-    EXPECT_TRUE(CGRectEqualToRect(controller->lists[Index("MMPF")].editors().at(0)->frame(), CGRectMake(41, 145, 161, 24)));
+    EXPECT_TRUE(
+        CGRectEqualToRect(controller->lists[Index("MMPF")].editors().at(0)->frame(), CGRectMake(41, 145, 161, 24)));
     Slide(*matrix, false);
     EXPECT_EQ(matrix->getSelectedIndex(), 2);
 }
@@ -599,7 +614,8 @@ TEST_F(MrvIPadAppTest, TheBrowserTabsShareOneSettingAndPickTheirPages) {
         int page;
         const char* named;
     };
-    for (const SCase& c : std::vector<SCase>{{2, 2, "_presetsListboxMidi"}, {1, 1, "_productImage"}, {0, 0, "_presetsListbox"}}) {
+    for (const SCase& c :
+         std::vector<SCase>{{2, 2, "_presetsListboxMidi"}, {1, 1, "_productImage"}, {0, 0, "_presetsListbox"}}) {
         SCOPED_TRACE(c.named);
         auto* button = dynamic_cast<UIGroupButton*>(tabs[c.tab]);
         ASSERT_NE(button, nullptr);
@@ -618,13 +634,22 @@ TEST_F(MrvIPadAppTest, TheBrowserTabsShareOneSettingAndPickTheirPages) {
 TEST_F(MrvIPadAppTest, TheEightDialogsAndNoOther) {
     Build();
     ExpectDialogs({{"ArpDialog", CGRectMake(0, 0, 1024, 520), 22, {}},
-                   {"FileDialog", CGRectMake(0, 0, 450, 300), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+                   {"FileDialog",
+                    CGRectMake(0, 0, 450, 300),
+                    9,
+                    {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
                    {"KeyboardDialog", CGRectMake(0, 0, 1024, 450), 2, {"_pianoKeys2", "_pianoKeys3"}},
                    {"InterappDialog", CGRectMake(0, 0, 184, 32), 5, {"_interappHostButton", "_interappTransportLabel"}},
                    {"AddAttribute", CGRectMake(0, 0, 305, 90), 3, {"_attributeTextbox"}},
                    {"AddStyle", CGRectMake(0, 0, 305, 90), 3, {"_styleTextbox"}},
-                   {"SettingsDialog", CGRectMake(0, 0, 1024, 288), 1, {"_tempoTextbox", "_skindropdown", "_midiInputDevicesListbox"}},
-                   {"MIDIBanksDialog", CGRectMake(0, 0, 515, 435), 11, {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}},
+                   {"SettingsDialog",
+                    CGRectMake(0, 0, 1024, 288),
+                    1,
+                    {"_tempoTextbox", "_skindropdown", "_midiInputDevicesListbox"}},
+                   {"MIDIBanksDialog",
+                    CGRectMake(0, 0, 515, 435),
+                    11,
+                    {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}},
                   {"addStyle", "AboutDialog", "BrowserDialog", "ModMatrixDialog", "AttributesDialog", ""});
     std::string error;
     // The settings: four panels in a body under the header, the audio switches without names.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/CChunkInstance.h"
+#include "platform/uikit/UIFont.h"
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
 #include "tests/skins/SkinTestSupport.h"
@@ -16,18 +17,17 @@
 #include "ui/framework/CViewRows.h"
 #include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UILabelControl.h"
+#include "ui/framework/UIStyle.h"
 #include "ui/views/UIArpeggiatorView.h"
 #include "ui/views/UIPresetEditButton.h"
-#include "platform/uikit/UIFont.h"
-#include "ui/framework/UIStyle.h"
 
 extern const char kMrvIPadBlueAU2Rows[];
 extern const char kMrvIPadBlueProAU3Rows[];
 
 namespace {
 
-using skintest::SkinController;
 using skintest::DialogRow;
+using skintest::SkinController;
 using skintest::Walk;
 
 // A row as the class, the frame and the arguments that say what it binds and shows.
@@ -43,7 +43,8 @@ std::string Render(const SViewRow& row) {
 // size, corners and lines.
 bool SameLook(const UIStylePtr& a, const UIStylePtr& b) {
     return a != nullptr && b != nullptr && a->getFont() != nullptr && b->getFont() != nullptr &&
-           a->getFont()->fontName() == b->getFont()->fontName() && a->getFont()->pointSize() == b->getFont()->pointSize() &&
+           a->getFont()->fontName() == b->getFont()->fontName() &&
+           a->getFont()->pointSize() == b->getFont()->pointSize() &&
            a->getRoundedRectRadius() == b->getRoundedRectRadius() && a->getLineWidth() == b->getLineWidth();
 }
 
@@ -118,7 +119,8 @@ TEST_F(MrvIPadBlueAU2DialogsTest, TheKeyboardIsTheTallEditorsNarrowed) {
     EXPECT_EQ(Children(mine->children[0]), Children(tall->children[0]));
     ASSERT_EQ(mine->children[0].children.size(), 2u);
     EXPECT_EQ(Children(mine->children[0].children[1]),
-              (std::vector<std::string>{"UITwoStateButton 169,1,50,25 tag=skbm", "UIScaleDropdown 1,1,160,25 tag=PSCL style=Combobox"}));
+              (std::vector<std::string>{"UITwoStateButton 169,1,50,25 tag=skbm",
+                                        "UIScaleDropdown 1,1,160,25 tag=PSCL style=Combobox"}));
 
     EXPECT_EQ(mine->positional[0], "0,0,1022,270");
     for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
@@ -157,10 +159,16 @@ TEST_F(MrvIPadBlueAU2DialogsTest, TheArpeggiatorDialogRowsAsWritten) {
     const SViewRow* dialog = DialogRow(au2, "ArpDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->positional[0], "0,0,1024,502");
-    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
-             {"style", "ContainerTop"}, {"backColor", "DialogBackColor"}, {"header", "24"}, {"title", ""},
-             {"padding", "4"}, {"closeOn", "DialogButtonOn"}, {"closeOff", "DialogButtonOff"}, {"show", "3"},
-             {"hide", "4"}, {"swipe", "3"}}) {
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{{"style", "ContainerTop"},
+                                                                                     {"backColor", "DialogBackColor"},
+                                                                                     {"header", "24"},
+                                                                                     {"title", ""},
+                                                                                     {"padding", "4"},
+                                                                                     {"closeOn", "DialogButtonOn"},
+                                                                                     {"closeOff", "DialogButtonOff"},
+                                                                                     {"show", "3"},
+                                                                                     {"hide", "4"},
+                                                                                     {"swipe", "3"}}) {
         ASSERT_NE(dialog->arg(key), nullptr) << key;
         EXPECT_EQ(*dialog->arg(key), value) << key;
     }
@@ -189,12 +197,19 @@ TEST_F(MrvIPadBlueAU2DialogsTest, TheArpeggiatorDialogRowsAsWritten) {
                                      "UILabelControl 862,475,72,20 style=Parameter text=Volume",
                                  }));
     const SViewRow& grid = dialog->children[6];
-    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
-             {"backColor", "ArpBackColor"}, {"frameColor", "ArpFrameColor"}, {"gridColor", "ArpStepGridColor"},
-             {"noteBackColor", "ArpStepNoteBackColor"}, {"noteFrameColor", "ArpStepNoteFrameColor"},
-             {"noteForeColor", "ArpStepNoteForeColor"}, {"volumeForeColor", "ArpStepVolumeForeColor"},
-             {"volumeFrameColor", "ArpStepVolumeFrameColor"}, {"volumeBackColor", "ArpStepVolumeBackColor"},
-             {"textWidth", "60"}, {"textHeight", "20"}, {"stepsPerPage", "16"}}) {
+    for (const auto& [key, value] :
+         std::vector<std::pair<const char*, const char*>>{{"backColor", "ArpBackColor"},
+                                                          {"frameColor", "ArpFrameColor"},
+                                                          {"gridColor", "ArpStepGridColor"},
+                                                          {"noteBackColor", "ArpStepNoteBackColor"},
+                                                          {"noteFrameColor", "ArpStepNoteFrameColor"},
+                                                          {"noteForeColor", "ArpStepNoteForeColor"},
+                                                          {"volumeForeColor", "ArpStepVolumeForeColor"},
+                                                          {"volumeFrameColor", "ArpStepVolumeFrameColor"},
+                                                          {"volumeBackColor", "ArpStepVolumeBackColor"},
+                                                          {"textWidth", "60"},
+                                                          {"textHeight", "20"},
+                                                          {"stepsPerPage", "16"}}) {
         ASSERT_NE(grid.arg(key), nullptr) << key;
         EXPECT_EQ(*grid.arg(key), value) << key;
     }
@@ -215,7 +230,9 @@ TEST_F(MrvIPadBlueAU2DialogsTest, TheArpeggiatorDialogRowsAsWritten) {
     for (size_t i = 0; i < 22; ++i) {
         EXPECT_EQ(built->subviews()[i]->className(), dialog->children[i].word) << i;
         if (auto* label = dynamic_cast<UILabelControl*>(built->subviews()[i].get())) {
-            EXPECT_TRUE(SameLook(label->backgroundStyle(), Look<UIStyle>("style", dialog->children[i].arg("style")->c_str()))) << i;
+            EXPECT_TRUE(
+                SameLook(label->backgroundStyle(), Look<UIStyle>("style", dialog->children[i].arg("style")->c_str())))
+                << i;
         }
     }
 }
@@ -263,17 +280,18 @@ TEST_F(MrvIPadBlueAU2DialogsTest, TheFileAndMidiBanksDialogsAreTheTallEditors) {
         EXPECT_EQ(Children(mine->children[0]), Children(tall->children[0]));
     }
     const SViewRow* file = DialogRow(au2, "FileDialog");
-    EXPECT_EQ(Children(*file), (std::vector<std::string>{
-                                   "UILabelControl 20,45,40,20 style=Parameter text=Bank:",
-                                   "UILabelControl 20,236,78,20 style=Parameter text=Preset Name:",
-                                   "UITextboxControl 99,233,250,24 tag=FDFT name=_fileNameTextbox style=DialogTextbox",
-                                   "UILabelControl 20,75,50,20 style=Parameter text=Presets:",
-                                   "UIFileFolderListbox 99,74,250,150 tag=FDFL name=_fileFolderListbox",
-                                   "UIPushButton 362,42,72,24 tag=FDNB text=New Bank",
-                                   "UIPushButton 362,264,72,24 tag=FDCB text=Cancel",
-                                   "UIPushButton 360,235,72,24 tag=FDAB text=Save",
-                                   "UIFolderDropdown 99,42,250,24 tag=FDFD name=_fileFolderDropdown style=DialogTextbox",
-                               }));
+    EXPECT_EQ(Children(*file),
+              (std::vector<std::string>{
+                  "UILabelControl 20,45,40,20 style=Parameter text=Bank:",
+                  "UILabelControl 20,236,78,20 style=Parameter text=Preset Name:",
+                  "UITextboxControl 99,233,250,24 tag=FDFT name=_fileNameTextbox style=DialogTextbox",
+                  "UILabelControl 20,75,50,20 style=Parameter text=Presets:",
+                  "UIFileFolderListbox 99,74,250,150 tag=FDFL name=_fileFolderListbox",
+                  "UIPushButton 362,42,72,24 tag=FDNB text=New Bank",
+                  "UIPushButton 362,264,72,24 tag=FDCB text=Cancel",
+                  "UIPushButton 360,235,72,24 tag=FDAB text=Save",
+                  "UIFolderDropdown 99,42,250,24 tag=FDFD name=_fileFolderDropdown style=DialogTextbox",
+              }));
     const SViewRow& list = file->children[4];
     EXPECT_EQ(*list.arg("backgroundStyle"), "DialogTextbox");
     EXPECT_EQ(*list.arg("itemStyle"), "DialogListboxItem");
@@ -281,7 +299,8 @@ TEST_F(MrvIPadBlueAU2DialogsTest, TheFileAndMidiBanksDialogsAreTheTallEditors) {
     EXPECT_EQ(*list.arg("extension"), "tvpr");
     EXPECT_EQ(*list.arg("folder"), "$Documents/Presets");
     const SViewRow* banks = DialogRow(au2, "MIDIBanksDialog");
-    EXPECT_EQ(Render(banks->children[0].children[1]), "UITextboxControl 101,1,180,20 tag=MBBN name=_midiBankNameTextbox style=DialogLabel");
+    EXPECT_EQ(Render(banks->children[0].children[1]),
+              "UITextboxControl 101,1,180,20 tag=MBBN name=_midiBankNameTextbox style=DialogLabel");
 
     // Built modal with no group and no button, each holds the named views the controller binds.
     Build();
@@ -294,7 +313,8 @@ TEST_F(MrvIPadBlueAU2DialogsTest, TheFileAndMidiBanksDialogsAreTheTallEditors) {
         EXPECT_EQ(dialog->getPushButton(), nullptr);
         for (const char* view : views) {
             bool inside = false;
-            for (UIView* v = controller->getViewWithName(view).get(); v != nullptr; v = v->superview()) inside = inside || v == dialog.get();
+            for (UIView* v = controller->getViewWithName(view).get(); v != nullptr; v = v->superview())
+                inside = inside || v == dialog.get();
             EXPECT_TRUE(inside) << view;
         }
     }
@@ -307,18 +327,22 @@ TEST(MrvIPadBlueAU2Editor, AnOpenDialogIsNotBuiltAgain) {
     CUiProbe probe(nullptr, folder.Path());
     std::ostringstream out;
     std::string error;
-    for (const char* command : {"editor 1024 670 1024 768", "drain", "show KeyboardDialog 0 398", "show KeyboardDialog 0 398",
-                                "show ArpDialog 0 71", "tick 1", "drain", "dump tree.json"}) {
+    for (const char* command :
+         {"editor 1024 670 1024 768", "drain", "show KeyboardDialog 0 398", "show KeyboardDialog 0 398",
+          "show ArpDialog 0 71", "tick 1", "drain", "dump tree.json"}) {
         ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
     }
     std::ifstream file(folder.File("tree.json"));
     const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_NE(json.find("MrvIPadBlueAU2"), std::string::npos);
     size_t dialogs = 0;
-    for (size_t at = json.find("\"UIDialogContainer\""); at != std::string::npos; at = json.find("\"UIDialogContainer\"", at + 1)) ++dialogs;
+    for (size_t at = json.find("\"UIDialogContainer\""); at != std::string::npos;
+         at = json.find("\"UIDialogContainer\"", at + 1))
+        ++dialogs;
     EXPECT_EQ(dialogs, 2u);
     size_t pianos = 0;
-    for (size_t at = json.find("\"UIPianoView\""); at != std::string::npos; at = json.find("\"UIPianoView\"", at + 1)) ++pianos;
+    for (size_t at = json.find("\"UIPianoView\""); at != std::string::npos; at = json.find("\"UIPianoView\"", at + 1))
+        ++pianos;
     EXPECT_EQ(pianos, 1u);
     EXPECT_NE(json.find("\"UIArpeggiatorView\""), std::string::npos);
 }

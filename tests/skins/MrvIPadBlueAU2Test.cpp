@@ -90,15 +90,15 @@ TEST_F(MrvIPadBlueAU2Test, IdentityAndRegistrationsAsWritten) {
     }
     // Blanks and case are part of a name.
     skintest::ExpectLookups(*controller, {{"style", "Osc View", true},
-                                      {"style", "osc view", false},
-                                      {"style", "FX Label", true},
-                                      {"style", "ParameterLeftSmall New Copy", true},
-                                      {"style", "ParameterLeftSmall", false},
-                                      {"image", "ArrowDown", true},
-                                      {"image", "arrowdown", false},
-                                      {"image", "keyc#", true},
-                                      {"color", "PianoKeyBlack", true},
-                                      {"color", "PianoKeyblack", false}});
+                                          {"style", "osc view", false},
+                                          {"style", "FX Label", true},
+                                          {"style", "ParameterLeftSmall New Copy", true},
+                                          {"style", "ParameterLeftSmall", false},
+                                          {"image", "ArrowDown", true},
+                                          {"image", "arrowdown", false},
+                                          {"image", "keyc#", true},
+                                          {"color", "PianoKeyBlack", true},
+                                          {"color", "PianoKeyblack", false}});
 
     struct Strip {
         const char* name;
@@ -220,7 +220,8 @@ TEST_F(MrvIPadBlueAU2Test, RepeatedPagesCarryTheirOwnTagsSlotsAndSources) {
         std::set<int> tags;
         Walk(*Tabs(tabs)->getChildViews()[page], [&](UIView& v) {
             auto* control = dynamic_cast<UIBaseControl*>(&v);
-            if (control != nullptr && dynamic_cast<UILabelControl*>(&v) == nullptr) tags.insert(control->getControlTag());
+            if (control != nullptr && dynamic_cast<UILabelControl*>(&v) == nullptr)
+                tags.insert(control->getControlTag());
         });
         return tags;
     };
@@ -293,7 +294,8 @@ TEST_F(MrvIPadBlueAU2Test, TheRoutingPanelsPagesAndTheEffectPageTheFirstSlotHold
     ASSERT_EQ(panel->getChildViews().size(), 3u);
     EXPECT_EQ(panel->getSelectedIndex(), 0);
     EXPECT_NE(controller->getViewWithName("_routingView"), nullptr);
-    for (const auto& [text, page] : std::vector<std::pair<const char*, int>>{{"FX", 1}, {"ARP/SEQ", 2}, {"ROUTING", 0}}) {
+    for (const auto& [text, page] :
+         std::vector<std::pair<const char*, int>>{{"FX", 1}, {"ARP/SEQ", 2}, {"ROUTING", 0}}) {
         UIGroupButton* button = Button(text);
         ASSERT_NE(button, nullptr) << text;
         TapView(*button);
@@ -323,7 +325,8 @@ TEST_F(MrvIPadBlueAU2Test, TheRoutingPanelsPagesAndTheEffectPageTheFirstSlotHold
         float effect;
         const char* title;
     };
-    for (const Case& c : std::vector<Case>{{11, "COMPRESSOR"}, {5, "EQAULIZER"}, {1, "DISTORTION"}, {0, "Empty FX Slot"}}) {
+    for (const Case& c :
+         std::vector<Case>{{11, "COMPRESSOR"}, {5, "EQAULIZER"}, {1, "DISTORTION"}, {0, "Empty FX Slot"}}) {
         SCOPED_TRACE(c.title);
         window.reset();
         preset->SetParameterFloatValue(Index("i1"), c.effect, false);
@@ -370,7 +373,8 @@ TEST_F(MrvIPadBlueAU2Test, TheBrowserListsAndTheMatrixSectionsOutsideThePage) {
         std::multiset<int> tags;
         Walk(*sections[i], [&](UIView& v) {
             auto* control = dynamic_cast<UIBaseControl*>(&v);
-            if (control != nullptr && dynamic_cast<UILabelControl*>(&v) == nullptr) tags.insert(control->getControlTag());
+            if (control != nullptr && dynamic_cast<UILabelControl*>(&v) == nullptr)
+                tags.insert(control->getControlTag());
         });
         EXPECT_EQ(tags.size(), 8u);
         for (const char kind : {'S', 'X', 'A', 'P', 'T'}) {

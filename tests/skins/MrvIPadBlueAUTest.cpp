@@ -75,7 +75,8 @@ protected:
         std::vector<UIBaseControl*> found;
         Walk(view, [&](UIView& v) {
             auto* control = dynamic_cast<UIBaseControl*>(&v);
-            if (control != nullptr && control->getControlTag() == tag && !dynamic_cast<UILabelControl*>(&v)) found.push_back(control);
+            if (control != nullptr && control->getControlTag() == tag && !dynamic_cast<UILabelControl*>(&v))
+                found.push_back(control);
         });
         return found;
     }
@@ -152,9 +153,9 @@ TEST_F(MrvIPadBlueAUTest, RootIsTheDesignSizeAtEitherScale) {
 
 TEST_F(MrvIPadBlueAUTest, TabViewsShowTheirFirstPagesAndNamedViewsAreBound) {
     Build();
-    for (const char* name : {"_multiViewBrowser", "_multiViewOsc", "_multiViewFilter", "_multiViewAmpEnv",
-                             "_multiViewHeader", "_multiViewModEnv", "_multiViewLFO", "_multiViewRoutingFxArp",
-                             "_multiViewMVMATRIX", "_multiViewMVDISTEQ"}) {
+    for (const char* name :
+         {"_multiViewBrowser", "_multiViewOsc", "_multiViewFilter", "_multiViewAmpEnv", "_multiViewHeader",
+          "_multiViewModEnv", "_multiViewLFO", "_multiViewRoutingFxArp", "_multiViewMVMATRIX", "_multiViewMVDISTEQ"}) {
         SCOPED_TRACE(name);
         UIMultiview* tabs = Tabs(name);
         ASSERT_NE(tabs, nullptr);
@@ -164,8 +165,11 @@ TEST_F(MrvIPadBlueAUTest, TabViewsShowTheirFirstPagesAndNamedViewsAreBound) {
         const char* name;
         size_t count;
     };
-    for (const Pages& p : std::vector<Pages>{{"_multiViewBrowser", 3}, {"_multiViewOsc", 2}, {"_multiViewLFO", 3},
-                                             {"_multiViewMVMATRIX", 3}, {"_multiViewEffects", 12}}) {
+    for (const Pages& p : std::vector<Pages>{{"_multiViewBrowser", 3},
+                                             {"_multiViewOsc", 2},
+                                             {"_multiViewLFO", 3},
+                                             {"_multiViewMVMATRIX", 3},
+                                             {"_multiViewEffects", 12}}) {
         EXPECT_EQ(Tabs(p.name)->getChildViews().size(), p.count) << p.name;
     }
     // The second oscillator page stands one point left of the first.
@@ -238,18 +242,46 @@ TEST_F(MrvIPadBlueAUTest, ViewsByClassAsTheLayoutGivesThem) {
     // A page repeated for the second module edits that module's group.
     EXPECT_EQ(groups, (std::vector<std::string>{"o1", "o2", "f1", "f2", "e1", "e2", "e3", "e4", "v1", "v2", "v3",
                                                 "dt", "lf", "en", "ph", "eq", "vo", "ec", "ch", "tr", "rv", "cm"}));
-    const std::map<std::string, int> expected = {
-        {"UILabelControl", 273}, {"UIKnobControl", 133}, {"UIViewContainer", 51}, {"UIDropdown", 50},
-        {"UITwoStateButton", 37}, {"UIModulationAmountKnob", 34}, {"UIGroupButton", 34},
-        {"UIModulationSourceDropdown", 24}, {"UIModulationParameterDropdown", 24}, {"UIPresetEditButton", 22},
-        {"UISliderControl", 16}, {"UICurveView", 15}, {"UIMultiview", 12}, {"UIModulationSourceButton", 7},
-        {"UIInsertDropdown", 6}, {"UIOscWaveformDropdown", 4}, {"UILFOWaveformDropdown", 3}, {"UIListbox", 3},
-        {"UIPushButton", 3}, {"UIOctaveDropdown", 2}, {"UISemitoneDropdown", 2}, {"UIUpDownButton", 2},
-        {"UIFrame", 1}, {"UIRoutingView", 1}, {"UITristateButton", 1}, {"UIDriveView", 1}, {"UILoFiView", 1},
-        {"UIPhaserSpectrumView", 1}, {"UIEQ4SpectrumView", 1}, {"UIVocoderAnalysisView", 1},
-        {"UIEQ2SpectrumView", 1}, {"UIChorusSpectrumView", 1}, {"UICompressionView", 1},
-        {"UIArpeggiatorView", 1}, {"UIPopupDialogButton", 1}, {"UITreeView", 1}, {"UIPresetListbox", 1},
-        {"UITextboxControl", 1}, {"UIPresetDropdown", 1}, {"UIPresetSaveDropdown", 1}};
+    const std::map<std::string, int> expected = {{"UILabelControl", 273},
+                                                 {"UIKnobControl", 133},
+                                                 {"UIViewContainer", 51},
+                                                 {"UIDropdown", 50},
+                                                 {"UITwoStateButton", 37},
+                                                 {"UIModulationAmountKnob", 34},
+                                                 {"UIGroupButton", 34},
+                                                 {"UIModulationSourceDropdown", 24},
+                                                 {"UIModulationParameterDropdown", 24},
+                                                 {"UIPresetEditButton", 22},
+                                                 {"UISliderControl", 16},
+                                                 {"UICurveView", 15},
+                                                 {"UIMultiview", 12},
+                                                 {"UIModulationSourceButton", 7},
+                                                 {"UIInsertDropdown", 6},
+                                                 {"UIOscWaveformDropdown", 4},
+                                                 {"UILFOWaveformDropdown", 3},
+                                                 {"UIListbox", 3},
+                                                 {"UIPushButton", 3},
+                                                 {"UIOctaveDropdown", 2},
+                                                 {"UISemitoneDropdown", 2},
+                                                 {"UIUpDownButton", 2},
+                                                 {"UIFrame", 1},
+                                                 {"UIRoutingView", 1},
+                                                 {"UITristateButton", 1},
+                                                 {"UIDriveView", 1},
+                                                 {"UILoFiView", 1},
+                                                 {"UIPhaserSpectrumView", 1},
+                                                 {"UIEQ4SpectrumView", 1},
+                                                 {"UIVocoderAnalysisView", 1},
+                                                 {"UIEQ2SpectrumView", 1},
+                                                 {"UIChorusSpectrumView", 1},
+                                                 {"UICompressionView", 1},
+                                                 {"UIArpeggiatorView", 1},
+                                                 {"UIPopupDialogButton", 1},
+                                                 {"UITreeView", 1},
+                                                 {"UIPresetListbox", 1},
+                                                 {"UITextboxControl", 1},
+                                                 {"UIPresetDropdown", 1},
+                                                 {"UIPresetSaveDropdown", 1}};
     int views = 0;
     for (const auto& [name, count] : expected) {
         EXPECT_EQ(counts[name], count) << name;
@@ -287,18 +319,37 @@ TEST_F(MrvIPadBlueAUTest, TheFourDialogsHoldTheirViewsByClass) {
     }
     const std::map<std::string, std::map<std::string, int>> expected = {
         {"KeyboardDialog",
-         {{"UIDialogContainer", 1}, {"UIMidiSlider", 2}, {"UIPianoView", 1}, {"UIDropdown", 3},
-          {"UITwoStateButton", 5}, {"UIUpDownButton", 2}, {"UIMultiview", 1}, {"UIViewContainer", 2},
-          {"UIScaleDropdown", 2}, {"UIGroupButton", 2}, {"UILabelControl", 7}}},
+         {{"UIDialogContainer", 1},
+          {"UIMidiSlider", 2},
+          {"UIPianoView", 1},
+          {"UIDropdown", 3},
+          {"UITwoStateButton", 5},
+          {"UIUpDownButton", 2},
+          {"UIMultiview", 1},
+          {"UIViewContainer", 2},
+          {"UIScaleDropdown", 2},
+          {"UIGroupButton", 2},
+          {"UILabelControl", 7}}},
         {"ArpDialog",
-         {{"UIDialogContainer", 1}, {"UIArpeggiatorView", 1}, {"UITristateButton", 1}, {"UILabelControl", 1},
+         {{"UIDialogContainer", 1},
+          {"UIArpeggiatorView", 1},
+          {"UITristateButton", 1},
+          {"UILabelControl", 1},
           {"UIPresetEditButton", 1}}},
         {"FileDialog",
-         {{"UIDialogContainer", 1}, {"UILabelControl", 3}, {"UITextboxControl", 1}, {"UIFileFolderListbox", 1},
-          {"UIPushButton", 3}, {"UIFolderDropdown", 1}}},
+         {{"UIDialogContainer", 1},
+          {"UILabelControl", 3},
+          {"UITextboxControl", 1},
+          {"UIFileFolderListbox", 1},
+          {"UIPushButton", 3},
+          {"UIFolderDropdown", 1}}},
         {"MIDIBanksDialog",
-         {{"UIDialogContainer", 1}, {"UIViewContainer", 1}, {"UILabelControl", 3}, {"UITextboxControl", 1},
-          {"UIPushButton", 7}, {"UIListbox", 2}}},
+         {{"UIDialogContainer", 1},
+          {"UIViewContainer", 1},
+          {"UILabelControl", 3},
+          {"UITextboxControl", 1},
+          {"UIPushButton", 7},
+          {"UIListbox", 2}}},
     };
     ASSERT_EQ(dialogs.size(), expected.size());
     Build();
@@ -321,8 +372,9 @@ TEST_F(MrvIPadBlueAUTest, TheFourDialogsHoldTheirViewsByClass) {
         EXPECT_EQ(row.arg("onStyle"), nullptr);
         imageButtons[*row.arg("tag")] = *row.arg("text");
     }
-    EXPECT_EQ(imageButtons, (std::map<std::string, std::string>{{"MBBU", ""}, {"MBBD", "Down"}, {"MBDB", ""},
-                                                                {"MBPU", ""}, {"MBPD", ""}, {"MBDP", ""}}));
+    EXPECT_EQ(imageButtons,
+              (std::map<std::string, std::string>{
+                  {"MBBU", ""}, {"MBBD", "Down"}, {"MBDB", ""}, {"MBPU", ""}, {"MBPD", ""}, {"MBDP", ""}}));
 }
 
 // The keyboard dialog's keys fill the places its layout gives them: each white key meets the
@@ -410,8 +462,14 @@ TEST_F(MrvIPadBlueAUTest, LampsAreLitAtBypassZeroAndEnvelopeSwitchesAtOne) {
         const char* tag;
         float offValue, onValue;
     };
-    for (const Case& c : std::vector<Case>{{"o1bp", 1, 0}, {"o2bp", 1, 0}, {"f1bp", 1, 0}, {"f2bp", 1, 0},
-                                           {"e1os", 0, 1}, {"e2os", 0, 1}, {"fxbp", 1, 0}, {"rvbp", 0, 1}}) {
+    for (const Case& c : std::vector<Case>{{"o1bp", 1, 0},
+                                           {"o2bp", 1, 0},
+                                           {"f1bp", 1, 0},
+                                           {"f2bp", 1, 0},
+                                           {"e1os", 0, 1},
+                                           {"e2os", 0, 1},
+                                           {"fxbp", 1, 0},
+                                           {"rvbp", 0, 1}}) {
         SCOPED_TRACE(c.tag);
         UITwoStateButton* button = nullptr;
         for (UIBaseControl* control : ControlsOf(*root, Index(c.tag))) {
@@ -452,9 +510,9 @@ TEST_F(MrvIPadBlueAUTest, MatrixRowsBindTheirTwoSlotsAndNoSecondSource) {
             auto* control = dynamic_cast<UIBaseControl*>(&v);
             if (control != nullptr && !dynamic_cast<UILabelControl*>(&v)) bound.insert(control->getControlTag());
         });
-        for (const std::string& tag : {std::string("MMS") + a, std::string("MMX") + a, std::string("MMA") + a,
-                                       std::string("MMP") + a, std::string("MMP") + b, std::string("MMA") + b,
-                                       std::string("MMT") + a, std::string("MMT") + b}) {
+        for (const std::string& tag :
+             {std::string("MMS") + a, std::string("MMX") + a, std::string("MMA") + a, std::string("MMP") + a,
+              std::string("MMP") + b, std::string("MMA") + b, std::string("MMT") + a, std::string("MMT") + b}) {
             expected.insert(Index(tag.c_str()));
         }
         EXPECT_EQ(bound, expected);
@@ -502,7 +560,8 @@ TEST_F(MrvIPadBlueAUTest, AMalformedRowIsRefusedWithItsFileAndLine) {
     std::string error;
     EXPECT_FALSE(builder.buildText(text, "skins/MrvIPadBlueAU.rows", holder, error));
     // The page is a block used twice: the error names the row and where the block was used.
-    EXPECT_EQ(error.rfind("skins/MrvIPadBlueAU.rows: line " + std::to_string(line) + " (block oscPage used at line ", 0), 0u)
+    EXPECT_EQ(
+        error.rfind("skins/MrvIPadBlueAU.rows: line " + std::to_string(line) + " (block oscPage used at line ", 0), 0u)
         << error;
     EXPECT_NE(error.find("malformed frame"), std::string::npos) << error;
     EXPECT_TRUE(holder.subviews().empty());

@@ -46,8 +46,8 @@ extern const char kMrvIPadBlueRows[];
 
 namespace {
 
-using skintest::SkinController;
 using skintest::All;
+using skintest::SkinController;
 using skintest::Walk;
 
 // A dialog as the controller asks for it: its name, size and title, and the header it draws.
@@ -82,7 +82,8 @@ protected:
         // Which parameter a control reports is part of what it asks.
         controller->setDescriber([](UIView* view) {
             auto* control = dynamic_cast<UIBaseControl*>(view);
-            return std::string(view->className()) + (control != nullptr ? " #" + std::to_string(control->getControlTag()) : "");
+            return std::string(view->className()) +
+                   (control != nullptr ? " #" + std::to_string(control->getControlTag()) : "");
         });
         window = std::make_shared<UIWindow>(CGRectMake(0, 0, 1024, 768));
         top = std::make_shared<UIView>(CGRectMake(0, 0, 1024, 768));
@@ -141,7 +142,8 @@ protected:
             if (c) c->getRed(&r, &g, &bl, &al);
             return std::vector<double>{r, g, bl, al};
         };
-        return rgba(a->getBackColor()) == rgba(b->getBackColor()) && rgba(a->getLineColor()) == rgba(b->getLineColor()) &&
+        return rgba(a->getBackColor()) == rgba(b->getBackColor()) &&
+               rgba(a->getLineColor()) == rgba(b->getLineColor()) &&
                rgba(a->getTextColor()) == rgba(b->getTextColor()) && a->getLineWidth() == b->getLineWidth() &&
                a->getRoundedRectRadius() == b->getRoundedRectRadius() &&
                a->getFont()->pointSize() == b->getFont()->pointSize();
@@ -183,7 +185,8 @@ protected:
         ASSERT_TRUE(window->touchDown(1, from));
         for (int i = 1; i <= steps; ++i) {
             Tick(0.05);
-            ASSERT_TRUE(window->touchMove(1, CGPointMake(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps)));
+            ASSERT_TRUE(window->touchMove(
+                1, CGPointMake(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps)));
         }
         ASSERT_TRUE(window->touchUp(1, to));
     }
@@ -226,8 +229,8 @@ TEST_F(MrvIPadBlueDialogsTest, TheSkinBuildsItsElevenDialogsByExactNameEachTimeA
         EXPECT_EQ(second.subviews().size(), first.subviews().size());
     }
     std::string error;
-    for (const char* unknown : {"BrowserDialog", "", "modmatrixdialog", "ARPDIALOG", "Settingsdialog", "AboutDialog ",
-                                "MIDIBanks"}) {
+    for (const char* unknown :
+         {"BrowserDialog", "", "modmatrixdialog", "ARPDIALOG", "Settingsdialog", "AboutDialog ", "MIDIBanks"}) {
         SCOPED_TRACE(unknown);
         const size_t views = controller->log().size();
         EXPECT_EQ(skin->createDialog(unknown, nullptr, false, error), nullptr);
@@ -252,7 +255,8 @@ TEST_F(MrvIPadBlueDialogsTest, CloseBoxesSwipesAndSlides) {
 
         std::vector<int> swipes;
         for (const auto& recognizer : dialog.gestureRecognizers()) {
-            if (auto* swipe = dynamic_cast<UISwipeGestureRecognizer*>(recognizer.get())) swipes.push_back(swipe->direction());
+            if (auto* swipe = dynamic_cast<UISwipeGestureRecognizer*>(recognizer.get()))
+                swipes.push_back(swipe->direction());
         }
         EXPECT_EQ(swipes, c.closesOnSwipe ? std::vector<int>{UISwipeGestureRecognizerDirectionUp} : std::vector<int>{});
 
@@ -328,26 +332,37 @@ TEST_F(MrvIPadBlueDialogsTest, TheAddDialogsCloseBoxIsPressedInTheOffLook) {
 TEST_F(MrvIPadBlueDialogsTest, EachDialogNamesTheViewsTheControllerDrives) {
     const std::map<std::string, std::map<std::string, std::string>> named = {
         {"InterappDialog",
-         {{"_interappRewindButton", "UIPushButton"}, {"_interappHostButton", "UIPushButton"},
-          {"_interappTransportLabel", "UILabelControl"}, {"_interappPlayButton", "UITwoStateButton"},
+         {{"_interappRewindButton", "UIPushButton"},
+          {"_interappHostButton", "UIPushButton"},
+          {"_interappTransportLabel", "UILabelControl"},
+          {"_interappPlayButton", "UITwoStateButton"},
           {"_interappRecordButton", "UITwoStateButton"}}},
         {"AddAttribute", {{"_attributeTextbox", "UITextboxControl"}}},
         {"AddStyle", {{"_styleTextbox", "UITextboxControl"}}},
         {"KeyboardDialog", {{"_pianoKeys2", "UIPianoView"}, {"_pianoKeys3", "UIPianoView"}}},
         {"FileDialog",
-         {{"_fileNameTextbox", "UITextboxControl"}, {"_fileFolderListbox", "UIFileFolderListbox"},
+         {{"_fileNameTextbox", "UITextboxControl"},
+          {"_fileFolderListbox", "UIFileFolderListbox"},
           {"_fileFolderDropdown", "UIFolderDropdown"}}},
         {"SettingsDialog",
-         {{"_midiInputDevicesListbox", "UIListbox"}, {"_tempoTextbox", "UITempoTextboxControl"},
-          {"_btnRecordAudio", "UITwoStateButton"}, {"_btnBackgroundAudio", "UITwoStateButton"},
-          {"_multiViewMVSCALESET", "UIMultiview"}, {"_skindropdown", "UISkinDropdown"}}},
+         {{"_midiInputDevicesListbox", "UIListbox"},
+          {"_tempoTextbox", "UITempoTextboxControl"},
+          {"_btnRecordAudio", "UITwoStateButton"},
+          {"_btnBackgroundAudio", "UITwoStateButton"},
+          {"_multiViewMVSCALESET", "UIMultiview"},
+          {"_skindropdown", "UISkinDropdown"}}},
         {"AttributesDialog",
-         {{"_presetDescriptionTextbox", "UITextboxControl"}, {"_instrumentTypeListbox", "UITreeView"},
-          {"_attributesListbox", "UIListbox"}, {"_authorNameTextbox", "UITextboxControl"},
-          {"_bankNameTextbox", "UITextboxControl"}, {"_companyNameTextbox", "UITextboxControl"}}},
-        {"AboutDialog", {{"_creditsLabel", "UIMultilineLabel"}, {"_newsListbox", "UIListbox"}, {"_helpButton", "UIPushButton"}}},
+         {{"_presetDescriptionTextbox", "UITextboxControl"},
+          {"_instrumentTypeListbox", "UITreeView"},
+          {"_attributesListbox", "UIListbox"},
+          {"_authorNameTextbox", "UITextboxControl"},
+          {"_bankNameTextbox", "UITextboxControl"},
+          {"_companyNameTextbox", "UITextboxControl"}}},
+        {"AboutDialog",
+         {{"_creditsLabel", "UIMultilineLabel"}, {"_newsListbox", "UIListbox"}, {"_helpButton", "UIPushButton"}}},
         {"MIDIBanksDialog",
-         {{"_midiBankNameTextbox", "UITextboxControl"}, {"_midiBanksListbox", "UIListbox"},
+         {{"_midiBankNameTextbox", "UITextboxControl"},
+          {"_midiBanksListbox", "UIListbox"},
           {"_midiProgramsListbox", "UIListbox"}}},
         {"ArpDialog", {}},
         {"ModMatrixDialog", {}},
@@ -357,7 +372,8 @@ TEST_F(MrvIPadBlueDialogsTest, EachDialogNamesTheViewsTheControllerDrives) {
         const size_t before = controller->named.size();
         UIDialogContainer& dialog = Dialog(name);
         // Nothing beyond them: a stray name would take a view of the main tree from the controller.
-        std::set<std::string> registered(controller->named.begin() + static_cast<long>(before), controller->named.end());
+        std::set<std::string> registered(controller->named.begin() + static_cast<long>(before),
+                                         controller->named.end());
         std::set<std::string> expected;
         for (const auto& [viewName, className] : views) {
             expected.insert(viewName);
@@ -484,10 +500,10 @@ TEST_F(MrvIPadBlueDialogsTest, ASectionsSourceAndViaGoToBothOfItsSlots) {
         }
         const std::string second = first[2] == 'S' ? "MMSD" : "MMXD";
         const std::string value = " " + std::to_string(id);
-        EXPECT_EQ(changed, (std::vector<std::string>{
-                               "onControlValueChanged: UIModulationSourceDropdown #" + std::to_string(Index(first)) + value,
-                               "onControlValueChanged: UIModulationSourceDropdown #" + std::to_string(Index(second.c_str())) +
-                                   value}));
+        EXPECT_EQ(changed, (std::vector<std::string>{"onControlValueChanged: UIModulationSourceDropdown #" +
+                                                         std::to_string(Index(first)) + value,
+                                                     "onControlValueChanged: UIModulationSourceDropdown #" +
+                                                         std::to_string(Index(second.c_str())) + value}));
     }
 }
 
@@ -512,7 +528,7 @@ TEST_F(MrvIPadBlueDialogsTest, TheTransportBarsTimeReachesBeyondItsRightEdge) {
     std::sort(byX.begin(), byX.end());
     for (const auto& entry : byX) order.push_back(entry.second);
     EXPECT_EQ(order, (std::vector<std::string>{"_interappHostButton", "_interappRewindButton", "_interappPlayButton",
-                                                "_interappRecordButton", "_interappTransportLabel"}));
+                                               "_interappRecordButton", "_interappTransportLabel"}));
 }
 
 // The arpeggiator dialog draws no title; its preset button edits the arpeggiator whatever group
@@ -606,7 +622,8 @@ TEST_F(MrvIPadBlueDialogsTest, TheSettingsScalePagesSwitchOnButtonsBoundToNoPara
     auto tagsOf = [&](UIView& page) {
         std::map<int, CGRect> frames;
         for (const auto& view : page.subviews()) {
-            if (auto* control = dynamic_cast<UIBaseControl*>(view.get())) frames[control->getControlTag()] = view->frame();
+            if (auto* control = dynamic_cast<UIBaseControl*>(view.get()))
+                frames[control->getControlTag()] = view->frame();
         }
         return frames;
     };
@@ -657,7 +674,8 @@ TEST_F(MrvIPadBlueDialogsTest, TheAboutDialogHasNoBackColourAndItsCreditsScrollT
     const CGRect label = credits->convertRect(credits->bounds(), nullptr);
     const int visible = 230 - 2 * static_cast<int>(Style("ParameterCenterSmall")->getLineWidth());
     for (int i = 0; i < 4; ++i) {
-        Drag(CGPointMake(CGRectGetMidX(label), CGRectGetMaxY(label) - 5), CGPointMake(CGRectGetMidX(label), label.origin.y + 5));
+        Drag(CGPointMake(CGRectGetMidX(label), CGRectGetMaxY(label) - 5),
+             CGPointMake(CGRectGetMidX(label), label.origin.y + 5));
         Tick(2.0);
     }
     EXPECT_EQ(credits->getTopOffset(), visible - 36 * 18) << "line 36 at the bottom, no further";

@@ -28,8 +28,8 @@
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
-#include "ui/framework/UITwoStateButton.h"
 #include "ui/framework/UIStyle.h"
+#include "ui/framework/UITwoStateButton.h"
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueProAU3Rows[];
@@ -39,37 +39,130 @@ namespace {
 using skintest::SkinController;
 using skintest::Walk;
 
-const std::vector<std::string> kColors = {
-    "ArpBackColor", "ArpFrameColor", "ArpStepGridColor", "ArpStepNoteBackColor", "ArpStepNoteForeColor",
-    "ArpStepNoteFrameColor", "ArpStepVolumeBackColor", "ArpStepVolumeForeColor", "ArpStepVolumeFrameColor",
-    "ArrowFillColor", "ArrowFrameColor", "DialogBackColor", "DialogBackColorLight", "DistortionAxisColor",
-    "DistortionBackColor", "DistortionFrameColor", "DistortionLineColor", "DistortionLineColor2",
-    "EnvelopeBackColor", "EnvelopeFrameColor", "EnvelopeLineColor", "EnvelopeLineColor2",
-    "EnvelopeLoopStageBackColor", "EnvelopeLoopStageLineColor", "EnvelopeSegmentColor", "HighlightColor",
-    "LineColor", "ModulatorColor", "PianoBackColor", "PianoKeyBlack", "PianoKeyBlackColor", "PianoKeyHighlighted",
-    "PianoKeyKeyColor", "PianoKeyPressed", "PianoKeyWhiteColor", "SectionColor", "SpectrumAxisColor",
-    "SpectrumBackColor", "SpectrumFrameColor", "SpectrumGridColor", "SpectrumLineColor", "SpectrumLineColor2",
-    "SpectrumPointBackColor", "SpectrumPointFrameColor", "VocoderDisplayBackColor", "VocoderDisplayForeColor",
-    "VocoderDisplayFrameColor", "VolumeMeterBackColor", "VolumeMeterEndColor", "VolumeMeterStartColor",
-    "WaveformBackColor", "WaveformFrameColor", "WaveformGridColor", "WaveformLineColor", "WaveformLineColor2"};
+const std::vector<std::string> kColors = {"ArpBackColor",
+                                          "ArpFrameColor",
+                                          "ArpStepGridColor",
+                                          "ArpStepNoteBackColor",
+                                          "ArpStepNoteForeColor",
+                                          "ArpStepNoteFrameColor",
+                                          "ArpStepVolumeBackColor",
+                                          "ArpStepVolumeForeColor",
+                                          "ArpStepVolumeFrameColor",
+                                          "ArrowFillColor",
+                                          "ArrowFrameColor",
+                                          "DialogBackColor",
+                                          "DialogBackColorLight",
+                                          "DistortionAxisColor",
+                                          "DistortionBackColor",
+                                          "DistortionFrameColor",
+                                          "DistortionLineColor",
+                                          "DistortionLineColor2",
+                                          "EnvelopeBackColor",
+                                          "EnvelopeFrameColor",
+                                          "EnvelopeLineColor",
+                                          "EnvelopeLineColor2",
+                                          "EnvelopeLoopStageBackColor",
+                                          "EnvelopeLoopStageLineColor",
+                                          "EnvelopeSegmentColor",
+                                          "HighlightColor",
+                                          "LineColor",
+                                          "ModulatorColor",
+                                          "PianoBackColor",
+                                          "PianoKeyBlack",
+                                          "PianoKeyBlackColor",
+                                          "PianoKeyHighlighted",
+                                          "PianoKeyKeyColor",
+                                          "PianoKeyPressed",
+                                          "PianoKeyWhiteColor",
+                                          "SectionColor",
+                                          "SpectrumAxisColor",
+                                          "SpectrumBackColor",
+                                          "SpectrumFrameColor",
+                                          "SpectrumGridColor",
+                                          "SpectrumLineColor",
+                                          "SpectrumLineColor2",
+                                          "SpectrumPointBackColor",
+                                          "SpectrumPointFrameColor",
+                                          "VocoderDisplayBackColor",
+                                          "VocoderDisplayForeColor",
+                                          "VocoderDisplayFrameColor",
+                                          "VolumeMeterBackColor",
+                                          "VolumeMeterEndColor",
+                                          "VolumeMeterStartColor",
+                                          "WaveformBackColor",
+                                          "WaveformFrameColor",
+                                          "WaveformGridColor",
+                                          "WaveformLineColor",
+                                          "WaveformLineColor2"};
 const std::vector<std::string> kImages = {
-    "2_bg_au_pro3", "2_btn_arp_au", "2_btn_browse_au", "2_btn_led", "2_btn_redo_au", "2_btn_save_au",
-    "2_btn_synth_au", "2_btn_undo_au", "2_btnfree", "2_knob_big", "2_slider_knob", "2_vumeter", "2_white303_32",
-    "2_white303_48", "btn_lfo_1", "btn_lfo_2", "btnacid", "btnbipolar", "btnboost", "btndrag", "btnsync", "erase",
-    "facebook", "keya", "keya#", "keyb", "keyc", "keyc#", "keyd", "keyd#", "keye", "keyf", "keyf#", "keyg", "keyg#",
-    "leftarrow", "locked", "rightarrow", "search", "settings", "soundcloud", "star", "twitter", "vumeter",
-    "wheel_vertical", "youtube", "move_up", "move_down", "remove"};
-const std::vector<std::string> kStyles = {
-    "ArpText", "BrowserBgn", "BrowserLabel", "ButtonOff", "ButtonOff2", "ButtonOff3", "ButtonOffTab", "ButtonOn",
-    "ButtonOn2", "ButtonOn3", "ButtonOnTab", "BypassOff", "BypassOn", "BypassRec", "Combobox", "ComboboxGray",
-    "ContainerBottom", "ContainerTop", "Dialog", "DialogButtonOff", "DialogButtonOn", "DialogLabel",
-    "DialogListboxItem", "DialogListboxSelectedItem", "DialogTextbox", "FX Label", "GroupButtonOff",
-    "GroupButtonOn", "InsertButtonOff", "InsertButtonOn", "ListboxBack", "ListboxFavouritetem New Copy",
-    "ListboxItem", "ListboxSelectedItem", "menuBackground", "menuButtonOff", "menuButtonOn", "menuItem",
-    "menuItemSelected", "menuLabel", "menuScrollbar", "ModMatrixDropdown", "ModMatrixDropdownSelected",
-    "ModSourceDragged", "ModSourceNormal", "ModSourceSelected", "Osc View", "Parameter", "Parameter1",
-    "ParameterLabel", "ParameterLeft", "ParameterLeftWhite", "ParameterSml", "ParameterWhite", "PresetDropdown",
-    "ScrollbarStyle", "Section Label2", "Section3Header"};
+    "2_bg_au_pro3",  "2_btn_arp_au",   "2_btn_browse_au", "2_btn_led",     "2_btn_redo_au",
+    "2_btn_save_au", "2_btn_synth_au", "2_btn_undo_au",   "2_btnfree",     "2_knob_big",
+    "2_slider_knob", "2_vumeter",      "2_white303_32",   "2_white303_48", "btn_lfo_1",
+    "btn_lfo_2",     "btnacid",        "btnbipolar",      "btnboost",      "btndrag",
+    "btnsync",       "erase",          "facebook",        "keya",          "keya#",
+    "keyb",          "keyc",           "keyc#",           "keyd",          "keyd#",
+    "keye",          "keyf",           "keyf#",           "keyg",          "keyg#",
+    "leftarrow",     "locked",         "rightarrow",      "search",        "settings",
+    "soundcloud",    "star",           "twitter",         "vumeter",       "wheel_vertical",
+    "youtube",       "move_up",        "move_down",       "remove"};
+const std::vector<std::string> kStyles = {"ArpText",
+                                          "BrowserBgn",
+                                          "BrowserLabel",
+                                          "ButtonOff",
+                                          "ButtonOff2",
+                                          "ButtonOff3",
+                                          "ButtonOffTab",
+                                          "ButtonOn",
+                                          "ButtonOn2",
+                                          "ButtonOn3",
+                                          "ButtonOnTab",
+                                          "BypassOff",
+                                          "BypassOn",
+                                          "BypassRec",
+                                          "Combobox",
+                                          "ComboboxGray",
+                                          "ContainerBottom",
+                                          "ContainerTop",
+                                          "Dialog",
+                                          "DialogButtonOff",
+                                          "DialogButtonOn",
+                                          "DialogLabel",
+                                          "DialogListboxItem",
+                                          "DialogListboxSelectedItem",
+                                          "DialogTextbox",
+                                          "FX Label",
+                                          "GroupButtonOff",
+                                          "GroupButtonOn",
+                                          "InsertButtonOff",
+                                          "InsertButtonOn",
+                                          "ListboxBack",
+                                          "ListboxFavouritetem New Copy",
+                                          "ListboxItem",
+                                          "ListboxSelectedItem",
+                                          "menuBackground",
+                                          "menuButtonOff",
+                                          "menuButtonOn",
+                                          "menuItem",
+                                          "menuItemSelected",
+                                          "menuLabel",
+                                          "menuScrollbar",
+                                          "ModMatrixDropdown",
+                                          "ModMatrixDropdownSelected",
+                                          "ModSourceDragged",
+                                          "ModSourceNormal",
+                                          "ModSourceSelected",
+                                          "Osc View",
+                                          "Parameter",
+                                          "Parameter1",
+                                          "ParameterLabel",
+                                          "ParameterLeft",
+                                          "ParameterLeftWhite",
+                                          "ParameterSml",
+                                          "ParameterWhite",
+                                          "PresetDropdown",
+                                          "ScrollbarStyle",
+                                          "Section Label2",
+                                          "Section3Header"};
 
 class MrvIPadBlueProAU3Test : public skintest::SkinFixture<SkinController> {
 protected:
@@ -78,7 +171,8 @@ protected:
         UIGroupButton* found = nullptr;
         Walk(*root, [&](UIView& v) {
             auto* button = dynamic_cast<UIGroupButton*>(&v);
-            if (button != nullptr && button->getMultiView() != nullptr && button->getButtonText() == text) found = button;
+            if (button != nullptr && button->getMultiView() != nullptr && button->getButtonText() == text)
+                found = button;
         });
         return found;
     }
@@ -192,10 +286,10 @@ TEST_F(MrvIPadBlueProAU3Test, TheRootAndItsTabViewsWithWhatTheirPagesCut) {
     for (const auto& page : Tabs("_multiViewHeader")->getChildViews()) {
         EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 190, 50)));
     }
-    for (const char* name : {"_multiViewBrowser", "_multiViewMVMODSOURCESMATRIX", "_multiViewMVSYNTH",
-                             "_multiViewHeader", "_presetNameDropdown", "_cpuLabel", "_voicesLabel",
-                             "_tooltipParameterName", "_tooltipParameterValue", "_undoButton", "_redoButton",
-                             "_saveButton", "_volumeMeterLeft", "_volumeMeterRight"}) {
+    for (const char* name :
+         {"_multiViewBrowser", "_multiViewMVMODSOURCESMATRIX", "_multiViewMVSYNTH", "_multiViewHeader",
+          "_presetNameDropdown", "_cpuLabel", "_voicesLabel", "_tooltipParameterName", "_tooltipParameterValue",
+          "_undoButton", "_redoButton", "_saveButton", "_volumeMeterLeft", "_volumeMeterRight"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
 
@@ -247,7 +341,8 @@ TEST_F(MrvIPadBlueProAU3Test, PageButtonsSwitchTheirTabViewAsARadioGroup) {
     }
     for (const char* text : {"BROWSER", "BROWSER", "ARP/SEQ", "MOD MATRIX", "SYNTH"}) {
         SCOPED_TRACE(text);
-        const Button& tapped = *std::find_if(buttons.begin(), buttons.end(), [&](const Button& b) { return b.text == std::string(text); });
+        const Button& tapped =
+            *std::find_if(buttons.begin(), buttons.end(), [&](const Button& b) { return b.text == std::string(text); });
         TapView(*PageButton(text));
         EXPECT_EQ(Tabs(tapped.tabs)->getSelectedIndex(), tapped.page);
         for (const Button& b : buttons) {
@@ -274,13 +369,12 @@ TEST_F(MrvIPadBlueProAU3Test, RenamedPanelsBindTheirOwnParametersAndSlots) {
     };
     // The routing diagram is one more editor of each oscillator's waveform, algorithm and index,
     // each filter's bypass and each envelope's attack.
-    for (const Case& c : std::vector<Case>{{"o1ct", 2}, {"o2ct", 2}, {"o2w1", 2}, {"o2g1", 3}, {"o2id", 3},
-                                           {"o2sh", 2}, {"MMAA", 1}, {"MMAB", 1}, {"f2bp", 2}, {"MMS6", 2},
-                                           {"MMS7", 2}, {"MMS4", 2}, {"MMS5", 2}, {"MMA7", 1}, {"e1at", 2},
-                                           {"e4at", 2}, {"e3os", 1}, {"MMA0", 1}, {"MMA3", 1}, {"v3fq", 1},
-                                           {"v2md", 2}, {"v3ph", 2}, {"enns", 4}, {"dt2g", 1}, {"dtlc", 1},
-                                           {"i1", 1}, {"i6", 1}, {"MMSC", 1}, {"MMXY", 1}, {"MMPZ", 1},
-                                           {"MMTZ", 1}, {"MMAD", 1}, {"pbup", 1}, {"GPBU", 1}, {"fxbp", 1}}) {
+    for (const Case& c :
+         std::vector<Case>{{"o1ct", 2}, {"o2ct", 2}, {"o2w1", 2}, {"o2g1", 3}, {"o2id", 3}, {"o2sh", 2}, {"MMAA", 1},
+                           {"MMAB", 1}, {"f2bp", 2}, {"MMS6", 2}, {"MMS7", 2}, {"MMS4", 2}, {"MMS5", 2}, {"MMA7", 1},
+                           {"e1at", 2}, {"e4at", 2}, {"e3os", 1}, {"MMA0", 1}, {"MMA3", 1}, {"v3fq", 1}, {"v2md", 2},
+                           {"v3ph", 2}, {"enns", 4}, {"dt2g", 1}, {"dtlc", 1}, {"i1", 1},   {"i6", 1},   {"MMSC", 1},
+                           {"MMXY", 1}, {"MMPZ", 1}, {"MMTZ", 1}, {"MMAD", 1}, {"pbup", 1}, {"GPBU", 1}, {"fxbp", 1}}) {
         EXPECT_EQ(controller->lists[preset->GetParameterIndex(c.tag)].editors().size(), c.editors) << c.tag;
     }
 }
@@ -295,7 +389,8 @@ TEST_F(MrvIPadBlueProAU3Test, AFiltersSourceButtonsSetOnlyItsOwnSlot) {
         for (UIView* v : controller->lists[preset->GetParameterIndex(tag)].editors()) {
             if (auto* b = dynamic_cast<UIGroupButton*>(v)) found.push_back(b);
         }
-        std::sort(found.begin(), found.end(), [](UIGroupButton* a, UIGroupButton* b) { return a->getButtonValue() < b->getButtonValue(); });
+        std::sort(found.begin(), found.end(),
+                  [](UIGroupButton* a, UIGroupButton* b) { return a->getButtonValue() < b->getButtonValue(); });
         return found;
     };
     const std::vector<UIGroupButton*> lfo2 = buttons("MMS7"), lfo1 = buttons("MMS6");
@@ -345,7 +440,8 @@ TEST_F(MrvIPadBlueProAU3Test, TheEnsembleStagesAreARadioGroupOnOneParameter) {
     ASSERT_EQ(tabs->getChildViews().size(), 12u);
     tabs->setSelectedIndex(3);
     std::vector<UIGroupButton*> stages;
-    for (UIView* v : controller->lists[preset->GetParameterIndex("enns")].editors()) stages.push_back(dynamic_cast<UIGroupButton*>(v));
+    for (UIView* v : controller->lists[preset->GetParameterIndex("enns")].editors())
+        stages.push_back(dynamic_cast<UIGroupButton*>(v));
     ASSERT_EQ(stages.size(), 4u);
     UIGroupButton* five = nullptr;
     for (UIGroupButton* b : stages) {
@@ -354,16 +450,23 @@ TEST_F(MrvIPadBlueProAU3Test, TheEnsembleStagesAreARadioGroupOnOneParameter) {
     ASSERT_NE(five, nullptr);
     EXPECT_EQ(five->getButtonValue(), 3);
     TapView(*five);
-    for (UIGroupButton* b : stages) EXPECT_EQ(b->getControlValue() == b->getButtonValue(), b == five) << b->getButtonText();
+    for (UIGroupButton* b : stages)
+        EXPECT_EQ(b->getControlValue() == b->getButtonValue(), b == five) << b->getButtonText();
 }
 
 // The three dialogs the skin builds, each anew; the file dialog and the bank-name box draw
 // their texts in the dialog styles.
 TEST_F(MrvIPadBlueProAU3Test, TheThreeDialogsAreBuiltAnewWithTheirViews) {
     Build();
-    ExpectDialogs({{"FileDialog", CGRectMake(0, 0, 450, 300), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+    ExpectDialogs({{"FileDialog",
+                    CGRectMake(0, 0, 450, 300),
+                    9,
+                    {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
                    {"KeyboardDialog", CGRectMake(0, 0, 1364, 270), 21, {"_pianoKeys", "_multiViewMVSCALE"}},
-                   {"MIDIBanksDialog", CGRectMake(0, 0, 700, 500), 11, {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}},
+                   {"MIDIBanksDialog",
+                    CGRectMake(0, 0, 700, 500),
+                    11,
+                    {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}},
                   {});
     // The Save button stands two points left of the other two.
     std::string error;
@@ -383,9 +486,9 @@ TEST_F(MrvIPadBlueProAU3Test, TheFirstInsertSlotChoosesTheEffectPage) {
         float effect;
         const char* title;
     };
-    const std::vector<Case> cases = {{0, nullptr},      {1, "DISTORTION"}, {2, "LO-FI"},   {3, "ENSEMBLE"},
-                                     {4, "PHASER"},     {5, "EQAULIZER"},  {6, "VOCODER"}, {7, "DELAY"},
-                                     {8, "CHORUS"},     {9, "TREMOLO"},    {10, "REVERB"}, {11, "COMPRESSOR"}};
+    const std::vector<Case> cases = {{0, nullptr},  {1, "DISTORTION"}, {2, "LO-FI"},   {3, "ENSEMBLE"},
+                                     {4, "PHASER"}, {5, "EQAULIZER"},  {6, "VOCODER"}, {7, "DELAY"},
+                                     {8, "CHORUS"}, {9, "TREMOLO"},    {10, "REVERB"}, {11, "COMPRESSOR"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effect);
         UIView* shown = BuildWithFirstSlot(c.effect);
@@ -417,8 +520,14 @@ TEST_F(MrvIPadBlueProAU3Test, SwitchesAreLitAtBypassZero) {
         const char* tag;
         float offValue, onValue;
     };
-    for (const Case& c : std::vector<Case>{{"o1bp", 1, 0}, {"o2bp", 1, 0}, {"f1bp", 1, 0}, {"f2bp", 1, 0},
-                                           {"fxbp", 1, 0}, {"dtbp", 0, 1}, {"cmbp", 0, 1}, {"e3os", 0, 1}}) {
+    for (const Case& c : std::vector<Case>{{"o1bp", 1, 0},
+                                           {"o2bp", 1, 0},
+                                           {"f1bp", 1, 0},
+                                           {"f2bp", 1, 0},
+                                           {"fxbp", 1, 0},
+                                           {"dtbp", 0, 1},
+                                           {"cmbp", 0, 1},
+                                           {"e3os", 0, 1}}) {
         SCOPED_TRACE(c.tag);
         UITwoStateButton* button = nullptr;
         for (UIView* v : controller->lists[preset->GetParameterIndex(c.tag)].editors()) {
@@ -450,8 +559,8 @@ TEST_F(MrvIPadBlueProAU3Test, EachMatrixPanelHoldsItsTwoSlots) {
 
 TEST_F(MrvIPadBlueProAU3Test, DialogsAreFoundOnlyByTheirExactNames) {
     Build();
-    for (const char* name : {"filedialog", "FILEDIALOG", "keyboardDialog", "MidiBanksDialog", "ArpDialog",
-                             "BrowserDialog", ""}) {
+    for (const char* name :
+         {"filedialog", "FILEDIALOG", "keyboardDialog", "MidiBanksDialog", "ArpDialog", "BrowserDialog", ""}) {
         std::string error;
         EXPECT_EQ(skin->createDialog(name, nullptr, false, error), nullptr) << name;
     }
@@ -464,7 +573,8 @@ TEST(MrvIPadBlueProAU3Fit, TheEditorPicksItFromNineTenthsOfItsSize) {
         int width, height;
         bool picked;
     };
-    for (const Case& c : std::vector<Case>{{1366, 925, true}, {1229, 832, true}, {1228, 832, false}, {1229, 831, false}}) {
+    for (const Case& c :
+         std::vector<Case>{{1366, 925, true}, {1229, 832, true}, {1228, 832, false}, {1229, 831, false}}) {
         SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
         const std::string json = skintest::ProbeEditorTree(c.width, c.height, 1366, 1024);
         const bool picked = json.find("\"skin\": {\"name\": \"MrvIPadBlueProAU3\", \"index\": 6") != std::string::npos;
@@ -489,7 +599,9 @@ TEST(MrvIPadBlueProAU3Editor, TheKeyboardDialogIsBuiltOnceWhileItIsOpen) {
     std::ifstream file(folder.File("tree.json"));
     const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     size_t dialogs = 0;
-    for (size_t at = json.find("\"UIDialogContainer\""); at != std::string::npos; at = json.find("\"UIDialogContainer\"", at + 1)) ++dialogs;
+    for (size_t at = json.find("\"UIDialogContainer\""); at != std::string::npos;
+         at = json.find("\"UIDialogContainer\"", at + 1))
+        ++dialogs;
     EXPECT_EQ(dialogs, 1u);
     EXPECT_NE(json.find("\"UIPianoView\""), std::string::npos);
 }

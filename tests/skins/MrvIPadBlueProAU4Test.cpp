@@ -26,11 +26,11 @@
 #include "ui/framework/CViewRows.h"
 #include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIDropdown.h"
-#include "ui/framework/UIKnobControl.h"
 #include "ui/framework/UIGroupButton.h"
-#include "ui/framework/UIInsertDropdown.h"
-#include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIImageStripLook.h"
+#include "ui/framework/UIInsertDropdown.h"
+#include "ui/framework/UIKnobControl.h"
+#include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIStyle.h"
 #include "ui/framework/UITextboxControl.h"
@@ -46,38 +46,130 @@ namespace {
 
 using skintest::SkinController;
 
-const std::vector<std::string> kColors = {
-    "ArpBackColor", "ArpFrameColor", "ArpStepGridColor", "ArpStepNoteBackColor", "ArpStepNoteForeColor",
-    "ArpStepNoteFrameColor", "ArpStepVolumeBackColor", "ArpStepVolumeForeColor", "ArpStepVolumeFrameColor",
-    "ArrowFillColor", "ArrowFrameColor", "DialogBackColor", "DialogBackColorLight", "DistortionAxisColor",
-    "DistortionBackColor", "DistortionFrameColor", "DistortionLineColor", "DistortionLineColor2",
-    "EnvelopeBackColor", "EnvelopeFrameColor", "EnvelopeLineColor", "EnvelopeLineColor2",
-    "EnvelopeLoopStageBackColor", "EnvelopeLoopStageLineColor", "EnvelopeSegmentColor", "HighlightColor",
-    "LineColor", "ModulatorColor", "PianoBackColor", "PianoKeyBlack", "PianoKeyBlackColor", "PianoKeyHighlighted",
-    "PianoKeyKeyColor", "PianoKeyPressed", "PianoKeyWhiteColor", "SectionColor", "SkinBankColor",
-    "SpectrumAxisColor", "SpectrumBackColor", "SpectrumFrameColor", "SpectrumGridColor", "SpectrumLineColor",
-    "SpectrumLineColor2", "SpectrumPointBackColor", "SpectrumPointFrameColor", "VocoderDisplayBackColor",
-    "VocoderDisplayForeColor", "VocoderDisplayFrameColor", "VolumeMeterBackColor", "VolumeMeterEndColor",
-    "VolumeMeterStartColor", "WaveformBackColor", "WaveformFrameColor", "WaveformGridColor", "WaveformLineColor",
-    "WaveformLineColor2"};
+const std::vector<std::string> kColors = {"ArpBackColor",
+                                          "ArpFrameColor",
+                                          "ArpStepGridColor",
+                                          "ArpStepNoteBackColor",
+                                          "ArpStepNoteForeColor",
+                                          "ArpStepNoteFrameColor",
+                                          "ArpStepVolumeBackColor",
+                                          "ArpStepVolumeForeColor",
+                                          "ArpStepVolumeFrameColor",
+                                          "ArrowFillColor",
+                                          "ArrowFrameColor",
+                                          "DialogBackColor",
+                                          "DialogBackColorLight",
+                                          "DistortionAxisColor",
+                                          "DistortionBackColor",
+                                          "DistortionFrameColor",
+                                          "DistortionLineColor",
+                                          "DistortionLineColor2",
+                                          "EnvelopeBackColor",
+                                          "EnvelopeFrameColor",
+                                          "EnvelopeLineColor",
+                                          "EnvelopeLineColor2",
+                                          "EnvelopeLoopStageBackColor",
+                                          "EnvelopeLoopStageLineColor",
+                                          "EnvelopeSegmentColor",
+                                          "HighlightColor",
+                                          "LineColor",
+                                          "ModulatorColor",
+                                          "PianoBackColor",
+                                          "PianoKeyBlack",
+                                          "PianoKeyBlackColor",
+                                          "PianoKeyHighlighted",
+                                          "PianoKeyKeyColor",
+                                          "PianoKeyPressed",
+                                          "PianoKeyWhiteColor",
+                                          "SectionColor",
+                                          "SkinBankColor",
+                                          "SpectrumAxisColor",
+                                          "SpectrumBackColor",
+                                          "SpectrumFrameColor",
+                                          "SpectrumGridColor",
+                                          "SpectrumLineColor",
+                                          "SpectrumLineColor2",
+                                          "SpectrumPointBackColor",
+                                          "SpectrumPointFrameColor",
+                                          "VocoderDisplayBackColor",
+                                          "VocoderDisplayForeColor",
+                                          "VocoderDisplayFrameColor",
+                                          "VolumeMeterBackColor",
+                                          "VolumeMeterEndColor",
+                                          "VolumeMeterStartColor",
+                                          "WaveformBackColor",
+                                          "WaveformFrameColor",
+                                          "WaveformGridColor",
+                                          "WaveformLineColor",
+                                          "WaveformLineColor2"};
 const std::vector<std::string> kImages = {
-    "2_arrowdown", "2_bg_au4", "2_bg_au4a", "2_bg_au4b", "2_bg_browser_au4", "2_btn_browse_au", "2_btn_lfo_1",
-    "2_btn_lfo_2", "2_btn_octave_dec", "2_btn_octave_inc", "2_btn_redo_au", "2_btn_save_au", "2_btn_undo_au",
-    "2_btnacid", "2_btnbipolar", "2_btnboost", "2_btnfree", "2_btnsync", "2_knob_big", "2_slider_knob", "2_tab1",
-    "2_tab2", "2_tab3", "2_tabfilter1", "2_tabfilter2", "2_tabosc1", "2_tabosc2", "2_vumeter", "2_white303_32",
-    "btn_led", "btndrag", "erase", "leftarrow", "rightarrow", "search", "settings", "star", "zoom", "move_up",
-    "move_down", "remove"};
-const std::vector<std::string> kStyles = {
-    "ArpText", "BrowserLabel", "ButtonOff", "ButtonOff2", "ButtonOn", "ButtonOn2", "ButtonOn2Bold", "BypassOff",
-    "BypassOn", "BypassRec New Copy", "Combobox", "ComboboxGray New Copy", "Dialog", "DialogButtonOff",
-    "DialogButtonOn", "DialogLabel", "DialogLabelSmall", "DialogListboxItem", "DialogListboxSelectedItem",
-    "DialogTextbox", "FX Label", "GroupButtonOff", "GroupButtonOn", "InsertButtonOff", "InsertButtonOn",
-    "ListboxBack", "ListboxFavouritetem New Copy", "ListboxItem", "ListboxSelectedItem", "menuBackground",
-    "menuButtonOff", "menuButtonOn", "menuItem", "menuItemSelected", "menuLabel", "menuScrollbar",
-    "ModMatrixBackground", "ModMatrixDropdown", "ModMatrixDropdownSelected", "ModSourceDragged", "ModSourceNormal",
-    "ModSourceSelected", "Osc View", "Parameter", "Parameter1", "ParameterCenter", "ParameterCenterSml",
-    "ParameterLabel", "ParameterLeft", "ParameterLeftWhite", "ParameterWhite", "PresetDropdown", "PresetMenuOff",
-    "PresetMenuOn", "ScrollbarStyle", "Section Label2", "Section3", "Section3Header"};
+    "2_arrowdown",     "2_bg_au4",      "2_bg_au4a",     "2_bg_au4b",        "2_bg_browser_au4",
+    "2_btn_browse_au", "2_btn_lfo_1",   "2_btn_lfo_2",   "2_btn_octave_dec", "2_btn_octave_inc",
+    "2_btn_redo_au",   "2_btn_save_au", "2_btn_undo_au", "2_btnacid",        "2_btnbipolar",
+    "2_btnboost",      "2_btnfree",     "2_btnsync",     "2_knob_big",       "2_slider_knob",
+    "2_tab1",          "2_tab2",        "2_tab3",        "2_tabfilter1",     "2_tabfilter2",
+    "2_tabosc1",       "2_tabosc2",     "2_vumeter",     "2_white303_32",    "btn_led",
+    "btndrag",         "erase",         "leftarrow",     "rightarrow",       "search",
+    "settings",        "star",          "zoom",          "move_up",          "move_down",
+    "remove"};
+const std::vector<std::string> kStyles = {"ArpText",
+                                          "BrowserLabel",
+                                          "ButtonOff",
+                                          "ButtonOff2",
+                                          "ButtonOn",
+                                          "ButtonOn2",
+                                          "ButtonOn2Bold",
+                                          "BypassOff",
+                                          "BypassOn",
+                                          "BypassRec New Copy",
+                                          "Combobox",
+                                          "ComboboxGray New Copy",
+                                          "Dialog",
+                                          "DialogButtonOff",
+                                          "DialogButtonOn",
+                                          "DialogLabel",
+                                          "DialogLabelSmall",
+                                          "DialogListboxItem",
+                                          "DialogListboxSelectedItem",
+                                          "DialogTextbox",
+                                          "FX Label",
+                                          "GroupButtonOff",
+                                          "GroupButtonOn",
+                                          "InsertButtonOff",
+                                          "InsertButtonOn",
+                                          "ListboxBack",
+                                          "ListboxFavouritetem New Copy",
+                                          "ListboxItem",
+                                          "ListboxSelectedItem",
+                                          "menuBackground",
+                                          "menuButtonOff",
+                                          "menuButtonOn",
+                                          "menuItem",
+                                          "menuItemSelected",
+                                          "menuLabel",
+                                          "menuScrollbar",
+                                          "ModMatrixBackground",
+                                          "ModMatrixDropdown",
+                                          "ModMatrixDropdownSelected",
+                                          "ModSourceDragged",
+                                          "ModSourceNormal",
+                                          "ModSourceSelected",
+                                          "Osc View",
+                                          "Parameter",
+                                          "Parameter1",
+                                          "ParameterCenter",
+                                          "ParameterCenterSml",
+                                          "ParameterLabel",
+                                          "ParameterLeft",
+                                          "ParameterLeftWhite",
+                                          "ParameterWhite",
+                                          "PresetDropdown",
+                                          "PresetMenuOff",
+                                          "PresetMenuOn",
+                                          "ScrollbarStyle",
+                                          "Section Label2",
+                                          "Section3",
+                                          "Section3Header"};
 
 class MrvIPadBlueProAU4Test : public skintest::SkinFixture<SkinController> {
 protected:
@@ -85,7 +177,8 @@ protected:
     // The controls bound to a tag, in the order they were made.
     std::vector<UIBaseControl*> Editors(const char* tag) const {
         std::vector<UIBaseControl*> found;
-        for (UIView* view : controller->lists[Index(tag)].editors()) found.push_back(dynamic_cast<UIBaseControl*>(view));
+        for (UIView* view : controller->lists[Index(tag)].editors())
+            found.push_back(dynamic_cast<UIBaseControl*>(view));
         return found;
     }
     // A parameter changed from elsewhere: every control of it follows.
@@ -120,20 +213,20 @@ TEST_F(MrvIPadBlueProAU4Test, IdentityAndEveryRegistrationAsWritten) {
     // Blanks and case are part of a name; the tall editor's names this one does not register
     // find nothing.
     skintest::ExpectLookups(*controller, {{"style", "BypassRec New Copy", true},
-                                      {"style", "BypassRec", false},
-                                      {"style", "ComboboxGray New Copy", true},
-                                      {"style", "ComboboxGray", false},
-                                      {"style", "ButtonOn2Bold", true},
-                                      {"style", "DialogLabelSmall", true},
-                                      {"style", "ParameterSml", false},
-                                      {"style", "Osc View", true},
-                                      {"style", "osc view", false},
-                                      {"image", "btn_led", true},
-                                      {"image", "2_btn_led", false},
-                                      {"image", "2_btn_lfo_1", true},
-                                      {"image", "btn_lfo_1", false},
-                                      {"color", "SkinBankColor", true},
-                                      {"color", "skinbankcolor", false}});
+                                          {"style", "BypassRec", false},
+                                          {"style", "ComboboxGray New Copy", true},
+                                          {"style", "ComboboxGray", false},
+                                          {"style", "ButtonOn2Bold", true},
+                                          {"style", "DialogLabelSmall", true},
+                                          {"style", "ParameterSml", false},
+                                          {"style", "Osc View", true},
+                                          {"style", "osc view", false},
+                                          {"image", "btn_led", true},
+                                          {"image", "2_btn_led", false},
+                                          {"image", "2_btn_lfo_1", true},
+                                          {"image", "btn_lfo_1", false},
+                                          {"color", "SkinBankColor", true},
+                                          {"color", "skinbankcolor", false}});
     // Entries alike under two names stay two entries.
     EXPECT_NE(Look<UIStyle>("style", "ParameterCenter"), Look<UIStyle>("style", "ParameterLabel"));
     EXPECT_NE(Look<UIStyle>("style", "PresetMenuOff"), Look<UIStyle>("style", "PresetMenuOn"));
@@ -307,8 +400,8 @@ TEST_F(MrvIPadBlueProAU4Test, EveryTagTheSkinBindsResolves) {
 // placed nowhere; every other name gives nil.
 TEST_F(MrvIPadBlueProAU4Test, OnlyItsFourDialogsAreBuiltEachAnew) {
     Build();
-    for (const char* name : {"browserdialog", "BROWSERDIALOG", "KeyboardDialog", "SettingsDialog", "", "arpDialog",
-                             "FileDialog "}) {
+    for (const char* name :
+         {"browserdialog", "BROWSERDIALOG", "KeyboardDialog", "SettingsDialog", "", "arpDialog", "FileDialog "}) {
         std::string error;
         EXPECT_EQ(skin->createDialog(name, nullptr, false, error), nullptr) << name;
     }
@@ -868,8 +961,8 @@ TEST_F(MrvIPadBlueProAU4Editor, ASelectorIsLitWhileItsEffectRuns) {
         float value;
         bool distortion, reverb;
     };
-    for (const Step& s : std::vector<Step>{{"dtbp", 1, false, true}, {"rvbp", 1, false, false},
-                                           {"dtbp", 0, true, false}, {"rvbp", 0, true, true}}) {
+    for (const Step& s : std::vector<Step>{
+             {"dtbp", 1, false, true}, {"rvbp", 1, false, false}, {"dtbp", 0, true, false}, {"rvbp", 0, true, true}}) {
         SCOPED_TRACE(std::string(s.tag) + " " + std::to_string(s.value));
         Set({{s.tag, s.value}});
         EXPECT_EQ(distortion->isActive(), s.distortion);

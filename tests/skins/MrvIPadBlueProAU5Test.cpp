@@ -27,42 +27,163 @@ extern const char kMrvIPadBlueProAU5Rows[];
 
 namespace {
 
-using skintest::SkinController;
 using skintest::EditorDump;
+using skintest::SkinController;
 using skintest::Walk;
 
-const std::vector<std::string> kColors = {
-    "ArpBackColor", "ArpFrameColor", "ArpStepGridColor", "ArpStepNoteBackColor", "ArpStepNoteForeColor",
-    "ArpStepNoteFrameColor", "ArpStepVolumeBackColor", "ArpStepVolumeForeColor", "ArpStepVolumeFrameColor",
-    "ArrowFillColor", "ArrowFrameColor", "DialogBackColor", "DialogBackColorLight", "DistortionAxisColor",
-    "DistortionBackColor", "DistortionFrameColor", "DistortionLineColor", "DistortionLineColor2",
-    "EnvelopeBackColor", "EnvelopeFrameColor", "EnvelopeLineColor", "EnvelopeLineColor2",
-    "EnvelopeLoopStageBackColor", "EnvelopeLoopStageLineColor", "EnvelopeSegmentColor", "HighlightColor",
-    "LineColor", "ModulatorColor", "PianoKeyBlack", "PianoKeyBlackColor", "PianoKeyKeyColor",
-    "PianoKeyWhiteColor", "SectionColor", "SpectrumAxisColor", "SpectrumBackColor", "SpectrumFrameColor",
-    "SpectrumGridColor", "SpectrumLineColor", "SpectrumLineColor2", "SpectrumPointBackColor",
-    "SpectrumPointFrameColor", "VocoderDisplayBackColor", "VocoderDisplayForeColor", "VocoderDisplayFrameColor",
-    "VolumeMeterBackColor", "VolumeMeterEndColor", "VolumeMeterStartColor", "WaveformBackColor",
-    "WaveformFrameColor", "WaveformGridColor", "WaveformLineColor", "WaveformLineColor2"};
-const std::vector<std::string> kImages = {
-    "2_arrowdown", "2_arrowdownlight", "2_bg_au_pro5", "2_btn_browse_au", "2_btn_led", "2_btn_lfo_1",
-    "2_btn_lfo_2", "2_btn_octave_dec", "2_btn_octave_inc", "2_btn_redo_au", "2_btn_save_au", "2_btn_undo_au",
-    "2_btnacid", "2_btnbipolar", "2_btnboost", "2_btnfree", "2_btnsync", "2_knob_big", "2_slider_knob",
-    "2_tab1", "2_tab2", "2_tab3", "2_tabfilter1", "2_tabfilter2", "2_tabosc1", "2_tabosc2", "2_vumeter",
-    "2_white303_32", "2_white303_48", "btn_arp_rec", "btndrag", "erase", "leftarrow", "rightarrow", "search",
-    "settings", "star", "zoom", "move_up", "move_down", "remove"};
-const std::vector<std::string> kStyles = {
-    "ArpText", "BrowserBgn", "BrowserLabel", "ButtonOff", "ButtonOff2", "ButtonOn", "ButtonOn2", "ButtonOn2Bold",
-    "BypassOff", "BypassOn", "BypassRec New Copy", "Combobox", "ComboboxGray New Copy", "ContainerTop", "Dialog",
-    "DialogButtonOff", "DialogButtonOn", "DialogLabel", "DialogLabelSmall", "DialogListboxItem",
-    "DialogListboxSelectedItem", "DialogTextbox", "FX Label", "GroupButtonOff", "GroupButtonOn",
-    "InsertButtonOff", "InsertButtonOn", "ListboxBack", "ListboxFavouritetem New Copy", "ListboxItem",
-    "ListboxSelectedItem", "menuBackground", "menuButtonOff", "menuButtonOn", "menuItem", "menuItemSelected",
-    "menuLabel", "menuScrollbar", "ModMatrixBackground", "ModMatrixDropdown", "ModMatrixDropdownSelected",
-    "ModSourceDragged", "ModSourceNormal", "ModSourceSelected", "Osc View", "Parameter", "Parameter1",
-    "ParameterCenter", "ParameterCenterSml", "ParameterLabel", "ParameterLeft", "ParameterLeftWhite",
-    "ParameterWhite", "PresetDropdown", "PresetMenuOff", "PresetMenuOn", "ScrollbarStyle", "Section Label2",
-    "Section3", "Section3Header"};
+const std::vector<std::string> kColors = {"ArpBackColor",
+                                          "ArpFrameColor",
+                                          "ArpStepGridColor",
+                                          "ArpStepNoteBackColor",
+                                          "ArpStepNoteForeColor",
+                                          "ArpStepNoteFrameColor",
+                                          "ArpStepVolumeBackColor",
+                                          "ArpStepVolumeForeColor",
+                                          "ArpStepVolumeFrameColor",
+                                          "ArrowFillColor",
+                                          "ArrowFrameColor",
+                                          "DialogBackColor",
+                                          "DialogBackColorLight",
+                                          "DistortionAxisColor",
+                                          "DistortionBackColor",
+                                          "DistortionFrameColor",
+                                          "DistortionLineColor",
+                                          "DistortionLineColor2",
+                                          "EnvelopeBackColor",
+                                          "EnvelopeFrameColor",
+                                          "EnvelopeLineColor",
+                                          "EnvelopeLineColor2",
+                                          "EnvelopeLoopStageBackColor",
+                                          "EnvelopeLoopStageLineColor",
+                                          "EnvelopeSegmentColor",
+                                          "HighlightColor",
+                                          "LineColor",
+                                          "ModulatorColor",
+                                          "PianoKeyBlack",
+                                          "PianoKeyBlackColor",
+                                          "PianoKeyKeyColor",
+                                          "PianoKeyWhiteColor",
+                                          "SectionColor",
+                                          "SpectrumAxisColor",
+                                          "SpectrumBackColor",
+                                          "SpectrumFrameColor",
+                                          "SpectrumGridColor",
+                                          "SpectrumLineColor",
+                                          "SpectrumLineColor2",
+                                          "SpectrumPointBackColor",
+                                          "SpectrumPointFrameColor",
+                                          "VocoderDisplayBackColor",
+                                          "VocoderDisplayForeColor",
+                                          "VocoderDisplayFrameColor",
+                                          "VolumeMeterBackColor",
+                                          "VolumeMeterEndColor",
+                                          "VolumeMeterStartColor",
+                                          "WaveformBackColor",
+                                          "WaveformFrameColor",
+                                          "WaveformGridColor",
+                                          "WaveformLineColor",
+                                          "WaveformLineColor2"};
+const std::vector<std::string> kImages = {"2_arrowdown",
+                                          "2_arrowdownlight",
+                                          "2_bg_au_pro5",
+                                          "2_btn_browse_au",
+                                          "2_btn_led",
+                                          "2_btn_lfo_1",
+                                          "2_btn_lfo_2",
+                                          "2_btn_octave_dec",
+                                          "2_btn_octave_inc",
+                                          "2_btn_redo_au",
+                                          "2_btn_save_au",
+                                          "2_btn_undo_au",
+                                          "2_btnacid",
+                                          "2_btnbipolar",
+                                          "2_btnboost",
+                                          "2_btnfree",
+                                          "2_btnsync",
+                                          "2_knob_big",
+                                          "2_slider_knob",
+                                          "2_tab1",
+                                          "2_tab2",
+                                          "2_tab3",
+                                          "2_tabfilter1",
+                                          "2_tabfilter2",
+                                          "2_tabosc1",
+                                          "2_tabosc2",
+                                          "2_vumeter",
+                                          "2_white303_32",
+                                          "2_white303_48",
+                                          "btn_arp_rec",
+                                          "btndrag",
+                                          "erase",
+                                          "leftarrow",
+                                          "rightarrow",
+                                          "search",
+                                          "settings",
+                                          "star",
+                                          "zoom",
+                                          "move_up",
+                                          "move_down",
+                                          "remove"};
+const std::vector<std::string> kStyles = {"ArpText",
+                                          "BrowserBgn",
+                                          "BrowserLabel",
+                                          "ButtonOff",
+                                          "ButtonOff2",
+                                          "ButtonOn",
+                                          "ButtonOn2",
+                                          "ButtonOn2Bold",
+                                          "BypassOff",
+                                          "BypassOn",
+                                          "BypassRec New Copy",
+                                          "Combobox",
+                                          "ComboboxGray New Copy",
+                                          "ContainerTop",
+                                          "Dialog",
+                                          "DialogButtonOff",
+                                          "DialogButtonOn",
+                                          "DialogLabel",
+                                          "DialogLabelSmall",
+                                          "DialogListboxItem",
+                                          "DialogListboxSelectedItem",
+                                          "DialogTextbox",
+                                          "FX Label",
+                                          "GroupButtonOff",
+                                          "GroupButtonOn",
+                                          "InsertButtonOff",
+                                          "InsertButtonOn",
+                                          "ListboxBack",
+                                          "ListboxFavouritetem New Copy",
+                                          "ListboxItem",
+                                          "ListboxSelectedItem",
+                                          "menuBackground",
+                                          "menuButtonOff",
+                                          "menuButtonOn",
+                                          "menuItem",
+                                          "menuItemSelected",
+                                          "menuLabel",
+                                          "menuScrollbar",
+                                          "ModMatrixBackground",
+                                          "ModMatrixDropdown",
+                                          "ModMatrixDropdownSelected",
+                                          "ModSourceDragged",
+                                          "ModSourceNormal",
+                                          "ModSourceSelected",
+                                          "Osc View",
+                                          "Parameter",
+                                          "Parameter1",
+                                          "ParameterCenter",
+                                          "ParameterCenterSml",
+                                          "ParameterLabel",
+                                          "ParameterLeft",
+                                          "ParameterLeftWhite",
+                                          "ParameterWhite",
+                                          "PresetDropdown",
+                                          "PresetMenuOff",
+                                          "PresetMenuOn",
+                                          "ScrollbarStyle",
+                                          "Section Label2",
+                                          "Section3",
+                                          "Section3Header"};
 
 class MrvIPadBlueProAU5Test : public skintest::SkinFixture<SkinController> {
 protected:
@@ -109,9 +230,15 @@ TEST_F(MrvIPadBlueProAU5Test, IdentityAndEveryRegistrationAsWritten) {
         const char* name;
         int frames;
     };
-    for (const Strip& s : std::vector<Strip>{{"2_white303_32", 127}, {"2_white303_48", 127}, {"2_knob_big", 128},
-                                             {"2_vumeter", 13}, {"btn_arp_rec", 3}, {"2_bg_au_pro5", 1},
-                                             {"2_slider_knob", 1}, {"zoom", 1}, {"btndrag", 2}}) {
+    for (const Strip& s : std::vector<Strip>{{"2_white303_32", 127},
+                                             {"2_white303_48", 127},
+                                             {"2_knob_big", 128},
+                                             {"2_vumeter", 13},
+                                             {"btn_arp_rec", 3},
+                                             {"2_bg_au_pro5", 1},
+                                             {"2_slider_knob", 1},
+                                             {"zoom", 1},
+                                             {"btndrag", 2}}) {
         skintest::ExpectStrip(*controller, s.name, std::string(s.name) + ".png", s.frames);
     }
     // Colours of alpha 0 are registered, fully transparent.
@@ -152,13 +279,32 @@ TEST_F(MrvIPadBlueProAU5Test, TheRootTheMainPagesAndTheHeader) {
     EXPECT_EQ(headerPages->superview(), header);
     EXPECT_EQ(headerPages->getChildViews().size(), 2u);
     EXPECT_EQ(headerPages->getSelectedIndex(), 0);
-    for (const char* name : {"_presetNameDropdown", "_cpuLabel", "_voicesLabel", "_tooltipParameterName",
-                             "_tooltipParameterValue", "_undoButton", "_redoButton", "_saveButton",
-                             "_volumeMeterLeft", "_volumeMeterRight", "_multiViewOsc", "_multiViewFilter",
-                             "_multiViewAmpEnv", "_multiViewModEnv", "_multiViewLFO", "_multiViewRoutingFxArp",
-                             "_multiViewEffects", "_multiViewMVDISTEQ", "_routingView", "_companyNameTextbox",
-                             "_bankNameTextbox", "_authorNameTextbox", "_presetDescriptionTextbox",
-                             "_instrumentTypeListbox", "_attributesListbox", "_stylesListbox"}) {
+    for (const char* name : {"_presetNameDropdown",
+                             "_cpuLabel",
+                             "_voicesLabel",
+                             "_tooltipParameterName",
+                             "_tooltipParameterValue",
+                             "_undoButton",
+                             "_redoButton",
+                             "_saveButton",
+                             "_volumeMeterLeft",
+                             "_volumeMeterRight",
+                             "_multiViewOsc",
+                             "_multiViewFilter",
+                             "_multiViewAmpEnv",
+                             "_multiViewModEnv",
+                             "_multiViewLFO",
+                             "_multiViewRoutingFxArp",
+                             "_multiViewEffects",
+                             "_multiViewMVDISTEQ",
+                             "_routingView",
+                             "_companyNameTextbox",
+                             "_bankNameTextbox",
+                             "_authorNameTextbox",
+                             "_presetDescriptionTextbox",
+                             "_instrumentTypeListbox",
+                             "_attributesListbox",
+                             "_stylesListbox"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
 }
@@ -191,11 +337,11 @@ TEST_F(MrvIPadBlueProAU5Test, EachPanelsTabsSwitchOnlyItsOwnPages) {
     Build();
     Show();
     skintest::ExpectTabViews(*controller, {{"_multiViewOsc", CGRectMake(1, 1, 475, 256), 2},
-                                            {"_multiViewFilter", CGRectMake(473, 1, 338, 256), 2},
-                                            {"_multiViewAmpEnv", CGRectMake(815, 1, 268, 256), 2},
-                                            {"_multiViewModEnv", CGRectMake(1087, 1, 268, 260), 2},
-                                            {"_multiViewLFO", CGRectMake(1, 1, 255, 260), 3},
-                                            {"_multiViewRoutingFxArp", CGRectMake(0, 0, 551, 258), 2}});
+                                           {"_multiViewFilter", CGRectMake(473, 1, 338, 256), 2},
+                                           {"_multiViewAmpEnv", CGRectMake(815, 1, 268, 256), 2},
+                                           {"_multiViewModEnv", CGRectMake(1087, 1, 268, 260), 2},
+                                           {"_multiViewLFO", CGRectMake(1, 1, 255, 260), 3},
+                                           {"_multiViewRoutingFxArp", CGRectMake(0, 0, 551, 258), 2}});
     auto tabOf = [&](const char* tabs, const std::string& text) {
         UIGroupButton* found = nullptr;
         Walk(*root, [&](UIView& v) {
@@ -231,7 +377,8 @@ TEST_F(MrvIPadBlueProAU5Test, EachPanelsTabsSwitchOnlyItsOwnPages) {
 TEST_F(MrvIPadBlueProAU5Test, EverySourcePageNamesItsOwnSource) {
     Build();
     std::vector<int> sources;
-    for (auto* button : skintest::All<UIModulationSourceButton>(*root)) sources.push_back(button->getModulationSourceIndex());
+    for (auto* button : skintest::All<UIModulationSourceButton>(*root))
+        sources.push_back(button->getModulationSourceIndex());
     EXPECT_EQ(sources, (std::vector<int>{17, 18, 15, 16, 13, 14, 24}));
 }
 
@@ -245,13 +392,12 @@ TEST_F(MrvIPadBlueProAU5Test, RepeatedPagesAndTheSettingsBindTheirOwnParameters)
         const char* tag;
         size_t editors;
     };
-    for (const Case& c : std::vector<Case>{{"f1ft", 2}, {"f2ft", 2}, {"MMS6", 2}, {"MMS7", 2}, {"MMS4", 2},
-                                           {"MMS5", 2}, {"MMA6", 1}, {"MMA7", 1}, {"MMA4", 1}, {"MMA5", 1},
-                                           {"MMAA", 1}, {"MMAB", 1}, {"o2ct", 2}, {"o2sh", 2}, {"e4sl", 2},
-                                           {"e2os", 1}, {"MMA0", 1}, {"MMA3", 1}, {"v3md", 2}, {"v3fq", 1},
-                                           {"enns", 4}, {"dt2g", 1}, {"i6", 1}, {"MMSC", 1}, {"MMXY", 1},
-                                           {"MMPZ", 1}, {"MMTZ", 1}, {"MIDO", 1}, {"ARSN", 1}, {"KMLG", 1},
-                                           {"GCCT", 1}, {"CC74", 2}, {"amhd", 1}, {"vsmd", 1}}) {
+    for (const Case& c :
+         std::vector<Case>{{"f1ft", 2}, {"f2ft", 2}, {"MMS6", 2}, {"MMS7", 2}, {"MMS4", 2}, {"MMS5", 2}, {"MMA6", 1},
+                           {"MMA7", 1}, {"MMA4", 1}, {"MMA5", 1}, {"MMAA", 1}, {"MMAB", 1}, {"o2ct", 2}, {"o2sh", 2},
+                           {"e4sl", 2}, {"e2os", 1}, {"MMA0", 1}, {"MMA3", 1}, {"v3md", 2}, {"v3fq", 1}, {"enns", 4},
+                           {"dt2g", 1}, {"i6", 1},   {"MMSC", 1}, {"MMXY", 1}, {"MMPZ", 1}, {"MMTZ", 1}, {"MIDO", 1},
+                           {"ARSN", 1}, {"KMLG", 1}, {"GCCT", 1}, {"CC74", 2}, {"amhd", 1}, {"vsmd", 1}}) {
         EXPECT_EQ(controller->lists[Index(c.tag)].editors().size(), c.editors) << c.tag;
     }
     EXPECT_NE(Index("MIDO"), Index("ARSN"));
@@ -261,8 +407,8 @@ TEST_F(MrvIPadBlueProAU5Test, RepeatedPagesAndTheSettingsBindTheirOwnParameters)
 // The first slot chooses the effect page; page 0 stands at (-1, 33) and page 5, a point left of
 // the others, is titled as written.
 TEST_F(MrvIPadBlueProAU5Test, TheFirstSlotChoosesTheEffectPage) {
-    const std::vector<const char*> titles = {nullptr,  "DISTORTION", "LO-FI",  "ENSEMBLE", "PHASER",   "EQAULIZER",
-                                             "VOCODER", "DELAY",      "CHORUS", "TREMOLO",  "REVERB",   "COMPRESSOR"};
+    const std::vector<const char*> titles = {nullptr,   "DISTORTION", "LO-FI",  "ENSEMBLE", "PHASER", "EQAULIZER",
+                                             "VOCODER", "DELAY",      "CHORUS", "TREMOLO",  "REVERB", "COMPRESSOR"};
     for (int effect = 0; effect < 12; ++effect) {
         SCOPED_TRACE(effect);
         root.reset();
@@ -305,11 +451,21 @@ TEST_F(MrvIPadBlueProAU5Test, TheFourDialogsAreBuiltAnewWithTheirViews) {
     };
     for (const Dialog& d : std::vector<Dialog>{
              {"ArpDialog", CGRectMake(0, 0, 1366, 532), "", 20, {}},
-             {"FileDialog", CGRectMake(0, 0, 450, 300), "Save Preset", 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
-             {"BrowserDialog", CGRectMake(0, 0, 1366, 532), "PRESET BROWSER", 18,
-              {"_instrumentTypeFilterListbox", "_authorNameFilterListbox", "_bankNameFilterListbox", "_presetSearchTextbox",
-               "_presetsListbox", "_attributeFilterListbox", "_styleFilterListbox"}},
-             {"MIDIBanksDialog", CGRectMake(0, 0, 700, 500), "MIDI Banks and Programs", 11,
+             {"FileDialog",
+              CGRectMake(0, 0, 450, 300),
+              "Save Preset",
+              9,
+              {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+             {"BrowserDialog",
+              CGRectMake(0, 0, 1366, 532),
+              "PRESET BROWSER",
+              18,
+              {"_instrumentTypeFilterListbox", "_authorNameFilterListbox", "_bankNameFilterListbox",
+               "_presetSearchTextbox", "_presetsListbox", "_attributeFilterListbox", "_styleFilterListbox"}},
+             {"MIDIBanksDialog",
+              CGRectMake(0, 0, 700, 500),
+              "MIDI Banks and Programs",
+              11,
               {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}}) {
         SCOPED_TRACE(d.name);
         std::string error;
@@ -320,7 +476,8 @@ TEST_F(MrvIPadBlueProAU5Test, TheFourDialogsAreBuiltAnewWithTheirViews) {
         EXPECT_EQ(first->subviews().size(), d.children);
         for (const char* name : d.named) {
             bool inside = false;
-            for (UIView* v = controller->getViewWithName(name).get(); v != nullptr; v = v->superview()) inside = inside || v == first.get();
+            for (UIView* v = controller->getViewWithName(name).get(); v != nullptr; v = v->superview())
+                inside = inside || v == first.get();
             EXPECT_TRUE(inside) << name;
         }
         auto second = skin->createDialog(d.name, nullptr, true, error);
@@ -343,7 +500,8 @@ TEST_F(MrvIPadBlueProAU5Test, TheFourDialogsAreBuiltAnewWithTheirViews) {
     bool caption = false;
     for (const auto& v : file->subviews()) {
         auto* label = dynamic_cast<UILabelControl*>(v.get());
-        if (label != nullptr && label->getText() == "Preset Name:") caption = CGRectEqualToRect(label->frame(), CGRectMake(19, 236, 80, 20));
+        if (label != nullptr && label->getText() == "Preset Name:")
+            caption = CGRectEqualToRect(label->frame(), CGRectMake(19, 236, 80, 20));
     }
     EXPECT_TRUE(caption);
     for (const char* name : {"arpDialog", "ArpDialog ", "filedialog", "KeyboardDialog", "Browser", ""}) {
@@ -358,14 +516,18 @@ TEST_F(MrvIPadBlueProAU5Test, EveryTagTheSkinBindsResolves) {
 // The editor keeps the last skin of its list that fits the screen and of which the view shows
 // nine tenths each way: 1229 of 1366 and 543 of 604.
 TEST(MrvIPadBlueProAU5Fit, TheEditorPicksItFromNineTenthsOfItsSize) {
-    skintest::ExpectEditorPicks("MrvIPadBlueProAU5", 5, {{1366, 604, true}, {1229, 543, true}, {1300, 560, true}, {1228, 600, false}, {1300, 542, false}});
+    skintest::ExpectEditorPicks(
+        "MrvIPadBlueProAU5", 5,
+        {{1366, 604, true}, {1229, 543, true}, {1300, 560, true}, {1228, 600, false}, {1300, 542, false}});
 }
 
 // The zoom button's dialog, asked for again while it is open, is the open one.
 TEST(MrvIPadBlueProAU5Editor, TheArpeggiatorDialogIsBuiltOnceWhileItIsOpen) {
     const std::string json = EditorDump(1366, 604, {"show ArpDialog 0 71", "show ArpDialog 0 71", "tick 1", "drain"});
     size_t dialogs = 0;
-    for (size_t at = json.find("\"UIDialogContainer\""); at != std::string::npos; at = json.find("\"UIDialogContainer\"", at + 1)) ++dialogs;
+    for (size_t at = json.find("\"UIDialogContainer\""); at != std::string::npos;
+         at = json.find("\"UIDialogContainer\"", at + 1))
+        ++dialogs;
     EXPECT_EQ(dialogs, 1u);
 }
 

@@ -42,40 +42,182 @@ using skintest::All;
 using skintest::SkinController;
 using skintest::Walk;
 
-const std::vector<std::string> kColors = {
-    "ArpBackColor", "ArpFrameColor", "ArpStepGridColor", "ArpStepNoteBackColor", "ArpStepNoteForeColor",
-    "ArpStepNoteFrameColor", "ArpStepVolumeBackColor", "ArpStepVolumeForeColor", "ArpStepVolumeFrameColor",
-    "ArrowFillColor", "ArrowFrameColor", "DialogBackColor", "DialogBackColorLight", "DistortionAxisColor",
-    "DistortionBackColor", "DistortionFrameColor", "DistortionLineColor", "DistortionLineColor2",
-    "EnvelopeBackColor", "EnvelopeFrameColor", "EnvelopeLineColor", "EnvelopeLineColor2",
-    "EnvelopeLoopStageBackColor", "EnvelopeLoopStageLineColor", "EnvelopeSegmentColor", "HighlightColor",
-    "LineColor", "ModulatorColor", "PianoBackColor", "PianoKeyBlack", "PianoKeyBlackColor", "PianoKeyHighlighted",
-    "PianoKeyKeyColor", "PianoKeyPressed", "PianoKeyWhiteColor", "SectionColor", "SpectrumAxisColor",
-    "SpectrumBackColor", "SpectrumFrameColor", "SpectrumGridColor", "SpectrumLineColor", "SpectrumLineColor2",
-    "SpectrumPointBackColor", "SpectrumPointFrameColor", "VocoderDisplayBackColor", "VocoderDisplayForeColor",
-    "VocoderDisplayFrameColor", "VolumeMeterBackColor", "VolumeMeterEndColor", "VolumeMeterStartColor",
-    "WaveformBackColor", "WaveformFrameColor", "WaveformGridColor", "WaveformLineColor", "WaveformLineColor2"};
-const std::vector<std::string> kImages = {
-    "2_arrowdown", "2_btn_led", "2_btn_octave_dec", "2_btn_octave_inc", "2_btn_redo_au", "2_btn_save_au",
-    "2_btn_synth_au", "2_btn_undo_au", "2_btnfree", "2_knob_big", "2_slider_knob", "2_tab1", "2_tab2", "2_tab3",
-    "2_tabfilter1", "2_tabfilter2", "2_tabosc1", "2_tabosc2", "2_vumeter", "2_white303_32", "2_white303_48",
-    "bgn_au_pro7", "btn_lfo_1", "btn_lfo_2", "btnacid", "btnbipolar", "btnboost", "btndrag", "btndrag2", "btnsync",
-    "erase", "keya", "keya#", "keyb", "keyc", "keyc#", "keyd", "keyd#", "keye", "keyf", "keyf#", "keyg", "keyg#",
-    "leftarrow", "rightarrow", "search", "settings", "star", "wheel_vertical", "wheel_vertical_sml", "zoom",
-    "move_up", "move_down", "remove"};
-const std::vector<std::string> kStyles = {
-    "ArpText", "BrowserBgn", "BrowserLabel", "ButtonOff", "ButtonOff2", "ButtonOff3", "ButtonOn", "ButtonOn2",
-    "ButtonOn2Bold", "ButtonOn3", "BypassOff", "BypassOn", "BypassRec", "BypassRec New Copy", "Combobox",
-    "ComboboxGray New Copy", "ContainerTop", "Dialog", "DialogButtonOff", "DialogButtonOn", "DialogLabelSmall",
-    "DialogListboxItem", "DialogListboxSelectedItem", "DialogTextbox", "FX Label", "GroupButtonOff",
-    "GroupButtonOn", "InsertButtonOff", "InsertButtonOn", "ListboxBack", "ListboxFavouritetem New Copy",
-    "ListboxItem", "ListboxSelectedItem", "menuBackground", "menuButtonOff", "menuButtonOn", "menuItem",
-    "menuItemSelected", "menuLabel", "menuScrollbar", "ModMatrixBackground", "ModMatrixDropdown",
-    "ModMatrixDropdownSelected", "ModSourceDragged", "ModSourceDraggedSmaller New Copy", "ModSourceNormal",
-    "ModSourceNormalSmaller New Copy", "ModSourceSelected", "ModSourceSelectedSmaller New Copy", "Osc View",
-    "Parameter", "Parameter1", "ParameterCenter", "ParameterLabel", "ParameterLeft", "ParameterLeftWhite",
-    "ParameterSml", "ParameterWhite", "ParameterWhiteSmaller", "PresetDropdown", "PresetMenuOff", "PresetMenuOn",
-    "ScrollbarStyle", "Section Label", "Section Label2", "Section3", "Section3Header"};
+const std::vector<std::string> kColors = {"ArpBackColor",
+                                          "ArpFrameColor",
+                                          "ArpStepGridColor",
+                                          "ArpStepNoteBackColor",
+                                          "ArpStepNoteForeColor",
+                                          "ArpStepNoteFrameColor",
+                                          "ArpStepVolumeBackColor",
+                                          "ArpStepVolumeForeColor",
+                                          "ArpStepVolumeFrameColor",
+                                          "ArrowFillColor",
+                                          "ArrowFrameColor",
+                                          "DialogBackColor",
+                                          "DialogBackColorLight",
+                                          "DistortionAxisColor",
+                                          "DistortionBackColor",
+                                          "DistortionFrameColor",
+                                          "DistortionLineColor",
+                                          "DistortionLineColor2",
+                                          "EnvelopeBackColor",
+                                          "EnvelopeFrameColor",
+                                          "EnvelopeLineColor",
+                                          "EnvelopeLineColor2",
+                                          "EnvelopeLoopStageBackColor",
+                                          "EnvelopeLoopStageLineColor",
+                                          "EnvelopeSegmentColor",
+                                          "HighlightColor",
+                                          "LineColor",
+                                          "ModulatorColor",
+                                          "PianoBackColor",
+                                          "PianoKeyBlack",
+                                          "PianoKeyBlackColor",
+                                          "PianoKeyHighlighted",
+                                          "PianoKeyKeyColor",
+                                          "PianoKeyPressed",
+                                          "PianoKeyWhiteColor",
+                                          "SectionColor",
+                                          "SpectrumAxisColor",
+                                          "SpectrumBackColor",
+                                          "SpectrumFrameColor",
+                                          "SpectrumGridColor",
+                                          "SpectrumLineColor",
+                                          "SpectrumLineColor2",
+                                          "SpectrumPointBackColor",
+                                          "SpectrumPointFrameColor",
+                                          "VocoderDisplayBackColor",
+                                          "VocoderDisplayForeColor",
+                                          "VocoderDisplayFrameColor",
+                                          "VolumeMeterBackColor",
+                                          "VolumeMeterEndColor",
+                                          "VolumeMeterStartColor",
+                                          "WaveformBackColor",
+                                          "WaveformFrameColor",
+                                          "WaveformGridColor",
+                                          "WaveformLineColor",
+                                          "WaveformLineColor2"};
+const std::vector<std::string> kImages = {"2_arrowdown",
+                                          "2_btn_led",
+                                          "2_btn_octave_dec",
+                                          "2_btn_octave_inc",
+                                          "2_btn_redo_au",
+                                          "2_btn_save_au",
+                                          "2_btn_synth_au",
+                                          "2_btn_undo_au",
+                                          "2_btnfree",
+                                          "2_knob_big",
+                                          "2_slider_knob",
+                                          "2_tab1",
+                                          "2_tab2",
+                                          "2_tab3",
+                                          "2_tabfilter1",
+                                          "2_tabfilter2",
+                                          "2_tabosc1",
+                                          "2_tabosc2",
+                                          "2_vumeter",
+                                          "2_white303_32",
+                                          "2_white303_48",
+                                          "bgn_au_pro7",
+                                          "btn_lfo_1",
+                                          "btn_lfo_2",
+                                          "btnacid",
+                                          "btnbipolar",
+                                          "btnboost",
+                                          "btndrag",
+                                          "btndrag2",
+                                          "btnsync",
+                                          "erase",
+                                          "keya",
+                                          "keya#",
+                                          "keyb",
+                                          "keyc",
+                                          "keyc#",
+                                          "keyd",
+                                          "keyd#",
+                                          "keye",
+                                          "keyf",
+                                          "keyf#",
+                                          "keyg",
+                                          "keyg#",
+                                          "leftarrow",
+                                          "rightarrow",
+                                          "search",
+                                          "settings",
+                                          "star",
+                                          "wheel_vertical",
+                                          "wheel_vertical_sml",
+                                          "zoom",
+                                          "move_up",
+                                          "move_down",
+                                          "remove"};
+const std::vector<std::string> kStyles = {"ArpText",
+                                          "BrowserBgn",
+                                          "BrowserLabel",
+                                          "ButtonOff",
+                                          "ButtonOff2",
+                                          "ButtonOff3",
+                                          "ButtonOn",
+                                          "ButtonOn2",
+                                          "ButtonOn2Bold",
+                                          "ButtonOn3",
+                                          "BypassOff",
+                                          "BypassOn",
+                                          "BypassRec",
+                                          "BypassRec New Copy",
+                                          "Combobox",
+                                          "ComboboxGray New Copy",
+                                          "ContainerTop",
+                                          "Dialog",
+                                          "DialogButtonOff",
+                                          "DialogButtonOn",
+                                          "DialogLabelSmall",
+                                          "DialogListboxItem",
+                                          "DialogListboxSelectedItem",
+                                          "DialogTextbox",
+                                          "FX Label",
+                                          "GroupButtonOff",
+                                          "GroupButtonOn",
+                                          "InsertButtonOff",
+                                          "InsertButtonOn",
+                                          "ListboxBack",
+                                          "ListboxFavouritetem New Copy",
+                                          "ListboxItem",
+                                          "ListboxSelectedItem",
+                                          "menuBackground",
+                                          "menuButtonOff",
+                                          "menuButtonOn",
+                                          "menuItem",
+                                          "menuItemSelected",
+                                          "menuLabel",
+                                          "menuScrollbar",
+                                          "ModMatrixBackground",
+                                          "ModMatrixDropdown",
+                                          "ModMatrixDropdownSelected",
+                                          "ModSourceDragged",
+                                          "ModSourceDraggedSmaller New Copy",
+                                          "ModSourceNormal",
+                                          "ModSourceNormalSmaller New Copy",
+                                          "ModSourceSelected",
+                                          "ModSourceSelectedSmaller New Copy",
+                                          "Osc View",
+                                          "Parameter",
+                                          "Parameter1",
+                                          "ParameterCenter",
+                                          "ParameterLabel",
+                                          "ParameterLeft",
+                                          "ParameterLeftWhite",
+                                          "ParameterSml",
+                                          "ParameterWhite",
+                                          "ParameterWhiteSmaller",
+                                          "PresetDropdown",
+                                          "PresetMenuOff",
+                                          "PresetMenuOn",
+                                          "ScrollbarStyle",
+                                          "Section Label",
+                                          "Section Label2",
+                                          "Section3",
+                                          "Section3Header"};
 
 class MrvIPadBlueProAU7Test : public skintest::SkinFixture<SkinController> {
 protected:
@@ -187,7 +329,8 @@ TEST_F(MrvIPadBlueProAU7Test, TheRootTheMainPagesAndTheHeader) {
     EXPECT_TRUE(CGRectEqualToRect(main->frame(), CGRectMake(4, 72, 1188, 508)));
     ASSERT_EQ(main->getChildViews().size(), 4u);
     EXPECT_EQ(main->getSelectedIndex(), 0);
-    for (const auto& page : main->getChildViews()) EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 1188, 508)));
+    for (const auto& page : main->getChildViews())
+        EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 1188, 508)));
     const auto& halves = main->getChildViews()[0]->subviews();
     ASSERT_EQ(halves.size(), 2u);
     EXPECT_TRUE(CGRectEqualToRect(halves[1]->frame(), CGRectMake(0, 255, 1188, 510)));
@@ -200,9 +343,14 @@ TEST_F(MrvIPadBlueProAU7Test, TheRootTheMainPagesAndTheHeader) {
         const char* name;
         size_t pages;
     };
-    for (const Tab& t : std::vector<Tab>{{"_multiViewOsc", 2}, {"_multiViewFilter", 2}, {"_multiViewAmpEnv", 2},
-                                         {"_multiViewModEnv", 2}, {"_multiViewLFO", 3}, {"_multiViewRoutingFxArp", 2},
-                                         {"_multiViewEffects", 12}, {"_multiViewMVDISTEQ", 2}}) {
+    for (const Tab& t : std::vector<Tab>{{"_multiViewOsc", 2},
+                                         {"_multiViewFilter", 2},
+                                         {"_multiViewAmpEnv", 2},
+                                         {"_multiViewModEnv", 2},
+                                         {"_multiViewLFO", 3},
+                                         {"_multiViewRoutingFxArp", 2},
+                                         {"_multiViewEffects", 12},
+                                         {"_multiViewMVDISTEQ", 2}}) {
         ASSERT_NE(Tabs(t.name), nullptr) << t.name;
         EXPECT_EQ(Tabs(t.name)->getChildViews().size(), t.pages) << t.name;
         EXPECT_EQ(Tabs(t.name)->getSelectedIndex(), 0) << t.name;
@@ -286,20 +434,20 @@ TEST_F(MrvIPadBlueProAU7Test, RepeatedPagesBindTheirOwnParametersAndSlots) {
     };
     // The routing diagram is one more editor of each oscillator's waveform, algorithm and index,
     // each filter's bypass and each envelope's attack.
-    for (const Case& c : std::vector<Case>{{"o1ct", 2}, {"o2ct", 2}, {"o2w1", 2}, {"o2g1", 3}, {"o2id", 3},
-                                           {"o2sh", 2}, {"MMAA", 1}, {"MMAB", 1}, {"f2bp", 2}, {"MMS6", 2},
-                                           {"MMS7", 2}, {"MMS4", 2}, {"MMS5", 2}, {"MMA7", 1}, {"e1at", 2},
-                                           {"e2at", 2}, {"e4at", 2}, {"e4os", 1}, {"MMA0", 1}, {"MMA3", 1},
-                                           {"v3fq", 1}, {"v2md", 2}, {"v3ph", 2}, {"enns", 4}, {"dt2g", 1},
-                                           {"dtlc", 1}, {"i1", 1}, {"i6", 1}, {"MMSC", 1}, {"MMXY", 1},
-                                           {"MMPZ", 1}, {"MMTZ", 1}, {"MMAD", 1}, {"CC74", 2}, {"KYBH", 2},
-                                           {"KYVS", 2}, {"MPEM", 2}, {"GSCL", 2}, {"fxbp", 1}}) {
+    for (const Case& c : std::vector<Case>{
+             {"o1ct", 2}, {"o2ct", 2}, {"o2w1", 2}, {"o2g1", 3}, {"o2id", 3}, {"o2sh", 2}, {"MMAA", 1}, {"MMAB", 1},
+             {"f2bp", 2}, {"MMS6", 2}, {"MMS7", 2}, {"MMS4", 2}, {"MMS5", 2}, {"MMA7", 1}, {"e1at", 2}, {"e2at", 2},
+             {"e4at", 2}, {"e4os", 1}, {"MMA0", 1}, {"MMA3", 1}, {"v3fq", 1}, {"v2md", 2}, {"v3ph", 2}, {"enns", 4},
+             {"dt2g", 1}, {"dtlc", 1}, {"i1", 1},   {"i6", 1},   {"MMSC", 1}, {"MMXY", 1}, {"MMPZ", 1}, {"MMTZ", 1},
+             {"MMAD", 1}, {"CC74", 2}, {"KYBH", 2}, {"KYVS", 2}, {"MPEM", 2}, {"GSCL", 2}, {"fxbp", 1}}) {
         EXPECT_EQ(controller->lists[Index(c.tag)].editors().size(), c.editors) << c.tag;
     }
     // The source titles of the repeated pages, each its own module's source.
     std::vector<int> sources;
-    for (auto* b : All<UIModulationSourceButton>(*Tabs("_multiViewAmpEnv")->superview())) sources.push_back(b->getModulationSourceIndex());
-    for (auto* b : All<UIModulationSourceButton>(*Tabs("_multiViewLFO")->superview())) sources.push_back(b->getModulationSourceIndex());
+    for (auto* b : All<UIModulationSourceButton>(*Tabs("_multiViewAmpEnv")->superview()))
+        sources.push_back(b->getModulationSourceIndex());
+    for (auto* b : All<UIModulationSourceButton>(*Tabs("_multiViewLFO")->superview()))
+        sources.push_back(b->getModulationSourceIndex());
     EXPECT_EQ(sources, (std::vector<int>{17, 18, 15, 16, 13, 14, 24}));
     const std::vector<std::string> sub2 = Texts(*Tabs("_multiViewOsc")->getChildViews()[1]);
     EXPECT_NE(std::find(sub2.begin(), sub2.end(), "SUB 2"), sub2.end());
@@ -350,7 +498,8 @@ TEST_F(MrvIPadBlueProAU7Test, TheMatrixSlotsAndThoseThatStandAPointAside) {
         EXPECT_EQ(children[sourceAt + 1].get(), Editors<UIView>(("MMX" + rows.substr(2 * n, 1)).c_str()).at(0));
         UIView* second = Editors<UIView>(("MMP" + rows.substr(2 * n + 1, 1)).c_str()).at(0);
         EXPECT_EQ(second->superview(), slots[n]);
-        EXPECT_TRUE(CGRectEqualToRect(second->frame(), n == 6 ? CGRectMake(42, 144, 111, 24) : CGRectMake(41, 144, 112, 24)));
+        EXPECT_TRUE(
+            CGRectEqualToRect(second->frame(), n == 6 ? CGRectMake(42, 144, 111, 24) : CGRectMake(41, 144, 112, 24)));
         double targetsX = -1, viaX = -1;
         for (const auto& child : children) {
             auto* label = dynamic_cast<UILabelControl*>(child.get());
@@ -385,7 +534,8 @@ TEST_F(MrvIPadBlueProAU7Test, TheFirstInsertSlotChoosesTheEffectPage) {
         Walk(shown, [&](UIView& v) {
             if (std::string(v.className()) == "UIPresetEditButton") edits.push_back(dynamic_cast<UIBaseView*>(&v));
             auto* label = dynamic_cast<UILabelControl*>(&v);
-            if (label != nullptr && titles[effect].text != nullptr && label->getText() == titles[effect].text) title = label;
+            if (label != nullptr && titles[effect].text != nullptr && label->getText() == titles[effect].text)
+                title = label;
         });
         if (titles[effect].text == nullptr) {
             EXPECT_EQ(texts, std::vector<std::string>{"Empty FX Slot"});
@@ -409,8 +559,14 @@ TEST_F(MrvIPadBlueProAU7Test, SwitchesAreLitAtBypassZero) {
         const char* tag;
         float offValue, onValue;
     };
-    for (const Case& c : std::vector<Case>{{"o1bp", 1, 0}, {"o2bp", 1, 0}, {"f1bp", 1, 0}, {"f2bp", 1, 0},
-                                           {"fxbp", 1, 0}, {"dtbp", 0, 1}, {"cmbp", 0, 1}, {"e1os", 0, 1},
+    for (const Case& c : std::vector<Case>{{"o1bp", 1, 0},
+                                           {"o2bp", 1, 0},
+                                           {"f1bp", 1, 0},
+                                           {"f2bp", 1, 0},
+                                           {"fxbp", 1, 0},
+                                           {"dtbp", 0, 1},
+                                           {"cmbp", 0, 1},
+                                           {"e1os", 0, 1},
                                            {"e4os", 0, 1}}) {
         SCOPED_TRACE(c.tag);
         const auto buttons = Editors<UITwoStateButton>(c.tag);
@@ -428,8 +584,10 @@ TEST_F(MrvIPadBlueProAU7Test, ThePresetInformationBoxes) {
         const char* name;
         bool multiline;
     };
-    for (const Box& b : std::vector<Box>{{"_authorNameTextbox", false}, {"_bankNameTextbox", false},
-                                         {"_companyNameTextbox", false}, {"_presetDescriptionTextbox", true}}) {
+    for (const Box& b : std::vector<Box>{{"_authorNameTextbox", false},
+                                         {"_bankNameTextbox", false},
+                                         {"_companyNameTextbox", false},
+                                         {"_presetDescriptionTextbox", true}}) {
         auto* box = dynamic_cast<UITextboxControl*>(controller->getViewWithName(b.name).get());
         ASSERT_NE(box, nullptr) << b.name;
         EXPECT_EQ(box->isMultiline(), b.multiline) << b.name;
@@ -451,12 +609,20 @@ TEST_F(MrvIPadBlueProAU7Test, TheFiveDialogsAreBuiltAnewWithTheirViews) {
     };
     for (const Dialog& d : std::vector<Dialog>{
              {"ArpDialog", CGRectMake(0, 0, 1194, 510), 19, {}},
-             {"FileDialog", CGRectMake(0, 0, 450, 300), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
-             {"BrowserDialog", CGRectMake(0, 0, 1194, 510), 18,
+             {"FileDialog",
+              CGRectMake(0, 0, 450, 300),
+              9,
+              {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+             {"BrowserDialog",
+              CGRectMake(0, 0, 1194, 510),
+              18,
               {"_presetSearchTextbox", "_instrumentTypeFilterListbox", "_styleFilterListbox", "_attributeFilterListbox",
                "_authorNameFilterListbox", "_bankNameFilterListbox", "_presetsListbox"}},
              {"KeyboardDialog", CGRectMake(0, 0, 1194, 270), 22, {"_pianoKeys", "_multiViewMVSCALE"}},
-             {"MIDIBanksDialog", CGRectMake(0, 0, 700, 500), 11, {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}}) {
+             {"MIDIBanksDialog",
+              CGRectMake(0, 0, 700, 500),
+              11,
+              {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}}) {
         const auto dialog = ExpectDialogBuiltAnew(d.name, d.frame, d.named);
         ASSERT_NE(dialog, nullptr) << d.name;
         EXPECT_EQ(dialog->subviews().size(), d.children) << d.name;
@@ -466,8 +632,8 @@ TEST_F(MrvIPadBlueProAU7Test, TheFiveDialogsAreBuiltAnewWithTheirViews) {
     EXPECT_FALSE(bankName->isMultiline());
     EXPECT_NE(bankName->getTextField(), nullptr);
     // Names the skin does not build, or written in another case, give nothing.
-    for (const char* name : {"arpdialog", "FILEDIALOG", "Browserdialog", "keyboardDialog", "MidiBanksDialog",
-                             "SettingsDialog", ""}) {
+    for (const char* name :
+         {"arpdialog", "FILEDIALOG", "Browserdialog", "keyboardDialog", "MidiBanksDialog", "SettingsDialog", ""}) {
         std::string error;
         EXPECT_EQ(skin->createDialog(name, nullptr, false, error), nullptr) << name;
     }
@@ -480,7 +646,8 @@ TEST(MrvIPadBlueProAU7Fit, TheEditorPicksItAtItsDesignSize) {
         int width, height;
         bool picked;
     };
-    for (const Case& c : std::vector<Case>{{1194, 710, true}, {1074, 639, true}, {1073, 639, false}, {1074, 638, false}}) {
+    for (const Case& c :
+         std::vector<Case>{{1194, 710, true}, {1074, 639, true}, {1073, 639, false}, {1074, 638, false}}) {
         SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
         const std::string json = skintest::ProbeEditorTree(c.width, c.height, 1194, 834);
         EXPECT_EQ(json.find("\"skin\": {\"name\": \"MrvIPadBlueProAU7\", \"index\": 3") != std::string::npos, c.picked);
@@ -499,7 +666,8 @@ TEST(MrvIPadBlueProAU7Editor, ItsButtonsOpenTheirDialogsAtTheirPoints) {
     CUiProbe probe(nullptr, folder.Path());
     std::ostringstream out;
     std::string error;
-    for (const char* command : {"editor 1194 710 1194 834", "drain"}) ASSERT_TRUE(probe.RunCommand(command, out, error)) << error;
+    for (const char* command : {"editor 1194 710 1194 834", "drain"})
+        ASSERT_TRUE(probe.RunCommand(command, out, error)) << error;
     struct Case {
         const char* button;
         const char* tap;
@@ -517,7 +685,8 @@ TEST(MrvIPadBlueProAU7Editor, ItsButtonsOpenTheirDialogsAtTheirPoints) {
         const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         // The newest dialog lies above the others, last in the tree.
         size_t last = std::string::npos, dialogs = 0;
-        for (size_t at = json.find("\"UIDialogContainer\""); at != std::string::npos; at = json.find("\"UIDialogContainer\"", at + 1)) {
+        for (size_t at = json.find("\"UIDialogContainer\""); at != std::string::npos;
+             at = json.find("\"UIDialogContainer\"", at + 1)) {
             last = at;
             ++dialogs;
         }

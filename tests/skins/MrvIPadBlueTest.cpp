@@ -101,7 +101,9 @@ void RowClasses(const std::vector<SViewRow>& rows, std::vector<std::string>& cla
     }
 }
 
-bool ParseSkinRows(CViewRows& rows, std::string& error) { return skintest::ParseSkinRows(rows, kMrvIPadBlueRows, error); }
+bool ParseSkinRows(CViewRows& rows, std::string& error) {
+    return skintest::ParseSkinRows(rows, kMrvIPadBlueRows, error);
+}
 
 class MrvIPadBlueTest : public skintest::SkinFixture<SwitchingController> {
 protected:
@@ -349,21 +351,21 @@ TEST_F(MrvIPadBlueTest, IdentityAndEveryRegistrationAsWritten) {
 
     // Blanks and case are part of a name: a lookup that differs only in case finds nothing.
     skintest::ExpectLookups(*controller, {{"style", "osc view", true},
-                                      {"style", "Osc View", false},
-                                      {"style", "FX Label", true},
-                                      {"style", "FX label", false},
-                                      {"style", "Section Label2", true},
-                                      {"style", "SectionLabel2", false},
-                                      {"style", "ComboboxGray New Copy", true},
-                                      {"style", "ComboboxGray new copy", false},
-                                      {"style", "ListboxFavouritetem New Copy", true},
-                                      {"style", "ListboxFavouriteItem New Copy", false},
-                                      {"image", "ArrowDown", true},
-                                      {"image", "arrowdown", false},
-                                      {"image", "Mrv_iPad_background", true},
-                                      {"image", "mrv_ipad_background", false},
-                                      {"color", "PianoKeyBlack", true},
-                                      {"color", "PianoKeyblack", false}});
+                                          {"style", "Osc View", false},
+                                          {"style", "FX Label", true},
+                                          {"style", "FX label", false},
+                                          {"style", "Section Label2", true},
+                                          {"style", "SectionLabel2", false},
+                                          {"style", "ComboboxGray New Copy", true},
+                                          {"style", "ComboboxGray new copy", false},
+                                          {"style", "ListboxFavouritetem New Copy", true},
+                                          {"style", "ListboxFavouriteItem New Copy", false},
+                                          {"image", "ArrowDown", true},
+                                          {"image", "arrowdown", false},
+                                          {"image", "Mrv_iPad_background", true},
+                                          {"image", "mrv_ipad_background", false},
+                                          {"color", "PianoKeyBlack", true},
+                                          {"color", "PianoKeyblack", false}});
 
     // Entries alike under two names stay two entries.
     EXPECT_NE(Look<UIStyle>("style", "ButtonOff2"), Look<UIStyle>("style", "ButtonOffTab"));

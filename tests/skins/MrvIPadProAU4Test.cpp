@@ -260,14 +260,14 @@ TEST_F(MrvIPadProAU4Test, TheHeaderAndTheMainTabViewLeaveTheRootShowingBetweenTh
     ASSERT_EQ(Main()->getChildViews().size(), 6u);
     EXPECT_EQ(Main()->getSelectedIndex(), 0);
     skintest::ExpectTabViews(*controller, {{"_multiViewModEnv", CGRectMake(1087, 1, 268, 260), 2},
-                                            {"_multiViewAmpEnv", CGRectMake(815, 1, 268, 256), 2},
-                                            {"_multiViewFilter", CGRectMake(473, 1, 338, 256), 2},
-                                            {"_multiViewOsc", CGRectMake(1, 1, 468, 256), 2},
-                                            {"_multiViewLFO", CGRectMake(1, 1, 255, 260), 3},
-                                            {"_multiViewRoutingFxArp", CGRectMake(0, 33, 536, 225), 2},
-                                            {"_multiViewEffects", CGRectMake(149, 27, 360, 170), 12},
-                                            {"_multiViewMVDISTEQ", CGRectMake(202, 32, 134, 130), 2},
-                                            {"_multiViewHeader", CGRectMake(592, 10, 210, 50), 2}});
+                                           {"_multiViewAmpEnv", CGRectMake(815, 1, 268, 256), 2},
+                                           {"_multiViewFilter", CGRectMake(473, 1, 338, 256), 2},
+                                           {"_multiViewOsc", CGRectMake(1, 1, 468, 256), 2},
+                                           {"_multiViewLFO", CGRectMake(1, 1, 255, 260), 3},
+                                           {"_multiViewRoutingFxArp", CGRectMake(0, 33, 536, 225), 2},
+                                           {"_multiViewEffects", CGRectMake(149, 27, 360, 170), 12},
+                                           {"_multiViewMVDISTEQ", CGRectMake(202, 32, 134, 130), 2},
+                                           {"_multiViewHeader", CGRectMake(592, 10, 210, 50), 2}});
     for (const char* name :
          {"_presetNameDropdown", "_cpuLabel", "_voicesLabel", "_tooltipParameterName", "_tooltipParameterValue",
           "_undoButton", "_redoButton", "_saveButton", "_volumeMeterLeft", "_volumeMeterRight", "_routingView",

@@ -33,11 +33,12 @@ using skintest::SkinController;
 using skintest::Walk;
 
 const std::vector<std::string> kImages = {
-    "btnsave", "browse", "knob_big_shadow", "knob_sml_shadow", "shadow_btn1", "shadow_btn_lfo", "shadow_led1",
-    "shadow_led2", "btnfree", "btnundo", "btnredo", "knob_big", "btn_lfo_1", "btn_lfo_2", "btnboost", "btnacid",
-    "slider_bgn", "fader", "btn_arp_rec", "knob_small", "knob_vol", "btnbipolar", "btnsync", "vumeter", "btndrag",
-    "leftarrow", "rightarrow", "zoom", "tvipadproheader", "search", "erase", "settings", "star", "move_up",
-    "move_down", "remove"};
+    "btnsave",         "browse",  "knob_big_shadow", "knob_sml_shadow", "shadow_btn1", "shadow_btn_lfo", "shadow_led1",
+    "shadow_led2",     "btnfree", "btnundo",         "btnredo",         "knob_big",    "btn_lfo_1",      "btn_lfo_2",
+    "btnboost",        "btnacid", "slider_bgn",      "fader",           "btn_arp_rec", "knob_small",     "knob_vol",
+    "btnbipolar",      "btnsync", "vumeter",         "btndrag",         "leftarrow",   "rightarrow",     "zoom",
+    "tvipadproheader", "search",  "erase",           "settings",        "star",        "move_up",        "move_down",
+    "remove"};
 
 bool IsShadow(const UIView& v) {
     auto* label = dynamic_cast<const UILabelControl*>(&v);
@@ -83,7 +84,8 @@ TEST_F(MrvIPadProAU5Test, TheRootHoldsFourPagesUnderTheHeader) {
     EXPECT_TRUE(CGRectEqualToRect(Main()->frame(), CGRectMake(4, 72, 1358, 524)));
     EXPECT_TRUE(CGRectEqualToRect(root->subviews()[1]->frame(), CGRectMake(0, 0, 1366, 71)));
     ASSERT_EQ(Main()->getChildViews().size(), 4u);
-    for (const auto& page : Main()->getChildViews()) EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 1358, 524)));
+    for (const auto& page : Main()->getChildViews())
+        EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 1358, 524)));
     // The synthesizer's two rows reach a point past the page's right edge.
     const auto& rows = Main()->getChildViews()[0]->subviews();
     ASSERT_EQ(rows.size(), 2u);
@@ -255,7 +257,8 @@ TEST_F(MrvIPadProAU5Test, TheArpeggiatorDialogsEditButtonIsReachable) {
     ASSERT_NE(whole, nullptr);
     EXPECT_EQ(edit->getParameterGroup(), whole->GetSubChunk("ar"));
     EXPECT_NE(edit->getParameterGroup(), nullptr);
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(arp->subviews()[16 + i]->frame().origin.y, i == 0 || i == 3 ? 186 : 216) << i;
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(arp->subviews()[16 + i]->frame().origin.y, i == 0 || i == 3 ? 186 : 216) << i;
     EXPECT_EQ(controller->lists[Index("aroc")].editors().back(), arp->subviews()[16].get());
     EXPECT_EQ(controller->lists[Index("arrp")].editors().back(), arp->subviews()[19].get());
     EXPECT_EQ(dynamic_cast<UILabelControl*>(arp->subviews()[17].get())->getText(), "Octaves");

@@ -29,8 +29,8 @@
 #include "ui/framework/UIGroupButton.h"
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UILabelControl.h"
-#include "ui/framework/UIPopupDialogButton.h"
 #include "ui/framework/UIMultiview.h"
+#include "ui/framework/UIPopupDialogButton.h"
 #include "ui/framework/UIStyle.h"
 #include "ui/framework/UIUpDownButton.h"
 
@@ -54,9 +54,7 @@ protected:
         });
         return found;
     }
-    static bool Outside(UIView& view) {
-        return !CGRectIntersectsRect(view.frame(), view.superview()->bounds());
-    }
+    static bool Outside(UIView& view) { return !CGRectIntersectsRect(view.frame(), view.superview()->bounds()); }
 };
 
 TEST_F(MrvIPadProAU6Test, IdentityAndEveryRegistrationAsWritten) {
@@ -81,24 +79,25 @@ TEST_F(MrvIPadProAU6Test, IdentityAndEveryRegistrationAsWritten) {
 
     // Blanks and case are part of a name; only the tall editor registers the keyboard's looks.
     skintest::ExpectLookups(*controller, {{"style", "Osc View", true},
-                                      {"style", "FX Label", true},
-                                      {"style", "Section Label", true},
-                                      {"style", "Section Label2", true},
-                                      {"style", "section label", false},
-                                      {"style", "ListboxFavouritetem New Copy", true},
-                                      {"style", "BypassRec New Copy", true},
-                                      {"style", "TransparentGrayLabel", false},
-                                      {"image", "btn_arp_rec", true},
-                                      {"image", "Btn_arp_rec", false},
-                                      {"image", "wheel_vertical_sml", false},
-                                      {"color", "PianoKeyPressed", false},
-                                      {"color", "PianoBackColor", false},
-                                      {"color", "linecolor", false}});
+                                          {"style", "FX Label", true},
+                                          {"style", "Section Label", true},
+                                          {"style", "Section Label2", true},
+                                          {"style", "section label", false},
+                                          {"style", "ListboxFavouritetem New Copy", true},
+                                          {"style", "BypassRec New Copy", true},
+                                          {"style", "TransparentGrayLabel", false},
+                                          {"image", "btn_arp_rec", true},
+                                          {"image", "Btn_arp_rec", false},
+                                          {"image", "wheel_vertical_sml", false},
+                                          {"color", "PianoKeyPressed", false},
+                                          {"color", "PianoBackColor", false},
+                                          {"color", "linecolor", false}});
     // Styles alike under two names stay two entries.
-    for (const auto& [a, b] : std::vector<std::pair<const char*, const char*>>{{"ParameterLeftWhite", "ParameterLeft"},
-                                                                               {"BypassRec New Copy", "BypassRec"},
-                                                                               {"ListboxItem New Copy", "ListboxItem"},
-                                                                               {"ListboxBack New Copy", "ListboxBack"}}) {
+    for (const auto& [a, b] :
+         std::vector<std::pair<const char*, const char*>>{{"ParameterLeftWhite", "ParameterLeft"},
+                                                          {"BypassRec New Copy", "BypassRec"},
+                                                          {"ListboxItem New Copy", "ListboxItem"},
+                                                          {"ListboxBack New Copy", "ListboxBack"}}) {
         ASSERT_TRUE(Look<UIStyle>("style", a) && Look<UIStyle>("style", b)) << a;
         EXPECT_NE(Look<UIStyle>("style", a), Look<UIStyle>("style", b)) << a;
     }
@@ -128,27 +127,32 @@ TEST_F(MrvIPadProAU6Test, TheRootHoldsSixPagesBetweenTheHeaderAndTheSourceBar) {
     EXPECT_TRUE(CGRectEqualToRect(root->frame(), CGRectMake(0, 0, 1194, 354)));
     EXPECT_EQ(root->getBackgroundStyle(), Look<UIStyle>("style", "Dialog"));
     ASSERT_EQ(root->subviews().size(), 3u);
-    const std::vector<CGRect> parts = {CGRectMake(4, 72, 1188, 250), CGRectMake(0, 0, 1194, 71), CGRectMake(0, 324, 1194, 30)};
-    for (size_t i = 0; i < parts.size(); ++i) EXPECT_TRUE(CGRectEqualToRect(root->subviews()[i]->frame(), parts[i])) << i;
+    const std::vector<CGRect> parts = {CGRectMake(4, 72, 1188, 250), CGRectMake(0, 0, 1194, 71),
+                                       CGRectMake(0, 324, 1194, 30)};
+    for (size_t i = 0; i < parts.size(); ++i)
+        EXPECT_TRUE(CGRectEqualToRect(root->subviews()[i]->frame(), parts[i])) << i;
     UIMultiview* main = Tabs("_multiViewMain");
     ASSERT_EQ(main, root->subviews()[0].get());
     ASSERT_EQ(main->getChildViews().size(), 6u);
-    for (const auto& page : main->getChildViews()) EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 1188, 250)));
+    for (const auto& page : main->getChildViews())
+        EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 1188, 250)));
     EXPECT_EQ(main->getSelectedIndex(), 0);
     EXPECT_EQ(Tabs("_multiViewHeader")->getSelectedIndex(), 0);
     EXPECT_EQ(Tabs("_multiViewHeader")->getChildViews().size(), 2u);
     EXPECT_EQ(root->subviews()[2]->subviews().size(), 17u);
-    for (const char* name : {"_multiViewHeader", "_presetNameDropdown", "_cpuLabel", "_voicesLabel", "_tooltipParameterName",
-                             "_tooltipParameterValue", "_redoButton", "_shadow_redoButton", "_undoButton",
-                             "_shadow_undoButton", "_saveButton", "_shadow_saveButton", "_volumeMeterLeft",
-                             "_volumeMeterRight", "_multiViewOsc", "_multiViewFilter", "_multiViewAmpEnv",
-                             "_multiViewModEnv", "_multiViewLFO", "_multiViewRoutingFxArp", "_multiViewEffects",
-                             "_routingView", "_authorNameTextbox", "_presetDescriptionTextbox", "_stylesListbox"}) {
+    for (const char* name :
+         {"_multiViewHeader",      "_presetNameDropdown",    "_cpuLabel",          "_voicesLabel",
+          "_tooltipParameterName", "_tooltipParameterValue", "_redoButton",        "_shadow_redoButton",
+          "_undoButton",           "_shadow_undoButton",     "_saveButton",        "_shadow_saveButton",
+          "_volumeMeterLeft",      "_volumeMeterRight",      "_multiViewOsc",      "_multiViewFilter",
+          "_multiViewAmpEnv",      "_multiViewModEnv",       "_multiViewLFO",      "_multiViewRoutingFxArp",
+          "_multiViewEffects",     "_routingView",           "_authorNameTextbox", "_presetDescriptionTextbox",
+          "_stylesListbox"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
     // Each tab view of a panel starts on its first page.
-    for (const char* name : {"_multiViewOsc", "_multiViewFilter", "_multiViewAmpEnv", "_multiViewModEnv", "_multiViewLFO",
-                             "_multiViewRoutingFxArp", "_multiViewMVDISTEQ"}) {
+    for (const char* name : {"_multiViewOsc", "_multiViewFilter", "_multiViewAmpEnv", "_multiViewModEnv",
+                             "_multiViewLFO", "_multiViewRoutingFxArp", "_multiViewMVDISTEQ"}) {
         EXPECT_EQ(Tabs(name)->getSelectedIndex(), 0) << name;
     }
 }
@@ -197,13 +201,12 @@ TEST_F(MrvIPadProAU6Test, RenamedPagesBindTheirOwnParametersAndSlots) {
         const char* tag;
         size_t editors;
     };
-    for (const Case& c : std::vector<Case>{{"MMAA", 1}, {"MMAB", 1}, {"o2sh", 2}, {"o2sv", 1}, {"o2rf", 1},
-                                           {"MMS6", 2}, {"MMS7", 2}, {"MMS4", 2}, {"MMS5", 2}, {"MMA7", 1},
-                                           {"f2ks", 1}, {"MMA0", 1}, {"MMA1", 1}, {"MMA2", 1}, {"MMA3", 1},
-                                           {"e1os", 1}, {"e4os", 1}, {"e2ea", 1}, {"v2sm", 1}, {"v3fq", 1},
-                                           {"v3vl", 2}, {"enns", 4}, {"dt2g", 1}, {"dtlg", 1}, {"i6", 1},
-                                           {"arbp", 3}, {"armd", 2}, {"MMSY", 1}, {"MMXY", 1}, {"MMTZ", 1},
-                                           {"CC74", 2}, {"vtmd", 1}, {"GNVC", 1}, {"PSCL", 1}}) {
+    for (const Case& c :
+         std::vector<Case>{{"MMAA", 1}, {"MMAB", 1}, {"o2sh", 2}, {"o2sv", 1}, {"o2rf", 1}, {"MMS6", 2}, {"MMS7", 2},
+                           {"MMS4", 2}, {"MMS5", 2}, {"MMA7", 1}, {"f2ks", 1}, {"MMA0", 1}, {"MMA1", 1}, {"MMA2", 1},
+                           {"MMA3", 1}, {"e1os", 1}, {"e4os", 1}, {"e2ea", 1}, {"v2sm", 1}, {"v3fq", 1}, {"v3vl", 2},
+                           {"enns", 4}, {"dt2g", 1}, {"dtlg", 1}, {"i6", 1},   {"arbp", 3}, {"armd", 2}, {"MMSY", 1},
+                           {"MMXY", 1}, {"MMTZ", 1}, {"CC74", 2}, {"vtmd", 1}, {"GNVC", 1}, {"PSCL", 1}}) {
         EXPECT_EQ(Editors(c.tag).size(), c.editors) << c.tag;
     }
     // The first amplitude envelope page makes its one-shot switch right after its title.
@@ -253,9 +256,12 @@ TEST_F(MrvIPadProAU6Test, OnlyTheSecondZoomButtonOfTheArpeggiatorIsReachable) {
     EXPECT_TRUE(CGRectEqualToRect(record->superview()->frame(), CGRectMake(738, 1, 452, 250)));
     TapView(*zooms[1]);
     const auto& log = controller->log();
-    EXPECT_NE(std::find(log.begin(), log.end(), "showDialog: ArpDialog 0,71 modeless UIPopupDialogButton NO"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "showDialog: ArpDialog 0,71 modeless UIPopupDialogButton NO"),
+              log.end());
     TapView(*zooms[0]);  // its centre lies beyond the window
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.rfind("showDialog: ArpDialog", 0) == 0; }), 1);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& s) { return s.rfind("showDialog: ArpDialog", 0) == 0; }),
+              1);
 }
 
 // The MIDI section's arpeggiator rows bind the arpeggiator's own settings, so the tuning
@@ -266,8 +272,10 @@ TEST_F(MrvIPadProAU6Test, TheArpeggiatorSettingsRowsBindTheirOwnTags) {
         const char* tag;
         CGRect frame;
     };
-    for (const Case& c : std::vector<Case>{{"MIDO", CGRectMake(128, 74, 110, 22)}, {"ARSN", CGRectMake(128, 104, 110, 22)},
-                                           {"GSRN", CGRectMake(125, 74, 116, 22)}, {"skbm", CGRectMake(125, 162, 116, 22)}}) {
+    for (const Case& c : std::vector<Case>{{"MIDO", CGRectMake(128, 74, 110, 22)},
+                                           {"ARSN", CGRectMake(128, 104, 110, 22)},
+                                           {"GSRN", CGRectMake(125, 74, 116, 22)},
+                                           {"skbm", CGRectMake(125, 162, 116, 22)}}) {
         SCOPED_TRACE(c.tag);
         ASSERT_EQ(Editors(c.tag).size(), 1u);
         EXPECT_TRUE(CGRectEqualToRect(Editors(c.tag)[0]->frame(), c.frame));
@@ -288,14 +296,15 @@ TEST_F(MrvIPadProAU6Test, EachMatrixBoxHoldsItsTwoSlots) {
         UIView* page = pages[2 + n / 6].get();
         ASSERT_EQ(page->subviews().size(), 7u);
         UIView* box = page->subviews()[n % 6].get();
-        EXPECT_TRUE(CGRectEqualToRect(box->frame(), CGRectMake(std::vector<double>{5, 203, 401, 599, 796, 993}[n % 6], 47, 190, 190)));
+        EXPECT_TRUE(CGRectEqualToRect(
+            box->frame(), CGRectMake(std::vector<double>{5, 203, 401, 599, 796, 993}[n % 6], 47, 190, 190)));
         const std::string a(1, letters[2 * n]), b(1, letters[2 * n + 1]);
         UIView* source = Editors(("MMS" + a).c_str()).at(0);
         EXPECT_EQ(source->superview(), box);
         EXPECT_EQ(Editors(("MMP" + b).c_str()).at(0)->superview(), box);
         const size_t at = static_cast<size_t>(std::find_if(box->subviews().begin(), box->subviews().end(),
-                                                            [&](const UIViewPtr& v) { return v.get() == source; }) -
-                                               box->subviews().begin());
+                                                           [&](const UIViewPtr& v) { return v.get() == source; }) -
+                                              box->subviews().begin());
         EXPECT_EQ(at, n == 0 ? 10u : 3u);
     }
     CViewRows rows;
@@ -320,11 +329,19 @@ TEST_F(MrvIPadProAU6Test, EachMatrixBoxHoldsItsTwoSlots) {
 TEST_F(MrvIPadProAU6Test, TheFourDialogsAndNoOther) {
     Build();
     ExpectDialogs({{"ArpDialog", CGRectMake(0, 0, 1194, 274), 16, {}},
-                   {"FileDialog", CGRectMake(0, 0, 450, 300), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
-                   {"BrowserDialog", CGRectMake(0, 0, 1194, 274), 18,
-                    {"_instrumentTypeFilterListbox", "_authorNameFilterListbox", "_bankNameFilterListbox", "_presetSearchTextbox",
-                     "_presetsListbox", "_attributeFilterListbox", "_styleFilterListbox"}},
-                   {"MIDIBanksDialog", CGRectMake(0, 0, 700, 300), 11, {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}},
+                   {"FileDialog",
+                    CGRectMake(0, 0, 450, 300),
+                    9,
+                    {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+                   {"BrowserDialog",
+                    CGRectMake(0, 0, 1194, 274),
+                    18,
+                    {"_instrumentTypeFilterListbox", "_authorNameFilterListbox", "_bankNameFilterListbox",
+                     "_presetSearchTextbox", "_presetsListbox", "_attributeFilterListbox", "_styleFilterListbox"}},
+                   {"MIDIBanksDialog",
+                    CGRectMake(0, 0, 700, 300),
+                    11,
+                    {"_midiBanksListbox", "_midiProgramsListbox", "_midiBankNameTextbox"}}},
                   {"KeyboardDialog", "arpdialog", "ArpDialog ", "FILEDIALOG", "AboutDialog", ""});
     // The arpeggiator dialog's group menu stands past its right edge; the bank-name bar holds three.
     std::string error;
@@ -341,11 +358,14 @@ TEST_F(MrvIPadProAU6Test, EveryTagTheSkinBindsResolves) { EXPECT_GT(ExpectSkinTa
 // The editor keeps the last skin of the metallic list that fits the screen and of which the view
 // shows nine tenths each way, in whole points: 1074 of 1194 and 318 of 354.
 TEST(MrvIPadProAU6Fit, TheEditorPicksItFromNineTenthsOfItsSize) {
-    skintest::ExpectMetallicFit("MrvIPadProAU6", 2, {{1194, 354, true}, {1074, 318, true}, {1073, 318, false}, {1074, 317, false}},
+    skintest::ExpectMetallicFit("MrvIPadProAU6", 2,
+                                {{1194, 354, true}, {1074, 318, true}, {1073, 318, false}, {1074, 317, false}},
                                 {"{\"class\": \"UIRoutingView\"", "\"name\": \"_stylesListbox\""});
 }
 
-TEST_F(MrvIPadProAU6Test, TheProbeRendersTheWholeSkin) { skintest::ExpectProbeRendersSkin("skin MrvIPadProAU6", 1194, 354); }
+TEST_F(MrvIPadProAU6Test, TheProbeRendersTheWholeSkin) {
+    skintest::ExpectProbeRendersSkin("skin MrvIPadProAU6", 1194, 354);
+}
 
 TEST(MrvIPadProAU6Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
     CViewRows rows;

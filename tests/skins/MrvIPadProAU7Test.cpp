@@ -108,8 +108,10 @@ TEST_F(MrvIPadProAU7Test, TheRootHoldsFourPagesTheHeaderAndTheKeyboardBar) {
     EXPECT_TRUE(CGRectEqualToRect(root->frame(), CGRectMake(0, 0, 1194, 710)));
     EXPECT_EQ(root->getBackgroundStyle(), Look<UIStyle>("style", "Dialog"));
     ASSERT_EQ(root->subviews().size(), 3u);
-    const std::vector<CGRect> parts = {CGRectMake(4, 72, 1188, 508), CGRectMake(0, 0, 1194, 71), CGRectMake(0, 580, 1194, 130)};
-    for (size_t i = 0; i < parts.size(); ++i) EXPECT_TRUE(CGRectEqualToRect(root->subviews()[i]->frame(), parts[i])) << i;
+    const std::vector<CGRect> parts = {CGRectMake(4, 72, 1188, 508), CGRectMake(0, 0, 1194, 71),
+                                       CGRectMake(0, 580, 1194, 130)};
+    for (size_t i = 0; i < parts.size(); ++i)
+        EXPECT_TRUE(CGRectEqualToRect(root->subviews()[i]->frame(), parts[i])) << i;
     UIMultiview* main = Tabs("_multiViewMain");
     ASSERT_EQ(main->getChildViews().size(), 4u);
     UIView* first = main->getChildViews()[0].get();
@@ -147,7 +149,8 @@ TEST_F(MrvIPadProAU7Test, TheRootHoldsFourPagesTheHeaderAndTheKeyboardBar) {
     EXPECT_EQ(mod->getMessageType(), 0xB);    // a controller
     EXPECT_EQ(bar->subviews().back().get(), controller->getViewWithName("_pianoKeys").get());
     EXPECT_TRUE(CGRectEqualToRect(bar->subviews().back()->frame(), CGRectMake(141, 32, 1046, 90)));
-    for (const char* tag : {"KYBH", "KYVS", "MPEM"}) EXPECT_EQ(Editors(tag).size(), 2u) << tag;  // a switch and the piano
+    for (const char* tag : {"KYBH", "KYVS", "MPEM"})
+        EXPECT_EQ(Editors(tag).size(), 2u) << tag;  // a switch and the piano
 }
 
 // Each filter source button lies on a shadow of its own, and the group menu moved right.
@@ -156,7 +159,8 @@ TEST_F(MrvIPadProAU7Test, FilterSourceButtonsLieOnTheirOwnShadows) {
     for (const char* tag : {"MMS6", "MMS4", "MMS7", "MMS5"}) {
         for (UIView* button : Editors(tag)) {
             const auto& siblings = button->superview()->subviews();
-            const auto at = std::find_if(siblings.begin(), siblings.end(), [&](const UIViewPtr& v) { return v.get() == button; });
+            const auto at =
+                std::find_if(siblings.begin(), siblings.end(), [&](const UIViewPtr& v) { return v.get() == button; });
             ASSERT_NE(at, siblings.begin());
             UIView* shadow = (at - 1)->get();
             EXPECT_STREQ(shadow->className(), "UILabelControl");
@@ -185,7 +189,8 @@ TEST_F(MrvIPadProAU7Test, TheFirstZoomButtonLiesOutsideItsPanel) {
     EXPECT_EQ(Editors("arbp").size(), 2u);  // the step grid and the state switch
     TapView(*zooms[1]);
     const auto& log = controller->log();
-    EXPECT_NE(std::find(log.begin(), log.end(), "showDialog: ArpDialog 0,71 modeless UIPopupDialogButton NO"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "showDialog: ArpDialog 0,71 modeless UIPopupDialogButton NO"),
+              log.end());
 }
 
 // All twelve boxes of 191 points on page 1, the title between the two rows.
@@ -224,9 +229,10 @@ TEST_F(MrvIPadProAU7Test, TheFiveDialogsAndNoOther) {
     ASSERT_NE(scale, nullptr);
     EXPECT_EQ(scale->getChildViews().size(), 2u);
     const std::vector<UIView*> octave = Editors("KYBO");
-    EXPECT_EQ(std::count_if(octave.begin(), octave.end(), [&](UIView* v) {
-                  return dynamic_cast<UIUpDownButton*>(v) != nullptr && v->superview() == keyboard.get();
-              }),
+    EXPECT_EQ(std::count_if(octave.begin(), octave.end(),
+                            [&](UIView* v) {
+                                return dynamic_cast<UIUpDownButton*>(v) != nullptr && v->superview() == keyboard.get();
+                            }),
               2);
     EXPECT_EQ(Editors("MIDO").back()->superview(), keyboard.get());
     EXPECT_TRUE(CGRectEqualToRect(Editors("MIDO").back()->frame(), CGRectMake(988, 5, 64, 25)));
@@ -245,7 +251,9 @@ TEST(MrvIPadProAU7Fit, TheEditorPicksItFromNineTenthsOfItsSize) {
                                 {"{\"class\": \"UIPianoView\""});
 }
 
-TEST_F(MrvIPadProAU7Test, TheProbeRendersTheWholeSkin) { skintest::ExpectProbeRendersSkin("skin MrvIPadProAU7", 1194, 710); }
+TEST_F(MrvIPadProAU7Test, TheProbeRendersTheWholeSkin) {
+    skintest::ExpectProbeRendersSkin("skin MrvIPadProAU7", 1194, 710);
+}
 
 TEST(MrvIPadProAU7Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
     CViewRows rows;

@@ -16,8 +16,8 @@
 #include "tests/skins/SkinTestSupport.h"
 #include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIGroupButton.h"
-#include "ui/framework/UIInsertDropdown.h"
 #include "ui/framework/UIImageStripLook.h"
+#include "ui/framework/UIInsertDropdown.h"
 #include "ui/framework/UIKnobControl.h"
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
@@ -160,30 +160,29 @@ TEST_F(MrvIPhone11XRAU2Test, TheLowerRowsSpreadAndTheDisplaysGrow) {
         const char* text;
         CGRect frame;
     };
-    for (const Case& c : std::vector<Case>{
-             {0, "UIRoutingView", "", CGRectMake(166, 4, 500, 140)},
-             {0, "UITwoStateButton", "", CGRectMake(707, 88, 59, 26)},
-             {0, "UITristateButton", "", CGRectMake(707, 120, 59, 26)},
-             {0, "UILabelControl", "Glide", CGRectMake(95, 123, 62, 17)},
-             {1, "UIArpeggiatorView", "", CGRectMake(246, 11, 528, 130)},
-             {1, "UILabelControl", "Base Time", CGRectMake(100, 124, 85, 17)},
-             {2, "UITwoStateButton", "", CGRectMake(45, 54, 58, 23)},
-             {2, "UILabelControl", "Sub Phase", CGRectMake(660, 79, 64, 17)},
-             {2, "UILabelControl", "Drift Speed", CGRectMake(440, 124, 78, 17)},
-             {4, "UIFilterSpectrumView", "", CGRectMake(106, 14, 300, 120)},
-             {4, "UILabelControl", "Mod Env", CGRectMake(662, 123, 70, 17)},
-             {5, "UIFilterSpectrumView", "", CGRectMake(106, 14, 300, 120)},
-             {6, "UIMultiview", "", CGRectMake(127, 5, 600, 134)},
-             {7, "UIADSREnvelopeView", "", CGRectMake(87, 13, 380, 120)},
-             {10, "UILabelControl", "Velocity", CGRectMake(497, 123, 72, 17)},
-             {12, "UILFOWaveformDropdown", "", CGRectMake(87, 13, 380, 120)},
-             {13, "UILabelControl", "Release", CGRectMake(636, 123, 59, 17)},
-             {17, "UIViewContainer", "", CGRectMake(8, 4, 260, 136)},
-             {18, "UITextboxControl", "", CGRectMake(99, 12, 150, 25)},
-             {18, "UILabelControl", "Company", CGRectMake(21, 110, 81, 20)},
-             {19, "UITreeView", "", CGRectMake(15, 31, 250, 110)},
-             {19, "UILabelControl", "Styles", CGRectMake(553, 8, 130, 18)},
-             {20, "UIMultiview", "", CGRectMake(160, 4, 610, 126)}}) {
+    for (const Case& c : std::vector<Case>{{0, "UIRoutingView", "", CGRectMake(166, 4, 500, 140)},
+                                           {0, "UITwoStateButton", "", CGRectMake(707, 88, 59, 26)},
+                                           {0, "UITristateButton", "", CGRectMake(707, 120, 59, 26)},
+                                           {0, "UILabelControl", "Glide", CGRectMake(95, 123, 62, 17)},
+                                           {1, "UIArpeggiatorView", "", CGRectMake(246, 11, 528, 130)},
+                                           {1, "UILabelControl", "Base Time", CGRectMake(100, 124, 85, 17)},
+                                           {2, "UITwoStateButton", "", CGRectMake(45, 54, 58, 23)},
+                                           {2, "UILabelControl", "Sub Phase", CGRectMake(660, 79, 64, 17)},
+                                           {2, "UILabelControl", "Drift Speed", CGRectMake(440, 124, 78, 17)},
+                                           {4, "UIFilterSpectrumView", "", CGRectMake(106, 14, 300, 120)},
+                                           {4, "UILabelControl", "Mod Env", CGRectMake(662, 123, 70, 17)},
+                                           {5, "UIFilterSpectrumView", "", CGRectMake(106, 14, 300, 120)},
+                                           {6, "UIMultiview", "", CGRectMake(127, 5, 600, 134)},
+                                           {7, "UIADSREnvelopeView", "", CGRectMake(87, 13, 380, 120)},
+                                           {10, "UILabelControl", "Velocity", CGRectMake(497, 123, 72, 17)},
+                                           {12, "UILFOWaveformDropdown", "", CGRectMake(87, 13, 380, 120)},
+                                           {13, "UILabelControl", "Release", CGRectMake(636, 123, 59, 17)},
+                                           {17, "UIViewContainer", "", CGRectMake(8, 4, 260, 136)},
+                                           {18, "UITextboxControl", "", CGRectMake(99, 12, 150, 25)},
+                                           {18, "UILabelControl", "Company", CGRectMake(21, 110, 81, 20)},
+                                           {19, "UITreeView", "", CGRectMake(15, 31, 250, 110)},
+                                           {19, "UILabelControl", "Styles", CGRectMake(553, 8, 130, 18)},
+                                           {20, "UIMultiview", "", CGRectMake(160, 4, 610, 126)}}) {
         SCOPED_TRACE("page " + std::to_string(c.page) + " " + c.cls + " " + c.text);
         EXPECT_TRUE(CGRectEqualToRect(FrameOf(Page(c.page), c.cls, c.text), c.frame));
     }
@@ -211,9 +210,11 @@ TEST_F(MrvIPhone11XRAU2Test, EachFilterPageBindsItsOwnModulationSlots) {
         int page;
         const char *lfoAmount, *lfoSource, *envAmount, *envSource;
     };
-    for (const Slots& s : std::vector<Slots>{{4, "MMA6", "MMS6", "MMA4", "MMS4"}, {5, "MMA7", "MMS7", "MMA5", "MMS5"}}) {
+    for (const Slots& s :
+         std::vector<Slots>{{4, "MMA6", "MMS6", "MMA4", "MMS4"}, {5, "MMA7", "MMS7", "MMA5", "MMS5"}}) {
         std::vector<int> amounts;
-        for (UIModulationAmountKnob* knob : All<UIModulationAmountKnob>(Page(s.page))) amounts.push_back(knob->getControlTag());
+        for (UIModulationAmountKnob* knob : All<UIModulationAmountKnob>(Page(s.page)))
+            amounts.push_back(knob->getControlTag());
         EXPECT_EQ(amounts, (std::vector<int>{Index(s.lfoAmount), Index(s.envAmount)})) << s.page;
         std::vector<std::pair<int, float>> sources;
         for (UIGroupButton* button : All<UIGroupButton>(Page(s.page))) {
@@ -273,7 +274,8 @@ TEST_F(MrvIPhone11XRAU2Test, TheMetersShowTheirLevelsOnFortyEightFrames) {
     auto* meter = dynamic_cast<UIVolumeMeter*>(controller->getViewWithName("_volumeMeterLeft").get());
     ASSERT_NE(meter, nullptr);
     EXPECT_TRUE(CGRectEqualToRect(meter->frame(), CGRectMake(825, 10, 12, 48)));
-    for (const auto& [value, frame] : std::vector<std::pair<float, int>>{{0.0f, 0}, {1.0f, 39}, {4.0f, 47}, {40.0f, 47}}) {
+    for (const auto& [value, frame] :
+         std::vector<std::pair<float, int>>{{0.0f, 0}, {1.0f, 39}, {4.0f, 47}, {40.0f, 47}}) {
         meter->setControlValue(value);
         EXPECT_EQ(meter->getImageIndex(), frame) << value;
     }
@@ -299,10 +301,15 @@ TEST_F(MrvIPhone11XRAU2Test, TheDialogButtons) {
 // The four dialogs, built anew each time; other names, or the same in another case, give none.
 TEST_F(MrvIPhone11XRAU2Test, TheFourDialogsAndNoOther) {
     Build();
-    ExpectDialogs({{"FileDialog", CGRectMake(0, 0, 450, 242), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+    ExpectDialogs({{"FileDialog",
+                    CGRectMake(0, 0, 450, 242),
+                    9,
+                    {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
                    {"ArpDialog", CGRectMake(0, 0, 816, 242), 1, {}},
                    {"AboutDialog", CGRectMake(0, 0, 816, 240), 2, {"_newsListbox", "_helpButton", "_creditsLabel"}},
-                   {"BrowserDialog", CGRectMake(0, 0, 816, 240), 1,
+                   {"BrowserDialog",
+                    CGRectMake(0, 0, 816, 240),
+                    1,
                     {"_multiViewPopupBrowser", "_instrumentTypeFilterListbox", "_attributeFilterListbox",
                      "_authorNameFilterListbox", "_bankNameFilterListbox", "_presetSearchTextbox", "_presetsListbox"}}},
                   {"filedialog", "FILEDIALOG", "KeyboardDialog", "InterappDialog", ""});
@@ -332,14 +339,16 @@ TEST_F(MrvIPhone11XRAU2Test, TheProbeRendersTheWholeSkin) {
 class MrvIPhone11XRAU2Editor : public skintest::IPhoneEditorTest {};
 
 TEST_F(MrvIPhone11XRAU2Editor, TheFitRulePicksItAtItsDesignSize) {
-    skintest::ExpectIPhonePicks("MrvIPhone11XRAU2", 5, 896, 414,
-                                {{896, 354, true}, {896, 414, true}, {806, 318, true}, {806, 317, false}, {805, 354, false}});
+    skintest::ExpectIPhonePicks(
+        "MrvIPhone11XRAU2", 5, 896, 414,
+        {{896, 354, true}, {896, 414, true}, {806, 318, true}, {806, 317, false}, {805, 354, false}});
 }
 
 // A tap into the logo's area opens the about dialog at (41, 1).
 TEST_F(MrvIPhone11XRAU2Editor, TheLogoAreaOpensTheAboutDialog) {
     const std::string json = skintest::ProbeEditorTree(896, 354, 896, 414, {"tap 60 30", "tick 1", "drain"});
-    EXPECT_NE(json.find("{\"class\": \"UIDialogContainer\", \"name\": null, \"frame\": [41, 1, 816, 240]"), std::string::npos);
+    EXPECT_NE(json.find("{\"class\": \"UIDialogContainer\", \"name\": null, \"frame\": [41, 1, 816, 240]"),
+              std::string::npos);
 }
 
 }  // namespace

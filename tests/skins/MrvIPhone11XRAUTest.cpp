@@ -24,8 +24,8 @@
 #include "ui/framework/UIMultilineLabel.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIStyle.h"
-#include "ui/framework/UIViewContainer.h"
 #include "ui/framework/UIUpDownButton.h"
+#include "ui/framework/UIViewContainer.h"
 
 extern const char kMrvIPhone11XRAURows[];
 
@@ -120,12 +120,27 @@ TEST_F(MrvIPhone11XRAUTest, TheRootThePagesAndTheNamedViews) {
     ASSERT_EQ(Main()->getChildViews().size(), 21u);
     EXPECT_EQ(Main()->getSelectedIndex(), 0);
     EXPECT_EQ(Tabs("_multiViewHeader")->getSelectedIndex(), 0);
-    for (const char* name :
-         {"_undoButton", "_redoButton", "_multiViewMVMAIN", "_routingView", "_saveButton", "_volumeMeterLeft",
-          "_volumeMeterRight", "_multiViewHeader", "_presetNameDropdown", "_cpuLabel", "_voicesLabel",
-          "_tooltipParameterName", "_tooltipParameterValue", "_authorNameTextbox", "_bankNameTextbox",
-          "_presetDescriptionTextbox", "_companyNameTextbox", "_instrumentTypeListbox", "_attributesListbox",
-          "_stylesListbox", "_multiViewMVSETTINGS"}) {
+    for (const char* name : {"_undoButton",
+                             "_redoButton",
+                             "_multiViewMVMAIN",
+                             "_routingView",
+                             "_saveButton",
+                             "_volumeMeterLeft",
+                             "_volumeMeterRight",
+                             "_multiViewHeader",
+                             "_presetNameDropdown",
+                             "_cpuLabel",
+                             "_voicesLabel",
+                             "_tooltipParameterName",
+                             "_tooltipParameterValue",
+                             "_authorNameTextbox",
+                             "_bankNameTextbox",
+                             "_presetDescriptionTextbox",
+                             "_companyNameTextbox",
+                             "_instrumentTypeListbox",
+                             "_attributesListbox",
+                             "_stylesListbox",
+                             "_multiViewMVSETTINGS"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
 }
@@ -137,18 +152,48 @@ TEST_F(MrvIPhone11XRAUTest, TheTreeHoldsEveryViewOnceAndNamesItsViewsInOrder) {
     std::map<std::string, int> byClass;
     const int views = skintest::LayoutViews(*root, byClass);
     EXPECT_EQ(views, 1003);
-    const std::map<std::string, int> expected = {
-        {"UIFrame", 1}, {"UIViewContainer", 57}, {"UIMultiview", 7}, {"UILabelControl", 457}, {"UIKnobControl", 137},
-        {"UIDropdown", 76}, {"UITwoStateButton", 39}, {"UIGroupButton", 37}, {"UIModulationAmountKnob", 34},
-        {"UIModulationParameterDropdown", 24}, {"UIModulationSourceDropdown", 24}, {"UIPresetEditButton", 23},
-        {"UISliderControl", 16}, {"UIModulationSourceButton", 13}, {"UIInsertDropdown", 6}, {"UIADSREnvelopeView", 4},
-        {"UIOscWaveformDropdown", 4}, {"UITextboxControl", 4}, {"UIUpDownButton", 4}, {"UICurveView", 3},
-        {"UILFOWaveformDropdown", 3}, {"UIPopupDialogButton", 3}, {"UIListbox", 2}, {"UIVolumeMeter", 2},
-        {"UIFilterSpectrumView", 2}, {"UIOctaveDropdown", 2}, {"UIPushButton", 2}, {"UISemitoneDropdown", 2},
-        {"UITristateButton", 2}, {"UIArpeggiatorView", 1}, {"UIChorusSpectrumView", 1}, {"UICompressionView", 1},
-        {"UIDriveView", 1}, {"UIEQ2SpectrumView", 1}, {"UIEQ4SpectrumView", 1}, {"UILoFiView", 1},
-        {"UIPhaserSpectrumView", 1}, {"UIPresetDropdown", 1}, {"UIPresetSaveDropdown", 1}, {"UIRoutingView", 1},
-        {"UITreeView", 1}, {"UIVocoderAnalysisView", 1}};
+    const std::map<std::string, int> expected = {{"UIFrame", 1},
+                                                 {"UIViewContainer", 57},
+                                                 {"UIMultiview", 7},
+                                                 {"UILabelControl", 457},
+                                                 {"UIKnobControl", 137},
+                                                 {"UIDropdown", 76},
+                                                 {"UITwoStateButton", 39},
+                                                 {"UIGroupButton", 37},
+                                                 {"UIModulationAmountKnob", 34},
+                                                 {"UIModulationParameterDropdown", 24},
+                                                 {"UIModulationSourceDropdown", 24},
+                                                 {"UIPresetEditButton", 23},
+                                                 {"UISliderControl", 16},
+                                                 {"UIModulationSourceButton", 13},
+                                                 {"UIInsertDropdown", 6},
+                                                 {"UIADSREnvelopeView", 4},
+                                                 {"UIOscWaveformDropdown", 4},
+                                                 {"UITextboxControl", 4},
+                                                 {"UIUpDownButton", 4},
+                                                 {"UICurveView", 3},
+                                                 {"UILFOWaveformDropdown", 3},
+                                                 {"UIPopupDialogButton", 3},
+                                                 {"UIListbox", 2},
+                                                 {"UIVolumeMeter", 2},
+                                                 {"UIFilterSpectrumView", 2},
+                                                 {"UIOctaveDropdown", 2},
+                                                 {"UIPushButton", 2},
+                                                 {"UISemitoneDropdown", 2},
+                                                 {"UITristateButton", 2},
+                                                 {"UIArpeggiatorView", 1},
+                                                 {"UIChorusSpectrumView", 1},
+                                                 {"UICompressionView", 1},
+                                                 {"UIDriveView", 1},
+                                                 {"UIEQ2SpectrumView", 1},
+                                                 {"UIEQ4SpectrumView", 1},
+                                                 {"UILoFiView", 1},
+                                                 {"UIPhaserSpectrumView", 1},
+                                                 {"UIPresetDropdown", 1},
+                                                 {"UIPresetSaveDropdown", 1},
+                                                 {"UIRoutingView", 1},
+                                                 {"UITreeView", 1},
+                                                 {"UIVocoderAnalysisView", 1}};
     for (const auto& [cls, count] : byClass) {
         const auto it = expected.find(cls);
         EXPECT_EQ(count, it == expected.end() ? 0 : it->second) << cls;
@@ -156,14 +201,29 @@ TEST_F(MrvIPhone11XRAUTest, TheTreeHoldsEveryViewOnceAndNamesItsViewsInOrder) {
     // A view may register its name more than once while it is made; the names keep their order.
     std::vector<std::string> named = controller->named;
     named.erase(std::unique(named.begin(), named.end()), named.end());
-    EXPECT_EQ(named,
-              (std::vector<std::string>{"_undoButton", "_redoButton", "_multiViewMVMAIN", "_routingView",
-                                        "_multiViewEffects", "_multiViewMVDISTEQ", "_authorNameTextbox",
-                                        "_bankNameTextbox", "_presetDescriptionTextbox", "_companyNameTextbox",
-                                        "_instrumentTypeListbox", "_attributesListbox", "_stylesListbox",
-                                        "_multiViewMVSETTINGS", "_saveButton", "_volumeMeterLeft", "_volumeMeterRight",
-                                        "_multiViewHeader", "_presetNameDropdown", "_cpuLabel", "_voicesLabel",
-                                        "_tooltipParameterName", "_tooltipParameterValue"}));
+    EXPECT_EQ(named, (std::vector<std::string>{"_undoButton",
+                                               "_redoButton",
+                                               "_multiViewMVMAIN",
+                                               "_routingView",
+                                               "_multiViewEffects",
+                                               "_multiViewMVDISTEQ",
+                                               "_authorNameTextbox",
+                                               "_bankNameTextbox",
+                                               "_presetDescriptionTextbox",
+                                               "_companyNameTextbox",
+                                               "_instrumentTypeListbox",
+                                               "_attributesListbox",
+                                               "_stylesListbox",
+                                               "_multiViewMVSETTINGS",
+                                               "_saveButton",
+                                               "_volumeMeterLeft",
+                                               "_volumeMeterRight",
+                                               "_multiViewHeader",
+                                               "_presetNameDropdown",
+                                               "_cpuLabel",
+                                               "_voicesLabel",
+                                               "_tooltipParameterName",
+                                               "_tooltipParameterValue"}));
     for (const std::string& name : controller->named) EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
 }
 
@@ -176,9 +236,24 @@ TEST_F(MrvIPhone11XRAUTest, ThePagesTheirStyleAndTheirViews) {
         int index;
         size_t views;
     };
-    for (const Page& p : std::vector<Page>{{0, 14}, {1, 18}, {2, 60}, {3, 60}, {4, 45}, {5, 45}, {7, 19}, {8, 19},
-                                           {9, 19}, {10, 19}, {11, 31}, {12, 31}, {13, 31}, {14, 3}, {17, 3},
-                                           {18, 8}, {19, 6}, {20, 5}}) {
+    for (const Page& p : std::vector<Page>{{0, 14},
+                                           {1, 18},
+                                           {2, 60},
+                                           {3, 60},
+                                           {4, 45},
+                                           {5, 45},
+                                           {7, 19},
+                                           {8, 19},
+                                           {9, 19},
+                                           {10, 19},
+                                           {11, 31},
+                                           {12, 31},
+                                           {13, 31},
+                                           {14, 3},
+                                           {17, 3},
+                                           {18, 8},
+                                           {19, 6},
+                                           {20, 5}}) {
         SCOPED_TRACE("page " + std::to_string(p.index));
         auto* page = dynamic_cast<UIViewContainer*>(Main()->getChildViews()[p.index].get());
         ASSERT_NE(page, nullptr);
@@ -204,10 +279,19 @@ TEST_F(MrvIPhone11XRAUTest, RepeatedPagesBindTheirOwnModuleInTheirOwnOrder) {
         return std::find(found.begin(), found.end(), Index(tag)) != found.end();
     };
     // The amount knobs of each page's own modulation slots.
-    for (const auto& [index, own, other] : std::vector<std::tuple<int, const char*, const char*>>{
-             {2, "MMAA", "MMAB"}, {3, "MMAB", "MMAA"}, {4, "MMA6", "MMA7"}, {4, "MMA4", "MMA5"}, {5, "MMA7", "MMA6"},
-             {5, "MMA5", "MMA4"}, {7, "MMA0", "MMA1"}, {8, "MMA1", "MMA0"}, {9, "MMA2", "MMA3"}, {10, "MMA3", "MMA2"},
-             {12, "v2fq", "v1fq"}, {13, "v3fq", "v2fq"}}) {
+    for (const auto& [index, own, other] :
+         std::vector<std::tuple<int, const char*, const char*>>{{2, "MMAA", "MMAB"},
+                                                                {3, "MMAB", "MMAA"},
+                                                                {4, "MMA6", "MMA7"},
+                                                                {4, "MMA4", "MMA5"},
+                                                                {5, "MMA7", "MMA6"},
+                                                                {5, "MMA5", "MMA4"},
+                                                                {7, "MMA0", "MMA1"},
+                                                                {8, "MMA1", "MMA0"},
+                                                                {9, "MMA2", "MMA3"},
+                                                                {10, "MMA3", "MMA2"},
+                                                                {12, "v2fq", "v1fq"},
+                                                                {13, "v3fq", "v2fq"}}) {
         EXPECT_TRUE(has(index, own)) << index << " " << own;
         EXPECT_FALSE(has(index, other)) << index << " " << other;
     }
@@ -218,7 +302,8 @@ TEST_F(MrvIPhone11XRAUTest, RepeatedPagesBindTheirOwnModuleInTheirOwnOrder) {
         for (UIGroupButton* button : All<UIGroupButton>(page(index))) {
             sources.push_back({button->getControlTag() - 735, button->getButtonValue()});
         }
-        EXPECT_EQ(sources, (std::vector<std::pair<int, float>>{{lfoSlot, 13}, {envSlot, 17}, {envSlot, 18}, {lfoSlot, 14}}))
+        EXPECT_EQ(sources,
+                  (std::vector<std::pair<int, float>>{{lfoSlot, 13}, {envSlot, 17}, {envSlot, 18}, {lfoSlot, 14}}))
             << index;
     }
     // The last view of each page: the second oscillator, envelope and LFO pages end elsewhere.
@@ -308,14 +393,16 @@ TEST_F(MrvIPhone11XRAUTest, EveryLargeAndVolumeKnobStandsOnItsShadow) {
             const double inset = std::floor(side / 2);
             const CGRect at = CGRectMake(knob.frame().origin.x + inset, knob.frame().origin.y + inset, side, side);
             auto* shadow = i > 0 ? dynamic_cast<const UILabelControl*>(children[i - 1].get()) : nullptr;
-            const bool hasShadow = shadow != nullptr && shadow->alpha() < 1.0 && shadow->getBackgroundImage() != nullptr;
+            const bool hasShadow =
+                shadow != nullptr && shadow->alpha() < 1.0 && shadow->getBackgroundImage() != nullptr;
             const bool large = side == 35, small = side == 30 && cls == "UIKnobControl";
             EXPECT_EQ(hasShadow, large || small) << cls << " at " << at.origin.x << "," << at.origin.y;
             if (!hasShadow) continue;
             ++shadowed;
             const CGRect expected = large ? CGRectMake(at.origin.x - 10, at.origin.y - 7, 50, 58)
                                           : CGRectMake(at.origin.x - 16, at.origin.y - 5, 57, 52);
-            EXPECT_TRUE(CGRectEqualToRect(shadow->frame(), expected)) << cls << " at " << at.origin.x << "," << at.origin.y;
+            EXPECT_TRUE(CGRectEqualToRect(shadow->frame(), expected))
+                << cls << " at " << at.origin.x << "," << at.origin.y;
             EXPECT_DOUBLE_EQ(shadow->alpha(), large ? 0.66 : 0.33);
         }
     });
@@ -326,10 +413,15 @@ TEST_F(MrvIPhone11XRAUTest, EveryLargeAndVolumeKnobStandsOnItsShadow) {
 // case or blanks, gives nothing.
 TEST_F(MrvIPhone11XRAUTest, TheFourDialogsAndNoOther) {
     Build();
-    ExpectDialogs({{"FileDialog", CGRectMake(0, 0, 450, 242), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+    ExpectDialogs({{"FileDialog",
+                    CGRectMake(0, 0, 450, 242),
+                    9,
+                    {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
                    {"ArpDialog", CGRectMake(0, 0, 816, 242), 1, {}},
                    {"AboutDialog", CGRectMake(0, 0, 816, 240), 2, {"_newsListbox", "_helpButton", "_creditsLabel"}},
-                   {"BrowserDialog", CGRectMake(0, 0, 816, 240), 1,
+                   {"BrowserDialog",
+                    CGRectMake(0, 0, 816, 240),
+                    1,
                     {"_multiViewPopupBrowser", "_instrumentTypeFilterListbox", "_attributeFilterListbox",
                      "_authorNameFilterListbox", "_bankNameFilterListbox", "_presetSearchTextbox", "_presetsListbox"}}},
                   {"arpdialog", "ARPDIALOG", "AboutDialog ", "SettingsDialog", ""});
@@ -339,7 +431,8 @@ TEST_F(MrvIPhone11XRAUTest, TheFourDialogsAndNoOther) {
     ASSERT_EQ(arp->subviews().size(), 1u);
     EXPECT_STREQ(arp->subviews()[0]->className(), "UIArpeggiatorView");
     auto browser = skin->createDialog("BrowserDialog", nullptr, false, error);
-    auto* page = dynamic_cast<UIMultiview*>(browser->getViewWithName("_multiViewPopupBrowser").get())->getChildViews()[0].get();
+    auto* page =
+        dynamic_cast<UIMultiview*>(browser->getViewWithName("_multiViewPopupBrowser").get())->getChildViews()[0].get();
     EXPECT_EQ(page->subviews().size(), 16u);
     EXPECT_EQ(page->subviews().back().get(), browser->getViewWithName("_authorNameFilterListbox").get());
     auto about = skin->createDialog("AboutDialog", nullptr, false, error);
@@ -349,9 +442,11 @@ TEST_F(MrvIPhone11XRAUTest, TheFourDialogsAndNoOther) {
     for (size_t empty : {1u, 4u, 8u, 13u}) EXPECT_EQ(credits->lines()[empty], "") << empty;
     EXPECT_EQ(credits->lines()[0], "Mirovel iOS v1.3");
     EXPECT_EQ(credits->lines()[14], "Factory Presets: ");
-    for (const auto& [name, title] : std::vector<std::pair<const char*, const char*>>{
-             {"FileDialog", "Save Preset"}, {"ArpDialog", "Arpeggiator/Sequencer"}, {"AboutDialog", "About Mirovel v1.3"},
-             {"BrowserDialog", "Preset Library"}}) {
+    for (const auto& [name, title] :
+         std::vector<std::pair<const char*, const char*>>{{"FileDialog", "Save Preset"},
+                                                          {"ArpDialog", "Arpeggiator/Sequencer"},
+                                                          {"AboutDialog", "About Mirovel v1.3"},
+                                                          {"BrowserDialog", "Preset Library"}}) {
         auto dialog = std::dynamic_pointer_cast<UIDialogContainer>(skin->createDialog(name, nullptr, false, error));
         ASSERT_NE(dialog, nullptr) << name;
         EXPECT_EQ(dialog->getDialogTitle(), title);
@@ -389,7 +484,8 @@ TEST_F(MrvIPhone11XRAUEditor, TheFitRulePicksItFromNineTenthsOfItsSize) {
 // A tap into the about button's area near the top left corner opens the about dialog at (41, 1).
 TEST_F(MrvIPhone11XRAUEditor, TheAboutAreaOpensTheAboutDialogBesideTheCorner) {
     const std::string json = skintest::ProbeEditorTree(896, 242, 896, 414, {"tap 60 30", "tick 1", "drain"});
-    EXPECT_NE(json.find("{\"class\": \"UIDialogContainer\", \"name\": null, \"frame\": [41, 1, 816, 240]"), std::string::npos);
+    EXPECT_NE(json.find("{\"class\": \"UIDialogContainer\", \"name\": null, \"frame\": [41, 1, 816, 240]"),
+              std::string::npos);
 }
 
 }  // namespace

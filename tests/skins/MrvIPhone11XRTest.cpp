@@ -31,9 +31,185 @@ namespace {
 using skintest::SkinController;
 using skintest::Walk;
 
-const std::vector<std::string> kColors = {"SkinBankColor", "ArpStepGridColor", "ArpStepVolumeForeColor", "ArpStepVolumeFrameColor", "ArpStepVolumeBackColor", "ArpStepNoteForeColor", "ArpStepNoteBackColor", "ArpStepNoteFrameColor", "ArpBackColor", "ArpFrameColor", "WaveformGridColor", "WaveformLineColor", "WaveformLineColor2", "WaveformBackColor", "WaveformFrameColor", "EnvelopeSegmentColor", "EnvelopeLineColor", "EnvelopeLoopStageLineColor", "EnvelopeLoopStageBackColor", "EnvelopeLineColor2", "EnvelopeBackColor", "EnvelopeFrameColor", "PianoKeyWhiteColor", "PianoKeyBlack", "ModulatorColor", "HighlightColor", "LineColor", "SectionColor", "DistortionLineColor", "DistortionLineColor2", "DistortionBackColor", "DistortionFrameColor", "DistortionAxisColor", "SpectrumPointFrameColor", "SpectrumPointBackColor", "SpectrumAxisColor", "SpectrumGridColor", "SpectrumLineColor", "SpectrumLineColor2", "SpectrumBackColor", "SpectrumFrameColor", "VocoderDisplayForeColor", "VocoderDisplayBackColor", "VocoderDisplayFrameColor", "VolumeMeterStartColor", "VolumeMeterEndColor", "VolumeMeterBackColor", "PianoKeyPressed", "ArrowFillColor", "ArrowFrameColor", "PianoKeyKeyColor", "PianoKeyBlackColor", "PianoBackColor", "DialogBackColor", "PianoKeyHighlighted"};
-const std::vector<std::string> kImages = {"browse", "leftarrow", "rightarrow", "keya", "keyb", "keyc", "keyd", "keye", "keyf", "keyg", "keyc#", "keyd#", "keyf#", "keyg#", "keya#", "knob_vol", "vumeter", "search", "star", "erase", "knob_big", "btn_arp_rec", "btn_fx_bypass", "settings", "locked", "btn_lfo_1", "btn_lfo_2", "btnboost", "btnacid", "btnbipolar", "btndrag2", "btnfree", "btnredo", "btnsave", "btnsync", "btnundo", "fader", "slider_bgn_copy", "knob_small", "zoom", "move_up", "move_down", "remove", "rewind", "play", "record", "facebook", "twitter", "youtube", "soundcloud", "wheel_vertical_larger", "tarvexexpansion", "mrv_iphone11_background", "knob_sml_shadow", "knob_big_shadow", "shadow_btn1", "shadow_btn_lfo"};
-const std::vector<std::string> kStyles = {"menuButtonOn", "menuButtonOff", "menuBackground", "menuItem", "menuItemSelected", "menuLabel", "menuScrollbar", "PresetDropdown", "ParameterLabel", "Parameter", "ButtonOff3", "ButtonOn3", "Combobox", "TextboxCenterDisabled", "ParameterLeft", "GroupButtonOff", "GroupButtonOn", "ParameterWhiteSmaller", "BrowserLabel", "ListboxItem", "ListboxSelectedItem", "ScrollbarStyle", "ListboxBack", "ComboboxGray", "ListboxFavouritetem", "Section2", "ButtonOn", "ButtonOff", "RoutingBack", "ParameterCenter", "osc view", "ParameterCenterSmaller", "Line", "BypassOff", "BypassOn", "ArpText", "DialogButtonOff", "DialogButtonOn", "Dialog", "FX Label", "ButtonOff2", "ButtonOn2", "InsertButtonOff", "InsertButtonOn", "Parameter1", "Section Label2", "ModMatrixDropdown", "ModMatrixDropdownSelected", "Section3", "DialogTextbox", "DialogListboxItem", "DialogListboxSelectedItem", "DialogLabel", "DialogLabelSmall", "ButtonOn2Bold", "BypassRec", "ModSourceNormalSmaller", "ModSourceSelectedSmaller", "ModSourceDraggedSmaller", "Textbox2", "DialogTransparent New Copy", "ParameterLeft2", "Section3Header", "ParameterCenterSmall New Copy", "DialogTextboxMultiline", "DialogButtonOn2", "ButtonOffPanic New Copy"};
+const std::vector<std::string> kColors = {"SkinBankColor",
+                                          "ArpStepGridColor",
+                                          "ArpStepVolumeForeColor",
+                                          "ArpStepVolumeFrameColor",
+                                          "ArpStepVolumeBackColor",
+                                          "ArpStepNoteForeColor",
+                                          "ArpStepNoteBackColor",
+                                          "ArpStepNoteFrameColor",
+                                          "ArpBackColor",
+                                          "ArpFrameColor",
+                                          "WaveformGridColor",
+                                          "WaveformLineColor",
+                                          "WaveformLineColor2",
+                                          "WaveformBackColor",
+                                          "WaveformFrameColor",
+                                          "EnvelopeSegmentColor",
+                                          "EnvelopeLineColor",
+                                          "EnvelopeLoopStageLineColor",
+                                          "EnvelopeLoopStageBackColor",
+                                          "EnvelopeLineColor2",
+                                          "EnvelopeBackColor",
+                                          "EnvelopeFrameColor",
+                                          "PianoKeyWhiteColor",
+                                          "PianoKeyBlack",
+                                          "ModulatorColor",
+                                          "HighlightColor",
+                                          "LineColor",
+                                          "SectionColor",
+                                          "DistortionLineColor",
+                                          "DistortionLineColor2",
+                                          "DistortionBackColor",
+                                          "DistortionFrameColor",
+                                          "DistortionAxisColor",
+                                          "SpectrumPointFrameColor",
+                                          "SpectrumPointBackColor",
+                                          "SpectrumAxisColor",
+                                          "SpectrumGridColor",
+                                          "SpectrumLineColor",
+                                          "SpectrumLineColor2",
+                                          "SpectrumBackColor",
+                                          "SpectrumFrameColor",
+                                          "VocoderDisplayForeColor",
+                                          "VocoderDisplayBackColor",
+                                          "VocoderDisplayFrameColor",
+                                          "VolumeMeterStartColor",
+                                          "VolumeMeterEndColor",
+                                          "VolumeMeterBackColor",
+                                          "PianoKeyPressed",
+                                          "ArrowFillColor",
+                                          "ArrowFrameColor",
+                                          "PianoKeyKeyColor",
+                                          "PianoKeyBlackColor",
+                                          "PianoBackColor",
+                                          "DialogBackColor",
+                                          "PianoKeyHighlighted"};
+const std::vector<std::string> kImages = {"browse",
+                                          "leftarrow",
+                                          "rightarrow",
+                                          "keya",
+                                          "keyb",
+                                          "keyc",
+                                          "keyd",
+                                          "keye",
+                                          "keyf",
+                                          "keyg",
+                                          "keyc#",
+                                          "keyd#",
+                                          "keyf#",
+                                          "keyg#",
+                                          "keya#",
+                                          "knob_vol",
+                                          "vumeter",
+                                          "search",
+                                          "star",
+                                          "erase",
+                                          "knob_big",
+                                          "btn_arp_rec",
+                                          "btn_fx_bypass",
+                                          "settings",
+                                          "locked",
+                                          "btn_lfo_1",
+                                          "btn_lfo_2",
+                                          "btnboost",
+                                          "btnacid",
+                                          "btnbipolar",
+                                          "btndrag2",
+                                          "btnfree",
+                                          "btnredo",
+                                          "btnsave",
+                                          "btnsync",
+                                          "btnundo",
+                                          "fader",
+                                          "slider_bgn_copy",
+                                          "knob_small",
+                                          "zoom",
+                                          "move_up",
+                                          "move_down",
+                                          "remove",
+                                          "rewind",
+                                          "play",
+                                          "record",
+                                          "facebook",
+                                          "twitter",
+                                          "youtube",
+                                          "soundcloud",
+                                          "wheel_vertical_larger",
+                                          "tarvexexpansion",
+                                          "mrv_iphone11_background",
+                                          "knob_sml_shadow",
+                                          "knob_big_shadow",
+                                          "shadow_btn1",
+                                          "shadow_btn_lfo"};
+const std::vector<std::string> kStyles = {"menuButtonOn",
+                                          "menuButtonOff",
+                                          "menuBackground",
+                                          "menuItem",
+                                          "menuItemSelected",
+                                          "menuLabel",
+                                          "menuScrollbar",
+                                          "PresetDropdown",
+                                          "ParameterLabel",
+                                          "Parameter",
+                                          "ButtonOff3",
+                                          "ButtonOn3",
+                                          "Combobox",
+                                          "TextboxCenterDisabled",
+                                          "ParameterLeft",
+                                          "GroupButtonOff",
+                                          "GroupButtonOn",
+                                          "ParameterWhiteSmaller",
+                                          "BrowserLabel",
+                                          "ListboxItem",
+                                          "ListboxSelectedItem",
+                                          "ScrollbarStyle",
+                                          "ListboxBack",
+                                          "ComboboxGray",
+                                          "ListboxFavouritetem",
+                                          "Section2",
+                                          "ButtonOn",
+                                          "ButtonOff",
+                                          "RoutingBack",
+                                          "ParameterCenter",
+                                          "osc view",
+                                          "ParameterCenterSmaller",
+                                          "Line",
+                                          "BypassOff",
+                                          "BypassOn",
+                                          "ArpText",
+                                          "DialogButtonOff",
+                                          "DialogButtonOn",
+                                          "Dialog",
+                                          "FX Label",
+                                          "ButtonOff2",
+                                          "ButtonOn2",
+                                          "InsertButtonOff",
+                                          "InsertButtonOn",
+                                          "Parameter1",
+                                          "Section Label2",
+                                          "ModMatrixDropdown",
+                                          "ModMatrixDropdownSelected",
+                                          "Section3",
+                                          "DialogTextbox",
+                                          "DialogListboxItem",
+                                          "DialogListboxSelectedItem",
+                                          "DialogLabel",
+                                          "DialogLabelSmall",
+                                          "ButtonOn2Bold",
+                                          "BypassRec",
+                                          "ModSourceNormalSmaller",
+                                          "ModSourceSelectedSmaller",
+                                          "ModSourceDraggedSmaller",
+                                          "Textbox2",
+                                          "DialogTransparent New Copy",
+                                          "ParameterLeft2",
+                                          "Section3Header",
+                                          "ParameterCenterSmall New Copy",
+                                          "DialogTextboxMultiline",
+                                          "DialogButtonOn2",
+                                          "ButtonOffPanic New Copy"};
 
 class MrvIPhone11XRTest : public skintest::SkinFixture<SkinController> {
 protected:
@@ -90,9 +266,16 @@ TEST_F(MrvIPhone11XRTest, IdentityAndEveryRegistrationAsWritten) {
         const char* name;
         int frames;
     };
-    for (const Strip& s : std::vector<Strip>{{"browse", 2}, {"keyc#", 4}, {"knob_vol", 128}, {"vumeter", 48},
-                                             {"btn_arp_rec", 3}, {"fader", 1}, {"rewind", 1}, {"play", 2},
-                                             {"wheel_vertical_larger", 128}, {"mrv_iphone11_background", 1},
+    for (const Strip& s : std::vector<Strip>{{"browse", 2},
+                                             {"keyc#", 4},
+                                             {"knob_vol", 128},
+                                             {"vumeter", 48},
+                                             {"btn_arp_rec", 3},
+                                             {"fader", 1},
+                                             {"rewind", 1},
+                                             {"play", 2},
+                                             {"wheel_vertical_larger", 128},
+                                             {"mrv_iphone11_background", 1},
                                              {"shadow_btn_lfo", 1}}) {
         ExpectStrip(s.name, s.frames);
     }
@@ -119,16 +302,26 @@ TEST_F(MrvIPhone11XRTest, TheTreeHoldsItsViewsOfEachKind) {
     });
     // The root and every view of the pages, shown or not, shadows included.
     EXPECT_EQ(views, 1035);
-    const std::map<std::string, int> expected = {
-        {"UILabelControl", 469}, {"UIKnobControl", 137}, {"UIDropdown", 79}, {"UIViewContainer", 57},
-        {"UITwoStateButton", 45}, {"UIGroupButton", 41}, {"UIModulationAmountKnob", 34},
-        {"UIModulationSourceDropdown", 24}, {"UIModulationParameterDropdown", 24}, {"UIPresetEditButton", 23},
-        {"UISliderControl", 16}, {"UIModulationSourceButton", 13}, {"UIMultiview", 7}, {"UIUpDownButton", 6},
-        {"UIInsertDropdown", 6}};
+    const std::map<std::string, int> expected = {{"UILabelControl", 469},
+                                                 {"UIKnobControl", 137},
+                                                 {"UIDropdown", 79},
+                                                 {"UIViewContainer", 57},
+                                                 {"UITwoStateButton", 45},
+                                                 {"UIGroupButton", 41},
+                                                 {"UIModulationAmountKnob", 34},
+                                                 {"UIModulationSourceDropdown", 24},
+                                                 {"UIModulationParameterDropdown", 24},
+                                                 {"UIPresetEditButton", 23},
+                                                 {"UISliderControl", 16},
+                                                 {"UIModulationSourceButton", 13},
+                                                 {"UIMultiview", 7},
+                                                 {"UIUpDownButton", 6},
+                                                 {"UIInsertDropdown", 6}};
     for (const auto& [kind, count] : expected) EXPECT_EQ(kinds[kind], count) << kind;
     ASSERT_NE(Main(), nullptr);
     ASSERT_EQ(Main()->getChildViews().size(), 21u);
-    for (const auto& page : Main()->getChildViews()) EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 816, 134)));
+    for (const auto& page : Main()->getChildViews())
+        EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 816, 134)));
 }
 
 // The root's 44 children in drawing order: the keyboard and wheels lowest, each button and knob
@@ -175,19 +368,35 @@ TEST_F(MrvIPhone11XRTest, TheRootInDrawingOrder) {
         size_t at;
         float opacity;
     };
-    for (const Shadow& s : std::vector<Shadow>{{3, 0.25f}, {5, 0.25f}, {8, 0.25f}, {10, 0.5f}, {20, 0.33f}, {23, 0.5f}, {37, 0.5f}}) {
+    for (const Shadow& s :
+         std::vector<Shadow>{{3, 0.25f}, {5, 0.25f}, {8, 0.25f}, {10, 0.5f}, {20, 0.33f}, {23, 0.5f}, {37, 0.5f}}) {
         EXPECT_FLOAT_EQ(children[s.at]->alpha(), s.opacity) << s.at;
     }
     UIMultiview* header = Tabs("_multiViewHeader");
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->getSelectedIndex(), 0);
     EXPECT_EQ(skintest::Texts(*header->getChildViews()[0]), (std::vector<std::string>{"CPU: 100%", "VOICES: 0"}));
-    for (const char* name : {"_routingView", "_multiViewEffects", "_multiViewMVDISTEQ", "_authorNameTextbox",
-                             "_bankNameTextbox", "_companyNameTextbox", "_presetDescriptionTextbox",
-                             "_instrumentTypeListbox", "_attributesListbox", "_stylesListbox", "_multiViewMVSETTINGS",
-                             "_tempoTextbox", "_midiInputDevicesListbox", "_volumeMeterLeft", "_volumeMeterRight",
-                             "_presetNameDropdown", "_cpuLabel", "_voicesLabel", "_tooltipParameterName",
-                             "_tooltipParameterValue", "_redoButton"}) {
+    for (const char* name : {"_routingView",
+                             "_multiViewEffects",
+                             "_multiViewMVDISTEQ",
+                             "_authorNameTextbox",
+                             "_bankNameTextbox",
+                             "_companyNameTextbox",
+                             "_presetDescriptionTextbox",
+                             "_instrumentTypeListbox",
+                             "_attributesListbox",
+                             "_stylesListbox",
+                             "_multiViewMVSETTINGS",
+                             "_tempoTextbox",
+                             "_midiInputDevicesListbox",
+                             "_volumeMeterLeft",
+                             "_volumeMeterRight",
+                             "_presetNameDropdown",
+                             "_cpuLabel",
+                             "_voicesLabel",
+                             "_tooltipParameterName",
+                             "_tooltipParameterValue",
+                             "_redoButton"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
 }
@@ -208,7 +417,7 @@ TEST_F(MrvIPhone11XRTest, ThePageSelectorsAndThePagesWithoutOne) {
         EXPECT_EQ(b->getMultiView(), Main());
     }
     EXPECT_EQ(values, (std::vector<int>{2, 3, 4, 5, 1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 18, 19}));
-    EXPECT_TRUE(CGRectEqualToRect(selectors[14]->frame(), CGRectMake(9, 4, 42, 24)));   // "Main"
+    EXPECT_TRUE(CGRectEqualToRect(selectors[14]->frame(), CGRectMake(9, 4, 42, 24)));    // "Main"
     EXPECT_TRUE(CGRectEqualToRect(selectors[16]->frame(), CGRectMake(761, 4, 42, 24)));  // "META"
     EXPECT_EQ(Main()->getSelectedIndex(), 0);
     EXPECT_EQ(Lit(), (std::vector<std::string>{"Main"}));
@@ -303,8 +512,20 @@ TEST_F(MrvIPhone11XRTest, ThePagesWithTheirOwnValues) {
     struct Page {
         size_t index, views;
     };
-    for (const Page& p : std::vector<Page>{{1, 18}, {2, 60}, {3, 60}, {4, 45}, {5, 45}, {7, 19}, {8, 19},
-                                           {9, 19}, {10, 19}, {11, 31}, {12, 31}, {13, 31}, {18, 8}, {19, 6}}) {
+    for (const Page& p : std::vector<Page>{{1, 18},
+                                           {2, 60},
+                                           {3, 60},
+                                           {4, 45},
+                                           {5, 45},
+                                           {7, 19},
+                                           {8, 19},
+                                           {9, 19},
+                                           {10, 19},
+                                           {11, 31},
+                                           {12, 31},
+                                           {13, 31},
+                                           {18, 8},
+                                           {19, 6}}) {
         EXPECT_EQ(pages[p.index]->subviews().size(), p.views) << p.index;
     }
     for (size_t env = 7; env <= 10; ++env) {
@@ -367,7 +588,8 @@ TEST_F(MrvIPhone11XRTest, TheFirstSlotShowsItsEffectsPage) {
         float effect;
         const char* title;
     };
-    for (const Case& c : std::vector<Case>{{0, "Empty FX Slot"}, {4, "PHASER"}, {5, "EQAULIZER"}, {7, "DELAY"}, {11, "COMPRESSOR"}}) {
+    for (const Case& c :
+         std::vector<Case>{{0, "Empty FX Slot"}, {4, "PHASER"}, {5, "EQAULIZER"}, {7, "DELAY"}, {11, "COMPRESSOR"}}) {
         UIView* page = BuildWithFirstSlot(c.effect);
         ASSERT_NE(page, nullptr) << c.title;
         EXPECT_EQ(skintest::Texts(*page).front(), c.title);
@@ -377,13 +599,20 @@ TEST_F(MrvIPhone11XRTest, TheFirstSlotShowsItsEffectsPage) {
 // The six dialogs, each built anew on every request, and no other.
 TEST_F(MrvIPhone11XRTest, TheSixDialogsAndNoOther) {
     Build();
-    ExpectDialogs({{"FileDialog", CGRectMake(0, 0, 450, 242), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+    ExpectDialogs({{"FileDialog",
+                    CGRectMake(0, 0, 450, 242),
+                    9,
+                    {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
                    {"ArpDialog", CGRectMake(0, 0, 816, 266), 1, {}},
-                   {"InterappDialog", CGRectMake(0, 0, 184, 32), 5,
+                   {"InterappDialog",
+                    CGRectMake(0, 0, 184, 32),
+                    5,
                     {"_interappHostButton", "_interappRewindButton", "_interappPlayButton", "_interappRecordButton",
                      "_interappTransportLabel"}},
                    {"AboutDialog", CGRectMake(0, 0, 816, 344), 2, {"_helpButton", "_newsListbox", "_creditsLabel"}},
-                   {"BrowserDialog", CGRectMake(0, 0, 816, 266), 4,
+                   {"BrowserDialog",
+                    CGRectMake(0, 0, 816, 266),
+                    4,
                     {"_multiViewPopupBrowser", "_presetSearchTextbox", "_instrumentTypeFilterListbox",
                      "_authorNameFilterListbox", "_bankNameFilterListbox", "_presetsListbox"}},
                    {"KeyboardDialog", CGRectMake(0, 0, 816, 230), 1, {"_pianoKeys2"}}},
@@ -420,12 +649,15 @@ TEST_F(MrvIPhone11XRTest, TheSixDialogsAndNoOther) {
                              "_productTagsLabel", "_productAudioDemosListbox"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
-    EXPECT_EQ(controller->getViewWithName("_productActionButton").get(), tabs->getChildViews()[1]->subviews()[11].get());
+    EXPECT_EQ(controller->getViewWithName("_productActionButton").get(),
+              tabs->getChildViews()[1]->subviews()[11].get());
     const auto keyboard = skin->createDialog("KeyboardDialog", nullptr, false, error);
     ASSERT_NE(keyboard, nullptr) << error;
     EXPECT_TRUE(CGRectEqualToRect(keyboard->subviews()[0]->frame(), CGRectMake(13, 33, 792, 190)));
 }
 
-TEST_F(MrvIPhone11XRTest, TheProbeRendersTheWholeSkin) { skintest::ExpectProbeRendersSkin("skin MrvIPhone11XR", 896, 414); }
+TEST_F(MrvIPhone11XRTest, TheProbeRendersTheWholeSkin) {
+    skintest::ExpectProbeRendersSkin("skin MrvIPhone11XR", 896, 414);
+}
 
 }  // namespace

@@ -111,8 +111,7 @@ TEST_F(MrvIPhone678AU2Test, ItsPagesAreTheShortEditorsButTheTuningPage) {
     ASSERT_TRUE(shortMain && Main());
     ASSERT_EQ(Main()->getChildViews().size(), 21u);
     for (int page = 0; page < 20; ++page) {
-        EXPECT_EQ(Shape(*Main()->getChildViews()[page]), Shape(*shortMain->getChildViews()[page]))
-            << "page " << page;
+        EXPECT_EQ(Shape(*Main()->getChildViews()[page]), Shape(*shortMain->getChildViews()[page])) << "page " << page;
     }
     EXPECT_NE(Shape(*Main()->getChildViews()[20]), Shape(*shortMain->getChildViews()[20]));
     EXPECT_TRUE(CGRectEqualToRect(root->frame(), CGRectMake(0, 0, 667, 315)));
@@ -185,7 +184,8 @@ TEST_F(MrvIPhone678AU2Test, ThePageButtonsSkipPageNineteen) {
     ASSERT_EQ(steps.size(), 1u);
     TapView(*steps[0]);
     EXPECT_EQ(Main()->getSelectedIndex(), 19);
-    for (UIGroupButton* b : buttons) EXPECT_FALSE(b->getControlState() & UIBaseControl::kStateSelected) << b->getButtonText();
+    for (UIGroupButton* b : buttons)
+        EXPECT_FALSE(b->getControlState() & UIBaseControl::kStateSelected) << b->getButtonText();
 }
 
 // Eleven sources a row, "KBY" a point lower than the rest.
@@ -216,13 +216,19 @@ TEST_F(MrvIPhone678AU2Test, ItsFourDialogsAndNoOther) {
         std::vector<CGRect> frames;  // of the children, in order
     };
     for (const Dialog& d : std::vector<Dialog>{
-             {"FileDialog", "Save Preset", CGRectMake(0, 0, 450, 202), true,
+             {"FileDialog",
+              "Save Preset",
+              CGRectMake(0, 0, 450, 202),
+              true,
               {CGRectMake(7, 36, 60, 20), CGRectMake(10, 169, 94, 20), CGRectMake(97, 167, 250, 24),
                CGRectMake(10, 66, 68, 20), CGRectMake(97, 65, 250, 93), CGRectMake(361, 33, 72, 24),
                CGRectMake(361, 167, 72, 24), CGRectMake(361, 134, 72, 24), CGRectMake(97, 33, 250, 24)}},
              {"ArpDialog", "Arpeggiator/Sequencer", CGRectMake(0, 0, 667, 300), false, {CGRectMake(9, 34, 648, 257)}},
              {"BrowserDialog", "Preset Library", CGRectMake(0, 0, 665, 236), true, {CGRectMake(4, 36, 655, 206)}},
-             {"AboutDialog", "About Mirovel v1.5.13", CGRectMake(0, 0, 664, 304), true,
+             {"AboutDialog",
+              "About Mirovel v1.5.13",
+              CGRectMake(0, 0, 664, 304),
+              true,
               {CGRectMake(1, 32, 482, 271), CGRectMake(485, 32, 176, 271)}}}) {
         SCOPED_TRACE(d.name);
         std::string error;
@@ -232,7 +238,8 @@ TEST_F(MrvIPhone678AU2Test, ItsFourDialogsAndNoOther) {
         EXPECT_TRUE(CGRectEqualToRect(dialog->frame(), d.frame));
         EXPECT_EQ(!dialog->gestureRecognizers().empty(), d.swipes);
         ASSERT_EQ(dialog->subviews().size(), d.frames.size());
-        for (size_t i = 0; i < d.frames.size(); ++i) EXPECT_TRUE(CGRectEqualToRect(dialog->subviews()[i]->frame(), d.frames[i])) << i;
+        for (size_t i = 0; i < d.frames.size(); ++i)
+            EXPECT_TRUE(CGRectEqualToRect(dialog->subviews()[i]->frame(), d.frames[i])) << i;
     }
     for (const char* name : {"MIDIBanksDialog", "KeyboardDialog", "browserDialog", "ABOUTDIALOG", ""}) {
         std::string error;
@@ -252,13 +259,15 @@ TEST_F(MrvIPhone678AU2Test, TheBrowserIsThePageOfATabView) {
     ASSERT_EQ(tabs->getChildViews().size(), 1u);
     const auto& views = tabs->getChildViews()[0]->subviews();
     ASSERT_EQ(views.size(), 14u);
-    for (const char* name : {"_instrumentTypeFilterListbox", "_authorNameFilterListbox", "_bankNameFilterListbox", "_presetsListbox"}) {
+    for (const char* name :
+         {"_instrumentTypeFilterListbox", "_authorNameFilterListbox", "_bankNameFilterListbox", "_presetsListbox"}) {
         UIViewPtr list = controller->getViewWithName(name);
         ASSERT_NE(list, nullptr) << name;
         EXPECT_EQ(list->frame().size.height, 170) << name;
         EXPECT_EQ(list->superview(), tabs->getChildViews()[0].get()) << name;
     }
-    EXPECT_TRUE(CGRectEqualToRect(controller->getViewWithName("_presetSearchTextbox")->frame(), CGRectMake(475, 1, 90, 22)));
+    EXPECT_TRUE(
+        CGRectEqualToRect(controller->getViewWithName("_presetSearchTextbox")->frame(), CGRectMake(475, 1, 90, 22)));
     tabs->setSelectedIndex(2);
     EXPECT_EQ(tabs->getSelectedIndex(), 0);
 }
@@ -303,6 +312,8 @@ TEST(MrvIPhone678AU2Fit, TheEditorPicksItOnAnIPhoneFromNineTenthsOfItsHeight) {
     platform::SetDeviceModel("");
 }
 
-TEST_F(MrvIPhone678AU2Test, TheProbeRendersTheWholeSkin) { skintest::ExpectProbeRendersSkin("skin MrvIPhone678AU2", 667, 315); }
+TEST_F(MrvIPhone678AU2Test, TheProbeRendersTheWholeSkin) {
+    skintest::ExpectProbeRendersSkin("skin MrvIPhone678AU2", 667, 315);
+}
 
 }  // namespace

@@ -41,9 +41,131 @@ namespace {
 using skintest::SkinController;
 using skintest::Walk;
 
-const std::vector<std::string> kColors = {"SkinBankColor", "ArpStepGridColor", "ArpStepVolumeForeColor", "ArpStepVolumeFrameColor", "ArpStepVolumeBackColor", "ArpStepNoteForeColor", "ArpStepNoteBackColor", "ArpStepNoteFrameColor", "ArpBackColor", "ArpFrameColor", "WaveformGridColor", "WaveformLineColor", "WaveformLineColor2", "WaveformBackColor", "WaveformFrameColor", "EnvelopeSegmentColor", "EnvelopeLineColor", "EnvelopeLoopStageLineColor", "EnvelopeLoopStageBackColor", "EnvelopeLineColor2", "EnvelopeBackColor", "EnvelopeFrameColor", "PianoKeyWhiteColor", "PianoKeyBlack", "ModulatorColor", "HighlightColor", "LineColor", "SectionColor", "DistortionLineColor", "DistortionLineColor2", "DistortionBackColor", "DistortionFrameColor", "DistortionAxisColor", "SpectrumPointFrameColor", "SpectrumPointBackColor", "SpectrumAxisColor", "SpectrumGridColor", "SpectrumLineColor", "SpectrumLineColor2", "SpectrumBackColor", "SpectrumFrameColor", "VocoderDisplayForeColor", "VocoderDisplayBackColor", "VocoderDisplayFrameColor", "VolumeMeterStartColor", "VolumeMeterEndColor", "VolumeMeterBackColor", "PianoKeyPressed", "ArrowFillColor", "ArrowFrameColor", "PianoKeyKeyColor", "PianoKeyBlackColor", "PianoBackColor", "DialogBackColor", "PianoKeyHighlighted"};
-const std::vector<std::string> kImages = {"leftarrow", "rightarrow", "knob_vol", "vumeter", "search", "star", "erase", "knob_big", "btn_arp_rec", "btn_fx_bypass", "settings", "locked", "btn_lfo_1", "btn_lfo_2", "btnboost", "btnacid", "fader", "slider_bgn_copy", "btnbipolar", "btnsync", "knob_small", "zoom", "facebook", "twitter", "youtube", "soundcloud", "mrv_iphone8au_background"};
-const std::vector<std::string> kStyles = {"menuButtonOn", "menuButtonOff", "menuBackground", "menuItem", "menuItemSelected", "menuLabel", "menuScrollbar", "PresetDropdown", "ParameterLabel", "Parameter", "ButtonOff3", "ButtonOn3", "Combobox", "TextboxCenterDisabled", "ParameterLeft", "GroupButtonOff", "GroupButtonOn", "ParameterWhiteSmaller", "BrowserLabel", "ListboxItem", "ListboxSelectedItem", "ScrollbarStyle", "ListboxBack", "ComboboxGray", "ListboxFavouritetem", "Section2", "ButtonOn", "ButtonOff", "RoutingBack", "ParameterCenter", "osc view", "ParameterCenterSmaller", "Line", "BypassOff", "BypassOn", "ArpText", "DialogButtonOff", "DialogButtonOn", "Dialog", "FX Label", "ButtonOff2", "ButtonOn2", "InsertButtonOff", "InsertButtonOn", "Parameter1 New Copy", "Section Label2", "ModMatrixDropdown", "ModMatrixDropdownSelected", "Section3", "DialogTextbox", "DialogListboxItem", "DialogListboxSelectedItem", "DialogLabel", "DialogLabelSmall", "ButtonOn2Bold", "ButtonOffPanic", "BypassRec", "Textbox2", "ParameterLeft2", "Section3Header", "ParameterCenterSmall New Copy"};
+const std::vector<std::string> kColors = {"SkinBankColor",
+                                          "ArpStepGridColor",
+                                          "ArpStepVolumeForeColor",
+                                          "ArpStepVolumeFrameColor",
+                                          "ArpStepVolumeBackColor",
+                                          "ArpStepNoteForeColor",
+                                          "ArpStepNoteBackColor",
+                                          "ArpStepNoteFrameColor",
+                                          "ArpBackColor",
+                                          "ArpFrameColor",
+                                          "WaveformGridColor",
+                                          "WaveformLineColor",
+                                          "WaveformLineColor2",
+                                          "WaveformBackColor",
+                                          "WaveformFrameColor",
+                                          "EnvelopeSegmentColor",
+                                          "EnvelopeLineColor",
+                                          "EnvelopeLoopStageLineColor",
+                                          "EnvelopeLoopStageBackColor",
+                                          "EnvelopeLineColor2",
+                                          "EnvelopeBackColor",
+                                          "EnvelopeFrameColor",
+                                          "PianoKeyWhiteColor",
+                                          "PianoKeyBlack",
+                                          "ModulatorColor",
+                                          "HighlightColor",
+                                          "LineColor",
+                                          "SectionColor",
+                                          "DistortionLineColor",
+                                          "DistortionLineColor2",
+                                          "DistortionBackColor",
+                                          "DistortionFrameColor",
+                                          "DistortionAxisColor",
+                                          "SpectrumPointFrameColor",
+                                          "SpectrumPointBackColor",
+                                          "SpectrumAxisColor",
+                                          "SpectrumGridColor",
+                                          "SpectrumLineColor",
+                                          "SpectrumLineColor2",
+                                          "SpectrumBackColor",
+                                          "SpectrumFrameColor",
+                                          "VocoderDisplayForeColor",
+                                          "VocoderDisplayBackColor",
+                                          "VocoderDisplayFrameColor",
+                                          "VolumeMeterStartColor",
+                                          "VolumeMeterEndColor",
+                                          "VolumeMeterBackColor",
+                                          "PianoKeyPressed",
+                                          "ArrowFillColor",
+                                          "ArrowFrameColor",
+                                          "PianoKeyKeyColor",
+                                          "PianoKeyBlackColor",
+                                          "PianoBackColor",
+                                          "DialogBackColor",
+                                          "PianoKeyHighlighted"};
+const std::vector<std::string> kImages = {"leftarrow",     "rightarrow", "knob_vol",
+                                          "vumeter",       "search",     "star",
+                                          "erase",         "knob_big",   "btn_arp_rec",
+                                          "btn_fx_bypass", "settings",   "locked",
+                                          "btn_lfo_1",     "btn_lfo_2",  "btnboost",
+                                          "btnacid",       "fader",      "slider_bgn_copy",
+                                          "btnbipolar",    "btnsync",    "knob_small",
+                                          "zoom",          "facebook",   "twitter",
+                                          "youtube",       "soundcloud", "mrv_iphone8au_background"};
+const std::vector<std::string> kStyles = {"menuButtonOn",
+                                          "menuButtonOff",
+                                          "menuBackground",
+                                          "menuItem",
+                                          "menuItemSelected",
+                                          "menuLabel",
+                                          "menuScrollbar",
+                                          "PresetDropdown",
+                                          "ParameterLabel",
+                                          "Parameter",
+                                          "ButtonOff3",
+                                          "ButtonOn3",
+                                          "Combobox",
+                                          "TextboxCenterDisabled",
+                                          "ParameterLeft",
+                                          "GroupButtonOff",
+                                          "GroupButtonOn",
+                                          "ParameterWhiteSmaller",
+                                          "BrowserLabel",
+                                          "ListboxItem",
+                                          "ListboxSelectedItem",
+                                          "ScrollbarStyle",
+                                          "ListboxBack",
+                                          "ComboboxGray",
+                                          "ListboxFavouritetem",
+                                          "Section2",
+                                          "ButtonOn",
+                                          "ButtonOff",
+                                          "RoutingBack",
+                                          "ParameterCenter",
+                                          "osc view",
+                                          "ParameterCenterSmaller",
+                                          "Line",
+                                          "BypassOff",
+                                          "BypassOn",
+                                          "ArpText",
+                                          "DialogButtonOff",
+                                          "DialogButtonOn",
+                                          "Dialog",
+                                          "FX Label",
+                                          "ButtonOff2",
+                                          "ButtonOn2",
+                                          "InsertButtonOff",
+                                          "InsertButtonOn",
+                                          "Parameter1 New Copy",
+                                          "Section Label2",
+                                          "ModMatrixDropdown",
+                                          "ModMatrixDropdownSelected",
+                                          "Section3",
+                                          "DialogTextbox",
+                                          "DialogListboxItem",
+                                          "DialogListboxSelectedItem",
+                                          "DialogLabel",
+                                          "DialogLabelSmall",
+                                          "ButtonOn2Bold",
+                                          "ButtonOffPanic",
+                                          "BypassRec",
+                                          "Textbox2",
+                                          "ParameterLeft2",
+                                          "Section3Header",
+                                          "ParameterCenterSmall New Copy"};
 
 class MrvIPhone678AUTest : public skintest::SkinFixture<SkinController> {
 protected:
@@ -74,21 +196,21 @@ TEST_F(MrvIPhone678AUTest, IdentityAndEveryRegistrationAsWritten) {
 
     // A name stands in one registry only, blanks and case included.
     skintest::ExpectLookups(*controller, {{"color", "LineColor", true},
-                                      {"style", "LineColor", false},
-                                      {"style", "Line", true},
-                                      {"color", "Line", false},
-                                      {"style", "osc view", true},
-                                      {"style", "Osc View", false},
-                                      {"style", "FX Label", true},
-                                      {"style", "Parameter1 New Copy", true},
-                                      {"style", "Parameter1", false},
-                                      {"style", "ParameterCenterSmall New Copy", true},
-                                      {"style", "ListboxFavouritetem", true},
-                                      {"style", "ListboxFavouritetem New Copy", false},
-                                      {"style", "Section Label2", true},
-                                      {"color", "DialogBackColorLight", false},
-                                      {"image", "mrv_iphone8au_background", true},
-                                      {"image", "2_knob_big", false}});
+                                          {"style", "LineColor", false},
+                                          {"style", "Line", true},
+                                          {"color", "Line", false},
+                                          {"style", "osc view", true},
+                                          {"style", "Osc View", false},
+                                          {"style", "FX Label", true},
+                                          {"style", "Parameter1 New Copy", true},
+                                          {"style", "Parameter1", false},
+                                          {"style", "ParameterCenterSmall New Copy", true},
+                                          {"style", "ListboxFavouritetem", true},
+                                          {"style", "ListboxFavouritetem New Copy", false},
+                                          {"style", "Section Label2", true},
+                                          {"color", "DialogBackColorLight", false},
+                                          {"image", "mrv_iphone8au_background", true},
+                                          {"image", "2_knob_big", false}});
     // Entries alike under two names stay two entries.
     EXPECT_NE(Look<UIStyle>("style", "ParameterCenter"), Look<UIStyle>("style", "ParameterLeft2"));
     EXPECT_NE(Look<UIColor>("color", "WaveformLineColor"), Look<UIColor>("color", "EnvelopeLineColor"));
@@ -97,9 +219,16 @@ TEST_F(MrvIPhone678AUTest, IdentityAndEveryRegistrationAsWritten) {
         const char* name;
         int frames;
     };
-    for (const Strip& s : std::vector<Strip>{{"knob_vol", 128}, {"knob_big", 128}, {"knob_small", 128}, {"vumeter", 48},
-                                             {"btn_arp_rec", 3}, {"btn_fx_bypass", 2}, {"btn_lfo_2", 2}, {"fader", 1},
-                                             {"zoom", 1}, {"mrv_iphone8au_background", 1}}) {
+    for (const Strip& s : std::vector<Strip>{{"knob_vol", 128},
+                                             {"knob_big", 128},
+                                             {"knob_small", 128},
+                                             {"vumeter", 48},
+                                             {"btn_arp_rec", 3},
+                                             {"btn_fx_bypass", 2},
+                                             {"btn_lfo_2", 2},
+                                             {"fader", 1},
+                                             {"zoom", 1},
+                                             {"mrv_iphone8au_background", 1}}) {
         skintest::ExpectStrip(*controller, s.name, std::string(s.name) + ".png", s.frames);
     }
     skintest::ExpectColour(*controller, "SkinBankColor", 220, 220, 220, 255);
@@ -136,16 +265,16 @@ TEST_F(MrvIPhone678AUTest, TheRootTheHeaderAndThePageArea) {
     ASSERT_NE(Main(), nullptr);
     EXPECT_EQ(Main()->superview(), browser->getChildViews()[0].get());
     ASSERT_EQ(Main()->getChildViews().size(), 21u);
-    for (const auto& page : Main()->getChildViews()) EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 667, 134)));
+    for (const auto& page : Main()->getChildViews())
+        EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 667, 134)));
     UIMultiview* header = Tabs("_multiViewHeader");
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->getChildViews().size(), 2u);
-    for (const char* name : {"_undoButton", "_redoButton", "_saveButton", "_volumeMeterLeft", "_volumeMeterRight",
-                             "_presetNameDropdown", "_cpuLabel", "_voicesLabel", "_tooltipParameterName",
-                             "_tooltipParameterValue", "_routingView", "_multiViewEffects",
-                             "_multiViewMVDISTEQ", "_multiViewMVSETTINGS", "_authorNameTextbox",
-                             "_presetDescriptionTextbox", "_instrumentTypeListbox", "_attributesListbox",
-                             "_stylesListbox"}) {
+    for (const char* name :
+         {"_undoButton", "_redoButton", "_saveButton", "_volumeMeterLeft", "_volumeMeterRight", "_presetNameDropdown",
+          "_cpuLabel", "_voicesLabel", "_tooltipParameterName", "_tooltipParameterValue", "_routingView",
+          "_multiViewEffects", "_multiViewMVDISTEQ", "_multiViewMVSETTINGS", "_authorNameTextbox",
+          "_presetDescriptionTextbox", "_instrumentTypeListbox", "_attributesListbox", "_stylesListbox"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
     // The About area: no image, no styles, over the background's corner.
@@ -174,7 +303,8 @@ TEST_F(MrvIPhone678AUTest, OnlyThePageSelectorShowsThePages) {
     });
     std::vector<UIUpDownButton*> steps = EditorsOf<UIUpDownButton>("CPAG");
     ASSERT_EQ(steps.size(), 2u);
-    std::sort(steps.begin(), steps.end(), [](UIView* a, UIView* b) { return a->frame().origin.x < b->frame().origin.x; });
+    std::sort(steps.begin(), steps.end(),
+              [](UIView* a, UIView* b) { return a->frame().origin.x < b->frame().origin.x; });
     EXPECT_EQ(Main()->getSelectedIndex(), 0);
     for (int page = 1; page <= 20; ++page) {
         TapView(*steps[1]);
@@ -234,7 +364,8 @@ TEST_F(MrvIPhone678AUTest, RepeatedPagesBindTheirOwnTags) {
     Show();
     Main()->setSelectedIndex(5);
     std::vector<UIGroupButton*> lfo = EditorsOf<UIGroupButton>("MMS7");
-    std::sort(lfo.begin(), lfo.end(), [](UIGroupButton* a, UIGroupButton* b) { return a->getButtonValue() < b->getButtonValue(); });
+    std::sort(lfo.begin(), lfo.end(),
+              [](UIGroupButton* a, UIGroupButton* b) { return a->getButtonValue() < b->getButtonValue(); });
     EXPECT_EQ(lfo[0]->getButtonValue(), 13);
     TapView(*lfo[1]);
     EXPECT_EQ(lfo[0]->getControlValue(), 14);
@@ -295,10 +426,11 @@ TEST_F(MrvIPhone678AUTest, TheFourDialogsAndNoOther) {
         CGRect frame;
         bool swipes;
     };
-    for (const Dialog& d : std::vector<Dialog>{{"FileDialog", "Save Preset", CGRectMake(0, 0, 450, 202), true},
-                                               {"ArpDialog", "Arpeggiator/Sequencer", CGRectMake(0, 0, 667, 202), false},
-                                               {"BrowserDialog", "Preset Library", CGRectMake(0, 0, 665, 202), true},
-                                               {"AboutDialog", "About Mirovel v1.5.13", CGRectMake(0, 0, 664, 200), true}}) {
+    for (const Dialog& d :
+         std::vector<Dialog>{{"FileDialog", "Save Preset", CGRectMake(0, 0, 450, 202), true},
+                             {"ArpDialog", "Arpeggiator/Sequencer", CGRectMake(0, 0, 667, 202), false},
+                             {"BrowserDialog", "Preset Library", CGRectMake(0, 0, 665, 202), true},
+                             {"AboutDialog", "About Mirovel v1.5.13", CGRectMake(0, 0, 664, 200), true}}) {
         SCOPED_TRACE(d.name);
         std::string error;
         auto first = skin->createDialog(d.name, nullptr, true, error);
@@ -312,8 +444,8 @@ TEST_F(MrvIPhone678AUTest, TheFourDialogsAndNoOther) {
         EXPECT_FALSE(second->isModal());
         EXPECT_NE(first, second);
     }
-    for (const char* name : {"MIDIBanksDialog", "KeyboardDialog", "SettingsDialog", "ModMatrixDialog", "filedialog",
-                             "Aboutdialog", ""}) {
+    for (const char* name :
+         {"MIDIBanksDialog", "KeyboardDialog", "SettingsDialog", "ModMatrixDialog", "filedialog", "Aboutdialog", ""}) {
         std::string error;
         EXPECT_EQ(skin->createDialog(name, nullptr, false, error), nullptr) << name;
     }
@@ -396,6 +528,8 @@ TEST(MrvIPhone678AUFit, TheEditorPicksItOnAnIPhoneAtItsSize) {
     platform::SetDeviceModel("");
 }
 
-TEST_F(MrvIPhone678AUTest, TheProbeRendersTheWholeSkin) { skintest::ExpectProbeRendersSkin("skin MrvIPhone678AU", 667, 202); }
+TEST_F(MrvIPhone678AUTest, TheProbeRendersTheWholeSkin) {
+    skintest::ExpectProbeRendersSkin("skin MrvIPhone678AU", 667, 202);
+}
 
 }  // namespace

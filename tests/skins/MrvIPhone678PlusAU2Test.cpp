@@ -164,7 +164,8 @@ TEST_F(MrvIPhone678PlusAU2Test, EachFilterPageBindsItsOwnModulationSlots) {
         Main()->setSelectedIndex(page);
         std::vector<int> amounts;
         for (UIKnobControl* knob : All<UIKnobControl>(*Main()->getChildViews()[static_cast<size_t>(page)])) {
-            if (knob->getControlTag() >= 807 && knob->getControlTag() < 843) amounts.push_back(knob->getControlTag() - 807);
+            if (knob->getControlTag() >= 807 && knob->getControlTag() < 843)
+                amounts.push_back(knob->getControlTag() - 807);
         }
         EXPECT_EQ(amounts, page == 4 ? (std::vector<int>{6, 4}) : (std::vector<int>{7, 5})) << page;
     }
@@ -175,10 +176,15 @@ TEST_F(MrvIPhone678PlusAU2Test, EachFilterPageBindsItsOwnModulationSlots) {
 // these in another case, give none.
 TEST_F(MrvIPhone678PlusAU2Test, TheFourDialogsAndNoOther) {
     Build();
-    ExpectDialogs({{"FileDialog", CGRectMake(0, 0, 450, 242), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+    ExpectDialogs({{"FileDialog",
+                    CGRectMake(0, 0, 450, 242),
+                    9,
+                    {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
                    {"ArpDialog", CGRectMake(0, 0, 734, 352), 1, {}},
                    {"AboutDialog", CGRectMake(0, 0, 734, 354), 2, {"_newsListbox", "_helpButton", "_creditsLabel"}},
-                   {"BrowserDialog", CGRectMake(0, 0, 734, 352), 1,
+                   {"BrowserDialog",
+                    CGRectMake(0, 0, 734, 352),
+                    1,
                     {"_instrumentTypeFilterListbox", "_authorNameFilterListbox", "_bankNameFilterListbox",
                      "_presetSearchTextbox", "_presetsListbox"}}},
                   {"arpdialog", "AboutDialog ", "KeyboardDialog", "InterappDialog", ""});
@@ -206,7 +212,8 @@ TEST_F(MrvIPhone678PlusAU2Test, TheFourDialogsAndNoOther) {
     EXPECT_EQ(skintest::Texts(*sections[0])[0], "Latest News from Dravo Audio");
     EXPECT_EQ(std::dynamic_pointer_cast<UIDialogContainer>(about)->getDialogTitle(), "About Mirovel v1.3");
     // The browser holds one plain panel, no tab view and no attributes column, under no title.
-    auto browser = std::dynamic_pointer_cast<UIDialogContainer>(skin->createDialog("BrowserDialog", nullptr, false, error));
+    auto browser =
+        std::dynamic_pointer_cast<UIDialogContainer>(skin->createDialog("BrowserDialog", nullptr, false, error));
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->getDialogTitle(), "");
     EXPECT_STREQ(browser->subviews()[0]->className(), "UIViewContainer");
@@ -252,7 +259,8 @@ TEST_F(MrvIPhone678PlusAU2Editor, TheFitRuleTakesTheTallFormFromNineTenthsOfItsH
 // Placed at (2, 2), the about dialog of 354 points reaches 2 points past the bottom of the root.
 TEST_F(MrvIPhone678PlusAU2Editor, TheAboutDialogOpensAtTwoTwo) {
     const std::string json = skintest::ProbeEditorTree(736, 354, 736, 414, {"tap 30 30", "tick 1", "drain"});
-    EXPECT_NE(json.find("{\"class\": \"UIDialogContainer\", \"name\": null, \"frame\": [2, 2, 734, 354]"), std::string::npos);
+    EXPECT_NE(json.find("{\"class\": \"UIDialogContainer\", \"name\": null, \"frame\": [2, 2, 734, 354]"),
+              std::string::npos);
 }
 
 TEST_F(MrvIPhone678PlusAU2Test, TheProbeRendersTheWholeSkin) {

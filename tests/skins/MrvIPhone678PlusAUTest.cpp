@@ -52,7 +52,8 @@ protected:
     std::vector<UIGroupButton*> LitNavButtons() const {
         std::vector<UIGroupButton*> lit;
         for (UIGroupButton* button : All<UIGroupButton>(*root)) {
-            if (button->getMultiView() == Main() && button->getControlValue() == button->getButtonValue()) lit.push_back(button);
+            if (button->getMultiView() == Main() && button->getControlValue() == button->getButtonValue())
+                lit.push_back(button);
         }
         return lit;
     }
@@ -86,8 +87,9 @@ TEST_F(MrvIPhone678PlusAUTest, IdentityAndEveryRegistrationAsWritten) {
 
     // Each strip cut into its own number of frames: the knobs 128, the meter 48, the arpeggiator's
     // record button 3, shadows, handle, slider, zoom and background 1, every other strip 2.
-    const std::vector<std::string> ones = {"knob_sml_shadow", "knob_big_shadow", "shadow_btn1", "shadow_btn_lfo",
-                                           "fader", "slider_bgn_copy", "zoom", "mrv_iphone8pau_background"};
+    const std::vector<std::string> ones = {
+        "knob_sml_shadow", "knob_big_shadow", "shadow_btn1", "shadow_btn_lfo",
+        "fader",           "slider_bgn_copy", "zoom",        "mrv_iphone8pau_background"};
     for (const std::string& name : controller->order["image"]) {
         int frames = 2;
         if (name == "knob_big" || name == "knob_small" || name == "knob_vol") frames = 128;
@@ -101,16 +103,16 @@ TEST_F(MrvIPhone678PlusAUTest, IdentityAndEveryRegistrationAsWritten) {
 
     // A name is found only as written, blanks and case included.
     skintest::ExpectLookups(*controller, {{"style", "osc view", true},
-                                      {"style", "Osc View", false},
-                                      {"style", "FX Label", true},
-                                      {"style", "FXLabel", false},
-                                      {"style", "Parameter1 New Copy", true},
-                                      {"style", "Parameter1", false},
-                                      {"style", "ListboxFavouritetem", true},
-                                      {"style", "ListboxFavouriteItem", false},
-                                      {"style", "LineColor", false},
-                                      {"color", "LineColor", true},
-                                      {"image", "Knob_big", false}});
+                                          {"style", "Osc View", false},
+                                          {"style", "FX Label", true},
+                                          {"style", "FXLabel", false},
+                                          {"style", "Parameter1 New Copy", true},
+                                          {"style", "Parameter1", false},
+                                          {"style", "ListboxFavouritetem", true},
+                                          {"style", "ListboxFavouriteItem", false},
+                                          {"style", "LineColor", false},
+                                          {"color", "LineColor", true},
+                                          {"image", "Knob_big", false}});
     const auto line = Look<UIColor>("color", "LineColor");
     double r = -1, g = -1, b = -1, a = -1;
     ASSERT_TRUE(line && line->getRed(&r, &g, &b, &a));
@@ -186,7 +188,8 @@ TEST_F(MrvIPhone678PlusAUTest, EachFilterPageBindsItsOwnModulationSlots) {
         Main()->setSelectedIndex(f.page);
         std::vector<int> amounts;
         for (UIKnobControl* knob : All<UIKnobControl>(Page(f.page))) {
-            if (knob->getControlTag() >= 807 && knob->getControlTag() < 843) amounts.push_back(knob->getControlTag() - 807);
+            if (knob->getControlTag() >= 807 && knob->getControlTag() < 843)
+                amounts.push_back(knob->getControlTag() - 807);
         }
         EXPECT_EQ(amounts, (std::vector<int>{f.lfoSlot, f.envSlot}));
         std::vector<std::pair<int, float>> sources;
@@ -271,11 +274,21 @@ TEST_F(MrvIPhone678PlusAUTest, TheFourDialogsAndNoOther) {
         const char* title;
         std::vector<const char*> named;
     };
-    for (const Dialog& d : std::vector<Dialog>{
-             {"FileDialog", CGRectMake(0, 0, 450, 242), "Save Preset", {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
-             {"ArpDialog", CGRectMake(0, 0, 734, 240), "Arpeggiator/Sequencer", {}},
-             {"AboutDialog", CGRectMake(0, 0, 734, 240), "About Mirovel v1.3", {"_newsListbox", "_helpButton", "_creditsLabel"}},
-             {"BrowserDialog", CGRectMake(0, 0, 734, 240), "", {"_instrumentTypeFilterListbox", "_authorNameFilterListbox", "_bankNameFilterListbox", "_presetSearchTextbox", "_presetsListbox"}}}) {
+    for (const Dialog& d :
+         std::vector<Dialog>{{"FileDialog",
+                              CGRectMake(0, 0, 450, 242),
+                              "Save Preset",
+                              {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+                             {"ArpDialog", CGRectMake(0, 0, 734, 240), "Arpeggiator/Sequencer", {}},
+                             {"AboutDialog",
+                              CGRectMake(0, 0, 734, 240),
+                              "About Mirovel v1.3",
+                              {"_newsListbox", "_helpButton", "_creditsLabel"}},
+                             {"BrowserDialog",
+                              CGRectMake(0, 0, 734, 240),
+                              "",
+                              {"_instrumentTypeFilterListbox", "_authorNameFilterListbox", "_bankNameFilterListbox",
+                               "_presetSearchTextbox", "_presetsListbox"}}}) {
         SCOPED_TRACE(d.name);
         std::string error;
         auto first = skin->createDialog(d.name, nullptr, false, error);
@@ -292,7 +305,8 @@ TEST_F(MrvIPhone678PlusAUTest, TheFourDialogsAndNoOther) {
     ASSERT_EQ(credits->lines().size(), 36u);
     for (size_t empty : {1u, 4u, 8u, 13u}) EXPECT_EQ(credits->lines()[empty], "") << empty;
     EXPECT_EQ(credits->lines()[14], "Factory Presets: ");
-    for (const char* name : {"MIDIBanksDialog", "SettingsDialog", "ModMatrixDialog", "filedialog", "AboutDialog ", ""}) {
+    for (const char* name :
+         {"MIDIBanksDialog", "SettingsDialog", "ModMatrixDialog", "filedialog", "AboutDialog ", ""}) {
         EXPECT_EQ(skin->createDialog(name, nullptr, false, error), nullptr) << name;
     }
 }
@@ -323,11 +337,13 @@ TEST_F(MrvIPhone678PlusAUEditor, TheFitRulePicksItFromNineTenthsOfItsSize) {
         int width, height;
         bool picked;
     };
-    for (const Case& c : std::vector<Case>{{736, 242, true}, {662, 217, true}, {661, 217, false}, {662, 216, false}, {736, 300, true}}) {
+    for (const Case& c : std::vector<Case>{
+             {736, 242, true}, {662, 217, true}, {661, 217, false}, {662, 216, false}, {736, 300, true}}) {
         SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
         const std::string json =
             Run({"editor " + std::to_string(c.width) + " " + std::to_string(c.height) + " 736 414", "drain"});
-        EXPECT_EQ(json.find("\"skin\": {\"name\": \"MrvIPhone678PlusAU\", \"index\": 2") != std::string::npos, c.picked);
+        EXPECT_EQ(json.find("\"skin\": {\"name\": \"MrvIPhone678PlusAU\", \"index\": 2") != std::string::npos,
+                  c.picked);
         if (c.picked) {
             EXPECT_NE(json.find("\"name\": \"_volumeMeterLeft\""), std::string::npos);
         }
@@ -336,7 +352,8 @@ TEST_F(MrvIPhone678PlusAUEditor, TheFitRulePicksItFromNineTenthsOfItsSize) {
 
 TEST_F(MrvIPhone678PlusAUEditor, ATapIntoTheTopLeftCornerOpensTheAboutDialogThere) {
     const std::string json = Run({"editor 736 242 736 414", "drain", "tap 10 10", "tick 1", "drain"});
-    EXPECT_NE(json.find("{\"class\": \"UIDialogContainer\", \"name\": null, \"frame\": [2, 2, 734, 240]"), std::string::npos);
+    EXPECT_NE(json.find("{\"class\": \"UIDialogContainer\", \"name\": null, \"frame\": [2, 2, 734, 240]"),
+              std::string::npos);
 }
 
 TEST_F(MrvIPhone678PlusAUTest, TheProbeRendersTheWholeSkin) {

@@ -40,8 +40,129 @@ using skintest::All;
 using skintest::SkinController;
 using skintest::Walk;
 
-const std::vector<std::string> kImages = {"browse", "btnredo", "btnsave", "btnundo", "knob_sml_shadow", "knob_big_shadow", "shadow_btn1", "shadow_btn_lfo", "leftarrow", "rightarrow", "keya", "keyb", "keyc", "keyd", "keye", "keyf", "keyg", "keyc#", "keyd#", "keyf#", "keyg#", "keya#", "knob_vol", "vumeter", "search", "star", "erase", "knob_big", "btn_arp_rec", "btn_fx_bypass", "settings", "locked", "btn_lfo_1", "btn_lfo_2", "btnboost", "btnacid", "fader", "slider_bgn_copy", "btnbipolar", "btnsync", "knob_small", "zoom", "btndrag2", "move_up", "move_down", "remove", "rewind", "play", "record", "facebook", "twitter", "youtube", "soundcloud", "mrv_iphone8p_background", "wheel_vertical_larger", "tarvexexpansion"};
-const std::vector<std::string> kStyles = {"menuButtonOn", "menuButtonOff", "menuBackground", "menuItem", "menuItemSelected", "menuLabel", "menuScrollbar", "PresetDropdown", "ParameterLabel", "Parameter", "ButtonOff3", "ButtonOn3", "Combobox", "TextboxCenterDisabled", "ParameterLeft", "GroupButtonOff", "GroupButtonOn", "ParameterWhiteSmaller", "BrowserLabel", "ListboxItem", "ListboxSelectedItem", "ScrollbarStyle", "ListboxBack", "ComboboxGray", "ListboxFavouritetem", "Section2", "ButtonOn", "ButtonOff", "RoutingBack", "ParameterCenter", "osc view", "ParameterCenterSmaller", "Line", "BypassOff", "BypassOn", "ArpText", "DialogButtonOff", "DialogButtonOn", "Dialog", "FX Label", "ButtonOff2", "ButtonOn2", "InsertButtonOff", "InsertButtonOn", "Parameter1 New Copy", "Section Label2", "ModMatrixDropdown", "ModMatrixDropdownSelected", "Section3", "DialogTextbox", "DialogListboxItem", "DialogListboxSelectedItem", "DialogLabel", "DialogLabelSmall", "ButtonOn2Bold", "ButtonOffPanic", "BypassRec", "ModSourceNormalSmaller", "ModSourceSelectedSmaller", "ModSourceDraggedSmaller", "Textbox2", "DialogTransparent New Copy", "ParameterLeft2", "Section3Header", "ParameterCenterSmall New Copy", "DialogTextboxMultiline", "DialogButtonOn2"};
+const std::vector<std::string> kImages = {"browse",
+                                          "btnredo",
+                                          "btnsave",
+                                          "btnundo",
+                                          "knob_sml_shadow",
+                                          "knob_big_shadow",
+                                          "shadow_btn1",
+                                          "shadow_btn_lfo",
+                                          "leftarrow",
+                                          "rightarrow",
+                                          "keya",
+                                          "keyb",
+                                          "keyc",
+                                          "keyd",
+                                          "keye",
+                                          "keyf",
+                                          "keyg",
+                                          "keyc#",
+                                          "keyd#",
+                                          "keyf#",
+                                          "keyg#",
+                                          "keya#",
+                                          "knob_vol",
+                                          "vumeter",
+                                          "search",
+                                          "star",
+                                          "erase",
+                                          "knob_big",
+                                          "btn_arp_rec",
+                                          "btn_fx_bypass",
+                                          "settings",
+                                          "locked",
+                                          "btn_lfo_1",
+                                          "btn_lfo_2",
+                                          "btnboost",
+                                          "btnacid",
+                                          "fader",
+                                          "slider_bgn_copy",
+                                          "btnbipolar",
+                                          "btnsync",
+                                          "knob_small",
+                                          "zoom",
+                                          "btndrag2",
+                                          "move_up",
+                                          "move_down",
+                                          "remove",
+                                          "rewind",
+                                          "play",
+                                          "record",
+                                          "facebook",
+                                          "twitter",
+                                          "youtube",
+                                          "soundcloud",
+                                          "mrv_iphone8p_background",
+                                          "wheel_vertical_larger",
+                                          "tarvexexpansion"};
+const std::vector<std::string> kStyles = {"menuButtonOn",
+                                          "menuButtonOff",
+                                          "menuBackground",
+                                          "menuItem",
+                                          "menuItemSelected",
+                                          "menuLabel",
+                                          "menuScrollbar",
+                                          "PresetDropdown",
+                                          "ParameterLabel",
+                                          "Parameter",
+                                          "ButtonOff3",
+                                          "ButtonOn3",
+                                          "Combobox",
+                                          "TextboxCenterDisabled",
+                                          "ParameterLeft",
+                                          "GroupButtonOff",
+                                          "GroupButtonOn",
+                                          "ParameterWhiteSmaller",
+                                          "BrowserLabel",
+                                          "ListboxItem",
+                                          "ListboxSelectedItem",
+                                          "ScrollbarStyle",
+                                          "ListboxBack",
+                                          "ComboboxGray",
+                                          "ListboxFavouritetem",
+                                          "Section2",
+                                          "ButtonOn",
+                                          "ButtonOff",
+                                          "RoutingBack",
+                                          "ParameterCenter",
+                                          "osc view",
+                                          "ParameterCenterSmaller",
+                                          "Line",
+                                          "BypassOff",
+                                          "BypassOn",
+                                          "ArpText",
+                                          "DialogButtonOff",
+                                          "DialogButtonOn",
+                                          "Dialog",
+                                          "FX Label",
+                                          "ButtonOff2",
+                                          "ButtonOn2",
+                                          "InsertButtonOff",
+                                          "InsertButtonOn",
+                                          "Parameter1 New Copy",
+                                          "Section Label2",
+                                          "ModMatrixDropdown",
+                                          "ModMatrixDropdownSelected",
+                                          "Section3",
+                                          "DialogTextbox",
+                                          "DialogListboxItem",
+                                          "DialogListboxSelectedItem",
+                                          "DialogLabel",
+                                          "DialogLabelSmall",
+                                          "ButtonOn2Bold",
+                                          "ButtonOffPanic",
+                                          "BypassRec",
+                                          "ModSourceNormalSmaller",
+                                          "ModSourceSelectedSmaller",
+                                          "ModSourceDraggedSmaller",
+                                          "Textbox2",
+                                          "DialogTransparent New Copy",
+                                          "ParameterLeft2",
+                                          "Section3Header",
+                                          "ParameterCenterSmall New Copy",
+                                          "DialogTextboxMultiline",
+                                          "DialogButtonOn2"};
 
 // The skin's views, the text boxes' own fields left out.
 int Views(UIView& view) {
@@ -58,7 +179,8 @@ std::string Outline(UIView& view) {
     std::ostringstream out;
     Walk(view, [&](UIView& v) {
         const CGRect f = v.frame();
-        out << v.className() << ' ' << f.origin.x << ',' << f.origin.y << ',' << f.size.width << ',' << f.size.height << '\n';
+        out << v.className() << ' ' << f.origin.x << ',' << f.origin.y << ',' << f.size.width << ',' << f.size.height
+            << '\n';
     });
     return out.str();
 }
@@ -130,9 +252,17 @@ TEST_F(MrvIPhone678PlusTest, IdentityAndEveryRegistrationAsWritten) {
         const char* name;
         int frames;
     };
-    for (const Strip& s : std::vector<Strip>{{"keyc#", 4}, {"keya#", 4}, {"keyb", 4}, {"wheel_vertical_larger", 128},
-                                             {"knob_vol", 128}, {"vumeter", 48}, {"btn_arp_rec", 3}, {"rewind", 1},
-                                             {"mrv_iphone8p_background", 1}, {"tarvexexpansion", 1}, {"play", 2}}) {
+    for (const Strip& s : std::vector<Strip>{{"keyc#", 4},
+                                             {"keya#", 4},
+                                             {"keyb", 4},
+                                             {"wheel_vertical_larger", 128},
+                                             {"knob_vol", 128},
+                                             {"vumeter", 48},
+                                             {"btn_arp_rec", 3},
+                                             {"rewind", 1},
+                                             {"mrv_iphone8p_background", 1},
+                                             {"tarvexexpansion", 1},
+                                             {"play", 2}}) {
         ExpectStrip(s.name, s.frames);
     }
     // Five of the unit's styles go by other names here; the longer names are not registered.
@@ -185,13 +315,13 @@ TEST_F(MrvIPhone678PlusTest, TheRootInDrawingOrder) {
     EXPECT_EQ(Views(*root), 1008);
     const auto& children = root->subviews();
     const std::vector<std::string> classes = {
-        "UIPianoView",         "UIMidiSlider",        "UIMidiSlider",   "UITwoStateButton",    "UITwoStateButton",
-        "UIMultiview",         "UIPresetSaveDropdown", "UILabelControl", "UIKnobControl",      "UILabelControl",
-        "UIVolumeMeter",       "UIVolumeMeter",       "UIDropdown",     "UIMultiview",         "UIUpDownButton",
-        "UIUpDownButton",      "UIMultiview",         "UIPopupDialogButton", "UIPopupDialogButton", "UILabelControl",
-        "UIKnobControl",       "UILabelControl",      "UILabelControl", "UIUpDownButton",      "UIDropdown",
-        "UIUpDownButton",      "UITwoStateButton",    "UILabelControl", "UIMultiview",         "UIGroupButton",
-        "UIGroupButton",       "UIPopupDialogButton", "UIUpDownButton", "UILabelControl",      "UIUpDownButton"};
+        "UIPianoView",    "UIMidiSlider",         "UIMidiSlider",        "UITwoStateButton",    "UITwoStateButton",
+        "UIMultiview",    "UIPresetSaveDropdown", "UILabelControl",      "UIKnobControl",       "UILabelControl",
+        "UIVolumeMeter",  "UIVolumeMeter",        "UIDropdown",          "UIMultiview",         "UIUpDownButton",
+        "UIUpDownButton", "UIMultiview",          "UIPopupDialogButton", "UIPopupDialogButton", "UILabelControl",
+        "UIKnobControl",  "UILabelControl",       "UILabelControl",      "UIUpDownButton",      "UIDropdown",
+        "UIUpDownButton", "UITwoStateButton",     "UILabelControl",      "UIMultiview",         "UIGroupButton",
+        "UIGroupButton",  "UIPopupDialogButton",  "UIUpDownButton",      "UILabelControl",      "UIUpDownButton"};
     ASSERT_EQ(children.size(), classes.size());
     for (size_t i = 0; i < classes.size(); ++i) EXPECT_EQ(children[i]->className(), classes[i]) << i;
     struct Frame {
@@ -203,9 +333,9 @@ TEST_F(MrvIPhone678PlusTest, TheRootInDrawingOrder) {
                                              {2, CGRectMake(65, 268, 40, 140)},
                                              {3, CGRectMake(174, 9, 59, 25)},
                                              {5, CGRectMake(0, 68, 736, 134)},
-                                             {7, CGRectMake(616, 5, 57, 52)},     // the volume knob's shadow
+                                             {7, CGRectMake(616, 5, 57, 52)},  // the volume knob's shadow
                                              {16, CGRectMake(1, 202, 734, 30)},
-                                             {19, CGRectMake(555, 5, 57, 52)},    // the headroom knob's shadow
+                                             {19, CGRectMake(555, 5, 57, 52)},  // the headroom knob's shadow
                                              {28, CGRectMake(335, 235, 240, 28)},
                                              {31, CGRectMake(660, 236, 60, 25)},
                                              {34, CGRectMake(135, 6, 25, 25)}}) {
@@ -217,17 +347,34 @@ TEST_F(MrvIPhone678PlusTest, TheRootInDrawingOrder) {
         ASSERT_NE(wheel, nullptr);
         EXPECT_EQ(wheel->getBackgroundImage()->getNumberOfImages(), 128);
     }
-    EXPECT_EQ(dynamic_cast<UIMidiSlider*>(children[1].get())->getControlValue(), 0.5f) << "the pitch wheel at its centre";
+    EXPECT_EQ(dynamic_cast<UIMidiSlider*>(children[1].get())->getControlValue(), 0.5f)
+        << "the pitch wheel at its centre";
     EXPECT_EQ(children[0].get(), controller->getViewWithName("_pianoKeys").get());
     EXPECT_EQ(children[5].get(), Tabs("_multiViewMVBROWSER"));
     EXPECT_EQ(children[13].get(), Tabs("_multiViewHeader"));
     EXPECT_EQ(children[28].get(), Tabs("_multiViewScale"));
-    for (const char* name : {"_undoButton", "_redoButton", "_saveButton", "_volumeMeterLeft", "_volumeMeterRight",
-                             "_presetNameDropdown", "_cpuLabel", "_voicesLabel", "_tooltipParameterName",
-                             "_tooltipParameterValue", "_routingView", "_authorNameTextbox", "_bankNameTextbox",
-                             "_presetDescriptionTextbox", "_companyNameTextbox", "_instrumentTypeListbox",
-                             "_attributesListbox", "_stylesListbox", "_midiInputDevicesListbox", "_tempoTextbox",
-                             "_multiViewMVSETTINGS", "_multiViewEffects"}) {
+    for (const char* name : {"_undoButton",
+                             "_redoButton",
+                             "_saveButton",
+                             "_volumeMeterLeft",
+                             "_volumeMeterRight",
+                             "_presetNameDropdown",
+                             "_cpuLabel",
+                             "_voicesLabel",
+                             "_tooltipParameterName",
+                             "_tooltipParameterValue",
+                             "_routingView",
+                             "_authorNameTextbox",
+                             "_bankNameTextbox",
+                             "_presetDescriptionTextbox",
+                             "_companyNameTextbox",
+                             "_instrumentTypeListbox",
+                             "_attributesListbox",
+                             "_stylesListbox",
+                             "_midiInputDevicesListbox",
+                             "_tempoTextbox",
+                             "_multiViewMVSETTINGS",
+                             "_multiViewEffects"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
 
@@ -349,7 +496,8 @@ TEST_F(MrvIPhone678PlusTest, TheSettingsSectionsAndTheirButtons) {
         double y;
         int section;
     };
-    const std::vector<Button> buttons = {{"Audio Engine", 10, 0}, {"MIDI Input", 70, 1}, {"Keyboard", 100, 3}, {"Audio I/O", 40, 2}};
+    const std::vector<Button> buttons = {
+        {"Audio Engine", 10, 0}, {"MIDI Input", 70, 1}, {"Keyboard", 100, 3}, {"Audio I/O", 40, 2}};
     for (size_t i = 0; i < buttons.size(); ++i) {
         auto* button = dynamic_cast<UIGroupButton*>(page[i + 1].get());
         ASSERT_NE(button, nullptr);
@@ -521,16 +669,24 @@ TEST_F(MrvIPhone678PlusTest, BrowseAndTheLogoAskForTheirDialogs) {
 // other name builds none.
 TEST_F(MrvIPhone678PlusTest, ItsSixDialogsAndNoOther) {
     Build();
-    ExpectDialogs({{"FileDialog", CGRectMake(0, 0, 450, 242), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
-                   {"ArpDialog", CGRectMake(0, 0, 736, 266), 1, {}},
-                   {"InterappDialog", CGRectMake(0, 0, 184, 32), 5,
-                    {"_interappRewindButton", "_interappHostButton", "_interappTransportLabel", "_interappPlayButton",
-                     "_interappRecordButton"}},
-                   {"AboutDialog", CGRectMake(0, 0, 732, 344), 2, {"_newsListbox", "_helpButton", "_creditsLabel"}},
-                   {"BrowserDialog", CGRectMake(0, 0, 734, 266), 4,
-                    {"_multiViewPopupBrowser", "_presetsListbox", "_presetSearchTextbox"}},
-                   {"KeyboardDialog", CGRectMake(0, 0, 736, 232), 1, {"_pianoKeys2"}}},
-                  {"SettingsDialog", "MIDIBanksDialog", "AddAttribute", "AddStyle", "keyboarddialog", "AboutDialog ", ""});
+    ExpectDialogs(
+        {{"FileDialog",
+          CGRectMake(0, 0, 450, 242),
+          9,
+          {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+         {"ArpDialog", CGRectMake(0, 0, 736, 266), 1, {}},
+         {"InterappDialog",
+          CGRectMake(0, 0, 184, 32),
+          5,
+          {"_interappRewindButton", "_interappHostButton", "_interappTransportLabel", "_interappPlayButton",
+           "_interappRecordButton"}},
+         {"AboutDialog", CGRectMake(0, 0, 732, 344), 2, {"_newsListbox", "_helpButton", "_creditsLabel"}},
+         {"BrowserDialog",
+          CGRectMake(0, 0, 734, 266),
+          4,
+          {"_multiViewPopupBrowser", "_presetsListbox", "_presetSearchTextbox"}},
+         {"KeyboardDialog", CGRectMake(0, 0, 736, 232), 1, {"_pianoKeys2"}}},
+        {"SettingsDialog", "MIDIBanksDialog", "AddAttribute", "AddStyle", "keyboarddialog", "AboutDialog ", ""});
     struct Case {
         const char* name;
         const char* title;

@@ -27,9 +27,184 @@ namespace {
 using skintest::SkinController;
 using skintest::Walk;
 
-const std::vector<std::string> kColors = {"SkinBankColor", "ArpStepGridColor", "ArpStepVolumeForeColor", "ArpStepVolumeFrameColor", "ArpStepVolumeBackColor", "ArpStepNoteForeColor", "ArpStepNoteBackColor", "ArpStepNoteFrameColor", "ArpBackColor", "ArpFrameColor", "WaveformGridColor", "WaveformLineColor", "WaveformLineColor2", "WaveformBackColor", "WaveformFrameColor", "EnvelopeSegmentColor", "EnvelopeLineColor", "EnvelopeLoopStageLineColor", "EnvelopeLoopStageBackColor", "EnvelopeLineColor2", "EnvelopeBackColor", "EnvelopeFrameColor", "PianoKeyWhiteColor", "PianoKeyBlack", "ModulatorColor", "HighlightColor", "LineColor", "SectionColor", "DistortionLineColor", "DistortionLineColor2", "DistortionBackColor", "DistortionFrameColor", "DistortionAxisColor", "SpectrumPointFrameColor", "SpectrumPointBackColor", "SpectrumAxisColor", "SpectrumGridColor", "SpectrumLineColor", "SpectrumLineColor2", "SpectrumBackColor", "SpectrumFrameColor", "VocoderDisplayForeColor", "VocoderDisplayBackColor", "VocoderDisplayFrameColor", "VolumeMeterStartColor", "VolumeMeterEndColor", "VolumeMeterBackColor", "PianoKeyPressed", "ArrowFillColor", "ArrowFrameColor", "PianoKeyKeyColor", "PianoKeyBlackColor", "PianoBackColor", "DialogBackColor", "PianoKeyHighlighted"};
-const std::vector<std::string> kImages = {"browse", "btnredo", "btnsave", "btnundo", "knob_sml_shadow", "knob_big_shadow", "shadow_btn1", "shadow_btn_lfo", "mrv_iphone8_background", "leftarrow", "rightarrow", "keya", "keyb", "keyc", "keyd", "keye", "keyf", "keyg", "keyc#", "keyd#", "keyf#", "keyg#", "keya#", "knob_vol", "vumeter", "search", "star", "erase", "knob_big", "btn_arp_rec", "btn_fx_bypass", "settings", "locked", "btn_lfo_1", "btn_lfo_2", "btnboost", "btnacid", "fader", "slider_bgn_copy", "btnbipolar", "btnsync", "wheel_vertical_copy", "knob_small", "zoom", "btndrag2", "move_up", "move_down", "remove", "rewind", "play", "record", "facebook", "twitter", "youtube", "soundcloud", "tarvexexpansion"};
-const std::vector<std::string> kStyles = {"menuButtonOn", "menuButtonOff", "menuBackground", "menuItem", "menuItemSelected", "menuLabel", "menuScrollbar", "PresetDropdown", "ParameterLabel", "Parameter", "ButtonOff3", "ButtonOn3", "Combobox", "TextboxCenterDisabled", "ParameterLeft", "GroupButtonOff", "GroupButtonOn", "ParameterWhiteSmaller", "BrowserLabel", "ListboxItem", "ListboxSelectedItem", "ScrollbarStyle", "ListboxBack", "ComboboxGray", "ListboxFavouritetem", "Section2", "ButtonOn", "ButtonOff", "RoutingBack", "ParameterCenter", "osc view", "ParameterCenterSmaller", "Line", "BypassOff", "BypassOn", "ArpText", "DialogButtonOff", "DialogButtonOn", "Dialog", "FX Label", "ButtonOff2", "ButtonOn2", "InsertButtonOff", "InsertButtonOn", "Parameter1 New Copy", "Section Label2", "ModMatrixDropdown", "ModMatrixDropdownSelected", "Section3", "DialogTextbox", "DialogListboxItem", "DialogListboxSelectedItem", "DialogLabel", "DialogLabelSmall", "ButtonOn2Bold", "ButtonOffPanic", "BypassRec", "ModSourceNormalSmaller", "ModSourceSelectedSmaller", "ModSourceDraggedSmaller", "Textbox2", "DialogTransparent New Copy", "ParameterLeft2", "Section3Header", "ParameterCenterSmall New Copy", "DialogTextboxMultiline", "DialogButtonOn2"};
+const std::vector<std::string> kColors = {"SkinBankColor",
+                                          "ArpStepGridColor",
+                                          "ArpStepVolumeForeColor",
+                                          "ArpStepVolumeFrameColor",
+                                          "ArpStepVolumeBackColor",
+                                          "ArpStepNoteForeColor",
+                                          "ArpStepNoteBackColor",
+                                          "ArpStepNoteFrameColor",
+                                          "ArpBackColor",
+                                          "ArpFrameColor",
+                                          "WaveformGridColor",
+                                          "WaveformLineColor",
+                                          "WaveformLineColor2",
+                                          "WaveformBackColor",
+                                          "WaveformFrameColor",
+                                          "EnvelopeSegmentColor",
+                                          "EnvelopeLineColor",
+                                          "EnvelopeLoopStageLineColor",
+                                          "EnvelopeLoopStageBackColor",
+                                          "EnvelopeLineColor2",
+                                          "EnvelopeBackColor",
+                                          "EnvelopeFrameColor",
+                                          "PianoKeyWhiteColor",
+                                          "PianoKeyBlack",
+                                          "ModulatorColor",
+                                          "HighlightColor",
+                                          "LineColor",
+                                          "SectionColor",
+                                          "DistortionLineColor",
+                                          "DistortionLineColor2",
+                                          "DistortionBackColor",
+                                          "DistortionFrameColor",
+                                          "DistortionAxisColor",
+                                          "SpectrumPointFrameColor",
+                                          "SpectrumPointBackColor",
+                                          "SpectrumAxisColor",
+                                          "SpectrumGridColor",
+                                          "SpectrumLineColor",
+                                          "SpectrumLineColor2",
+                                          "SpectrumBackColor",
+                                          "SpectrumFrameColor",
+                                          "VocoderDisplayForeColor",
+                                          "VocoderDisplayBackColor",
+                                          "VocoderDisplayFrameColor",
+                                          "VolumeMeterStartColor",
+                                          "VolumeMeterEndColor",
+                                          "VolumeMeterBackColor",
+                                          "PianoKeyPressed",
+                                          "ArrowFillColor",
+                                          "ArrowFrameColor",
+                                          "PianoKeyKeyColor",
+                                          "PianoKeyBlackColor",
+                                          "PianoBackColor",
+                                          "DialogBackColor",
+                                          "PianoKeyHighlighted"};
+const std::vector<std::string> kImages = {"browse",
+                                          "btnredo",
+                                          "btnsave",
+                                          "btnundo",
+                                          "knob_sml_shadow",
+                                          "knob_big_shadow",
+                                          "shadow_btn1",
+                                          "shadow_btn_lfo",
+                                          "mrv_iphone8_background",
+                                          "leftarrow",
+                                          "rightarrow",
+                                          "keya",
+                                          "keyb",
+                                          "keyc",
+                                          "keyd",
+                                          "keye",
+                                          "keyf",
+                                          "keyg",
+                                          "keyc#",
+                                          "keyd#",
+                                          "keyf#",
+                                          "keyg#",
+                                          "keya#",
+                                          "knob_vol",
+                                          "vumeter",
+                                          "search",
+                                          "star",
+                                          "erase",
+                                          "knob_big",
+                                          "btn_arp_rec",
+                                          "btn_fx_bypass",
+                                          "settings",
+                                          "locked",
+                                          "btn_lfo_1",
+                                          "btn_lfo_2",
+                                          "btnboost",
+                                          "btnacid",
+                                          "fader",
+                                          "slider_bgn_copy",
+                                          "btnbipolar",
+                                          "btnsync",
+                                          "wheel_vertical_copy",
+                                          "knob_small",
+                                          "zoom",
+                                          "btndrag2",
+                                          "move_up",
+                                          "move_down",
+                                          "remove",
+                                          "rewind",
+                                          "play",
+                                          "record",
+                                          "facebook",
+                                          "twitter",
+                                          "youtube",
+                                          "soundcloud",
+                                          "tarvexexpansion"};
+const std::vector<std::string> kStyles = {"menuButtonOn",
+                                          "menuButtonOff",
+                                          "menuBackground",
+                                          "menuItem",
+                                          "menuItemSelected",
+                                          "menuLabel",
+                                          "menuScrollbar",
+                                          "PresetDropdown",
+                                          "ParameterLabel",
+                                          "Parameter",
+                                          "ButtonOff3",
+                                          "ButtonOn3",
+                                          "Combobox",
+                                          "TextboxCenterDisabled",
+                                          "ParameterLeft",
+                                          "GroupButtonOff",
+                                          "GroupButtonOn",
+                                          "ParameterWhiteSmaller",
+                                          "BrowserLabel",
+                                          "ListboxItem",
+                                          "ListboxSelectedItem",
+                                          "ScrollbarStyle",
+                                          "ListboxBack",
+                                          "ComboboxGray",
+                                          "ListboxFavouritetem",
+                                          "Section2",
+                                          "ButtonOn",
+                                          "ButtonOff",
+                                          "RoutingBack",
+                                          "ParameterCenter",
+                                          "osc view",
+                                          "ParameterCenterSmaller",
+                                          "Line",
+                                          "BypassOff",
+                                          "BypassOn",
+                                          "ArpText",
+                                          "DialogButtonOff",
+                                          "DialogButtonOn",
+                                          "Dialog",
+                                          "FX Label",
+                                          "ButtonOff2",
+                                          "ButtonOn2",
+                                          "InsertButtonOff",
+                                          "InsertButtonOn",
+                                          "Parameter1 New Copy",
+                                          "Section Label2",
+                                          "ModMatrixDropdown",
+                                          "ModMatrixDropdownSelected",
+                                          "Section3",
+                                          "DialogTextbox",
+                                          "DialogListboxItem",
+                                          "DialogListboxSelectedItem",
+                                          "DialogLabel",
+                                          "DialogLabelSmall",
+                                          "ButtonOn2Bold",
+                                          "ButtonOffPanic",
+                                          "BypassRec",
+                                          "ModSourceNormalSmaller",
+                                          "ModSourceSelectedSmaller",
+                                          "ModSourceDraggedSmaller",
+                                          "Textbox2",
+                                          "DialogTransparent New Copy",
+                                          "ParameterLeft2",
+                                          "Section3Header",
+                                          "ParameterCenterSmall New Copy",
+                                          "DialogTextboxMultiline",
+                                          "DialogButtonOn2"};
 
 class MrvIPhone678Test : public skintest::SkinFixture<SkinController> {
 protected:
@@ -72,9 +247,15 @@ TEST_F(MrvIPhone678Test, IdentityAndEveryRegistrationAsWritten) {
         const char* name;
         int frames;
     };
-    for (const Strip& s : std::vector<Strip>{{"knob_big", 128}, {"vumeter", 48}, {"btn_arp_rec", 3}, {"keyc#", 4},
-                                             {"keya#", 4}, {"keyb", 4}, {"wheel_vertical_copy", 128},
-                                             {"rewind", 1}, {"tarvexexpansion", 1}}) {
+    for (const Strip& s : std::vector<Strip>{{"knob_big", 128},
+                                             {"vumeter", 48},
+                                             {"btn_arp_rec", 3},
+                                             {"keyc#", 4},
+                                             {"keya#", 4},
+                                             {"keyb", 4},
+                                             {"wheel_vertical_copy", 128},
+                                             {"rewind", 1},
+                                             {"tarvexexpansion", 1}}) {
         ExpectStrip(s.name, s.frames);
     }
     EXPECT_EQ(skintest::StripsInArtManifest(kMrvIPhone678Rows), 56);
@@ -95,10 +276,10 @@ TEST_F(MrvIPhone678Test, TheRootTheKeyboardStripAndTheHeader) {
     const auto& children = root->subviews();
     ASSERT_EQ(children.size(), 22u);
     const std::vector<std::string> classes = {
-        "UIPianoView",   "UIMidiSlider",  "UIMidiSlider",        "UITwoStateButton",    "UITwoStateButton",
-        "UIMultiview",   "UIPresetSaveDropdown", "UILabelControl", "UIKnobControl",     "UILabelControl",
-        "UIVolumeMeter", "UIVolumeMeter", "UILabelControl",      "UIDropdown",          "UIMultiview",
-        "UIUpDownButton", "UIUpDownButton", "UIMultiview",       "UIPopupDialogButton", "UIPopupDialogButton",
+        "UIPianoView",    "UIMidiSlider",         "UIMidiSlider",   "UITwoStateButton",    "UITwoStateButton",
+        "UIMultiview",    "UIPresetSaveDropdown", "UILabelControl", "UIKnobControl",       "UILabelControl",
+        "UIVolumeMeter",  "UIVolumeMeter",        "UILabelControl", "UIDropdown",          "UIMultiview",
+        "UIUpDownButton", "UIUpDownButton",       "UIMultiview",    "UIPopupDialogButton", "UIPopupDialogButton",
         "UIUpDownButton", "UIUpDownButton"};
     for (size_t i = 0; i < classes.size(); ++i) EXPECT_EQ(children[i]->className(), classes[i]) << i;
     EXPECT_EQ(children[0].get(), controller->getViewWithName("_pianoKeys").get());
@@ -109,10 +290,11 @@ TEST_F(MrvIPhone678Test, TheRootTheKeyboardStripAndTheHeader) {
     EXPECT_EQ(children[14].get(), Tabs("_multiViewHeader"));
     ASSERT_NE(Main(), nullptr);
     EXPECT_EQ(Main()->getChildViews().size(), 21u);
-    for (const auto& page : Main()->getChildViews()) EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 667, 134)));
-    for (const char* name : {"_undoButton", "_redoButton", "_saveButton", "_volumeMeterLeft", "_volumeMeterRight",
-                             "_presetNameDropdown", "_cpuLabel", "_voicesLabel", "_tooltipParameterName",
-                             "_tooltipParameterValue", "_multiViewScale"}) {
+    for (const auto& page : Main()->getChildViews())
+        EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 667, 134)));
+    for (const char* name :
+         {"_undoButton", "_redoButton", "_saveButton", "_volumeMeterLeft", "_volumeMeterRight", "_presetNameDropdown",
+          "_cpuLabel", "_voicesLabel", "_tooltipParameterName", "_tooltipParameterValue", "_multiViewScale"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
 }
@@ -141,12 +323,12 @@ TEST_F(MrvIPhone678Test, ThePagesAreTheUnitsWithShadows) {
         CGRect frame;
         double alpha;
     };
-    for (const Shadow& s : std::vector<Shadow>{{0, 9, CGRectMake(586, 100, 68, 35), 0.25},   // the state button's own
-                                               {0, 14, CGRectMake(98, 66, 50, 58), 0.66},    // "Glide", over its label
-                                               {1, 9, CGRectMake(184, -1, 50, 58), 0.66},    // above the page
-                                               {4, 0, CGRectMake(566, -1, 50, 58), 0.66},    // an amount knob
-                                               {4, 2, CGRectMake(531, 12, 28, 28), 0.25},    // a source button
-                                               {5, 13, CGRectMake(170, 7, 68, 35), 0.25},    // "Boost"
+    for (const Shadow& s : std::vector<Shadow>{{0, 9, CGRectMake(586, 100, 68, 35), 0.25},  // the state button's own
+                                               {0, 14, CGRectMake(98, 66, 50, 58), 0.66},   // "Glide", over its label
+                                               {1, 9, CGRectMake(184, -1, 50, 58), 0.66},   // above the page
+                                               {4, 0, CGRectMake(566, -1, 50, 58), 0.66},   // an amount knob
+                                               {4, 2, CGRectMake(531, 12, 28, 28), 0.25},   // a source button
+                                               {5, 13, CGRectMake(170, 7, 68, 35), 0.25},   // "Boost"
                                                {7, 1, CGRectMake(329, -1, 50, 58), 0.66},
                                                {12, 17, CGRectMake(146, 7, 68, 35), 0.25}}) {
         SCOPED_TRACE("page " + std::to_string(s.page) + " view " + std::to_string(s.index));
@@ -240,7 +422,8 @@ TEST_F(MrvIPhone678Test, TheBottomBarSwipesRoundItsPages) {
     Slide(*bar, true);
     EXPECT_EQ(bar->getSelectedIndex(), 0);
     int sources = 0;
-    Walk(*bar->getChildViews()[1], [&](UIView& v) { sources += dynamic_cast<UIModulationSourceButton*>(&v) != nullptr; });
+    Walk(*bar->getChildViews()[1],
+         [&](UIView& v) { sources += dynamic_cast<UIModulationSourceButton*>(&v) != nullptr; });
     EXPECT_EQ(sources, 11);
 
     UIMultiview* scale = Tabs("_multiViewScale");
@@ -296,11 +479,18 @@ TEST_F(MrvIPhone678Test, TheCornerOpensAboutAndBrowseTheBrowser) {
 // this skin's own. Every other name builds none.
 TEST_F(MrvIPhone678Test, ItsSixDialogsAndNoOther) {
     Build();
-    ExpectDialogs({{"FileDialog", CGRectMake(0, 0, 450, 202), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+    ExpectDialogs({{"FileDialog",
+                    CGRectMake(0, 0, 450, 202),
+                    9,
+                    {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
                    {"ArpDialog", CGRectMake(0, 0, 667, 236), 1, {}},
-                   {"BrowserDialog", CGRectMake(0, 0, 665, 236), 4,
+                   {"BrowserDialog",
+                    CGRectMake(0, 0, 665, 236),
+                    4,
                     {"_multiViewPopupBrowser", "_presetsListbox", "_presetSearchTextbox"}},
-                   {"InterappDialog", CGRectMake(0, 0, 184, 32), 5,
+                   {"InterappDialog",
+                    CGRectMake(0, 0, 184, 32),
+                    5,
                     {"_interappRewindButton", "_interappHostButton", "_interappTransportLabel", "_interappPlayButton",
                      "_interappRecordButton"}},
                    {"AboutDialog", CGRectMake(0, 0, 664, 304), 2, {"_newsListbox", "_helpButton", "_creditsLabel"}},
@@ -372,6 +562,8 @@ TEST_F(MrvIPhone678Test, TheBrowsersPageButtonsShowTheirPages) {
 
 TEST_F(MrvIPhone678Test, EveryTagResolves) { EXPECT_GT(ExpectSkinTagsResolve(kMrvIPhone678Rows), 0); }
 
-TEST_F(MrvIPhone678Test, TheProbeRendersTheWholeSkin) { skintest::ExpectProbeRendersSkin("skin MrvIPhone678", 667, 375); }
+TEST_F(MrvIPhone678Test, TheProbeRendersTheWholeSkin) {
+    skintest::ExpectProbeRendersSkin("skin MrvIPhone678", 667, 375);
+}
 
 }  // namespace

@@ -20,13 +20,13 @@
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIPopupDialogButton.h"
-#include "ui/views/UIPresetEditButton.h"
 #include "ui/framework/UIStyle.h"
 #include "ui/framework/UITristateButton.h"
 #include "ui/framework/UITwoStateButton.h"
-#include "ui/views/UIArpeggiatorView.h"
 #include "ui/framework/UIUpDownButton.h"
 #include "ui/framework/UIViewContainer.h"
+#include "ui/views/UIArpeggiatorView.h"
+#include "ui/views/UIPresetEditButton.h"
 
 extern const char kMrvIPhoneXRows[];
 
@@ -34,9 +34,184 @@ namespace {
 
 using skintest::SkinController;
 
-const std::vector<std::string> kColors = {"SkinBankColor", "ArpStepGridColor", "ArpStepVolumeForeColor", "ArpStepVolumeFrameColor", "ArpStepVolumeBackColor", "ArpStepNoteForeColor", "ArpStepNoteBackColor", "ArpStepNoteFrameColor", "ArpBackColor", "ArpFrameColor", "WaveformGridColor", "WaveformLineColor", "WaveformLineColor2", "WaveformBackColor", "WaveformFrameColor", "EnvelopeSegmentColor", "EnvelopeLineColor", "EnvelopeLoopStageLineColor", "EnvelopeLoopStageBackColor", "EnvelopeLineColor2", "EnvelopeBackColor", "EnvelopeFrameColor", "PianoKeyWhiteColor", "PianoKeyBlack", "ModulatorColor", "HighlightColor", "LineColor", "SectionColor", "DistortionLineColor", "DistortionLineColor2", "DistortionBackColor", "DistortionFrameColor", "DistortionAxisColor", "SpectrumPointFrameColor", "SpectrumPointBackColor", "SpectrumAxisColor", "SpectrumGridColor", "SpectrumLineColor", "SpectrumLineColor2", "SpectrumBackColor", "SpectrumFrameColor", "VocoderDisplayForeColor", "VocoderDisplayBackColor", "VocoderDisplayFrameColor", "VolumeMeterStartColor", "VolumeMeterEndColor", "VolumeMeterBackColor", "PianoKeyPressed", "ArrowFillColor", "ArrowFrameColor", "PianoKeyKeyColor", "PianoKeyBlackColor", "PianoBackColor", "DialogBackColor", "PianoKeyHighlighted"};
-const std::vector<std::string> kImages = {"knob_sml_shadow", "knob_big_shadow", "shadow_btn1", "shadow_btn_lfo", "btnredo", "btnsave", "btnundo", "browse", "leftarrow", "rightarrow", "keya", "keyb", "keyc", "keyd", "keye", "keyf", "keyg", "keyc#", "keyd#", "keyf#", "keyg#", "keya#", "knob_vol", "vumeter", "search", "star", "erase", "knob_big", "btn_arp_rec", "btn_fx_bypass", "settings", "locked", "btn_lfo_1", "btn_lfo_2", "btnboost", "btnacid", "fader", "slider_bgn_copy", "btnbipolar", "btnsync", "wheel_vertical_copy", "knob_small", "zoom", "btndrag2", "move_up", "move_down", "remove", "rewind", "play", "record", "facebook", "twitter", "youtube", "soundcloud", "tarvexexpansion", "mrv_iphone10_background"};
-const std::vector<std::string> kStyles = {"menuButtonOn", "menuButtonOff", "menuBackground", "menuItem", "menuItemSelected", "menuLabel", "menuScrollbar", "PresetDropdown", "ParameterLabel", "Parameter", "ButtonOff3", "ButtonOn3", "Combobox", "TextboxCenterDisabled", "ParameterLeft", "GroupButtonOff", "GroupButtonOn", "ParameterWhiteSmaller", "BrowserLabel", "ListboxItem", "ListboxSelectedItem", "ScrollbarStyle", "ListboxBack", "ComboboxGray", "ListboxFavouritetem", "Section2", "ButtonOn", "ButtonOff", "RoutingBack", "ParameterCenter", "osc view", "ParameterCenterSmaller", "Line", "BypassOff", "BypassOn", "ArpText", "DialogButtonOff", "DialogButtonOn", "Dialog", "FX Label", "ButtonOff2", "ButtonOn2", "InsertButtonOff", "InsertButtonOn", "Parameter1", "Section Label2", "ModMatrixDropdown", "ModMatrixDropdownSelected", "Section3", "DialogTextbox", "DialogListboxItem", "DialogListboxSelectedItem", "DialogLabel", "DialogLabelSmall", "ButtonOn2Bold", "ButtonOffPanic", "BypassRec", "ModSourceNormalSmaller", "ModSourceSelectedSmaller", "ModSourceDraggedSmaller", "Textbox2", "DialogTransparent New Copy", "ParameterLeft2", "Section3Header", "ParameterCenterSmall New Copy", "DialogTextboxMultiline", "DialogButtonOn2"};
+const std::vector<std::string> kColors = {"SkinBankColor",
+                                          "ArpStepGridColor",
+                                          "ArpStepVolumeForeColor",
+                                          "ArpStepVolumeFrameColor",
+                                          "ArpStepVolumeBackColor",
+                                          "ArpStepNoteForeColor",
+                                          "ArpStepNoteBackColor",
+                                          "ArpStepNoteFrameColor",
+                                          "ArpBackColor",
+                                          "ArpFrameColor",
+                                          "WaveformGridColor",
+                                          "WaveformLineColor",
+                                          "WaveformLineColor2",
+                                          "WaveformBackColor",
+                                          "WaveformFrameColor",
+                                          "EnvelopeSegmentColor",
+                                          "EnvelopeLineColor",
+                                          "EnvelopeLoopStageLineColor",
+                                          "EnvelopeLoopStageBackColor",
+                                          "EnvelopeLineColor2",
+                                          "EnvelopeBackColor",
+                                          "EnvelopeFrameColor",
+                                          "PianoKeyWhiteColor",
+                                          "PianoKeyBlack",
+                                          "ModulatorColor",
+                                          "HighlightColor",
+                                          "LineColor",
+                                          "SectionColor",
+                                          "DistortionLineColor",
+                                          "DistortionLineColor2",
+                                          "DistortionBackColor",
+                                          "DistortionFrameColor",
+                                          "DistortionAxisColor",
+                                          "SpectrumPointFrameColor",
+                                          "SpectrumPointBackColor",
+                                          "SpectrumAxisColor",
+                                          "SpectrumGridColor",
+                                          "SpectrumLineColor",
+                                          "SpectrumLineColor2",
+                                          "SpectrumBackColor",
+                                          "SpectrumFrameColor",
+                                          "VocoderDisplayForeColor",
+                                          "VocoderDisplayBackColor",
+                                          "VocoderDisplayFrameColor",
+                                          "VolumeMeterStartColor",
+                                          "VolumeMeterEndColor",
+                                          "VolumeMeterBackColor",
+                                          "PianoKeyPressed",
+                                          "ArrowFillColor",
+                                          "ArrowFrameColor",
+                                          "PianoKeyKeyColor",
+                                          "PianoKeyBlackColor",
+                                          "PianoBackColor",
+                                          "DialogBackColor",
+                                          "PianoKeyHighlighted"};
+const std::vector<std::string> kImages = {"knob_sml_shadow",
+                                          "knob_big_shadow",
+                                          "shadow_btn1",
+                                          "shadow_btn_lfo",
+                                          "btnredo",
+                                          "btnsave",
+                                          "btnundo",
+                                          "browse",
+                                          "leftarrow",
+                                          "rightarrow",
+                                          "keya",
+                                          "keyb",
+                                          "keyc",
+                                          "keyd",
+                                          "keye",
+                                          "keyf",
+                                          "keyg",
+                                          "keyc#",
+                                          "keyd#",
+                                          "keyf#",
+                                          "keyg#",
+                                          "keya#",
+                                          "knob_vol",
+                                          "vumeter",
+                                          "search",
+                                          "star",
+                                          "erase",
+                                          "knob_big",
+                                          "btn_arp_rec",
+                                          "btn_fx_bypass",
+                                          "settings",
+                                          "locked",
+                                          "btn_lfo_1",
+                                          "btn_lfo_2",
+                                          "btnboost",
+                                          "btnacid",
+                                          "fader",
+                                          "slider_bgn_copy",
+                                          "btnbipolar",
+                                          "btnsync",
+                                          "wheel_vertical_copy",
+                                          "knob_small",
+                                          "zoom",
+                                          "btndrag2",
+                                          "move_up",
+                                          "move_down",
+                                          "remove",
+                                          "rewind",
+                                          "play",
+                                          "record",
+                                          "facebook",
+                                          "twitter",
+                                          "youtube",
+                                          "soundcloud",
+                                          "tarvexexpansion",
+                                          "mrv_iphone10_background"};
+const std::vector<std::string> kStyles = {"menuButtonOn",
+                                          "menuButtonOff",
+                                          "menuBackground",
+                                          "menuItem",
+                                          "menuItemSelected",
+                                          "menuLabel",
+                                          "menuScrollbar",
+                                          "PresetDropdown",
+                                          "ParameterLabel",
+                                          "Parameter",
+                                          "ButtonOff3",
+                                          "ButtonOn3",
+                                          "Combobox",
+                                          "TextboxCenterDisabled",
+                                          "ParameterLeft",
+                                          "GroupButtonOff",
+                                          "GroupButtonOn",
+                                          "ParameterWhiteSmaller",
+                                          "BrowserLabel",
+                                          "ListboxItem",
+                                          "ListboxSelectedItem",
+                                          "ScrollbarStyle",
+                                          "ListboxBack",
+                                          "ComboboxGray",
+                                          "ListboxFavouritetem",
+                                          "Section2",
+                                          "ButtonOn",
+                                          "ButtonOff",
+                                          "RoutingBack",
+                                          "ParameterCenter",
+                                          "osc view",
+                                          "ParameterCenterSmaller",
+                                          "Line",
+                                          "BypassOff",
+                                          "BypassOn",
+                                          "ArpText",
+                                          "DialogButtonOff",
+                                          "DialogButtonOn",
+                                          "Dialog",
+                                          "FX Label",
+                                          "ButtonOff2",
+                                          "ButtonOn2",
+                                          "InsertButtonOff",
+                                          "InsertButtonOn",
+                                          "Parameter1",
+                                          "Section Label2",
+                                          "ModMatrixDropdown",
+                                          "ModMatrixDropdownSelected",
+                                          "Section3",
+                                          "DialogTextbox",
+                                          "DialogListboxItem",
+                                          "DialogListboxSelectedItem",
+                                          "DialogLabel",
+                                          "DialogLabelSmall",
+                                          "ButtonOn2Bold",
+                                          "ButtonOffPanic",
+                                          "BypassRec",
+                                          "ModSourceNormalSmaller",
+                                          "ModSourceSelectedSmaller",
+                                          "ModSourceDraggedSmaller",
+                                          "Textbox2",
+                                          "DialogTransparent New Copy",
+                                          "ParameterLeft2",
+                                          "Section3Header",
+                                          "ParameterCenterSmall New Copy",
+                                          "DialogTextboxMultiline",
+                                          "DialogButtonOn2"};
 
 class MrvIPhoneXTest : public skintest::SkinFixture<SkinController> {
 protected:
@@ -107,10 +282,18 @@ TEST_F(MrvIPhoneXTest, IdentityAndEveryRegistrationAsWritten) {
         const char* name;
         int frames;
     };
-    for (const Strip& s : std::vector<Strip>{{"knob_sml_shadow", 1}, {"btnundo", 2}, {"keyc#", 4}, {"keyb", 4},
-                                             {"knob_vol", 128}, {"vumeter", 48}, {"btn_arp_rec", 3},
-                                             {"wheel_vertical_copy", 128}, {"rewind", 1}, {"zoom", 1},
-                                             {"tarvexexpansion", 1}, {"mrv_iphone10_background", 1}}) {
+    for (const Strip& s : std::vector<Strip>{{"knob_sml_shadow", 1},
+                                             {"btnundo", 2},
+                                             {"keyc#", 4},
+                                             {"keyb", 4},
+                                             {"knob_vol", 128},
+                                             {"vumeter", 48},
+                                             {"btn_arp_rec", 3},
+                                             {"wheel_vertical_copy", 128},
+                                             {"rewind", 1},
+                                             {"zoom", 1},
+                                             {"tarvexexpansion", 1},
+                                             {"mrv_iphone10_background", 1}}) {
         ExpectStrip(s.name, s.frames);
     }
     ExpectColour("PianoKeyBlack", 128, 128, 128, 255);
@@ -155,7 +338,7 @@ TEST_F(MrvIPhoneXTest, TheRootInDrawingOrder) {
     for (const Row& r : std::vector<Row>{{0, CGRectMake(147, 240, 625, 124)},
                                          {3, CGRectMake(220, 8, 59, 25)},
                                          {5, CGRectMake(41, 68, 731, 134)},
-                                         {7, CGRectMake(674, 4, 57, 52)},   // the volume knob's shadow
+                                         {7, CGRectMake(674, 4, 57, 52)},  // the volume knob's shadow
                                          {13, CGRectMake(310, 10, 210, 50)},
                                          {16, CGRectMake(41, 205, 731, 30)},
                                          {18, CGRectMake(36, 6, 50, 50)},
@@ -177,10 +360,10 @@ TEST_F(MrvIPhoneXTest, TheRootInDrawingOrder) {
     ASSERT_EQ(header->getChildViews().size(), 2u);
     EXPECT_EQ(header->getSelectedIndex(), 0);
     EXPECT_EQ(skintest::Texts(*header->getChildViews()[0]), (std::vector<std::string>{"CPU: 100%", "VOICES: 0"}));
-    for (const char* name : {"_pianoKeys", "_undoButton", "_redoButton", "_saveButton", "_volumeMeterLeft",
-                             "_volumeMeterRight", "_presetNameDropdown", "_cpuLabel", "_voicesLabel",
-                             "_tooltipParameterName", "_tooltipParameterValue", "_multiViewMVBROWSER",
-                             "_multiViewMVMAIN", "_multiViewScale"}) {
+    for (const char* name :
+         {"_pianoKeys", "_undoButton", "_redoButton", "_saveButton", "_volumeMeterLeft", "_volumeMeterRight",
+          "_presetNameDropdown", "_cpuLabel", "_voicesLabel", "_tooltipParameterName", "_tooltipParameterValue",
+          "_multiViewMVBROWSER", "_multiViewMVMAIN", "_multiViewScale"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
 }
@@ -195,7 +378,8 @@ TEST_F(MrvIPhoneXTest, ThePageAreaHoldsTheTwentyOnePages) {
     EXPECT_EQ(Main()->superview(), browser->getChildViews()[0].get());
     ASSERT_EQ(Main()->getChildViews().size(), 21u);
     EXPECT_EQ(Main()->getSelectedIndex(), 0);
-    for (const auto& page : Main()->getChildViews()) EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 731, 134)));
+    for (const auto& page : Main()->getChildViews())
+        EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(0, 0, 731, 134)));
 }
 
 // The voice and arpeggiator pages: their views with the knob and button shadows, and the
@@ -236,8 +420,10 @@ TEST_F(MrvIPhoneXTest, TheOscillatorAndMatrixPages) {
     for (const char* tag : {"MMAB", "o2bp", "o2sh"}) {
         const auto& editors = controller->lists[Index(tag)].editors();
         // The routing view on the voice page shows the bypass as well.
-        EXPECT_TRUE(std::any_of(editors.begin(), editors.end(), [&](UIView* v) { return Within(v, pages[3].get()); })) << tag;
-        EXPECT_FALSE(std::any_of(editors.begin(), editors.end(), [&](UIView* v) { return Within(v, pages[2].get()); })) << tag;
+        EXPECT_TRUE(std::any_of(editors.begin(), editors.end(), [&](UIView* v) { return Within(v, pages[3].get()); }))
+            << tag;
+        EXPECT_FALSE(std::any_of(editors.begin(), editors.end(), [&](UIView* v) { return Within(v, pages[2].get()); }))
+            << tag;
     }
     // Octave and semitone choosers both edit the coarse tuning.
     EXPECT_EQ(controller->lists[Index("o1ct")].editors().size(), 2u);
@@ -272,7 +458,8 @@ TEST_F(MrvIPhoneXTest, TheFilterPagesAndTheirSourcePairs) {
         size_t page;
         std::vector<int> values;
     };
-    for (const Pair& p : std::vector<Pair>{{"MMS6", 4, {13, 14}}, {"MMS4", 4, {17, 18}}, {"MMS7", 5, {13, 14}}, {"MMS5", 5, {17, 18}}}) {
+    for (const Pair& p : std::vector<Pair>{
+             {"MMS6", 4, {13, 14}}, {"MMS4", 4, {17, 18}}, {"MMS7", 5, {13, 14}}, {"MMS5", 5, {17, 18}}}) {
         SCOPED_TRACE(p.tag);
         const auto buttons = skintest::Bound<UIGroupButton>(*controller, Index(p.tag));
         ASSERT_EQ(buttons.size(), 2u);
@@ -285,7 +472,8 @@ TEST_F(MrvIPhoneXTest, TheFilterPagesAndTheirSourcePairs) {
         EXPECT_EQ(values, p.values);
     }
     // The response view shares cutoff, resonance, type, gain and boost with the page's controls.
-    for (const char* tag : {"f2cf", "f2re", "f2ft", "f2gn", "f2bo"}) EXPECT_GE(controller->lists[Index(tag)].editors().size(), 2u) << tag;
+    for (const char* tag : {"f2cf", "f2re", "f2ft", "f2gn", "f2bo"})
+        EXPECT_GE(controller->lists[Index(tag)].editors().size(), 2u) << tag;
 }
 
 // The effects page: six slots over the effects tab view, whose page is the effect number of the
@@ -304,7 +492,8 @@ TEST_F(MrvIPhoneXTest, TheEffectSlotsShowTheirEffectsPage) {
             EXPECT_EQ(skintest::Texts(*shown), (std::vector<std::string>{"Empty FX Slot"}));
             continue;
         }
-        const char* tags[] = {"", "dtbp", "lfbp", "enbp", "phbp", "eqbp", "vobp", "ecbp", "chbp", "trbp", "rvbp", "cmbp"};
+        const char* tags[] = {"",     "dtbp", "lfbp", "enbp", "phbp", "eqbp",
+                              "vobp", "ecbp", "chbp", "trbp", "rvbp", "cmbp"};
         const auto switches = Of<UITwoStateButton>(shown->subviews());
         EXPECT_TRUE(std::any_of(switches.begin(), switches.end(), [&](UITwoStateButton* b) {
             return b->getControlTag() == Index(tags[static_cast<int>(effect)]);
@@ -313,9 +502,9 @@ TEST_F(MrvIPhoneXTest, TheEffectSlotsShowTheirEffectsPage) {
     // The compressor's page: its curve and six knobs over their shadows, each captioned below.
     const auto& compressor = Tabs("_multiViewEffects")->getChildViews()[11]->subviews();
     ASSERT_EQ(compressor.size(), 22u);
-    EXPECT_TRUE(CGRectEqualToRect(compressor[2]->frame(), CGRectMake(-1, 19, 50, 58)));   // the threshold knob's shadow
+    EXPECT_TRUE(CGRectEqualToRect(compressor[2]->frame(), CGRectMake(-1, 19, 50, 58)));  // the threshold knob's shadow
     EXPECT_TRUE(CGRectEqualToRect(compressor[19]->frame(), CGRectMake(153, 111, 54, 17)));  // "Gain", a point higher
-    EXPECT_EQ(controller->lists[Index("cmth")].editors().size(), 2u);  // the knob and the curve
+    EXPECT_EQ(controller->lists[Index("cmth")].editors().size(), 2u);                       // the knob and the curve
     // The chorus makes its mix knob last; the tremolo's title and bypass stand lower.
     const auto& effects = Tabs("_multiViewEffects")->getChildViews();
     const std::vector<size_t> counts = {22, 15, 33};
@@ -356,8 +545,14 @@ TEST_F(MrvIPhoneXTest, RepeatedPagesBindTheirOwnTagsAndTheInformationPagesAreNam
         const char* tag;
         size_t page;
     };
-    for (const Bound& b : std::vector<Bound>{{"MMA0", 7}, {"MMA1", 8}, {"MMA2", 9}, {"MMA3", 10}, {"e4os", 10},
-                                             {"v1sm", 11}, {"v2sm", 12}, {"v3sm", 13}}) {
+    for (const Bound& b : std::vector<Bound>{{"MMA0", 7},
+                                             {"MMA1", 8},
+                                             {"MMA2", 9},
+                                             {"MMA3", 10},
+                                             {"e4os", 10},
+                                             {"v1sm", 11},
+                                             {"v2sm", 12},
+                                             {"v3sm", 13}}) {
         SCOPED_TRACE(b.tag);
         const auto& editors = controller->lists[Index(b.tag)].editors();
         ASSERT_EQ(editors.size(), 1u);
@@ -367,8 +562,9 @@ TEST_F(MrvIPhoneXTest, RepeatedPagesBindTheirOwnTagsAndTheInformationPagesAreNam
     EXPECT_EQ(controller->lists[Index("v2md")].editors().size(), 2u);
     EXPECT_TRUE(CGRectEqualToRect(pages[12]->subviews()[17]->frame(), CGRectMake(5, 63, 68, 35)));
     EXPECT_TRUE(CGRectEqualToRect(pages[8]->subviews()[2]->frame(), CGRectMake(415, 67, 50, 58)));
-    for (const char* name : {"_authorNameTextbox", "_bankNameTextbox", "_companyNameTextbox", "_presetDescriptionTextbox",
-                             "_instrumentTypeListbox", "_attributesListbox", "_stylesListbox"}) {
+    for (const char* name :
+         {"_authorNameTextbox", "_bankNameTextbox", "_companyNameTextbox", "_presetDescriptionTextbox",
+          "_instrumentTypeListbox", "_attributesListbox", "_stylesListbox"}) {
         EXPECT_NE(controller->getViewWithName(name), nullptr) << name;
     }
     EXPECT_EQ(controller->getViewWithName("_stylesListbox")->superview(), pages[19].get());
@@ -465,12 +661,19 @@ TEST_F(MrvIPhoneXTest, TheKeyboardBarAndTheSources) {
 // the MIDI banks dialog opens nothing, nor does a name in other case or with a blank.
 TEST_F(MrvIPhoneXTest, TheSixDialogsAndNoOther) {
     Build();
-    ExpectDialogs({{"FileDialog", CGRectMake(0, 0, 450, 202), 9, {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
+    ExpectDialogs({{"FileDialog",
+                    CGRectMake(0, 0, 450, 202),
+                    9,
+                    {"_fileNameTextbox", "_fileFolderListbox", "_fileFolderDropdown"}},
                    {"ArpDialog", CGRectMake(0, 0, 730, 236), 1, {}},
-                   {"BrowserDialog", CGRectMake(0, 0, 730, 236), 4,
+                   {"BrowserDialog",
+                    CGRectMake(0, 0, 730, 236),
+                    4,
                     {"_multiViewPopupBrowser", "_presetSearchTextbox", "_instrumentTypeFilterListbox",
                      "_authorNameFilterListbox", "_bankNameFilterListbox", "_presetsListbox"}},
-                   {"InterappDialog", CGRectMake(0, 0, 184, 32), 5,
+                   {"InterappDialog",
+                    CGRectMake(0, 0, 184, 32),
+                    5,
                     {"_interappHostButton", "_interappRewindButton", "_interappPlayButton", "_interappRecordButton",
                      "_interappTransportLabel"}},
                    {"AboutDialog", CGRectMake(0, 0, 730, 304), 2, {"_helpButton", "_newsListbox", "_creditsLabel"}},
@@ -478,7 +681,8 @@ TEST_F(MrvIPhoneXTest, TheSixDialogsAndNoOther) {
                   {"MIDIBanksDialog", "SettingsDialog", "ModMatrixDialog", "AttributesDialog", "AddAttribute",
                    "AddStyle", "filedialog", "FileDialog ", " AboutDialog", ""});
     // What the browser's controller asks for and this skin does not build stays unknown.
-    for (const char* name : {"_styleFilterListbox", "_attributeFilterListbox", "_productsListbox", "_productReleaseDateLabel"}) {
+    for (const char* name :
+         {"_styleFilterListbox", "_attributeFilterListbox", "_productsListbox", "_productReleaseDateLabel"}) {
         EXPECT_EQ(controller->getViewWithName(name), nullptr) << name;
     }
 }

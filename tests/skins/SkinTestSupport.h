@@ -21,9 +21,9 @@
 
 #include "editor/BaseViewController.h"
 #include "editor/ParameterEditorList.h"
+#include "platform/coregraphics/CGImage.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
-#include "platform/coregraphics/CGImage.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImage.h"
 #include "skins/SkinRegistry.h"
@@ -32,10 +32,10 @@
 #include "tests/ui/PresetUiTest.h"
 #include "tools/ui/CRecordingEditor.h"
 #include "tools/ui/CUiProbe.h"
+#include "ui/framework/CViewRows.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UILabelControl.h"
-#include "ui/framework/CViewRows.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIViewRegistry.h"
 
@@ -321,7 +321,8 @@ protected:
     }
     // A dialog the skin builds anew on each request, of its frame, holding the views it registers
     // by these names; the first of the two built is returned.
-    std::shared_ptr<UIView> ExpectDialogBuiltAnew(const char* name, CGRect frame, const std::vector<const char*>& named) {
+    std::shared_ptr<UIView> ExpectDialogBuiltAnew(const char* name, CGRect frame,
+                                                  const std::vector<const char*>& named) {
         SCOPED_TRACE(name);
         std::string error;
         auto first = skin->createDialog(name, nullptr, true, error);
@@ -331,7 +332,8 @@ protected:
         for (const char* view : named) {
             EXPECT_NE(controller->getViewWithName(view), nullptr) << view;
             bool inside = false;
-            for (UIView* v = controller->getViewWithName(view).get(); v != nullptr; v = v->superview()) inside = inside || v == first.get();
+            for (UIView* v = controller->getViewWithName(view).get(); v != nullptr; v = v->superview())
+                inside = inside || v == first.get();
             EXPECT_TRUE(inside) << view;
         }
         auto second = skin->createDialog(name, nullptr, false, error);

@@ -19,8 +19,9 @@ DummyJackServer::DummyJackServer(const std::string& prefix, int sampleRate, int 
     setenv("JACK_NO_START_SERVER", "1", 1);
     // A loaded machine can keep a client from its cycle for seconds; the long timeout keeps the
     // server from dropping it meanwhile.
-    std::vector<std::string> args = {"jackd", "--no-realtime", "-n", m_Name, "-t", "10000", "-d", "dummy",
-                                     "-r", std::to_string(sampleRate), "-p", std::to_string(period)};
+    std::vector<std::string> args = {
+        "jackd", "--no-realtime",       "-n", m_Name, "-t", "10000", "-d", "dummy", "-r", std::to_string(sampleRate),
+        "-p",    std::to_string(period)};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

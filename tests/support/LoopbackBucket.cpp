@@ -137,10 +137,12 @@ SLoopbackResponse LoopbackBucket::Handle(const SLoopbackRequest& request) {
     const bool listing = path == "/bucket" && request.method == "GET";
     const EBucketFault fault = TakeFault(request, listing);
     switch (fault) {
-        case EBucketFault::Unauthorized: return SLoopbackResponse::Text("<Error><Code>AuthenticationRequired</Code></Error>", 401);
+        case EBucketFault::Unauthorized:
+            return SLoopbackResponse::Text("<Error><Code>AuthenticationRequired</Code></Error>", 401);
         case EBucketFault::Forbidden: return SLoopbackResponse::Text("<Error><Code>AccessDenied</Code></Error>", 403);
         case EBucketFault::NotFound: return SLoopbackResponse::Text("<Error><Code>NoSuchKey</Code></Error>", 404);
-        case EBucketFault::ServerError: return SLoopbackResponse::Text("<Error><Code>InternalError</Code></Error>", 500);
+        case EBucketFault::ServerError:
+            return SLoopbackResponse::Text("<Error><Code>InternalError</Code></Error>", 500);
         case EBucketFault::DropConnection: {
             SLoopbackResponse r;
             r.dropConnection = true;
@@ -226,17 +228,20 @@ SLoopbackResponse LoopbackBucket::Listing(const std::string& prefix, const std::
             break;
         }
         const SObject& o = it->second;
-        contents += "<Contents><Key>" + Escaped(it->first) + "</Key><Generation>1</Generation>"
-                    "<MetaGeneration>1</MetaGeneration><LastModified>" + IsoTime(o.lastModified) +
-                    "</LastModified><ETag>\"" + MD5(o.contents) + "\"</ETag><Size>" +
+        contents += "<Contents><Key>" + Escaped(it->first) +
+                    "</Key><Generation>1</Generation>"
+                    "<MetaGeneration>1</MetaGeneration><LastModified>" +
+                    IsoTime(o.lastModified) + "</LastModified><ETag>\"" + MD5(o.contents) + "\"</ETag><Size>" +
                     std::to_string(o.contents.size()) + "</Size></Contents>";
         last = it->first;
         ++count;
     }
     if (fault == EBucketFault::TruncatedNoMarker) truncated = true;
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult>"
-                      "<Name>mirovel$test</Name><Prefix>" + Escaped(shownPrefix) + "</Prefix><Marker>" + Escaped(marker) +
-                      "</Marker><IsTruncated>" + (truncated ? "true" : "false") + "</IsTruncated>";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult>"
+        "<Name>mirovel$test</Name><Prefix>" +
+        Escaped(shownPrefix) + "</Prefix><Marker>" + Escaped(marker) + "</Marker><IsTruncated>" +
+        (truncated ? "true" : "false") + "</IsTruncated>";
     if (truncated && fault != EBucketFault::TruncatedNoMarker) xml += "<NextMarker>" + Escaped(last) + "</NextMarker>";
     xml += contents + "</ListBucketResult>";
     return Xml(xml);

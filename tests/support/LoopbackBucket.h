@@ -14,18 +14,18 @@ namespace testsupport {
 // What the bucket does to the requests it is told to spoil.
 enum class EBucketFault {
     None,
-    Unauthorized,     // 401
-    Forbidden,        // 403
-    NotFound,         // 404
-    ServerError,      // 500
-    Stall,            // headers, then nothing for longer than the client waits
-    DropConnection,   // closes without an answer
-    CutShort,         // announces more bytes than it sends
-    Garbled,          // a listing that does not parse
-    Html,             // an HTML login page
-    ErrorDocument,    // an XML "Error" document with status 200
-    WrongPrefix,      // a listing of another prefix
-    TruncatedNoMarker // a page marked truncated that names no next marker
+    Unauthorized,      // 401
+    Forbidden,         // 403
+    NotFound,          // 404
+    ServerError,       // 500
+    Stall,             // headers, then nothing for longer than the client waits
+    DropConnection,    // closes without an answer
+    CutShort,          // announces more bytes than it sends
+    Garbled,           // a listing that does not parse
+    Html,              // an HTML login page
+    ErrorDocument,     // an XML "Error" document with status 200
+    WrongPrefix,       // a listing of another prefix
+    TruncatedNoMarker  // a page marked truncated that names no next marker
 };
 
 // Serves, on 127.0.0.1:

@@ -21,8 +21,7 @@ constexpr int kSocketTimeoutMilliseconds = 5000;
 bool EqualNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     }
     return true;
@@ -110,9 +109,7 @@ SLoopbackResponse SLoopbackResponse::Redirect(const std::string& location, int s
 }
 
 LoopbackServer::LoopbackServer(Handler handler, int maxConnections, int lifetimeSeconds)
-    : m_handler(std::move(handler)),
-      m_maxConnections(maxConnections),
-      m_lifetimeSeconds(lifetimeSeconds) {
+    : m_handler(std::move(handler)), m_maxConnections(maxConnections), m_lifetimeSeconds(lifetimeSeconds) {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) return;
     int one = 1;
@@ -121,8 +118,7 @@ LoopbackServer::LoopbackServer(Handler handler, int maxConnections, int lifetime
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(s, 16) != 0) {
+    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(s, 16) != 0) {
         ::close(s);
         return;
     }
@@ -245,7 +241,9 @@ void LoopbackServer::HandleConnection(int socket) {
     std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) + "\r\n";
     for (const auto& h : response.headers) out += h.first + ": " + h.second + "\r\n";
     if (!response.omitLength)
-        out += "Content-Length: " + std::to_string(response.body.size() + response.fillerBytes + response.missingBytes) + "\r\n";
+        out +=
+            "Content-Length: " + std::to_string(response.body.size() + response.fillerBytes + response.missingBytes) +
+            "\r\n";
     out += "Connection: close\r\n\r\n";
     if (!SendAll(socket, out)) return;
     // Waits in short steps so that Stop stays prompt; false when the client has closed.

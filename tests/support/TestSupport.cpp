@@ -1,14 +1,15 @@
 #include "support/TestSupport.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
-#include "platform/foundation/PlatformEnvironment.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "platform/foundation/PlatformEnvironment.h"
 
 namespace fs = std::filesystem;
 

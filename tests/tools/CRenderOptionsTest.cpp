@@ -32,8 +32,8 @@ TEST(CRenderOptions, OnlyAnOutputGivesTheDefaults) {
 TEST(CRenderOptions, ReadsEveryOptionInBothForms) {
     SRenderOptions o;
     std::string error;
-    ASSERT_TRUE(Parse({"--midi", "a.mid", "--output=x.wav", "--preset=p.tvpr", "--rate", "96000", "--block=1",
-                       "--tail", "0.5", "--seed=4294967295", "--bits", "24", "--effect", "--input", "in.wav"},
+    ASSERT_TRUE(Parse({"--midi", "a.mid", "--output=x.wav", "--preset=p.tvpr", "--rate", "96000", "--block=1", "--tail",
+                       "0.5", "--seed=4294967295", "--bits", "24", "--effect", "--input", "in.wav"},
                       o, error))
         << error;
     EXPECT_EQ(o.midi, "a.mid");
@@ -67,8 +67,8 @@ TEST(CRenderOptions, ListingThePresetsNeedsNoOutput) {
     EXPECT_TRUE(o.listPresets);
     EXPECT_TRUE(o.output.empty());
     const std::string help = CRenderOptions::GetHelp();
-    for (const char* text : {"--preset NAME", "a factory preset of the installed library", "--list-presets",
-                             "\"ARP Multisaw\""})
+    for (const char* text :
+         {"--preset NAME", "a factory preset of the installed library", "--list-presets", "\"ARP Multisaw\""})
         EXPECT_NE(help.find(text), std::string::npos) << text;
 }
 

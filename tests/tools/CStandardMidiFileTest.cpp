@@ -26,7 +26,7 @@ TEST(CStandardMidiFile, FollowsTheTempoMapAndRunningStatus) {
     Tempo(t, 480, 1000000);
     Event(t, 0, {0x80, 60, 0});
     Event(t, 240, {0xB1, 7, 100});
-    Event(t, 0, {0xC1, 5});          // two-byte message
+    Event(t, 0, {0xC1, 5});           // two-byte message
     Event(t, 0, {0xE1, 0x00, 0x40});  // pitch bend centre
     Event(t, 0, {0xD1, 33});          // channel pressure, two bytes
     const CStandardMidiFile file = ParseOk(File(Header(0, 1, 480), {Track(t)}));
@@ -50,14 +50,14 @@ TEST(CStandardMidiFile, FollowsTheTempoMapAndRunningStatus) {
 
 TEST(CStandardMidiFile, MergesFormatOneTracksByTickThenTrack) {
     Bytes conductor;
-    Tempo(conductor, 0, 250000);  // 240 BPM
+    Tempo(conductor, 0, 250000);                                          // 240 BPM
     Append(conductor, {0x00, 0xFF, 0x58, 0x04, 0x03, 0x03, 0x18, 0x08});  // 3/8
     Bytes a, b;
     Event(a, 96, {0x90, 64, 80});
     Event(b, 96, {0x91, 67, 80});
-    Event(b, 0, {0xFF, 0x01, 0x02, 'h', 'i'});  // a text event is read past
+    Event(b, 0, {0xFF, 0x01, 0x02, 'h', 'i'});    // a text event is read past
     Event(a, 0, {0xF0, 0x03, 0x7E, 0x01, 0xF7});  // as is system-exclusive
-    Event(a, 0, {64, 0});                          // running status goes on after it: note-on 64, velocity 0
+    Event(a, 0, {64, 0});                         // running status goes on after it: note-on 64, velocity 0
     const CStandardMidiFile file = ParseOk(File(Header(1, 3, 96), {Track(conductor), Track(a), Track(b)}));
     ASSERT_EQ(file.GetEvents().size(), 3u);
     EXPECT_EQ(file.GetEvents()[0].status, 0x90);

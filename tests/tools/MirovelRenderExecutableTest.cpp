@@ -1,7 +1,6 @@
 // The mirovel-render executable in processes of its own: a fresh start renders the built-in phrase, and an engine that cannot start is a failure that writes nothing.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,8 +29,8 @@ SProcess RunExecutable(const testsupport::TempFolder& folder, const std::string&
     const std::string out = folder.File("stdout.txt");
     const std::string err = folder.File("stderr.txt");
     const std::string command = "env HOME='" + folder.File("home") + "' MIROVEL_APP_GROUP_DIR= MIROVEL_LIBRARY_DIR= " +
-                                "MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= " + environment + " '" MIROVEL_RENDER_EXECUTABLE "' " +
-                                args + " >'" + out + "' 2>'" + err + "'";
+                                "MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= " + environment +
+                                " '" MIROVEL_RENDER_EXECUTABLE "' " + args + " >'" + out + "' 2>'" + err + "'";
     SProcess run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -50,7 +49,8 @@ pid_t StartExecutable(const testsupport::TempFolder& folder, const std::vector<s
         const std::string entry = *e;
         bool keep = true;
         for (size_t i = 0; i < overridden; ++i)
-            keep = keep && entry.compare(0, environment[i].find('=') + 1, environment[i], 0, environment[i].find('=') + 1) != 0;
+            keep = keep &&
+                   entry.compare(0, environment[i].find('=') + 1, environment[i], 0, environment[i].find('=') + 1) != 0;
         if (keep) environment.push_back(entry);
     }
     std::vector<char*> envp;
@@ -143,7 +143,8 @@ TEST(MirovelRenderExecutable, AnEngineThatCannotStartIsAFailureThatWritesNothing
     };
     const SCase cases[] = {
         {folder.File("NoSuchFolder"), "the installed resources were not found"},
-        {folder.File("EmptyResources"), "the engine did not start: Tarvex could not find the following configuration file"},
+        {folder.File("EmptyResources"),
+         "the engine did not start: Tarvex could not find the following configuration file"},
     };
     for (const SCase& c : cases) {
         const std::string wav = folder.File("out.wav");

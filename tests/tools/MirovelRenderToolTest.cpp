@@ -158,7 +158,8 @@ TEST_F(MirovelRenderTool, RendersAMidiFileToTheExpectedLengthSilentBeforeTheFirs
     ASSERT_TRUE(WriteBytes(File("note.mid"), OneNote()));
     for (int rate : {44100, 96000}) {
         const std::string out = File("note" + std::to_string(rate) + ".wav");
-        const SToolRun run = RunTool({"--midi", File("note.mid"), "--tail", "0.5", "--rate", std::to_string(rate), "-o", out});
+        const SToolRun run =
+            RunTool({"--midi", File("note.mid"), "--tail", "0.5", "--rate", std::to_string(rate), "-o", out});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_FALSE(Exists(out + ".tmp"));
         const CWaveFileInput wave = ReadWave(out);
@@ -211,9 +212,8 @@ TEST_F(MirovelRenderTool, PlaysNoteAndPitchBendAtTheirTimes) {
 
 TEST_F(MirovelRenderTool, AProgramChangeTakesEffectBeforeTheNextBlock) {
     // Program 5 of MIDI bank 0 is a sound with the master volume at 0.
-    const std::vector<uint8_t> chunk = SavedSound([](CComplexMidiSynthPreset* preset) {
-        preset->SetParameterFloatValue(0, 0.0f, false);
-    });
+    const std::vector<uint8_t> chunk =
+        SavedSound([](CComplexMidiSynthPreset* preset) { preset->SetParameterFloatValue(0, 0.0f, false); });
     ASSERT_TRUE(WriteBytes(File("Quiet.tvpr"), chunk));
     CPresetManager* library = CMidiSynthEngine::m_pPresetManager;
     ASSERT_NE(library, nullptr);
@@ -263,9 +263,8 @@ TEST_F(MirovelRenderTool, OneSeedGivesBitIdenticalRenders) {
 
 TEST_F(MirovelRenderTool, PlaysTheSoundOfAPresetFileOrASavedState) {
     // A sound with the master volume at 0: silent wherever the default sound plays.
-    const std::vector<uint8_t> chunk = SavedSound([](CComplexMidiSynthPreset* preset) {
-        preset->SetParameterFloatValue(0, 0.0f, false);
-    });
+    const std::vector<uint8_t> chunk =
+        SavedSound([](CComplexMidiSynthPreset* preset) { preset->SetParameterFloatValue(0, 0.0f, false); });
     ASSERT_FALSE(chunk.empty());
     ASSERT_TRUE(WriteBytes(File("quiet.tvpr"), chunk));
     const std::string base64 = Base64(chunk);
@@ -313,8 +312,8 @@ TEST_F(MirovelRenderTool, TheEffectRendersItsInputForItsLengthAndWarnsOfBlocksIt
     });
     ASSERT_TRUE(WriteBytes(File("audioin.tvpr"), audioIn));
     Bytes held;
-    Event(held, 48, {0x90, 60, 127});    // at 0.05 s
-    Event(held, 864, {0x80, 60, 0});     // at 0.95 s
+    Event(held, 48, {0x90, 60, 127});  // at 0.05 s
+    Event(held, 864, {0x80, 60, 0});   // at 0.95 s
     ASSERT_TRUE(WriteBytes(File("held.mid"), midifixtures::File(Header(0, 1, 480), {Track(held)})));
     const SToolRun heard = RunTool({"--effect", "--input", File("sine.wav"), "--preset", File("audioin.tvpr"), "--midi",
                                     File("held.mid"), "--tail", "0", "-o", File("heard.wav")});
@@ -388,10 +387,12 @@ TEST_F(MirovelRenderTool, RefusesEachBadInputWithAMessageAndWritesNothing) {
         codec.AddInt16("VERS", CComplexMidiSynthPreset::kVersion + 1);
         std::vector<uint8_t> newer(static_cast<size_t>(codec.GetChunkSize()));
         std::copy(chunk.begin(), chunk.begin() + 56, newer.begin());
-        ASSERT_EQ(codec.GetChunkData(reinterpret_cast<SPlugInChunk*>(newer.data()), static_cast<int32_t>(newer.size())), 0);
+        ASSERT_EQ(codec.GetChunkData(reinterpret_cast<SPlugInChunk*>(newer.data()), static_cast<int32_t>(newer.size())),
+                  0);
         ASSERT_TRUE(WriteBytes(File("newer.tvpr"), newer));
     }
-    ASSERT_TRUE(testsupport::WriteTextFile(File("bad.plist"), "<plist><dict><key>data</key><data>AAAA</data></dict></plist>"));
+    ASSERT_TRUE(
+        testsupport::WriteTextFile(File("bad.plist"), "<plist><dict><key>data</key><data>AAAA</data></dict></plist>"));
     ASSERT_TRUE(testsupport::WriteTextFile(File("text.wav"), "this is not a sound"));
     ASSERT_TRUE(testsupport::WriteTextFile(File("existing.wav"), "older"));
     ASSERT_TRUE(WriteBytes(File("song.wav.tmp"), OneNote()));

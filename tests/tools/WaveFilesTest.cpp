@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <cstring>
 #include <limits>
 
 #include "support/TestSupport.h"
@@ -59,8 +59,10 @@ TEST(CWaveFileWriter, WritesEachFormatSoThatItReadsBack) {
         ASSERT_EQ(input.GetFrames(), 6u);
         for (int i = 0; i < 6; ++i) {
             // Integer formats clip at full scale (the largest positive code is one step short).
-            const double clipL = c.bits == 32 ? left[i] : std::max(-1.0, std::min(1.0 - 1.0 / (1 << (c.bits - 1)), double(left[i])));
-            const double clipR = c.bits == 32 ? right[i] : std::max(-1.0, std::min(1.0 - 1.0 / (1 << (c.bits - 1)), double(right[i])));
+            const double clipL =
+                c.bits == 32 ? left[i] : std::max(-1.0, std::min(1.0 - 1.0 / (1 << (c.bits - 1)), double(left[i])));
+            const double clipR =
+                c.bits == 32 ? right[i] : std::max(-1.0, std::min(1.0 - 1.0 / (1 << (c.bits - 1)), double(right[i])));
             EXPECT_NEAR(input.GetLeft()[i], clipL, c.tolerance) << c.bits << " frame " << i;
             EXPECT_NEAR(input.GetRight()[i], clipR, c.tolerance) << c.bits << " frame " << i;
         }
@@ -127,8 +129,9 @@ TEST(CWaveFileInput, ReadsAFileAndRefusesOneLongerThanAnHourFromItsHeaderAtOnce)
     // 16-bit stereo at 44.1 kHz: the header of a file of 1 GiB, whose samples (a sparse file)
     // would take minutes to convert.
     auto header = [](uint32_t dataBytes) {
-        std::vector<uint8_t> f = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                  1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 0x02, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a'};
+        std::vector<uint8_t> f = {'R',  'I',  'F',  'F', 0, 0, 0,  0, 'W', 'A', 'V',  'E',  'f', 'm',
+                                  't',  ' ',  16,   0,   0, 0, 1,  0, 2,   0,   0x44, 0xAC, 0,   0,
+                                  0x10, 0xB1, 0x02, 0,   4, 0, 16, 0, 'd', 'a', 't',  'a'};
         for (int i = 0; i < 4; ++i) f.push_back(static_cast<uint8_t>(dataBytes >> (8 * i)));
         return f;
     };
@@ -159,9 +162,9 @@ TEST(CWaveFileInput, ReadsAFileAndRefusesOneLongerThanAnHourFromItsHeaderAtOnce)
 
 TEST(CWaveFileInput, ReadsMonoIntegerAndFloatData) {
     // 8-bit unsigned mono and 64-bit float mono in the extensible format.
-    std::vector<uint8_t> eight = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                  1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x44, 0xAC, 0, 0, 1, 0, 8, 0,
-                                  'd', 'a', 't', 'a', 3, 0, 0, 0, 0x80, 0xC0, 0x00};
+    std::vector<uint8_t> eight = {'R', 'I', 'F', 'F', 0,   0,   0,   0,   'W',  'A',  'V', 'E', 'f',  'm',  't', ' ',
+                                  16,  0,   0,   0,   1,   0,   1,   0,   0x44, 0xAC, 0,   0,   0x44, 0xAC, 0,   0,
+                                  1,   0,   8,   0,   'd', 'a', 't', 'a', 3,    0,    0,   0,   0x80, 0xC0, 0x00};
     CWaveFileInput input;
     std::string error;
     ASSERT_TRUE(input.Parse(eight.data(), eight.size(), "eight.wav", error)) << error;
@@ -170,10 +173,11 @@ TEST(CWaveFileInput, ReadsMonoIntegerAndFloatData) {
     EXPECT_FLOAT_EQ(input.GetLeft()[1], 0.5f);
     EXPECT_FLOAT_EQ(input.GetRight()[2], -1.0f);
 
-    std::vector<uint8_t> doubles = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 40, 0, 0, 0,
-                                    0xFE, 0xFF, 1, 0, 0x80, 0xBB, 0, 0, 0, 0, 0, 0, 8, 0, 64, 0, 22, 0, 64, 0,
-                                    4, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71,
-                                    'd', 'a', 't', 'a', 24, 0, 0, 0};
+    std::vector<uint8_t> doubles = {'R', 'I',  'F',  'F',  0,   0,   0,    0,    'W',  'A', 'V',  'E',  'f', 'm',
+                                    't', ' ',  40,   0,    0,   0,   0xFE, 0xFF, 1,    0,   0x80, 0xBB, 0,   0,
+                                    0,   0,    0,    0,    8,   0,   64,   0,    22,   0,   64,   0,    4,   0,
+                                    0,   0,    3,    0,    0,   0,   0,    0,    0x10, 0,   0x80, 0,    0,   0xAA,
+                                    0,   0x38, 0x9B, 0x71, 'd', 'a', 't',  'a',  24,   0,   0,    0};
     for (double v : {0.25, 1e-40, std::numeric_limits<double>::infinity()}) {
         uint8_t b[8];
         std::memcpy(b, &v, 8);
@@ -191,15 +195,21 @@ TEST(CWaveFileInput, RefusesFilesItCannotReadWithAMessage) {
     const std::vector<uint8_t> header = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
     auto format = [&](int tag, int channels, int bits, int align) {
         std::vector<uint8_t> f = header;
-        const uint8_t chunk[] = {'f', 'm', 't', ' ', 16, 0, 0, 0, static_cast<uint8_t>(tag), 0,
-                                 static_cast<uint8_t>(channels), 0, 0x44, 0xAC, 0, 0, 0, 0, 0, 0,
-                                 static_cast<uint8_t>(align), 0, static_cast<uint8_t>(bits), 0};
+        const uint8_t chunk[] = {
+            'f',  'm',  't', ' ', 16, 0, 0, 0, static_cast<uint8_t>(tag),   0, static_cast<uint8_t>(channels), 0,
+            0x44, 0xAC, 0,   0,   0,  0, 0, 0, static_cast<uint8_t>(align), 0, static_cast<uint8_t>(bits),     0};
         f.insert(f.end(), chunk, chunk + sizeof chunk);
         return f;
     };
     auto withData = [](std::vector<uint8_t> f, uint32_t length, size_t bytes) {
-        const uint8_t chunk[] = {'d', 'a', 't', 'a', static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                                 static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
+        const uint8_t chunk[] = {'d',
+                                 'a',
+                                 't',
+                                 'a',
+                                 static_cast<uint8_t>(length),
+                                 static_cast<uint8_t>(length >> 8),
+                                 static_cast<uint8_t>(length >> 16),
+                                 static_cast<uint8_t>(length >> 24)};
         f.insert(f.end(), chunk, chunk + 8);
         f.insert(f.end(), bytes, 0);
         return f;

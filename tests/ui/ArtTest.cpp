@@ -44,10 +44,11 @@ TEST_F(ArtTest, TheStripsTheSkinsAndControlsNameAreThereWithTheirFrameCounts) {
         const char* name;
         int frames;
     };
-    const Case cases[] = {{"2_knob_big", 128}, {"knob_big", 128}, {"knob_small", 128}, {"white303_32", 127},
-                          {"2_white303_48", 127}, {"wheel_vertical", 128}, {"keyc", 4}, {"keyc#", 4},
-                          {"keyb", 4}, {"star", 2}, {"locked", 2}, {"btn_arp_rec", 3}, {"2_slider_knob", 1},
-                          {"2_vumeter", 13}, {"2_bg_au1", 1}, {"leftarrow", 2}, {"knob_shadow", 1}};
+    const Case cases[] = {
+        {"2_knob_big", 128},     {"knob_big", 128},  {"knob_small", 128},  {"white303_32", 127}, {"2_white303_48", 127},
+        {"wheel_vertical", 128}, {"keyc", 4},        {"keyc#", 4},         {"keyb", 4},          {"star", 2},
+        {"locked", 2},           {"btn_arp_rec", 3}, {"2_slider_knob", 1}, {"2_vumeter", 13},    {"2_bg_au1", 1},
+        {"leftarrow", 2},        {"knob_shadow", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool found = false;
@@ -94,8 +95,8 @@ TEST_F(ArtTest, GeneratorDrawsTheSameBytesEveryRunAndRefusesAnUnknownKind) {
     testsupport::WriteTextFile(folder.File("manifest.txt"),
                                "knob 5 32 32 knob\nbutton 2 40 20 button \"GO ON\"\nkey 4 15 60 key-white\n");
     for (const char* out : {"a", "b"}) {
-        const std::string command = std::string("'") + MIROVEL_GEN_ART_EXECUTABLE + "' '" + folder.File("manifest.txt") +
-                                    "' '" + folder.File(out) + "'";
+        const std::string command = std::string("'") + MIROVEL_GEN_ART_EXECUTABLE + "' '" +
+                                    folder.File("manifest.txt") + "' '" + folder.File(out) + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     for (const char* name : {"knob.png", "knob@2x.png", "button.png", "button@2x.png", "key@2x.png"}) {
@@ -107,7 +108,8 @@ TEST_F(ArtTest, GeneratorDrawsTheSameBytesEveryRunAndRefusesAnUnknownKind) {
     const std::string bad = std::string("'") + MIROVEL_GEN_ART_EXECUTABLE + "' '" + folder.File("bad.txt") + "' '" +
                             folder.File("c") + "' 2>'" + folder.File("err.txt") + "'";
     EXPECT_NE(std::system(bad.c_str()), 0);
-    EXPECT_NE(testsupport::ReadTextFile(folder.File("err.txt")).find("line 2: unknown kind \"teapot\""), std::string::npos);
+    EXPECT_NE(testsupport::ReadTextFile(folder.File("err.txt")).find("line 2: unknown kind \"teapot\""),
+              std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(folder.File("c/knob.png")));
 }
 

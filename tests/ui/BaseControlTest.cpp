@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/PresetUiTest.h"
 #include "foundation/CChunkInstance.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterMetadata.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "support/TestSupport.h"
+#include "tests/ui/PresetUiTest.h"
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIBaseControl.h"
 

@@ -326,17 +326,18 @@ TEST_F(ButtonsTest, PopupDialogButtonOpensAModelessDialogThenClosesItAndAModalOn
 TEST_F(ButtonsTest, ButtonsDriveTheUnnamedTabViewMadeBeforeThemInTheirParent) {
     UIViewBuilder builder(&editor);
     std::string error;
-    ASSERT_TRUE(builder.buildText("style Off \"DejaVu Sans\" 10 0 1 1 3 #202020FF - #FFFFFFFF\n"
-                                  "UIView 0,0,300,200\n"
-                                  "  UIMultiview 0,100,100,50 id=\"\"\n"
-                                  "    UIViewContainer 0,0,100,50\n"
-                                  "    UIViewContainer 0,0,100,50\n"
-                                  "  UIMultiview 150,100,100,50 id=\"\"\n"
-                                  "    UIViewContainer 0,0,100,50\n"
-                                  "    UIViewContainer 0,0,100,50\n"
-                                  "  UIGroupButton 10,10,40,20 tag=\"\" value=1 offStyle=Off text=B tabs=^\n"
-                                  "UIGroupButton 60,10,40,20 tag=\"\" value=1 offStyle=Off text=C tabs=^\n",
-                                  "rows", *window, error))
+    ASSERT_TRUE(
+        builder.buildText("style Off \"DejaVu Sans\" 10 0 1 1 3 #202020FF - #FFFFFFFF\n"
+                          "UIView 0,0,300,200\n"
+                          "  UIMultiview 0,100,100,50 id=\"\"\n"
+                          "    UIViewContainer 0,0,100,50\n"
+                          "    UIViewContainer 0,0,100,50\n"
+                          "  UIMultiview 150,100,100,50 id=\"\"\n"
+                          "    UIViewContainer 0,0,100,50\n"
+                          "    UIViewContainer 0,0,100,50\n"
+                          "  UIGroupButton 10,10,40,20 tag=\"\" value=1 offStyle=Off text=B tabs=^\n"
+                          "UIGroupButton 60,10,40,20 tag=\"\" value=1 offStyle=Off text=C tabs=^\n",
+                          "rows", *window, error))
         << error;
     const auto& area = window->subviews();
     ASSERT_EQ(area.size(), 2u);

@@ -60,7 +60,8 @@ TEST_F(ClockTest, AnimationIsLinearAndCompletesAfterItsDuration) {
 TEST_F(ClockTest, AnimationWithoutDurationAppliesAtOnceAndCompletesOnTheMainQueue) {
     auto view = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
     bool done = false;
-    UIView::animateWithDuration(0.0, [&]() { view->setCenter(CGPointMake(50, 50)); }, [&](bool) { done = true; });
+    UIView::animateWithDuration(
+        0.0, [&]() { view->setCenter(CGPointMake(50, 50)); }, [&](bool) { done = true; });
     EXPECT_DOUBLE_EQ(view->center().x, 50.0);
     EXPECT_FALSE(done);
     EXPECT_EQ(DispatchQueue::main().drain(), 1u);

@@ -99,8 +99,8 @@ TEST_F(ContainersTest, AButtonNameFindsTheFirstGroupButtonByItsTextAndCountsItsP
     for (int i = 0; i < 3; ++i) tabs->addChildView(Page());
     window->addSubview(tabs);
     // A control that is no group button is passed over even when its name matches.
-    auto named = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 150, 20, 20), nullptr, nullptr, nullptr, &editor,
-                                                   "routing");
+    auto named =
+        UIBaseView::Create<UIBaseControl>(CGRectMake(0, 150, 20, 20), nullptr, nullptr, nullptr, &editor, "routing");
     tabs->addButton(named.get(), 0, 0);
     std::vector<std::shared_ptr<UIGroupButton>> buttons;
     for (const char* text : {"FX", "ROUTING", "Routing"}) {
@@ -280,13 +280,14 @@ TEST_F(ContainersTest, TheRootClosesAnOpenMenuOnATouchElsewhere) {
 TEST_F(ContainersTest, RowsNestPagesInTabViewsAndScrollingPanels) {
     UIViewBuilder builder(&editor);
     std::string error;
-    ASSERT_TRUE(builder.buildText("color Back 40 40 40 255\n"
-                                  "UIViewContainer 0,0,100,100 totalWidth=300\n"
-                                  "  UIMultiview 0,0,300,100 id=mvOsc name=_tabs swipe=YES\n"
-                                  "    UIViewContainer 0,0,300,100\n"
-                                  "      UIView 10,10,20,20 color=Back\n"
-                                  "    UIViewContainer 0,0,300,100\n",
-                                  "rows", *window, error))
+    ASSERT_TRUE(
+        builder.buildText("color Back 40 40 40 255\n"
+                          "UIViewContainer 0,0,100,100 totalWidth=300\n"
+                          "  UIMultiview 0,0,300,100 id=mvOsc name=_tabs swipe=YES\n"
+                          "    UIViewContainer 0,0,300,100\n"
+                          "      UIView 10,10,20,20 color=Back\n"
+                          "    UIViewContainer 0,0,300,100\n",
+                          "rows", *window, error))
         << error;
     auto* panel = dynamic_cast<UIViewContainer*>(window->subviews().back().get());
     ASSERT_NE(panel, nullptr);

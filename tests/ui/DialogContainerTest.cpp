@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tools/ui/CRecordingEditor.h"
-#include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "ui/framework/UIDialogContainer.h"
 
 namespace {

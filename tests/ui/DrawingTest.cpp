@@ -153,7 +153,9 @@ TEST_F(DrawingTest, NamedImagesTakeTheirScaleFormAndAreCached) {
         double imageScale, width, height;
     };
     const Case cases[] = {
-        {1.0, "both", 1.0, 10, 20},       {2.0, "both.png", 2.0, 10, 20}, {2.0, "single", 1.0, 8, 8},
+        {1.0, "both", 1.0, 10, 20},
+        {2.0, "both.png", 2.0, 10, 20},
+        {2.0, "single", 1.0, 8, 8},
         {1.0, "retina.png", 2.0, 4, 4},
     };
     for (const Case& c : cases) {

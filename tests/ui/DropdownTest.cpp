@@ -37,7 +37,8 @@ protected:
     }
     std::vector<std::string> rows(const UIKWMenu& menu) const {
         std::vector<std::string> texts;
-        for (const SMenuItem& item : menu.menuItems()) texts.push_back(item.type == SMenuItem::kSeparator ? "-" : item.text);
+        for (const SMenuItem& item : menu.menuItems())
+            texts.push_back(item.type == SMenuItem::kSeparator ? "-" : item.text);
         return texts;
     }
     std::unique_ptr<CParameterValueList> list;
@@ -68,8 +69,8 @@ TEST_F(UIDropdownTest, MenuGathersSubMenusByNameAndOpensOnTheValue) {
     auto apart = make(R"(<ValueList id="U"><Value index="0" text="a1" menu="A"/><Value index="1" text="b1" menu="B"/>
         <Value index="2" text="a2" menu="A"/></ValueList>)");
     apart->populateMenuItems();
-    EXPECT_EQ(rows(*apart->getMenu()), (std::vector<std::string>{"A", "B", "-", "MIDI Learn (Preset)",
-                                                                 "MIDI Learn (Global)"}));
+    EXPECT_EQ(rows(*apart->getMenu()),
+              (std::vector<std::string>{"A", "B", "-", "MIDI Learn (Preset)", "MIDI Learn (Global)"}));
     EXPECT_EQ(rows(*apart->getMenu()->findSubMenu("A")), (std::vector<std::string>{"a1", "a2"}));
 }
 
@@ -201,9 +202,10 @@ class DropdownRowsTest : public uitest::DropdownTest {};
 TEST_F(DropdownRowsTest, RowMakesADropdownOverItsParameterAndRefusesAnUnknownTabView) {
     UIViewBuilder builder(editor.get());
     std::string error;
-    ASSERT_TRUE(builder.buildText("UIMultiview 0,0,100,100 name=_tabs\n"
-                                  "UIDropdown 10,10,80,20 tag=i1 name=_slot multiview=_tabs\n",
-                                  "t.rows", *root, error))
+    ASSERT_TRUE(
+        builder.buildText("UIMultiview 0,0,100,100 name=_tabs\n"
+                          "UIDropdown 10,10,80,20 tag=i1 name=_slot multiview=_tabs\n",
+                          "t.rows", *root, error))
         << error;
     auto d = std::dynamic_pointer_cast<UIDropdown>(editor->getViewWithName("_slot"));
     ASSERT_NE(d, nullptr);

@@ -112,9 +112,9 @@ protected:
     void TapRow(UIKWMenu& menu, const std::string& text) {
         for (const SMenuItem& item : menu.menuItems()) {
             if (item.text != text) continue;
-            const CGPoint p = menu.convertPoint(
-                CGPointMake(item.rect.origin.x + item.rect.size.width / 2, item.rect.origin.y + item.rect.size.height / 2),
-                nullptr);
+            const CGPoint p = menu.convertPoint(CGPointMake(item.rect.origin.x + item.rect.size.width / 2,
+                                                            item.rect.origin.y + item.rect.size.height / 2),
+                                                nullptr);
             window->touchDown(1, p);
             window->touchUp(1, p);
             Tick(1.0);

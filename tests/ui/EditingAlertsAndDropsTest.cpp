@@ -90,8 +90,8 @@ TEST_F(EditingTest, KeyboardNotificationsReachTheirObservers) {
     const uint64_t shown = center.addObserver(UIKeyboardDidShowNotification, [&](const UIKeyboardNotification& n) {
         heard.push_back("shown " + std::to_string(static_cast<int>(n.frameEnd.size.height)));
     });
-    const uint64_t hidden =
-        center.addObserver(UIKeyboardDidHideNotification, [&](const UIKeyboardNotification&) { heard.push_back("hidden"); });
+    const uint64_t hidden = center.addObserver(UIKeyboardDidHideNotification,
+                                               [&](const UIKeyboardNotification&) { heard.push_back("hidden"); });
     center.post({UIKeyboardDidShowNotification, CGRect{}, CGRectMake(0, 400, 1024, 368), 0.25});
     center.post({UIKeyboardDidHideNotification, CGRect{}, CGRect{}, 0.25});
     center.removeObserver(shown);
@@ -103,8 +103,8 @@ TEST_F(EditingTest, KeyboardNotificationsReachTheirObservers) {
 TEST_F(EditingTest, AlertsAreRecordedUntilAnsweredByTheirButton) {
     UIViewController host;
     std::vector<std::string> answers;
-    auto alert = UIAlertController::alertControllerWithTitle("Error", "Could not open the preset!",
-                                                             UIAlertControllerStyleAlert);
+    auto alert =
+        UIAlertController::alertControllerWithTitle("Error", "Could not open the preset!", UIAlertControllerStyleAlert);
     alert->addAction(UIAlertAction::actionWithTitle("Yes", UIAlertActionStyleDefault,
                                                     [&](UIAlertAction* a) { answers.push_back(a->title()); }));
     alert->addAction(UIAlertAction::actionWithTitle("No", UIAlertActionStyleCancel, nullptr));
@@ -160,7 +160,7 @@ TEST_F(EditingTest, DropSessionsCarryTypesNamesAndBytesToTheViewUnderThePoint) {
 
     EXPECT_FALSE(window->performDrop(session, CGPointMake(100, 100)));
     ASSERT_TRUE(window->performDrop(session, CGPointMake(15, 15)));  // through the inner view
-    EXPECT_TRUE(target.loaded.empty());  // the bytes come on the main queue
+    EXPECT_TRUE(target.loaded.empty());                              // the bytes come on the main queue
     DispatchQueue::main().drain();
     ASSERT_EQ(target.loaded.size(), 2u);
     EXPECT_EQ(target.loaded[0], "Bass:42");

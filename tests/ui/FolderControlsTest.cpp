@@ -145,7 +145,8 @@ TEST_F(FolderControlsTest, TheBanksMenuOnTheCommandTagOffersSubFoldersAndReports
     EXPECT_EQ(dropdown->getSelectedFolderPath(), std::optional<std::string>(banks + "/Lead"));
     const std::vector<std::string> log = LogFrom(before);
     auto count = [&log](const char* prefix) {
-        return std::count_if(log.begin(), log.end(), [prefix](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+        return std::count_if(log.begin(), log.end(),
+                             [prefix](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     };
     EXPECT_EQ(count("onControlValueChanged:"), 1);
     EXPECT_EQ(count("beginEdit:"), 0);
@@ -160,7 +161,8 @@ TEST_F(FolderControlsTest, TheBanksMenuOnTheCommandTagOffersSubFoldersAndReports
     ASSERT_NE(picture, nullptr);
     bool onlyBackground = true;
     for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 120; ++x) onlyBackground = onlyBackground && uitest::IsColor(picture->pixelAt(x, y), 51, 51, 51);
+        for (int x = 0; x < 120; ++x)
+            onlyBackground = onlyBackground && uitest::IsColor(picture->pixelAt(x, y), 51, 51, 51);
     EXPECT_TRUE(onlyBackground);
 }
 

@@ -18,9 +18,9 @@
 #include "ui/views/UIDriveView.h"
 #include "ui/views/UIEQ2SpectrumView.h"
 #include "ui/views/UIFilterDropdown.h"
+#include "ui/views/UIFilterSpectrumView.h"
 #include "ui/views/UILoFiView.h"
 #include "ui/views/UIPhaserSpectrumView.h"
-#include "ui/views/UIFilterSpectrumView.h"
 #include "ui/views/UIVocoderAnalysisView.h"
 
 namespace {
@@ -122,10 +122,10 @@ protected:
 TEST_F(ResponseTest, DriveHandlesSitOnFourEqualSegmentsAndDragTheirLevelOrShape) {
     static const char* const kTags[] = {"dtcvil", "dtcv0l", "dtcv0f", "dtcv0s", "dtcv1l", "dtcv1f", "dtcv1s",
                                         "dtcv2l", "dtcv2f", "dtcv2s", "dtcv3l", "dtcv3f", "dtcv3s"};
-    auto view = UIBaseView::Create<UIDriveView>(CGRectMake(10, 10, 130, 130), nullptr, nullptr, kTags, 13,
-                                                editor.get(), "", UIColor::blackColor(), UIColor::whiteColor(),
-                                                UIColor::greenColor(), UIColor::greenColor(), UIColor::whiteColor(),
-                                                UIColor::yellowColor(), UIColor::whiteColor());
+    auto view = UIBaseView::Create<UIDriveView>(CGRectMake(10, 10, 130, 130), nullptr, nullptr, kTags, 13, editor.get(),
+                                                "", UIColor::blackColor(), UIColor::whiteColor(), UIColor::greenColor(),
+                                                UIColor::greenColor(), UIColor::whiteColor(), UIColor::yellowColor(),
+                                                UIColor::whiteColor());
     window->addSubview(view);
     for (const char* tag : kTags) Set(*view, tag, 0.0f);
     for (const char* shape : {"dtcv0s", "dtcv1s", "dtcv2s", "dtcv3s"}) Set(*view, shape, 0.5f);
@@ -233,10 +233,10 @@ TEST_F(ResponseTest, EqualiserTakesTheNearestHandleWithinItsRadius) {
 
 TEST_F(ResponseTest, CompressorHandlesFollowThresholdAndRatio) {
     static const char* const kTags[] = {"cmkn", "cmth", "cmrt"};
-    auto view = UIBaseView::Create<UICompressionView>(CGRectMake(10, 10, 130, 130), nullptr, nullptr, kTags, 3,
-                                                      editor.get(), "", UIColor::blackColor(), UIColor::whiteColor(),
-                                                      UIColor::greenColor(), UIColor::greenColor(),
-                                                      UIColor::grayColor(), UIColor::whiteColor());
+    auto view =
+        UIBaseView::Create<UICompressionView>(CGRectMake(10, 10, 130, 130), nullptr, nullptr, kTags, 3, editor.get(),
+                                              "", UIColor::blackColor(), UIColor::whiteColor(), UIColor::greenColor(),
+                                              UIColor::greenColor(), UIColor::grayColor(), UIColor::whiteColor());
     window->addSubview(view);
     // W = 126: threshold 0 (-20 dB) at column 75, threshold 1 (0 dB) at 100, the ratio at 118.
     Set(*view, "cmth", 0.0f);
@@ -299,10 +299,8 @@ TEST_F(GraphEditorsTest, CurveViewDragsIn128StepsEitherWay) {
         double down;  // points the finger goes down
         float value;
     } cases[] = {
-        {false, 0.0f, 64, 1.0f},
-        {false, 0.0f, 32, 63.0f / 127},  // trunc(127 x 0.5)
-        {false, 0.5f, -64, 0.0f},
-        {true, 0.25f, -32, 95.0f / 127},  // trunc(127 x 0.75): up raises a reversed curve
+        {false, 0.0f, 64, 1.0f},  {false, 0.0f, 32, 63.0f / 127},   // trunc(127 x 0.5)
+        {false, 0.5f, -64, 0.0f}, {true, 0.25f, -32, 95.0f / 127},  // trunc(127 x 0.75): up raises a reversed curve
         {true, 0.25f, 32, 0.0f},
     };
     for (const Case& c : cases) {
@@ -348,8 +346,8 @@ TEST_F(GraphEditorsTest, CurveViewDrawsTheEngineShapeOfItsValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + (c.analog ? " analog" : "") + (c.reverse ? " reversed" : ""));
-        auto view = UIBaseView::Create<UICurveView>(CGRectMake(0, 0, 34, 34), nullptr, nullptr, "e1as",
-                                                    editor.get(), "", uitest::GreyStyle(0.5), c.analog, c.reverse);
+        auto view = UIBaseView::Create<UICurveView>(CGRectMake(0, 0, 34, 34), nullptr, nullptr, "e1as", editor.get(),
+                                                    "", uitest::GreyStyle(0.5), c.analog, c.reverse);
         view->setControlValue(c.value);
         ASSERT_TRUE(uitest::Render(*view, 1.0));
         // A 1-point frame: 30 inner points, 31 columns.
@@ -363,10 +361,9 @@ protected:
     std::shared_ptr<UIADSREnvelopeView> Envelope(float attack, float decay, float release) {
         static const char* const kTags[] = {"e1il", "e1at", "e1al", "e1as", "e1dt", "e1sl",
                                             "e1ds", "e1rt", "e1fl", "e1rs", "e1et"};
-        auto view = UIBaseView::Create<UIADSREnvelopeView>(CGRectMake(10, 10, 380, 120), nullptr, nullptr, kTags, 11,
-                                                           editor.get(), "", UIColor::blackColor(),
-                                                           UIColor::whiteColor(), UIColor::greenColor(),
-                                                           UIColor::greenColor(), UIColor::redColor());
+        auto view = UIBaseView::Create<UIADSREnvelopeView>(
+            CGRectMake(10, 10, 380, 120), nullptr, nullptr, kTags, 11, editor.get(), "", UIColor::blackColor(),
+            UIColor::whiteColor(), UIColor::greenColor(), UIColor::greenColor(), UIColor::redColor());
         const float values[] = {0, attack, 1, 0.5f, decay, 0.5f, 0.5f, release, 0, 0.5f, 0};
         for (int i = 0; i < 11; ++i) {
             view->setControlTag(Index(kTags[i]));
@@ -390,10 +387,10 @@ TEST_F(EnvelopeTest, SegmentsShareTheWidthByTheirLengths) {
         double x;
         int segment;
     } cases[] = {
-        {0, 0, 0, 0, 0},     {0, 0, 0, 124, 0},   {0, 0, 0, 125, 1},  {0, 0, 0, 250, 2},
-        {0, 0, 0, 375, -1},  // 3 x 125 = 375: the last columns belong to no segment
-        {1, 0, 0, 369, 0},   // 128 x 376 / 130 = 370
-        {1, 0, 0, 370, 1},   {1, 0, 0, -3, -1},
+        {0, 0, 0, 0, 0},   {0, 0, 0, 124, 0},  {0, 0, 0, 125, 1},
+        {0, 0, 0, 250, 2}, {0, 0, 0, 375, -1},  // 3 x 125 = 375: the last columns belong to no segment
+        {1, 0, 0, 369, 0},                      // 128 x 376 / 130 = 370
+        {1, 0, 0, 370, 1}, {1, 0, 0, -3, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.a) + " at " + std::to_string(c.x));
@@ -467,16 +464,16 @@ TEST_F(ResponseTest, DisplaysTakeNoTouches) {
     static const char* const kLoFi[] = {"lfbd", "lfsh", "lfam"};
     static const char* const kFilter[] = {"f1ft", "f1bo", "f1cf", "f1re", "f1gn"};
     std::vector<std::shared_ptr<UIBaseControl>> views = {
-        UIBaseView::Create<UIPhaserSpectrumView>(
-            CGRectMake(10, 10, 345, 72), nullptr, nullptr, kPhaser, 5, editor.get(), "", UIColor::greenColor(),
-            UIColor::greenColor(), UIColor::blackColor(), UIColor::whiteColor(), UIColor::grayColor(),
-            UIColor::whiteColor(), UIColor::yellowColor(), UIColor::whiteColor(), 24, -24, 12, nullptr, 12, 16, 8,
-            false),
+        UIBaseView::Create<UIPhaserSpectrumView>(CGRectMake(10, 10, 345, 72), nullptr, nullptr, kPhaser, 5,
+                                                 editor.get(), "", UIColor::greenColor(), UIColor::greenColor(),
+                                                 UIColor::blackColor(), UIColor::whiteColor(), UIColor::grayColor(),
+                                                 UIColor::whiteColor(), UIColor::yellowColor(), UIColor::whiteColor(),
+                                                 24, -24, 12, nullptr, 12, 16, 8, false),
         UIBaseView::Create<UILoFiView>(CGRectMake(10, 100, 130, 130), nullptr, nullptr, kLoFi, 3, editor.get(), "",
                                        UIColor::blackColor(), UIColor::whiteColor(), UIColor::greenColor(),
                                        UIColor::greenColor()),
-        UIBaseView::Create<UIFilterDropdown>(CGRectMake(200, 100, 100, 40), nullptr, nullptr, kFilter, 5,
-                                             editor.get(), "", uitest::GreyStyle(0.3)),
+        UIBaseView::Create<UIFilterDropdown>(CGRectMake(200, 100, 100, 40), nullptr, nullptr, kFilter, 5, editor.get(),
+                                             "", uitest::GreyStyle(0.3)),
     };
     for (const auto& view : views) {
         SCOPED_TRACE(view->className());
@@ -484,7 +481,8 @@ TEST_F(ResponseTest, DisplaysTakeNoTouches) {
         ASSERT_TRUE(uitest::Render(*view, 1.0));
         const CGRect f = view->frame();
         const size_t logged = editor->log().size();
-        Drag(CGPointMake(CGRectGetMidX(f), CGRectGetMidY(f)), CGPointMake(CGRectGetMidX(f) + 20, CGRectGetMidY(f) - 20));
+        Drag(CGPointMake(CGRectGetMidX(f), CGRectGetMidY(f)),
+             CGPointMake(CGRectGetMidX(f) + 20, CGRectGetMidY(f) - 20));
         EXPECT_EQ(editor->log().size(), logged);
         view->removeFromSuperview();
     }

@@ -19,8 +19,8 @@ protected:
             tabs->addChildView(std::make_shared<UIViewContainer>(CGRectMake(0, 0, 100, 100), nullptr, nullptr, 0, 0));
         }
         root->addSubview(tabs);
-        slot = UIBaseView::Create<UIInsertDropdown>(CGRectMake(100, 100, 10, 10), Strip(2), nullptr, "i1",
-                                                    editor.get(), "", uitest::PlainStyle(UIColor::blackColor()),
+        slot = UIBaseView::Create<UIInsertDropdown>(CGRectMake(100, 100, 10, 10), Strip(2), nullptr, "i1", editor.get(),
+                                                    "", uitest::PlainStyle(UIColor::blackColor()),
                                                     uitest::PlainStyle(UIColor::redColor()), tabs.get());
         root->addSubview(slot);
     }

@@ -69,8 +69,8 @@ protected:
         editor.setTopView(root.get());
     }
     std::shared_ptr<UIKWMenu> menuOf(int items, const char* title = "Title") {
-        auto menu = UIKWMenu::initWithControl(control.get(), &editor, Looks(), title ? std::optional<std::string>(title)
-                                                                                     : std::nullopt);
+        auto menu = UIKWMenu::initWithControl(control.get(), &editor, Looks(),
+                                              title ? std::optional<std::string>(title) : std::nullopt);
         for (int i = 0; i < items; ++i) menu->addMenuItem("Item " + std::to_string(i), i);
         return menu;
     }

@@ -103,14 +103,14 @@ TEST_F(KnobTest, ValueShowsItsFrameClampedAndRedrawsOnlyWhenTheFrameMoves) {
         float value;
         int frame;
     } cases[] = {
-        {128, 0.0f, 0},  {128, 0.5f, 63}, {128, 1.0f, 127}, {128, 1.2f, 127}, {128, -0.4f, 0},
-        {128, NAN, 0},   {127, 0.5f, 63}, {127, 1.0f, 126}, {1, 0.7f, 0},
+        {128, 0.0f, 0}, {128, 0.5f, 63}, {128, 1.0f, 127}, {128, 1.2f, 127}, {128, -0.4f, 0},
+        {128, NAN, 0},  {127, 0.5f, 63}, {127, 1.0f, 126}, {1, 0.7f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.frames) + " frames at " + std::to_string(c.value));
         EXPECT_EQ(UIValueDrag::FrameIndex(c.value, c.frames), c.frame);
-        auto knob = UIBaseView::Create<UIKnobControl>(CGRectMake(0, 0, 32, 32), Strip(c.frames, 4, 4), nullptr,
-                                                      "o1a1", editor.get(), "", false, 64.0f);
+        auto knob = UIBaseView::Create<UIKnobControl>(CGRectMake(0, 0, 32, 32), Strip(c.frames, 4, 4), nullptr, "o1a1",
+                                                      editor.get(), "", false, 64.0f);
         knob->setControlValue(0.25f);
         knob->setControlValue(c.value);
         EXPECT_EQ(knob->getImageIndex(), c.frame);
@@ -151,8 +151,8 @@ TEST_F(KnobTest, DragGetsFinerAwayFromTheKnob) {
         double widths;
         float value;
     } cases[] = {
-        {0.25f, 32, 0, 0.75f},    {0.25f, 32, 2.5, 0.5f},  {0.25f, 32, 1.0, 0.65f}, {0.25f, 32, 63.0 / 64, 0.75f},
-        {0.25f, 32, 10, 0.3f},    {0.5f, 40, 0, 1.0f},     {0.5f, -40, 0, 0.0f},
+        {0.25f, 32, 0, 0.75f}, {0.25f, 32, 2.5, 0.5f}, {0.25f, 32, 1.0, 0.65f}, {0.25f, 32, 63.0 / 64, 0.75f},
+        {0.25f, 32, 10, 0.3f}, {0.5f, 40, 0, 1.0f},    {0.5f, -40, 0, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rise) + " up at " + std::to_string(c.widths) + " widths");
@@ -213,9 +213,9 @@ TEST_F(KnobTest, OneGestureIsOneEditAndATapTogglesTheControlMenu) {
     Tick(0.4);
     window->touchMove(1, CGPointMake(116, 100));
     window->touchUp(1, CGPointMake(116, 100));
-    EXPECT_EQ(LogSince(mark), (std::vector<std::string>{"beginEdit: UIKnobControl",
-                                                        "onControlValueChanged: UIKnobControl 0.5",
-                                                        "endEdit: UIKnobControl"}));
+    EXPECT_EQ(LogSince(mark),
+              (std::vector<std::string>{"beginEdit: UIKnobControl", "onControlValueChanged: UIKnobControl 0.5",
+                                        "endEdit: UIKnobControl"}));
 
     // A tap opens the control menu and leaves the value; the next tap closes it.
     mark = editor->log().size();
@@ -348,10 +348,10 @@ TEST_F(KnobTest, AmountKnobDragsTheSlotAmountAndTapsTheMenu) {
         Tick(1.0);
     }
     EXPECT_EQ(LogSince(mark),
-              (std::vector<std::string>{
-                  "beginEdit: UIModulationAmountKnob", "cancelEdit: UIModulationAmountKnob",
-                  "showPopupMenuForControl: UIModulationAmountKnob", "beginEdit: UIModulationAmountKnob",
-                  "cancelEdit: UIModulationAmountKnob", "hidePopupMenuForControl: UIModulationAmountKnob"}));
+              (std::vector<std::string>{"beginEdit: UIModulationAmountKnob", "cancelEdit: UIModulationAmountKnob",
+                                        "showPopupMenuForControl: UIModulationAmountKnob",
+                                        "beginEdit: UIModulationAmountKnob", "cancelEdit: UIModulationAmountKnob",
+                                        "hidePopupMenuForControl: UIModulationAmountKnob"}));
 }
 
 TEST_F(KnobTest, AmountKnobShowsItsUnipolarStripOnlyForAScalingSlot) {

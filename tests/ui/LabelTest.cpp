@@ -48,8 +48,8 @@ protected:
     }
     // Multi-line, inner height 100 (2-point frame on each side).
     std::shared_ptr<UILabelControl> Wrapped(const std::string& text) {
-        auto label = UIBaseView::Create<UILabelControl>(CGRectMake(0, 0, 180, 104), nullptr, style, text, true,
-                                                        &editor);
+        auto label =
+            UIBaseView::Create<UILabelControl>(CGRectMake(0, 0, 180, 104), nullptr, style, text, true, &editor);
         window->addSubview(label);
         DispatchQueue::main().drain();
         return label;
@@ -103,8 +103,8 @@ TEST_F(LabelTest, WrappedTextScrollsWithinItsRangeUnderAFingerAndDoesNotFling) {
 TEST_F(LabelTest, OneLineAndShadowLabelsLetTouchesThroughToTheControlBehind) {
     auto behind = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 200, 200), nullptr, nullptr, nullptr, &editor);
     window->addSubview(behind);
-    auto caption = UIBaseView::Create<UILabelControl>(CGRectMake(10, 10, 100, 60), nullptr, style, "Cutoff", false,
-                                                      &editor);
+    auto caption =
+        UIBaseView::Create<UILabelControl>(CGRectMake(10, 10, 100, 60), nullptr, style, "Cutoff", false, &editor);
     window->addSubview(caption);
     auto strip = UIImageList::initWithImage(UIImage::imageNamed("keyc.png"), false);
     ASSERT_TRUE(strip);

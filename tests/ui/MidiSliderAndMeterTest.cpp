@@ -27,8 +27,8 @@ protected:
     }
     std::shared_ptr<UIMidiSlider> Wheel(int type, CGRect frame = CGRectMake(100, 100, 20, 200),
                                         UIImageListPtr handle = nullptr) {
-        auto wheel = UIBaseView::Create<UIMidiSlider>(frame, nullptr, nullptr, type == 1 ? "PBND" : "MODW", &editor,
-                                                      "", 0.0f, handle, type);
+        auto wheel = UIBaseView::Create<UIMidiSlider>(frame, nullptr, nullptr, type == 1 ? "PBND" : "MODW", &editor, "",
+                                                      0.0f, handle, type);
         window->addSubview(wheel);
         return wheel;
     }
@@ -102,10 +102,8 @@ TEST_F(MidiSliderTest, IncomingMidiMovesTheWheelUnlessAFingerHoldsItOrItIsAnothe
         bool taken;
         float value;
     } cases[] = {
-        {"modulation", 11, 0, 1, 127, true, 1.0f},
-        {"another controller", 11, 0, 7, 0, false, 1.0f},
-        {"another channel", 11, 2, 1, 0, false, 1.0f},
-        {"pitch bend", 14, 0, 0, 0, false, 1.0f},
+        {"modulation", 11, 0, 1, 127, true, 1.0f},        {"another controller", 11, 0, 7, 0, false, 1.0f},
+        {"another channel", 11, 2, 1, 0, false, 1.0f},    {"pitch bend", 14, 0, 0, 0, false, 1.0f},
         {"half way", 11, 0, 1, 64, true, 64.0f / 127.0f},
     };
     for (const Case& c : cases) {
@@ -147,7 +145,10 @@ TEST_F(MidiSliderTest, TheHandleAndTheFrameFollowTheValue) {
         float value;
         double top;   // of the vertical wheel's handle
         double left;  // of the horizontal wheel's handle
-    } cases[] = {{0.0f, 200 - hh, 0}, {1.0f, 0, 200 - hw}, {1.7f, 0, 200 - hw}, {0.5f, std::trunc((200 - hh) / 2), std::trunc((200 - hw) / 2)}};
+    } cases[] = {{0.0f, 200 - hh, 0},
+                 {1.0f, 0, 200 - hw},
+                 {1.7f, 0, 200 - hw},
+                 {0.5f, std::trunc((200 - hh) / 2), std::trunc((200 - hw) / 2)}};
     for (const Case& c : cases) {
         vertical->setControlValue(c.value);
         horizontal->setControlValue(c.value);

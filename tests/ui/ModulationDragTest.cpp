@@ -119,8 +119,8 @@ TEST_F(ModulationDragTest, TargetChangesOnlyToControlsThatTakeTheSource) {
     auto slider = UIBaseView::Create<UISliderControl>(CGRectMake(100, 300, 25, 60), nullptr, nullptr, "o1a2",
                                                       editor.get(), "", false, 0.0f, nullptr);
     root->addSubview(slider);
-    auto refusing = UIBaseView::Create<UIBaseControl>(CGRectMake(250, 250, 30, 30), nullptr, nullptr, "o1a3",
-                                                      editor.get());
+    auto refusing =
+        UIBaseView::Create<UIBaseControl>(CGRectMake(250, 250, 30, 30), nullptr, nullptr, "o1a3", editor.get());
     root->addSubview(refusing);
     window->touchDown(1, CGPointMake(20, 20));
     Tick(0.25);

@@ -213,9 +213,8 @@ TEST_F(ModulationDropdownTest, TheTargetDropdownListsTargetsByGroup) {
     const size_t start = editor->log().size();
     EXPECT_TRUE(d->updateValueFromMenu(menu));
     EXPECT_EQ(d->getControlValue(), 0.0f);
-    EXPECT_EQ(LogFrom(start),
-              (std::vector<std::string>{"onControlValueChanged: UIModulationParameterDropdown #" +
-                                        std::to_string(target) + " 0"}));
+    EXPECT_EQ(LogFrom(start), (std::vector<std::string>{"onControlValueChanged: UIModulationParameterDropdown #" +
+                                                        std::to_string(target) + " 0"}));
 }
 
 }  // namespace

@@ -86,7 +86,9 @@ TEST_F(UIOctaveDropdownTest, TheInstalledListsNameTheOctaveAndTheSemitone) {
         ASSERT_NE(c.dropdown->getMenu(), nullptr);
         const auto& items = c.dropdown->getMenu()->menuItems();
         // A separator and the MIDI-learn rows (ids from 3001) follow the list's.
-        EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const SMenuItem& i) { return i.type == SMenuItem::kItem && i.id < 3001; }), c.rows);
+        EXPECT_EQ(std::count_if(items.begin(), items.end(),
+                                [](const SMenuItem& i) { return i.type == SMenuItem::kItem && i.id < 3001; }),
+                  c.rows);
         ASSERT_NE(c.dropdown->getMenu()->selectedItem(), nullptr);
         EXPECT_EQ(c.dropdown->getMenu()->selectedItem()->text, c.shown);
         editor->hideMenu(c.dropdown->getMenu());

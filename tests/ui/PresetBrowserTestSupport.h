@@ -55,7 +55,8 @@ protected:
     // The texts of a menu's rows, separators as "-".
     static std::vector<std::string> Texts(const UIKWMenu& menu) {
         std::vector<std::string> texts;
-        for (const SMenuItem& item : menu.menuItems()) texts.push_back(item.type == SMenuItem::kSeparator ? "-" : item.text);
+        for (const SMenuItem& item : menu.menuItems())
+            texts.push_back(item.type == SMenuItem::kSeparator ? "-" : item.text);
         return texts;
     }
     // Chooses the item of that id in the menu or the sub-menus it opens.

@@ -150,7 +150,8 @@ TEST_F(PresetDropdownTest, ChoicesReportThePresetsIndexAndCommandsGoToTheEditor)
     editor->setDefaultPreset("Bravo");
     Choose(*dropdown, menu, UIPresetDropdown::kLoadDefault);
     EXPECT_EQ(dropdown->getCurrentPreset(), Find("Bravo"));
-    EXPECT_EQ(editor->log().back(), "onControlValueChanged: UIPresetDropdown " + std::to_string(Find("Bravo")->m_nIndex));
+    EXPECT_EQ(editor->log().back(),
+              "onControlValueChanged: UIPresetDropdown " + std::to_string(Find("Bravo")->m_nIndex));
 
     // A recent preset is loaded by its index in the library, which is no menu id.
     Find("Charlie")->m_nIndex = 9;

@@ -113,9 +113,9 @@ TEST_F(PresetListboxTest, ASelectedRowOffThePageStandsHalfAPageBelowTheTop) {
 }
 
 TEST_F(PresetListboxTest, AHeldPressThenAMoveDragsTheRowOntoTheProgramsList) {
-    auto programs = UIBaseView::Create<UIListbox>(CGRectMake(300, 0, 200, 100), nullptr, nullptr, nullptr,
-                                                  editor.get(), "", nullptr, uitest::GreyStyle(0.3),
-                                                  uitest::GreyStyle(0.6), nullptr, 18, 2, 8, 0, false, false);
+    auto programs = UIBaseView::Create<UIListbox>(CGRectMake(300, 0, 200, 100), nullptr, nullptr, nullptr, editor.get(),
+                                                  "", nullptr, uitest::GreyStyle(0.3), uitest::GreyStyle(0.6), nullptr,
+                                                  18, 2, 8, 0, false, false);
     for (const char* text : {"P1", "P2", "P3"}) programs->addItem(text, 0);
     root->addSubview(programs);
 

@@ -28,9 +28,9 @@ class PresetSaveDropdownTest : public uitest::PresetBrowserTest {
 protected:
     void SetUp() override {
         PresetBrowserTest::SetUp();
-        button = UIBaseView::Create<UIPresetSaveDropdown>(CGRectMake(10, 10, 80, 24), nullptr, nullptr, "PRSV",
-                                                          editor.get(), "", uitest::GreyStyle(0.2),
-                                                          uitest::GreyStyle(0.8), "Save");
+        button =
+            UIBaseView::Create<UIPresetSaveDropdown>(CGRectMake(10, 10, 80, 24), nullptr, nullptr, "PRSV", editor.get(),
+                                                     "", uitest::GreyStyle(0.2), uitest::GreyStyle(0.8), "Save");
         root->addSubview(button);
     }
     void TearDown() override {

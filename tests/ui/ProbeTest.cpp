@@ -70,10 +70,10 @@ TEST(ProbeExecutable, RunsAScriptEndToEnd) {
     EXPECT_TRUE(uitest::IsColor(all->pixelAt(2, 2), 0, 0, 255));
     EXPECT_TRUE(std::filesystem::exists(folder.File("panel.png")));
     const std::string json = testsupport::ReadTextFile(folder.File("tree.json"));
-    for (const char* field : {"\"views\":", "\"class\": \"UIWindow\"", "\"class\": \"UIView\"", "\"name\": \"_panel\"",
-                              "\"frame\": [30, 15, 42, 42]", "\"tag\": \"o1a1\"", "\"image_frame\": 127",
-                              "\"value\": null", "\"redraws\": ", "\"hidden\": false", "\"children\": [",
-                              "\"log\": [\n  \"addView:withName: _panel\"\n]"}) {
+    for (const char* field :
+         {"\"views\":", "\"class\": \"UIWindow\"", "\"class\": \"UIView\"", "\"name\": \"_panel\"",
+          "\"frame\": [30, 15, 42, 42]", "\"tag\": \"o1a1\"", "\"image_frame\": 127", "\"value\": null",
+          "\"redraws\": ", "\"hidden\": false", "\"children\": [", "\"log\": [\n  \"addView:withName: _panel\"\n]"}) {
         EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;
     }
 }
@@ -102,10 +102,10 @@ TEST(ProbeExecutable, ModulationSourceDropsOnAKnobBuiltFromRows) {
                               "dump tree.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string json = testsupport::ReadTextFile(folder.File("tree.json"));
-    for (const char* field : {"\"class\": \"UIKnobControl\"", "\"class\": \"UISliderControl\"",
-                              "\"class\": \"UIModulationAmountKnob\"", "\"class\": \"UIModulationSourceButton\"",
-                              "\"onModulationSourceDragged:ParameterId: 13 ", "\"beginEdit: o1a1\"",
-                              "\"endEdit: o1a1\""}) {
+    for (const char* field :
+         {"\"class\": \"UIKnobControl\"", "\"class\": \"UISliderControl\"", "\"class\": \"UIModulationAmountKnob\"",
+          "\"class\": \"UIModulationSourceButton\"", "\"onModulationSourceDragged:ParameterId: 13 ",
+          "\"beginEdit: o1a1\"", "\"endEdit: o1a1\""}) {
         EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;
     }
 }
@@ -116,7 +116,8 @@ TEST(ProbeExecutable, BadLineStopsTheScriptWithItsNumberAndReason) {
         const char* error;
     };
     const Case cases[] = {
-        {"root 100 100\n\nwiggle 1 2\npng never.png\n", "3: unknown command \"wiggle\" (mirovel-ui --help lists them)\n"},
+        {"root 100 100\n\nwiggle 1 2\npng never.png\n",
+         "3: unknown command \"wiggle\" (mirovel-ui --help lists them)\n"},
         {"tap 1 1\n", "1: no root view yet (root W H [SCALE] or editor W H comes first)\n"},
         {"editor 1024\n", "1: expected: editor W H [SCREEN_W SCREEN_H]\n"},
         {"editor 1024 0\n", "1: the view and the screen are 1 to 8192 points wide and high\n"},
@@ -146,9 +147,10 @@ TEST(ProbeExecutable, HelpDocumentsEveryCommandAndStandardInputRuns) {
     testsupport::TempFolder folder;
     const SRun help = RunProbe(folder, "", "--help");
     ASSERT_EQ(help.status, 0);
-    for (const char* command : {"root W H [SCALE]", "editor W H [SCREEN_W SCREEN_H]", "skin CLASS [SCALE]", "rows FILE", "dialog FILE NAME X Y [modal]", "show NAME X Y [modal]", "down ID X Y", "move ID X Y", "up ID X Y", "tap X Y",
-                                "drag X1 Y1 X2 Y2 SECONDS", "tick SECONDS", "drain", "set TAG VALUE", "get TAG",
-                                "answer BUTTON", "png FILE [VIEWNAME]", "dump FILE"}) {
+    for (const char* command : {"root W H [SCALE]", "editor W H [SCREEN_W SCREEN_H]", "skin CLASS [SCALE]", "rows FILE",
+                                "dialog FILE NAME X Y [modal]", "show NAME X Y [modal]", "down ID X Y", "move ID X Y",
+                                "up ID X Y", "tap X Y", "drag X1 Y1 X2 Y2 SECONDS", "tick SECONDS", "drain",
+                                "set TAG VALUE", "get TAG", "answer BUTTON", "png FILE [VIEWNAME]", "dump FILE"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
     testsupport::WriteTextFile(folder.File("in.txt"), "root 10 10\nget o1a1\n");
@@ -175,8 +177,9 @@ TEST(ProbeExecutable, TheEditorCommandShowsTheSkinTheFitRulePicksAndDrivesTheRea
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         testsupport::TempFolder folder;
-        testsupport::WriteTextFile(folder.File("knob.rows"), "image knob 2_knob_big.png 128\n"
-                                                             "UIImageView 10,10,42,42 image=knob name=_knob tag=o1a1\n");
+        testsupport::WriteTextFile(folder.File("knob.rows"),
+                                   "image knob 2_knob_big.png 128\n"
+                                   "UIImageView 10,10,42,42 image=knob name=_knob tag=o1a1\n");
         const SRun run = RunProbe(folder, std::string(c.command) +
                                               "\nrows knob.rows\nset o1a1 0.5\nget o1a1\ntick 0.1\n"
                                               "png editor.png\npng knob.png _knob\ndump tree.json\n");
@@ -197,8 +200,9 @@ TEST(ProbeExecutable, TheEditorCommandShowsTheSkinTheFitRulePicksAndDrivesTheRea
 
 TEST(ProbeExecutable, ShowOpensADialogOfTheEditorsSkin) {
     testsupport::TempFolder folder;
-    const SRun run = RunProbe(folder, "editor 1024 335 1024 768\nshow FileDialog -1 -1 modal\ntick 0.6\n"
-                                      "dump tree.json\nshow FileDialog 0 0 wide\n");
+    const SRun run = RunProbe(folder,
+                              "editor 1024 335 1024 768\nshow FileDialog -1 -1 modal\ntick 0.6\n"
+                              "dump tree.json\nshow FileDialog 0 0 wide\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("5: expected: show NAME X Y [modal]\n", 0), 0u) << run.err;
     const std::string json = testsupport::ReadTextFile(folder.File("tree.json"));

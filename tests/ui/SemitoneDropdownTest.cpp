@@ -14,8 +14,8 @@ class UISemitoneDropdownTest : public uitest::DropdownTest {
 protected:
     std::shared_ptr<Semitones> make() {
         list = uitest::NumberedList(12, "s");
-        auto d = UIBaseView::Create<Semitones>(CGRectMake(100, 100, 60, 20), nullptr, nullptr, "mtun", editor.get(),
-                                               "", uitest::PlainStyle(UIColor::blackColor()));
+        auto d = UIBaseView::Create<Semitones>(CGRectMake(100, 100, 60, 20), nullptr, nullptr, "mtun", editor.get(), "",
+                                               uitest::PlainStyle(UIColor::blackColor()));
         d->useList(list.get());
         root->addSubview(d);
         return d;
@@ -28,8 +28,8 @@ TEST_F(UISemitoneDropdownTest, ValueSplitsIntoOctaveAndSemitone) {
     struct Case {
         int q;
         int octave, semitone;
-    } cases[] = {{8192, 0, 0}, {8064, -1, 11}, {8192 + 64, 0, 0}, {8192 + 65, 0, 1},
-                 {8192 - 63, 0, 0}, {8192 - 64, -1, 11}, {16256, 5, 3}, {0, -6, 8}};
+    } cases[] = {{8192, 0, 0},      {8064, -1, 11},      {8192 + 64, 0, 0}, {8192 + 65, 0, 1},
+                 {8192 - 63, 0, 0}, {8192 - 64, -1, 11}, {16256, 5, 3},     {0, -6, 8}};
     for (const Case& c : cases) {
         d->setControlValue(static_cast<float>(c.q) / 16256.0f);
         EXPECT_EQ(d->getOctave(), c.octave) << c.q;

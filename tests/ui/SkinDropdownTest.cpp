@@ -20,7 +20,8 @@ protected:
     }
     std::vector<std::pair<std::string, int>> rows(const UIKWMenu& menu) const {
         std::vector<std::pair<std::string, int>> found;
-        for (const SMenuItem& item : menu.menuItems()) found.emplace_back(item.type == SMenuItem::kItem ? item.text : "-", item.id);
+        for (const SMenuItem& item : menu.menuItems())
+            found.emplace_back(item.type == SMenuItem::kItem ? item.text : "-", item.id);
         return found;
     }
 };
@@ -62,9 +63,9 @@ TEST_F(UISkinDropdownTest, ChoosingTheOtherSetIsOneEditAndTheCurrentOneNone) {
     EXPECT_TRUE(LogFrom(start).empty());
     EXPECT_EQ(d->getControlValue(), 0.0f);
     TapRow(*d->getMenu(), "Metallic Skin");
-    EXPECT_EQ(LogFrom(start), (std::vector<std::string>{"beginEdit: UISkinDropdown",
-                                                        "onControlValueChanged: UISkinDropdown 1",
-                                                        "endEdit: UISkinDropdown"}));
+    EXPECT_EQ(LogFrom(start),
+              (std::vector<std::string>{"beginEdit: UISkinDropdown", "onControlValueChanged: UISkinDropdown 1",
+                                        "endEdit: UISkinDropdown"}));
     EXPECT_EQ(d->getControlValue(), 1.0f);
     // Back the other way.
     start = editor->log().size();

@@ -17,8 +17,8 @@ class TextTest : public uitest::UiTest {};
 
 // The installed family that pango picks for a font.
 std::string InstalledFamily(const UIFontPtr& font) {
-    PangoFont* loaded = pango_font_map_load_font(platform::SharedFontMap(), platform::MeasuringContext(),
-                                                 font->description());
+    PangoFont* loaded =
+        pango_font_map_load_font(platform::SharedFontMap(), platform::MeasuringContext(), font->description());
     if (loaded == nullptr) return "";
     PangoFontDescription* d = pango_font_describe(loaded);
     std::string family = pango_font_description_get_family(d);
@@ -59,9 +59,10 @@ TEST_F(TextTest, FamiliesListFacesThatTheStylesCanClassify) {
     }
     const auto arial = UIFont::fontNamesForFamilyName("Arial");
     ASSERT_EQ(arial.size(), 4u);
-    EXPECT_EQ(std::count_if(arial.begin(), arial.end(), [](const std::string& n) {
-                  return n.find("Bold") == std::string::npos && n.find("Italic") == std::string::npos;
-              }),
+    EXPECT_EQ(std::count_if(arial.begin(), arial.end(),
+                            [](const std::string& n) {
+                                return n.find("Bold") == std::string::npos && n.find("Italic") == std::string::npos;
+                            }),
               1);
     EXPECT_TRUE(UIFont::fontNamesForFamilyName("SF UI Display Med").empty());
     EXPECT_EQ(UIFont::fontWithName("SF UI Display Med", 11), nullptr);
@@ -99,9 +100,8 @@ TEST_F(TextTest, TextMeasuresTheSameEveryTimeAndWrapsOrTruncatesInANarrowBox) {
     EXPECT_LE(narrow.size.width, 60.0);
     EXPECT_GT(narrow.size.height, 2 * line);
     // Truncated in 60 points: one line no wider than the box.
-    const CGRect cut = NSStringDrawing::boundingRectWithSize(text, CGSizeMake(60, 1000),
-                                                             NSStringDrawingUsesLineFragmentOrigin,
-                                                             Attributes(NSLineBreakByTruncatingTail));
+    const CGRect cut = NSStringDrawing::boundingRectWithSize(
+        text, CGSizeMake(60, 1000), NSStringDrawingUsesLineFragmentOrigin, Attributes(NSLineBreakByTruncatingTail));
     EXPECT_LE(cut.size.width, 60.0);
     EXPECT_NEAR(cut.size.height, line, 0.5);
     // Word-wrapped but limited to the height of one line, with the last line truncated.
@@ -166,7 +166,8 @@ TEST_F(TextTest, DrawnTextIsAlignedAndStaysInsideItsRectangle) {
 }
 
 TEST_F(TextTest, AttributedTextDrawsEachRunInItsOwnColour) {
-    NSAttributedString text("RRRR", NSStringAttributes{UIFont::fontWithName("Arial-Bold", 20), UIColor::redColor(), nullptr});
+    NSAttributedString text("RRRR",
+                            NSStringAttributes{UIFont::fontWithName("Arial-Bold", 20), UIColor::redColor(), nullptr});
     text.append("BBBB", NSStringAttributes{UIFont::fontWithName("Arial-Bold", 20), UIColor::blueColor(), nullptr});
     EXPECT_EQ(text.string(), "RRRRBBBB");
     const CGSize size = text.size();

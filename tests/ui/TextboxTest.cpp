@@ -39,8 +39,8 @@ protected:
         return box;
     }
     std::shared_ptr<UITempoTextboxControl> Tempo() {
-        auto box = UIBaseView::Create<UITempoTextboxControl>(CGRectMake(0, 0, 80, 30), &editor, "TEMP",
-                                                             "_tempoTextbox", style, disabled);
+        auto box = UIBaseView::Create<UITempoTextboxControl>(CGRectMake(0, 0, 80, 30), &editor, "TEMP", "_tempoTextbox",
+                                                             style, disabled);
         window->addSubview(box);
         return box;
     }

@@ -61,8 +61,8 @@ TEST_F(TouchTest, TwoTouchesKeepTheirIdsAndAFingerIsOnlyDownOnce) {
     ASSERT_TRUE(window->touchUp(7, CGPointMake(22, 20)));
     EXPECT_FALSE(window->touchUp(7, CGPointMake(22, 20)));
     EXPECT_FALSE(window->touchMove(9, CGPointMake(0, 0)));
-    EXPECT_EQ(view->calls, (std::vector<std::string>{"began 7 10,10", "began 3 20,20", "moved 7 11,10",
-                                                     "ended 3 20,21", "ended 7 12,10"}));
+    EXPECT_EQ(view->calls, (std::vector<std::string>{"began 7 10,10", "began 3 20,20", "moved 7 11,10", "ended 3 20,21",
+                                                     "ended 7 12,10"}));
 }
 
 TEST_F(TouchTest, SecondFingerSkipsAViewWithoutMultipleTouchAndAnExclusiveOne) {

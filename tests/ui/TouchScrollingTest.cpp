@@ -140,8 +140,10 @@ TEST_F(TouchScrollingTest, AtTheEndsTheListsStopAndTheMenuHoldsOn) {
         ASSERT_TRUE(s.getAnimating());
         const int steps = s.runFling();
         EXPECT_EQ(s._topOffset, 0);
-        if (variant->stopsAtEnds) EXPECT_LT(steps, 100);
-        else EXPECT_GE(steps, 140);
+        if (variant->stopsAtEnds)
+            EXPECT_LT(steps, 100);
+        else
+            EXPECT_GE(steps, 140);
     }
 }
 

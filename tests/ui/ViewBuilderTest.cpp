@@ -5,18 +5,18 @@
 #include <vector>
 
 #include "platform/coregraphics/CGGeometryHelpers.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tools/ui/CRecordingEditor.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "ui/framework/UIFrame.h"
+#include "ui/framework/UIImageStripView.h"
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMidiSlider.h"
 #include "ui/framework/UIMultilineLabel.h"
 #include "ui/framework/UITempoTextboxControl.h"
 #include "ui/framework/UITextboxControl.h"
-#include "ui/framework/UIVolumeMeter.h"
-#include "ui/framework/UIImageStripView.h"
 #include "ui/framework/UIViewBuilder.h"
+#include "ui/framework/UIVolumeMeter.h"
 
 namespace {
 
@@ -43,13 +43,14 @@ protected:
 };
 
 TEST_F(ViewBuilderTest, RowsBecomeNestedViewsWithTheirFramesNamesTagsAndLooks) {
-    ASSERT_TRUE(Build("color Back 255 0 0 255\n"
-                      "image knob 2_knob_big.png 128\n"
-                      "# a section with a knob\n"
-                      "UIView 10,20,200,100 color=Back name=_section\n"
-                      "  UIImageView 5,5,42,42 image=knob index=64 tag=o1a1\n"
-                      "  UIView 60,5,20,20 alpha=0.5 hidden=YES\n"
-                      "UIImageView 0,0,0,0 image=knob\n"))
+    ASSERT_TRUE(
+        Build("color Back 255 0 0 255\n"
+              "image knob 2_knob_big.png 128\n"
+              "# a section with a knob\n"
+              "UIView 10,20,200,100 color=Back name=_section\n"
+              "  UIImageView 5,5,42,42 image=knob index=64 tag=o1a1\n"
+              "  UIView 60,5,20,20 alpha=0.5 hidden=YES\n"
+              "UIImageView 0,0,0,0 image=knob\n"))
         << error;
     ASSERT_EQ(window->subviews().size(), 2u);
     const UIViewPtr& section = window->subviews()[0];
@@ -79,16 +80,17 @@ TEST_F(ViewBuilderTest, RowsBecomeNestedViewsWithTheirFramesNamesTagsAndLooks) {
 }
 
 TEST_F(ViewBuilderTest, RepeatedRowOfKnobsWithShadowsAndAPageCopiedWithTagsRenamed) {
-    ASSERT_TRUE(Build("image knob white303_32.png 127\n"
-                      "image shadow knob_shadow.png 1\n"
-                      "define knob\n"
-                      "  UIImageView -2,1,36,36 image=shadow\n"
-                      "  UIImageView 0,0,32,32 image=knob tag=$tag alpha=$fade\n"
-                      "define page\n"
-                      "  UIView 0,0,300,60 name=_page$index\n"
-                      "    repeat knob at=9,10 step=60,0 tag=o1a1,o1a2,o1a3\n"
-                      "use page at=0,0 fade=1\n"
-                      "use page at=0,70 rename=o1:o2 fade=0.5\n"))
+    ASSERT_TRUE(
+        Build("image knob white303_32.png 127\n"
+              "image shadow knob_shadow.png 1\n"
+              "define knob\n"
+              "  UIImageView -2,1,36,36 image=shadow\n"
+              "  UIImageView 0,0,32,32 image=knob tag=$tag alpha=$fade\n"
+              "define page\n"
+              "  UIView 0,0,300,60 name=_page$index\n"
+              "    repeat knob at=9,10 step=60,0 tag=o1a1,o1a2,o1a3\n"
+              "use page at=0,0 fade=1\n"
+              "use page at=0,70 rename=o1:o2 fade=0.5\n"))
         << error;
     ASSERT_EQ(window->subviews().size(), 2u);
     for (int page = 0; page < 2; ++page) {
@@ -113,20 +115,21 @@ TEST_F(ViewBuilderTest, RepeatedRowOfKnobsWithShadowsAndAPageCopiedWithTagsRenam
 // A taller layout spreads a block's rows by their place: each row moves by at, and further by
 // the last shift whose y it has reached; a nested block's rows count where they stand.
 TEST_F(ViewBuilderTest, AShiftSpreadsABlocksRowsApartByTheirPlace) {
-    ASSERT_TRUE(Build("define knob\n"
-                      "  UIView -10,-7,50,58\n"
-                      "  UIView 0,0,35,35\n"
-                      "define rows\n"
-                      "  UIView 5,2,20,20\n"
-                      "  use knob at=9,26\n"
-                      "  UIView 10,60,32,17\n"
-                      "  use knob at=9,78\n"
-                      "  UIView 0,112,52,17\n"
-                      "use rows at=1,0 shift=10:10,65:20\n"))
+    ASSERT_TRUE(
+        Build("define knob\n"
+              "  UIView -10,-7,50,58\n"
+              "  UIView 0,0,35,35\n"
+              "define rows\n"
+              "  UIView 5,2,20,20\n"
+              "  use knob at=9,26\n"
+              "  UIView 10,60,32,17\n"
+              "  use knob at=9,78\n"
+              "  UIView 0,112,52,17\n"
+              "use rows at=1,0 shift=10:10,65:20\n"))
         << error;
     std::vector<CGPoint> origins;
     for (const UIViewPtr& view : window->subviews()) origins.push_back(view->frame().origin);
-    const std::vector<CGPoint> expected = {CGPointMake(6, 2),  CGPointMake(0, 29),  CGPointMake(10, 36),
+    const std::vector<CGPoint> expected = {CGPointMake(6, 2),   CGPointMake(0, 29), CGPointMake(10, 36),
                                            CGPointMake(11, 70), CGPointMake(0, 91), CGPointMake(10, 98),
                                            CGPointMake(1, 132)};
     ASSERT_EQ(origins.size(), expected.size());
@@ -139,16 +142,17 @@ TEST_F(ViewBuilderTest, AShiftSpreadsABlocksRowsApartByTheirPlace) {
 // deep, just before it in the same parent, at the control's origin moved by the rule (after the
 // block itself is moved); controls of other strips get none.
 TEST_F(ViewBuilderTest, AShadowRuleLaysAShadowUnderEveryControlOfItsStrip) {
-    ASSERT_TRUE(Build("image knob white303_32.png 127\n"
-                      "image key keyc.png 4\n"
-                      "image shadow knob_shadow.png 1\n"
-                      "define page\n"
-                      "  UIView 0,0,300,60\n"
-                      "    UIImageView 5,6,32,32 image=knob\n"
-                      "    UIImageView 50,6,20,20 image=key\n"
-                      "    UIView 100,0,100,60\n"
-                      "      UIImageView 10,20,32,32 image=knob\n"
-                      "use page at=0,70 shadows=key/shadow/25/-1/-1/22/22,knob/shadow/66/-10/-7/50/58\n"))
+    ASSERT_TRUE(
+        Build("image knob white303_32.png 127\n"
+              "image key keyc.png 4\n"
+              "image shadow knob_shadow.png 1\n"
+              "define page\n"
+              "  UIView 0,0,300,60\n"
+              "    UIImageView 5,6,32,32 image=knob\n"
+              "    UIImageView 50,6,20,20 image=key\n"
+              "    UIView 100,0,100,60\n"
+              "      UIImageView 10,20,32,32 image=knob\n"
+              "use page at=0,70 shadows=key/shadow/25/-1/-1/22/22,knob/shadow/66/-10/-7/50/58\n"))
         << error;
     ASSERT_EQ(window->subviews().size(), 1u);
     const UIViewPtr& page = window->subviews()[0];
@@ -156,7 +160,8 @@ TEST_F(ViewBuilderTest, AShadowRuleLaysAShadowUnderEveryControlOfItsStrip) {
     ASSERT_EQ(page->subviews().size(), 5u);
     const std::vector<CGRect> frames = {CGRectMake(-5, -1, 50, 58), CGRectMake(5, 6, 32, 32), CGRectMake(49, 5, 22, 22),
                                         CGRectMake(50, 6, 20, 20), CGRectMake(100, 0, 100, 60)};
-    for (size_t i = 0; i < frames.size(); ++i) EXPECT_TRUE(CGRectEqualToRect(page->subviews()[i]->frame(), frames[i])) << i;
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_TRUE(CGRectEqualToRect(page->subviews()[i]->frame(), frames[i])) << i;
     auto shadow = std::dynamic_pointer_cast<UILabelControl>(page->subviews()[0]);
     ASSERT_TRUE(shadow);
     EXPECT_DOUBLE_EQ(shadow->alpha(), 0.66);
@@ -196,7 +201,8 @@ TEST_F(ViewBuilderTest, EveryMalformedRowIsRefusedWithItsLineAndReason) {
         {"color A 1 2 3 256\n", "skin.rows: line 1: a colour is four numbers 0 to 255: R G B A"},
         {"image A nothing.png 2\n", "skin.rows: line 1: no image file \"nothing.png\" in the installed images"},
         {"image A keyc.png 0\n", "skin.rows: line 1: an image is a file name and a frame count of at least 1"},
-        {"UIView 0,0,1,1\n  color A 1 2 3 4\n", "skin.rows: line 2: a color entry belongs at the top, not inside a view"},
+        {"UIView 0,0,1,1\n  color A 1 2 3 4\n",
+         "skin.rows: line 2: a color entry belongs at the top, not inside a view"},
         {"use nowhere\n", "skin.rows: line 1: no block named \"nowhere\""},
         {"define b\n  UIView 0,0,1,1 tag=$tag\nuse b\n",
          "skin.rows: line 2 (block b used at line 3): no value for $tag"},
@@ -204,18 +210,22 @@ TEST_F(ViewBuilderTest, EveryMalformedRowIsRefusedWithItsLineAndReason) {
          "skin.rows: line 3: the lists of a repeat must be equally long"},
         {"define b\n  UIView 0,0,1,1\nrepeat b tag=a\n", "skin.rows: line 3: repeat needs step=dx,dy"},
         {"define b\n  UIView 0,0,1,1\nuse b at=5\n", "skin.rows: line 3: malformed at=\"5\": expected x,y"},
-        {"define b\n  UIView 0,0,1,1\nuse b rename=o1\n", "skin.rows: line 3: malformed rename \"o1\": expected FROM:TO"},
+        {"define b\n  UIView 0,0,1,1\nuse b rename=o1\n",
+         "skin.rows: line 3: malformed rename \"o1\": expected FROM:TO"},
         {"define b\n  UIView 0,0,1,1\nuse b shift=60\n", "skin.rows: line 3: malformed shift \"60\": expected Y:DY"},
         {"define b\n  UIView 0,0,1,1\nuse b shadows=knob/shadow/66\n",
          "skin.rows: line 3: malformed shadow \"knob/shadow/66\": expected IMAGE/SHADOW/OPACITY/DX/DY/WIDTH/HEIGHT"},
-        {"define b\n  UIView 0,0,1,1\ndefine b\n  UIView 0,0,1,1\n", "skin.rows: line 3: the block \"b\" is defined twice"},
+        {"define b\n  UIView 0,0,1,1\ndefine b\n  UIView 0,0,1,1\n",
+         "skin.rows: line 3: the block \"b\" is defined twice"},
         {"define b\n  use b\nuse b\n", "skin.rows: line 2 (block b used at line 2): blocks are used more than 16 deep"},
         {"define b\n  UIView 0,0,1\nuse b at=1,1\n",
          "skin.rows: line 2 (block b used at line 3): malformed frame \"0,0,1\": expected x,y,width,height"},
         {"style A Arial 12 0 1 1 0 #ffffff #000000\n",
-         "skin.rows: line 1: a style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT, colours as #RRGGBB[AA] or -"},
+         "skin.rows: line 1: a style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT, colours as #RRGGBB[AA] "
+         "or -"},
         {"style A Arial 12 0 1 1 0 #ffffff #00000 -\n",
-         "skin.rows: line 1: a style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT, colours as #RRGGBB[AA] or -"},
+         "skin.rows: line 1: a style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT, colours as #RRGGBB[AA] "
+         "or -"},
         {"style A Arial 12 0 1 1 0 - - #000000 1 0 2 1 - - -\n",
          "skin.rows: line 1: a full style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT TRANSPARENT FRAME "
          "SHADOW SYMBOLWIDTH SHADOWTEXT GRAPHFILL GRAPHLINE, flags 0 or 1, colours as #RRGGBB[AA] or -"},
@@ -223,7 +233,8 @@ TEST_F(ViewBuilderTest, EveryMalformedRowIsRefusedWithItsLineAndReason) {
          "skin.rows: line 1: a full style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT TRANSPARENT FRAME "
          "SHADOW SYMBOLWIDTH SHADOWTEXT GRAPHFILL GRAPHLINE, flags 0 or 1, colours as #RRGGBB[AA] or -"},
         {"dialog D\n", "skin.rows: line 1: expected: dialog NAME, with one UIDialogContainer row below it"},
-        {"dialog D\n  UIView 0,0,1,1\n", "skin.rows: line 1: expected: dialog NAME, with one UIDialogContainer row below it"},
+        {"dialog D\n  UIView 0,0,1,1\n",
+         "skin.rows: line 1: expected: dialog NAME, with one UIDialogContainer row below it"},
         {"dialog D\n  UIDialogContainer 0,0,1,1\n    UIView 0,0,1\n",
          "skin.rows: line 3: malformed frame \"0,0,1\": expected x,y,width,height"},
         {"dialog D\n  UIDialogContainer 0,0,1,1\ndialog D\n  UIDialogContainer 0,0,1,1\n",
@@ -243,9 +254,10 @@ TEST_F(ViewBuilderTest, EveryMalformedRowIsRefusedWithItsLineAndReason) {
 }
 
 TEST_F(ViewBuilderTest, RootViewsAndPanelsTakeStylesAndTheController) {
-    ASSERT_TRUE(Build("style Panel Arial 12 0 1 2 6 #102030 #ffffff #ffffff\n"
-                      "UIFrame 0,0,300,200 style=Panel totalWidth=600\n"
-                      "  UIViewContainer 10,10,100,50 style=Panel\n"))
+    ASSERT_TRUE(
+        Build("style Panel Arial 12 0 1 2 6 #102030 #ffffff #ffffff\n"
+              "UIFrame 0,0,300,200 style=Panel totalWidth=600\n"
+              "  UIViewContainer 10,10,100,50 style=Panel\n"))
         << error;
     ASSERT_EQ(window->subviews().size(), 1u);
     auto* root = dynamic_cast<UIFrame*>(window->subviews()[0].get());
@@ -267,16 +279,17 @@ TEST_F(ViewBuilderTest, RootViewsAndPanelsTakeStylesAndTheController) {
 }
 
 TEST_F(ViewBuilderTest, LabelsBoxesWheelsAndMetersFromRows) {
-    ASSERT_TRUE(Build("image wheel wheel_vertical.png 128\n"
-                      "image meter 2_vumeter.png 13\n"
-                      "style Box Arial 14 0 0 1 4 #ffffff #808080 #000000\n"
-                      "UILabelControl 0,0,100,20 style=Box text=\"Filter cutoff\" name=_tooltipLabel\n"
-                      "UILabelControl 0,0,43,120 image=wheel opacity=35\n"
-                      "UIMultilineLabel 0,30,100,40 style=Box lineHeight=18 lines=\"One\",\"Two\",\"Three\"\n"
-                      "UITextboxControl 0,80,100,24 tag=SERT name=_presetSearchTextbox style=Box\n"
-                      "UITempoTextboxControl 0,110,80,24 tag=TEMP name=_tempoTextbox style=Box disabledStyle=Box\n"
-                      "UIMidiSlider 120,0,43,120 image=wheel tag=PBND type=1 name=_pitchWheel\n"
-                      "UIVolumeMeter 180,0,0,0 image=meter name=_meter\n"))
+    ASSERT_TRUE(
+        Build("image wheel wheel_vertical.png 128\n"
+              "image meter 2_vumeter.png 13\n"
+              "style Box Arial 14 0 0 1 4 #ffffff #808080 #000000\n"
+              "UILabelControl 0,0,100,20 style=Box text=\"Filter cutoff\" name=_tooltipLabel\n"
+              "UILabelControl 0,0,43,120 image=wheel opacity=35\n"
+              "UIMultilineLabel 0,30,100,40 style=Box lineHeight=18 lines=\"One\",\"Two\",\"Three\"\n"
+              "UITextboxControl 0,80,100,24 tag=SERT name=_presetSearchTextbox style=Box\n"
+              "UITempoTextboxControl 0,110,80,24 tag=TEMP name=_tempoTextbox style=Box disabledStyle=Box\n"
+              "UIMidiSlider 120,0,43,120 image=wheel tag=PBND type=1 name=_pitchWheel\n"
+              "UIVolumeMeter 180,0,0,0 image=meter name=_meter\n"))
         << error;
     DispatchQueue::main().drain();
     auto* tooltip = dynamic_cast<UILabelControl*>(editor.getViewWithName("_tooltipLabel").get());

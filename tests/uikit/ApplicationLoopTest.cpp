@@ -277,7 +277,12 @@ TEST_F(ApplicationLoopTest, TheMouseIsOneTouchThatTapsControls) {
         int taps;
     };
     const SCase cases[] = {
-        {"a click inside", [&]() { pushMouse(SDL_MOUSEBUTTONDOWN, 120, 110); pushMouse(SDL_MOUSEBUTTONUP, 121, 112); }, 1},
+        {"a click inside",
+         [&]() {
+             pushMouse(SDL_MOUSEBUTTONDOWN, 120, 110);
+             pushMouse(SDL_MOUSEBUTTONUP, 121, 112);
+         },
+         1},
         {"a drag that lifts far outside",
          [&]() {
              pushMouse(SDL_MOUSEBUTTONDOWN, 120, 110);
@@ -285,7 +290,12 @@ TEST_F(ApplicationLoopTest, TheMouseIsOneTouchThatTapsControls) {
              pushMouse(SDL_MOUSEBUTTONUP, 300, 230);
          },
          0},
-        {"a click beside it", [&]() { pushMouse(SDL_MOUSEBUTTONDOWN, 20, 20); pushMouse(SDL_MOUSEBUTTONUP, 20, 20); }, 0},
+        {"a click beside it",
+         [&]() {
+             pushMouse(SDL_MOUSEBUTTONDOWN, 20, 20);
+             pushMouse(SDL_MOUSEBUTTONUP, 20, 20);
+         },
+         0},
         {"the right button",
          [&]() {
              pushMouse(SDL_MOUSEBUTTONDOWN, 120, 110, SDL_BUTTON_RIGHT);
@@ -378,8 +388,7 @@ TEST_F(ApplicationLoopTest, TextGoesToTheFirstResponderWhileItEdits) {
                   pushKey(SDLK_RETURN);
                   pushText("x");
               },
-              [&]() { EXPECT_FALSE(field->isFirstResponder()); },
-              [&]() { EXPECT_FALSE(SDL_IsTextInputActive()); }});
+              [&]() { EXPECT_FALSE(field->isFirstResponder()); }, [&]() { EXPECT_FALSE(SDL_IsTextInputActive()); }});
     EXPECT_EQ(field->text(), "hllo");
     EXPECT_EQ(returns, 1);
     EXPECT_EQ(other->text(), "") << "text typed while nothing edits goes nowhere";
@@ -461,8 +470,8 @@ TEST_F(ApplicationLoopTest, AStillWindowUsesLittleTime) {
     getrusage(RUSAGE_THREAD, &after);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    const double cpu = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
-                       seconds(before.ru_stime);
+    const double cpu =
+        seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime);
     EXPECT_LT(cpu, wall * 0.5) << cpu << " s of " << wall << " s";
 }
 

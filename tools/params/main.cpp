@@ -68,8 +68,7 @@ int Dump() {
         const SParameterDefinition* p = master->GetParameter(i);
         const int16_t cell = static_cast<int16_t>(p->isShort || p->isWaveform ? p->defaultValue : p->defaultValue << 7);
         preset->GetParameterText(cell, i, text, static_cast<int>(sizeof text) - 1, true);
-        std::printf("%d\t%s\t%s\t%d\t%s\n", i, p->id, p->pGroup != nullptr ? p->pGroup->id : "", p->defaultValue,
-                    text);
+        std::printf("%d\t%s\t%s\t%d\t%s\n", i, p->id, p->pGroup != nullptr ? p->pGroup->id : "", p->defaultValue, text);
     }
     return 0;
 }

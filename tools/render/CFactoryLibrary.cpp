@@ -78,15 +78,18 @@ bool CFactoryLibrary::FindPreset(const std::string& name, NSData& chunk, std::st
         int32_t length = 0;
         const uint8_t* data = bank != nullptr ? bank->GetPresetBinaryData(found.c_str(), &length) : nullptr;
         ok = data != nullptr && length > 0;
-        if (ok) chunk.assign(data, data + length);
-        else error = "\"" + found + "\" cannot be read from its bank " + bankFile;
+        if (ok)
+            chunk.assign(data, data + length);
+        else
+            error = "\"" + found + "\" cannot be read from its bank " + bankFile;
     }
     manager->Unlock();
     if (found.empty()) {
         error = "no factory preset is named \"" + name + "\" (--list-presets lists them)";
         return false;
     }
-    if (ok && bankFile.empty()) ok = CToolInputFile::Read(path.c_str(), CRenderInputs::kMaxPresetFileSize, chunk, error);
+    if (ok && bankFile.empty())
+        ok = CToolInputFile::Read(path.c_str(), CRenderInputs::kMaxPresetFileSize, chunk, error);
     return ok;
 }
 

@@ -201,8 +201,8 @@ COfflineRenderer::eResult COfflineRenderer::PrepareUnit(const SRenderOptions& op
 // ---- The host's side ----
 
 COfflineRenderer::eResult COfflineRenderer::PlayBlocks(const SRenderOptions& options, const CRenderInputs& inputs,
-                                                       uint64_t totalFrames, int block, FILE* warnings,
-                                                       FILE* progress, SRenderSummary& summary, std::string& error) {
+                                                       uint64_t totalFrames, int block, FILE* warnings, FILE* progress,
+                                                       SRenderSummary& summary, std::string& error) {
     CHostLoop host(*m_pUnit);
     const CStandardMidiFile& midi = inputs.GetMidi();
     host.SetEvents(MidiFileEvents(midi, options.rate));

@@ -13,9 +13,9 @@ struct SRenderSummary {
     uint64_t frames = 0;
     int sampleRate = 0;
     int block = 0;
-    double peak = 0.0;      // largest magnitude of either side
-    double rms = 0.0;       // over both sides and every frame
-    int maxVoices = 0;      // most voices sounding after any block
+    double peak = 0.0;  // largest magnitude of either side
+    double rms = 0.0;   // over both sides and every frame
+    int maxVoices = 0;  // most voices sounding after any block
     double wallSeconds = 0.0;
 
     double GetAudioSeconds() const { return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0.0; }
@@ -48,8 +48,8 @@ private:
     eResult CreateUnit(const SRenderOptions& options, std::string& error);
     // Formats, offline rendering, seeds, the saved state and the render resources; then the
     // host block, which an effect may change to hear its input.
-    eResult PrepareUnit(const SRenderOptions& options, const CRenderInputs& inputs, FILE* warnings,
-                        int& block, std::string& error);
+    eResult PrepareUnit(const SRenderOptions& options, const CRenderInputs& inputs, FILE* warnings, int& block,
+                        std::string& error);
     // Plays every host block through the unit into the WAV file and measures what it wrote.
     eResult PlayBlocks(const SRenderOptions& options, const CRenderInputs& inputs, uint64_t totalFrames, int block,
                        FILE* warnings, FILE* progress, SRenderSummary& summary, std::string& error);

@@ -114,8 +114,7 @@ bool CRenderOptions::Parse(int argc, const char* const* argv, SRenderOptions& op
                                 name == "--state" || name == "--input" || name == "--rate" || name == "--block" ||
                                 name == "--tail" || name == "--seed" || name == "--bits";
         if (!takesValue) {
-            error = name.empty() || name[0] != '-' ? "unexpected argument \"" + name + "\""
-                                                   : "unknown option " + name;
+            error = name.empty() || name[0] != '-' ? "unexpected argument \"" + name + "\"" : "unknown option " + name;
             return false;
         }
         if (!hasInlineValue) {

@@ -165,8 +165,8 @@ bool CStandardMidiFile::ParseTrack(const uint8_t* data, size_t size, int track, 
             }
             uint32_t length;
             if (!reader.Quantity(length, tooLong) || length > size - reader.position) {
-                error = Where(name, track, eventStart) +
-                        (first == 0xFF ? "a meta event" : "a system-exclusive event") + " runs past the end of the track";
+                error = Where(name, track, eventStart) + (first == 0xFF ? "a meta event" : "a system-exclusive event") +
+                        " runs past the end of the track";
                 return false;
             }
             const uint8_t* body = data + reader.position;
@@ -200,7 +200,8 @@ bool CStandardMidiFile::ParseTrack(const uint8_t* data, size_t size, int track, 
             data1 = first;
         } else if (first >= 0xF0) {
             // System common and real-time bytes have no place in a file's track.
-            error = Where(name, track, eventStart) + "status byte " + std::to_string(first) + " is not allowed in a track";
+            error =
+                Where(name, track, eventStart) + "status byte " + std::to_string(first) + " is not allowed in a track";
             return false;
         } else {
             runningStatus = status;
@@ -267,7 +268,8 @@ double CStandardMidiFile::TickToSeconds(uint64_t tick) const {
     auto next = std::upper_bound(m_TempoMap.begin(), m_TempoMap.end(), tick,
                                  [](uint64_t t, const SMidiTempoPoint& p) { return t < p.tick; });
     const SMidiTempoPoint& point = *(next - 1);
-    return point.seconds + static_cast<double>(tick - point.tick) * point.microsecondsPerQuarter * 1e-6 / m_nTicksPerQuarter;
+    return point.seconds +
+           static_cast<double>(tick - point.tick) * point.microsecondsPerQuarter * 1e-6 / m_nTicksPerQuarter;
 }
 
 namespace {
@@ -275,8 +277,8 @@ namespace {
 // The entry in force at a time: the last one that starts at or before it (the first when none).
 template <typename T>
 const T& InForce(const std::vector<T>& list, double seconds) {
-    auto next = std::upper_bound(list.begin(), list.end(), seconds,
-                                 [](double s, const T& entry) { return s < entry.seconds; });
+    auto next =
+        std::upper_bound(list.begin(), list.end(), seconds, [](double s, const T& entry) { return s < entry.seconds; });
     return next == list.begin() ? list.front() : *(next - 1);
 }
 

@@ -64,9 +64,8 @@ bool CStateFile::Parse(const char* text, size_t size, const std::string& name, N
         return false;
     }
     const tinyxml2::XMLElement* root = document.RootElement();
-    const tinyxml2::XMLElement* dictionary = root != nullptr && std::strcmp(root->Name(), "plist") == 0
-                                                 ? root->FirstChildElement()
-                                                 : nullptr;
+    const tinyxml2::XMLElement* dictionary =
+        root != nullptr && std::strcmp(root->Name(), "plist") == 0 ? root->FirstChildElement() : nullptr;
     if (dictionary == nullptr || std::strcmp(dictionary->Name(), "dict") != 0) {
         error = name + ": not a property list with a dictionary at its top";
         return false;

@@ -39,8 +39,7 @@ int CToolInputFile::Open(const char* path, size_t maxSize, uint64_t& size, std::
     return fd;
 }
 
-bool CToolInputFile::ReadAt(int fd, uint64_t offset, void* bytes, size_t length, const char* path,
-                            std::string& error) {
+bool CToolInputFile::ReadAt(int fd, uint64_t offset, void* bytes, size_t length, const char* path, std::string& error) {
     uint8_t* p = static_cast<uint8_t*>(bytes);
     while (length > 0) {
         const ssize_t got = pread(fd, p, length, static_cast<off_t>(offset));

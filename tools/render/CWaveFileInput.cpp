@@ -131,8 +131,9 @@ void CWaveFileInput::Convert(const uint8_t* body, const SLayout& layout) {
     for (size_t i = 0; i < frames; ++i) {
         const uint8_t* frame = body + i * frameBytes;
         m_Left[i] = ReadSample(frame, layout.bytesPerSample, layout.isFloat);
-        m_Right[i] = layout.channels == 2 ? ReadSample(frame + layout.bytesPerSample, layout.bytesPerSample, layout.isFloat)
-                                          : m_Left[i];
+        m_Right[i] = layout.channels == 2
+                         ? ReadSample(frame + layout.bytesPerSample, layout.bytesPerSample, layout.isFloat)
+                         : m_Left[i];
     }
     m_nSampleRate = static_cast<int>(layout.rate > 0x7FFFFFFF ? 0x7FFFFFFF : layout.rate);
     m_nChannels = layout.channels;

@@ -308,7 +308,7 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
         }
         if (!numbers(2, 2, p)) return false;
         const CGPoint at = CGPointMake(p[0], p[1]);
-        const bool done = command == "down" ? m_pRoot->touchDown(id, at)
+        const bool done = command == "down"   ? m_pRoot->touchDown(id, at)
                           : command == "move" ? m_pRoot->touchMove(id, at)
                                               : m_pRoot->touchUp(id, at);
         if (!done) {
@@ -571,8 +571,10 @@ void CUiProbe::dumpView(const UIView& view, std::string& json, int indent, const
 
 std::string CUiProbe::DumpJson() const {
     std::string json = "{\"views\":\n";
-    if (m_pRoot) dumpView(*m_pRoot, json, 2);
-    else json += "  null";
+    if (m_pRoot)
+        dumpView(*m_pRoot, json, 2);
+    else
+        json += "  null";
     json += ",\n\"log\": [";
     const auto& log = m_Editor.log();
     for (size_t i = 0; i < log.size(); ++i) json += (i > 0 ? ",\n  " : "\n  ") + JsonString(log[i]);
@@ -580,8 +582,8 @@ std::string CUiProbe::DumpJson() const {
     json += ",\n\"skin\": ";
     const UISkin* skin = controller() != nullptr ? controller()->getCurrentSkin() : nullptr;
     if (skin != nullptr) {
-        json += "{\"name\": " + JsonString(skin->name()) + ", \"index\": " +
-                std::to_string(controller()->getCurrentSkinIndex()) +
+        json += "{\"name\": " + JsonString(skin->name()) +
+                ", \"index\": " + std::to_string(controller()->getCurrentSkinIndex()) +
                 ", \"scale\": " + JsonNumber(controller()->getScaleFactor()) + "}";
     } else {
         json += "null";

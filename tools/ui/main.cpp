@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
         CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
     CMidiChannel* channel = engine != nullptr ? engine->NewEffect(static_cast<ePluginFormats>(0)) : nullptr;
     if (channel == nullptr) {
-        std::fprintf(stderr, "mirovel-ui: the engine did not start%s%s\n", CUIHelpers::GetMessageCount() > 0 ? ": " : "",
-                     CUIHelpers::GetLastMessageText().c_str());
+        std::fprintf(stderr, "mirovel-ui: the engine did not start%s%s\n",
+                     CUIHelpers::GetMessageCount() > 0 ? ": " : "", CUIHelpers::GetLastMessageText().c_str());
         return 1;
     }
     // The response and shape views draw with the engine's tables, as in the editor.

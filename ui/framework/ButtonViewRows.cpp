@@ -94,10 +94,9 @@ const bool kRegistered = [] {
                  return nullptr;
              }
              texts.resize(3);
-             return UIBaseView::Create<UITristateButton>(a.frame, StripOf(a), GroupOf(a), a.tag(), a.editor,
-                                                         a.text("name"), a.look<UIStyle>("firstStyle"),
-                                                         a.look<UIStyle>("secondStyle"), a.look<UIStyle>("thirdStyle"),
-                                                         texts[0], texts[1], texts[2]);
+             return UIBaseView::Create<UITristateButton>(
+                 a.frame, StripOf(a), GroupOf(a), a.tag(), a.editor, a.text("name"), a.look<UIStyle>("firstStyle"),
+                 a.look<UIStyle>("secondStyle"), a.look<UIStyle>("thirdStyle"), texts[0], texts[1], texts[2]);
          },
          nullptr});
     r.registerClass({"UIUpDownButton",
@@ -106,25 +105,25 @@ const bool kRegistered = [] {
                            {"text", eViewArgKind::Text},
                            {"step", eViewArgKind::Integer, true}}),
                      [](const CViewArgs& a, std::string&) -> UIViewPtr {
-                         return UIBaseView::Create<UIUpDownButton>(
-                             a.frame, StripOf(a), GroupOf(a), a.tag(), a.editor, a.text("name"),
-                             a.look<UIStyle>("offStyle"), a.look<UIStyle>("onStyle"), a.text("text"),
-                             static_cast<int>(a.integer("step")));
+                         return UIBaseView::Create<UIUpDownButton>(a.frame, StripOf(a), GroupOf(a), a.tag(), a.editor,
+                                                                   a.text("name"), a.look<UIStyle>("offStyle"),
+                                                                   a.look<UIStyle>("onStyle"), a.text("text"),
+                                                                   static_cast<int>(a.integer("step")));
                      },
                      nullptr});
     r.registerClass(
         {"UIPushButton",
          Args({StyleArg("offStyle"), StyleArg("onStyle"), {"text", eViewArgKind::Text}, StyleArg("disabledStyle")}),
          [](const CViewArgs& a, std::string&) -> UIViewPtr {
-             return UIBaseView::Create<UIPushButton>(
-                 a.frame, StripOf(a), GroupOf(a), a.tag(), a.editor, a.text("name"), a.look<UIStyle>("offStyle"),
-                 a.look<UIStyle>("onStyle"), a.text("text"), a.look<UIStyle>("disabledStyle"));
+             return UIBaseView::Create<UIPushButton>(a.frame, StripOf(a), GroupOf(a), a.tag(), a.editor, a.text("name"),
+                                                     a.look<UIStyle>("offStyle"), a.look<UIStyle>("onStyle"),
+                                                     a.text("text"), a.look<UIStyle>("disabledStyle"));
          },
          nullptr});
     r.registerClass({"UIPopupButton", Args({StyleArg("offStyle"), StyleArg("onStyle"), {"text", eViewArgKind::Text}}),
                      [](const CViewArgs& a, std::string&) -> UIViewPtr {
-                         return UIBaseView::Create<UIPopupButton>(a.frame, StripOf(a), GroupOf(a), a.tag(),
-                                                                  a.editor, a.text("name"), a.look<UIStyle>("offStyle"),
+                         return UIBaseView::Create<UIPopupButton>(a.frame, StripOf(a), GroupOf(a), a.tag(), a.editor,
+                                                                  a.text("name"), a.look<UIStyle>("offStyle"),
                                                                   a.look<UIStyle>("onStyle"), a.text("text"));
                      },
                      nullptr});

@@ -15,7 +15,9 @@ void COnePoleFilter::Reset(double time) {
 float COnePoleFilter::Process(float input, double time) {
     const float steps = static_cast<float>((time - m_lastTime) / m_interval);
     int n = 1;
-    if (steps >= 1.0f) n = steps + 0.5f >= static_cast<float>(kMaximumSteps) ? kMaximumSteps : static_cast<int>(std::floor(steps + 0.5f));
+    if (steps >= 1.0f)
+        n = steps + 0.5f >= static_cast<float>(kMaximumSteps) ? kMaximumSteps
+                                                              : static_cast<int>(std::floor(steps + 0.5f));
     const float d = (input - m_lastInput) / static_cast<float>(n);
     float y = m_lastValue;
     float u = m_lastInput;

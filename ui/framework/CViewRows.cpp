@@ -298,7 +298,8 @@ bool CViewRows::Parse(const std::string& text, std::string& error) {
 bool CViewRows::Expand(const std::vector<SRawLine>& lines, const SScope& scope, std::vector<SViewRow>& out,
                        std::string& error) {
     for (const SRawLine& raw : lines) {
-        const std::string where = "line " + std::to_string(raw.line) + (scope.origin.empty() ? "" : " (" + scope.origin + ")");
+        const std::string where =
+            "line " + std::to_string(raw.line) + (scope.origin.empty() ? "" : " (" + scope.origin + ")");
         auto fail = [&](const std::string& reason) {
             error = where + ": " + reason;
             return false;
@@ -316,7 +317,8 @@ bool CViewRows::Expand(const std::vector<SRawLine>& lines, const SScope& scope, 
             if (raw.children.empty()) return fail("the block \"" + tokens[1].text + "\" has no rows");
             // The file's own block stands in for an included one of that name, once.
             if (m_IncludedBlocks.erase(tokens[1].text) != 0) m_Blocks.erase(tokens[1].text);
-            if (!m_Blocks.emplace(tokens[1].text, raw).second) return fail("the block \"" + tokens[1].text + "\" is defined twice");
+            if (!m_Blocks.emplace(tokens[1].text, raw).second)
+                return fail("the block \"" + tokens[1].text + "\" is defined twice");
             continue;
         }
         SViewRow row;
@@ -348,7 +350,8 @@ bool CViewRows::Expand(const std::vector<SRawLine>& lines, const SScope& scope, 
 
 bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std::string, std::string>>& args,
                             bool repeat, const SScope& scope, std::vector<SViewRow>& out, std::string& error) {
-    const std::string where = "line " + std::to_string(use.line) + (scope.origin.empty() ? "" : " (" + scope.origin + ")");
+    const std::string where =
+        "line " + std::to_string(use.line) + (scope.origin.empty() ? "" : " (" + scope.origin + ")");
     auto fail = [&](const std::string& reason) {
         error = where + ": " + reason;
         return false;
@@ -397,7 +400,8 @@ bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std
         } else if (a.first == "rename") {
             for (const std::string& pair : SplitList(a.second, ',')) {
                 const std::vector<std::string> fromTo = SplitList(pair, ':');
-                if (fromTo.size() != 2 || fromTo[0].empty()) return fail("malformed rename \"" + pair + "\": expected FROM:TO");
+                if (fromTo.size() != 2 || fromTo[0].empty())
+                    return fail("malformed rename \"" + pair + "\": expected FROM:TO");
                 renames.emplace_back(fromTo[0], fromTo[1]);
             }
         } else {
@@ -428,7 +432,8 @@ bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std
         const double dy = at.origin.y + step.origin.y * static_cast<double>(i);
         for (SViewRow& row : rows) {
             CGRect frame;
-            if ((dx != 0 || dy != 0 || !shifts.empty()) && !row.positional.empty() && ParseFrame(row.positional[0], frame)) {
+            if ((dx != 0 || dy != 0 || !shifts.empty()) && !row.positional.empty() &&
+                ParseFrame(row.positional[0], frame)) {
                 double further = 0;
                 for (const auto& shift : shifts) {
                     if (frame.origin.y >= shift.first) further = shift.second;

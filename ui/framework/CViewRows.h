@@ -61,7 +61,8 @@ private:
         std::string origin;
         int depth = 0;
     };
-    bool Expand(const std::vector<SRawLine>& lines, const SScope& scope, std::vector<SViewRow>& out, std::string& error);
+    bool Expand(const std::vector<SRawLine>& lines, const SScope& scope, std::vector<SViewRow>& out,
+                std::string& error);
     bool ExpandBlock(const SRawLine& use, const std::vector<std::pair<std::string, std::string>>& args, bool repeat,
                      const SScope& scope, std::vector<SViewRow>& out, std::string& error);
 

@@ -8,7 +8,9 @@
 
 namespace {
 
-UIImageListPtr Strip(const CViewArgs& a) { return UIImageStripLook::List(a.look<UIImageStripLook>("image"), a.flag("opaque")); }
+UIImageListPtr Strip(const CViewArgs& a) {
+    return UIImageStripLook::List(a.look<UIImageStripLook>("image"), a.flag("opaque"));
+}
 
 const bool kRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
@@ -65,8 +67,7 @@ const bool kRegistered = [] {
     r.registerClass({"UIMultiview",
                      {{"id", eViewArgKind::Text}, {"name", eViewArgKind::ViewName}, {"swipe", eViewArgKind::Bool}},
                      [](const CViewArgs& a, std::string&) -> UIViewPtr {
-                         return UIBaseView::Create<UIMultiview>(a.frame, a.text("id"), a.editor, "",
-                                                                a.flag("swipe"));
+                         return UIBaseView::Create<UIMultiview>(a.frame, a.text("id"), a.editor, "", a.flag("swipe"));
                      },
                      [](UIView& parent, const UIViewPtr& child) {
                          auto page = std::dynamic_pointer_cast<UIViewContainer>(child);

@@ -55,15 +55,13 @@ const bool kRegistered = [] {
                      [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
                          UIMultiview* tabs = nullptr;
                          if (!TabView(a, "multiview", tabs, reason)) return nullptr;
-                         return UIBaseView::Create<UIDropdown>(a.frame, Strip(a), Group(a),
-                                                               a.tag(), a.editor,
+                         return UIBaseView::Create<UIDropdown>(a.frame, Strip(a), Group(a), a.tag(), a.editor,
                                                                a.text("name"), a.look<UIStyle>("style"), tabs);
                      },
                      nullptr});
     r.registerClass({"UISemitoneDropdown", CommonArgs(),
                      [](const CViewArgs& a, std::string&) -> UIViewPtr {
-                         return UIBaseView::Create<UISemitoneDropdown>(a.frame, Strip(a), Group(a),
-                                                                       a.tag(), a.editor,
+                         return UIBaseView::Create<UISemitoneDropdown>(a.frame, Strip(a), Group(a), a.tag(), a.editor,
                                                                        a.text("name"), a.look<UIStyle>("style"));
                      },
                      nullptr});
@@ -80,9 +78,9 @@ const bool kRegistered = [] {
                      [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
                          UIMultiview* tabs = nullptr;
                          if (!TabView(a, "multiview", tabs, reason)) return nullptr;
-                         return UIBaseView::Create<UIInsertDropdown>(
-                             a.frame, Strip(a), Group(a), a.tag(), a.editor,
-                             a.text("name"), a.look<UIStyle>("style"), a.look<UIStyle>("onStyle"), tabs);
+                         return UIBaseView::Create<UIInsertDropdown>(a.frame, Strip(a), Group(a), a.tag(), a.editor,
+                                                                     a.text("name"), a.look<UIStyle>("style"),
+                                                                     a.look<UIStyle>("onStyle"), tabs);
                      },
                      nullptr});
     return true;

@@ -24,8 +24,8 @@ const bool kRegistered = [] {
                          std::optional<std::string> extension;
                          if (a.has("extension")) extension = a.text("extension");
                          return UIBaseView::Create<UIFileFolderListbox>(
-                             a.frame, dropdownrows::Strip(a), nullptr, a.tag(), a.editor,
-                             a.text("name"), a.look<UIStyle>("backgroundStyle"), a.look<UIStyle>("itemStyle"),
+                             a.frame, dropdownrows::Strip(a), nullptr, a.tag(), a.editor, a.text("name"),
+                             a.look<UIStyle>("backgroundStyle"), a.look<UIStyle>("itemStyle"),
                              a.look<UIStyle>("selectedItemStyle"), a.look<UIStyle>("scrollbarStyle"),
                              static_cast<int>(a.integer("itemHeight")), static_cast<int>(a.integer("itemSpacing")),
                              static_cast<int>(a.integer("scrollbarWidth", 8)),
@@ -38,8 +38,7 @@ const bool kRegistered = [] {
     r.registerClass({"UIFolderDropdown", dropdownArgs,
                      [](const CViewArgs& a, std::string&) -> UIViewPtr {
                          return UIBaseView::Create<UIFolderDropdown>(
-                             a.frame, dropdownrows::Strip(a), dropdownrows::Group(a),
-                             a.tag(), a.editor, a.text("name"),
+                             a.frame, dropdownrows::Strip(a), dropdownrows::Group(a), a.tag(), a.editor, a.text("name"),
                              a.look<UIStyle>("style"), a.text("folder"));
                      },
                      nullptr});

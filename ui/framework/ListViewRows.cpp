@@ -34,9 +34,9 @@ template <typename T>
 UIViewPtr MakeList(const CViewArgs& a) {
     auto look = a.look<UIImageStripLook>("image");
     auto view = UIBaseView::Create<T>(
-        a.frame, look ? UIImageList::initWithStrip(look->image, false, look->frames) : nullptr, nullptr,
-        a.tag(), a.editor, a.text("name"), a.look<UIStyle>("backgroundStyle"),
-        a.look<UIStyle>("itemStyle"), a.look<UIStyle>("selectedItemStyle"), a.look<UIStyle>("scrollbarStyle"),
+        a.frame, look ? UIImageList::initWithStrip(look->image, false, look->frames) : nullptr, nullptr, a.tag(),
+        a.editor, a.text("name"), a.look<UIStyle>("backgroundStyle"), a.look<UIStyle>("itemStyle"),
+        a.look<UIStyle>("selectedItemStyle"), a.look<UIStyle>("scrollbarStyle"),
         static_cast<int>(a.integer("itemHeight")), static_cast<int>(a.integer("itemSpacing")),
         static_cast<int>(a.integer("scrollbarWidth", 8)), static_cast<int>(a.integer("scrollbarSpacing")),
         a.flag("multiple"), a.flag("sorted"));

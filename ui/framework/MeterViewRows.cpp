@@ -24,16 +24,15 @@ const bool kRegistered = [] {
                              static_cast<int>(a.integer("type")));
                      },
                      nullptr});
-    r.registerClass({"UIVolumeMeter",
-                     {{"image", eViewArgKind::Look, false, "image"},
-                      {"tag", eViewArgKind::Tag},
-                      {"name", eViewArgKind::ViewName}},
-                     [](const CViewArgs& a, std::string&) -> UIViewPtr {
-                         return UIBaseView::Create<UIVolumeMeter>(
-                             a.frame, UIImageStripLook::List(a.look<UIImageStripLook>("image")), a.group,
-                             a.tag(), a.editor, a.text("name"));
-                     },
-                     nullptr});
+    r.registerClass(
+        {"UIVolumeMeter",
+         {{"image", eViewArgKind::Look, false, "image"}, {"tag", eViewArgKind::Tag}, {"name", eViewArgKind::ViewName}},
+         [](const CViewArgs& a, std::string&) -> UIViewPtr {
+             return UIBaseView::Create<UIVolumeMeter>(a.frame,
+                                                      UIImageStripLook::List(a.look<UIImageStripLook>("image")),
+                                                      a.group, a.tag(), a.editor, a.text("name"));
+         },
+         nullptr});
     return true;
 }();
 

@@ -27,8 +27,7 @@ UIBaseControl::UIBaseControl(CGRect frame, UIImageListPtr backgroundImage, CChun
 }
 
 UIBaseControl::UIBaseControl(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
-                             const char* const* tags, int numberOfTags, UIEditorInterface* editor,
-                             std::string viewName)
+                             const char* const* tags, int numberOfTags, UIEditorInterface* editor, std::string viewName)
     : UIBaseView(frame, std::move(backgroundImage), editor, std::move(viewName)),
       _preset(editor != nullptr ? editor->getPreset() : nullptr) {
     CChunkInstance* resolved = resolveGroup(group);

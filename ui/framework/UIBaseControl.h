@@ -13,7 +13,7 @@ class CChunkInstance;
 
 class UIBaseControl : public UIBaseView, public UIInspectable {
 public:
-    static constexpr int kStateSelected = 1;  // the selected page button of a tab container
+    static constexpr int kStateSelected = 1;   // the selected page button of a tab container
     static constexpr int kStateDragHover = 2;  // a dragged item hovers over the control
 
     // One parameter: a null group is the preset's root group; a null tag binds to index 0.

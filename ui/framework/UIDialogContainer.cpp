@@ -15,12 +15,9 @@ namespace {
 int SwipeDirection(int type) {
     switch (type) {
         case 1:
-        case 4:
-            return UISwipeGestureRecognizerDirectionLeft;
-        case 3:
-            return UISwipeGestureRecognizerDirectionUp;
-        default:
-            return UISwipeGestureRecognizerDirectionRight;
+        case 4: return UISwipeGestureRecognizerDirectionLeft;
+        case 3: return UISwipeGestureRecognizerDirectionUp;
+        default: return UISwipeGestureRecognizerDirectionRight;
     }
 }
 
@@ -207,8 +204,8 @@ void UIDialogContainer::drawRect(CGRect rect) {
     const double h = _look.showHeader ? _look.headerHeight : 0;
     if (_look.showHeader) {
         if (_backgroundStyle) {
-            _backgroundStyle->drawText(_look.title,
-                                       CGRectMake(b.origin.x + p, b.origin.y + p, b.size.width - 2 * p, h), true);
+            _backgroundStyle->drawText(_look.title, CGRectMake(b.origin.x + p, b.origin.y + p, b.size.width - 2 * p, h),
+                                       true);
         }
         if (_look.showCloseBox) {
             _closeBoxRect = closeBoxRect();

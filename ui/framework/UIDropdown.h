@@ -34,7 +34,9 @@ public:
     ~UIDropdown() override;
 
     const char* className() const override { return "UIDropdown"; }
-    bool isTypeOf(const std::string& name) const override { return name == "Dropdown" || UIBaseControl::isTypeOf(name); }
+    bool isTypeOf(const std::string& name) const override {
+        return name == "Dropdown" || UIBaseControl::isTypeOf(name);
+    }
 
     // The base behaviour, then the tab view shows the page of the value.
     void setControlValue(float value) override;

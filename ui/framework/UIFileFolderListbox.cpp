@@ -29,15 +29,14 @@ std::string ExpandFolderPlaceholders(const std::string& path) {
 
 UIFileFolderListbox::UIFileFolderListbox(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
                                          const char* tag, UIEditorInterface* editor, std::string viewName,
-                                         UIStylePtr backgroundStyle, UIStylePtr itemStyle,
-                                         UIStylePtr selectedItemStyle, UIStylePtr scrollbarStyle, int itemHeight,
-                                         int itemSpacing, int scrollbarWidth, int scrollbarSpacing,
-                                         bool allowMultipleSelections, bool sorted, bool showFiles, bool showFolders,
-                                         const std::string& initialFolder, std::optional<std::string> fileExtension)
-    : UIListbox(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName),
-                std::move(backgroundStyle), std::move(itemStyle), std::move(selectedItemStyle),
-                std::move(scrollbarStyle), itemHeight, itemSpacing, scrollbarWidth, scrollbarSpacing,
-                allowMultipleSelections, sorted),
+                                         UIStylePtr backgroundStyle, UIStylePtr itemStyle, UIStylePtr selectedItemStyle,
+                                         UIStylePtr scrollbarStyle, int itemHeight, int itemSpacing, int scrollbarWidth,
+                                         int scrollbarSpacing, bool allowMultipleSelections, bool sorted,
+                                         bool showFiles, bool showFolders, const std::string& initialFolder,
+                                         std::optional<std::string> fileExtension)
+    : UIListbox(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName), std::move(backgroundStyle),
+                std::move(itemStyle), std::move(selectedItemStyle), std::move(scrollbarStyle), itemHeight, itemSpacing,
+                scrollbarWidth, scrollbarSpacing, allowMultipleSelections, sorted),
       _showFiles(showFiles),
       _showFolders(showFolders),
       _fileExtension(std::move(fileExtension)) {

@@ -7,9 +7,9 @@
 #include "ui/framework/UIFileFolderListbox.h"
 #include "ui/framework/UIKWMenu.h"
 
-UIFolderDropdown::UIFolderDropdown(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
-                                   const char* tag, UIEditorInterface* editor, std::string viewName,
-                                   UIStylePtr backgroundStyle, const std::string& initialFolder)
+UIFolderDropdown::UIFolderDropdown(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
+                                   UIEditorInterface* editor, std::string viewName, UIStylePtr backgroundStyle,
+                                   const std::string& initialFolder)
     : UIDropdown(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName),
                  std::move(backgroundStyle)) {
     _folders.reserve(10);

@@ -11,9 +11,9 @@
 const char* const UIInsertDropdown::kBypassTags[kNumberOfEffects] = {"dtbp", "lfbp", "enbp", "phbp", "eqbp", "vobp",
                                                                      "ecbp", "chbp", "trbp", "rvbp", "cmbp"};
 
-UIInsertDropdown::UIInsertDropdown(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
-                                   const char* tag, UIEditorInterface* editor, std::string viewName,
-                                   UIStylePtr offStyle, UIStylePtr onStyle, UIMultiview* multiView)
+UIInsertDropdown::UIInsertDropdown(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
+                                   UIEditorInterface* editor, std::string viewName, UIStylePtr offStyle,
+                                   UIStylePtr onStyle, UIMultiview* multiView)
     : UIDropdown(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName), std::move(offStyle)),
       _insertParameterIndex(getControlTag()),
       _selectedStyle(std::move(onStyle)) {

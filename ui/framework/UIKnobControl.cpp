@@ -18,8 +18,7 @@ UIKnobControl::UIKnobControl(CGRect frame, UIImageListPtr backgroundImage, CChun
     : UIModulationTargetControl(UIValueDrag::DoubledFrame(frame), UIValueDrag::InnerFrame(frame),
                                 std::move(backgroundImage), group, tag, editor, std::move(viewName), quantized,
                                 scaleFactor > 0.0f ? 1.0f / scaleFactor : 0.0f, 0.5f) {
-    _imageIndex = UIValueDrag::FrameIndex(_controlValue,
-                                          _backgroundImage ? _backgroundImage->getNumberOfImages() : 0);
+    _imageIndex = UIValueDrag::FrameIndex(_controlValue, _backgroundImage ? _backgroundImage->getNumberOfImages() : 0);
 }
 
 void UIKnobControl::setControlValue(float value) {
@@ -81,7 +80,8 @@ void UIKnobControl::drawRect(CGRect) {
         const int width = _controlChangeType == kAmountDrag ? 2 * _ringSize : _ringSize;
         float from = 0.0f, to = 0.0f;
         modulationRange(from, to);
-        const double start = (_startAngle + static_cast<int>(from * static_cast<float>(_sweepAngle))) * kRadiansPerDegree;
+        const double start =
+            (_startAngle + static_cast<int>(from * static_cast<float>(_sweepAngle))) * kRadiansPerDegree;
         const double end = (_startAngle + static_cast<int>(to * static_cast<float>(_sweepAngle))) * kRadiansPerDegree;
         const double r = (ring.size.width - width) / 2 - 1;
         const double cx = CGRectGetMidX(ring), cy = CGRectGetMidY(ring);

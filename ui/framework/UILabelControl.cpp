@@ -17,8 +17,7 @@ constexpr int kWrapMargin = 18;
 }  // namespace
 
 UILabelControl::UILabelControl(CGRect frame, UIImageListPtr backgroundImage, UIStylePtr backgroundStyle,
-                               const std::string& text, bool multiLine, UIEditorInterface* editor,
-                               std::string viewName)
+                               const std::string& text, bool multiLine, UIEditorInterface* editor, std::string viewName)
     : UIBaseControl(frame, std::move(backgroundImage), nullptr, static_cast<const char* const*>(nullptr), 0, editor,
                     std::move(viewName)),
       _multiLine(multiLine),

@@ -274,9 +274,7 @@ void UIListbox::setSelectedItems(const char* items) {
 
 void UIListbox::setHighlightList(const char* items) { flagPieces(items, &SListboxItem::highlighted); }
 
-int UIListbox::findItemIndexFromPoint(CGPoint point) const {
-    return findRowFromPoint(point, _numberOfItems);
-}
+int UIListbox::findItemIndexFromPoint(CGPoint point) const { return findRowFromPoint(point, _numberOfItems); }
 
 void UIListbox::handleSingleTap(CGPoint point) {
     // A tap before the next drawing finds the rows where that drawing will put them.

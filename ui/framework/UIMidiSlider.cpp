@@ -79,13 +79,12 @@ void UIMidiSlider::sendMidiMessage() {
     if (_controller != nullptr) _controller->onMidiMessageReceivedFromUI(message);
 }
 
-bool UIMidiSlider::processMidiMessage(int16_t message, int16_t channel, int16_t data1, int16_t data2, int16_t,
-                                      int16_t, float) {
+bool UIMidiSlider::processMidiMessage(int16_t message, int16_t channel, int16_t data1, int16_t data2, int16_t, int16_t,
+                                      float) {
     if (message != _messageType || _mouseDown || channel != _channelNumber) return false;
     if (_messageType == kStatusControlChange && data1 != _controllerNumber) return false;
-    const float value = _messageType == kStatusPitchBend
-                            ? static_cast<float>(data1 + 128 * data2) / kPitchBendRange
-                            : static_cast<float>(data2) / 127.0f;
+    const float value = _messageType == kStatusPitchBend ? static_cast<float>(data1 + 128 * data2) / kPitchBendRange
+                                                         : static_cast<float>(data2) / 127.0f;
     if (value != _controlValue) setControlValue(value);
     return true;
 }

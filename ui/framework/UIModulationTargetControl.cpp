@@ -10,9 +10,8 @@
 #include "ui/views/UIModulationSourceButton.h"
 
 UIModulationTargetControl::UIModulationTargetControl(CGRect viewFrame, CGRect controlRect, UIImageListPtr strip,
-                                                     CChunkInstance* group, const char* tag,
-                                                     UIEditorInterface* editor, std::string viewName, bool quantized,
-                                                     float scale, float midiAlpha)
+                                                     CChunkInstance* group, const char* tag, UIEditorInterface* editor,
+                                                     std::string viewName, bool quantized, float scale, float midiAlpha)
     : UIBaseControl(viewFrame, std::move(strip), group, tag, editor, std::move(viewName)),
       _frameRect(controlRect),
       _quantized(quantized),
@@ -116,12 +115,12 @@ void UIModulationTargetControl::positionChanged(CGPoint point) {
             if (CModulateableParameter* parameter = modulatedParameter()) {
                 parameter->SetModulationAmount(_modulationIndex, static_cast<int16_t>(a * 16384.0f));
             }
-            if (_controller != nullptr) _controller->onModulationAmountChanged(static_cast<int16_t>(_modulationMatrixIndex), a);
+            if (_controller != nullptr)
+                _controller->onModulationAmountChanged(static_cast<int16_t>(_modulationMatrixIndex), a);
             setNeedsDisplay();
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

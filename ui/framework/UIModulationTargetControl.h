@@ -15,7 +15,7 @@ class UIModulationTargetControl : public UIBaseControl {
 public:
     // Gesture states.
     static constexpr int kIdle = 0;
-    static constexpr int kPending = 1;      // pressed on a modulated control: value or amount?
+    static constexpr int kPending = 1;  // pressed on a modulated control: value or amount?
     static constexpr int kValueDrag = 2;
     static constexpr int kAmountDrag = 3;
 

@@ -53,8 +53,9 @@ void UIMultilineLabel::drawRect(CGRect) {
     CGContextSaveGState(c);
     CGContextClipToRect(c, _innerRect);
     for (size_t i = 0; i < _lines.size(); ++i) {
-        const CGRect line = CGRectMake(std::trunc(lw), std::trunc(lw) + static_cast<double>(i) * _lineHeight + _topOffset,
-                                       std::trunc(b.size.width - 2.0 * lw), _lineHeight);
+        const CGRect line =
+            CGRectMake(std::trunc(lw), std::trunc(lw) + static_cast<double>(i) * _lineHeight + _topOffset,
+                       std::trunc(b.size.width - 2.0 * lw), _lineHeight);
         if (CGRectIntersectsRect(line, _innerRect)) _backgroundStyle->drawText(_lines[i], line, true);
     }
     CGContextRestoreGState(c);
@@ -73,7 +74,8 @@ void UIMultilineLabel::touchesMoved(const UITouchSet& touches, UIEvent*) {
     if (touches.empty()) return;
     _lastTouchPoint = touches.anyObject()->locationInView(this);
     _lastTouchTime = CACurrentMediaTime();
-    if (_canScroll) setTopOffset(static_cast<int>(std::trunc(_lastTouchPoint.y + _initialTopOffset - _initialTouchPoint.y)));
+    if (_canScroll)
+        setTopOffset(static_cast<int>(std::trunc(_lastTouchPoint.y + _initialTopOffset - _initialTouchPoint.y)));
 }
 
 void UIMultilineLabel::touchesEnded(const UITouchSet&, UIEvent*) {
@@ -82,7 +84,8 @@ void UIMultilineLabel::touchesEnded(const UITouchSet&, UIEvent*) {
     // A touch that never moved has no speed.
     _animationSpeed = moving > 0.0 ? static_cast<float>((_lastTouchPoint.y - _initialTouchPoint.y) / moving) : 0.0f;
     if (CACurrentMediaTime() - _initialTouchTime >= kFlickGestureSeconds || _lineHeight <= 0) return;
-    _animationDeceleration = _animationSpeed > 0.0f ? -static_cast<float>(_lineHeight) : static_cast<float>(_lineHeight);
+    _animationDeceleration =
+        _animationSpeed > 0.0f ? -static_cast<float>(_lineHeight) : static_cast<float>(_lineHeight);
     _initialTopOffset = _topOffset;
     _animationDuration = std::min(kMaximumFlickSeconds, -_animationSpeed / _animationDeceleration);
     if (_animationDuration >= kShortestFlickSeconds) startAnimation();

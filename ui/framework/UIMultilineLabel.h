@@ -16,8 +16,7 @@ public:
     // The line count, line height and box are fixed here: later lines or heights change what is
     // drawn, not how far it scrolls.
     UIMultilineLabel(CGRect frame, UIImageListPtr backgroundImage, const char* controlId, UIEditorInterface* editor,
-                     std::string viewName, UIStylePtr backgroundStyle, std::vector<std::string> lines,
-                     int lineHeight);
+                     std::string viewName, UIStylePtr backgroundStyle, std::vector<std::string> lines, int lineHeight);
 
     const char* className() const override { return "UIMultilineLabel"; }
 

@@ -87,7 +87,8 @@ void UIMultiview::onButtonValueChanged(UIBaseControl* button) {
         return;
     }
     if (_selectedButton != nullptr && _selectedButton != button) {
-        if (_selectedButton->isTypeOf("GroupButton")) _selectedButton->setControlValue(static_cast<float>(chosen->buttonIndex));
+        if (_selectedButton->isTypeOf("GroupButton"))
+            _selectedButton->setControlValue(static_cast<float>(chosen->buttonIndex));
         _selectedButton->setControlState(_selectedButton->getControlState() & ~UIBaseControl::kStateSelected);
     }
     if (_selectedIndex >= 0 && _selectedIndex < static_cast<int>(_childViews.size())) {

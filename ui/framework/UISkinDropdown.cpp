@@ -2,9 +2,8 @@
 
 #include "ui/framework/UIKWMenu.h"
 
-UISkinDropdown::UISkinDropdown(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
-                               const char* tag, UIEditorInterface* editor, std::string viewName,
-                               UIStylePtr backgroundStyle)
+UISkinDropdown::UISkinDropdown(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
+                               UIEditorInterface* editor, std::string viewName, UIStylePtr backgroundStyle)
     : UIDropdown(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName),
                  std::move(backgroundStyle)) {
     // The entries are the skin sets, not the tag's value list: the text is always drawn.

@@ -15,8 +15,9 @@ CGSize HandleSize(const UIImageListPtr& handle) {
 }
 
 CGRect GrownFrame(CGRect r, CGSize h) {
-    return CGRectMake(std::trunc(r.origin.x - std::trunc(h.width / 2)), std::trunc(r.origin.y - std::trunc(h.height / 2)),
-                      std::trunc(r.size.width + h.width), std::trunc(r.size.height + h.height));
+    return CGRectMake(std::trunc(r.origin.x - std::trunc(h.width / 2)),
+                      std::trunc(r.origin.y - std::trunc(h.height / 2)), std::trunc(r.size.width + h.width),
+                      std::trunc(r.size.height + h.height));
 }
 
 CGRect InnerRect(CGRect r, CGSize h) {
@@ -31,9 +32,9 @@ float Scale(float scaleFactor, CGRect view, int type) {
 
 }  // namespace
 
-UISliderControl::UISliderControl(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
-                                 const char* tag, UIEditorInterface* editor, std::string viewName, bool quantized,
-                                 float scaleFactor, UIImageListPtr handleImage, int sliderType)
+UISliderControl::UISliderControl(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
+                                 UIEditorInterface* editor, std::string viewName, bool quantized, float scaleFactor,
+                                 UIImageListPtr handleImage, int sliderType)
     : UIModulationTargetControl(GrownFrame(frame, HandleSize(handleImage)), InnerRect(frame, HandleSize(handleImage)),
                                 std::move(backgroundImage), group, tag, editor, std::move(viewName), quantized,
                                 Scale(scaleFactor, GrownFrame(frame, HandleSize(handleImage)), sliderType), 0.4f),
@@ -42,9 +43,9 @@ UISliderControl::UISliderControl(CGRect frame, UIImageListPtr backgroundImage, C
     calculateHandlePosition();
 }
 
-UISliderControl::UISliderControl(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
-                                 const char* tag, UIEditorInterface* editor, std::string viewName, bool quantized,
-                                 float scaleFactor, UIImageListPtr handleImage)
+UISliderControl::UISliderControl(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
+                                 UIEditorInterface* editor, std::string viewName, bool quantized, float scaleFactor,
+                                 UIImageListPtr handleImage)
     : UISliderControl(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName), quantized,
                       scaleFactor, std::move(handleImage),
                       frame.size.width > frame.size.height ? kHorizontal : kVertical) {}
@@ -117,7 +118,8 @@ void UISliderControl::drawRect(CGRect) {
         } else {
             _realtimePos = -1;
         }
-        if (hasControllerMapping()) UIValueDrag::DrawControllerMark(CGRectInset(_handleRect, 2, 2), _midiCCColor, false);
+        if (hasControllerMapping())
+            UIValueDrag::DrawControllerMark(CGRectInset(_handleRect, 2, 2), _midiCCColor, false);
     }
     if (modulatedParameter() != nullptr && _modulationSource > 0) {
         float from = 0.0f, to = 0.0f;

@@ -18,8 +18,7 @@ constexpr double kTempoPerPoint = 0.5;
 }  // namespace
 
 UITempoTextboxControl::UITempoTextboxControl(CGRect frame, UIEditorInterface* editor, const char* tag,
-                                             std::string viewName, UIStylePtr backgroundStyle,
-                                             UIStylePtr disabledStyle)
+                                             std::string viewName, UIStylePtr backgroundStyle, UIStylePtr disabledStyle)
     : UIBaseControl(frame, nullptr, nullptr, tag, editor, std::move(viewName)),
       _backgroundStyle(std::move(backgroundStyle)),
       _disabledStyle(std::move(disabledStyle)) {

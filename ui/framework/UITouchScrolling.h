@@ -8,20 +8,19 @@
 #include <memory>
 
 #include "platform/uikit/UIGestureRecognizer.h"
-#include "ui/framework/UIBaseControl.h"
 #include "ui/framework/COnePoleFilter.h"
-
+#include "ui/framework/UIBaseControl.h"
 
 // Where the three scrolling views differ.
 struct STouchScrollVariant {
     enum ETapDuringFling {
-        kTapIgnored,           // the tap is dropped, the fling runs on
-        kTapClearsAnimating,   // the fling stops at the next tick of the controller's timer
-        kTapStopsAnimation,    // the fling stops at once
+        kTapIgnored,          // the tap is dropped, the fling runs on
+        kTapClearsAnimating,  // the fling stops at the next tick of the controller's timer
+        kTapStopsAnimation,   // the fling stops at once
     };
-    float meanSpeedLimit;          // points per second; 0 = none
-    bool stopsAtEnds;              // the fling ends at the ends of the offset range
-    bool animateNeedsFlag;         // a fling step also needs the animating flag still set
+    float meanSpeedLimit;   // points per second; 0 = none
+    bool stopsAtEnds;       // the fling ends at the ends of the offset range
+    bool animateNeedsFlag;  // a fling step also needs the animating flag still set
     ETapDuringFling tapDuringFling;
     // Minimum handle size = fixed + lines x the line height; the handle's grab area is the
     // handle grown by half of it on every side.

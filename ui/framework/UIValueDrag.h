@@ -25,8 +25,7 @@ public:
     // The value a drag to p gives: full sensitivity while the finger stays within one width of
     // the centre, else 1 - 0.2 x distance / width, never below 0.1; dragging up raises it by
     // scale per point. Clamped to 0 to 1.
-    static float ValueForPosition(float startValue, CGPoint start, CGPoint p, float centreX, float width,
-                                  float scale);
+    static float ValueForPosition(float startValue, CGPoint start, CGPoint p, float centreX, float width, float scale);
     // The mark of a control linked to a MIDI controller: the ellipse or the rectangle stroked
     // 4 points wide on the current context.
     static void DrawControllerMark(CGRect rect, const UIColorPtr& color, bool ellipse);

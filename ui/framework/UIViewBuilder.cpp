@@ -71,7 +71,8 @@ bool UIViewBuilder::planAll(const CViewRows& rows, SPlan& out, std::string& erro
                 row.children[0].word != "UIDialogContainer") {
                 return fail("expected: dialog NAME, with one UIDialogContainer row below it");
             }
-            if (out.dialogs.count(row.positional[0]) != 0) return fail("the dialog \"" + row.positional[0] + "\" is given twice");
+            if (out.dialogs.count(row.positional[0]) != 0)
+                return fail("the dialog \"" + row.positional[0] + "\" is given twice");
             std::vector<SPlanned> dialog;
             if (!plan(row.children[0], looks, dialog, error)) return false;
             out.dialogs.emplace(row.positional[0], std::move(dialog[0]));
@@ -93,8 +94,7 @@ bool UIViewBuilder::prepare(const std::string& text, const std::string& source, 
     return false;
 }
 
-bool UIViewBuilder::buildText(const std::string& text, const std::string& source, UIView& parent,
-                              std::string& error) {
+bool UIViewBuilder::buildText(const std::string& text, const std::string& source, UIView& parent, std::string& error) {
     CViewRows rows;
     std::string reason;
     SPlan planned;
@@ -144,7 +144,8 @@ bool UIViewBuilder::plan(const SViewRow& row, std::map<LookKey, std::any>& looks
         error = row.where() + ": " + why;
         return false;
     };
-    if (UIViewRegistry::shared().findLook(row.word) != nullptr) return fail("a " + row.word + " entry belongs at the top, not inside a view");
+    if (UIViewRegistry::shared().findLook(row.word) != nullptr)
+        return fail("a " + row.word + " entry belongs at the top, not inside a view");
     const SViewClass* viewClass = UIViewRegistry::shared().findClass(row.word);
     if (viewClass == nullptr) return fail("unknown class \"" + row.word + "\"");
     if (row.positional.size() != 1) return fail("expected: " + row.word + " x,y,width,height key=value...");
@@ -172,13 +173,14 @@ bool UIViewBuilder::plan(const SViewRow& row, std::map<LookKey, std::any>& looks
                 break;
             case eViewArgKind::Look: {
                 auto pending = looks.find({argument->lookKind, value});
-                std::any look = pending != looks.end() ? pending->second : m_pEditor->getLook(argument->lookKind, value);
-                if (!look.has_value()) return fail("no " + argument->lookKind + " named \"" + value + "\" in the registry");
+                std::any look =
+                    pending != looks.end() ? pending->second : m_pEditor->getLook(argument->lookKind, value);
+                if (!look.has_value())
+                    return fail("no " + argument->lookKind + " named \"" + value + "\" in the registry");
                 p.args.setLook(key, look);
                 break;
             }
-            default:
-                break;
+            default: break;
         }
         p.args.setValue(key, value);
     }
@@ -206,8 +208,10 @@ UIViewPtr UIViewBuilder::make(const SPlanned& p, UIView* parent, UIDialogContain
     info.viewName = p.args.text("name");
     info.group = p.args.text("group");
     info.line = p.row->line;
-    if (p.args.has("tags")) info.tags = p.args.list("tags");
-    else if (p.args.has("tag")) info.tags = {p.args.text("tag")};
+    if (p.args.has("tags"))
+        info.tags = p.args.list("tags");
+    else if (p.args.has("tag"))
+        info.tags = {p.args.text("tag")};
     m_Built[view.get()] = {view, info};
     if (!info.viewName.empty()) {
         m_pEditor->addView(view, info.viewName);
@@ -218,8 +222,10 @@ UIViewPtr UIViewBuilder::make(const SPlanned& p, UIView* parent, UIDialogContain
         const SViewClass* parentClass = parentEntry != m_Built.end()
                                             ? UIViewRegistry::shared().findClass(parentEntry->second.second.className)
                                             : nullptr;
-        if (parentClass != nullptr && parentClass->addChild) parentClass->addChild(*parent, view);
-        else parent->addSubview(view);
+        if (parentClass != nullptr && parentClass->addChild)
+            parentClass->addChild(*parent, view);
+        else
+            parent->addSubview(view);
     }
     if (dialog == nullptr) dialog = dynamic_cast<UIDialogContainer*>(view.get());
     for (const SPlanned& child : p.children) {

@@ -48,8 +48,9 @@ void UIViewContainer::showScrollLabels() {
     const CGRect f = frame();
     const double top = f.origin.y + kScrollLabelInset;
     const double height = f.size.height - 2.0 * kScrollLabelInset;
-    _scrollLabelLeft = std::make_shared<UILabelControl>(CGRectMake(f.origin.x + kScrollLabelInset, top, kScrollLabelWidth, height),
-                                                        nullptr, ScrollLabelStyle(), "<<", false, nullptr);
+    _scrollLabelLeft =
+        std::make_shared<UILabelControl>(CGRectMake(f.origin.x + kScrollLabelInset, top, kScrollLabelWidth, height),
+                                         nullptr, ScrollLabelStyle(), "<<", false, nullptr);
     _scrollLabelRight = std::make_shared<UILabelControl>(
         CGRectMake(f.origin.x + f.size.width - kScrollLabelInset - kScrollLabelWidth, top, kScrollLabelWidth, height),
         nullptr, ScrollLabelStyle(), ">>", false, nullptr);
@@ -94,7 +95,8 @@ UIView* UIViewContainer::hitTest(CGPoint point, UIEvent* event) {
         UIView* hit = sub->hitTest(sub->convertPointFromView(point, this), event);
         if (hit == nullptr) continue;
         // The background of a page or a tab view inside a scrolling panel moves the panel.
-        if (scrollable && (dynamic_cast<UIViewContainer*>(hit) != nullptr || dynamic_cast<UIMultiview*>(hit) != nullptr)) {
+        if (scrollable &&
+            (dynamic_cast<UIViewContainer*>(hit) != nullptr || dynamic_cast<UIMultiview*>(hit) != nullptr)) {
             return this;
         }
         return hit;

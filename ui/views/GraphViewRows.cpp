@@ -56,23 +56,29 @@ std::vector<SViewArgSpec> TagsArgs(std::vector<SViewArgSpec> own) {
 // A class of several tags, `count` of them, made by make(args, group, tags).
 template <typename Make>
 void RegisterTagged(const char* name, int count, std::vector<SViewArgSpec> own, Make make) {
-    UIViewRegistry::shared().registerClass(
-        {name, TagsArgs(std::move(own)),
-         [count, make](const CViewArgs& a, std::string& reason) -> UIViewPtr {
-             CChunkInstance* group = nullptr;
-             const Tags tags(a);
-             if (!Group(a, group, reason) || !TagCount(tags, count, reason)) return nullptr;
-             return make(a, group, tags);
-         },
-         nullptr});
+    UIViewRegistry::shared().registerClass({name, TagsArgs(std::move(own)),
+                                            [count, make](const CViewArgs& a, std::string& reason) -> UIViewPtr {
+                                                CChunkInstance* group = nullptr;
+                                                const Tags tags(a);
+                                                if (!Group(a, group, reason) || !TagCount(tags, count, reason))
+                                                    return nullptr;
+                                                return make(a, group, tags);
+                                            },
+                                            nullptr});
 }
 
 // The response views' initialiser: colours, the dB range and the stored axis settings.
 template <typename View>
 void RegisterSpectrum(const char* name, int count) {
     RegisterTagged(name, count,
-                   {ColorArg("line"), ColorArg("line2"), ColorArg("back"), ColorArg("frame"), ColorArg("grid"),
-                    ColorArg("axis"), ColorArg("pointBack"), ColorArg("pointFrame"),
+                   {ColorArg("line"),
+                    ColorArg("line2"),
+                    ColorArg("back"),
+                    ColorArg("frame"),
+                    ColorArg("grid"),
+                    ColorArg("axis"),
+                    ColorArg("pointBack"),
+                    ColorArg("pointFrame"),
                     {"maxDb", eViewArgKind::Integer},
                     {"minDb", eViewArgKind::Integer},
                     {"yAxisSpacing", eViewArgKind::Integer},
@@ -87,10 +93,10 @@ void RegisterSpectrum(const char* name, int count) {
                        };
                        return UIBaseView::Create<View>(
                            a.frame, Strip(a), group, tags.data(), tags.count(), a.editor, std::string(),
-                           Color(a, "line"), Color(a, "line2"), Color(a, "back"), Color(a, "frame"),
-                           Color(a, "grid"), Color(a, "axis"), Color(a, "pointBack"), Color(a, "pointFrame"),
-                           n("maxDb", 24), n("minDb", -24), n("yAxisSpacing", 12), a.look<UIStyle>("axisStyle"),
-                           n("xAxisSpacing", 12), n("yAxisWidth", 16), n("pointSize", 8), a.flag("showAxis"));
+                           Color(a, "line"), Color(a, "line2"), Color(a, "back"), Color(a, "frame"), Color(a, "grid"),
+                           Color(a, "axis"), Color(a, "pointBack"), Color(a, "pointFrame"), n("maxDb", 24),
+                           n("minDb", -24), n("yAxisSpacing", 12), a.look<UIStyle>("axisStyle"), n("xAxisSpacing", 12),
+                           n("yAxisWidth", 16), n("pointSize", 8), a.flag("showAxis"));
                    });
 }
 
@@ -123,10 +129,10 @@ const bool kRegistered = [] {
                    {ColorArg("back"), ColorArg("frame"), ColorArg("line"), ColorArg("line2"), ColorArg("axis"),
                     ColorArg("pointBack"), ColorArg("pointFrame")},
                    [](const CViewArgs& a, CChunkInstance* group, const Tags& tags) -> UIViewPtr {
-                       return UIBaseView::Create<UIDriveView>(
-                           a.frame, Strip(a), group, tags.data(), tags.count(), a.editor, "", Color(a, "back"),
-                           Color(a, "frame"), Color(a, "line"), Color(a, "line2"), Color(a, "axis"),
-                           Color(a, "pointBack"), Color(a, "pointFrame"));
+                       return UIBaseView::Create<UIDriveView>(a.frame, Strip(a), group, tags.data(), tags.count(),
+                                                              a.editor, "", Color(a, "back"), Color(a, "frame"),
+                                                              Color(a, "line"), Color(a, "line2"), Color(a, "axis"),
+                                                              Color(a, "pointBack"), Color(a, "pointFrame"));
                    });
     RegisterSpectrum<UIEQ2SpectrumView>("UIEQ2SpectrumView", 6);
     RegisterSpectrum<UIEQ4SpectrumView>("UIEQ4SpectrumView", 16);
@@ -139,14 +145,14 @@ const bool kRegistered = [] {
                                                              a.editor, "", Color(a, "back"), Color(a, "frame"),
                                                              Color(a, "line"), Color(a, "line2"));
                    });
-    RegisterTagged("UICompressionView", 3,
-                   {ColorArg("back"), ColorArg("frame"), ColorArg("line"), ColorArg("line2"), ColorArg("grid"),
-                    ColorArg("axis")},
-                   [](const CViewArgs& a, CChunkInstance* group, const Tags& tags) -> UIViewPtr {
-                       return UIBaseView::Create<UICompressionView>(
-                           a.frame, Strip(a), group, tags.data(), tags.count(), a.editor, "", Color(a, "back"),
-                           Color(a, "frame"), Color(a, "line"), Color(a, "line2"), Color(a, "grid"), Color(a, "axis"));
-                   });
+    RegisterTagged(
+        "UICompressionView", 3,
+        {ColorArg("back"), ColorArg("frame"), ColorArg("line"), ColorArg("line2"), ColorArg("grid"), ColorArg("axis")},
+        [](const CViewArgs& a, CChunkInstance* group, const Tags& tags) -> UIViewPtr {
+            return UIBaseView::Create<UICompressionView>(a.frame, Strip(a), group, tags.data(), tags.count(), a.editor,
+                                                         "", Color(a, "back"), Color(a, "frame"), Color(a, "line"),
+                                                         Color(a, "line2"), Color(a, "grid"), Color(a, "axis"));
+        });
     RegisterTagged("UIVocoderAnalysisView", 16, {ColorArg("fore"), ColorArg("back"), ColorArg("frame")},
                    [](const CViewArgs& a, CChunkInstance* group, const Tags& tags) -> UIViewPtr {
                        return UIBaseView::Create<UIVocoderAnalysisView>(a.frame, Strip(a), group, tags.data(),
@@ -155,9 +161,8 @@ const bool kRegistered = [] {
                    });
     RegisterTagged("UIFilterDropdown", 5, {{"style", eViewArgKind::Look, false, "style"}},
                    [](const CViewArgs& a, CChunkInstance* group, const Tags& tags) -> UIViewPtr {
-                       return UIBaseView::Create<UIFilterDropdown>(a.frame, Strip(a), group, tags.data(),
-                                                                   tags.count(), a.editor, "",
-                                                                   a.look<UIStyle>("style"));
+                       return UIBaseView::Create<UIFilterDropdown>(a.frame, Strip(a), group, tags.data(), tags.count(),
+                                                                   a.editor, "", a.look<UIStyle>("style"));
                    });
     return true;
 }();

@@ -24,37 +24,35 @@ const bool kRegistered = [] {
                      [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
                          CChunkInstance* group = nullptr;
                          if (!Group(a, group, reason)) return nullptr;
-                         return UIBaseView::Create<UIKnobControl>(a.frame, Strip(a, "image"), group,
-                                                                  a.text("tag").c_str(), a.editor, "",
-                                                                  a.flag("quantized"),
-                                                                  static_cast<float>(a.number("scale", 64.0)));
+                         return UIBaseView::Create<UIKnobControl>(
+                             a.frame, Strip(a, "image"), group, a.text("tag").c_str(), a.editor, "",
+                             a.flag("quantized"), static_cast<float>(a.number("scale", 64.0)));
                      },
                      nullptr});
-    r.registerClass({"UISliderControl",
-                     {{"image", eViewArgKind::Look, false, "image"},
-                      {"handle", eViewArgKind::Look, true, "image"},
-                      {"tag", eViewArgKind::Tag, true},
-                      {"group", eViewArgKind::Group},
-                      {"name", eViewArgKind::ViewName},
-                      {"quantized", eViewArgKind::Bool},
-                      {"scale", eViewArgKind::Number},
-                      {"horizontal", eViewArgKind::Bool}},
-                     [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
-                         CChunkInstance* group = nullptr;
-                         if (!Group(a, group, reason)) return nullptr;
-                         const std::string tag = a.text("tag");
-                         const auto scale = static_cast<float>(a.number("scale", 0.0));
-                         if (!a.has("horizontal")) {
-                             return UIBaseView::Create<UISliderControl>(a.frame, Strip(a, "image"), group, tag.c_str(),
-                                                                        a.editor, "", a.flag("quantized"), scale,
-                                                                        Strip(a, "handle"));
-                         }
-                         return UIBaseView::Create<UISliderControl>(
-                             a.frame, Strip(a, "image"), group, tag.c_str(), a.editor, "", a.flag("quantized"), scale,
-                             Strip(a, "handle"),
-                             a.flag("horizontal") ? UISliderControl::kHorizontal : UISliderControl::kVertical);
-                     },
-                     nullptr});
+    r.registerClass(
+        {"UISliderControl",
+         {{"image", eViewArgKind::Look, false, "image"},
+          {"handle", eViewArgKind::Look, true, "image"},
+          {"tag", eViewArgKind::Tag, true},
+          {"group", eViewArgKind::Group},
+          {"name", eViewArgKind::ViewName},
+          {"quantized", eViewArgKind::Bool},
+          {"scale", eViewArgKind::Number},
+          {"horizontal", eViewArgKind::Bool}},
+         [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
+             CChunkInstance* group = nullptr;
+             if (!Group(a, group, reason)) return nullptr;
+             const std::string tag = a.text("tag");
+             const auto scale = static_cast<float>(a.number("scale", 0.0));
+             if (!a.has("horizontal")) {
+                 return UIBaseView::Create<UISliderControl>(a.frame, Strip(a, "image"), group, tag.c_str(), a.editor,
+                                                            "", a.flag("quantized"), scale, Strip(a, "handle"));
+             }
+             return UIBaseView::Create<UISliderControl>(
+                 a.frame, Strip(a, "image"), group, tag.c_str(), a.editor, "", a.flag("quantized"), scale,
+                 Strip(a, "handle"), a.flag("horizontal") ? UISliderControl::kHorizontal : UISliderControl::kVertical);
+         },
+         nullptr});
     r.registerClass({"UIModulationSourceButton",
                      {{"image", eViewArgKind::Look, false, "image"},
                       {"name", eViewArgKind::ViewName},

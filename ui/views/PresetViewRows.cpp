@@ -15,45 +15,45 @@ namespace {
 
 const bool kRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
-    r.registerClass({"UIPresetListbox",
-                     {{"image", eViewArgKind::Look, false, "image"},
-                      {"tag", eViewArgKind::Tag},
-                      {"name", eViewArgKind::ViewName},
-                      {"backgroundStyle", eViewArgKind::Look, false, "style"},
-                      {"itemStyle", eViewArgKind::Look, true, "style"},
-                      {"selectedItemStyle", eViewArgKind::Look, true, "style"},
-                      {"favouriteItemStyle", eViewArgKind::Look, false, "style"},
-                      {"scrollbarStyle", eViewArgKind::Look, false, "style"},
-                      {"itemHeight", eViewArgKind::Integer, true},
-                      {"itemSpacing", eViewArgKind::Integer},
-                      {"scrollbarWidth", eViewArgKind::Integer},
-                      {"scrollbarSpacing", eViewArgKind::Integer},
-                      {"lineNumbers", eViewArgKind::Bool},
-                      {"favourite", eViewArgKind::Look, false, "image"},
-                      {"items", eViewArgKind::Texts},
-                      {"favourites", eViewArgKind::Texts}},
-                     [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
-                         if (a.integer("itemHeight") < 1) {
-                             reason = "UIPresetListbox needs an itemHeight of at least 1";
-                             return nullptr;
-                         }
-                         auto list = UIBaseView::Create<UIPresetListbox>(
-                             a.frame, viewrows::Strip(a, "image"), nullptr, a.tag(),
-                             a.editor, a.text("name"), a.look<UIStyle>("backgroundStyle"), a.look<UIStyle>("itemStyle"),
-                             a.look<UIStyle>("selectedItemStyle"), a.look<UIStyle>("favouriteItemStyle"),
-                             a.look<UIStyle>("scrollbarStyle"), static_cast<int>(a.integer("itemHeight")),
-                             static_cast<int>(a.integer("itemSpacing")), static_cast<int>(a.integer("scrollbarWidth", 8)),
-                             static_cast<int>(a.integer("scrollbarSpacing")), a.flag("lineNumbers"),
-                             viewrows::Strip(a, "favourite"));
-                         const std::vector<std::string> favourites = a.list("favourites");
-                         int64_t value = 0;
-                         for (const std::string& item : a.list("items")) {
-                             const bool star = std::find(favourites.begin(), favourites.end(), item) != favourites.end();
-                             list->addItem(item.c_str(), value++, star, true);
-                         }
-                         return list;
-                     },
-                     nullptr});
+    r.registerClass(
+        {"UIPresetListbox",
+         {{"image", eViewArgKind::Look, false, "image"},
+          {"tag", eViewArgKind::Tag},
+          {"name", eViewArgKind::ViewName},
+          {"backgroundStyle", eViewArgKind::Look, false, "style"},
+          {"itemStyle", eViewArgKind::Look, true, "style"},
+          {"selectedItemStyle", eViewArgKind::Look, true, "style"},
+          {"favouriteItemStyle", eViewArgKind::Look, false, "style"},
+          {"scrollbarStyle", eViewArgKind::Look, false, "style"},
+          {"itemHeight", eViewArgKind::Integer, true},
+          {"itemSpacing", eViewArgKind::Integer},
+          {"scrollbarWidth", eViewArgKind::Integer},
+          {"scrollbarSpacing", eViewArgKind::Integer},
+          {"lineNumbers", eViewArgKind::Bool},
+          {"favourite", eViewArgKind::Look, false, "image"},
+          {"items", eViewArgKind::Texts},
+          {"favourites", eViewArgKind::Texts}},
+         [](const CViewArgs& a, std::string& reason) -> UIViewPtr {
+             if (a.integer("itemHeight") < 1) {
+                 reason = "UIPresetListbox needs an itemHeight of at least 1";
+                 return nullptr;
+             }
+             auto list = UIBaseView::Create<UIPresetListbox>(
+                 a.frame, viewrows::Strip(a, "image"), nullptr, a.tag(), a.editor, a.text("name"),
+                 a.look<UIStyle>("backgroundStyle"), a.look<UIStyle>("itemStyle"), a.look<UIStyle>("selectedItemStyle"),
+                 a.look<UIStyle>("favouriteItemStyle"), a.look<UIStyle>("scrollbarStyle"),
+                 static_cast<int>(a.integer("itemHeight")), static_cast<int>(a.integer("itemSpacing")),
+                 static_cast<int>(a.integer("scrollbarWidth", 8)), static_cast<int>(a.integer("scrollbarSpacing")),
+                 a.flag("lineNumbers"), viewrows::Strip(a, "favourite"));
+             const std::vector<std::string> favourites = a.list("favourites");
+             int64_t value = 0;
+             for (const std::string& item : a.list("items")) {
+                 const bool star = std::find(favourites.begin(), favourites.end(), item) != favourites.end();
+                 list->addItem(item.c_str(), value++, star, true);
+             }
+             return list;
+         },
+         nullptr});
     r.registerClass({"UIPresetDropdown",
                      {{"image", eViewArgKind::Look, false, "image"},
                       {"tag", eViewArgKind::Tag, true},

@@ -98,9 +98,7 @@ void UIADSREnvelopeView::handleLongPress(UIGestureRecognizer* recognizer) {
             beginEdit();
             setNeedsDisplay();
             break;
-        case UIGestureRecognizerStateChanged:
-            positionChanged(location);
-            break;
+        case UIGestureRecognizerStateChanged: positionChanged(location); break;
         default:
             endEdit();
             setNeedsDisplay();
@@ -115,8 +113,8 @@ void UIADSREnvelopeView::positionChanged(CGPoint p) {
     // Dragging down raises the attack's shape, dragging up the falling segments'.
     const float y = UIValueDrag::Clamp(_currentSegmentIndex == 0 ? _initialValueY + dy : _initialValueY - dy);
     if (_parameterIndexX >= 0) {
-        const float x = UIValueDrag::Clamp(
-            _initialValueX + 0.5f * static_cast<float>((p.x - _initialTouchPoint.x) / b.size.width));
+        const float x =
+            UIValueDrag::Clamp(_initialValueX + 0.5f * static_cast<float>((p.x - _initialTouchPoint.x) / b.size.width));
         graphtags::Set(*this, _parameterIndexX, x);
     }
     if (_parameterIndexY >= 0) {

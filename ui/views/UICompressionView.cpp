@@ -41,9 +41,8 @@ void UICompressionView::drawRect(CGRect) {
     const int columns = static_cast<int>(r.size.width - 2.0 * _lineWidth);
     const auto minDb = static_cast<float>(_minDb), maxDb = static_cast<float>(_maxDb);
     const bool drawn = columns > 0 && columns <= 1024 &&
-                       CDSPDisplayHelpers::RenderCompressorResponse(_buffer, columns, tagValue(kKnee),
-                                                                    tagValue(kThreshold), tagValue(kRatio), minDb,
-                                                                    maxDb);
+                       CDSPDisplayHelpers::RenderCompressorResponse(
+                           _buffer, columns, tagValue(kKnee), tagValue(kThreshold), tagValue(kRatio), minDb, maxDb);
     UIHelpers::drawGraph(drawn ? _buffer : nullptr, r, minDb, maxDb, minDb, _backColor, _frameColor, _lineWidth,
                          _lineColor, _lineColor2, _roundRectRadius, true, true, false);
     if (!drawn) return;

@@ -43,9 +43,9 @@ float UICurveView::valueForPosition(CGPoint point) const {
     // The shared drag raises the value as the finger goes up: a normal curve rises downwards.
     CGPoint p = point;
     if (!_reverseDisplay) p.y = 2.0 * _touchOrigin.y - point.y;
-    const float v = UIValueDrag::ValueForPosition(_lastValue, _touchOrigin, p,
-                                                  static_cast<float>(b.origin.x + b.size.width / 2),
-                                                  static_cast<float>(b.size.width), _scaleFactor);
+    const float v =
+        UIValueDrag::ValueForPosition(_lastValue, _touchOrigin, p, static_cast<float>(b.origin.x + b.size.width / 2),
+                                      static_cast<float>(b.size.width), _scaleFactor);
     int k = static_cast<int>(127.0f * v);
     k = k < 0 ? 0 : (k > 127 ? 127 : k);
     return static_cast<float>(k) / 127.0f;

@@ -79,10 +79,9 @@ void UIDriveView::drawRect(CGRect) {
                          _roundRectRadius, true, true, false);
     const CGRect inner = CGRectInset(r, 2.0 * _lineWidth, 2.0 * _lineWidth);
     for (int i = 0; i < _nPoints; ++i) {
-        _points[i] = UIHelpers::drawShapeAroundPoint(_pointIndexes[i], _data, _dataSize, inner, _minY, _maxY,
-                                                     static_cast<float>(_pointRectSize), _pointTypes[i],
-                                                     _pointBackColor, _pointFrameColor,
-                                                     i == _currentPointIndex ? 2.0f : 1.0f);
+        _points[i] = UIHelpers::drawShapeAroundPoint(
+            _pointIndexes[i], _data, _dataSize, inner, _minY, _maxY, static_cast<float>(_pointRectSize), _pointTypes[i],
+            _pointBackColor, _pointFrameColor, i == _currentPointIndex ? 2.0f : 1.0f);
     }
 }
 
@@ -128,8 +127,8 @@ void UIDriveView::touchesMoved(const UITouchSet& touches, UIEvent*) {
     _lastTouchPoint = touch->locationInView(this);
     double dy = _lastTouchPoint.y - _initialTouchPoint.y;
     if (_parameterYPositive) dy = -dy;
-    const float v = UIValueDrag::Clamp(_initialValueY +
-                                       static_cast<float>(dy / (bounds().size.height - 2.0 * _lineWidth)));
+    const float v =
+        UIValueDrag::Clamp(_initialValueY + static_cast<float>(dy / (bounds().size.height - 2.0 * _lineWidth)));
     if (_parameterIndexY < 1) return;
     graphtags::Set(*this, _parameterIndexY, v);
     setNeedsDisplay();

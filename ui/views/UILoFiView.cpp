@@ -20,8 +20,8 @@ void UILoFiView::drawRect(CGRect) {
     const auto v = [this](size_t i) { return i < _controlValues.size() ? _controlValues[i] : 0.0f; };
     const int columns = static_cast<int>(r.size.width - 2.0 * _lineWidth);
     // A view wider than the buffer holds shows its background only.
-    const bool drawn = columns > 0 && columns <= 1024 &&
-                       CDSPDisplayHelpers::RenderLoFiResponse(_buffer, columns, v(2), v(0), v(1));
+    const bool drawn =
+        columns > 0 && columns <= 1024 && CDSPDisplayHelpers::RenderLoFiResponse(_buffer, columns, v(2), v(0), v(1));
     UIHelpers::drawGraph(drawn ? _buffer : nullptr, r, -1.0f, 1.0f, 0.0f, _backColor, _frameColor, _lineWidth,
                          _lineColor, _lineColor2, _roundRectRadius, true, true, false);
 }

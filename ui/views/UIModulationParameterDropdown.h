@@ -7,9 +7,8 @@
 class UIModulationParameterDropdown : public UIDropdown {
 public:
     // tag is the slot's target tag.
-    UIModulationParameterDropdown(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
-                                  const char* tag, UIEditorInterface* editor, std::string viewName,
-                                  UIStylePtr backgroundStyle);
+    UIModulationParameterDropdown(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
+                                  UIEditorInterface* editor, std::string viewName, UIStylePtr backgroundStyle);
 
     const char* className() const override { return "UIModulationParameterDropdown"; }
     bool isTypeOf(const std::string& name) const override { return name == "ModulationParameterDropdown"; }

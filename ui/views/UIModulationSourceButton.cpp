@@ -7,10 +7,10 @@
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "ui/framework/UIDragView.h"
 
-UIModulationSourceButton::UIModulationSourceButton(CGRect frame, UIImageListPtr backgroundImage,
-                                                   CChunkInstance* group, const char* tag, UIEditorInterface* editor,
-                                                   std::string viewName, UIStylePtr offStyle, UIStylePtr onStyle,
-                                                   UIStylePtr dragStyle, std::string text, int32_t modulationSource)
+UIModulationSourceButton::UIModulationSourceButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
+                                                   const char* tag, UIEditorInterface* editor, std::string viewName,
+                                                   UIStylePtr offStyle, UIStylePtr onStyle, UIStylePtr dragStyle,
+                                                   std::string text, int32_t modulationSource)
     : UIBaseControl(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName)),
       _offStyle(std::move(offStyle)),
       _onStyle(std::move(onStyle)),
@@ -22,8 +22,7 @@ UIModulationSourceButton::UIModulationSourceButton(CGRect frame, UIImageListPtr 
     auto tap = std::make_shared<UITapGestureRecognizer>([this](UIGestureRecognizer* r) { handleSingleTap(r); });
     tap->setNumberOfTapsRequired(1);
     addGestureRecognizer(tap);
-    auto press =
-        std::make_shared<UILongPressGestureRecognizer>([this](UIGestureRecognizer* r) { handleLongPress(r); });
+    auto press = std::make_shared<UILongPressGestureRecognizer>([this](UIGestureRecognizer* r) { handleLongPress(r); });
     press->setMinimumPressDuration(0.2);
     addGestureRecognizer(press);
 }

@@ -19,8 +19,7 @@ UIModulationSourceDropdown::UIModulationSourceDropdown(CGRect frame, UIImageList
                  std::move(backgroundStyle)),
       _selectedStyle(std::move(selectedStyle)),
       _tag(getControlTag()) {
-    const UIColorPtr modulation =
-        UIHelpers::GetColor(UIValueDrag::NamedColor(editor, "ModulatorColor"), 1.0f, 0.7f);
+    const UIColorPtr modulation = UIHelpers::GetColor(UIValueDrag::NamedColor(editor, "ModulatorColor"), 1.0f, 0.7f);
     _modulatorFillColor = UIHelpers::GetColor(modulation, 0.8f, 0.5f);
     setOpaque(false);
     if (_controller != nullptr) _controller->addModulationSourceListener(this);
@@ -40,8 +39,8 @@ bool UIModulationSourceDropdown::animate() {
         _bipolarModulator = minimum < 0.0f;
         // A source whose range is a single value has no length to show: it rests at the start.
         const int length = static_cast<int>(bounds().size.width - 2);
-        const float p = maximum > minimum ? CDSPDisplayHelpers::transformCoordinateFloat(
-                                                output, minimum, maximum, 0.0f, static_cast<float>(length))
+        const float p = maximum > minimum ? CDSPDisplayHelpers::transformCoordinateFloat(output, minimum, maximum, 0.0f,
+                                                                                         static_cast<float>(length))
                                           : 0.0f;
         position = static_cast<int>(std::floor(p));
     }

@@ -2,9 +2,8 @@
 
 #include "foundation/CParameterValueList.h"
 
-UIOctaveDropdown::UIOctaveDropdown(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
-                                   const char* tag, UIEditorInterface* editor, std::string viewName,
-                                   UIStylePtr backgroundStyle)
+UIOctaveDropdown::UIOctaveDropdown(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
+                                   UIEditorInterface* editor, std::string viewName, UIStylePtr backgroundStyle)
     : UISemitoneDropdown(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName),
                          std::move(backgroundStyle), kOctaveList) {
     setValueList(_valueList);

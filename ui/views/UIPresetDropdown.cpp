@@ -30,9 +30,9 @@ bool IsReadablePreset(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-UIPresetDropdown::UIPresetDropdown(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
-                                   const char* tag, UIEditorInterface* editor, std::string viewName,
-                                   UIStylePtr backgroundStyle, UIImageListPtr favouriteImage)
+UIPresetDropdown::UIPresetDropdown(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
+                                   UIEditorInterface* editor, std::string viewName, UIStylePtr backgroundStyle,
+                                   UIImageListPtr favouriteImage)
     : UIBaseControl(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName)),
       _backgroundStyle(std::move(backgroundStyle)),
       _favouriteImage(std::move(favouriteImage)),
@@ -227,7 +227,8 @@ void UIPresetDropdown::performDrop(const std::shared_ptr<UIDropSession>& session
 void UIPresetDropdown::loadDroppedPresets(const std::vector<std::shared_ptr<DropPresetFile>>& files) {
     if (files.empty() || !files.front()) return;
     if (!IsReadablePreset(files.front()->getData())) {
-        CUIHelpers::DisplayMessage(nullptr, "Load Preset", "The dropped file is no preset that can be read: it is damaged.",
+        CUIHelpers::DisplayMessage(nullptr, "Load Preset",
+                                   "The dropped file is no preset that can be read: it is damaged.",
                                    eMessageBoxButtonsOK, eMessageBoxTypeError);
         return;
     }

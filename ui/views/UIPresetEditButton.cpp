@@ -17,8 +17,8 @@ struct SSourceRow {
     const char* text;
     int source;
 };
-const SSourceRow kMidiSources[] = {{"Channel Aftertouch", 0}, {"Pitch Wheel", 1}, {"Modulation Wheel", 2},
-                                   {"Velocity", 10},          {"Poly Aftertouch", 11}};
+const SSourceRow kMidiSources[] = {
+    {"Channel Aftertouch", 0}, {"Pitch Wheel", 1}, {"Modulation Wheel", 2}, {"Velocity", 10}, {"Poly Aftertouch", 11}};
 const SSourceRow kLfoSources[] = {{"LFO 1", 12}, {"LFO 2", 13}, {"Vibrato LFO", 23}};
 const SSourceRow kEnvelopeSources[] = {{"Amp Env1", 14}, {"Amp Env2", 15}, {"Mod Env1", 16}, {"Mod Env2", 17}};
 
@@ -55,7 +55,8 @@ UIPresetEditButton::UIPresetEditButton(CGRect frame, UIImageListPtr backgroundIm
         // it shares ("Oscillator" for "Oscillator 1" and "Oscillator 2"): a numbered instance
         // finds its list under that name.
         const CParameterChunk* definition = _parameterGroup->GetChunkDefinition();
-        if (_presetsList == nullptr && definition != nullptr) _presetsList = library->FindPartialPresets(definition->GetName());
+        if (_presetsList == nullptr && definition != nullptr)
+            _presetsList = library->FindPartialPresets(definition->GetName());
     }
 }
 
@@ -73,8 +74,8 @@ UIPresetEditButton::UIPresetEditButton(CGRect frame, UIImageListPtr backgroundIm
 UIPresetEditButton::UIPresetEditButton(CGRect frame, UIImageListPtr backgroundImage, const char* groupName,
                                        UIEditorInterface* editor, UIStylePtr offStyle, UIStylePtr onStyle,
                                        std::string buttonText)
-    : UIPresetEditButton(frame, std::move(backgroundImage), groupName, editor, std::move(offStyle),
-                         std::move(onStyle), std::move(buttonText), nullptr, nullptr, nullptr, "", 0) {}
+    : UIPresetEditButton(frame, std::move(backgroundImage), groupName, editor, std::move(offStyle), std::move(onStyle),
+                         std::move(buttonText), nullptr, nullptr, nullptr, "", 0) {}
 
 UIPresetEditButton::~UIPresetEditButton() { UIKWMenu::release(_menu, _controller); }
 
@@ -99,7 +100,8 @@ void UIPresetEditButton::populateMenuItems() {
     } else {
         _menu->addMenuItem("Lock settings", kLock);
     }
-    if (_preset != nullptr && _parameterGroup != nullptr && _preset->IsParameterGroupParametersChanged(_parameterGroup)) {
+    if (_preset != nullptr && _parameterGroup != nullptr &&
+        _preset->IsParameterGroupParametersChanged(_parameterGroup)) {
         auto sources = UIKWMenu::initWithParent(_menu.get(), looks, std::string("Sources"));
         sources->addSubMenu(SourceMenu(sources.get(), looks, "MIDI", kMidiSources), "MIDI");
         sources->addSubMenu(SourceMenu(sources.get(), looks, "LFOs", kLfoSources), "LFOs");
@@ -165,7 +167,7 @@ bool UIPresetEditButton::updateValueFromMenu(UIView* view) {
         default:
             if (id >= kModulationSource) {
                 _preset->AssignChangedParameterGroupParametersToModulationSource(_parameterGroup,
-                                                                                  id - kModulationSource);
+                                                                                 id - kModulationSource);
             } else if (id >= kPartialPreset && _presetsList != nullptr &&
                        static_cast<size_t>(id - kPartialPreset) < _presetsList->size()) {
                 const std::string& entry = (*_presetsList)[static_cast<size_t>(id - kPartialPreset)];

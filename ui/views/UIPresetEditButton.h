@@ -61,8 +61,7 @@ public:
 private:
     UIPresetEditButton(CGRect frame, UIImageListPtr backgroundImage, const char* groupName, UIEditorInterface* editor,
                        UIStylePtr popupOffStyle, UIStylePtr popupOnStyle, std::string popupText,
-                       UIImageListPtr lockImage, UIStylePtr offStyle, UIStylePtr onStyle, std::string buttonText,
-                       int);
+                       UIImageListPtr lockImage, UIStylePtr offStyle, UIStylePtr onStyle, std::string buttonText, int);
     static CChunkInstance* FindGroup(UIEditorInterface* editor, const char* groupName);
 
     std::shared_ptr<UIKWMenu> _menu;

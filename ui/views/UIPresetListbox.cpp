@@ -163,9 +163,7 @@ void UIPresetListbox::cancelAnimation() {
     _animationSpeed = _animationDuration = _animationDeceleration = 0.0f;
 }
 
-int UIPresetListbox::findItemIndexFromPoint(CGPoint point) const {
-    return findRowFromPoint(point, _numberOfItems);
-}
+int UIPresetListbox::findItemIndexFromPoint(CGPoint point) const { return findRowFromPoint(point, _numberOfItems); }
 
 // ---- Touches ----
 
@@ -225,8 +223,8 @@ void UIPresetListbox::startDrag(int index, CGPoint pointInEditorView) {
     UIImagePtr picture = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     _dragIndex = index;
-    _dragView = std::make_shared<UIDragView>(
-        this, picture, size, -1, CGPointMake(pointInEditorView.x - _lineHeight, pointInEditorView.y));
+    _dragView = std::make_shared<UIDragView>(this, picture, size, -1,
+                                             CGPointMake(pointInEditorView.x - _lineHeight, pointInEditorView.y));
     root->addSubview(_dragView);
     _bDragging = true;
     setNeedsDisplay();
@@ -272,7 +270,8 @@ void UIPresetListbox::drawRect(CGRect) {
     for (int i = std::max(0, _firstItemIndex); i < _numberOfItems && i <= _firstItemIndex + _itemsPerPage + 1; ++i) {
         const SPresetListboxItem& item = _items[static_cast<size_t>(i)];
         const CGRect row = rowRect(i);
-        const UIStylePtr& style = item.selected ? _selectedItemStyle : (item.isFavourite ? _favouriteStyle : _itemStyle);
+        const UIStylePtr& style =
+            item.selected ? _selectedItemStyle : (item.isFavourite ? _favouriteStyle : _itemStyle);
         if (style) {
             style->drawText("", row);
             char text[300];
@@ -281,8 +280,9 @@ void UIPresetListbox::drawRect(CGRect) {
             } else {
                 std::snprintf(text, sizeof text, "%s", item.text);
             }
-            style->drawText(text, CGRectMake(std::floor(row.origin.x + iw + _itemSpacing), row.origin.y,
-                                             std::floor(row.size.width - iw - _itemSpacing), _itemHeight),
+            style->drawText(text,
+                            CGRectMake(std::floor(row.origin.x + iw + _itemSpacing), row.origin.y,
+                                       std::floor(row.size.width - iw - _itemSpacing), _itemHeight),
                             true);
         }
         if (_favouriteImage) {

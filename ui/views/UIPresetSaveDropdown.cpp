@@ -70,4 +70,3 @@ bool UIPresetSaveDropdown::updateValueFromMenu(UIView* view) {
     if (_controller != nullptr) _controller->onControlValueChanged(this);
     return true;
 }
-

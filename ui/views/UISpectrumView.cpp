@@ -49,8 +49,8 @@ void UISpectrumView::drawRect(CGRect) {
     const bool drawn = columns > 0 && columns <= limit && render(_buffer, columns);
     const auto minDb = static_cast<float>(_minResponseDb), maxDb = static_cast<float>(_maxResponseDb);
     const int width = pairs && _isEditing ? 2 * _lineWidth : _lineWidth;
-    UIHelpers::drawGraph(drawn ? _buffer : nullptr, r, minDb, maxDb, minDb, _backColor, _frameColor, width,
-                         _lineColor, _lineColor2, _roundRectRadius, true, true, pairs);
+    UIHelpers::drawGraph(drawn ? _buffer : nullptr, r, minDb, maxDb, minDb, _backColor, _frameColor, width, _lineColor,
+                         _lineColor2, _roundRectRadius, true, true, pairs);
     if (!drawn) return;
     for (int c = 0; c < columns; ++c) _heights[c] = pairs ? _buffer[2 * c + 1] : _buffer[c];
     const CGRect inner = CGRectInset(r, 2.0 * _lineWidth, 2.0 * _lineWidth);
@@ -62,8 +62,8 @@ void UISpectrumView::drawRect(CGRect) {
                                                      _pointFrameColor, current ? 2.0f : 1.0f);
         if (current && _isEditing && drawsHighlight()) {
             UIHelpers::drawShapeAroundPoint(column, _heights, columns, inner, minDb, maxDb,
-                                            static_cast<float>(_highlightRadius), 1, _pointBackColor,
-                                            _pointFrameColor, 3.0f);
+                                            static_cast<float>(_highlightRadius), 1, _pointBackColor, _pointFrameColor,
+                                            3.0f);
         }
     }
 }

@@ -5,8 +5,8 @@
 
 #include "platform/uikit/UIColor.h"
 #include "ui/framework/UIBaseControl.h"
-#include "ui/views/UIGraphTags.h"
 #include "ui/framework/UIStyle.h"
+#include "ui/views/UIGraphTags.h"
 
 class UISpectrumView : public UIBaseControl {
 public:

@@ -39,7 +39,8 @@ void UIVocoderAnalysisView::drawRect(CGRect) {
         const CGRect& band = _bandRects[i];
         const double level = band.size.height * UIValueDrag::Clamp(_controlValues[static_cast<size_t>(i)]);
         if (level <= 0.0) continue;
-        CGContextFillRect(c, CGRectMake(band.origin.x, band.origin.y + band.size.height - level, band.size.width, level));
+        CGContextFillRect(c,
+                          CGRectMake(band.origin.x, band.origin.y + band.size.height - level, band.size.width, level));
     }
 }
 

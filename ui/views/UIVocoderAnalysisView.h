@@ -9,9 +9,9 @@ public:
     static constexpr int kBands = 16;
 
     // Tags "vo0v" to "voFv".
-    UIVocoderAnalysisView(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
-                          const char* const* tags, int numberOfTags, UIEditorInterface* editor, std::string viewName,
-                          UIColorPtr foreColor, UIColorPtr backColor, UIColorPtr frameColor);
+    UIVocoderAnalysisView(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* const* tags,
+                          int numberOfTags, UIEditorInterface* editor, std::string viewName, UIColorPtr foreColor,
+                          UIColorPtr backColor, UIColorPtr frameColor);
     const char* className() const override { return "UIVocoderAnalysisView"; }
     bool isTypeOf(const std::string& name) const override { return name == "VocoderAnalysisView"; }
 

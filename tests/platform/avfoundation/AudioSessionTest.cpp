@@ -107,16 +107,16 @@ TEST_F(AudioSessionTest, TheEngineRunsTheTapWithTheDeviceInputThenTheSourceNodeI
         tapped = buffer.floatChannelData()[0][5];
         tapFrames = buffer.frameLength();
     });
-    auto node = std::make_shared<AVAudioSourceNode>([&](bool*, const AudioTimeStamp*, uint32_t frames,
-                                                        AudioBufferList* list) -> OSStatus {
-        auto* left = static_cast<float*>(list->mBuffers[0].mData);
-        auto* right = static_cast<float*>(list->mBuffers[1].mData);
-        for (uint32_t i = 0; i < frames; ++i) {
-            left[i] = tapped;
-            right[i] = -tapped;
-        }
-        return noErr;
-    });
+    auto node = std::make_shared<AVAudioSourceNode>(
+        [&](bool*, const AudioTimeStamp*, uint32_t frames, AudioBufferList* list) -> OSStatus {
+            auto* left = static_cast<float*>(list->mBuffers[0].mData);
+            auto* right = static_cast<float*>(list->mBuffers[1].mData);
+            for (uint32_t i = 0; i < frames; ++i) {
+                left[i] = tapped;
+                right[i] = -tapped;
+            }
+            return noErr;
+        });
     engine.attachNode(node);
     engine.connectToMainMixer(node);
     EXPECT_EQ(engine.mainMixerOutputFormatForBus(0)->sampleRate(), session.sampleRate());

@@ -32,7 +32,8 @@ TEST(JackAudioTest, TheOutputRunsItsCallbacksAtTheServersRateAndPeriod) {
         },
         &error))
         << error;
-    const auto enough = std::chrono::steady_clock::now() + std::chrono::seconds(20);  // a loaded machine stalls the server
+    const auto enough =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);  // a loaded machine stalls the server
     while (output.calls() < 20 && std::chrono::steady_clock::now() < enough)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     output.stop();

@@ -1,10 +1,10 @@
 // The MIDI stand-in: packet lists, the object table over the in-memory devices, and RtMidi.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/coremidi/CoreMIDI.h"
@@ -56,7 +56,8 @@ struct SReceived {
 struct SNotices {
     std::vector<MIDIObjectAddRemoveNotification> seen;
     static void Notify(const MIDINotification* message, void* refCon) {
-        static_cast<SNotices*>(refCon)->seen.push_back(*reinterpret_cast<const MIDIObjectAddRemoveNotification*>(message));
+        static_cast<SNotices*>(refCon)->seen.push_back(
+            *reinterpret_cast<const MIDIObjectAddRemoveNotification*>(message));
     }
 };
 
@@ -207,18 +208,17 @@ TEST(RtMidiBackendTest, PortsOfTheProcesssOwnClientAreKnownByTheirClientName) {
         const char* port;
         bool own;
     } cases[] = {
-        {"Mirovel:Input", true},        {"Mirovel-01:Input", true}, {"Mirovel:Mirovel 128:0", true},
-        {"Mirovel Keys:Out 20:0", false}, {"MirovelX:Out", false},   {"Mirovel-a:Out", false},
-        {"Keys:Mirovel", false},        {"Mirovel", false},
+        {"Mirovel:Input", true},          {"Mirovel-01:Input", true}, {"Mirovel:Mirovel 128:0", true},
+        {"Mirovel Keys:Out 20:0", false}, {"MirovelX:Out", false},    {"Mirovel-a:Out", false},
+        {"Keys:Mirovel", false},          {"Mirovel", false},
     };
-    for (const SCase& c : cases)
-        EXPECT_EQ(platform::coremidi::IsPortOfClient(c.port, "Mirovel"), c.own) << c.port;
+    for (const SCase& c : cases) EXPECT_EQ(platform::coremidi::IsPortOfClient(c.port, "Mirovel"), c.own) << c.port;
 }
 
 TEST(RtMidiBackendTest, TheSequencerIsReportedUnavailableWithoutItsDevice) {
     bool device = access("/dev/snd/seq", R_OK | W_OK) == 0;
-    OSStatus status = platform::coremidi::InstallRtMidiBackend(platform::coremidi::ERtMidiSystem::AlsaSequencer,
-                                                               "Mirovel Test");
+    OSStatus status =
+        platform::coremidi::InstallRtMidiBackend(platform::coremidi::ERtMidiSystem::AlsaSequencer, "Mirovel Test");
     EXPECT_EQ(status, device ? noErr : kMIDIServerStartErr);
     platform::coremidi::InstallBackend(nullptr);
 }

@@ -1,8 +1,7 @@
 // The RtMidi back end over JACK MIDI, against a JACK server of the test's own (dummy driver, no
 // real-time scheduling, a name no other server has), ended by its process id.
-#include <gtest/gtest.h>
-
 #include <RtMidi.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,7 +29,8 @@ protected:
         m_pServer = std::make_unique<testsupport::DummyJackServer>("mirovel-midi-test", 48000, 256);
         if (!m_pServer->Started()) GTEST_SKIP() << "jackd cannot be started";
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (platform::coremidi::InstallRtMidiBackend(platform::coremidi::ERtMidiSystem::JackMidi, "Mirovel") != noErr) {
+        while (platform::coremidi::InstallRtMidiBackend(platform::coremidi::ERtMidiSystem::JackMidi, "Mirovel") !=
+               noErr) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the JACK server did not come up";
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }

@@ -1,7 +1,6 @@
 // The Link calls over Ableton Link: off until enabled and without a socket while off; enabled only inside a private network namespace with nothing but the loopback, where two instances meet and the tempo reaches the main queue.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <unistd.h>
@@ -23,7 +22,8 @@ int OpenSockets() {
     while (dirent* entry = readdir(fds)) {
         char target[256] = {0};
         const std::string path = std::string("/proc/self/fd/") + entry->d_name;
-        if (readlink(path.c_str(), target, sizeof(target) - 1) > 0 && std::string(target).rfind("socket:", 0) == 0) ++count;
+        if (readlink(path.c_str(), target, sizeof(target) - 1) > 0 && std::string(target).rfind("socket:", 0) == 0)
+            ++count;
     }
     closedir(fds);
     return count;
@@ -37,8 +37,10 @@ bool OnlyLoopback() {
     bool onlyLoopback = true;
     bool loopbackUp = false;
     for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
-        if (std::string(a->ifa_name) != "lo") onlyLoopback = false;
-        else if (a->ifa_flags & IFF_UP) loopbackUp = true;
+        if (std::string(a->ifa_name) != "lo")
+            onlyLoopback = false;
+        else if (a->ifa_flags & IFF_UP)
+            loopbackUp = true;
     }
     freeifaddrs(list);
     return onlyLoopback && loopbackUp;

@@ -28,7 +28,9 @@ constexpr RGB kSilver{200 / 255.0, 198 / 255.0, 192 / 255.0};
 
 enum class EKnobLook { kBlue, kWhite, kMetal };
 
-RGB Shade(RGB c, double f) { return RGB{std::clamp(c.r * f, 0.0, 1.0), std::clamp(c.g * f, 0.0, 1.0), std::clamp(c.b * f, 0.0, 1.0)}; }
+RGB Shade(RGB c, double f) {
+    return RGB{std::clamp(c.r * f, 0.0, 1.0), std::clamp(c.g * f, 0.0, 1.0), std::clamp(c.b * f, 0.0, 1.0)};
+}
 
 void Source(cairo_t* cr, RGB c, double a = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
 
@@ -103,7 +105,8 @@ void Knob(cairo_t* cr, const SArtStrip& s, int frame, EKnobLook look) {
 
     const RGB light = white ? RGB{0.98, 0.98, 0.97} : metal ? RGB{0.86, 0.86, 0.84} : Shade(kSteel, 1.6);
     const RGB dark = white ? RGB{0.62, 0.63, 0.66} : metal ? RGB{0.33, 0.34, 0.35} : Shade(kNavy, 0.7);
-    cairo_pattern_t* shade = cairo_pattern_create_radial(cx - body * 0.35, cy - body * 0.4, body * 0.1, cx, cy, body * 1.05);
+    cairo_pattern_t* shade =
+        cairo_pattern_create_radial(cx - body * 0.35, cy - body * 0.4, body * 0.1, cx, cy, body * 1.05);
     cairo_pattern_add_color_stop_rgb(shade, 0, light.r, light.g, light.b);
     cairo_pattern_add_color_stop_rgb(shade, 1, dark.r, dark.g, dark.b);
     cairo_set_source(cr, shade);
@@ -160,15 +163,19 @@ void Wheel(cairo_t* cr, const SArtStrip& s, int frame) {
 // Two or three states: unlit, lit, and for three frames recording red.
 void Button(CGContextRef c, const SArtStrip& s, int frame, bool metal) {
     cairo_t* cr = c->cairo();
-    const RGB top = metal ? Shade(kSilver, 0.62) : Shade(kSteel, 1.1), bottom = metal ? Shade(kGraphite, 1.1) : Shade(kNavy, 0.9);
+    const RGB top = metal ? Shade(kSilver, 0.62) : Shade(kSteel, 1.1),
+              bottom = metal ? Shade(kGraphite, 1.1) : Shade(kNavy, 0.9);
     const RGB glow = metal ? kGold : kAmber;
     const double w = s.width, h = s.height;
     const bool lit = frame == 1;
     const bool red = frame == 2;
     RoundedRect(cr, 0.5, 0.5, w - 1, h - 1, 4);
-    if (red) VerticalGradient(cr, 0, h, RGB{1.0, 0.35, 0.3}, Shade(kRed, 0.75));
-    else if (lit) VerticalGradient(cr, 0, h, RGB{1.0, 0.78, 0.42}, Shade(glow, 0.78));
-    else VerticalGradient(cr, 0, h, top, bottom);
+    if (red)
+        VerticalGradient(cr, 0, h, RGB{1.0, 0.35, 0.3}, Shade(kRed, 0.75));
+    else if (lit)
+        VerticalGradient(cr, 0, h, RGB{1.0, 0.78, 0.42}, Shade(glow, 0.78));
+    else
+        VerticalGradient(cr, 0, h, top, bottom);
     cairo_fill_preserve(cr);
     cairo_set_line_width(cr, 1.0);
     Source(cr, lit || red ? RGB{1.0, 0.9, 0.7} : Shade(bottom, 0.55));
@@ -244,8 +251,10 @@ void Icon(cairo_t* cr, const SArtStrip& s, int frame) {
         for (int i = 0; i < 10; ++i) {
             const double r = (i % 2 == 0 ? 0.46 : 0.19) * m;
             const double a = -M_PI / 2 + i * M_PI / 5;
-            if (i == 0) cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-            else cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+            if (i == 0)
+                cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+            else
+                cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
         }
         cairo_close_path(cr);
         if (frame >= 1) {
@@ -305,8 +314,11 @@ void Key(cairo_t* cr, const SArtStrip& s, int frame, bool black) {
     const bool pressed = frame == 1 || frame == 3;
     const bool marked = frame >= 2;
     RoundedRect(cr, 0.5, -3, w - 1, h + 2.5, black ? 2 : 3);
-    if (black) VerticalGradient(cr, 0, h, pressed ? RGB{0.25, 0.27, 0.32} : RGB{0.16, 0.17, 0.2}, RGB{0.02, 0.02, 0.03});
-    else VerticalGradient(cr, 0, h, pressed ? RGB{0.78, 0.8, 0.84} : RGB{0.9, 0.9, 0.92}, pressed ? RGB{0.86, 0.87, 0.9} : RGB{1, 1, 1});
+    if (black)
+        VerticalGradient(cr, 0, h, pressed ? RGB{0.25, 0.27, 0.32} : RGB{0.16, 0.17, 0.2}, RGB{0.02, 0.02, 0.03});
+    else
+        VerticalGradient(cr, 0, h, pressed ? RGB{0.78, 0.8, 0.84} : RGB{0.9, 0.9, 0.92},
+                         pressed ? RGB{0.86, 0.87, 0.9} : RGB{1, 1, 1});
     cairo_fill_preserve(cr);
     cairo_set_line_width(cr, 1.0);
     Source(cr, RGB{0.15, 0.15, 0.18});
@@ -335,7 +347,8 @@ void BrushedLines(cairo_t* cr, double w, double h, double first, double step, do
 
 void Background(cairo_t* cr, const SArtStrip& s, bool panel) {
     const double w = s.width, h = s.height;
-    VerticalGradient(cr, 0, h, panel ? Shade(kNavy, 0.9) : Shade(kNavy, 1.25), panel ? Shade(kNavy, 0.7) : Shade(kNavy, 0.8));
+    VerticalGradient(cr, 0, h, panel ? Shade(kNavy, 0.9) : Shade(kNavy, 1.25),
+                     panel ? Shade(kNavy, 0.7) : Shade(kNavy, 0.8));
     cairo_rectangle(cr, 0, 0, w, h);
     cairo_fill(cr);
     // Brushed lines and section frames.
@@ -411,10 +424,11 @@ void Shadow(cairo_t* cr, const SArtStrip& s) {
     Glow(cr, cx, cy, r * 0.5, r, RGB{0, 0, 0}, 0.6);
 }
 
-const char* const kKinds[] = {"knob", "knob-white", "knob-metal", "wheel", "button", "led", "tab", "arrow-down", "arrow-up",
-                              "arrow-left", "arrow-right", "star", "lock", "search", "cross", "minus", "gear",
-                              "key-white", "key-black", "key-black-short", "background", "panel", "meter", "handle", "shadow",
-                              "button-metal", "panel-metal", "track"};
+const char* const kKinds[] = {"knob",      "knob-white",      "knob-metal",  "wheel",      "button",      "led",
+                              "tab",       "arrow-down",      "arrow-up",    "arrow-left", "arrow-right", "star",
+                              "lock",      "search",          "cross",       "minus",      "gear",        "key-white",
+                              "key-black", "key-black-short", "background",  "panel",      "meter",       "handle",
+                              "shadow",    "button-metal",    "panel-metal", "track"};
 
 }  // namespace
 
@@ -429,27 +443,41 @@ void CArtPainter::PaintFrame(CGContextRef context, const SArtStrip& s, int frame
     cairo_clip(cr);
     cairo_new_path(cr);
     const std::string& k = s.kind;
-    if (k == "knob") Knob(cr, s, frame, EKnobLook::kBlue);
-    else if (k == "knob-white") Knob(cr, s, frame, EKnobLook::kWhite);
-    else if (k == "knob-metal") Knob(cr, s, frame, EKnobLook::kMetal);
-    else if (k == "wheel") Wheel(cr, s, frame);
-    else if (k == "button" || k == "button-metal") Button(context, s, frame, k == "button-metal");
-    else if (k == "led") Led(cr, s, frame);
-    else if (k == "tab") Tab(context, s, frame);
-    else if (k == "key-white" || k == "key-black") Key(cr, s, frame, k == "key-black");
+    if (k == "knob")
+        Knob(cr, s, frame, EKnobLook::kBlue);
+    else if (k == "knob-white")
+        Knob(cr, s, frame, EKnobLook::kWhite);
+    else if (k == "knob-metal")
+        Knob(cr, s, frame, EKnobLook::kMetal);
+    else if (k == "wheel")
+        Wheel(cr, s, frame);
+    else if (k == "button" || k == "button-metal")
+        Button(context, s, frame, k == "button-metal");
+    else if (k == "led")
+        Led(cr, s, frame);
+    else if (k == "tab")
+        Tab(context, s, frame);
+    else if (k == "key-white" || k == "key-black")
+        Key(cr, s, frame, k == "key-black");
     else if (k == "key-black-short") {
         // For a keyboard that stretches every key to its height: the black key takes the upper
         // part of the frame and the rest stays clear, so the white keys show below it.
         SArtStrip upper = s;
         upper.height = static_cast<int>(s.height * 0.62);
         Key(cr, upper, frame, true);
-    }
-    else if (k == "background" || k == "panel") Background(cr, s, k == "panel");
-    else if (k == "meter") Meter(cr, s, frame);
-    else if (k == "handle") Handle(cr, s);
-    else if (k == "shadow") Shadow(cr, s);
-    else if (k == "panel-metal") MetalPanel(cr, s);
-    else if (k == "track") Track(cr, s);
-    else Icon(cr, s, frame);
+    } else if (k == "background" || k == "panel")
+        Background(cr, s, k == "panel");
+    else if (k == "meter")
+        Meter(cr, s, frame);
+    else if (k == "handle")
+        Handle(cr, s);
+    else if (k == "shadow")
+        Shadow(cr, s);
+    else if (k == "panel-metal")
+        MetalPanel(cr, s);
+    else if (k == "track")
+        Track(cr, s);
+    else
+        Icon(cr, s, frame);
     cairo_restore(cr);
 }

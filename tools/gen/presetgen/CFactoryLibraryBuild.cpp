@@ -30,8 +30,8 @@ void ListPresetFiles(const std::string& root, const std::string& relative, std::
         if (stat((root + path).c_str(), &info) != 0) continue;
         if (S_ISDIR(info.st_mode)) {
             ListPresetFiles(root, path, out);
-        } else if (name.size() > 5 && (name.compare(name.size() - 5, 5, ".tvpr") == 0 ||
-                                       name.compare(name.size() - 5, 5, ".tvpb") == 0)) {
+        } else if (name.size() > 5 &&
+                   (name.compare(name.size() - 5, 5, ".tvpr") == 0 || name.compare(name.size() - 5, 5, ".tvpb") == 0)) {
             std::ifstream in(root + path, std::ios::binary);
             out[path] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
@@ -91,8 +91,10 @@ bool CFactoryLibraryBuild::Check(const std::string& sources, const std::string& 
     report.clear();
     for (const auto& [path, bytes] : wanted) {
         const auto found = installed.find(path);
-        if (found == installed.end()) report += "missing: " + path + "\n";
-        else if (found->second != bytes) report += "differs from its source: " + path + "\n";
+        if (found == installed.end())
+            report += "missing: " + path + "\n";
+        else if (found->second != bytes)
+            report += "differs from its source: " + path + "\n";
     }
     for (const auto& [path, bytes] : installed)
         if (wanted.count(path) == 0) report += "not from a source: " + path + "\n";

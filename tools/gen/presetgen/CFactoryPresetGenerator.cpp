@@ -55,8 +55,10 @@ bool ShownNumber(const std::string& text, double& out) {
         return true;
     }
     double scale = 1.0;
-    if (unit.rfind("kHz", 0) == 0) scale = 1000.0;
-    else if (unit.rfind("ms", 0) == 0) scale = 0.001;
+    if (unit.rfind("kHz", 0) == 0)
+        scale = 1000.0;
+    else if (unit.rfind("ms", 0) == 0)
+        scale = 0.001;
     out = value * scale;
     return true;
 }
@@ -142,7 +144,8 @@ bool CFactoryPresetGenerator::ReadFile(const std::string& path, std::string& err
             continue;
         }
         if (word == "preset" || word == "template") {
-            if (output.empty() && word == "preset") return fail("a sound before the file's \"folder\" or \"bank\" line");
+            if (output.empty() && word == "preset")
+                return fail("a sound before the file's \"folder\" or \"bank\" line");
             if (rest.empty() || rest.size() > 63 || rest.find_first_of("/\\%@") != std::string::npos)
                 return fail("a sound's name is 1 to 63 characters without / \\ % @");
             for (const SFactoryPresetSource& other : m_Presets)
@@ -268,14 +271,16 @@ bool CFactoryPresetGenerator::ResolveValue(int index, const std::string& value, 
     int a = 0, b = kTop;
     while (b - a > 1) {
         const int mid = (a + b) / 2;
-        if ((shown(mid) < wanted) == rising) a = mid;
-        else b = mid;
+        if ((shown(mid) < wanted) == rising)
+            a = mid;
+        else
+            b = mid;
     }
     const int cell = std::fabs(shown(a) - wanted) <= std::fabs(shown(b) - wanted) ? a : b;
     const double got = shown(cell);
     if (std::fabs(got - wanted) > std::max(0.02, 0.06 * std::fabs(wanted))) {
-        error = "\"" + value + "\" is outside what " + tag + " shows (" + CellText(m_Preset, index, 0, true) +
-                " to " + CellText(m_Preset, index, kTop, true) + ")";
+        error = "\"" + value + "\" is outside what " + tag + " shows (" + CellText(m_Preset, index, 0, true) + " to " +
+                CellText(m_Preset, index, kTop, true) + ")";
         return false;
     }
     m_Preset.SetParameterNormalizedFloatValue(index, static_cast<float>(cell) / 16384.0f, false);
@@ -334,8 +339,8 @@ bool CFactoryPresetGenerator::ApplyModulation(const std::string& text, std::stri
         error = "the modulation matrix is full";
         return false;
     }
-    m_Preset.UpdateModulation(static_cast<int16_t>(row), static_cast<int16_t>(target), static_cast<int16_t>(source), 128,
-                              static_cast<int16_t>(cell), static_cast<int16_t>(viaNumber), 8192);
+    m_Preset.UpdateModulation(static_cast<int16_t>(row), static_cast<int16_t>(target), static_cast<int16_t>(source),
+                              128, static_cast<int16_t>(cell), static_cast<int16_t>(viaNumber), 8192);
     return true;
 }
 
@@ -362,7 +367,7 @@ bool CFactoryPresetGenerator::WriteAll(const std::string& folder, std::string& e
         auto& bank = banks[source.output];
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(chunk);
         bank.second.emplace_back(bytes, bytes + size);
-        SPresetBankEntry entry {};
+        SPresetBankEntry entry{};
         CStringHelpers::CopyBounded(entry.m_szName, source.name.c_str(), 63);
         CStringHelpers::CopyBounded(entry.m_szId, m_Preset.GetPresetId(), 31);
         CStringHelpers::CopyBounded(entry.m_szAuthor, source.author.c_str(), 63);
@@ -374,7 +379,7 @@ bool CFactoryPresetGenerator::WriteAll(const std::string& folder, std::string& e
         bank.first.push_back(entry);
     }
     for (auto& [file, bank] : banks) {
-        SPresetBankHeader header {};
+        SPresetBankHeader header{};
         CStringHelpers::CopyBounded(header.m_szProduct, "Mirovel", 63);
         CStringHelpers::CopyBounded(header.m_szBankName, kBankName, 63);
         CStringHelpers::CopyBounded(header.m_szAuthor, bank.first.front().m_szAuthor, 63);

@@ -9,7 +9,7 @@ class CComplexMidiSynthPreset;
 // One sound as its source describes it: its texts, then its settings in the order written.
 struct SFactoryPresetSource {
     std::string name;
-    std::string file;  // the source file and line of the "preset" line, for messages
+    std::string file;    // the source file and line of the "preset" line, for messages
     std::string output;  // folder below the Presets folder, or the bank file's name
     bool inBank = false;
     bool isTemplate = false;  // a shared starting point that is not installed itself
