@@ -18,6 +18,7 @@
 #include "editor/BaseViewController.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "support/TestPaths.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -33,7 +34,8 @@ SRun RunApp(const testsupport::TempFolder& folder, const std::string& args, cons
     const std::string command = "cd '" + folder.Path() + "' && env HOME='" + folder.File("home") +
                                 "' MIROVEL_APP_GROUP_DIR= MIROVEL_LIBRARY_DIR= MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= "
                                 "MIROVEL_DEVICE_MODEL=iPad MIROVEL_NETWORK=none " +
-                                environment + " '" MIROVEL_APP_EXECUTABLE "' " + args + " >/dev/null 2>'" + err + "'";
+                                environment + " '" + testpaths::AppExecutable() + "' " + args + " >/dev/null 2>'" +
+                                err + "'";
     SRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

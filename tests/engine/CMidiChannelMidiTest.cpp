@@ -13,6 +13,7 @@
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CWorkerJobHandlers.h"
+#include "support/TestPaths.h"
 #include "tests/engine/MidiPacketFixture.h"
 #include "tests/engine/VoiceTestFixture.h"
 
@@ -22,7 +23,7 @@ using testpackets::Packet;
 
 // The repository's installed parameter definitions.
 std::string InstalledMetadataFile() {
-    return std::string(MIROVEL_TESTS_SOURCE_DIR) + "/../resources/OtherResources/ParameterMetadata.xml";
+    return testpaths::TestsSourceDir() + "/../resources/OtherResources/ParameterMetadata.xml";
 }
 
 class ChannelMidiTest : public voicetest::VoiceTest {

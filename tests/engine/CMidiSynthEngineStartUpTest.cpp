@@ -27,11 +27,12 @@
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "support/TestPaths.h"
 #include "tests/engine/EngineTestFixture.h"
 
 namespace {
 
-const std::string kInstalled = std::string(MIROVEL_TESTS_SOURCE_DIR) + "/../resources";
+const std::string kInstalled = testpaths::TestsSourceDir() + "/../resources";
 const char kConfigurationMissing[] = "Tarvex could not find the following configuration file :\n";
 
 bool CopyInstalled(const std::string& relative, const std::string& bundle) {

@@ -20,6 +20,7 @@
 #include "foundation/SParameterGroup.h"
 #include "foundation/generated/ParameterNames.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "support/TestPaths.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::string ResourceFolder() {
     return CUIHelpers::GetDllPath(root, sizeof root) ? std::string(root) + "/OtherResources" : std::string();
 }
 
-std::string TagsFile() { return std::string(MIROVEL_TESTS_SOURCE_DIR) + "/data/skin_tags.txt"; }
+std::string TagsFile() { return testpaths::TestsSourceDir() + "/data/skin_tags.txt"; }
 
 std::vector<std::string> ReadLines(const std::string& path) {
     std::vector<std::string> lines;

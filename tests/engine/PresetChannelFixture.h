@@ -6,6 +6,7 @@
 #include "engine/CEnginePresetServices.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
+#include "support/TestPaths.h"
 #include "tests/engine/VoiceTestFixture.h"
 
 namespace presetchannel {
@@ -14,8 +15,7 @@ class PresetChannelTest : public voicetest::VoiceTest {
 protected:
     static void SetUpTestSuite() {
         VoiceTest::SetUpTestSuite();
-        const std::string file =
-            std::string(MIROVEL_TESTS_SOURCE_DIR) + "/../resources/OtherResources/ParameterMetadata.xml";
+        const std::string file = testpaths::TestsSourceDir() + "/../resources/OtherResources/ParameterMetadata.xml";
         s_nLoaded = CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(file.c_str(), nullptr);
     }
     static void TearDownTestSuite() { CParameterMetadata::GetInstance()->Clear(); }

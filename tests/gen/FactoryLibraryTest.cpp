@@ -17,6 +17,7 @@
 #include "foundation/CMyStringList.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
+#include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "tools/MidiFileFixtures.h"
 #include "tools/gen/presetgen/CFactoryLibraryBuild.h"
@@ -28,8 +29,8 @@
 
 namespace {
 
-const std::string kSources = std::string(MIROVEL_TESTS_SOURCE_DIR) + "/../tools/gen/presets";
-const std::string kInstalled = std::string(MIROVEL_TESTS_SOURCE_DIR) + "/../resources/Presets";
+const std::string kSources = testpaths::TestsSourceDir() + "/../tools/gen/presets";
+const std::string kInstalled = testpaths::TestsSourceDir() + "/../resources/Presets";
 
 class FactoryEnvironment : public ::testing::Environment {
 public:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TestPaths.h"
 #include "tools/gen/art/CArtManifest.h"
 #include "ui/framework/CViewRows.h"
 
@@ -17,8 +18,7 @@ namespace skintest {
 inline int CheckStripsInArtManifest(const std::vector<SViewRow>& rows) {
     CArtManifest manifest;
     std::string error;
-    EXPECT_TRUE(manifest.Load(std::string(MIROVEL_TESTS_SOURCE_DIR) + "/../tools/gen/art/manifest.txt", error))
-        << error;
+    EXPECT_TRUE(manifest.Load(testpaths::TestsSourceDir() + "/../tools/gen/art/manifest.txt", error)) << error;
     int strips = 0;
     for (const SViewRow& row : rows) {
         if (row.word != "image") continue;

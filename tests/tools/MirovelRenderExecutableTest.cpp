@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MidiFileFixtures.h"
+#include "support/TestPaths.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -29,8 +30,8 @@ SProcess RunExecutable(const testsupport::TempFolder& folder, const std::string&
     const std::string out = folder.File("stdout.txt");
     const std::string err = folder.File("stderr.txt");
     const std::string command = "env HOME='" + folder.File("home") + "' MIROVEL_APP_GROUP_DIR= MIROVEL_LIBRARY_DIR= " +
-                                "MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= " + environment +
-                                " '" MIROVEL_RENDER_EXECUTABLE "' " + args + " >'" + out + "' 2>'" + err + "'";
+                                "MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= " + environment + " '" +
+                                testpaths::RenderExecutable() + "' " + args + " >'" + out + "' 2>'" + err + "'";
     SProcess run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -56,7 +57,7 @@ pid_t StartExecutable(const testsupport::TempFolder& folder, const std::vector<s
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> command = {MIROVEL_RENDER_EXECUTABLE};
+    std::vector<std::string> command = {testpaths::RenderExecutable()};
     command.insert(command.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : command) argv.push_back(a.data());

@@ -7,13 +7,14 @@
 #include <string>
 
 #include "platform/uikit/UIImage.h"
+#include "support/TestPaths.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tools/gen/art/CArtManifest.h"
 
 namespace {
 
-const std::string kManifest = std::string(MIROVEL_TESTS_SOURCE_DIR) + "/../tools/gen/art/manifest.txt";
+const std::string kManifest = testpaths::TestsSourceDir() + "/../tools/gen/art/manifest.txt";
 
 class ArtTest : public uitest::UiTest {
 protected:
@@ -95,7 +96,7 @@ TEST_F(ArtTest, GeneratorDrawsTheSameBytesEveryRunAndRefusesAnUnknownKind) {
     testsupport::WriteTextFile(folder.File("manifest.txt"),
                                "knob 5 32 32 knob\nbutton 2 40 20 button \"GO ON\"\nkey 4 15 60 key-white\n");
     for (const char* out : {"a", "b"}) {
-        const std::string command = std::string("'") + MIROVEL_GEN_ART_EXECUTABLE + "' '" +
+        const std::string command = std::string("'") + testpaths::GenArtExecutable() + "' '" +
                                     folder.File("manifest.txt") + "' '" + folder.File(out) + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
@@ -105,7 +106,7 @@ TEST_F(ArtTest, GeneratorDrawsTheSameBytesEveryRunAndRefusesAnUnknownKind) {
         EXPECT_EQ(a, testsupport::ReadTextFile(folder.File(std::string("b/") + name))) << name;
     }
     testsupport::WriteTextFile(folder.File("bad.txt"), "knob 5 32 32 knob\nthing 1 8 8 teapot\n");
-    const std::string bad = std::string("'") + MIROVEL_GEN_ART_EXECUTABLE + "' '" + folder.File("bad.txt") + "' '" +
+    const std::string bad = std::string("'") + testpaths::GenArtExecutable() + "' '" + folder.File("bad.txt") + "' '" +
                             folder.File("c") + "' 2>'" + folder.File("err.txt") + "'";
     EXPECT_NE(std::system(bad.c_str()), 0);
     EXPECT_NE(testsupport::ReadTextFile(folder.File("err.txt")).find("line 2: unknown kind \"teapot\""),

@@ -8,6 +8,7 @@
 
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
+#include "support/TestPaths.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tools/ui/CUiProbe.h"
@@ -25,7 +26,7 @@ struct SRun {
 SRun RunProbe(const testsupport::TempFolder& folder, const std::string& script, const std::string& args = "") {
     testsupport::WriteTextFile(folder.File("script.txt"), script);
     const std::string command = "env HOME='" + folder.File("home") + "' MIROVEL_APP_GROUP_DIR= MIROVEL_LIBRARY_DIR= " +
-                                "MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= '" MIROVEL_UI_EXECUTABLE "' " +
+                                "MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= '" + testpaths::UiExecutable() + "' " +
                                 (args.empty() ? "'" + folder.File("script.txt") + "'" : args) + " >'" +
                                 folder.File("out.txt") + "' 2>'" + folder.File("err.txt") + "'";
     SRun run;

@@ -50,7 +50,7 @@ std::vector<SViewArgSpec> Args(std::vector<SViewArgSpec> own) {
 
 SViewArgSpec StyleArg(const char* key) { return {key, eViewArgKind::Look, false, "style"}; }
 
-const bool kRegistered = [] {
+const bool kButtonViewRowsRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
     r.registerClass({"UITwoStateButton",
                      Args({{"off", eViewArgKind::Number},

@@ -12,7 +12,7 @@ UIImageListPtr Strip(const CViewArgs& a) {
     return UIImageStripLook::List(a.look<UIImageStripLook>("image"), a.flag("opaque"));
 }
 
-const bool kRegistered = [] {
+const bool kContainerViewRowsRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
     const std::vector<SViewArgSpec> panel = {{"image", eViewArgKind::Look, false, "image"},
                                              {"opaque", eViewArgKind::Bool},

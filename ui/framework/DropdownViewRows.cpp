@@ -46,7 +46,7 @@ bool TabView(const CViewArgs& a, const char* key, UIMultiview*& tabs, std::strin
 
 namespace {
 
-const bool kRegistered = [] {
+const bool kDropdownViewRowsRegistered = [] {
     using namespace dropdownrows;
     UIViewRegistry& r = UIViewRegistry::shared();
     std::vector<SViewArgSpec> args = CommonArgs();

@@ -8,7 +8,7 @@
 
 namespace {
 
-const bool kRegistered = [] {
+const bool kFolderViewRowsRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
     std::vector<SViewArgSpec> listArgs = listrows::ListArgs();
     listArgs.push_back({"showFiles", eViewArgKind::Bool});

@@ -6,7 +6,7 @@
 
 namespace {
 
-const bool kRegistered = [] {
+const bool kLabelViewRowsRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
     r.registerClass({"UILabelControl",
                      {{"image", eViewArgKind::Look, false, "image"},

@@ -52,7 +52,7 @@ bool ItemHeightIsValid(const CViewArgs& a, const std::string& name, std::string&
     return false;
 }
 
-const bool kRegistered = [] {
+const bool kListViewRowsRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
     r.registerClass({"UIListbox", ListArgs(),
                      [](const CViewArgs& a, std::string& reason) -> UIViewPtr {

@@ -16,7 +16,7 @@ bool ToByte(const std::string& text, double& value) {
     return true;
 }
 
-const bool kRegistered = [] {
+const bool kPlatformViewRowsRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
     r.registerLook(
         {"color", "R G B A (0 to 255 each)", [](const std::vector<std::string>& v, std::string& reason) -> std::any {

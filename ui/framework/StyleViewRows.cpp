@@ -39,7 +39,7 @@ const char kFullReason[] =
     "a full style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT TRANSPARENT FRAME SHADOW SYMBOLWIDTH "
     "SHADOWTEXT GRAPHFILL GRAPHLINE, flags 0 or 1, colours as #RRGGBB[AA] or -";
 
-const bool kRegistered = UIViewRegistry::shared().registerLook(
+const bool kStyleViewRowsRegistered = UIViewRegistry::shared().registerLook(
     {"style", kUsage, [](const std::vector<std::string>& v, std::string& reason) -> std::any {
          long size = 0, face = 0, align = 0, lineWidth = 0, radius = 0;
          UIColorPtr fill, line, text;

@@ -5,7 +5,7 @@
 
 namespace {
 
-const bool kRegistered = [] {
+const bool kTextboxViewRowsRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
     r.registerClass({"UITextboxControl",
                      {{"tag", eViewArgKind::Tag, true},

@@ -100,7 +100,7 @@ void RegisterSpectrum(const char* name, int count) {
                    });
 }
 
-const bool kRegistered = [] {
+const bool kGraphViewRowsRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
     r.registerClass({"UICurveView",
                      {{"image", eViewArgKind::Look, false, "image"},

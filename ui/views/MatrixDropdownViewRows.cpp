@@ -5,7 +5,7 @@
 
 namespace {
 
-const bool kRegistered = [] {
+const bool kMatrixDropdownViewRowsRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
     r.registerClass({"UIModulationSourceDropdown",
                      {{"image", eViewArgKind::Look, false, "image"},

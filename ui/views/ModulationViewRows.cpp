@@ -12,7 +12,7 @@ namespace {
 using viewrows::Group;
 using viewrows::Strip;
 
-const bool kRegistered = [] {
+const bool kModulationViewRowsRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
     r.registerClass({"UIKnobControl",
                      {{"image", eViewArgKind::Look, false, "image"},

@@ -5,7 +5,7 @@
 
 namespace {
 
-const bool kRegistered = [] {
+const bool kOctaveDropdownViewRowsRegistered = [] {
     using namespace dropdownrows;
     UIViewRegistry::shared().registerClass({"UIOctaveDropdown", CommonArgs(),
                                             [](const CViewArgs& a, std::string&) -> UIViewPtr {

@@ -30,7 +30,7 @@ std::vector<SViewArgSpec> PianoArgs() {
     return args;
 }
 
-const bool kRegistered = [] {
+const bool kPlayViewRowsRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
     r.registerClass({"UIArpeggiatorView",
                      {{"name", eViewArgKind::ViewName},

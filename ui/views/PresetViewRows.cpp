@@ -13,7 +13,7 @@
 
 namespace {
 
-const bool kRegistered = [] {
+const bool kPresetViewRowsRegistered = [] {
     UIViewRegistry& r = UIViewRegistry::shared();
     r.registerClass(
         {"UIPresetListbox",

@@ -6,7 +6,7 @@
 
 namespace {
 
-const bool kRegistered = [] {
+const bool kProductViewRowsRegistered = [] {
     UIViewRegistry::shared().registerClass(
         {"UIProductImageList",
          {{"image", eViewArgKind::Look, false, "image"},
