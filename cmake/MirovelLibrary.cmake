@@ -104,7 +104,8 @@ endfunction()
 # their path below the source tree. The batch files are the same in every clone of the checkout,
 # so a compiler cache with a base folder serves them to another clone. A file that must compile
 # alone (its own compile options, or names of its own that another file of the target uses
-# again) is marked with the source property MIROVEL_UNITY_ALONE or SKIP_UNITY_BUILD_INCLUSION.
+# again) is marked with the source property MIROVEL_UNITY_ALONE or SKIP_UNITY_BUILD_INCLUSION; a
+# target whose files all share such names, with the target property MIROVEL_UNITY_ALONE.
 function(mirovel_unity_build)
   if(NOT MIROVEL_UNITY)
     return()
@@ -121,6 +122,10 @@ function(mirovel_unity_build)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(target_alone ${target} MIROVEL_UNITY_ALONE)
+    if(target_alone)
       continue()
     endif()
     get_target_property(sources ${target} SOURCES)
@@ -153,6 +158,11 @@ function(mirovel_unity_build)
       continue()
     endif()
     list(SORT batchable)
+    # A test fixture in an anonymous namespace is fine in its own file; included into a batch it
+    # is no longer in the main file, and GCC would warn about every test derived from it.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     set(index 0)
     set(content "")
     set(in_batch 0)

@@ -17,8 +17,6 @@
 
 namespace {
 
-// The channel-side slots behind the channel's sources 0 to 8.
-constexpr int kChannelSourceSlots[9] = {129, 128, 1, 2, 4, 7, 10, 11, 74};
 constexpr uint32_t kDefaultLayerSeed = 0x1D872B41u;
 
 }  // namespace

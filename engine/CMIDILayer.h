@@ -31,6 +31,9 @@ struct SComplexMidiSynthLayerChunk;
 // voice stealing mode and the voice trigger mode are the channel-level parameters 5 and 6.
 class CMidiLayer {
 public:
+    // The controller slots behind the channel's modulation sources 0 to 8 (the layer's and the
+    // channel's sources read the same slots).
+    static constexpr int kChannelSourceSlots[9] = {129, 128, 1, 2, 4, 7, 10, 11, 74};
     static constexpr int kMessageCapacity = 2048;
     // The channel's internal list holds no more than this.
     static constexpr int kBlockPacketCapacity = 2048;

@@ -16,9 +16,6 @@
 
 namespace {
 
-// The controller slots behind the channel's modulation sources 0 to 8.
-constexpr int kChannelSourceSlots[9] = {129, 128, 1, 2, 4, 7, 10, 11, 74};
-
 // The parameters the live preset binds to a controller slot (the record may be replaced by the
 // editor meanwhile; replaced records stay readable). Count read with acquire, as published.
 int MappedParameters(const SControllerMapping* record) {
@@ -39,7 +36,7 @@ bool NeverSmooths(int number) {
 }  // namespace
 
 void CMidiChannel::InitializeChannelModulators() {
-    for (int i = 0; i < 9; ++i) m_pChannelModulators[i] = &m_fControllerValues[kChannelSourceSlots[i]];
+    for (int i = 0; i < 9; ++i) m_pChannelModulators[i] = &m_fControllerValues[CMidiLayer::kChannelSourceSlots[i]];
     m_pChannelModulators[9] = &m_fConstantOne;
     for (int i = 10; i < kNumberOfSources; ++i) m_pChannelModulators[i] = &m_fNoVoiceValues[i];
 }

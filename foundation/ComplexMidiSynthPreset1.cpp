@@ -11,13 +11,14 @@
 #include "foundation/CParameterValueList.h"
 #include "foundation/CPresetEngineServices.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/ComplexMidiSynthPresetParts.h"
 #include "foundation/generated/ParameterNames.h"
 
 CMasterChunk* CComplexMidiSynthPreset::m_pMasterChunk = nullptr;
 
 namespace {
 
-constexpr int kCount = CComplexMidiSynthPreset::m_cstNumberOfParameters;
+using presetparts::kCount;
 
 // Per parameter: the factor from the float value to the cell and back.
 float g_fParameterScale[kCount];

@@ -9,25 +9,18 @@
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterChunk.h"
 #include "foundation/CPresetEngineServices.h"
+#include "foundation/ComplexMidiSynthPresetParts.h"
 #include "foundation/KWChunkDataParser.h"
 
 namespace {
 
-constexpr int kCount = CComplexMidiSynthPreset::m_cstNumberOfParameters;
-constexpr int kRows = CComplexMidiSynthPreset::kMatrixRows;
+using presetparts::kCount;
+using presetparts::kRows;
 constexpr int kControllerSlots = SComplexMidiSynthChunk::kControllerSlots;
 constexpr int kChannelSlots = SComplexMidiSynthChunk::kMidiChannelSlots;
 constexpr float kChangeThreshold = 1.0f / 128.0f;
 
-float InverseScale(const SParameterDefinition* p) {
-    if (p == nullptr) {
-        return 1.0f / CModulateableParameter::kFullScale;
-    }
-    if (p->isShort || p->isWaveform) {
-        return 1.0f;
-    }
-    return p->isDiscrete ? 1.0f / 128.0f : 1.0f / CModulateableParameter::kFullScale;
-}
+using presetparts::InverseScale;
 
 // The render thread reads slots and counts without a lock: records are published complete
 // (release) and read with acquire.

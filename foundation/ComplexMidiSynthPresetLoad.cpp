@@ -14,14 +14,15 @@
 #include "foundation/CPresetBank.h"
 #include "foundation/CPresetEngineServices.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/ComplexMidiSynthPresetParts.h"
 #include "foundation/FourCC.h"
 #include "foundation/KWChunkDataParser.h"
 #include "foundation/SPlugInChunk.h"
 
 namespace {
 
-constexpr int kCount = CComplexMidiSynthPreset::m_cstNumberOfParameters;
-constexpr int kRows = CComplexMidiSynthPreset::kMatrixRows;
+using presetparts::kCount;
+using presetparts::kRows;
 constexpr int kMappingRecordSize = 28;
 
 // A numbered key: the stem and the number as two upper-case hexadecimal digits.
@@ -34,16 +35,7 @@ void NumberedKey(char* key, const char* stem, int number) {
     key[4] = '\0';
 }
 
-// The factor from a cell to the float value.
-float InverseScale(const SParameterDefinition* p) {
-    if (p == nullptr) {
-        return 1.0f / CModulateableParameter::kFullScale;
-    }
-    if (p->isShort || p->isWaveform) {
-        return 1.0f;
-    }
-    return p->isDiscrete ? 1.0f / 128.0f : 1.0f / CModulateableParameter::kFullScale;
-}
+using presetparts::InverseScale;
 
 int32_t ClampInt64(long long value) {
     if (value > 2147483647LL) {

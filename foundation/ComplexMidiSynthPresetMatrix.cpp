@@ -2,10 +2,11 @@
 #include <cstring>
 
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/ComplexMidiSynthPresetParts.h"
 
 namespace {
 
-constexpr int kRows = CComplexMidiSynthPreset::kMatrixRows;
+using presetparts::kRows;
 constexpr int kDefaultRows = CComplexMidiSynthPreset::kDefaultRoutings;
 
 // target, source, type, amount, via, curve of rows 0 to 11.

@@ -16,7 +16,7 @@ int32_t BufferStep(int32_t bytes) {
     return ((bytes + 31) / 32) * 32;
 }
 
-int16_t ReadInt16(const uint8_t* p) {
+int16_t ReadNativeInt16(const uint8_t* p) {
     int16_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
@@ -298,7 +298,7 @@ int KWChunkDataParser::DecodeEntries(const uint8_t* body, int32_t bodySize, bool
             case 'b':
             case 'c': {
                 if (valueOffset + 2 > bodySize) return -2;
-                length = ReadInt16(body + valueOffset);
+                length = ReadNativeInt16(body + valueOffset);
                 if (length < 0) return -2;  // 32768 or more
                 next = valueOffset + ((length + 5) & ~3);
                 if (next > bodySize) return -2;
@@ -335,7 +335,7 @@ int KWChunkDataParser::DecodeEntries(const uint8_t* body, int32_t bodySize, bool
                 if (next > bodySize) return -2;
                 type = eChunkEntryInt16;
                 if (decodeValue || key.starts_with("VERS") || key.starts_with("NKSV")) {
-                    value = ReadInt16(body + valueOffset);
+                    value = ReadNativeInt16(body + valueOffset);
                 }
                 break;
             default: break;  // no value field

@@ -8,15 +8,13 @@
 #include <cstring>
 
 #include "foundation/CStringHelpers.h"
+#include "library/XmlText.h"
 
 namespace {
 
 constexpr size_t kMaxKey = 511;
 
-const char* TextOf(const tinyxml2::XMLElement* element) {
-    const char* text = element ? element->GetText() : nullptr;
-    return text ? text : "";
-}
+using xmltext::TextOf;
 
 int32_t ReadDecimal(const char* text) {
     const long long value = std::strtoll(text, nullptr, 10);

@@ -25,7 +25,6 @@ constexpr SSyncedFolder kSyncedFolders[] = {{"Presets", "tvpr"}, {"Samples", "*"
 constexpr const char* kFavouritesFile = "/FavouritePresets.txt";
 constexpr const char* kMidiProgramsFile = "/MidiPrograms.xml";
 // How deep below a synchronised folder the scan looks, and the longest path its listing keeps.
-constexpr int kMaxFolderDepth = 5;
 constexpr size_t kMaxListedPath = 255;
 
 bool EndsWith(const char* text, const char* ending) {
@@ -102,7 +101,7 @@ bool CCloudSync::IsInScannedSet(const char* relativePath) const {
         if (*name == 0) return false;
         int depth = 0;
         for (const char* p = inside; *p; ++p) depth += *p == '/';
-        if (depth > kMaxFolderDepth) return false;
+        if (depth > CLocalFileList::kMaxFolderDepth) return false;
         if (m_Env.mirror || std::strcmp(folder.extension, "*") == 0) return true;
         const char* dot = std::strrchr(name, '.');
         if (dot == nullptr) return false;

@@ -9,13 +9,11 @@
 #include "foundation/CStringHelpers.h"
 #include "library/CCloudKey.h"
 #include "library/CompareSnapshots.h"
+#include "library/XmlText.h"
 
 namespace {
 
-const char* TextOf(const tinyxml2::XMLElement* element) {
-    const char* text = element ? element->GetText() : nullptr;
-    return text ? text : "";
-}
+using xmltext::TextOf;
 
 }  // namespace
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kMaxFolderDepth = 5;
-
 // Only regular files count: the "every entry" listing also names sub-folders, and a name cut
 // by the listing's fixed-size entries names no file (or another one's prefix).
 bool IsRegularFile(const char* path) {

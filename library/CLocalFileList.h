@@ -8,6 +8,9 @@
 
 class CLocalFileList {
 public:
+    // A recursive listing goes this many folder levels down, and a synchronised key no deeper.
+    static constexpr int kMaxFolderDepth = 5;
+
     // An empty list of that root, dated now.
     explicit CLocalFileList(const char* root);
     ~CLocalFileList();
@@ -16,7 +19,7 @@ public:
 
     CLocalFile* AddFile(const char* path);
     // The files of folder whose lower-case extension is extension ("*" for all) and, when
-    // recursive, those of its sub-folders down to five levels; ".DS_Store" entries are skipped.
+    // recursive, those of its sub-folders down to kMaxFolderDepth levels; ".DS_Store" entries are skipped.
     void AddFilesUnderDirectory(const char* folder, bool recursive, const char* extension);
 
     // Writes the list without the records marked deleted or queued for deletion, through a

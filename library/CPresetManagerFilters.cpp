@@ -7,14 +7,13 @@
 #include "foundation/CSettings.h"
 #include "foundation/CStringHelpers.h"
 #include "library/CPresetManager.h"
+#include "library/PresetFilterText.h"
 #include "library/PresetMetadata.h"
 #include "library/SPresetMetadata.h"
 
 namespace {
 
-bool IsAllFilter(const char* filter) {
-    return filter == nullptr || filter[0] == '\0' || strcmp(filter, "(All)") == 0 || strcmp(filter, "(All)%") == 0;
-}
+using presetfilter::IsAllFilter;
 
 int64_t DateThreshold(ePresetDateFilter filter) {
     const int64_t now = static_cast<int64_t>(time(nullptr));

@@ -11,6 +11,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CStringHelpers.h"
 #include "library/CPresetManager.h"
+#include "library/PresetFilterText.h"
 #include "library/PresetMetadata.h"
 #include "library/SPresetMetadata.h"
 
@@ -32,9 +33,7 @@ long ParseBankNumber(const char* text) {
     return value;
 }
 
-bool IsAllFilter(const char* filter) {
-    return filter == nullptr || filter[0] == '\0' || strcmp(filter, "(All)") == 0 || strcmp(filter, "(All)%") == 0;
-}
+using presetfilter::IsAllFilter;
 
 }  // namespace
 

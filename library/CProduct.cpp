@@ -11,6 +11,7 @@
 #include "foundation/CStringHelpers.h"
 #include "library/CAudioDemo.h"
 #include "library/CProductUpgrade.h"
+#include "library/XmlText.h"
 
 namespace {
 
@@ -38,11 +39,7 @@ int32_t ReadDate(const tinyxml2::XMLElement* element, const char* name) {
     return CStringHelpers::ParseTimeString(element->Attribute(name));
 }
 
-const tinyxml2::XMLElement* ChildAt(const tinyxml2::XMLElement* element, int index) {
-    const tinyxml2::XMLElement* child = element->FirstChildElement();
-    for (int i = 0; child && i < index; ++i) child = child->NextSiblingElement();
-    return child;
-}
+using xmltext::ChildAt;
 
 void Replace(char*& field, const char* text) {
     delete[] field;

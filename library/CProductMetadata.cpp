@@ -16,6 +16,7 @@
 #include "foundation/CStringHelpers.h"
 #include "library/CProduct.h"
 #include "library/CProductNews.h"
+#include "library/XmlText.h"
 #include "platform/foundation/CUIHelpers.h"
 
 namespace {
@@ -40,11 +41,7 @@ int ReadInt(const tinyxml2::XMLElement* element, const char* name) {
     return static_cast<int>(value);
 }
 
-const tinyxml2::XMLElement* ChildAt(const tinyxml2::XMLElement* element, int index) {
-    const tinyxml2::XMLElement* child = element ? element->FirstChildElement() : nullptr;
-    for (int i = 0; child && i < index; ++i) child = child->NextSiblingElement();
-    return child;
-}
+using xmltext::ChildAt;
 
 void Report(const std::string& text) {
     CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", text.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeQuestion);

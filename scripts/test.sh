@@ -10,6 +10,16 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
+# The sources follow .clang-format; a drift fails before anything is built.
+bash scripts/check-format.sh
+
+# Every configuration compiles its sources in batches, which spares most of the compiler's work
+# on the headers they share. A compiler cache keyed on paths below the checkout serves a second
+# clone of the same sources as well as the first.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+batched=-DMIROVEL_UNITY=ON
+
 # Runs a build's tests. The tests against a JACK server of their own hang on that server's
 # scheduling, which a loaded machine can stall past any deadline: they run after the rest and
 # may take three tries. Every other test has one.
@@ -20,19 +30,19 @@ run_tests() {
     --repeat until-pass:3
 }
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIROVEL_WERROR=ON >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIROVEL_WERROR=ON "$batched" >/dev/null
 cmake --build build/release -j "$jobs"
 run_tests build/release 300 '_NOT_BUILT$'
 
 # Line tables are enough for the sanitizers' reports and keep this build short.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_SANITIZE=ON -DMIROVEL_BENCH=OFF >/dev/null
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_SANITIZE=ON -DMIROVEL_BENCH=OFF "$batched" >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_tests build/asan 600 'FactorySoundTest\..*/[1-9][0-9]*$'
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_TSAN=ON -DMIROVEL_BENCH=OFF >/dev/null
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_TSAN=ON -DMIROVEL_BENCH=OFF "$batched" >/dev/null
 threaded=(mirovel_tests_platform mirovel_tests_foundation mirovel_tests_engine
           mirovel_tests_library mirovel_tests_audiounit mirovel_tests_editor mirovel_tests_tools mirovel-render)
 # The app's MIDI manager takes input on the MIDI stand-in's receive thread.

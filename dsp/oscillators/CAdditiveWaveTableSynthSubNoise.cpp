@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kPhaseMask = COscillatorKernels::kPhaseMask;
-
 inline int32_t Level(float x) {
     const float clamped = (std::fabs(x) - std::fabs(x - 44.0f) + 44.0f) * 0.5f;
     return static_cast<int32_t>(clamped * 65536.0f);
@@ -147,7 +145,7 @@ void CAdditiveWaveTableSynth::RenderSubOscillator() {
     const int32_t i1 = static_cast<int32_t>(scaled > 2.0e9 ? 2.0e9 : scaled);
     const int32_t i0 = m_nPrevSubIncrement >= 0 ? m_nPrevSubIncrement : i1;
     const int32_t j = static_cast<int32_t>(inv * static_cast<float>(i1 - i0));
-    const uint32_t phase = m_nSubPhase & kPhaseMask;
+    const uint32_t phase = m_nSubPhase & COscillatorKernels::kPhaseMask;
     const int pairs = n & ~1;
 
     if (m_bSubSilent || !readable) {

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kPhaseMask = COscillatorKernels::kPhaseMask;
-
 inline int32_t ToInt(double x) {
     const double limit = 2147483000.0;
     return static_cast<int32_t>(x > limit ? limit : (x < -limit ? -limit : x));
@@ -102,7 +100,7 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         SOscillatorReadBlock b;
         b.m_nCount = pairs;
         b.m_nRampLength = n > 0 ? n : 1;
-        b.m_nPhase = m_nVoicePhase[i] & kPhaseMask;
+        b.m_nPhase = m_nVoicePhase[i] & COscillatorKernels::kPhaseMask;
         b.m_nIncrement = i0;
         b.m_nIncrementStep = j;
         b.m_nRuntime = runtime;

@@ -21,7 +21,7 @@ struct Overrides {
     std::string deviceModel;
 };
 
-Overrides& State() {
+Overrides& EnvironmentState() {
     static Overrides s;
     return s;
 }
@@ -46,7 +46,7 @@ std::string StripTrailingSeparators(std::string path) {
 std::string GetFolder(FolderKind kind) {
     std::string path;
     {
-        Overrides& s = State();
+        Overrides& s = EnvironmentState();
         std::lock_guard<std::mutex> g(s.lock);
         path = s.folders[static_cast<int>(kind)];
     }
@@ -82,7 +82,7 @@ std::string GetFolder(FolderKind kind) {
 }
 
 void SetFolder(FolderKind kind, const std::string& path) {
-    Overrides& s = State();
+    Overrides& s = EnvironmentState();
     std::lock_guard<std::mutex> g(s.lock);
     s.folders[static_cast<int>(kind)] = path;
 }
@@ -93,7 +93,7 @@ std::string FindBundleFolder(const std::string& identifier) {
     if (identifier != ResourceBundleIdentifier()) return std::string();
     std::string path;
     {
-        Overrides& s = State();
+        Overrides& s = EnvironmentState();
         std::lock_guard<std::mutex> g(s.lock);
         path = s.resourceFolder;
     }
@@ -106,14 +106,14 @@ std::string FindBundleFolder(const std::string& identifier) {
 }
 
 void SetResourceBundleFolder(const std::string& path) {
-    Overrides& s = State();
+    Overrides& s = EnvironmentState();
     std::lock_guard<std::mutex> g(s.lock);
     s.resourceFolder = path;
 }
 
 std::string GetDeviceModel() {
     {
-        Overrides& s = State();
+        Overrides& s = EnvironmentState();
         std::lock_guard<std::mutex> g(s.lock);
         if (!s.deviceModel.empty()) return s.deviceModel;
     }
@@ -122,14 +122,14 @@ std::string GetDeviceModel() {
 }
 
 void SetDeviceModel(const std::string& model) {
-    Overrides& s = State();
+    Overrides& s = EnvironmentState();
     std::lock_guard<std::mutex> g(s.lock);
     s.deviceModel = model;
 }
 
 void ResetEnvironmentOverrides() {
     SetMainScreenBounds(0.0, 0.0);
-    Overrides& s = State();
+    Overrides& s = EnvironmentState();
     std::lock_guard<std::mutex> g(s.lock);
     for (auto& f : s.folders) f.clear();
     s.resourceFolder.clear();

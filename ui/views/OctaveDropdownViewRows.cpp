@@ -11,8 +11,9 @@ const bool kOctaveDropdownViewRowsRegistered = [] {
                                             [](const CViewArgs& a, std::string&) -> UIViewPtr {
                                                 const std::string tag = a.text("tag");
                                                 return UIBaseView::Create<UIOctaveDropdown>(
-                                                    a.frame, Strip(a), Group(a), a.has("tag") ? tag.c_str() : nullptr,
-                                                    a.editor, a.text("name"), a.look<UIStyle>("style"));
+                                                    a.frame, dropdownrows::Strip(a), dropdownrows::Group(a),
+                                                    a.has("tag") ? tag.c_str() : nullptr, a.editor, a.text("name"),
+                                                    a.look<UIStyle>("style"));
                                             },
                                             nullptr});
     return true;
