@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audiounit/CSkinFitter.h"
+#include "editor/AppGroupSuite.h"
 #include "editor/CEditorHost.h"
 #include "editor/CStandaloneHost.h"
 #include "editor/CommandManager.h"
@@ -59,7 +60,7 @@ class MirovelAUv3AudioUnit;
 class BaseViewController : public UIViewController, public CSkinFitter, public UIEditorInterface {
 public:
     // The suite of user defaults that the app and the extension share.
-    static constexpr const char* kAppGroupSuiteName = "group.com.dravoaudio.mirovel";
+    static constexpr const char* kAppGroupSuiteName = ::kAppGroupSuiteName;
     // One editor list per tag number 0 to 1023; higher tags are refused.
     static constexpr int kNumberOfEditorLists = 1024;
     // The browser filters' "everything" entry.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/BaseViewController.h"
 #include "platform/uikit/UIImage.h"
 #include "tests/skins/SkinArtCheck.h"
 #include "tests/skins/SkinTestSupport.h"

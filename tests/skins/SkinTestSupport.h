@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/BaseViewController.h"
+#include "editor/AppGroupSuite.h"
 #include "editor/ParameterEditorList.h"
+#include "foundation/CComplexMidiSynthPreset.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
@@ -404,7 +405,7 @@ inline std::string EditorDump(int width, int height, int screenWidth, int screen
                               const std::function<void(CUiProbe&)>& then = nullptr) {
     testsupport::TempFolder folder;
     testsupport::UsePlatformFoldersBelow(folder);
-    NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
+    NSUserDefaults defaults(kAppGroupSuiteName);
     defaults.setInteger(metallic ? 1 : 0, "SkinIndex");
     EXPECT_TRUE(defaults.synchronize());
     std::string json;
@@ -435,7 +436,7 @@ inline std::string EditorDump(int width, int height, const std::vector<std::stri
 // width × height on an iPad screen of 1366 by 1024; empty when the editor cannot start. Run in a
 // test of its own folders (testsupport::PlatformTest), as it stores the art choice.
 inline std::string MetallicEditorTree(int width, int height) {
-    NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
+    NSUserDefaults defaults(kAppGroupSuiteName);
     defaults.setInteger(1, "SkinIndex");
     EXPECT_TRUE(defaults.synchronize());
     return EditorDump(width, height);

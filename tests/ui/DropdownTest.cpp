@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CComplexMidiSynthPreset.h"
 #include "tests/ui/DropdownTestSupport.h"
 #include "ui/framework/UIDropdown.h"
 #include "ui/framework/UIMultiview.h"

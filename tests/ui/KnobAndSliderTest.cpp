@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/CChunkInstance.h"
+#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CPresetEngineServices.h"
 #include "platform/coregraphics/CGGeometryHelpers.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/CChunkInstance.h"
+#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterChunk.h"
 #include "tests/ui/PresetBrowserTestSupport.h"
 #include "ui/views/UIPresetEditButton.h"

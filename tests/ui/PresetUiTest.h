@@ -5,43 +5,30 @@
 #include <memory>
 #include <string>
 
-#include "foundation/CComplexMidiSynthPreset.h"
-#include "foundation/CParameterMetadata.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tools/ui/CRecordingEditor.h"
+
+class CComplexMidiSynthPreset;
 
 namespace uitest {
 
 class PresetUiTest : public UiTest {
 protected:
+    PresetUiTest();
+    ~PresetUiTest() override;
     // Definitions an engine of an earlier test in the process stands on stay loaded after the
     // suite, so that a unit made later still finds them.
-    static void SetUpTestSuite() {
-        DefinitionsWereLoaded() = CParameterMetadata::GetInstance()->GetMasterChunk() != nullptr;
-        LoadInstalledParameterMetadata();
-    }
-    static void TearDownTestSuite() {
-        if (!DefinitionsWereLoaded()) CParameterMetadata::GetInstance()->Clear();
-    }
-    void SetUp() override {
-        UiTest::SetUp();
-        preset = std::make_unique<CComplexMidiSynthPreset>(nullptr, nullptr);
-        editor = std::make_unique<CRecordingEditor>(preset.get());
-    }
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
     // The views go before the controller they call as they leave.
-    void TearDown() override {
-        window.reset();
-        UiTest::TearDown();
-    }
+    void TearDown() override;
 
     std::unique_ptr<CComplexMidiSynthPreset> preset;
     std::unique_ptr<CRecordingEditor> editor;
 
 private:
-    static bool& DefinitionsWereLoaded() {
-        static bool loaded = false;
-        return loaded;
-    }
+    static bool& DefinitionsWereLoaded();
 };
 
 }  // namespace uitest

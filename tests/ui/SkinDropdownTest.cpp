@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CComplexMidiSynthPreset.h"
 #include "tests/ui/DropdownTestSupport.h"
 #include "ui/framework/UISkinDropdown.h"
 

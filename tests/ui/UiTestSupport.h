@@ -8,8 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "foundation/CComplexMidiSynthPreset.h"
-#include "foundation/CParameterMetadata.h"
 #include "platform/coregraphics/CGContext.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -66,14 +64,7 @@ inline CGImageRef DrawPicture(int w, int h, const std::function<void()>& draw) {
 
 // The installed parameter definitions, which a live preset needs; CParameterMetadata's Clear
 // undoes it.
-inline void LoadInstalledParameterMetadata() {
-    char root[512];
-    ASSERT_TRUE(CUIHelpers::GetDllPath(root, sizeof root));
-    ASSERT_EQ(CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(
-                  (std::string(root) + "/OtherResources/ParameterMetadata.xml").c_str(), nullptr),
-              1);
-    CComplexMidiSynthPreset::InitializeParameterMetadata();
-}
+void LoadInstalledParameterMetadata();
 
 // A 10-point left-aligned style filled with a grey, its text in the opposite grey, no frame.
 inline UIStylePtr GreyStyle(double grey) {

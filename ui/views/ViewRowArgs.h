@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "foundation/CChunkInstance.h"
-#include "foundation/CComplexMidiSynthPreset.h"
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIViewRegistry.h"
+
+class CChunkInstance;
 
 namespace viewrows {
 
@@ -18,14 +18,6 @@ inline UIImageListPtr Strip(const CViewArgs& a, const std::string& key) {
 
 // The row's parameter group: none is the preset's root group; false for a group the preset
 // does not have.
-inline bool Group(const CViewArgs& a, CChunkInstance*& group, std::string& reason) {
-    group = nullptr;
-    if (!a.has("group")) return true;
-    CComplexMidiSynthPreset* preset = a.editor != nullptr ? a.editor->getPreset() : nullptr;
-    CChunkInstance* root = preset != nullptr ? preset->GetChunkInstance(nullptr) : nullptr;
-    group = root != nullptr ? root->GetSubChunk(a.text("group").c_str()) : nullptr;
-    if (group == nullptr) reason = "no parameter group \"" + a.text("group") + "\"";
-    return group != nullptr;
-}
+bool Group(const CViewArgs& a, CChunkInstance*& group, std::string& reason);
 
 }  // namespace viewrows
