@@ -25,21 +25,31 @@ batched=-DMIROVEL_UNITY=ON
 # may take three tries. Every other test has one.
 run_tests() {
   local dir=$1 timeout=$2 exclude=$3
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout "$timeout" -E "${exclude}|Jack"
+  # Many tests wait on a loopback server, a child program or a deadline more than they compute:
+  # twice as many at once as there are cores keeps the cores busy.
+  ctest --test-dir "$dir" --output-on-failure -j "$((jobs * 2))" --timeout "$timeout" -E "${exclude}|Jack"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout "$timeout" -R 'Jack' -E "$exclude" \
     --repeat until-pass:3
 }
 
+# Each stage says how long it took, so that a slow machine's run shows where its time went.
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "== $name: $((SECONDS - start)) s"
+}
+
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIROVEL_WERROR=ON "$batched" >/dev/null
-cmake --build build/release -j "$jobs"
-run_tests build/release 300 '_NOT_BUILT$'
+stage "Release build" cmake --build build/release -j "$jobs"
+stage "Release tests" run_tests build/release 300 '_NOT_BUILT$'
 
 # Line tables are enough for the sanitizers' reports and keep this build short.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_SANITIZE=ON -DMIROVEL_BENCH=OFF "$batched" >/dev/null
-cmake --build build/asan -j "$jobs"
+stage "ASan build" cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_tests build/asan 600 'FactorySoundTest\..*/[1-9][0-9]*$'
+  stage "ASan tests" run_tests build/asan 600 'FactorySoundTest\..*/[1-9][0-9]*$'
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_TSAN=ON -DMIROVEL_BENCH=OFF "$batched" >/dev/null
@@ -49,7 +59,7 @@ threaded=(mirovel_tests_platform mirovel_tests_foundation mirovel_tests_engine
 threaded+=(mirovel_tests_app)
 # The app's loop is asked to quit from other threads.
 threaded+=(mirovel_tests_uikit)
-cmake --build build/tsan -j "$jobs" --target "${threaded[@]}"
+stage "TSan build" cmake --build build/tsan -j "$jobs" --target "${threaded[@]}"
 # The suites not built here stand in the list as "..._NOT_BUILT" entries.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-  run_tests build/tsan 600 '_NOT_BUILT$|^ChannelRenderTest\.'
+  stage "TSan tests" run_tests build/tsan 600 '_NOT_BUILT$|^ChannelRenderTest\.'
