@@ -296,14 +296,16 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     }
     SLadderSetup su[W];
     for (int l = 0; l < W; ++l) su[l] = BeginLadder<Normal>(*b[l]);
+    // The lambdas name the lane count through V: some compilers refuse the local constant
+    // there without a capture.
     auto lanes = [&su](float SLadderSetup::*m) {
-        float x[W];
-        for (int l = 0; l < W; ++l) x[l] = su[l].*m;
+        float x[V::kLanes];
+        for (int l = 0; l < V::kLanes; ++l) x[l] = su[l].*m;
         return V::Lanes(x);
     };
     auto tapLanes = [&su](float STaps<float>::*m) {
-        float x[W];
-        for (int l = 0; l < W; ++l) x[l] = su[l].taps.*m;
+        float x[V::kLanes];
+        for (int l = 0; l < V::kLanes; ++l) x[l] = su[l].taps.*m;
         return V::Lanes(x);
     };
     const V d = lanes(&SLadderSetup::d);
