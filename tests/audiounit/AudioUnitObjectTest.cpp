@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMasterChunk.h"

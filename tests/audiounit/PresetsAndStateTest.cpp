@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/BaseViewController.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"

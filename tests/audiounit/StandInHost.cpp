@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "tests/support/TestSupport.h"

@@ -11,8 +11,9 @@
 
 #include "audiounit/CHostLoop.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
-#include "editor/BaseViewController.h"
 #include "platform/audiotoolbox/AURenderEvent.h"
+
+class BaseViewController;
 
 namespace hosttest {
 

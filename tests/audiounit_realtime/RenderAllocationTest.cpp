@@ -12,6 +12,7 @@
 
 #include "app/AudioIOv2.h"
 #include "app/QXMidi.h"
+#include "editor/BaseViewController.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
