@@ -27,6 +27,9 @@ constexpr double kMinus60Db = 6.9077554;
 // The longest ring of a loop's inner allpass and of a series diffuser, as shares of the decay.
 constexpr double kInnerAllpassShare = 0.3;
 constexpr double kDiffuserShare = 0.5;
+// The late network's input against the first reflection: about as loud a tail as the late tap
+// after the last reflection gave at the default room and decay.
+constexpr double kLateShare = 0.3;
 constexpr double kMinLoopMs = 34.0136;
 constexpr double kMaxLoopMs = 68.0272;
 // The longest early or late delay any size and position give: the longest image path less the
@@ -441,13 +444,13 @@ void CReverb::CalculateDelays(float size, float position) {
         m_fTapGain[j] = static_cast<float>(u / paths[j]);
     }
     // The late network takes the sound from the first reflection on (less the shortest loop,
-    // which it adds itself), at that reflection's distance: the loops' first pass then follows
-    // the early sound without a silent gap, and the whole effect decays as one.
+    // which it adds itself), at a share of that reflection's gain: the loops' first pass then
+    // follows the early sound without a silent gap, and the whole effect decays as one.
     double shortest = paths[0];
     for (int j = 1; j < kEarlyTaps; ++j) shortest = std::min(shortest, paths[j]);
     const double e0 = kMinLoopMs * kSpeedOfSound / 1000.0;
     m_nTapDelay[kEarlyTaps] = frames(std::max(0.0, shortest - e0 - u));
-    m_fTapGain[kEarlyTaps] = static_cast<float>(u / shortest);
+    m_fTapGain[kEarlyTaps] = static_cast<float>(kLateShare * u / shortest);
 }
 
 void CReverb::DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n) {

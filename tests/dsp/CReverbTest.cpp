@@ -61,7 +61,7 @@ protected:
 // Size 0, position 0 at 44.1 kHz: a 3 m by 5 m room with the listener 2 m from the wall.
 constexpr STapCase kSmallRoom[CReverb::kEarlyTaps + 1] = {
     {248, 0.3676073f},  {248, 0.3676073f}, {580, 0.2f},       {452, 0.2425356f}, {556, 0.2067246f}, {664, 0.1784577f},
-    {1092, 0.1170411f}, {504, 0.2224971f}, {724, 0.1662056f}, {664, 0.1784577f}, {0, 0.3676073f},  // late
+    {1092, 0.1170411f}, {504, 0.2224971f}, {724, 0.1662056f}, {664, 0.1784577f}, {0, 0.1102822f},  // late
 };
 
 TEST_F(ReverbTest, EarlyAndLateTapsOfTheSmallestRoom) {
@@ -109,9 +109,9 @@ TEST_F(ReverbTest, DelayMemoryCarriesTheLongestTapsAtHighRates) {
     EXPECT_EQ(m_pEffect->GetTapDelay(6), 42484);
     EXPECT_NEAR(m_pEffect->GetTapGain(6), 0.1923846f, 1e-6f);
     // The late network starts at the first reflection, 2 m beyond the direct path: within the
-    // shortest loop, so at once, at that reflection's gain.
+    // shortest loop, so at once, at 0.3 of that reflection's gain.
     EXPECT_EQ(m_pEffect->GetTapDelay(CReverb::kEarlyTaps), 0);
-    EXPECT_NEAR(m_pEffect->GetTapGain(CReverb::kEarlyTaps), 0.9070296f, 1e-6f);
+    EXPECT_NEAR(m_pEffect->GetTapGain(CReverb::kEarlyTaps), 0.2721089f, 1e-6f);
     EXPECT_GT(m_pEffect->GetInputRingSize(), 42484 + CEffect::kMaxBlockSize);
     EXPECT_NEAR(out.left[42484], 2.0f * 0.1923846f * Decayed(42484, rate), 1e-6f);
     EXPECT_NEAR(out.left[20228], 2.0f * 0.3334307f * Decayed(20228, rate), 1e-6f);

@@ -428,7 +428,7 @@ TEST_F(LayerEffectChainTest, EveryEffectRendersTheBitsOfItsScalarVersion) {
     const uint64_t expected[CLayerEffectChain::kEffectNumbers] = {
         0x188ceb1797c5951dull, 0x4716f42241fbb967ull, 0xa27513737725f6bull,  0xa139227b5512285dull,
         0x5a9c67cfc8ca72aull,  0xfd04da50ef90f4ecull, 0x86b07a1f840ac308ull, 0xaad69dd017ad546aull,
-        0xcdae23745cd28f80ull, 0x188ceb1797c5951dull, 0x9cf26a334eb07925ull, 0xbb94e5b945c5951dull,
+        0xcdae23745cd28f80ull, 0x188ceb1797c5951dull, 0x460b4c151237c893ull, 0xbb94e5b945c5951dull,
     };
     for (int number = 0; number < CLayerEffectChain::kEffectNumbers; ++number) {
         m_pChain = std::make_unique<CLayerEffectChain>(kHostRate, Channel(), nullptr, m_Layer.get());
