@@ -12,6 +12,7 @@
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "engine/CScalaTuneDefinition.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "tools/render/CProgressBar.h"
@@ -153,6 +154,21 @@ COfflineRenderer::eResult COfflineRenderer::CreateUnit(const SRenderOptions& opt
     return eRendered;
 }
 
+void COfflineRenderer::WarnAboutScales(FILE* warnings) {
+    const CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance;
+    if (engine == nullptr || warnings == nullptr) return;
+    for (const SRefusedScale& scale : engine->GetRefusedScales()) {
+        std::fprintf(warnings, "mirovel-render: warning: the scale file %s was not loaded: %s\n", scale.path.c_str(),
+                     CScalaTuneDefinition::DescribeLoadResult(scale.reason));
+    }
+    if (engine->IsGlobalScaleMissing()) {
+        std::fprintf(warnings,
+                     "mirovel-render: warning: \"Global Scale Definition\" names \"%s\", which is not loaded; the "
+                     "render plays \"Chromatic\" in its place\n",
+                     engine->GetGlobalScaleName());
+    }
+}
+
 COfflineRenderer::eResult COfflineRenderer::PrepareUnit(const SRenderOptions& options, const CRenderInputs& inputs,
                                                         FILE* warnings, int& block, std::string& error) {
     MirovelAUv3AudioUnit& unit = *m_pUnit;
@@ -168,6 +184,7 @@ COfflineRenderer::eResult COfflineRenderer::PrepareUnit(const SRenderOptions& op
         error = "the unit renders at most " + std::to_string(unit.maximumFramesToRender()) + " frames per call";
         return eRefused;
     }
+    WarnAboutScales(warnings);
     // Offline, the channel completes a program change before it renders on, so a render does
     // not depend on the machine's speed. Every random source from the one seed, before
     // playback starts and draws from it.
