@@ -217,6 +217,9 @@ public:
     const std::vector<SRefusedScale>& GetRefusedScales() const { return m_RefusedScales; }
     // One line per refused file: its name and why it was refused.
     static std::string DescribeRefusedScales(const std::vector<SRefusedScale>& refused);
+    // What a program started without a window tells of the scales: each refused file (its path
+    // and why) and a global scale setting that names no loaded scale; one warning a line.
+    std::vector<std::string> GetScaleWarnings() const;
     // Index of the first scale with that name (ignoring case); 0 when none.
     int GetScaleIndex(const char* name) const;
     // Copies the files into scalesFolder below their path relative to sourceRoot, loads the new

@@ -204,6 +204,19 @@ std::string CMidiSynthEngine::DescribeRefusedScales(const std::vector<SRefusedSc
     return text;
 }
 
+std::vector<std::string> CMidiSynthEngine::GetScaleWarnings() const {
+    std::vector<std::string> warnings;
+    for (const SRefusedScale& scale : m_RefusedScales) {
+        warnings.push_back("the scale file " + scale.path +
+                           " was not loaded: " + CScalaTuneDefinition::DescribeLoadResult(scale.reason));
+    }
+    if (m_bGlobalScaleMissing) {
+        warnings.push_back(std::string("\"Global Scale Definition\" names \"") + m_strGlobalScaleName +
+                           "\", which is not loaded; \"Chromatic\" plays in its place");
+    }
+    return warnings;
+}
+
 int CMidiSynthEngine::GetScaleIndex(const char* name) const {
     for (size_t i = 0; i < m_ScaleList.size(); ++i)
         if (CStringHelpers::StringsAreEqual(m_ScaleList[i]->GetName(), name, true)) return static_cast<int>(i);

@@ -173,8 +173,8 @@ TEST(MirovelRenderExecutable, ARefusedScaleFileIsAWarningAndTheSettingKeepsItsNa
               "mirovel-render: warning: the scale file " + group +
                   "/Scales/Broken.scl was not loaded: a degree is neither cents (with a point) nor a ratio of "
                   "positive whole numbers, or is out of range\n"
-                  "mirovel-render: warning: \"Global Scale Definition\" names \"Broken\", which is not loaded; the "
-                  "render plays \"Chromatic\" in its place\n");
+                  "mirovel-render: warning: \"Global Scale Definition\" names \"Broken\", which is not loaded; "
+                  "\"Chromatic\" plays in its place\n");
     EXPECT_TRUE(std::filesystem::exists(wav));
     EXPECT_NE(
         testsupport::ReadTextFile(group + "/Config/MirovelIosConfig.txt").find("Global Scale Definition=Broken\r\n"),

@@ -12,7 +12,6 @@
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "engine/CScalaTuneDefinition.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "tools/render/CProgressBar.h"
@@ -157,16 +156,8 @@ COfflineRenderer::eResult COfflineRenderer::CreateUnit(const SRenderOptions& opt
 void COfflineRenderer::WarnAboutScales(FILE* warnings) {
     const CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance;
     if (engine == nullptr || warnings == nullptr) return;
-    for (const SRefusedScale& scale : engine->GetRefusedScales()) {
-        std::fprintf(warnings, "mirovel-render: warning: the scale file %s was not loaded: %s\n", scale.path.c_str(),
-                     CScalaTuneDefinition::DescribeLoadResult(scale.reason));
-    }
-    if (engine->IsGlobalScaleMissing()) {
-        std::fprintf(warnings,
-                     "mirovel-render: warning: \"Global Scale Definition\" names \"%s\", which is not loaded; the "
-                     "render plays \"Chromatic\" in its place\n",
-                     engine->GetGlobalScaleName());
-    }
+    for (const std::string& warning : engine->GetScaleWarnings())
+        std::fprintf(warnings, "mirovel-render: warning: %s\n", warning.c_str());
 }
 
 COfflineRenderer::eResult COfflineRenderer::PrepareUnit(const SRenderOptions& options, const CRenderInputs& inputs,
