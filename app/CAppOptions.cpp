@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/CMidiSynthEngine.h"
+
 namespace {
 
 const char kHelp[] =
@@ -48,7 +50,7 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 
 }  // namespace
 
-const char* AppHelpText() { return kHelp; }
+std::string AppHelpText() { return std::string(kHelp) + "\n" + CMidiSynthEngine::DescribeUserFolders(); }
 
 bool ParseAppOptions(const std::vector<std::string>& arguments, SAppOptions& options, std::string& error) {
     for (size_t i = 0; i < arguments.size(); ++i) {

@@ -25,4 +25,5 @@ struct SAppOptions {
 
 // False with a message naming the faulty argument.
 bool ParseAppOptions(const std::vector<std::string>& arguments, SAppOptions& options, std::string& error);
-const char* AppHelpText();
+// The options, then the user folders and the scale setting.
+std::string AppHelpText();

@@ -14,6 +14,7 @@
 #include "app/CAppScriptRunner.h"
 #include "app/CNotificationFile.h"
 #include "editor/BaseViewController.h"
+#include "engine/CMidiSynthEngine.h"
 #include "platform/avfoundation/AudioOutputBackend.h"
 #include "platform/avfoundation/AudioOutputRtAudio.h"
 #include "platform/avfoundation/AudioOutputWavSink.h"
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::fputs(AppHelpText(), stdout);
+        std::fputs(AppHelpText().c_str(), stdout);
         return 0;
     }
     SNotificationFile notification;
@@ -142,6 +143,11 @@ int main(int argc, char** argv) {
     });
     loop.setRootViewController(controller.get());
     delegate.applicationDidFinishLaunching();
+    // The engine's start-up messages have no window of their own here.
+    if (const CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance) {
+        for (const std::string& warning : engine->GetScaleWarnings())
+            std::fprintf(stderr, "mirovel-app: warning: %s\n", warning.c_str());
+    }
 
     for (const std::string& file : options.files) {
         if (!delegate.openURL(file)) std::fprintf(stderr, "mirovel-app: could not open %s\n", file.c_str());

@@ -328,7 +328,10 @@ int BaseViewController::importScaleFiles(const std::vector<std::string>& paths, 
     if (engine == nullptr || paths.empty()) return -1;
     const std::string scalesFolder = SharedFolder() + "/Scales";
     int first = -1;
-    engine->ImportScales(paths, folder.c_str(), scalesFolder.c_str(), first);
+    std::vector<SRefusedScale> refused;
+    engine->ImportScales(paths, folder.c_str(), scalesFolder.c_str(), first, &refused);
+    if (!refused.empty())
+        displayAlertWithTitle(kAlertTitle, CMidiSynthEngine::DescribeRefusedScales(refused), 0, {}, {}, {});
     return first;
 }
 

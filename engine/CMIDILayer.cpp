@@ -71,6 +71,7 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
       m_pOutputLeft(nullptr),
       m_pOutputRight(nullptr),
       m_pTuneTable(nullptr),
+      m_pSilentKeys(nullptr),
       m_pFirstOnVoice(nullptr),
       m_pLastVoice(nullptr),
       m_pChannelLfos{},
@@ -287,11 +288,14 @@ void CMidiLayer::SetEffectOrderingChanged() {
     if (m_pEffectChain) m_pEffectChain->SetEffectOrderingChanged();
 }
 
-const int32_t* CMidiLayer::SelectTuneTable() const {
+const int32_t* CMidiLayer::SelectTuneTable(const uint8_t** silentKeys) const {
+    *silentKeys = nullptr;
     if (m_pEngine == nullptr) return nullptr;
     const CScalaTuneDefinition* global = m_pEngine->GetGlobalScale();
-    if (global != nullptr && global->IsLoaded())
+    if (global != nullptr && global->IsLoaded()) {
+        *silentKeys = global->GetSilentKeys();
         return global->GetTuneTable(m_pEngine->GetGlobalScaleKeyboardMapping());
+    }
     // The channel keeps no scale table of its own yet: the chromatic scale stands in for it.
     // Scales are loaded off the render path; an unloaded one gives no table.
     const CScalaTuneDefinition* chromatic = m_pEngine->GetScale(m_pEngine->GetScaleIndex("Chromatic"));
@@ -337,7 +341,7 @@ void CMidiLayer::UpdateDiscreteParameters() {
     if (m_pEffectChain) m_pEffectChain->UpdateChain();
     m_bEffectOrderChanged = false;
     if (m_pEngine != nullptr) m_nMidiMode = m_pEngine->GetMidiInputChannel();
-    m_pTuneTable = SelectTuneTable();
+    m_pTuneTable = SelectTuneTable(&m_pSilentKeys);
     for (int i = 0; i < m_nVoicesInUse; ++i) m_pVoices[i]->UpdateDiscreteParameters();
 }
 
@@ -480,6 +484,8 @@ void CMidiLayer::ProcessVoiceMessages(SMidiMessage* list, int count, int& positi
         if (type == 0x80) {
             ProcessNoteOffMessage(m);
         } else if (type == 0x90) {
+            // A key the scale's keyboard mapping leaves unmapped plays nothing.
+            if (m_pSilentKeys != nullptr && m_pSilentKeys[m.data.voice.NoteNumber & 0x7F] != 0) continue;
             m_fAlternatingSign = -m_fAlternatingSign;
             ProcessNoteOnMessage(m);
         } else if (type == 0xA0 && !m_bMono) {

@@ -195,7 +195,9 @@ public:
 private:
     void ResetNodes(int16_t channel);
     void ProcessFX(float* left, float* right, bool notesActive, bool add);
-    const int32_t* SelectTuneTable() const;
+    // The global scale's table (the chromatic one for a preset's scale), and the keys its
+    // keyboard mapping leaves silent (null: none).
+    const int32_t* SelectTuneTable(const uint8_t** silentKeys) const;
     int PositionOf(const CSynthVoice* voice) const;
     // Removes the node when it is still in the list and played by voice (nodes are reused in
     // ring order, so a stale pointer may name another note by now).
@@ -278,6 +280,7 @@ private:
     std::unique_ptr<CLayerEffectChain> m_pEffectChain;
     std::unique_ptr<CArpeggiator> m_pArpeggiator;
     const int32_t* m_pTuneTable;
+    const uint8_t* m_pSilentKeys;
 
     // Channel services (see GetChannelModulators).
     CSynthVoice* m_pFirstOnVoice;

@@ -180,7 +180,7 @@ void CMidiSynthEngine::GetPath(char* buffer, int maxLength, eSettingTypes kind) 
         }
         case 21: path = QueryFolder(CFileHelpers::GetPublicDocumentsFolder); break;
         case 22: path = QueryFolder(CFileHelpers::GetAppGroupDocumentsFolder); break;
-        case 23: path = std::string(UserDocumentsFolder) + "/Config/MirovelIosConfig.txt"; break;
+        case 23: path = UserConfigFileIn(UserDocumentsFolder); break;
         case 24: path = QueryFolder(CFileHelpers::GetTempFolder) + "/Downloads"; break;
         case 25:
         case 31: path = QueryFolder(CFileHelpers::GetUserLibraryFolder); break;
@@ -191,6 +191,40 @@ void CMidiSynthEngine::GetPath(char* buffer, int maxLength, eSettingTypes kind) 
         default: return;  // 18, 19, 26 and above 31: the buffer stays as it was
     }
     CStringHelpers::CopyBounded(buffer, path.c_str(), static_cast<size_t>(maxLength));
+}
+
+std::string CMidiSynthEngine::UserConfigFileIn(const char* documents) {
+    return std::string(documents) + "/Config/MirovelIosConfig.txt";
+}
+
+std::string CMidiSynthEngine::DescribeUserFolders() {
+    char group[512] = "";
+    GetPath(group, 511, eSettingAppGroupFolder);
+    // Before the start-up names the user's documents folder it is the app group's, which the
+    // start-up takes.
+    const std::string config = UserConfigFileIn(UserDocumentsFolder[0] != '\0' ? UserDocumentsFolder : group);
+    const std::string root = group;
+    return "Your own files go in the user folders (made at the first start):\n"
+           "  scales     " +
+           root +
+           "/Scales\n"
+           "             Scala scales NAME.scl, each with an optional keyboard mapping NAME.kbm\n"
+           "             beside it, loaded after the installed scales\n"
+           "  waveforms  " +
+           root +
+           "/Waveforms\n"
+           "             single-cycle waveforms as WAV files\n"
+           "  presets    " +
+           root +
+           "/Presets\n"
+           "             preset files (NAME.tvpr), listed with the factory library\n"
+           "The scale that plays, in offline renders too, is the one the setting\n"
+           "\"Global Scale Definition\" names (a scale file's name without \".scl\"; \"Chromatic\" by\n"
+           "default), beside \"Global Scale Root Note\" and \"Global Scale Keyboard Mapping\", in\n"
+           "  " +
+           config +
+           "\n"
+           "A scale file that is refused is told with its reason.\n";
 }
 
 void CMidiSynthEngine::ReadPathsFromFile() {

@@ -10,6 +10,7 @@
 #include "dsp/core/CLargeBlock.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManagerHost.h"
+#include "engine/SRefusedScale.h"
 #include "engine/eScalaLoadResults.h"
 // Singleton and channels
 #include "engine/eHostTypes.h"
@@ -46,6 +47,9 @@ public:
     // mark; maxLength must be below 512). Kinds 18, 19, 26 and above 31 leave the buffer
     // unchanged. Nothing is created on disk. Kinds 0, 5, 8 and 20 read the settings.
     static void GetPath(char* buffer, int maxLength, eSettingTypes kind);
+    // The user's folders for scales, waveforms and presets and the configuration file whose
+    // "Global Scale Definition" picks the scale, as lines of a program's help text.
+    static std::string DescribeUserFolders();
     // m_strRootFolder := the folder of the installed resource bundle (empty when missing).
     static void ReadPathsFromFile();
 
@@ -117,7 +121,14 @@ public:
     void SetOfflineEngineQuality(int quality) { m_nOfflineEngineQuality = quality; }
     void SetOfflineEngineBufferSize(int size) { m_nOfflineEngineBufferSize = size; }
     // Index into the scale list plus one; 0 = the preset's scale.
-    void SetGlobalScaleIndex(int index) { m_nGlobalScaleIndex = index; }
+    // The user's choice: it replaces a configured scale that did not load.
+    void SetGlobalScaleIndex(int index) {
+        m_nGlobalScaleIndex = index;
+        m_bGlobalScaleMissing = false;
+    }
+    // Whether "Global Scale Definition" names a scale the list does not hold, so that
+    // "Chromatic" plays in its place; the setting keeps the name.
+    bool IsGlobalScaleMissing() const { return m_bGlobalScaleMissing; }
     void SetGlobalScaleKeyboardMapping(int mapping) { m_nGlobalScaleKeyboardMapping = mapping; }
     void SetGlobalPitchBendRangeUp(int range) { m_nGlobalPitchBendRangeUp = range; }
     void SetGlobalPitchBendRangeDown(int range) { m_nGlobalPitchBendRangeDown = range; }
@@ -199,15 +210,23 @@ public:
     // Reads a keyboard-mapping file into a new record, or null with the reason in *result.
     // Entries are checked against a scale's degree count by LoadScalaTuneDefinition.
     static SScalaKeyboardMapping* LoadScalaKeyboardMapping(const char* path, eScalaLoadResults* result = nullptr);
-    // Loads the installed and the user's scales and selects the global scale.
+    // Loads the installed and the user's scales and selects the global scale. Files it refuses
+    // are listed (GetRefusedScales) and told in one message.
     void LoadScalaTuneDefinitions();
+    // The scale files the last start-up loading refused.
+    const std::vector<SRefusedScale>& GetRefusedScales() const { return m_RefusedScales; }
+    // One line per refused file: its name and why it was refused.
+    static std::string DescribeRefusedScales(const std::vector<SRefusedScale>& refused);
+    // What a program started without a window tells of the scales: each refused file (its path
+    // and why) and a global scale setting that names no loaded scale; one warning a line.
+    std::vector<std::string> GetScaleWarnings() const;
     // Index of the first scale with that name (ignoring case); 0 when none.
     int GetScaleIndex(const char* name) const;
     // Copies the files into scalesFolder below their path relative to sourceRoot, loads the new
     // scales and reports the first imported one's list index (-1 when none). True when the
-    // file list was not empty.
+    // file list was not empty. The scales it could not load go to refused, when given.
     bool ImportScales(const std::vector<std::string>& files, const char* sourceRoot, const char* scalesFolder,
-                      int& firstIndex);
+                      int& firstIndex, std::vector<SRefusedScale>* refused = nullptr);
     int GetNumberOfScales() const { return static_cast<int>(m_ScaleList.size()); }
     // The scale at a list position, or null outside the list.
     CScalaTuneDefinition* GetScale(int index) const;
@@ -432,7 +451,10 @@ private:
     void ReleaseComponents();
     void ApplySettingDefaults();
     void ReadSettingsIntoMembers();
-    void ReadScaleFiles(const char* folder, bool sortFiles);
+    // Loads the folder's scales into the list; the files refused go to refused.
+    void ReadScaleFiles(const char* folder, bool sortFiles, std::vector<SRefusedScale>& refused);
+    // The user's configuration file below a documents folder.
+    static std::string UserConfigFileIn(const char* documents);
     std::string CategoryForScale(const char* file, const char* scalesFolder) const;
 
     // Settings mirror (the member each configuration key sets).
@@ -520,6 +542,8 @@ private:
 
     // Loaded Scala scales, in load order; owned.
     std::vector<CScalaTuneDefinition*> m_ScaleList;
+    std::vector<SRefusedScale> m_RefusedScales;
+    bool m_bGlobalScaleMissing = false;
 
     // Preset vocabulary.
     std::unique_ptr<CMyStringList> m_pPresetCategories;

@@ -128,7 +128,7 @@ std::string CMidiSynthEngine::CategoryForScale(const char* file, const char* sca
     return category;
 }
 
-void CMidiSynthEngine::ReadScaleFiles(const char* folder, bool sortFiles) {
+void CMidiSynthEngine::ReadScaleFiles(const char* folder, bool sortFiles, std::vector<SRefusedScale>& refused) {
     std::vector<char*> files;
     CFileHelpers::GetFilesUnderDirectory(folder, "scl", files);
     std::vector<char*> subFolders;
@@ -139,12 +139,18 @@ void CMidiSynthEngine::ReadScaleFiles(const char* folder, bool sortFiles) {
     if (sortFiles) CStringHelpers::SortStrings(files, 0, -999);
     for (char* file : files) {
         std::string category = CategoryForScale(file, folder);
-        if (CScalaTuneDefinition* scale = LoadScalaTuneDefinition(file, category.c_str())) m_ScaleList.push_back(scale);
+        eScalaLoadResults result = eScalaLoadOK;
+        if (CScalaTuneDefinition* scale = LoadScalaTuneDefinition(file, category.c_str(), &result))
+            m_ScaleList.push_back(scale);
+        else
+            refused.push_back({file, result});
     }
     FreeLines(files);
 }
 
 void CMidiSynthEngine::LoadScalaTuneDefinitions() {
+    m_RefusedScales.clear();
+    m_bGlobalScaleMissing = false;
     char folder[512];
     folder[0] = '\0';
     GetPath(folder, 511, eSettingScalesFolder);
@@ -152,27 +158,63 @@ void CMidiSynthEngine::LoadScalaTuneDefinitions() {
         ShowMessage("Tarvex could not find scale definitions folder :\n", folder);
         return;
     }
-    ReadScaleFiles(folder, true);
+    ReadScaleFiles(folder, true, m_RefusedScales);
 
     char group[512];
     group[0] = '\0';
     GetPath(group, 511, eSettingAppGroupFolder);
     std::string userFolder = std::string(group) + "/Scales";
     if (!CFileHelpers::DirectoryExists(userFolder.c_str())) CFileHelpers::CreateFolder(userFolder.c_str());
-    ReadScaleFiles(userFolder.c_str(), false);
+    ReadScaleFiles(userFolder.c_str(), false, m_RefusedScales);
 
     if (CStringHelpers::StringsAreEqual(m_strGlobalScaleName, "Preset", true)) {
         m_nGlobalScaleIndex = 0;
-        return;
+    } else if (!m_ScaleList.empty()) {
+        int index = -1;
+        for (size_t i = 0; i < m_ScaleList.size() && index < 0; ++i)
+            if (CStringHelpers::StringsAreEqual(m_ScaleList[i]->GetName(), m_strGlobalScaleName, true))
+                index = static_cast<int>(i);
+        // The configured name stays (and is saved) while "Chromatic" plays for it, so that a
+        // scale mended or installed later is the one chosen again.
+        m_bGlobalScaleMissing = index < 0;
+        if (index < 0) index = GetScaleIndex("Chromatic");
+        m_nGlobalScaleIndex = index + 1;
+        m_ScaleList[index]->LoadScale();
     }
-    if (m_ScaleList.empty()) return;
-    int index = -1;
-    for (size_t i = 0; i < m_ScaleList.size() && index < 0; ++i)
-        if (CStringHelpers::StringsAreEqual(m_ScaleList[i]->GetName(), m_strGlobalScaleName, true))
-            index = static_cast<int>(i);
-    if (index < 0) index = GetScaleIndex("Chromatic");
-    m_nGlobalScaleIndex = index + 1;
-    m_ScaleList[index]->LoadScale();
+    if (m_RefusedScales.empty()) return;
+    std::string message = DescribeRefusedScales(m_RefusedScales);
+    if (m_bGlobalScaleMissing)
+        message += std::string("\"Global Scale Definition\" names \"") + m_strGlobalScaleName +
+                   "\", which is not loaded: \"Chromatic\" plays in its place.";
+    CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", message.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
+}
+
+std::string CMidiSynthEngine::DescribeRefusedScales(const std::vector<SRefusedScale>& refused) {
+    // A long list is cut, so that a message box can still show it.
+    constexpr size_t kMostListed = 12;
+    std::string text =
+        refused.size() == 1 ? "This scale file was not loaded:\n" : "These scale files were not loaded:\n";
+    for (size_t i = 0; i < refused.size() && i < kMostListed; ++i) {
+        const std::string& path = refused[i].path;
+        const size_t slash = path.find_last_of('/');
+        text += (slash == std::string::npos ? path : path.substr(slash + 1)) + ": " +
+                CScalaTuneDefinition::DescribeLoadResult(refused[i].reason) + ".\n";
+    }
+    if (refused.size() > kMostListed) text += "and " + std::to_string(refused.size() - kMostListed) + " more.\n";
+    return text;
+}
+
+std::vector<std::string> CMidiSynthEngine::GetScaleWarnings() const {
+    std::vector<std::string> warnings;
+    for (const SRefusedScale& scale : m_RefusedScales) {
+        warnings.push_back("the scale file " + scale.path +
+                           " was not loaded: " + CScalaTuneDefinition::DescribeLoadResult(scale.reason));
+    }
+    if (m_bGlobalScaleMissing) {
+        warnings.push_back(std::string("\"Global Scale Definition\" names \"") + m_strGlobalScaleName +
+                           "\", which is not loaded; \"Chromatic\" plays in its place");
+    }
+    return warnings;
 }
 
 int CMidiSynthEngine::GetScaleIndex(const char* name) const {
@@ -194,7 +236,7 @@ void CMidiSynthEngine::SetGlobalScaleRootNote(int rootNote) {
 }
 
 bool CMidiSynthEngine::ImportScales(const std::vector<std::string>& files, const char* sourceRoot,
-                                    const char* scalesFolder, int& firstIndex) {
+                                    const char* scalesFolder, int& firstIndex, std::vector<SRefusedScale>* refused) {
     firstIndex = -1;
     if (files.empty()) return false;
     if (scalesFolder == nullptr || scalesFolder[0] == '\0') return true;
@@ -232,9 +274,12 @@ bool CMidiSynthEngine::ImportScales(const std::vector<std::string>& files, const
             if (strcmp(m_ScaleList[i]->GetName(), name) == 0) index = static_cast<int>(i);
         if (index < 0) {
             std::string category = CategoryForScale(destination.c_str(), scalesFolder);
-            if (CScalaTuneDefinition* scale = LoadScalaTuneDefinition(destination.c_str(), category.c_str())) {
+            eScalaLoadResults result = eScalaLoadOK;
+            if (CScalaTuneDefinition* scale = LoadScalaTuneDefinition(destination.c_str(), category.c_str(), &result)) {
                 m_ScaleList.push_back(scale);
                 index = static_cast<int>(m_ScaleList.size()) - 1;
+            } else if (refused != nullptr) {
+                refused->push_back({destination, result});
             }
         }
         if (index >= 0 && firstIndex < 0) firstIndex = index;

@@ -460,9 +460,12 @@ bool CMidiSynthEngine::SaveConfig() {
     WritePitchBendRange(s, "Global Pitch Bend Range", m_nGlobalPitchBendRangeUp);
     WritePitchBendRange(s, "Global Pitch Bend Range Down", m_nGlobalPitchBendRangeDown);
 
-    // The selected scale by name; the configured name stands while the list does not hold it.
+    // The selected scale by name; the configured name stands while the list does not hold it
+    // (and "Chromatic" plays for it).
     if (m_nGlobalScaleIndex == 0)
         s.SetSetting("Global Scale Definition", "Preset");
+    else if (m_bGlobalScaleMissing)
+        s.SetSetting("Global Scale Definition", m_strGlobalScaleName);
     else if (CScalaTuneDefinition* scale = GetGlobalScale())
         s.SetSetting("Global Scale Definition", scale->GetName());
     else

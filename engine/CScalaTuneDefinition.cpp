@@ -12,6 +12,8 @@ namespace {
 constexpr double kUnitsPerCent = 1.28;
 // 1200 / ln 2: a ratio's natural logarithm in cents.
 constexpr double kCentsPerNeper = 1731.234;
+// The highest reference frequency a keyboard mapping may give, in hertz.
+constexpr double kMaxReferenceFrequency = 1000000.0;
 // Neighbouring degrees this close share one slot of the twelve-key layout.
 constexpr float kMergeDistanceCents = 20.0f;
 
@@ -139,6 +141,7 @@ CScalaTuneDefinition::CScalaTuneDefinition(const char* name, const char* categor
         m_nRootMarks[i] = -1;
         m_nTwelveKeyTable[i] = i * 128;
         m_nDirectTable[i] = i * 128;
+        m_nSilentKeys[i] = 0;
     }
 }
 
@@ -168,10 +171,12 @@ void CScalaTuneDefinition::LoadScale() {
     for (int i = 0; i < kNumberOfKeys; ++i) {
         m_nTwelveKeyMarks[i] = -1;
         m_nRootMarks[i] = -1;
+        m_nSilentKeys[i] = 0;
     }
+    m_bHasSilentKeys = false;
     if (m_nNumberOfDegrees >= kMaxDegrees) {
         BuildAbsoluteTables();
-    } else if (m_pKeyboardMapping && m_pKeyboardMapping->m_nMapSize > 0) {
+    } else if (m_pKeyboardMapping != nullptr) {
         BuildMappedTables();
     } else {
         BuildDirectTable();
@@ -188,22 +193,56 @@ void CScalaTuneDefinition::BuildAbsoluteTables() {
     }
 }
 
+int CScalaTuneDefinition::PatternSize() const {
+    const int size = m_pKeyboardMapping->m_nMapSize;
+    return size < SScalaKeyboardMapping::kMaxMappingEntries ? size : SScalaKeyboardMapping::kMaxMappingEntries;
+}
+
+double CScalaTuneDefinition::MappedCents(int key, bool& sounds) const {
+    const SScalaKeyboardMapping& map = *m_pKeyboardMapping;
+    const int d = key - map.m_nMiddleKey;
+    sounds = true;
+    if (map.m_nMapSize <= 0) {
+        // The linear mapping: each key one degree up, the period after count keys.
+        const int q = FloorDivide(d, m_nNumberOfDegrees);
+        return static_cast<double>(m_fPeriod) * q + m_fCents[d - q * m_nNumberOfDegrees];
+    }
+    const int size = PatternSize();
+    const int q = FloorDivide(d, size);
+    const int degree = map.m_nMappingEntries[d - q * size];
+    const int octaveDegree = map.m_nFormalOctaveDegree;
+    const double octave = octaveDegree > 0 && octaveDegree <= m_nNumberOfDegrees ? m_fCents[octaveDegree] : m_fPeriod;
+    // The loader refuses entries outside the degrees; such a key, like an unmapped one, is silent.
+    if (degree < 0 || degree > m_nNumberOfDegrees) {
+        sounds = false;
+        return octave * q;
+    }
+    return octave * q + m_fCents[degree];
+}
+
 void CScalaTuneDefinition::BuildMappedTables() {
     const SScalaKeyboardMapping& map = *m_pKeyboardMapping;
-    int size = map.m_nMapSize;
-    if (size > SScalaKeyboardMapping::kMaxMappingEntries) size = SScalaKeyboardMapping::kMaxMappingEntries;
+    // The reference key sounds at the reference frequency (A4 = key 69 at 440 Hz is 6900 cents
+    // above key 0); when it is itself unmapped, the middle key takes the frequency.
+    double middleCents = map.m_nMiddleKey * 100.0;
+    if (map.m_fReferenceFrequency > 0.0f) {
+        bool sounds = true;
+        const double reference = MappedCents(map.m_nReferenceKey, sounds);
+        middleCents = 6900.0 + 1200.0 * std::log2(static_cast<double>(map.m_fReferenceFrequency) / 440.0) -
+                      (sounds ? reference : 0.0);
+    }
     for (int i = 0; i < kNumberOfKeys; ++i) {
-        int d = i - map.m_nMiddleKey;
-        int q = FloorDivide(d, size);
-        int r = d - q * size;
-        int degree = map.m_nMappingEntries[r];
-        // The loader refuses such mappings; never read outside the degrees.
-        if (degree < 0 || degree > m_nNumberOfDegrees) degree = 0;
-        m_nDirectTable[i] = PitchUnits(map.m_nMiddleKey, static_cast<double>(m_fPeriod) * q + m_fCents[degree]);
+        bool sounds = true;
+        const double cents = middleCents + MappedCents(i, sounds);
+        m_nDirectTable[i] = static_cast<int32_t>(std::lround(cents * kUnitsPerCent));
         m_nTwelveKeyTable[i] = m_nDirectTable[i];
-        // The piano view marks the keys that start the mapping pattern, as for the direct
-        // mapping; no twelve-key layout applies.
-        m_nRootMarks[i] = (r == 0) ? 0 : -1;
+        m_nSilentKeys[i] = sounds ? 0 : 1;
+        m_bHasSilentKeys = m_bHasSilentKeys || !sounds;
+        // The piano view marks the keys that start the pattern (degree 0 of the linear mapping),
+        // as for the direct mapping; no twelve-key layout applies.
+        const int d = i - map.m_nMiddleKey;
+        const int size = map.m_nMapSize > 0 ? PatternSize() : m_nNumberOfDegrees;
+        m_nRootMarks[i] = d - FloorDivide(d, size) * size == 0 ? 0 : -1;
     }
 }
 
@@ -331,6 +370,8 @@ eScalaLoadResults CScalaTuneDefinition::ParseScaleLines(const std::vector<char*>
 eScalaLoadResults CScalaTuneDefinition::ParseKeyboardMappingLines(const std::vector<char*>& lines,
                                                                   SScalaKeyboardMapping& mapping) {
     memset(&mapping, 0, sizeof(mapping));
+    // Keys the file gives no entry play nothing, as those marked "x".
+    for (int32_t& entry : mapping.m_nMappingEntries) entry = SScalaKeyboardMapping::kUnmappedKey;
     int field = 0;
     int entries = 0;
     for (const char* line : lines) {
@@ -339,7 +380,8 @@ eScalaLoadResults CScalaTuneDefinition::ParseKeyboardMappingLines(const std::vec
         bool isNumber = ParseInteger(line, value);
         switch (field) {
             case 0:
-                if (!isNumber || value <= 0) return eScalaLoadBadMapSize;
+                // 0 is the linear mapping.
+                if (!isNumber || value < 0) return eScalaLoadBadMapSize;
                 if (value > SScalaKeyboardMapping::kMaxMappingEntries) return eScalaLoadTooManyMappingEntries;
                 mapping.m_nMapSize = value;
                 break;
@@ -349,20 +391,33 @@ eScalaLoadResults CScalaTuneDefinition::ParseKeyboardMappingLines(const std::vec
                 if (!isNumber || value < 0 || value > 127) return eScalaLoadBadKeyboardMapping;
                 mapping.m_nMiddleKey = value;
                 break;
-            case 4: mapping.m_nReferenceKey = value; break;
+            case 4:
+                if (!isNumber || value < 0 || value > 127) return eScalaLoadBadReference;
+                mapping.m_nReferenceKey = value;
+                break;
             case 5: {
                 double frequency = 0.0;
                 const char* p = SkipBlanks(line);
-                const char* end = p + strlen(p);
-                if (ReadCents(p, end, frequency)) mapping.m_fReferenceFrequency = static_cast<float>(frequency);
+                const char* end = p;
+                while (*end != '\0' && !IsBlank(*end)) ++end;
+                if (!ReadCents(p, end, frequency) || !(frequency > 0.0) || frequency > kMaxReferenceFrequency)
+                    return eScalaLoadBadReference;
+                mapping.m_fReferenceFrequency = static_cast<float>(frequency);
                 break;
             }
-            case 6: mapping.m_nFormalOctaveDegree = value; break;
-            default:
-                // One entry per line; an "x" (unmapped key) reads as degree 0.
-                if (entries >= SScalaKeyboardMapping::kMaxMappingEntries) return eScalaLoadTooManyMappingEntries;
-                mapping.m_nMappingEntries[entries++] = isNumber ? value : 0;
+            case 6:
+                if (!isNumber || value < 0) return eScalaLoadBadFormalOctave;
+                mapping.m_nFormalOctaveDegree = value;
                 break;
+            default: {
+                // One entry per line: a degree, or "x" for a key that plays nothing.
+                if (entries >= SScalaKeyboardMapping::kMaxMappingEntries) return eScalaLoadTooManyMappingEntries;
+                const char* p = SkipBlanks(line);
+                const bool unmapped = (*p == 'x' || *p == 'X') && (p[1] == '\0' || IsBlank(p[1]));
+                if (!unmapped && (!isNumber || value < 0)) return eScalaLoadBadMappingEntry;
+                mapping.m_nMappingEntries[entries++] = unmapped ? SScalaKeyboardMapping::kUnmappedKey : value;
+                break;
+            }
         }
         ++field;
     }
@@ -372,11 +427,34 @@ eScalaLoadResults CScalaTuneDefinition::ParseKeyboardMappingLines(const std::vec
 }
 
 eScalaLoadResults CScalaTuneDefinition::CheckKeyboardMapping(const SScalaKeyboardMapping& mapping, int count) {
-    if (mapping.m_nMapSize <= 0) return eScalaLoadBadMapSize;
+    if (mapping.m_nMapSize < 0) return eScalaLoadBadMapSize;
     if (mapping.m_nMapSize > SScalaKeyboardMapping::kMaxMappingEntries) return eScalaLoadTooManyMappingEntries;
     for (int r = 0; r < mapping.m_nMapSize; ++r) {
         int degree = mapping.m_nMappingEntries[r];
+        if (degree == SScalaKeyboardMapping::kUnmappedKey) continue;
         if (degree < 0 || degree > count) return eScalaLoadBadMappingEntry;
     }
+    if (mapping.m_nFormalOctaveDegree < 0 || mapping.m_nFormalOctaveDegree > count) return eScalaLoadBadFormalOctave;
     return eScalaLoadOK;
+}
+
+const char* CScalaTuneDefinition::DescribeLoadResult(eScalaLoadResults result) {
+    switch (result) {
+        case eScalaLoadOK: return "loaded";
+        case eScalaLoadCannotRead: return "the file cannot be read";
+        case eScalaLoadNoDegrees: return "it gives no count of degrees above 0";
+        case eScalaLoadBadDegree:
+            return "a degree is neither cents (with a point) nor a ratio of positive whole numbers, or is out of range";
+        case eScalaLoadBadMapSize: return "its keyboard mapping has no map size, or a negative one";
+        case eScalaLoadTooManyMappingEntries: return "its keyboard mapping has more than 160 entries";
+        case eScalaLoadBadMappingEntry:
+            return "its keyboard mapping has an entry that is neither \"x\" nor a degree of the scale";
+        case eScalaLoadBadKeyboardMapping:
+            return "its keyboard mapping lacks header lines, or its middle key is outside 0 to 127";
+        case eScalaLoadBadReference:
+            return "its keyboard mapping's reference key is outside 0 to 127, or its frequency is not a positive "
+                   "number";
+        case eScalaLoadBadFormalOctave: return "its keyboard mapping's formal octave is not a degree of the scale";
+    }
+    return "it is malformed";
 }

@@ -52,6 +52,12 @@ public:
     const int32_t* GetTwelveKeyMarks() const { return m_nTwelveKeyMarks; }
     // Per key: 0 on degree 0 of the direct mapping, else -1.
     const int32_t* GetRootMarks() const { return m_nRootMarks; }
+    // Per key: 1 where the keyboard mapping leaves the key unmapped, so that it plays nothing;
+    // null when every key plays (valid after LoadScale).
+    const uint8_t* GetSilentKeys() const { return m_bHasSilentKeys ? m_nSilentKeys : nullptr; }
+
+    // Why a file was refused, in a few words for the user ("its keyboard mapping ...").
+    static const char* DescribeLoadResult(eScalaLoadResults result);
 
     // Reads the lines of a ".scl" file: description (at most 127 characters into a buffer of
     // 128), degree count (1..128) and cents[0..count]. Comment lines start with "!"; blank
@@ -69,6 +75,11 @@ public:
 private:
     void BuildAbsoluteTables();
     void BuildMappedTables();
+    // The keys of one repetition of the mapping's pattern (within the mapping table).
+    int PatternSize() const;
+    // A key's pitch in cents above the middle key under the keyboard mapping; sounds false for
+    // an unmapped key.
+    double MappedCents(int key, bool& sounds) const;
     void BuildDirectTable();
     void BuildTwelveKeyTable();
 
@@ -83,6 +94,8 @@ private:
     float m_fPeriod;
     int32_t m_nTwelveKeyTable[kNumberOfKeys];
     int32_t m_nDirectTable[kNumberOfKeys];
+    uint8_t m_nSilentKeys[kNumberOfKeys];
+    bool m_bHasSilentKeys = false;
     SScalaKeyboardMapping* m_pKeyboardMapping;
     bool m_bHasKeyboardMapping;
     bool m_bLoaded;

@@ -7,8 +7,10 @@ enum eScalaLoadResults {
     eScalaLoadCannotRead = 1,             // the file is missing or cannot be opened
     eScalaLoadNoDegrees = 2,              // the degree count is 0 or negative
     eScalaLoadBadDegree = 3,              // a degree is not a number, a ratio of positive numbers, or is out of range
-    eScalaLoadBadMapSize = 4,             // keyboard mapping: map size 0, negative or missing
+    eScalaLoadBadMapSize = 4,             // keyboard mapping: map size negative or missing
     eScalaLoadTooManyMappingEntries = 5,  // keyboard mapping: more entries than the mapping table holds
-    eScalaLoadBadMappingEntry = 6,        // keyboard mapping: an entry outside 0 to the degree count
+    eScalaLoadBadMappingEntry = 6,        // keyboard mapping: an entry neither "x" nor a degree 0 to the count
     eScalaLoadBadKeyboardMapping = 7,     // keyboard mapping: header lines missing or middle key outside 0..127
+    eScalaLoadBadReference = 8,           // keyboard mapping: reference key outside 0..127 or frequency not positive
+    eScalaLoadBadFormalOctave = 9,        // keyboard mapping: formal octave degree negative or beyond the count
 };

@@ -22,6 +22,14 @@ namespace {
 constexpr int gAllpassDelaysL[CReverb::kAllpasses] = {107, 149, 277, 379, 541};
 
 constexpr double kSpeedOfSound = 340.0;
+// ln(10^-3): an amplitude 60 dB down.
+constexpr double kMinus60Db = 6.9077554;
+// The longest ring of a loop's inner allpass and of a series diffuser, as shares of the decay.
+constexpr double kInnerAllpassShare = 0.3;
+constexpr double kDiffuserShare = 0.5;
+// The late network's input against the first reflection: about as loud a tail as the late tap
+// after the last reflection gave at the default room and decay.
+constexpr double kLateShare = 0.3;
 constexpr double kMinLoopMs = 34.0136;
 constexpr double kMaxLoopMs = 68.0272;
 // The longest early or late delay any size and position give: the longest image path less the
@@ -371,19 +379,29 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         if (line.m_nPreviousCombDelay < 0) line.m_nPreviousCombDelay = line.m_nCombDelay;
         if (line.m_nPreviousAllpassDelay < 0) line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
         if (!gains) continue;
-        // A round trip passes the comb and, on average, the inner allpass's length: the gain
+        // The inner allpass holds the sound in a loop of its own, which the feedback gain does
+        // not reach: its ring is kept to a third of the decay, so short decays stay short.
+        const double inner = prime + a;
+        double allpassGain = 0.2 + 0.55 * density;
+        allpassGain = std::min(allpassGain, std::exp(-kMinus60Db * inner / (kInnerAllpassShare * t60)));
+        // A round trip passes the comb and the inner allpass. The allpass delays each frequency
+        // by its own time, and the sound lingers at the long ones: weighted by how the loop's
+        // modes crowd there, its mean delay is (1 + g²) / (1 − g²) times its length. The gain
         // falls 60 dB over T frames of that travel.
-        const double g = std::exp(-6.9077554 * (base + h + prime + a) / t60);
+        const double g2 = allpassGain * allpassGain;
+        const double g = std::exp(-kMinus60Db * (base + h + (1.0 + g2) / (1.0 - g2) * inner) / t60);
         line.m_fFeedback = static_cast<float>(g);
         const int index = ClampPitchIndex((dampingIndex >> 1) + 4096 - 8 * i);
         const float t = tangent != nullptr ? tangent[index] : 1.0f;
         CSynthTables::CreateIIR1LPFilterCoefficients(t, static_cast<float>(g), &line.m_dB0, &line.m_fA1);
-        line.m_fAllpassGain = 0.2f + 0.55f * density;
+        line.m_fAllpassGain = static_cast<float>(allpassGain);
     }
     if (!gains) return;
+    // The series diffusers ring on their own as well: each within half the decay.
     for (int m = 0; m < kAllpasses; ++m) {
+        const double gain = 0.35 + 0.025 * (m + 1) * density + 0.05 * (m_nOverSampleFactor - 1);
         m_fAllpassGain[m] =
-            0.35f + 0.025f * static_cast<float>(m + 1) * density + 0.05f * static_cast<float>(m_nOverSampleFactor - 1);
+            static_cast<float>(std::min(gain, std::exp(-kMinus60Db * m_nAllpassDelay[m] / (kDiffuserShare * t60))));
     }
 }
 
@@ -421,16 +439,18 @@ void CReverb::CalculateDelays(float size, float position) {
         if (d < 0) d = 0;
         return d > longestDelay ? longestDelay : d;
     };
-    double longest = 0.0;
     for (int j = 0; j < kEarlyTaps; ++j) {
         m_nTapDelay[j] = frames(paths[j] - u);
         m_fTapGain[j] = static_cast<float>(u / paths[j]);
-        if (paths[j] > longest) longest = paths[j];
     }
-    const double d = 1.05 * longest;
+    // The late network takes the sound from the first reflection on (less the shortest loop,
+    // which it adds itself), at a share of that reflection's gain: the loops' first pass then
+    // follows the early sound without a silent gap, and the whole effect decays as one.
+    double shortest = paths[0];
+    for (int j = 1; j < kEarlyTaps; ++j) shortest = std::min(shortest, paths[j]);
     const double e0 = kMinLoopMs * kSpeedOfSound / 1000.0;
-    m_nTapDelay[kEarlyTaps] = frames((d < e0 ? u + 0.1 : d - e0) - u);
-    m_fTapGain[kEarlyTaps] = static_cast<float>(u / d);
+    m_nTapDelay[kEarlyTaps] = frames(std::max(0.0, shortest - e0 - u));
+    m_fTapGain[kEarlyTaps] = static_cast<float>(kLateShare * u / shortest);
 }
 
 void CReverb::DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n) {
@@ -516,6 +536,11 @@ float CReverb::UpdateNetwork(int n) {
         m_fLastSize = size;
         m_fLastPosition = position;
     }
+    // A reflection arriving d frames after the direct sound has lost what the room loses over
+    // d frames: 60 dB per decay time.
+    const double t60 = std::max(1.0, static_cast<double>(decay) * m_nSamplingRate);
+    for (int j = 0; j <= kEarlyTaps; ++j)
+        m_fTapDecay[j] = static_cast<float>(std::exp(-kMinus60Db * m_nTapDelay[j] / t60));
     return h;
 }
 
@@ -623,13 +648,13 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
         int tapL = (m_nWritePosition - m_nTapDelay[j]) & ringMask;
         int tapR = tapL;
         CDSPHelpers::MakeDelayAddOutputStereo(m_pRingL, m_pRingR, outL, outR, &tapL, &tapR, ringMask, n,
-                                              earlyScale * m_fTapGain[j]);
+                                              earlyScale * m_fTapGain[j] * m_fTapDecay[j]);
     }
 
     // 6. Late input.
     int lateL = (m_nWritePosition - m_nTapDelay[kEarlyTaps]) & ringMask;
     int lateR = lateL;
-    const float lateGain = (2.0f * balance * h + 1e-10f) * m_fTapGain[kEarlyTaps] + 1e-10f;
+    const float lateGain = (2.0f * balance * h + 1e-10f) * m_fTapGain[kEarlyTaps] * m_fTapDecay[kEarlyTaps] + 1e-10f;
     CDSPHelpers::MakeDelayAddNoiseStereo(m_pRingL, m_pRingR, const_cast<float*>(noise), m_pLateL, m_pLateR, &lateL,
                                          &lateR, ringMask, n, lateGain);
 

@@ -48,7 +48,7 @@ public:
     void Rewind() override;
 
     // Early tap i (0..9) or the late tap (index kEarlyTaps): delay in frames and gain u / E, as
-    // computed by the last block.
+    // computed by the last block (each tap also falls by 60 dB per decay time of its delay).
     int GetTapDelay(int index) const;
     float GetTapGain(int index) const;
     // Frames of each delay memory in use at the current rate.
@@ -147,6 +147,8 @@ private:
     // Taps: ten early reflections, then the late tap.
     int m_nTapDelay[kEarlyTaps + 1];
     float m_fTapGain[kEarlyTaps + 1];
+    // What each tap's sound has lost to the decay over its delay.
+    float m_fTapDecay[kEarlyTaps + 1] = {};
     float m_fLastSize;
     float m_fLastPosition;
     bool m_bWasBypassed;

@@ -8,6 +8,7 @@
 #include "dsp/filters_effects/CReverb.h"
 #include "engine/CMidiChannel.h"
 #include "foundation/EngineStructures.h"
+#include "support/DecayMeasure.h"
 #include "tests/dsp/EffectTestFixture.h"
 
 namespace {
@@ -40,6 +41,12 @@ protected:
         r.m_Equaliser2.m_nOn = 100 * 128;  // damping
     }
 
+    // What the decay control leaves of a reflection delay frames late: 60 dB per decay time.
+    float Decayed(int delay, int rate = kHostRate) const {
+        const double t60 = CMidiSynthEngine::LFOFrequencyTable[m_Record->m_Decay.m_nValue >> 7] * rate;
+        return static_cast<float>(std::exp(-6.9077554 * delay / t60));
+    }
+
     // The response to a unit impulse on both sides over frames frames.
     SStereo Impulse(size_t frames) {
         SStereo in(frames);
@@ -54,7 +61,7 @@ protected:
 // Size 0, position 0 at 44.1 kHz: a 3 m by 5 m room with the listener 2 m from the wall.
 constexpr STapCase kSmallRoom[CReverb::kEarlyTaps + 1] = {
     {248, 0.3676073f},  {248, 0.3676073f}, {580, 0.2f},       {452, 0.2425356f}, {556, 0.2067246f}, {664, 0.1784577f},
-    {1092, 0.1170411f}, {504, 0.2224971f}, {724, 0.1662056f}, {664, 0.1784577f}, {12, 0.1114678f},  // late
+    {1092, 0.1170411f}, {504, 0.2224971f}, {724, 0.1662056f}, {664, 0.1784577f}, {0, 0.1102822f},  // late
 };
 
 TEST_F(ReverbTest, EarlyAndLateTapsOfTheSmallestRoom) {
@@ -63,10 +70,11 @@ TEST_F(ReverbTest, EarlyAndLateTapsOfTheSmallestRoom) {
         EXPECT_EQ(m_pEffect->GetTapDelay(j), kSmallRoom[j].delay) << "tap " << j;
         EXPECT_NEAR(m_pEffect->GetTapGain(j), kSmallRoom[j].gain, 1e-6f) << "tap " << j;
     }
-    // With balance 0 each early tap plays at 2 h u / E; taps of equal delay add.
+    // With balance 0 each early tap plays at 2 h u / E, less what the room's decay takes over its
+    // delay; taps of equal delay add.
     std::vector<float> expected(out.size(), 0.0f);
     for (int j = 0; j < CReverb::kEarlyTaps; ++j)
-        expected[static_cast<size_t>(kSmallRoom[j].delay)] += 2.0f * kSmallRoom[j].gain;
+        expected[static_cast<size_t>(kSmallRoom[j].delay)] += 2.0f * kSmallRoom[j].gain * Decayed(kSmallRoom[j].delay);
     for (size_t k = 0; k < out.size(); ++k) {
         ASSERT_NEAR(out.left[k], expected[k], 1e-6f) << k;
         ASSERT_NEAR(out.right[k], expected[k], 1e-6f) << k;
@@ -100,10 +108,13 @@ TEST_F(ReverbTest, DelayMemoryCarriesTheLongestTapsAtHighRates) {
     const SStereo out = Impulse(kBlock * 700);
     EXPECT_EQ(m_pEffect->GetTapDelay(6), 42484);
     EXPECT_NEAR(m_pEffect->GetTapGain(6), 0.1923846f, 1e-6f);
-    EXPECT_EQ(m_pEffect->GetTapDelay(CReverb::kEarlyTaps), 39112);
+    // The late network starts at the first reflection, 2 m beyond the direct path: within the
+    // shortest loop, so at once, at 0.3 of that reflection's gain.
+    EXPECT_EQ(m_pEffect->GetTapDelay(CReverb::kEarlyTaps), 0);
+    EXPECT_NEAR(m_pEffect->GetTapGain(CReverb::kEarlyTaps), 0.2721089f, 1e-6f);
     EXPECT_GT(m_pEffect->GetInputRingSize(), 42484 + CEffect::kMaxBlockSize);
-    EXPECT_NEAR(out.left[42484], 2.0f * 0.1923846f, 1e-6f);
-    EXPECT_NEAR(out.left[20228], 2.0f * 0.3334307f, 1e-6f);
+    EXPECT_NEAR(out.left[42484], 2.0f * 0.1923846f * Decayed(42484, rate), 1e-6f);
+    EXPECT_NEAR(out.left[20228], 2.0f * 0.3334307f * Decayed(20228, rate), 1e-6f);
 
     // A host at 192 kHz runs the effect at up to twice that, the highest running rate: the
     // memory grows when playback next starts, and every memory holds its own longest delay.
@@ -207,27 +218,15 @@ TEST_F(ReverbTest, ADecayAndDensityTurnedDuringSilenceSoundAsIfSetAllAlong) {
     EXPECT_EQ(turnedLate.right, setBefore.right);
 }
 
-// The T60 of the late tail, from the backward-integrated energy of an impulse response: the
-// time from −5 to −25 dB, three times over.
-double MeasuredT60(const SStereo& response, double rate) {
-    std::vector<double> energy(response.size() + 1, 0.0);
-    for (size_t k = response.size(); k-- > 0;) {
-        const double l = response.left[k], r = response.right[k];
-        energy[k] = energy[k + 1] + l * l + r * r;
-    }
-    auto crossing = [&](double db) {
-        const double level = energy[0] * std::pow(10.0, db / 10.0);
-        size_t k = 0;
-        while (k < response.size() && energy[k] > level) ++k;
-        return static_cast<double>(k);
-    };
-    return 3.0 * (crossing(-25.0) - crossing(-5.0)) / rate;
-}
-
 // The tail dies away in the time the decay control shows, whatever the host rate and whether
 // the channel runs at it (live) or oversampled (offline).
 TEST_F(ReverbTest, TheTailDecaysInTheTimeTheControlShows) {
-    m_Record->m_Balance.m_nValue = 16256;  // late only
+    // The installed defaults, late only.
+    m_Record->m_Balance.m_nValue = 16256;
+    m_Record->m_nDensity = 100 * 128;
+    m_Record->m_nSpread = 64 * 128;
+    m_Record->m_nModulationDepth = 20 * 128;
+    m_Record->m_nModulationRate = 30 * 128;
     const struct {
         int hostRate, factor;
         int32_t decayWord;
@@ -245,9 +244,15 @@ TEST_F(ReverbTest, TheTailDecaysInTheTimeTheControlShows) {
         const int rate = c.hostRate * m_pChannel->GetOverSampleFactor();
         m_pEffect = std::make_unique<CReverb>(rate, Channel(), nullptr, m_Record.get());
         m_pEffect->PrepareMemory();
-        const SStereo out = Impulse(static_cast<size_t>(1.6 * shown * rate / kBlock) * kBlock);
+        // A 10 ms tone: the damping shortens the highs by design, the control sets the decay
+        // below it.
+        SStereo in(static_cast<size_t>(1.6 * shown * rate / kBlock) * kBlock);
+        for (int k = 0; k < rate / 100; ++k)
+            in.left[k] = in.right[k] = static_cast<float>(std::sin(2.0 * M_PI * 261.6 * k / rate));
+        const SStereo out = RunEffect(*m_pEffect, in);
         ASSERT_TRUE(AllFinite(out));
-        EXPECT_NEAR(MeasuredT60(out, rate) / shown, 1.0, 0.15);
+        const double t60 = testsupport::SchroederT60(out.left.data(), out.right.data(), out.size(), rate);
+        EXPECT_NEAR(t60 / shown, 1.0, 0.15) << "measured " << t60 << " s";
     }
 }
 

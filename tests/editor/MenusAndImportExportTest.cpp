@@ -12,6 +12,7 @@
 #include "editor/BaseViewController.h"
 #include "editor/CUserFileName.h"
 #include "engine/CMidiSynthEngine.h"
+#include "engine/CScalaTuneDefinition.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CModulateableParameter.h"
@@ -351,6 +352,19 @@ TEST_F(MenusTest, PickedFilesWithRefusedNamesAreSkipped) {
     EXPECT_EQ(CurrentAlertMessage(), "Mirovel iOS: These file names can not be used: \".hidden.scl\".");
     EXPECT_EQ(testsupport::ReadTextFile(Shared() + "/Scales/ok.scl"), "! y");
     EXPECT_FALSE(fs::exists(Shared() + "/Scales/.hidden.scl"));
+}
+
+// A picked scale the engine cannot load is told with its reason; the others are listed.
+TEST_F(MenusTest, AnImportedScaleTheEngineRefusesIsToldWithItsReason) {
+    const int before = engine->GetNumberOfScales();
+    controller.importScales();
+    ASSERT_TRUE(UIDocumentPickerViewController::pickDocuments(
+        {Picked("Fine.scl", "Fine\n2\n600.0\n2/1\n"), Picked("Wrong.scl", "Wrong\n2\n600.0\nhalf\n")}));
+    EXPECT_EQ(CurrentAlertMessage(),
+              "Mirovel iOS: This scale file was not loaded:\nWrong.scl: a degree is neither cents "
+              "(with a point) nor a ratio of positive whole numbers, or is out of range.\n");
+    ASSERT_EQ(engine->GetNumberOfScales(), before + 1);
+    EXPECT_STREQ(engine->GetScale(before)->GetName(), "Fine");
 }
 
 TEST_F(MenusTest, AnImportedPresetKeepsTheUsersPresetOfTheSameName) {

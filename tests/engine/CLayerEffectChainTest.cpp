@@ -392,8 +392,9 @@ TEST_F(LayerEffectChainTest, AReverbTailContinuesAfterStartPlaybackWithoutClear)
 
 // The output stage's DC blocker and the reverb's comb lines run in vector lanes; every effect
 // behind the output stage gives, bit for bit, what the one-value-at-a-time versions gave: the
-// hashes of each effect's render of a noise burst and its tail were taken from those versions.
-// A change of rounding anywhere in a chain shows as another hash.
+// hashes of each effect's render of a noise burst and its tail were taken from those versions
+// (the reverb's since its decay follows its control; its lanes and its base path give the same
+// bits, which its own test checks). A change of rounding anywhere in a chain shows as another hash.
 TEST_F(LayerEffectChainTest, EveryEffectRendersTheBitsOfItsScalarVersion) {
     SComplexMidiSynthLayerChunk& r = *m_Layer;
     r.m_Distortion.m_Mix.m_nValue = 12000;
@@ -427,7 +428,7 @@ TEST_F(LayerEffectChainTest, EveryEffectRendersTheBitsOfItsScalarVersion) {
     const uint64_t expected[CLayerEffectChain::kEffectNumbers] = {
         0x188ceb1797c5951dull, 0x4716f42241fbb967ull, 0xa27513737725f6bull,  0xa139227b5512285dull,
         0x5a9c67cfc8ca72aull,  0xfd04da50ef90f4ecull, 0x86b07a1f840ac308ull, 0xaad69dd017ad546aull,
-        0xcdae23745cd28f80ull, 0x188ceb1797c5951dull, 0x2e36d191c38bdb5full, 0xbb94e5b945c5951dull,
+        0xcdae23745cd28f80ull, 0x188ceb1797c5951dull, 0x460b4c151237c893ull, 0xbb94e5b945c5951dull,
     };
     for (int number = 0; number < CLayerEffectChain::kEffectNumbers; ++number) {
         m_pChain = std::make_unique<CLayerEffectChain>(kHostRate, Channel(), nullptr, m_Layer.get());

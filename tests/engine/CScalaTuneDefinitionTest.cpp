@@ -164,29 +164,72 @@ TEST_F(ScalaTest, PeriodBeyondAnOctaveLeavesHighDegreesOutOfTheTwelveKeyTable) {
     EXPECT_EQ(60 * 128 + Units(1500.0), scale->GetDirectTable()[64]);
 }
 
-TEST_F(ScalaTest, KeyboardMappingReplacesTheRootMapping) {
+TEST_F(ScalaTest, KeyboardMappingReplacesTheRootMappingAndTunesItsReferenceKey) {
     Write("mapped.kbm", "! mapped.kbm\n3\n0\n127\n62\n69\n440.0\n12\n! mapping\n0\n4\n7\n");
     auto scale = Load("mapped.scl", kEqualTemperedCents);
     ASSERT_TRUE(scale);
     ASSERT_TRUE(scale->HasKeyboardMapping());
     const int32_t* direct = scale->GetDirectTable();
-    EXPECT_EQ(62 * 128, direct[62]);
-    EXPECT_EQ(62 * 128 + 512, direct[63]);
-    EXPECT_EQ(62 * 128 + 896, direct[64]);
-    EXPECT_EQ(62 * 128 + 1536, direct[65]);
-    EXPECT_EQ(62 * 128 + Units(-1200 + 700), direct[61]);
+    // Key 69 plays degree 4 two patterns above the middle key, 2800 cents up, at 440 Hz: the
+    // middle key sounds 2800 cents below A4, at key 41's pitch.
+    EXPECT_EQ(69 * 128, direct[69]);
+    const int base = 41 * 128;
+    EXPECT_EQ(base, direct[62]);
+    EXPECT_EQ(base + 512, direct[63]);
+    EXPECT_EQ(base + 896, direct[64]);
+    EXPECT_EQ(base + 1536, direct[65]);
+    EXPECT_EQ(base + Units(-1200 + 700), direct[61]);
     EXPECT_EQ(direct[61], scale->GetTwelveKeyTable()[61]);
     EXPECT_EQ(0, scale->GetRootMarks()[59]);
     EXPECT_EQ(0, scale->GetRootMarks()[65]);
     EXPECT_EQ(-1, scale->GetRootMarks()[66]);
+    EXPECT_EQ(nullptr, scale->GetSilentKeys());
 }
 
-TEST_F(ScalaTest, KeyboardMappingAcceptsUnmappedKeysAndThePeriodDegree) {
+// Keys marked "x", and keys of the pattern the file gives no entry, play nothing; an entry may
+// name the period; the formal octave is the interval from one pattern to the next.
+TEST_F(ScalaTest, KeyboardMappingSilencesUnmappedKeysAndRepeatsByTheFormalOctave) {
     Write("edge.kbm", "12\n0\n127\n60\n69\n440.0\n12\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n12\n");
     auto scale = Load("edge.scl", kEqualTemperedCents);
     ASSERT_TRUE(scale);
-    EXPECT_EQ(60 * 128, scale->GetDirectTable()[61]);         // "x" plays degree 0
+    ASSERT_NE(nullptr, scale->GetSilentKeys());
+    for (int key = 0; key < 128; ++key)
+        EXPECT_EQ((key - 60 + 120) % 12 == 1 ? 1 : 0, scale->GetSilentKeys()[key]) << key;
+    EXPECT_EQ(60 * 128, scale->GetDirectTable()[60]);
     EXPECT_EQ(60 * 128 + 1536, scale->GetDirectTable()[71]);  // degree 12 is the period
+
+    // Seven degrees over eight keys, the eighth without an entry; the pattern repeats by the
+    // fourth degree (700 cents), and key 69 (degree 1 of the second pattern, 900 cents above the
+    // middle key) is at 440 Hz.
+    Write("fifths.kbm", "8\n0\n127\n60\n69\n440.0\n4\n0\n1\n2\n3\n4\n5\n6\n");
+    auto fifths = Load("fifths.scl", kMajor);
+    ASSERT_TRUE(fifths);
+    const int32_t* direct = fifths->GetDirectTable();
+    EXPECT_EQ(69 * 128, direct[69]);
+    EXPECT_EQ(60 * 128, direct[60]);
+    EXPECT_EQ(60 * 128 + Units(700), direct[68]);
+    EXPECT_EQ(60 * 128 + Units(-700), direct[52]);
+    EXPECT_EQ(1, fifths->GetSilentKeys()[67]);
+    EXPECT_EQ(1, fifths->GetSilentKeys()[59]);
+    EXPECT_EQ(0, fifths->GetSilentKeys()[66]);
+}
+
+// The linear mapping (map size 0): every key one degree above the one below, whatever the
+// count, with the reference key at its frequency.
+TEST_F(ScalaTest, ALinearMappingPlaysEveryDegreeOnConsecutiveKeys) {
+    std::string nineteen = "19-tone equal temperament\n19\n";
+    for (int k = 1; k <= 19; ++k) nineteen += std::to_string(1200.0 * k / 19.0) + "\n";
+    Write("19.kbm", "! linear\n0\n0\n127\n60\n69\n440.0\n19\n");
+    auto scale = Load("19.scl", nineteen);
+    ASSERT_TRUE(scale);
+    const int32_t* direct = scale->GetDirectTable();
+    EXPECT_EQ(69 * 128, direct[69]);
+    EXPECT_EQ(69 * 128 + 1536, direct[88]);
+    for (int key = 1; key < 128; ++key) EXPECT_NEAR(direct[key] - direct[key - 1], 1536.0 / 19.0, 1.0) << key;
+    EXPECT_EQ(direct[50], scale->GetTwelveKeyTable()[50]);
+    EXPECT_EQ(0, scale->GetRootMarks()[79]);
+    EXPECT_EQ(-1, scale->GetRootMarks()[69]);
+    EXPECT_EQ(nullptr, scale->GetSilentKeys());
 }
 
 TEST_F(ScalaTest, ChangingTheRootNoteRebuildsAtOnce) {
@@ -248,15 +291,20 @@ TEST_F(ScalaTest, MalformedKeyboardMappingsRefuseTheirScale) {
         std::string contents;
         eScalaLoadResults expected;
     } cases[] = {
-        {"0\n0\n127\n60\n69\n440.0\n12\n", eScalaLoadBadMapSize},
         {"-3\n0\n127\n60\n69\n440.0\n12\n0\n", eScalaLoadBadMapSize},
         {"! nothing\n", eScalaLoadBadMapSize},
         {"161\n0\n127\n60\n69\n440.0\n12\n", eScalaLoadTooManyMappingEntries},
         {tooManyLines, eScalaLoadTooManyMappingEntries},
         {"3\n0\n127\n60\n69\n440.0\n12\n0\n13\n7\n", eScalaLoadBadMappingEntry},
         {"3\n0\n127\n60\n69\n440.0\n12\n0\n-1\n7\n", eScalaLoadBadMappingEntry},
+        {"3\n0\n127\n60\n69\n440.0\n12\n0\nxy\n7\n", eScalaLoadBadMappingEntry},
         {"3\n0\n127\n", eScalaLoadBadKeyboardMapping},
         {"3\n0\n127\n200\n69\n440.0\n12\n0\n4\n7\n", eScalaLoadBadKeyboardMapping},
+        {"3\n0\n127\n60\n128\n440.0\n12\n0\n4\n7\n", eScalaLoadBadReference},
+        {"3\n0\n127\n60\n69\n0.0\n12\n0\n4\n7\n", eScalaLoadBadReference},
+        {"3\n0\n127\n60\n69\nA4\n12\n0\n4\n7\n", eScalaLoadBadReference},
+        {"3\n0\n127\n60\n69\n440.0\n13\n0\n4\n7\n", eScalaLoadBadFormalOctave},
+        {"3\n0\n127\n60\n69\n440.0\n-1\n0\n4\n7\n", eScalaLoadBadFormalOctave},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -322,6 +370,56 @@ TEST_F(ScalaTest, UnknownGlobalScaleSelectsChromaticAndPresetSelectsNone) {
     EXPECT_EQ(nullptr, Engine().GetGlobalScale());
 }
 
+// A refused scale file is told with its reason; "Chromatic" plays for the global scale it was,
+// and the setting keeps its name, so that the mended file is chosen again.
+TEST_F(ScalaTest, ARefusedScaleIsToldAndTheGlobalSettingKeepsItsName) {
+    testsupport::WriteTextFile(m_resources + "/Scales/Chromatic.scl", kEqualTemperedCents);
+    testsupport::WriteTextFile(m_resources + "/Scales/Just.scl", kMajor);
+    testsupport::WriteTextFile(m_resources + "/Scales/Just.kbm", "7\n0\n127\n60\n69\nA4\n7\n0\n1\n2\n3\n4\n5\n6\n");
+    LoadWith("Global Scale Definition=Just\r\n");
+    CUIHelpers::ClearMessages();
+    Engine().LoadScalaTuneDefinitions();
+
+    ASSERT_EQ(1u, Engine().GetRefusedScales().size());
+    EXPECT_EQ(m_resources + "/Scales/Just.scl", Engine().GetRefusedScales()[0].path);
+    EXPECT_EQ(eScalaLoadBadReference, Engine().GetRefusedScales()[0].reason);
+    EXPECT_EQ(1, CUIHelpers::GetMessageCount());
+    EXPECT_EQ(
+        "This scale file was not loaded:\nJust.scl: its keyboard mapping's reference key is outside 0 to 127, "
+        "or its frequency is not a positive number.\n\"Global Scale Definition\" names \"Just\", which is not "
+        "loaded: \"Chromatic\" plays in its place.",
+        CUIHelpers::GetLastMessageText());
+
+    ASSERT_NE(nullptr, Engine().GetGlobalScale());
+    EXPECT_STREQ("Chromatic", Engine().GetGlobalScale()->GetName());
+    EXPECT_TRUE(Engine().IsGlobalScaleMissing());
+    ASSERT_TRUE(Engine().SaveConfig());
+    EXPECT_NE(std::string::npos,
+              testsupport::ReadTextFile(UserConfigPath()).find("\r\nGlobal Scale Definition=Just\r\n"));
+
+    // Mended, it loads and plays at the next start.
+    testsupport::WriteTextFile(m_resources + "/Scales/Just.kbm", "7\n0\n127\n60\n69\n440.0\n7\n0\n1\n2\n3\n4\n5\n6\n");
+    RebuildEngine();
+    Engine().LoadSettings();
+    CUIHelpers::ClearMessages();
+    Engine().LoadScalaTuneDefinitions();
+    EXPECT_TRUE(Engine().GetRefusedScales().empty());
+    EXPECT_EQ(0, CUIHelpers::GetMessageCount());
+    ASSERT_NE(nullptr, Engine().GetGlobalScale());
+    EXPECT_STREQ("Just", Engine().GetGlobalScale()->GetName());
+
+    // A choice of the user's replaces the name.
+    RebuildEngine();
+    LoadWith("Global Scale Definition=Gone\r\n");
+    Engine().LoadScalaTuneDefinitions();
+    EXPECT_TRUE(Engine().IsGlobalScaleMissing());
+    Engine().SetGlobalScaleIndex(Engine().GetScaleIndex("Just") + 1);
+    EXPECT_FALSE(Engine().IsGlobalScaleMissing());
+    ASSERT_TRUE(Engine().SaveConfig());
+    EXPECT_NE(std::string::npos,
+              testsupport::ReadTextFile(UserConfigPath()).find("\r\nGlobal Scale Definition=Just\r\n"));
+}
+
 TEST_F(ScalaTest, MissingScalesFolderIsReportedAndLeavesAnEmptyList) {
     LoadWith("Global Scale Definition=Just\r\n");
     Engine().LoadScalaTuneDefinitions();
@@ -380,6 +478,19 @@ TEST_F(ScalaTest, ImportCopiesBelowTheScalesFolderAndLoadsNewScales) {
     EXPECT_TRUE(Engine().ImportScales({source + "/Set/Mapped.scl"}, source.c_str(), scales.c_str(), first));
     EXPECT_EQ(1, first);
     EXPECT_EQ(2, Engine().GetNumberOfScales());
+
+    // A file the engine cannot load is copied, not listed, and told with its reason.
+    testsupport::WriteTextFile(source + "/Empty.scl", "! nothing but a comment\n");
+    std::vector<SRefusedScale> refused;
+    first = 99;
+    EXPECT_TRUE(Engine().ImportScales({source + "/Empty.scl"}, source.c_str(), scales.c_str(), first, &refused));
+    EXPECT_EQ(-1, first);
+    EXPECT_EQ(2, Engine().GetNumberOfScales());
+    ASSERT_EQ(1u, refused.size());
+    EXPECT_EQ(scales + "/Empty.scl", refused[0].path);
+    EXPECT_EQ(eScalaLoadNoDegrees, refused[0].reason);
+    EXPECT_EQ("This scale file was not loaded:\nEmpty.scl: it gives no count of degrees above 0.\n",
+              CMidiSynthEngine::DescribeRefusedScales(refused));
 
     first = 99;
     EXPECT_FALSE(Engine().ImportScales({}, source.c_str(), scales.c_str(), first));

@@ -149,25 +149,25 @@ protected:
         m_pChannel->UpdateDiscreteChannelParameters();
     }
 
-    // Note 69 held for held blocks, then released for released blocks.
-    std::vector<float> PlayA4(int held, int released) {
+    // A key held for held blocks, then released for released blocks.
+    std::vector<float> PlayKey(uint8_t key, int held, int released) {
         std::vector<float> out;
-        Render(held, out, {Packet(0x90, 69, 100)});
-        Render(released, out, {Packet(0x80, 69, 0)});
+        Render(held, out, {Packet(0x90, key, 100)});
+        Render(released, out, {Packet(0x80, key, 0)});
         return out;
     }
+    std::vector<float> PlayA4(int held, int released) { return PlayKey(69, held, released); }
 
-    // Installs a chromatic scale and one of twelve whole tones to the period, selects the global
-    // scale by name (directly mapped, root 60) and plays note 69: the layer's table gives key 69
-    // the pitch key69 (1/128 semitone) and the note sounds at hz.
-    void PlayWithScale(const char* global, int key69, double hz) {
+    // Installs a chromatic scale and these files in the scales folder, selects the global scale
+    // by name (directly mapped, root 60) and starts a fresh channel.
+    void InstallScales(const std::vector<std::pair<std::string, std::string>>& files, const char* global) {
         testsupport::WriteTextFile(m_resources + "/Scales/Chromatic.scl",
                                    "Chromatic\n12\n100.0\n200.0\n300.0\n400.0\n500.0\n600.0\n700.0\n"
                                    "800.0\n900.0\n1000.0\n1100.0\n1200.0\n");
-        testsupport::WriteTextFile(m_resources + "/Scales/Tones.scl",
-                                   "Tones\n12\n200.0\n400.0\n600.0\n800.0\n1000.0\n1200.0\n1400.0\n"
-                                   "1600.0\n1800.0\n2000.0\n2200.0\n2400.0\n");
+        for (const auto& [name, contents] : files)
+            testsupport::WriteTextFile(m_resources + "/Scales/" + name, contents);
         m_pChannel.reset();
+        RebuildEngine();
         LoadWith(std::string("Global Scale Definition=") + global +
                  "\r\nGlobal Scale Keyboard Mapping=0\r\nGlobal Scale Root Note=60\r\n");
         Engine().LoadScalaTuneDefinitions();
@@ -177,6 +177,16 @@ protected:
         ASSERT_STREQ(chromatic->GetName(), "Chromatic");
         chromatic->LoadScale();
         Start(12345u);
+    }
+
+    // Installs a scale of twelve whole tones to the period beside the chromatic one, selects the
+    // global scale and plays note 69: the layer's table gives key 69 the pitch key69 (1/128
+    // semitone) and the note sounds at hz.
+    void PlayWithScale(const char* global, int key69, double hz) {
+        InstallScales({{"Tones.scl",
+                        "Tones\n12\n200.0\n400.0\n600.0\n800.0\n1000.0\n1200.0\n1400.0\n"
+                        "1600.0\n1800.0\n2000.0\n2200.0\n2400.0\n"}},
+                      global);
         const std::vector<float> out = PlayA4(40, 0);
         const int32_t* table = Layer().GetTuneTable();
         ASSERT_NE(table, nullptr);
@@ -294,6 +304,50 @@ TEST_F(ChannelRenderTest, TheGlobalScaleRetunesTheOscillators) {
 TEST_F(ChannelRenderTest, WithoutAGlobalScaleTheChannelsTableIsPlayed) {
     // The chromatic scale stands in for the channel's own table.
     PlayWithScale("Preset", 69 * 128, 440.0);
+}
+
+// Scala keyboard mappings as musicians write them: a 19-tone scale with the linear mapping
+// plays nineteen steps to the octave; a just major whose mapping puts A at 440 Hz plays A there
+// and C at 264 Hz, and its keys marked "x" play nothing.
+TEST_F(ChannelRenderTest, ScalaKeyboardMappingsPlayAsTheirFilesSay) {
+    std::string nineteen = "19-tone equal temperament\n19\n";
+    for (int k = 1; k <= 19; ++k) nineteen += std::to_string(1200.0 * k / 19.0) + "\n";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"Nineteen.scl", nineteen},
+        {"Nineteen.kbm", "! linear mapping\n0\n0\n127\n60\n69\n440.0\n19\n"},
+        {"Just Major.scl", "! just.scl\nJust major\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n"},
+        {"Just Major.kbm",
+         "! A = 440 Hz on key 69; the black keys are unmapped\n12\n0\n127\n60\n69\n440.000\n7\n"
+         "0\nx\n1\nx\n2\n3\nx\n4\nx\n5\nx\n6\n"},
+    };
+    const struct {
+        const char* scale;
+        uint8_t key;
+        double hz;  // 0: silent
+    } cases[] = {
+        {"Nineteen", 69, 440.0},
+        {"Nineteen", 70, 440.0 * std::pow(2.0, 1.0 / 19.0)},   // 456.35 Hz; twelve-tone would be 466.16
+        {"Nineteen", 79, 440.0 * std::pow(2.0, 10.0 / 19.0)},  // 633.2 Hz
+        {"Nineteen", 88, 880.0},
+        {"Just Major", 69, 440.0},
+        {"Just Major", 60, 264.0},
+        {"Just Major", 64, 330.0},
+        {"Just Major", 61, 0.0},
+        {"Just Major", 70, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale << ", key " << static_cast<int>(c.key));
+        InstallScales(files, c.scale);
+        ASSERT_STREQ(Engine().GetGlobalScale()->GetName(), c.scale);
+        const std::vector<float> out = PlayKey(c.key, 40, 0);
+        const size_t end = out.size();
+        if (c.hz == 0.0) {
+            EXPECT_EQ(Layer().GetNumberOfVoices(), 0);
+            EXPECT_LT(Peak(out), 1e-6f);
+        } else {
+            EXPECT_NEAR(Cents(PreciseFrequency(out, end - 16384, 16384, c.hz), c.hz), 0.0, 1.0);
+        }
+    }
 }
 
 // The transpose moves the pitch by the whole semitones its text shows (value ÷ 128 − 64, so

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/CMidiSynthEngine.h"
 #include "tools/render/CRenderOptions.h"
 
 namespace {
@@ -70,6 +71,20 @@ TEST(CRenderOptions, ListingThePresetsNeedsNoOutput) {
     for (const char* text :
          {"--preset NAME", "a factory preset of the installed library", "--list-presets", "\"ARP Multisaw\""})
         EXPECT_NE(help.find(text), std::string::npos) << text;
+}
+
+// Where a user's scales, waveforms and presets go, the setting that picks the scale of a render,
+// and that the default sound arpeggiates a song unless a plain sound is named.
+TEST(CRenderOptions, TheHelpNamesTheUserFoldersTheScaleSettingAndWhatTheDefaultSoundDoes) {
+    char group[512] = "";
+    CMidiSynthEngine::GetPath(group, 511, eSettingAppGroupFolder);
+    ASSERT_NE(group[0], '\0');
+    const std::string help = CRenderOptions::GetHelp();
+    for (const std::string& text :
+         {std::string(group) + "/Scales\n", std::string(group) + "/Waveforms\n", std::string(group) + "/Presets\n",
+          std::string("\"Global Scale Definition\""), std::string("in offline renders too"),
+          std::string("arpeggiates every chord"), std::string("--preset \"Digital Grand\"")})
+        EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << help;
 }
 
 TEST(CRenderOptions, RefusesValuesOutsideTheLimitsAndOptionsThatClash) {

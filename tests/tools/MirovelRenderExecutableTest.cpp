@@ -156,3 +156,27 @@ TEST(MirovelRenderExecutable, AnEngineThatCannotStartIsAFailureThatWritesNothing
         EXPECT_FALSE(std::filesystem::exists(wav + ".tmp"));
     }
 }
+
+// A scale file the engine refuses is a warning with its reason, and the global scale it was
+// plays as "Chromatic" while the user's setting keeps its name.
+TEST(MirovelRenderExecutable, ARefusedScaleFileIsAWarningAndTheSettingKeepsItsName) {
+    testsupport::TempFolder folder;
+    const std::string group = folder.File("group");
+    ASSERT_TRUE(testsupport::WriteTextFile(group + "/Scales/Broken.scl", "Broken\n2\n600.0\nhalf\n"));
+    ASSERT_TRUE(testsupport::WriteTextFile(group + "/Config/MirovelIosConfig.txt",
+                                           "Type=Tarvex General Settings\r\nVersion=1.0\r\n"
+                                           "Global Scale Definition=Broken\r\n"));
+    const std::string wav = folder.File("out.wav");
+    const SProcess run = RunExecutable(folder, "MIROVEL_APP_GROUP_DIR='" + group + "'", "-o '" + wav + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "mirovel-render: warning: the scale file " + group +
+                  "/Scales/Broken.scl was not loaded: a degree is neither cents (with a point) nor a ratio of "
+                  "positive whole numbers, or is out of range\n"
+                  "mirovel-render: warning: \"Global Scale Definition\" names \"Broken\", which is not loaded; "
+                  "\"Chromatic\" plays in its place\n");
+    EXPECT_TRUE(std::filesystem::exists(wav));
+    EXPECT_NE(
+        testsupport::ReadTextFile(group + "/Config/MirovelIosConfig.txt").find("Global Scale Definition=Broken\r\n"),
+        std::string::npos);
+}

@@ -153,6 +153,13 @@ COfflineRenderer::eResult COfflineRenderer::CreateUnit(const SRenderOptions& opt
     return eRendered;
 }
 
+void COfflineRenderer::WarnAboutScales(FILE* warnings) {
+    const CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance;
+    if (engine == nullptr || warnings == nullptr) return;
+    for (const std::string& warning : engine->GetScaleWarnings())
+        std::fprintf(warnings, "mirovel-render: warning: %s\n", warning.c_str());
+}
+
 COfflineRenderer::eResult COfflineRenderer::PrepareUnit(const SRenderOptions& options, const CRenderInputs& inputs,
                                                         FILE* warnings, int& block, std::string& error) {
     MirovelAUv3AudioUnit& unit = *m_pUnit;
@@ -168,6 +175,7 @@ COfflineRenderer::eResult COfflineRenderer::PrepareUnit(const SRenderOptions& op
         error = "the unit renders at most " + std::to_string(unit.maximumFramesToRender()) + " frames per call";
         return eRefused;
     }
+    WarnAboutScales(warnings);
     // Offline, the channel completes a program change before it renders on, so a render does
     // not depend on the machine's speed. Every random source from the one seed, before
     // playback starts and draws from it.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/CMidiSynthEngine.h"
+
 namespace {
 
 constexpr int kSupportedRates[] = {44100, 48000, 88200, 96000};
@@ -47,7 +49,8 @@ std::string CRenderOptions::GetHelp() {
            "\n"
            "Renders the synthesizer offline into a stereo WAV file. With only -o it plays a short\n"
            "built-in phrase with the default sound, the factory preset \"ARP Multisaw\" (or with\n"
-           "the sound of --preset or --state).\n"
+           "the sound of --preset or --state). That sound arpeggiates every chord it is given,\n"
+           "a --midi song's too; for a song name a plain sound, such as --preset \"Digital Grand\".\n"
            "\n"
            "  -o, --output FILE    the WAV file to write; it is written as FILE.tmp and renamed\n"
            "                       when complete, so a failed or interrupted render leaves no\n"
@@ -81,7 +84,9 @@ std::string CRenderOptions::GetHelp() {
            "The last line printed gives the peak and RMS level (dBFS), the most voices sounding\n"
            "at once and the render speed as a multiple of real time. A progress bar is shown\n"
            "while standard error is a terminal. Exit status 0 when the file was written, 1 when\n"
-           "an option or an input file is refused, 2 when rendering or writing failed.\n";
+           "an option or an input file is refused, 2 when rendering or writing failed.\n"
+           "\n" +
+           CMidiSynthEngine::DescribeUserFolders();
 }
 
 bool CRenderOptions::Parse(int argc, const char* const* argv, SRenderOptions& options, std::string& error) {
