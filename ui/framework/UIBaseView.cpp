@@ -39,6 +39,11 @@ void UIBaseView::stopAnimation() {
     _isAnimating = false;
 }
 
+void UIBaseView::StopAnimationsIn(UIView& view) {
+    if (auto* base = dynamic_cast<UIBaseView*>(&view)) base->stopAnimation();
+    for (const UIViewPtr& child : view.subviews()) StopAnimationsIn(*child);
+}
+
 void UIBaseView::drawRect(CGRect rect) {
     UIControl::drawRect(rect);
     if (!_backgroundImage) return;

@@ -41,6 +41,9 @@ public:
 
     void startAnimation();
     void stopAnimation();
+    // Stops the animation of the view and of every view below it: what leaves the screen (a
+    // closing menu or dialog) leaves the controller's animation tick with it.
+    static void StopAnimationsIn(UIView& view);
     bool getAnimating() const { return _isAnimating; }
     // One step of the controller's tick; answers whether the view stays animated.
     virtual bool animate() { return false; }
