@@ -203,10 +203,8 @@ TEST_P(SkinJourneyTest, EveryLongMenuScrollsAndItsDropdownTapsAgainWithoutHarm) 
         EXPECT_EQ(OpenMenu(), nullptr);
     }
     EXPECT_GT(opened, 0);
-    // The shortest editors cannot show an effect slot's menu on one page.
-    if (controller().getCurrentSkin()->height() <= 354) {
-        EXPECT_GT(flung, 0);
-    }
+    // Every skin has menus longer than its page: the matrix's source and target menus at least.
+    EXPECT_GT(flung, 0);
 }
 
 // BROWSE opens the browser (a dialog, or the page that holds it): the factory presets listed

@@ -498,7 +498,11 @@ TEST_F(StartUpTest, TheTimerStepsTheAnimatedViewsAndDropsThoseThatEnd) {
 // A view that animates through its controller until it is stopped.
 class FlingingView : public UIBaseView {
 public:
-    explicit FlingingView(UIEditorInterface* editor) : UIBaseView(CGRectMake(0, 0, 10, 10), nullptr, editor) {}
+    // Some views start animating as they are made, before anything owns them.
+    explicit FlingingView(UIEditorInterface* editor, bool fromTheStart = false)
+        : UIBaseView(CGRectMake(0, 0, 10, 10), nullptr, editor) {
+        if (fromTheStart) startAnimation();
+    }
     bool animate() override { return true; }
 };
 
@@ -523,14 +527,16 @@ TEST_F(StartUpTest, WhatClosesOrGoesWhileItAnimatesLeavesTheTick) {
     list->startAnimation();
     auto released = UIBaseView::Create<FlingingView>(&controller);
     released->startAnimation();
-    ASSERT_EQ(controller.animatedViews().size(), 3u);
+    auto made = UIBaseView::Create<FlingingView>(&controller, true);
+    ASSERT_EQ(controller.animatedViews().size(), 4u);
 
     controller.hideMenu(menu.get());
     controller.closeDialog(dialog.get());
     EXPECT_FALSE(menu->getAnimating());
     EXPECT_FALSE(list->getAnimating());
-    EXPECT_EQ(controller.animatedViews(), std::vector<UIView*>{released.get()});
+    EXPECT_EQ(controller.animatedViews(), (std::vector<UIView*>{released.get(), made.get()}));
     released.reset();
+    made.reset();
     EXPECT_TRUE(controller.animatedViews().empty());
     platform::MediaClock::shared().advance(0.1);
     EXPECT_TRUE(controller.animatedViews().empty());

@@ -26,6 +26,12 @@ void UIBaseView::registerViewName() {
     if (_controller != nullptr && !m_strViewName.empty()) _controller->addView(shared_from_this(), m_strViewName);
 }
 
+void UIBaseView::relistAnimation() {
+    if (!_isAnimating || _controller == nullptr) return;
+    _controller->removeAnimatedControl(this);
+    _controller->addAnimatedControl(this);
+}
+
 void UIBaseView::startAnimation() {
     if (_isAnimating) return;
     _firstAnimationTime = _lastAnimationTime = CACurrentMediaTime();
