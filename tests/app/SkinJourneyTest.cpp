@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CParameterMetadata.h"
 #include "library/CSkinTable.h"
 #include "library/PresetMetadata.h"
 #include "tests/app/AppEditorFixture.h"
@@ -252,9 +254,9 @@ TEST_P(SkinJourneyTest, TheBrowserListsTheFactoryPresetsAndAnAttributeFilters) {
         EXPECT_NE(("%" + element.attributes()).find("%" + picked + "%"), std::string::npos) << element.name();
 }
 
-// The host turns a knob and moves an effect slot's effect: after the next tick the knob shows the
-// value and the slot its effect, whose page the effects tab view shows; the dump names both by
-// their tags.
+// The host turns a knob (through the preset, and through the unit's parameter tree) and moves an
+// effect slot's effect: after the next tick the knob shows the value and the slot its effect,
+// whose page the effects tab view shows; the dump names both by their tags.
 TEST_P(SkinJourneyTest, WhatTheHostChangesShowsAfterTheNextTick) {
     const UISkin& skin = *controller().getCurrentSkin();
     UIKnobControl* knob = nullptr;
@@ -279,6 +281,18 @@ TEST_P(SkinJourneyTest, WhatTheHostChangesShowsAfterTheNextTick) {
     Run("set " + knobTag + " " + std::to_string(turned));
     Run("tick 0.05");
     EXPECT_NEAR(knob->getControlValue(), turned, 1e-4);
+    // A host turns it back through the unit's parameter tree, as its own controls do.
+    if (const auto& unit = controller().audioUnit()) {
+        const int index = controller().getPreset()->GetParameterIndex(knobTag.c_str());
+        const int host = CParameterMetadata::GetInstance()->GetHostParameterIndex(index);
+        if (std::shared_ptr<AUParameter> parameter =
+                host >= 0 ? unit->parameterTree()->parameterWithAddress(static_cast<AUParameterAddress>(host))
+                          : nullptr) {
+            parameter->setValue(1.0f - turned);
+            Run("tick 0.05");
+            EXPECT_NEAR(knob->getControlValue(), 1.0f - turned, 1e-4) << "from the host's tree";
+        }
+    }
     const std::string dump = m_pProbe->DumpJson();
     EXPECT_NE(dump.find("\"tag\": \"" + knobTag + "\""), std::string::npos);
     if (slot == nullptr) return;
