@@ -21,6 +21,7 @@
 #include "library/PresetMetadata.h"
 #include "tests/app/AppEditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIInsertDropdown.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UIKnobControl.h"
@@ -252,6 +253,36 @@ TEST_P(SkinJourneyTest, TheBrowserListsTheFactoryPresetsAndAnAttributeFilters) {
     EXPECT_EQ(presets->numberOfItems(), static_cast<int>(listed.size()));
     for (const PresetMetadata& element : listed)
         EXPECT_NE(("%" + element.attributes()).find("%" + picked + "%"), std::string::npos) << element.name();
+}
+
+// Every dialog of the skin that holds the preset's edit lists (its attributes, styles and
+// instrument types) opens with them filled and the preset's own entries selected.
+TEST_P(SkinJourneyTest, DialogsWithThePresetsListsOpenFilled) {
+    std::istringstream rows(controller().getCurrentSkin()->rowsText());
+    const CComplexMidiSynthPreset& preset = *controller().getPreset();
+    int filled = 0;
+    for (std::string line; std::getline(rows, line);) {
+        if (line.rfind("dialog ", 0) != 0) continue;
+        const std::string name = line.substr(7);
+        SCOPED_TRACE(name);
+        auto* dialog = dynamic_cast<UIDialogContainer*>(
+            controller().showDialog(name, nullptr, CGPointMake(-1, -1), false, nullptr, false));
+        ASSERT_NE(dialog, nullptr);
+        if (auto* attributes = dynamic_cast<UIListbox*>(dialog->getViewWithName("_attributesListbox").get())) {
+            EXPECT_GT(attributes->numberOfItems(), 2);
+            EXPECT_EQ(attributes->getSelectedItems().empty(), std::string(preset.GetPresetAttributes()).empty());
+            ++filled;
+        }
+        if (auto* types = dynamic_cast<UITreeView*>(dialog->getViewWithName("_instrumentTypeListbox").get())) {
+            EXPECT_GT(types->getNumberOfItems(), 10);
+            ++filled;
+        }
+        controller().closeDialog(dialog);
+        Run("tick 1");
+    }
+    if (std::string(GetParam()) == "MrvIPadBlue") {
+        EXPECT_EQ(filled, 2) << "its Attributes dialog";
+    }
 }
 
 // The host turns a knob (through the preset, and through the unit's parameter tree) and moves an
