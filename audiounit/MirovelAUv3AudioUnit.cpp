@@ -18,6 +18,9 @@
 
 namespace {
 
+// Set while the editor's own change passes through the tree on this thread.
+thread_local bool tEditorSetsParameter = false;
+
 const SParameterDefinition* DefinitionOfInternalIndex(int index) {
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
     CMasterChunk* master = metadata != nullptr ? metadata->GetMasterChunk() : nullptr;
@@ -173,8 +176,12 @@ void MirovelAUv3AudioUnit::createParameterTreeFromMasterChunk() {
     auto tree = AUParameterTree::createTreeWithChildren(std::move(topLevel));
     CComplexMidiSynthPreset* preset = m_pPreset;
     tree->setImplementorValueObserver([this](AUParameter* parameter, AUValue value) {
-        applyHostValue(InternalIndexOfAddress(parameter->address()), value, parameter->minValue(),
-                       parameter->maxValue(), false);
+        const int index = InternalIndexOfAddress(parameter->address());
+        applyHostValue(index, value, parameter->minValue(), parameter->maxValue(), false);
+        // A value the host sets reaches an open editor as the render thread's changes do; the
+        // editor's own settings show already.
+        if (!tEditorSetsParameter && m_pSynth != nullptr && m_pPreset != nullptr && index >= 0)
+            m_pSynth->WriteParameterChangeToUserInterfaceQueue(index, m_pPreset->GetParameterFloatValue(index));
     });
     tree->setImplementorValueProvider([preset](AUParameter* parameter) -> AUValue {
         return preset != nullptr ? preset->GetParameterFloatValue(InternalIndexOfAddress(parameter->address())) : 0.0f;
@@ -248,7 +255,9 @@ void MirovelAUv3AudioUnit::setParameter(int index, float value) {
         return;
     }
     // Through the tree, so that the host hears the change; its value observer writes the preset.
+    tEditorSetsParameter = true;
     parameter->setValue(value);
+    tEditorSetsParameter = false;
 }
 
 std::string MirovelAUv3AudioUnit::binaryRepresentation(int value) {

@@ -497,18 +497,23 @@ void BaseViewController::removeModulationSourceListener(UIView* view) { std::era
 
 void BaseViewController::addAnimatedControl(UIView* view) {
     if (view == nullptr) return;
+    std::weak_ptr<UIView> owner = view->weak_from_this();
+    const bool shared = !owner.expired();
     std::lock_guard<std::mutex> guard(_animatedViewsLock);
-    _animatedViews.push_back(view);
+    _animatedViews.push_back({view, std::move(owner), shared});
 }
 
 void BaseViewController::removeAnimatedControl(UIView* view) {
     std::lock_guard<std::mutex> guard(_animatedViewsLock);
-    _animatedViews.erase(std::remove(_animatedViews.begin(), _animatedViews.end(), view), _animatedViews.end());
+    std::erase_if(_animatedViews, [view](const SAnimatedView& entry) { return entry.view == view; });
 }
 
 std::vector<UIView*> BaseViewController::animatedViews() const {
     std::lock_guard<std::mutex> guard(_animatedViewsLock);
-    return _animatedViews;
+    std::vector<UIView*> views;
+    for (const SAnimatedView& entry : _animatedViews)
+        if (!entry.shared || !entry.owner.expired()) views.push_back(entry.view);
+    return views;
 }
 
 // ---- Edits and editor lists ----

@@ -654,6 +654,8 @@ private:
     void updateLevelMeters();
     void updateCounters();
     void animateViews();
+    // The tick's walk under the animation lock; answers the views it held through their steps.
+    std::vector<UIViewPtr> stepAnimatedViews();
     // Saves the global MIDI mappings and the configuration; a failure is told to the user.
     void saveGlobalSettings();
     // The editors of the row's target redraw when the row uses the selected source.
@@ -707,7 +709,14 @@ private:
     std::vector<UIView*> _midiListeners;
     std::vector<UIView*> _modulationSourceListeners;
     mutable std::mutex _animatedViewsLock;  // not re-entrant
-    std::vector<UIView*> _animatedViews;
+    // Each with a weak hold on its view where the view is shared: one released while it is still
+    // listed is dropped by the next tick, never stepped.
+    struct SAnimatedView {
+        UIView* view;
+        std::weak_ptr<UIView> owner;
+        bool shared;
+    };
+    std::vector<SAnimatedView> _animatedViews;
     std::vector<ParameterEditorList> _controlEditors;
 
     // Dialogs and menus.
@@ -874,6 +883,13 @@ private:
                           CMyStringList* (CMidiSynthEngine::*names)() const, const char* listbox);
     // The edit lists, the filter lists and the result, for a skin just built.
     void initializePresetViews();
+    // The live preset in the browser: its name selected in the preset list, its texts in the
+    // boxes, its lists selected in the edit lists and highlighted in the filter lists.
+    void showPresetInBrowser(const CComplexMidiSynthPreset& preset);
+    // A dialog that brings the browser's lists or the preset's fields shows them filled, as the
+    // pages that hold them are.
+    static bool holdsPresetViews(const UIDialogContainer& dialog);
+    void initializePresetDialog();
     // What a background load posts its completion through (mainPoster).
     using MainPoster = std::function<void(std::function<void(BaseViewController&)>)>;
     std::mutex _loadLock;  // held on the main thread while a load is handed over

@@ -36,6 +36,7 @@ const std::vector<BaseViewController::SDialogBinding>& BaseViewController::dialo
         {"KeyboardDialog",
          {{"_pianoKeys2", &BaseViewController::_pianoKeys2}, {"_pianoKeys3", &BaseViewController::_pianoKeys3}},
          {"_pianoKeys2", "_pianoKeys3"}},
+        {"BrowserDialog", {{"_presetsListbox", &BaseViewController::_presetsListbox}}, {"_presetsListbox"}},
         {"AboutDialog",
          {{"_helpButton", &BaseViewController::_helpButton}, {"_creditsLabel", &BaseViewController::_creditsLabel}},
          {"_helpButton"}},
@@ -81,6 +82,7 @@ void BaseViewController::initializeDialog(UIDialogContainer* dialog) {
         if (id != binding.id) continue;
         for (const auto& [viewName, member] : binding.bound) this->*member = getViewWithName(viewName);
     }
+    if (holdsPresetViews(*dialog)) initializePresetDialog();
     if (id == "KeyboardDialog") {
         loadGlobalParameters();
         if (auto* keys = dynamic_cast<UIPianoView*>(_pianoKeys2.get())) keys->setOctaveOffset(1);

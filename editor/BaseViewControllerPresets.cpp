@@ -54,6 +54,9 @@ constexpr int kEffectParameterB = 371;
 constexpr float kEffectValueB = 10.0f;
 constexpr int kMaxNewNameLength = 31;
 
+// The attribute filter list as every skin names it.
+constexpr const char* kAttributeFilterList = "_attributeFilterListbox";
+
 // A list of names in a list box or a tree: "(All)" first, then the entries valued 1, 2, 3...
 template <typename List>
 void FillFilter(List* list, CMyStringList* entries, const std::string& filter) {
@@ -108,7 +111,7 @@ bool BaseViewController::runPresetCommand(int tag, float value) {
         const std::pair<const char*, std::string*> filters[] = {
             {"_instrumentTypeFilterListbox", &_presetCategoryFilter},
             {"_styleFilterListbox", &_presetStyleFilter},
-            {"_attributesFilterListbox", &_presetAttributesFilter},
+            {kAttributeFilterList, &_presetAttributesFilter},
             {"_authorNameFilterListbox", &_presetAuthorFilter},
             {"_bankNameFilterListbox", &_presetBankFilter}};
         const auto& [name, filter] = filters[tag - kCategoryFilterTag];
@@ -316,11 +319,6 @@ void BaseViewController::onAfterPresetLoaded() {
     CComplexMidiSynthPreset* preset = getPreset();
     if (preset == nullptr) return;
     const char* name = preset->GetName();
-    auto* list = dynamic_cast<UIPresetListbox*>(_presetsListbox.get());
-    if (list != nullptr) {
-        const int row = list->getItemIndexByName(name);
-        if (row >= 0) list->setSelectedIndex(row);
-    }
     CPresetManager* library = getPresetManager();
     SPresetMetadata* found = library != nullptr ? library->FindPresetByName(name, _presetLocalFilter) : nullptr;
     if (found != nullptr) {
@@ -337,24 +335,7 @@ void BaseViewController::onAfterPresetLoaded() {
         menu->setCurrentPreset(_currentPresetMetadata);
         if (_currentPresetMetadata == nullptr) menu->setPresetName(name);
     }
-    const char* author = preset->GetPresetAuthor();
-    const char* bank = preset->GetPresetBank();
-    const char* categories = preset->GetPresetCategory(0);
-    const char* styles = preset->GetPresetCategory(1);
-    const char* attributes = preset->GetPresetAttributes();
-    if (auto* box = Named<UITextboxControl>(*this, "_authorNameTextbox")) box->setCText(author);
-    if (auto* filter = Named<UIListbox>(*this, "_authorNameFilterListbox")) filter->setHighlightList(author);
-    if (auto* box = Named<UITextboxControl>(*this, "_bankNameTextbox")) box->setCText(bank);
-    if (auto* filter = Named<UIListbox>(*this, "_bankNameFilterListbox")) filter->setHighlightList(bank);
-    if (auto* edit = Named<UIListbox>(*this, "_stylesListbox")) edit->setSelectedItems(styles);
-    if (auto* filter = Named<UIListbox>(*this, "_styleFilterListbox")) filter->setHighlightList(styles);
-    if (auto* edit = Named<UIListbox>(*this, "_attributesListbox")) edit->setSelectedItems(attributes);
-    if (auto* filter = Named<UIListbox>(*this, "_attributesFilterListbox")) filter->setHighlightList(attributes);
-    if (auto* edit = Named<UITreeView>(*this, "_instrumentTypeListbox")) edit->setSelectedItems(categories);
-    if (auto* filter = Named<UITreeView>(*this, "_instrumentTypeFilterListbox")) filter->setHighlightList(categories);
-    if (auto* box = Named<UITextboxControl>(*this, "_companyNameTextbox")) box->setCText(preset->GetPresetCopyright());
-    if (auto* box = Named<UITextboxControl>(*this, "_presetDescriptionTextbox"))
-        box->setCText(preset->GetPresetDescription());
+    showPresetInBrowser(*preset);
     setParameter(kPresetScaleTag, static_cast<float>(preset->GetPresetScale()));
     initializeModulationMatrix();
     if (CMidiChannel* synth = getSynth()) synth->SetEffectOrderingChanged();
@@ -370,6 +351,47 @@ void BaseViewController::onAfterPresetLoaded() {
 }
 
 // ---- The browser ----
+
+void BaseViewController::showPresetInBrowser(const CComplexMidiSynthPreset& preset) {
+    if (auto* list = dynamic_cast<UIPresetListbox*>(_presetsListbox.get())) {
+        const int row = list->getItemIndexByName(preset.GetName());
+        if (row >= 0) list->setSelectedIndex(row);
+    }
+    const char* author = preset.GetPresetAuthor();
+    const char* bank = preset.GetPresetBank();
+    const char* categories = preset.GetPresetCategory(0);
+    const char* styles = preset.GetPresetCategory(1);
+    const char* attributes = preset.GetPresetAttributes();
+    if (auto* box = Named<UITextboxControl>(*this, "_authorNameTextbox")) box->setCText(author);
+    if (auto* filter = Named<UIListbox>(*this, "_authorNameFilterListbox")) filter->setHighlightList(author);
+    if (auto* box = Named<UITextboxControl>(*this, "_bankNameTextbox")) box->setCText(bank);
+    if (auto* filter = Named<UIListbox>(*this, "_bankNameFilterListbox")) filter->setHighlightList(bank);
+    if (auto* edit = Named<UIListbox>(*this, "_stylesListbox")) edit->setSelectedItems(styles);
+    if (auto* filter = Named<UIListbox>(*this, "_styleFilterListbox")) filter->setHighlightList(styles);
+    if (auto* edit = Named<UIListbox>(*this, "_attributesListbox")) edit->setSelectedItems(attributes);
+    if (auto* filter = Named<UIListbox>(*this, kAttributeFilterList)) filter->setHighlightList(attributes);
+    if (auto* edit = Named<UITreeView>(*this, "_instrumentTypeListbox")) edit->setSelectedItems(categories);
+    if (auto* filter = Named<UITreeView>(*this, "_instrumentTypeFilterListbox")) filter->setHighlightList(categories);
+    if (auto* box = Named<UITextboxControl>(*this, "_companyNameTextbox")) box->setCText(preset.GetPresetCopyright());
+    if (auto* box = Named<UITextboxControl>(*this, "_presetDescriptionTextbox"))
+        box->setCText(preset.GetPresetDescription());
+}
+
+bool BaseViewController::holdsPresetViews(const UIDialogContainer& dialog) {
+    static const char* const kNames[] = {
+        "_presetsListbox",          "_instrumentTypeFilterListbox", "_styleFilterListbox",    kAttributeFilterList,
+        "_authorNameFilterListbox", "_bankNameFilterListbox",       "_instrumentTypeListbox", "_stylesListbox",
+        "_attributesListbox",       "_authorNameTextbox",           "_bankNameTextbox",       "_companyNameTextbox",
+        "_presetDescriptionTextbox"};
+    for (const char* name : kNames)
+        if (dialog.getViewWithName(name)) return true;
+    return false;
+}
+
+void BaseViewController::initializePresetDialog() {
+    initializePresetViews();
+    if (CComplexMidiSynthPreset* preset = getPreset()) showPresetInBrowser(*preset);
+}
 
 void BaseViewController::initializePresetBrowser() {
     CPresetManager* library = getPresetManager();
@@ -418,7 +440,7 @@ void BaseViewController::initializeBrowserStyleFilter() {
 }
 
 void BaseViewController::initializeBrowserAttributesFilter() {
-    fillFilterList("_attributesFilterListbox", &CPresetManager::GetAttributes, _presetAttributesFilter);
+    fillFilterList(kAttributeFilterList, &CPresetManager::GetAttributes, _presetAttributesFilter);
 }
 
 void BaseViewController::initializeBrowserAuthorFilter() {

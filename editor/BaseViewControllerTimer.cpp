@@ -140,6 +140,12 @@ void BaseViewController::updateCounters() {
 }
 
 void BaseViewController::animateViews() {
+    // What the walk held goes after the lock: a view whose last owner was the walk may leave
+    // through the controller.
+    const std::vector<UIViewPtr> held = stepAnimatedViews();
+}
+
+std::vector<UIViewPtr> BaseViewController::stepAnimatedViews() {
     std::lock_guard<std::mutex> guard(_animatedViewsLock);
     // The controls of every parameter an active route modulates take a step with it, unless
     // they are animating on their own already.
@@ -152,13 +158,20 @@ void BaseViewController::animateViews() {
             if (view != nullptr && !view->getAnimating()) view->animate();
         }
     }
-    std::vector<UIView*> still;
+    // A shared view is held through its step; one already released is dropped unstepped.
+    std::vector<SAnimatedView> still;
+    std::vector<UIViewPtr> held;
     still.reserve(_animatedViews.size());
-    for (UIView* view : _animatedViews) {
-        auto* animated = dynamic_cast<UIBaseView*>(view);
-        if (animated != nullptr && animated->animate()) still.push_back(view);
+    held.reserve(_animatedViews.size());
+    for (SAnimatedView& entry : _animatedViews) {
+        UIViewPtr view = entry.owner.lock();
+        if (entry.shared && !view) continue;
+        auto* animated = dynamic_cast<UIBaseView*>(entry.view);
+        if (animated != nullptr && animated->animate()) still.push_back(std::move(entry));
+        if (view) held.push_back(std::move(view));
     }
     _animatedViews.swap(still);
+    return held;
 }
 
 // ---- What the timer reads of the engine ----

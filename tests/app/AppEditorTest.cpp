@@ -37,6 +37,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "support/TestSupport.h"
+#include "tests/app/AppEditorFixture.h"
 #include "tests/skins/SkinTestSupport.h"
 #include "tools/ui/CUiProbe.h"
 #include "ui/framework/UIBaseControl.h"
@@ -48,51 +49,12 @@ namespace fake = platform::coremidi::fake;
 
 namespace {
 
-class AppEditorTest : public testsupport::PlatformTest {
+class AppEditorTest : public AppEditorFixture {
 protected:
-    void SetUp() override {
-        PlatformTest::SetUp();
-        platform::SetDeviceModel("iPhone");
-        platform::MediaClock::shared().setManual(0.0);
-        DispatchQueue::main().clear();
-        UIAlertController::forgetOpenAlerts();
-        fake::Install();
-        auto manual = std::make_unique<AudioOutputManual>();
-        InstallAudioOutputBackend(std::move(manual));
-        AVAudioSession::sharedInstance().reset();
-        AudioIOv2::ResetProcessFlags();
-        BaseViewController::forgetRatingPrompt();
-        UIApplication::sharedApplication().forgetRequests();
-        NetworkReachability::setStatusForTesting(eNetworkReachability::Wifi);
-    }
-    void TearDown() override {
-        // Controls tell their editor when they go, so they go before the controller.
+    void releaseViews() override {
         m_Watched.clear();
         m_pTempoBox.reset();
         m_pTempoLabel.reset();
-        m_pController.reset();
-        DispatchGlobalQueue::global().waitUntilIdle();
-        DispatchQueue::main().clear();
-        UIAlertController::forgetOpenAlerts();
-        AVAudioSession::sharedInstance().reset();
-        InstallAudioOutputBackend(nullptr);
-        AudioIOv2::ResetProcessFlags();
-        MIDINetworkSession::defaultSession().setEnabled(false);
-        fake::Uninstall();
-        NetworkReachability::stopNotifier();
-        NetworkReachability::clearStatusForTesting();
-        platform::SetMainScreenBounds(0, 0);
-        PlatformTest::TearDown();
-    }
-    // The app as its window starts it: the controller, its view loaded at the window's size,
-    // then the main queue (the first layout pass).
-    BaseViewController& Start(double width, double height) {
-        platform::SetMainScreenBounds(width, height);
-        m_pController = std::make_unique<BaseViewController>(CAppEditorHost::Factory());
-        m_pController->view()->setFrame(CGRectMake(0, 0, width, height));
-        m_pController->viewDidLoad();
-        DispatchQueue::main().drain();
-        return *m_pController;
     }
     std::string SkinName() const {
         return m_pController->getCurrentSkin() ? m_pController->getCurrentSkin()->name() : std::string("(none)");
@@ -145,7 +107,6 @@ protected:
     }
 
     std::vector<std::shared_ptr<UIBaseControl>> m_Watched;
-    std::unique_ptr<BaseViewController> m_pController;
     std::shared_ptr<UITempoTextboxControl> m_pTempoBox;
     std::shared_ptr<UILabelControl> m_pTempoLabel;
 };
@@ -266,34 +227,14 @@ TEST_F(AppEditorTest, EverySkinOfTheTableIsPickedAtItsDesignSizeAndBindsAndDraws
     for (const SSkinTableRow& row : table.GetRows()) {
         const SSkinEntry& entry = row.skin;
         SCOPED_TRACE(row.device + " " + row.list + " " + entry.name);
-        platform::SetDeviceModel(row.device);
-        const bool app = row.list == CSkinTable::kAppList;
-        NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
-        // On iPad the stored index chooses the art: of the app's list in the app, of the two
-        // lists in the unit.
-        int skinIndex = row.list == "Metallic" ? 1 : 0;
-        if (app) {
-            const std::vector<SSkinEntry> list = table.GetList(row.device, row.list);
-            while (list[static_cast<size_t>(skinIndex)].name != entry.name) ++skinIndex;
-        }
-        defaults.setInteger(skinIndex, "SkinIndex");
-        ASSERT_TRUE(defaults.synchronize());
         // The unit's editor as a host shows it, or the app's in its window, through the probe.
         testsupport::TempFolder pictures;
         std::string json;
         {
             CUiProbe probe(nullptr, pictures.Path());
             std::ostringstream out;
-            std::vector<std::string> commands = {"png skin.png", "dump tree.json"};
-            if (app) {
-                BaseViewController& controller = Start(entry.width, entry.height);
-                auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, entry.width, entry.height));
-                window->addSubview(controller.view());
-                probe.attach(window, &controller);
-            } else {
-                const std::string size = std::to_string(entry.width) + " " + std::to_string(entry.height);
-                commands.insert(commands.begin(), {"editor " + size + " " + size, "drain"});
-            }
+            const std::vector<std::string> commands = {"png skin.png", "dump tree.json"};
+            ASSERT_TRUE(ShowSkin(table, row, probe, error)) << error;
             for (const std::string& command : commands) {
                 ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
             }

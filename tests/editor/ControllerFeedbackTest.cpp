@@ -17,6 +17,7 @@
 #include "engine/CScalaTuneDefinition.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
+#include "foundation/CParameterMetadata.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/eSettingTypes.h"
 #include "library/CWebService.h"
@@ -217,6 +218,28 @@ TEST_F(FeedbackTest, ParameterNoticesReachTheEditorsAtTheNextPass) {
     controller.onTimer();
     EXPECT_FLOAT_EQ(control->getControlValue(), 0.5f);
     EXPECT_EQ(controller.parameterNoticeQueue().ReadNextMessage(), nullptr);
+}
+
+// A value the host sets through the unit's parameter tree shows at the next pass; the editor's own
+// change, which passes through the tree on its way to the host, is not sent back to it.
+TEST_F(FeedbackTest, TheHostsTreeChangesReachTheEditorsAndTheEditorsOwnDoNotComeBack) {
+    CParameterMetadata* metadata = CParameterMetadata::GetInstance();
+    int index = 1;
+    while (metadata->GetHostParameterIndex(index) < 0) ++index;
+    std::shared_ptr<AUParameter> parameter = controller.audioUnit()->parameterTree()->parameterWithAddress(
+        static_cast<AUParameterAddress>(metadata->GetHostParameterIndex(index)));
+    ASSERT_TRUE(parameter);
+    auto control = Control(index);
+    control->setControlValue(0.0f);
+    parameter->setValue(0.5f);
+    EXPECT_FLOAT_EQ(control->getControlValue(), 0.0f);
+    controller.onTimer();
+    EXPECT_FLOAT_EQ(control->getControlValue(), preset->GetParameterFloatValue(index));
+    EXPECT_GT(control->getControlValue(), 0.0f);
+
+    controller.audioUnit()->setParameter(index, 0.25f);
+    EXPECT_FLOAT_EQ(preset->GetParameterFloatValue(index), 0.25f);
+    EXPECT_EQ(controller.getSynth()->GetOutputMessageQueue()->ReadNextMessage(), nullptr);
 }
 
 // The header shows its second page while files wait for transfer or a control is edited (what

@@ -23,6 +23,7 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/TestSupport.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UILineHolding.h"
 #include "ui/framework/UIStyle.h"
@@ -492,6 +493,53 @@ TEST_F(StartUpTest, TheTimerStepsTheAnimatedViewsAndDropsThoseThatEnd) {
     controller.removeAnimatedControl(longOne.get());
     platform::MediaClock::shared().advance(0.5);
     EXPECT_EQ(longOne->steps, 15);
+}
+
+// A view that animates through its controller until it is stopped.
+class FlingingView : public UIBaseView {
+public:
+    // Some views start animating as they are made, before anything owns them.
+    explicit FlingingView(UIEditorInterface* editor, bool fromTheStart = false)
+        : UIBaseView(CGRectMake(0, 0, 10, 10), nullptr, editor) {
+        if (fromTheStart) startAnimation();
+    }
+    bool animate() override { return true; }
+};
+
+// What leaves the screen while it animates leaves the tick: a menu hidden, a dialog closed (with
+// what animates inside it); and a view its owner lets go while it is still listed is dropped by
+// the next tick, never stepped.
+TEST_F(StartUpTest, WhatClosesOrGoesWhileItAnimatesLeavesTheTick) {
+    TestController controller;
+    StartUnitThenView(controller);
+    SMenuLooks looks;
+    looks.lineHeight = 20;
+    auto menu = UIKWMenu::initWithTag(1, nullptr, &controller, looks, std::nullopt);
+    menu->addMenuItem("One", 1);
+    controller.showMenu(menu.get(), 1);
+    menu->startAnimation();
+    auto dialog = std::make_shared<UIDialogContainer>(CGRectMake(0, 0, 200, 100), nullptr, nullptr, SDialogLook{},
+                                                      &controller, false);
+    dialog->setDialogId("AboutDialog");
+    auto list = UIBaseView::Create<FlingingView>(&controller);
+    dialog->addSubview(list);
+    dialog->showDialogAtPoint(CGPointMake(10, 10));
+    list->startAnimation();
+    auto released = UIBaseView::Create<FlingingView>(&controller);
+    released->startAnimation();
+    auto made = UIBaseView::Create<FlingingView>(&controller, true);
+    ASSERT_EQ(controller.animatedViews().size(), 4u);
+
+    controller.hideMenu(menu.get());
+    controller.closeDialog(dialog.get());
+    EXPECT_FALSE(menu->getAnimating());
+    EXPECT_FALSE(list->getAnimating());
+    EXPECT_EQ(controller.animatedViews(), (std::vector<UIView*>{released.get(), made.get()}));
+    released.reset();
+    made.reset();
+    EXPECT_TRUE(controller.animatedViews().empty());
+    platform::MediaClock::shared().advance(0.1);
+    EXPECT_TRUE(controller.animatedViews().empty());
 }
 
 }  // namespace

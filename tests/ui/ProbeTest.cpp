@@ -2,6 +2,7 @@
 // number, and in-process the commands drive fingers, the clock, the queue and alerts.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -286,6 +287,42 @@ TEST_F(ProbeTest, ADialogOfTheRowsIsShownWhereAsked) {
     EXPECT_EQ(error, folder.File("skin.rows") + ": no dialog named \"ArpDialog\"");
     EXPECT_FALSE(probe.RunCommand("dialog skin.rows AboutDialog 0 0 grey", out, error));
     EXPECT_EQ(error, "expected: dialog FILE NAME X Y [modal]");
+}
+
+// A skin's views, the skin command's and the editor's, its dialogs' included, are dumped with the
+// tags and the view names their rows give, so that a check finds a control by its tag.
+TEST_F(ProbeTest, TheDumpGivesEachViewTheTagsAndTheViewNameOfItsRows) {
+    for (const char* start : {"skin MrvIPadBlueAU", "editor 1024 335 1024 768"}) {
+        SCOPED_TRACE(start);
+        CUiProbe probe(nullptr, "");
+        std::ostringstream out;
+        std::string error;
+        ASSERT_TRUE(probe.RunCommand(start, out, error)) << error;
+        const bool editor = probe.controller() != nullptr;
+        if (editor) {
+            ASSERT_TRUE(probe.RunCommand("show FileDialog -1 -1 modal", out, error)) << error;
+        }
+        const std::string json = probe.DumpJson();
+        for (const char* view :
+             {"\"class\": \"UIInsertDropdown\", \"name\": null, \"frame\": [263, 124, 100, 25], \"tag\": \"i1\"",
+              "\"class\": \"UIMultiview\", \"name\": \"_multiViewEffects\"",
+              "\"class\": \"UIPresetListbox\", \"name\": \"_presetsListbox\""}) {
+            EXPECT_NE(json.find(view), std::string::npos) << view;
+        }
+        if (editor) {
+            EXPECT_NE(json.find("\"class\": \"UIFileFolderListbox\", \"name\": \"_fileFolderListbox\""),
+                      std::string::npos);
+            EXPECT_NE(json.find("\"tag\": \"FDFL\""), std::string::npos);
+        }
+        EXPECT_GT(std::count(json.begin(), json.end(), '{'), 700);
+        // Most views of a skin are bound to a parameter or a command.
+        auto count = [&json](const std::string& text) {
+            size_t n = 0;
+            for (size_t at = json.find(text); at != std::string::npos; at = json.find(text, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_GT(count("\"tag\": \"") + count("\"tag\": ["), 400u);
+    }
 }
 
 }  // namespace

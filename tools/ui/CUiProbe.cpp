@@ -65,7 +65,8 @@ const char kHelp[] =
     "  tap X Y                   a finger down and up at X,Y, 0.05 s apart\n"
     "  drag X1 Y1 X2 Y2 SECONDS  a finger down at X1,Y1, moved in 1/60 s steps to X2,Y2 over\n"
     "                            SECONDS, and lifted there\n"
-    "  tick SECONDS              advances the clock: timers, recognisers and animations run\n"
+    "  tick SECONDS              runs what waits on the main queue, then advances the clock:\n"
+    "                            timers, recognisers and animations run\n"
     "  drain                     runs what waits on the main queue\n"
     "  set TAG VALUE             sets the parameter of the control tag in the live preset\n"
     "  get TAG                   prints \"TAG VALUE\" with the parameter's value\n"
@@ -358,6 +359,9 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
             error = "a tick is 0 to 86400 seconds";
             return false;
         }
+        // As a run loop does: what waits on the main queue (a host's or a MIDI controller's
+        // change posted by the preset) runs before the timers fire.
+        DispatchQueue::main().drain();
         platform::MediaClock::shared().advance(s);
         return true;
     }
@@ -504,10 +508,19 @@ UIView* CUiProbe::findNamedView(const std::string& name) const {
     return nullptr;
 }
 
+const SBuiltView* CUiProbe::builtInfo(const UIView& view) const {
+    if (const SBuiltView* info = m_Builder.info(&view)) return info;
+    if (m_pEditorBuilder) {
+        if (const SBuiltView* info = m_pEditorBuilder->info(&view)) return info;
+    }
+    // The skin's own rows, of the skin command or of the editor's current skin.
+    const UISkin* skin = m_pSkin ? m_pSkin.get() : (controller() != nullptr ? controller()->getCurrentSkin() : nullptr);
+    return skin != nullptr ? skin->info(&view) : nullptr;
+}
+
 void CUiProbe::dumpView(const UIView& view, std::string& json, int indent, const CGPoint* detachedAt) const {
     const std::string pad(static_cast<size_t>(indent), ' ');
-    const SBuiltView* info = m_Builder.info(&view);
-    if (info == nullptr && m_pEditorBuilder) info = m_pEditorBuilder->info(&view);
+    const SBuiltView* info = builtInfo(view);
     const auto* inspectable = dynamic_cast<const UIInspectable*>(&view);
     // In the root's coordinates, the ones the touch commands take; a page its tab view does not
     // show stands where it would when shown.

@@ -56,6 +56,9 @@ private:
     // The live preset that set and get use: the editor's once it exists, else the channel's.
     CComplexMidiSynthPreset* preset() const;
     UIView* findNamedView(const std::string& name) const;
+    // What the rows said of the view: the probe's rows, the editor's or the skin's; null for a
+    // view no rows made.
+    const SBuiltView* builtInfo(const UIView& view) const;
     // A view and its subtree; a view that is not in the tree (a page its tab view does not show)
     // is placed at the given origin, its parent's in the root's coordinates.
     void dumpView(const UIView& view, std::string& json, int indent, const CGPoint* detachedAt = nullptr) const;

@@ -26,6 +26,12 @@ void UIBaseView::registerViewName() {
     if (_controller != nullptr && !m_strViewName.empty()) _controller->addView(shared_from_this(), m_strViewName);
 }
 
+void UIBaseView::relistAnimation() {
+    if (!_isAnimating || _controller == nullptr) return;
+    _controller->removeAnimatedControl(this);
+    _controller->addAnimatedControl(this);
+}
+
 void UIBaseView::startAnimation() {
     if (_isAnimating) return;
     _firstAnimationTime = _lastAnimationTime = CACurrentMediaTime();
@@ -37,6 +43,11 @@ void UIBaseView::stopAnimation() {
     if (!_isAnimating) return;
     if (_controller != nullptr) _controller->removeAnimatedControl(this);
     _isAnimating = false;
+}
+
+void UIBaseView::StopAnimationsIn(UIView& view) {
+    if (auto* base = dynamic_cast<UIBaseView*>(&view)) base->stopAnimation();
+    for (const UIViewPtr& child : view.subviews()) StopAnimationsIn(*child);
 }
 
 void UIBaseView::drawRect(CGRect rect) {

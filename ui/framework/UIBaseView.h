@@ -24,6 +24,7 @@ public:
     static std::shared_ptr<T> Create(Args&&... args) {
         auto view = std::make_shared<T>(std::forward<Args>(args)...);
         view->registerViewName();
+        view->relistAnimation();
         return view;
     }
 
@@ -41,6 +42,9 @@ public:
 
     void startAnimation();
     void stopAnimation();
+    // Stops the animation of the view and of every view below it: what leaves the screen (a
+    // closing menu or dialog) leaves the controller's animation tick with it.
+    static void StopAnimationsIn(UIView& view);
     bool getAnimating() const { return _isAnimating; }
     // One step of the controller's tick; answers whether the view stays animated.
     virtual bool animate() { return false; }
@@ -59,6 +63,9 @@ public:
 
 protected:
     void registerViewName();
+    // A view that started animating in its constructor is listed again now that it has an
+    // owner, so that the controller's tick can tell when that owner lets it go.
+    void relistAnimation();
 
     double _firstAnimationTime = 0.0;
     double _lastAnimationTime = 0.0;

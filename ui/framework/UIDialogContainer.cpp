@@ -5,6 +5,7 @@
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "platform/uikit/UITouch.h"
+#include "ui/framework/UIBaseView.h"
 #include "ui/framework/UIHelpers.h"
 #include "ui/framework/UIPopupButton.h"
 #include "ui/framework/UITextboxControl.h"
@@ -164,6 +165,9 @@ void UIDialogContainer::closeDialog() {
         popup->setNeedsDisplay();
     }
     _pushButton.reset();
+    // A list still flinging inside the dialog stops with it: the controller may release the
+    // dialog before its slide ends.
+    UIBaseView::StopAnimationsIn(*this);
     // The view tree keeps the dialog through its slide, whoever forgets it meanwhile; the slide
     // does not: a dialog whose tree goes (its editor closing) goes with it, while the controls
     // it holds can still tell that editor they leave.

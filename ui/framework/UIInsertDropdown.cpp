@@ -65,7 +65,11 @@ void UIInsertDropdown::setControlValue(float value) {
                 if (_controller != nullptr) _controller->addEditor(this, bypass);
             }
         }
-        if (_multiView != nullptr) _multiView->updateButton(this, effect, effect);
+        if (_multiView != nullptr) {
+            _multiView->updateButton(this, effect, effect);
+            // The page shown follows its slot's effect, also when the effect comes from outside.
+            if (_multiView->getSelectedButton() == this) _multiView->onButtonValueChanged(this);
+        }
     } else if (_bypassParameterIndex > 0 && _controlTag == _bypassParameterIndex) {
         const float bypass = std::trunc(value);
         if (bypass != _bypassParameterValue) setNeedsDisplay();

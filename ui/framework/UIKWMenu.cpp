@@ -238,6 +238,8 @@ bool UIKWMenu::hideMenu() {
     for (SMenuItem& item : _menuItems) {
         if (item.type == SMenuItem::kSubMenu && item.subMenu) item.subMenu->hideMenu();
     }
+    // A fling still running must not step a menu its owner may now release.
+    stopAnimation();
     removeFromSuperview();
     setHidden(true);
     _isVisible = false;

@@ -1,7 +1,6 @@
 #include "ui/framework/UISkin.h"
 
 #include "platform/foundation/CUIHelpers.h"
-#include "ui/framework/UIViewBuilder.h"
 
 bool UISkin::rowsPath(std::string& path, std::string& error) const {
     path = m_Info.rowsFile;
@@ -35,8 +34,8 @@ std::shared_ptr<UIFrame> UISkin::createView(std::string& error) {
     if (m_Info.rowsFile.empty() && m_Info.rowsText == nullptr) return root;
     std::string text, source;
     if (!rows(text, source, error)) return nullptr;
-    UIViewBuilder builder(_controller);
-    if (!builder.buildText(text, source, *root, error)) return nullptr;
+    m_Builder.setParameterGroup(nullptr);
+    if (!m_Builder.buildText(text, source, *root, error)) return nullptr;
     // Rows that make their own root (its strip and style from the skin's registries) give it.
     if (root->subviews().size() == 1) {
         if (auto own = std::dynamic_pointer_cast<UIFrame>(root->subviews().front())) {
@@ -59,7 +58,6 @@ std::shared_ptr<UIDialogContainer> UISkin::createDialog(const std::string& name,
         if (m_Info.rowsFile.empty() && m_Info.rowsText == nullptr) error = "the skin has no dialogs";
         return nullptr;
     }
-    UIViewBuilder builder(_controller);
-    builder.setParameterGroup(group);
-    return builder.buildDialog(text, source, name, isModal, error);
+    m_Builder.setParameterGroup(group);
+    return m_Builder.buildDialog(text, source, name, isModal, error);
 }

@@ -8,6 +8,7 @@
 #include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIFrame.h"
+#include "ui/framework/UIViewBuilder.h"
 
 class CChunkInstance;
 
@@ -28,7 +29,8 @@ struct SSkinInfo {
 
 class UISkin {
 public:
-    UISkin(UIEditorInterface* controller, SSkinInfo info) : _controller(controller), m_Info(std::move(info)) {}
+    UISkin(UIEditorInterface* controller, SSkinInfo info)
+        : _controller(controller), m_Info(std::move(info)), m_Builder(controller) {}
     virtual ~UISkin() = default;
 
     // The root view of the design size with the skin's rows built into it, or the rows' own root
@@ -51,6 +53,9 @@ public:
     // The rows compiled in (null when the skin reads a file or has none) and their file name.
     const char* rowsText() const { return m_Info.rowsText; }
     const std::string& rowsSource() const { return m_Info.rowsSource; }
+    // What the rows said of a view this skin built (its class, view name and tags), for as long
+    // as the view lives; null for any other view.
+    const SBuiltView* info(const UIView* view) const { return m_Builder.info(view); }
 
 protected:
     UIEditorInterface* _controller;
@@ -62,4 +67,6 @@ private:
     bool rows(std::string& text, std::string& source, std::string& error) const;
 
     SSkinInfo m_Info;
+    // One builder for the root and the dialogs, which keeps what it made.
+    UIViewBuilder m_Builder;
 };

@@ -100,6 +100,7 @@ bool UIViewBuilder::buildText(const std::string& text, const std::string& source
     SPlan planned;
     // Check everything before anything is registered or made.
     if (!prepare(text, source, rows, planned, error)) return false;
+    forgetReleasedViews();
     for (const auto& entry : planned.looks) m_pEditor->addLook(entry.first.first, entry.first.second, entry.second);
     for (const SPlanned& p : planned.views) {
         if (!make(p, &parent, nullptr, reason)) {
@@ -124,6 +125,7 @@ std::shared_ptr<UIDialogContainer> UIViewBuilder::buildDialog(const std::string&
     std::string reason;
     SPlan planned;
     if (!prepare(text, source, rows, planned, error)) return nullptr;
+    forgetReleasedViews();
     auto found = planned.dialogs.find(name);
     if (found == planned.dialogs.end()) {
         error = source + ": no dialog named \"" + name + "\"";
@@ -232,6 +234,10 @@ UIViewPtr UIViewBuilder::make(const SPlanned& p, UIView* parent, UIDialogContain
         if (!make(child, view.get(), dialog, error)) return nullptr;
     }
     return view;
+}
+
+void UIViewBuilder::forgetReleasedViews() {
+    std::erase_if(m_Built, [](const auto& entry) { return entry.second.first.expired(); });
 }
 
 const SBuiltView* UIViewBuilder::info(const UIView* view) const {

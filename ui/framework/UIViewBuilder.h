@@ -68,6 +68,8 @@ private:
     bool plan(const SViewRow& row, LookMap& looks, std::vector<SPlanned>& out, std::string& error);
     // Made, attached to the parent when there is one, its named views also in the dialog's table.
     UIViewPtr make(const SPlanned& planned, UIView* parent, UIDialogContainer* dialog, std::string& error);
+    // A builder that builds again (a skin's dialogs) keeps no entries of views that are gone.
+    void forgetReleasedViews();
 
     UIEditorInterface* m_pEditor;
     CChunkInstance* m_pGroup = nullptr;
