@@ -151,6 +151,13 @@ void UIStyle::drawText(const std::string& text, const std::string& shortText, CG
     drawCentredText(useShort ? shortText : text, inner, _textAttributes);
 }
 
+void UIStyle::drawText(const std::string& text, CGRect rect, const UIColorPtr& textColor) const {
+    if (text.empty() || text[0] == '&') return drawText(text, "", rect, true);
+    NSStringAttributes attributes = _textAttributes;
+    if (textColor) attributes.foregroundColor = textColor;
+    drawCentredText(text, innerRect(rect), attributes);
+}
+
 void UIStyle::drawTextWithStyle(const std::string& text, CGRect rect, int style) const {
     drawBackground(rect);
     if (text.empty()) return;

@@ -424,11 +424,10 @@ void Shadow(cairo_t* cr, const SArtStrip& s) {
     Glow(cr, cx, cy, r * 0.5, r, RGB{0, 0, 0}, 0.6);
 }
 
-const char* const kKinds[] = {"knob",      "knob-white",      "knob-metal",  "wheel",      "button",      "led",
-                              "tab",       "arrow-down",      "arrow-up",    "arrow-left", "arrow-right", "star",
-                              "lock",      "search",          "cross",       "minus",      "gear",        "key-white",
-                              "key-black", "key-black-short", "background",  "panel",      "meter",       "handle",
-                              "shadow",    "button-metal",    "panel-metal", "track"};
+const char* const kKinds[] = {
+    "knob",       "knob-white",  "knob-metal", "wheel", "button", "led",    "tab",          "arrow-down",  "arrow-up",
+    "arrow-left", "arrow-right", "star",       "lock",  "search", "cross",  "minus",        "gear",        "key-white",
+    "key-black",  "background",  "panel",      "meter", "handle", "shadow", "button-metal", "panel-metal", "track"};
 
 }  // namespace
 
@@ -459,13 +458,7 @@ void CArtPainter::PaintFrame(CGContextRef context, const SArtStrip& s, int frame
         Tab(context, s, frame);
     else if (k == "key-white" || k == "key-black")
         Key(cr, s, frame, k == "key-black");
-    else if (k == "key-black-short") {
-        // For a keyboard that stretches every key to its height: the black key takes the upper
-        // part of the frame and the rest stays clear, so the white keys show below it.
-        SArtStrip upper = s;
-        upper.height = static_cast<int>(s.height * 0.62);
-        Key(cr, upper, frame, true);
-    } else if (k == "background" || k == "panel")
+    else if (k == "background" || k == "panel")
         Background(cr, s, k == "panel");
     else if (k == "meter")
         Meter(cr, s, frame);
