@@ -26,6 +26,7 @@
 #include "support/TestSupport.h"
 #include "tests/skins/SkinTestSupport.h"
 #include "tools/ui/CUiProbe.h"
+#include "ui/framework/UISliderControl.h"
 #include "ui/views/UIPianoView.h"
 
 namespace fake = platform::coremidi::fake;
@@ -137,11 +138,12 @@ std::vector<int> DarkRuns(const CGImageRef& picture, int y, int x0, int x1, int 
 
 // ---- Keyboards ----
 
-// The keyboards the user sees: in the tree under the view, none hidden.
-void ShownKeyboards(UIView& view, std::vector<UIPianoView*>& found) {
+// The views of a class the user sees: in the tree under the view, none hidden.
+template <class T>
+void Shown(UIView& view, std::vector<T*>& found) {
     if (view.isHidden()) return;
-    if (auto* piano = dynamic_cast<UIPianoView*>(&view)) found.push_back(piano);
-    for (const auto& sub : view.subviews()) ShownKeyboards(*sub, found);
+    if (auto* t = dynamic_cast<T*>(&view)) found.push_back(t);
+    for (const auto& sub : view.subviews()) Shown(*sub, found);
 }
 
 // Three white keys played on a keyboard of the skin, then the probe's picture of the root: low
@@ -220,7 +222,7 @@ TEST_F(SkinLookTest, EveryKeyboardOfEverySkinShowsTouchingWhiteKeysShortBlackKey
         size_t keyboards = 0;
         auto checkShown = [&](const std::vector<UIPianoView*>& before) {
             std::vector<UIPianoView*> shown;
-            ShownKeyboards(*m_pProbe->root(), shown);
+            Shown(*m_pProbe->root(), shown);
             for (UIPianoView* piano : shown) {
                 if (std::find(before.begin(), before.end(), piano) != before.end()) continue;
                 SCOPED_TRACE(piano->getViewName());
@@ -238,6 +240,60 @@ TEST_F(SkinLookTest, EveryKeyboardOfEverySkinShowsTouchingWhiteKeysShortBlackKey
         }
         EXPECT_EQ(keyboards > 0, withKeyboard.count(row.skin.name) == 1) << keyboards;
     }
+}
+
+// ---- Sliders ----
+
+// Every slider of every skin, on every page, keeps the frame its row gives (25 points wide, as
+// high as the rows make it) and its handle inside it, so that neighbours' touch areas stay apart;
+// where it shows, its track shows along it: the middle column differs from the column beside it
+// away from the handle, in the probe's picture.
+TEST_F(SkinLookTest, EverySliderKeepsItsFrameAndShowsItsTrack) {
+    const std::set<double> heights = {96, 118, 125, 130};
+    size_t checked = 0, shown = 0;
+    for (const SSkinTableRow& row : m_Table.GetRows()) {
+        SCOPED_TRACE(row.skin.name);
+        Open(row);
+        if (HasFatalFailure()) return;
+        std::vector<UISliderControl*> sliders;
+        skintest::Walk(*m_pProbe->root(), [&](UIView& v) {
+            if (auto* slider = dynamic_cast<UISliderControl*>(&v)) sliders.push_back(slider);
+        });
+        for (UISliderControl* slider : sliders) {
+            const CGRect f = slider->frame();
+            SCOPED_TRACE(std::to_string(f.origin.x) + "," + std::to_string(f.origin.y));
+            ++checked;
+            EXPECT_EQ(f.size.width, 25);
+            EXPECT_EQ(heights.count(f.size.height), 1u) << f.size.height;
+            slider->calculateHandlePosition();
+            const CGRect handle = slider->getHandleRect();
+            EXPECT_TRUE(handle.origin.x >= 0 && handle.origin.y >= 0 && CGRectGetMaxX(handle) <= f.size.width &&
+                        CGRectGetMaxY(handle) <= f.size.height)
+                << "the handle stands outside";
+            for (UISliderControl* other : sliders) {
+                if (other == slider || other->superview() != slider->superview()) continue;
+                EXPECT_FALSE(CGRectIntersectsRect(CGRectInset(f, -4, -4), CGRectInset(other->frame(), -4, -4)))
+                    << "touch areas overlap";
+            }
+        }
+        std::vector<UISliderControl*> visible;
+        Shown(*m_pProbe->root(), visible);
+        if (visible.empty()) continue;
+        CGImageRef picture = Picture();
+        ASSERT_TRUE(picture);
+        for (UISliderControl* slider : visible) {
+            const CGRect r = slider->convertRect(slider->bounds(), nullptr);
+            const CGRect handle = slider->getHandleRect();
+            const double away = handle.origin.y > slider->bounds().size.height / 2 ? 0.25 : 0.75;
+            const int x = static_cast<int>(CGRectGetMidX(r)), y = static_cast<int>(r.origin.y + r.size.height * away);
+            if (x + 6 >= picture->width() || y >= picture->height()) continue;
+            ++shown;
+            EXPECT_GE(std::abs(Brightness(picture->pixelAt(x, y)) - Brightness(picture->pixelAt(x + 6, y))), 8)
+                << "no track at " << x << "," << y;
+        }
+    }
+    EXPECT_GT(checked, 100u);
+    EXPECT_GT(shown, 20u);
 }
 
 }  // namespace
