@@ -50,6 +50,9 @@ public:
 private:
     void drawBackground(CGRect rect) const;
     CGRect innerRect(CGRect rect) const;
+    void drawGraphText(const std::string& text, CGRect graph) const;
+    // The text's attributes, the font made smaller when the line is wider than the width.
+    NSStringAttributes fittingAttributes(const std::string& text, double width) const;
     // The text centred vertically in the inner rectangle, after its shadow copy when asked.
     void drawCentredText(const std::string& text, CGRect inner, const NSStringAttributes& attributes) const;
 
