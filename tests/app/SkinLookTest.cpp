@@ -199,6 +199,19 @@ void ExpectKeyboard(CUiProbe& probe, UIPianoView& piano, const std::function<CGI
     };
     for (int n : played) EXPECT_LT(shade(pressed, n), shade(picture, n) - 20) << "key " << n << " not shown pressed";
     EXPECT_EQ(shade(pressed, whites[3]), shade(picture, whites[3]));
+    // The octave labels read on the white keys: dark ink low on every C shown whole.
+    for (int n : whites) {
+        if (n % 12 != 0) continue;
+        const CGRect r = piano.getNoteRect(n);
+        int darkest = 255;
+        for (int y = static_cast<int>(inRoot.origin.y + CGRectGetMaxY(r) - 20);
+             y < static_cast<int>(inRoot.origin.y + CGRectGetMaxY(r) - 2); ++y) {
+            for (int x = static_cast<int>(inRoot.origin.x + r.origin.x + 4);
+                 x < static_cast<int>(inRoot.origin.x + CGRectGetMidX(r)); ++x)
+                darkest = std::min(darkest, Brightness(picture->pixelAt(x, y)));
+        }
+        EXPECT_LT(darkest, 150) << "the label of key " << n << " does not stand out";
+    }
     // The white key under the right edge ends at it.
     for (int n = whites.back() + 1; n <= piano.getLastVisibleNoteNumber(); ++n) {
         const CGRect r = piano.getNoteRect(n);

@@ -424,6 +424,26 @@ void Shadow(cairo_t* cr, const SArtStrip& s) {
     Glow(cr, cx, cy, r * 0.5, r, RGB{0, 0, 0}, 0.6);
 }
 
+// The pale ink of an icon reads on dark panels; a dark edge around it makes it read on the
+// metallic skins' light panels as well.
+void OutlinedIcon(cairo_t* cr, const SArtStrip& s, int frame) {
+    cairo_push_group(cr);
+    Icon(cr, s, frame);
+    cairo_pattern_t* icon = cairo_pop_group(cr);
+    constexpr double kEdge = 0.75;
+    cairo_set_source_rgba(cr, 0.08, 0.09, 0.12, 0.85);
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * M_PI / 4;
+        cairo_save(cr);
+        cairo_translate(cr, kEdge * std::cos(a), kEdge * std::sin(a));
+        cairo_mask(cr, icon);
+        cairo_restore(cr);
+    }
+    cairo_set_source(cr, icon);
+    cairo_paint(cr);
+    cairo_pattern_destroy(icon);
+}
+
 const char* const kKinds[] = {
     "knob",       "knob-white",  "knob-metal", "wheel", "button", "led",    "tab",          "arrow-down",  "arrow-up",
     "arrow-left", "arrow-right", "star",       "lock",  "search", "cross",  "minus",        "gear",        "key-white",
@@ -471,6 +491,6 @@ void CArtPainter::PaintFrame(CGContextRef context, const SArtStrip& s, int frame
     else if (k == "track")
         Track(cr, s);
     else
-        Icon(cr, s, frame);
+        OutlinedIcon(cr, s, frame);
     cairo_restore(cr);
 }
