@@ -24,6 +24,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/MediaClock.h"
+#include "platform/uikit/UIScreen.h"
 #include "support/TestSupport.h"
 #include "tests/skins/SkinTestSupport.h"
 #include "tools/ui/CUiProbe.h"
@@ -49,6 +50,7 @@ protected:
         fake::Install();
         InstallAudioOutputBackend(std::make_unique<AudioOutputManual>());
         AVAudioSession::sharedInstance().reset();
+        m_Scale = UIScreen::mainScreen().scale();
         ASSERT_TRUE(m_Table.Load(CSkinTable::GetInstalledPath(), m_Error)) << m_Error;
     }
     void TearDown() override {
@@ -58,6 +60,7 @@ protected:
         InstallAudioOutputBackend(nullptr);
         fake::Uninstall();
         platform::SetMainScreenBounds(0, 0);
+        UIScreen::mainScreen().setScale(m_Scale);
         PlatformTest::TearDown();
     }
 
@@ -78,6 +81,8 @@ protected:
         m_pProbe = std::make_unique<CUiProbe>(nullptr, m_Pictures.Path());
         const int w = row.skin.width, h = row.skin.height;
         if (app) {
+            // Pictures at one pixel a point, as the probe's editor takes them.
+            UIScreen::mainScreen().setScale(1.0);
             platform::SetMainScreenBounds(w, h);
             m_pAppController = std::make_unique<BaseViewController>(CAppEditorHost::Factory());
             m_pAppController->view()->setFrame(CGRectMake(0, 0, w, h));
@@ -126,6 +131,7 @@ protected:
     }
 
     CSkinTable m_Table;
+    double m_Scale = 1.0;
     std::string m_Error;
     testsupport::TempFolder m_Pictures;
     std::unique_ptr<CUiProbe> m_pProbe;
