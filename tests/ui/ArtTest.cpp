@@ -63,6 +63,31 @@ TEST_F(ArtTest, TheStripsTheSkinsAndControlsNameAreThereWithTheirFrameCounts) {
     }
 }
 
+// The icons stand on the dark blue panels and on the metallic skins' light grey ones: every frame
+// holds pale ink and a dark edge, opaque both, at both scales.
+TEST_F(ArtTest, IconsHoldPaleInkAndADarkEdgeSoThatTheyReadOnLightAndDarkPanels) {
+    const std::string folder = UIImage::imageFolder();
+    for (const char* name : {"search", "erase", "settings", "star", "locked", "remove", "leftarrow", "move_up"}) {
+        SCOPED_TRACE(name);
+        for (const char* suffix : {".png", "@2x.png"}) {
+            CGImageRef strip = CGImageCreateWithPNGFile(folder + "/" + name + suffix);
+            ASSERT_TRUE(strip);
+            int pale = 0, dark = 0;
+            for (int y = 0; y < strip->height(); ++y) {
+                for (int x = 0; x < strip->width(); ++x) {
+                    const CGPixel p = strip->pixelAt(x, y);
+                    if (p.a < 160) continue;
+                    const int v = (p.r * 299 + p.g * 587 + p.b * 114) / 1000;
+                    pale += v > 170 ? 1 : 0;
+                    dark += v < 70 ? 1 : 0;
+                }
+            }
+            EXPECT_GT(pale, 4) << suffix;
+            EXPECT_GT(dark, 4) << suffix;
+        }
+    }
+}
+
 // The angle of the brightest ink of a knob frame around its centre, in degrees 0 to 360.
 double PointerAngle(const CGImageRef& strip, int frame, int size) {
     const double c = size / 2.0;

@@ -385,27 +385,28 @@ TEST_F(KnobTest, SliderHandleTravelsTheSliderAndTheDragTakesItsHeight) {
     window->addSubview(slider);
     EXPECT_TRUE(slider->isTypeOf("Slider"));
     EXPECT_EQ(slider->getSliderType(), UISliderControl::kVertical);
-    EXPECT_TRUE(SameRect(slider->frame(), CGRectMake(88, 94, 50, 142)));
-    EXPECT_FLOAT_EQ(slider->getScaleFactor(), 1.0f / 142);
+    // The view keeps its rectangle: the handle travels inside it.
+    EXPECT_TRUE(SameRect(slider->frame(), CGRectMake(100, 100, 25, 130)));
+    EXPECT_FLOAT_EQ(slider->getScaleFactor(), 1.0f / 130);
     struct Case {
         float value;
         double top;
         float along;
-    } cases[] = {{0.0f, 124, 136}, {1.0f, 6, 6}, {0.5f, 65, 71}, {1.6f, 6, 6}, {-1.0f, 124, 136}};
+    } cases[] = {{0.0f, 118, 124}, {1.0f, 0, 6}, {0.5f, 59, 65}, {1.6f, 0, 6}, {-1.0f, 118, 124}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         slider->setControlValue(c.value);
         slider->calculateHandlePosition();
-        EXPECT_TRUE(SameRect(slider->getHandleRect(), CGRectMake(12, c.top, 25, 12)));
+        EXPECT_TRUE(SameRect(slider->getHandleRect(), CGRectMake(0, c.top, 25, 12)));
         EXPECT_FLOAT_EQ(slider->calculatePositionForValue(c.value), c.along);
     }
-    // 71 points up from 0 is half the range.
+    // 65 points up from 0 is half the range.
     slider->setControlValue(0.0f);
     window->touchDown(1, CGPointMake(112, 220));
     Tick(0.4);
-    window->touchMove(1, CGPointMake(112, 149));
+    window->touchMove(1, CGPointMake(112, 155));
     EXPECT_FLOAT_EQ(slider->getControlValue(), 0.5f);
-    window->touchUp(1, CGPointMake(112, 149));
+    window->touchUp(1, CGPointMake(112, 155));
     EXPECT_EQ(Count("endEdit: "), 1u);
 
     // Wider than high: the handle moves sideways, the value still follows the finger up.
@@ -415,7 +416,7 @@ TEST_F(KnobTest, SliderHandleTravelsTheSliderAndTheDragTakesItsHeight) {
     EXPECT_EQ(wide->getSliderType(), UISliderControl::kHorizontal);
     wide->setControlValue(0.25f);
     wide->calculateHandlePosition();
-    EXPECT_TRUE(SameRect(wide->getHandleRect(), CGRectMake(5 + 22, 10, 10, 20)));
+    EXPECT_TRUE(SameRect(wide->getHandleRect(), CGRectMake(22, 0, 10, 20)));
     window->touchDown(1, CGPointMake(350, 110));
     window->touchMove(1, CGPointMake(350, 85));
     EXPECT_FLOAT_EQ(wide->getControlValue(), 0.5f);

@@ -1,5 +1,6 @@
 // Styles: fonts resolved by family and weight name, backgrounds, text with its short form, and
 // the value graph that reads one pair per column.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -119,6 +120,78 @@ TEST_F(UIStyleTest, GraphReadsOnePairPerColumnOfItsInsetRectangle) {
     // Column 96 lies at x = 98 and reaches the top edge of the graph (y = 2); column 95 stays low.
     EXPECT_GT(graph->pixelAt(98, 10).a, 0);
     EXPECT_EQ(graph->pixelAt(90, 10).a, 0);
+}
+
+// Where a picture has ink: its first and last column, and the count of runs of inked columns
+// (the letters and the groups of touching letters).
+struct SInk {
+    int first, last, runs;
+};
+SInk InkColumns(const CGImageRef& picture, const std::function<bool(const CGPixel&)>& ink) {
+    SInk found{picture->width(), -1, 0};
+    bool previous = false;
+    for (int x = 0; x < picture->width(); ++x) {
+        bool inked = false;
+        for (int y = 0; y < picture->height() && !inked; ++y) inked = ink(picture->pixelAt(x, y));
+        if (inked) {
+            found.first = std::min(found.first, x);
+            found.last = x;
+            if (!previous) ++found.runs;
+        }
+        previous = inked;
+    }
+    return found;
+}
+
+TEST_F(UIStyleTest, ALineALittleWiderThanItsPlaceIsSetSmallerNotCut) {
+    // A value of an LFO dropdown in the place the skins give it: white on a transparent ground,
+    // set from the left.
+    const auto style = std::make_shared<UIStyle>("Verdana", 0, 11, 0, 1.0f, nullptr, nullptr, UIColor::whiteColor(),
+                                                 nullptr, nullptr, nullptr, 1, true, false, false, 1);
+    auto ink = [](const CGPixel& p) { return p.a > 40; };
+    auto picture = [&](const std::string& text, double width) {
+        return uitest::DrawPicture(120, 24, [&] { style->drawText(text, CGRectMake(10, 0, width, 24)); });
+    };
+    const CGImageRef wide = picture("Straight", 100), narrow = picture("Straight", 38);
+    const SInk whole = InkColumns(wide, ink), fitted = InkColumns(narrow, ink);
+    ASSERT_GT(whole.last - whole.first + 1, 38) << "the line would fit as it is";
+    EXPECT_GE(fitted.first, 10);
+    EXPECT_LE(fitted.last, 10 + 38 - 1);
+    EXPECT_GT(fitted.last - fitted.first + 1, 26) << "set too small to read";
+    // Not the whole line cut at the edge of its place: its letters are drawn again, smaller.
+    int differing = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 10; x < 48; ++x) differing += ink(wide->pixelAt(x, y)) != ink(narrow->pixelAt(x, y)) ? 1 : 0;
+    EXPECT_GT(differing, 20) << "the line is cut";
+    // A line that fits keeps its size.
+    EXPECT_TRUE(SamePicture(uitest::DrawPicture(120, 24, [&] { style->drawText("x1", CGRectMake(10, 0, 38, 24)); }),
+                            uitest::DrawPicture(120, 24, [&] { style->drawText("x1", CGRectMake(10, 0, 100, 24)); })));
+}
+
+TEST_F(UIStyleTest, AGraphsCaptionStandsOnAPlateOfTheBoxOverItsCurveAndReads) {
+    // A module box: orange, its curve filled white up to the top, its caption white at half
+    // strength as the style gives it; the caption must not vanish into the curve's fill.
+    const auto style = std::make_shared<UIStyle>("Arial", 0, 14, 1, 1.0f, UIColor::colorWithRed(0.72, 0.5, 0.2, 1.0),
+                                                 nullptr, UIColor::whiteColor(), nullptr, UIColor::whiteColor(),
+                                                 UIColor::whiteColor(), 3, false, false, false, 1);
+    std::vector<float> data(2 * 97, 1.0f);
+    for (size_t i = 0; i < data.size(); i += 2) data[i] = 0.0f;
+    const CGImageRef box = uitest::DrawPicture(
+        100, 40, [&] { style->drawGraph(data.data(), CGRectMake(0, 0, 100, 40), 0.0f, 1.0f, 0.0f, "Filt1"); });
+    const CGImageRef bare = uitest::DrawPicture(
+        100, 40, [&] { style->drawGraph(data.data(), CGRectMake(0, 0, 100, 40), 0.0f, 1.0f, 0.0f, ""); });
+    // Where the caption stands, the curve's white gives way to the box's orange and the letters.
+    int orange = 0, letters = 0;
+    for (int y = 2; y < 18; ++y) {
+        for (int x = 30; x < 70; ++x) {
+            const CGPixel p = box->pixelAt(x, y);
+            if (!uitest::IsColor(bare->pixelAt(x, y), 255, 255, 255)) continue;
+            if (p.r > 150 && p.g < 150 && p.b < 100) ++orange;
+            if (p.r > 220 && p.g > 220 && p.b > 220) ++letters;
+        }
+    }
+    EXPECT_GT(orange, 100);
+    EXPECT_GT(letters, 10);
 }
 
 }  // namespace

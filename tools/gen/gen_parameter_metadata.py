@@ -139,7 +139,7 @@ VALUE_LISTS = [
     ("ScaleRootNote", [note_name(n) for n in range(24, 109)]),
     ("FilterLength", numbered(0, 16)),
     ("MidiInputChannel", numbered(1, 16) + ["Omni"]),
-    ("KeyboardOctave", ["C-1", "C0", "C1", "C2", "C3", "C4", "C5", "C6"]),
+    ("KeyboardOctave", ["C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7"]),  # the first key each octave setting shows
     ("KeyboardXController", ["Off", "Pitch Bend", "Mod Wheel", "Expression"]),
     ("KeyboardYController", ["Off", "Velocity", "Mod Wheel", "Aftertouch", "Expression", "Filter"]),
     ("HardwareBufferSize", ["128", "256", "512", "1024"]),

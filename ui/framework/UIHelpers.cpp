@@ -70,6 +70,26 @@ bool UIHelpers::IsLongPress(double duration, CGPoint initialPosition, CGPoint fi
     return duration >= kLongPressTime && Distance(initialPosition, finalPosition) < kStillDistance;
 }
 
+namespace {
+
+// Perceived brightness, 0 to 1.
+double Brightness(const UIColor& color) {
+    double r = 0, g = 0, b = 0, a = 0;
+    color.getRed(&r, &g, &b, &a);
+    return 0.299 * r + 0.587 * g + 0.114 * b;
+}
+
+}  // namespace
+
+UIColorPtr UIHelpers::ReadableColor(const UIColorPtr& text, const UIColorPtr& surface, const UIColorPtr& other) {
+    constexpr double kLeast = 0.3;  // the brightness step below which a text blurs into its surface
+    if (!text) return other;
+    if (!surface || !other) return text;
+    const double back = Brightness(*surface);
+    if (std::fabs(Brightness(*text) - back) >= kLeast) return text;
+    return std::fabs(Brightness(*other) - back) > std::fabs(Brightness(*text) - back) ? other : text;
+}
+
 UIColorPtr UIHelpers::GetColor(const UIColorPtr& color, float intensity, float alpha) {
     double r = 0.0, g = 0.0, b = 0.0, a = 1.0;
     if (color) color->getRed(&r, &g, &b, &a);

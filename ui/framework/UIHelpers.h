@@ -36,6 +36,9 @@ public:
     static bool IsLongPress(double duration, CGPoint initialPosition, CGPoint finalPosition);
 
     static UIColorPtr GetColor(const UIColorPtr& color, float intensity, float alpha);
+    // The text colour when it stands out from the surface behind it, else the other colour: a
+    // text of nearly the surface's brightness cannot be read. Null text: the other colour.
+    static UIColorPtr ReadableColor(const UIColorPtr& text, const UIColorPtr& surface, const UIColorPtr& other);
 
     // Below the control, else above, else beside it; at least as wide as the control; kept 10
     // points inside the right and bottom edges.

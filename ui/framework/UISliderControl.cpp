@@ -1,5 +1,6 @@
 #include "ui/framework/UISliderControl.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/coregraphics/CGContext.h"
@@ -14,16 +15,6 @@ CGSize HandleSize(const UIImageListPtr& handle) {
     return handle ? CGSizeMake(handle->getImageWidth(), handle->getImageHeight()) : CGSizeMake(0, 0);
 }
 
-CGRect GrownFrame(CGRect r, CGSize h) {
-    return CGRectMake(std::trunc(r.origin.x - std::trunc(h.width / 2)),
-                      std::trunc(r.origin.y - std::trunc(h.height / 2)), std::trunc(r.size.width + h.width),
-                      std::trunc(r.size.height + h.height));
-}
-
-CGRect InnerRect(CGRect r, CGSize h) {
-    return CGRectMake(std::trunc(h.width / 2), std::trunc(h.height / 2), r.size.width, r.size.height);
-}
-
 float Scale(float scaleFactor, CGRect view, int type) {
     if (scaleFactor > 0.0f) return 1.0f / scaleFactor;
     const double extent = type == UISliderControl::kHorizontal ? view.size.width : view.size.height;
@@ -35,9 +26,11 @@ float Scale(float scaleFactor, CGRect view, int type) {
 UISliderControl::UISliderControl(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
                                  UIEditorInterface* editor, std::string viewName, bool quantized, float scaleFactor,
                                  UIImageListPtr handleImage, int sliderType)
-    : UIModulationTargetControl(GrownFrame(frame, HandleSize(handleImage)), InnerRect(frame, HandleSize(handleImage)),
+    // The view keeps the rectangle it is given, the handle travelling inside it: neighbouring
+    // sliders' touch areas stay apart as their frames are.
+    : UIModulationTargetControl(frame, CGRectMake(0, 0, frame.size.width, frame.size.height),
                                 std::move(backgroundImage), group, tag, editor, std::move(viewName), quantized,
-                                Scale(scaleFactor, GrownFrame(frame, HandleSize(handleImage)), sliderType), 0.4f),
+                                Scale(scaleFactor, frame, sliderType), 0.4f),
       _handleImage(std::move(handleImage)),
       _sliderType(sliderType) {
     calculateHandlePosition();
@@ -89,14 +82,32 @@ bool UISliderControl::setLiveValue(bool hasValue, float m) {
     return true;
 }
 
+void UISliderControl::drawTrack(CGSize handle) {
+    // A slider without a background picture shows the groove its handle runs in, from the
+    // handle's centre at one end to its centre at the other.
+    constexpr double kWidth = 4;
+    const CGRect f = _frameRect;
+    const CGRect groove = _sliderType == kHorizontal
+                              ? CGRectMake(f.origin.x + handle.width / 2, CGRectGetMidY(f) - kWidth / 2,
+                                           std::max(0.0, f.size.width - handle.width), kWidth)
+                              : CGRectMake(CGRectGetMidX(f) - kWidth / 2, f.origin.y + handle.height / 2, kWidth,
+                                           std::max(0.0, f.size.height - handle.height));
+    CGContextRef c = UIGraphicsGetCurrentContext();
+    CGContextSetShouldAntialias(c, true);
+    UIHelpers::drawRectangle(groove, 2, UIColor::colorWithWhite(0.0, 0.55), UIColor::colorWithWhite(1.0, 0.25), 1);
+    CGContextSetShouldAntialias(c, false);
+}
+
 void UISliderControl::drawRect(CGRect) {
     CGContextRef c = UIGraphicsGetCurrentContext();
     if (c == nullptr) return;
     const CGRect b = bounds();
+    const CGSize h = HandleSize(_handleImage);
     if (_backgroundImage) {
         if (UIImagePtr image = _backgroundImage->getSelectedImage()) image->drawInRect(_frameRect);
+    } else {
+        drawTrack(h);
     }
-    const CGSize h = HandleSize(_handleImage);
     if (_handleImage) {
         calculateHandlePosition();
         if (UIImagePtr image = _handleImage->getSelectedImage()) {

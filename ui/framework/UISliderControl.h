@@ -1,6 +1,6 @@
 // The linear fader of one parameter: a background, a handle that travels along it, and the
 // knob's gestures, modulation display and live value laid out along a line. The view is the
-// slider grown by the handle's size, so that the handle can stand half outside at both ends.
+// slider's own rectangle, the handle travelling inside it.
 #pragma once
 
 #include "ui/framework/UIModulationTargetControl.h"
@@ -41,6 +41,8 @@ protected:
     bool setLiveValue(bool hasValue, float m) override;
 
 private:
+    void drawTrack(CGSize handle);
+
     CGRect _handleRect{};
     UIImageListPtr _handleImage;
     int32_t _sliderType;

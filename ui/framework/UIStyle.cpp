@@ -148,7 +148,27 @@ void UIStyle::drawText(const std::string& text, const std::string& shortText, CG
     }
     const bool useShort =
         !shortText.empty() && NSStringDrawing::sizeWithAttributes(text, _textAttributes).width >= inner.size.width;
-    drawCentredText(useShort ? shortText : text, inner, _textAttributes);
+    const std::string& shown = useShort ? shortText : text;
+    drawCentredText(shown, inner, fittingAttributes(shown, inner.size.width));
+}
+
+NSStringAttributes UIStyle::fittingAttributes(const std::string& text, double width) const {
+    // A line a little wider than its place is set in a smaller size rather than cut at the edge;
+    // far too wide a line keeps the smallest size that still reads, and is cut.
+    constexpr double kSmallest = 0.7;
+    if (!_font || text.find('\n') != std::string::npos) return _textAttributes;
+    const double needed = NSStringDrawing::sizeWithAttributes(text, _textAttributes).width;
+    if (needed <= width || needed <= 0 || width <= 0) return _textAttributes;
+    NSStringAttributes fitted = _textAttributes;
+    fitted.font = _font->fontWithSize(std::floor(_font->pointSize() * std::max(kSmallest, width / needed) * 2) / 2);
+    return fitted;
+}
+
+void UIStyle::drawText(const std::string& text, CGRect rect, const UIColorPtr& textColor) const {
+    if (text.empty() || text[0] == '&') return drawText(text, "", rect, true);
+    NSStringAttributes attributes = _textAttributes;
+    if (textColor) attributes.foregroundColor = textColor;
+    drawCentredText(text, innerRect(rect), attributes);
 }
 
 void UIStyle::drawTextWithStyle(const std::string& text, CGRect rect, int style) const {
@@ -173,8 +193,30 @@ void UIStyle::drawGraph(const float* data, CGRect rect, float minValue, float ma
     const CGRect g = CGRectInset(rect, 2.0 * _lineWidth, 2.0 * _lineWidth);
     UIHelpers::drawGraphColumns(data, static_cast<int>(g.size.width) + 1, true, g, minValue, maxValue, axisValue,
                                 _graphLineColor, _graphFillColor, 2.0);
-    if (!graphText.empty()) NSStringDrawing::drawInRect(graphText, g, _graphTextAttributes);
+    if (!graphText.empty()) drawGraphText(graphText, g);
     CGContextSetShouldAntialias(c, false);
+}
+
+void UIStyle::drawGraphText(const std::string& text, CGRect g) const {
+    // The caption stands on a plate of the box's colour over the curve, so that neither the
+    // curve's line nor its fill runs through it, in a colour that stands out from the plate.
+    const CGSize size = NSStringDrawing::sizeWithAttributes(text, _graphTextAttributes);
+    const double w = std::min(size.width, g.size.width);
+    const NSTextAlignment alignment = _paragraphStyle ? _paragraphStyle->alignment : NSTextAlignmentLeft;
+    const double x = alignment == NSTextAlignmentCenter  ? CGRectGetMidX(g) - w / 2
+                     : alignment == NSTextAlignmentRight ? CGRectGetMaxX(g) - w
+                                                         : g.origin.x;
+    NSStringAttributes attributes = _graphTextAttributes;
+    if (_fillColor && _fillBackground) {
+        double r = 0, gr = 0, b = 0, a = 0;
+        _fillColor->getRed(&r, &gr, &b, &a);
+        const bool light = 0.299 * r + 0.587 * gr + 0.114 * b > 0.5;
+        UIHelpers::drawRectangle(CGRectMake(x - 2, g.origin.y, w + 4, std::min(size.height, g.size.height)), 2,
+                                 _fillColor);
+        attributes.foregroundColor =
+            UIHelpers::ReadableColor(_textColor, _fillColor, light ? UIColor::blackColor() : UIColor::whiteColor());
+    }
+    NSStringDrawing::drawInRect(text, g, attributes);
 }
 
 void UIStyle::drawLineFromPoint(CGPoint from, CGPoint to) const {

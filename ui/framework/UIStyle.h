@@ -26,6 +26,8 @@ public:
     void drawText(const std::string& text, CGRect rect, bool transparentBackground) const;
     // The short text replaces a text at least as wide as the rectangle's inner width.
     void drawText(const std::string& text, const std::string& shortText, CGRect rect, bool transparentBackground) const;
+    // Over a transparent background in another text colour (null: the style's own).
+    void drawText(const std::string& text, CGRect rect, const UIColorPtr& textColor) const;
     // In the font of the given style (0 to 3).
     void drawTextWithStyle(const std::string& text, CGRect rect, int style) const;
     // Min-max pairs, of which the maxima are read: (int)(width - 4 x line width) + 1 pairs.
@@ -48,6 +50,9 @@ public:
 private:
     void drawBackground(CGRect rect) const;
     CGRect innerRect(CGRect rect) const;
+    void drawGraphText(const std::string& text, CGRect graph) const;
+    // The text's attributes, the font made smaller when the line is wider than the width.
+    NSStringAttributes fittingAttributes(const std::string& text, double width) const;
     // The text centred vertically in the inner rectangle, after its shadow copy when asked.
     void drawCentredText(const std::string& text, CGRect inner, const NSStringAttributes& attributes) const;
 

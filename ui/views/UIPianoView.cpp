@@ -35,8 +35,11 @@ UIPianoView::UIPianoView(CGRect frame, UIImageListPtr backgroundImage, CChunkIns
         if (!strip || _look.imageStretch == 0 || strip->getImageHeight() <= 0) {
             _keyImages[j] = strip;
         } else if (_look.imageStretch == 1) {
-            _keyImages[j] =
-                UIImageList::initWithImageList(*strip, strip->getImageWidth(), static_cast<int>(size.height));
+            // Heights in the art's proportion: the white keys take the view's height and the black
+            // ones stay as much shorter as they are drawn.
+            const double scale = c && c->getImageHeight() > 0 ? size.height / c->getImageHeight() : 1.0;
+            _keyImages[j] = UIImageList::initWithImageList(
+                *strip, strip->getImageWidth(), static_cast<int>(std::lround(strip->getImageHeight() * scale)));
         } else {
             const double scale = c && c->getImageHeight() > 0 ? size.height / c->getImageHeight() : 1.0;
             _keyImages[j] = UIImageList::initWithImageList(*strip, static_cast<int>(strip->getImageWidth() * scale),
@@ -44,6 +47,7 @@ UIPianoView::UIPianoView(CGRect frame, UIImageListPtr backgroundImage, CChunkIns
         }
     }
     _keyImages[12] = _keyImages[0];
+    calculateKeyWidths();
     const double octave = octaveWidth();
     if (octave > 0) _maxOctave = static_cast<int>(12.0 - std::floor(size.width / octave + 0.5));
     _playingNoteNumberIndex.fill(-1);
@@ -77,6 +81,27 @@ double UIPianoView::whiteKeyHeight() const {
 
 double UIPianoView::blackKeyHeight() const {
     return _keyImages[1] ? _keyImages[1]->getImageHeight() : whiteKeyHeight() * 0.6;
+}
+
+void UIPianoView::calculateKeyWidths() {
+    // One skin's key art serves keyboards of other pitches: a white key spans the place up to the
+    // next white key, so white keys touch whatever width the art has, and a black key keeps the
+    // art's width in proportion to the white key's.
+    const double octave = _look.keyLefts[12] - _look.keyLefts[0];
+    const double pitch = octave / 7.0, white = imageWidth(0);
+    for (int j = 0; j < 12; ++j) {
+        const auto k = static_cast<size_t>(j);
+        if (octave <= 0) {
+            _keyWidths[k] = imageWidth(j);
+        } else if (isBlackKey(j)) {
+            _keyWidths[k] = white > 0 ? std::round(imageWidth(j) * pitch / white) : std::round(pitch * 0.6);
+        } else {
+            int next = j + 1;
+            while (next < 12 && isBlackKey(next)) ++next;
+            _keyWidths[k] = _look.keyLefts[static_cast<size_t>(next)] - _look.keyLefts[k];
+        }
+    }
+    _keyWidths[12] = _keyWidths[0];
 }
 
 int UIPianoView::imageWidth(int j) const {
@@ -176,7 +201,7 @@ void UIPianoView::calculateNoteRects() {
                 if (n > 120) continue;
                 const double left = std::trunc(x + (i - F - O) * octave + _look.keyLefts[static_cast<size_t>(j)] + S);
                 _noteRects[static_cast<size_t>(n)] =
-                    CGRectMake(left, top, imageWidth(j), isBlackKey(n) ? black : white);
+                    CGRectMake(left, top, _keyWidths[static_cast<size_t>(j)], isBlackKey(n) ? black : white);
             }
         }
     } else {
@@ -184,6 +209,11 @@ void UIPianoView::calculateNoteRects() {
         const double start = std::trunc(x + S - (F + O) * 12 * a);
         for (int n = 0; n < 120; ++n)
             _noteRects[static_cast<size_t>(n)] = CGRectMake(start + n * a, std::trunc(y), a, H);
+    }
+    // A key the right edge would cut ends at it instead, its own edge drawn.
+    const double right = x + b.size.width;
+    for (CGRect& r : _noteRects) {
+        if (r.origin.x < right && CGRectGetMaxX(r) > right) r.size.width = right - r.origin.x;
     }
     _firstVisibleNoteNumber = _lastVisibleNoteNumber = -1;
     bool found = false;
@@ -275,6 +305,10 @@ void UIPianoView::drawRect(CGRect) {
     }
     if (_look.textStyle && _look.textStyle->getFont()) {
         const double line = _look.textStyle->getFont()->lineHeight();
+        // The labels stand on white keys: a pale style gives way to the black keys' colour.
+        const UIColorPtr white = _look.whiteKeyColor ? _look.whiteKeyColor : UIColor::whiteColor();
+        const UIColorPtr color = UIHelpers::ReadableColor(
+            _look.textStyle->getTextColor(), white, _look.blackKeyColor ? _look.blackKeyColor : UIColor::blackColor());
         for (int n = first; n <= last; ++n) {
             if (n % 12 != 0) continue;
             const CGRect r = _noteRects[static_cast<size_t>(n)];
@@ -284,7 +318,7 @@ void UIPianoView::drawRect(CGRect) {
                                       CGRectMake(std::trunc(r.origin.x + 2),
                                                  std::trunc(r.origin.y + r.size.height - 2) - std::trunc(line + 4),
                                                  std::trunc(r.size.width - 4), std::trunc(line + 4)),
-                                      true);
+                                      color);
         }
     }
     CGContextSetInterpolationQuality(c, quality);

@@ -114,9 +114,11 @@ private:
     double whiteKeyHeight() const;
     double blackKeyHeight() const;
     int imageWidth(int j) const;
+    void calculateKeyWidths();
 
     SPianoLook _look;
     std::array<UIImageListPtr, 13> _keyImages;
+    std::array<double, 13> _keyWidths{};  // the piano layout's key widths in an octave, the next C last
     int _firstOctaveIndex = 0;
     int _octaveOffset = 0;
     double _scrollOffset = 0.0;

@@ -424,11 +424,30 @@ void Shadow(cairo_t* cr, const SArtStrip& s) {
     Glow(cr, cx, cy, r * 0.5, r, RGB{0, 0, 0}, 0.6);
 }
 
-const char* const kKinds[] = {"knob",      "knob-white",      "knob-metal",  "wheel",      "button",      "led",
-                              "tab",       "arrow-down",      "arrow-up",    "arrow-left", "arrow-right", "star",
-                              "lock",      "search",          "cross",       "minus",      "gear",        "key-white",
-                              "key-black", "key-black-short", "background",  "panel",      "meter",       "handle",
-                              "shadow",    "button-metal",    "panel-metal", "track"};
+// The pale ink of an icon reads on dark panels; a dark edge around it makes it read on the
+// metallic skins' light panels as well.
+void OutlinedIcon(cairo_t* cr, const SArtStrip& s, int frame) {
+    cairo_push_group(cr);
+    Icon(cr, s, frame);
+    cairo_pattern_t* icon = cairo_pop_group(cr);
+    constexpr double kEdge = 0.75;
+    cairo_set_source_rgba(cr, 0.08, 0.09, 0.12, 0.85);
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * M_PI / 4;
+        cairo_save(cr);
+        cairo_translate(cr, kEdge * std::cos(a), kEdge * std::sin(a));
+        cairo_mask(cr, icon);
+        cairo_restore(cr);
+    }
+    cairo_set_source(cr, icon);
+    cairo_paint(cr);
+    cairo_pattern_destroy(icon);
+}
+
+const char* const kKinds[] = {
+    "knob",       "knob-white",  "knob-metal", "wheel", "button", "led",    "tab",          "arrow-down",  "arrow-up",
+    "arrow-left", "arrow-right", "star",       "lock",  "search", "cross",  "minus",        "gear",        "key-white",
+    "key-black",  "background",  "panel",      "meter", "handle", "shadow", "button-metal", "panel-metal", "track"};
 
 }  // namespace
 
@@ -459,13 +478,7 @@ void CArtPainter::PaintFrame(CGContextRef context, const SArtStrip& s, int frame
         Tab(context, s, frame);
     else if (k == "key-white" || k == "key-black")
         Key(cr, s, frame, k == "key-black");
-    else if (k == "key-black-short") {
-        // For a keyboard that stretches every key to its height: the black key takes the upper
-        // part of the frame and the rest stays clear, so the white keys show below it.
-        SArtStrip upper = s;
-        upper.height = static_cast<int>(s.height * 0.62);
-        Key(cr, upper, frame, true);
-    } else if (k == "background" || k == "panel")
+    else if (k == "background" || k == "panel")
         Background(cr, s, k == "panel");
     else if (k == "meter")
         Meter(cr, s, frame);
@@ -478,6 +491,6 @@ void CArtPainter::PaintFrame(CGContextRef context, const SArtStrip& s, int frame
     else if (k == "track")
         Track(cr, s);
     else
-        Icon(cr, s, frame);
+        OutlinedIcon(cr, s, frame);
     cairo_restore(cr);
 }
