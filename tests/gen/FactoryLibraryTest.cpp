@@ -1,10 +1,12 @@
 // The installed factory library: its files are what their sources give, the library and the unit list every sound with its texts, the unit starts with "ARP Multisaw", the sounds together use what the engine offers, and each sound plays a held chord and a phrase within level, DC and tail limits.
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -93,6 +95,51 @@ TEST(FactorySources, InstalledFilesAreWhatTheirSourcesGive) {
     EXPECT_TRUE(CFactoryLibraryBuild::Check(kSources, kInstalled, report, error)) << error << report;
 }
 
+// Every value a source writes is what the installed sound shows: a value-list entry by its
+// text, a number (pitch, cutoff, time, level) within 1 % of what the source asks.
+TEST(FactorySources, EveryValueShowsWhatItsSourceWrites) {
+    auto unit = MakeUnit();
+    CFactoryPresetGenerator generator(*unit->getSynth()->GetPreset());
+    std::string error;
+    ASSERT_TRUE(generator.ReadSources(kSources, error)) << error;
+    std::map<std::string, SFactorySound> installed;
+    for (const SFactorySound& s : FactorySounds()) installed[s.name] = s;
+    int checked = 0;
+    for (const SFactoryPresetSource& source : generator.GetPresets()) {
+        if (source.isTemplate) continue;
+        ASSERT_EQ(installed.count(source.name), 1u) << source.name;
+        std::map<std::string, std::string> values;  // the last value of each tag
+        for (const SFactoryPresetSource::SLine& line : source.settings) {
+            if (line.text.rfind("mod ", 0) == 0) continue;
+            const size_t equals = line.text.find('=');
+            std::string tag = line.text.substr(0, equals), value = line.text.substr(equals + 1);
+            tag.erase(tag.find_last_not_of(' ') + 1);
+            value.erase(0, value.find_first_not_of(' '));
+            values[tag] = value;
+        }
+        CComplexMidiSynthPreset& preset = *LoadSound(*unit, installed[source.name]);
+        for (const auto& [tag, value] : values) {
+            const int index = preset.GetParameterIndex(tag.c_str());
+            char compact[128];
+            preset.GetParameterText(index, compact, static_cast<int>(sizeof compact), true);
+            double wanted = 0.0, shown = 0.0;
+            if (preset.IsParameterDiscrete(index)) {
+                EXPECT_TRUE(strcasecmp(compact, value.c_str()) == 0 ||
+                            strcasecmp(Text(preset, tag.c_str()).c_str(), value.c_str()) == 0)
+                    << source.name << ": " << tag << " = " << value << " shows " << compact;
+            } else if (CFactoryPresetGenerator::ShownNumber(value, wanted) &&
+                       CFactoryPresetGenerator::ShownNumber(compact, shown)) {
+                EXPECT_LE(std::fabs(shown - wanted), std::max(0.011, 0.01 * std::fabs(wanted)))
+                    << source.name << ": " << tag << " = " << value << " shows " << compact;
+            } else {
+                ADD_FAILURE() << source.name << ": " << tag << " = " << value << " shows " << compact;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
 // Each fault in a source is refused with its file and line, and nothing is written.
 TEST(FactorySources, RefuseFaultsWithTheirLine) {
     auto unit = MakeUnit();
@@ -105,6 +152,7 @@ TEST(FactorySources, RefuseFaultsWithTheirLine) {
         {head + "o1t1 = Banjo\n", "t.txt:6: \"Banjo\" is not a value of"},
         {head + "mod Moon > f1cf 0.5\n", "t.txt:6: \"Moon\" is no modulation source"},
         {head + "mod LFO 1 > f1cf 1.5\n", "t.txt:6: a modulation amount is -1 to +1"},
+        {head + "mod Velocity > e1ea -0.5 scale\n", "t.txt:6: a scaling modulation's amount is 0 to 1"},
         {head + "from Nobody\n", "t.txt:6: \"from Nobody\": no earlier sound"},
         {"folder Test\nauthor A\npreset One\ncategory Bass\n", "\"One\" needs a category, a description"},
         {head + "preset one\n", "t.txt:6: \"one\" is named twice"},
