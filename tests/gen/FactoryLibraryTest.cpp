@@ -17,17 +17,13 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMyStringList.h"
-#include "library/CPresetManager.h"
-#include "library/SPresetMetadata.h"
+#include "gen/FactoryRender.h"
 #include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "tools/MidiFileFixtures.h"
 #include "tools/gen/presetgen/CFactoryLibraryBuild.h"
 #include "tools/gen/presetgen/CFactoryPresetGenerator.h"
-#include "tools/render/CFactoryLibrary.h"
-#include "tools/render/CToolInputFile.h"
 #include "tools/render/CWaveFileInput.h"
-#include "tools/render/MirovelRenderTool.h"
 
 namespace {
 
@@ -48,42 +44,10 @@ private:
 
 const ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
 
-// A unit over the installed resources, as a host creates it.
-std::unique_ptr<MirovelAUv3AudioUnit> MakeUnit() {
-    std::string error;
-    std::unique_ptr<MirovelAUv3AudioUnit> unit = CFactoryLibrary::CreateUnit(error);
-    EXPECT_NE(unit, nullptr) << error;
-    return unit;
-}
-
-struct SFactorySound {
-    std::string name, path, bankFile, categories, styles, attributes, author;
-};
-
-// The library's factory sounds in its order.
-std::vector<SFactorySound> FactorySounds() {
-    std::vector<SFactorySound> sounds;
-    CPresetManager* manager = CMidiSynthEngine::m_pPresetManager;
-    if (manager == nullptr) return sounds;
-    manager->Lock();
-    for (const SPresetMetadata* r : manager->GetLocalPresets())
-        if (std::strcmp(r->m_szBankName, "Factory Presets") == 0)
-            sounds.push_back({r->m_szName, r->m_szPath, r->m_szBankFile, r->m_szCategories, r->m_szStyles,
-                              r->m_szAttributes, r->m_szAuthor});
-    manager->Unlock();
-    return sounds;
-}
-
-// Loads the sound into the unit's channel and applies it, as a host's choice of it would.
-CComplexMidiSynthPreset* LoadSound(MirovelAUv3AudioUnit& unit, const SFactorySound& sound) {
-    CMidiChannel* channel = unit.getSynth();
-    const int result = sound.bankFile.empty() ? channel->LoadPreset(sound.path.c_str(), -1)
-                                              : channel->LoadPreset(sound.name.c_str(), sound.bankFile.c_str(), -1);
-    EXPECT_EQ(result, 0) << sound.name;
-    CComplexMidiSynthPreset* preset = channel->GetPreset();
-    preset->CopyTemporaryParameters(false);
-    return preset;
-}
+using factoryrender::FactorySounds;
+using factoryrender::LoadSound;
+using factoryrender::MakeUnit;
+using factoryrender::SFactorySound;
 
 std::string Text(CComplexMidiSynthPreset& preset, const char* tag) {
     char text[128];
@@ -304,20 +268,8 @@ TEST_P(FactorySoundTest, PlaysAChordAndAPhraseWithinLevelDcAndTailLimits) {
         const SFactorySound& sound = sounds[i];
         const bool drone =
             std::string(LoadSound(*unit, sound)->GetPresetDescription()).find("drone") != std::string::npos;
-        const std::string wav = folder.File("out.wav");
-        const std::string tail = std::to_string(kTail);
-        const char* argv[] = {"mirovel-render", "--preset", sound.name.c_str(), "--midi", midi.c_str(), "--tail",
-                              tail.c_str(),     "-o",       wav.c_str()};
-        FILE* out = std::tmpfile();
-        FILE* err = std::tmpfile();
-        ASSERT_EQ(RunMirovelRender(9, argv, out, err), 0) << sound.name;
-        std::fclose(out);
-        std::fclose(err);
-        std::vector<uint8_t> bytes;
-        std::string error;
         CWaveFileInput wave;
-        ASSERT_TRUE(CToolInputFile::Read(wav.c_str(), 1u << 30, bytes, error)) << error;
-        ASSERT_TRUE(wave.Parse(bytes.data(), bytes.size(), wav, error)) << error;
+        ASSERT_TRUE(factoryrender::Render(sound.name, midi, kTail, 44100, folder, wave)) << sound.name;
         const int rate = wave.GetSampleRate();
         const size_t played = static_cast<size_t>(kLastRelease * rate);
         const size_t quietFrom = static_cast<size_t>((kLastRelease + 10.0) * rate);

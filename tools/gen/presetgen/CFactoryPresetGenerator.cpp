@@ -274,7 +274,8 @@ bool CFactoryPresetGenerator::ResolveValue(int index, const std::string& value, 
         else
             b = mid;
     }
-    const int cell = std::fabs(shown(a) - wanted) <= std::fabs(shown(b) - wanted) ? a : b;
+    const int nearest = std::fabs(shown(a) - wanted) <= std::fabs(shown(b) - wanted) ? a : b;
+    const int cell = InsideItsText(index, nearest);
     const double got = shown(cell);
     if (std::fabs(got - wanted) > std::max(0.02, 0.06 * std::fabs(wanted))) {
         error = "\"" + value + "\" is outside what " + tag + " shows (" + CellText(m_Preset, index, 0, true) + " to " +
@@ -291,6 +292,20 @@ bool CFactoryPresetGenerator::ResolveValue(int index, const std::string& value, 
         return false;
     }
     return true;
+}
+
+// The search stops at the edge of the run of cells that show the text found, a step away from
+// the value the text names: a whole step (a multiple of 128) inside a wide run, as whole
+// semitones are, else the run's middle.
+int CFactoryPresetGenerator::InsideItsText(int index, int cell) const {
+    constexpr int kTop = CModulateableParameter::kFullScale, kReach = 192;
+    const std::string text = CellText(m_Preset, index, cell, true);
+    int low = cell, high = cell;
+    while (low > 0 && cell - low < kReach && CellText(m_Preset, index, low - 1, true) == text) --low;
+    while (high < kTop && high - cell < kReach && CellText(m_Preset, index, high + 1, true) == text) ++high;
+    const int step = (low + 127) / 128 * 128;
+    if (high - low >= 64 && step >= low && step <= high) return step;
+    return (low + high) / 2;
 }
 
 int CFactoryPresetGenerator::SourceNumber(const std::string& name) const {

@@ -61,6 +61,8 @@ private:
     bool ApplySetting(const std::string& text, std::string& error);
     bool ApplyModulation(const std::string& text, std::string& error);
     bool ResolveValue(int index, const std::string& value, std::string& error);
+    // The cell inside the run of cells that show the same text as the given one.
+    int InsideItsText(int index, int cell) const;
     int SourceNumber(const std::string& name) const;
 
     CComplexMidiSynthPreset& m_Preset;
