@@ -357,8 +357,12 @@ bool Wide(const SSoundSource& s) {
 }
 
 bool Dynamic(const SSoundSource& s) {
-    static const std::set<std::string> kDynamic = {"Bass",   "Synth Lead",         "Piano/Keys", "Plucked Strings",
-                                                   "Guitar", "Mallet Instruments", "Drums",      "Percussion"};
+    // Organs, pads, choirs, effects, soundscapes and sequences (whose steps set their own
+    // velocities) stay level by design.
+    static const std::set<std::string> kDynamic = {
+        "Bass",  "Synth Lead",         "Piano/Keys", "Plucked Strings", "Guitar",
+        "Drums", "Mallet Instruments", "Percussion", "Bowed Strings",   "Brass",
+        "Flute", "Reed Instruments"};
     return !s.Arpeggiated() && kDynamic.count(s.Top()) != 0;
 }
 
