@@ -20,7 +20,6 @@
 #include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "tools/gen/presetgen/CFactoryPresetGenerator.h"
-#include "tools/render/CFactoryLibrary.h"
 
 namespace {
 
@@ -33,9 +32,8 @@ constexpr int kRate = 48000;
 // ---- What the sources say ----
 
 struct SSoundSource {
-    std::string name, file, categories;
+    std::string name, categories;
     std::map<std::string, std::string> values;  // tag -> value text, the last one written
-    std::vector<std::string> mods;
 
     std::string Value(const std::string& tag, const std::string& otherwise) const {
         const auto found = values.find(tag);
@@ -45,25 +43,19 @@ struct SSoundSource {
     std::string Top() const { return categories.substr(0, categories.find_first_of("\\%")); }
 };
 
-std::vector<SSoundSource> ReadSources() {
+// The sounds of the sources with the settings each ends with, its bases' first.
+std::vector<SSoundSource> ReadSources(MirovelAUv3AudioUnit& unit) {
     std::string error;
-    std::unique_ptr<MirovelAUv3AudioUnit> unit = CFactoryLibrary::CreateUnit(error);
-    EXPECT_NE(unit, nullptr) << error;
     std::vector<SSoundSource> sounds;
-    if (unit == nullptr) return sounds;
-    CFactoryPresetGenerator generator(*unit->getSynth()->GetPreset());
+    CFactoryPresetGenerator generator(*unit.getSynth()->GetPreset());
     EXPECT_TRUE(generator.ReadSources(kSources, error)) << error;
     for (const SFactoryPresetSource& p : generator.GetPresets()) {
         if (p.isTemplate) continue;
         SSoundSource s;
         s.name = p.name;
-        s.file = p.file;
         s.categories = p.categories;
         for (const SFactoryPresetSource::SLine& line : p.settings) {
-            if (line.text.rfind("mod ", 0) == 0) {
-                s.mods.push_back(line.text);
-                continue;
-            }
+            if (line.text.rfind("mod ", 0) == 0) continue;
             const size_t equals = line.text.find('=');
             auto trim = [](std::string t) {
                 t.erase(0, t.find_first_not_of(" \t"));
@@ -156,13 +148,13 @@ void Transform(std::vector<std::complex<double>>& x) {
 
 // The frequency of the strongest spectral line of both sides between the two times (Hann
 // window, zero-padded, the peak placed by a parabola through its log magnitudes).
-double StrongestLine(const CWaveFileInput& wave, double from, double to) {
+double StrongestLine(const std::vector<float>& left, const std::vector<float>& right, double from, double to) {
     const size_t first = static_cast<size_t>(from * kRate), count = static_cast<size_t>((to - from) * kRate);
     constexpr size_t kSize = 1u << 17;
     std::vector<std::complex<double>> x(kSize, 0.0);
-    for (size_t n = 0; n < count && first + n < wave.GetFrames(); ++n) {
+    for (size_t n = 0; n < count && first + n < left.size(); ++n) {
         const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(n) / static_cast<double>(count));
-        x[n] = w * (wave.GetLeft()[first + n] + wave.GetRight()[first + n]);
+        x[n] = w * (left[first + n] + right[first + n]);
     }
     Transform(x);
     const double bin = static_cast<double>(kRate) / kSize;
@@ -179,15 +171,40 @@ double StrongestLine(const CWaveFileInput& wave, double from, double to) {
     auto phasor = [&](size_t start) {
         std::complex<double> sum = 0.0;
         const double step = -2.0 * M_PI * coarse / kRate;
-        for (size_t n = 0; n < length && first + start + n < wave.GetFrames(); ++n) {
+        for (size_t n = 0; n < length && first + start + n < left.size(); ++n) {
             const size_t at = first + start + n;
             const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(n) / static_cast<double>(length));
-            sum += w * (wave.GetLeft()[at] + wave.GetRight()[at]) * std::polar(1.0, step * static_cast<double>(at));
+            sum += w * (left[at] + right[at]) * std::polar(1.0, step * static_cast<double>(at));
         }
         return sum;
     };
     const double turn = std::arg(phasor(hop) / phasor(0));
     return coarse + turn * kRate / (2.0 * M_PI * static_cast<double>(hop));
+}
+
+// The meters on signals of known loudness and pitch: a 997 Hz sine of amplitude 0.1 on both
+// sides reads -20 LUFS, and the gate leaves a silence after it out; a line reads within 0.05
+// cent, steady or decaying through a low-pass.
+TEST(FactoryMeasures, TheMetersReadKnownSignals) {
+    auto sine = [](double hz, double seconds, double decay) {
+        std::vector<float> x(static_cast<size_t>(seconds * kRate));
+        for (size_t n = 0; n < x.size(); ++n) {
+            const double t = static_cast<double>(n) / kRate;
+            x[n] = static_cast<float>(0.1 * std::exp(-decay * t) * std::sin(2.0 * M_PI * hz * t));
+        }
+        return x;
+    };
+    std::vector<float> tone = sine(997.0, 3.0, 0.0);
+    EXPECT_NEAR(IntegratedLoudness(tone, tone), -20.0, 0.05);
+    // Three blocks reach past the tone's end by a quarter, a half and three quarters.
+    tone.resize(tone.size() * 2, 0.0f);
+    EXPECT_NEAR(IntegratedLoudness(tone, tone), -20.0 + 10.0 * std::log10(28.5 / 30.0), 0.01);
+    const std::vector<float> steady = sine(440.5, 1.0, 0.0);
+    EXPECT_NEAR(1200.0 * std::log2(StrongestLine(steady, steady, 0.1, 0.9) / 440.5), 0.0, 0.05);
+    std::vector<float> plucked = sine(1831.0, 1.0, 12.0);
+    float state = 0.0f;
+    for (float& v : plucked) v = state += 0.05f * (v - state);  // a one-pole low-pass at about 390 Hz
+    EXPECT_NEAR(1200.0 * std::log2(StrongestLine(plucked, plucked, 0.05, 0.3) / 1831.0), 0.0, 0.05);
 }
 
 // ---- Tuning ----
@@ -201,25 +218,23 @@ double Frequency(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.
 std::vector<double> StatedLines(const SSoundSource& s, const std::string& o, int key) {
     const double master = Number(s.Value("mtun", "0")) + Number(s.Value("mfin", "0")) / 100.0;
     std::vector<double> lines;
-    {
-        const double note = key + master + Number(s.Value(o + "ct", "0")) + Number(s.Value(o + "ft", "0")) / 100.0;
-        const double carrier = Frequency(note), sub = Frequency(note + Number(s.Value(o + "sp", "0")));
-        const bool voices = s.Value(o + "vl", "0 dB") != "-inf dB";
-        const bool mixed = s.Value(o + "sm", "Mix") == "Mix";
-        const bool subOn = s.Value(o + "sv", "-inf dB") != "-inf dB";
-        const bool noise = subOn && s.Value(o + "st", "Sine") == "Noise";
-        // Noise that modulates the voices, or is mixed above them, leaves no line to measure.
-        if (noise && (!mixed || Number(s.Value(o + "sv", "0")) >= Number(s.Value(o + "vl", "0")))) return {};
-        const bool subPlays = subOn && !noise;
-        if (voices && subPlays && !mixed) {
-            for (int a = 1; a <= 4; ++a)
-                for (int b = -3; b <= 3; ++b) lines.push_back(std::fabs(a * carrier + b * sub));
-        } else if (voices) {
-            for (int a = 1; a <= 16; ++a) lines.push_back(a * carrier);
-        }
-        if (subPlays && mixed)
-            for (int a = 1; a <= 16; ++a) lines.push_back(a * sub);
+    const double note = key + master + Number(s.Value(o + "ct", "0")) + Number(s.Value(o + "ft", "0")) / 100.0;
+    const double carrier = Frequency(note), sub = Frequency(note + Number(s.Value(o + "sp", "0")));
+    const bool voices = s.Value(o + "vl", "0 dB") != "-inf dB";
+    const bool mixed = s.Value(o + "sm", "Mix") == "Mix";
+    const bool subOn = s.Value(o + "sv", "-inf dB") != "-inf dB";
+    const bool noise = subOn && s.Value(o + "st", "Sine") == "Noise";
+    // Noise that modulates the voices, or is mixed above them, leaves no line to measure.
+    if (noise && (!mixed || Number(s.Value(o + "sv", "0")) >= Number(s.Value(o + "vl", "0")))) return {};
+    const bool subPlays = subOn && !noise;
+    if (voices && subPlays && !mixed) {
+        for (int a = 1; a <= 4; ++a)
+            for (int b = -3; b <= 3; ++b) lines.push_back(std::fabs(a * carrier + b * sub));
+    } else if (voices) {
+        for (int a = 1; a <= 16; ++a) lines.push_back(a * carrier);
     }
+    if (subPlays && mixed)
+        for (int a = 1; a <= 16; ++a) lines.push_back(a * sub);
     return lines;
 }
 
@@ -292,8 +307,9 @@ class FactoryTuningTest : public ::testing::TestWithParam<int> {};
 // source states.
 TEST_P(FactoryTuningTest, EverySoundPlaysTheTranspositionItsSourceStates) {
     auto unit = factoryrender::MakeUnit();
+    ASSERT_NE(unit, nullptr);
     std::map<std::string, SSoundSource> sources;
-    for (const SSoundSource& s : ReadSources()) sources[s.name] = s;
+    for (const SSoundSource& s : ReadSources(*unit)) sources[s.name] = s;
     const std::vector<SFactorySound> sounds = factoryrender::FactorySounds();
     ASSERT_EQ(sounds.size(), sources.size());
     testsupport::TempFolder folder;
@@ -312,13 +328,14 @@ TEST_P(FactoryTuningTest, EverySoundPlaysTheTranspositionItsSourceStates) {
                 ASSERT_TRUE(factoryrender::WriteNotes(midi, {{key, 100, 0.0, 1.0}}));
                 ASSERT_TRUE(factoryrender::Render(preset, midi, 0.0, kRate, folder, wave)) << source.name;
                 if (PeakDecibels(wave) < -40.0) {
-                    // Its filter leaves this oscillator nothing alone (the other one carries the sound).
+                    // Alone this oscillator sounds nothing (its filter closes on it): the other
+                    // one carries the sound.
                     std::printf("%-22s %s key %d  inaudible alone\n", source.name.c_str(), o.c_str(), key);
                     continue;
                 }
                 double from = 0.0, to = 0.0;
                 SteadySpan(wave, from, to);
-                const double line = StrongestLine(wave, from, to);
+                const double line = StrongestLine(wave.GetLeft(), wave.GetRight(), from, to);
                 const double cents = CentsFromStated(line, StatedLines(source, o, key));
                 EXPECT_LE(std::fabs(cents), 3.0)
                     << source.name << " " << o << " at key " << key << ": " << line << " Hz";
@@ -372,24 +389,26 @@ class FactoryBalanceTest : public ::testing::TestWithParam<int> {};
 // sequences), a four-note chord at velocity 127 under -1 dBFS, and at least 6 dB less at
 // velocity 40 than at 100 for the dynamic sounds.
 TEST_P(FactoryBalanceTest, TheLibraryIsBalancedAndFollowsTheVelocity) {
-    const std::vector<SSoundSource> sounds = ReadSources();
+    auto unit = factoryrender::MakeUnit();
+    ASSERT_NE(unit, nullptr);
+    const std::vector<SSoundSource> sounds = ReadSources(*unit);
     ASSERT_GE(sounds.size(), 96u);
     testsupport::TempFolder folder;
     const std::string midi = folder.File("in.mid");
     CWaveFileInput wave;
-    auto play = [&](const SSoundSource& s, const std::vector<SNote>& notes) {
+    auto play = [&](const SSoundSource& s, const std::vector<SNote>& notes, double tail) {
         wave = CWaveFileInput();
-        return factoryrender::WriteNotes(midi, notes) && factoryrender::Render(s.name, midi, 1.0, kRate, folder, wave);
+        return factoryrender::WriteNotes(midi, notes) && factoryrender::Render(s.name, midi, tail, kRate, folder, wave);
     };
     for (size_t i = static_cast<size_t>(GetParam()); i < sounds.size(); i += kBalanceShards) {
         const SSoundSource& s = sounds[i];
-        ASSERT_TRUE(play(s, Phrase(100, 70))) << s.name;
+        ASSERT_TRUE(play(s, Phrase(100, 70), 1.0)) << s.name;
         const double loudness = IntegratedLoudness(wave.GetLeft(), wave.GetRight());
-        ASSERT_TRUE(play(s, {{48, 127, 0.0, 1.5}, {55, 127, 0.0, 1.5}, {60, 127, 0.0, 1.5}, {64, 127, 0.0, 1.5}}));
+        ASSERT_TRUE(play(s, {{48, 127, 0.0, 1.0}, {55, 127, 0.0, 1.0}, {60, 127, 0.0, 1.0}, {64, 127, 0.0, 1.0}}, 0.3));
         const double peak = PeakDecibels(wave);
-        ASSERT_TRUE(play(s, Touch(100))) << s.name;
+        ASSERT_TRUE(play(s, Touch(100), 0.5)) << s.name;
         const double loud = IntegratedLoudness(wave.GetLeft(), wave.GetRight());
-        ASSERT_TRUE(play(s, Touch(40))) << s.name;
+        ASSERT_TRUE(play(s, Touch(40), 0.5)) << s.name;
         const double response = loud - IntegratedLoudness(wave.GetLeft(), wave.GetRight());
         EXPECT_NEAR(loudness, kTarget, Wide(s) ? 5.0 : 3.0) << s.name;
         EXPECT_LT(peak, -1.0) << s.name;
