@@ -309,9 +309,7 @@ int32_t CMidiLayer::TuningOffset(int32_t transposeWord, int32_t fineTuneWord) {
     const int32_t transpose = CModulateableParameter::ClampToFullScale(transposeWord);
     const int32_t fine = CModulateableParameter::ClampToFullScale(fineTuneWord);
     const int32_t semitones = (transpose >> 7) - 64;
-    // (fine − 8192) / 128 cents = (fine − 8192) × 16 / 100 in 1/2048 semitone, rounded.
-    const int32_t d = (fine - 8192) * 16;
-    return semitones * 2048 + (d + (d < 0 ? -50 : 50)) / 100;
+    return semitones * 2048 + CModulateableParameter::CentsToFinePitch(fine);
 }
 
 void CMidiLayer::UpdateDiscreteParameters() {

@@ -25,6 +25,12 @@ public:
     static constexpr int32_t ClampToFullScale(int32_t v) { return v < 0 ? 0 : (v > kFullScale ? kFullScale : v); }
     static constexpr int32_t kCentre = 8192;
     static constexpr int16_t kNoCurve = 8;
+    // A fine tune's value, shown as (v - 8192) / 128 cents, as a pitch offset in 1/2048
+    // semitone, rounded: a fine tune plays the cents its text shows.
+    static constexpr int32_t CentsToFinePitch(int32_t v) {
+        const int32_t d = (v - kCentre) * 16;
+        return (d + (d < 0 ? -50 : 50)) / 100;
+    }
 
     // Value 0, no list, no ramp.
     CModulateableParameter();

@@ -12,6 +12,7 @@
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
+#include "foundation/CModulateableParameter.h"
 
 namespace {
 
@@ -274,7 +275,9 @@ double CAdditiveWaveTableSynth::UpdatePlaySpeed(int voice) {
     const float speed1 = static_cast<float>(PlaySpeedBase(&m_nNotePitch));
     const int32_t coarse = c->m_CoarseTune.GetIntValueClipped(sources);
     const int32_t fine = c->m_FineTune.GetIntValue(sources);
-    const float speed2 = CSynthTables::CalculatePlaySpeed(16 * (PitchBend() + coarse) + ((fine - 8192) >> 3) - 131072);
+    // The fine tune plays the cents it shows, as the master fine tune does.
+    const float speed2 = CSynthTables::CalculatePlaySpeed(16 * (PitchBend() + coarse) +
+                                                          CModulateableParameter::CentsToFinePitch(fine) - 131072);
     m_dPlaySpeed = speed1 * speed2;
     return m_dPlaySpeed;
 }
@@ -286,8 +289,8 @@ double CAdditiveWaveTableSynth::UpdateSubPlaySpeed() {
     const int32_t coarse = c->m_CoarseTune.GetIntValueClipped(sources);
     const int32_t fine = c->m_FineTune.GetIntValue(sources);
     const int32_t sub = c->m_SubSemitones.GetIntValueClipped(sources);
-    const float speed2 =
-        CSynthTables::CalculatePlaySpeed(16 * (PitchBend() + coarse + sub) + ((fine - 8192) >> 3) - 262144);
+    const float speed2 = CSynthTables::CalculatePlaySpeed(16 * (PitchBend() + coarse + sub) +
+                                                          CModulateableParameter::CentsToFinePitch(fine) - 262144);
     return speed1 * speed2;
 }
 

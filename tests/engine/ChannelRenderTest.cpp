@@ -20,6 +20,7 @@
 #include "engine/CSynthVoice.h"
 #include "engine/MidiPacket.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/generated/ParameterNames.h"
 #include "platform/foundation/CUIHelpers.h"
@@ -351,13 +352,16 @@ TEST_F(ChannelRenderTest, ScalaKeyboardMappingsPlayAsTheirFilesSay) {
 }
 
 // The transpose moves the pitch by the whole semitones its text shows (value ÷ 128 − 64, so
-// −5 octaves −4 semitones to +5 octaves +3), and the master fine tune by its cents.
+// −5 octaves −4 semitones to +5 octaves +3), the master fine tune and the oscillator's fine tune
+// by their cents ((value − 8192) ÷ 128).
 TEST_F(ChannelRenderTest, TransposeAndFineTuneMoveThePitchByWhatTheyShow) {
+    constexpr int kOscillatorFine = ParameterIndex::kOscillator1First + 16;
     const struct {
         const char* name;
         int32_t transpose, fineTune;  // preset words
         uint8_t note;
         double cents;  // expected offset from the note's equal-tempered pitch
+        int32_t oscillatorFine = 8192;
     } cases[] = {
         {"centred", 64 * 128, 64 * 128, 69, 0.0},
         {"one octave up", 76 * 128, 64 * 128, 69, 1200.0},
@@ -367,12 +371,17 @@ TEST_F(ChannelRenderTest, TransposeAndFineTuneMoveThePitchByWhatTheyShow) {
         {"fine tune +63 cents", 64 * 128, 127 * 128, 69, 63.0},
         {"fine tune −32.5 cents", 64 * 128, 64 * 128 - 32 * 128 - 64, 69, -32.5},
         {"both", 63 * 128, 96 * 128, 69, -100.0 + 32.0},
+        {"oscillator fine tune +18 cents", 64 * 128, 64 * 128, 69, 18.0, 8192 + 18 * 128},
+        {"oscillator fine tune −30 cents", 64 * 128, 64 * 128, 60, -30.0, 8192 - 30 * 128},
+        {"oscillator fine tune +63 cents", 64 * 128, 64 * 128, 69, 63.0, 16256},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Start(12345u);
         SetChannelWord(&SComplexMidiSynthChunk::m_nParameter2, c.transpose);
         SetChannelWord(&SComplexMidiSynthChunk::m_nParameter9, c.fineTune);
+        m_pChannel->GetPreset()->SetParameterFloatValue(
+            kOscillatorFine, static_cast<float>(c.oscillatorFine) / CModulateableParameter::kFullScale, false);
         std::vector<float> out;
         Render(130, out, {Packet(0x90, c.note, 100)});
         const double expected = 440.0 * std::pow(2.0, (c.note - 69 + c.cents / 100.0) / 12.0);

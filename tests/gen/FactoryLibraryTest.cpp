@@ -1,10 +1,12 @@
 // The installed factory library: its files are what their sources give, the library and the unit list every sound with its texts, the unit starts with "ARP Multisaw", the sounds together use what the engine offers, and each sound plays a held chord and a phrase within level, DC and tail limits.
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,17 +17,13 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMyStringList.h"
-#include "library/CPresetManager.h"
-#include "library/SPresetMetadata.h"
+#include "gen/FactoryRender.h"
 #include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "tools/MidiFileFixtures.h"
 #include "tools/gen/presetgen/CFactoryLibraryBuild.h"
 #include "tools/gen/presetgen/CFactoryPresetGenerator.h"
-#include "tools/render/CFactoryLibrary.h"
-#include "tools/render/CToolInputFile.h"
 #include "tools/render/CWaveFileInput.h"
-#include "tools/render/MirovelRenderTool.h"
 
 namespace {
 
@@ -46,42 +44,10 @@ private:
 
 const ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
 
-// A unit over the installed resources, as a host creates it.
-std::unique_ptr<MirovelAUv3AudioUnit> MakeUnit() {
-    std::string error;
-    std::unique_ptr<MirovelAUv3AudioUnit> unit = CFactoryLibrary::CreateUnit(error);
-    EXPECT_NE(unit, nullptr) << error;
-    return unit;
-}
-
-struct SFactorySound {
-    std::string name, path, bankFile, categories, styles, attributes, author;
-};
-
-// The library's factory sounds in its order.
-std::vector<SFactorySound> FactorySounds() {
-    std::vector<SFactorySound> sounds;
-    CPresetManager* manager = CMidiSynthEngine::m_pPresetManager;
-    if (manager == nullptr) return sounds;
-    manager->Lock();
-    for (const SPresetMetadata* r : manager->GetLocalPresets())
-        if (std::strcmp(r->m_szBankName, "Factory Presets") == 0)
-            sounds.push_back({r->m_szName, r->m_szPath, r->m_szBankFile, r->m_szCategories, r->m_szStyles,
-                              r->m_szAttributes, r->m_szAuthor});
-    manager->Unlock();
-    return sounds;
-}
-
-// Loads the sound into the unit's channel and applies it, as a host's choice of it would.
-CComplexMidiSynthPreset* LoadSound(MirovelAUv3AudioUnit& unit, const SFactorySound& sound) {
-    CMidiChannel* channel = unit.getSynth();
-    const int result = sound.bankFile.empty() ? channel->LoadPreset(sound.path.c_str(), -1)
-                                              : channel->LoadPreset(sound.name.c_str(), sound.bankFile.c_str(), -1);
-    EXPECT_EQ(result, 0) << sound.name;
-    CComplexMidiSynthPreset* preset = channel->GetPreset();
-    preset->CopyTemporaryParameters(false);
-    return preset;
-}
+using factoryrender::FactorySounds;
+using factoryrender::LoadSound;
+using factoryrender::MakeUnit;
+using factoryrender::SFactorySound;
 
 std::string Text(CComplexMidiSynthPreset& preset, const char* tag) {
     char text[128];
@@ -91,6 +57,51 @@ std::string Text(CComplexMidiSynthPreset& preset, const char* tag) {
 TEST(FactorySources, InstalledFilesAreWhatTheirSourcesGive) {
     std::string report, error;
     EXPECT_TRUE(CFactoryLibraryBuild::Check(kSources, kInstalled, report, error)) << error << report;
+}
+
+// Every value a source writes is what the installed sound shows: a value-list entry by its
+// text, a number (pitch, cutoff, time, level) within 1 % of what the source asks.
+TEST(FactorySources, EveryValueShowsWhatItsSourceWrites) {
+    auto unit = MakeUnit();
+    CFactoryPresetGenerator generator(*unit->getSynth()->GetPreset());
+    std::string error;
+    ASSERT_TRUE(generator.ReadSources(kSources, error)) << error;
+    std::map<std::string, SFactorySound> installed;
+    for (const SFactorySound& s : FactorySounds()) installed[s.name] = s;
+    int checked = 0;
+    for (const SFactoryPresetSource& source : generator.GetPresets()) {
+        if (source.isTemplate) continue;
+        ASSERT_EQ(installed.count(source.name), 1u) << source.name;
+        std::map<std::string, std::string> values;  // the last value of each tag
+        for (const SFactoryPresetSource::SLine& line : source.settings) {
+            if (line.text.rfind("mod ", 0) == 0) continue;
+            const size_t equals = line.text.find('=');
+            std::string tag = line.text.substr(0, equals), value = line.text.substr(equals + 1);
+            tag.erase(tag.find_last_not_of(' ') + 1);
+            value.erase(0, value.find_first_not_of(' '));
+            values[tag] = value;
+        }
+        CComplexMidiSynthPreset& preset = *LoadSound(*unit, installed[source.name]);
+        for (const auto& [tag, value] : values) {
+            const int index = preset.GetParameterIndex(tag.c_str());
+            char compact[128];
+            preset.GetParameterText(index, compact, static_cast<int>(sizeof compact), true);
+            double wanted = 0.0, shown = 0.0;
+            if (preset.IsParameterDiscrete(index)) {
+                EXPECT_TRUE(strcasecmp(compact, value.c_str()) == 0 ||
+                            strcasecmp(Text(preset, tag.c_str()).c_str(), value.c_str()) == 0)
+                    << source.name << ": " << tag << " = " << value << " shows " << compact;
+            } else if (CFactoryPresetGenerator::ShownNumber(value, wanted) &&
+                       CFactoryPresetGenerator::ShownNumber(compact, shown)) {
+                EXPECT_LE(std::fabs(shown - wanted), std::max(0.011, 0.01 * std::fabs(wanted)))
+                    << source.name << ": " << tag << " = " << value << " shows " << compact;
+            } else {
+                ADD_FAILURE() << source.name << ": " << tag << " = " << value << " shows " << compact;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1000);
 }
 
 // Each fault in a source is refused with its file and line, and nothing is written.
@@ -105,6 +116,7 @@ TEST(FactorySources, RefuseFaultsWithTheirLine) {
         {head + "o1t1 = Banjo\n", "t.txt:6: \"Banjo\" is not a value of"},
         {head + "mod Moon > f1cf 0.5\n", "t.txt:6: \"Moon\" is no modulation source"},
         {head + "mod LFO 1 > f1cf 1.5\n", "t.txt:6: a modulation amount is -1 to +1"},
+        {head + "mod Velocity > e1ea -0.5 scale\n", "t.txt:6: a scaling modulation's amount is 0 to 1"},
         {head + "from Nobody\n", "t.txt:6: \"from Nobody\": no earlier sound"},
         {"folder Test\nauthor A\npreset One\ncategory Bass\n", "\"One\" needs a category, a description"},
         {head + "preset one\n", "t.txt:6: \"one\" is named twice"},
@@ -256,20 +268,8 @@ TEST_P(FactorySoundTest, PlaysAChordAndAPhraseWithinLevelDcAndTailLimits) {
         const SFactorySound& sound = sounds[i];
         const bool drone =
             std::string(LoadSound(*unit, sound)->GetPresetDescription()).find("drone") != std::string::npos;
-        const std::string wav = folder.File("out.wav");
-        const std::string tail = std::to_string(kTail);
-        const char* argv[] = {"mirovel-render", "--preset", sound.name.c_str(), "--midi", midi.c_str(), "--tail",
-                              tail.c_str(),     "-o",       wav.c_str()};
-        FILE* out = std::tmpfile();
-        FILE* err = std::tmpfile();
-        ASSERT_EQ(RunMirovelRender(9, argv, out, err), 0) << sound.name;
-        std::fclose(out);
-        std::fclose(err);
-        std::vector<uint8_t> bytes;
-        std::string error;
         CWaveFileInput wave;
-        ASSERT_TRUE(CToolInputFile::Read(wav.c_str(), 1u << 30, bytes, error)) << error;
-        ASSERT_TRUE(wave.Parse(bytes.data(), bytes.size(), wav, error)) << error;
+        ASSERT_TRUE(factoryrender::Render(sound.name, midi, kTail, 44100, folder, wave)) << sound.name;
         const int rate = wave.GetSampleRate();
         const size_t played = static_cast<size_t>(kLastRelease * rate);
         const size_t quietFrom = static_cast<size_t>((kLastRelease + 10.0) * rate);

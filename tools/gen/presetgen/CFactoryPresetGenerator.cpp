@@ -34,9 +34,32 @@ bool SameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CStringHelpers::StringsAreEqual(a.c_str(), b.c_str(), true);
 }
 
-// A shown value as a number in its base unit (Hz, seconds, dB, plain); false when the text
-// does not start with a number.
-bool ShownNumber(const std::string& text, double& out) {
+// The definitions' text of a cell, the compact form the controls show.
+std::string CellText(const CComplexMidiSynthPreset& preset, int index, int cell, bool compact) {
+    char text[128];
+    preset.GetParameterText(static_cast<int16_t>(cell), index, text, static_cast<int>(sizeof text), compact);
+    return text;
+}
+
+// Eight 4-bit digits of a hash as letters from base, most significant first.
+void HashLetters(uint32_t hash, char base, char* out) {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(base + ((hash >> (28 - 4 * i)) & 15));
+}
+
+bool MakeFolder(const std::string& path) {
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/') continue;
+        const std::string part = path.substr(0, at);
+        struct stat info {};
+        if (stat(part.c_str(), &info) == 0) continue;
+        if (mkdir(part.c_str(), 0755) != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CFactoryPresetGenerator::ShownNumber(const std::string& text, double& out) {
     const std::string t = Trim(text);
     if (t.rfind("-inf", 0) == 0) {
         out = -1e9;
@@ -62,31 +85,6 @@ bool ShownNumber(const std::string& text, double& out) {
     out = value * scale;
     return true;
 }
-
-// The definitions' text of a cell, the compact form the controls show.
-std::string CellText(const CComplexMidiSynthPreset& preset, int index, int cell, bool compact) {
-    char text[128];
-    preset.GetParameterText(static_cast<int16_t>(cell), index, text, static_cast<int>(sizeof text), compact);
-    return text;
-}
-
-// Eight 4-bit digits of a hash as letters from base, most significant first.
-void HashLetters(uint32_t hash, char base, char* out) {
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(base + ((hash >> (28 - 4 * i)) & 15));
-}
-
-bool MakeFolder(const std::string& path) {
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at != path.size() && path[at] != '/') continue;
-        const std::string part = path.substr(0, at);
-        struct stat info {};
-        if (stat(part.c_str(), &info) == 0) continue;
-        if (mkdir(part.c_str(), 0755) != 0) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool CFactoryPresetGenerator::ReadSources(const std::string& folder, std::string& error) {
     m_Presets.clear();
@@ -276,15 +274,38 @@ bool CFactoryPresetGenerator::ResolveValue(int index, const std::string& value, 
         else
             b = mid;
     }
-    const int cell = std::fabs(shown(a) - wanted) <= std::fabs(shown(b) - wanted) ? a : b;
+    const int nearest = std::fabs(shown(a) - wanted) <= std::fabs(shown(b) - wanted) ? a : b;
+    const int cell = InsideItsText(index, nearest);
     const double got = shown(cell);
     if (std::fabs(got - wanted) > std::max(0.02, 0.06 * std::fabs(wanted))) {
         error = "\"" + value + "\" is outside what " + tag + " shows (" + CellText(m_Preset, index, 0, true) + " to " +
                 CellText(m_Preset, index, kTop, true) + ")";
         return false;
     }
-    m_Preset.SetParameterNormalizedFloatValue(index, static_cast<float>(cell) / 16384.0f, false);
+    // The cell found is stored as it is: the parameter's own scale runs to kTop, and any other
+    // divisor would shift every value (a pitch of +12 semitones would play +11.4).
+    m_Preset.SetParameterNormalizedFloatValue(index, static_cast<float>(cell) / static_cast<float>(kTop), false);
+    char stored[128];
+    m_Preset.GetParameterText(index, stored, static_cast<int>(sizeof stored), true);
+    if (CellText(m_Preset, index, cell, true) != stored) {
+        error = "\"" + value + "\" is stored as " + stored + " in " + tag;
+        return false;
+    }
     return true;
+}
+
+// The search stops at the edge of the run of cells that show the text found, a step away from
+// the value the text names: a whole step (a multiple of 128) inside a wide run, as whole
+// semitones are, else the run's middle.
+int CFactoryPresetGenerator::InsideItsText(int index, int cell) const {
+    constexpr int kTop = CModulateableParameter::kFullScale, kReach = 192;
+    const std::string text = CellText(m_Preset, index, cell, true);
+    int low = cell, high = cell;
+    while (low > 0 && cell - low < kReach && CellText(m_Preset, index, low - 1, true) == text) --low;
+    while (high < kTop && high - cell < kReach && CellText(m_Preset, index, high + 1, true) == text) ++high;
+    const int step = (low + 127) / 128 * 128;
+    if (high - low >= 64 && step >= low && step <= high) return step;
+    return (low + high) / 2;
 }
 
 int CFactoryPresetGenerator::SourceNumber(const std::string& name) const {
@@ -311,6 +332,13 @@ bool CFactoryPresetGenerator::ApplyModulation(const std::string& text, std::stri
         viaName = Trim(rest.substr(via + 5));
         rest = Trim(rest.substr(0, via));
     }
+    // "scale" after the amount makes the row multiply its target (the target times
+    // 1 - amount + amount x source) instead of adding to it.
+    bool scaling = false;
+    if (rest.size() > 6 && rest.compare(rest.size() - 6, 6, " scale") == 0) {
+        scaling = true;
+        rest = Trim(rest.substr(0, rest.size() - 6));
+    }
     const size_t space = rest.find(' ');
     const std::string tag = rest.substr(0, space);
     char* end = nullptr;
@@ -327,20 +355,23 @@ bool CFactoryPresetGenerator::ApplyModulation(const std::string& text, std::stri
         error = "\"" + (source < 0 ? sourceName : viaName) + "\" is no modulation source";
         return false;
     }
-    if (amountText.empty() || *end != '\0' || !(amount >= -1.0 && amount <= 1.0)) {
-        error = "a modulation amount is -1 to +1";
+    if (amountText.empty() || *end != '\0' || !(amount >= (scaling ? 0.0 : -1.0) && amount <= 1.0)) {
+        error = scaling ? "a scaling modulation's amount is 0 to 1" : "a modulation amount is -1 to +1";
         return false;
     }
-    const int cell = std::clamp(static_cast<int>(std::lround(8192.0 + amount * 8192.0)), 0, 16256);
+    constexpr int kTop = CModulateableParameter::kFullScale;
+    const int cell = scaling ? static_cast<int>(std::lround(amount * kTop))
+                             : std::clamp(static_cast<int>(std::lround(8192.0 + amount * 8192.0)), 0, kTop);
+    const int16_t type = scaling ? 0 : 128;
     // A row for the same source and target (a base's) takes the later amount and via.
-    const int row = m_Preset.AddModulation(static_cast<int16_t>(target), static_cast<int16_t>(source), 128,
+    const int row = m_Preset.AddModulation(static_cast<int16_t>(target), static_cast<int16_t>(source), type,
                                            static_cast<int16_t>(cell), static_cast<int16_t>(viaNumber), 8192);
     if (row < 0) {
         error = "the modulation matrix is full";
         return false;
     }
     m_Preset.UpdateModulation(static_cast<int16_t>(row), static_cast<int16_t>(target), static_cast<int16_t>(source),
-                              128, static_cast<int16_t>(cell), static_cast<int16_t>(viaNumber), 8192);
+                              type, static_cast<int16_t>(cell), static_cast<int16_t>(viaNumber), 8192);
     return true;
 }
 

@@ -35,6 +35,7 @@ struct SFactoryPresetSource {
 //                                     definitions show it ("1.2 kHz", "350 ms", "-6 dB", "0.40",
 //                                     a value-list name such as "Sawtooth")
 //   mod SOURCE > TAG AMOUNT [via SOURCE]   a modulation-matrix row, amount -1 to +1
+//   mod SOURCE > TAG AMOUNT scale     a row that scales its target, amount 0 to 1
 class CFactoryPresetGenerator {
 public:
     static constexpr const char* kBankName = "Factory Presets";
@@ -51,11 +52,17 @@ public:
     // Sets the preset to the sound (defaults first); false with the line at fault.
     bool Apply(const SFactoryPresetSource& source, std::string& error);
 
+    // A shown value as a number in its base unit (Hz, seconds, dB, semitones, plain); false
+    // when the text does not start with a number.
+    static bool ShownNumber(const std::string& text, double& out);
+
 private:
     bool ReadFile(const std::string& path, std::string& error);
     bool ApplySetting(const std::string& text, std::string& error);
     bool ApplyModulation(const std::string& text, std::string& error);
     bool ResolveValue(int index, const std::string& value, std::string& error);
+    // The cell inside the run of cells that show the same text as the given one.
+    int InsideItsText(int index, int cell) const;
     int SourceNumber(const std::string& name) const;
 
     CComplexMidiSynthPreset& m_Preset;

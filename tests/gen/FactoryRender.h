@@ -1,0 +1,121 @@
+// The factory library as its tests play it: a unit over the installed resources, the sounds it lists, a sound loaded into the channel, and a render through the render tool of a MIDI file made of notes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audiounit/MirovelAUv3AudioUnit.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "library/CPresetManager.h"
+#include "library/SPresetMetadata.h"
+#include "support/TestSupport.h"
+#include "tools/MidiFileFixtures.h"
+#include "tools/render/CFactoryLibrary.h"
+#include "tools/render/CToolInputFile.h"
+#include "tools/render/CWaveFileInput.h"
+#include "tools/render/MirovelRenderTool.h"
+
+namespace factoryrender {
+
+// A unit over the installed resources, as a host creates it.
+inline std::unique_ptr<MirovelAUv3AudioUnit> MakeUnit() {
+    std::string error;
+    std::unique_ptr<MirovelAUv3AudioUnit> unit = CFactoryLibrary::CreateUnit(error);
+    EXPECT_NE(unit, nullptr) << error;
+    return unit;
+}
+
+struct SFactorySound {
+    std::string name, path, bankFile, categories, styles, attributes, author;
+};
+
+// The library's factory sounds in its order.
+inline std::vector<SFactorySound> FactorySounds() {
+    std::vector<SFactorySound> sounds;
+    CPresetManager* manager = CMidiSynthEngine::m_pPresetManager;
+    if (manager == nullptr) return sounds;
+    manager->Lock();
+    for (const SPresetMetadata* r : manager->GetLocalPresets())
+        if (std::strcmp(r->m_szBankName, "Factory Presets") == 0)
+            sounds.push_back({r->m_szName, r->m_szPath, r->m_szBankFile, r->m_szCategories, r->m_szStyles,
+                              r->m_szAttributes, r->m_szAuthor});
+    manager->Unlock();
+    return sounds;
+}
+
+// Loads the sound into the unit's channel and applies it, as a host's choice of it would.
+inline CComplexMidiSynthPreset* LoadSound(MirovelAUv3AudioUnit& unit, const SFactorySound& sound) {
+    CMidiChannel* channel = unit.getSynth();
+    const int result = sound.bankFile.empty() ? channel->LoadPreset(sound.path.c_str(), -1)
+                                              : channel->LoadPreset(sound.name.c_str(), sound.bankFile.c_str(), -1);
+    EXPECT_EQ(result, 0) << sound.name;
+    CComplexMidiSynthPreset* preset = channel->GetPreset();
+    preset->CopyTemporaryParameters(false);
+    return preset;
+}
+
+struct SNote {
+    int key;
+    int velocity;
+    double start, length;  // seconds
+};
+
+// A format-0 file at 120 BPM (960 ticks a second) that plays the notes.
+inline bool WriteNotes(const std::string& path, const std::vector<SNote>& notes) {
+    using namespace midifixtures;
+    struct SEvent {
+        uint32_t tick;
+        int status, key, velocity;
+    };
+    std::vector<SEvent> events;
+    for (const SNote& n : notes) {
+        events.push_back({static_cast<uint32_t>(n.start * 960.0 + 0.5), 0x90, n.key, n.velocity});
+        events.push_back({static_cast<uint32_t>((n.start + n.length) * 960.0 + 0.5), 0x80, n.key, 0});
+    }
+    // In time order, a note-off before a note-on at the same tick.
+    std::stable_sort(events.begin(), events.end(), [](const SEvent& a, const SEvent& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.status < b.status;
+    });
+    Bytes track;
+    Tempo(track, 0, 500000);
+    uint32_t at = 0;
+    for (const SEvent& e : events) {
+        Event(track, e.tick - at, {e.status, e.key, e.velocity});
+        at = e.tick;
+    }
+    const Bytes file = File(Header(0, 1, 480), {Track(track)});
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return false;
+    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    return std::fclose(out) == 0 && written;
+}
+
+// The sound playing the MIDI file, with the tail after its last event; false when the tool
+// refuses or the file cannot be read back.
+inline bool Render(const std::string& sound, const std::string& midi, double tail, int rate,
+                   testsupport::TempFolder& folder, CWaveFileInput& wave) {
+    const std::string wav = folder.File("out.wav");
+    const std::string tailText = std::to_string(tail), rateText = std::to_string(rate);
+    const char* argv[] = {"mirovel-render", "--preset", sound.c_str(),    "--midi", midi.c_str(), "--tail",
+                          tailText.c_str(), "--rate",   rateText.c_str(), "-o",     wav.c_str()};
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    const int status = RunMirovelRender(11, argv, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    if (status != 0) return false;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    return CToolInputFile::Read(wav.c_str(), 1u << 30, bytes, error) &&
+           wave.Parse(bytes.data(), bytes.size(), wav, error);
+}
+
+}  // namespace factoryrender
