@@ -81,6 +81,10 @@ public:
     bool IsServerAvailable() const;
     bool IsTransferRunning() const { return m_bTransferRunning.load(); }
     int GetResultCode() const { return m_nResultCode.load(); }
+    // The HTTP status the last listing or transfer was answered with (0 when none came).
+    long GetLastHttpStatus() const { return m_nLastHttpStatus.load(); }
+    // The ETag the bucket gave the object of the last successful upload (empty when none).
+    std::string GetLastUploadETag() const;
 
     int GetNumberOfFilesInTransferQueue() const { return m_nFilesInTransferQueue.load(); }
     void IncreaseNumberOfFilesInTransferQueue() { m_nFilesInTransferQueue.fetch_add(1); }
@@ -150,9 +154,10 @@ public:
     bool DeleteRemoteFileQueued(const char* url, const char* token, void* context, TransferCallback callback);
     bool DeleteLocalFileQueued(const char* path, void* context, TransferCallback callback);
 
-    // Whether an address may be sent the access token: https, or plain http to a loopback
-    // address (127.0.0.0/8, ::1, localhost). Requests that carry a token anywhere else fail
-    // before anything is sent.
+    // Whether an address may be sent the access token or the session identifier: https, or
+    // plain http to a loopback address (127.0.0.0/8, ::1, localhost). Requests that carry
+    // either (the token request, listings, transfers, the push token, the end of the session)
+    // fail anywhere else before anything is sent.
     static bool MayCarryToken(const char* url);
 
     // Whether a local path lies inside the synchronised set of the documents root and may be
@@ -197,11 +202,13 @@ private:
 
     CMidiSynthEngine* m_pEngine;
     std::atomic<int32_t> m_nResultCode;
+    std::atomic<long> m_nLastHttpStatus{0};
 
     mutable std::mutex m_TextLock;
     char m_strSessionId[64];
     char m_strLastError[1024];
     std::string m_strTransferFilePath;  // under m_TextLock
+    std::string m_strLastUploadETag;    // under m_TextLock
 
     char m_strServiceEndpoint[512];
     char m_strBucketEndpoint[512];
