@@ -306,7 +306,7 @@ void CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder() {
     GetPath(live, 511, eSettingOnlineLibraryFolder);
     const std::string newFolder = live;
     const std::string oldFolder = std::string(AllDocumentsFolder) + "/OnlineLibrary";
-    if (newFolder.empty() || !CFileHelpers::DirectoryExists(oldFolder.c_str())) return;
+    if (newFolder.empty() || AllDocumentsFolder[0] == '\0' || !CFileHelpers::DirectoryExists(oldFolder.c_str())) return;
     std::error_code same;
     if (std::filesystem::equivalent(oldFolder, newFolder, same) || oldFolder == newFolder) return;
 

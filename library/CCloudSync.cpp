@@ -428,11 +428,19 @@ bool CCloudSync::FinishJob(eTransferType type, const char* localPath, const SOut
         }
         job.succeeded = succeeded;
         CLocalFile* file = m_pLocal ? m_pLocal->GetFile(localPath) : nullptr;
-        CBucketFile* object = file != nullptr && m_pRemote
-                                  ? m_pRemote->GetFile(BucketRelativePath(file->GetRelativePath()).c_str())
-                                  : nullptr;
+        CBucketFile* object = nullptr;
+        if (m_pRemote && job.localPath.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0)
+            object = m_pRemote->GetFile(BucketRelativePath(job.localPath.c_str() + m_Env.documentsRoot.size()).c_str());
         if (!succeeded) {
             if (file != nullptr) file->RevertToPreviousState();
+            // The stored listing keeps the object as the last run saw it, so that the next run
+            // finds it changed (or new) again and fetches it once more.
+            if (type == eTransferTypeDownload && object != nullptr) {
+                if (const CBucketFile* before = object->GetPreviousState())
+                    object->Update(before->GetSize(), before->GetLastModified(), before->GetMD5Hash());
+                else
+                    object->SetFileStatus(eFileStatusDeleteQueued);
+            }
         } else if (type == eTransferTypeDownload && m_pLocal) {
             char md5[33] = {};
             CFileHelpers::GetFileMD5Hash(localPath, md5);
