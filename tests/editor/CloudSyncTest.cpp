@@ -758,21 +758,28 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     instrument.componentType = kAudioUnitType_MusicDevice;
     ASSERT_TRUE(m_controller->createAudioUnitWithComponentDescription(instrument, nullptr));
     DispatchQueue::main().drain();
-    // The engine this test started outlives its unit and owns its service and library: they are
-    // put back and the engine deleted, with the controller gone first, before the fixture puts
-    // its own pointers back.
+    // The engine outlives its unit and owns its service and library: they are put back and the
+    // engine deleted, with the controller gone first, before the fixture puts its own pointers
+    // back. An engine an earlier test started kept the fixture's pointers in place, and its own
+    // parts are those the fixture saved; once deleted, nothing of it is put back.
+    const bool started = CMidiSynthEngine::m_pWebService != m_service.get();
     struct SEngineParts {
         std::unique_ptr<BaseViewController>& controller;
-        CWebService* service = CMidiSynthEngine::m_pWebService;
-        CPresetManager* library = CMidiSynthEngine::m_pPresetManager;
+        CWebService* service;
+        CPresetManager* library;
+        CWebService*& savedService;
+        CPresetManager*& savedLibrary;
         ~SEngineParts() {
             controller.reset();
             DispatchQueue::main().drain();
             CMidiSynthEngine::m_pWebService = service;
             CMidiSynthEngine::m_pPresetManager = library;
             CMidiSynthEngine::DeleteInstance();
+            savedService = nullptr;
+            savedLibrary = nullptr;
         }
-    } engineParts{m_controller};
+    } engineParts{m_controller, started ? CMidiSynthEngine::m_pWebService : m_savedService,
+                  started ? CMidiSynthEngine::m_pPresetManager : m_savedPresets, m_savedService, m_savedPresets};
     CMidiSynthEngine::m_pWebService = m_service.get();
     const std::string made = m_state + "/made.tvpr";
     fs::create_directories(m_state);
