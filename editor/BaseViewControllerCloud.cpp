@@ -240,6 +240,22 @@ bool BaseViewController::checkInternetReachable(bool showAlert) {
     return _isinternetreachable;
 }
 
+void BaseViewController::installTokenRenewer() {
+    CWebService* service = CMidiSynthEngine::m_pWebService;
+    if (service == nullptr) return;
+    std::weak_ptr<SCloudLink> weak = _cloudAttachment.link();
+    CUserManager* user = userManager();
+    auto asked = std::make_shared<std::atomic<bool>>(false);
+    service->SetTokenRenewer([weak, user, service, asked](const char* refused, std::string& fresh) {
+        std::shared_ptr<SCloudLink> link = weak.lock();
+        if (!link) return false;
+        // The controller (and its user object) stays while this runs.
+        std::lock_guard<std::mutex> guard(link->lock);
+        if (link->detached) return false;
+        return user->RenewCloudAccessToken(service, refused, !asked->exchange(true), fresh);
+    });
+}
+
 bool BaseViewController::syncUserFilesWithCloud() { return startCloudRun(false); }
 
 bool BaseViewController::startCloudRun(bool mirror) {
@@ -276,6 +292,7 @@ bool BaseViewController::startCloudRun(bool mirror) {
     environment.cancelled = [link] { return link->detached.load(); };
 
     auto run = std::make_shared<CCloudSync>(std::move(environment));
+    installTokenRenewer();
     _cloudSyncActive = true;
     _cloudRunQueuing = true;
     showBusyIndicator();

@@ -64,6 +64,7 @@ bool BaseViewController::uploadPresetToOnlineLibrary(bool currentOnly) {
             showBusyIndicator();
             CWebService* service = CMidiSynthEngine::m_pWebService;
             CUserManager* user = userManager();
+            installTokenRenewer();
             UserFilesLookup lookup = _presetUserFiles;
             if (!lookup) {
                 CPresetManager* presets = CMidiSynthEngine::m_pPresetManager;
@@ -82,7 +83,8 @@ bool BaseViewController::uploadPresetToOnlineLibrary(bool currentOnly) {
                 std::string message;
                 const bool answers =
                     service != nullptr && service->PingServer(CCloudSync::kPingSeconds) == CWebService::kResultSuccess;
-                const char* token = answers ? user->GetCloudAccessToken(service) : nullptr;
+                std::string copy;
+                const char* token = answers && user->GetCloudAccessToken(service, copy) ? copy.c_str() : nullptr;
                 if (!answers) {
                     message = CCloudSync::kServerError;
                 } else if (token == nullptr) {

@@ -12,6 +12,7 @@
 
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CStringHelpers.h"
 #include "library/CReceivedFile.h"
 #include "library/CUserManager.h"
 
@@ -55,6 +56,8 @@ bool Exists(const std::string& path) { return CFileHelpers::FileExists(path.c_st
 }  // namespace
 
 CCloudSync::CCloudSync(SEnvironment environment) : m_Env(std::move(environment)) {}
+
+CCloudSync::~CCloudSync() { CStringHelpers::Wipe(m_strToken.data(), m_strToken.size()); }
 
 std::string CCloudSync::ObjectKey(const char* cloudFolder, const char* relativePath) {
     std::string relative = Replaced(Replaced(relativePath, '\\', '/').c_str(), '#', '$');
@@ -214,7 +217,7 @@ std::string CCloudSync::TakeSnapshots() {
     // Whether the server answers is decided afresh each run: a transfer that failed earlier
     // says nothing of now.
     if (m_Env.webService->PingServer(kPingSeconds) != CWebService::kResultSuccess) return kServerError;
-    m_pToken = m_Env.userManager->GetCloudAccessToken(m_Env.webService);
+    m_pToken = m_Env.userManager->GetCloudAccessToken(m_Env.webService, m_strToken) ? m_strToken.c_str() : nullptr;
     if (m_pToken == nullptr) return kTokenError;
 
     // The listing is taken in beside the state files; they turn over only once it is whole.
@@ -251,8 +254,13 @@ bool CCloudSync::TakeListing(const std::string& destination) {
         return true;
     if (service->GetLastHttpStatus() != 401) return false;
     // A revoked token is dropped, and a new one is asked for once.
-    m_Env.userManager->ClearCloudAccessToken();
-    m_pToken = m_Env.userManager->GetCloudAccessToken(service);
+    std::string fresh;
+    m_pToken = nullptr;
+    if (m_Env.userManager->RenewCloudAccessToken(service, m_strToken.c_str(), true, fresh)) {
+        m_strToken = fresh;
+        m_pToken = m_strToken.c_str();
+    }
+    CStringHelpers::Wipe(fresh.data(), fresh.size());
     return m_pToken != nullptr && service->GetGoogleCloudBucketList(m_pToken, m_strCloudFolder.c_str(),
                                                                     destination.c_str()) == CWebService::kResultSuccess;
 }

@@ -81,6 +81,7 @@ public:
     };
 
     explicit CCloudSync(SEnvironment environment);
+    ~CCloudSync();
     CCloudSync(const CCloudSync&) = delete;
     CCloudSync& operator=(const CCloudSync&) = delete;
 
@@ -165,6 +166,8 @@ private:
     const char* StateFileName(bool cloudList, bool previous) const;
 
     SEnvironment m_Env;
+    // The run's copy of the token (a renewal on the transfer worker changes the user's own).
+    std::string m_strToken;
     const char* m_pToken = nullptr;
     std::string m_strCloudFolder;
     std::unique_ptr<CLocalFileList> m_pLocal;

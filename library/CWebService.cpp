@@ -724,7 +724,48 @@ void CWebService::UpdateProgress(int transferType, int64_t downloadTotal, int64_
     }
 }
 
+void CWebService::SetTokenRenewer(TokenRenewer renewer) {
+    std::lock_guard<std::mutex> guard(m_RenewerLock);
+    m_TokenRenewer = std::move(renewer);
+}
+
+bool CWebService::RenewRefusedToken(const char* token, std::string& fresh) {
+    if (token == nullptr || m_nLastHttpStatus.load() != 401) return false;
+    TokenRenewer renewer;
+    {
+        std::lock_guard<std::mutex> guard(m_RenewerLock);
+        renewer = m_TokenRenewer;
+    }
+    fresh.clear();
+    return renewer && renewer(token, fresh) && !fresh.empty() && fresh != token;
+}
+
 int CWebService::DownloadFile(const char* url, const char* destination, const char* token) {
+    int result = DownloadFileOnce(url, destination, token);
+    std::string fresh;
+    if (RenewRefusedToken(token, fresh)) result = DownloadFileOnce(url, destination, fresh.c_str());
+    CStringHelpers::Wipe(fresh.data(), fresh.size());
+    return result;
+}
+
+int CWebService::UploadFile(const char* localPath, long long size, const char* url, const char* token) {
+    int result = UploadFileOnce(localPath, size, url, token);
+    std::string fresh;
+    if (RenewRefusedToken(token, fresh)) result = UploadFileOnce(localPath, size, url, fresh.c_str());
+    CStringHelpers::Wipe(fresh.data(), fresh.size());
+    return result;
+}
+
+int CWebService::DeleteRemoteFile(const char* pathOrUrl, const char* token) {
+    int result = DeleteRemoteFileOnce(pathOrUrl, token);
+    std::string fresh;
+    if (RenewRefusedToken(token, fresh)) result = DeleteRemoteFileOnce(pathOrUrl, fresh.c_str());
+    CStringHelpers::Wipe(fresh.data(), fresh.size());
+    return result;
+}
+
+int CWebService::DownloadFileOnce(const char* url, const char* destination, const char* token) {
+    m_nLastHttpStatus = 0;
     m_nTransferType = eTransferTypeDownload;
     if (!InitializeCurlSession() || !url || !destination || !*destination)
         return FailTransfer(destination ? destination : "");
@@ -799,7 +840,8 @@ int CWebService::DownloadFile(const char* url, const char* destination, const ch
     return m_nResultCode;
 }
 
-int CWebService::UploadFile(const char* localPath, long long size, const char* url, const char* token) {
+int CWebService::UploadFileOnce(const char* localPath, long long size, const char* url, const char* token) {
+    m_nLastHttpStatus = 0;
     m_nTransferType = eTransferTypeUpload;
     if (!localPath || !CFileHelpers::FileExists(localPath)) {
         SetTransferFilePath("Invalid file");
@@ -853,7 +895,8 @@ int CWebService::UploadFile(const char* localPath, long long size, const char* u
     return m_nResultCode;
 }
 
-int CWebService::DeleteRemoteFile(const char* pathOrUrl, const char* token) {
+int CWebService::DeleteRemoteFileOnce(const char* pathOrUrl, const char* token) {
+    m_nLastHttpStatus = 0;
     const bool remote = StartsWith(pathOrUrl, "http");
     m_nTransferType = remote ? eTransferTypeDeleteRemote : eTransferTypeDeleteLocal;
     if (!InitializeCurlSession() || !pathOrUrl) return FailTransfer(pathOrUrl ? pathOrUrl : "");

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -138,10 +139,15 @@ public:
     // Writes the list of sent crash reports back to "SentCrashLogs.txt".
     void SaveSentCrashLogs();
 
-    // Transfers, run by the transfer worker.
+    // Transfers, run by the transfer worker. One that carries a token the bucket refuses (401)
+    // asks the token renewer (when set) for another and, given one, goes once more with it.
     int DownloadFile(const char* url, const char* destination, const char* token);
     int UploadFile(const char* localPath, long long size, const char* url, const char* token);
     int DeleteRemoteFile(const char* pathOrUrl, const char* token);
+    // Given the refused token, puts another in fresh and says whether there is one. Called on
+    // the transfer worker; an empty function clears it.
+    typedef std::function<bool(const char* refused, std::string& fresh)> TokenRenewer;
+    void SetTokenRenewer(TokenRenewer renewer);
 
     // Queued transfers: return at once; the job runs on the transfer worker, which calls
     // callback(context) when both are set, after the queue counter went down.
@@ -180,6 +186,12 @@ private:
     bool TakeErrorReply(const CCurlRequest& request, bool fileExpected);
     // A transfer that could not start: the path is shown, the job failed without a connection.
     int FailTransfer(const char* path);
+    // One try of each transfer.
+    int DownloadFileOnce(const char* url, const char* destination, const char* token);
+    int UploadFileOnce(const char* localPath, long long size, const char* url, const char* token);
+    int DeleteRemoteFileOnce(const char* pathOrUrl, const char* token);
+    // After a try answered 401: another token from the renewer, in fresh.
+    bool RenewRefusedToken(const char* token, std::string& fresh);
     // The two request kinds with their outcome in result; the public forms publish it.
     int ProcessBufferedRequest(const char* action, const char** pairs, bool asForm, char* reply, int replyLimit,
                                int timeout, int& result);
@@ -221,6 +233,8 @@ private:
     CTarvexWorkerThread m_TransferThread;
     // The job queue takes one writer at a time; queuing threads take turns here.
     std::mutex m_QueueWriteLock;
+    std::mutex m_RenewerLock;
+    TokenRenewer m_TokenRenewer;  // under m_RenewerLock
     std::atomic<int32_t> m_nFilesInTransferQueue;
     std::vector<char*> m_SentCrashReports;
 };

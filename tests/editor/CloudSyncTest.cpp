@@ -956,6 +956,28 @@ TEST_F(CloudSyncTest, ARevokedTokenIsDroppedAndANewOneAskedForOnce) {
     EXPECT_EQ(ReadAt(m_state + "/CloudFilesList.xml"), listing);
 }
 
+TEST_F(CloudSyncTest, ATokenRevokedWhileTheTransfersRunIsRenewedOnceAndTheyGoOn) {
+    for (const char* name : {"a", "b", "c"}) Write(std::string("Presets/") + name + ".tvpr", name);
+    PutObject(Key("Presets/n.tvpr"), "n", Now() - 5);
+    // The first upload finds the token revoked: a new one is asked for once, and every job
+    // refused the old one goes once more with the new one.
+    m_bucket->InjectFault(EBucketFault::RevokeToken, 1, "PUT");
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    const SCountedRequests counted = Counted(*m_bucket);
+    EXPECT_EQ(counted.tokens, 2);
+    EXPECT_EQ(counted.listings, 1);
+    EXPECT_EQ(counted.gets + counted.puts, 8) << counted << ": each of the 4 jobs is refused once and goes again";
+    for (const char* name : {"a", "b", "c"}) {
+        const std::string key = Key(std::string("Presets/") + name + ".tvpr");
+        EXPECT_EQ(m_bucket->Object(key), ReadAt(Path(std::string("Presets/") + name + ".tvpr")));
+    }
+    EXPECT_EQ(ReadAt(Path("Presets/n.tvpr")), m_bucket->Object(Key("Presets/n.tvpr")));
+    // The new token is kept: the next run asks for none.
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 0, 0, 0}));
+}
+
 TEST_F(CloudSyncTest, ATransferRefusedItsTokenDropsItForTheNextRun) {
     Write("Presets/a.tvpr", "a");
     Write("Presets/b.tvpr", "b");

@@ -186,6 +186,9 @@ SLoopbackResponse LoopbackBucket::Handle(const SLoopbackRequest& request) {
     switch (fault) {
         case EBucketFault::Unauthorized:
             return SLoopbackResponse::Text("<Error><Code>AuthenticationRequired</Code></Error>", 401);
+        case EBucketFault::RevokeToken:
+            RevokeToken();
+            return SLoopbackResponse::Text("<Error><Code>AuthenticationRequired</Code></Error>", 401);
         case EBucketFault::Forbidden: return SLoopbackResponse::Text("<Error><Code>AccessDenied</Code></Error>", 403);
         case EBucketFault::NotFound: return SLoopbackResponse::Text("<Error><Code>NoSuchKey</Code></Error>", 404);
         case EBucketFault::ServerError:
