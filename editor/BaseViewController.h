@@ -757,6 +757,12 @@ private:
     void finishCloudRun(const std::shared_ptr<CCloudSync>& run, const std::string& message);
     // A two-way run, or a mirror of the online library; false when refused.
     bool startCloudRun(bool mirror);
+    // The device's network alone (with the alert when showAlert): whether the server answers is
+    // asked by each run at its start, not read from the outcome of some earlier request.
+    bool checkInternetReachable(bool showAlert);
+    // Lets the transfers of the next cloud activity that are refused their token take another:
+    // one new token is asked for, later refusals take the one it gave.
+    void installTokenRenewer();
     // Posts to the main queue from any thread; the task runs only while this controller lives.
     std::function<void(std::function<void(BaseViewController&)>)> mainPoster() const;
     void postFinishedTransfer(eTransferType type, bool pathIsOther);

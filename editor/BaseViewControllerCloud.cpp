@@ -2,6 +2,7 @@
 // the transfer progress, the completions of transfer jobs and the processing of their batch.
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -45,6 +46,8 @@ struct BaseViewController::SCloudLink {
     std::atomic<int> pendingCompletions{0};
     std::atomic<bool> detached{false};
     std::mutex lock;
+    // How each finished job ended beyond its status, by its type and file (under lock).
+    std::map<std::pair<int32_t, std::string>, CCloudSync::SOutcome> outcomes;
     BaseViewController* owner = nullptr;  // main thread only
     std::vector<std::weak_ptr<SQuestion>> questions;
 
@@ -93,6 +96,17 @@ void OnCloudJobFinished(void* context) {
     if (!link) return;
     CWebService* service = CMidiSynthEngine::m_pWebService;
     const eTransferStatus status = service ? service->GetTransferStatus() : eTransferStatusFailed;
+    if (!link->detached && service != nullptr) {
+        // Read on the transfer thread before its next job changes them.
+        CCloudSync::SOutcome outcome;
+        outcome.httpStatus = service->GetLastHttpStatus();
+        char error[1024] = {};
+        service->GetLastErrorMessage(error, sizeof error - 1);
+        outcome.error = error;
+        if (ticket.type == eTransferTypeUpload) outcome.etag = service->GetLastUploadETag();
+        std::lock_guard<std::mutex> guard(link->lock);
+        link->outcomes[{ticket.type, ticket.localPath}] = std::move(outcome);
+    }
     if (!link->detached) {
         const bool other = ticket.type == eTransferTypeDeleteRemote || ticket.type == eTransferTypeDeleteLocal;
         WriteFinished(*link, ticket.type, ticket.localPath.c_str(), status, other);
@@ -221,13 +235,38 @@ bool BaseViewController::checkInternetServerConnection(bool showAlert) {
     return problem == nullptr;
 }
 
+bool BaseViewController::checkInternetReachable(bool showAlert) {
+    if (!_isinternetreachable && showAlert) displayAlertWithTitle(kCloudAlertTitle, kNoInternet, 0, {}, {}, {});
+    return _isinternetreachable;
+}
+
+void BaseViewController::installTokenRenewer() {
+    CWebService* service = CMidiSynthEngine::m_pWebService;
+    if (service == nullptr) return;
+    std::weak_ptr<SCloudLink> weak = _cloudAttachment.link();
+    CUserManager* user = userManager();
+    auto asked = std::make_shared<std::atomic<bool>>(false);
+    service->SetTokenRenewer([weak, user, service, asked](const char* refused, std::string& fresh) {
+        std::shared_ptr<SCloudLink> link = weak.lock();
+        if (!link) return false;
+        // The controller (and its user object) stays while this runs.
+        std::lock_guard<std::mutex> guard(link->lock);
+        if (link->detached) return false;
+        return user->RenewCloudAccessToken(service, refused, !asked->exchange(true), fresh);
+    });
+}
+
 bool BaseViewController::syncUserFilesWithCloud() { return startCloudRun(false); }
 
 bool BaseViewController::startCloudRun(bool mirror) {
     // One run at a time: the next starts once the transfers of this one are processed.
     if (_cloudSyncActive) return false;
-    if (!checkInternetServerConnection(true)) return false;
+    if (!checkInternetReachable(true)) return false;
     CWebService* service = CMidiSynthEngine::m_pWebService;
+    if (service == nullptr) {
+        displayAlertWithTitle(kCloudAlertTitle, kNoServer, 0, {}, {}, {});
+        return false;
+    }
     const std::shared_ptr<SCloudLink>& link = _cloudAttachment.link();
 
     CCloudSync::SEnvironment environment;
@@ -253,6 +292,7 @@ bool BaseViewController::startCloudRun(bool mirror) {
     environment.cancelled = [link] { return link->detached.load(); };
 
     auto run = std::make_shared<CCloudSync>(std::move(environment));
+    installTokenRenewer();
     _cloudSyncActive = true;
     _cloudRunQueuing = true;
     showBusyIndicator();
@@ -366,6 +406,20 @@ void BaseViewController::processTransferredFiles() {
     char root[512] = {};
     CMidiSynthEngine::GetPath(root, 511, eSettingAppGroupFolder);
     const std::string waveformFolder = std::string(root) + "/Waveforms/";
+    std::map<std::pair<int32_t, std::string>, CCloudSync::SOutcome> outcomes;
+    {
+        const std::shared_ptr<SCloudLink>& link = _cloudAttachment.link();
+        std::lock_guard<std::mutex> guard(link->lock);
+        outcomes.swap(link->outcomes);
+    }
+    // The job's end as its completion saw it, with the status the message carried.
+    const auto outcomeOf = [&outcomes](int32_t type, const std::string& path, bool ok) {
+        CCloudSync::SOutcome outcome;
+        auto found = outcomes.find({type, path});
+        if (found != outcomes.end()) outcome = found->second;
+        outcome.succeeded = ok;
+        return outcome;
+    };
     for (const STransferRecord& record : _transfersQueue) {
         bool ok = false;
         switch (record.type) {
@@ -375,18 +429,24 @@ void BaseViewController::processTransferredFiles() {
                 break;
             case eTransferTypeDownload:
                 ok = record.status == eTransferStatusDownloaded;
-                if (run) ok = run->FinishJob(eTransferTypeDownload, record.path.c_str(), ok);
+                if (run)
+                    ok = run->FinishJob(eTransferTypeDownload, record.path.c_str(),
+                                        outcomeOf(eTransferTypeDownload, record.path, ok));
                 if (ok && record.path.compare(0, waveformFolder.size(), waveformFolder) == 0)
                     waveforms.push_back(record.path);
                 break;
             case eTransferTypeUpload:
                 ok = record.status == eTransferStatusFinished;
-                if (run) ok = run->FinishJob(eTransferTypeUpload, record.path.c_str(), ok);
+                if (run)
+                    ok = run->FinishJob(eTransferTypeUpload, record.path.c_str(),
+                                        outcomeOf(eTransferTypeUpload, record.path, ok));
                 break;
             case eTransferTypeDeleteRemote:
             case eTransferTypeDeleteLocal:
                 ok = record.status == eTransferStatusFinished;
-                if (run) ok = run->FinishJob(static_cast<eTransferType>(record.type), record.otherPath.c_str(), ok);
+                if (run)
+                    ok = run->FinishJob(static_cast<eTransferType>(record.type), record.otherPath.c_str(),
+                                        outcomeOf(record.type, record.otherPath, ok));
                 break;
             default: ok = record.status == eTransferStatusDownloaded; break;
         }
@@ -395,6 +455,8 @@ void BaseViewController::processTransferredFiles() {
     // A job that never reported (its message lost, or refused by the queue) failed.
     if (run) failures += run->FailUnreportedJobs();
     const int count = successes + failures;
+    // A token the bucket refused is dropped: the next run asks for a new one.
+    if (run && run->TokenRefused()) userManager()->ClearCloudAccessToken();
 
     if (successes > 0) {
         if (!waveforms.empty() && CSynthTables::m_pWaveTableManager != nullptr) {
@@ -425,6 +487,9 @@ void BaseViewController::processTransferredFiles() {
             summary = std::to_string(successes) + " out of " + std::to_string(count) +
                       (packages ? " preset banks were downloaded and installed successfuly"
                                 : " files were synced successfuly");
+        // What failed, and why, below the summary.
+        const std::string report = run && failures > 0 ? run->FailureReport() : std::string();
+        if (!report.empty()) summary += "\n\n" + report;
         displayAlertWithTitle(kCloudAlertTitle, summary, 0, {}, {}, {});
     }
     _transfersQueue.clear();

@@ -42,7 +42,7 @@ std::string BaseViewController::onlineUserName() const {
 bool BaseViewController::uploadPresetToOnlineLibrary(bool currentOnly) {
     // The upload shares the token and the transfer queue with the other cloud runs.
     if (_cloudSyncActive) return false;
-    if (!checkInternetServerConnection(true)) return false;
+    if (!checkInternetReachable(true)) return false;
     const std::string root = Folder(eSettingAppGroupFolder);
     std::vector<const SPresetMetadata*> offered;
     if (currentOnly)
@@ -55,65 +55,70 @@ bool BaseViewController::uploadPresetToOnlineLibrary(bool currentOnly) {
         return false;
     }
     std::vector<std::string> paths = choice.paths;
-    displayAlertWithTitle(kCloudAlertTitle, choice.question, 4,
-                          [this, paths, root] {
-                              if (_cloudSyncActive) return;
-                              _cloudSyncActive = true;
-                              _cloudRunQueuing = true;
-                              showBusyIndicator();
-                              CWebService* service = CMidiSynthEngine::m_pWebService;
-                              CUserManager* user = userManager();
-                              UserFilesLookup lookup = _presetUserFiles;
-                              if (!lookup) {
-                                  CPresetManager* presets = CMidiSynthEngine::m_pPresetManager;
-                                  lookup = [presets](const std::string& path) {
-                                      std::vector<std::string> found;
-                                      if (presets == nullptr) return found;
-                                      std::vector<const char*> used;
-                                      presets->GetPresetUserWaveformSampleScaleFiles(path.c_str(), used);
-                                      for (const char* file : used)
-                                          if (file != nullptr) found.emplace_back(file);
-                                      return found;
-                                  };
-                              }
-                              const auto post = mainPoster();
-                              DispatchGlobalQueue::global().async([service, user, lookup, paths, root, post] {
-                                  std::string message;
-                                  const char* token = service != nullptr ? user->GetCloudAccessToken(service) : nullptr;
-                                  if (token == nullptr) {
-                                      message = CCloudSync::kTokenError;
-                                  } else {
-                                      const std::string endpoint = service->GetBucketEndpoint();
-                                      std::vector<std::string> files;
-                                      std::set<std::string> seen;
-                                      const auto queue = [&](const std::string& path) {
-                                          std::string key;
-                                          if (!COnlineLibrary::UploadKey(root, path, key)) return;
-                                          const int64_t size = CFileHelpers::GetFileSize(path.c_str());
-                                          if (size < 0) return;
-                                          service->UploadFileQueued(path.c_str(), size,
-                                                                    CCloudSync::ObjectAddress(endpoint, key).c_str(),
-                                                                    token, nullptr, nullptr);
-                                      };
-                                      for (const std::string& path : paths) {
-                                          // Each file once, however many presets use it.
-                                          for (const std::string& file : lookup(path))
-                                              if (seen.insert(file).second) files.push_back(file);
-                                          queue(path);
-                                      }
-                                      for (const std::string& file : files) queue(file);
-                                  }
-                                  post([message](BaseViewController& c) {
-                                      c._cloudRunQueuing = false;
-                                      c._cloudSyncActive = false;
-                                      if (c._currentMenu != nullptr) c.hideMenu(c._currentMenu);
-                                      c.hideBusyIndicator();
-                                      if (!message.empty())
-                                          c.displayAlertWithTitle(kCloudAlertTitle, message, 0, {}, {}, {});
-                                  });
-                              });
-                          },
-                          {}, {});
+    displayAlertWithTitle(
+        kCloudAlertTitle, choice.question, 4,
+        [this, paths, root] {
+            if (_cloudSyncActive) return;
+            _cloudSyncActive = true;
+            _cloudRunQueuing = true;
+            showBusyIndicator();
+            CWebService* service = CMidiSynthEngine::m_pWebService;
+            CUserManager* user = userManager();
+            installTokenRenewer();
+            UserFilesLookup lookup = _presetUserFiles;
+            if (!lookup) {
+                CPresetManager* presets = CMidiSynthEngine::m_pPresetManager;
+                lookup = [presets](const std::string& path) {
+                    std::vector<std::string> found;
+                    if (presets == nullptr) return found;
+                    std::vector<const char*> used;
+                    presets->GetPresetUserWaveformSampleScaleFiles(path.c_str(), used);
+                    for (const char* file : used)
+                        if (file != nullptr) found.emplace_back(file);
+                    return found;
+                };
+            }
+            const auto post = mainPoster();
+            DispatchGlobalQueue::global().async([service, user, lookup, paths, root, post] {
+                std::string message;
+                const bool answers =
+                    service != nullptr && service->PingServer(CCloudSync::kPingSeconds) == CWebService::kResultSuccess;
+                std::string copy;
+                const char* token = answers && user->GetCloudAccessToken(service, copy) ? copy.c_str() : nullptr;
+                if (!answers) {
+                    message = CCloudSync::kServerError;
+                } else if (token == nullptr) {
+                    message = CCloudSync::kTokenError;
+                } else {
+                    const std::string endpoint = service->GetBucketEndpoint();
+                    std::vector<std::string> files;
+                    std::set<std::string> seen;
+                    const auto queue = [&](const std::string& path) {
+                        std::string key;
+                        if (!COnlineLibrary::UploadKey(root, path, key)) return;
+                        const int64_t size = CFileHelpers::GetFileSize(path.c_str());
+                        if (size < 0) return;
+                        service->UploadFileQueued(path.c_str(), size, CCloudSync::ObjectAddress(endpoint, key).c_str(),
+                                                  token, nullptr, nullptr);
+                    };
+                    for (const std::string& path : paths) {
+                        // Each file once, however many presets use it.
+                        for (const std::string& file : lookup(path))
+                            if (seen.insert(file).second) files.push_back(file);
+                        queue(path);
+                    }
+                    for (const std::string& file : files) queue(file);
+                }
+                post([message](BaseViewController& c) {
+                    c._cloudRunQueuing = false;
+                    c._cloudSyncActive = false;
+                    if (c._currentMenu != nullptr) c.hideMenu(c._currentMenu);
+                    c.hideBusyIndicator();
+                    if (!message.empty()) c.displayAlertWithTitle(kCloudAlertTitle, message, 0, {}, {}, {});
+                });
+            });
+        },
+        {}, {});
     return true;
 }
 
@@ -121,7 +126,7 @@ void BaseViewController::downloadOnlineLibraryFromCloud() { startOnlineLibraryMi
 
 bool BaseViewController::startOnlineLibraryMirror() {
     if (_cloudSyncActive) return false;
-    if (!checkInternetServerConnection(true)) return false;
+    if (!checkInternetReachable(true)) return false;
     if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get())) header->setSelectedIndex(0);
     return startCloudRun(true);
 }

@@ -353,8 +353,10 @@ public:
     // Moves the user's bank and archive files from the app-group "Presets" folder to the cache
     // folder's "Presets", once (nothing happens when that folder exists).
     static void MovePresetBanksToPublicDocumentsFolder();
-    // Moves the public online library (and its cloud file lists) from the app-group folder to
-    // the cache folder, once (only while the old one exists and the new one does not).
+    // Brings the public online library's files that earlier starts moved into the public
+    // documents folder back into the library's folder (kind 29), where the mirror and the
+    // preset manager look; a file already there stays, and the library's folder is never the
+    // source.
     static void MoveOnlineLibraryToPublicDocumentsFolder();
     // The sub-folders of the expansions root folder, read at start-up.
     int GetNumberOfExpansionFolders() const { return static_cast<int>(m_ExpansionFolders.size()); }

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -298,17 +299,16 @@ void CMidiSynthEngine::MovePresetBanksToPublicDocumentsFolder() {
 }
 
 void CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder() {
-    const std::string oldFolder = std::string(UserDocumentsFolder) + "/OnlineLibrary";
-    const std::string newFolder = std::string(AllDocumentsFolder) + "/OnlineLibrary";
-    if (!CFileHelpers::DirectoryExists(oldFolder.c_str()) || CFileHelpers::DirectoryExists(newFolder.c_str())) return;
-
-    const std::string oldCloud = std::string(UserDocumentsFolder) + "/CloudSync";
-    if (CFileHelpers::DirectoryExists(oldCloud.c_str())) {
-        const std::string newCloud = std::string(AllDocumentsFolder) + "/CloudSync";
-        CFileHelpers::CreateFolder(newCloud.c_str());
-        for (const char* name : {"PublicCloudFilesList.xml", "PreviousPublicCloudFilesList.xml"})
-            CFileHelpers::MoveFileTo((oldCloud + "/" + name).c_str(), (newCloud + "/" + name).c_str());
-    }
+    // The downloaded public library lives where the mirror writes it and the preset manager
+    // reads it. Earlier starts moved it from there into the public documents folder, where
+    // neither looks: what they moved comes back, and the library's own folder is never emptied.
+    char live[512] = {};
+    GetPath(live, 511, eSettingOnlineLibraryFolder);
+    const std::string newFolder = live;
+    const std::string oldFolder = std::string(AllDocumentsFolder) + "/OnlineLibrary";
+    if (newFolder.empty() || AllDocumentsFolder[0] == '\0' || !CFileHelpers::DirectoryExists(oldFolder.c_str())) return;
+    std::error_code same;
+    if (std::filesystem::equivalent(oldFolder, newFolder, same) || oldFolder == newFolder) return;
 
     SFileList folders;
     CFileHelpers::GetSubDirectories(oldFolder.c_str(), folders.items, 512, 0, 64);
@@ -320,7 +320,11 @@ void CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder() {
         SFileList files;
         for (const char* extension : {"wav", "aif", "tvpr"})
             CFileHelpers::GetFilesUnderDirectory(folder, extension, files.items);
-        MoveFilesInto(files, target);
+        for (const char* file : files.items) {
+            // A copy the mirror has written since is the newer one.
+            const std::string destination = target + "/" + FileNameOf(file);
+            if (!CFileHelpers::FileExists(destination.c_str())) CFileHelpers::MoveFileTo(file, destination.c_str());
+        }
     }
 }
 

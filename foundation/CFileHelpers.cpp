@@ -1,6 +1,7 @@
 #include "foundation/CFileHelpers.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -144,7 +145,9 @@ bool IsSafeEntryName(const char* name) {
 // Writes one zip entry to target, counting what it writes against budget; a partly written
 // file, or one that would go over the budget, is removed.
 enum class EntryResult { Written, Failed, OverBudget };
-EntryResult ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target, int64_t& budget) {
+// Writes one entry, never more than its declared size (limit) nor the package's budget.
+EntryResult ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target, int64_t limit,
+                         int64_t& budget) {
     zip_file_t* entry = zip_fopen_index(archive, index, 0);
     if (entry == nullptr) return EntryResult::Failed;
     FILE* out = std::fopen(target.c_str(), "wb");
@@ -161,11 +164,12 @@ EntryResult ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& 
             break;
         }
         if (got == 0) break;
-        if (got > budget) {
+        if (got > budget || got > limit) {
             result = EntryResult::OverBudget;
             break;
         }
         budget -= got;
+        limit -= got;
         if (std::fwrite(buffer, 1, static_cast<size_t>(got), out) != static_cast<size_t>(got)) {
             result = EntryResult::Failed;
             break;
@@ -505,6 +509,22 @@ bool CFileHelpers::GetSafeFileName(const char* suggested, char* out, int outSize
     return true;
 }
 
+int64_t CFileHelpers::GetZipUnpackCap(const char* zipPath, const char* folder, int64_t maxBytes) {
+    int64_t cap = std::max<int64_t>(0, maxBytes);
+    const int64_t size = IsNullOrEmpty(zipPath) ? 0 : GetFileSize(zipPath);
+    if (size <= (INT64_MAX - kZipSlackBytes) / kMaxZipRatio) cap = std::min(cap, size * kMaxZipRatio + kZipSlackBytes);
+    struct statvfs disk;
+    if (!IsNullOrEmpty(folder) && ::statvfs(folder, &disk) == 0) {
+        const long double free = static_cast<long double>(disk.f_bavail) * static_cast<long double>(disk.f_frsize);
+        const long double room = free - static_cast<long double>(kZipDiskReserveBytes);
+        cap = room <= 0
+                  ? 0
+                  : std::min<int64_t>(
+                        cap, room >= static_cast<long double>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(room));
+    }
+    return cap;
+}
+
 bool CFileHelpers::ExtractZipFile(const char* zipPath, const char* folder, long maxEntries, int64_t maxBytes) {
     if (IsNullOrEmpty(zipPath) || folder == nullptr) return false;
     int error = 0;
@@ -517,13 +537,27 @@ bool CFileHelpers::ExtractZipFile(const char* zipPath, const char* folder, long 
         zip_discard(archive);
         return false;
     }
-    // Counted as the bytes come out, not from the sizes the package declares.
-    int64_t budget = maxBytes;
+    // The sizes the entries declare are checked before anything is written, and the bytes
+    // are counted again as they come out: an entry never writes past its declared size.
+    const int64_t cap = GetZipUnpackCap(zipPath, folder, maxBytes);
+    int64_t declared = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_init(&info);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &info) != 0) continue;
+        const bool sized = (info.valid & ZIP_STAT_SIZE) != 0 && info.size <= static_cast<zip_uint64_t>(INT64_MAX);
+        if (!sized || static_cast<int64_t>(info.size) > cap - declared) {
+            zip_discard(archive);
+            return false;
+        }
+        declared += static_cast<int64_t>(info.size);
+    }
+    int64_t budget = declared;
     constexpr size_t kMaxTarget = kPathBufferSize - 1;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_uint64_t index = static_cast<zip_uint64_t>(i);
         zip_stat_init(&info);
         if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &info) != 0) continue;
+        if ((info.valid & ZIP_STAT_SIZE) == 0) continue;
         if ((info.valid & ZIP_STAT_NAME) == 0 || info.name == nullptr) continue;
         const char* name = info.name;
         size_t nameLength = std::strlen(name);
@@ -532,7 +566,7 @@ bool CFileHelpers::ExtractZipFile(const char* zipPath, const char* folder, long 
         std::string target = std::string(folder) + "/" + name;
         // A cut name would write to some other path: such an entry is skipped.
         if (target.size() > kMaxTarget) continue;
-        if (ExtractEntry(archive, index, target, budget) == EntryResult::OverBudget) {
+        if (ExtractEntry(archive, index, target, static_cast<int64_t>(info.size), budget) == EntryResult::OverBudget) {
             zip_discard(archive);
             return false;
         }

@@ -96,11 +96,21 @@ public:
     // The most entries a zip package may hold and the most its files may unpack to.
     static constexpr long kMaxZipEntries = 10000;
     static constexpr int64_t kMaxZipBytes = int64_t(4) << 30;
+    // What a package may unpack to besides maxBytes: this many times its own size and a little
+    // over (packages of presets and samples shrink far less), and what the folder's disk has
+    // free but a reserve.
+    static constexpr int64_t kMaxZipRatio = 200;
+    static constexpr int64_t kZipSlackBytes = int64_t(1) << 20;
+    static constexpr int64_t kZipDiskReserveBytes = int64_t(64) << 20;
+    // The most the package at zipPath may unpack to in folder: the least of maxBytes, its
+    // ratio cap and the free space.
+    static int64_t GetZipUnpackCap(const char* zipPath, const char* folder, int64_t maxBytes);
     // Writes every file entry of the zip package below folder, in the package's order. False
     // when the package cannot be opened, holds no entries, its first entry cannot be read, it
-    // holds more than maxEntries entries or its files would unpack to more than maxBytes (what
-    // was written before stays). Entries with an absolute name or a ".." part, and entries that
-    // cannot be written, are skipped.
+    // holds more than maxEntries entries, or the sizes its entries declare add up to more than
+    // GetZipUnpackCap (nothing is written then); an entry that inflates past its declared size
+    // stops there and fails the package (what was written before stays). Entries with an
+    // absolute name or a ".." part, and entries that cannot be written, are skipped.
     static bool ExtractZipFile(const char* zipPath, const char* folder, long maxEntries = kMaxZipEntries,
                                int64_t maxBytes = kMaxZipBytes);
 };

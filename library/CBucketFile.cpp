@@ -40,6 +40,12 @@ CBucketFile::CBucketFile(const char* prefix, const tinyxml2::XMLElement* content
     if (const tinyxml2::XMLElement* e = contents->FirstChildElement("Size")) m_nSize = ReadDecimal(TextOf(e));
 }
 
+void CBucketFile::Update(int32_t size, int64_t lastModified, const char* md5) {
+    m_nSize = size;
+    m_nLastModified = lastModified;
+    CStringHelpers::CopyBounded(m_strMD5Hash, md5, 63);
+}
+
 void CBucketFile::ReadETag(const char* text, char* out) {
     out[0] = 0;
     if (text == nullptr) return;

@@ -35,6 +35,8 @@ public:
     int32_t GetSize() const { return m_nSize; }
     CLocalFile* GetLocalFile() const { return m_pLocalFile; }
     void SetFileStatus(eFileStatus status) { m_FileStatus = status; }
+    // The object as an upload left it.
+    void Update(int32_t size, int64_t lastModified, const char* md5);
     void SetPreviousState(CBucketFile* file) { m_pPreviousState = file; }
     void SetNextState(CBucketFile* file) { m_pNextState = file; }
     void SetLocalFile(CLocalFile* file) { m_pLocalFile = file; }

@@ -12,6 +12,8 @@
 
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CStringHelpers.h"
+#include "library/CReceivedFile.h"
 #include "library/CUserManager.h"
 
 namespace {
@@ -45,11 +47,16 @@ bool IsGone(eFileStatus status) { return status == eFileStatusDeleted || status 
 
 void RemovePath(const std::string& path) { std::remove(path.c_str()); }
 
+constexpr const char* kTokenRefused = "the cloud refused the access token";
+constexpr const char* kNoAnswer = "the transfer did not finish";
+
 bool Exists(const std::string& path) { return CFileHelpers::FileExists(path.c_str()); }
 
 }  // namespace
 
 CCloudSync::CCloudSync(SEnvironment environment) : m_Env(std::move(environment)) {}
+
+CCloudSync::~CCloudSync() { CStringHelpers::Wipe(m_strToken.data(), m_strToken.size()); }
 
 std::string CCloudSync::ObjectKey(const char* cloudFolder, const char* relativePath) {
     std::string relative = Replaced(Replaced(relativePath, '\\', '/').c_str(), '#', '$');
@@ -75,6 +82,23 @@ bool CCloudSync::IsExcluded(const char* relativePath) {
 }
 
 bool CCloudSync::IsKnownTime(int64_t time, int64_t now) { return time > 0 && time <= now + kMaxFutureSeconds; }
+
+bool CCloudSync::IsDigest(const char* etag) {
+    if (etag == nullptr || std::strlen(etag) != 32) return false;
+    for (const char* p = etag; *p; ++p)
+        if (!std::isxdigit(static_cast<unsigned char>(*p))) return false;
+    return true;
+}
+
+bool CCloudSync::Differs(const CBucketFile& object, const char* md5, int64_t size, int64_t time, bool localChanged) {
+    if (IsDigest(object.GetMD5Hash())) return strcasecmp(object.GetMD5Hash(), md5 ? md5 : "") != 0;
+    if (localChanged || object.GetSize() != size) return true;
+    switch (object.GetFileStatus()) {
+        case eFileStatusUnchanged: return false;
+        case eFileStatusNew: return object.GetLastModified() > time;
+        default: return true;
+    }
+}
 
 bool CCloudSync::IsSkipped(const char* relativePath) const {
     // The library's own presets are never the mirror's to replace or remove.
@@ -145,6 +169,7 @@ CCloudSync::SJob CCloudSync::DownloadJob(const CBucketFile& object, const std::s
     job.address = ObjectAddress(endpoint, object.GetPath());
     job.downloadPath = m_Env.stateFolder + "/Incoming/" + std::to_string(m_Jobs.size()) + ".part";
     job.md5 = object.GetMD5Hash();
+    job.expectedSize = object.GetSize();
     return job;
 }
 
@@ -188,17 +213,19 @@ std::string CCloudSync::TakeSnapshots() {
     m_strCloudFolder = m_Env.mirror ? kOnlineLibraryPrefix : m_Env.userManager->GetCloudPath();
     // Without the user's folder the listing would be the whole bucket's.
     if (m_strCloudFolder.empty()) return kTokenError;
-    m_pToken = m_Env.userManager->GetCloudAccessToken(m_Env.webService);
+    // Whether the server answers is decided afresh each run: a transfer that failed earlier
+    // says nothing of now.
+    if (m_Env.webService->PingServer(kPingSeconds) != CWebService::kResultSuccess) return kServerError;
+    m_pToken = m_Env.userManager->GetCloudAccessToken(m_Env.webService, m_strToken) ? m_strToken.c_str() : nullptr;
     if (m_pToken == nullptr) return kTokenError;
 
     // The listing is taken in beside the state files; they turn over only once it is whole.
     const std::string current = m_Env.stateFolder + "/" + StateFileName(true, false);
     const std::string previous = m_Env.stateFolder + "/" + StateFileName(true, true);
     const std::string fresh = current + ".new";
-    if (m_Env.webService->GetGoogleCloudBucketList(m_pToken, m_strCloudFolder.c_str(), fresh.c_str()) !=
-        CWebService::kResultSuccess) {
+    if (!TakeListing(fresh)) {
         RemovePath(fresh);
-        return kListingError;
+        return m_pToken == nullptr ? kTokenError : kListingError;
     }
     m_pRemote = std::make_unique<CListBucketResult>(fresh.c_str(), m_strCloudFolder.c_str());
     if (!m_pRemote->IsComplete()) {
@@ -217,6 +244,24 @@ std::string CCloudSync::TakeSnapshots() {
     m_pLocal->CompareWithPreviousState(*m_pPreviousLocal);
     m_pRemote->CompareWithPreviousState(*m_pPreviousRemote);
     return std::string();
+}
+
+bool CCloudSync::TakeListing(const std::string& destination) {
+    CWebService* service = m_Env.webService;
+    if (service->GetGoogleCloudBucketList(m_pToken, m_strCloudFolder.c_str(), destination.c_str()) ==
+        CWebService::kResultSuccess)
+        return true;
+    if (service->GetLastHttpStatus() != 401) return false;
+    // A revoked token is dropped, and a new one is asked for once.
+    std::string fresh;
+    m_pToken = nullptr;
+    if (m_Env.userManager->RenewCloudAccessToken(service, m_strToken.c_str(), true, fresh)) {
+        m_strToken = fresh;
+        m_pToken = m_strToken.c_str();
+    }
+    CStringHelpers::Wipe(fresh.data(), fresh.size());
+    return m_pToken != nullptr && service->GetGoogleCloudBucketList(m_pToken, m_strCloudFolder.c_str(),
+                                                                    destination.c_str()) == CWebService::kResultSuccess;
 }
 
 std::string CCloudSync::SyncPasses() {
@@ -242,7 +287,9 @@ std::string CCloudSync::SyncPasses() {
         if (object != nullptr) object->SetLocalFile(file);
         // An object deleted in the cloud is no longer there to compare with.
         if (object != nullptr && IsGone(object->GetFileStatus())) object = nullptr;
-        const bool differs = object != nullptr && std::strcmp(object->GetMD5Hash(), file->GetMD5Hash()) != 0;
+        const bool differs =
+            object != nullptr && Differs(*object, file->GetMD5Hash(), file->GetFileSize(),
+                                         file->GetLastModificationTime(), status == eFileStatusChanged);
         SJob job;
         job.localPath = file->GetPath();
         job.address = addressOf(file->GetRelativePath());
@@ -260,11 +307,12 @@ std::string CCloudSync::SyncPasses() {
             }
         } else if (status == eFileStatusDeleted) {
             if (object == nullptr) continue;
-            // The object differs from the file as the last run left it: changed in the cloud
-            // since, it comes back rather than going. (Its mark in the listing cannot tell: the
-            // stored listing was taken before the last run's uploads.)
+            // Changed in the cloud since the last run left it, the object comes back rather
+            // than going.
             const CLocalFile* before = file->GetPreviousState();
-            if (before == nullptr || std::strcmp(object->GetMD5Hash(), before->GetMD5Hash()) != 0) {
+            if (before == nullptr || object->GetFileStatus() == eFileStatusChanged ||
+                Differs(*object, before->GetMD5Hash(), before->GetFileSize(), before->GetLastModificationTime(),
+                        false)) {
                 job = DownloadJob(*object, file->GetPath(), endpoint);
                 mark = eFileStatusDownloadQueued;
             } else {
@@ -305,9 +353,17 @@ std::string CCloudSync::MirrorPasses() {
         if (object == nullptr) continue;
         object->SetLocalFile(file);
         const eFileStatus status = file->GetFileStatus();
-        if (status != eFileStatusUnchanged && !IsChangedOrNew(status)) continue;
         if (IsGone(object->GetFileStatus())) continue;
-        if (std::strcmp(object->GetMD5Hash(), file->GetMD5Hash()) == 0) continue;
+        if (status == eFileStatusDeleted) {
+            // The library's copy is gone from the device (moved away, say): it comes again.
+            if (!Queue(DownloadJob(*object, file->GetPath(), endpoint))) return std::string();
+            file->SetFileStatus(eFileStatusDownloadQueued);
+            ++changes;
+            continue;
+        }
+        if (status != eFileStatusUnchanged && !IsChangedOrNew(status)) continue;
+        if (!Differs(*object, file->GetMD5Hash(), file->GetFileSize(), file->GetLastModificationTime(), false))
+            continue;
         // A copy as new as the library's, or a time that cannot be believed, is kept.
         const int64_t local = file->GetLastModificationTime(), remote = object->GetLastModified();
         if (!IsKnownTime(remote, now) || !IsKnownTime(local, now) || local >= remote) continue;
@@ -355,17 +411,43 @@ std::string CCloudSync::DownloadNewObjects(const std::string& endpoint, int chan
 }
 
 bool CCloudSync::FinishJob(eTransferType type, const char* localPath, bool succeeded) {
+    SOutcome outcome;
+    outcome.succeeded = succeeded;
+    return FinishJob(type, localPath, outcome);
+}
+
+bool CCloudSync::FinishJob(eTransferType type, const char* localPath, const SOutcome& outcome) {
+    bool succeeded = outcome.succeeded;
     if (localPath == nullptr) return succeeded;
     for (SJob& job : m_Jobs) {
         if (job.reported || job.type != type || job.localPath != localPath) continue;
         job.reported = true;
+        if (outcome.httpStatus == 401) m_bTokenRefused = true;
+        if (!succeeded)
+            job.failure =
+                outcome.httpStatus == 401 ? kTokenRefused : (outcome.error.empty() ? kNoAnswer : outcome.error);
         if (type == eTransferTypeDownload) {
-            if (succeeded) succeeded = PlaceDownload(job);
+            if (succeeded) {
+                job.failure = PlaceDownload(job);
+                succeeded = job.failure.empty();
+            }
             RemovePath(job.downloadPath);
         }
+        job.succeeded = succeeded;
         CLocalFile* file = m_pLocal ? m_pLocal->GetFile(localPath) : nullptr;
+        CBucketFile* object = nullptr;
+        if (m_pRemote && job.localPath.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0)
+            object = m_pRemote->GetFile(BucketRelativePath(job.localPath.c_str() + m_Env.documentsRoot.size()).c_str());
         if (!succeeded) {
             if (file != nullptr) file->RevertToPreviousState();
+            // The stored listing keeps the object as the last run saw it, so that the next run
+            // finds it changed (or new) again and fetches it once more.
+            if (type == eTransferTypeDownload && object != nullptr) {
+                if (const CBucketFile* before = object->GetPreviousState())
+                    object->Update(before->GetSize(), before->GetLastModified(), before->GetMD5Hash());
+                else
+                    object->SetFileStatus(eFileStatusDeleteQueued);
+            }
         } else if (type == eTransferTypeDownload && m_pLocal) {
             char md5[33] = {};
             CFileHelpers::GetFileMD5Hash(localPath, md5);
@@ -374,24 +456,43 @@ bool CCloudSync::FinishJob(eTransferType type, const char* localPath, bool succe
                 file->Update(static_cast<int32_t>(size > INT32_MAX ? INT32_MAX : size), md5);
             else
                 m_pLocal->AddFile(localPath);
+        } else if (type == eTransferTypeUpload && file != nullptr && m_pRemote) {
+            // The object as it now stands, under the tag the bucket gave it.
+            const std::string tag = outcome.etag.empty() ? std::string(file->GetMD5Hash()) : outcome.etag;
+            const int64_t now = static_cast<int64_t>(std::time(nullptr));
+            if (object == nullptr)
+                object = m_pRemote->AddFile(ObjectKey(m_strCloudFolder.c_str(), file->GetRelativePath()).c_str(),
+                                            file->GetFileSize(), now, tag.c_str());
+            else
+                object->Update(file->GetFileSize(), now, tag.c_str());
+            object->SetFileStatus(eFileStatusUnchanged);
+        } else if (type == eTransferTypeDeleteRemote && object != nullptr) {
+            object->SetFileStatus(eFileStatusDeleteQueued);
         }
         return succeeded;
     }
     return succeeded;
 }
 
-bool CCloudSync::PlaceDownload(const SJob& job) {
+std::string CCloudSync::PlaceDownload(const SJob& job) {
+    const int64_t size = CFileHelpers::GetFileSize(job.downloadPath.c_str());
+    if (!CFileHelpers::FileExists(job.downloadPath.c_str())) return "nothing was received";
+    if (job.expectedSize >= 0 && size != job.expectedSize) return "the received length is not the object's";
     // An ETag that is no plain digest (a composed object's) cannot be checked.
-    bool digest = job.md5.size() == 32;
-    for (char c : job.md5) digest = digest && std::isxdigit(static_cast<unsigned char>(c));
-    if (digest) {
+    if (IsDigest(job.md5.c_str())) {
         char md5[33] = {};
         if (!CFileHelpers::GetFileMD5Hash(job.downloadPath.c_str(), md5) || strcasecmp(md5, job.md5.c_str()) != 0)
-            return false;
+            return "the received bytes are not the object's";
     }
+    const std::string refusal = CReceivedFile::Refusal(job.downloadPath.c_str(), job.localPath.c_str());
+    if (!refusal.empty()) return refusal;
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(job.localPath).parent_path(), error);
-    return CFileHelpers::RenameFileTo(job.downloadPath.c_str(), job.localPath.c_str());
+    // Renamed into place (or, from another file system, copied beside it and renamed): a
+    // failed move leaves the file as it was.
+    if (!CFileHelpers::MoveFileTo(job.downloadPath.c_str(), job.localPath.c_str()))
+        return "the file could not be written";
+    return std::string();
 }
 
 int CCloudSync::FailUnreportedJobs() {
@@ -407,5 +508,21 @@ int CCloudSync::FailUnreportedJobs() {
 bool CCloudSync::SaveLocalState() const {
     if (!m_pLocal || m_bStoppedEarly) return false;
     const std::string path = m_Env.stateFolder + "/" + StateFileName(false, false);
+    // The listing the next run compares with: the bucket after this run's transfers, so that
+    // a file this run uploaded and another device then deleted reads as deleted there.
+    if (m_pRemote) m_pRemote->SaveListing((m_Env.stateFolder + "/" + StateFileName(true, false)).c_str());
     return m_pLocal->SaveFilesList(path.c_str());
+}
+
+std::string CCloudSync::FailureReport() const {
+    std::string report;
+    for (const SJob& job : m_Jobs) {
+        if (!job.reported || job.succeeded) continue;
+        std::string name = job.localPath;
+        if (name.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0)
+            name = name.substr(m_Env.documentsRoot.size());
+        if (!report.empty()) report += "\n";
+        report += name + ": " + (job.failure.empty() ? kNoAnswer : job.failure);
+    }
+    return report;
 }

@@ -18,6 +18,9 @@ public:
     static constexpr const char* kTokenError = "Error getting access token from the cloud!";
     static constexpr const char* kListingError = "Error getting file list from the cloud!";
     static constexpr const char* kNoChanges = "No changes detected";
+    static constexpr const char* kServerError = "Server connection not available!";
+    // How long the ping that opens a run may take, in seconds.
+    static constexpr int kPingSeconds = 10;
     static constexpr const char* kAskDeleteLocal =
         "Detected deleted cloud files. Are you sure you want to delete them locally as well?";
     static constexpr const char* kAskDeleteRemote =
@@ -44,7 +47,18 @@ public:
         // listing's (an error page served as the object never overwrites a file).
         std::string downloadPath;
         std::string md5;
-        bool reported = false;  // a finished job said how it ended
+        int64_t expectedSize = -1;  // the listing's size of a download's object
+        bool reported = false;      // a finished job said how it ended
+        bool succeeded = false;
+        std::string failure;  // why it failed, for the summary
+    };
+
+    // How a transfer job ended, as its completion saw it.
+    struct SOutcome {
+        bool succeeded = false;
+        long httpStatus = 0;  // the bucket's answer (401: the token was refused)
+        std::string error;    // the client's error text
+        std::string etag;     // an upload's new ETag
     };
 
     // What a run needs of its surroundings.
@@ -67,6 +81,7 @@ public:
     };
 
     explicit CCloudSync(SEnvironment environment);
+    ~CCloudSync();
     CCloudSync(const CCloudSync&) = delete;
     CCloudSync& operator=(const CCloudSync&) = delete;
 
@@ -86,11 +101,20 @@ public:
     // listing's replaces the file and its record is read again; a job that failed puts its
     // record back as the previous snapshot had it, so that the next run tries again. Whether
     // the job succeeded in the end (succeeded for a path of no job of this run).
+    // An upload that succeeded enters its object into the bucket snapshot, a deletion of an
+    // object takes it out, so that the listing stored for the next run is the bucket as the run
+    // left it.
+    bool FinishJob(eTransferType type, const char* localPath, const SOutcome& outcome);
     bool FinishJob(eTransferType type, const char* localPath, bool succeeded);
     // The jobs that never reported count as failed; how many there were.
     int FailUnreportedJobs();
-    // Stores the local snapshot for the next run, unless the run stopped early.
+    // Stores the local snapshot and the bucket snapshot (the listing as the run's transfers
+    // left it) for the next run, unless the run stopped early.
     bool SaveLocalState() const;
+    // One line for each job that failed: the file's path below the root and why.
+    std::string FailureReport() const;
+    // Whether a job of the run was refused the token (the bucket answered 401).
+    bool TokenRefused() const { return m_bTokenRefused; }
 
     // Addresses and names. The key of a file: the cloud folder and its relative path, "\" as
     // "/" and "#" as "$"; the address: the endpoint, "/" and the key with every part
@@ -103,6 +127,14 @@ public:
     static bool IsExcluded(const char* relativePath);
     // A time is known when it is set and at most a day ahead of now.
     static bool IsKnownTime(int64_t time, int64_t now);
+    // Whether an ETag is a plain MD5 digest (32 hexadecimal characters).
+    static bool IsDigest(const char* etag);
+    // Whether the object holds other bytes than a file of that digest, size and time. A plain
+    // digest tells; a composed object's tag does not, so its size and what the listings saw of
+    // it do: a file changed on the device since the last run (localChanged) differs, an object
+    // unchanged since the last listing of the same size does not, one new to the listing only
+    // when it is later than the file.
+    static bool Differs(const CBucketFile& object, const char* md5, int64_t size, int64_t time, bool localChanged);
 
 private:
     // Whether a run's scan of the device would see a file of that relative path.
@@ -110,8 +142,11 @@ private:
     // Excluded, or one of the two single files while it is not synchronised.
     bool IsSkipped(const char* relativePath) const;
     bool Queue(SJob job);
-    // Moves a finished download into its place once its digest is checked.
-    static bool PlaceDownload(const SJob& job);
+    // Moves a finished download into its place once its length, digest and contents are
+    // checked; the reason when it is refused.
+    static std::string PlaceDownload(const SJob& job);
+    // The listing once more, after the token was refused: a new token is asked for once.
+    bool TakeListing(const std::string& destination);
     // A download of the object onto the file at path.
     SJob DownloadJob(const CBucketFile& object, const std::string& path, const std::string& endpoint) const;
     bool Ask(const char* question, bool& asked, bool& answer);
@@ -131,6 +166,8 @@ private:
     const char* StateFileName(bool cloudList, bool previous) const;
 
     SEnvironment m_Env;
+    // The run's copy of the token (a renewal on the transfer worker changes the user's own).
+    std::string m_strToken;
     const char* m_pToken = nullptr;
     std::string m_strCloudFolder;
     std::unique_ptr<CLocalFileList> m_pLocal;
@@ -139,4 +176,5 @@ private:
     std::unique_ptr<CListBucketResult> m_pPreviousRemote;
     std::vector<SJob> m_Jobs;
     bool m_bStoppedEarly = false;
+    bool m_bTokenRefused = false;
 };

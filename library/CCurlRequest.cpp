@@ -1,5 +1,7 @@
 #include "library/CCurlRequest.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -45,6 +47,7 @@ bool CCurlRequest::Reset() {
     m_nBytesReceived = 0;
     m_nHeadLength = 0;
     m_nHttpStatus = 0;
+    m_strETag.clear();
     if (m_pReply) m_pReply[0] = 0;
     return m_pHandle != nullptr;
 }
@@ -142,9 +145,39 @@ CURLcode CCurlRequest::Perform(bool acceptRedirect) {
     return CURLE_HTTP_RETURNED_ERROR;
 }
 
-bool CCurlRequest::IsHtmlPage() const {
-    static const char mark[] = "<!DOCTYPE html";
-    return m_nHeadLength >= 15 && std::memcmp(m_Head, mark, sizeof mark - 1) == 0;
+bool CCurlRequest::IsHtmlPage() const { return IsHtmlText(m_Head, static_cast<size_t>(m_nHeadLength)); }
+
+bool CCurlRequest::IsHtmlText(const char* text, size_t length) {
+    if (!text) return false;
+    size_t i = 0;
+    if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) i = 3;
+    const auto skipBlanks = [&] {
+        while (i < length && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    };
+    const auto startsWith = [&](const char* mark) {
+        const size_t n = std::strlen(mark);
+        if (length - i < n || strncasecmp(text + i, mark, n) != 0) return false;
+        // "<html" must end its name: "<htmlx" is no page.
+        if (i + n == length) return true;
+        const char next = text[i + n];
+        return next == '>' || next == ' ' || next == '\t' || next == '\r' || next == '\n';
+    };
+    skipBlanks();
+    if (i < length && startsWith("<?xml")) {
+        // An XHTML page: its declaration, then the page.
+        const char* end = static_cast<const char*>(std::memchr(text + i, '>', length - i));
+        if (!end) return false;
+        i = static_cast<size_t>(end - text) + 1;
+        skipBlanks();
+    }
+    return startsWith("<!doctype html") || startsWith("<html") || startsWith("<head") || startsWith("<body");
+}
+
+bool CCurlRequest::DiffersFromAnnouncedLength() const {
+    if (!m_pHandle) return false;
+    curl_off_t announced = -1;
+    if (CCurlLibrary::easy_getinfo(m_pHandle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK) return false;
+    return announced >= 0 && announced != static_cast<curl_off_t>(m_nBytesReceived);
 }
 
 bool CCurlRequest::IsErrorText() const { return m_nHeadLength >= 5 && std::memcmp(m_Head, "Error", 5) == 0; }
@@ -215,6 +248,27 @@ size_t CCurlRequest::curl_write_file_function(char* data, size_t size, size_t co
     size_t written = std::fwrite(data, 1, length, request->m_pFile);
     request->m_nBytesReceived += static_cast<int64_t>(written);
     return written;
+}
+
+void CCurlRequest::CaptureETag() {
+    CCurlLibrary::easy_setopt(m_pHandle, CURLOPT_HEADERFUNCTION, &CCurlRequest::curl_header_function);
+    CCurlLibrary::easy_setopt(m_pHandle, CURLOPT_HEADERDATA, this);
+}
+
+size_t CCurlRequest::curl_header_function(char* data, size_t size, size_t count, void* userdata) {
+    CCurlRequest* request = static_cast<CCurlRequest*>(userdata);
+    if (!request || (size != 0 && count > SIZE_MAX / size)) return 0;
+    const size_t length = size * count;
+    static const char name[] = "etag:";
+    if (length > sizeof name - 1 && strncasecmp(data, name, sizeof name - 1) == 0) {
+        std::string value(data + sizeof name - 1, length - (sizeof name - 1));
+        const size_t first = value.find_first_not_of(" \t\"");
+        const size_t last = value.find_last_not_of(" \t\r\n\"");
+        value = first == std::string::npos || last < first ? std::string() : value.substr(first, last - first + 1);
+        // A tag longer than any listing keeps is no tag of ours.
+        request->m_strETag = value.size() <= 255 ? value : std::string();
+    }
+    return length;
 }
 
 size_t CCurlRequest::curl_read_function(char* data, size_t size, size_t count, void* userdata) {

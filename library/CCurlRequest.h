@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "library/CCurlLibrary.h"
 
@@ -55,8 +56,18 @@ public:
     int ReplyLength() const { return m_nReplyLength; }
     int64_t BytesReceived() const { return m_nBytesReceived; }
 
+    // Keeps the value of the response's "ETag" header (without its quotes) for ETag().
+    void CaptureETag();
+    const std::string& ETag() const { return m_strETag; }
+
     // Tests of the response's first bytes.
     bool IsHtmlPage() const;
+    // Whether text begins (after white space and a byte-order mark) with an HTML document's
+    // opening, in any letter case: "<!DOCTYPE html", "<html", "<head", "<body" or "<?xml" with
+    // an "<html" following it.
+    static bool IsHtmlText(const char* text, size_t length);
+    // The body was shorter or longer than the length the response's header announced.
+    bool DiffersFromAnnouncedLength() const;
     bool IsErrorText() const;
     // The error text of a reply beginning "Error": from its seventh character, at most 511.
     void GetErrorText(char* out, int size) const;
@@ -64,6 +75,7 @@ public:
     // libcurl callbacks; userdata is the request.
     static size_t curl_write_buffer_function(char* data, size_t size, size_t count, void* userdata);
     static size_t curl_write_file_function(char* data, size_t size, size_t count, void* userdata);
+    static size_t curl_header_function(char* data, size_t size, size_t count, void* userdata);
     static size_t curl_read_function(char* data, size_t size, size_t count, void* userdata);
     static int curl_downloadprogress_function(void* userdata, curl_off_t downloadTotal, curl_off_t downloadNow,
                                               curl_off_t uploadTotal, curl_off_t uploadNow);
@@ -92,4 +104,5 @@ private:
     int m_nDeadlineBaseSeconds;
     int64_t m_nDeadlineBytesPerSecond;
     std::chrono::steady_clock::time_point m_Start;
+    std::string m_strETag;
 };

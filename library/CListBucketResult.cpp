@@ -3,7 +3,10 @@
 #include <strings.h>
 #include <tinyxml2.h>
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <unordered_set>
 
 #include "foundation/CStringHelpers.h"
@@ -105,6 +108,47 @@ bool CListBucketResult::Read(const char* path, const char* expectedPrefix) {
 CBucketFile* CListBucketResult::AddFile(const char* key, int32_t size, int64_t lastModified, const char* md5) {
     m_Files.push_back(new CBucketFile(m_strPrefix, key, size, lastModified, md5));
     return m_Files.back();
+}
+
+bool CListBucketResult::SaveListing(const char* path) const {
+    if (path == nullptr) return false;
+    tinyxml2::XMLDocument document;
+    tinyxml2::XMLElement* root = document.NewElement("ListBucketResult");
+    document.InsertEndChild(root);
+    const auto add = [&document](tinyxml2::XMLElement* parent, const char* name, const char* text) {
+        tinyxml2::XMLElement* element = document.NewElement(name);
+        element->SetText(text);
+        parent->InsertEndChild(element);
+    };
+    add(root, "Name", m_strName);
+    add(root, "Prefix", m_strPrefix);
+    add(root, "Marker", "");
+    add(root, "IsTruncated", "false");
+    for (const CBucketFile* file : m_Files) {
+        const eFileStatus status = file->GetFileStatus();
+        if (status == eFileStatusDeleted || status == eFileStatusDeleteQueued) continue;
+        tinyxml2::XMLElement* contents = document.NewElement("Contents");
+        root->InsertEndChild(contents);
+        add(contents, "Key", file->GetPath());
+        add(contents, "MetaGeneration", std::to_string(file->GetMetaGeneration()).c_str());
+        const std::time_t time = static_cast<std::time_t>(file->GetLastModified());
+        std::tm utc{};
+        gmtime_r(&time, &utc);
+        char text[32] = {};
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
+        add(contents, "LastModified", text);
+        // Quoted, a tag reads back as at most 32 characters: a longer one is written bare.
+        const std::string tag = file->GetMD5Hash();
+        const bool quoted = tag.size() <= 32 && tag.find('"') == std::string::npos;
+        add(contents, "ETag", (quoted ? "\"" + tag + "\"" : tag).c_str());
+        add(contents, "Size", std::to_string(file->GetSize()).c_str());
+    }
+    const std::string temporary = std::string(path) + ".new";
+    if (document.SaveFile(temporary.c_str()) != tinyxml2::XML_SUCCESS) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return std::rename(temporary.c_str(), path) == 0;
 }
 
 void CListBucketResult::CompareWithPreviousState(const CListBucketResult& previous) {

@@ -38,6 +38,9 @@ public:
 
     bool IsComplete() const { return m_bComplete; }
     CBucketFile* AddFile(const char* key, int32_t size, int64_t lastModified, const char* md5);
+    // Writes the snapshot as a whole listing of its prefix that reads back to the same
+    // records; records of objects gone or being deleted (marks 3 and 7) are left out.
+    bool SaveListing(const char* path) const;
     void CompareWithPreviousState(const CListBucketResult& previous);
     int GetNumberOfFiles() const { return static_cast<int>(m_Files.size()); }
     CBucketFile* GetFile(int index) const;

@@ -280,8 +280,7 @@ void CPresetManager::AddPresetsUnderDirectory(const char* folder, int depth, int
         // A record holds paths of at most 511 characters; a cut path would name another file.
         if (path.size() > static_cast<size_t>(kMaxPathLength)) continue;
         // While the library loads, records carry the key of their full path.
-        const SPresetMetadata* filed = FindPresetByHash(CStringHelpers::GetHashCodeLowercase(path.c_str()), local);
-        if (filed != nullptr && strcmp(filed->m_szPath, path.c_str()) == 0) continue;  // cached or met before
+        if (FindFiledPreset(path.c_str(), local) != nullptr) continue;  // cached or met before
 
         short version = 0;
         long long presetHash = 0;
@@ -481,6 +480,18 @@ SPresetMetadata* CPresetManager::FindPresetByHash(long long keyHash, bool local)
     // was filed later): look for the key in the list asked about.
     for (SPresetMetadata* record : list)
         if (record->m_nKeyHash == key) return record;
+    return nullptr;
+}
+
+SPresetMetadata* CPresetManager::FindFiledPreset(const char* path, bool local) const {
+    CLockScope lock(*this);
+    const uint32_t key = CStringHelpers::GetHashCodeLowercase(path);
+    SPresetMetadata* record = FindPresetByHash(key, local);
+    if (record == nullptr || strcmp(record->m_szPath, path) == 0) return record;
+    // Names that differ only in letter case share the key, of which the map keeps one record:
+    // the others are found by their exact path.
+    for (SPresetMetadata* other : ListOf(local))
+        if (other->m_nKeyHash == key && strcmp(other->m_szPath, path) == 0) return other;
     return nullptr;
 }
 

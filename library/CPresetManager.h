@@ -93,6 +93,9 @@ public:
     // The record of the chosen list entered under that key (its low 32 bits are the key hash);
     // null when no record of that list has it.
     SPresetMetadata* FindPresetByHash(long long keyHash, bool local) const;
+    // While the library loads (records keyed by their full path): the record of exactly that
+    // path, or null.
+    SPresetMetadata* FindFiledPreset(const char* path, bool local) const;
     // The local record of exactly that path, whichever key it carries; null when absent.
     SPresetMetadata* FindLocalPresetByPath(const char* path) const;
     // The stem key of a path: its first '/'-separated piece followed by its last piece less its

@@ -69,6 +69,8 @@ int CPresetManager::SavePresetMetadata() {
         element->SetAttribute("author", record->m_szAuthor);
         element->SetAttribute("company", record->m_szCompany);
         element->SetAttribute("lastModifiedDate", std::to_string(record->m_nDate).c_str());
+        // With the time, the size tells a file replaced outside the app from the one read.
+        element->SetAttribute("fileSize", std::to_string(CFileHelpers::GetFileSize(record->m_szPath)).c_str());
         element->SetAttribute("chunkVersion", std::to_string(record->m_nChunkVersion).c_str());
         // A folder-derived bank is not stored: the folders give it again when the cache is read.
         element->SetAttribute("bank", record->m_bBankFromFolders ? "" : record->m_szBankName);
@@ -114,15 +116,19 @@ int CPresetManager::LoadPresetMetadata() {
             if (presetPath == nullptr || strlen(presetPath) > static_cast<size_t>(kMaxPathLength) ||
                 !IsFile(presetPath))
                 continue;
-            const SPresetMetadata* filed = FindPresetByHash(CStringHelpers::GetHashCodeLowercase(presetPath), true);
-            if (filed != nullptr && strcmp(filed->m_szPath, presetPath) == 0) continue;  // listed twice
+            if (FindFiledPreset(presetPath, true) != nullptr) continue;  // listed twice
             const char* date = preset->Attribute("lastModifiedDate");
+            const char* size = preset->Attribute("fileSize");
+            // A file whose time or size is not the one its entry was read at has been replaced
+            // since: the scan reads it afresh.
+            if (date == nullptr || size == nullptr ||
+                ParseInt(date) != CFileHelpers::GetFileLastWriteTime(presetPath) ||
+                strtoll(size, nullptr, 10) != CFileHelpers::GetFileSize(presetPath))
+                continue;
             const char* version = preset->Attribute("chunkVersion");
             const char* hash = preset->Attribute("presetHash");
-            AddPreset(version != nullptr ? ParseInt(version) : 60,
-                      date != nullptr ? ParseInt(date) : CFileHelpers::GetFileLastWriteTime(presetPath), true,
-                      presetPath, AttributeText(preset, "id"),
-                      hash != nullptr ? CStringHelpers::ConvertStringToInt64(hash) : 0,
+            AddPreset(version != nullptr ? ParseInt(version) : 60, ParseInt(date), true, presetPath,
+                      AttributeText(preset, "id"), hash != nullptr ? CStringHelpers::ConvertStringToInt64(hash) : 0,
                       AttributeText(preset, "categories"), AttributeText(preset, "styles"),
                       AttributeText(preset, "attributes"), AttributeText(preset, "author"),
                       AttributeText(preset, "company"), AttributeText(preset, "bank"));

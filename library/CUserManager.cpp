@@ -172,16 +172,47 @@ const char* CUserManager::GetCloudAccessToken(CWebService* webService) {
     std::lock_guard<std::mutex> guard(m_TokenLock);
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     if (m_nTokenExpiry != 0 && now <= m_nTokenExpiry && m_strCloudAccessToken[0] != 0) return m_strCloudAccessToken;
+    return FetchToken(webService, now) ? m_strCloudAccessToken : nullptr;
+}
+
+bool CUserManager::GetCloudAccessToken(CWebService* webService, std::string& token) {
+    std::lock_guard<std::mutex> guard(m_TokenLock);
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    if (m_nTokenExpiry == 0 || now > m_nTokenExpiry || m_strCloudAccessToken[0] == 0) {
+        if (!FetchToken(webService, now)) return false;
+    }
+    token = m_strCloudAccessToken;
+    return true;
+}
+
+bool CUserManager::RenewCloudAccessToken(CWebService* webService, const char* refused, bool askNew,
+                                         std::string& fresh) {
+    if (refused == nullptr) return false;
+    std::lock_guard<std::mutex> guard(m_TokenLock);
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const bool held = m_nTokenExpiry != 0 && now <= m_nTokenExpiry && m_strCloudAccessToken[0] != 0;
+    if (!held || std::strcmp(m_strCloudAccessToken, refused) == 0) {
+        // The refused token is dropped whatever follows.
+        CStringHelpers::Wipe(m_strCloudAccessToken, sizeof m_strCloudAccessToken);
+        m_nTokenExpiry = 0;
+        if (!askNew || !FetchToken(webService, now)) return false;
+    }
+    if (std::strcmp(m_strCloudAccessToken, refused) == 0) return false;
+    fresh = m_strCloudAccessToken;
+    return true;
+}
+
+bool CUserManager::FetchToken(CWebService* webService, int64_t now) {
     m_nTokenExpiry = 0;
     if (webService == nullptr ||
         webService->GetGoogleCloudAccessToken(m_strCloudAccessToken, sizeof m_strCloudAccessToken) !=
             CWebService::kResultSuccess ||
         m_strCloudAccessToken[0] == 0) {
         CStringHelpers::Wipe(m_strCloudAccessToken, sizeof m_strCloudAccessToken);
-        return nullptr;
+        return false;
     }
     m_nTokenExpiry = now + kTokenLifetimeSeconds;
-    return m_strCloudAccessToken;
+    return true;
 }
 
 void CUserManager::ClearCloudAccessToken() {

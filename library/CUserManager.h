@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 class CProductMetadata;
 class CWebService;
@@ -41,6 +42,13 @@ public:
     // counted from before the request); null when none could be had. The text stays valid
     // until the next call. The token is kept in memory only.
     const char* GetCloudAccessToken(CWebService* webService);
+    // The same into a copy of the caller's (taken under the token's lock, so that a renewal on
+    // another thread cannot change it half-way); false when none could be had.
+    bool GetCloudAccessToken(CWebService* webService, std::string& token);
+    // After the bucket refused the token refused: the token held now when it is another
+    // (renewed already), else a new one from the web service when askNew; false when there is
+    // none other.
+    bool RenewCloudAccessToken(CWebService* webService, const char* refused, bool askNew, std::string& fresh);
     // Forgets the token (a new one is fetched next time).
     void ClearCloudAccessToken();
 
@@ -48,6 +56,8 @@ private:
     CProductMetadata* Catalogue() const;
     CWaveTableManager* Waveforms() const;
     void SetErrorText(const char* text);
+    // A new token from the web service into the token field, under the token's lock.
+    bool FetchToken(CWebService* webService, int64_t now);
 
     CProductMetadata* m_pCatalogue;
     CWaveTableManager* m_pWaveforms;

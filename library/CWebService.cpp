@@ -38,6 +38,7 @@ const char kListingFailed[] = "Error occured while getting file list from cloud!
 const char kRemoteFileFailed[] = "Could not download remote file";
 const char kNoSession[] = "No web service session is open";
 const char kDamagedReply[] = "The web service's reply is damaged";
+const char kPlainAddress[] = "The web service's address is not secure";
 
 // Every libcurl request of the process shares one global initialisation.
 std::mutex g_CurlInitLock;
@@ -214,6 +215,11 @@ CWebService::~CWebService() {
 std::string CWebService::GetTransferFilePath() const {
     std::lock_guard<std::mutex> guard(m_TextLock);
     return m_strTransferFilePath;
+}
+
+std::string CWebService::GetLastUploadETag() const {
+    std::lock_guard<std::mutex> guard(m_TextLock);
+    return m_strLastUploadETag;
 }
 
 void CWebService::SetTransferFilePath(const char* path) {
@@ -558,6 +564,12 @@ bool CWebService::OpenSession() {
 int CWebService::GetGoogleCloudAccessToken(char* token, int capacity) {
     if (token && capacity > 0) token[0] = 0;
     if (!OpenSession()) return m_nResultCode;
+    // The session identifier is worth a token: it goes only where a token may.
+    if (!MayCarryToken(m_strServiceEndpoint)) {
+        SetLastError(kPlainAddress);
+        m_nResultCode = kResultError;
+        return kResultError;
+    }
     if (!InitializeCurlSession()) return m_nResultCode;
     CCurlRequest request(this, -1);
     if (!request.Reset()) return m_nResultCode;
@@ -617,6 +629,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
     if (!InitializeCurlSession()) return m_nResultCode;
     if (!destination || !*destination) return m_nResultCode;
     if (!prefix) prefix = "";
+    m_nLastHttpStatus = 0;
 
     const std::string temporary = TemporaryPath(destination);
     const std::string pagePath = temporary + ".page";
@@ -648,6 +661,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         else if (url.size() < 2048 && request.OpenOutputFile(target.c_str()))
             code = PerformToFile(request, url.c_str(), false, kMaxListingBytes);
         request.CloseFile();
+        m_nLastHttpStatus = request.HttpStatus();
         if (code != CURLE_OK) {
             SetLastError(kListingFailed);
             result = kResultNoConnection;
@@ -710,7 +724,48 @@ void CWebService::UpdateProgress(int transferType, int64_t downloadTotal, int64_
     }
 }
 
+void CWebService::SetTokenRenewer(TokenRenewer renewer) {
+    std::lock_guard<std::mutex> guard(m_RenewerLock);
+    m_TokenRenewer = std::move(renewer);
+}
+
+bool CWebService::RenewRefusedToken(const char* token, std::string& fresh) {
+    if (token == nullptr || m_nLastHttpStatus.load() != 401) return false;
+    TokenRenewer renewer;
+    {
+        std::lock_guard<std::mutex> guard(m_RenewerLock);
+        renewer = m_TokenRenewer;
+    }
+    fresh.clear();
+    return renewer && renewer(token, fresh) && !fresh.empty() && fresh != token;
+}
+
 int CWebService::DownloadFile(const char* url, const char* destination, const char* token) {
+    int result = DownloadFileOnce(url, destination, token);
+    std::string fresh;
+    if (RenewRefusedToken(token, fresh)) result = DownloadFileOnce(url, destination, fresh.c_str());
+    CStringHelpers::Wipe(fresh.data(), fresh.size());
+    return result;
+}
+
+int CWebService::UploadFile(const char* localPath, long long size, const char* url, const char* token) {
+    int result = UploadFileOnce(localPath, size, url, token);
+    std::string fresh;
+    if (RenewRefusedToken(token, fresh)) result = UploadFileOnce(localPath, size, url, fresh.c_str());
+    CStringHelpers::Wipe(fresh.data(), fresh.size());
+    return result;
+}
+
+int CWebService::DeleteRemoteFile(const char* pathOrUrl, const char* token) {
+    int result = DeleteRemoteFileOnce(pathOrUrl, token);
+    std::string fresh;
+    if (RenewRefusedToken(token, fresh)) result = DeleteRemoteFileOnce(pathOrUrl, fresh.c_str());
+    CStringHelpers::Wipe(fresh.data(), fresh.size());
+    return result;
+}
+
+int CWebService::DownloadFileOnce(const char* url, const char* destination, const char* token) {
+    m_nLastHttpStatus = 0;
     m_nTransferType = eTransferTypeDownload;
     if (!InitializeCurlSession() || !url || !destination || !*destination)
         return FailTransfer(destination ? destination : "");
@@ -721,6 +776,7 @@ int CWebService::DownloadFile(const char* url, const char* destination, const ch
     SetTransferFilePath(destination);
     const std::string temporary = TemporaryPath(destination);
     CCurlRequest request(this, eTransferTypeDownload);
+    m_nLastHttpStatus = 0;
     SetLastError("");
     m_nProgressDone = 0;
     m_nTransferStatus = eTransferStatusStarted;
@@ -761,6 +817,9 @@ int CWebService::DownloadFile(const char* url, const char* destination, const ch
     }
     request.CloseFile();
     m_bTransferRunning = false;
+    m_nLastHttpStatus = request.HttpStatus();
+    // A body of another length than its header announced is not the object.
+    if (code == CURLE_OK && request.DiffersFromAnnouncedLength()) code = CURLE_PARTIAL_FILE;
 
     if (code != CURLE_OK) {
         SetLastError(CodeMessage("Error occured while downloading file, curl error code=", code).c_str());
@@ -781,7 +840,8 @@ int CWebService::DownloadFile(const char* url, const char* destination, const ch
     return m_nResultCode;
 }
 
-int CWebService::UploadFile(const char* localPath, long long size, const char* url, const char* token) {
+int CWebService::UploadFileOnce(const char* localPath, long long size, const char* url, const char* token) {
+    m_nLastHttpStatus = 0;
     m_nTransferType = eTransferTypeUpload;
     if (!localPath || !CFileHelpers::FileExists(localPath)) {
         SetTransferFilePath("Invalid file");
@@ -791,6 +851,7 @@ int CWebService::UploadFile(const char* localPath, long long size, const char* u
     if (!InitializeCurlSession() || !url) return FailTransfer(localPath);
     SetTransferFilePath(localPath);
     CCurlRequest request(this, eTransferTypeUpload);
+    m_nLastHttpStatus = 0;
     SetLastError("");
     m_nTransferStatus = eTransferStatusStarted;
     m_bTransferRunning = true;
@@ -811,12 +872,18 @@ int CWebService::UploadFile(const char* localPath, long long size, const char* u
             CCurlLibrary::easy_setopt(h, CURLOPT_URL, address);
             CCurlLibrary::easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size >= 0 ? size : -1));
             if (token) request.AddBearerHeader(token, 2047);
+            request.CaptureETag();
             ConfigureRequest(request, 0, kMaxReplyBytes);
             code = request.Perform();
         }
     }
     request.CloseFile();
     m_bTransferRunning = false;
+    m_nLastHttpStatus = request.HttpStatus();
+    {
+        std::lock_guard<std::mutex> guard(m_TextLock);
+        m_strLastUploadETag = code == CURLE_OK ? request.ETag() : std::string();
+    }
     if (code != CURLE_OK) {
         SetLastError(CodeMessage("Error occured while uploading file, curl error code=", code).c_str());
         m_nResultCode = kResultNoConnection;
@@ -828,7 +895,8 @@ int CWebService::UploadFile(const char* localPath, long long size, const char* u
     return m_nResultCode;
 }
 
-int CWebService::DeleteRemoteFile(const char* pathOrUrl, const char* token) {
+int CWebService::DeleteRemoteFileOnce(const char* pathOrUrl, const char* token) {
+    m_nLastHttpStatus = 0;
     const bool remote = StartsWith(pathOrUrl, "http");
     m_nTransferType = remote ? eTransferTypeDeleteRemote : eTransferTypeDeleteLocal;
     if (!InitializeCurlSession() || !pathOrUrl) return FailTransfer(pathOrUrl ? pathOrUrl : "");
@@ -850,6 +918,7 @@ int CWebService::DeleteRemoteFile(const char* pathOrUrl, const char* token) {
     const size_t slash = shown.rfind('/');
     SetTransferFilePath(slash == std::string::npos ? shown.c_str() : shown.c_str() + slash);
     CCurlRequest request(this, eTransferTypeDeleteRemote);
+    m_nLastHttpStatus = 0;
     int code = CURLE_FAILED_INIT;
     char address[512] = {};
     CCommonHelpers::EncodeUrlString(pathOrUrl, address, sizeof address);
@@ -863,6 +932,7 @@ int CWebService::DeleteRemoteFile(const char* pathOrUrl, const char* token) {
         ConfigureRequest(request, 0, kMaxReplyBytes);
         code = request.Perform();
     }
+    m_nLastHttpStatus = request.HttpStatus();
     if (code != CURLE_OK) {
         SetLastError(CodeMessage("Error occured while deleting file, curl error code=", code).c_str());
         m_nResultCode = kResultNoConnection;

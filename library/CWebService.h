@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -81,6 +82,10 @@ public:
     bool IsServerAvailable() const;
     bool IsTransferRunning() const { return m_bTransferRunning.load(); }
     int GetResultCode() const { return m_nResultCode.load(); }
+    // The HTTP status the last listing or transfer was answered with (0 when none came).
+    long GetLastHttpStatus() const { return m_nLastHttpStatus.load(); }
+    // The ETag the bucket gave the object of the last successful upload (empty when none).
+    std::string GetLastUploadETag() const;
 
     int GetNumberOfFilesInTransferQueue() const { return m_nFilesInTransferQueue.load(); }
     void IncreaseNumberOfFilesInTransferQueue() { m_nFilesInTransferQueue.fetch_add(1); }
@@ -134,10 +139,15 @@ public:
     // Writes the list of sent crash reports back to "SentCrashLogs.txt".
     void SaveSentCrashLogs();
 
-    // Transfers, run by the transfer worker.
+    // Transfers, run by the transfer worker. One that carries a token the bucket refuses (401)
+    // asks the token renewer (when set) for another and, given one, goes once more with it.
     int DownloadFile(const char* url, const char* destination, const char* token);
     int UploadFile(const char* localPath, long long size, const char* url, const char* token);
     int DeleteRemoteFile(const char* pathOrUrl, const char* token);
+    // Given the refused token, puts another in fresh and says whether there is one. Called on
+    // the transfer worker; an empty function clears it.
+    typedef std::function<bool(const char* refused, std::string& fresh)> TokenRenewer;
+    void SetTokenRenewer(TokenRenewer renewer);
 
     // Queued transfers: return at once; the job runs on the transfer worker, which calls
     // callback(context) when both are set, after the queue counter went down.
@@ -150,9 +160,10 @@ public:
     bool DeleteRemoteFileQueued(const char* url, const char* token, void* context, TransferCallback callback);
     bool DeleteLocalFileQueued(const char* path, void* context, TransferCallback callback);
 
-    // Whether an address may be sent the access token: https, or plain http to a loopback
-    // address (127.0.0.0/8, ::1, localhost). Requests that carry a token anywhere else fail
-    // before anything is sent.
+    // Whether an address may be sent the access token or the session identifier: https, or
+    // plain http to a loopback address (127.0.0.0/8, ::1, localhost). Requests that carry
+    // either (the token request, listings, transfers, the push token, the end of the session)
+    // fail anywhere else before anything is sent.
     static bool MayCarryToken(const char* url);
 
     // Whether a local path lies inside the synchronised set of the documents root and may be
@@ -175,6 +186,12 @@ private:
     bool TakeErrorReply(const CCurlRequest& request, bool fileExpected);
     // A transfer that could not start: the path is shown, the job failed without a connection.
     int FailTransfer(const char* path);
+    // One try of each transfer.
+    int DownloadFileOnce(const char* url, const char* destination, const char* token);
+    int UploadFileOnce(const char* localPath, long long size, const char* url, const char* token);
+    int DeleteRemoteFileOnce(const char* pathOrUrl, const char* token);
+    // After a try answered 401: another token from the renewer, in fresh.
+    bool RenewRefusedToken(const char* token, std::string& fresh);
     // The two request kinds with their outcome in result; the public forms publish it.
     int ProcessBufferedRequest(const char* action, const char** pairs, bool asForm, char* reply, int replyLimit,
                                int timeout, int& result);
@@ -197,11 +214,13 @@ private:
 
     CMidiSynthEngine* m_pEngine;
     std::atomic<int32_t> m_nResultCode;
+    std::atomic<long> m_nLastHttpStatus{0};
 
     mutable std::mutex m_TextLock;
     char m_strSessionId[64];
     char m_strLastError[1024];
     std::string m_strTransferFilePath;  // under m_TextLock
+    std::string m_strLastUploadETag;    // under m_TextLock
 
     char m_strServiceEndpoint[512];
     char m_strBucketEndpoint[512];
@@ -214,6 +233,8 @@ private:
     CTarvexWorkerThread m_TransferThread;
     // The job queue takes one writer at a time; queuing threads take turns here.
     std::mutex m_QueueWriteLock;
+    std::mutex m_RenewerLock;
+    TokenRenewer m_TokenRenewer;  // under m_RenewerLock
     std::atomic<int32_t> m_nFilesInTransferQueue;
     std::vector<char*> m_SentCrashReports;
 };

@@ -30,6 +30,12 @@ void EscapeValue(const char* text, char* out, size_t size) {
 
 int CWebService::RegisterPushNotificationToken(const char* deviceToken) {
     if (!InitializeCurlSession()) return m_nResultCode;
+    // A device token travels only where an access token may.
+    if (!MayCarryToken(m_strServiceEndpoint)) {
+        m_nResultCode = kResultPingNotAnswered;
+        SetLastError(kServiceUnreachable);
+        return kResultPingNotAnswered;
+    }
     // The form builder sends values as they are, so the token goes encoded.
     char encoded[1024] = {};
     EscapeValue(deviceToken, encoded, sizeof encoded);

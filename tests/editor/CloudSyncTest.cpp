@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,9 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CSettings.h"
+#include "foundation/FourCC.h"
+#include "foundation/KWChunkDataParser.h"
+#include "foundation/PresetContainerFixtures.h"
 #include "library/CCloudSync.h"
 #include "library/CLocalFileList.h"
 #include "library/CPresetManager.h"
@@ -109,10 +114,67 @@ protected:
 
     std::string Path(const std::string& relative) const { return m_root + "/" + relative; }
 
+    // The bytes a file of that name holds when a test speaks of it by a text: a preset, a
+    // sound or a scale that its reader takes, carrying the text, and the text itself for any
+    // other file. Body(name, Text(name, bytes)) is bytes again only for bytes made so.
+    static std::string Body(const std::string& name, const std::string& text) {
+        const auto endsWith = [&name](const char* ending) {
+            const size_t n = std::strlen(ending);
+            return name.size() >= n && name.compare(name.size() - n, n, ending) == 0;
+        };
+        if (endsWith(".tvpr")) {
+            KWChunkDataParser codec;
+            codec.AddInt16("VERS", 61);
+            codec.AddChar("PRID", "0123456789ABCDEF");
+            codec.AddChar("PAUT", text.c_str());
+            const fixtures::Bytes bytes = fixtures::SerializeChunk(codec, "Preset");
+            return std::string(bytes.begin(), bytes.end());
+        }
+        if (endsWith(".wav")) return std::string("RIFF\0\0\0\0WAVE", 12) + text;
+        if (endsWith(".scl")) return "! " + text + "\n" + text + "\n1\n2/1\n";
+        return text;
+    }
+
+    // The text a file's bytes were made from, checked byte for byte; the bytes themselves
+    // when they are no file Body made.
+    static std::string Text(const std::string& name, const std::string& bytes) {
+        std::string text = bytes;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".tvpr") == 0) {
+            text = DecodeAuthor(bytes);
+        } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0 && bytes.size() >= 12) {
+            text = bytes.substr(12);
+        } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".scl") == 0) {
+            const size_t end = bytes.find('\n');
+            text = bytes.size() > 2 && end != std::string::npos ? bytes.substr(2, end - 2) : bytes;
+        }
+        return Body(name, text) == bytes ? text : bytes;
+    }
+
+    // The author a preset's bytes carry, read by the preset reader.
+    static std::string DecodeAuthor(const std::string& bytes) {
+        const std::string path = fs::temp_directory_path() / ("cloudsync-" + std::to_string(::getpid()) + ".tvpr");
+        std::ofstream(path, std::ios::binary) << bytes;
+        KWChunkDataParser parser;
+        parser.SetChunkInfo(MakeFourCC("elck"), false);
+        short version = 0;
+        char id[64] = {};
+        char author[256] = {};
+        long long hash = 0;
+        const int read = parser.LoadPresetMetadata(path.c_str(), &version, nullptr, nullptr, nullptr, author, nullptr,
+                                                   nullptr, nullptr, id, &hash, nullptr);
+        fs::remove(path);
+        return read == 0 ? author : bytes;
+    }
+
+    void PutObject(const std::string& key, const std::string& text, int64_t time = 1556714096) {
+        m_bucket->PutObject(key, Body(key, text), time);
+    }
+    std::string Object(const std::string& key) const { return Text(key, m_bucket->Object(key)); }
+
     void Write(const std::string& relative, const std::string& contents, int64_t time = 0) {
         const std::string path = Path(relative);
         fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << contents;
+        std::ofstream(path, std::ios::binary) << Body(relative, contents);
         SetTime(relative, time != 0 ? time : Now() - 1000);
     }
 
@@ -121,7 +183,7 @@ protected:
         ASSERT_EQ(::utimes(Path(relative).c_str(), times), 0);
     }
 
-    std::string Read(const std::string& relative) const { return ReadAt(Path(relative)); }
+    std::string Read(const std::string& relative) const { return Text(relative, ReadAt(Path(relative))); }
 
     static std::string ReadAt(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -231,17 +293,17 @@ TEST_F(CloudSyncTest, AFirstRunTransfersBothWaysAndASecondFindsNothingToDo) {
     Write("Samples/Kit/kick.wav", "kick");
     Write("Waveforms/saw.wav", "saw");
     Write("Scales/just.scl", "just");
-    m_bucket->PutObject(Key("Presets/Cloud.tvpr"), "cloud", Now() - 500);
-    m_bucket->PutObject(Key("Scales/Bohlen.scl"), "bohlen", Now() - 500);
+    PutObject(Key("Presets/Cloud.tvpr"), "cloud", Now() - 500);
+    PutObject(Key("Scales/Bohlen.scl"), "bohlen", Now() - 500);
 
     SResult first = Sync();
     ASSERT_TRUE(first.started);
     EXPECT_TRUE(first.questions.empty());
     EXPECT_EQ(first.messages, std::vector<std::string>{kAllSynced});
-    EXPECT_EQ(m_bucket->Object(Key("Presets/Pad.tvpr")), "pad");
-    EXPECT_EQ(m_bucket->Object(Key("Samples/Kit/kick.wav")), "kick");
-    EXPECT_EQ(m_bucket->Object(Key("Waveforms/saw.wav")), "saw");
-    EXPECT_EQ(m_bucket->Object(Key("Scales/just.scl")), "just");
+    EXPECT_EQ(Object(Key("Presets/Pad.tvpr")), "pad");
+    EXPECT_EQ(Object(Key("Samples/Kit/kick.wav")), "kick");
+    EXPECT_EQ(Object(Key("Waveforms/saw.wav")), "saw");
+    EXPECT_EQ(Object(Key("Scales/just.scl")), "just");
     EXPECT_EQ(Read("Presets/Cloud.tvpr"), "cloud");
     EXPECT_EQ(Read("Scales/Bohlen.scl"), "bohlen");
     for (const auto& r : m_bucket->Server().Requests())
@@ -293,13 +355,13 @@ TEST_F(CloudSyncTest, TheNewerSideWinsAndAnUnbelievableTimeReplacesNothing) {
     for (const SCase& c : cases) {
         const std::string relative = std::string("Presets/") + c.name + ".tvpr";
         if (c.local) Write(relative, c.local, c.localTime);
-        if (c.cloud) m_bucket->PutObject(Key(relative), c.cloud, c.cloudTime);
+        if (c.cloud) PutObject(Key(relative), c.cloud, c.cloudTime);
     }
     EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
     for (const SCase& c : cases) {
         const std::string relative = std::string("Presets/") + c.name + ".tvpr";
         EXPECT_EQ(Read(relative), c.expectLocal) << c.name;
-        EXPECT_EQ(m_bucket->Object(Key(relative)), c.expectCloud) << c.name;
+        EXPECT_EQ(Object(Key(relative)), c.expectCloud) << c.name;
     }
 }
 
@@ -330,7 +392,7 @@ TEST_P(CloudQuestionTest, DeletionsFollowTheAnswersAndChangedFilesAreKept) {
                                               LoopbackBucket::kToken),
                   CWebService::kResultSuccess);
         fs::remove(Path("Presets/f.tvpr"));
-        m_bucket->PutObject(Key("Presets/f.tvpr"), "cloud f", Now() - 5);
+        PutObject(Key("Presets/f.tvpr"), "cloud f", Now() - 5);
     }
     if (c.answers[0].empty()) m_controller->setCloudQuestionTimeout(0.2);
     SResult result = Sync(c.answers);
@@ -341,7 +403,7 @@ TEST_P(CloudQuestionTest, DeletionsFollowTheAnswersAndChangedFilesAreKept) {
     // Whatever the answer, nothing deleted on one side comes back from the other in this run.
     EXPECT_FALSE(Exists("Presets/a.tvpr"));
     EXPECT_FALSE(m_bucket->HasObject(Key("Presets/c.tvpr")));
-    EXPECT_EQ(m_bucket->Object(Key("Presets/e.tvpr")), "changed");
+    EXPECT_EQ(Object(Key("Presets/e.tvpr")), "changed");
     EXPECT_EQ(Read("Presets/f.tvpr"), "cloud f");
     EXPECT_EQ(Read("Presets/d.tvpr"), "d");
 }
@@ -358,14 +420,14 @@ TEST_F(CloudSyncTest, ExcludedAndUnscannedFilesAreNeverTransferred) {
     Write("Samples/Bank.iosb", "bank");
     Write("OnlineLibrary/Presets/Shared.tvpr", "shared");
     Write("FavouritePresets.txt", "fav");  // no favourites in the library: not synchronised
-    m_bucket->PutObject(Key("Presets/Factory Presets/Cloud.tvpr"), "factory");
-    m_bucket->PutObject(Key("Samples/Cloud.iosb"), "bank");
-    m_bucket->PutObject(Key("OnlineLibrary/Presets/Shared.tvpr"), "shared");
-    m_bucket->PutObject(Key("Presets/readme.txt"), "not a preset");
-    m_bucket->PutObject(Key("Elsewhere/notes.txt"), "outside the set");
-    m_bucket->PutObject(Key("Samples/1/2/3/4/5/6/deep.wav"), "below the scan");
-    m_bucket->PutObject(Key("FavouritePresets.txt"), "cloud fav");
-    m_bucket->PutObject(Key("MidiPrograms.xml"), "<programs/>");
+    PutObject(Key("Presets/Factory Presets/Cloud.tvpr"), "factory");
+    PutObject(Key("Samples/Cloud.iosb"), "bank");
+    PutObject(Key("OnlineLibrary/Presets/Shared.tvpr"), "shared");
+    PutObject(Key("Presets/readme.txt"), "not a preset");
+    PutObject(Key("Elsewhere/notes.txt"), "outside the set");
+    PutObject(Key("Samples/1/2/3/4/5/6/deep.wav"), "below the scan");
+    PutObject(Key("FavouritePresets.txt"), "cloud fav");
+    PutObject(Key("MidiPrograms.xml"), "<programs/>");
     const auto before = DeviceFiles();
     SResult result = Sync();
     EXPECT_EQ(result.messages, std::vector<std::string>{CCloudSync::kNoChanges});
@@ -376,7 +438,7 @@ TEST_F(CloudSyncTest, ExcludedAndUnscannedFilesAreNeverTransferred) {
 TEST_F(CloudSyncTest, TheSingleFilesAreLeftAloneWhileNotSynchronisedInsteadOfReadAsDeleted) {
     // An earlier run synchronised the favourites; now the library holds none.
     Write("FavouritePresets.txt", "fav");
-    m_bucket->PutObject(Key("FavouritePresets.txt"), "fav");
+    PutObject(Key("FavouritePresets.txt"), "fav");
     fs::create_directories(m_state);
     {
         CLocalFileList earlier(m_root.c_str());
@@ -391,7 +453,7 @@ TEST_F(CloudSyncTest, TheSingleFilesAreLeftAloneWhileNotSynchronisedInsteadOfRea
 }
 
 TEST_F(CloudSyncTest, AStateOfAnotherRootIsIgnored) {
-    m_bucket->PutObject(Key("Presets/a.tvpr"), "a");
+    PutObject(Key("Presets/a.tvpr"), "a");
     fs::create_directories(m_state);
     {
         // The state of other files: read as this root's, a.tvpr would be deleted on the device.
@@ -410,10 +472,10 @@ TEST_F(CloudSyncTest, AStateOfAnotherRootIsIgnored) {
 TEST_F(CloudSyncTest, NamesMatchAcrossTheHashAndDollarMappingAndKeysAreEncoded) {
     Write("Presets/A#B.tvpr", "ab");
     Write("Presets/My Pad.tvpr", "pad");
-    m_bucket->PutObject(Key("Presets/C$D.tvpr"), "cd", Now() - 500);
+    PutObject(Key("Presets/C$D.tvpr"), "cd", Now() - 500);
     ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
-    EXPECT_EQ(m_bucket->Object(Key("Presets/A$B.tvpr")), "ab");
-    EXPECT_EQ(m_bucket->Object(Key("Presets/My Pad.tvpr")), "pad");
+    EXPECT_EQ(Object(Key("Presets/A$B.tvpr")), "ab");
+    EXPECT_EQ(Object(Key("Presets/My Pad.tvpr")), "pad");
     EXPECT_EQ(Read("Presets/C#D.tvpr"), "cd");
     bool sawDollar = false, sawSpace = false;
     for (const std::string& request : ObjectRequests()) {
@@ -431,11 +493,18 @@ TEST_F(CloudSyncTest, NamesMatchAcrossTheHashAndDollarMappingAndKeysAreEncoded) 
 TEST_F(CloudSyncTest, AFailedUploadIsCountedAndGoesUpOnTheNextRun) {
     for (const char* name : {"1", "2", "3", "4", "5"}) Write(std::string("Presets/") + name + ".tvpr", name);
     m_bucket->InjectFault(EBucketFault::ServerError, 1, "PUT", false, 2);
-    EXPECT_EQ(Sync().messages, std::vector<std::string>{"4 out of 5 files were synced successfuly"});
+    const SResult first = Sync();
     EXPECT_EQ(m_bucket->ObjectCount(), 4u);
+    // The summary, and below it the file that failed with the reason.
+    std::string missing;
+    for (const char* name : {"1", "2", "3", "4", "5"})
+        if (!m_bucket->HasObject(Key(std::string("Presets/") + name + ".tvpr"))) missing = name;
+    EXPECT_EQ(first.messages,
+              std::vector<std::string>{"4 out of 5 files were synced successfuly\n\n/Presets/" + missing +
+                                       ".tvpr: Error occured while uploading file, curl error code=22"});
     EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
     for (const char* name : {"1", "2", "3", "4", "5"})
-        EXPECT_EQ(m_bucket->Object(Key(std::string("Presets/") + name + ".tvpr")), name);
+        EXPECT_EQ(Object(Key(std::string("Presets/") + name + ".tvpr")), name);
     EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
 }
 
@@ -444,9 +513,11 @@ TEST_F(CloudSyncTest, AFailedDeletionIsAskedAgainOnTheNextRun) {
     ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
     fs::remove(Path("Presets/a.tvpr"));
     m_bucket->InjectFault(EBucketFault::ServerError, 1, "DELETE");
-    EXPECT_EQ(Sync({"Yes"}).messages, std::vector<std::string>{"None of the files were synced successfuly"});
+    EXPECT_EQ(Sync({"Yes"}).messages,
+              std::vector<std::string>{"None of the files were synced successfuly\n\n/Presets/a.tvpr: Error occured "
+                                       "while deleting file, curl error code=22"});
     ASSERT_TRUE(m_bucket->HasObject(Key("Presets/a.tvpr")));
-    ASSERT_EQ(m_service->PingServer(3), CWebService::kResultSuccess);
+    // The next run asks the server afresh: the failed transfer does not stand in its way.
     SResult again = Sync({"Yes"});
     EXPECT_EQ(again.questions, std::vector<std::string>{CCloudSync::kAskDeleteRemote});
     EXPECT_FALSE(m_bucket->HasObject(Key("Presets/a.tvpr")));
@@ -469,8 +540,8 @@ TEST_P(CloudFaultTest, NoFaultChangesAFileOnTheDevice) {
     for (const char* name : {"a", "b", "c"}) Write(std::string("Presets/") + name + ".tvpr", name);
     ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
     // Newer in the cloud (a download over a file), new in the cloud, new and deleted on the device.
-    m_bucket->PutObject(Key("Presets/a.tvpr"), "cloud a", Now() + 5);
-    m_bucket->PutObject(Key("Presets/n.tvpr"), "cloud n", Now() - 5);
+    PutObject(Key("Presets/a.tvpr"), "cloud a", Now() + 5);
+    PutObject(Key("Presets/n.tvpr"), "cloud n", Now() - 5);
     Write("Presets/d.tvpr", "d");
     fs::remove(Path("Presets/b.tvpr"));
     const std::string listing = ReadAt(m_state + "/CloudFilesList.xml");
@@ -481,7 +552,8 @@ TEST_P(CloudFaultTest, NoFaultChangesAFileOnTheDevice) {
     EXPECT_EQ(DeviceFiles(), before);
     ASSERT_EQ(result.messages.size(), 1u);
     const std::string& message = result.messages[0];
-    if (message == CCloudSync::kTokenError || message == CCloudSync::kListingError) {
+    if (message == CCloudSync::kServerError || message == CCloudSync::kTokenError ||
+        message == CCloudSync::kListingError) {
         // The state files did not turn over.
         EXPECT_EQ(ReadAt(m_state + "/CloudFilesList.xml"), listing);
     } else {
@@ -489,13 +561,11 @@ TEST_P(CloudFaultTest, NoFaultChangesAFileOnTheDevice) {
     }
     // Mended, the next run brings both sides together.
     m_bucket->InjectFault(EBucketFault::None, 0);
-    // A failed transfer leaves the service unavailable until it answers again (the version
-    // check's ping).
-    ASSERT_EQ(m_service->PingServer(3), CWebService::kResultSuccess);
+    // The next run asks the server afresh: no earlier failure stands in its way.
     Sync({"Yes", "No"});
     EXPECT_EQ(Read("Presets/a.tvpr"), "cloud a");
     EXPECT_EQ(Read("Presets/n.tvpr"), "cloud n");
-    EXPECT_EQ(m_bucket->Object(Key("Presets/d.tvpr")), "d");
+    EXPECT_EQ(Object(Key("Presets/d.tvpr")), "d");
 }
 
 std::vector<SFaultCase> FaultCases() {
@@ -656,8 +726,10 @@ TEST_F(CloudSyncTest, AJobTheQueueCannotTakeEndsTheRunAndNothingIsLost) {
     release.join();
     ASSERT_EQ(first.messages.size(), 1u);
     // The refused job counts as failed; those queued before it went up.
-    EXPECT_EQ(first.messages[0], std::to_string(m_bucket->ObjectCount()) + " out of " +
-                                     std::to_string(m_bucket->ObjectCount() + 1) + " files were synced successfuly");
+    const std::string summary = std::to_string(m_bucket->ObjectCount()) + " out of " +
+                                std::to_string(m_bucket->ObjectCount() + 1) + " files were synced successfuly\n\n";
+    EXPECT_EQ(first.messages[0].substr(0, summary.size()), summary);
+    EXPECT_NE(first.messages[0].find(".tvpr: the transfer did not finish"), std::string::npos) << first.messages[0];
     EXPECT_LT(m_bucket->ObjectCount(), static_cast<size_t>(count));
     // The stopped run stored no state: the next one finds what is missing and sends it.
     EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
@@ -686,21 +758,28 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     instrument.componentType = kAudioUnitType_MusicDevice;
     ASSERT_TRUE(m_controller->createAudioUnitWithComponentDescription(instrument, nullptr));
     DispatchQueue::main().drain();
-    // The engine this test started outlives its unit and owns its service and library: they are
-    // put back and the engine deleted, with the controller gone first, before the fixture puts
-    // its own pointers back.
+    // The engine outlives its unit and owns its service and library: they are put back and the
+    // engine deleted, with the controller gone first, before the fixture puts its own pointers
+    // back. An engine an earlier test started kept the fixture's pointers in place, and its own
+    // parts are those the fixture saved; once deleted, nothing of it is put back.
+    const bool started = CMidiSynthEngine::m_pWebService != m_service.get();
     struct SEngineParts {
         std::unique_ptr<BaseViewController>& controller;
-        CWebService* service = CMidiSynthEngine::m_pWebService;
-        CPresetManager* library = CMidiSynthEngine::m_pPresetManager;
+        CWebService* service;
+        CPresetManager* library;
+        CWebService*& savedService;
+        CPresetManager*& savedLibrary;
         ~SEngineParts() {
             controller.reset();
             DispatchQueue::main().drain();
             CMidiSynthEngine::m_pWebService = service;
             CMidiSynthEngine::m_pPresetManager = library;
             CMidiSynthEngine::DeleteInstance();
+            savedService = nullptr;
+            savedLibrary = nullptr;
         }
-    } engineParts{m_controller};
+    } engineParts{m_controller, started ? CMidiSynthEngine::m_pWebService : m_savedService,
+                  started ? CMidiSynthEngine::m_pPresetManager : m_savedPresets, m_savedService, m_savedPresets};
     CMidiSynthEngine::m_pWebService = m_service.get();
     const std::string made = m_state + "/made.tvpr";
     fs::create_directories(m_state);
@@ -718,6 +797,248 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
     ASSERT_EQ(m_controller->presetsList().size(), 1u);
     EXPECT_EQ(m_controller->presetsList()[0].name(), "Cloud");
+}
+
+// ---- What a hostile bucket does ----
+
+using ERequest = LoopbackBucket::ERequest;
+
+struct SCountedRequests {
+    int pings, tokens, listings, gets, puts, deletes;
+    bool operator==(const SCountedRequests&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SCountedRequests& c) {
+    return out << "pings " << c.pings << ", tokens " << c.tokens << ", listings " << c.listings << ", gets " << c.gets
+               << ", puts " << c.puts << ", deletes " << c.deletes;
+}
+
+SCountedRequests Counted(const LoopbackBucket& bucket) {
+    return {bucket.CountRequests(ERequest::Ping),    bucket.CountRequests(ERequest::Token),
+            bucket.CountRequests(ERequest::Listing), bucket.CountRequests(ERequest::Get),
+            bucket.CountRequests(ERequest::Put),     bucket.CountRequests(ERequest::Delete)};
+}
+
+struct SBodyFault {
+    const char* name;
+    EBucketFault fault;
+    const char* reason;  // what the summary says of the file
+};
+
+class CloudBodyFaultTest : public CloudSyncTest, public ::testing::WithParamInterface<SBodyFault> {};
+
+TEST_P(CloudBodyFaultTest, WithComposedTagsNothingButTheObjectReplacesAFile) {
+    const SBodyFault& c = GetParam();
+    m_bucket->SetComposedETags(true);
+    for (const char* name : {"a", "b", "c", "d"}) Write(std::string("Presets/") + name + ".tvpr", name);
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    // Unchanged files are not fetched again though no tag is a digest of them.
+    m_bucket->Server().ClearRequests();
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 0, 0, 0}));
+
+    // Changed in the cloud, and two the user has just deleted.
+    PutObject(Key("Presets/b.tvpr"), "cloud b", Now() + 5);
+    fs::remove(Path("Presets/c.tvpr"));
+    fs::remove(Path("Presets/d.tvpr"));
+    const auto device = DeviceFiles();
+    m_bucket->Server().ClearRequests();
+    m_bucket->InjectFault(c.fault, -1, "GET", false, 1);
+    SResult spoiled = Sync({"Yes"});
+    EXPECT_EQ(spoiled.questions, std::vector<std::string>{CCloudSync::kAskDeleteRemote});
+    EXPECT_EQ(spoiled.messages,
+              std::vector<std::string>{std::string("2 out of 3 files were synced successfuly\n\n/Presets/b.tvpr: ") +
+                                       c.reason});
+    EXPECT_EQ(DeviceFiles(), device);
+    EXPECT_EQ(Object(Key("Presets/b.tvpr")), "cloud b");
+    EXPECT_FALSE(m_bucket->HasObject(Key("Presets/c.tvpr")));
+    EXPECT_FALSE(m_bucket->HasObject(Key("Presets/d.tvpr")));
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 1, 0, 2}));
+
+    // Mended, the next run asks the server afresh and the object arrives as it is.
+    m_bucket->InjectFault(EBucketFault::None, 0);
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(ReadAt(Path("Presets/b.tvpr")), m_bucket->Object(Key("Presets/b.tvpr")));
+    EXPECT_EQ(Read("Presets/a.tvpr"), "a");
+    EXPECT_FALSE(Exists("Presets/c.tvpr"));
+    EXPECT_FALSE(Exists("Presets/d.tvpr"));
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 1, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, CloudBodyFaultTest,
+    ::testing::Values(SBodyFault{"PlainHtml", EBucketFault::PlainHtml, "Could not download remote file"},
+                      SBodyFault{"DoctypeHtml", EBucketFault::Html, "Could not download remote file"},
+                      SBodyFault{"OtherBytes", EBucketFault::OtherBytes, "the received length is not the object's"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CloudSyncTest, AnObjectItsReaderRefusesIsNotPlaced) {
+    m_bucket->SetComposedETags(true);
+    Write("Presets/a.tvpr", "a");
+    Write("Scales/s.scl", "scale");
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    // The bucket holds bytes under those names that no preset or scale reader takes, of the
+    // length its listing gives.
+    m_bucket->PutObject(Key("Presets/a.tvpr"), "not a preset at all", Now() + 5);
+    m_bucket->PutObject(Key("Scales/s.scl"), "a title\nno count of degrees\n", Now() + 5);
+    m_bucket->PutObject(Key("Samples/new.wav"), "<HTML><BODY>moved</BODY></HTML>", Now() - 5);
+    const auto device = DeviceFiles();
+    m_bucket->Server().ClearRequests();
+    const SResult result = Sync();
+    ASSERT_EQ(result.messages.size(), 1u);
+    const std::string& message = result.messages[0];
+    EXPECT_EQ(message.substr(0, message.find('\n')), "None of the files were synced successfuly");
+    for (const char* line :
+         {"/Presets/a.tvpr: not a readable file of its kind", "/Scales/s.scl: not a readable file of its kind",
+          "/Samples/new.wav: Could not download remote file"})
+        EXPECT_NE(message.find(line), std::string::npos) << line;
+    EXPECT_EQ(DeviceFiles(), device);
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 3, 0, 0}));
+}
+
+class CloudTagTest : public CloudSyncTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloudTagTest, ADeletionOnAnotherDeviceReachesThisOne) {
+    m_bucket->SetComposedETags(GetParam());
+    Write("Presets/a.tvpr", "a");
+    Write("Presets/b.tvpr", "b");
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    // Another device deletes a file this one uploaded in its last run.
+    ASSERT_EQ(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + Key("Presets/a.tvpr")).c_str(),
+                                          LoopbackBucket::kToken),
+              CWebService::kResultSuccess);
+    m_bucket->Server().ClearRequests();
+    SResult result = Sync({"Yes"});
+    EXPECT_EQ(result.questions, std::vector<std::string>{CCloudSync::kAskDeleteLocal});
+    EXPECT_EQ(result.messages, std::vector<std::string>{kAllSynced});
+    EXPECT_FALSE(Exists("Presets/a.tvpr"));
+    EXPECT_FALSE(m_bucket->HasObject(Key("Presets/a.tvpr")));
+    EXPECT_EQ(Read("Presets/b.tvpr"), "b");
+    EXPECT_EQ(m_bucket->Object(Key("Presets/b.tvpr")), ReadAt(Path("Presets/b.tvpr")));
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 0, 0, 0}));
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 0, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, CloudTagTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Composed" : "Digests"; });
+
+TEST_F(CloudSyncTest, ARevokedTokenIsDroppedAndANewOneAskedForOnce) {
+    Write("Presets/a.tvpr", "a");
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    // Revoked while the cached one is still young: the listing is refused, a new token is
+    // asked for once, and the run goes on with it.
+    m_bucket->RevokeToken();
+    Write("Presets/d.tvpr", "d");
+    PutObject(Key("Presets/n.tvpr"), "n", Now() - 5);
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 2, 1, 1, 0}));
+    EXPECT_EQ(m_bucket->Object(Key("Presets/d.tvpr")), ReadAt(Path("Presets/d.tvpr")));
+    EXPECT_EQ(Read("Presets/n.tvpr"), "n");
+    for (const auto& r : m_bucket->Server().Requests()) {
+        if (r.Path().compare(0, 8, "/bucket/") == 0) {
+            EXPECT_EQ(r.Header("Authorization"), "Bearer " + m_bucket->CurrentToken());
+        }
+    }
+
+    // A new token that is refused as well: asked for once, then reported.
+    m_bucket->RevokeToken(true);
+    Write("Presets/e.tvpr", "e");
+    const auto device = DeviceFiles();
+    const std::string listing = ReadAt(m_state + "/CloudFilesList.xml");
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kListingError});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 2, 0, 0, 0}));
+    EXPECT_EQ(DeviceFiles(), device);
+    EXPECT_EQ(ReadAt(m_state + "/CloudFilesList.xml"), listing);
+}
+
+TEST_F(CloudSyncTest, ATokenRevokedWhileTheTransfersRunIsRenewedOnceAndTheyGoOn) {
+    for (const char* name : {"a", "b", "c"}) Write(std::string("Presets/") + name + ".tvpr", name);
+    PutObject(Key("Presets/n.tvpr"), "n", Now() - 5);
+    // The first upload finds the token revoked: a new one is asked for once, and every job
+    // refused the old one goes once more with the new one.
+    m_bucket->InjectFault(EBucketFault::RevokeToken, 1, "PUT");
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    const SCountedRequests counted = Counted(*m_bucket);
+    EXPECT_EQ(counted.tokens, 2);
+    EXPECT_EQ(counted.listings, 1);
+    EXPECT_EQ(counted.gets + counted.puts, 8) << counted << ": each of the 4 jobs is refused once and goes again";
+    for (const char* name : {"a", "b", "c"}) {
+        const std::string key = Key(std::string("Presets/") + name + ".tvpr");
+        EXPECT_EQ(m_bucket->Object(key), ReadAt(Path(std::string("Presets/") + name + ".tvpr")));
+    }
+    EXPECT_EQ(ReadAt(Path("Presets/n.tvpr")), m_bucket->Object(Key("Presets/n.tvpr")));
+    // The new token is kept: the next run asks for none.
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 0, 0, 0}));
+}
+
+TEST_F(CloudSyncTest, ATransferRefusedItsTokenDropsItForTheNextRun) {
+    Write("Presets/a.tvpr", "a");
+    Write("Presets/b.tvpr", "b");
+    m_bucket->InjectFault(EBucketFault::Unauthorized, -1, "PUT");
+    const SResult first = Sync();
+    ASSERT_EQ(first.messages.size(), 1u);
+    EXPECT_NE(first.messages[0].find("/Presets/a.tvpr: the cloud refused the access token"), std::string::npos);
+    EXPECT_NE(first.messages[0].find("/Presets/b.tvpr: the cloud refused the access token"), std::string::npos);
+    EXPECT_EQ(m_bucket->ObjectCount(), 0u);
+    m_bucket->InjectFault(EBucketFault::None, 0);
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 1, 0, 2, 0}));
+    EXPECT_EQ(m_bucket->Object(Key("Presets/a.tvpr")), ReadAt(Path("Presets/a.tvpr")));
+    EXPECT_EQ(m_bucket->Object(Key("Presets/b.tvpr")), ReadAt(Path("Presets/b.tvpr")));
+}
+
+TEST_F(CloudSyncTest, NoOutputLogOrFileHoldsTheTokenOrTheSession) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::vector<std::string> shown;
+    const auto keep = [&shown](const SResult& r) {
+        shown.insert(shown.end(), r.messages.begin(), r.messages.end());
+        shown.insert(shown.end(), r.questions.begin(), r.questions.end());
+    };
+    Write("Presets/a.tvpr", "a");
+    Write("Samples/k.wav", "k");
+    PutObject(Key("Presets/n.tvpr"), "n", Now() - 5);
+    keep(Sync());
+    // Failures of every kind write their texts somewhere: a refused token, error pages, a
+    // stalled listing.
+    m_bucket->RevokeToken();
+    m_bucket->InjectFault(EBucketFault::Unauthorized, 1, "PUT");
+    Write("Presets/b.tvpr", "b");
+    keep(Sync());
+    m_bucket->InjectFault(EBucketFault::PlainHtml, -1, "GET", false, 1);
+    PutObject(Key("Presets/m.tvpr"), "m", Now() + 5);
+    keep(Sync());
+    m_bucket->InjectFault(EBucketFault::ServerError, -1, "", true);
+    keep(Sync());
+    m_bucket->InjectFault(EBucketFault::None, 0);
+    char error[1024] = {};
+    m_service->GetLastErrorMessage(error, sizeof error - 1);
+    shown.push_back(error);
+    shown.push_back(m_service->GetTransferFilePath());
+    shown.push_back(testing::internal::GetCapturedStdout());
+    shown.push_back(testing::internal::GetCapturedStderr());
+
+    const std::vector<std::string> secrets = {LoopbackBucket::kToken, m_bucket->CurrentToken(),
+                                              LoopbackBucket::kSessionId};
+    for (const std::string& text : shown)
+        for (const std::string& secret : secrets) EXPECT_EQ(text.find(secret), std::string::npos) << text;
+    // Every file below the platform's roots: documents, state, caches, logs, temporary files.
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(testsupport::PlatformTest::m_root.Path())) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        const std::string bytes = ReadAt(entry.path().string());
+        for (const std::string& secret : secrets) EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path();
+    }
+    EXPECT_GT(files, 4);
 }
 
 // ---- The public online library ----
@@ -797,8 +1118,8 @@ TEST_F(OnlineLibraryTest, UploadingAllTakesTheOwnPresetsAndEachSharedWaveformOnc
                                               "/bucket/OnlineLibrary/Mirovel/Presets/Bank/B%241.tvpr",
                                               "/bucket/OnlineLibrary/Mirovel/Presets/C.tvpr",
                                               "/bucket/OnlineLibrary/Mirovel/Waveforms/Shared.wav"}));
-    EXPECT_EQ(m_bucket->Object(LibraryKey("Presets/A.tvpr")), "preset Presets/A.tvpr");
-    EXPECT_EQ(m_bucket->Object(LibraryKey("Waveforms/Shared.wav")), "shared");
+    EXPECT_EQ(Object(LibraryKey("Presets/A.tvpr")), "preset Presets/A.tvpr");
+    EXPECT_EQ(Object(LibraryKey("Waveforms/Shared.wav")), "shared");
 
     // No: nothing goes up.
     m_bucket->Server().ClearRequests();
@@ -821,9 +1142,9 @@ TEST_F(OnlineLibraryTest, UploadingAllTakesTheOwnPresetsAndEachSharedWaveformOnc
 TEST_F(OnlineLibraryTest, TheMirrorCopiesTheLibraryIntoItsFolderAndKeepsItsOwnState) {
     m_controller->setInternetReachable(true);
     m_service->PingServer(5);
-    m_bucket->PutObject(LibraryKey("Presets/Shared Pad.tvpr"), "pad", Now() - 500);
-    m_bucket->PutObject(LibraryKey("Waveforms/Wave$1.wav"), "wave", Now() - 500);
-    m_bucket->PutObject(Key("Presets/Mine.tvpr"), "mine", Now() - 500);
+    PutObject(LibraryKey("Presets/Shared Pad.tvpr"), "pad", Now() - 500);
+    PutObject(LibraryKey("Waveforms/Wave$1.wav"), "wave", Now() - 500);
+    PutObject(Key("Presets/Mine.tvpr"), "mine", Now() - 500);
     SResult first = Mirror();
     ASSERT_TRUE(first.started);
     EXPECT_EQ(first.messages, std::vector<std::string>{kAllSynced});
@@ -846,15 +1167,15 @@ TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {
     m_service->PingServer(5);
     const int64_t now = Now();
     for (const char* name : {"gone", "edited", "newer", "older"})
-        m_bucket->PutObject(LibraryKey(std::string("Presets/") + name + ".tvpr"), name, now - 5000);
+        PutObject(LibraryKey(std::string("Presets/") + name + ".tvpr"), name, now - 5000);
     ASSERT_EQ(Mirror().messages, std::vector<std::string>{kAllSynced});
 
     // A key that climbs out of the library's folder, and factory presets.
-    m_bucket->PutObject(LibraryKey("../Presets/x.tvpr"), "escape", now - 100);
-    m_bucket->PutObject(LibraryKey("Presets/../../x.tvpr"), "escape", now - 100);
+    PutObject(LibraryKey("../Presets/x.tvpr"), "escape", now - 100);
+    PutObject(LibraryKey("Presets/../../x.tvpr"), "escape", now - 100);
     Write(Copy("Presets/Factory Presets/Init.tvpr"), "factory", now - 4000);
-    m_bucket->PutObject(LibraryKey("Presets/Factory Presets/Init.tvpr"), "library init", now - 100);
-    m_bucket->PutObject(LibraryKey("Presets/Factory Presets/New.tvpr"), "library new", now - 100);
+    PutObject(LibraryKey("Presets/Factory Presets/Init.tvpr"), "library init", now - 100);
+    PutObject(LibraryKey("Presets/Factory Presets/New.tvpr"), "library new", now - 100);
     // Removed from the library: the unchanged copy goes, the edited one stays.
     ASSERT_TRUE(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + LibraryKey("Presets/gone.tvpr")).c_str(),
                                             LoopbackBucket::kToken) == CWebService::kResultSuccess);
@@ -863,9 +1184,9 @@ TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {
                                             LoopbackBucket::kToken) == CWebService::kResultSuccess);
     // A copy newer than the library's changed object stays; an older one is replaced.
     Write(Copy("Presets/newer.tvpr"), "my newer", now - 50);
-    m_bucket->PutObject(LibraryKey("Presets/newer.tvpr"), "library newer", now - 100);
+    PutObject(LibraryKey("Presets/newer.tvpr"), "library newer", now - 100);
     SetTime(Copy("Presets/older.tvpr"), now - 4000);
-    m_bucket->PutObject(LibraryKey("Presets/older.tvpr"), "library older", now - 100);
+    PutObject(LibraryKey("Presets/older.tvpr"), "library older", now - 100);
 
     SResult result = Mirror();
     EXPECT_TRUE(result.questions.empty());
@@ -884,7 +1205,7 @@ TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {
 TEST_F(OnlineLibraryTest, AFailedListingLeavesTheLibraryAsItWasAndOneRunGoesAtATime) {
     m_controller->setInternetReachable(true);
     m_service->PingServer(5);
-    m_bucket->PutObject(LibraryKey("Presets/a.tvpr"), "a", Now() - 500);
+    PutObject(LibraryKey("Presets/a.tvpr"), "a", Now() - 500);
     ASSERT_EQ(Mirror().messages, std::vector<std::string>{kAllSynced});
     ASSERT_TRUE(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + LibraryKey("Presets/a.tvpr")).c_str(),
                                             LoopbackBucket::kToken) == CWebService::kResultSuccess);
@@ -893,9 +1214,8 @@ TEST_F(OnlineLibraryTest, AFailedListingLeavesTheLibraryAsItWasAndOneRunGoesAtAT
     for (EBucketFault fault : {EBucketFault::ServerError, EBucketFault::Garbled, EBucketFault::Html,
                                EBucketFault::WrongPrefix, EBucketFault::TruncatedNoMarker}) {
         m_bucket->InjectFault(fault, 1, "GET", true);
+        // One after the other: each mirror asks the server afresh.
         EXPECT_EQ(Mirror().messages, std::vector<std::string>{CCloudSync::kListingError});
-        // A failed request leaves the service unavailable until it answers a ping again.
-        m_service->PingServer(5);
         EXPECT_EQ(DeviceFiles(), device);
         EXPECT_EQ(ReadAt(m_state + "/PublicCloudFilesList.xml"), state);
     }
@@ -909,6 +1229,43 @@ TEST_F(OnlineLibraryTest, AFailedListingLeavesTheLibraryAsItWasAndOneRunGoesAtAT
     EXPECT_FALSE(m_controller->syncUserFilesWithCloud());
     RunToEnd(true, {});
     EXPECT_FALSE(Exists(Copy("Presets/a.tvpr")));
+}
+
+TEST_F(OnlineLibraryTest, TheLibrarySurvivesARestartAndCopiesThatAreGoneComeAgain) {
+    m_controller->setInternetReachable(true);
+    PutObject(LibraryKey("Presets/Pad.tvpr"), "pad", Now() - 500);
+    PutObject(LibraryKey("Presets/Keys/Rhodes.tvpr"), "rhodes", Now() - 500);
+    PutObject(LibraryKey("Samples/Hit.wav"), "hit", Now() - 500);
+    ASSERT_EQ(Mirror().messages, std::vector<std::string>{kAllSynced});
+    const auto mirrored = DeviceFiles();
+
+    // A start moves nothing out of the library's folder, and brings back what an earlier
+    // start moved away into the public documents folder.
+    char saved[sizeof CMidiSynthEngine::AllDocumentsFolder];
+    std::memcpy(saved, CMidiSynthEngine::AllDocumentsFolder, sizeof saved);
+    const std::string publicDocuments = testsupport::PlatformTest::m_root.File("Public");
+    std::snprintf(CMidiSynthEngine::AllDocumentsFolder, sizeof CMidiSynthEngine::AllDocumentsFolder, "%s",
+                  publicDocuments.c_str());
+    CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder();
+    EXPECT_EQ(DeviceFiles(), mirrored);
+    fs::create_directories(publicDocuments);
+    fs::rename(Path("OnlineLibrary"), publicDocuments + "/OnlineLibrary");
+    CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder();
+    std::memcpy(CMidiSynthEngine::AllDocumentsFolder, saved, sizeof saved);
+    EXPECT_EQ(DeviceFiles(), mirrored);
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Mirror().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 0, 0, 0}));
+
+    // Copies gone from the device come again, byte for byte.
+    fs::remove(Path(Copy("Presets/Pad.tvpr")));
+    fs::remove_all(Path(Copy("Samples")));
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Mirror().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 2, 0, 0}));
+    EXPECT_EQ(ReadAt(Path(Copy("Presets/Pad.tvpr"))), m_bucket->Object(LibraryKey("Presets/Pad.tvpr")));
+    EXPECT_EQ(ReadAt(Path(Copy("Samples/Hit.wav"))), m_bucket->Object(LibraryKey("Samples/Hit.wav")));
+    EXPECT_EQ(DeviceFiles().size(), mirrored.size());
 }
 
 }  // namespace

@@ -457,30 +457,31 @@ TEST_F(StartUpOperationsTest, BanksAndArchivesMoveToTheCacheFolderOnce) {
     EXPECT_FALSE(Exists(Caches() + "/Presets/D.tvpb"));
 }
 
-TEST_F(StartUpOperationsTest, TheOnlineLibraryMovesWithItsFolderTreeAndCloudLists) {
-    const std::string old = AppGroup() + "/OnlineLibrary";
-    for (const char* file : {"Presets/Bass/One.tvpr", "Presets/Bass/Deep/Two.tvpr", "Samples/Kick.wav",
-                             "Samples/Snare.aif", "Samples/notes.txt"})
-        ASSERT_TRUE(testsupport::WriteTextFile(old + "/" + file, file));
-    for (const char* file : {"PublicCloudFilesList.xml", "PreviousPublicCloudFilesList.xml", "Other.xml"})
-        ASSERT_TRUE(testsupport::WriteTextFile(AppGroup() + "/CloudSync/" + file, file));
-    CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder();
-
+TEST_F(StartUpOperationsTest, TheOnlineLibraryStaysWhereItIsReadAndAnEarlierMoveComesBack) {
+    // The library's own folder is never emptied, whatever else exists.
+    const std::string live = AppGroup() + "/OnlineLibrary";
     const std::string moved = Caches() + "/OnlineLibrary";
+    ASSERT_TRUE(testsupport::WriteTextFile(live + "/Presets/Bass/Kept.tvpr", "kept"));
+    ASSERT_TRUE(testsupport::WriteTextFile(AppGroup() + "/CloudSync/PublicCloudFilesList.xml", "list"));
+    CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder();
+    EXPECT_EQ(testsupport::ReadTextFile(live + "/Presets/Bass/Kept.tvpr"), "kept");
+    EXPECT_EQ(testsupport::ReadTextFile(AppGroup() + "/CloudSync/PublicCloudFilesList.xml"), "list");
+    EXPECT_FALSE(Exists(moved));
+
+    // What an earlier start moved away comes back with its folder tree; a copy the mirror has
+    // written since is the newer one and stays, and other kinds of files are left.
+    for (const char* file : {"Presets/Bass/One.tvpr", "Presets/Bass/Deep/Two.tvpr", "Samples/Kick.wav",
+                             "Samples/Snare.aif", "Samples/notes.txt", "Presets/Bass/Kept.tvpr"})
+        ASSERT_TRUE(testsupport::WriteTextFile(moved + "/" + file, std::string("old ") + file));
+    CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder();
     for (const char* file :
          {"Presets/Bass/One.tvpr", "Presets/Bass/Deep/Two.tvpr", "Samples/Kick.wav", "Samples/Snare.aif"}) {
-        EXPECT_EQ(testsupport::ReadTextFile(moved + "/" + file), file);
-        EXPECT_FALSE(Exists(old + "/" + file)) << file;
+        EXPECT_EQ(testsupport::ReadTextFile(live + "/" + file), std::string("old ") + file);
+        EXPECT_FALSE(Exists(moved + "/" + file)) << file;
     }
-    EXPECT_TRUE(Exists(old + "/Samples/notes.txt")) << "other files stay";
-    EXPECT_TRUE(Exists(Caches() + "/CloudSync/PublicCloudFilesList.xml"));
-    EXPECT_TRUE(Exists(Caches() + "/CloudSync/PreviousPublicCloudFilesList.xml"));
-    EXPECT_TRUE(Exists(AppGroup() + "/CloudSync/Other.xml"));
-
-    // With the new folder in place a second run moves nothing.
-    ASSERT_TRUE(testsupport::WriteTextFile(old + "/Samples/Late.wav", "late"));
-    CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder();
-    EXPECT_TRUE(Exists(old + "/Samples/Late.wav"));
+    EXPECT_EQ(testsupport::ReadTextFile(live + "/Presets/Bass/Kept.tvpr"), "kept");
+    EXPECT_TRUE(Exists(moved + "/Samples/notes.txt")) << "other files stay";
+    EXPECT_FALSE(Exists(live + "/Samples/notes.txt"));
 }
 
 TEST_F(StartUpOperationsTest, SaveSettingsSkipsWhatTheStartUpDidNotCreate) {

@@ -656,6 +656,23 @@ TEST(CFileHelpersZip, PackagesOverTheirCapsFail) {
     }
 }
 
+TEST(CFileHelpersZip, APackageThatSaysItUnpacksToFarMoreThanItHoldsWritesNothing) {
+    TempFolder root;
+    const std::string zipPath = root.File("bomb.zip");
+    // 48 MB of zeros squeeze into a few tens of kilobytes: far past what a package of presets
+    // and samples shrinks to.
+    ASSERT_TRUE(WriteZip(zipPath, {{"first.txt", "small"}, {"zeros.wav", std::string(48 << 20, '\0')}}));
+    const int64_t size = CFileHelpers::GetFileSize(zipPath.c_str());
+    ASSERT_LT(size, 1 << 20);
+    const int64_t cap =
+        CFileHelpers::GetZipUnpackCap(zipPath.c_str(), root.File("").c_str(), CFileHelpers::kMaxZipBytes);
+    EXPECT_LE(cap, size * CFileHelpers::kMaxZipRatio + CFileHelpers::kZipSlackBytes);
+    const std::string out = root.File("out");
+    ASSERT_TRUE(CFileHelpers::CreateFolder(out.c_str()));
+    EXPECT_FALSE(CFileHelpers::ExtractZipFile(zipPath.c_str(), out.c_str()));
+    EXPECT_TRUE(fs::is_empty(out)) << "refused before the first entry was written";
+}
+
 TEST(CFileHelpersNames, SafeFileNamesKeepTheLastPartOnly) {
     struct Case {
         std::string suggested;

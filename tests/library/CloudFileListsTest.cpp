@@ -302,3 +302,38 @@ TEST_F(CloudFileListsTest, LocalListFileKeepsItsOrderAndLeavesOutDeletedRecords)
         EXPECT_EQ(bad.GetNumberOfFiles(), 0);
     }
 }
+
+TEST(CloudFileLists, AStoredBucketSnapshotReadsBackAsTheBucketTheRunLeft) {
+    testsupport::TempFolder root;
+    const std::string prefix = "Users/u/Mirovel";
+    const std::string empty = root.File("Empty.xml");
+    ASSERT_TRUE(
+        WriteTextFile(empty, "<ListBucketResult><Name>b</Name><Prefix>" + prefix + "</Prefix></ListBucketResult>"));
+    CListBucketResult snapshot(empty.c_str(), prefix.c_str());
+    ASSERT_TRUE(snapshot.IsComplete());
+    // Records of every mark; those of objects gone or being deleted stay out.
+    CBucketFile* kept =
+        snapshot.AddFile((prefix + "/Presets/Kept.tvpr").c_str(), 12, 1556714096, "0123456789abcdef0123456789abcdef");
+    CBucketFile* composed =
+        snapshot.AddFile((prefix + "/Presets/Composed & <odd>.tvpr").c_str(), 7, 1600000000, "CJ0a1b2c3d4e-2");
+    CBucketFile* changed =
+        snapshot.AddFile((prefix + "/Scales/Changed.scl").c_str(), 3, 1600000001, "ffffffffffffffffffffffffffffffff");
+    changed->SetFileStatus(eFileStatusChanged);
+    snapshot.AddFile((prefix + "/Presets/Gone.tvpr").c_str(), 1, 1, "11111111111111111111111111111111")
+        ->SetFileStatus(eFileStatusDeleted);
+    snapshot.AddFile((prefix + "/Presets/Deleting.tvpr").c_str(), 1, 1, "22222222222222222222222222222222")
+        ->SetFileStatus(eFileStatusDeleteQueued);
+    const std::string path = root.File("CloudFilesList.xml");
+    ASSERT_TRUE(snapshot.SaveListing(path.c_str()));
+
+    CListBucketResult read(path.c_str(), prefix.c_str());
+    ASSERT_TRUE(read.IsComplete());
+    ASSERT_EQ(read.GetNumberOfFiles(), 3);
+    for (const CBucketFile* expected : {kept, composed, changed}) {
+        const CBucketFile* found = read.GetFile(expected->GetPath());
+        ASSERT_NE(found, nullptr) << expected->GetPath();
+        EXPECT_STREQ(found->GetMD5Hash(), expected->GetMD5Hash());
+        EXPECT_EQ(found->GetSize(), expected->GetSize());
+        EXPECT_EQ(found->GetLastModified(), expected->GetLastModified());
+    }
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,22 @@ SPresetTexts Texts(const std::string& categories, const std::string& bank = "") 
     t.company = "Co";
     t.bank = bank;
     return t;
+}
+
+// Gives the file other contents of the same size and sets its time back: a change the cache
+// cannot see.
+void ReplaceUnseen(const std::string& path, const SPresetTexts& texts) {
+    const int64_t size = CFileHelpers::GetFileSize(path.c_str());
+    const int32_t time = CFileHelpers::GetFileLastWriteTime(path.c_str());
+    ASSERT_TRUE(fixtures::WriteBytes(path, presetlibrary::PresetChunk(texts)));
+    ASSERT_EQ(CFileHelpers::GetFileSize(path.c_str()), size);
+    struct timeval times[2] = {{time, 0}, {time, 0}};
+    ASSERT_EQ(::utimes(path.c_str(), times), 0);
+}
+
+void SetFileTime(const std::string& path, int32_t time) {
+    struct timeval times[2] = {{time, 0}, {time, 0}};
+    ASSERT_EQ(::utimes(path.c_str(), times), 0);
 }
 
 }  // namespace
@@ -60,7 +78,7 @@ TEST_F(PresetLibraryTest, CacheFileLayout) {
     const tinyxml2::XMLElement* givenElement = elements[1];
     EXPECT_EQ(AttributeNames(cloud),
               (std::vector<std::string>{"id", "name", "path", "attributes", "styles", "categories", "author", "company",
-                                        "lastModifiedDate", "chunkVersion", "bank", "presetHash"}));
+                                        "lastModifiedDate", "fileSize", "chunkVersion", "bank", "presetHash"}));
     EXPECT_STREQ(cloud->Attribute("path"), folder.c_str());
     EXPECT_STREQ(cloud->Attribute("name"), "Cloud");
     EXPECT_STREQ(cloud->Attribute("categories"), "Keys%Pad%");
@@ -72,6 +90,7 @@ TEST_F(PresetLibraryTest, CacheFileLayout) {
     EXPECT_STREQ(givenElement->Attribute("presetHash"), "-5");
     EXPECT_EQ(givenElement->Attribute("lastModifiedDate"),
               std::to_string(CFileHelpers::GetFileLastWriteTime(given.c_str())));
+    EXPECT_EQ(givenElement->Attribute("fileSize"), std::to_string(CFileHelpers::GetFileSize(given.c_str())));
 }
 
 TEST_F(PresetLibraryTest, CacheWithoutBanksOrPresets) {
@@ -84,70 +103,112 @@ TEST_F(PresetLibraryTest, CacheWithoutBanksOrPresets) {
     EXPECT_EQ(root->FirstChildElement("Presets")->FirstChildElement(), nullptr);
 }
 
-TEST_F(PresetLibraryTest, CachedFilesKeepTheirMetadataUntilARebuild) {
-    const std::string changing = WritePreset("Folder/Changing.tvpr", Texts("Lead%"));
+TEST_F(PresetLibraryTest, ACachedEntryIsTakenOnlyWhileItsFileIsTheOneItWasReadFrom) {
+    const std::string resized = WritePreset("Folder/Resized.tvpr", Texts("Lead%"));
+    const std::string touched = WritePreset("Folder/Touched.tvpr", Texts("Lead%"));
+    const std::string unseen = WritePreset("Folder/Unseen.tvpr", Texts("Lead%"));
     const std::string going = WritePreset("Folder/Going.tvpr", Texts("Lead%"));
     SPresetTexts hashed = Texts("Lead%", "Mine");
     hashed.hash = -5;
     WritePreset("Folder/Hashed.tvpr", hashed);
+    SetFileTime(touched, 1500000000);
     NewManager().LoadPresets();
 
-    // Changed, deleted and new files after the cache was written.
-    WritePreset("Folder/Changing.tvpr", Texts("Pad%"));
+    // Replaced outside the app after the cache was written: another size, or the same size
+    // at another time; one change keeps both (only a rebuild sees it); one deleted, one new.
+    WritePreset("Folder/Resized.tvpr", Texts("Pad%Bass%Keys%"));
+    WritePreset("Folder/Touched.tvpr", Texts("Keys%"));
+    ASSERT_NE(CFileHelpers::GetFileLastWriteTime(touched.c_str()), 1500000000);
+    ReplaceUnseen(unseen, Texts("Keys%"));
     CFileHelpers::DeleteExistingFile(going.c_str());
     WritePreset("Folder/New.tvpr", Texts("Keys%"));
 
     CPresetManager& manager = NewManager();
     manager.LoadPresets();
-    EXPECT_STREQ(Find("Changing")->m_szCategories, "Lead%") << "the cached metadata is kept";
-    EXPECT_STREQ(Find("Changing")->m_szBankName, "Folder") << "the folder bank is derived again";
-    EXPECT_TRUE(Find("Changing")->m_bBankFromFolders);
+    EXPECT_STREQ(Find("Resized")->m_szCategories, "Pad%Bass\\Synth%Keys%") << "as the file now says";
+    EXPECT_STREQ(Find("Touched")->m_szCategories, "Keys%");
+    EXPECT_STREQ(Find("Unseen")->m_szCategories, "Lead%") << "the cached metadata of the same file is kept";
+    EXPECT_STREQ(Find("Unseen")->m_szBankName, "Folder") << "the folder bank is derived again";
+    EXPECT_TRUE(Find("Unseen")->m_bBankFromFolders);
     EXPECT_EQ(Find("Going"), nullptr);
     EXPECT_STREQ(Find("New")->m_szCategories, "Keys%");
     EXPECT_EQ(Find("Hashed")->m_nPresetHash, -5);
     EXPECT_STREQ(Find("Hashed")->m_szBankName, "Mine");
     EXPECT_EQ(testsupport::ReadTextFile(CPresetManager::GetPresetMetadataPath()).find("Going.tvpr"), std::string::npos);
+    EXPECT_EQ(LocalNames(), (std::vector<std::string>{"Hashed", "New", "Resized", "Touched", "Unseen"}));
 
     manager.RebuildPresetMetadata();
-    EXPECT_STREQ(Find("Changing")->m_szCategories, "Pad%");
-    EXPECT_EQ(LocalNames(), (std::vector<std::string>{"Changing", "Hashed", "New"}));
+    EXPECT_STREQ(Find("Unseen")->m_szCategories, "Keys%");
+}
+
+TEST_F(PresetLibraryTest, NamesThatDifferOnlyInLetterCaseAreEachListedOnce) {
+    WritePreset("Pad.tvpr", Texts("Pad%"));
+    WritePreset("pad.tvpr", Texts("Keys%"));
+    WritePreset("Sub/PAD.tvpr", Texts("Lead%"));
+    NewManager().LoadPresets();
+    ASSERT_EQ(LocalNames().size(), 3u);
+    // From the cache, then the scan, and again after a rebuild.
+    CPresetManager& manager = NewManager();
+    manager.LoadPresets();
+    std::vector<std::string> paths;
+    for (const SPresetMetadata* record : manager.GetLocalPresets()) paths.push_back(record->m_szPath);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{m_library + "/Pad.tvpr", m_library + "/Sub/PAD.tvpr",
+                                               m_library + "/pad.tvpr"}));
+    manager.RebuildPresetMetadata();
+    EXPECT_EQ(manager.GetLocalPresets().size(), 3u);
+    NewManager().LoadPresets();
+    EXPECT_EQ(Manager().GetLocalPresets().size(), 3u);
 }
 
 TEST_F(PresetLibraryTest, ForcedRebuildIgnoresTheCacheOnce) {
-    WritePreset("Changing.tvpr", Texts("Lead%"));
+    const std::string changing = WritePreset("Changing.tvpr", Texts("Lead%"));
     NewManager().LoadPresets();
-    WritePreset("Changing.tvpr", Texts("Pad%"));
+    ReplaceUnseen(changing, Texts("Keys%"));
     CMidiSynthEngine::GetSettings()->SetSetting("Force Rebuilding of Presets", 1);
     NewManager().LoadPresets();
-    EXPECT_STREQ(Find("Changing")->m_szCategories, "Pad%");
+    EXPECT_STREQ(Find("Changing")->m_szCategories, "Keys%");
     EXPECT_EQ(CMidiSynthEngine::GetSettings()->GetSettingInt("Force Rebuilding of Presets"), 0);
 }
 
 TEST_F(PresetLibraryTest, CacheOfAnOlderEngineVersionIsNotRead) {
-    WritePreset("Changing.tvpr", Texts("Lead%"));
+    const std::string changing = WritePreset("Changing.tvpr", Texts("Lead%"));
     NewManager().LoadPresets();
-    WritePreset("Changing.tvpr", Texts("Pad%"));
+    ReplaceUnseen(changing, Texts("Keys%"));
     Engine().SetSettingsVersion(154003);
     NewManager().LoadPresets();
-    EXPECT_STREQ(Find("Changing")->m_szCategories, "Pad%");
+    EXPECT_STREQ(Find("Changing")->m_szCategories, "Keys%");
 }
 
 TEST_F(PresetLibraryTest, CacheReaderDefaultsAndBrokenFiles) {
     const std::string a = WritePreset("A.tvpr", Texts("Pad%"));
     const std::string b = WritePreset("B.tvpr", Texts("Pad%"));
+    const std::string c = WritePreset("C.tvpr", Texts("Pad%"));
     const std::string cache = CPresetManager::GetPresetMetadataPath();
+    const auto fileOf = [](const std::string& path) {
+        return "lastModifiedDate=\"" + std::to_string(CFileHelpers::GetFileLastWriteTime(path.c_str())) +
+               "\" fileSize=\"" + std::to_string(CFileHelpers::GetFileSize(path.c_str())) + "\"";
+    };
+    const std::string fileOfA = fileOf(a);
+    // Entries without the time and size of their file, or with others, are the scan's to read.
     testsupport::WriteTextFile(cache,
                                "<Whatever><Banks><Bank path=\"/no/such.tvpb\"/><Bank/></Banks><Presets>"
                                "<Preset path=\"" +
-                                   a +
-                                   "\" categories=\"Lead%\"/>"
+                                   a + "\" categories=\"Lead%\" " + fileOfA +
+                                   "/>"
+                                   "<Preset path=\"" +
+                                   a + "\" categories=\"Keys%\" " + fileOfA +
+                                   "/>"
+                                   "<Preset path=\"/gone/C.tvpr\"/><Preset/>"
                                    "<Preset path=\"" +
                                    a +
-                                   "\" categories=\"Keys%\"/>"
-                                   "<Preset path=\"/gone/C.tvpr\"/><Preset/>"
+                                   "\" categories=\"Bass%\"/>"
                                    "<P path=\"" +
                                    b +
-                                   "\" lastModifiedDate=\"77\" chunkVersion=\"99999999999\"/>"
+                                   "\" lastModifiedDate=\"77\" fileSize=\"1\"/>"
+                                   "<P path=\"" +
+                                   c + "\" " + fileOf(c) +
+                                   " chunkVersion=\"99999999999\"/>"
                                    "</Presets></Whatever>");
     CPresetManager& manager = NewManager(false);
     EXPECT_EQ(manager.LoadPresetMetadata(), 1);
@@ -157,9 +218,8 @@ TEST_F(PresetLibraryTest, CacheReaderDefaultsAndBrokenFiles) {
     EXPECT_EQ(first->m_nChunkVersion, 60);
     EXPECT_EQ(first->m_nPresetHash, 0);
     EXPECT_EQ(first->m_nDate, CFileHelpers::GetFileLastWriteTime(a.c_str()));
-    const SPresetMetadata* second = manager.GetLocalPresets()[1];
-    EXPECT_EQ(second->m_nDate, 77);
-    EXPECT_EQ(second->m_nChunkVersion, INT32_MAX);
+    EXPECT_STREQ(manager.GetLocalPresets()[1]->m_szPath, c.c_str());
+    EXPECT_EQ(manager.GetLocalPresets()[1]->m_nChunkVersion, INT32_MAX);
     EXPECT_EQ(manager.GetNumberOfBanks(), 0);
 
     testsupport::WriteTextFile(cache, "<TarvexPresets><Presets>");

@@ -109,7 +109,9 @@ TEST_F(EditsTest, UpdateReplacesTheMetadataOfPresetsPresentAtTheScanAndSavedAfte
     EXPECT_STREQ(scanned->m_szBankName, "Folder");
     EXPECT_TRUE(scanned->m_bBankFromFolders);
     EXPECT_STREQ(scanned->m_szAuthor, "");
-    // The cache keeps the update.
+    // The cache keeps an update made, as a save makes it, with the file's own time.
+    manager.UpdatePreset(61, CFileHelpers::GetFileLastWriteTime(m_saved.c_str()), m_saved.c_str(), -9, "Pad%", "Warm%",
+                         "Poly%", "New Author", "New Co", "New Bank");
     manager.SavePresetMetadata();
     NewManager().LoadPresets();
     EXPECT_STREQ(Manager().FindLocalPresetByPath(m_saved.c_str())->m_szCategories, "Pad%");

@@ -143,6 +143,11 @@ TEST_F(UserManagerImportTest, FailuresKeepThePackageAndSayWhy) {
          "Unzip of downloaded file failed"},
         {"package name that is no folder name", Package("...zip", {{"a.tvpb", "a"}}), false,
          "Unzip of downloaded file failed"},
+        // Squeezed far past what presets and samples shrink to: refused before a byte is
+        // written into the downloads folder.
+        {"package that unpacks to far more than it holds",
+         Package("Bomb.zip", {{"Bomb.tvpb", "b"}, {"Bomb.tvar", std::string(40 << 20, 'z')}}), false,
+         "Unzip of downloaded file failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +157,8 @@ TEST_F(UserManagerImportTest, FailuresKeepThePackageAndSayWhy) {
     }
     EXPECT_FALSE(fs::exists(m_root.File("outside")));
     EXPECT_FALSE(fs::exists(Presets() + "/a.tvpb"));
+    EXPECT_FALSE(fs::exists(Presets() + "/Bomb.tvpb"));
+    EXPECT_FALSE(fs::exists(Downloads() + "/Bomb")) << "nothing was left in the downloads folder";
 }
 
 TEST_F(UserManagerImportTest, ABankThatCannotBeStoredLeavesTheOthersInstalled) {

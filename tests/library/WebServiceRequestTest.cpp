@@ -177,7 +177,7 @@ TEST_F(CatalogueDownloadTest, FailedRepliesLeaveTheCachedCatalogue) {
         // Replies that are no catalogue.
         {SLoopbackResponse::Text("\x89PNG\r\n\x1a\n garbage"), 4, "The web service's reply is damaged"},
         {SLoopbackResponse::Text("<Catalogue version=\"4\"><Products>"), 4, "The web service's reply is damaged"},
-        {SLoopbackResponse::Text("<html><body>hello</body></html>"), 4, "The web service's reply is damaged"},
+        {SLoopbackResponse::Text("<html><body>hello</body></html>"), 4, "Could not download remote file"},
         {SLoopbackResponse::Text("<Catalogue version=\"5\"/>"), 4, "The web service's reply is damaged"},
     };
     for (const Case& c : cases) {

@@ -86,6 +86,81 @@ TEST_F(WebServiceTest, FailedDownloadsNeverReplaceTheDestination) {
     EXPECT_EQ(ReadTextFile(destination), "<!DOCTYPE htm");
 }
 
+TEST_F(WebServiceTest, ErrorPagesOfAnySpellingAndLengthsThatLieNeverReplaceTheDestination) {
+    const auto page = [](const std::string& body) {
+        SLoopbackResponse r = SLoopbackResponse::Text(body);
+        r.headers.emplace_back("Content-Type", "text/html");
+        return r;
+    };
+    SLoopbackResponse longer = SLoopbackResponse::Text("0123456789");
+    longer.missingBytes = 6;  // announces more than comes
+    struct Case {
+        const char* name;
+        SLoopbackResponse reply;
+        std::string error;
+    } cases[] = {
+        {"lower case", page("<html><body>busy</body></html>"), "Could not download remote file"},
+        {"doctype in lower case", page("<!doctype html><p>x"), "Could not download remote file"},
+        {"after blanks", page(" \r\n\t<HTML lang=\"en\">"), "Could not download remote file"},
+        {"after a byte-order mark", page("\xEF\xBB\xBF<html>"), "Could not download remote file"},
+        {"head first", page("<head><title>x</title></head>"), "Could not download remote file"},
+        {"body first", page("<BODY>"), "Could not download remote file"},
+        {"xhtml", page("<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"),
+         "Could not download remote file"},
+        {"cut short", longer, std::string(kDownloadError) + "18"},
+    };
+    const std::string destination = AppGroup("Presets/keep.tvpr");
+    ASSERT_TRUE(WriteTextFile(destination, "original"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_handler = [&](const SLoopbackRequest&) { return c.reply; };
+        m_service->DownloadFile(m_server->Url("/bucket/keep.tvpr").c_str(), destination.c_str(), "tok");
+        EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
+        EXPECT_EQ(LastError(), c.error);
+        EXPECT_EQ(ReadTextFile(destination), "original");
+        EXPECT_FALSE(PathExists(destination + ".tmp"));
+    }
+    // Markup that is no page is content: an XML file, a name that only begins like one.
+    for (const char* body : {"<?xml version=\"1.0\"?><MidiPrograms/>", "<htmlish>", "<header>"}) {
+        m_handler = [body](const SLoopbackRequest&) { return SLoopbackResponse::Text(body); };
+        m_service->DownloadFile(m_server->Url("/bucket/keep.tvpr").c_str(), destination.c_str(), "tok");
+        EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusDownloaded) << body;
+        EXPECT_EQ(ReadTextFile(destination), body);
+    }
+}
+
+TEST_F(WebServiceTest, TheSessionAndTheTokensTravelOnlyWhereATokenMay) {
+    ::setenv(CWebService::kSessionEnvironmentVariable, "secret-session", 1);
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("token"); };
+    // Plain http to an address that is not this machine: every request that would carry the
+    // session, a token or the push token is refused before anything is sent (a connection
+    // there would fail otherwise, with another code).
+    const std::string plain = "http://192.0.2.1";
+    m_service->SetEndpoints((plain + "/service").c_str(), (plain + "/bucket").c_str());
+    m_service->SetNetworkTimeouts(30, 30);
+    char token[64] = "unchanged";
+    EXPECT_EQ(m_service->GetGoogleCloudAccessToken(token, sizeof token), CWebService::kResultError);
+    EXPECT_STREQ(token, "");
+    EXPECT_EQ(LastError(), "The web service's address is not secure");
+    EXPECT_EQ(m_service->RegisterPushNotificationToken("0AFF"), 6);
+    EXPECT_EQ(m_service->GetGoogleCloudBucketList("tok", "Users/u/Mirovel", AppGroup("list.xml").c_str()),
+              CWebService::kResultNoConnection);
+    EXPECT_FALSE(PathExists(AppGroup("list.xml")));
+    const std::string file = AppGroup("Presets/up.tvpr");
+    ASSERT_TRUE(WriteTextFile(file, "up"));
+    m_service->DownloadFile((plain + "/bucket/a").c_str(), AppGroup("Presets/down.tvpr").c_str(), "tok");
+    EXPECT_EQ(LastError(), std::string(kDownloadError) + "1");
+    m_service->UploadFile(file.c_str(), 2, (plain + "/bucket/a").c_str(), "tok");
+    EXPECT_EQ(LastError(), "Error occured while uploading file, curl error code=1");
+    m_service->DeleteRemoteFile((plain + "/bucket/a").c_str(), "tok");
+    EXPECT_EQ(LastError(), "Error occured while deleting file, curl error code=1");
+    EXPECT_TRUE(m_server->Requests().empty());
+    // The same requests to this machine go out.
+    m_service->SetEndpoints(m_server->Url("/service").c_str(), m_server->Url("/bucket").c_str());
+    EXPECT_EQ(m_service->GetGoogleCloudAccessToken(token, sizeof token), CWebService::kResultSuccess);
+    EXPECT_STREQ(token, "token");
+}
+
 TEST_F(WebServiceTest, DownloadWithoutTokenFollowsOneRedirect) {
     m_handler = [&](const SLoopbackRequest& r) {
         if (r.Path() == "/first") return SLoopbackResponse::Redirect(m_server->Url("/second"));

@@ -114,6 +114,53 @@ void LoopbackBucket::InjectFault(EBucketFault fault, int count, const std::strin
     m_nFaultSkip = skip;
 }
 
+void LoopbackBucket::SetComposedETags(bool composed) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_bComposedETags = composed;
+}
+
+void LoopbackBucket::RevokeToken(bool refuseNew) {
+    std::lock_guard<std::mutex> g(m_lock);
+    ++m_nTokenGeneration;
+    m_bRefuseNewTokens = refuseNew;
+}
+
+std::string LoopbackBucket::CurrentToken() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    std::string token = kToken;
+    if (m_nTokenGeneration != 0) token.append("-").append(std::to_string(m_nTokenGeneration));
+    return token;
+}
+
+int LoopbackBucket::CountRequests(ERequest kind) const {
+    int count = 0;
+    for (const SLoopbackRequest& r : m_server.Requests()) {
+        const std::string path = r.Path();
+        const bool object = path.compare(0, 8, "/bucket/") == 0;
+        bool match = false;
+        switch (kind) {
+            case ERequest::Ping: match = path == "/service" && QueryValue(r.body, "action") == "Ping"; break;
+            case ERequest::Token:
+                match = path == "/service" && QueryValue(r.body, "action") == "GetGoogleCloudToken";
+                break;
+            case ERequest::Listing: match = path == "/bucket" && r.method == "GET"; break;
+            case ERequest::Get: match = object && r.method == "GET"; break;
+            case ERequest::Put: match = object && r.method == "PUT"; break;
+            case ERequest::Delete: match = object && r.method == "DELETE"; break;
+        }
+        count += match ? 1 : 0;
+    }
+    return count;
+}
+
+std::string LoopbackBucket::ETagOf(const std::string& key, const SObject& object) const {
+    if (!m_bComposedETags) return MD5(object.contents);
+    // A composed object's tag changes with its bytes but is no digest of them.
+    std::string tag = "CJ";
+    tag.append(MD5(key + object.contents), 0, 10).append("-2");
+    return tag;
+}
+
 void LoopbackBucket::SetStallMilliseconds(int milliseconds) {
     std::lock_guard<std::mutex> g(m_lock);
     m_nStallMilliseconds = milliseconds;
@@ -139,6 +186,9 @@ SLoopbackResponse LoopbackBucket::Handle(const SLoopbackRequest& request) {
     switch (fault) {
         case EBucketFault::Unauthorized:
             return SLoopbackResponse::Text("<Error><Code>AuthenticationRequired</Code></Error>", 401);
+        case EBucketFault::RevokeToken:
+            RevokeToken();
+            return SLoopbackResponse::Text("<Error><Code>AuthenticationRequired</Code></Error>", 401);
         case EBucketFault::Forbidden: return SLoopbackResponse::Text("<Error><Code>AccessDenied</Code></Error>", 403);
         case EBucketFault::NotFound: return SLoopbackResponse::Text("<Error><Code>NoSuchKey</Code></Error>", 404);
         case EBucketFault::ServerError:
@@ -154,9 +204,20 @@ SLoopbackResponse LoopbackBucket::Handle(const SLoopbackRequest& request) {
             return r;
         }
         case EBucketFault::ErrorDocument: return Xml("<?xml version=\"1.0\"?><ERROR><Code>Busy</Code></ERROR>");
+        case EBucketFault::PlainHtml: {
+            SLoopbackResponse r =
+                SLoopbackResponse::Text("  <html><head><title>Storage</title></head><body>Try again</body></html>");
+            r.headers.emplace_back("Content-Type", "text/html; charset=UTF-8");
+            return r;
+        }
         default: break;
     }
     SLoopbackResponse response;
+    if (fault == EBucketFault::OtherBytes && !listing && path.compare(0, 8, "/bucket/") == 0) {
+        SLoopbackResponse r = SLoopbackResponse::Text("other bytes than the object's");
+        r.headers.emplace_back("Content-Type", "application/octet-stream");
+        return r;
+    }
     if (path == "/service")
         response = HandleService(request);
     else if (path == "/bucket" || path.compare(0, 8, "/bucket/") == 0)
@@ -179,13 +240,18 @@ SLoopbackResponse LoopbackBucket::HandleService(const SLoopbackRequest& request)
     if (action == "Ping") return SLoopbackResponse::Text("Success");
     if (action == "GetGoogleCloudToken") {
         if (QueryValue(form, "sessionId") != kSessionId) return SLoopbackResponse::Text("Error:unknown session");
-        return SLoopbackResponse::Text(kToken);
+        std::string issued = CurrentToken();
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            if (m_bRefuseNewTokens) issued.append("-refused");
+        }
+        return SLoopbackResponse::Text(issued);
     }
     return SLoopbackResponse::Text("Error:unknown action");
 }
 
 SLoopbackResponse LoopbackBucket::HandleBucket(const SLoopbackRequest& request, EBucketFault fault) {
-    if (request.Header("Authorization") != std::string("Bearer ") + kToken)
+    if (request.Header("Authorization") != std::string("Bearer ") + CurrentToken())
         return SLoopbackResponse::Text("<Error><Code>AuthenticationRequired</Code></Error>", 401);
     const std::string path = request.Path();
     if (path == "/bucket") {
@@ -202,8 +268,12 @@ SLoopbackResponse LoopbackBucket::HandleBucket(const SLoopbackRequest& request, 
         return r;
     }
     if (request.method == "PUT") {
-        m_objects[key] = SObject{request.body, static_cast<int64_t>(std::time(nullptr))};
-        return SLoopbackResponse::Text("");
+        SObject& stored = m_objects[key] = SObject{request.body, static_cast<int64_t>(std::time(nullptr))};
+        SLoopbackResponse r = SLoopbackResponse::Text("");
+        std::string tag = "\"";
+        tag.append(ETagOf(key, stored)).push_back('"');
+        r.headers.emplace_back("ETag", tag);
+        return r;
     }
     if (request.method == "DELETE") {
         if (m_objects.erase(key) == 0) return SLoopbackResponse::Text("<Error><Code>NoSuchKey</Code></Error>", 404);
@@ -231,7 +301,7 @@ SLoopbackResponse LoopbackBucket::Listing(const std::string& prefix, const std::
         contents += "<Contents><Key>" + Escaped(it->first) +
                     "</Key><Generation>1</Generation>"
                     "<MetaGeneration>1</MetaGeneration><LastModified>" +
-                    IsoTime(o.lastModified) + "</LastModified><ETag>\"" + MD5(o.contents) + "\"</ETag><Size>" +
+                    IsoTime(o.lastModified) + "</LastModified><ETag>\"" + ETagOf(it->first, o) + "\"</ETag><Size>" +
                     std::to_string(o.contents.size()) + "</Size></Contents>";
         last = it->first;
         ++count;

@@ -23,6 +23,9 @@ enum class EBucketFault {
     CutShort,          // announces more bytes than it sends
     Garbled,           // a listing that does not parse
     Html,              // an HTML login page
+    PlainHtml,         // a page of another spelling, "<html>" first, with status 200
+    OtherBytes,        // other bytes than the object's, of another length, with status 200
+    RevokeToken,       // the token in force stops being accepted from this request on (401)
     ErrorDocument,     // an XML "Error" document with status 200
     WrongPrefix,       // a listing of another prefix
     TruncatedNoMarker  // a page marked truncated that names no next marker
@@ -33,7 +36,8 @@ enum class EBucketFault {
 //   GET, PUT, DELETE /bucket/KEY      one object
 //   POST /service action=Ping                 "Success"
 //   POST /service action=GetGoogleCloudToken  the token (for the known session identifier)
-// Bucket requests need "Authorization: Bearer " + the token; others get 401.
+// Bucket requests need "Authorization: Bearer " + the current token; others get 401. An upload
+// is answered with the object's ETag, as the listing shows it.
 class LoopbackBucket {
 public:
     static constexpr const char* kSessionId = "loopback-session";
@@ -57,6 +61,16 @@ public:
                      int skip = 0);
     // How long a stall lasts.
     void SetStallMilliseconds(int milliseconds);
+    // ETags of composed objects ("CJ" and a count, then "-2"), which are no MD5 digest.
+    void SetComposedETags(bool composed);
+    // The token in force stops being accepted; the token action hands out a new one, or, with
+    // refuseNew, only tokens the bucket refuses too.
+    void RevokeToken(bool refuseNew = false);
+    std::string CurrentToken() const;
+
+    // The requests the server received, counted by kind.
+    enum class ERequest { Ping, Token, Listing, Get, Put, Delete };
+    int CountRequests(ERequest kind) const;
 
     // The MD5 digest of the text in hexadecimal.
     static std::string MD5(const std::string& text);
@@ -71,6 +85,7 @@ private:
     SLoopbackResponse HandleBucket(const SLoopbackRequest& request, EBucketFault fault);
     SLoopbackResponse Listing(const std::string& prefix, const std::string& marker, EBucketFault fault);
     EBucketFault TakeFault(const SLoopbackRequest& request, bool listing);
+    std::string ETagOf(const std::string& key, const SObject& object) const;
 
     mutable std::mutex m_lock;
     std::map<std::string, SObject> m_objects;
@@ -81,6 +96,9 @@ private:
     bool m_bFaultListingsOnly = false;
     int m_nFaultSkip = 0;
     int m_nStallMilliseconds = 3000;
+    bool m_bComposedETags = false;
+    int m_nTokenGeneration = 0;
+    bool m_bRefuseNewTokens = false;
     LoopbackServer m_server;
 };
 
