@@ -1,0 +1,26 @@
+// The factory waves as designs: single cycles, wavetables and multi-sample groups by category, and the WAV files they install as.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/gen/waves/CWaveKit.h"
+
+// One sound file: a single cycle (one frame), a wavetable (several frames of 2048 samples) or
+// one member of a multi-sample group (one frame, its root note in its name, "Group.C3").
+struct SFactoryWave {
+    std::string category;  // the sub-folder, which the factory scan makes its category
+    std::string name;      // the file name without ".wav"
+    std::vector<CWaveKit::Cycle> frames;
+};
+
+class CFactoryWaves {
+public:
+    // Every wave, in a fixed order.
+    static std::vector<SFactoryWave> Design();
+    // category/name.wav
+    static std::string RelativePath(const SFactoryWave& wave);
+    // A mono 16-bit 44.1 kHz WAV file of the frames one after another.
+    static std::vector<uint8_t> Encode(const SFactoryWave& wave);
+};
