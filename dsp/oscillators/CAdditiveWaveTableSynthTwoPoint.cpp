@@ -41,25 +41,50 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     const int algorithm = c->m_nAlgorithm >> 7;
     const int type = c->m_nWaveType >> 7;
 
-    // The resource and the storage the reads use.
-    const CPeriodicWaveTable* table = nullptr;
-    const CWavesequence* sequence = nullptr;
     if (manager == nullptr) {
         ExitIfResourceNotLoaded(nullptr, addOutput);
         return;
     }
+    // The block reads only resources it holds a reference on, so that the worker's unload pass
+    // never frees what it reads, whoever chose the resource. A resource chosen while the voice
+    // plays (host automation, a controller, the menu) that is not loaded yet is asked of the
+    // worker; the last block's resource plays on meanwhile. Once it is there it takes over
+    // within one block: the old one fades out while the new one fades in from the same phase,
+    // so the change makes no step.
+    const int chosen = wavetable ? c->m_nWaveformNumber : WaveformFor(type, c->m_nWaveformNumber);
+    CResourceObject* current = AcquireResource(manager, wavetable, chosen);
+    CResourceObject* previous = nullptr;
+    int playing = chosen;
+    if (current == nullptr) {
+        if (m_nRequestedResource != chosen || m_bRequestedWavetable != wavetable) {
+            m_nRequestedResource = chosen;
+            m_bRequestedWavetable = wavetable;
+            m_pChannel->RequestWaveResourceLoad(wavetable ? eBasicOscWaveWavetable : eBasicOscWaveWaveform, chosen);
+        }
+        if (m_bLastWasWavetable == wavetable) current = AcquireResource(manager, wavetable, m_nLastResource);
+        playing = m_nLastResource;
+    } else if (m_nLastResource != chosen && m_bLastWasWavetable == wavetable) {
+        previous = AcquireResource(manager, wavetable, m_nLastResource);
+    }
+    if (ExitIfResourceNotLoaded(current, addOutput)) return;
+    m_nLastResource = playing;
+    m_bLastWasWavetable = wavetable;
+    const CPeriodicWaveTable* table = nullptr;
+    const CWavesequence* sequence = nullptr;
+    const CPeriodicWaveTable* previousTable = nullptr;
+    const CWavesequence* previousSequence = nullptr;
     if (wavetable) {
-        sequence = manager->GetWavesequence(c->m_nWaveformNumber);
-        const bool usable = sequence != nullptr && sequence->m_Frames.size() >= 2 &&
-                            sequence->m_pFrameLevels != nullptr && sequence->m_pFrameLevels[0] != nullptr;
-        if (ExitIfResourceNotLoaded(usable ? sequence : nullptr, addOutput)) return;
+        sequence = static_cast<const CWavesequence*>(current);
         table = sequence->m_Frames[0];
+        previousSequence = static_cast<const CWavesequence*>(previous);
     } else {
-        table = manager->GetWavetable(WaveformFor(type, c->m_nWaveformNumber));
-        const bool usable = table != nullptr && table->m_pLevels != nullptr;
-        if (ExitIfResourceNotLoaded(usable ? table : nullptr, addOutput)) return;
+        table = static_cast<const CPeriodicWaveTable*>(current);
+        previousTable = static_cast<const CPeriodicWaveTable*>(previous);
     }
     const int32_t span = wavetable ? (static_cast<int32_t>(sequence->m_Frames.size()) - 2) * 16384 : 0;
+    const bool fade = previous != nullptr;
+    const int32_t previousSpan =
+        previousSequence != nullptr ? (static_cast<int32_t>(previousSequence->m_Frames.size()) - 2) * 16384 : 0;
 
     const bool direct = family != eFamilyAdd || c->m_nModulationType < 128;
     float* output = GetOutputBuffer(false);
@@ -144,19 +169,30 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         b.m_nBend1 = bend1;
         b.m_nBend0 = m_nPrevBend[i] != -1 ? m_nPrevBend[i] : bend1;
 
+        SOscillatorReadBlock faded;
         if (wavetable) {
             const float index = GetVoiceWaveIndex(i);
-            int32_t p1 = static_cast<int32_t>(static_cast<float>(span) * index);
-            int32_t p0 =
-                m_fPrevWaveIndex[i] >= 0.0f ? static_cast<int32_t>(static_cast<float>(span) * m_fPrevWaveIndex[i]) : p1;
-            p1 = p1 < 0 ? 0 : (p1 > span ? span : p1);
-            p0 = p0 < 0 ? 0 : (p0 > span ? span : p0);
+            const float prevIndex = m_fPrevWaveIndex[i] >= 0.0f ? m_fPrevWaveIndex[i] : index;
+            auto position = [](int32_t range, float x) {
+                const int32_t p = static_cast<int32_t>(static_cast<float>(range) * x);
+                return p < 0 ? 0 : (p > range ? range : p);
+            };
             b.m_pFrameLevels = sequence->m_pFrameLevels;
-            b.m_nPosition0 = p0;
-            b.m_nPosition1 = p1;
+            b.m_nPosition0 = position(span, prevIndex);
+            b.m_nPosition1 = position(span, index);
             m_fPrevWaveIndex[i] = index;
+            if (previousSequence != nullptr) {
+                faded = b;
+                faded.m_pFrameLevels = previousSequence->m_pFrameLevels;
+                faded.m_nPosition0 = position(previousSpan, prevIndex);
+                faded.m_nPosition1 = position(previousSpan, index);
+            }
         } else {
             b.m_pLevels = table->m_pLevels;
+            if (previousTable != nullptr) {
+                faded = b;
+                faded.m_pLevels = previousTable->m_pLevels;
+            }
         }
         if (family == eFamilyFM) {
             b.m_nModulation = 1;
@@ -181,6 +217,15 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             else
                 m_nVoicePhase[i] = COscillatorKernels::AdvancePhase(b.m_nPhase, i0, j, pairs);
             if (!keep) COscillatorKernels::WriteNoiseStereo(target, NoiseFrom(), n);
+        } else if (pairs > 0 && fade && vs != 0.0f) {
+            // The old table from the held sample down to nothing, the new one up from nothing.
+            COscillatorKernels::RenderMixStereo(faded, m_pPhases, m_pSamples, m_fHeldSample[i], target, pairs, gL,
+                                                -gL * inv, gR, -gR * inv, keep);
+            float held = 0.0f;
+            COscillatorKernels::RenderMixStereo(b, m_pPhases, m_pSamples, held, target, pairs, 0.0f,
+                                                vt * (1.0f - pan) * inv, 0.0f, vt * pan * inv, true);
+            m_fHeldSample[i] = held;
+            m_nVoicePhase[i] = b.m_nPhase;
         } else if (pairs > 0) {
             // One frame of lag: the first frame plays the sample held from the last block.
             COscillatorKernels::RenderMixStereo(b, m_pPhases, m_pSamples, m_fHeldSample[i], target, pairs, gL, dL, gR,
@@ -199,7 +244,29 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             m_fPrevShape[i] = shape1;
         if (runtime == eOscRuntimeBend) m_nPrevBend[i] = bend1;
     }
+    current->RemoveReference();
+    if (previous != nullptr) previous->RemoveReference();
     if (family == eFamilyAdd) FinishAdd(direct, addOutput);
+}
+
+CResourceObject* CAdditiveWaveTableSynth::AcquireResource(CWaveTableManager* manager, bool wavetable, int index) {
+    if (index < 0) return nullptr;
+    if (wavetable) {
+        if (index >= manager->GetNumberOfWavesequences()) return nullptr;
+        CWavesequence* sequence = manager->GetWavesequence(index);
+        if (!sequence->TryAddReference()) return nullptr;
+        if (sequence->IsLoaded() && sequence->m_Frames.size() >= 2 && sequence->m_pFrameLevels != nullptr &&
+            sequence->m_pFrameLevels[0] != nullptr)
+            return sequence;
+        sequence->RemoveReference();
+        return nullptr;
+    }
+    if (index >= manager->GetNumberOfWavetables()) return nullptr;
+    CPeriodicWaveTable* table = manager->GetWavetable(index);
+    if (!table->TryAddReference()) return nullptr;
+    if (table->IsLoaded() && table->m_pLevels != nullptr) return table;
+    table->RemoveReference();
+    return nullptr;
 }
 
 void CAdditiveWaveTableSynth::FinishAdd(bool direct, bool addOutput) {
