@@ -56,6 +56,7 @@ private:
     bool ApplySetting(const std::string& text, std::string& error);
     bool ApplyModulation(const std::string& text, std::string& error);
     bool ResolveValue(int index, const std::string& value, std::string& error);
+    bool ResolveWaveform(int index, const std::string& value);
     int SourceNumber(const std::string& name) const;
 
     CComplexMidiSynthPreset& m_Preset;

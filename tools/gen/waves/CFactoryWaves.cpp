@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -148,13 +149,11 @@ void Analog(CBuilder& b) {
              Harmonics(Series(kH - 1, [](int h) { return 1.0 / h / (1.0 + std::pow(h / 14.0, 2)); })));
     b.Single("Analog", "Warm Saw",
              Harmonics(Series(kH - 1, [](int h) { return std::pow(h, -1.25) * std::exp(-h / 60.0); })));
-    for (double ratio : {1.5, 2.5, 3.5})
-        b.Single("Analog",
-                 "Sync Saw " + std::string(ratio == 1.5   ? "1.5"
-                                           : ratio == 2.5 ? "2.5"
-                                                          : "3.5"),
-                 Shape([ratio](double p) { return SyncSaw(p, ratio); }));
-    b.Single("Analog", "Sync Square 2.5", Shape([](double p) { return Frac(2.5 * p) < 0.5 ? 1.0 : -1.0; }));
+    // Names carry the sync ratio in percent: a "." in a file name would be read as a note.
+    for (int ratio : {150, 250, 350})
+        b.Single("Analog", "Sync Saw " + std::to_string(ratio),
+                 Shape([ratio](double p) { return SyncSaw(p, ratio / 100.0); }));
+    b.Single("Analog", "Sync Square 250", Shape([](double p) { return Frac(2.5 * p) < 0.5 ? 1.0 : -1.0; }));
     b.Single("Analog", "Rounded Square", Shape([](double p) { return std::tanh(4.0 * std::sin(2.0 * kPi * p)); }));
 
     b.Table("Analog", "PWM Sweep", 32, [](double x) {
@@ -501,7 +500,7 @@ void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), 
 
 }  // namespace
 
-std::vector<uint8_t> CFactoryWaves::Encode(const SFactoryWave& wave) {
+std::vector<uint8_t> CFactoryWaves::Encode(const SFactoryWave& wave, int offset) {
     const uint32_t samples = static_cast<uint32_t>(wave.frames.size()) * CWaveKit::kLength;
     std::vector<uint8_t> out;
     out.reserve(44 + 2 * samples);
@@ -520,8 +519,36 @@ std::vector<uint8_t> CFactoryWaves::Encode(const SFactoryWave& wave) {
     Put32(out, 2 * samples);
     for (const CWaveKit::Cycle& frame : wave.frames)
         for (double v : frame) {
-            const long q = std::lround(std::clamp(v, -1.0, 1.0) * 32767.0);
+            const long q = std::clamp(std::lround(std::clamp(v, -1.0, 1.0) * 32767.0) + offset, -32768L, 32767L);
             Put16(out, static_cast<uint16_t>(static_cast<int16_t>(q)));
         }
     return out;
+}
+
+int64_t CFactoryWaves::ContentChecksum(const std::vector<uint8_t>& file) {
+    // The sound-file reader's 64-bit sum over the 16-bit values after the 44-byte header: each
+    // value's code (its two bytes sign-extended, the high one times 256) shifted by its
+    // position modulo 16.
+    uint64_t sum = 0;
+    for (size_t at = 44, n = 0; at + 1 < file.size(); at += 2, ++n) {
+        const uint32_t code = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(file[at]))) +
+                              256u * static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(file[at + 1])));
+        sum += static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(code << (n % 16))));
+    }
+    return static_cast<int64_t>(sum);
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> CFactoryWaves::Files() {
+    // The reader knows a file by that sum, and a second file with the sum of one already listed
+    // is taken for the same sound and left out. Over a cycle of few harmonics the sum is little
+    // more than the rounding of the samples, so two simple cycles can meet; the later one is
+    // then lifted by a step of one least significant bit (-90 dB of offset) until it is unique.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    std::set<int64_t> sums;
+    for (const SFactoryWave& wave : Design()) {
+        std::vector<uint8_t> bytes = Encode(wave, 0);
+        for (int offset = 1; !sums.insert(ContentChecksum(bytes)).second; ++offset) bytes = Encode(wave, offset);
+        files.emplace_back(RelativePath(wave), std::move(bytes));
+    }
+    return files;
 }

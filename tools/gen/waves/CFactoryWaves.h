@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/gen/waves/CWaveKit.h"
@@ -21,6 +22,11 @@ public:
     static std::vector<SFactoryWave> Design();
     // category/name.wav
     static std::string RelativePath(const SFactoryWave& wave);
-    // A mono 16-bit 44.1 kHz WAV file of the frames one after another.
-    static std::vector<uint8_t> Encode(const SFactoryWave& wave);
+    // A mono 16-bit 44.1 kHz WAV file of the frames one after another, every value raised by
+    // offset steps.
+    static std::vector<uint8_t> Encode(const SFactoryWave& wave, int offset);
+    // The sum by which the sound-file reader knows a file's content (its 64-bit id).
+    static int64_t ContentChecksum(const std::vector<uint8_t>& file);
+    // Every file to install (relative path, bytes), each with a content sum of its own.
+    static std::vector<std::pair<std::string, std::vector<uint8_t>>> Files();
 };

@@ -50,12 +50,10 @@ int main(int argc, char** argv) {
     const fs::path folder = argv[argc - 1];
     std::set<std::string> extra = InstalledFiles(folder);
     int differences = 0, written = 0;
-    const std::vector<SFactoryWave> waves = CFactoryWaves::Design();
-    for (const SFactoryWave& wave : waves) {
-        const std::string relative = CFactoryWaves::RelativePath(wave);
+    const auto files = CFactoryWaves::Files();
+    for (const auto& [relative, bytes] : files) {
         const fs::path path = folder / relative;
         extra.erase(relative);
-        const std::vector<uint8_t> bytes = CFactoryWaves::Encode(wave);
         std::vector<uint8_t> installed;
         const bool same = ReadFile(path, installed) && installed == bytes;
         if (same) continue;
@@ -84,6 +82,6 @@ int main(int argc, char** argv) {
         }
     }
     if (check) return differences == 0 ? 0 : 1;
-    std::printf("%zu waves, %d written\n", waves.size(), written);
+    std::printf("%zu waves, %d written\n", files.size(), written);
     return 0;
 }
