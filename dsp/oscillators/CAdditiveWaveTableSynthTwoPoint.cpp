@@ -1,4 +1,5 @@
 // The oscillator's unison voice loop over single waveforms and wavetables, and the two-point render pairs.
+#include <algorithm>
 #include <cmath>
 
 #include "dsp/core/CSynthTables.h"
@@ -48,9 +49,9 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     // The block reads only resources it holds a reference on, so that the worker's unload pass
     // never frees what it reads, whoever chose the resource. A resource chosen while the voice
     // plays (host automation, a controller, the menu) that is not loaded yet is asked of the
-    // worker; the last block's resource plays on meanwhile. Once it is there it takes over
-    // within one block: the old one fades out while the new one fades in from the same phase,
-    // so the change makes no step.
+    // worker; the last block's resource plays on meanwhile. Once it is there it takes over at
+    // once: the old one fades out while the new one fades in from the same phase, over
+    // kFadeFrames, so the change makes no step.
     const int chosen = wavetable ? c->m_nWaveformNumber : WaveformFor(type, c->m_nWaveformNumber);
     CResourceObject* current = AcquireResource(manager, wavetable, chosen);
     CResourceObject* previous = nullptr;
@@ -63,10 +64,23 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         }
         if (m_bLastWasWavetable == wavetable) current = AcquireResource(manager, wavetable, m_nLastResource);
         playing = m_nLastResource;
-    } else if (m_nLastResource != chosen && m_bLastWasWavetable == wavetable) {
-        previous = AcquireResource(manager, wavetable, m_nLastResource);
+    } else if (m_nLastResource >= 0 && m_nLastResource != chosen && m_bLastWasWavetable == wavetable) {
+        // A fade begins: the old stream keeps its held sample, the new one starts from nothing.
+        m_nFadeFrom = m_nLastResource;
+        m_nFadeDone = 0;
+        for (int i = 0; i < kMaxVoices; ++i) {
+            m_fFadeHeld[i] = m_fHeldSample[i];
+            m_fHeldSample[i] = 0.0f;
+        }
     }
-    if (ExitIfResourceNotLoaded(current, addOutput)) return;
+    if (m_nFadeFrom >= 0 && current != nullptr && playing == chosen && m_bLastWasWavetable == wavetable) {
+        previous = AcquireResource(manager, wavetable, m_nFadeFrom);
+    }
+    if (previous == nullptr) m_nFadeFrom = -1;
+    if (ExitIfResourceNotLoaded(current, addOutput)) {
+        if (previous != nullptr) previous->RemoveReference();
+        return;
+    }
     m_nLastResource = playing;
     m_bLastWasWavetable = wavetable;
     const CPeriodicWaveTable* table = nullptr;
@@ -83,6 +97,9 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     }
     const int32_t span = wavetable ? (static_cast<int32_t>(sequence->m_Frames.size()) - 2) * 16384 : 0;
     const bool fade = previous != nullptr;
+    // The new stream's share at the block's start and end.
+    const float fade0 = static_cast<float>(m_nFadeDone) / kFadeFrames;
+    const float fade1 = std::min(1.0f, static_cast<float>(m_nFadeDone + n) / kFadeFrames);
     const int32_t previousSpan =
         previousSequence != nullptr ? (static_cast<int32_t>(previousSequence->m_Frames.size()) - 2) * 16384 : 0;
 
@@ -217,14 +234,17 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             else
                 m_nVoicePhase[i] = COscillatorKernels::AdvancePhase(b.m_nPhase, i0, j, pairs);
             if (!keep) COscillatorKernels::WriteNoiseStereo(target, NoiseFrom(), n);
-        } else if (pairs > 0 && fade && vs != 0.0f) {
-            // The old table from the held sample down to nothing, the new one up from nothing.
-            COscillatorKernels::RenderMixStereo(faded, m_pPhases, m_pSamples, m_fHeldSample[i], target, pairs, gL,
-                                                -gL * inv, gR, -gR * inv, keep);
-            float held = 0.0f;
-            COscillatorKernels::RenderMixStereo(b, m_pPhases, m_pSamples, held, target, pairs, 0.0f,
-                                                vt * (1.0f - pan) * inv, 0.0f, vt * pan * inv, true);
-            m_fHeldSample[i] = held;
+        } else if (pairs > 0 && fade) {
+            // The old table down by the fade's share, the new one up by it, each with its own
+            // held sample.
+            const float tL = vt * (1.0f - pan), tR = vt * pan;
+            COscillatorKernels::RenderMixStereo(faded, m_pPhases, m_pSamples, m_fFadeHeld[i], target, pairs,
+                                                gL * (1.0f - fade0), (tL * (1.0f - fade1) - gL * (1.0f - fade0)) * inv,
+                                                gR * (1.0f - fade0), (tR * (1.0f - fade1) - gR * (1.0f - fade0)) * inv,
+                                                keep);
+            COscillatorKernels::RenderMixStereo(b, m_pPhases, m_pSamples, m_fHeldSample[i], target, pairs, gL * fade0,
+                                                (tL * fade1 - gL * fade0) * inv, gR * fade0,
+                                                (tR * fade1 - gR * fade0) * inv, true);
             m_nVoicePhase[i] = b.m_nPhase;
         } else if (pairs > 0) {
             // One frame of lag: the first frame plays the sample held from the last block.
@@ -244,9 +264,50 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             m_fPrevShape[i] = shape1;
         if (runtime == eOscRuntimeBend) m_nPrevBend[i] = bend1;
     }
+    if (previous != nullptr) {
+        m_nFadeDone += n;
+        if (m_nFadeDone >= kFadeFrames) m_nFadeFrom = -1;
+    }
+    HoldResources(manager, wavetable);
     current->RemoveReference();
     if (previous != nullptr) previous->RemoveReference();
     if (family == eFamilyAdd) FinishAdd(direct, addOutput);
+}
+
+void CAdditiveWaveTableSynth::HoldResources(CWaveTableManager* manager, bool wavetable) {
+    const int playing = m_nLastResource, fading = m_nFadeFrom;
+    if (manager != m_pHeldManager || wavetable != m_bHeldWavetable) {
+        ReleaseHeldResources();
+        m_pHeldManager = manager;
+        m_bHeldWavetable = wavetable;
+    }
+    // Each slot holds a reference of its own, taken while the block holds one too, so the
+    // claim cannot meet an unload under way; a refusal leaves it for the next block.
+    auto hold = [&](int32_t& held, int wanted) {
+        if (held == wanted) return;
+        ReleaseResource(manager, wavetable, held);
+        held = -1;
+        if (wanted < 0) return;
+        CResourceObject* r = wavetable ? static_cast<CResourceObject*>(manager->GetWavesequence(wanted))
+                                       : static_cast<CResourceObject*>(manager->GetWavetable(wanted));
+        if (r->TryAddReference()) held = wanted;
+    };
+    hold(m_nHeldPlaying, playing);
+    hold(m_nHeldFade, fading);
+}
+
+void CAdditiveWaveTableSynth::ReleaseResource(CWaveTableManager* manager, bool wavetable, int index) {
+    if (manager == nullptr || index < 0) return;
+    if (wavetable && index < manager->GetNumberOfWavesequences()) manager->GetWavesequence(index)->RemoveReference();
+    if (!wavetable && index < manager->GetNumberOfWavetables()) manager->GetWavetable(index)->RemoveReference();
+}
+
+void CAdditiveWaveTableSynth::ReleaseHeldResources() {
+    // Only while the manager the references were taken from is still the engine's.
+    CWaveTableManager* manager = m_pHeldManager == CSynthTables::m_pWaveTableManager ? m_pHeldManager : nullptr;
+    ReleaseResource(manager, m_bHeldWavetable, m_nHeldPlaying);
+    ReleaseResource(manager, m_bHeldWavetable, m_nHeldFade);
+    m_nHeldPlaying = m_nHeldFade = -1;
 }
 
 CResourceObject* CAdditiveWaveTableSynth::AcquireResource(CWaveTableManager* manager, bool wavetable, int index) {
