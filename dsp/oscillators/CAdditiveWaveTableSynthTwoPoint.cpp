@@ -79,6 +79,8 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     if (previous == nullptr) m_nFadeFrom = -1;
     if (ExitIfResourceNotLoaded(current, addOutput)) {
         if (previous != nullptr) previous->RemoveReference();
+        // A note that waits in silence for its table ramps up from nothing once it is there.
+        for (float& volume : m_fPrevVolume) volume = 0.0f;
         return;
     }
     m_nLastResource = playing;
