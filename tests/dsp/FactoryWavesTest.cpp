@@ -87,6 +87,8 @@ TEST(FactoryWavesGenerator, TheInstalledFolderIsWhatTheDesignsGive) {
     };
     std::string report;
     EXPECT_EQ(check(kInstalled, report), 0) << report;
+    // The user waveform folder is installed beside it, for waves every user shares.
+    EXPECT_TRUE(fs::is_directory(kInstalled + "/../UserWaveforms"));
 
     testsupport::TempFolder scratch;
     const std::string copy = scratch.File("waves");
