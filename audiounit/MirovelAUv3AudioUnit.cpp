@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
@@ -222,24 +223,25 @@ bool MirovelAUv3AudioUnit::selectWaveResource(int index, int resource, bool onRe
         if (typeCell != nullptr) kind = *typeCell >> 7;
     }
     const int previous = *cell;
-    if (kind == eBasicOscWaveWaveform) {
-        // The render thread only counts the reference; elsewhere the table is built too.
-        if (onRenderThread) {
-            CPeriodicWaveTable* table = manager->GetWavetable(resource);
-            if (table != nullptr && !table->TryAddReference()) return false;
-        } else {
-            manager->LoadWavetable(resource);
-        }
-        manager->ReleaseWavetable(previous);
-    } else if (kind == eBasicOscWaveWavetable) {
-        if (onRenderThread) {
-            CWavesequence* sequence = manager->GetWavesequence(resource);
-            if (sequence != nullptr && !sequence->TryAddReference()) return false;
-        } else {
-            manager->LoadWavesequence(resource);
-        }
-        manager->ReleaseWavesequence(previous);
+    CResourceObject* chosen = nullptr;
+    if (kind == eBasicOscWaveWaveform) chosen = manager->GetWavetable(resource);
+    if (kind == eBasicOscWaveWavetable) chosen = manager->GetWavesequence(resource);
+    if (chosen == nullptr) return true;
+    // The choice holds a reference, so that the worker's unload pass keeps what it plays; the
+    // reference is refused for the instant the pass frees that resource (the render thread
+    // then drops the event, the host's thread tries again). Neither thread builds the resource:
+    // that is the worker's work, and the voices play the table they have until it is there.
+    bool referenced = chosen->TryAddReference();
+    for (int attempt = 0; !onRenderThread && !referenced && attempt < 1000; ++attempt) {
+        std::this_thread::yield();
+        referenced = chosen->TryAddReference();
     }
+    if (!referenced) return false;
+    if (!chosen->IsLoaded() && m_pSynth != nullptr) m_pSynth->RequestWaveResourceLoad(kind, resource);
+    if (kind == eBasicOscWaveWaveform)
+        manager->ReleaseWavetable(previous);
+    else
+        manager->ReleaseWavesequence(previous);
     return true;
 }
 

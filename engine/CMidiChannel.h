@@ -205,6 +205,10 @@ public:
     // The engine's worker queue, where a global learn posts the save of the mappings; without
     // one nothing is saved (the render thread never writes files).
     void SetWorkerQueue(CMessageQueue* queue) { m_pWorkerQueue = queue; }
+    // Asks the engine's worker to load a waveform (kind 6) or wavetable (kind 8) chosen outside
+    // a preset load; callable from the render thread. False when there is no worker or its
+    // queue is full.
+    bool RequestWaveResourceLoad(int kind, int index);
     int GetLastControllerNumber() const { return m_nLastControllerNumber; }
     int GetLastControllerValue() const { return m_nLastControllerValue; }
     // The remote-command pairs as learnt on this channel (-1 = the engine's setting).

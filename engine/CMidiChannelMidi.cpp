@@ -387,6 +387,10 @@ void CMidiChannel::UpdateControllerAndParameterChanges() {
     }
 }
 
+bool CMidiChannel::RequestWaveResourceLoad(int kind, int index) {
+    return m_pWorkerQueue != nullptr && m_pWorkerQueue->WriteLoadWaveResourceMessage(kind, index);
+}
+
 void CMidiChannel::SetParameterValueAutomated(int index, float value, bool notify) {
     if (index < 0 || index >= m_pPreset->GetNumberOfParameters()) return;
     CModulateableParameter* parameter = m_pPreset->GetModulateableParameter(index);

@@ -299,6 +299,9 @@ private:
     void FormatValue(int16_t value, const SParameterDefinition* definition, char* text, int length, bool compact) const;
     // The text of a value from its list, or the integer itself; room is the number of characters.
     void FormatDiscreteValue(int16_t value, const SParameterDefinition* definition, char* text, int room) const;
+    // The name of the waveform or wavetable a waveform parameter's value selects; false when
+    // there is none.
+    bool FormatWaveformName(int16_t value, const SParameterDefinition* definition, char* text, int room) const;
     // The text of a continuous value as its text type scales it, into rest characters at out.
     void FormatScaledValue(int16_t value, int textType, char* out, int rest, bool compact) const;
 

@@ -189,6 +189,16 @@ bool CMessageQueue::WriteProgramChangeMessage(CMidiChannel* channel, short bank,
     return true;
 }
 
+bool CMessageQueue::WriteLoadWaveResourceMessage(int kind, int index) {
+    SMessageQueueSlot* slot = BeginWrite();
+    if (slot == nullptr) return false;
+    slot->type = eUIMessageLoadWaveResource;
+    slot->payload.waveResource.kind = kind;
+    slot->payload.waveResource.index = index;
+    EndWrite(slot, true);
+    return true;
+}
+
 bool CMessageQueue::WriteDownloadFileMessage(CWebService* webService, const char* remoteAddress, const char* localPath,
                                              const char* accessToken, void* context,
                                              TransferCompletionCallback callback) {

@@ -42,6 +42,7 @@ public:
     // arpeggiator step at their places in the record; the other bytes are not written.
     bool WriteMidiMessage(const SMidiMessage& message);
     bool WriteProgramChangeMessage(CMidiChannel* channel, short bank, short program);
+    bool WriteLoadWaveResourceMessage(int kind, int index);
     // Transfer jobs for a worker. The strings are copied; the token may be null, the other
     // strings must not be (a null one drops the message). Once the job is visible to the
     // worker the web service's transfer count is increased.

@@ -74,6 +74,15 @@ void CTarvexWorkerThread::HandleMessage(SMessageQueueSlot& message) {
                 engine->pLoadPreset(job.channel, job.bank, job.program);
             break;
         }
+        case eUIMessageLoadWaveResource: {
+            const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
+            CWaveTableManager* manager =
+                engine != nullptr && engine->pGetWaveTableManager != nullptr ? engine->pGetWaveTableManager() : nullptr;
+            if (manager != nullptr && engine->pLoadWaveResource != nullptr)
+                engine->pLoadWaveResource(manager, message.payload.waveResource.kind,
+                                          message.payload.waveResource.index);
+            break;
+        }
         case eUIMessageSaveGlobalMidiMappings: {
             const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
             if (engine != nullptr && engine->pSaveGlobalMidiMappings != nullptr) engine->pSaveGlobalMidiMappings();

@@ -26,6 +26,9 @@ struct SEngineJobHandlers {
     void (*pLoadPreset)(CMidiChannel* channel, short bank, short program);
     // CMidiSynthEngine::SaveGlobalMidiMappings and SaveConfig, run on the worker.
     void (*pSaveGlobalMidiMappings)();
+    // Loads a waveform (kind 6) or wavetable (kind 8) chosen outside a preset load, without
+    // keeping a reference of its own: whoever chose it holds one.
+    void (*pLoadWaveResource)(CWaveTableManager* manager, int kind, int index);
 };
 
 // Registered by the web service before it starts its worker. A null entry is skipped.

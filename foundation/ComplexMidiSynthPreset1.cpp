@@ -850,6 +850,9 @@ void CComplexMidiSynthPreset::FormatValue(int16_t value, const SParameterDefinit
         CStringHelpers::ConvertIntToString(value, text, nullptr, 0, room, false);
         return;
     }
+    if (p->isWaveform && FormatWaveformName(value, p, text, room)) {
+        return;
+    }
     if (p->isDiscrete) {
         FormatDiscreteValue(value, p, text, room);
         return;
@@ -868,6 +871,28 @@ void CComplexMidiSynthPreset::FormatValue(int16_t value, const SParameterDefinit
         return;
     }
     FormatScaledValue(value, p->textType, text + used, rest, compact);
+}
+
+bool CComplexMidiSynthPreset::FormatWaveformName(int16_t value, const SParameterDefinition* p, char* text,
+                                                 int room) const {
+    // The wave type beside it says whether the number counts wavetables (8) or single-cycle
+    // tables (every other type).
+    int kind = 6;
+    if (p->waveTypeParameter[0] != '\0') {
+        if (const int32_t* cell = GetParameterAddress(p->waveTypeParameterIndex)) {
+            kind = (*cell >> 7) == 8 ? 8 : 6;
+        }
+    }
+    char path[256] = {};
+    long long checksum = 0;
+    if (!CPresetEngineServices::Get()->GetWaveResourceInfo(m_pChannel, kind, value, &checksum, path,
+                                                           static_cast<int>(sizeof(path)))) {
+        return false;
+    }
+    // "category\name": the name is what a user picked.
+    const char* name = std::strrchr(path, '\\');
+    CopyBounded(text, name != nullptr ? name + 1 : path, static_cast<size_t>(room));
+    return true;
 }
 
 void CComplexMidiSynthPreset::FormatDiscreteValue(int16_t value, const SParameterDefinition* p, char* text,

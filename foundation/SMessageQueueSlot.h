@@ -30,6 +30,8 @@ enum eUIMessage : int32_t {
     eUIMessageTransferFinished = 16,
     eUIMessageNone = 17,
     eUIMessageQuitWorker = 18,
+    // 19 is the bare job that saves the global MIDI mappings (CWorkerJobHandlers.h).
+    eUIMessageLoadWaveResource = 20,
 };
 
 // Defined with the web service; carried as 32-bit values.
@@ -50,6 +52,13 @@ struct SProgramChangePayload {
     CMidiChannel* channel;
     int16_t bank;
     int16_t program;
+};
+
+// Type 20: a waveform (kind 6) or wavetable (kind 8) chosen outside a preset load, to be
+// loaded by the engine's worker.
+struct SWaveResourcePayload {
+    int32_t kind;
+    int32_t index;
 };
 
 // Type 13. The strings are owned copies, freed by the worker after the job.
@@ -102,6 +111,7 @@ struct alignas(8) SMessageQueueSlot {
         SParameterUpdatePayload parameterUpdate;
         SMidiMessage midi;  // type 11
         SProgramChangePayload programChange;
+        SWaveResourcePayload waveResource;
         SDownloadFilePayload downloadFile;
         SUploadFilePayload uploadFile;
         SDeleteFilePayload deleteFile;

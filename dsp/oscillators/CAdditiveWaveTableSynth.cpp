@@ -87,7 +87,7 @@ CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* en
     m_pSamples = scratch + kBufferFrames + 8;
 }
 
-CAdditiveWaveTableSynth::~CAdditiveWaveTableSynth() = default;
+CAdditiveWaveTableSynth::~CAdditiveWaveTableSynth() { ReleaseHeldResources(); }
 
 void CAdditiveWaveTableSynth::SetPlaybackRate(long rate) {
     if (rate == GetPlaybackRate()) return;

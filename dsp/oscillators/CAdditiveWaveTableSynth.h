@@ -14,6 +14,7 @@ class CMidiChannel;
 class CMidiLayer;
 class CComplexMidiSynth;
 class CResourceObject;
+class CWaveTableManager;
 class CPeriodicWaveTable;
 struct SNoiseModel;
 
@@ -126,6 +127,24 @@ public:
     float m_fPrevWaveIndex[kMaxVoices];
     float m_fHeldSample[kMaxVoices];
     float m_fHeldSample2[kMaxVoices];
+    // The resource the last block read (a wavetable's index when m_bLastWasWavetable, else a
+    // table's; -1 before the first block), so that a change of table fades over one block.
+    int32_t m_nLastResource = -1;
+    bool m_bLastWasWavetable = false;
+    // The resource a change of table fades out (-1 when none), the frames of the fade done, and
+    // each voice's held sample of that old stream.
+    static constexpr int32_t kFadeFrames = 1024;
+    int32_t m_nFadeFrom = -1;
+    int32_t m_nFadeDone = 0;
+    float m_fFadeHeld[kMaxVoices] = {};
+    // The references HoldResources keeps (-1 none), of that manager's wavetables or tables.
+    CWaveTableManager* m_pHeldManager = nullptr;
+    bool m_bHeldWavetable = false;
+    int32_t m_nHeldPlaying = -1;
+    int32_t m_nHeldFade = -1;
+    // The resource last asked of the worker, so that a choice is asked for once.
+    int32_t m_nRequestedResource = -1;
+    bool m_bRequestedWavetable = false;
 
     float* m_pSubBuffer;
     float* m_pModBuffer;
@@ -164,6 +183,15 @@ private:
     const float* NoiseFrom();
     double PlaySpeedBase(int* notePitch) const;
 
+    // A wavetable (or table) of the manager with a reference taken for this block; null (and no
+    // reference) when it is missing, not loaded or being freed.
+    static CResourceObject* AcquireResource(CWaveTableManager* manager, bool wavetable, int index);
+    static void ReleaseResource(CWaveTableManager* manager, bool wavetable, int index);
+    // The oscillator holds a reference on the resource it plays and on the one it fades out,
+    // so that the worker's unload pass keeps them between blocks whoever chose them (a choice's
+    // own reference moves to the new resource before it is loaded).
+    void HoldResources(CWaveTableManager* manager, bool wavetable);
+    void ReleaseHeldResources();
     // One block of the single-waveform or wavetable voices.
     void RenderVoices(eFamily family, bool wavetable, bool addOutput);
     // The sub mixed in with its pan ramp, or the modulation buffer multiplied by it.

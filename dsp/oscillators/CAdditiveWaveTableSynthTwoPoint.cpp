@@ -1,4 +1,5 @@
 // The oscillator's unison voice loop over single waveforms and wavetables, and the two-point render pairs.
+#include <algorithm>
 #include <cmath>
 
 #include "dsp/core/CSynthTables.h"
@@ -39,25 +40,68 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     const int algorithm = c->m_nAlgorithm >> 7;
     const int type = c->m_nWaveType >> 7;
 
-    // The resource and the storage the reads use.
-    const CPeriodicWaveTable* table = nullptr;
-    const CWavesequence* sequence = nullptr;
     if (manager == nullptr) {
         ExitIfResourceNotLoaded(nullptr, addOutput);
         return;
     }
+    // The block reads only resources it holds a reference on, so that the worker's unload pass
+    // never frees what it reads, whoever chose the resource. A resource chosen while the voice
+    // plays (host automation, a controller, the menu) that is not loaded yet is asked of the
+    // worker; the last block's resource plays on meanwhile. Once it is there it takes over at
+    // once: the old one fades out while the new one fades in from the same phase, over
+    // kFadeFrames, so the change makes no step.
+    const int chosen = wavetable ? c->m_nWaveformNumber : WaveformFor(type, c->m_nWaveformNumber);
+    CResourceObject* current = AcquireResource(manager, wavetable, chosen);
+    CResourceObject* previous = nullptr;
+    int playing = chosen;
+    if (current == nullptr) {
+        if (m_nRequestedResource != chosen || m_bRequestedWavetable != wavetable) {
+            m_nRequestedResource = chosen;
+            m_bRequestedWavetable = wavetable;
+            m_pChannel->RequestWaveResourceLoad(wavetable ? eBasicOscWaveWavetable : eBasicOscWaveWaveform, chosen);
+        }
+        if (m_bLastWasWavetable == wavetable) current = AcquireResource(manager, wavetable, m_nLastResource);
+        playing = m_nLastResource;
+    } else if (m_nLastResource >= 0 && m_nLastResource != chosen && m_bLastWasWavetable == wavetable) {
+        // A fade begins: the old stream keeps its held sample, the new one starts from nothing.
+        m_nFadeFrom = m_nLastResource;
+        m_nFadeDone = 0;
+        for (int i = 0; i < kMaxVoices; ++i) {
+            m_fFadeHeld[i] = m_fHeldSample[i];
+            m_fHeldSample[i] = 0.0f;
+        }
+    }
+    if (m_nFadeFrom >= 0 && current != nullptr && playing == chosen && m_bLastWasWavetable == wavetable) {
+        previous = AcquireResource(manager, wavetable, m_nFadeFrom);
+    }
+    if (previous == nullptr) m_nFadeFrom = -1;
+    if (ExitIfResourceNotLoaded(current, addOutput)) {
+        if (previous != nullptr) previous->RemoveReference();
+        // A note that waits in silence for its table ramps up from nothing once it is there.
+        for (float& volume : m_fPrevVolume) volume = 0.0f;
+        return;
+    }
+    m_nLastResource = playing;
+    m_bLastWasWavetable = wavetable;
+    const CPeriodicWaveTable* table = nullptr;
+    const CWavesequence* sequence = nullptr;
+    const CPeriodicWaveTable* previousTable = nullptr;
+    const CWavesequence* previousSequence = nullptr;
     if (wavetable) {
-        sequence = manager->GetWavesequence(c->m_nWaveformNumber);
-        const bool usable = sequence != nullptr && sequence->m_Frames.size() >= 2 &&
-                            sequence->m_pFrameLevels != nullptr && sequence->m_pFrameLevels[0] != nullptr;
-        if (ExitIfResourceNotLoaded(usable ? sequence : nullptr, addOutput)) return;
+        sequence = static_cast<const CWavesequence*>(current);
         table = sequence->m_Frames[0];
+        previousSequence = static_cast<const CWavesequence*>(previous);
     } else {
-        table = manager->GetWavetable(WaveformFor(type, c->m_nWaveformNumber));
-        const bool usable = table != nullptr && table->m_pLevels != nullptr;
-        if (ExitIfResourceNotLoaded(usable ? table : nullptr, addOutput)) return;
+        table = static_cast<const CPeriodicWaveTable*>(current);
+        previousTable = static_cast<const CPeriodicWaveTable*>(previous);
     }
     const int32_t span = wavetable ? (static_cast<int32_t>(sequence->m_Frames.size()) - 2) * 16384 : 0;
+    const bool fade = previous != nullptr;
+    // The new stream's share at the block's start and end.
+    const float fade0 = static_cast<float>(m_nFadeDone) / kFadeFrames;
+    const float fade1 = std::min(1.0f, static_cast<float>(m_nFadeDone + n) / kFadeFrames);
+    const int32_t previousSpan =
+        previousSequence != nullptr ? (static_cast<int32_t>(previousSequence->m_Frames.size()) - 2) * 16384 : 0;
 
     const bool direct = family != eFamilyAdd || c->m_nModulationType < 128;
     float* output = GetOutputBuffer(false);
@@ -142,19 +186,30 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         b.m_nBend1 = bend1;
         b.m_nBend0 = m_nPrevBend[i] != -1 ? m_nPrevBend[i] : bend1;
 
+        SOscillatorReadBlock faded;
         if (wavetable) {
             const float index = GetVoiceWaveIndex(i);
-            int32_t p1 = static_cast<int32_t>(static_cast<float>(span) * index);
-            int32_t p0 =
-                m_fPrevWaveIndex[i] >= 0.0f ? static_cast<int32_t>(static_cast<float>(span) * m_fPrevWaveIndex[i]) : p1;
-            p1 = p1 < 0 ? 0 : (p1 > span ? span : p1);
-            p0 = p0 < 0 ? 0 : (p0 > span ? span : p0);
+            const float prevIndex = m_fPrevWaveIndex[i] >= 0.0f ? m_fPrevWaveIndex[i] : index;
+            auto position = [](int32_t range, float x) {
+                const int32_t p = static_cast<int32_t>(static_cast<float>(range) * x);
+                return p < 0 ? 0 : (p > range ? range : p);
+            };
             b.m_pFrameLevels = sequence->m_pFrameLevels;
-            b.m_nPosition0 = p0;
-            b.m_nPosition1 = p1;
+            b.m_nPosition0 = position(span, prevIndex);
+            b.m_nPosition1 = position(span, index);
             m_fPrevWaveIndex[i] = index;
+            if (previousSequence != nullptr) {
+                faded = b;
+                faded.m_pFrameLevels = previousSequence->m_pFrameLevels;
+                faded.m_nPosition0 = position(previousSpan, prevIndex);
+                faded.m_nPosition1 = position(previousSpan, index);
+            }
         } else {
             b.m_pLevels = table->m_pLevels;
+            if (previousTable != nullptr) {
+                faded = b;
+                faded.m_pLevels = previousTable->m_pLevels;
+            }
         }
         if (family == eFamilyFM) {
             b.m_nModulation = 1;
@@ -179,6 +234,18 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             else
                 m_nVoicePhase[i] = COscillatorKernels::AdvancePhase(b.m_nPhase, i0, j, pairs);
             if (!keep) COscillatorKernels::WriteNoiseStereo(target, NoiseFrom(), n);
+        } else if (pairs > 0 && fade) {
+            // The old table down by the fade's share, the new one up by it, each with its own
+            // held sample.
+            const float tL = vt * (1.0f - pan), tR = vt * pan;
+            COscillatorKernels::RenderMixStereo(faded, m_pPhases, m_pSamples, m_fFadeHeld[i], target, pairs,
+                                                gL * (1.0f - fade0), (tL * (1.0f - fade1) - gL * (1.0f - fade0)) * inv,
+                                                gR * (1.0f - fade0), (tR * (1.0f - fade1) - gR * (1.0f - fade0)) * inv,
+                                                keep);
+            COscillatorKernels::RenderMixStereo(b, m_pPhases, m_pSamples, m_fHeldSample[i], target, pairs, gL * fade0,
+                                                (tL * fade1 - gL * fade0) * inv, gR * fade0,
+                                                (tR * fade1 - gR * fade0) * inv, true);
+            m_nVoicePhase[i] = b.m_nPhase;
         } else if (pairs > 0) {
             // One frame of lag: the first frame plays the sample held from the last block.
             COscillatorKernels::RenderMixStereo(b, m_pPhases, m_pSamples, m_fHeldSample[i], target, pairs, gL, dL, gR,
@@ -197,7 +264,70 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             m_fPrevShape[i] = shape1;
         if (runtime == eOscRuntimeBend) m_nPrevBend[i] = bend1;
     }
+    if (previous != nullptr) {
+        m_nFadeDone += n;
+        if (m_nFadeDone >= kFadeFrames) m_nFadeFrom = -1;
+    }
+    HoldResources(manager, wavetable);
+    current->RemoveReference();
+    if (previous != nullptr) previous->RemoveReference();
     if (family == eFamilyAdd) FinishAdd(direct, addOutput);
+}
+
+void CAdditiveWaveTableSynth::HoldResources(CWaveTableManager* manager, bool wavetable) {
+    const int playing = m_nLastResource, fading = m_nFadeFrom;
+    if (manager != m_pHeldManager || wavetable != m_bHeldWavetable) {
+        ReleaseHeldResources();
+        m_pHeldManager = manager;
+        m_bHeldWavetable = wavetable;
+    }
+    // Each slot holds a reference of its own, taken while the block holds one too, so the
+    // claim cannot meet an unload under way; a refusal leaves it for the next block.
+    auto hold = [&](int32_t& held, int wanted) {
+        if (held == wanted) return;
+        ReleaseResource(manager, wavetable, held);
+        held = -1;
+        if (wanted < 0) return;
+        CResourceObject* r = wavetable ? static_cast<CResourceObject*>(manager->GetWavesequence(wanted))
+                                       : static_cast<CResourceObject*>(manager->GetWavetable(wanted));
+        if (r->TryAddReference()) held = wanted;
+    };
+    hold(m_nHeldPlaying, playing);
+    hold(m_nHeldFade, fading);
+}
+
+void CAdditiveWaveTableSynth::ReleaseResource(CWaveTableManager* manager, bool wavetable, int index) {
+    if (manager == nullptr || index < 0) return;
+    if (wavetable && index < manager->GetNumberOfWavesequences()) manager->GetWavesequence(index)->RemoveReference();
+    if (!wavetable && index < manager->GetNumberOfWavetables()) manager->GetWavetable(index)->RemoveReference();
+}
+
+void CAdditiveWaveTableSynth::ReleaseHeldResources() {
+    // Only while the manager the references were taken from is still the engine's.
+    CWaveTableManager* manager = m_pHeldManager == CSynthTables::m_pWaveTableManager ? m_pHeldManager : nullptr;
+    ReleaseResource(manager, m_bHeldWavetable, m_nHeldPlaying);
+    ReleaseResource(manager, m_bHeldWavetable, m_nHeldFade);
+    m_nHeldPlaying = m_nHeldFade = -1;
+}
+
+CResourceObject* CAdditiveWaveTableSynth::AcquireResource(CWaveTableManager* manager, bool wavetable, int index) {
+    if (index < 0) return nullptr;
+    if (wavetable) {
+        if (index >= manager->GetNumberOfWavesequences()) return nullptr;
+        CWavesequence* sequence = manager->GetWavesequence(index);
+        if (!sequence->TryAddReference()) return nullptr;
+        if (sequence->IsLoaded() && sequence->m_Frames.size() >= 2 && sequence->m_pFrameLevels != nullptr &&
+            sequence->m_pFrameLevels[0] != nullptr)
+            return sequence;
+        sequence->RemoveReference();
+        return nullptr;
+    }
+    if (index >= manager->GetNumberOfWavetables()) return nullptr;
+    CPeriodicWaveTable* table = manager->GetWavetable(index);
+    if (!table->TryAddReference()) return nullptr;
+    if (table->IsLoaded() && table->m_pLevels != nullptr) return table;
+    table->RemoveReference();
+    return nullptr;
 }
 
 void CAdditiveWaveTableSynth::FinishAdd(bool direct, bool addOutput) {

@@ -122,6 +122,9 @@ public:
     bool LoadWavesequence(int index);
     void ReleaseWavetable(int index);
     void ReleaseWavesequence(int index);
+    // The worker's load of a waveform (kind 6) or wavetable (kind 8) chosen outside a preset
+    // load: under the lock, adding no reference. Invalid indexes do nothing.
+    void LoadChosenResource(int kind, int index);
     void UnloadReleasedWavetables();
     void UnloadReleasedWavesequences();
     void Lock() { m_Lock.Lock(); }

@@ -546,6 +546,20 @@ void CWaveTableManager::ReleaseWavesequence(int index) {
     if (CWavesequence* sequence = m_Wavesequences.Get(index)) sequence->RemoveReference();
 }
 
+void CWaveTableManager::LoadChosenResource(int kind, int index) {
+    if (index < 0) return;
+    Lock();
+    // The load's own reference goes again at once: the one who chose the resource holds theirs.
+    if (kind == eBasicOscWaveWavetable && index < GetNumberOfWavesequences()) {
+        LoadWavesequence(index);
+        ReleaseWavesequence(index);
+    } else if (kind != eBasicOscWaveWavetable && index < GetNumberOfWavetables()) {
+        LoadWavetable(index);
+        ReleaseWavetable(index);
+    }
+    Unlock();
+}
+
 void CWaveTableManager::UnloadReleasedWavetables() {
     Lock();
     const int count = m_Tables.Size();
@@ -668,6 +682,10 @@ void UnloadSequencesHandler(CWaveTableManager* manager) {
 
 CWaveTableManager* GetManagerHandler() { return CSynthTables::m_pWaveTableManager; }
 
+void LoadChosenHandler(CWaveTableManager* manager, int kind, int index) {
+    if (manager) manager->LoadChosenResource(kind, index);
+}
+
 }  // namespace
 
 void CWaveTableManager::FillJobHandlers(SEngineJobHandlers* handlers) {
@@ -675,4 +693,5 @@ void CWaveTableManager::FillJobHandlers(SEngineJobHandlers* handlers) {
     handlers->pGetWaveTableManager = GetManagerHandler;
     handlers->pUnloadReleasedWavetables = UnloadTablesHandler;
     handlers->pUnloadReleasedWavesequences = UnloadSequencesHandler;
+    handlers->pLoadWaveResource = LoadChosenHandler;
 }

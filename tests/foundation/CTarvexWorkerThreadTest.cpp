@@ -39,6 +39,9 @@ const SEngineJobHandlers kEngine = {
         if (gDuringLoad) gDuringLoad();
     },
     [] { gLog.push_back("save midi mappings"); },
+    [](CWaveTableManager* m, int kind, int index) {
+        gLog.push_back("load wave " + Pointer(m) + " " + std::to_string(kind) + " " + std::to_string(index));
+    },
 };
 
 const SWebServiceJobHandlers kWebService = {
@@ -123,6 +126,17 @@ TEST_F(WorkerTest, MidiLearnSaveJobRunsTheEngineSave) {
     Queue().WriteMessage(eUIMessageQuitWorker);
     EXPECT_EQ(m_pWorker->Run(), 2);
     EXPECT_EQ(gLog, (std::vector<std::string>{"save midi mappings"}));
+}
+
+// A waveform or wavetable chosen outside a preset load is loaded by the engine's worker, with
+// the manager the engine has.
+TEST_F(WorkerTest, ChosenWaveResourceIsLoadedByTheEngineJob) {
+    Queue().WriteLoadWaveResourceMessage(8, 12);
+    Queue().WriteLoadWaveResourceMessage(6, 40);
+    Queue().WriteMessage(eUIMessageQuitWorker);
+    EXPECT_EQ(m_pWorker->Run(), 3);
+    const std::string m = Pointer(FakeManager());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"load wave " + m + " 8 12", "load wave " + m + " 6 40"}));
 }
 
 TEST_F(WorkerTest, IdleQueueUnloadsOnEveryFourthPass) {
@@ -242,7 +256,7 @@ TEST_F(WorkerTest, TransferJobsRunThenCountDownThenCallBackThenFreeTheirStrings)
 }
 
 TEST_F(WorkerTest, OtherTypesAreConsumedAndCountedWithoutEffect) {
-    const int types[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 0, -1, 20, 1000};
+    const int types[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 0, -1, 21, 1000};
     for (int type : types) Queue().WriteMessage(static_cast<eUIMessage>(type));
     StopAfterSleeps(1);
     EXPECT_EQ(m_pWorker->Run(), static_cast<int>(std::size(types)));
@@ -282,6 +296,7 @@ TEST(WorkerThreadTest, RunsPostedJobsAndStopsWhenJoined) {
         nullptr,
         nullptr,
         [](CMidiChannel*, short, short) { ++loads; },
+        nullptr,
         nullptr,
     };
     loads = 0;

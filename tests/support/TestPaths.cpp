@@ -8,5 +8,6 @@ std::string AppExecutable() { return MIROVEL_APP_EXECUTABLE; }
 std::string UiExecutable() { return MIROVEL_UI_EXECUTABLE; }
 std::string GenArtExecutable() { return MIROVEL_GEN_ART_EXECUTABLE; }
 std::string RenderExecutable() { return MIROVEL_RENDER_EXECUTABLE; }
+std::string GenWavesExecutable() { return MIROVEL_GEN_WAVES_EXECUTABLE; }
 
 }  // namespace testpaths

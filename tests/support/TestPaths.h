@@ -15,5 +15,6 @@ std::string AppExecutable();
 std::string UiExecutable();
 std::string GenArtExecutable();
 std::string RenderExecutable();
+std::string GenWavesExecutable();
 
 }  // namespace testpaths

@@ -36,6 +36,7 @@ UIOscWaveformDropdown::UIOscWaveformDropdown(CGRect frame, UIImageListPtr backgr
 }
 
 UIOscWaveformDropdown::~UIOscWaveformDropdown() {
+    if (_loadCheck) _loadCheck->invalidate();
     if (_menu && _controller != nullptr && _controller->getCurrentMenu() == _menu.get())
         _controller->hideMenu(_menu.get());
 }
@@ -215,6 +216,29 @@ void UIOscWaveformDropdown::drawRect(CGRect) {
         CDSPDisplayHelpers::RenderOscWaveform(curve, n, value(kShape1), value(kShape2), 0, algorithm, type, waveform);
     }
     _backgroundStyle->drawGraph(curve, b, -1.25f, 1.25f, 0.0f, "");
+    redrawWhenLoaded(type, waveform);
+}
+
+void UIOscWaveformDropdown::redrawWhenLoaded(int type, int waveform) {
+    if (type != _checkedType || waveform != _checkedWaveform) {
+        _checkedType = type;
+        _checkedWaveform = waveform;
+        _loadChecksLeft = kLoadChecks;
+    }
+    const CDisplayWaveformSource* source = CDSPDisplayHelpers::GetTables().waveforms;
+    if (source == nullptr || (type != kWaveforms && type != kWavetables) || _loadCheck) return;
+    int length = 0;
+    const bool loaded = type == kWavetables ? source->GetWavesequenceSize(waveform) > 0 &&
+                                                  source->GetWavesequenceLevel(waveform, 0, 0, &length) != nullptr
+                                            : source->GetLevel(waveform, 0, &length) != nullptr;
+    if (loaded || _loadChecksLeft <= 0) return;
+    --_loadChecksLeft;
+    std::weak_ptr<UIView> weak = weak_from_this();
+    _loadCheck = NSTimer::scheduledTimerWithTimeInterval(0.1, false, [this, weak](NSTimer*) {
+        if (weak.expired()) return;
+        _loadCheck.reset();
+        setNeedsDisplay();
+    });
 }
 
 bool UIOscWaveformDropdown::canHandleSession(const std::shared_ptr<UIDropSession>& session) {

@@ -3,6 +3,8 @@
 // choice writes the oscillator's type and waveform as one edit.
 #pragma once
 
+#include "platform/uikit/NSTimer.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,4 +68,11 @@ private:
             m_nAudioInStartIndex = -1;
     std::vector<int> m_menuIds;
     std::shared_ptr<UIDropInteraction> _dropInteraction;
+    // A chosen waveform is loaded by the engine's worker: until it is, the display looks again
+    // every tenth of a second, at most kLoadChecks times for one choice.
+    static constexpr int kLoadChecks = 50;
+    std::shared_ptr<NSTimer> _loadCheck;
+    int _loadChecksLeft = kLoadChecks;
+    int _checkedType = -1, _checkedWaveform = -1;
+    void redrawWhenLoaded(int type, int waveform);
 };

@@ -16,6 +16,7 @@
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterValueList.h"
 #include "foundation/CPresetBank.h"
+#include "foundation/CPresetEngineServices.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/SPlugInChunk.h"
 #include "foundation/SPresetBankEntry.h"
@@ -240,6 +241,7 @@ bool CFactoryPresetGenerator::ApplySetting(const std::string& text, std::string&
 // closest to the given one; values the parameter cannot show are refused.
 bool CFactoryPresetGenerator::ResolveValue(int index, const std::string& value, std::string& error) {
     const std::string tag = m_Preset.GetParameterName(index) != nullptr ? m_Preset.GetParameterName(index) : "";
+    if (value.find('\\') != std::string::npos && ResolveWaveform(index, value)) return true;
     if (m_Preset.IsParameterDiscrete(index)) {
         const CParameterValueList* list = m_Preset.GetParameterValueList(index);
         const int count = list != nullptr ? list->GetNumberOfElements() : 0;
@@ -424,4 +426,19 @@ bool CFactoryPresetGenerator::WriteAll(const std::string& folder, std::string& e
         }
     }
     return true;
+}
+
+// A waveform or wavetable by "Category\Name", the one the parameter then shows by that name
+// (the wave type set before it decides which of the two lists the number counts in).
+bool CFactoryPresetGenerator::ResolveWaveform(int index, const std::string& value) {
+    const std::string name = value.substr(value.rfind('\\') + 1);
+    for (int kind : {8, 6}) {
+        const int found =
+            CPresetEngineServices::Get()->GetWaveResourceIndexByName(m_Preset.GetChannel(), kind, value.c_str());
+        if (found >= 0 && SameText(CellText(m_Preset, index, found, true), name)) {
+            m_Preset.SetParameterFloatValue(index, static_cast<float>(found), false);
+            return true;
+        }
+    }
+    return false;
 }

@@ -63,6 +63,7 @@ private:
     bool ResolveValue(int index, const std::string& value, std::string& error);
     // The cell inside the run of cells that show the same text as the given one.
     int InsideItsText(int index, int cell) const;
+    bool ResolveWaveform(int index, const std::string& value);
     int SourceNumber(const std::string& name) const;
 
     CComplexMidiSynthPreset& m_Preset;

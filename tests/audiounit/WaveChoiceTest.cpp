@@ -1,0 +1,182 @@
+// Waves chosen outside a preset load: the waveform parameter shows the name of what it selects, the editor's menu lists the installed waves by category, and a wavetable chosen by a parameter event plays once the engine's worker has loaded it, without a step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/CWavesequence.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CMasterChunk.h"
+#include "foundation/CParameterMetadata.h"
+#include "tests/audiounit/StandInHost.h"
+
+namespace {
+
+using hosttest::Midi;
+using hosttest::Parameter;
+using hosttest::StandInHost;
+
+constexpr int kSingleCycles = 6, kWavetables = 8;
+
+int InternalIndex(const char* id) { return CParameterMetadata::GetInstance()->GetMasterChunk()->GetParameterIndex(id); }
+int HostIndex(const char* id) { return CParameterMetadata::GetInstance()->GetHostParameterIndex(InternalIndex(id)); }
+
+CWaveTableManager& Manager() { return *CMidiSynthEngine::m_pWaveTableManager; }
+
+std::string Text(StandInHost& host, const char* id, bool compact) {
+    char text[128] = {};
+    host.Unit().getPreset()->GetParameterText(InternalIndex(id), text, static_cast<int>(sizeof text), compact);
+    return text;
+}
+
+// Renders calls of 512 frames until the wavetable is loaded (the engine's worker runs on a
+// thread of its own); false when it never is.
+bool RenderUntilLoaded(StandInHost& host, int sequence) {
+    for (int call = 0; call < 20000; ++call) {
+        if (Manager().GetWavesequence(sequence)->IsLoaded()) return true;
+        if (host.Call(512) != noErr) return false;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+// Magnitude of frequency f in x[from, to) under a Hann window, whose leakage from the
+// fundamental stays far below the overtones measured beside it.
+double MagnitudeAt(const std::vector<float>& x, size_t from, size_t to, double f, double rate) {
+    double re = 0.0, im = 0.0;
+    const double n = static_cast<double>(to - from);
+    for (size_t i = from; i < to; ++i) {
+        const double t = static_cast<double>(i - from);
+        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * t / n);
+        re += w * x[i] * std::cos(2.0 * M_PI * f * t / rate);
+        im += w * x[i] * std::sin(2.0 * M_PI * f * t / rate);
+    }
+    return std::sqrt(re * re + im * im);
+}
+
+double LargestStep(const std::vector<float>& x, size_t from, size_t to) {
+    double step = 0.0;
+    for (size_t n = from + 1; n < to; ++n) step = std::max(step, std::fabs(static_cast<double>(x[n]) - x[n - 1]));
+    return step;
+}
+
+TEST(WaveChoiceTest, TheWaveformParameterShowsTheNameOfWhatItSelects) {
+    StandInHost host;
+    const int pulse = Manager().GetWavetableIndexByName("Analog\\Pulse 25", false);
+    const int vowels = Manager().GetWavesequenceIndexByName("Vocal\\Formant A To U Low", false);
+    ASSERT_GE(pulse, 5) << "the factory waves are installed";
+    ASSERT_GE(vowels, 0);
+    const auto node = host.Unit().parameterTree()->parameterWithAddress(HostIndex("o1w1"));
+    ASSERT_TRUE(node);
+    const struct {
+        int type, index;
+        const char* name;
+    } cases[] = {{kSingleCycles, pulse, "Pulse 25"},
+                 {kWavetables, vowels, "Formant A To U Low"},
+                 {kSingleCycles, 3, "Sawtooth"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(host.Call(512, {Parameter(host.sampleTime, HostIndex("o1t1"), static_cast<float>(c.type)),
+                                  Parameter(host.sampleTime, HostIndex("o1w1"), static_cast<float>(c.index))}),
+                  noErr);
+        EXPECT_EQ(Text(host, "o1w1", true), c.name);
+        EXPECT_EQ(Text(host, "o1w1", false), c.name);
+        // What a host shows for the parameter.
+        EXPECT_EQ(node->stringFromValue(nullptr), c.name);
+    }
+}
+
+TEST(WaveChoiceTest, TheEditorsMenuListsTheInstalledWavesByCategory) {
+    StandInHost host;
+    const auto singles = host.Controller().getWaveformMenuEntries(kSingleCycles);
+    const auto tables = host.Controller().getWaveformMenuEntries(kWavetables);
+    auto find = [](const std::vector<UIEditorInterface::SWaveformMenuEntry>& entries, const std::string& name) {
+        return std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });
+    };
+    const auto pulse = find(singles, "Pulse 25");
+    ASSERT_NE(pulse, singles.end());
+    EXPECT_EQ(pulse->path, "Analog");
+    EXPECT_EQ(pulse->value, Manager().GetWavetableIndexByName("Analog\\Pulse 25", false));
+    // A multi-sample group is one entry under its lowest member's category.
+    const auto keys = find(singles, "Glass Keys");
+    ASSERT_NE(keys, singles.end());
+    EXPECT_EQ(keys->path, "Acoustic");
+    for (const auto& e : singles) {
+        EXPECT_EQ(Manager().GetWavetable(e.value)->m_pParent, nullptr) << e.name << ": a wavetable's frame";
+        EXPECT_NE(e.path, "Basic") << e.name << ": the drawn shapes head the menu of their own";
+    }
+    ASSERT_EQ(static_cast<int>(tables.size()), Manager().GetNumberOfWavesequences());
+    const auto vowels = find(tables, "Formant A To U Low");
+    ASSERT_NE(vowels, tables.end());
+    EXPECT_EQ(vowels->path, "Vocal");
+    EXPECT_EQ(vowels->value, Manager().GetWavesequenceIndexByName("Vocal\\Formant A To U Low", false));
+}
+
+// A held note plays a sine frame; a parameter event chooses a table nothing has loaded, whose
+// first frame is the octave above.
+// The note keeps sounding while the worker loads it, the first call after the load fades the
+// new table in, and no sample steps further than the steady signals do.
+TEST(WaveChoiceTest, AChosenWavetableSoundsOnceTheWorkerHasLoadedItWithoutAStep) {
+    StandInHost host;
+    CComplexMidiSynthPreset* preset = host.Unit().getPreset();
+    const int sine = Manager().GetWavesequenceIndexByName("Additive\\Harmonic Sweep", false);
+    const int octave = Manager().GetWavesequenceIndexByName("Organ\\Drawbar Morph", false);
+    ASSERT_GE(sine, 0);
+    ASSERT_GE(octave, 0);
+    // Other units of this process may have loaded it; the worker's unload pass frees it again.
+    for (int pass = 0; pass < 1000 && Manager().GetWavesequence(octave)->IsLoaded(); ++pass) {
+        Manager().UnloadReleasedWavesequences();
+        std::this_thread::yield();
+    }
+    ASSERT_FALSE(Manager().GetWavesequence(octave)->IsLoaded());
+    preset->SetParameterFloatValue(InternalIndex("f1bp"), 1.0f, false);  // the filter bypassed
+    ASSERT_EQ(host.Call(512, {Parameter(host.sampleTime, HostIndex("o1t1"), static_cast<float>(kWavetables)),
+                              Parameter(host.sampleTime, HostIndex("o1w1"), static_cast<float>(sine))}),
+              noErr);
+    ASSERT_TRUE(RenderUntilLoaded(host, sine));
+    ASSERT_EQ(host.Call(512, {Midi(host.sampleTime, 0x90, 57, 100)}), noErr);
+    ASSERT_EQ(host.Render(8192, {512}), noErr);
+    const size_t steadyFrom = host.left.size() - 4096, chosenAt = host.left.size();
+    const double rate = host.rate;
+    auto overtones = [&](size_t from, size_t to) {
+        return MagnitudeAt(host.left, from, to, 440.0, rate) / MagnitudeAt(host.left, from, to, 220.0, rate);
+    };
+    EXPECT_LT(overtones(steadyFrom, chosenAt), 0.06) << "a sine plays first";
+    const double sineStep = LargestStep(host.left, steadyFrom, chosenAt);
+
+    ASSERT_EQ(host.Call(512, {Parameter(host.sampleTime, HostIndex("o1w1"), static_cast<float>(octave))}), noErr);
+    EXPECT_EQ(Text(host, "o1w1", true), "Drawbar Morph");
+    size_t loadedAt = 0;
+    for (int call = 0; call < 20000 && loadedAt == 0; ++call) {
+        if (Manager().GetWavesequence(octave)->IsLoaded()) {
+            loadedAt = host.left.size();
+            break;
+        }
+        const size_t from = host.left.size();
+        ASSERT_EQ(host.Call(512), noErr);
+        // A call the load ended during may have begun the fade; one it ended after played the
+        // table the note had all through.
+        if (Manager().GetWavesequence(octave)->IsLoaded()) continue;
+        EXPECT_GT(MagnitudeAt(host.left, from, host.left.size(), 220.0, rate), 0.0);
+        EXPECT_LT(overtones(from, host.left.size()), 0.06);
+        std::this_thread::yield();
+    }
+    ASSERT_GT(loadedAt, 0u) << "the worker never loaded the chosen table";
+    // The call after the load fades the new table in; once the fade is over it plays alone.
+    ASSERT_EQ(host.Render(2048, {512}), noErr);
+    EXPECT_GT(overtones(loadedAt, loadedAt + 512), 0.2) << "the call after the load plays the new table";
+    EXPECT_GT(overtones(loadedAt + 1536, loadedAt + 2048), 5.0);
+    ASSERT_EQ(host.Render(8192, {512}), noErr);
+    const double octaveStep = LargestStep(host.left, host.left.size() - 4096, host.left.size());
+    const double switchStep = LargestStep(host.left, chosenAt - 512, loadedAt + 2048);
+    EXPECT_LE(switchStep, std::max(sineStep, octaveStep) * 1.02)
+        << "sine " << sineStep << ", octave " << octaveStep << ", around the change " << switchStep;
+}
+
+}  // namespace
