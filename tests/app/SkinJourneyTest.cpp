@@ -34,7 +34,7 @@
 namespace {
 
 // The factory presets the installed library holds.
-constexpr int kFactoryPresets = 116;
+constexpr int kFactoryPresets = 130;
 
 // The installed table's 26 skins.
 const char* const kSkins[] = {"MrvIPadBlueAU",      "MrvIPadBlueAU2",      "MrvIPadBlueProAU6", "MrvIPadBlueProAU7",
@@ -185,8 +185,11 @@ TEST_P(SkinJourneyTest, EveryLongMenuScrollsAndItsDropdownTapsAgainWithoutHarm) 
             SCOPED_TRACE(kind + " menu of " + std::to_string(menu->numberOfMenuItems()) + " rows");
             const CGRect f = menu->convertRect(menu->bounds(), m_pProbe->root());
             const double x = f.origin.x + f.size.width / 3;
-            Run("drag " + std::to_string(x) + " " + std::to_string(f.origin.y + f.size.height - 30) + " " +
-                std::to_string(x) + " " + std::to_string(f.origin.y + 40) + " 0.08");
+            // A menu that opens at its last rows (its current choice there) flings back up.
+            const bool atEnd = menu->getTopOffset() <= menu->lowestTopOffset();
+            const double low = f.origin.y + f.size.height - 30, high = f.origin.y + 40;
+            Run("drag " + std::to_string(x) + " " + std::to_string(atEnd ? high : low) + " " + std::to_string(x) + " " +
+                std::to_string(atEnd ? low : high) + " 0.08");
             EXPECT_TRUE(menu->getAnimating()) << "the fling does not run";
             ++flung;
             // The dropdown again, where the menu leaves it uncovered; else its close box.

@@ -88,8 +88,11 @@ TEST(FactorySources, EveryValueShowsWhatItsSourceWrites) {
             preset.GetParameterText(index, compact, static_cast<int>(sizeof compact), true);
             double wanted = 0.0, shown = 0.0;
             if (preset.IsParameterDiscrete(index)) {
-                EXPECT_TRUE(strcasecmp(compact, value.c_str()) == 0 ||
-                            strcasecmp(Text(preset, tag.c_str()).c_str(), value.c_str()) == 0)
+                // A wave is written as "Category\Name" and shows its name.
+                const size_t category = value.find('\\');
+                const std::string name = category == std::string::npos ? value : value.substr(category + 1);
+                EXPECT_TRUE(strcasecmp(compact, name.c_str()) == 0 ||
+                            strcasecmp(Text(preset, tag.c_str()).c_str(), name.c_str()) == 0)
                     << source.name << ": " << tag << " = " << value << " shows " << compact;
             } else if (CFactoryPresetGenerator::ShownNumber(value, wanted) &&
                        CFactoryPresetGenerator::ShownNumber(compact, shown)) {
