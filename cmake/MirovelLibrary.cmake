@@ -177,3 +177,24 @@ function(mirovel_unity_build)
     endif()
   endforeach()
 endfunction()
+
+# mirovel_link_resources(SOURCE FOLDER): FOLDER holds a link to each entry of the checkout's
+# resource folder SOURCE, next to which the build writes the resources it generates; an entry
+# added to SOURCE is linked at the next configuration.
+function(mirovel_link_resources SOURCE FOLDER)
+  file(MAKE_DIRECTORY "${FOLDER}")
+  file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE "${SOURCE}" "${SOURCE}/*")
+  foreach(entry IN LISTS entries)
+    # A folder the build used to draw into the checkout is no resource of the checkout.
+    if(entry STREQUAL "Images")
+      continue()
+    endif()
+    # Made again each time: the checkout may have moved.
+    if(IS_SYMLINK "${FOLDER}/${entry}")
+      file(REMOVE "${FOLDER}/${entry}")
+    else()
+      file(REMOVE_RECURSE "${FOLDER}/${entry}")
+    endif()
+    file(CREATE_LINK "${SOURCE}/${entry}" "${FOLDER}/${entry}" SYMBOLIC)
+  endforeach()
+endfunction()

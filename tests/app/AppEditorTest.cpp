@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -152,7 +153,7 @@ protected:
 
 // ---- Skins ----
 
-TEST_F(AppEditorTest, TheViewSizePicksTheAppsSkinAndScalesToTheScreenWidth) {
+TEST_F(AppEditorTest, TheViewSizePicksTheAppsSkinAndScalesItToFitTheView) {
     struct SCase {
         const char* device;
         int width, height;
@@ -180,8 +181,47 @@ TEST_F(AppEditorTest, TheViewSizePicksTheAppsSkinAndScalesToTheScreenWidth) {
         ASSERT_TRUE(defaults.synchronize());
         BaseViewController& controller = Start(c.width, c.height);
         EXPECT_EQ(SkinName(), c.skin);
+        const UISkin* skin = controller.getCurrentSkin();
         EXPECT_FLOAT_EQ(controller.getScaleFactor(),
-                        static_cast<float>(c.width) / static_cast<float>(controller.getCurrentSkin()->width()));
+                        std::min(static_cast<float>(c.width) / static_cast<float>(skin->width()),
+                                 static_cast<float>(c.height) / static_cast<float>(skin->height())));
+        m_pController.reset();
+        DispatchQueue::main().clear();
+    }
+}
+
+// A window of another shape than the skin's shows the whole editor: scaled to fit both sides,
+// centred, the rest left black; the skin is still the one the fit rule picks.
+TEST_F(AppEditorTest, AWindowOfAnyShapeShowsTheWholeEditorCentred) {
+    struct SCase {
+        const char* device;
+        double width, height;
+        const char* skin;
+        double scale;
+    };
+    const SCase cases[] = {
+        {"iPad", 1300, 700, "MrvIPadBlue", 700.0 / 768.0},    // wide: the height fits
+        {"iPad", 1920, 1080, "MrvIPadBlue", 1080.0 / 768.0},  // maximised on a full-HD screen
+        {"iPad", 1100, 800, "MrvIPadBlue", 800.0 / 768.0},    // between two sizes: the height fits
+        {"iPad", 1024, 1000, "MrvIPadBlue", 1.0},             // tall: the width fits
+        {"iPhone", 736, 600, "MrvIPhone678Plus", 1.0},        // the nearest shape, the width fits
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        platform::SetDeviceModel(c.device);
+        NSUserDefaults(BaseViewController::kAppGroupSuiteName).removeObjectForKey("SkinIndex");
+        BaseViewController& controller = Start(c.width, c.height);
+        EXPECT_EQ(SkinName(), c.skin);
+        EXPECT_NEAR(controller.getScaleFactor(), c.scale, 1e-5);
+        const CGRect frame = controller.getTopView()->frame();
+        EXPECT_GE(frame.origin.x, -1e-6);
+        EXPECT_GE(frame.origin.y, -1e-6);
+        EXPECT_LE(frame.origin.x + frame.size.width, c.width + 0.5);
+        EXPECT_LE(frame.origin.y + frame.size.height, c.height + 0.5);
+        EXPECT_NEAR(frame.origin.x, c.width - frame.origin.x - frame.size.width, 1.0) << "centred across";
+        EXPECT_NEAR(frame.origin.y, c.height - frame.origin.y - frame.size.height, 1.0) << "centred down";
+        EXPECT_TRUE(std::abs(frame.size.width - c.width) < 0.5 || std::abs(frame.size.height - c.height) < 0.5)
+            << "one side fills the window";
         m_pController.reset();
         DispatchQueue::main().clear();
     }

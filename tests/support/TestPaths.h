@@ -16,4 +16,8 @@ std::string UiExecutable();
 std::string GenArtExecutable();
 std::string RenderExecutable();
 
+// The build folder, and the cmake program that configured it (to install the build).
+std::string BuildDir();
+std::string CMakeCommand();
+
 }  // namespace testpaths
