@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -36,6 +37,7 @@
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIApplicationMain.h"
 #include "platform/uikit/UINavigationController.h"
 #include "support/TestSupport.h"
 #include "tests/skins/SkinTestSupport.h"
@@ -225,6 +227,65 @@ TEST_F(AppEditorTest, AWindowOfAnyShapeShowsTheWholeEditorCentred) {
         m_pController.reset();
         DispatchQueue::main().clear();
     }
+}
+
+// In the app's window the still editor draws no frame over a second of its clock (its timer
+// firing thirty times); a meter that moves draws its own region, not the window.
+TEST_F(AppEditorTest, AStillEditorDrawsNothingAndAMovingMeterOnlyItsRegion) {
+    platform::SetDeviceModel("iPad");
+    NSUserDefaults(BaseViewController::kAppGroupSuiteName).removeObjectForKey("SkinIndex");
+    UIApplicationLoop loop;
+    SApplicationOptions options;
+    options.videoDriver = "dummy";
+    options.width = 1024;
+    options.height = 768;
+    std::string error;
+    ASSERT_TRUE(loop.open(options, error)) << error;
+    m_pController = std::make_unique<BaseViewController>(CAppEditorHost::Factory());
+    loop.setRootViewController(m_pController.get());
+    // Passes of a sixtieth of a second of the clock each, the step run before the pass draws.
+    auto run = [&](int passes, const std::function<void(int)>& step) {
+        int pass = 0;
+        loop.setPassHook([&]() {
+            if (step) step(pass);
+            platform::MediaClock::shared().advance(1.0 / 60.0);
+            loop.wake();
+            if (++pass == passes) loop.requestQuit();
+        });
+        loop.run();
+        loop.setPassHook(nullptr);
+    };
+    // Two seconds: the skin, the preset, the first frames and the counters' first texts; then
+    // what the start left to the worker and a second for the frames it brings.
+    run(120, nullptr);
+    DispatchGlobalQueue::global().waitUntilIdle();
+    run(60, nullptr);
+    ASSERT_EQ(SkinName(), "MrvIPadBlue");
+    ASSERT_GE(loop.presentedFrames(), 1);
+    const long settled = loop.presentedFrames();
+    run(60, nullptr);
+    EXPECT_EQ(loop.presentedFrames(), settled) << "a still second draws nothing";
+
+    auto* meter = dynamic_cast<UIBaseControl*>(m_pController->getViewWithName("_volumeMeterLeft").get());
+    ASSERT_NE(meter, nullptr);
+    const CGRect place = meter->convertRect(meter->bounds(), nullptr);
+    const long partial = loop.partialFrames();
+    bool withinMeter = true;
+    // The level the timer's follower takes the meter from, as a sound would.
+    run(20, [&](int pass) {
+        if (pass == 0) meter->setControlValue(0.9f);
+        const CGRect drawn = loop.lastDrawnRegion();
+        if (loop.presentedFrames() > settled &&
+            (drawn.origin.x < place.origin.x - 1 || drawn.origin.y < place.origin.y - 1 ||
+             drawn.origin.x + drawn.size.width > place.origin.x + place.size.width + 1 ||
+             drawn.origin.y + drawn.size.height > place.origin.y + place.size.height + 1)) {
+            withinMeter = false;
+        }
+    });
+    EXPECT_GT(loop.partialFrames(), partial);
+    EXPECT_EQ(loop.presentedFrames() - settled, loop.partialFrames() - partial) << "every frame drew a part";
+    EXPECT_TRUE(withinMeter) << "the meter's region alone";
+    loop.setRootViewController(nullptr);
 }
 
 // On an iPhone of 667 by 375 the skin shown is the written one, not a stand-in of its size: its

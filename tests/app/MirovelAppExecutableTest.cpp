@@ -275,9 +275,9 @@ int DistinctColoursOfXwd(const std::string& path, uint32_t width, uint32_t heigh
         return static_cast<uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
     };
     const uint32_t headerSize = field(0), format = field(2), screenWidth = field(4), screenHeight = field(5);
-    const uint32_t bytesPerLine = field(12), colours = field(19);
+    const uint32_t bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
     if (format != 2 || screenWidth < width || screenHeight < height || screenWidth == 0) return -1;
-    const uint32_t pixelBytes = bytesPerLine / screenWidth;
+    const uint32_t pixelBytes = bitsPerPixel / 8;
     const size_t data = static_cast<size_t>(headerSize) + static_cast<size_t>(colours) * 12;
     if (pixelBytes < 3 || bytes.size() < data + static_cast<size_t>(bytesPerLine) * screenHeight) return -1;
     std::set<uint32_t> seen;
