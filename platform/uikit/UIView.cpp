@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIDropInteraction.h"
@@ -21,9 +22,10 @@ std::weak_ptr<UIView>& FirstResponder() {
     return responder;
 }
 
-// Views live on the main thread; the count is read there by the window's loop.
-uint64_t g_nLayoutGeneration = 0;
-void NoteLayoutChange() { ++g_nLayoutGeneration; }
+// Read by the window's loop on the main thread; a view built elsewhere (a picture drawn off the
+// main thread) counts too, so the count is atomic.
+std::atomic<uint64_t> g_nLayoutGeneration{0};
+void NoteLayoutChange() { g_nLayoutGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 bool SameRect(const CGRect& a, const CGRect& b) {
     return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width &&
@@ -34,7 +36,7 @@ bool SameTransform(const CGAffineTransform& a, const CGAffineTransform& b) {
 }
 }  // namespace
 
-uint64_t UIView::layoutGeneration() { return g_nLayoutGeneration; }
+uint64_t UIView::layoutGeneration() { return g_nLayoutGeneration.load(std::memory_order_relaxed); }
 
 UIView::UIView(CGRect frame) {
     const CGRect f = CGRectStandardize(frame);
