@@ -246,17 +246,17 @@ int UIApplicationLoop::run() {
         const CGRect bounds = m_pWindow->bounds();
         const CGRect region =
             whole ? bounds : CGRectIntersection(CGRectIntegral(m_pWindow->rectNeedingDisplay()), bounds);
-        const bool due = whole || !CGRectIsEmpty(region);
+        bool due = whole || !CGRectIsEmpty(region);
         if (due && SecondsSince(lastDraw) >= kBusyRedrawInterval) {
             present(whole ? CGRectZero : region);
             lastDraw = Clock::now();
             whole = false;
+            due = false;
             m_nDrawnGeneration = UIView::layoutGeneration();
         }
         // Sleep until an event comes, the next frame may be drawn, or the clock has work.
         double sleep = kLongestSleep;
-        const bool drawing = whole || !CGRectIsEmpty(CGRectIntersection(m_pWindow->rectNeedingDisplay(), bounds));
-        if (drawing || clock.hasTickCallbacks() || UIView::runningAnimationCount() != 0)
+        if (due || clock.hasTickCallbacks() || UIView::runningAnimationCount() != 0)
             sleep = std::min(sleep, kBusyRedrawInterval - SecondsSince(lastDraw));
         sleep = std::min(sleep, clock.nextDueTime() - clock.now());
         if (DispatchQueue::main().pendingCount() != 0) sleep = 0;

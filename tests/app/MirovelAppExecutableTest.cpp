@@ -319,6 +319,26 @@ TEST(MirovelAppExecutableTest, OnAnXServerTheWindowOpensAndShowsTheEditor) {
     EXPECT_GT(DistinctColoursOfXwd(shot, 1024, 768), 200);
 }
 
+// The sanitizers' options of this run for a run that cannot reach the checkout: a file they name
+// (a suppression list) is copied into the folder and named there.
+std::string SanitizerOptionsInReach(const testsupport::TempFolder& folder) {
+    std::string settings;
+    for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == 0) continue;
+        std::string options = value;
+        const std::regex named("suppressions=([^: ]+)");
+        std::smatch found;
+        if (std::regex_search(options, found, named)) {
+            const std::string copy = folder.File(std::string(variable) + ".supp");
+            std::filesystem::copy_file(found[1].str(), copy, std::filesystem::copy_options::overwrite_existing);
+            options = std::regex_replace(options, named, "suppressions=" + copy);
+        }
+        settings += std::string(" ") + variable + "='" + options + "'";
+    }
+    return settings;
+}
+
 // `cmake --install` into a prefix of the test's own gives the programs in bin/, the resources
 // in share/mirovel/, the desktop entry and the icon; moved elsewhere, with the checkout and its
 // build covered by empty folders, the copy renders and opens its window on an X server.
@@ -364,8 +384,9 @@ TEST(MirovelAppExecutableTest, AnInstalledCopyRunsWithTheCheckoutOutOfReach) {
         std::fprintf(stderr, "no mount namespace: the checkout stays in reach of the installed copy\n");
         hidden.clear();
     }
+    const std::string sanitizers = SanitizerOptionsInReach(folder);
     const SRun render = RunApp(folder, "--preset 'ARP Multisaw' --bits 16 -o demo.wav",
-                               "MIROVEL_RESOURCE_ROOT=", prefix + "/bin/mirovel-render", hidden);
+                               "MIROVEL_RESOURCE_ROOT=" + sanitizers, prefix + "/bin/mirovel-render", hidden);
     ASSERT_EQ(render.status, 0) << render.err;
     // The phrase of some seconds in 16-bit stereo at 44.1 kHz.
     EXPECT_GT(std::filesystem::file_size(folder.File("demo.wav")), 200000u);
@@ -375,7 +396,8 @@ TEST(MirovelAppExecutableTest, AnInstalledCopyRunsWithTheCheckoutOutOfReach) {
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
     const SRun app =
         RunApp(folder, "--video x11 --audio null --midi none --size 1024x768 --seconds 2 --snapshot snap.png",
-               "MIROVEL_RESOURCE_ROOT= DISPLAY=" + server.Display() + " SDL_VIDEODRIVER= ASAN_OPTIONS=detect_leaks=0",
+               "MIROVEL_RESOURCE_ROOT= DISPLAY=" + server.Display() + " SDL_VIDEODRIVER=" + sanitizers +
+                   " ASAN_OPTIONS=detect_leaks=0",
                prefix + "/bin/mirovel-app", hidden);
     server.Stop();
     ASSERT_EQ(app.status, 0) << app.err;
