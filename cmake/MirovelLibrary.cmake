@@ -187,3 +187,31 @@ function(mirovel_unity_build)
     endif()
   endforeach()
 endfunction()
+
+# mirovel_link_resources(SOURCE FOLDER): FOLDER holds a link to each entry of the checkout's
+# resource folder SOURCE, next to which the build writes the resources it generates; an entry
+# added to SOURCE is linked at the next configuration.
+function(mirovel_link_resources SOURCE FOLDER)
+  file(MAKE_DIRECTORY "${FOLDER}")
+  file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE "${SOURCE}" "${SOURCE}/*")
+  foreach(entry IN LISTS entries)
+    # Folders the build used to write into the checkout are no resources of the checkout.
+    if(entry MATCHES "^(Images|FactoryWaveforms)$")
+      continue()
+    endif()
+    set(path "${FOLDER}/${entry}")
+    # Made again each time: the checkout may have moved.
+    if(IS_SYMLINK "${path}")
+      file(REMOVE "${path}")
+    elseif(NOT entry STREQUAL "OtherResources")
+      file(REMOVE_RECURSE "${path}")
+    endif()
+    if(entry STREQUAL "OtherResources")
+      # The build writes the factory waves in here beside the checkout's files: a folder of the
+      # build's own, with those linked in one by one.
+      mirovel_link_resources("${SOURCE}/${entry}" "${path}")
+    else()
+      file(CREATE_LINK "${SOURCE}/${entry}" "${path}" SYMBOLIC)
+    endif()
+  endforeach()
+endfunction()

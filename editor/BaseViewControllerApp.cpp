@@ -1,6 +1,7 @@
 // The standalone app's build of the editor controller: its audio host and start of audio, its
 // skin lists, fit rule and scale, connectivity, tempo from the box, Link and beat clock, the
 // audio and MIDI settings, the rating prompt and the state an inter-app host keeps.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -104,14 +105,17 @@ void BaseViewController::layoutStandaloneSkin(int width, int height) {
     setCurrentSkinIndex(findSkinIndexForWidth(width, height));
     if (!_topView) return;
     const int rootWidth = static_cast<int>(_topView->bounds().size.width);
-    if (rootWidth == 0) return;
-    // The app fills the screen's width; the height is not fitted.
-    const float s = static_cast<float>(static_cast<int>(platform::GetMainScreenBounds().size.width)) /
-                    static_cast<float>(rootWidth);
+    const int rootHeight = static_cast<int>(_topView->bounds().size.height);
+    if (rootWidth == 0 || rootHeight == 0) return;
+    // A window of any shape shows the whole editor: the scale that fits both sides, the editor
+    // centred and the rest of the window left to the view's black.
+    const float s = std::min(static_cast<float>(width) / static_cast<float>(rootWidth),
+                             static_cast<float>(height) / static_cast<float>(rootHeight));
     _scaleFactor = s;
     _topView->setTransform(CGAffineTransformMakeScale(s, s));
     CGRect frame = _topView->frame();
-    frame.origin = CGPointMake(0, 0);
+    frame.origin =
+        CGPointMake(std::round((width - frame.size.width) / 2.0), std::round((height - frame.size.height) / 2.0));
     _topView->setFrame(frame);
 }
 

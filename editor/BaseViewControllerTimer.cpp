@@ -130,12 +130,17 @@ void BaseViewController::updateCounters() {
     CStringHelpers::ConvertFloatToString(readAverageCPUPercentage(), number, nullptr, 2, 0, kCounterTextLength - 8,
                                          false, false);
     char text[kCounterTextLength + 1];
+    // A counter that reads as before is left as it is drawn: a still window draws nothing.
     std::snprintf(text, sizeof text, "CPU: %s %%", number);
-    cpu->setText(text);
+    if (cpu->getText() != text) {
+        cpu->setText(text);
+        cpu->setNeedsDisplay();
+    }
     std::snprintf(text, sizeof text, "Voices: %d", readNumberOfVoices());
-    voices->setText(text);
-    cpu->setNeedsDisplay();
-    voices->setNeedsDisplay();
+    if (voices->getText() != text) {
+        voices->setText(text);
+        voices->setNeedsDisplay();
+    }
     _lastCPUTime = now;
 }
 

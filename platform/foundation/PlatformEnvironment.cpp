@@ -7,10 +7,6 @@
 
 #include "platform/foundation/MainScreen.h"
 
-#ifndef MIROVEL_DEFAULT_RESOURCE_DIR
-#define MIROVEL_DEFAULT_RESOURCE_DIR "resources"
-#endif
-
 namespace platform {
 namespace {
 
@@ -41,6 +37,36 @@ std::string StripTrailingSeparators(std::string path) {
     return path;
 }
 
+// A base folder of the desktop's conventions: the variable when it holds an absolute path (a
+// relative one is to be ignored), else its fallback below the home folder.
+std::string XdgFolder(const char* variable, const char* fallback) {
+    const std::string value = FromEnvironment(variable);
+    if (!value.empty() && value.front() == '/') return StripTrailingSeparators(value);
+    return HomeFolder() + "/" + fallback;
+}
+
+std::string UserDataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share") + "/mirovel"; }
+
+bool IsDirectory(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+// The resources that come with the program, found from the program's own place: share/mirovel
+// beside it (a build folder's programs) or beside the folder it is in (an installed bin/, the
+// build's tools/ and tests/). No path of the source tree is built in, so an installed copy runs
+// wherever it is put.
+std::string ResourcesBesideProgram() {
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || program.empty()) return std::string();
+    const std::filesystem::path folder = program.parent_path();
+    for (const std::filesystem::path& candidate : {folder / "share/mirovel", folder.parent_path() / "share/mirovel"}) {
+        if (IsDirectory(candidate.string())) return candidate.string();
+    }
+    return std::string();
+}
+
 }  // namespace
 
 std::string GetFolder(FolderKind kind) {
@@ -54,15 +80,15 @@ std::string GetFolder(FolderKind kind) {
         switch (kind) {
             case FolderKind::AppGroupContainer:
                 path = FromEnvironment("MIROVEL_APP_GROUP_DIR");
-                if (path.empty()) path = HomeFolder() + "/.local/share/mirovel/AppGroup";
+                if (path.empty()) path = UserDataFolder() + "/AppGroup";
                 break;
             case FolderKind::Library:
                 path = FromEnvironment("MIROVEL_LIBRARY_DIR");
-                if (path.empty()) path = HomeFolder() + "/.local/share/mirovel/Library";
+                if (path.empty()) path = UserDataFolder() + "/Library";
                 break;
             case FolderKind::Caches:
                 path = FromEnvironment("MIROVEL_CACHES_DIR");
-                if (path.empty()) path = HomeFolder() + "/.cache/mirovel";
+                if (path.empty()) path = XdgFolder("XDG_CACHE_HOME", ".cache") + "/mirovel";
                 break;
             case FolderKind::Temporary:
                 path = FromEnvironment("MIROVEL_TMP_DIR");
@@ -71,7 +97,7 @@ std::string GetFolder(FolderKind kind) {
                 break;
             case FolderKind::Documents:
                 path = FromEnvironment("MIROVEL_DOCUMENTS_DIR");
-                if (path.empty()) path = HomeFolder() + "/.local/share/mirovel/Documents";
+                if (path.empty()) path = UserDataFolder() + "/Documents";
                 break;
         }
     }
@@ -98,11 +124,9 @@ std::string FindBundleFolder(const std::string& identifier) {
         path = s.resourceFolder;
     }
     if (path.empty()) path = FromEnvironment("MIROVEL_RESOURCE_ROOT");
-    if (path.empty()) path = MIROVEL_DEFAULT_RESOURCE_DIR;
+    if (path.empty()) path = ResourcesBesideProgram();
     path = StripTrailingSeparators(path);
-    std::error_code ec;
-    if (!std::filesystem::is_directory(path, ec)) return std::string();
-    return path;
+    return IsDirectory(path) ? path : std::string();
 }
 
 void SetResourceBundleFolder(const std::string& path) {

@@ -32,6 +32,9 @@ bool CSDLWindow::open(const std::string& videoDriver, const std::string& title, 
     else
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, videoDriver.c_str(), SDL_HINT_OVERRIDE);
     SDL_SetMainReady();
+    // The window's pixels as the window system has them (on X, a shared memory picture of which
+    // a changed part alone is sent), not through a renderer that draws the whole window again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string which = videoDriver.empty() ? "SDL's video" : "the video driver \"" + videoDriver + "\"";
         error = which + " cannot be opened: " + SDL_GetError() + " (drivers built in: " + BuiltInDrivers() + ")";
@@ -46,6 +49,11 @@ bool CSDLWindow::open(const std::string& videoDriver, const std::string& title, 
                 " points on the video driver \"" + SDL_GetCurrentVideoDriver() + "\": " + SDL_GetError();
         close();
         return false;
+    }
+    SDL_Surface* pixels = SDL_GetWindowSurface(m_pWindow);
+    if (pixels != nullptr) {
+        m_bWindowPixels = true;
+        return true;
     }
     // Any renderer will do, a software one where the driver has no accelerated one.
     m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
@@ -66,11 +74,13 @@ void CSDLWindow::close() {
     m_pTexture = nullptr;
     m_pRenderer = nullptr;
     m_pWindow = nullptr;
+    m_bWindowPixels = false;
     m_nTextureWidth = m_nTextureHeight = 0;
     if (started || SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
     }
 }
 
@@ -84,13 +94,53 @@ CSDLWindow::SSize CSDLWindow::size() const {
     return s;
 }
 
-bool CSDLWindow::present(const CGImageRef& image) {
-    if (m_pRenderer == nullptr || !image) return false;
+bool CSDLWindow::presentIntoWindowPixels(const CGImageRef& image, int x, int y, int width, int height) {
+    // Fetched each time: a resize replaces the window's pixels.
+    SDL_Surface* target = SDL_GetWindowSurface(m_pWindow);
+    if (target == nullptr) return false;
     cairo_surface_t* surface = image->surface();
     cairo_surface_flush(surface);
     const int w = image->width();
     const int h = image->height();
+    // Cairo's ARGB32 is a native-endian 32-bit word per pixel, as SDL's ARGB8888.
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(surface), w, h, 32,
+                                           cairo_image_surface_get_stride(surface), SDL_PIXELFORMAT_ARGB8888);
+    if (source == nullptr) return false;
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    bool done = false;
+    if (target->w != w || target->h != h) {
+        // The window's size moved on since the picture was drawn: all of it, stretched.
+        done = SDL_BlitScaled(source, nullptr, target, nullptr) == 0 && SDL_UpdateWindowSurface(m_pWindow) == 0;
+    } else {
+        SDL_Rect region{0, 0, w, h};
+        if (width > 0 && height > 0) {
+            SDL_Rect part{x, y, width, height};
+            if (!SDL_IntersectRect(&part, &region, &region)) region = SDL_Rect{0, 0, 0, 0};
+        }
+        SDL_Rect to = region;
+        done = region.w == 0 || (SDL_BlitSurface(source, &region, target, &to) == 0 &&
+                                 SDL_UpdateWindowSurfaceRects(m_pWindow, &region, 1) == 0);
+    }
+    SDL_FreeSurface(source);
+    return done;
+}
+
+bool CSDLWindow::present(const CGImageRef& image, int x, int y, int width, int height) {
+    if (!image) return false;
+    if (m_bWindowPixels) return presentIntoWindowPixels(image, x, y, width, height);
+    if (m_pRenderer == nullptr) return false;
+    cairo_surface_t* surface = image->surface();
+    cairo_surface_flush(surface);
+    const int w = image->width();
+    const int h = image->height();
+    SDL_Rect region{0, 0, w, h};
+    if (width > 0 && height > 0) {
+        SDL_Rect part{x, y, width, height};
+        if (!SDL_IntersectRect(&part, &region, &region)) return true;
+    }
     if (m_pTexture == nullptr || w != m_nTextureWidth || h != m_nTextureHeight) {
+        region = SDL_Rect{0, 0, w, h};
         if (m_pTexture != nullptr) SDL_DestroyTexture(m_pTexture);
         // Cairo's ARGB32 is a native-endian 32-bit word per pixel, as SDL's ARGB8888.
         m_pTexture = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -99,10 +149,10 @@ bool CSDLWindow::present(const CGImageRef& image) {
         if (m_pTexture == nullptr) return false;
         SDL_SetTextureBlendMode(m_pTexture, SDL_BLENDMODE_NONE);
     }
-    if (SDL_UpdateTexture(m_pTexture, nullptr, cairo_image_surface_get_data(surface),
-                          cairo_image_surface_get_stride(surface)) != 0) {
-        return false;
-    }
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* pixels = cairo_image_surface_get_data(surface) + static_cast<ptrdiff_t>(region.y) * stride +
+                                  static_cast<ptrdiff_t>(region.x) * 4;
+    if (SDL_UpdateTexture(m_pTexture, &region, pixels, stride) != 0) return false;
     SDL_SetRenderDrawColor(m_pRenderer, 0, 0, 0, 255);
     SDL_RenderClear(m_pRenderer);
     SDL_RenderCopy(m_pRenderer, m_pTexture, nullptr, nullptr);

@@ -1,5 +1,7 @@
-// The desktop window the application loop shows: SDL's video, one window, and a renderer whose
-// streaming texture takes the pixels of the composed view tree.
+// The desktop window the application loop shows: SDL's video, one window, and the window's own
+// pixels that the composed view tree is copied into, only where it changed (on X, the shared
+// memory picture of the window); where the video driver has no such pixels, a renderer whose
+// streaming texture takes them.
 #pragma once
 
 #include <string>
@@ -33,11 +35,19 @@ public:
     // The window's size now, in points (SDL's window coordinates) and in pixels.
     SSize size() const;
 
-    // Shows the picture, stretched to the window's pixels if their sizes differ.
-    bool present(const CGImageRef& image);
+    // Shows the picture, stretched to the window's pixels if their sizes differ; of a picture
+    // shown before at this size only the pixels of the region are taken (x, y, width, height in
+    // the picture's pixels; a width of 0: all).
+    bool present(const CGImageRef& image, int x = 0, int y = 0, int width = 0, int height = 0);
+
+    // True when the window's own pixels are drawn into (no renderer).
+    bool drawsIntoWindowPixels() const { return m_bWindowPixels; }
 
 private:
+    bool presentIntoWindowPixels(const CGImageRef& image, int x, int y, int width, int height);
+
     SDL_Window* m_pWindow = nullptr;
+    bool m_bWindowPixels = false;
     SDL_Renderer* m_pRenderer = nullptr;
     SDL_Texture* m_pTexture = nullptr;
     int m_nTextureWidth = 0;

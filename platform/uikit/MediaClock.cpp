@@ -1,6 +1,7 @@
 #include "platform/uikit/MediaClock.h"
 
 #include <chrono>
+#include <limits>
 
 namespace platform {
 
@@ -61,6 +62,10 @@ void MediaClock::advance(double seconds) {
     fireUntil(target);
     m_dManualNow = target;
     runTicks();
+}
+
+double MediaClock::nextDueTime() const {
+    return m_Events.empty() ? std::numeric_limits<double>::infinity() : m_Events.begin()->first.first;
 }
 
 void MediaClock::runDue() {

@@ -41,6 +41,10 @@ public:
     Id addTickCallback(std::function<void(double now)> callback);
     void removeTickCallback(Id id);
     size_t pendingCount() const { return m_Events.size(); }
+    // The media time of the first scheduled callback; infinity when none waits.
+    double nextDueTime() const;
+    // True while tick callbacks (animations) want every step.
+    bool hasTickCallbacks() const { return !m_Ticks.empty(); }
 
 private:
     void fireUntil(double time);

@@ -17,23 +17,13 @@
 
 namespace {
 
-// A still window is redrawn this often anyway: a frame moved by code marks nothing.
-constexpr double kIdleRedrawInterval = 1.0 / 30.0;
-// Redraws while things keep changing are no closer together than this.
+// Frames while things keep changing are no closer together than this.
 constexpr double kBusyRedrawInterval = 1.0 / 60.0;
-// The longest sleep while timers wait on the clock or work may arrive on the main queue.
-constexpr double kTimerSleep = 0.005;
+// The longest sleep: work another thread posts to the main queue waits at most this long.
+constexpr double kLongestSleep = 0.05;
 
 // One loop per process: SDL's video and the main screen are the process's.
 std::atomic<bool> g_bLoopOpen{false};
-
-// Only views that drawing reaches: a hidden or transparent one keeps its mark undrawn.
-bool AnyViewNeedsDisplay(const UIView& view) {
-    if (view.isHidden() || view.alpha() <= 0.0) return false;
-    if (view.needsDisplay()) return true;
-    return std::any_of(view.subviews().begin(), view.subviews().end(),
-                       [](const UIViewPtr& sub) { return AnyViewNeedsDisplay(*sub); });
-}
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -71,7 +61,10 @@ bool UIApplicationLoop::open(const SApplicationOptions& options, std::string& er
     m_bTextInput = false;
     m_bQuitHookRan = false;
     m_nPresentedFrames = 0;
+    m_nPartialFrames = 0;
     m_nPasses = 0;
+    // The first frame draws the whole window.
+    m_bDrawWhole = true;
     followWindowSize();
     return true;
 }
@@ -216,12 +209,12 @@ bool UIApplicationLoop::handleEvent(const SDL_Event& event) {
             }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEMOTION: handleMouse(event); return true;
+        case SDL_MOUSEMOTION: handleMouse(event); return false;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
-        case SDL_FINGERMOTION: handleFinger(event); return true;
-        case SDL_TEXTINPUT: handleText(event.text.text); return true;
-        case SDL_KEYDOWN: handleKey(event); return true;
+        case SDL_FINGERMOTION: handleFinger(event); return false;
+        case SDL_TEXTINPUT: handleText(event.text.text); return false;
+        case SDL_KEYDOWN: handleKey(event); return false;
         default: return false;
     }
 }
@@ -232,36 +225,43 @@ int UIApplicationLoop::run() {
         return 1;
     }
     const Clock::time_point start = Clock::now();
-    Clock::time_point lastDraw = start;
-    bool dirty = true;
+    Clock::time_point lastDraw = start - std::chrono::seconds(1);
+    bool& whole = m_bDrawWhole;
     while (!m_bQuitRequested) {
         ++m_nPasses;
         SDL_Event event;
-        while (!m_bQuitRequested && SDL_PollEvent(&event) != 0) dirty |= handleEvent(event);
+        while (!m_bQuitRequested && SDL_PollEvent(&event) != 0) whole |= handleEvent(event);
         if (m_bQuitRequested) break;
         platform::MediaClock& clock = platform::MediaClock::shared();
-        const size_t timersBefore = clock.pendingCount();
         clock.runDue();
-        dirty |= clock.pendingCount() != timersBefore || UIView::runningAnimationCount() != 0;
-        dirty |= DispatchQueue::main().drain() != 0;
+        DispatchQueue::main().drain();
         followFirstResponder();
         if (m_PassHook) m_PassHook();
         if (m_bQuitRequested) break;
         if (m_Options.seconds > 0 && SecondsSince(start) >= m_Options.seconds) break;
 
-        dirty |= AnyViewNeedsDisplay(*m_pWindow);
-        const double sinceDraw = SecondsSince(lastDraw);
-        if ((dirty && sinceDraw >= kBusyRedrawInterval) || sinceDraw >= kIdleRedrawInterval) {
-            present();
+        // What changed since the last frame: views that moved, came or went, or views that
+        // only ask for a redraw of themselves.
+        whole |= UIView::layoutGeneration() != m_nDrawnGeneration;
+        const CGRect bounds = m_pWindow->bounds();
+        const CGRect region =
+            whole ? bounds : CGRectIntersection(CGRectIntegral(m_pWindow->rectNeedingDisplay()), bounds);
+        bool due = whole || !CGRectIsEmpty(region);
+        if (due && SecondsSince(lastDraw) >= kBusyRedrawInterval) {
+            present(whole ? CGRectZero : region);
             lastDraw = Clock::now();
-            dirty = false;
+            whole = false;
+            due = false;
+            m_nDrawnGeneration = UIView::layoutGeneration();
         }
-        // Sleep until the next redraw is due, an event comes, or the timers want a look.
-        double sleep = (dirty ? kBusyRedrawInterval : kIdleRedrawInterval) - SecondsSince(lastDraw);
-        if (clock.pendingCount() != 0 || DispatchQueue::main().pendingCount() != 0)
-            sleep = std::min(sleep, kTimerSleep);
+        // Sleep until an event comes, the next frame may be drawn, or the clock has work.
+        double sleep = kLongestSleep;
+        if (due || clock.hasTickCallbacks() || UIView::runningAnimationCount() != 0)
+            sleep = std::min(sleep, kBusyRedrawInterval - SecondsSince(lastDraw));
+        sleep = std::min(sleep, clock.nextDueTime() - clock.now());
+        if (DispatchQueue::main().pendingCount() != 0) sleep = 0;
         if (m_Options.seconds > 0) sleep = std::min(sleep, m_Options.seconds - SecondsSince(start));
-        if (sleep > 0) SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(sleep * 1000.0)));
+        if (sleep > 0) SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(std::ceil(sleep * 1000.0))));
     }
     int status = 0;
     if (!m_Options.snapshotPath.empty() && !snapshot(m_Options.snapshotPath)) {
@@ -278,15 +278,18 @@ int UIApplicationLoop::run() {
 
 void UIApplicationLoop::requestQuit() {
     m_bQuitRequested = true;
+    wake();
+}
+
+void UIApplicationLoop::wake() {
     std::lock_guard<std::mutex> guard(m_QuitLock);
     if (!isOpen()) return;
-    // Wakes the loop from its sleep.
     SDL_Event wake{};
     wake.type = SDL_USEREVENT;
     SDL_PushEvent(&wake);
 }
 
-CGImageRef UIApplicationLoop::compose() {
+CGImageRef UIApplicationLoop::compose(CGRect region) {
     const CGRect b = m_pWindow->bounds();
     if (b.size.width < 1 || b.size.height < 1) return nullptr;
     // One picture for the window's size, drawn over every frame: a new one each frame costs
@@ -297,24 +300,44 @@ CGImageRef UIApplicationLoop::compose() {
         m_pFrame = made ? made->target() : nullptr;
         m_FrameSize = b.size;
         m_dFrameScale = m_dScale;
+        region = CGRectZero;
         if (!m_pFrame) return nullptr;
     }
-    CGContext context(m_pFrame, m_dScale);
     const CGRect whole = CGRectMake(0, 0, b.size.width, b.size.height);
+    const CGRect area = CGRectIsEmpty(region) ? whole : region;
+    CGContext context(m_pFrame, m_dScale);
+    // Outside the area the picture keeps the frame before; inside it is drawn anew from the back.
+    CGContextClipToRect(&context, area);
     CGContextSetRGBFillColor(&context, 0.0, 0.0, 0.0, 1.0);
-    CGContextFillRect(&context, whole);
+    CGContextFillRect(&context, area);
     UIGraphicsPushContext(&context);
     m_pWindow->drawViewHierarchyInRect(whole, true);
     UIGraphicsPopContext();
     return m_pFrame;
 }
 
-bool UIApplicationLoop::present() {
+bool UIApplicationLoop::present(CGRect region) {
     // Nothing to see: the next exposure redraws.
     if ((SDL_GetWindowFlags(m_Window.sdlWindow()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return false;
-    CGImageRef image = compose();
-    if (!image || !m_Window.present(image)) return false;
+    const CGSize size = m_pWindow->bounds().size;
+    // Only over a picture of the window as it is may a part be drawn.
+    const bool partial = !CGRectIsEmpty(region) && m_pFrame && m_FrameSize.width == size.width &&
+                         m_FrameSize.height == size.height && m_dFrameScale == m_dScale;
+    // The region on whole pixels, so that its edges take nothing of the frame before.
+    const CGRect pixels = CGRectIntegral(CGRectMake(region.origin.x * m_dScale, region.origin.y * m_dScale,
+                                                    region.size.width * m_dScale, region.size.height * m_dScale));
+    const CGRect area = CGRectMake(pixels.origin.x / m_dScale, pixels.origin.y / m_dScale, pixels.size.width / m_dScale,
+                                   pixels.size.height / m_dScale);
+    CGImageRef image = compose(partial ? area : CGRectZero);
+    if (!image) return false;
+    const bool shown =
+        partial ? m_Window.present(image, static_cast<int>(pixels.origin.x), static_cast<int>(pixels.origin.y),
+                                   static_cast<int>(pixels.size.width), static_cast<int>(pixels.size.height))
+                : m_Window.present(image);
+    if (!shown) return false;
     ++m_nPresentedFrames;
+    if (partial) ++m_nPartialFrames;
+    m_LastDrawnRegion = partial ? area : CGRectMake(0, 0, size.width, size.height);
     return true;
 }
 

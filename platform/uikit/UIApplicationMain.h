@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/coregraphics/CGGeometryHelpers.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/uikit/CSDLWindow.h"
 #include "platform/uikit/UIViewController.h"
@@ -55,13 +56,18 @@ public:
     void setRootViewController(UIViewController* controller);
 
     // Runs until quit: each pass pumps SDL's events, runs the media clock's due timers and
-    // tick callbacks, drains the main queue, calls the pass hook, and redraws the window when
-    // anything changed (at most ~60 times a second) and at least ~30 times a second, sleeping
-    // in between. The snapshot of the options is written, then the quit hook runs. Returns
-    // the exit status: 0, or 1 when the loop was not open or the snapshot could not be written.
+    // tick callbacks, drains the main queue and calls the pass hook; then it draws the window
+    // only where something changed (at most ~60 times a second): whole after the window was
+    // shown or resized or a view moved, came, went or changed its look, else the region of the
+    // views that asked for a redraw. A still window is not drawn at all; between passes the loop
+    // sleeps until an event, the next timer or a frame is due. The snapshot of the options is
+    // written, then the quit hook runs. Returns the exit status: 0, or 1 when the loop was not
+    // open or the snapshot could not be written.
     int run();
     // From any thread: the loop ends after the pass it is in.
     void requestQuit();
+    // From any thread: the loop's sleep ends now, for a pass at once.
+    void wake();
     void setPassHook(std::function<void()> hook) { m_PassHook = std::move(hook); }
     // Runs once, when the loop ends.
     void setQuitHook(std::function<void()> hook) { m_QuitHook = std::move(hook); }
@@ -72,15 +78,19 @@ public:
 
     // The SDL window (null until open), for what the app sets on it itself.
     SDL_Window* sdlWindow() const { return m_Window.sdlWindow(); }
-    // Frames put on the window since open.
+    // Frames put on the window since open, and those of them drawn only in part.
     long presentedFrames() const { return m_nPresentedFrames; }
+    long partialFrames() const { return m_nPartialFrames; }
+    // The region of the window, in points, that the last frame drew.
+    CGRect lastDrawnRegion() const { return m_LastDrawnRegion; }
     // Passes of the loop since open.
     long passCount() const { return m_nPasses; }
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    // Handles one event; true when it may have changed what the window shows.
+    // Handles one event; true when the whole window is to be drawn again (shown, resized):
+    // the views that input changes ask for their own redraws.
     bool handleEvent(const SDL_Event& event);
     void handleMouse(const SDL_Event& event);
     void handleFinger(const SDL_Event& event);
@@ -90,9 +100,10 @@ private:
     void followWindowSize();
     // SDL's text input runs while a text field or text view is the first responder.
     void followFirstResponder();
-    // The view tree drawn at the window's pixel size and scale.
-    CGImageRef compose();
-    bool present();
+    // The view tree drawn at the window's pixel size and scale, within the region (in points;
+    // empty: the whole window) over the picture of the frame before.
+    CGImageRef compose(CGRect region = CGRectZero);
+    bool present(CGRect region);
     void close();
 
     CSDLWindow m_Window;
@@ -114,5 +125,10 @@ private:
     // A finger of a touch screen (its device and SDL's id for it) and the touch id it got.
     std::map<std::pair<int64_t, int64_t>, int> m_Fingers;
     long m_nPresentedFrames = 0;
+    long m_nPartialFrames = 0;
+    // The next frame draws the whole window; the views' layout count that the last one drew.
+    bool m_bDrawWhole = true;
+    uint64_t m_nDrawnGeneration = 0;
     long m_nPasses = 0;
+    CGRect m_LastDrawnRegion{};
 };

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIDropInteraction.h"
@@ -20,7 +21,22 @@ std::weak_ptr<UIView>& FirstResponder() {
     static std::weak_ptr<UIView> responder;
     return responder;
 }
+
+// Read by the window's loop on the main thread; a view built elsewhere (a picture drawn off the
+// main thread) counts too, so the count is atomic.
+std::atomic<uint64_t> g_nLayoutGeneration{0};
+void NoteLayoutChange() { g_nLayoutGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+bool SameRect(const CGRect& a, const CGRect& b) {
+    return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width &&
+           a.size.height == b.size.height;
+}
+bool SameTransform(const CGAffineTransform& a, const CGAffineTransform& b) {
+    return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty;
+}
 }  // namespace
+
+uint64_t UIView::layoutGeneration() { return g_nLayoutGeneration.load(std::memory_order_relaxed); }
 
 UIView::UIView(CGRect frame) {
     const CGRect f = CGRectStandardize(frame);
@@ -47,7 +63,6 @@ void UIView::willChangeAnimatable() { platform::RecordAnimatedView(this); }
 void UIView::setFrame(CGRect frame) {
     willChangeAnimatable();
     const CGRect f = CGRectStandardize(frame);
-    m_Center = CGPointMake(CGRectGetMidX(f), CGRectGetMidY(f));
     // Under a transform the frame's size is the transformed size: undo the scale part.
     const CGSize size = CGAffineTransformIsIdentity(m_Transform)
                             ? f.size
@@ -55,6 +70,9 @@ void UIView::setFrame(CGRect frame) {
                                                          CGAffineTransformInvert(m_Transform))
                                   .size;
     const bool resized = size.width != m_Bounds.size.width || size.height != m_Bounds.size.height;
+    const CGPoint center = CGPointMake(CGRectGetMidX(f), CGRectGetMidY(f));
+    if (resized || center.x != m_Center.x || center.y != m_Center.y) NoteLayoutChange();
+    m_Center = center;
     m_Bounds.size = size;
     if (resized) setNeedsLayout();
 }
@@ -63,6 +81,7 @@ void UIView::setBounds(CGRect bounds) {
     willChangeAnimatable();
     const CGRect b = CGRectStandardize(bounds);
     const bool resized = b.size.width != m_Bounds.size.width || b.size.height != m_Bounds.size.height;
+    if (!SameRect(b, m_Bounds)) NoteLayoutChange();
     m_Bounds = b;
     if (resized) setNeedsLayout();
 }
@@ -88,20 +107,40 @@ void UIView::layoutSubviews() {
 
 void UIView::setCenter(CGPoint center) {
     willChangeAnimatable();
+    if (center.x != m_Center.x || center.y != m_Center.y) NoteLayoutChange();
     m_Center = center;
 }
 
 void UIView::setTransform(const CGAffineTransform& transform) {
     willChangeAnimatable();
+    if (!SameTransform(transform, m_Transform)) NoteLayoutChange();
     m_Transform = transform;
 }
 
 void UIView::setAlpha(double alpha) {
     willChangeAnimatable();
-    m_dAlpha = std::clamp(alpha, 0.0, 1.0);
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    if (alpha != m_dAlpha) NoteLayoutChange();
+    m_dAlpha = alpha;
+}
+
+void UIView::setHidden(bool hidden) {
+    if (hidden != m_bHidden) NoteLayoutChange();
+    m_bHidden = hidden;
+}
+
+void UIView::setClipsToBounds(bool clips) {
+    if (clips != m_bClipsToBounds) NoteLayoutChange();
+    m_bClipsToBounds = clips;
+}
+
+void UIView::setBackgroundColor(UIColorPtr color) {
+    if (color != m_pBackgroundColor) NoteLayoutChange();
+    m_pBackgroundColor = std::move(color);
 }
 
 void UIView::applyAnimatable(const SAnimatable& state) {
+    NoteLayoutChange();
     m_Center = state.center;
     m_Bounds = state.bounds;
     m_dAlpha = state.alpha;
@@ -160,6 +199,7 @@ void UIView::detach() {
         std::remove_if(siblings.begin(), siblings.end(), [this](const UIViewPtr& v) { return v.get() == this; }),
         siblings.end());
     m_pSuperview = nullptr;
+    NoteLayoutChange();
 }
 
 void UIView::insertSubview(const UIViewPtr& view, size_t index) {
@@ -170,6 +210,7 @@ void UIView::insertSubview(const UIViewPtr& view, size_t index) {
     index = std::min(index, m_Subviews.size());
     m_Subviews.insert(m_Subviews.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->m_pSuperview = this;
+    NoteLayoutChange();
     view->didMoveToSuperview();
     setNeedsLayout();
 }
@@ -195,6 +236,7 @@ void UIView::bringSubviewToFront(UIView* view) {
     UIViewPtr keep = *it;
     m_Subviews.erase(it);
     m_Subviews.push_back(keep);
+    NoteLayoutChange();
 }
 
 void UIView::sendSubviewToBack(UIView* view) {
@@ -204,6 +246,7 @@ void UIView::sendSubviewToBack(UIView* view) {
     UIViewPtr keep = *it;
     m_Subviews.erase(it);
     m_Subviews.insert(m_Subviews.begin(), keep);
+    NoteLayoutChange();
 }
 
 bool UIView::isDescendantOfView(const UIView* view) const {
@@ -228,11 +271,39 @@ void UIView::setNeedsDisplay() {
 
 void UIView::setNeedsDisplayInRect(CGRect) { setNeedsDisplay(); }
 
+void UIView::collectRectNeedingDisplay(CGRect& rect) const {
+    if (m_bHidden || m_dAlpha <= 0.0) return;
+    if (m_bNeedsDisplay) {
+        const CGRect mine = convertRect(m_Bounds, nullptr);
+        rect = CGRectIsEmpty(rect) ? mine : CGRectUnion(rect, mine);
+    }
+    for (const UIViewPtr& sub : m_Subviews) sub->collectRectNeedingDisplay(rect);
+}
+
+CGRect UIView::rectNeedingDisplay() const {
+    CGRect rect = CGRectZero;
+    collectRectNeedingDisplay(rect);
+    return rect;
+}
+
 void UIView::drawRect(CGRect) {}
 
 void UIView::renderContentInContext(CGContextRef context) {
     const CGRect b = m_Bounds;
     const double radius = m_Layer.cornerRadius;
+    // A view wholly outside the area being drawn (a window's changed region, an ancestor's clip)
+    // skips its own drawing; its subviews may reach beyond it and are asked in turn.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(context->cairo(), &x1, &y1, &x2, &y2);
+    const bool visible =
+        x1 < CGRectGetMaxX(b) && x2 > CGRectGetMinX(b) && y1 < CGRectGetMaxY(b) && y2 > CGRectGetMinY(b);
+    if (!visible) {
+        m_bNeedsDisplay = false;
+        if (m_bClipsToBounds || m_Layer.masksToBounds) return;
+        const std::vector<UIViewPtr> subviews = m_Subviews;
+        for (const UIViewPtr& sub : subviews) sub->renderInContext(context);
+        return;
+    }
     CGContextSaveGState(context);
     if (m_pBackgroundColor) {
         CGContextSetFillColorWithColor(context, m_pBackgroundColor->CGColor());

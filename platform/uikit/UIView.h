@@ -2,6 +2,7 @@
 // redraw counts, hit testing, touches, gesture recognisers and animations.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,11 +81,11 @@ public:
     double alpha() const { return m_dAlpha; }
     void setAlpha(double alpha);
     bool isHidden() const { return m_bHidden; }
-    void setHidden(bool hidden) { m_bHidden = hidden; }
+    void setHidden(bool hidden);
     bool clipsToBounds() const { return m_bClipsToBounds; }
-    void setClipsToBounds(bool clips) { m_bClipsToBounds = clips; }
+    void setClipsToBounds(bool clips);
     const UIColorPtr& backgroundColor() const { return m_pBackgroundColor; }
-    void setBackgroundColor(UIColorPtr color) { m_pBackgroundColor = std::move(color); }
+    void setBackgroundColor(UIColorPtr color);
     CALayer& layer() { return m_Layer; }
     const CALayer& layer() const { return m_Layer; }
     long tag() const { return m_nTag; }
@@ -96,6 +97,14 @@ public:
     void setNeedsDisplayInRect(CGRect rect);
     int redrawCount() const { return m_nRedrawCount; }
     bool needsDisplay() const { return m_bNeedsDisplay; }
+    // Counts the changes of any view's place, size, transform, alpha, visibility, background or
+    // place in a hierarchy (a change to the same value counts nothing): a window whose count
+    // moved is drawn whole, one whose views only ask for redraws is drawn where they are.
+    static uint64_t layoutGeneration();
+    // The rectangle, in the coordinates of the hierarchy's top view, that covers the visible
+    // views of this view's tree that ask for a redraw (hidden or transparent ones draw nothing);
+    // empty when none asks.
+    CGRect rectNeedingDisplay() const;
     // drawRect: into the current context, in the view's coordinates, clipped to the bounds.
     virtual void drawRect(CGRect rect);
     // drawViewHierarchyInRect:afterScreenUpdates: the view and its subviews scaled into rect of
@@ -175,6 +184,7 @@ private:
     CGAffineTransform toRoot() const;
     void detach();
     void willChangeAnimatable();
+    void collectRectNeedingDisplay(CGRect& rect) const;
 
     CGPoint m_Center;
     CGRect m_Bounds;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -35,6 +37,7 @@
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIApplicationMain.h"
 #include "platform/uikit/UINavigationController.h"
 #include "support/TestSupport.h"
 #include "tests/app/AppEditorFixture.h"
@@ -113,7 +116,7 @@ protected:
 
 // ---- Skins ----
 
-TEST_F(AppEditorTest, TheViewSizePicksTheAppsSkinAndScalesToTheScreenWidth) {
+TEST_F(AppEditorTest, TheViewSizePicksTheAppsSkinAndScalesItToFitTheView) {
     struct SCase {
         const char* device;
         int width, height;
@@ -141,11 +144,109 @@ TEST_F(AppEditorTest, TheViewSizePicksTheAppsSkinAndScalesToTheScreenWidth) {
         ASSERT_TRUE(defaults.synchronize());
         BaseViewController& controller = Start(c.width, c.height);
         EXPECT_EQ(SkinName(), c.skin);
+        const UISkin* skin = controller.getCurrentSkin();
         EXPECT_FLOAT_EQ(controller.getScaleFactor(),
-                        static_cast<float>(c.width) / static_cast<float>(controller.getCurrentSkin()->width()));
+                        std::min(static_cast<float>(c.width) / static_cast<float>(skin->width()),
+                                 static_cast<float>(c.height) / static_cast<float>(skin->height())));
         m_pController.reset();
         DispatchQueue::main().clear();
     }
+}
+
+// A window of another shape than the skin's shows the whole editor: scaled to fit both sides,
+// centred, the rest left black; the skin is still the one the fit rule picks.
+TEST_F(AppEditorTest, AWindowOfAnyShapeShowsTheWholeEditorCentred) {
+    struct SCase {
+        const char* device;
+        double width, height;
+        const char* skin;
+        double scale;
+    };
+    const SCase cases[] = {
+        {"iPad", 1300, 700, "MrvIPadBlue", 700.0 / 768.0},    // wide: the height fits
+        {"iPad", 1920, 1080, "MrvIPadBlue", 1080.0 / 768.0},  // maximised on a full-HD screen
+        {"iPad", 1100, 800, "MrvIPadBlue", 800.0 / 768.0},    // between two sizes: the height fits
+        {"iPad", 1024, 1000, "MrvIPadBlue", 1.0},             // tall: the width fits
+        {"iPhone", 736, 600, "MrvIPhone678Plus", 1.0},        // the nearest shape, the width fits
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        platform::SetDeviceModel(c.device);
+        NSUserDefaults(BaseViewController::kAppGroupSuiteName).removeObjectForKey("SkinIndex");
+        BaseViewController& controller = Start(c.width, c.height);
+        EXPECT_EQ(SkinName(), c.skin);
+        EXPECT_NEAR(controller.getScaleFactor(), c.scale, 1e-5);
+        const CGRect frame = controller.getTopView()->frame();
+        EXPECT_GE(frame.origin.x, -1e-6);
+        EXPECT_GE(frame.origin.y, -1e-6);
+        EXPECT_LE(frame.origin.x + frame.size.width, c.width + 0.5);
+        EXPECT_LE(frame.origin.y + frame.size.height, c.height + 0.5);
+        EXPECT_NEAR(frame.origin.x, c.width - frame.origin.x - frame.size.width, 1.0) << "centred across";
+        EXPECT_NEAR(frame.origin.y, c.height - frame.origin.y - frame.size.height, 1.0) << "centred down";
+        EXPECT_TRUE(std::abs(frame.size.width - c.width) < 0.5 || std::abs(frame.size.height - c.height) < 0.5)
+            << "one side fills the window";
+        m_pController.reset();
+        DispatchQueue::main().clear();
+    }
+}
+
+// In the app's window the still editor draws no frame over a second of its clock (its timer
+// firing thirty times); a meter that moves draws its own region, not the window.
+TEST_F(AppEditorTest, AStillEditorDrawsNothingAndAMovingMeterOnlyItsRegion) {
+    platform::SetDeviceModel("iPad");
+    NSUserDefaults(BaseViewController::kAppGroupSuiteName).removeObjectForKey("SkinIndex");
+    UIApplicationLoop loop;
+    SApplicationOptions options;
+    options.videoDriver = "dummy";
+    options.width = 1024;
+    options.height = 768;
+    std::string error;
+    ASSERT_TRUE(loop.open(options, error)) << error;
+    m_pController = std::make_unique<BaseViewController>(CAppEditorHost::Factory());
+    loop.setRootViewController(m_pController.get());
+    // Passes of a sixtieth of a second of the clock each, the step run before the pass draws.
+    auto run = [&](int passes, const std::function<void(int)>& step) {
+        int pass = 0;
+        loop.setPassHook([&]() {
+            if (step) step(pass);
+            platform::MediaClock::shared().advance(1.0 / 60.0);
+            loop.wake();
+            if (++pass == passes) loop.requestQuit();
+        });
+        loop.run();
+        loop.setPassHook(nullptr);
+    };
+    // Two seconds: the skin, the preset, the first frames and the counters' first texts; then
+    // what the start left to the worker and a second for the frames it brings.
+    run(120, nullptr);
+    DispatchGlobalQueue::global().waitUntilIdle();
+    run(60, nullptr);
+    ASSERT_EQ(SkinName(), "MrvIPadBlue");
+    ASSERT_GE(loop.presentedFrames(), 1);
+    const long settled = loop.presentedFrames();
+    run(60, nullptr);
+    EXPECT_EQ(loop.presentedFrames(), settled) << "a still second draws nothing";
+
+    auto* meter = dynamic_cast<UIBaseControl*>(m_pController->getViewWithName("_volumeMeterLeft").get());
+    ASSERT_NE(meter, nullptr);
+    const CGRect place = meter->convertRect(meter->bounds(), nullptr);
+    const long partial = loop.partialFrames();
+    bool withinMeter = true;
+    // The level the timer's follower takes the meter from, as a sound would.
+    run(20, [&](int pass) {
+        if (pass == 0) meter->setControlValue(0.9f);
+        const CGRect drawn = loop.lastDrawnRegion();
+        if (loop.presentedFrames() > settled &&
+            (drawn.origin.x < place.origin.x - 1 || drawn.origin.y < place.origin.y - 1 ||
+             drawn.origin.x + drawn.size.width > place.origin.x + place.size.width + 1 ||
+             drawn.origin.y + drawn.size.height > place.origin.y + place.size.height + 1)) {
+            withinMeter = false;
+        }
+    });
+    EXPECT_GT(loop.partialFrames(), partial);
+    EXPECT_EQ(loop.presentedFrames() - settled, loop.partialFrames() - partial) << "every frame drew a part";
+    EXPECT_TRUE(withinMeter) << "the meter's region alone";
+    loop.setRootViewController(nullptr);
 }
 
 // On an iPhone of 667 by 375 the skin shown is the written one, not a stand-in of its size: its

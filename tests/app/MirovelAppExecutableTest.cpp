@@ -1,14 +1,17 @@
 // mirovel-app in processes of its own, without a display: a run recorded to a WAV file that
 // sounds only after a key of the on-screen keyboard is tapped, the snapshot of the window, the
-// iPhone editor of its window's size, a delivered notification, the window on an X server of its
-// own, and the refusals of bad options and of a missing audio output.
+// iPhone editor of its window's size, windows of other shapes, a delivered notification, the
+// window on an X server of its own, an installed copy run with the checkout out of reach, and
+// the refusals of bad options and of a missing audio output.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -16,10 +19,12 @@
 #include <vector>
 
 #include "editor/BaseViewController.h"
+#include "platform/coregraphics/CGImage.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "support/TestPaths.h"
 #include "support/TestSupport.h"
+#include "support/XvfbServer.h"
 
 namespace {
 
@@ -28,19 +33,37 @@ struct SRun {
     std::string err;
 };
 
-// The app with fresh folders below the test's, on an iPad of 1024 by 768 points.
-SRun RunApp(const testsupport::TempFolder& folder, const std::string& args, const std::string& environment = "") {
+// A program (the app unless named) with fresh folders below the test's, on an iPad of 1024 by 768
+// points. Folders to hide are covered by empty ones in a mount namespace of the run's own.
+SRun RunApp(const testsupport::TempFolder& folder, const std::string& args, const std::string& environment = "",
+            const std::string& program = testpaths::AppExecutable(), const std::vector<std::string>& hidden = {}) {
     const std::string err = folder.File("stderr.txt");
-    const std::string command = "cd '" + folder.Path() + "' && env HOME='" + folder.File("home") +
-                                "' MIROVEL_APP_GROUP_DIR= MIROVEL_LIBRARY_DIR= MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= "
-                                "MIROVEL_DEVICE_MODEL=iPad MIROVEL_NETWORK=none " +
-                                environment + " '" + testpaths::AppExecutable() + "' " + args + " >/dev/null 2>'" +
-                                err + "'";
+    std::string command = "cd '" + folder.Path() + "' && env HOME='" + folder.File("home") +
+                          "' MIROVEL_APP_GROUP_DIR= MIROVEL_LIBRARY_DIR= MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= "
+                          "XDG_DATA_HOME= XDG_CACHE_HOME= MIROVEL_DEVICE_MODEL=iPad MIROVEL_NETWORK=none " +
+                          environment + " '" + program + "' " + args + " >/dev/null 2>'" + err + "'";
+    if (!hidden.empty()) {
+        std::ofstream(folder.File("run.sh")) << command << "\n";
+        std::string mounts;
+        for (const std::string& path : hidden) mounts += "mount -t tmpfs none '" + path + "' && ";
+        command = "unshare -rm sh -c \"" + mounts + "exec sh '" + folder.File("run.sh") + "'\"";
+    }
     SRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.err = testsupport::ReadTextFile(err);
     return run;
+}
+
+// The distinct colours of a picture, of every third pixel of every third row.
+size_t DistinctColours(const CGImageRef& picture) {
+    std::set<uint32_t> seen;
+    for (int y = 0; y < picture->height(); y += 3)
+        for (int x = 0; x < picture->width(); x += 3) {
+            const CGPixel p = picture->pixelAt(x, y);
+            seen.insert(static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 | p.b);
+        }
+    return seen.size();
 }
 
 // A stereo float WAV file's samples, interleaved; its rate through rate.
@@ -183,6 +206,51 @@ TEST(MirovelAppExecutableTest, AnIPhoneWindowOf896By414ShowsItsOwnEditor) {
     ExpectIPhoneWindowShowsItsEditor(896, 414, "MrvIPhone11XR", 2, 13);
 }
 
+// A window wider or taller than the editor shows all of it, scaled to fit and centred: the
+// snapshot's bottom rows are the keyboard's keys, the bars beside the editor are black.
+TEST(MirovelAppExecutableTest, WindowsOfOtherShapesShowTheWholeEditorDownToItsKeyboard) {
+    struct SCase {
+        int width, height;
+    };
+    const SCase cases[] = {{1300, 700}, {1920, 1080}, {1100, 800}};
+    for (const SCase& c : cases) {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(size);
+        testsupport::TempFolder folder;
+        SRun run = RunApp(folder,
+                          "--video dummy --audio null --midi none --size " + size + " --seconds 1 --snapshot snap.png");
+        ASSERT_EQ(run.status, 0) << run.err;
+        CGImageRef picture = CGImageCreateWithPNGFile(folder.File("snap.png"));
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->width(), c.width);
+        ASSERT_EQ(picture->height(), c.height);
+        // The blue iPad editor is 1024 by 768 points.
+        const double scale = std::min(c.width / 1024.0, c.height / 768.0);
+        const int left = static_cast<int>(std::lround((c.width - 1024.0 * scale) / 2.0));
+        const int right = c.width - left;
+        // The white keys reach down to a few points above the editor's bottom edge.
+        int keyRows = 0;
+        for (int y = c.height - static_cast<int>(std::lround(0.03 * c.height)); y < c.height; ++y) {
+            int light = 0;
+            for (int x = left; x < right; ++x) {
+                const CGPixel p = picture->pixelAt(x, y);
+                if (std::min({p.r, p.g, p.b}) >= 150) ++light;
+            }
+            if (light > (right - left) * 2 / 5) ++keyRows;
+        }
+        EXPECT_GE(keyRows, 3) << "the keyboard's keys are in the bottom rows";
+        if (left >= 4) {
+            int coloured = 0;
+            for (int y = 0; y < c.height; ++y) {
+                const CGPixel a = picture->pixelAt(left / 2, y), b = picture->pixelAt(c.width - 1 - left / 2, y);
+                if (a.r + a.g + a.b + b.r + b.g + b.b != 0) ++coloured;
+            }
+            EXPECT_EQ(coloured, 0) << "the bars left and right of the editor are black";
+        }
+        EXPECT_GT(DistinctColours(picture), 200u);
+    }
+}
+
 TEST(MirovelAppExecutableTest, ADeliveredNotificationIsKeptInTheHistory) {
     testsupport::TempFolder folder;
     WriteText(folder.File("note.json"),
@@ -207,9 +275,9 @@ int DistinctColoursOfXwd(const std::string& path, uint32_t width, uint32_t heigh
         return static_cast<uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
     };
     const uint32_t headerSize = field(0), format = field(2), screenWidth = field(4), screenHeight = field(5);
-    const uint32_t bytesPerLine = field(12), colours = field(19);
+    const uint32_t bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
     if (format != 2 || screenWidth < width || screenHeight < height || screenWidth == 0) return -1;
-    const uint32_t pixelBytes = bytesPerLine / screenWidth;
+    const uint32_t pixelBytes = bitsPerPixel / 8;
     const size_t data = static_cast<size_t>(headerSize) + static_cast<size_t>(colours) * 12;
     if (pixelBytes < 3 || bytes.size() < data + static_cast<size_t>(bytesPerLine) * screenHeight) return -1;
     std::set<uint32_t> seen;
@@ -222,26 +290,12 @@ int DistinctColoursOfXwd(const std::string& path, uint32_t width, uint32_t heigh
 }
 
 TEST(MirovelAppExecutableTest, OnAnXServerTheWindowOpensAndShowsTheEditor) {
-    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1") != 0)
+    if (!testsupport::XvfbServer::Installed() || std::system("command -v xwd >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "Xvfb and xwd are not installed";
     testsupport::TempFolder folder;
     // A server of its own on the first free display, gone with the test.
-    const std::string display = folder.File("display.txt");
-    ASSERT_EQ(std::system(("Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x900x24 3>'" + display +
-                           "' >/dev/null 2>&1 & echo $! >'" + folder.File("xvfb.pid") + "'")
-                              .c_str()),
-              0);
-    std::string number;
-    for (int i = 0; i < 100 && number.empty(); ++i) {
-        std::system("sleep 0.1");
-        number = testsupport::ReadTextFile(display);
-        while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-    }
-    const std::string stopServer = "kill $(cat '" + folder.File("xvfb.pid") + "') 2>/dev/null";
-    if (number.empty()) {
-        std::system(stopServer.c_str());
-        FAIL() << "Xvfb did not start";
-    }
+    testsupport::XvfbServer server(folder, 1280, 900);
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
     // The screen is read while the app runs, a second after its window's first passes: a build
     // with sanitizers may take several seconds to get there.
     const std::string shot = folder.File("screen.xwd");
@@ -249,19 +303,108 @@ TEST(MirovelAppExecutableTest, OnAnXServerTheWindowOpensAndShowsTheEditor) {
     WriteText(folder.File("ready.txt"), "tick 0.3\ndump " + ready + "\n");
     std::system(("(for i in $(seq 1 600); do [ -s '" + ready +
                  "' ] && break; sleep 0.1; done; sleep 1; xwd -root -silent "
-                 "-display :" +
-                 number + " -out '" + shot + ".part' && mv '" + shot + ".part' '" + shot + "') >/dev/null 2>&1 &")
+                 "-display " +
+                 server.Display() + " -out '" + shot + ".part' && mv '" + shot + ".part' '" + shot +
+                 "') >/dev/null 2>&1 &")
                     .c_str());
     SRun run = RunApp(folder, "--video x11 --audio null --midi none --size 1024x768 --seconds 3 --script ready.txt",
                       // The desktop's session bus, which the window library opens on X and keeps
                       // for the process, is not this program's to free: the other runs check leaks.
-                      "DISPLAY=:" + number + " SDL_VIDEODRIVER= ASAN_OPTIONS=detect_leaks=0");
+                      "DISPLAY=" + server.Display() + " SDL_VIDEODRIVER= ASAN_OPTIONS=detect_leaks=0");
     // The picture is taken within a second of the run's end at most.
     for (int i = 0; i < 50 && testsupport::ReadTextFile(shot).empty(); ++i) std::system("sleep 0.1");
-    std::system(stopServer.c_str());
+    server.Stop();
     ASSERT_EQ(run.status, 0) << run.err;
     // An empty screen has one colour; the editor's art and texts have hundreds.
     EXPECT_GT(DistinctColoursOfXwd(shot, 1024, 768), 200);
+}
+
+// The sanitizers' options of this run for a run that cannot reach the checkout: a file they name
+// (a suppression list) is copied into the folder and named there.
+std::string SanitizerOptionsInReach(const testsupport::TempFolder& folder) {
+    std::string settings;
+    for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == 0) continue;
+        std::string options = value;
+        const std::regex named("suppressions=([^: ]+)");
+        std::smatch found;
+        if (std::regex_search(options, found, named)) {
+            const std::string copy = folder.File(std::string(variable) + ".supp");
+            std::filesystem::copy_file(found[1].str(), copy, std::filesystem::copy_options::overwrite_existing);
+            options = std::regex_replace(options, named, "suppressions=" + copy);
+        }
+        settings += std::string(" ") + variable + "='" + options + "'";
+    }
+    return settings;
+}
+
+// `cmake --install` into a prefix of the test's own gives the programs in bin/, the resources
+// in share/mirovel/, the desktop entry and the icon; moved elsewhere, with the checkout and its
+// build covered by empty folders, the copy renders and opens its window on an X server.
+TEST(MirovelAppExecutableTest, AnInstalledCopyRunsWithTheCheckoutOutOfReach) {
+    testsupport::TempFolder folder;
+    const std::string installed = folder.File("installed");
+    const std::string log = folder.File("install.txt");
+    ASSERT_EQ(std::system(("'" + testpaths::CMakeCommand() + "' --install '" + testpaths::BuildDir() + "' --prefix '" +
+                           installed + "' >'" + log + "' 2>&1")
+                              .c_str()),
+              0)
+        << testsupport::ReadTextFile(log);
+    // Wherever the prefix is: the programs find the resources from their own place.
+    const std::string prefix = folder.File("moved");
+    std::filesystem::rename(installed, prefix);
+    for (const char* file : {"bin/mirovel-app", "bin/mirovel-render", "bin/mirovel-ui", "bin/mirovel-params",
+                             "share/mirovel/Config/MirovelIosConfig.txt", "share/mirovel/Fonts/fonts.conf",
+                             "share/mirovel/OtherResources/ParameterMetadata.xml",
+                             "share/mirovel/Images/2_knob_big.png", "share/mirovel/Images/2_knob_big@2x.png",
+                             "share/mirovel/Presets/Factory Sequences.tvpb", "share/applications/mirovel.desktop"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(prefix + "/" + file)) << file;
+    }
+    EXPECT_FALSE(std::filesystem::is_symlink(prefix + "/share/mirovel/Presets")) << "a copy, not the build's links";
+    const std::string entry = testsupport::ReadTextFile(prefix + "/share/applications/mirovel.desktop");
+    EXPECT_NE(entry.find("\nExec=mirovel-app %F\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=mirovel\n"), std::string::npos);
+    for (const char* category : {"Audio;", "Music;", "Midi;"})
+        EXPECT_NE(entry.find(category, entry.find("\nCategories=")), std::string::npos) << category;
+    for (uint32_t pixels : {128u, 256u}) {
+        const std::string size = std::to_string(pixels) + "x" + std::to_string(pixels);
+        uint32_t width = 0, height = 0;
+        EXPECT_TRUE(PngSize(prefix + "/share/icons/hicolor/" + size + "/apps/mirovel.png", width, height)) << size;
+        EXPECT_EQ(width, pixels);
+        EXPECT_EQ(height, pixels);
+    }
+
+    // The checkout, and the build folder when it is elsewhere, out of reach.
+    std::vector<std::string> hidden = {std::filesystem::canonical(testpaths::TestsSourceDir() + "/..").string()};
+    const std::string build = std::filesystem::canonical(testpaths::BuildDir()).string();
+    if (build.rfind(hidden[0] + "/", 0) != 0) hidden.push_back(build);
+    if (std::system("unshare -rm true >/dev/null 2>&1") != 0) {
+        // Without a namespace of its own the run cannot hide folders; no variable points it at them.
+        std::fprintf(stderr, "no mount namespace: the checkout stays in reach of the installed copy\n");
+        hidden.clear();
+    }
+    const std::string sanitizers = SanitizerOptionsInReach(folder);
+    const SRun render = RunApp(folder, "--preset 'ARP Multisaw' --bits 16 -o demo.wav",
+                               "MIROVEL_RESOURCE_ROOT=" + sanitizers, prefix + "/bin/mirovel-render", hidden);
+    ASSERT_EQ(render.status, 0) << render.err;
+    // The phrase of some seconds in 16-bit stereo at 44.1 kHz.
+    EXPECT_GT(std::filesystem::file_size(folder.File("demo.wav")), 200000u);
+
+    if (!testsupport::XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    testsupport::XvfbServer server(folder, 1280, 900);
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const SRun app =
+        RunApp(folder, "--video x11 --audio null --midi none --size 1024x768 --seconds 2 --snapshot snap.png",
+               "MIROVEL_RESOURCE_ROOT= DISPLAY=" + server.Display() + " SDL_VIDEODRIVER=" + sanitizers +
+                   " ASAN_OPTIONS=detect_leaks=0",
+               prefix + "/bin/mirovel-app", hidden);
+    server.Stop();
+    ASSERT_EQ(app.status, 0) << app.err;
+    CGImageRef picture = CGImageCreateWithPNGFile(folder.File("snap.png"));
+    ASSERT_TRUE(picture);
+    // Without its resources the window stays black; with them it shows the editor's art.
+    EXPECT_GT(DistinctColours(picture), 200u);
 }
 
 TEST(MirovelAppExecutableTest, BadArgumentsAndAMissingOutputAreToldAndEndTheApp) {

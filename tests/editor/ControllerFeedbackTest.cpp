@@ -189,6 +189,20 @@ TEST_F(FeedbackTest, CountersChangeAtMostEveryHalfSecond) {
     controller.onTimer();
     EXPECT_EQ(controller.label("_cpuLabel"), "CPU: 40.25 %");
     EXPECT_EQ(controller.label("_voicesLabel"), "Voices: 8");
+    // Counts that read as before ask for no redraw: a still window draws nothing.
+    const int cpuRedraws = controller.named("_cpuLabel")->redrawCount();
+    const int voicesRedraws = controller.named("_voicesLabel")->redrawCount();
+    platform::MediaClock::shared().advance(1.0);
+    controller.onTimer();
+    EXPECT_EQ(controller.label("_cpuLabel"), "CPU: 40.25 %");
+    EXPECT_EQ(controller.named("_cpuLabel")->redrawCount(), cpuRedraws);
+    EXPECT_EQ(controller.named("_voicesLabel")->redrawCount(), voicesRedraws);
+    controller.voices = 9;
+    platform::MediaClock::shared().advance(1.0);
+    controller.onTimer();
+    EXPECT_EQ(controller.label("_voicesLabel"), "Voices: 9");
+    EXPECT_GT(controller.named("_voicesLabel")->redrawCount(), voicesRedraws);
+    EXPECT_EQ(controller.named("_cpuLabel")->redrawCount(), cpuRedraws);
 }
 
 TEST_F(FeedbackTest, ThePassShowingALoadedPresetLeavesTheQueuesForTheNext) {

@@ -437,7 +437,7 @@ TEST_F(ScalaTest, MissingScalesFolderIsReportedAndLeavesAnEmptyList) {
 }
 
 TEST_F(ScalaTest, InstalledResourcesShipTheChromaticScale) {
-    platform::SetResourceBundleFolder("");  // the checkout's resources folder
+    platform::SetResourceBundleFolder("");  // the build's resources folder
     CMidiSynthEngine::ReadPathsFromFile();
     Engine().LoadSettings();
     Engine().LoadScalaTuneDefinitions();

@@ -9,5 +9,7 @@ std::string UiExecutable() { return MIROVEL_UI_EXECUTABLE; }
 std::string GenArtExecutable() { return MIROVEL_GEN_ART_EXECUTABLE; }
 std::string RenderExecutable() { return MIROVEL_RENDER_EXECUTABLE; }
 std::string GenWavesExecutable() { return MIROVEL_GEN_WAVES_EXECUTABLE; }
+std::string BuildDir() { return MIROVEL_BUILD_DIR; }
+std::string CMakeCommand() { return MIROVEL_CMAKE_COMMAND; }
 
 }  // namespace testpaths

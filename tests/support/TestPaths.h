@@ -17,4 +17,8 @@ std::string GenArtExecutable();
 std::string RenderExecutable();
 std::string GenWavesExecutable();
 
+// The build folder, and the cmake program that configured it (to install the build).
+std::string BuildDir();
+std::string CMakeCommand();
+
 }  // namespace testpaths

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -65,9 +66,8 @@ std::string ReadTextFile(const std::string& path) {
 }
 
 std::string GeneratorRoot() {
-    const char* resources = std::getenv("MIROVEL_RESOURCE_ROOT");
-    if (resources == nullptr || std::system("python3 -c pass >/dev/null 2>&1") != 0) return std::string();
-    return std::string(resources) + "/..";
+    if (std::system("python3 -c pass >/dev/null 2>&1") != 0) return std::string();
+    return testpaths::TestsSourceDir() + "/..";
 }
 
 int CheckGeneratedFiles(const std::string& root, const std::string& script, const std::vector<std::string>& targets) {

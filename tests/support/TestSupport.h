@@ -31,7 +31,7 @@ void UsePlatformFoldersBelow(const TempFolder& root);
 bool WriteTextFile(const std::string& path, const std::string& contents);
 std::string ReadTextFile(const std::string& path);
 
-// The checkout's root, when the tests know it and python3 runs; empty otherwise (a test skips).
+// The checkout's root when python3 runs; empty otherwise (a test skips).
 std::string GeneratorRoot();
 // Runs tools/gen/<script> --check on paths relative to the checkout's root; 0 when the committed
 // files are what the generator writes.
@@ -53,7 +53,7 @@ private:
 };
 
 // A test whose app-group container, Library, Caches and temporary folders live in a fresh
-// temporary folder, and whose resource bundle is the checkout's resources folder.
+// temporary folder, and whose resource bundle is the build's resources folder.
 class PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -4,9 +4,9 @@
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
-#include <sys/resource.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -16,8 +16,10 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
 #include "platform/uikit/MediaClock.h"
+#include "platform/uikit/NSTimer.h"
 #include "platform/uikit/UIApplicationMain.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
@@ -70,6 +72,18 @@ private:
     }
 };
 
+// A view that fills itself with its colour.
+class Swatch : public UIView {
+public:
+    using UIView::UIView;
+    void drawRect(CGRect rect) override {
+        CGContextRef context = UIGraphicsGetCurrentContext();
+        CGContextSetFillColorWithColor(context, colour->CGColor());
+        CGContextFillRect(context, rect);
+    }
+    UIColorPtr colour = UIColor::blueColor();
+};
+
 class ApplicationLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -98,6 +112,17 @@ protected:
     }
 
     Uint32 windowId() const { return SDL_GetWindowID(loop.sdlWindow()); }
+
+    // A pixel of what the window shows (the dummy driver's pixels of the window).
+    CGPixel WindowPixel(int x, int y) const {
+        SDL_Surface* surface = SDL_GetWindowSurface(loop.sdlWindow());
+        if (surface == nullptr || x >= surface->w || y >= surface->h) return CGPixel{};
+        Uint32 value = 0;
+        std::memcpy(&value, static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+        Uint8 r = 0, g = 0, b = 0, a = 0;
+        SDL_GetRGBA(value, surface->format, &r, &g, &b, &a);
+        return CGPixel{r, g, b, 255};
+    }
 
     void pushMouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
         SDL_Event e{};
@@ -228,8 +253,7 @@ TEST(ApplicationLoopOpenTest, EndsByItselfWritesItsPictureAndCallsTheQuitHookOnc
     EXPECT_EQ(run.quits, 1) << "a second run ends too, but the hook stays run once";
     EXPECT_EQ(run.secondStatus, 0);
     EXPECT_TRUE(run.pictureBeforeHook) << "the picture is of the window before the app tears down";
-    EXPECT_GE(run.frames, 2) << "a still window is redrawn now and then";
-    EXPECT_LE(run.frames, 25) << "at most about 60 frames a second";
+    EXPECT_EQ(run.frames, 1) << "a still window is drawn once";
     EXPECT_LT(run.passes, 300) << "an idle loop sleeps between its passes";
 
     const SSelfEndingRun unwritable = RunSelfEnding(0.05, folder.File("no-such-folder/quit.png"));
@@ -454,25 +478,70 @@ TEST_F(ApplicationLoopTest, TheSnapshotShowsTheViewsAtThePixelSize) {
     EXPECT_FALSE(loop.snapshot(folder.File("no-such-folder/window.png")));
 }
 
-TEST_F(ApplicationLoopTest, AStillWindowUsesLittleTime) {
+// Frames come only from change: none over a still second of the clock (a timer firing that
+// changes nothing included), a part for a view that asks to be redrawn, the whole window when
+// a view moves or goes.
+TEST_F(ApplicationLoopTest, OnlyWhatChangedIsDrawn) {
+    platform::MediaClock::shared().setManual(0.0);
     auto red = std::make_shared<UIView>(CGRectMake(20, 30, 40, 20));
     red->setBackgroundColor(UIColor::redColor());
+    auto blue = std::make_shared<Swatch>(CGRectMake(200, 100, 30, 30));
     loop.window().addSubview(red);
-    rusage before{}, after{};
-    getrusage(RUSAGE_THREAD, &before);
-    const auto start = std::chrono::steady_clock::now();
-    std::thread stopper([this]() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        loop.requestQuit();
+    loop.window().addSubview(blue);
+    int fired = 0;
+    auto timer = NSTimer::scheduledTimerWithTimeInterval(1.0 / 30.0, true, [&](NSTimer*) {
+        ++fired;
+        red->setFrame(CGRectMake(20, 30, 40, 20));  // the same place: no change
     });
-    loop.run();
-    stopper.join();
-    getrusage(RUSAGE_THREAD, &after);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    const double cpu =
-        seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime);
-    EXPECT_LT(cpu, wall * 0.5) << cpu << " s of " << wall << " s";
+    // One pass a sixtieth of a second of the clock, each drawing what is due at once.
+    auto tick = [&]() {
+        platform::MediaClock::shared().advance(1.0 / 60.0);
+        loop.wake();
+    };
+    std::vector<std::function<void()>> steps(10, tick);
+    runSteps(steps);
+    ASSERT_GE(loop.presentedFrames(), 1);
+
+    const long settled = loop.presentedFrames();
+    runSteps(std::vector<std::function<void()>>(60, tick));
+    EXPECT_EQ(loop.presentedFrames(), settled) << "a still second draws nothing";
+    EXPECT_GE(fired, 29);
+
+    // A view that asks for a redraw: a frame of its region alone. (A run ends right after the
+    // hook of its last step: the frame comes in a pass after the change.)
+    const long partial = loop.partialFrames();
+    runSteps({[&]() {
+                  blue->colour = UIColor::greenColor();
+                  blue->setNeedsDisplay();
+                  tick();
+              },
+              tick, tick});
+    EXPECT_EQ(loop.partialFrames(), partial + 1);
+    // The window's pixels, drawn in parts, are the picture of the whole.
+    EXPECT_EQ(WindowPixel(210, 110), (CGPixel{0, 255, 0, 255}));
+    EXPECT_EQ(WindowPixel(30, 40), (CGPixel{255, 0, 0, 255}));
+    EXPECT_EQ(WindowPixel(5, 5), (CGPixel{0, 0, 0, 255}));
+    EXPECT_EQ(loop.presentedFrames(), settled + 1);
+    const CGRect region = loop.lastDrawnRegion();
+    EXPECT_LE(region.origin.x, 200);
+    EXPECT_LE(region.origin.y, 100);
+    EXPECT_GE(region.origin.x + region.size.width, 230);
+    EXPECT_GE(region.origin.y + region.size.height, 130);
+    EXPECT_LE(region.size.width * region.size.height, 32.0 * 32.0) << "the view's region, not the window";
+
+    // A view that moves: the whole window.
+    runSteps({[&]() {
+                  blue->setFrame(CGRectMake(100, 150, 30, 30));
+                  tick();
+              },
+              tick, tick});
+    EXPECT_EQ(loop.presentedFrames(), settled + 2);
+    EXPECT_EQ(loop.partialFrames(), partial + 1);
+    EXPECT_TRUE(CGRectEqualToRect(loop.lastDrawnRegion(), loop.window().bounds()));
+    EXPECT_EQ(WindowPixel(110, 160), (CGPixel{0, 255, 0, 255}));
+    EXPECT_EQ(WindowPixel(210, 110), (CGPixel{0, 0, 0, 255})) << "nothing left where it was";
+    timer->invalidate();
+    platform::MediaClock::shared().setSystem();
 }
 
 }  // namespace

@@ -20,8 +20,9 @@ const char kUsage[] =
     "       mirovel-params --resolve TAG...\n"
     "                                  each tag and the parameter index it resolves to (-1: none)\n"
     "       mirovel-params --help      this text\n"
-    "The definitions are read from the installed resources (MIROVEL_RESOURCE_ROOT or the\n"
-    "checkout's resources folder): OtherResources/ParameterMetadata.xml and HostParameterIds.txt.\n";
+    "The definitions are read from the installed resources (MIROVEL_RESOURCE_ROOT, else\n"
+    "share/mirovel beside the program or beside its folder): OtherResources/ParameterMetadata.xml\n"
+    "and HostParameterIds.txt.\n";
 
 // The engine's own loading steps: the definitions, then the host numbers.
 bool LoadDefinitions() {

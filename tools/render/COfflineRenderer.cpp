@@ -108,7 +108,8 @@ COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options
     }
     char resources[512];
     if (!CUIHelpers::GetDllPath(resources, sizeof resources)) {
-        error = "the installed resources were not found (set MIROVEL_RESOURCE_ROOT to the resources folder)";
+        error = "the installed resources were not found (share/mirovel beside the program or its folder; "
+                "MIROVEL_RESOURCE_ROOT names another)";
         return eFailed;
     }
     eResult result = CreateUnit(options, error);

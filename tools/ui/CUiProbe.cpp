@@ -82,8 +82,8 @@ const char kHelp[] =
     "                            null without the editor)\n"
     "\n"
     "A bad line stops the script with its number and the reason, and the exit status is 1.\n"
-    "The channel is started from the installed resources (MIROVEL_RESOURCE_ROOT or the\n"
-    "checkout's resources folder).\n";
+    "The channel is started from the installed resources (MIROVEL_RESOURCE_ROOT, else\n"
+    "share/mirovel beside the program or beside its folder).\n";
 
 std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> words;

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# What the app's window costs: mirovel-app on an X server of its own (Xvfb, drawn as on a desktop
+# without a graphics card) and a JACK server of its own (dummy driver), measured by pidstat per
+# thread over SECONDS (20 by default), once idle (nothing playing, nothing touched) and once with
+# a key of the on-screen keyboard held (a note sounding, the meters moving).
+#
+#   bash scripts/bench-app-cpu.sh [BUILD_DIR] [SECONDS]
+#
+# The figures are percentages of one core, averaged by pidstat: the whole process, its main
+# thread (events, timers, drawing), the audio thread (JACK's, rendering the engine: the busiest
+# thread with the program's name) and the rest (the software renderer's threads among them). "above the audio thread" is
+# the whole process less the audio thread. Goals on an otherwise idle machine: idle at most 2 %,
+# playing at most 10 % above the audio thread.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD="${1:-build/release}"
+SECONDS_MEASURED="${2:-20}"
+APP="$BUILD/mirovel-app"
+for tool in Xvfb jackd pidstat python3; do
+  command -v "$tool" >/dev/null || { echo "bench-app-cpu: $tool is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+done
+[ -x "$APP" ] || { echo "bench-app-cpu: build $APP first" >&2; exit 1; }
+
+WORK="$(mktemp -d)"
+PIDS=()
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x900x24 3>"$WORK/display" >/dev/null 2>&1 &
+PIDS+=($!)
+JACK_NAME="mirovel-bench-$$"
+jackd --no-realtime -n "$JACK_NAME" -d dummy -r 48000 -p 256 >"$WORK/jack.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 1 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+[ -s "$WORK/display" ] || { echo "bench-app-cpu: Xvfb did not start" >&2; exit 1; }
+DISPLAY_NUMBER=":$(tr -d ' \n' <"$WORK/display")"
+sleep 1
+
+# The app with a home of its own on the iPad editor of 1024 by 768 points (exec: in the
+# background its process id is the app's).
+run_app() {
+  exec env HOME="$WORK/home" XDG_DATA_HOME= XDG_CACHE_HOME= MIROVEL_DEVICE_MODEL=iPad MIROVEL_NETWORK=none \
+    DISPLAY="$DISPLAY_NUMBER" SDL_VIDEODRIVER= JACK_DEFAULT_SERVER="$JACK_NAME" JACK_NO_START_SERVER=1 \
+    "$APP" --video x11 --audio jack --midi none --size 1024x768 "$@"
+}
+
+# Where a key of the on-screen keyboard is, from a dump of the view tree.
+printf 'tick 0.5\ndump %s\n' "$WORK/views.json" >"$WORK/dump.txt"
+(run_app --seconds 3 --script "$WORK/dump.txt" >/dev/null 2>&1)
+KEY="$(python3 - "$WORK/views.json" <<'EOF'
+import re, sys
+frame = re.search(r'"class": "UIPianoView", "name": [^,]+, "frame": \[([-0-9.]+), ([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\]',
+                  open(sys.argv[1]).read())
+x, y, w, h = (float(v) for v in frame.groups())
+print(f"{x + w * 0.3:.0f} {y + h * 0.85:.0f}")
+EOF
+)"
+
+WARM_UP=4
+LENGTH=$((WARM_UP + SECONDS_MEASURED + 3))
+
+# pidstat's per-thread averages of the app: "total main audio rest".
+measure() {
+  local script="$1"
+  run_app --seconds "$LENGTH" --script "$script" >"$WORK/app.log" 2>&1 &
+  local app=$!
+  sleep "$WARM_UP"
+  LC_ALL=C pidstat -t -u -p "$app" "$SECONDS_MEASURED" 1 >"$WORK/pidstat.txt"
+  [ -z "${BENCH_VERBOSE:-}" ] || grep '^Average' "$WORK/pidstat.txt" >&2
+  wait "$app" || { echo "bench-app-cpu: the app failed:" >&2; cat "$WORK/app.log" >&2; exit 1; }
+  python3 - "$WORK/pidstat.txt" "$app" <<'EOF'
+import sys
+total = main = 0.0
+others = []
+pid = sys.argv[2]
+columns = None
+for line in open(sys.argv[1]):
+    words = line.split()
+    if "%CPU" in words:
+        columns = words
+    elif words and words[0] == "Average:" and columns is not None:
+        cpu = float(words[columns.index("%CPU")])
+        tid = words[columns.index("TID")]
+        if tid == "-":
+            total = cpu
+        elif tid == pid:
+            main = cpu
+        else:
+            others.append((cpu, words[-1].lstrip("|_")))
+# JACK's thread carries the program's name; the software renderer's and Link's have their own.
+named = sorted((cpu for cpu, name in others if name == "mirovel-app"), reverse=True)
+audio = named[0] if named else 0.0
+rest = sum(cpu for cpu, _ in others) - audio
+print(f"{total:.2f} {main:.2f} {audio:.2f} {rest:.2f}")
+EOF
+}
+
+printf 'tick %s\n' "$LENGTH" >"$WORK/idle.txt"
+read -r TOTAL MAIN AUDIO REST <<<"$(measure "$WORK/idle.txt")"
+echo "idle:    ${TOTAL} % of a core (main thread ${MAIN} %, audio thread ${AUDIO} %, other threads ${REST} %)"
+IDLE_TOTAL="$TOTAL"
+
+printf 'tick 1\ndown 0 %s\ntick %s\nup 0 %s\n' "$KEY" "$LENGTH" "$KEY" >"$WORK/play.txt"
+read -r TOTAL MAIN AUDIO REST <<<"$(measure "$WORK/play.txt")"
+ABOVE="$(python3 -c "print(f'{$TOTAL - $AUDIO:.2f}')")"
+echo "playing: ${TOTAL} % of a core (main thread ${MAIN} %, audio thread ${AUDIO} %, other threads ${REST} %)," \
+  "${ABOVE} % above the audio thread"
+python3 -c "import sys; sys.exit(0 if $IDLE_TOTAL <= 2.0 and $ABOVE <= 10.0 else 3)" &&
+  echo "goals met: idle <= 2 %, playing <= 10 % above the audio thread" ||
+  echo "goals missed: idle <= 2 %, playing <= 10 % above the audio thread"
