@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kInstalled = testpaths::TestsSourceDir() + "/../resources/OtherResources/FactoryWaveforms";
+// The build writes the factory waves into its own resource folder.
+const std::string kInstalled = testpaths::BuildDir() + "/share/mirovel/OtherResources/FactoryWaveforms";
 
 // A multi-sample member's group name ("Glass Keys" of "Glass Keys.C3"), or empty.
 std::string GroupOf(const SFactoryWave& wave) {
