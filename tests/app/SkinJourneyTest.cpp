@@ -190,7 +190,11 @@ TEST_P(SkinJourneyTest, EveryLongMenuScrollsAndItsDropdownTapsAgainWithoutHarm) 
             const double low = f.origin.y + f.size.height - 30, high = f.origin.y + 40;
             Run("drag " + std::to_string(x) + " " + std::to_string(atEnd ? high : low) + " " + std::to_string(x) + " " +
                 std::to_string(atEnd ? low : high) + " 0.08");
-            EXPECT_TRUE(menu->getAnimating()) << "the fling does not run";
+            // A menu only a little taller than its page scrolls by the drag but leaves a fling no
+            // room to run.
+            if (menu->lowestTopOffset() <= -f.size.height / 2) {
+                EXPECT_TRUE(menu->getAnimating()) << "the fling does not run";
+            }
             ++flung;
             // The dropdown again, where the menu leaves it uncovered; else its close box.
             CGPoint again;
