@@ -12,7 +12,6 @@ using Cycle = CWaveKit::Cycle;
 using Spectrum = CWaveKit::Spectrum;
 using Formants = std::vector<CWaveKit::SFormant>;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kH = CWaveKit::kHarmonics;
 
 double Frac(double x) { return x - std::floor(x); }
@@ -64,11 +63,13 @@ public:
 double Pulse(double p, double width) { return p < width ? 1.0 : -1.0; }
 double SyncSaw(double p, double ratio) { return 2.0 * Frac(ratio * p) - 1.0; }
 // Resonant phase distortion: a cosine at the resonance ratio under a falling saw window.
-double PdResonant(double p, double ratio) { return (1.0 - p) * (0.5 - 0.5 * std::cos(2.0 * kPi * ratio * p)) - 0.25; }
+double PdResonant(double p, double ratio) {
+    return (1.0 - p) * (0.5 - 0.5 * std::cos(2.0 * CWaveKit::kPi * ratio * p)) - 0.25;
+}
 // Phase distortion: a cosine read through a phase bent at the knee d.
 double PdSaw(double p, double d) {
     const double phase = p < d ? 0.5 * p / d : 0.5 + 0.5 * (p - d) / (1.0 - d);
-    return -std::cos(2.0 * kPi * phase);
+    return -std::cos(2.0 * CWaveKit::kPi * phase);
 }
 
 // Drawbar levels 0 to 8 on the footages 16', 5 1/3', 8', 4', 2 2/3', 2', 1 3/5', 1 1/3', 1'
@@ -108,7 +109,8 @@ Spectrum Brass(double brightness, double f0 = 0.0) {
 // A plucked string at the relative position beta, its upper partials damped by damping.
 Spectrum Pluck(double beta, double damping) {
     return Series(kH - 1, [&](int h) {
-        return std::fabs(std::sin(kPi * h * beta)) / (static_cast<double>(h) * h) * std::exp(-damping * h) * h;
+        return std::fabs(std::sin(CWaveKit::kPi * h * beta)) / (static_cast<double>(h) * h) * std::exp(-damping * h) *
+               h;
     });
 }
 
@@ -123,8 +125,9 @@ Spectrum Bell(double age) {
 }
 
 Cycle Fm(double index, int carrier, int modulator) {
-    return Shape(
-        [=](double p) { return std::sin(2.0 * kPi * carrier * p + index * std::sin(2.0 * kPi * modulator * p)); });
+    return Shape([=](double p) {
+        return std::sin(2.0 * CWaveKit::kPi * carrier * p + index * std::sin(2.0 * CWaveKit::kPi * modulator * p));
+    });
 }
 
 Spectrum Vowel(double position, bool high, double f0) {
@@ -154,7 +157,8 @@ void Analog(CBuilder& b) {
         b.Single("Analog", "Sync Saw " + std::to_string(ratio),
                  Shape([ratio](double p) { return SyncSaw(p, ratio / 100.0); }));
     b.Single("Analog", "Sync Square 250", Shape([](double p) { return Frac(2.5 * p) < 0.5 ? 1.0 : -1.0; }));
-    b.Single("Analog", "Rounded Square", Shape([](double p) { return std::tanh(4.0 * std::sin(2.0 * kPi * p)); }));
+    b.Single("Analog", "Rounded Square",
+             Shape([](double p) { return std::tanh(4.0 * std::sin(2.0 * CWaveKit::kPi * p)); }));
 
     b.Table("Analog", "PWM Sweep", 32, [](double x) {
         const double width = 0.5 - 0.48 * x;
@@ -181,7 +185,7 @@ void Digital(CBuilder& b) {
     for (int bits : {2, 3, 4}) {
         const double steps = std::pow(2.0, bits - 1) - 0.5;
         b.Single("Digital", "Bit Sine " + std::to_string(bits),
-                 Shape([steps](double p) { return std::round(std::sin(2.0 * kPi * p) * steps) / steps; }));
+                 Shape([steps](double p) { return std::round(std::sin(2.0 * CWaveKit::kPi * p) * steps) / steps; }));
     }
     for (int steps : {4, 8, 16})
         b.Single("Digital", "Stepped Saw " + std::to_string(steps),
@@ -200,14 +204,14 @@ void Digital(CBuilder& b) {
     b.Single("Digital", "PD Saw", Shape([](double p) { return PdSaw(p, 0.08); }));
     b.Single("Digital", "PD Square", Shape([](double p) {
                  const double phase = p < 0.25 ? 2.0 * p : p < 0.5 ? 0.5 : p < 0.75 ? 0.5 + 2.0 * (p - 0.5) : 1.0;
-                 return -std::cos(2.0 * kPi * phase);
+                 return -std::cos(2.0 * CWaveKit::kPi * phase);
              }));
     b.Single("Digital", "PD Resonant 4", Shape([](double p) { return PdResonant(p, 4.0); }));
     b.Single("Digital", "PD Resonant 9", Shape([](double p) { return PdResonant(p, 9.0); }));
 
     b.Table("Digital", "Bit Reduction", 32, [](double x) {
         const double steps = std::pow(2.0, 7.0 * (1.0 - x)) + 0.5;
-        return Shape([steps](double p) { return std::round(std::sin(2.0 * kPi * p) * steps) / steps; });
+        return Shape([steps](double p) { return std::round(std::sin(2.0 * CWaveKit::kPi * p) * steps) / steps; });
     });
     b.Table("Digital", "Stepped Saw Sweep", 32, [](double x) {
         const int steps = static_cast<int>(std::lround(std::pow(2.0, 6.0 - 5.0 * x)));
@@ -223,7 +227,7 @@ void Digital(CBuilder& b) {
     });
     b.Table("Digital", "Wavefold", 32, [](double x) {
         const double gain = 1.0 + 7.0 * x;
-        return Shape([gain](double p) { return std::sin(gain * std::sin(2.0 * kPi * p)); });
+        return Shape([gain](double p) { return std::sin(gain * std::sin(2.0 * CWaveKit::kPi * p)); });
     });
     b.Table("Digital", "FM Index Sweep", 32, [](double x) { return Fm(8.0 * x, 1, 1); });
     b.Table("Digital", "FM Ratio 2", 32, [](double x) { return Fm(6.0 * x, 1, 2); });
@@ -233,7 +237,7 @@ void Digital(CBuilder& b) {
         const double beta = 1.6 * x;
         return Shape([beta](double p) {
             double y = 0.0;
-            for (int i = 0; i < 6; ++i) y = std::sin(2.0 * kPi * p + beta * y);
+            for (int i = 0; i < 6; ++i) y = std::sin(2.0 * CWaveKit::kPi * p + beta * y);
             return y;
         });
     });
@@ -293,7 +297,8 @@ void Additive(CBuilder& b) {
     });
     b.Table("Additive", "Comb Sweep", 32, [](double x) {
         const double spacing = 2.0 + 10.0 * x;
-        return Harmonics(Series(kH - 1, [spacing](int h) { return std::fabs(std::cos(kPi * h / spacing)) / h; }));
+        return Harmonics(
+            Series(kH - 1, [spacing](int h) { return std::fabs(std::cos(CWaveKit::kPi * h / spacing)) / h; }));
     });
 }
 

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kOversample = 8;
 
 // In-place radix-2 transform; inverse gives the plain sum (no 1/N).
@@ -19,7 +18,7 @@ void Transform(std::vector<std::complex<double>>& x, bool inverse) {
         if (i < j) std::swap(x[i], x[j]);
     }
     for (size_t length = 2; length <= n; length <<= 1) {
-        const double angle = (inverse ? 2.0 : -2.0) * kPi / static_cast<double>(length);
+        const double angle = (inverse ? 2.0 : -2.0) * CWaveKit::kPi / static_cast<double>(length);
         for (size_t start = 0; start < n; start += length) {
             for (size_t k = 0; k < length / 2; ++k) {
                 const std::complex<double> w = std::polar(1.0, angle * static_cast<double>(k));
@@ -51,7 +50,7 @@ CWaveKit::Cycle CWaveKit::FromHarmonics(const Spectrum& amps, const Spectrum& ph
     for (int h = 1; h < kHarmonics && h < static_cast<int>(amps.size()); ++h) {
         const double phase = h < static_cast<int>(phases.size()) ? phases[static_cast<size_t>(h)] : 0.0;
         // a sin(wt + p) = Re(c e^{iwt}) * 2 with c = a / (2i) e^{ip}.
-        bins[static_cast<size_t>(h)] = std::polar(0.5 * amps[static_cast<size_t>(h)], phase - 0.5 * kPi);
+        bins[static_cast<size_t>(h)] = std::polar(0.5 * amps[static_cast<size_t>(h)], phase - 0.5 * CWaveKit::kPi);
     }
     return FromBins(bins);
 }
@@ -153,6 +152,6 @@ CWaveKit::Spectrum CWaveKit::NoiseSpectrum(CRandom& random, double tilt, int cut
 
 CWaveKit::Spectrum CWaveKit::RandomPhases(CRandom& random) {
     Spectrum phases(kHarmonics, 0.0);
-    for (double& p : phases) p = kPi * random.Uniform();
+    for (double& p : phases) p = CWaveKit::kPi * random.Uniform();
     return phases;
 }

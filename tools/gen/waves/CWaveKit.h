@@ -10,6 +10,7 @@
 // to harmonic 1023 and has no DC, so the engine's own band-limiting has nothing to fold back.
 class CWaveKit {
 public:
+    static constexpr double kPi = 3.14159265358979323846;
     static constexpr int kLength = 2048;
     static constexpr int kHarmonics = kLength / 2;  // harmonics 1 to kHarmonics - 1
 
