@@ -39,6 +39,7 @@ public:
     void setPreferredBufferSize(int frames) override { m_pAudio->setPreferredBufferSize(frames); }
     bool start() override { return m_pAudio->start(); }
     void setEnabledSourceNames(const std::string& names) override;
+    void setDisabledSourceNames(const std::string& names) override;
     void setInputChannelNumber(int channel) override;
     bool getSourcesChanged() override;
     std::vector<SMidiSource> midiSources() const override;

@@ -45,6 +45,7 @@ class CLocalFileList;
 class CUserManager;
 class CMessageQueue;
 class CMyStringList;
+class UIListbox;
 class DropPresetFile;
 class UIKWMenu;
 class CModulateableParameter;
@@ -303,6 +304,10 @@ public:
     // What only the app fills with work (BaseViewControllerApp.cpp); in the extension they do
     // nothing, and the two hardware choices are only stored.
     void loadMidiInputDevices();
+    // The inputs switched off after a change of the list: those listed and not selected, and
+    // those switched off before that are not listed now (unplugged, they stay off), each name
+    // followed by '%'.
+    static std::string switchedOffMidiInputs(const UIListbox& list, const char* previous);
     void tempoTextboxChanged();
     void updateTempoTextbox();
     void enableBackgroundAudio(bool enabled);

@@ -67,6 +67,7 @@ void BaseViewController::initializeStandaloneApp() {
     }
     _audioController->start();
     if (CMidiSynthEngine* engine = getEngine()) {
+        if (const char* off = engine->GetMidiInputDevicesOff()) _audioController->setDisabledSourceNames(off);
         _audioController->setEnabledSourceNames(engine->GetMidiInputDevices());
         // The filter passes what the settings show from the start, not only after a change.
         _audioController->setInputChannelNumber(engine->GetMidiInputChannel());
@@ -219,6 +220,21 @@ void BaseViewController::loadMidiInputDevices() {
                       static_cast<int64_t>(CStringHelpers::GetHashCodeLowercase64(source.name.c_str())));
         list->setItemSelectedAtIndex(row++, source.enabled);
     }
+}
+
+std::string BaseViewController::switchedOffMidiInputs(const UIListbox& list, const char* previous) {
+    std::string off;
+    for (int i = 0; i < list.numberOfItems(); ++i)
+        if (!list.isItemSelectedAtIndex(i)) off += std::string(list.getItemTextAtIndex(i)) + "%";
+    const std::string before = previous != nullptr ? previous : "";
+    for (size_t start = 0; start < before.size();) {
+        size_t end = before.find('%', start);
+        if (end == std::string::npos) end = before.size();
+        const std::string name = before.substr(start, end - start);
+        if (!name.empty() && list.getItemIndexByName(name.c_str()) < 0) off += name + "%";
+        start = end + 1;
+    }
+    return off;
 }
 
 void BaseViewController::loadStandaloneGlobalParameters() {

@@ -31,6 +31,8 @@ public:
 
     // ---- MIDI ----
     virtual void setEnabledSourceNames(const std::string& names) = 0;
+    // The sources the user switched off ("A%B%"); every other source plays once it is set.
+    virtual void setDisabledSourceNames(const std::string& names) = 0;
     // 0 to 15 one channel, 16 or more every channel.
     virtual void setInputChannelNumber(int channel) = 0;
     // True when the number of MIDI sources differs from the number seen at the previous call.

@@ -419,11 +419,24 @@ TEST_F(AppEditorTest, TheHardwareSettingsShowTheirIndexAndReachTheHost) {
     }
 }
 
+// Which listed sources play, by name.
+std::vector<std::string> PlayingSources(QXMidi& midi) {
+    std::vector<std::string> names;
+    for (QXMidiSource* source : midi.sources())
+        if (source->isEnabled()) names.push_back(source->name());
+    return names;
+}
+
 TEST_F(AppEditorTest, SelectedMidiInputsAreStoredAndPassedOnAndTheChannelFilterHoldsFromTheStart) {
     fake::AddSource("A");
     fake::AddSource("B");
-    fake::AddSource("C");
+    MIDIEndpointRef c = fake::AddSource("C");
     BaseViewController& controller = Start(667, 375);
+    EXPECT_EQ(PlayingSources(*Host().audio().midiController()), (std::vector<std::string>{"A", "B", "C"}))
+        << "on a new install every source plays";
+    EXPECT_TRUE(Host().audio().midiController()->virtualDestinationSource()->isEnabled())
+        << "and so does the app's own input";
+    EXPECT_EQ(controller.getEngine()->GetMidiInputDevicesOff(), nullptr);
     EXPECT_EQ(Host().audio().midiController()->inputChannelNumber(),
               static_cast<uint64_t>(controller.getEngine()->GetMidiInputChannel()))
         << "the stored channel reaches the filter at start";
@@ -439,13 +452,34 @@ TEST_F(AppEditorTest, SelectedMidiInputsAreStoredAndPassedOnAndTheChannelFilterH
     SendTag(924, 0.0f);
     EXPECT_STREQ(controller.getEngine()->GetMidiInputDevices(), "A%B%");
     EXPECT_EQ(Host().audio().midiController()->enabledSourceNames(), "A%B%");
+    EXPECT_STREQ(controller.getEngine()->GetMidiInputDevicesOff(), "C%");
+    EXPECT_EQ(PlayingSources(*Host().audio().midiController()), (std::vector<std::string>{"A", "B"}));
     SendTag(925, 16.0f);
     EXPECT_EQ(Host().audio().midiController()->inputChannelNumber(), 16u);
-    // A source that comes is listed at the next timer pass.
+    // A source that comes plays and is listed at the next timer pass.
     fake::AddSource("D");
     Host().audio().midiController()->scanExistingDevices();
     controller.onTimer();
-    EXPECT_EQ(list->numberOfItems(), 4);
+    ASSERT_EQ(list->numberOfItems(), 4);
+    EXPECT_TRUE(list->isItemSelectedAtIndex(3));
+    EXPECT_EQ(PlayingSources(*Host().audio().midiController()), (std::vector<std::string>{"A", "B", "D"}));
+
+    // Unplugged, C stays off when another choice is made; after a restart too.
+    fake::Remove(c);
+    DispatchQueue::main().drain();
+    controller.loadMidiInputDevices();
+    ASSERT_EQ(list->numberOfItems(), 3);
+    list->setItemSelectedAtIndex(1, false);
+    SendTag(924, 0.0f);
+    EXPECT_STREQ(controller.getEngine()->GetMidiInputDevicesOff(), "B%C%");
+    list.reset();
+    m_Watched.clear();
+    m_pController->isAboutToTerminate();
+    m_pController.reset();
+    fake::AddSource("C");
+    Start(667, 375);
+    EXPECT_EQ(PlayingSources(*Host().audio().midiController()), (std::vector<std::string>{"A", "D"}));
+    EXPECT_TRUE(Host().audio().midiController()->virtualDestinationSource()->isEnabled());
 }
 
 // ---- Tempo ----
