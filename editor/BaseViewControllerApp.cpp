@@ -247,7 +247,10 @@ void BaseViewController::loadStandaloneGlobalParameters() {
         showParameterValue(931, engine->GetRecordingAudioEnabled() ? 1.0f : 0.0f);
         const int frames = engine->GetHardwareBufferSize();
         showParameterValue(932, frames == 256 ? 0.0f : frames == 1024 ? 2.0f : frames == 2048 ? 3.0f : 1.0f);
-        showParameterValue(933, engine->GetHardwareSampleRate() == 48000 ? 1.0f : 0.0f);
+        // The output's own rate where one runs: a server may hold another than the one asked for.
+        const int inUse = _audioController->sampleRateInUse();
+        const int rate = inUse > 0 ? inUse : engine->GetHardwareSampleRate();
+        showParameterValue(933, rate == 48000 ? 1.0f : 0.0f);
     }
     updateTempoTextbox();
 }

@@ -26,6 +26,8 @@ public:
     virtual void setRecordingAudioEnabled(bool enabled) = 0;
     virtual void setPreferredSampleRate(int hertz) = 0;
     virtual void setPreferredBufferSize(int frames) = 0;
+    // The rate the running output plays at (a JACK server's own, say); 0 while none runs.
+    virtual int sampleRateInUse() const = 0;
     // Starts audio; this also loads the last-used preset.
     virtual bool start() = 0;
 

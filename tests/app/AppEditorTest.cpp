@@ -21,6 +21,8 @@
 #include "app/QXMidi.h"
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CParameterValueList.h"
 #include "library/CProductMetadata.h"
 #include "library/CSkinTable.h"
 #include "platform/avfoundation/AVAudioSession.h"
@@ -416,7 +418,32 @@ TEST_F(AppEditorTest, TheHardwareSettingsShowTheirIndexAndReachTheHost) {
         controller.loadGlobalParameters();
         EXPECT_EQ(rate.getControlValue(), 1.0f);
         EXPECT_EQ(buffer.getControlValue(), 3.0f);
+
+        // The menu's entries are the sizes they store.
+        CParameterValueList* sizes = controller.getPreset()->GetParameterValueList(932);
+        ASSERT_NE(sizes, nullptr);
+        ASSERT_EQ(sizes->GetNumberOfElements(), 4);
+        for (int i = 0; i < 4; ++i) {
+            SendTag(932, static_cast<float>(i));
+            EXPECT_EQ(std::to_string(engine->GetHardwareBufferSize()), sizes->GetElement(i)->displayText) << i;
+        }
+        engine->SetHardwareBufferSize(512);
+        controller.loadGlobalParameters();
+        EXPECT_STREQ(sizes->GetElement(static_cast<int>(buffer.getControlValue()))->displayText, "512")
+            << "a new install's size shows as itself";
     }
+}
+
+// A server that runs at its own rate: the settings show that rate, whatever was asked for.
+TEST_F(AppEditorTest, TheSettingsShowTheRateTheOutputPlaysAt) {
+    auto manual = std::make_unique<AudioOutputManual>();
+    manual->setDeviceValues(48000, 256);
+    InstallAudioOutputBackend(std::move(manual));
+    BaseViewController& controller = Start(667, 375);
+    ASSERT_EQ(controller.getEngine()->GetHardwareSampleRate(), 44100);
+    UIBaseControl& rate = Watch(933);
+    controller.loadGlobalParameters();
+    EXPECT_EQ(rate.getControlValue(), 1.0f) << "48000 Hz in use";
 }
 
 // Which listed sources play, by name.
