@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
     delegate.applicationWillFinishLaunching();
     auto controller = std::make_shared<BaseViewController>(CAppEditorHost::Factory());
     delegate.setRootViewController(controller.get());
-    delegate.setPresetLoader([controller](std::shared_ptr<DropPresetFile> file) {
-        controller->loadDroppedPreset(file);
+    delegate.setPresetLoader([controller](std::shared_ptr<DropPresetFile> file, const std::string& name) {
+        controller->loadDroppedPreset(file, name);
         return true;
     });
     loop.setRootViewController(controller.get());
@@ -146,6 +146,9 @@ int main(int argc, char** argv) {
     for (const std::string& file : options.files) {
         if (!delegate.openURL(file)) std::fprintf(stderr, "mirovel-app: could not open %s\n", file.c_str());
     }
+    // The files named load before the first pass, so the first frame shows their sound or the
+    // alert that tells why not.
+    if (!options.files.empty()) DispatchGlobalQueue::global().waitUntilIdle(15.0);
     if (!options.notify.empty()) {
         DispatchQueue::main().async([notification] {
             UNUserNotificationCenter& center = UNUserNotificationCenter::currentNotificationCenter();
@@ -161,6 +164,11 @@ int main(int argc, char** argv) {
     if (!options.script.empty()) {
         script = std::make_unique<CAppScriptRunner>(
             std::shared_ptr<UIWindow>(std::shared_ptr<UIWindow>(), &loop.window()), controller.get(), options.script);
+        CAppScriptRunner::SHooks hooks;
+        hooks.recordedFrames = [] { return gRecording != nullptr ? gRecording->keptFrames() : uint64_t(0); };
+        hooks.presentedFrames = [&loop] { return loop.presentedFrames(); };
+        hooks.quit = [&loop] { loop.requestQuit(); };
+        script->setHooks(std::move(hooks));
         if (!script->load(error)) {
             std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
             script.reset();
@@ -170,6 +178,9 @@ int main(int argc, char** argv) {
     }
     // Alerts are drawn over the window and answered by a tap, as the device shows them.
     std::shared_ptr<CAlertPanel> alertPanel;
+    loop.setInputHook([&] {
+        if (script) script->input();
+    });
     loop.setPassHook([&] {
         if (gRecording != nullptr) gRecording->setKeeping(true);
         CAlertPanel::Follow(loop.window(), alertPanel);

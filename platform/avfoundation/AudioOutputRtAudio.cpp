@@ -1,6 +1,7 @@
 #include "platform/avfoundation/AudioOutputRtAudio.h"
 
 #include <RtAudio.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <thread>
@@ -16,6 +17,10 @@ RtAudio::Api ApiOf(EAudioOutputSystem system) {
     }
     return RtAudio::UNSPECIFIED;
 }
+
+// The ALSA library prints its own complaints (cards it probes and cannot open) to the terminal;
+// what failed is told once, by the caller, with RtAudio's message.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 void Report(std::string* error, const std::string& text) {
     if (error != nullptr) *error = text;
@@ -43,6 +48,8 @@ AudioOutputRtAudio::~AudioOutputRtAudio() { close(); }
 
 bool AudioOutputRtAudio::createAudio(std::string* error) {
     if (m_pAudio) return true;
+    if (m_System == EAudioOutputSystem::Alsa || m_System == EAudioOutputSystem::Default)
+        snd_lib_error_set_handler(&QuietAlsa);
     return Guarded(error, [this] {
         m_pAudio = std::make_unique<RtAudio>(ApiOf(m_System));
         m_pAudio->showWarnings(false);

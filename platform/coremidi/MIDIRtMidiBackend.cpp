@@ -1,6 +1,7 @@
 #include "platform/coremidi/MIDIRtMidiBackend.h"
 
 #include <RtMidi.h>
+#include <alsa/asoundlib.h>
 #include <jack/jack.h>
 #include <unistd.h>
 
@@ -29,6 +30,9 @@ bool IsPortOfClient(const std::string& portName, const std::string& clientName) 
 }
 
 namespace {
+
+// The ALSA library's own complaints would stand on the terminal above what the app tells.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 // RtMidi reports trouble through this instead of throwing once an object exists: an error (not a
 // warning) is noted in the flag it was given.
@@ -301,6 +305,7 @@ bool SystemIsThere(ERtMidiSystem system, const std::string& clientName) {
 OSStatus InstallRtMidiBackend(ERtMidiSystem system, const std::string& clientName) {
     if (!SystemIsThere(system, clientName)) return kMIDIServerStartErr;
     RtMidi::Api api = system == ERtMidiSystem::AlsaSequencer ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
+    if (system == ERtMidiSystem::AlsaSequencer) snd_lib_error_set_handler(&QuietAlsa);
     std::unique_ptr<CRtMidiBackend> backend;
     try {
         backend = std::make_unique<CRtMidiBackend>(api, clientName);

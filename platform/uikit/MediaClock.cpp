@@ -17,7 +17,17 @@ MediaClock& MediaClock::shared() {
 
 MediaClock::MediaClock() : m_dSystemStart(SteadySeconds()) {}
 
-double MediaClock::now() const { return m_bManual ? m_dManualNow : SteadySeconds() - m_dSystemStart; }
+double MediaClock::currentTime() const { return m_bManual ? m_dManualNow : SteadySeconds() - m_dSystemStart; }
+
+double MediaClock::now() const { return m_dEventTime >= 0.0 ? m_dEventTime : currentTime(); }
+
+MediaClock::EventTimeScope::EventTimeScope(double time) : m_dPrevious(shared().m_dEventTime) {
+    MediaClock& clock = shared();
+    const double current = clock.currentTime();
+    clock.m_dEventTime = time >= 0.0 && time < current ? time : current;
+}
+
+MediaClock::EventTimeScope::~EventTimeScope() { shared().m_dEventTime = m_dPrevious; }
 
 void MediaClock::setManual(double start) {
     m_bManual = true;
