@@ -319,12 +319,18 @@ TEST(MirovelAppExecutableTest, BadArgumentsAndAMissingOutputAreToldAndEndTheApp)
         {"--video no-such-driver --audio null --midi none", 1, "mirovel-app:"},
         // No JACK server runs for this process: a named output that cannot open is refused at once.
         {"--video dummy --audio jack --midi none --seconds 5", 1, "the jack audio output could not be opened"},
+        // An ALSA that cannot even read its configuration: the app's one message, not the
+        // library's own lines above it.
+        {"--video dummy --audio alsa --midi none --seconds 5", 1, "the alsa audio output could not be opened"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.args);
-        const SRun run = RunApp(folder, c.args, "JACK_DEFAULT_SERVER=mirovel-no-such-server");
+        const SRun run = RunApp(folder, c.args,
+                                "JACK_DEFAULT_SERVER=mirovel-no-such-server ALSA_CONFIG_PATH='" +
+                                    folder.File("no-such-alsa.conf") + "'");
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
     }
 }
 
