@@ -17,6 +17,7 @@
 #include "platform/avfoundation/AudioOutputBackend.h"
 #include "platform/avfoundation/AudioOutputRtAudio.h"
 #include "platform/avfoundation/AudioOutputWavSink.h"
+#include "platform/coremidi/MIDIBackend.h"
 #include "platform/coremidi/MIDIFakeDevices.h"
 #include "platform/coremidi/MIDIRtMidiBackend.h"
 #include "platform/foundation/CUIHelpers.h"
@@ -83,7 +84,9 @@ void InstallMidi(const SAppOptions& options) {
         return;
     }
     const ERtMidiSystem system = options.midi == "jack" ? ERtMidiSystem::JackMidi : ERtMidiSystem::AlsaSequencer;
-    if (InstallRtMidiBackend(system, "Mirovel") == noErr) return;
+    // Under JACK the audio client is "Mirovel" (out_1, out_2); the MIDI clients, one per port
+    // as RtMidi makes them, are "Mirovel MIDI" (midi_in, midi_out and one input per source).
+    if (InstallRtMidiBackend(system, system == ERtMidiSystem::JackMidi ? "Mirovel MIDI" : "Mirovel") == noErr) return;
     // Without the system's MIDI the app still plays from its own keyboard.
     std::fprintf(stderr, "mirovel-app: %s MIDI is not available; playing without MIDI devices\n",
                  system == ERtMidiSystem::JackMidi ? "JACK" : "ALSA sequencer");
@@ -207,5 +210,8 @@ int main(int argc, char** argv) {
     DispatchQueue::main().drain();
     gRecording = nullptr;
     InstallAudioOutputBackend(nullptr);
+    // The MIDI back end's clients leave the server as the app goes: a JACK server would wait on
+    // clients that vanish with the process and hold up every other client meanwhile.
+    platform::coremidi::InstallBackend(nullptr);
     return status != 0 ? status : loopStatus;
 }

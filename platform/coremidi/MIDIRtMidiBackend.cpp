@@ -144,7 +144,10 @@ public:
         return noErr;
     }
 
-    OSStatus createVirtual(MIDIEndpointRef endpoint, bool isSource, const std::string& name) override {
+    OSStatus createVirtual(MIDIEndpointRef endpoint, bool isSource, const std::string& endpointName) override {
+        // A JACK port is shown under its client, which carries the app's name already: the
+        // app's own input and output are its midi_in and midi_out.
+        const std::string name = m_Api == RtMidi::UNIX_JACK ? (isSource ? "midi_out" : "midi_in") : endpointName;
         SVirtual port;
         if (isSource) {
             port.out = makeOut();

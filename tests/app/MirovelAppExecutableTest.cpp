@@ -19,53 +19,15 @@
 #include "editor/BaseViewController.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
-#include "support/TestPaths.h"
 #include "support/TestSupport.h"
+#include "tests/app/AppProcessSupport.h"
 
 namespace {
 
-struct SRun {
-    int status = -1;
-    std::string err;
-};
-
-// The app with fresh folders below the test's, on an iPad of 1024 by 768 points.
-SRun RunApp(const testsupport::TempFolder& folder, const std::string& args, const std::string& environment = "") {
-    const std::string err = folder.File("stderr.txt");
-    const std::string command = "cd '" + folder.Path() + "' && env HOME='" + folder.File("home") +
-                                "' MIROVEL_APP_GROUP_DIR= MIROVEL_LIBRARY_DIR= MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= "
-                                "MIROVEL_DEVICE_MODEL=iPad MIROVEL_NETWORK=none " +
-                                environment + " '" + testpaths::AppExecutable() + "' " + args + " >/dev/null 2>'" +
-                                err + "'";
-    SRun run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.err = testsupport::ReadTextFile(err);
-    return run;
-}
-
-// A stereo float WAV file's samples, interleaved; its rate through rate.
-std::vector<float> ReadFloatWav(const std::string& path, uint32_t& rate) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 44) return {};
-    auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
-               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
-               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
-               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
-    };
-    rate = u32(24);
-    std::vector<float> samples((bytes.size() - 44) / sizeof(float));
-    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * sizeof(float));
-    return samples;
-}
-
-float Peak(const std::vector<float>& samples, size_t from, size_t to) {
-    float peak = 0.0f;
-    for (size_t i = from; i < to && i < samples.size(); ++i) peak = std::max(peak, std::fabs(samples[i]));
-    return peak;
-}
+using appprocess::Peak;
+using appprocess::ReadFloatWav;
+using appprocess::RunApp;
+using appprocess::SRun;
 
 // A PNG's width and height from its header.
 bool PngSize(const std::string& path, uint32_t& width, uint32_t& height) {
@@ -325,9 +287,9 @@ TEST(MirovelAppExecutableTest, BadArgumentsAndAMissingOutputAreToldAndEndTheApp)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.args);
-        const SRun run = RunApp(folder, c.args,
-                                "JACK_DEFAULT_SERVER=mirovel-no-such-server ALSA_CONFIG_PATH='" +
-                                    folder.File("no-such-alsa.conf") + "'");
+        const SRun run = RunApp(
+            folder, c.args,
+            "JACK_DEFAULT_SERVER=mirovel-no-such-server ALSA_CONFIG_PATH='" + folder.File("no-such-alsa.conf") + "'");
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
