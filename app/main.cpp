@@ -13,6 +13,7 @@
 #include "app/CAppOptions.h"
 #include "app/CAppScriptRunner.h"
 #include "app/CNotificationFile.h"
+#include "app/CPopoverPanel.h"
 #include "editor/BaseViewController.h"
 #include "platform/avfoundation/AudioOutputBackend.h"
 #include "platform/avfoundation/AudioOutputRtAudio.h"
@@ -181,11 +182,14 @@ int main(int argc, char** argv) {
     }
     // Alerts are drawn over the window and answered by a tap, as the device shows them.
     std::shared_ptr<CAlertPanel> alertPanel;
+    // So are the popovers the editor presents (Link's settings, the Bluetooth MIDI screen).
+    std::shared_ptr<CPopoverPanel> popoverPanel;
     loop.setInputHook([&] {
         if (script) script->input();
     });
     loop.setPassHook([&] {
         if (gRecording != nullptr) gRecording->setKeeping(true);
+        CPopoverPanel::Follow(loop.window(), *controller, popoverPanel);
         CAlertPanel::Follow(loop.window(), alertPanel);
         if (script && !script->pass() && script->failed()) {
             std::fprintf(stderr, "mirovel-app: %s: %s\n", options.script.c_str(), script->error().c_str());
@@ -203,6 +207,8 @@ int main(int argc, char** argv) {
     script.reset();
     if (alertPanel) alertPanel->removeFromSuperview();
     alertPanel.reset();
+    if (popoverPanel) popoverPanel->removeFromSuperview();
+    popoverPanel.reset();
     // The output stops with the audio host, so a recording is complete; requests still under
     // way finish while the engine's web service stands.
     DispatchGlobalQueue::global().waitUntilIdle(15.0);

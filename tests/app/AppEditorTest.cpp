@@ -18,6 +18,9 @@
 #include "app/AppNotifications.h"
 #include "app/AudioIOv2.h"
 #include "app/CAppEditorHost.h"
+#include "app/CBluetoothMidiView.h"
+#include "app/CLinkSettingsView.h"
+#include "app/CPopoverPanel.h"
 #include "app/QXMidi.h"
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
@@ -37,7 +40,9 @@
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIWindow.h"
 #include "support/TestSupport.h"
 #include "tests/skins/SkinTestSupport.h"
 #include "tools/ui/CUiProbe.h"
@@ -561,6 +566,96 @@ TEST_F(AppEditorTest, TheLinkScreenIsAPopoverWhoseDoneItemShowsTheSwitchAndEnabl
     EXPECT_EQ(controller.presentedViewController(), nullptr);
     EXPECT_EQ(shown.getControlValue(), 0.0f);
     EXPECT_FALSE(m_pTempoBox->getDisabled());
+}
+
+// The app's window with the editor in it and the popover panel that the window follows, as the
+// app's loop keeps them.
+struct SPopoverWindow {
+    explicit SPopoverWindow(BaseViewController& c)
+        : controller(c), window(std::make_shared<UIWindow>(CGRectMake(0, 0, 667, 375))) {
+        window->addSubview(controller.view());
+    }
+    ~SPopoverWindow() { controller.view()->removeFromSuperview(); }
+    void follow() { CPopoverPanel::Follow(*window, controller, panel); }
+    void tap(CGPoint at) {
+        window->touchDown(1, at);
+        window->touchUp(1, at);
+    }
+    BaseViewController& controller;
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<CPopoverPanel> panel;
+};
+
+// The popovers drawn in the app's window: Link's screen with its switch, peers and tempo, the
+// Bluetooth MIDI screen with where devices are paired; Done, or a tap beside the box, closes.
+TEST_F(AppEditorTest, TheLinkAndBluetoothScreensAreDrawnInTheWindowAndCloseByDone) {
+    BaseViewController& controller = Start(667, 375);
+    SPopoverWindow w(controller);
+    UIBaseControl& shown = Watch(929);
+    SendTag(929, 1.0f);
+    w.follow();
+    ASSERT_TRUE(w.panel);
+    EXPECT_EQ(w.panel->superview(), w.window.get());
+    EXPECT_EQ(w.panel->box().size.width, 320);
+    ASSERT_EQ(w.panel->subviews().size(), 1u);
+    auto* link = dynamic_cast<CLinkSettingsView*>(w.panel->subviews()[0].get());
+    ASSERT_NE(link, nullptr) << "the screen's own view is in the box";
+    EXPECT_EQ(link->rowTexts(), (std::vector<std::string>{"Link", "Off", "Peers", "0", "Tempo", "120.0 BPM"}));
+    EXPECT_GE(link->frame().origin.y, w.panel->box().origin.y);
+    // Drawn over the editor: the box is the screen's white where the editor has its art.
+    UIGraphicsBeginImageContextWithOptions(w.window->bounds().size, true, 1.0);
+    w.window->drawViewHierarchyInRect(w.window->bounds(), true);
+    const CGImageRef picture = UIGraphicsGetImageFromCurrentImageContext()->CGImage();
+    UIGraphicsEndImageContext();
+    ASSERT_TRUE(picture);
+    const CGRect box = w.panel->box();
+    const CGPixel inside = picture->pixelAt(static_cast<int>(box.origin.x + 8), static_cast<int>(box.origin.y + 300));
+    EXPECT_EQ(std::make_tuple(inside.r, inside.g, inside.b), std::make_tuple(255, 255, 255));
+
+    const CGRect done = w.panel->doneItem();
+    w.tap(CGPointMake(done.origin.x + done.size.width / 2, done.origin.y + done.size.height / 2));
+    EXPECT_EQ(controller.presentedViewController(), nullptr);
+    EXPECT_EQ(shown.getControlValue(), 0.0f);
+    w.follow();
+    EXPECT_FALSE(w.panel);
+    EXPECT_EQ(link->superview(), nullptr) << "the screen's view is only lent to the panel";
+
+    SendTag(927, 1.0f);
+    w.follow();
+    ASSERT_TRUE(w.panel);
+    ASSERT_EQ(w.panel->subviews().size(), 1u);
+    EXPECT_NE(dynamic_cast<CBluetoothMidiView*>(w.panel->subviews()[0].get()), nullptr);
+    const std::string message = CBluetoothMidiView::kMessage;
+    EXPECT_NE(message.find("paired in the desktop"), std::string::npos);
+    EXPECT_NE(message.find("appears among the MIDI inputs"), std::string::npos);
+    w.tap(CGPointMake(4, 4));
+    EXPECT_EQ(controller.presentedViewController(), nullptr) << "a tap beside the box closes it";
+    w.follow();
+    EXPECT_FALSE(w.panel);
+}
+
+// Run under `unshare -rn` with the loopback up (anywhere else it skips): the switch on Link's
+// screen turns Link on, the screen shows it, and Done shows it on the button and disables the box.
+TEST_F(AppEditorTest, LinkPrivateNetworkTheScreensSwitchTurnsLinkOn) {
+    if (!testsupport::OnlyLoopbackNetwork()) GTEST_SKIP() << "Link is enabled only inside a private network namespace";
+    BaseViewController& controller = Start(667, 375);
+    AddTempoViews();
+    SPopoverWindow w(controller);
+    UIBaseControl& shown = Watch(929);
+    SendTag(929, 1.0f);
+    w.follow();
+    ASSERT_TRUE(w.panel);
+    auto* link = dynamic_cast<CLinkSettingsView*>(w.panel->subviews()[0].get());
+    ASSERT_NE(link, nullptr);
+    const CGRect row = link->convertRect(link->switchRow(), nullptr);
+    w.tap(CGPointMake(row.origin.x + row.size.width - 30, row.origin.y + row.size.height / 2));
+    EXPECT_TRUE(Host().isLinkEnabled());
+    EXPECT_EQ(link->rowTexts()[1], "On");
+    const CGRect done = w.panel->doneItem();
+    w.tap(CGPointMake(done.origin.x + 10, done.origin.y + 10));
+    EXPECT_EQ(shown.getControlValue(), 1.0f);
+    EXPECT_TRUE(m_pTempoBox->getDisabled());
+    if (ABLLinkRef ref = Host().audio().linkRef()) ABLLinkSetEnabled(ref, false);
 }
 
 TEST_F(AppEditorTest, TheInterAppRowsTellThatInterAppAudioIsNotAvailable) {
