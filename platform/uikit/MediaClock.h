@@ -2,6 +2,7 @@
 // time or advanced by a test or the probe.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,8 +64,9 @@ private:
     double currentTime() const;
 
     bool m_bManual = false;
-    // The event's moment while an EventTimeScope is alive; below 0 otherwise.
-    double m_dEventTime = -1.0;
+    // The event's moment while an EventTimeScope is alive; below 0 otherwise. Set on the main
+    // thread; atomic so that a reader elsewhere never sees half of it.
+    std::atomic<double> m_dEventTime{-1.0};
     double m_dManualNow = 0.0;
     double m_dSystemStart = 0.0;
     Id m_NextId = 1;
