@@ -20,14 +20,21 @@ constexpr const char* kNote = "While Link is off, the app sends nothing on the n
 
 CLinkSettingsView::CLinkSettingsView(ABLLinkRef link) : UIView(CGRectMake(0, 0, 320, 356)), m_pLink(link) {
     setBackgroundColor(UIColor::whiteColor());
-    // The peers and the tempo change by themselves while Link is on.
-    m_pRefresh = NSTimer::scheduledTimerWithTimeInterval(0.5, true, [this](NSTimer*) {
-        if (window() != nullptr && ABLLinkIsEnabled(m_pLink)) setNeedsDisplay();
-    });
 }
 
 CLinkSettingsView::~CLinkSettingsView() {
     if (m_pRefresh) m_pRefresh->invalidate();
+}
+
+void CLinkSettingsView::didMoveToSuperview() {
+    UIView::didMoveToSuperview();
+    if (m_pRefresh) m_pRefresh->invalidate();
+    m_pRefresh.reset();
+    if (superview() == nullptr) return;
+    // The peers and the tempo change by themselves while Link is on.
+    m_pRefresh = NSTimer::scheduledTimerWithTimeInterval(0.5, true, [this](NSTimer*) {
+        if (ABLLinkIsEnabled(m_pLink)) setNeedsDisplay();
+    });
 }
 
 std::vector<std::string> CLinkSettingsView::rowTexts() const {

@@ -1,6 +1,6 @@
 // Link's settings screen as the app's window shows it: the switch that turns Link on and off,
 // the number of peers in the session and the session's tempo, read from the Link instance each
-// time it is drawn (and twice a second while it is on screen).
+// time it is drawn (and twice a second while it is shown and Link is on).
 #pragma once
 
 #include <memory>
@@ -24,6 +24,8 @@ public:
     // The switch's row, which a tap toggles, in the view's coordinates.
     CGRect switchRow() const;
 
+    // The refresh runs only while the view is in a panel.
+    void didMoveToSuperview() override;
     void drawRect(CGRect rect) override;
     void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
 
