@@ -10,7 +10,9 @@ class ABLLinkSettingsViewController : public UIViewController {
 public:
     // +instance: the screen of that Link instance.
     static std::shared_ptr<ABLLinkSettingsViewController> instance(ABLLinkRef link);
-    explicit ABLLinkSettingsViewController(ABLLinkRef link) : m_pLink(link) {}
+    explicit ABLLinkSettingsViewController(ABLLinkRef link) : m_pLink(link) { setTitle("Link"); }
+    // The switch, the peers and the tempo (CLinkSettingsView).
+    void loadView() override;
 
     // The user's switch on the screen.
     void setLinkEnabled(bool enabled);

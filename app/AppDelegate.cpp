@@ -46,7 +46,9 @@ bool AppDelegate::openURL(const std::string& path) {
         return false;
     }
     if (!m_Loader) return false;
-    return m_Loader(std::make_shared<DropPresetFile>(std::move(data), DropPresetFile::kPresetDocumentType));
+    const size_t slash = path.find_last_of('/');
+    return m_Loader(std::make_shared<DropPresetFile>(std::move(data), DropPresetFile::kPresetDocumentType),
+                    slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 void AppDelegate::applicationWillTerminate() {

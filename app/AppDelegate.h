@@ -15,7 +15,8 @@ class AppDelegate : public UNUserNotificationCenterDelegate {
 public:
     // What loads an opened preset file into the running preset (the editor's loadDroppedPreset:);
     // its answer is the load's result.
-    using PresetLoader = std::function<bool(std::shared_ptr<DropPresetFile>)>;
+    // The file's bytes and its name (the last part of its path).
+    using PresetLoader = std::function<bool(std::shared_ptr<DropPresetFile>, const std::string& name)>;
 
     AppDelegate() = default;
     ~AppDelegate() override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/PanelText.h"
+#include "app/WindowPanel.h"
 #include "platform/coregraphics/CGContext.h"
 #include "platform/uikit/NSStringDrawing.h"
 #include "platform/uikit/UIFont.h"
@@ -17,35 +19,18 @@ constexpr double kTitleHeight = 22;
 constexpr double kFieldHeight = 26;
 constexpr double kButtonHeight = 36;
 
-NSStringAttributes Text(double size, bool bold, UIColorPtr colour, NSTextAlignment alignment) {
-    NSStringAttributes attributes;
-    attributes.font = bold ? UIFont::boldSystemFontOfSize(size) : UIFont::systemFontOfSize(size);
-    attributes.foregroundColor = std::move(colour);
-    auto paragraph = std::make_shared<NSParagraphStyle>();
-    paragraph->alignment = alignment;
-    attributes.paragraphStyle = paragraph;
-    return attributes;
-}
-
 }  // namespace
 
 void CAlertPanel::Follow(UIWindow& window, std::shared_ptr<CAlertPanel>& shown) {
-    std::shared_ptr<UIAlertController> alert = UIAlertController::currentAlert();
-    if (shown && shown->alert() == alert) {
-        if (shown->superview() != nullptr) shown->superview()->bringSubviewToFront(shown.get());
-        return;
-    }
-    if (shown) shown->removeFromSuperview();
-    shown.reset();
-    if (!alert) return;
-    shown = std::make_shared<CAlertPanel>(window.bounds(), alert);
-    window.addSubview(shown);
+    const std::shared_ptr<UIAlertController> alert = UIAlertController::currentAlert();
+    FollowOverWindow(window, shown, alert, &CAlertPanel::alert,
+                     [&] { return std::make_shared<CAlertPanel>(window.bounds(), alert); });
 }
 
 CAlertPanel::CAlertPanel(CGRect frame, std::shared_ptr<UIAlertController> alert)
     : UIView(frame), m_pAlert(std::move(alert)) {
     setOpaque(false);
-    const NSStringAttributes message = Text(13, false, UIColor::blackColor(), NSTextAlignmentCenter);
+    const NSStringAttributes message = PanelText(13, false, UIColor::blackColor(), NSTextAlignmentCenter);
     const double textWidth = kBoxWidth - 2 * kPadding;
     const double messageHeight = m_pAlert->message().empty() ? 0
                                                              : NSStringDrawing::boundingRectWithSize(
@@ -80,11 +65,11 @@ void CAlertPanel::drawRect(CGRect /*rect*/) {
     CGContextFillRect(c, m_Box);
     NSStringDrawing::drawInRect(m_pAlert->title(),
                                 CGRectMake(m_Text.origin.x, m_Box.origin.y + kPadding, m_Text.size.width, kTitleHeight),
-                                Text(15, true, UIColor::blackColor(), NSTextAlignmentCenter));
+                                PanelText(15, true, UIColor::blackColor(), NSTextAlignmentCenter));
     NSStringDrawing::drawInRect(m_pAlert->message(), m_Text,
-                                Text(13, false, UIColor::blackColor(), NSTextAlignmentCenter));
+                                PanelText(13, false, UIColor::blackColor(), NSTextAlignmentCenter));
     const NSStringAttributes button =
-        Text(15, false, UIColor::colorWithRed(0.0, 0.48, 1.0, 1.0), NSTextAlignmentCenter);
+        PanelText(15, false, UIColor::colorWithRed(0.0, 0.48, 1.0, 1.0), NSTextAlignmentCenter);
     CGContextSetRGBStrokeColor(c, 0.75, 0.75, 0.75, 1);
     for (size_t i = 0; i < m_Buttons.size(); ++i) {
         const CGRect& frame = m_Buttons[i];

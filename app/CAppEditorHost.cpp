@@ -46,6 +46,10 @@ void CAppEditorHost::setEnabledSourceNames(const std::string& names) {
     if (QXMidi* midi = m_pAudio->midiController()) midi->setEnabledSourceNames(names);
 }
 
+void CAppEditorHost::setDisabledSourceNames(const std::string& names) {
+    if (QXMidi* midi = m_pAudio->midiController()) midi->setDisabledSourceNames(names);
+}
+
 void CAppEditorHost::setInputChannelNumber(int channel) {
     if (QXMidi* midi = m_pAudio->midiController())
         midi->setInputChannelNumber(static_cast<uint64_t>(channel < 0 ? 0 : channel));

@@ -37,8 +37,10 @@ public:
     void setRecordingAudioEnabled(bool enabled) override { m_pAudio->setRecordingAudioEnabled(enabled); }
     void setPreferredSampleRate(int hertz) override { m_pAudio->setPreferredSampleRate(hertz); }
     void setPreferredBufferSize(int frames) override { m_pAudio->setPreferredBufferSize(frames); }
+    int sampleRateInUse() const override { return m_pAudio->running() ? m_pAudio->actualSampleRate() : 0; }
     bool start() override { return m_pAudio->start(); }
     void setEnabledSourceNames(const std::string& names) override;
+    void setDisabledSourceNames(const std::string& names) override;
     void setInputChannelNumber(int channel) override;
     bool getSourcesChanged() override;
     std::vector<SMidiSource> midiSources() const override;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "editor/BaseViewController.h"
+#include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -35,6 +36,13 @@ bool Numbers(const std::vector<std::string>& words, size_t first, size_t count, 
 std::string Folder(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// A file the script names: relative names are taken from the script's folder.
+std::string Path(const std::string& scriptPath, const std::string& name) {
+    if (!name.empty() && name[0] == '/') return name;
+    const std::string folder = Folder(scriptPath);
+    return folder.empty() ? name : folder + "/" + name;
 }
 
 }  // namespace
@@ -66,21 +74,26 @@ bool CAppScriptRunner::fail(size_t line, const std::string& reason) {
     return false;
 }
 
+void CAppScriptRunner::input() {
+    if (m_bFailed || m_Pending != EPending::TapUp || CACurrentMediaTime() < m_dUntil) return;
+    m_pWindow->touchUp(kFinger, CGPointMake(m_Drag[0], m_Drag[1]), m_dUntil);
+    m_Pending = EPending::None;
+}
+
 bool CAppScriptRunner::pass() {
     if (m_bFailed) return false;
-    const Clock::time_point now = Clock::now();
+    const double now = CACurrentMediaTime();
     switch (m_Pending) {
         case EPending::Wait:
-            if (now < m_Until) return true;
+            if (now < m_dUntil) return true;
             break;
         case EPending::TapUp:
-            if (now < m_Until) return true;
-            m_pWindow->touchUp(kFinger, CGPointMake(m_Drag[0], m_Drag[1]));
+            if (now < m_dUntil) return true;
+            input();
             break;
         case EPending::Drag: {
-            const double total = std::chrono::duration<double>(m_Until - m_Start).count();
-            const double t =
-                now >= m_Until || total <= 0 ? 1.0 : std::chrono::duration<double>(now - m_Start).count() / total;
+            const double total = m_dUntil - m_dStart;
+            const double t = now >= m_dUntil || total <= 0 ? 1.0 : (now - m_dStart) / total;
             const CGPoint at =
                 CGPointMake(m_Drag[0] + (m_Drag[2] - m_Drag[0]) * t, m_Drag[1] + (m_Drag[3] - m_Drag[1]) * t);
             m_pWindow->touchMove(kFinger, at);
@@ -88,6 +101,15 @@ bool CAppScriptRunner::pass() {
             m_pWindow->touchUp(kFinger, at);
             break;
         }
+        case EPending::Frames:
+            if (m_Hooks.presentedFrames && m_Hooks.presentedFrames() < m_nFrames) return true;
+            break;
+        case EPending::Audio:
+            if (m_Hooks.recordedFrames && m_Hooks.recordedFrames() < m_nAudioUntil) return true;
+            break;
+        case EPending::File:
+            if (!std::ifstream(m_strWaitFile)) return true;
+            break;
         case EPending::None: break;
     }
     m_Pending = EPending::None;
@@ -96,24 +118,21 @@ bool CAppScriptRunner::pass() {
     const std::vector<std::string> w = Words(m_Lines[number]);
     if (w.empty() || w[0][0] == '#') return true;
     double v[5];
-    auto seconds = [](double s) {
-        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
-    };
     if (w[0] == "tick") {
         if (!Numbers(w, 1, 1, v) || v[0] < 0 || v[0] > 86400)
             return fail(number, "expected: tick SECONDS (0 to 86400)");
         m_Pending = EPending::Wait;
-        m_Until = now + seconds(v[0]);
+        m_dUntil = now + v[0];
         return true;
     }
     if (w[0] == "tap") {
         if (!Numbers(w, 1, 2, v)) return fail(number, "expected: tap X Y");
-        if (!m_pWindow->touchDown(kFinger, CGPointMake(v[0], v[1])))
+        if (!m_pWindow->touchDown(kFinger, CGPointMake(v[0], v[1]), now))
             return fail(number, "finger 0, which tap uses, is down");
         m_Drag[0] = v[0];
         m_Drag[1] = v[1];
         m_Pending = EPending::TapUp;
-        m_Until = now + seconds(kTapSeconds);
+        m_dUntil = now + kTapSeconds;
         return true;
     }
     if (w[0] == "drag") {
@@ -122,13 +141,56 @@ bool CAppScriptRunner::pass() {
             return fail(number, "finger 0, which drag uses, is down");
         for (int i = 0; i < 4; ++i) m_Drag[i] = v[i];
         m_Pending = EPending::Drag;
-        m_Start = now;
-        m_Until = now + seconds(v[4]);
+        m_dStart = now;
+        m_dUntil = now + v[4];
         return true;
     }
     if (w[0] == "root" || w[0] == "editor" || w[0] == "skin")
         return fail(number, w[0] + " makes a probe root; the app's window is the root here");
+    if (runAppCommand(number, w, now)) return !m_bFailed;
     std::string error;
     if (!m_Probe.RunCommand(m_Lines[number], std::cout, error)) return fail(number, error);
+    return true;
+}
+
+bool CAppScriptRunner::runAppCommand(size_t number, const std::vector<std::string>& w, double) {
+    struct SCommand {
+        const char* name;
+        const char* usage;
+        bool counts;  // its one argument is a count
+    };
+    static constexpr SCommand kCommands[] = {{"mark", "mark FILE", false},
+                                             {"frames", "frames COUNT", true},
+                                             {"audio", "audio FRAMES", true},
+                                             {"waitfor", "waitfor FILE", false},
+                                             {"quit", "quit", false}};
+    const SCommand* found = nullptr;
+    for (const SCommand& command : kCommands)
+        if (w[0] == command.name) found = &command;
+    if (found == nullptr) return false;
+    const size_t words = w[0] == "quit" ? 1 : 2;
+    double count = 0;
+    if (w.size() != words || (found->counts && (!Numbers(w, 1, 1, &count) || count < 0 || count > 1e12))) {
+        fail(number, std::string("expected: ") + found->usage);
+        return true;
+    }
+    const uint64_t recorded = m_Hooks.recordedFrames ? m_Hooks.recordedFrames() : 0;
+    if (w[0] == "mark") {
+        std::ofstream out(Path(m_strPath, w[1]), std::ios::app);
+        out << recorded << "\n";
+        if (!out) fail(number, "cannot write " + w[1]);
+    } else if (w[0] == "frames") {
+        m_nFrames = static_cast<long>(count);
+        m_Pending = EPending::Frames;
+    } else if (w[0] == "audio") {
+        m_nAudioUntil = recorded + static_cast<uint64_t>(count);
+        m_Pending = EPending::Audio;
+    } else if (w[0] == "waitfor") {
+        m_strWaitFile = Path(m_strPath, w[1]);
+        m_Pending = EPending::File;
+    } else {
+        m_nNext = m_Lines.size();
+        if (m_Hooks.quit) m_Hooks.quit();
+    }
     return true;
 }

@@ -1,8 +1,10 @@
 // Runs the probe's commands against the running app, one a line, a little each pass of the
-// app's loop: tick waits in real time, tap and drag take their time, the rest is the probe's.
+// app's loop: tick waits in media time (the system's time in the app), tap and drag take their
+// time, mark, frames, audio, waitfor and quit are the app's own, the rest is the probe's.
 #pragma once
 
-#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +19,21 @@ public:
     // The script's relative file names are taken from its folder.
     CAppScriptRunner(std::shared_ptr<UIWindow> window, BaseViewController* controller, const std::string& scriptPath);
 
+    // What the app's own commands reach: the frames its recording kept so far (mark, audio),
+    // the frames its window presented (frames) and its end (quit). Unset, mark writes 0, frames
+    // and audio wait for nothing and quit only ends the script.
+    struct SHooks {
+        std::function<uint64_t()> recordedFrames;
+        std::function<long()> presentedFrames;
+        std::function<void()> quit;
+    };
+    void setHooks(SHooks hooks) { m_Hooks = std::move(hooks); }
+
     // False with the reason when the script cannot be read.
     bool load(std::string& error);
+    // Before the clock's timers each pass: the lift of a tap that is due, stamped with the time
+    // it was due at, so a late pass neither lengthens the tap nor lets a timer go first.
+    void input();
     // One pass: the next command, unless one is still under way. Answers false once finished
     // (done or failed).
     bool pass();
@@ -28,9 +43,10 @@ public:
     const std::string& error() const { return m_strError; }
 
 private:
-    enum class EPending { None, Wait, TapUp, Drag };
-    using Clock = std::chrono::steady_clock;
+    enum class EPending { None, Wait, TapUp, Drag, Frames, Audio, File };
     bool fail(size_t line, const std::string& reason);
+    // The app's own commands; false when the line is none of them.
+    bool runAppCommand(size_t number, const std::vector<std::string>& w, double now);
 
     std::shared_ptr<UIWindow> m_pWindow;
     std::string m_strPath;
@@ -38,8 +54,12 @@ private:
     std::vector<std::string> m_Lines;
     size_t m_nNext = 0;
     EPending m_Pending = EPending::None;
-    Clock::time_point m_Start, m_Until;
+    double m_dStart = 0.0, m_dUntil = 0.0;
     double m_Drag[4] = {0, 0, 0, 0};
+    long m_nFrames = 0;
+    uint64_t m_nAudioUntil = 0;
+    std::string m_strWaitFile;
+    SHooks m_Hooks;
     bool m_bFailed = false;
     std::string m_strError;
 };

@@ -184,22 +184,45 @@ std::string QXMidi::enabledSourceNames() {
     return m_EnabledSourceNames;
 }
 
-// Names are compared whole: "Session" does not enable "Network Session 1". "All Sources"
-// followed by names of sources that left still means every source.
+// Names are compared whole: "Session" does not enable "Network Session 1". A source named in
+// the enabled text plays and one named among the switched-off sources does not; any other plays
+// under "All Sources" (names of sources that left may follow it) or once the user's switched-off
+// list is known, and stays silent under a bare list of names chosen before there was one.
+bool QXMidi::sourcePlays(const std::string& name) const {
+    const std::vector<std::string> items = EnabledItems(m_EnabledSourceNames);
+    if (HasItem(items, name)) return true;
+    if (HasItem(EnabledItems(m_DisabledSourceNames), name)) return false;
+    return playsUnnamed();
+}
+
+bool QXMidi::playsUnnamed() const {
+    const std::vector<std::string> items = EnabledItems(m_EnabledSourceNames);
+    return (!items.empty() && items.front() == kAllSources) || m_bDisabledSourceNamesSet;
+}
+
+void QXMidi::applyEnabledSources() {
+    // The app's own input is not in the list the user picks from: it takes notes whenever
+    // unnamed sources play; under a bare list of names the last virtual source decides.
+    const bool unnamed = playsUnnamed();
+    if (m_pVirtualDestinationSourceOwned) m_pVirtualDestinationSourceOwned->setIsEnabled(unnamed);
+    for (const auto& source : m_Sources) {
+        const bool enabled = sourcePlays(source->name());
+        source->setIsEnabled(enabled);
+        if (!unnamed && source->isVirtual() && m_pVirtualDestinationSourceOwned)
+            m_pVirtualDestinationSourceOwned->setIsEnabled(enabled);
+    }
+}
+
 void QXMidi::setEnabledSourceNames(const std::string& text) {
     m_EnabledSourceNames = text;
     appendRemovedSources();
-    std::vector<std::string> items = EnabledItems(m_EnabledSourceNames);
-    if (!items.empty() && items.front() == kAllSources) {
-        for (const auto& source : m_Sources) source->setIsEnabled(true);
-        return;
-    }
-    for (const auto& source : m_Sources) {
-        bool enabled = HasItem(items, source->name());
-        source->setIsEnabled(enabled);
-        if (source->isVirtual() && m_pVirtualDestinationSourceOwned)
-            m_pVirtualDestinationSourceOwned->setIsEnabled(enabled);
-    }
+    applyEnabledSources();
+}
+
+void QXMidi::setDisabledSourceNames(const std::string& text) {
+    m_DisabledSourceNames = text;
+    m_bDisabledSourceNamesSet = true;
+    applyEnabledSources();
 }
 
 std::vector<QXMidiSource*> QXMidi::sources() const {
@@ -264,6 +287,9 @@ void QXMidi::connectSource(MIDIEndpointRef endpoint) {
     if (removed != m_RemovedSources.end()) {
         source->setIsEnabled(true);
         m_RemovedSources.erase(removed);
+    } else {
+        // A source that comes later plays as the texts say, not only once they are set again.
+        source->setIsEnabled(sourcePlays(source->name()));
     }
 }
 

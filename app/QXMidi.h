@@ -55,6 +55,10 @@ public:
     // enabled are kept in it.
     std::string enabledSourceNames();
     void setEnabledSourceNames(const std::string& text);
+    // The sources the user switched off, each name followed by '%'. Once set, every source not
+    // named in it plays, those that appear later included, and so does the app's own input.
+    void setDisabledSourceNames(const std::string& text);
+    const std::string& disabledSourceNames() const { return m_DisabledSourceNames; }
 
     uint64_t inputChannelNumber() const { return m_InputChannelNumber.load(std::memory_order_relaxed); }
     void setInputChannelNumber(uint64_t channel) { m_InputChannelNumber.store(channel, std::memory_order_relaxed); }
@@ -109,12 +113,17 @@ private:
     static void VirtualDestinationReadProc(const MIDIPacketList* list, void* readProcRefCon, void* srcConnRefCon);
     void post(const char* name, const QXMidiConnection* connection);
     bool isOwnEndpoint(MIDIEndpointRef endpoint) const;
+    bool sourcePlays(const std::string& name) const;
+    bool playsUnnamed() const;
+    void applyEnabledSources();
 
     MIDIClientRef m_Client = 0;
     MIDIPortRef m_OutputPort = 0;
     MIDIPortRef m_InputPort = 0;
     std::string m_VirtualEndpointName;
     std::string m_EnabledSourceNames = "Network Session 1";
+    std::string m_DisabledSourceNames;
+    bool m_bDisabledSourceNamesSet = false;
     MIDIEndpointRef m_VirtualSourceEndpoint = 0;
     MIDIEndpointRef m_VirtualDestinationEndpoint = 0;
     // Owned here; the receive thread reads it through the atomic pointer, which is cleared and

@@ -13,11 +13,13 @@
 #include "app/CAppOptions.h"
 #include "app/CAppScriptRunner.h"
 #include "app/CNotificationFile.h"
+#include "app/CPopoverPanel.h"
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "platform/avfoundation/AudioOutputBackend.h"
 #include "platform/avfoundation/AudioOutputRtAudio.h"
 #include "platform/avfoundation/AudioOutputWavSink.h"
+#include "platform/coremidi/MIDIBackend.h"
 #include "platform/coremidi/MIDIFakeDevices.h"
 #include "platform/coremidi/MIDIRtMidiBackend.h"
 #include "platform/foundation/CUIHelpers.h"
@@ -84,7 +86,9 @@ void InstallMidi(const SAppOptions& options) {
         return;
     }
     const ERtMidiSystem system = options.midi == "jack" ? ERtMidiSystem::JackMidi : ERtMidiSystem::AlsaSequencer;
-    if (InstallRtMidiBackend(system, "Mirovel") == noErr) return;
+    // Under JACK the audio client is "Mirovel" (out_1, out_2); the MIDI clients, one per port
+    // as RtMidi makes them, are "Mirovel MIDI" (midi_in, midi_out and one input per source).
+    if (InstallRtMidiBackend(system, system == ERtMidiSystem::JackMidi ? "Mirovel MIDI" : "Mirovel") == noErr) return;
     // Without the system's MIDI the app still plays from its own keyboard.
     std::fprintf(stderr, "mirovel-app: %s MIDI is not available; playing without MIDI devices\n",
                  system == ERtMidiSystem::JackMidi ? "JACK" : "ALSA sequencer");
@@ -137,8 +141,8 @@ int main(int argc, char** argv) {
     delegate.applicationWillFinishLaunching();
     auto controller = std::make_shared<BaseViewController>(CAppEditorHost::Factory());
     delegate.setRootViewController(controller.get());
-    delegate.setPresetLoader([controller](std::shared_ptr<DropPresetFile> file) {
-        controller->loadDroppedPreset(file);
+    delegate.setPresetLoader([controller](std::shared_ptr<DropPresetFile> file, const std::string& name) {
+        controller->loadDroppedPreset(file, name);
         return true;
     });
     loop.setRootViewController(controller.get());
@@ -152,6 +156,9 @@ int main(int argc, char** argv) {
     for (const std::string& file : options.files) {
         if (!delegate.openURL(file)) std::fprintf(stderr, "mirovel-app: could not open %s\n", file.c_str());
     }
+    // The files named load before the first pass, so the first frame shows their sound or the
+    // alert that tells why not.
+    if (!options.files.empty()) DispatchGlobalQueue::global().waitUntilIdle(15.0);
     if (!options.notify.empty()) {
         DispatchQueue::main().async([notification] {
             UNUserNotificationCenter& center = UNUserNotificationCenter::currentNotificationCenter();
@@ -167,6 +174,11 @@ int main(int argc, char** argv) {
     if (!options.script.empty()) {
         script = std::make_unique<CAppScriptRunner>(
             std::shared_ptr<UIWindow>(std::shared_ptr<UIWindow>(), &loop.window()), controller.get(), options.script);
+        CAppScriptRunner::SHooks hooks;
+        hooks.recordedFrames = [] { return gRecording != nullptr ? gRecording->keptFrames() : uint64_t(0); };
+        hooks.presentedFrames = [&loop] { return loop.presentedFrames(); };
+        hooks.quit = [&loop] { loop.requestQuit(); };
+        script->setHooks(std::move(hooks));
         if (!script->load(error)) {
             std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
             script.reset();
@@ -176,8 +188,14 @@ int main(int argc, char** argv) {
     }
     // Alerts are drawn over the window and answered by a tap, as the device shows them.
     std::shared_ptr<CAlertPanel> alertPanel;
+    // So are the popovers the editor presents (Link's settings, the Bluetooth MIDI screen).
+    std::shared_ptr<CPopoverPanel> popoverPanel;
+    loop.setInputHook([&] {
+        if (script) script->input();
+    });
     loop.setPassHook([&] {
         if (gRecording != nullptr) gRecording->setKeeping(true);
+        CPopoverPanel::Follow(loop.window(), *controller, popoverPanel);
         CAlertPanel::Follow(loop.window(), alertPanel);
         if (script && !script->pass() && script->failed()) {
             std::fprintf(stderr, "mirovel-app: %s: %s\n", options.script.c_str(), script->error().c_str());
@@ -195,6 +213,8 @@ int main(int argc, char** argv) {
     script.reset();
     if (alertPanel) alertPanel->removeFromSuperview();
     alertPanel.reset();
+    if (popoverPanel) popoverPanel->removeFromSuperview();
+    popoverPanel.reset();
     // The output stops with the audio host, so a recording is complete; requests still under
     // way finish while the engine's web service stands.
     DispatchGlobalQueue::global().waitUntilIdle(15.0);
@@ -202,5 +222,8 @@ int main(int argc, char** argv) {
     DispatchQueue::main().drain();
     gRecording = nullptr;
     InstallAudioOutputBackend(nullptr);
+    // The MIDI back end's clients leave the server as the app goes: a JACK server would wait on
+    // clients that vanish with the process and hold up every other client meanwhile.
+    platform::coremidi::InstallBackend(nullptr);
     return status != 0 ? status : loopStatus;
 }

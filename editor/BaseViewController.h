@@ -46,6 +46,7 @@ class CLocalFileList;
 class CUserManager;
 class CMessageQueue;
 class CMyStringList;
+class UIListbox;
 class DropPresetFile;
 class UIKWMenu;
 class CModulateableParameter;
@@ -304,6 +305,10 @@ public:
     // What only the app fills with work (BaseViewControllerApp.cpp); in the extension they do
     // nothing, and the two hardware choices are only stored.
     void loadMidiInputDevices();
+    // The inputs switched off after a change of the list: those listed and not selected, and
+    // those switched off before that are not listed now (unplugged, they stay off), each name
+    // followed by '%'.
+    static std::string switchedOffMidiInputs(const UIListbox& list, const char* previous);
     void tempoTextboxChanged();
     void updateTempoTextbox();
     void enableBackgroundAudio(bool enabled);
@@ -850,6 +855,9 @@ public:
     int findCurrentPresetIndex() const;
     // Each drop's bytes belong to its own load, however many drops follow.
     void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file) override;
+    // The same for a file of that name (the alert a damaged one gives names it); the sound
+    // stays as it was when the file cannot be loaded.
+    void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file, const std::string& fileName);
     // Every parameter, controller and route to its default under the preset lock, then the
     // texts of a new preset.
     void initPreset();

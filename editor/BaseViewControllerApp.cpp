@@ -68,6 +68,7 @@ void BaseViewController::initializeStandaloneApp() {
     }
     _audioController->start();
     if (CMidiSynthEngine* engine = getEngine()) {
+        if (const char* off = engine->GetMidiInputDevicesOff()) _audioController->setDisabledSourceNames(off);
         _audioController->setEnabledSourceNames(engine->GetMidiInputDevices());
         // The filter passes what the settings show from the start, not only after a change.
         _audioController->setInputChannelNumber(engine->GetMidiInputChannel());
@@ -225,6 +226,21 @@ void BaseViewController::loadMidiInputDevices() {
     }
 }
 
+std::string BaseViewController::switchedOffMidiInputs(const UIListbox& list, const char* previous) {
+    std::string off;
+    for (int i = 0; i < list.numberOfItems(); ++i)
+        if (!list.isItemSelectedAtIndex(i)) off += std::string(list.getItemTextAtIndex(i)) + "%";
+    const std::string before = previous != nullptr ? previous : "";
+    for (size_t start = 0; start < before.size();) {
+        size_t end = before.find('%', start);
+        if (end == std::string::npos) end = before.size();
+        const std::string name = before.substr(start, end - start);
+        if (!name.empty() && list.getItemIndexByName(name.c_str()) < 0) off += name + "%";
+        start = end + 1;
+    }
+    return off;
+}
+
 void BaseViewController::loadStandaloneGlobalParameters() {
     if (_audioController == nullptr) return;
     CMidiSynthEngine* engine = getEngine();
@@ -235,7 +251,10 @@ void BaseViewController::loadStandaloneGlobalParameters() {
         showParameterValue(931, engine->GetRecordingAudioEnabled() ? 1.0f : 0.0f);
         const int frames = engine->GetHardwareBufferSize();
         showParameterValue(932, frames == 256 ? 0.0f : frames == 1024 ? 2.0f : frames == 2048 ? 3.0f : 1.0f);
-        showParameterValue(933, engine->GetHardwareSampleRate() == 48000 ? 1.0f : 0.0f);
+        // The output's own rate where one runs: a server may hold another than the one asked for.
+        const int inUse = _audioController->sampleRateInUse();
+        const int rate = inUse > 0 ? inUse : engine->GetHardwareSampleRate();
+        showParameterValue(933, rate == 48000 ? 1.0f : 0.0f);
     }
     updateTempoTextbox();
 }

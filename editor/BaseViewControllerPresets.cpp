@@ -237,6 +237,10 @@ void BaseViewController::loadPrevPreset() { loadNeighbourPreset(-1); }
 void BaseViewController::loadNextPreset() { loadNeighbourPreset(1); }
 
 void BaseViewController::loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file) {
+    loadDroppedPreset(file, std::string());
+}
+
+void BaseViewController::loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file, const std::string& fileName) {
     if (!file) return;
     std::lock_guard<std::mutex> guard(_loadLock);
     // This load's own copy: a later drop cannot take it away while it is parsed.
@@ -248,10 +252,17 @@ void BaseViewController::loadDroppedPreset(const std::shared_ptr<DropPresetFile>
     std::shared_ptr<MirovelAUv3AudioUnit> unit = _audioUnit;
     CMidiChannel* synth = getSynth();
     MainPoster post = mainPoster();
-    // A chunk the channel refuses is reported by the channel with its reason.
-    DispatchGlobalQueue::global().async([unit, synth, bytes, post]() {
-        if (synth != nullptr) synth->LoadPreset(bytes->data(), static_cast<int>(bytes->size()));
-        post([](BaseViewController& c) { c.hideBusyIndicator(); });
+    // A chunk the channel refuses leaves the sound as it was; the user learns which file it was.
+    const std::string shown = fileName.empty() ? std::string("The dropped file") : "The file \"" + fileName + "\"";
+    DispatchGlobalQueue::global().async([unit, synth, bytes, post, shown]() {
+        const int result = synth != nullptr ? synth->LoadPreset(bytes->data(), static_cast<int>(bytes->size())) : -1;
+        post([result, shown](BaseViewController& c) {
+            c.hideBusyIndicator();
+            if (result != 0)
+                c.displayAlertWithTitle(kOpenPresetFailedTitle,
+                                        shown + " is damaged or holds no preset; the current sound stays.", 0, {}, {},
+                                        {});
+        });
     });
 }
 

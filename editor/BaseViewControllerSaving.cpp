@@ -50,6 +50,12 @@ std::string UserPresetsFolder() {
     return std::string(buffer) + "/Presets";
 }
 
+// A preset file of the user's own folders, not one of a bank file.
+bool IsUsersOwnPreset(const SPresetMetadata& record) {
+    const std::string folder = UserPresetsFolder() + "/";
+    return record.m_szBankFile[0] == '\0' && std::strncmp(record.m_szPath, folder.c_str(), folder.size()) == 0;
+}
+
 // A preset file always ends with its extension; a folder or name merely holding the letters
 // does not count.
 std::string WithPresetExtension(const std::string& path) {
@@ -200,6 +206,14 @@ bool BaseViewController::completeSavePreset(const std::string& path) {
         preset->NewPresetId(id);
         SPresetTextsCopy changed(*preset);
         changed.id = id;
+        // A copy of a sound that was not the user's (a factory preset, one of a bank) is the
+        // user's own: their author and no bank, so that it is listed among their presets.
+        if (_currentPresetMetadata != nullptr && !IsUsersOwnPreset(*_currentPresetMetadata)) {
+            CMidiSynthEngine* engine = getEngine();
+            changed.author = engine != nullptr ? std::string(engine->GetDefaultPresetAuthor()).substr(0, kAuthorLength)
+                                               : std::string();
+            changed.bank.clear();
+        }
         changed.applyTo(*preset);
     }
     preset->SetName(name.c_str());

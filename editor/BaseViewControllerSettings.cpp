@@ -62,8 +62,13 @@ void BaseViewController::globalParameterChanged(UIView* view) {
         case 924:
             if (auto* list = dynamic_cast<UIListbox*>(getViewWithName("_midiInputDevicesListbox").get())) {
                 const std::string names = list->getSelectedItems().substr(0, 255);
+                const std::string off = switchedOffMidiInputs(*list, engine->GetMidiInputDevicesOff()).substr(0, 255);
                 engine->SetMidiInputDevices(names.c_str());
-                if (_audioController != nullptr) _audioController->setEnabledSourceNames(names);
+                engine->SetMidiInputDevicesOff(off.c_str());
+                if (_audioController != nullptr) {
+                    _audioController->setDisabledSourceNames(off);
+                    _audioController->setEnabledSourceNames(names);
+                }
             }
             break;
         case 925:

@@ -26,11 +26,15 @@ public:
     virtual void setRecordingAudioEnabled(bool enabled) = 0;
     virtual void setPreferredSampleRate(int hertz) = 0;
     virtual void setPreferredBufferSize(int frames) = 0;
+    // The rate the running output plays at (a JACK server's own, say); 0 while none runs.
+    virtual int sampleRateInUse() const = 0;
     // Starts audio; this also loads the last-used preset.
     virtual bool start() = 0;
 
     // ---- MIDI ----
     virtual void setEnabledSourceNames(const std::string& names) = 0;
+    // The sources the user switched off ("A%B%"); every other source plays once it is set.
+    virtual void setDisabledSourceNames(const std::string& names) = 0;
     // 0 to 15 one channel, 16 or more every channel.
     virtual void setInputChannelNumber(int channel) = 0;
     // True when the number of MIDI sources differs from the number seen at the previous call.

@@ -113,7 +113,9 @@ CMidiSynthEngine::CMidiSynthEngine()
       m_pPresetAttributes(new CMyStringList()),
       m_pPresetStyles(new CMyStringList()) {
     CStringHelpers::CopyBounded(m_strGlobalScaleName, "Chromatic", sizeof(m_strGlobalScaleName) - 1);
-    CStringHelpers::CopyBounded(m_strMidiInputDevices, "Network Session 1", sizeof(m_strMidiInputDevices) - 1);
+    CStringHelpers::CopyBounded(m_strMidiInputDevices, kAllMidiInputDevices, sizeof(m_strMidiInputDevices) - 1);
+    m_strMidiInputDevicesOff[0] = '\0';
+    m_bMidiInputDevicesOffChosen = false;
     CStringHelpers::CopyBounded(m_strDefaultInterfaceSkin, "Quorvaline Blue", sizeof(m_strDefaultInterfaceSkin) - 1);
     CStringHelpers::CopyBounded(m_strDefaultPresetAuthor, "AppStore User", sizeof(m_strDefaultPresetAuthor) - 1);
     CStringHelpers::CopyBounded(m_strDistributor, "Dravo", sizeof(m_strDistributor) - 1);
@@ -255,6 +257,12 @@ void CMidiSynthEngine::SetVersionCheckType(int type) {
 void CMidiSynthEngine::SetMidiInputDevices(const char* devices) {
     if (devices != nullptr)
         CStringHelpers::CopyBounded(m_strMidiInputDevices, devices, sizeof(m_strMidiInputDevices) - 1);
+}
+
+void CMidiSynthEngine::SetMidiInputDevicesOff(const char* devices) {
+    CStringHelpers::CopyBounded(m_strMidiInputDevicesOff, devices != nullptr ? devices : "",
+                                sizeof(m_strMidiInputDevicesOff) - 1);
+    m_bMidiInputDevicesOffChosen = true;
 }
 
 void CMidiSynthEngine::SetDefaultPreset(const char* name) { snprintf(m_strDefaultPreset, 64, "%s", name ? name : ""); }

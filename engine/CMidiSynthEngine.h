@@ -30,6 +30,11 @@ struct SScalaKeyboardMapping;
 
 class CMidiSynthEngine : public CSynthTables, public CWaveTableManagerHost {
 public:
+    // "MIDI Input Devices" meaning every source; a new install's value.
+    static constexpr const char* kAllMidiInputDevices = "All Sources";
+    // What earlier versions stored by default: a device this system never lists, which read as
+    // every source switched off.
+    static constexpr const char* kOldDefaultMidiInputDevices = "Network Session 1";
     // Sets the constructor defaults only; nothing is read from disk and no folder is touched.
     // Where these differ from the configuration defaults (MIDI input channel 16 against 0,
     // offline engine buffer size 2 against 1, offline quality 0 against 1, keyboard MPE and
@@ -106,6 +111,11 @@ public:
     int GetGlobalKeyboardOctave() const { return m_nGlobalKeyboardOctave; }
     int GetMidiInputChannel() const { return m_nMidiInputChannel; }
     const char* GetMidiInputDevices() const { return m_strMidiInputDevices; }
+    // The MIDI sources the user switched off, each name followed by '%'; null until the user
+    // has chosen sources once (a list chosen before that keeps its old meaning).
+    const char* GetMidiInputDevicesOff() const {
+        return m_bMidiInputDevicesOffChosen ? m_strMidiInputDevicesOff : nullptr;
+    }
     int GetKeyboardXController() const { return m_nKeyboardXController; }
     int GetKeyboardYController() const { return m_nKeyboardYController; }
     bool GetKeyboardMPEEnabled() const { return m_bKeyboardMPEEnabled; }
@@ -138,6 +148,8 @@ public:
     void SetMapCC74ToCC1(bool on) { m_bMapCC74ToCC1 = on; }
     // At most 255 characters are kept; null keeps the list.
     void SetMidiInputDevices(const char* devices);
+    // At most 255 characters are kept; from then on the list counts as chosen.
+    void SetMidiInputDevicesOff(const char* devices);
     void SetMidiInputChannel(int channel) { m_nMidiInputChannel = channel; }
     void SetKeyboardMPEEnabled(bool on) { m_bKeyboardMPEEnabled = on; }
     void SetBackgroundAudioEnabled(bool on) { m_bBackgroundAudioEnabled = on; }
@@ -478,6 +490,8 @@ private:
     int m_nGlobalKeyboardOctave;
     int m_nMidiInputChannel;
     char m_strMidiInputDevices[256];
+    char m_strMidiInputDevicesOff[256];
+    bool m_bMidiInputDevicesOffChosen;
     int m_nKeyboardXController;
     int m_nKeyboardYController;
     bool m_bKeyboardMPEEnabled;

@@ -163,7 +163,7 @@ const SDefaultText kTextDefaults[] = {
     {"MIDI Programs Options", "Use CC0"},
     {"Global Pitch Bend Range", "Preset"},
     {"Global Scale Definition", "Chromatic"},
-    {"MIDI Input Devices", "Network Session 1"},
+    {"MIDI Input Devices", CMidiSynthEngine::kAllMidiInputDevices},
     {"Default Preset", "ARP Multisaw"},
     {"Default Interface Skin", "Quorvaline Blue"},
     {"Default Preset Author", "AppStore User"},
@@ -353,6 +353,15 @@ void CMidiSynthEngine::ReadSettingsIntoMembers() {
 
     m_nMidiInputChannel = s.GetSettingInt("MIDI Input Channel");
     ReadText(s, "MIDI Input Devices", m_strMidiInputDevices, sizeof(m_strMidiInputDevices) - 1);
+    // The user's choice is known once the switched-off list was stored; before that the old
+    // default is no choice at all.
+    m_bMidiInputDevicesOffChosen = s.FindKeyIndex("MIDI Input Devices Off") >= 0;
+    if (m_bMidiInputDevicesOffChosen)
+        ReadText(s, "MIDI Input Devices Off", m_strMidiInputDevicesOff, sizeof(m_strMidiInputDevicesOff) - 1);
+    else
+        m_strMidiInputDevicesOff[0] = '\0';
+    if (!m_bMidiInputDevicesOffChosen && std::strcmp(m_strMidiInputDevices, kOldDefaultMidiInputDevices) == 0)
+        CStringHelpers::CopyBounded(m_strMidiInputDevices, kAllMidiInputDevices, sizeof(m_strMidiInputDevices) - 1);
 
     // Voices come in groups of four; 0 leaves the count to the preset. A negative count is
     // no count at all and reads as 0.
@@ -475,6 +484,7 @@ bool CMidiSynthEngine::SaveConfig() {
     s.SetSetting("Global Keyboard Octave", m_nGlobalKeyboardOctave);
     s.SetSetting("MIDI Input Channel", m_nMidiInputChannel);
     s.SetSetting("MIDI Input Devices", m_strMidiInputDevices);
+    if (m_bMidiInputDevicesOffChosen) s.SetSetting("MIDI Input Devices Off", m_strMidiInputDevicesOff);
     s.SetSetting("Keyboard X Controller", m_nKeyboardXController);
     s.SetSetting("Keyboard Y Controller", m_nKeyboardYController);
 

@@ -44,8 +44,11 @@ bool CPresetManager::IsMyPreset(const SPresetMetadata* record, const char* folde
     if (IsEmpty(folder) || strstr(record->m_szPath, folder) == nullptr) return false;
     const CSettings* settings = CMidiSynthEngine::GetSettings();
     const char* user = settings != nullptr ? settings->GetSetting("User Name") : nullptr;
+    // The author the user's copies carry counts as theirs too.
+    const char* author = settings != nullptr ? settings->GetSetting("Default Preset Author") : nullptr;
     return CStringHelpers::StringsAreEqual(record->m_szAuthor, user, true) ||
-           CStringHelpers::StringsAreEqual(record->m_szAuthor, "AppStore User", true);
+           CStringHelpers::StringsAreEqual(record->m_szAuthor, "AppStore User", true) ||
+           (author != nullptr && CStringHelpers::StringsAreEqual(record->m_szAuthor, author, true));
 }
 
 void CPresetManager::GetPresets(std::vector<PresetMetadata>& result, const char* category, const char* style,

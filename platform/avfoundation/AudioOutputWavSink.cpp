@@ -67,6 +67,7 @@ void AudioOutputWavSink::runPaced(AudioOutputIOCallback callback) {
         if (m_bKeeping) {
             m_Left.insert(m_Left.end(), left.begin(), left.end());
             m_Right.insert(m_Right.end(), right.begin(), right.end());
+            m_nKeptFrames.store(m_Left.size(), std::memory_order_release);
         }
         next += period;
         std::this_thread::sleep_until(next);

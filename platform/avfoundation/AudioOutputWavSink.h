@@ -19,6 +19,8 @@ public:
     // The paced sink keeps what it renders only while keeping (from any thread): the app starts
     // its take when its window runs, not while it starts up.
     void setKeeping(bool keeping) { m_bKeeping = keeping; }
+    // The frames the paced sink has kept so far (from any thread).
+    uint64_t keptFrames() const { return m_nKeptFrames.load(std::memory_order_acquire); }
     ~AudioOutputWavSink() override;
 
     // Waits for the last call and the file; true when the file was written.
@@ -45,4 +47,5 @@ private:
     bool m_bWritten = false;
     bool m_bPaced = false;
     std::atomic<bool> m_bKeeping{true};
+    std::atomic<uint64_t> m_nKeptFrames{0};
 };

@@ -1,6 +1,7 @@
 #include "platform/coremidi/MIDIRtMidiBackend.h"
 
 #include <RtMidi.h>
+#include <alsa/asoundlib.h>
 #include <jack/jack.h>
 #include <unistd.h>
 
@@ -29,6 +30,9 @@ bool IsPortOfClient(const std::string& portName, const std::string& clientName) 
 }
 
 namespace {
+
+// The ALSA library's own complaints would stand on the terminal above what the app tells.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 // RtMidi reports trouble through this instead of throwing once an object exists: an error (not a
 // warning) is noted in the flag it was given.
@@ -140,7 +144,10 @@ public:
         return noErr;
     }
 
-    OSStatus createVirtual(MIDIEndpointRef endpoint, bool isSource, const std::string& name) override {
+    OSStatus createVirtual(MIDIEndpointRef endpoint, bool isSource, const std::string& endpointName) override {
+        // A JACK port is shown under its client, which carries the app's name already: the
+        // app's own input and output are its midi_in and midi_out.
+        const std::string name = m_Api == RtMidi::UNIX_JACK ? (isSource ? "midi_out" : "midi_in") : endpointName;
         SVirtual port;
         if (isSource) {
             port.out = makeOut();
@@ -301,6 +308,7 @@ bool SystemIsThere(ERtMidiSystem system, const std::string& clientName) {
 OSStatus InstallRtMidiBackend(ERtMidiSystem system, const std::string& clientName) {
     if (!SystemIsThere(system, clientName)) return kMIDIServerStartErr;
     RtMidi::Api api = system == ERtMidiSystem::AlsaSequencer ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
+    if (system == ERtMidiSystem::AlsaSequencer) snd_lib_error_set_handler(&QuietAlsa);
     std::unique_ptr<CRtMidiBackend> backend;
     try {
         backend = std::make_unique<CRtMidiBackend>(api, clientName);

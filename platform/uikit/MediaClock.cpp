@@ -18,7 +18,21 @@ MediaClock& MediaClock::shared() {
 
 MediaClock::MediaClock() : m_dSystemStart(SteadySeconds()) {}
 
-double MediaClock::now() const { return m_bManual ? m_dManualNow : SteadySeconds() - m_dSystemStart; }
+double MediaClock::currentTime() const { return m_bManual ? m_dManualNow : SteadySeconds() - m_dSystemStart; }
+
+double MediaClock::now() const {
+    const double event = m_dEventTime.load(std::memory_order_relaxed);
+    return event >= 0.0 ? event : currentTime();
+}
+
+MediaClock::EventTimeScope::EventTimeScope(double time)
+    : m_dPrevious(shared().m_dEventTime.load(std::memory_order_relaxed)) {
+    MediaClock& clock = shared();
+    const double current = clock.currentTime();
+    clock.m_dEventTime.store(time >= 0.0 && time < current ? time : current, std::memory_order_relaxed);
+}
+
+MediaClock::EventTimeScope::~EventTimeScope() { shared().m_dEventTime.store(m_dPrevious, std::memory_order_relaxed); }
 
 void MediaClock::setManual(double start) {
     m_bManual = true;

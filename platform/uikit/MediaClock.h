@@ -2,6 +2,7 @@
 // time or advanced by a test or the probe.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +20,20 @@ public:
 
     // Seconds of media time.
     double now() const;
+
+    // While one is alive, media time reads as the moment an input event happened (never later
+    // than now): what handles the event measures it by that moment, not by how late the pass
+    // that carried it came. Scopes nest.
+    class EventTimeScope {
+    public:
+        explicit EventTimeScope(double time);
+        ~EventTimeScope();
+        EventTimeScope(const EventTimeScope&) = delete;
+        EventTimeScope& operator=(const EventTimeScope&) = delete;
+
+    private:
+        double m_dPrevious;
+    };
     // Driven by hand from the given time on: time stands still until advance. Both switches
     // drop the scheduled callbacks; the tick callbacks stay.
     void setManual(double start);
@@ -50,7 +65,12 @@ private:
     void fireUntil(double time);
     void runTicks();
 
+    double currentTime() const;
+
     bool m_bManual = false;
+    // The event's moment while an EventTimeScope is alive; below 0 otherwise. Set on the main
+    // thread; atomic so that a reader elsewhere never sees half of it.
+    std::atomic<double> m_dEventTime{-1.0};
     double m_dManualNow = 0.0;
     double m_dSystemStart = 0.0;
     Id m_NextId = 1;

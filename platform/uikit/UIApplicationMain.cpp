@@ -115,6 +115,16 @@ void UIApplicationLoop::followFirstResponder() {
     m_bTextInput = editing;
 }
 
+namespace {
+
+// The media time an SDL event happened at, from its stamp in SDL's milliseconds.
+double EventTime(Uint32 stamp) {
+    const Uint32 ago = SDL_GetTicks() - stamp;
+    return CACurrentMediaTime() - (ago < 60000u ? ago / 1000.0 : 0.0);
+}
+
+}  // namespace
+
 void UIApplicationLoop::handleMouse(const SDL_Event& event) {
     // The touch screen's own events carry its fingers; SDL's mouse copies of them would be a
     // second touch.
@@ -126,14 +136,16 @@ void UIApplicationLoop::handleMouse(const SDL_Event& event) {
             if (event.button.button != SDL_BUTTON_LEFT) return;
             // A lift lost to another window must not keep the mouse's touch down for good.
             if (w.isTouchDown(kMouseTouchId)) w.touchCancel(kMouseTouchId);
-            w.touchDown(kMouseTouchId, CGPointMake(event.button.x, event.button.y));
+            w.touchDown(kMouseTouchId, CGPointMake(event.button.x, event.button.y), EventTime(event.button.timestamp));
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button != SDL_BUTTON_LEFT) return;
-            w.touchUp(kMouseTouchId, CGPointMake(event.button.x, event.button.y));
+            w.touchUp(kMouseTouchId, CGPointMake(event.button.x, event.button.y), EventTime(event.button.timestamp));
             break;
         case SDL_MOUSEMOTION:
-            if (w.isTouchDown(kMouseTouchId)) w.touchMove(kMouseTouchId, CGPointMake(event.motion.x, event.motion.y));
+            if (w.isTouchDown(kMouseTouchId))
+                w.touchMove(kMouseTouchId, CGPointMake(event.motion.x, event.motion.y),
+                            EventTime(event.motion.timestamp));
             break;
         default: break;
     }
@@ -158,17 +170,17 @@ void UIApplicationLoop::handleFinger(const SDL_Event& event) {
             if (taken) ++id;
         }
         m_Fingers.emplace(key, id);
-        w.touchDown(id, point);
+        w.touchDown(id, point, EventTime(f.timestamp));
         return;
     }
     if (found == m_Fingers.end()) return;
     if (event.type == SDL_FINGERMOTION) {
-        w.touchMove(found->second, point);
+        w.touchMove(found->second, point, EventTime(f.timestamp));
         return;
     }
     const int id = found->second;
     m_Fingers.erase(found);
-    w.touchUp(id, point);
+    w.touchUp(id, point, EventTime(f.timestamp));
 }
 
 void UIApplicationLoop::handleText(const char* text) {
@@ -232,6 +244,8 @@ int UIApplicationLoop::run() {
         SDL_Event event;
         while (!m_bQuitRequested && SDL_PollEvent(&event) != 0) whole |= handleEvent(event);
         if (m_bQuitRequested) break;
+        // Input that was due goes before the timers due since, as it happened before them.
+        if (m_InputHook) m_InputHook();
         platform::MediaClock& clock = platform::MediaClock::shared();
         clock.runDue();
         DispatchQueue::main().drain();

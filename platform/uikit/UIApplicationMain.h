@@ -69,6 +69,9 @@ public:
     // From any thread: the loop's sleep ends now, for a pass at once.
     void wake();
     void setPassHook(std::function<void()> hook) { m_PassHook = std::move(hook); }
+    // Called each pass after the window's events and before the clock's due timers: input of
+    // one's own (a script's touches) that happened before those timers goes in here.
+    void setInputHook(std::function<void()> hook) { m_InputHook = std::move(hook); }
     // Runs once, when the loop ends.
     void setQuitHook(std::function<void()> hook) { m_QuitHook = std::move(hook); }
     // The composed window now, at the window's pixel size.
@@ -116,6 +119,7 @@ private:
     double m_dFrameScale = 0.0;
     SApplicationOptions m_Options;
     std::function<void()> m_PassHook;
+    std::function<void()> m_InputHook;
     std::function<void()> m_QuitHook;
     bool m_bQuitHookRan = false;
     // Set by requestQuit from any thread; the lock keeps its wake-up event off a closing SDL.

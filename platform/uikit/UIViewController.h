@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/uikit/UIView.h"
 
@@ -48,6 +49,10 @@ public:
     // Null unless the style is the popover.
     UIPopoverPresentationController* popoverPresentationController();
 
+    // title: what a navigation bar shows over the controller's view.
+    const std::string& title() const { return m_Title; }
+    void setTitle(std::string title) { m_Title = std::move(title); }
+
     // Hooks of a presented controller.
     virtual void wasPresented() {}
     virtual void wasDismissed() {}
@@ -60,4 +65,5 @@ private:
     UIViewController* m_pPresenting = nullptr;
     UIModalPresentationStyle m_PresentationStyle = UIModalPresentationFullScreen;
     UIPopoverPresentationController m_Popover;
+    std::string m_Title;
 };

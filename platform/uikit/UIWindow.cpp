@@ -22,8 +22,9 @@ UIView* UIWindow::touchView(int touchId) const {
     return it->second.touch->view();
 }
 
-bool UIWindow::touchDown(int touchId, CGPoint point) {
+bool UIWindow::touchDown(int touchId, CGPoint point, double timestamp) {
     if (m_Touches.count(touchId) != 0) return false;
+    platform::MediaClock::EventTimeScope at(timestamp);
     UIEvent probe = makeEvent();
     UIView* hit = hitTest(point, &probe);
     // An exclusive-touch view takes no second finger, and none goes elsewhere while it has one.
@@ -60,9 +61,10 @@ bool UIWindow::touchDown(int touchId, CGPoint point) {
     return true;
 }
 
-bool UIWindow::touchMove(int touchId, CGPoint point) {
+bool UIWindow::touchMove(int touchId, CGPoint point, double timestamp) {
     auto it = m_Touches.find(touchId);
     if (it == m_Touches.end()) return false;
+    platform::MediaClock::EventTimeScope at(timestamp);
     UITouch* touch = it->second.touch.get();
     touch->update(UITouchPhaseMoved, point, CACurrentMediaTime());
     UIEvent event = makeEvent();
@@ -78,7 +80,7 @@ bool UIWindow::touchMove(int touchId, CGPoint point) {
     return true;
 }
 
-bool UIWindow::touchUp(int touchId, CGPoint point) { return endTouch(touchId, &point); }
+bool UIWindow::touchUp(int touchId, CGPoint point, double timestamp) { return endTouch(touchId, &point, timestamp); }
 
 bool UIWindow::touchCancel(int touchId) { return endTouch(touchId, nullptr); }
 
@@ -86,9 +88,10 @@ void UIWindow::cancelAllTouches() {
     while (!m_Touches.empty()) endTouch(m_Touches.begin()->first, nullptr);
 }
 
-bool UIWindow::endTouch(int touchId, const CGPoint* liftedAt) {
+bool UIWindow::endTouch(int touchId, const CGPoint* liftedAt, double timestamp) {
     auto it = m_Touches.find(touchId);
     if (it == m_Touches.end()) return false;
+    platform::MediaClock::EventTimeScope at(timestamp);
     const bool cancelled = liftedAt == nullptr;
     STouchRecord record = it->second;
     UITouch* touch = record.touch.get();

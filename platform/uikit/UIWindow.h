@@ -19,9 +19,11 @@ public:
 
     // Points are in the window's coordinates. A finger id already down, or not down, is
     // refused with false.
-    bool touchDown(int touchId, CGPoint point);
-    bool touchMove(int touchId, CGPoint point);
-    bool touchUp(int touchId, CGPoint point);
+    // Each at the media time the touch happened (below 0: now), which is what the views and
+    // recognisers see as the time while it is delivered, however late that is.
+    bool touchDown(int touchId, CGPoint point, double timestamp = -1.0);
+    bool touchMove(int touchId, CGPoint point, double timestamp = -1.0);
+    bool touchUp(int touchId, CGPoint point, double timestamp = -1.0);
     // The system takes the finger away (touchesCancelled:).
     bool touchCancel(int touchId);
     // Every finger still down is taken away, as when the app ends: the views that hold them
@@ -47,7 +49,7 @@ private:
     };
     UIEvent makeEvent() const;
     // The lift (at the point) or, without one, the cancel of a finger.
-    bool endTouch(int touchId, const CGPoint* liftedAt);
+    bool endTouch(int touchId, const CGPoint* liftedAt, double timestamp = -1.0);
 
     std::map<int, STouchRecord> m_Touches;
 };

@@ -67,8 +67,10 @@ TEST_F(AppDelegateTest, LaunchRegistersUnlessTheAuthorisationRequestFailed) {
 TEST_F(AppDelegateTest, OpenedFileReportsItsLoad) {
     std::vector<uint8_t> loaded;
     bool answer = true;
-    app.setPresetLoader([&](std::shared_ptr<DropPresetFile> file) {
+    std::string name;
+    app.setPresetLoader([&](std::shared_ptr<DropPresetFile> file, const std::string& given) {
         loaded = file->getData();
+        name = given;
         EXPECT_EQ(file->typeIdentifier(), DropPresetFile::kPresetDocumentType);
         return answer;
     });
@@ -80,6 +82,7 @@ TEST_F(AppDelegateTest, OpenedFileReportsItsLoad) {
     ASSERT_TRUE(testsupport::WriteTextFile(m_root.File("p.tvpr"), "preset"));
     EXPECT_TRUE(app.openURL(m_root.File("p.tvpr")));
     EXPECT_EQ(loaded, (std::vector<uint8_t>{'p', 'r', 'e', 's', 'e', 't'}));
+    EXPECT_EQ(name, "p.tvpr");
     answer = false;
     EXPECT_FALSE(app.openURL(m_root.File("p.tvpr")));
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);

@@ -20,9 +20,14 @@
 #include "app/AppNotifications.h"
 #include "app/AudioIOv2.h"
 #include "app/CAppEditorHost.h"
+#include "app/CBluetoothMidiView.h"
+#include "app/CLinkSettingsView.h"
+#include "app/CPopoverPanel.h"
 #include "app/QXMidi.h"
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CParameterValueList.h"
 #include "library/CProductMetadata.h"
 #include "library/CSkinTable.h"
 #include "platform/avfoundation/AVAudioSession.h"
@@ -38,7 +43,9 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationMain.h"
+#include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIWindow.h"
 #include "support/TestSupport.h"
 #include "tests/app/AppEditorFixture.h"
 #include "tests/skins/SkinTestSupport.h"
@@ -458,14 +465,52 @@ TEST_F(AppEditorTest, TheHardwareSettingsShowTheirIndexAndReachTheHost) {
         controller.loadGlobalParameters();
         EXPECT_EQ(rate.getControlValue(), 1.0f);
         EXPECT_EQ(buffer.getControlValue(), 3.0f);
+
+        // The menu's entries are the sizes they store.
+        CParameterValueList* sizes = controller.getPreset()->GetParameterValueList(932);
+        ASSERT_NE(sizes, nullptr);
+        ASSERT_EQ(sizes->GetNumberOfElements(), 4);
+        for (int i = 0; i < 4; ++i) {
+            SendTag(932, static_cast<float>(i));
+            EXPECT_EQ(std::to_string(engine->GetHardwareBufferSize()), sizes->GetElement(i)->displayText) << i;
+        }
+        engine->SetHardwareBufferSize(512);
+        controller.loadGlobalParameters();
+        EXPECT_STREQ(sizes->GetElement(static_cast<int>(buffer.getControlValue()))->displayText, "512")
+            << "a new install's size shows as itself";
     }
+}
+
+// A server that runs at its own rate: the settings show that rate, whatever was asked for.
+TEST_F(AppEditorTest, TheSettingsShowTheRateTheOutputPlaysAt) {
+    auto manual = std::make_unique<AudioOutputManual>();
+    manual->setDeviceValues(48000, 256);
+    InstallAudioOutputBackend(std::move(manual));
+    BaseViewController& controller = Start(667, 375);
+    ASSERT_EQ(controller.getEngine()->GetHardwareSampleRate(), 44100);
+    UIBaseControl& rate = Watch(933);
+    controller.loadGlobalParameters();
+    EXPECT_EQ(rate.getControlValue(), 1.0f) << "48000 Hz in use";
+}
+
+// Which listed sources play, by name.
+std::vector<std::string> PlayingSources(QXMidi& midi) {
+    std::vector<std::string> names;
+    for (QXMidiSource* source : midi.sources())
+        if (source->isEnabled()) names.push_back(source->name());
+    return names;
 }
 
 TEST_F(AppEditorTest, SelectedMidiInputsAreStoredAndPassedOnAndTheChannelFilterHoldsFromTheStart) {
     fake::AddSource("A");
     fake::AddSource("B");
-    fake::AddSource("C");
+    MIDIEndpointRef c = fake::AddSource("C");
     BaseViewController& controller = Start(667, 375);
+    EXPECT_EQ(PlayingSources(*Host().audio().midiController()), (std::vector<std::string>{"A", "B", "C"}))
+        << "on a new install every source plays";
+    EXPECT_TRUE(Host().audio().midiController()->virtualDestinationSource()->isEnabled())
+        << "and so does the app's own input";
+    EXPECT_EQ(controller.getEngine()->GetMidiInputDevicesOff(), nullptr);
     EXPECT_EQ(Host().audio().midiController()->inputChannelNumber(),
               static_cast<uint64_t>(controller.getEngine()->GetMidiInputChannel()))
         << "the stored channel reaches the filter at start";
@@ -481,13 +526,34 @@ TEST_F(AppEditorTest, SelectedMidiInputsAreStoredAndPassedOnAndTheChannelFilterH
     SendTag(924, 0.0f);
     EXPECT_STREQ(controller.getEngine()->GetMidiInputDevices(), "A%B%");
     EXPECT_EQ(Host().audio().midiController()->enabledSourceNames(), "A%B%");
+    EXPECT_STREQ(controller.getEngine()->GetMidiInputDevicesOff(), "C%");
+    EXPECT_EQ(PlayingSources(*Host().audio().midiController()), (std::vector<std::string>{"A", "B"}));
     SendTag(925, 16.0f);
     EXPECT_EQ(Host().audio().midiController()->inputChannelNumber(), 16u);
-    // A source that comes is listed at the next timer pass.
+    // A source that comes plays and is listed at the next timer pass.
     fake::AddSource("D");
     Host().audio().midiController()->scanExistingDevices();
     controller.onTimer();
-    EXPECT_EQ(list->numberOfItems(), 4);
+    ASSERT_EQ(list->numberOfItems(), 4);
+    EXPECT_TRUE(list->isItemSelectedAtIndex(3));
+    EXPECT_EQ(PlayingSources(*Host().audio().midiController()), (std::vector<std::string>{"A", "B", "D"}));
+
+    // Unplugged, C stays off when another choice is made; after a restart too.
+    fake::Remove(c);
+    DispatchQueue::main().drain();
+    controller.loadMidiInputDevices();
+    ASSERT_EQ(list->numberOfItems(), 3);
+    list->setItemSelectedAtIndex(1, false);
+    SendTag(924, 0.0f);
+    EXPECT_STREQ(controller.getEngine()->GetMidiInputDevicesOff(), "B%C%");
+    list.reset();
+    m_Watched.clear();
+    m_pController->isAboutToTerminate();
+    m_pController.reset();
+    fake::AddSource("C");
+    Start(667, 375);
+    EXPECT_EQ(PlayingSources(*Host().audio().midiController()), (std::vector<std::string>{"A", "D"}));
+    EXPECT_TRUE(Host().audio().midiController()->virtualDestinationSource()->isEnabled());
 }
 
 // ---- Tempo ----
@@ -542,6 +608,96 @@ TEST_F(AppEditorTest, TheLinkScreenIsAPopoverWhoseDoneItemShowsTheSwitchAndEnabl
     EXPECT_EQ(controller.presentedViewController(), nullptr);
     EXPECT_EQ(shown.getControlValue(), 0.0f);
     EXPECT_FALSE(m_pTempoBox->getDisabled());
+}
+
+// The app's window with the editor in it and the popover panel that the window follows, as the
+// app's loop keeps them.
+struct SPopoverWindow {
+    explicit SPopoverWindow(BaseViewController& c)
+        : controller(c), window(std::make_shared<UIWindow>(CGRectMake(0, 0, 667, 375))) {
+        window->addSubview(controller.view());
+    }
+    ~SPopoverWindow() { controller.view()->removeFromSuperview(); }
+    void follow() { CPopoverPanel::Follow(*window, controller, panel); }
+    void tap(CGPoint at) {
+        window->touchDown(1, at);
+        window->touchUp(1, at);
+    }
+    BaseViewController& controller;
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<CPopoverPanel> panel;
+};
+
+// The popovers drawn in the app's window: Link's screen with its switch, peers and tempo, the
+// Bluetooth MIDI screen with where devices are paired; Done, or a tap beside the box, closes.
+TEST_F(AppEditorTest, TheLinkAndBluetoothScreensAreDrawnInTheWindowAndCloseByDone) {
+    BaseViewController& controller = Start(667, 375);
+    SPopoverWindow w(controller);
+    UIBaseControl& shown = Watch(929);
+    SendTag(929, 1.0f);
+    w.follow();
+    ASSERT_TRUE(w.panel);
+    EXPECT_EQ(w.panel->superview(), w.window.get());
+    EXPECT_EQ(w.panel->box().size.width, 320);
+    ASSERT_EQ(w.panel->subviews().size(), 1u);
+    auto* link = dynamic_cast<CLinkSettingsView*>(w.panel->subviews()[0].get());
+    ASSERT_NE(link, nullptr) << "the screen's own view is in the box";
+    EXPECT_EQ(link->rowTexts(), (std::vector<std::string>{"Link", "Off", "Peers", "0", "Tempo", "120.0 BPM"}));
+    EXPECT_GE(link->frame().origin.y, w.panel->box().origin.y);
+    // Drawn over the editor: the box is the screen's white where the editor has its art.
+    UIGraphicsBeginImageContextWithOptions(w.window->bounds().size, true, 1.0);
+    w.window->drawViewHierarchyInRect(w.window->bounds(), true);
+    const CGImageRef picture = UIGraphicsGetImageFromCurrentImageContext()->CGImage();
+    UIGraphicsEndImageContext();
+    ASSERT_TRUE(picture);
+    const CGRect box = w.panel->box();
+    const CGPixel inside = picture->pixelAt(static_cast<int>(box.origin.x + 8), static_cast<int>(box.origin.y + 300));
+    EXPECT_EQ(std::make_tuple(inside.r, inside.g, inside.b), std::make_tuple(255, 255, 255));
+
+    const CGRect done = w.panel->doneItem();
+    w.tap(CGPointMake(done.origin.x + done.size.width / 2, done.origin.y + done.size.height / 2));
+    EXPECT_EQ(controller.presentedViewController(), nullptr);
+    EXPECT_EQ(shown.getControlValue(), 0.0f);
+    w.follow();
+    EXPECT_FALSE(w.panel);
+    EXPECT_EQ(link->superview(), nullptr) << "the screen's view is only lent to the panel";
+
+    SendTag(927, 1.0f);
+    w.follow();
+    ASSERT_TRUE(w.panel);
+    ASSERT_EQ(w.panel->subviews().size(), 1u);
+    EXPECT_NE(dynamic_cast<CBluetoothMidiView*>(w.panel->subviews()[0].get()), nullptr);
+    const std::string message = CBluetoothMidiView::kMessage;
+    EXPECT_NE(message.find("paired in the desktop"), std::string::npos);
+    EXPECT_NE(message.find("appears among the MIDI inputs"), std::string::npos);
+    w.tap(CGPointMake(4, 4));
+    EXPECT_EQ(controller.presentedViewController(), nullptr) << "a tap beside the box closes it";
+    w.follow();
+    EXPECT_FALSE(w.panel);
+}
+
+// Run under `unshare -rn` with the loopback up (anywhere else it skips): the switch on Link's
+// screen turns Link on, the screen shows it, and Done shows it on the button and disables the box.
+TEST_F(AppEditorTest, LinkPrivateNetworkTheScreensSwitchTurnsLinkOn) {
+    if (!testsupport::OnlyLoopbackNetwork()) GTEST_SKIP() << "Link is enabled only inside a private network namespace";
+    BaseViewController& controller = Start(667, 375);
+    AddTempoViews();
+    SPopoverWindow w(controller);
+    UIBaseControl& shown = Watch(929);
+    SendTag(929, 1.0f);
+    w.follow();
+    ASSERT_TRUE(w.panel);
+    auto* link = dynamic_cast<CLinkSettingsView*>(w.panel->subviews()[0].get());
+    ASSERT_NE(link, nullptr);
+    const CGRect row = link->convertRect(link->switchRow(), nullptr);
+    w.tap(CGPointMake(row.origin.x + row.size.width - 30, row.origin.y + row.size.height / 2));
+    EXPECT_TRUE(Host().isLinkEnabled());
+    EXPECT_EQ(link->rowTexts()[1], "On");
+    const CGRect done = w.panel->doneItem();
+    w.tap(CGPointMake(done.origin.x + 10, done.origin.y + 10));
+    EXPECT_EQ(shown.getControlValue(), 1.0f);
+    EXPECT_TRUE(m_pTempoBox->getDisabled());
+    if (ABLLinkRef ref = Host().audio().linkRef()) ABLLinkSetEnabled(ref, false);
 }
 
 TEST_F(AppEditorTest, TheInterAppRowsTellThatInterAppAudioIsNotAvailable) {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,39 +23,16 @@
 #include "platform/coregraphics/CGImage.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
-#include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
+#include "tests/app/AppProcessSupport.h"
 
 namespace {
 
-struct SRun {
-    int status = -1;
-    std::string err;
-};
-
-// A program (the app unless named) with fresh folders below the test's, on an iPad of 1024 by 768
-// points. Folders to hide are covered by empty ones in a mount namespace of the run's own.
-SRun RunApp(const testsupport::TempFolder& folder, const std::string& args, const std::string& environment = "",
-            const std::string& program = testpaths::AppExecutable(), const std::vector<std::string>& hidden = {}) {
-    const std::string err = folder.File("stderr.txt");
-    std::string command = "cd '" + folder.Path() + "' && env HOME='" + folder.File("home") +
-                          "' MIROVEL_APP_GROUP_DIR= MIROVEL_LIBRARY_DIR= MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= "
-                          "XDG_DATA_HOME= XDG_CACHE_HOME= MIROVEL_DEVICE_MODEL=iPad MIROVEL_NETWORK=none " +
-                          environment + " '" + program + "' " + args + " >/dev/null 2>'" + err + "'";
-    if (!hidden.empty()) {
-        std::ofstream(folder.File("run.sh")) << command << "\n";
-        std::string mounts;
-        for (const std::string& path : hidden) mounts += "mount -t tmpfs none '" + path + "' && ";
-        command = "unshare -rm sh -c \"" + mounts + "exec sh '" + folder.File("run.sh") + "'\"";
-    }
-    SRun run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.err = testsupport::ReadTextFile(err);
-    return run;
-}
-
+using appprocess::Peak;
+using appprocess::ReadFloatWav;
+using appprocess::RunApp;
+using appprocess::SRun;
 // The distinct colours of a picture, of every third pixel of every third row.
 size_t DistinctColours(const CGImageRef& picture) {
     std::set<uint32_t> seen;
@@ -64,29 +42,6 @@ size_t DistinctColours(const CGImageRef& picture) {
             seen.insert(static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 | p.b);
         }
     return seen.size();
-}
-
-// A stereo float WAV file's samples, interleaved; its rate through rate.
-std::vector<float> ReadFloatWav(const std::string& path, uint32_t& rate) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 44) return {};
-    auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
-               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
-               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
-               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
-    };
-    rate = u32(24);
-    std::vector<float> samples((bytes.size() - 44) / sizeof(float));
-    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * sizeof(float));
-    return samples;
-}
-
-float Peak(const std::vector<float>& samples, size_t from, size_t to) {
-    float peak = 0.0f;
-    for (size_t i = from; i < to && i < samples.size(); ++i) peak = std::max(peak, std::fabs(samples[i]));
-    return peak;
 }
 
 // A PNG's width and height from its header.
@@ -104,8 +59,9 @@ void WriteText(const std::string& path, const std::string& text) { std::ofstream
 TEST(MirovelAppExecutableTest, ARecordedRunOfTheBlueEditorSoundsOnlyAfterTheTappedKeyAndTheSnapshotHasTheWindowsSize) {
     testsupport::TempFolder folder;
     // The keyboard's place in the skin the app shows, from a first run's dump.
-    WriteText(folder.File("dump.txt"), "tick 0.3\ndump views.json\n");
-    SRun dump = RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 1 --script dump.txt");
+    WriteText(folder.File("dump.txt"), "frames 1\ndump views.json\nquit\n");
+    SRun dump =
+        RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 120 --script dump.txt");
     ASSERT_EQ(dump.status, 0) << dump.err;
     const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
     EXPECT_NE(views.find("\"skin\": {\"name\": \"MrvIPadBlue\", \"index\": 0, \"scale\": 1"), std::string::npos)
@@ -118,20 +74,30 @@ TEST(MirovelAppExecutableTest, ARecordedRunOfTheBlueEditorSoundsOnlyAfterTheTapp
     const double x = std::stod(keyboard[1]) + std::stod(keyboard[3]) * 0.03;
     const double y = std::stod(keyboard[2]) + std::stod(keyboard[4]) * 0.85;
 
-    WriteText(folder.File("tap.txt"), "tick 1.0\ndown 0 " + std::to_string(x) + " " + std::to_string(y) +
-                                          "\ntick 0.6\nup 0 " + std::to_string(x) + " " + std::to_string(y) + "\n");
+    // The script waits on the recording's own frames and marks where the key went down and up,
+    // so the take is checked by frames, however the machine keeps up; --seconds only caps a run
+    // that hangs.
+    const std::string down = std::to_string(x) + " " + std::to_string(y);
+    WriteText(folder.File("tap.txt"), "frames 1\naudio 4410\nmark marks.txt\ndown 0 " + down +
+                                          "\naudio 22050\nmark marks.txt\nup 0 " + down +
+                                          "\naudio 4410\nmark marks.txt\nquit\n");
     SRun run = RunApp(folder,
-                      "--video dummy --audio wav:out.wav --midi none --size 1024x768 --seconds 2 "
+                      "--video dummy --audio wav:out.wav --midi none --size 1024x768 --seconds 120 "
                       "--script tap.txt --snapshot snap.png");
     ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<size_t> marks;
+    std::istringstream lines(testsupport::ReadTextFile(folder.File("marks.txt")));
+    for (size_t mark = 0; lines >> mark;) marks.push_back(mark);
+    ASSERT_EQ(marks.size(), 3u);
     uint32_t rate = 0;
     const std::vector<float> samples = ReadFloatWav(folder.File("out.wav"), rate);
     ASSERT_GT(rate, 0u);
-    const double seconds = static_cast<double>(samples.size()) / 2.0 / rate;
-    EXPECT_NEAR(seconds, 2.0, 0.25) << "the take runs with the window";
-    // Silence before the key goes down (the first 0.8 s), sound while it is held.
-    EXPECT_LT(Peak(samples, 0, static_cast<size_t>(0.8 * rate) * 2), 1e-3f);
-    EXPECT_GT(Peak(samples, static_cast<size_t>(1.2 * rate) * 2, static_cast<size_t>(1.6 * rate) * 2), 1e-2f);
+    EXPECT_GE(samples.size() / 2, marks[2]) << "the take holds every frame kept up to the end";
+    EXPECT_GE(marks[0], 4410u);
+    EXPECT_GE(marks[1], marks[0] + 22050);
+    // Silence before the key goes down, sound while it is held (after a tenth of a second).
+    EXPECT_LT(Peak(samples, 0, marks[0] * 2), 1e-3f);
+    EXPECT_GT(Peak(samples, (marks[0] + rate / 10) * 2, marks[1] * 2), 1e-2f);
     uint32_t width = 0, height = 0;
     ASSERT_TRUE(PngSize(folder.File("snap.png"), width, height));
     EXPECT_EQ(width, 1024u);
@@ -151,9 +117,9 @@ TEST(MirovelAppExecutableTest, TheStoredMetallicChoiceShowsTheMetallicIPadEditor
     }
     platform::ResetEnvironmentOverrides();
     // A sanitizer build may take most of a second to build the skin: the run lasts long enough for the dump.
-    WriteText(folder.File("dump.txt"), "tick 0.3\ndump views.json\n");
+    WriteText(folder.File("dump.txt"), "frames 1\ndump views.json\nquit\n");
     SRun run = RunApp(folder,
-                      "--video dummy --audio null --midi none --size 1024x768 --seconds 4 --script dump.txt "
+                      "--video dummy --audio null --midi none --size 1024x768 --seconds 120 --script dump.txt "
                       "--snapshot snap.png",
                       "MIROVEL_APP_GROUP_DIR='" + group + "'");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -174,11 +140,11 @@ TEST(MirovelAppExecutableTest, TheStoredMetallicChoiceShowsTheMetallicIPadEditor
 void ExpectIPhoneWindowShowsItsEditor(uint32_t width, uint32_t height, const std::string& skin, int index,
                                       size_t sources) {
     testsupport::TempFolder folder;
-    WriteText(folder.File("dump.txt"), "tick 0.3\ndump views.json\n");
+    WriteText(folder.File("dump.txt"), "frames 1\ndump views.json\nquit\n");
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     SRun run = RunApp(folder,
                       "--video dummy --audio null --midi none --size " + size +
-                          " --seconds 4 --script dump.txt "
+                          " --seconds 120 --script dump.txt "
                           "--snapshot snap.png",
                       "MIROVEL_DEVICE_MODEL=iPhone");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -296,23 +262,23 @@ TEST(MirovelAppExecutableTest, OnAnXServerTheWindowOpensAndShowsTheEditor) {
     // A server of its own on the first free display, gone with the test.
     testsupport::XvfbServer server(folder, 1280, 900);
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    // The screen is read while the app runs, a second after its window's first passes: a build
-    // with sanitizers may take several seconds to get there.
+    // The screen is read once the window has shown a frame; the app waits for the picture (or
+    // the attempt at it) and then quits, so a slow machine only takes longer. --seconds caps a
+    // run that hangs.
     const std::string shot = folder.File("screen.xwd");
     const std::string ready = folder.File("ready.json");
-    WriteText(folder.File("ready.txt"), "tick 0.3\ndump " + ready + "\n");
-    std::system(("(for i in $(seq 1 600); do [ -s '" + ready +
-                 "' ] && break; sleep 0.1; done; sleep 1; xwd -root -silent "
+    const std::string taken = folder.File("taken");
+    WriteText(folder.File("ready.txt"), "frames 1\ndump " + ready + "\nwaitfor " + taken + "\nquit\n");
+    std::system(("(for i in $(seq 1 1200); do [ -s '" + ready +
+                 "' ] && break; sleep 0.1; done; sleep 0.5; xwd -root -silent "
                  "-display " +
-                 server.Display() + " -out '" + shot + ".part' && mv '" + shot + ".part' '" + shot +
-                 "') >/dev/null 2>&1 &")
+                 server.Display() + " -out '" + shot + ".part' && mv '" + shot + ".part' '" + shot + "'; touch '" +
+                 taken + "') >/dev/null 2>&1 &")
                     .c_str());
-    SRun run = RunApp(folder, "--video x11 --audio null --midi none --size 1024x768 --seconds 3 --script ready.txt",
+    SRun run = RunApp(folder, "--video x11 --audio null --midi none --size 1024x768 --seconds 120 --script ready.txt",
                       // The desktop's session bus, which the window library opens on X and keeps
                       // for the process, is not this program's to free: the other runs check leaks.
                       "DISPLAY=" + server.Display() + " SDL_VIDEODRIVER= ASAN_OPTIONS=detect_leaks=0");
-    // The picture is taken within a second of the run's end at most.
-    for (int i = 0; i < 50 && testsupport::ReadTextFile(shot).empty(); ++i) std::system("sleep 0.1");
     server.Stop();
     ASSERT_EQ(run.status, 0) << run.err;
     // An empty screen has one colour; the editor's art and texts have hundreds.
@@ -405,33 +371,61 @@ TEST(MirovelAppExecutableTest, AnInstalledCopyRunsWithTheCheckoutOutOfReach) {
     ASSERT_TRUE(picture);
     // Without its resources the window stays black; with them it shows the editor's art.
     EXPECT_GT(DistinctColours(picture), 200u);
-}
+    // A damaged preset named on the command line: an alert names the file and the sound the app
+    // starts with stays.
+    TEST(MirovelAppExecutableTest, ADamagedPresetFileIsToldByNameAndTheSoundStays) {
+        testsupport::TempFolder folder;
+        WriteText(folder.File("dump.txt"), "frames 1\ndump views.json\nquit\n");
+        SRun plain = RunApp(folder, "--video dummy --audio null --midi none --seconds 120 --script dump.txt");
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        std::smatch preset;
+        const std::string first = testsupport::ReadTextFile(folder.File("views.json"));
+        ASSERT_TRUE(std::regex_search(first, preset, std::regex("\"preset\": (\"[^\"]*\")")));
+        EXPECT_NE(first.find("\"alert\": null"), std::string::npos);
 
-TEST(MirovelAppExecutableTest, BadArgumentsAndAMissingOutputAreToldAndEndTheApp) {
-    testsupport::TempFolder folder;
-    WriteText(folder.File("bad.json"), "{\"title\": \"x\", \"colour\": \"red\"}");
-    struct SCase {
-        const char* args;
-        int status;
-        const char* message;
-    };
-    const SCase cases[] = {
-        {"--audio wave:x.wav", 2, "--audio takes jack, pulse, alsa, wav:FILE or null"},
-        {"--seconds -1", 2, "--seconds takes"},
-        {"--size 10x", 2, "--size takes WxH"},
-        {"--bogus", 2, "unknown option --bogus"},
-        {"--notify bad.json", 2, "the unknown key \"colour\""},
-        {"--notify missing.json", 2, "cannot read missing.json"},
-        {"--video no-such-driver --audio null --midi none", 1, "mirovel-app:"},
-        // No JACK server runs for this process: a named output that cannot open is refused at once.
-        {"--video dummy --audio jack --midi none --seconds 5", 1, "the jack audio output could not be opened"},
-    };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.args);
-        const SRun run = RunApp(folder, c.args, "JACK_DEFAULT_SERVER=mirovel-no-such-server");
-        EXPECT_EQ(run.status, c.status) << run.err;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        WriteText(folder.File("Broken Lead.tvpr"), std::string(3000, 'x'));
+        SRun run =
+            RunApp(folder, "--video dummy --audio null --midi none --seconds 120 --script dump.txt 'Broken Lead.tvpr'");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
+        EXPECT_NE(views.find("\"preset\": " + preset[1].str()), std::string::npos) << views.substr(views.size() - 300);
+        EXPECT_NE(
+            views.find("\"alert\": {\"title\": \"Error\", \"message\": \"The file \\\"Broken Lead.tvpr\\\" is damaged"),
+            std::string::npos)
+            << views.substr(views.size() - 300);
     }
-}
+
+    TEST(MirovelAppExecutableTest, BadArgumentsAndAMissingOutputAreToldAndEndTheApp) {
+        testsupport::TempFolder folder;
+        WriteText(folder.File("bad.json"), "{\"title\": \"x\", \"colour\": \"red\"}");
+        struct SCase {
+            const char* args;
+            int status;
+            const char* message;
+        };
+        const SCase cases[] = {
+            {"--audio wave:x.wav", 2, "--audio takes jack, pulse, alsa, wav:FILE or null"},
+            {"--seconds -1", 2, "--seconds takes"},
+            {"--size 10x", 2, "--size takes WxH"},
+            {"--bogus", 2, "unknown option --bogus"},
+            {"--notify bad.json", 2, "the unknown key \"colour\""},
+            {"--notify missing.json", 2, "cannot read missing.json"},
+            {"--video no-such-driver --audio null --midi none", 1, "mirovel-app:"},
+            // No JACK server runs for this process: a named output that cannot open is refused at once.
+            {"--video dummy --audio jack --midi none --seconds 5", 1, "the jack audio output could not be opened"},
+            // An ALSA that cannot even read its configuration: the app's one message, not the
+            // library's own lines above it.
+            {"--video dummy --audio alsa --midi none --seconds 5", 1, "the alsa audio output could not be opened"},
+        };
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(c.args);
+            const SRun run = RunApp(folder, c.args,
+                                    "JACK_DEFAULT_SERVER=mirovel-no-such-server ALSA_CONFIG_PATH='" +
+                                        folder.File("no-such-alsa.conf") + "'");
+            EXPECT_EQ(run.status, c.status) << run.err;
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+        }
+    }
 
 }  // namespace

@@ -203,11 +203,57 @@ TEST_F(QXMidiTest, AllSourcesAfterAnEnabledSourceLeftKeepsItsNameAndStillMeansEv
     EXPECT_EQ(Enabled(midi), std::vector<std::string>{"Pads"});
     fake::AddSource("Drums");
     Tick();
-    // A source new since the names were set waits for them to be set again.
-    EXPECT_EQ(Enabled(midi), std::vector<std::string>{"Pads"});
+    // A source new since the names were set plays as every source does.
+    EXPECT_EQ(Enabled(midi), (std::vector<std::string>{"Pads", "Drums"}));
     fake::AddSource("Keys");
     Tick();
-    EXPECT_EQ(Enabled(midi), (std::vector<std::string>{"Pads", "Keys"}));
+    EXPECT_EQ(Enabled(midi), (std::vector<std::string>{"Pads", "Drums", "Keys"}));
+}
+
+// The user's switched-off list: those named stay off, also when they come back, every other
+// source plays, also one that comes later, and the app's own input takes notes.
+TEST_F(QXMidiTest, SourcesSwitchedOffStayOffByNameAndEveryOtherSourcePlaysAlsoWhenItComesLater) {
+    fake::AddSource("Keys");
+    MIDIEndpointRef pads = fake::AddSource("Pads");
+    QXMidi& midi = Make();
+    midi.setVirtualDestinationEnabled(true);
+    midi.setEnabledSourceNames("All Sources");
+    EXPECT_EQ(Enabled(midi), (std::vector<std::string>{"Keys", "Pads"}));
+    EXPECT_TRUE(midi.virtualDestinationSource()->isEnabled());
+
+    midi.setDisabledSourceNames("Pads%");
+    midi.setEnabledSourceNames("Keys%");
+    EXPECT_EQ(Enabled(midi), std::vector<std::string>{"Keys"});
+    EXPECT_TRUE(midi.virtualDestinationSource()->isEnabled());
+    fake::AddSource("Drums");
+    Tick();
+    EXPECT_EQ(Enabled(midi), (std::vector<std::string>{"Keys", "Drums"}));
+    fake::Remove(pads);
+    DispatchQueue::main().drain();
+    fake::AddSource("Pads");
+    Tick();
+    EXPECT_EQ(Enabled(midi), (std::vector<std::string>{"Keys", "Drums"}));
+    EXPECT_EQ(midi.enabledSourceNames(), "Keys%");
+
+    // Nothing switched off: everything plays, as on a new install.
+    midi.setDisabledSourceNames("");
+    EXPECT_EQ(Enabled(midi), (std::vector<std::string>{"Keys", "Drums", "Pads"}));
+}
+
+// A list of names chosen before there was a switched-off list keeps its meaning, and a source it
+// names that comes later plays at once.
+TEST_F(QXMidiTest, ABareListOfNamesEnablesWhatItNamesAlsoWhenItComesLater) {
+    fake::AddSource("Keys");
+    fake::AddSource("Pads");
+    QXMidi& midi = Make();
+    midi.setVirtualDestinationEnabled(true);
+    midi.setEnabledSourceNames("Keys%Later%");
+    EXPECT_EQ(Enabled(midi), std::vector<std::string>{"Keys"});
+    EXPECT_FALSE(midi.virtualDestinationSource()->isEnabled());
+    fake::AddSource("Later");
+    fake::AddSource("Other");
+    Tick();
+    EXPECT_EQ(Enabled(midi), (std::vector<std::string>{"Keys", "Later"}));
 }
 
 TEST_F(QXMidiTest, TheVirtualDestinationTakesItsSavedIDUnlessAnotherEndpointHoldsIt) {
@@ -267,8 +313,9 @@ TEST_F(QXMidiTest, InputReachesTheDelegatesOfEnabledSourcesAndTheClockOfEverySou
     for (QXMidiSource* source : midi.sources()) source->addDelegate(&receiver);
     midi.virtualDestinationSource()->addDelegate(&receiver);
     midi.setEnabledSourceNames("All Sources");
-    EXPECT_FALSE(midi.virtualDestinationSource()->isEnabled());
+    EXPECT_TRUE(midi.virtualDestinationSource()->isEnabled()) << "every source includes the app's own input";
     midi.setEnabledSourceNames("Keys%");
+    EXPECT_FALSE(midi.virtualDestinationSource()->isEnabled());
 
     fake::Inject(keys, {{5, {0x90, 60, 100}}});
     for (int i = 0; i < 65; ++i) fake::Inject(clock, {{1000000000 + uint64_t(i) * 20833000, {0xF8}}});

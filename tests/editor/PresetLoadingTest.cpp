@@ -309,6 +309,33 @@ TEST_F(PresetLoadingTest, EachDropLoadsTheBytesItBrought) {
     EXPECT_EQ(controller.busyIndicator(), nullptr);
 }
 
+// A file that is no whole preset changes nothing of the sound, and the alert names it.
+TEST_F(PresetLoadingTest, ADamagedFileKeepsTheSoundAndTheAlertNamesIt) {
+    controller.loadDroppedPreset(DropOf("Deep Bass"));
+    Settle();
+    ASSERT_EQ(Name(), "Deep Bass");
+    const float before = preset->GetParameterFloatValue(331);
+    const std::vector<uint8_t> whole = DropOf("Soft Choir")->getData();
+    ASSERT_GT(whole.size(), 64u);
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    std::vector<uint8_t> noise(whole.size(), 0x5a);
+    std::vector<uint8_t> foreign = whole;
+    foreign[8] ^= 0xff;
+    for (const auto& bytes : {cut, noise, foreign}) {
+        controller.loadDroppedPreset(
+            DropPresetFile::objectWithItemProviderData(bytes, DropPresetFile::kPresetDocumentType),
+            "Broken Choir.tvpr");
+        Settle();
+        EXPECT_EQ(Name(), "Deep Bass") << bytes.size();
+        EXPECT_FLOAT_EQ(preset->GetParameterFloatValue(331), before);
+        EXPECT_EQ(AlertMessages(), std::vector<std::string>{"Error: The file \"Broken Choir.tvpr\" is damaged or holds "
+                                                            "no preset; the current sound stays."})
+            << bytes.size();
+        EXPECT_EQ(controller.busyIndicator(), nullptr);
+        UIAlertController::answerCurrentAlert("OK");
+    }
+}
+
 // ---- The refresh after every load ----
 
 class EveryLoadTest : public PresetLoadingTest, public ::testing::WithParamInterface<const char*> {};

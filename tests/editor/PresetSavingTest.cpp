@@ -15,6 +15,7 @@
 #include "foundation/CFileHelpers.h"
 #include "foundation/eSettingTypes.h"
 #include "library/CPresetManager.h"
+#include "library/PresetMetadata.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -161,6 +162,55 @@ TEST_F(PresetSavingTest, ANewPresetIsSavedUnderTheTypedNameWithItsFileTime) {
     Send(kCancelTag);
     EXPECT_EQ(controller.modalDialog(), nullptr);
     EXPECT_FALSE(Exists(presets + "/Bass 3.tvpr"));
+}
+
+// The preset's texts as a sound of that author and bank carries them.
+void SetAuthorAndBank(CComplexMidiSynthPreset& preset, const char* name, const char* author, const char* bank) {
+    CComplexMidiSynthPreset::STexts texts;
+    texts.name = name;
+    texts.id = preset.GetPresetId();
+    texts.author = author;
+    texts.bank = bank;
+    preset.SetPresetTexts(texts);
+}
+
+// Save As from a factory preset makes the user's own sound: the user's author, no bank, listed
+// among "My Presets"; a copy of one of the user's own keeps what the user gave it.
+TEST_F(PresetSavingTest, ACopyOfAFactoryPresetIsTheUsersOwnAndACopyOfTheUsersKeepsItsAuthor) {
+    const std::string factory = m_root.File("Factory");
+    CFileHelpers::CreateFolder(factory.c_str());
+    SetAuthorAndBank(*preset, "Factory Lead", "Sound Team", "Factory Bank");
+    ASSERT_TRUE(controller.getSynth()->SavePreset((factory + "/Factory Lead.tvpr").c_str()));
+    library->AddPresetSearchPath(factory.c_str(), true);
+    library->RebuildPresetMetadata();
+    controller.onAfterPresetLoaded();
+    ASSERT_NE(controller.currentPresetMetadata(), nullptr);
+    ASSERT_EQ(std::string(controller.currentPresetMetadata()->m_szPath), factory + "/Factory Lead.tvpr");
+
+    SaveThroughDialog(kSaveAs, "My Lead");
+    SPresetMetadata* copy = Record(presets + "/My Lead.tvpr");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->m_szAuthor, controller.getEngine()->GetDefaultPresetAuthor());
+    EXPECT_STREQ(preset->GetPresetAuthor(), controller.getEngine()->GetDefaultPresetAuthor());
+    EXPECT_STREQ(preset->GetPresetBank(), "");
+    EXPECT_STRNE(copy->m_szBankName, "Factory Bank");
+    std::vector<PresetMetadata> mine;
+    library->GetPresets(mine, nullptr, nullptr, nullptr, nullptr, "My Presets", nullptr, ePresetDateFilter(0), true);
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].metadata(), copy);
+    std::vector<PresetMetadata> factoryBank;
+    library->GetPresets(factoryBank, nullptr, nullptr, nullptr, nullptr, "Factory Bank", nullptr, ePresetDateFilter(0),
+                        true);
+    EXPECT_EQ(factoryBank.size(), 1u) << "only the factory preset itself";
+
+    SetAuthorAndBank(*preset, "My Lead", "Jo", "Jo's Sounds");
+    Send(kSaveButtonTag, kSave);
+    ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+    SaveThroughDialog(kSaveAs, "My Lead 2");
+    SPresetMetadata* second = Record(presets + "/My Lead 2.tvpr");
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->m_szAuthor, "Jo");
+    EXPECT_STREQ(second->m_szBankName, "Jo's Sounds");
 }
 
 TEST_F(PresetSavingTest, AnExistingFileIsOverwrittenOnlyAfterYes) {

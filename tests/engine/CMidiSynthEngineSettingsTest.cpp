@@ -163,6 +163,43 @@ TEST_F(SettingsTest, SavedFormsOfConvertedValues) {
     EXPECT_STREQ("Network Session 1,USB Keys", Engine().GetMidiInputDevices());
 }
 
+// The old default names a device this system never lists: stored before any choice of the
+// user's, it means every source; once the switched-off list is stored, both are kept as written.
+TEST_F(SettingsTest, MidiInputDevicesOfTheOldDefaultMeanEverySourceUntilTheUserChose) {
+    struct SCase {
+        const char* lines;
+        const char* devices;
+        const char* off;
+    } cases[] = {
+        {"MIDI Input Devices=Network Session 1\r\n", "All Sources", nullptr},
+        {"MIDI Input Devices=Keys%\r\n", "Keys%", nullptr},
+        {"MIDI Input Devices=Network Session 1\r\nMIDI Input Devices Off=Pads%\r\n", "Network Session 1", "Pads%"},
+        {"MIDI Input Devices=Keys%\r\nMIDI Input Devices Off=\r\n", "Keys%", ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.lines);
+        RebuildEngine();
+        LoadWith(c.lines);
+        EXPECT_STREQ(c.devices, Engine().GetMidiInputDevices());
+        if (c.off == nullptr) {
+            EXPECT_EQ(nullptr, Engine().GetMidiInputDevicesOff());
+        } else {
+            ASSERT_NE(nullptr, Engine().GetMidiInputDevicesOff());
+            EXPECT_STREQ(c.off, Engine().GetMidiInputDevicesOff());
+        }
+    }
+    // A choice is saved with its switched-off list and read back as it was.
+    Engine().SetMidiInputDevices("Keys%");
+    Engine().SetMidiInputDevicesOff("");
+    ASSERT_TRUE(Engine().SaveConfig());
+    EXPECT_EQ("", SavedValue("MIDI Input Devices Off"));
+    RebuildEngine();
+    Engine().LoadSettings();
+    ASSERT_NE(nullptr, Engine().GetMidiInputDevicesOff());
+    EXPECT_STREQ("", Engine().GetMidiInputDevicesOff());
+    EXPECT_STREQ("Keys%", Engine().GetMidiInputDevices());
+}
+
 TEST_F(SettingsTest, RenamedSkinInsideALongerName) {
     LoadWith("Default Interface Skin=Quorvaline Skin Large\r\n");
     EXPECT_STREQ("Quorvaline Blue Large", Engine().GetDefaultInterfaceSkin());
@@ -208,7 +245,8 @@ TEST_F(SettingsTest, ConstructorDefaultsGiveWayToSettingDefaults) {
     EXPECT_EQ(60, Engine().GetGlobalScaleRootNote());
     EXPECT_EQ(1, Engine().GetGlobalScaleKeyboardMapping());
     EXPECT_STREQ("Chromatic", Engine().GetGlobalScaleName());
-    EXPECT_STREQ("Network Session 1", Engine().GetMidiInputDevices());
+    EXPECT_STREQ("All Sources", Engine().GetMidiInputDevices());
+    EXPECT_EQ(nullptr, Engine().GetMidiInputDevicesOff());
     EXPECT_STREQ("AppStore User", Engine().GetDefaultPresetAuthor());
     EXPECT_STREQ("Dravo", Engine().GetDistributor());
     EXPECT_EQ(3, Engine().GetKeyboardXController());

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -63,6 +65,21 @@ std::string ReadTextFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+bool OnlyLoopbackNetwork() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool onlyLoopback = true;
+    bool loopbackUp = false;
+    for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+        if (std::string(a->ifa_name) != "lo")
+            onlyLoopback = false;
+        else if (a->ifa_flags & IFF_UP)
+            loopbackUp = true;
+    }
+    freeifaddrs(list);
+    return onlyLoopback && loopbackUp;
 }
 
 std::string GeneratorRoot() {

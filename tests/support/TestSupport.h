@@ -31,6 +31,10 @@ void UsePlatformFoldersBelow(const TempFolder& root);
 bool WriteTextFile(const std::string& path, const std::string& contents);
 std::string ReadTextFile(const std::string& path);
 
+// True inside a network namespace of the test's own with only the loopback, and that up: the one
+// place Link may be enabled.
+bool OnlyLoopbackNetwork();
+
 // The checkout's root when python3 runs; empty otherwise (a test skips).
 std::string GeneratorRoot();
 // Runs tools/gen/<script> --check on paths relative to the checkout's root; 0 when the committed

@@ -189,6 +189,26 @@ TEST_F(KWMenuTest, TapsChooseOnceAndAQuickSecondTapCloses) {
     EXPECT_FALSE(menu->isVisible());
 }
 
+// A busy machine delivers a tap's lift late: stamped with the moment it happened it is still a
+// tap, while a finger really held that long chooses nothing.
+TEST_F(KWMenuTest, ATapWhoseLiftIsDeliveredLateStillChooses) {
+    auto menu = menuOf(3);
+    ASSERT_TRUE(menu->showMenu(-1));
+    const CGRect r = menu->menuItems()[1].rect;
+    const CGPoint at = menu->convertPoint(CGPointMake(r.origin.x + r.size.width / 2, r.origin.y + 4), nullptr);
+    const double down = CACurrentMediaTime();
+    ASSERT_TRUE(window->touchDown(1, at, down));
+    Tick(1.0);  // the frames drawn meanwhile took a second; the menu's long-press timer fired
+    ASSERT_TRUE(window->touchUp(1, at, down + 0.05));
+    EXPECT_EQ(control->chosen, std::vector<int>{1});
+
+    Tick(1.0);
+    ASSERT_TRUE(window->touchDown(1, at));
+    Tick(1.0);
+    ASSERT_TRUE(window->touchUp(1, at));
+    EXPECT_EQ(control->chosen, std::vector<int>{1}) << "a second's hold is no tap";
+}
+
 TEST_F(KWMenuTest, LabelsSeparatorsAndTheCloseBoxOfASubMenu) {
     auto menu = menuOf(1);
     menu->addMenuLabel("label");

@@ -142,7 +142,7 @@ VALUE_LISTS = [
     ("KeyboardOctave", ["C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7"]),  # the first key each octave setting shows
     ("KeyboardXController", ["Off", "Pitch Bend", "Mod Wheel", "Expression"]),
     ("KeyboardYController", ["Off", "Velocity", "Mod Wheel", "Aftertouch", "Expression", "Filter"]),
-    ("HardwareBufferSize", ["128", "256", "512", "1024"]),
+    ("HardwareBufferSize", ["256", "512", "1024", "2048"]),
     ("HardwareSampleRate", ["44100", "48000"]),
     ("ProductFilters", ["All", "Installed", "Not Installed"]),
     # The control menu's "Add modulation": the matrix sources by source number, each in its group.

@@ -78,8 +78,10 @@ const char kHelp[] =
     "                            last), redraws, hidden and children; a tab view lists all its\n"
     "                            pages in order, those it does not show hidden) and\n"
     "                            \"log\" (what the views asked of the recording controller, in\n"
-    "                            order) and \"skin\" (the editor's skin: name, index, scale;\n"
-    "                            null without the editor)\n"
+    "                            order), \"skin\" (the editor's skin: name, index, scale;\n"
+    "                            null without the editor), \"preset\" (the editor's preset name,\n"
+    "                            or null) and \"alert\" (the open alert's title and message, or\n"
+    "                            null)\n"
     "\n"
     "A bad line stops the script with its number and the reason, and the exit status is 1.\n"
     "The channel is started from the installed resources (MIROVEL_RESOURCE_ROOT, else\n"
@@ -601,6 +603,13 @@ std::string CUiProbe::DumpJson() const {
     } else {
         json += "null";
     }
+    const CComplexMidiSynthPreset* preset = controller() != nullptr ? controller()->getPreset() : nullptr;
+    json += ",\n\"preset\": " + (preset != nullptr ? JsonString(preset->GetName()) : std::string("null"));
+    json += ",\n\"alert\": ";
+    if (const auto alert = UIAlertController::currentAlert())
+        json += "{\"title\": " + JsonString(alert->title()) + ", \"message\": " + JsonString(alert->message()) + "}";
+    else
+        json += "null";
     json += "}\n";
     return json;
 }

@@ -1,8 +1,6 @@
 // The Link calls over Ableton Link: off until enabled and without a socket while off; enabled only inside a private network namespace with nothing but the loopback, where two instances meet and the tempo reaches the main queue.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +10,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/link/ABLLink.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -29,23 +28,6 @@ int OpenSockets() {
     return count;
 }
 
-// True only inside a network namespace whose one interface is the loopback: anything else
-// could carry Link's multicast off this machine.
-bool OnlyLoopback() {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    bool onlyLoopback = true;
-    bool loopbackUp = false;
-    for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
-        if (std::string(a->ifa_name) != "lo")
-            onlyLoopback = false;
-        else if (a->ifa_flags & IFF_UP)
-            loopbackUp = true;
-    }
-    freeifaddrs(list);
-    return onlyLoopback && loopbackUp;
-}
-
 TEST(ABLLinkTest, ANewInstanceIsOffKeepsItsTempoAndOpensNoSocket) {
     const int before = OpenSockets();
     ABLLinkRef link = ABLLinkNew(120.0);
@@ -60,7 +42,7 @@ TEST(ABLLinkTest, ANewInstanceIsOffKeepsItsTempoAndOpensNoSocket) {
 
 // Registered to run under `unshare -rn` with the loopback up; anywhere else it skips.
 TEST(ABLLinkPrivateNetworkTest, TwoEnabledInstancesShareOneSessionAndItsTempoArrivesOnTheMainQueue) {
-    if (!OnlyLoopback()) GTEST_SKIP() << "Link is enabled only inside a private network namespace";
+    if (!testsupport::OnlyLoopbackNetwork()) GTEST_SKIP() << "Link is enabled only inside a private network namespace";
     DispatchQueue::main().clear();
     ABLLinkRef first = ABLLinkNew(120.0);
     ABLLinkRef second = ABLLinkNew(90.0);

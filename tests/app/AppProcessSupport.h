@@ -1,0 +1,73 @@
+// The app in a process of its own for the tests: fresh folders below the test's, its status and
+// what it told on stderr; and the WAV files it records.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/TestPaths.h"
+#include "support/TestSupport.h"
+
+namespace appprocess {
+
+struct SRun {
+    int status = -1;
+    std::string err;
+};
+
+// A program (the app unless named) with fresh folders below the test's, on an iPad of 1024 by 768
+// points. Folders to hide are covered by empty ones in a mount namespace of the run's own.
+inline SRun RunApp(const testsupport::TempFolder& folder, const std::string& args, const std::string& environment = "",
+                   const std::string& program = testpaths::AppExecutable(),
+                   const std::vector<std::string>& hidden = {}) {
+    const std::string err = folder.File("stderr.txt");
+    std::string command = "cd '" + folder.Path() + "' && env HOME='" + folder.File("home") +
+                          "' MIROVEL_APP_GROUP_DIR= MIROVEL_LIBRARY_DIR= MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= "
+                          "XDG_DATA_HOME= XDG_CACHE_HOME= MIROVEL_DEVICE_MODEL=iPad MIROVEL_NETWORK=none " +
+                          environment + " '" + program + "' " + args + " >/dev/null 2>'" + err + "'";
+    if (!hidden.empty()) {
+        std::ofstream(folder.File("run.sh")) << command << "\n";
+        std::string mounts;
+        for (const std::string& path : hidden) mounts += "mount -t tmpfs none '" + path + "' && ";
+        command = "unshare -rm sh -c \"" + mounts + "exec sh '" + folder.File("run.sh") + "'\"";
+    }
+    SRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.err = testsupport::ReadTextFile(err);
+    return run;
+}
+
+// A stereo float WAV file's samples, interleaved; its rate through rate.
+inline std::vector<float> ReadFloatWav(const std::string& path, uint32_t& rate) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 44) return {};
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+    };
+    rate = u32(24);
+    std::vector<float> samples((bytes.size() - 44) / sizeof(float));
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * sizeof(float));
+    return samples;
+}
+
+inline float Peak(const std::vector<float>& samples, size_t from, size_t to) {
+    float peak = 0.0f;
+    for (size_t i = from; i < to && i < samples.size(); ++i) peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+}
+
+}  // namespace appprocess

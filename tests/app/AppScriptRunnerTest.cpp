@@ -1,0 +1,128 @@
+// The app's script runner on a window of its own: a tap stays a tap whatever the time between
+// the passes that carry it, and the app's own commands (mark, frames, waitfor, quit).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/CAppScriptRunner.h"
+#include "platform/uikit/MediaClock.h"
+#include "platform/uikit/UILongPressGestureRecognizer.h"
+#include "platform/uikit/UITouch.h"
+#include "platform/uikit/UIWindow.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A view that keeps how long each touch lasted in media time, and whether a long press, which
+// takes the touch from it as a dropdown's does, got there first.
+class TapView : public UIView {
+public:
+    TapView() : UIView(CGRectMake(0, 0, 200, 200)) {}
+    void touchesBegan(const UITouchSet&, UIEvent*) override { m_dDown = CACurrentMediaTime(); }
+    void touchesEnded(const UITouchSet&, UIEvent*) override { durations.push_back(CACurrentMediaTime() - m_dDown); }
+    void touchesCancelled(const UITouchSet&, UIEvent*) override { ++cancelled; }
+    std::vector<double> durations;
+    int cancelled = 0;
+
+private:
+    double m_dDown = 0.0;
+};
+
+class AppScriptRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::MediaClock::shared().setSystem();
+        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 200, 200));
+        view = std::make_shared<TapView>();
+        window->addSubview(view);
+        auto press = std::make_shared<UILongPressGestureRecognizer>([this](UIGestureRecognizer*) { ++pressed; });
+        press->setMinimumPressDuration(0.1);
+        view->addGestureRecognizer(press);
+    }
+    void TearDown() override {
+        window->cancelAllTouches();
+        view.reset();
+        window.reset();
+    }
+    std::unique_ptr<CAppScriptRunner> Runner(const std::string& script) {
+        testsupport::WriteTextFile(folder.File("script.txt"), script);
+        auto runner = std::make_unique<CAppScriptRunner>(window, nullptr, folder.File("script.txt"));
+        std::string error;
+        EXPECT_TRUE(runner->load(error)) << error;
+        return runner;
+    }
+    // One pass of the app's loop, in its order: input, the clock's timers, the pass.
+    static bool Pass(CAppScriptRunner& runner) {
+        runner.input();
+        platform::MediaClock::shared().runDue();
+        return runner.pass();
+    }
+
+    testsupport::TempFolder folder;
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<TapView> view;
+    int pressed = 0;
+};
+
+TEST_F(AppScriptRunnerTest, ATapLastsItsTimeHoweverLateThePassesCome) {
+    std::unique_ptr<CAppScriptRunner> runner = Runner("tap 50 50\ntap 60 60\n");
+    for (int tap = 0; tap < 2; ++tap) {
+        ASSERT_TRUE(Pass(*runner));  // down
+        // A frame that takes far longer than the tap and the long press to draw.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        Pass(*runner);
+    }
+    while (Pass(*runner)) {
+    }
+    ASSERT_EQ(view->durations.size(), 2u);
+    for (double duration : view->durations) EXPECT_NEAR(duration, 0.05, 1e-9);
+    EXPECT_EQ(view->cancelled, 0);
+    EXPECT_EQ(pressed, 0) << "the lift came first, as it did for the finger";
+    EXPECT_FALSE(runner->failed()) << runner->error();
+}
+
+TEST_F(AppScriptRunnerTest, TheAppsOwnCommandsMarkWaitAndQuit) {
+    uint64_t recorded = 0;
+    long presented = 0;
+    bool quit = false;
+    std::unique_ptr<CAppScriptRunner> runner =
+        Runner("mark marks.txt\nframes 3\naudio 1000\nmark marks.txt\nwaitfor shot.txt\nquit\nmark marks.txt\n");
+    CAppScriptRunner::SHooks hooks;
+    hooks.recordedFrames = [&] { return recorded; };
+    hooks.presentedFrames = [&] { return presented; };
+    hooks.quit = [&] { quit = true; };
+    runner->setHooks(hooks);
+    recorded = 128;
+    ASSERT_TRUE(Pass(*runner));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(Pass(*runner)) << "frames waits for the third frame";
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("marks.txt")), "128\n");
+    presented = 3;
+    ASSERT_TRUE(Pass(*runner));
+    recorded = 1127;
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(Pass(*runner)) << "audio waits for 1000 frames more than 128";
+    recorded = 4096;
+    ASSERT_TRUE(Pass(*runner));
+    ASSERT_TRUE(Pass(*runner));
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("marks.txt")), "128\n4096\n");
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(Pass(*runner)) << "waitfor waits for the file";
+    EXPECT_FALSE(quit);
+    testsupport::WriteTextFile(folder.File("shot.txt"), "x");
+    Pass(*runner);
+    EXPECT_TRUE(quit);
+    EXPECT_FALSE(Pass(*runner)) << "nothing runs after quit";
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("marks.txt")), "128\n4096\n");
+    EXPECT_FALSE(runner->failed()) << runner->error();
+
+    for (const char* bad : {"mark\n", "frames x\n", "audio -1\n", "waitfor\n", "quit now\n"}) {
+        std::unique_ptr<CAppScriptRunner> wrong = Runner(bad);
+        Pass(*wrong);
+        EXPECT_TRUE(wrong->failed()) << bad;
+        EXPECT_EQ(wrong->error().rfind("1: expected: ", 0), 0u) << wrong->error();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// mirovel-app on a fresh install against a JACK server of the test's own: a JACK MIDI client
+// started before the app and one started after it both play, and so does the app's own midi_in;
+// each note is recorded through --audio wav: at its pitch. The app's audio and MIDI ports carry
+// its names.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/DummyJackServer.h"
+#include "support/TestPaths.h"
+#include "support/TestSupport.h"
+#include "tests/app/AppProcessSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A JACK client with one MIDI output, as a keyboard program has: a message handed to it goes out
+// at the start of its next cycle.
+class CJackKeys {
+public:
+    explicit CJackKeys(const std::string& name) {
+        jack_status_t status;
+        m_pClient = jack_client_open(name.c_str(), JackNoStartServer, &status);
+        if (m_pClient == nullptr) return;
+        m_pPort = jack_port_register(m_pClient, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(m_pClient, &Process, this);
+        if (m_pPort == nullptr || jack_activate(m_pClient) != 0) close();
+    }
+    ~CJackKeys() { close(); }
+    CJackKeys(const CJackKeys&) = delete;
+    CJackKeys& operator=(const CJackKeys&) = delete;
+
+    bool open() const { return m_pClient != nullptr; }
+    std::string portName() const { return jack_port_name(m_pPort); }
+    // The ports this output is connected to.
+    std::vector<std::string> connections() const {
+        std::vector<std::string> names;
+        const char** ports = jack_port_get_all_connections(m_pClient, m_pPort);
+        for (size_t i = 0; ports != nullptr && ports[i] != nullptr; ++i) names.push_back(ports[i]);
+        if (ports != nullptr) jack_free(ports);
+        return names;
+    }
+    jack_client_t* client() const { return m_pClient; }
+    // Waits (without a deadline of its own beyond the one given) until the message went out.
+    bool send(uint8_t status, uint8_t note, uint8_t velocity, Clock::time_point deadline) {
+        m_Message.store(1u << 24 | status | note << 8 | velocity << 16);
+        while (m_Message.load() != 0) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+private:
+    static int Process(jack_nframes_t frames, void* self) {
+        auto* keys = static_cast<CJackKeys*>(self);
+        void* buffer = jack_port_get_buffer(keys->m_pPort, frames);
+        jack_midi_clear_buffer(buffer);
+        const uint32_t message = keys->m_Message.load();
+        if (message == 0) return 0;
+        if (jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, 3)) {
+            event[0] = message & 0xff;
+            event[1] = (message >> 8) & 0xff;
+            event[2] = (message >> 16) & 0xff;
+            keys->m_Message.store(0);
+        }
+        return 0;
+    }
+    void close() {
+        if (m_pClient != nullptr) jack_client_close(m_pClient);
+        m_pClient = nullptr;
+    }
+
+    jack_client_t* m_pClient = nullptr;
+    jack_port_t* m_pPort = nullptr;
+    std::atomic<uint32_t> m_Message{0};
+};
+
+// Polls until the condition holds; false once the deadline passed (a server that stalls).
+template <typename Condition>
+bool WaitFor(Condition condition, Clock::time_point deadline) {
+    while (!condition()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::vector<std::string> PortsOf(jack_client_t* client, const char* pattern, unsigned long flags) {
+    std::vector<std::string> names;
+    const char** ports = jack_get_ports(client, pattern, nullptr, flags);
+    for (size_t i = 0; ports != nullptr && ports[i] != nullptr; ++i) names.push_back(ports[i]);
+    if (ports != nullptr) jack_free(ports);
+    return names;
+}
+
+// The fundamental of the loudest stretch of a segment of the left channel: the lag of the first
+// autocorrelation peak that comes close to the best one.
+double Pitch(const std::vector<float>& samples, size_t from, size_t to, uint32_t rate) {
+    const size_t window = 8192;
+    size_t loudest = from;
+    float peak = 0.0f;
+    for (size_t i = from; i < to && 2 * i < samples.size(); ++i)
+        if (std::fabs(samples[2 * i]) > peak) peak = std::fabs(samples[2 * i]), loudest = i;
+    const size_t start = std::min(loudest + rate / 20, to > window ? to - window : from);
+    if (start < from || (start + window) * 2 > samples.size()) return 0.0;
+    const size_t shortest = rate / 2000, longest = rate / 60;
+    std::vector<double> correlation(longest + 1, 0.0);
+    double best = 0.0;
+    for (size_t lag = shortest; lag <= longest; ++lag) {
+        double sum = 0.0, energy = 0.0;
+        for (size_t i = 0; i + lag < window; ++i) {
+            sum += samples[2 * (start + i)] * samples[2 * (start + i + lag)];
+            energy += samples[2 * (start + i)] * samples[2 * (start + i)];
+        }
+        correlation[lag] = energy > 0.0 ? sum / energy : 0.0;
+        best = std::max(best, correlation[lag]);
+    }
+    for (size_t lag = shortest + 1; lag < longest; ++lag) {
+        const double c = correlation[lag];
+        if (c >= 0.9 * best && c >= correlation[lag - 1] && c >= correlation[lag + 1]) return double(rate) / lag;
+    }
+    return 0.0;
+}
+
+// The JACK library's own lines while the server comes up would bury the test's report.
+void QuietJack(const char*) {}
+
+double NoteHertz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+
+TEST(MirovelAppJackTest, OnAFreshInstallKeyboardsBeforeAndAfterTheAppAndItsOwnInputPlayAtTheirPitch) {
+    jack_set_error_function(&QuietJack);
+    jack_set_info_function(&QuietJack);
+    testsupport::DummyJackServer server("mirovel-app-midi-test", 48000, 256);
+    if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+    std::unique_ptr<CJackKeys> before;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            before = std::make_unique<CJackKeys>("Keys Before");
+            return before->open();
+        },
+        deadline))
+        << "the JACK server did not come up";
+
+    testsupport::TempFolder folder;
+    // Each played note is a stretch of the take between two marks; the app waits for the test.
+    testsupport::WriteTextFile(folder.File("play.txt"),
+                               "frames 1\nmark marks.txt\nwaitfor played1\nmark marks.txt\nwaitfor played2\n"
+                               "mark marks.txt\nwaitfor played3\nmark marks.txt\nquit\n");
+    appprocess::SRun run;
+    std::thread app([&] {
+        run = appprocess::RunApp(folder,
+                                 "--video dummy --audio wav:out.wav --midi jack --seconds 120 --script play.txt "
+                                 "'" +
+                                     testpaths::TestsSourceDir() + "/../resources/Presets/Keys/Church Organ.tvpr'");
+    });
+    auto finish = [&] {
+        for (const char* name : {"played1", "played2", "played3"}) testsupport::WriteTextFile(folder.File(name), "");
+        app.join();
+    };
+    auto marks = [&] {
+        std::vector<size_t> values;
+        std::istringstream lines(testsupport::ReadTextFile(folder.File("marks.txt")));
+        for (size_t value = 0; lines >> value;) values.push_back(value);
+        return values;
+    };
+    // A key held for a while and let go, then the release's time before the next stretch.
+    auto play = [&](CJackKeys& keys, int note) {
+        const bool on = keys.send(0x90, static_cast<uint8_t>(note), 100, deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const bool off = keys.send(0x80, static_cast<uint8_t>(note), 0, deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return on && off;
+    };
+
+    bool ok = WaitFor([&] { return marks().size() == 1; }, deadline);
+    EXPECT_TRUE(ok) << "the app did not come up";
+    // The app connects every source it finds; on a fresh install each of them plays.
+    ok = ok && WaitFor([&] { return !before->connections().empty(); }, deadline);
+    EXPECT_TRUE(ok) << "the app did not connect the keyboard started before it";
+    EXPECT_TRUE(ok && play(*before, 60));
+    testsupport::WriteTextFile(folder.File("played1"), "");
+
+    auto after = std::make_unique<CJackKeys>("Keys After");
+    ok = ok && after->open() && WaitFor([&] { return !after->connections().empty(); }, deadline);
+    EXPECT_TRUE(ok) << "the app did not connect the keyboard started after it";
+    EXPECT_TRUE(ok && play(*after, 67));
+    testsupport::WriteTextFile(folder.File("played2"), "");
+
+    // The app's own input, connected by a patchbay: the app's connection to this keyboard is
+    // taken away, so only midi_in carries its note.
+    auto patched = std::make_unique<CJackKeys>("Keys Patched");
+    ok = ok && patched->open() && WaitFor([&] { return !patched->connections().empty(); }, deadline);
+    const std::vector<std::string> inputs =
+        ok ? PortsOf(patched->client(), "^Mirovel MIDI[-0-9]*:midi_in$", JackPortIsInput) : std::vector<std::string>{};
+    EXPECT_EQ(inputs.size(), 1u);
+    if (ok && inputs.size() == 1) {
+        for (const std::string& port : patched->connections())
+            jack_disconnect(patched->client(), patched->portName().c_str(), port.c_str());
+        ok = jack_connect(patched->client(), patched->portName().c_str(), inputs[0].c_str()) == 0;
+        EXPECT_EQ(patched->connections(), inputs);
+        EXPECT_TRUE(ok && play(*patched, 72));
+    }
+    finish();
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const std::vector<size_t> at = marks();
+    ASSERT_EQ(at.size(), 4u);
+    uint32_t rate = 0;
+    const std::vector<float> samples = appprocess::ReadFloatWav(folder.File("out.wav"), rate);
+    ASSERT_GT(rate, 0u);
+    EXPECT_LT(appprocess::Peak(samples, 0, at[0] * 2), 1e-3f) << "silence before any key";
+    const int notes[] = {60, 67, 72};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(notes[i]);
+        EXPECT_GT(appprocess::Peak(samples, at[i] * 2, at[i + 1] * 2), 1e-2f);
+        const double hertz = Pitch(samples, at[i], at[i + 1], rate);
+        EXPECT_NEAR(hertz / NoteHertz(notes[i]), 1.0, 0.02) << hertz << " Hz";
+    }
+}
+
+// The app's ports as a patchbay lists them: the audio client "Mirovel" with out_1 and out_2 on
+// the system's playback, the MIDI client's midi_in and midi_out.
+TEST(MirovelAppJackTest, TheAppsPortsCarryItsNames) {
+    jack_set_error_function(&QuietJack);
+    jack_set_info_function(&QuietJack);
+    testsupport::DummyJackServer server("mirovel-app-ports-test", 48000, 256);
+    if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+    std::unique_ptr<CJackKeys> watcher;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            watcher = std::make_unique<CJackKeys>("Watcher");
+            return watcher->open();
+        },
+        deadline))
+        << "the JACK server did not come up";
+    testsupport::TempFolder folder;
+    testsupport::WriteTextFile(folder.File("wait.txt"), "frames 1\nmark marks.txt\nwaitfor seen\nquit\n");
+    appprocess::SRun run;
+    std::thread app([&] {
+        run = appprocess::RunApp(folder, "--video dummy --audio jack --midi jack --seconds 120 --script wait.txt");
+    });
+    const bool up = WaitFor([&] { return !testsupport::ReadTextFile(folder.File("marks.txt")).empty(); }, deadline);
+    EXPECT_TRUE(up) << "the app did not come up";
+    jack_client_t* c = watcher->client();
+    EXPECT_EQ(PortsOf(c, "^Mirovel:", 0), (std::vector<std::string>{"Mirovel:out_1", "Mirovel:out_2"}));
+    EXPECT_EQ(PortsOf(c, "^Mirovel MIDI[-0-9]*:midi_in$", JackPortIsInput).size(), 1u);
+    EXPECT_EQ(PortsOf(c, "^Mirovel MIDI[-0-9]*:midi_out$", JackPortIsOutput).size(), 1u);
+    jack_port_t* out = jack_port_by_name(c, "Mirovel:out_1");
+    EXPECT_TRUE(out != nullptr && jack_port_connected_to(out, "system:playback_1"));
+    testsupport::WriteTextFile(folder.File("seen"), "");
+    app.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
+}  // namespace
