@@ -371,61 +371,63 @@ TEST(MirovelAppExecutableTest, AnInstalledCopyRunsWithTheCheckoutOutOfReach) {
     ASSERT_TRUE(picture);
     // Without its resources the window stays black; with them it shows the editor's art.
     EXPECT_GT(DistinctColours(picture), 200u);
-    // A damaged preset named on the command line: an alert names the file and the sound the app
-    // starts with stays.
-    TEST(MirovelAppExecutableTest, ADamagedPresetFileIsToldByNameAndTheSoundStays) {
-        testsupport::TempFolder folder;
-        WriteText(folder.File("dump.txt"), "frames 1\ndump views.json\nquit\n");
-        SRun plain = RunApp(folder, "--video dummy --audio null --midi none --seconds 120 --script dump.txt");
-        ASSERT_EQ(plain.status, 0) << plain.err;
-        std::smatch preset;
-        const std::string first = testsupport::ReadTextFile(folder.File("views.json"));
-        ASSERT_TRUE(std::regex_search(first, preset, std::regex("\"preset\": (\"[^\"]*\")")));
-        EXPECT_NE(first.find("\"alert\": null"), std::string::npos);
+}
 
-        WriteText(folder.File("Broken Lead.tvpr"), std::string(3000, 'x'));
-        SRun run =
-            RunApp(folder, "--video dummy --audio null --midi none --seconds 120 --script dump.txt 'Broken Lead.tvpr'");
-        ASSERT_EQ(run.status, 0) << run.err;
-        const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
-        EXPECT_NE(views.find("\"preset\": " + preset[1].str()), std::string::npos) << views.substr(views.size() - 300);
-        EXPECT_NE(
-            views.find("\"alert\": {\"title\": \"Error\", \"message\": \"The file \\\"Broken Lead.tvpr\\\" is damaged"),
-            std::string::npos)
-            << views.substr(views.size() - 300);
-    }
+// A damaged preset named on the command line: an alert names the file and the sound the app
+// starts with stays.
+TEST(MirovelAppExecutableTest, ADamagedPresetFileIsToldByNameAndTheSoundStays) {
+    testsupport::TempFolder folder;
+    WriteText(folder.File("dump.txt"), "frames 1\ndump views.json\nquit\n");
+    SRun plain = RunApp(folder, "--video dummy --audio null --midi none --seconds 120 --script dump.txt");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    std::smatch preset;
+    const std::string first = testsupport::ReadTextFile(folder.File("views.json"));
+    ASSERT_TRUE(std::regex_search(first, preset, std::regex("\"preset\": (\"[^\"]*\")")));
+    EXPECT_NE(first.find("\"alert\": null"), std::string::npos);
 
-    TEST(MirovelAppExecutableTest, BadArgumentsAndAMissingOutputAreToldAndEndTheApp) {
-        testsupport::TempFolder folder;
-        WriteText(folder.File("bad.json"), "{\"title\": \"x\", \"colour\": \"red\"}");
-        struct SCase {
-            const char* args;
-            int status;
-            const char* message;
-        };
-        const SCase cases[] = {
-            {"--audio wave:x.wav", 2, "--audio takes jack, pulse, alsa, wav:FILE or null"},
-            {"--seconds -1", 2, "--seconds takes"},
-            {"--size 10x", 2, "--size takes WxH"},
-            {"--bogus", 2, "unknown option --bogus"},
-            {"--notify bad.json", 2, "the unknown key \"colour\""},
-            {"--notify missing.json", 2, "cannot read missing.json"},
-            {"--video no-such-driver --audio null --midi none", 1, "mirovel-app:"},
-            // No JACK server runs for this process: a named output that cannot open is refused at once.
-            {"--video dummy --audio jack --midi none --seconds 5", 1, "the jack audio output could not be opened"},
-            // An ALSA that cannot even read its configuration: the app's one message, not the
-            // library's own lines above it.
-            {"--video dummy --audio alsa --midi none --seconds 5", 1, "the alsa audio output could not be opened"},
-        };
-        for (const SCase& c : cases) {
-            SCOPED_TRACE(c.args);
-            const SRun run = RunApp(folder, c.args,
-                                    "JACK_DEFAULT_SERVER=mirovel-no-such-server ALSA_CONFIG_PATH='" +
-                                        folder.File("no-such-alsa.conf") + "'");
-            EXPECT_EQ(run.status, c.status) << run.err;
-            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-            EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
-        }
+    WriteText(folder.File("Broken Lead.tvpr"), std::string(3000, 'x'));
+    SRun run =
+        RunApp(folder, "--video dummy --audio null --midi none --seconds 120 --script dump.txt 'Broken Lead.tvpr'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
+    EXPECT_NE(views.find("\"preset\": " + preset[1].str()), std::string::npos) << views.substr(views.size() - 300);
+    EXPECT_NE(
+        views.find("\"alert\": {\"title\": \"Error\", \"message\": \"The file \\\"Broken Lead.tvpr\\\" is damaged"),
+        std::string::npos)
+        << views.substr(views.size() - 300);
+}
+
+TEST(MirovelAppExecutableTest, BadArgumentsAndAMissingOutputAreToldAndEndTheApp) {
+    testsupport::TempFolder folder;
+    WriteText(folder.File("bad.json"), "{\"title\": \"x\", \"colour\": \"red\"}");
+    struct SCase {
+        const char* args;
+        int status;
+        const char* message;
+    };
+    const SCase cases[] = {
+        {"--audio wave:x.wav", 2, "--audio takes jack, pulse, alsa, wav:FILE or null"},
+        {"--seconds -1", 2, "--seconds takes"},
+        {"--size 10x", 2, "--size takes WxH"},
+        {"--bogus", 2, "unknown option --bogus"},
+        {"--notify bad.json", 2, "the unknown key \"colour\""},
+        {"--notify missing.json", 2, "cannot read missing.json"},
+        {"--video no-such-driver --audio null --midi none", 1, "mirovel-app:"},
+        // No JACK server runs for this process: a named output that cannot open is refused at once.
+        {"--video dummy --audio jack --midi none --seconds 5", 1, "the jack audio output could not be opened"},
+        // An ALSA that cannot even read its configuration: the app's one message, not the
+        // library's own lines above it.
+        {"--video dummy --audio alsa --midi none --seconds 5", 1, "the alsa audio output could not be opened"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.args);
+        const SRun run = RunApp(
+            folder, c.args,
+            "JACK_DEFAULT_SERVER=mirovel-no-such-server ALSA_CONFIG_PATH='" + folder.File("no-such-alsa.conf") + "'");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
     }
+}
 
 }  // namespace
