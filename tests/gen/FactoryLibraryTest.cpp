@@ -228,7 +228,8 @@ TEST(FactoryLibrary, TogetherTheSoundsUseWhatTheEngineOffers) {
 
 // ---- Every sound plays ----
 
-constexpr int kShards = 8;
+// Sixteen shards keep each one short; the sanitizer passes play the first.
+constexpr int kShards = 16;
 constexpr double kLastRelease = 4.45;  // seconds: the phrase's last note-off
 constexpr double kTail = 10.5;
 

@@ -23,7 +23,8 @@
 
 extern const char kMrvIPadAU2Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadau2test {
 
 using skintest::DialogRow;
 using skintest::SkinController;
@@ -336,4 +337,4 @@ TEST(MrvIPadAU2Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::StripsInArtManifest(kMrvIPadAU2Rows), 52);
 }
 
-}  // namespace
+}  // namespace mrvipadau2test

@@ -37,7 +37,8 @@
 
 extern const char kMrvIPadAURows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadautest {
 
 using skintest::SkinController;
 using skintest::Walk;
@@ -750,4 +751,4 @@ TEST(MrvIPadAUArt, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::StripsInArtManifest(kMrvIPadAURows), 50);
 }
 
-}  // namespace
+}  // namespace mrvipadautest

@@ -27,7 +27,8 @@
 
 extern const char kMrvIPadAppRows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadapptest {
 
 using skintest::SkinController;
 using skintest::Texts;
@@ -683,4 +684,4 @@ TEST(MrvIPadAppArt, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::StripsInArtManifest(kMrvIPadAppRows), 88);
 }
 
-}  // namespace
+}  // namespace mrvipadapptest

@@ -24,7 +24,8 @@
 extern const char kMrvIPadBlueAU2Rows[];
 extern const char kMrvIPadBlueProAU3Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadblueau2dialogstest {
 
 using skintest::DialogRow;
 using skintest::SkinController;
@@ -347,4 +348,4 @@ TEST(MrvIPadBlueAU2Editor, AnOpenDialogIsNotBuiltAgain) {
     EXPECT_NE(json.find("\"UIArpeggiatorView\""), std::string::npos);
 }
 
-}  // namespace
+}  // namespace mrvipadblueau2dialogstest

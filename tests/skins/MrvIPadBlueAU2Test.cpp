@@ -31,7 +31,8 @@
 
 extern const char kMrvIPadBlueAU2Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadblueau2test {
 
 using skintest::All;
 using skintest::SkinController;
@@ -409,4 +410,4 @@ TEST(MrvIPadBlueAU2Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 63);
 }
 
-}  // namespace
+}  // namespace mrvipadblueau2test

@@ -31,7 +31,8 @@
 
 extern const char kMrvIPadBlueAURows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadblueautest {
 
 using skintest::SkinController;
 using skintest::Walk;
@@ -638,4 +639,4 @@ TEST(MrvIPadBlueAUArt, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 56);
 }
 
-}  // namespace
+}  // namespace mrvipadblueautest

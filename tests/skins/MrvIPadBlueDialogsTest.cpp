@@ -44,7 +44,8 @@
 
 extern const char kMrvIPadBlueRows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadbluedialogstest {
 
 using skintest::All;
 using skintest::SkinController;
@@ -724,4 +725,4 @@ TEST_F(MrvIPadBlueDialogsTest, EveryTagTheDialogsBindResolves) {
     EXPECT_GT(tags, 150);
 }
 
-}  // namespace
+}  // namespace mrvipadbluedialogstest

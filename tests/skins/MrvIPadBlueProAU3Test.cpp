@@ -34,7 +34,8 @@
 
 extern const char kMrvIPadBlueProAU3Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadblueproau3test {
 
 using skintest::SkinController;
 using skintest::Walk;
@@ -622,4 +623,4 @@ TEST(MrvIPadBlueProAU3Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 49);
 }
 
-}  // namespace
+}  // namespace mrvipadblueproau3test

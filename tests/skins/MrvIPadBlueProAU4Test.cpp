@@ -42,7 +42,8 @@
 
 extern const char kMrvIPadBlueProAU4Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadblueproau4test {
 
 using skintest::SkinController;
 
@@ -1164,4 +1165,4 @@ TEST(MrvIPadBlueProAU4Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 41);
 }
 
-}  // namespace
+}  // namespace mrvipadblueproau4test

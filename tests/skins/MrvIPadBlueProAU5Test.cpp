@@ -25,7 +25,8 @@
 
 extern const char kMrvIPadBlueProAU5Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadblueproau5test {
 
 using skintest::EditorDump;
 using skintest::SkinController;
@@ -539,4 +540,4 @@ TEST(MrvIPadBlueProAU5Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::StripsInArtManifest(kMrvIPadBlueProAU5Rows), 41);
 }
 
-}  // namespace
+}  // namespace mrvipadblueproau5test

@@ -23,7 +23,8 @@
 
 extern const char kMrvIPadBlueProAU6Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadblueproau6test {
 
 using skintest::SkinController;
 using skintest::Texts;
@@ -367,4 +368,4 @@ TEST(MrvIPadBlueProAU6Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::StripsInArtManifest(kMrvIPadBlueProAU6Rows), 42);
 }
 
-}  // namespace
+}  // namespace mrvipadblueproau6test

@@ -36,7 +36,8 @@
 
 extern const char kMrvIPadBlueProAU7Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadblueproau7test {
 
 using skintest::All;
 using skintest::SkinController;
@@ -708,4 +709,4 @@ TEST(MrvIPadBlueProAU7Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 54);
 }
 
-}  // namespace
+}  // namespace mrvipadblueproau7test

@@ -37,7 +37,8 @@
 
 extern const char kMrvIPadBlueRows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadbluetest {
 
 // A controller whose registries the test empties, as the editor's do when it removes a skin;
 // the order in which looks arrive, and one editor list a parameter, as the editor keeps them.
@@ -662,4 +663,4 @@ TEST(MrvIPadBlueArt, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 74);
 }
 
-}  // namespace
+}  // namespace mrvipadbluetest

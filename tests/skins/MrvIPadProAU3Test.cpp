@@ -30,7 +30,8 @@
 
 extern const char kMrvIPadProAU3Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadproau3test {
 
 using skintest::SkinController;
 using skintest::Walk;
@@ -459,4 +460,4 @@ TEST(MrvIPadProAU3Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 51);
 }
 
-}  // namespace
+}  // namespace mrvipadproau3test

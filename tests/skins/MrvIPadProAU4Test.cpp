@@ -34,7 +34,8 @@
 
 extern const char kMrvIPadProAU4Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadproau4test {
 
 using skintest::SkinController;
 using skintest::Walk;
@@ -529,4 +530,4 @@ TEST(MrvIPadProAU4Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 33);
 }
 
-}  // namespace
+}  // namespace mrvipadproau4test

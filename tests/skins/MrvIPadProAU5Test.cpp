@@ -27,7 +27,8 @@
 
 extern const char kMrvIPadProAU5Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadproau5test {
 
 using skintest::SkinController;
 using skintest::Walk;
@@ -291,4 +292,4 @@ TEST(MrvIPadProAU5Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 36);
 }
 
-}  // namespace
+}  // namespace mrvipadproau5test

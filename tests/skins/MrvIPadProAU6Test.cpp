@@ -36,7 +36,8 @@
 
 extern const char kMrvIPadProAU6Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadproau6test {
 
 using skintest::SkinController;
 using skintest::Walk;
@@ -374,4 +375,4 @@ TEST(MrvIPadProAU6Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 37);
 }
 
-}  // namespace
+}  // namespace mrvipadproau6test

@@ -27,7 +27,8 @@
 
 extern const char kMrvIPadProAU7Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrvipadproau7test {
 
 using skintest::SkinController;
 using skintest::Walk;
@@ -263,4 +264,4 @@ TEST(MrvIPadProAU7Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 50);
 }
 
-}  // namespace
+}  // namespace mrvipadproau7test

@@ -31,7 +31,8 @@
 
 extern const char kMrvIPhone11XRAU2Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrviphone11xrau2test {
 
 using skintest::All;
 using skintest::SkinController;
@@ -351,4 +352,4 @@ TEST_F(MrvIPhone11XRAU2Editor, TheLogoAreaOpensTheAboutDialog) {
               std::string::npos);
 }
 
-}  // namespace
+}  // namespace mrviphone11xrau2test

@@ -29,7 +29,8 @@
 
 extern const char kMrvIPhone11XRAURows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrviphone11xrautest {
 
 using skintest::All;
 using skintest::SkinController;
@@ -488,4 +489,4 @@ TEST_F(MrvIPhone11XRAUEditor, TheAboutAreaOpensTheAboutDialogBesideTheCorner) {
               std::string::npos);
 }
 
-}  // namespace
+}  // namespace mrviphone11xrautest

@@ -26,7 +26,8 @@
 
 extern const char kMrvIPhone11XRRows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrviphone11xrtest {
 
 using skintest::SkinController;
 using skintest::Walk;
@@ -660,4 +661,4 @@ TEST_F(MrvIPhone11XRTest, TheProbeRendersTheWholeSkin) {
     skintest::ExpectProbeRendersSkin("skin MrvIPhone11XR", 896, 414);
 }
 
-}  // namespace
+}  // namespace mrviphone11xrtest

@@ -31,7 +31,8 @@
 
 extern const char kMrvIPhone678AU2Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrviphone678au2test {
 
 using skintest::SkinController;
 using skintest::Walk;
@@ -316,4 +317,4 @@ TEST_F(MrvIPhone678AU2Test, TheProbeRendersTheWholeSkin) {
     skintest::ExpectProbeRendersSkin("skin MrvIPhone678AU2", 667, 315);
 }
 
-}  // namespace
+}  // namespace mrviphone678au2test

@@ -36,7 +36,8 @@
 
 extern const char kMrvIPhone678AURows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrviphone678autest {
 
 using skintest::SkinController;
 using skintest::Walk;
@@ -532,4 +533,4 @@ TEST_F(MrvIPhone678AUTest, TheProbeRendersTheWholeSkin) {
     skintest::ExpectProbeRendersSkin("skin MrvIPhone678AU", 667, 202);
 }
 
-}  // namespace
+}  // namespace mrviphone678autest

@@ -29,7 +29,8 @@
 
 extern const char kMrvIPhone678PlusAU2Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrviphone678plusau2test {
 
 using skintest::All;
 using skintest::SkinController;
@@ -274,4 +275,4 @@ TEST(MrvIPhone678PlusAU2Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 37);
 }
 
-}  // namespace
+}  // namespace mrviphone678plusau2test

@@ -31,7 +31,8 @@
 
 extern const char kMrvIPhone678PlusAURows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrviphone678plusautest {
 
 using skintest::All;
 using skintest::SkinController;
@@ -367,4 +368,4 @@ TEST(MrvIPhone678PlusAUArt, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 37);
 }
 
-}  // namespace
+}  // namespace mrviphone678plusautest

@@ -34,7 +34,8 @@
 
 extern const char kMrvIPhone678PlusRows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrviphone678plustest {
 
 using skintest::All;
 using skintest::SkinController;
@@ -814,4 +815,4 @@ TEST_F(MrvIPhone678PlusProbe, TheUnitsEditorAtThisSizeShowsTheUnitsSkin) {
     EXPECT_NE(json.find("\"frame\": [0, 0, 736, 414]"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace mrviphone678plustest

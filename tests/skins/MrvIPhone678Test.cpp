@@ -22,7 +22,8 @@
 
 extern const char kMrvIPhone678Rows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrviphone678test {
 
 using skintest::SkinController;
 using skintest::Walk;
@@ -566,4 +567,4 @@ TEST_F(MrvIPhone678Test, TheProbeRendersTheWholeSkin) {
     skintest::ExpectProbeRendersSkin("skin MrvIPhone678", 667, 375);
 }
 
-}  // namespace
+}  // namespace mrviphone678test

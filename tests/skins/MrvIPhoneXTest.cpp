@@ -30,7 +30,8 @@
 
 extern const char kMrvIPhoneXRows[];
 
-namespace {
+// A namespace of the file's own: in a batched build the skins' tables sit side by side.
+namespace mrviphonextest {
 
 using skintest::SkinController;
 
@@ -731,4 +732,4 @@ TEST_F(MrvIPhoneXTest, TheBrowsersHiddenViewsAndItsPageButtons) {
 
 TEST_F(MrvIPhoneXTest, TheProbeRendersTheWholeSkin) { skintest::ExpectProbeRendersSkin("skin MrvIPhoneX", 812, 375); }
 
-}  // namespace
+}  // namespace mrviphonextest
