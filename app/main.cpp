@@ -46,7 +46,8 @@ std::unique_ptr<AudioOutputBackend> OpenAudioSystem(EAudioOutputSystem system, s
     return backend;
 }
 
-// The recording's sink, which keeps what it renders from the first pass of the window on.
+// The recording's sink, which keeps what it renders from the first pass of the window on and
+// streams it to its file.
 AudioOutputWavSink* gRecording = nullptr;
 
 bool InstallAudio(const SAppOptions& options, std::string& error) {
@@ -200,6 +201,13 @@ int main(int argc, char** argv) {
     DispatchGlobalQueue::global().waitUntilIdle(15.0);
     controller->isAboutToTerminate();
     DispatchQueue::main().drain();
+    if (gRecording != nullptr) {
+        gRecording->stop();
+        if (!gRecording->waitUntilDone()) {
+            std::fprintf(stderr, "mirovel-app: the recording was not written: %s\n", gRecording->error().c_str());
+            status = 1;
+        }
+    }
     gRecording = nullptr;
     InstallAudioOutputBackend(nullptr);
     return status != 0 ? status : loopStatus;
