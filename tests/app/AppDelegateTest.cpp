@@ -1,6 +1,8 @@
 // The app delegate: launch, opened files, termination and the notification handlers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/AppDelegate.h"
 #include "engine/CMidiSynthEngine.h"
 #include "platform/foundation/CUIHelpers.h"
@@ -83,6 +85,24 @@ TEST_F(AppDelegateTest, OpenedFileReportsItsLoad) {
     answer = false;
     EXPECT_FALSE(app.openURL(m_root.File("p.tvpr")));
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
+}
+
+// Files the readers never take are refused before a byte is read: one past the limit (sparse,
+// so it takes no room on disk) and a folder.
+TEST_F(AppDelegateTest, AFileLargerThanTheReadersTakeIsRefusedWithAnAlertNamingIt) {
+    bool loaded = false;
+    app.setPresetLoader([&](std::shared_ptr<DropPresetFile>) { return loaded = true; });
+    const std::string huge = m_root.File("huge.tvpb");
+    ASSERT_TRUE(testsupport::WriteTextFile(huge, ""));
+    std::filesystem::resize_file(huge, AppDelegate::kMaxOpenedFileBytes + 1);
+    EXPECT_FALSE(app.openURL(huge));
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
+    EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "File too large");
+    EXPECT_NE(CUIHelpers::GetLastMessageText().find(huge), std::string::npos) << CUIHelpers::GetLastMessageText();
+
+    EXPECT_FALSE(app.openURL(m_root.Path()));
+    EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "Could not open file");
+    EXPECT_FALSE(loaded);
 }
 
 TEST_F(AppDelegateTest, NotificationsAreRecordedAndCompleted) {
