@@ -201,9 +201,10 @@ int main(int argc, char** argv) {
     DispatchGlobalQueue::global().waitUntilIdle(15.0);
     controller->isAboutToTerminate();
     DispatchQueue::main().drain();
+    // A take that was started and could not be written is told (one never started is no take).
     if (gRecording != nullptr) {
         gRecording->stop();
-        if (!gRecording->waitUntilDone()) {
+        if (!gRecording->waitUntilDone() && !gRecording->error().empty()) {
             std::fprintf(stderr, "mirovel-app: the recording was not written: %s\n", gRecording->error().c_str());
             status = 1;
         }
