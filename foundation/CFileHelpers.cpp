@@ -349,16 +349,26 @@ bool FileHolds(const char* path, const void* data, size_t size) {
 bool CFileHelpers::ReplaceFile(const char* path, const void* data, size_t size) {
     if (path == nullptr || path[0] == '\0' || (data == nullptr && size > 0)) return false;
     if (FileHolds(path, data, size)) return true;
+    // A file reached through a link is replaced where it lies, and keeps its permissions.
+    std::string target = path;
+    struct stat old {};
+    const bool existed = stat(path, &old) == 0;
+    if (existed) {
+        std::error_code error;
+        const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+        if (!error) target = resolved.string();
+    }
     // A name of this process and call of its own, so that two programs saving the same file at
     // once never write into one temporary file.
     static std::atomic<unsigned> calls{0};
     const std::string temporary =
-        std::string(path) + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(calls.fetch_add(1));
+        target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(calls.fetch_add(1));
     FILE* file = std::fopen(temporary.c_str(), "wbx");
     if (file == nullptr) return false;
     bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
+    if (ok && existed && S_ISREG(old.st_mode)) ok = fchmod(fileno(file), old.st_mode & 07777) == 0;
     if (std::fclose(file) != 0) ok = false;
-    if (ok) ok = std::rename(temporary.c_str(), path) == 0;
+    if (ok) ok = std::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) std::remove(temporary.c_str());
     return ok;
 }

@@ -240,6 +240,20 @@ TEST(CFileHelpersFiles, ReplaceFileRenamesANewFileOverTheOldAndSkipsTheSameBytes
     ASSERT_EQ(stat(path.c_str(), &changed), 0);
     EXPECT_NE(changed.st_ino, first.st_ino);
 
+    // Its permissions stay, and a link to it stays a link.
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    const std::string link = folder.File("link.txt");
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(CFileHelpers::ReplaceFile(link.c_str(), "linked", 6));
+    EXPECT_EQ(ReadTextFile(path), "linked");
+    struct stat kept {};
+    ASSERT_EQ(lstat(link.c_str(), &kept), 0);
+    EXPECT_TRUE(S_ISLNK(kept.st_mode));
+    ASSERT_EQ(stat(path.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_mode & 0777, 0600u);
+    ASSERT_EQ(unlink(link.c_str()), 0);
+    ASSERT_TRUE(CFileHelpers::ReplaceFile(path.c_str(), "firs", 4));
+
     EXPECT_FALSE(CFileHelpers::ReplaceFile(folder.File("no/such/folder/x").c_str(), "x", 1));
     // A folder in the file's place is not replaced.
     ASSERT_TRUE(CFileHelpers::CreateFolder(folder.File("taken").c_str()));
