@@ -1,7 +1,10 @@
 #include "app/AppDelegate.h"
 
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <new>
+#include <string>
+#include <system_error>
 
 #include "app/AppNotifications.h"
 #include "engine/CMidiSynthEngine.h"
@@ -36,19 +39,38 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 bool AppDelegate::openURL(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    DropPresetFile::Data data;
-    if (in) data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) data.clear();
-    if (data.empty()) {
-        CUIHelpers::DisplayMessage(nullptr, "Could not open file", path.c_str(), eMessageBoxButtonsOK,
+    std::error_code error;
+    const bool regular = std::filesystem::is_regular_file(path, error);
+    const uintmax_t size = regular ? std::filesystem::file_size(path, error) : 0;
+    if (regular && !error && size > kMaxOpenedFileBytes) {
+        const std::string text = path + "\nis larger than any preset or bank the app reads (" +
+                                 std::to_string(kMaxOpenedFileBytes >> 20) + " MB).";
+        CUIHelpers::DisplayMessage(nullptr, "File too large", text.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
+        return false;
+    }
+    // A file within the limit may still be more than the memory left; that is told, not fatal.
+    try {
+        DropPresetFile::Data data;
+        if (regular && !error && size > 0) {
+            std::ifstream in(path, std::ios::binary);
+            data.resize(static_cast<size_t>(size));
+            if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size))) data.clear();
+        }
+        if (data.empty()) {
+            CUIHelpers::DisplayMessage(nullptr, "Could not open file", path.c_str(), eMessageBoxButtonsOK,
+                                       eMessageBoxTypeError);
+            return false;
+        }
+        if (!m_Loader) return false;
+        const size_t slash = path.find_last_of('/');
+        return m_Loader(std::make_shared<DropPresetFile>(std::move(data), DropPresetFile::kPresetDocumentType),
+                        slash == std::string::npos ? path : path.substr(slash + 1));
+    } catch (const std::bad_alloc&) {
+        const std::string text = path + "\nneeds more memory than is free.";
+        CUIHelpers::DisplayMessage(nullptr, "Could not open file", text.c_str(), eMessageBoxButtonsOK,
                                    eMessageBoxTypeError);
         return false;
     }
-    if (!m_Loader) return false;
-    const size_t slash = path.find_last_of('/');
-    return m_Loader(std::make_shared<DropPresetFile>(std::move(data), DropPresetFile::kPresetDocumentType),
-                    slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 void AppDelegate::applicationWillTerminate() {

@@ -2,6 +2,7 @@
 // app, termination, and the push notifications with their device token.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,8 +30,12 @@ public:
     // Clears the badge, becomes the notification centre's delegate and asks for authorisation;
     // registration for remote notifications follows on the main queue unless the request failed.
     bool applicationDidFinishLaunching();
-    // Reads the file and hands it to the preset loader: false, with a message, when the file
-    // cannot be read, and otherwise the loader's answer.
+    // The largest file openURL reads: a bank's sizes and offsets are signed 32-bit counts, so
+    // no reader takes a larger file.
+    static constexpr uintmax_t kMaxOpenedFileBytes = 0x7FFFFFFF;
+    // Reads the file and hands it to the preset loader: false, with a message naming the file,
+    // when it is larger than kMaxOpenedFileBytes, cannot be read or does not fit in memory, and
+    // otherwise the loader's answer.
     bool openURL(const std::string& path);
     // Writes the engine's settings and library caches.
     void applicationWillTerminate();

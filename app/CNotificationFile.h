@@ -12,7 +12,7 @@ struct SNotificationFile {
     bool tapped = false;
 };
 
-// False with the reason; every byte is checked against the text's length. Unknown keys are
-// refused, so a misspelt key does not pass unnoticed.
+// False with the reason: text that is not JSON (UTF-8), larger than 64 KB or nested deeper
+// than the link object, a value of the wrong type, or an unknown key.
 bool ParseNotificationJson(const std::string& text, SNotificationFile& notification, std::string& error);
 bool ReadNotificationFile(const std::string& path, SNotificationFile& notification, std::string& error);

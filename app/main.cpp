@@ -48,7 +48,8 @@ std::unique_ptr<AudioOutputBackend> OpenAudioSystem(EAudioOutputSystem system, s
     return backend;
 }
 
-// The recording's sink, which keeps what it renders from the first pass of the window on.
+// The recording's sink, which keeps what it renders from the first pass of the window on and
+// streams it to its file.
 AudioOutputWavSink* gRecording = nullptr;
 
 bool InstallAudio(const SAppOptions& options, std::string& error) {
@@ -220,6 +221,14 @@ int main(int argc, char** argv) {
     DispatchGlobalQueue::global().waitUntilIdle(15.0);
     controller->isAboutToTerminate();
     DispatchQueue::main().drain();
+    // A take that was started and could not be written is told (one never started is no take).
+    if (gRecording != nullptr) {
+        gRecording->stop();
+        if (!gRecording->waitUntilDone() && !gRecording->error().empty()) {
+            std::fprintf(stderr, "mirovel-app: the recording was not written: %s\n", gRecording->error().c_str());
+            status = 1;
+        }
+    }
     gRecording = nullptr;
     InstallAudioOutputBackend(nullptr);
     // The MIDI back end's clients leave the server as the app goes: a JACK server would wait on

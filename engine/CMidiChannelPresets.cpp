@@ -191,15 +191,9 @@ bool CMidiChannel::SaveLastUsedPreset() {
     if (!SavePreset(&data, &length) || data == nullptr || length <= 0) return false;
     auto bytes = std::make_shared<std::vector<unsigned char>>(data, data + length);
     const std::string path = GetLastUsedPresetPath();
-    // One serial queue writes every save: two threads never write the temporary file at once,
-    // and the newest save lands last.
-    DispatchGlobalQueue::global().async([bytes, path] {
-        const std::string temporary = path + ".tmp";
-        if (!CFileHelpers::WriteFile(temporary.c_str(), bytes->data(), static_cast<long>(bytes->size())) ||
-            !CFileHelpers::RenameFileTo(temporary.c_str(), path.c_str())) {
-            CFileHelpers::DeleteExistingFile(temporary.c_str());
-        }
-    });
+    // One serial queue writes every save, so the newest save lands last.
+    DispatchGlobalQueue::global().async(
+        [bytes, path] { CFileHelpers::ReplaceFile(path.c_str(), bytes->data(), bytes->size()); });
     return true;
 }
 

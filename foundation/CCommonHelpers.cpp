@@ -3,9 +3,13 @@
 #include <tinyxml2.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "dsp/core/CSynthTables.h"
@@ -70,21 +74,18 @@ bool CCommonHelpers::EncodeUrlString(const char* text, char* out, int size) {
 }
 
 std::string CCommonHelpers::JsonQuoted(const std::string& text) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            out += "\\u00";
-            out += kDigits[c >> 4];
-            out += kDigits[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string CCommonHelpers::JsonNumber(double value) {
+    if (!std::isfinite(value)) return "null";
+    // Six significant digits, as the values are shown; whole numbers without a fraction.
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    const double shown = std::strtod(text, nullptr);
+    if (shown == std::trunc(shown) && std::fabs(shown) < 1e15)
+        return nlohmann::json(static_cast<int64_t>(shown)).dump();
+    return nlohmann::json(shown).dump();
 }
 
 std::string CCommonHelpers::PercentEncode(const std::string& text, const char* keep) {

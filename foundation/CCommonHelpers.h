@@ -39,8 +39,12 @@ public:
     // can then neither end its field nor start another.
     static std::string PercentEncode(const std::string& text, const char* keep = "");
     // text as a quoted JSON string: quotes and backslashes escaped, control characters as
-    // \u escapes, every other byte as it stands.
+    // \u escapes, UTF-8 as it stands and a byte that is not UTF-8 as U+FFFD, so the result is
+    // always valid JSON.
     static std::string JsonQuoted(const std::string& text);
+    // value as a JSON number of six significant digits (whole numbers without a fraction); null
+    // for a value that is not finite, which JSON cannot hold.
+    static std::string JsonNumber(double value);
 
     // The local time's offset from UTC in whole hours (truncated toward zero), taken once from
     // the current time and kept for the life of the process.

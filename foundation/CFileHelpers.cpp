@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <tinyxml2.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -323,6 +324,63 @@ bool CFileHelpers::WriteFile(const char* path, const void* data, long size) {
     bool ok = count == 0 || std::fwrite(data, 1, count, file) == count;
     if (std::fclose(file) != 0) ok = false;
     return ok;
+}
+
+namespace {
+
+// True when the file at path holds exactly size bytes equal to data.
+bool FileHolds(const char* path, const void* data, size_t size) {
+    struct stat info {};
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) != size) return false;
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    unsigned char buffer[16384];
+    size_t at = 0;
+    bool same = true;
+    while (same && at < size) {
+        const size_t got = std::fread(buffer, 1, std::min(sizeof buffer, size - at), file);
+        same = got > 0 && std::memcmp(buffer, bytes + at, got) == 0;
+        at += got;
+    }
+    same = same && std::fgetc(file) == EOF;
+    std::fclose(file);
+    return same;
+}
+
+}  // namespace
+
+bool CFileHelpers::ReplaceFile(const char* path, const void* data, size_t size) {
+    if (path == nullptr || path[0] == '\0' || (data == nullptr && size > 0)) return false;
+    if (FileHolds(path, data, size)) return true;
+    // A file reached through a link is replaced where it lies, and keeps its permissions.
+    std::string target = path;
+    struct stat old {};
+    const bool existed = stat(path, &old) == 0;
+    if (existed) {
+        std::error_code error;
+        const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+        if (!error) target = resolved.string();
+    }
+    // A name of this process and call of its own, so that two programs saving the same file at
+    // once never write into one temporary file.
+    static std::atomic<unsigned> calls{0};
+    const std::string temporary =
+        target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(calls.fetch_add(1));
+    FILE* file = std::fopen(temporary.c_str(), "wbx");
+    if (file == nullptr) return false;
+    bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
+    if (ok && existed && S_ISREG(old.st_mode)) ok = fchmod(fileno(file), old.st_mode & 07777) == 0;
+    if (std::fclose(file) != 0) ok = false;
+    if (ok) ok = std::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) std::remove(temporary.c_str());
+    return ok;
+}
+
+bool CFileHelpers::ReplaceXmlFile(const char* path, const tinyxml2::XMLDocument& document) {
+    tinyxml2::XMLPrinter printer(nullptr, false);
+    document.Print(&printer);
+    return ReplaceFile(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
 }
 
 uint64_t CFileHelpers::CalculateChecksum(const void* data, long size) {

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <vector>
 
+namespace tinyxml2 {
+class XMLDocument;
+}
+
 class CFileHelpers {
 public:
     // The size of the path buffers that callers pass when no size is given.
@@ -37,6 +41,13 @@ public:
     static bool ReadLinesFromTextFile(const char* path, std::vector<char*>& lines);
     // Writes the bytes to a new or truncated file; false when it cannot be created or written.
     static bool WriteFile(const char* path, const void* data, long size);
+    // Replaces the file with the bytes: they are written to a new file beside it and renamed
+    // over it, so a reader sees the old file or the new one, never half of either; a file that
+    // holds these bytes already is left as it is. False when it cannot be written (the old
+    // file stays).
+    static bool ReplaceFile(const char* path, const void* data, size_t size);
+    // The same with a document's text, indented as tinyxml2 saves it.
+    static bool ReplaceXmlFile(const char* path, const tinyxml2::XMLDocument& document);
     // Sum of every byte k shifted left by (k mod 64), modulo 2^64.
     static uint64_t CalculateChecksum(const void* data, long size);
     // The same sum over a file from offset to its end; 0 when the file cannot be read.

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "dsp/core/CLargeBlock.h"
+#include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
 
 namespace {
@@ -56,13 +58,10 @@ int ParseVersion(const char* text) {
     return static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long long>(version)));
 }
 
-bool WriteText(FILE* file, const char* text) {
-    const size_t length = std::strlen(text);
-    return length == 0 || std::fwrite(text, 1, length, file) == length;
-}
-
-bool WriteLine(FILE* file, const char* first, const char* second) {
-    return WriteText(file, first) && WriteText(file, second) && WriteText(file, "\r\n");
+void AppendLine(std::string& out, const char* first, const char* second) {
+    out += first;
+    out += second;
+    out += "\r\n";
 }
 
 }  // namespace
@@ -180,25 +179,26 @@ int CSettings::SaveSettings(const char* path) {
     const int pathResult = ChoosePath(path, chosen);
     if (pathResult != 0) return pathResult;
 
-    FILE* file = std::fopen(chosen, "wb");
-    if (file == nullptr) return 1;
-
     char version[32];
     std::snprintf(version, sizeof version, "%d.%d", m_nVersion >> 8, m_nVersion & 0xFF);
-    bool ok = WriteLine(file, "Type=", m_szType) && WriteLine(file, "Version=", version);
+    std::string text;
+    AppendLine(text, "Type=", m_szType);
+    AppendLine(text, "Version=", version);
 
     char joined[kMaxValueLength + 1];
     const char* items[kMaxItems + 1];
-    for (int k = 0; ok && k < m_nKeys; ++k) {
+    for (int k = 0; k < m_nKeys; ++k) {
         const SSettingsSlot& slot = m_slots[m_nOrder[k]];
         for (int i = 0; i < slot.m_nItems; ++i) items[i] = slot.m_szText + slot.m_nItemOffsets[i];
         items[slot.m_nItems] = nullptr;
         joined[0] = 0;
         CStringHelpers::JoinStrings(items, ',', joined, kMaxValueLength);
-        ok = WriteText(file, slot.m_szText) && WriteLine(file, "=", joined);
+        text += slot.m_szText;
+        AppendLine(text, "=", joined);
     }
-    if (std::fclose(file) != 0) ok = false;
-    if (!ok) return 1;
+    // Another program may read the file while this one saves it, and a save that changes
+    // nothing leaves the file alone.
+    if (!CFileHelpers::ReplaceFile(chosen, text.data(), text.size())) return 1;
     if (path != nullptr) StorePath(path);
     return 0;
 }

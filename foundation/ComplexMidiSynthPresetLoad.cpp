@@ -755,16 +755,7 @@ int CComplexMidiSynthPreset::SavePresetToFile(const char* path, bool texts) {
         return -1;
     }
     // A short or failed write must never replace the previous file.
-    const std::string temporary = std::string(path) + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        return -5;
-    }
-    const bool written = std::fwrite(chunk, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
-    const bool flushed = std::fflush(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !flushed || !closed || std::rename(temporary.c_str(), path) != 0) {
-        std::remove(temporary.c_str());
+    if (!CFileHelpers::ReplaceFile(path, chunk, static_cast<size_t>(size))) {
         return -5;
     }
     return 0;

@@ -80,8 +80,7 @@ int CPresetManager::SavePresetMetadata() {
         presets->InsertEndChild(element);
     }
     root->InsertEndChild(presets);
-    document.SaveFile(GetPresetMetadataPath().c_str(), false);
-    return 1;
+    return CFileHelpers::ReplaceXmlFile(GetPresetMetadataPath().c_str(), document) ? 1 : 0;
 }
 
 int CPresetManager::LoadPresetMetadata() {

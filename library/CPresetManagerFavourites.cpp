@@ -81,17 +81,14 @@ int CPresetManager::LoadFavouritePresets() {
 
 int CPresetManager::SaveFavouritePresets() {
     CLockScope lock(*this);
-    FILE* file = CFileHelpers::OpenFile(GetFavouritePresetsPath().c_str(), "wb");
-    if (file == nullptr) return 0;
-    bool written = true;
+    std::string text;
     for (int i = 0; i < m_FavouriteNames.Count(); ++i) {
         const char* name = m_FavouriteNames.GetString(i);
         if (name == nullptr || name[0] == '\0') continue;
-        const size_t length = strnlen(name, kFavouriteFileNameLength);
-        if (fwrite(name, 1, length, file) != length || fputc('\n', file) == EOF) written = false;
+        text.append(name, strnlen(name, kFavouriteFileNameLength));
+        text += '\n';
     }
-    if (fclose(file) != 0) written = false;
-    return written ? 1 : 0;
+    return CFileHelpers::ReplaceFile(GetFavouritePresetsPath().c_str(), text.data(), text.size()) ? 1 : 0;
 }
 
 void CPresetManager::AddFavouritePreset(SPresetMetadata* record) {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "engine/CMidiSynthEngine.h"
+#include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
 #include "library/CPresetManager.h"
 #include "library/PresetFilterText.h"
@@ -116,7 +117,7 @@ bool CPresetManager::SaveMidiBanks() {
         root->InsertEndChild(element);
     }
     // A failed write keeps the changes marked, so that the next save tries again.
-    if (document.SaveFile(GetMidiBanksPath().c_str(), false) != tinyxml2::XML_SUCCESS) return false;
+    if (!CFileHelpers::ReplaceXmlFile(GetMidiBanksPath().c_str(), document)) return false;
     m_bMidiBanksChanged = false;
     return true;
 }

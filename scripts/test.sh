@@ -3,8 +3,8 @@
 # builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs them again, then with
 # ThreadSanitizer, where any race fails its test. The sanitizer passes render one shard of the
 # factory sounds (every sound renders in the Release pass), and ThreadSanitizer builds only the
-# suites whose code starts threads: the user interface and the factory library run on one, and
-# the DSP modules and the channel's render comparisons never start one.
+# suites whose code starts threads: the factory library runs on one, and the DSP modules and
+# the channel's render comparisons never start one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -59,6 +59,9 @@ threaded=(mirovel_tests_platform mirovel_tests_foundation mirovel_tests_engine
 threaded+=(mirovel_tests_app)
 # The app's loop is asked to quit from other threads.
 threaded+=(mirovel_tests_uikit)
+# The labels and list boxes are drawn and filled from other threads on purpose, and the probe's
+# editor tests go through the engine's start-up, which waits on the global queue's worker.
+threaded+=(mirovel_tests_ui)
 stage "TSan build" cmake --build build/tsan -j "$jobs" --target "${threaded[@]}"
 # The suites not built here stand in the list as "..._NOT_BUILT" entries.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \

@@ -569,7 +569,8 @@ bool CWaveTableManager::SaveWaveforms(const char* path, bool factory) {
         }
         list->InsertEndChild(e);
     }
-    return path != nullptr && document.SaveFile(path) == tinyxml2::XML_SUCCESS;
+    // The app and a render may start together: the other sees the old catalogue or the new one.
+    return path != nullptr && CFileHelpers::ReplaceXmlFile(path, document);
 }
 
 void CWaveTableManager::SaveUserWaveforms() {

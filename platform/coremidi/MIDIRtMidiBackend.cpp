@@ -121,7 +121,9 @@ public:
     }
 
     OSStatus openSource(MIDIEndpointRef source, const std::string& key) override {
-        auto input = std::make_unique<SInput>(SInput{source, makeIn()});
+        // The endpoint is written before RtMidi starts the thread that reads it in OnMessage.
+        auto input = std::make_unique<SInput>(SInput{source, nullptr});
+        input->in = makeIn();
         if (!input->in || !openByName(*input->in, key, "Input")) return kMIDIUnknownEndpoint;
         input->in->setCallback(&OnMessage, input.get());
         std::lock_guard<std::mutex> guard(m_Lock);

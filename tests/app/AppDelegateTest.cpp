@@ -1,5 +1,11 @@
 // The app delegate: launch, opened files, termination and the notification handlers.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "app/AppDelegate.h"
 #include "engine/CMidiSynthEngine.h"
@@ -87,6 +93,50 @@ TEST_F(AppDelegateTest, OpenedFileReportsItsLoad) {
     EXPECT_FALSE(app.openURL(m_root.File("p.tvpr")));
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
 }
+
+// Files the readers never take are refused before a byte is read: one past the limit (sparse,
+// so it takes no room on disk) and a folder.
+TEST_F(AppDelegateTest, AFileLargerThanTheReadersTakeIsRefusedWithAnAlertNamingIt) {
+    bool loaded = false;
+    app.setPresetLoader([&](std::shared_ptr<DropPresetFile>, const std::string&) { return loaded = true; });
+    const std::string huge = m_root.File("huge.tvpb");
+    ASSERT_TRUE(testsupport::WriteTextFile(huge, ""));
+    std::filesystem::resize_file(huge, AppDelegate::kMaxOpenedFileBytes + 1);
+    EXPECT_FALSE(app.openURL(huge));
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
+    EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "File too large");
+    EXPECT_NE(CUIHelpers::GetLastMessageText().find(huge), std::string::npos) << CUIHelpers::GetLastMessageText();
+
+    EXPECT_FALSE(app.openURL(m_root.Path()));
+    EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "Could not open file");
+    EXPECT_FALSE(loaded);
+}
+
+// The sanitizers reserve more address space than any limit this test sets.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A file within the limit that does not fit in the memory the process may still take: the
+// allocation fails at the reading, which is told with the file's name instead of ending the app.
+TEST_F(AppDelegateTest, AFileThatDoesNotFitInMemoryIsToldAndTheAppGoesOn) {
+    const std::string big = m_root.File("big.tvpb");
+    ASSERT_TRUE(testsupport::WriteTextFile(big, ""));
+    std::filesystem::resize_file(big, uintmax_t{1} << 30);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto openWithLittleMemory = [&] {
+        // What the process holds now and 256 MB more: the gigabyte cannot be had.
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256 << 20);
+        const rlimit limit{room, room};
+        setrlimit(RLIMIT_AS, &limit);
+        app.setPresetLoader([](std::shared_ptr<DropPresetFile>, const std::string&) { return true; });
+        const bool opened = app.openURL(big);
+        const bool told = CUIHelpers::GetLastMessageTitle() == "Could not open file" &&
+                          CUIHelpers::GetLastMessageText().find(big) != std::string::npos;
+        std::_Exit(!opened && told ? 0 : 1);
+    };
+    EXPECT_EXIT(openWithLittleMemory(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(AppDelegateTest, NotificationsAreRecordedAndCompleted) {
     center.setDelegate(&app);

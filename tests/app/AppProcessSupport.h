@@ -51,17 +51,23 @@ inline SRun RunApp(const testsupport::TempFolder& folder, const std::string& arg
 inline std::vector<float> ReadFloatWav(const std::string& path, uint32_t& rate) {
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 44) return {};
     auto u32 = [&](size_t at) {
         return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
                static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
                static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
                static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
     };
-    rate = u32(24);
-    std::vector<float> samples((bytes.size() - 44) / sizeof(float));
-    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * sizeof(float));
-    return samples;
+    // The chunks after "WAVE", as a reader walks them: the format's rate, then the samples.
+    for (size_t at = 12; at + 8 <= bytes.size(); at += 8 + ((u32(at + 4) + 1) & ~1u)) {
+        const std::string tag(bytes.data() + at, 4);
+        if (tag == "fmt " && at + 16 <= bytes.size()) rate = u32(at + 12);
+        if (tag != "data") continue;
+        const size_t size = std::min<size_t>(u32(at + 4), bytes.size() - at - 8);
+        std::vector<float> samples(size / sizeof(float));
+        std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * sizeof(float));
+        return samples;
+    }
+    return {};
 }
 
 inline float Peak(const std::vector<float>& samples, size_t from, size_t to) {

@@ -1,5 +1,5 @@
-// The notification file the app is handed: what it accepts, what it refuses and why, and texts
-// written with the JSON quoting reading back byte for byte.
+// The notification file the app is handed: what it accepts, what it refuses and why (its size
+// and depth limits too), and texts written with the JSON quoting reading back byte for byte.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,14 +27,23 @@ TEST(NotificationFileTest, AcceptsTheFourKeysAndRefusesAnythingElseWithItsReason
         const char* text;
         const char* reason;
     };
+    const std::string deep = "{\"link\": " + std::string(10000, '[') + std::string(10000, ']') + "}";
+    const std::string large = "{\"body\": \"" + std::string(64 * 1024, 'x') + "\"}";
     const SCase refused[] = {
         {"[]", "not an object"},
         {"{\"title\": \"x\", \"colour\": \"red\"}", "the unknown key \"colour\""},
-        {"{\"title\": \"x\"} trailing", "text after the object"},
-        {"{\"title\": \"unclosed}", "not closed"},
+        {"{\"title\": \"x\"} trailing", "expected end of input"},
+        {"{\"title\": \"unclosed}", "missing closing quote"},
         {"{\"title\": \"\\ud800\"}", "surrogate"},
-        {"{\"tapped\": maybe}", "true or false"},
+        {"{\"tapped\": maybe}", "invalid literal"},
+        {"{\"tapped\": 1}", "neither true nor false"},
         {"{\"title\": \"a\tb\"}", "control character"},
+        {"{\"title\": \"\xff\"}", "ill-formed UTF-8"},
+        {"{\"title\": [\"x\"]}", "\"title\" is not a text"},
+        {"{\"link\": {\"data\": 7}}", "\"data\" is not a text"},
+        {"{\"link\": {\"data\": {\"a\": \"b\"}}}", "nested deeper"},
+        {deep.c_str(), "nested deeper"},
+        {large.c_str(), "larger than 65536 bytes"},
     };
     for (const SCase& c : refused) {
         SCOPED_TRACE(c.text);
@@ -44,7 +53,8 @@ TEST(NotificationFileTest, AcceptsTheFourKeysAndRefusesAnythingElseWithItsReason
 }
 
 TEST(NotificationFileTest, QuotedTextsReadBackByteForByte) {
-    const std::string texts[] = {"", "plain", "quote \" and \\ back", std::string("nul \0 tab \t", 11), "\x1f\x7f\xff"};
+    const std::string texts[] = {
+        "", "plain", "quote \" and \\ back", std::string("nul \0 tab \t", 11), "\x1f\x7f", "\xc3\xa9 \xf0\x9f\x8e\xb9"};
     for (const std::string& text : texts) {
         SNotificationFile note;
         std::string error;
@@ -52,6 +62,15 @@ TEST(NotificationFileTest, QuotedTextsReadBackByteForByte) {
             << error;
         EXPECT_EQ(note.content.body, text);
     }
+}
+
+// A byte that is not UTF-8 cannot stand in JSON: quoting gives U+FFFD in its place, so
+// what is written always reads again.
+TEST(NotificationFileTest, ABytePastUtf8IsQuotedAsTheReplacementCharacter) {
+    SNotificationFile note;
+    std::string error;
+    ASSERT_TRUE(ParseNotificationJson("{\"body\": " + CCommonHelpers::JsonQuoted("a\xff") + "}", note, error)) << error;
+    EXPECT_EQ(note.content.body, "a\xef\xbf\xbd");
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The engine's start-up from a temporary resource tree: every step, each required resource missing, unreadable definitions, the skin list and the migrations.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tinyxml2.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -225,6 +228,46 @@ TEST_F(StartUpTest, TheTeardownFreesEveryPartSoThatAnotherEngineCanStart) {
     EXPECT_EQ(CParameterMetadata::GetInstance()->GetEngine(), second);
     EXPECT_EQ(second->GetNumberOfChannels(), 0);
     EXPECT_NE(second->NewEffect(ePluginFormatAudioUnit), nullptr);
+}
+
+// A second start-up over the same user files, as a render that only reads them would run:
+// what the first wrote is replaced (a new file renamed over it), never truncated and rewritten,
+// and what did not change is not written at all.
+TEST_F(StartUpTest, AStartUpThatChangesNothingLeavesTheUserFilesItSavedAsTheyWere) {
+    const std::string files[] = {m_appGroup + "/Config/MirovelIosConfig.txt", m_appGroup + "/MirovelPresets.xml",
+                                 m_appGroup + "/FavouritePresets.txt"};
+    struct stat before[3]{};
+    ASSERT_NE(Start(), nullptr);
+    CMidiSynthEngine::ReleaseInstance();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(stat(files[i].c_str(), &before[i]), 0) << files[i];
+    // A reader that opened the settings before a save that does change them still reads the
+    // whole old file.
+    const std::string old = testsupport::ReadTextFile(files[0]);
+    const int reader = open(files[0].c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+
+    ASSERT_NE(Start(), nullptr);
+    CMidiSynthEngine::ReleaseInstance();
+    for (int i = 0; i < 3; ++i) {
+        struct stat after {};
+        ASSERT_EQ(stat(files[i].c_str(), &after), 0) << files[i];
+        EXPECT_EQ(after.st_ino, before[i].st_ino) << files[i] << " was written again";
+        EXPECT_EQ(after.st_mtim.tv_nsec, before[i].st_mtim.tv_nsec) << files[i];
+    }
+
+    ASSERT_NE(Start(), nullptr);
+    CMidiSynthEngine::GetSettings()->SetSetting("A Key Of Its Own", "1");
+    CMidiSynthEngine::ReleaseInstance();
+    struct stat changed {};
+    ASSERT_EQ(stat(files[0].c_str(), &changed), 0);
+    EXPECT_NE(changed.st_ino, before[0].st_ino) << "a changed file is a new file";
+    std::string seen(old.size() + 1, '\0');
+    EXPECT_EQ(pread(reader, seen.data(), seen.size(), 0), static_cast<ssize_t>(old.size()));
+    seen.resize(old.size());
+    EXPECT_EQ(seen, old);
+    close(reader);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_appGroup))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST_F(StartUpTest, TheWebServiceStaysUntilTheRequestsUnderWayHaveEnded) {

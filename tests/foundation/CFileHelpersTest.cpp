@@ -220,6 +220,52 @@ TEST(CFileHelpersFiles, WriteFileCreatesAndReplaces) {
     EXPECT_FALSE(CFileHelpers::WriteFile(path.c_str(), "x", -1));
 }
 
+// A replaced file is a new file renamed over the old one; the same bytes again write nothing,
+// and a failed write leaves the old file and no temporary one.
+TEST(CFileHelpersFiles, ReplaceFileRenamesANewFileOverTheOldAndSkipsTheSameBytes) {
+    TempFolder folder;
+    const std::string path = folder.File("settings.txt");
+    ASSERT_TRUE(CFileHelpers::ReplaceFile(path.c_str(), "first", 5));
+    struct stat first {};
+    ASSERT_EQ(stat(path.c_str(), &first), 0);
+    ASSERT_TRUE(CFileHelpers::ReplaceFile(path.c_str(), "first", 5));
+    struct stat same {};
+    ASSERT_EQ(stat(path.c_str(), &same), 0);
+    EXPECT_EQ(same.st_ino, first.st_ino);
+    EXPECT_EQ(same.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+    // A prefix of the old bytes is a change too.
+    ASSERT_TRUE(CFileHelpers::ReplaceFile(path.c_str(), "firs", 4));
+    EXPECT_EQ(ReadTextFile(path), "firs");
+    struct stat changed {};
+    ASSERT_EQ(stat(path.c_str(), &changed), 0);
+    EXPECT_NE(changed.st_ino, first.st_ino);
+
+    // Its permissions stay, and a link to it stays a link.
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    const std::string link = folder.File("link.txt");
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(CFileHelpers::ReplaceFile(link.c_str(), "linked", 6));
+    EXPECT_EQ(ReadTextFile(path), "linked");
+    struct stat kept {};
+    ASSERT_EQ(lstat(link.c_str(), &kept), 0);
+    EXPECT_TRUE(S_ISLNK(kept.st_mode));
+    ASSERT_EQ(stat(path.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_mode & 0777, 0600u);
+    ASSERT_EQ(unlink(link.c_str()), 0);
+    ASSERT_TRUE(CFileHelpers::ReplaceFile(path.c_str(), "firs", 4));
+
+    EXPECT_FALSE(CFileHelpers::ReplaceFile(folder.File("no/such/folder/x").c_str(), "x", 1));
+    // A folder in the file's place is not replaced.
+    ASSERT_TRUE(CFileHelpers::CreateFolder(folder.File("taken").c_str()));
+    EXPECT_FALSE(CFileHelpers::ReplaceFile(folder.File("taken").c_str(), "x", 1));
+    EXPECT_TRUE(CFileHelpers::DirectoryExists(folder.File("taken").c_str()));
+    EXPECT_FALSE(CFileHelpers::ReplaceFile(path.c_str(), nullptr, 1));
+    EXPECT_EQ(ReadTextFile(path), "firs");
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) entries += entry.exists();
+    EXPECT_EQ(entries, 2u) << "only the file and the folder";
+}
+
 TEST(CFileHelpersChecksum, MemorySum) {
     const unsigned char two[] = {1, 1};
     EXPECT_EQ(3u, CFileHelpers::CalculateChecksum(two, 2));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/uikit/UIAlertController.h"
@@ -291,6 +292,28 @@ TEST_F(ProbeTest, ADialogOfTheRowsIsShownWhereAsked) {
 
 // A skin's views, the skin command's and the editor's, its dialogs' included, are dumped with the
 // tags and the view names their rows give, so that a check finds a control by its tag.
+// A view whose class name holds a control character and a byte that is not UTF-8, at a
+// fractional place: the dump is still JSON a JSON library reads, with every view in it.
+class COddlyNamedView : public UIView {
+public:
+    using UIView::UIView;
+    const char* className() const override { return "Odd\x01\"\xff"; }
+};
+
+TEST_F(ProbeTest, TheDumpIsJsonAReaderTakesWhateverTheViewsAreCalled) {
+    CUiProbe probe(nullptr, "");
+    std::ostringstream out;
+    std::string error;
+    ASSERT_TRUE(probe.RunCommand("root 200 100", out, error)) << error;
+    probe.root()->addSubview(std::make_shared<COddlyNamedView>(CGRectMake(0.25, 1e7, 3, 4)));
+    const nlohmann::json dump = nlohmann::json::parse(probe.DumpJson());
+    const nlohmann::json& child = dump["views"]["children"].at(0);
+    EXPECT_EQ(child["class"], "Odd\x01\"\xef\xbf\xbd");
+    EXPECT_EQ(child["frame"], nlohmann::json::parse("[0.25, 10000000, 3, 4]"));
+    EXPECT_TRUE(child["name"].is_null());
+    EXPECT_TRUE(dump["log"].is_array());
+}
+
 TEST_F(ProbeTest, TheDumpGivesEachViewTheTagsAndTheViewNameOfItsRows) {
     for (const char* start : {"skin MrvIPadBlueAU", "editor 1024 335 1024 768"}) {
         SCOPED_TRACE(start);

@@ -113,11 +113,7 @@ bool ToInt(const std::string& text, int& value) {
 
 std::string JsonString(const std::string& text) { return CCommonHelpers::JsonQuoted(text); }
 
-std::string JsonNumber(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", v);
-    return text;
-}
+std::string JsonNumber(double v) { return CCommonHelpers::JsonNumber(v); }
 
 bool WriteFile(const std::string& path, const std::string& contents) {
     const std::string temporary = path + ".part";

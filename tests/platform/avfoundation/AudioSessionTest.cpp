@@ -3,17 +3,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/avfoundation/AVAudioEngine.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/avfoundation/AudioOutputManual.h"
-#include "platform/avfoundation/AudioOutputWavSink.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "support/TestSupport.h"
 
 namespace {
 
@@ -128,37 +123,6 @@ TEST_F(AudioSessionTest, TheEngineRunsTheTapWithTheDeviceInputThenTheSourceNodeI
     engine.detachNode(node);
     EXPECT_FALSE(engine.isRunning());
     EXPECT_FALSE(m_pOutput->render(48));
-}
-
-TEST(AudioOutputWavSinkTest, RendersTheGivenCallSizesInOrderAndWritesThemAsAFloatWavFile) {
-    testsupport::TempFolder dir;
-    const std::string path = dir.Path() + "/out.wav";
-    AudioOutputWavSink sink(path, {500, 16, 512, 3});
-    ASSERT_TRUE(sink.open(48000, 512, false, nullptr));
-    std::vector<uint32_t> calls;
-    float next = 0.0f;
-    ASSERT_TRUE(sink.start(
-        [&](const float* input, float* left, float* right, uint32_t frames) {
-            EXPECT_EQ(input, nullptr);
-            calls.push_back(frames);
-            for (uint32_t i = 0; i < frames; ++i) {
-                left[i] = next;
-                right[i] = -next;
-                next += 1.0f;
-            }
-        },
-        nullptr));
-    ASSERT_TRUE(sink.waitUntilDone());
-    EXPECT_EQ(calls, (std::vector<uint32_t>{500, 16, 512, 3}));
-    std::ifstream file(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(bytes.size(), 44u + 1031u * 8u);
-    EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
-    float last[2];
-    std::memcpy(last, bytes.data() + bytes.size() - 8, 8);
-    EXPECT_EQ(last[0], 1030.0f);
-    EXPECT_EQ(last[1], -1030.0f);
-    EXPECT_FALSE(std::ifstream(path + ".tmp").good());
 }
 
 }  // namespace

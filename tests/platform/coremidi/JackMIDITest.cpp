@@ -137,13 +137,14 @@ TEST_F(JackMIDITest, AKeyboardPortIsListedAndItsNotesArriveStampedWithRisingHost
 }
 
 TEST_F(JackMIDITest, WhatTheProcessSendsReachesAJackPort) {
-    RtMidiIn synth(RtMidi::UNIX_JACK, "FakeSynth");
+    // What the callback reads is made before the client whose thread runs it.
     std::vector<std::vector<unsigned char>> heard;
     std::mutex lock;
     struct SContext {
         std::mutex* lock;
         std::vector<std::vector<unsigned char>>* heard;
     } context{&lock, &heard};
+    RtMidiIn synth(RtMidi::UNIX_JACK, "FakeSynth");
     synth.setCallback(
         [](double, std::vector<unsigned char>* message, void* data) {
             auto* c = static_cast<SContext*>(data);
