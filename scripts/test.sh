@@ -44,12 +44,16 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIROVEL_WERROR
 stage "Release build" cmake --build build/release -j "$jobs"
 stage "Release tests" run_tests build/release 300 '_NOT_BUILT$'
 
+# The sanitizer passes walk the skins' journeys on one skin of each kind (the blue and the
+# metallic iPad unit, an iPhone unit, the iPad and the iPhone app); the Release pass walks all.
+journeys='SkinJourneyTest\..*/Mrv(IPadBlueAU2|IPadBlueProAU[3-7]|IPadAU2?|IPadProAU[35-7]|IPhone678AU2|IPhone678PlusAU2?|IPhone11XRAU2?|IPadApp|IPhone678|IPhone678Plus|IPhoneX) '
+
 # Line tables are enough for the sanitizers' reports and keep this build short.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_SANITIZE=ON -DMIROVEL_BENCH=OFF "$batched" >/dev/null
 stage "ASan build" cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  stage "ASan tests" run_tests build/asan 600 'Factory(Sound|Tuning|Balance)Test\..*/[1-9][0-9]*$'
+  stage "ASan tests" run_tests build/asan 600 "Factory(Sound|Tuning|Balance)Test\\..*/[1-9][0-9]*\$|$journeys"
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_TSAN=ON -DMIROVEL_BENCH=OFF "$batched" >/dev/null
@@ -65,4 +69,4 @@ threaded+=(mirovel_tests_ui)
 stage "TSan build" cmake --build build/tsan -j "$jobs" --target "${threaded[@]}"
 # The suites not built here stand in the list as "..._NOT_BUILT" entries.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-  stage "TSan tests" run_tests build/tsan 600 '_NOT_BUILT$|^ChannelRenderTest\.'
+  stage "TSan tests" run_tests build/tsan 600 "_NOT_BUILT\$|^ChannelRenderTest\\.|$journeys"
