@@ -30,6 +30,10 @@ constexpr double kDiffuserShare = 0.5;
 // The late network's input against the first reflection: about as loud a tail as the late tap
 // after the last reflection gave at the default room and decay.
 constexpr double kLateShare = 0.3;
+// Below this decay every delay of the late network shrinks with the decay, so that a short
+// setting plays the calibrated network's response at this one, faster: the loops' first pass
+// arrives in the same share of the decay, and is as far down it, as here.
+constexpr double kFullLengthDecay = 0.45;
 constexpr double kMinLoopMs = 34.0136;
 constexpr double kMaxLoopMs = 68.0272;
 // The longest early or late delay any size and position give: the longest image path less the
@@ -156,6 +160,7 @@ CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbC
     }
     for (int m = 0; m < kAllpasses; ++m) {
         m_nAllpassDelay[m] = gAllpassDelaysL[m];
+        m_nDiffuserDelay[m] = gAllpassDelaysL[m];
         m_fAllpassGain[m] = 0.6f;
     }
     m_nRingMask = m_nRingCapacity - 1;
@@ -246,6 +251,7 @@ void CReverb::SetSamplingRate(int rate) {
     ChooseSizes();
     for (int m = 0; m < kAllpasses; ++m) {
         m_nAllpassDelay[m] = gAllpassDelaysL[m] * m_nOverSampleFactor;
+        m_nDiffuserDelay[m] = m_nAllpassDelay[m];
         m_fAllpassGain[m] = 0.6f + 0.05f * static_cast<float>(m_nOverSampleFactor - 1);
     }
     Reset(true);
@@ -345,15 +351,20 @@ void CReverb::FlushSilentBlocks() {
     m_nSilentBlocks = 0;
 }
 
+double CReverb::LengthScale(float decaySeconds) {
+    return std::clamp(static_cast<double>(decaySeconds) / kFullLengthDecay, 0.1, 1.0);
+}
+
 void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float spread, float depth, float rateHz,
                               int dampingIndex, bool gains) {
     const double r = m_nSamplingRate;
     const double t60 = decaySeconds * r > 1.0 ? decaySeconds * r : 1.0;
-    const double l0 = kMinLoopMs * r / 1000.0;
-    const double span = (kMinLoopMs + (kMaxLoopMs - kMinLoopMs) * (1.0 - 0.9 * spread)) * r / 1000.0 - l0;
+    const double scale = LengthScale(decaySeconds);
+    const double l0 = kMinLoopMs * scale * r / 1000.0;
+    const double span = (kMinLoopMs + (kMaxLoopMs - kMinLoopMs) * (1.0 - 0.9 * spread)) * scale * r / 1000.0 - l0;
     const double step = span / kLines;
-    const double h = (0.75 + 0.5 * depth) * r / 1000.0;
-    const double a = (0.01 + 0.99 * depth) * r * 0.0025;
+    const double h = (0.75 + 0.5 * depth) * scale * r / 1000.0;
+    const double a = (0.01 + 0.99 * depth) * scale * r * 0.0025;
 
     int shortest = 1, longest = 1;
     DriftLegs(n, rateHz, &shortest, &longest);
@@ -370,7 +381,7 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         SLine& line = m_Lines[i];
         const double base = l0 + i * step;
         double comb = base + h + h * drift[i];
-        const double prime = CSynthTables::Primes[700 + 50 * i] * r / kPrimeRate;
+        const double prime = CSynthTables::Primes[700 + 50 * i] * scale * r / kPrimeRate;
         double allpass = prime + a * (1.0 + drift[kLines - 1 - i]);
         comb = comb < 1.0 ? 1.0 : (comb > maxComb ? maxComb : comb);
         allpass = allpass < 1.0 ? 1.0 : (allpass > maxAllpass ? maxAllpass : allpass);
@@ -399,10 +410,12 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
     if (!gains) return;
     // The series diffusers ring on their own as well: each within half the decay.
     for (int m = 0; m < kAllpasses; ++m) {
+        m_nDiffuserDelay[m] = std::max(1, static_cast<int>(std::lround(m_nAllpassDelay[m] * scale)));
         const double gain = 0.35 + 0.025 * (m + 1) * density + 0.05 * (m_nOverSampleFactor - 1);
         m_fAllpassGain[m] =
-            static_cast<float>(std::min(gain, std::exp(-kMinus60Db * m_nAllpassDelay[m] / (kDiffuserShare * t60))));
+            static_cast<float>(std::min(gain, std::exp(-kMinus60Db * m_nDiffuserDelay[m] / (kDiffuserShare * t60))));
     }
+    m_fLateScale = static_cast<float>(1.0 / std::sqrt(scale));
 }
 
 void CReverb::CalculateSecondOrderReflections(double o, double y, double m, double one, double length, double width,
@@ -462,7 +475,7 @@ void CReverb::DoAllpassEchoes(const float* lateL, const float* lateR, float* dif
             float* buffer = m_pAllpassBuffers[m];
             const int write = m_nAllpassWritePosition[m];
             const float g = m_fAllpassGain[m];
-            const float d = buffer[(write - m_nAllpassDelay[m]) & mask];
+            const float d = buffer[(write - m_nDiffuserDelay[m]) & mask];
             const float v = z + x - g * d;
             buffer[write] = v;
             x = g * v + d;
@@ -654,7 +667,8 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     // 6. Late input.
     int lateL = (m_nWritePosition - m_nTapDelay[kEarlyTaps]) & ringMask;
     int lateR = lateL;
-    const float lateGain = (2.0f * balance * h + 1e-10f) * m_fTapGain[kEarlyTaps] * m_fTapDecay[kEarlyTaps] + 1e-10f;
+    const float lateGain =
+        (2.0f * balance * h + 1e-10f) * m_fTapGain[kEarlyTaps] * m_fTapDecay[kEarlyTaps] * m_fLateScale + 1e-10f;
     CDSPHelpers::MakeDelayAddNoiseStereo(m_pRingL, m_pRingR, const_cast<float*>(noise), m_pLateL, m_pLateR, &lateL,
                                          &lateR, ringMask, n, lateGain);
 

@@ -64,6 +64,8 @@ public:
     void CalculateEchoes(int n, float decaySeconds, float density, float spread, float depth, float rateHz,
                          int dampingIndex, bool gains = true);
     void CalculateDelays(float size, float position);
+    // What the late network's delays are multiplied by at a decay of that many seconds.
+    static double LengthScale(float decaySeconds);
     static void CalculateSecondOrderReflections(double o, double y, double m, double one, double length, double width,
                                                 double* paths);
 
@@ -141,7 +143,12 @@ private:
     int m_nLineAllpassWritePosition;
     int m_nAllpassWritePosition[kAllpasses];
     int m_nAllpassDelay[kAllpasses];
+    // The diffusers' delays in use: the ones above, shrunk with a short decay.
+    int m_nDiffuserDelay[kAllpasses];
     float m_fAllpassGain[kAllpasses];
+    // The late input's gain against the late tap's: a network shrunk for a short decay holds
+    // the sound for a shorter time, and takes it in that much louder.
+    float m_fLateScale = 1.0f;
     SLine m_Lines[kLines];
 
     // Taps: ten early reflections, then the late tap.

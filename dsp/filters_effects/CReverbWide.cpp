@@ -105,7 +105,7 @@ inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask
 
 // A group's reads worked out a chunk of frames ahead, line by line along the frames. A chunk's
 // reads run before its frames write, which changes nothing while every delay is longer than the
-// chunk (the loops' shortest is tens of milliseconds; a shorter one reads frame by frame). The
+// chunk (the loops' shortest is several milliseconds; a shorter one reads frame by frame). The
 // positions are the gather's: a write position in 16.16 less a delay that steps each frame.
 class SChunkReads {
 public:

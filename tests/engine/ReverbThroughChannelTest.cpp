@@ -67,7 +67,7 @@ protected:
     int m_nBlock = 0, m_nSub = 0;
 };
 
-// The three settings at both common rates, live and offline, and the 1.02 s setting at the
+// Short, middle and long settings at both common rates, live and offline, and the 1.02 s setting at the
 // high host rates: the T60 of what comes out of the channel, from −5 to −25 dB of Schroeder's
 // curve, lies within 15 % of the control's label.
 TEST_F(ReverbThroughChannelTest, WhatTheChannelPlaysDecaysInTheTimeTheControlShows) {
@@ -79,7 +79,8 @@ TEST_F(ReverbThroughChannelTest, WhatTheChannelPlaysDecaysInTheTimeTheControlSho
     std::vector<SCase> cases;
     for (const int rate : {44100, 48000}) {
         for (const bool offline : {false, true}) {
-            for (const int time : {38, 64, 102}) cases.push_back({rate, offline, time});  // 398 ms, 1.02 s, 4.04 s
+            // 207 ms and 239 ms, where the late network runs shrunk, 398 ms, 1.02 s and 4.04 s.
+            for (const int time : {20, 24, 38, 64, 102}) cases.push_back({rate, offline, time});
         }
     }
     for (const int rate : {88200, 96000}) cases.push_back({rate, false, 64});
