@@ -15,6 +15,7 @@
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "editor/BaseViewController.h"
 #include "editor/CUserFileName.h"
+#include "editor/MidiLearnText.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -164,12 +165,26 @@ int ParameterIndexOf(const std::string& id) {
     return master != nullptr ? master->GetParameterIndex(id.c_str()) : -1;
 }
 
-struct SMidiLearnMapping {
-    int parameter, controller, channel;
-};
+// Hours, minutes and seconds of the day with the date: two logs never share a name by the clock.
+std::string MidiLogTime() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32] = {};
+    std::strftime(text, sizeof(text), "%Y-%m-%d-%H-%M-%S", &local);
+    return text;
+}
 
-// The mappings of a MIDI-learn file's text, all read before any is used; false when the text is
-// not a MIDI-learn file (its first line exactly the header).
+std::string SaveFailedMessage(const std::string& what) { return "Could not save " + what + "!"; }
+
+std::string JoinedNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "\"" : ", \"") + name + "\"";
+    return joined;
+}
+
+}  // namespace
+
 bool ParseMidiLearnText(const std::string& text, std::vector<SMidiLearnMapping>& mappings) {
     // A carriage return ends a line as a line feed does.
     std::string unified = text;
@@ -192,26 +207,6 @@ bool ParseMidiLearnText(const std::string& text, std::vector<SMidiLearnMapping>&
     }
     return true;
 }
-
-// Hours, minutes and seconds of the day with the date: two logs never share a name by the clock.
-std::string MidiLogTime() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32] = {};
-    std::strftime(text, sizeof(text), "%Y-%m-%d-%H-%M-%S", &local);
-    return text;
-}
-
-std::string SaveFailedMessage(const std::string& what) { return "Could not save " + what + "!"; }
-
-std::string JoinedNames(const std::vector<std::string>& names) {
-    std::string joined;
-    for (const std::string& name : names) joined += (joined.empty() ? "\"" : ", \"") + name + "\"";
-    return joined;
-}
-
-}  // namespace
 
 void BaseViewController::alertSaveFailed(const std::string& what) {
     displayAlertWithTitle(kAlertTitle, SaveFailedMessage(what), 0, {}, {}, {});

@@ -11,5 +11,7 @@
 // Writes the input to the file the reader reads (path), then returns a fresh preset manager
 // that has scanned the library's two presets ("Bright Lead" and "Deep Bass").
 std::unique_ptr<CPresetManager> FuzzPresetManager(const std::string& path, const uint8_t* data, size_t size);
+// The library's preset folder, where a bank file placed beside the two presets is scanned.
+std::string FuzzPresetFolder();
 // Aborts unless every record of the manager keeps its texts within their fields.
 void CheckPresetRecords(const CPresetManager& manager);
