@@ -165,24 +165,6 @@ int ParameterIndexOf(const std::string& id) {
     return master != nullptr ? master->GetParameterIndex(id.c_str()) : -1;
 }
 
-// Hours, minutes and seconds of the day with the date: two logs never share a name by the clock.
-std::string MidiLogTime() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32] = {};
-    std::strftime(text, sizeof(text), "%Y-%m-%d-%H-%M-%S", &local);
-    return text;
-}
-
-std::string SaveFailedMessage(const std::string& what) { return "Could not save " + what + "!"; }
-
-std::string JoinedNames(const std::vector<std::string>& names) {
-    std::string joined;
-    for (const std::string& name : names) joined += (joined.empty() ? "\"" : ", \"") + name + "\"";
-    return joined;
-}
-
 }  // namespace
 
 bool ParseMidiLearnText(const std::string& text, std::vector<SMidiLearnMapping>& mappings) {
@@ -207,6 +189,28 @@ bool ParseMidiLearnText(const std::string& text, std::vector<SMidiLearnMapping>&
     }
     return true;
 }
+
+namespace {
+
+// Hours, minutes and seconds of the day with the date: two logs never share a name by the clock.
+std::string MidiLogTime() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32] = {};
+    std::strftime(text, sizeof(text), "%Y-%m-%d-%H-%M-%S", &local);
+    return text;
+}
+
+std::string SaveFailedMessage(const std::string& what) { return "Could not save " + what + "!"; }
+
+std::string JoinedNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "\"" : ", \"") + name + "\"";
+    return joined;
+}
+
+}  // namespace
 
 void BaseViewController::alertSaveFailed(const std::string& what) {
     displayAlertWithTitle(kAlertTitle, SaveFailedMessage(what), 0, {}, {}, {});
