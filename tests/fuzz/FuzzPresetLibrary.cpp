@@ -41,6 +41,11 @@ std::string FuzzPresetFolder() {
     return std::string(folder) + "/Presets";
 }
 
+std::unique_ptr<CPresetManager> FuzzPresetManager(std::string (*path)(), const uint8_t* data, size_t size) {
+    Engine();
+    return FuzzPresetManager(path(), data, size);
+}
+
 std::unique_ptr<CPresetManager> FuzzPresetManager(const std::string& path, const uint8_t* data, size_t size) {
     CMidiSynthEngine& engine = Engine();
     FILE* file = std::fopen(path.c_str(), "wb");
