@@ -15,6 +15,7 @@
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "editor/BaseViewController.h"
 #include "editor/CUserFileName.h"
+#include "editor/MidiLearnText.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -164,12 +165,8 @@ int ParameterIndexOf(const std::string& id) {
     return master != nullptr ? master->GetParameterIndex(id.c_str()) : -1;
 }
 
-struct SMidiLearnMapping {
-    int parameter, controller, channel;
-};
+}  // namespace
 
-// The mappings of a MIDI-learn file's text, all read before any is used; false when the text is
-// not a MIDI-learn file (its first line exactly the header).
 bool ParseMidiLearnText(const std::string& text, std::vector<SMidiLearnMapping>& mappings) {
     // A carriage return ends a line as a line feed does.
     std::string unified = text;
@@ -192,6 +189,8 @@ bool ParseMidiLearnText(const std::string& text, std::vector<SMidiLearnMapping>&
     }
     return true;
 }
+
+namespace {
 
 // Hours, minutes and seconds of the day with the date: two logs never share a name by the clock.
 std::string MidiLogTime() {

@@ -128,12 +128,15 @@ std::string ExtensionOf(const std::string& name) {
     return name.substr(dot + 1);
 }
 
-// True for a stored zip name that stays inside the target folder: not absolute, no ".." part.
+// True for a stored zip name that stays inside the target folder: not absolute, no ".." part,
+// and no control character (a line break or escape in a file name misleads whoever lists it).
 bool IsSafeEntryName(const char* name) {
     if (IsNullOrEmpty(name)) return false;
     if (name[0] == '/' || name[0] == '\\') return false;
     const char* part = name;
     for (const char* p = name;; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if ((c != 0 && c < 0x20) || c == 0x7F) return false;
         if (*p == '/' || *p == '\\' || *p == '\0') {
             if (p - part == 2 && part[0] == '.' && part[1] == '.') return false;
             if (*p == '\0') break;

@@ -46,13 +46,24 @@ bool CMyArchive::Load() {
     }
 
     m_nDataStart = SArchiveHeader::kSize + TArchiveFileDataV2::kDirectoryEntrySize * count;
+    // Every entry's offset is counted from the end of the directory the header claims: a
+    // directory that runs past the end of the file leaves no entry where it says, so the archive
+    // is damaged rather than holding empty entries.
+    if (static_cast<int64_t>(m_nDataStart) > fileSize) {
+        std::fclose(file);
+        Reset();
+        return false;
+    }
     m_Entries.reserve(count);
     bool valid = true;
     for (int32_t i = 0; i < count && valid; ++i) {
         auto entry = std::make_unique<TArchiveFileDataV2>();
         std::memset(entry.get(), 0, sizeof(TArchiveFileDataV2));
-        // A directory cut short by the end of the file leaves zeros.
-        (void)std::fread(entry.get(), 1, TArchiveFileDataV2::kDirectoryEntrySize, file);
+        if (std::fread(entry.get(), 1, TArchiveFileDataV2::kDirectoryEntrySize, file) !=
+            TArchiveFileDataV2::kDirectoryEntrySize) {
+            valid = false;
+            break;
+        }
         entry->m_szName[sizeof entry->m_szName - 1] = 0;
         entry->m_nOffset = static_cast<int32_t>(m_nRunningTotal);
         entry->m_pArchive = this;

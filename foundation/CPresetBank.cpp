@@ -153,17 +153,27 @@ bool CPresetBank::LoadFile(const char* path, int32_t typeCode, bool readTypeFirs
         return false;
     }
 
-    const int32_t count = std::min(m_Header.m_nNumberOfPresets, kMaxPresets);
     const uint32_t version = m_Header.m_nVersion;
     if (version == 3 || version == 4) {
         const size_t entrySize = version == 4 ? SPresetBankEntry::kSize : SPresetBankEntry::kSizeVersion3;
+        // A header may claim more entries than the file holds: only whole records that lie in the
+        // file become entries, and what the count claims past them is damage, not empty presets.
+        const int64_t fileSize = FileSizeOf(file);
+        const int64_t held =
+            fileSize > SPresetBankHeader::kSize ? (fileSize - SPresetBankHeader::kSize) / entrySize : 0;
+        const int32_t count = static_cast<int32_t>(
+            std::min<int64_t>({static_cast<int64_t>(m_Header.m_nNumberOfPresets), kMaxPresets, held}));
+        if (fseeko(file, SPresetBankHeader::kSize, SEEK_SET) != 0) {
+            std::fclose(file);
+            Reset();
+            return false;
+        }
         m_Entries.reserve(count);
         m_DecodedChunks.reserve(count);
         uint8_t raw[SPresetBankEntry::kSize];
         for (int32_t i = 0; i < count; ++i) {
-            // A directory cut short by the end of the file leaves zeros.
             std::memset(raw, 0, sizeof raw);
-            (void)std::fread(raw, 1, entrySize, file);
+            if (std::fread(raw, 1, entrySize, file) != entrySize) break;
             auto entry = std::make_unique<SPresetBankEntry>();
             if (version == 4) {
                 std::memcpy(entry.get(), raw, sizeof(SPresetBankEntry));

@@ -80,6 +80,10 @@ bool CListBucketResult::Read(const char* path, const char* expectedPrefix) {
     std::string nextMarker;
     if (!CheckListingPage(document, expectedPrefix, truncated, nextMarker) || truncated) return false;
     const tinyxml2::XMLElement* root = document.RootElement();
+    // Every key is checked against the listing's one prefix, wherever the document places it
+    // among the objects.
+    if (const tinyxml2::XMLElement* prefix = root->FirstChildElement("Prefix"))
+        CStringHelpers::CopyBounded(m_strPrefix, TextOf(prefix), sizeof m_strPrefix - 1);
     std::unordered_set<std::string> keys;
     for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
         const char* name = e->Name();
@@ -87,8 +91,6 @@ bool CListBucketResult::Read(const char* path, const char* expectedPrefix) {
             CStringHelpers::CopyBounded(m_strName, TextOf(e), sizeof m_strName - 1);
             for (char* p = m_strName; *p; ++p)
                 if (*p == '$') *p = '#';
-        } else if (std::strcmp(name, "Prefix") == 0) {
-            CStringHelpers::CopyBounded(m_strPrefix, TextOf(e), sizeof m_strPrefix - 1);
         } else if (std::strcmp(name, "Marker") == 0) {
             CStringHelpers::CopyBounded(m_strMarker, TextOf(e), sizeof m_strMarker - 1);
         } else if (std::strcmp(name, "Contents") == 0) {

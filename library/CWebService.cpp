@@ -641,7 +641,9 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
     std::string marker;
     int result = kResultError;
     bool done = false, reported = false;
-    for (int page = 0; page < CListBucketResult::kMaxListingPages && !done; ++page) {
+    // The whole listing, every page together, is held to the cap of one reply.
+    int64_t left = kMaxListingBytes;
+    for (int page = 0; page < CListBucketResult::kMaxListingPages && !done && left > 0; ++page) {
         // A fresh request a page: one Authorization header each.
         CCurlRequest request(this, -1);
         if (!request.Reset()) break;
@@ -659,7 +661,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         if (token && !MayCarryToken(url.c_str()))
             code = CURLE_UNSUPPORTED_PROTOCOL;
         else if (url.size() < 2048 && request.OpenOutputFile(target.c_str()))
-            code = PerformToFile(request, url.c_str(), false, kMaxListingBytes);
+            code = PerformToFile(request, url.c_str(), false, left);
         request.CloseFile();
         m_nLastHttpStatus = request.HttpStatus();
         if (code != CURLE_OK) {
@@ -675,10 +677,13 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         tinyxml2::XMLDocument document;
         bool truncated = false;
         std::string next;
+        // A page that sends the client back to the marker it was asked for would be asked for
+        // again and again.
         if (document.LoadFile(target.c_str()) != tinyxml2::XML_SUCCESS ||
-            !CListBucketResult::CheckListingPage(document, prefix, truncated, next)) {
+            !CListBucketResult::CheckListingPage(document, prefix, truncated, next) || (truncated && next == marker)) {
             break;
         }
+        left -= CFileHelpers::GetFileSize(target.c_str());
         if (page == 0) {
             if (truncated) document.DeepCopy(&whole);
         } else {

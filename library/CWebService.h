@@ -56,7 +56,7 @@ public:
     static constexpr int kMaxReplyBytes = 4 * 1024 * 1024;
     // The most each kind of reply may hold; a larger one fails and replaces nothing.
     static constexpr int64_t kMaxCatalogueBytes = 8 << 20;
-    static constexpr int64_t kMaxListingBytes = 32 << 20;
+    static constexpr int64_t kMaxListingBytes = 32 << 20;  // all pages of a listing together
     static constexpr int64_t kMaxTokenBytes = 16 << 10;
     static constexpr int64_t kMaxObjectBytes = 1 << 30;
     // Every request ends within this many seconds plus one for every so many bytes it moves.

@@ -67,6 +67,7 @@ threaded+=(mirovel_tests_uikit)
 # editor tests go through the engine's start-up, which waits on the global queue's worker.
 threaded+=(mirovel_tests_ui)
 stage "TSan build" cmake --build build/tsan -j "$jobs" --target "${threaded[@]}"
-# The suites not built here stand in the list as "..._NOT_BUILT" entries.
+# The suites not built here stand in the list as "..._NOT_BUILT" entries; the fuzz seeds' replay
+# (one thread) is not built here either.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-  stage "TSan tests" run_tests build/tsan 600 "_NOT_BUILT\$|^ChannelRenderTest\\.|$journeys"
+  stage "TSan tests" run_tests build/tsan 600 "_NOT_BUILT\$|^ChannelRenderTest\\.|^FuzzReplay\\.|$journeys"

@@ -190,8 +190,17 @@ bool CWavReader::ReadFrom(SSource& source, bool isArchiveEntry, bool convert, co
         } else if (IdIs(id, "LIST")) {
             Skip(source, 4);
             container = true;
-        } else if (IdIs(id, "fmt ")) {
-            ReadFormat(source, size);
+        } else if (IdIs(id, "fmt ") || IdIs(id, "COMM")) {
+            // A file has one format: data read by a second one would play as noise.
+            if (m_bFormatRead) {
+                refused = true;
+                break;
+            }
+            if (IdIs(id, "fmt ")) {
+                ReadFormat(source, size);
+            } else {
+                ReadAiffCommon(source, size);
+            }
         } else if (IdIs(id, "data") || IdIs(id, "atad")) {
             if (!m_bFormatRead) {
                 refused = true;
@@ -199,8 +208,6 @@ bool CWavReader::ReadFrom(SSource& source, bool isArchiveEntry, bool convert, co
             }
             ReadSamples(convert, size, source, false);
             if (isArchiveEntry) done = true;
-        } else if (IdIs(id, "COMM")) {
-            ReadAiffCommon(source, size);
         } else if (IdIs(id, "SSND")) {
             if (!m_bFormatRead) {
                 refused = true;

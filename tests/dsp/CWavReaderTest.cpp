@@ -205,6 +205,20 @@ TEST_F(WavReaderTest, RefusesDataBeforeFormatAndKeepsResultsWhenUnopenable) {
     EXPECT_EQ(m_reader.GetDataBytes(), 0);
 }
 
+TEST_F(WavReaderTest, ASecondFormatChunkRefusesTheFile) {
+    // 16-bit stereo data whose second format record says 8-bit mono: read by either it is noise.
+    const std::string data = Encode(Sine(600, 100), 16, false);
+    const std::string twoFormats =
+        Chunk("RIFF", "WAVE" + FormatChunk(2, 16, 44100, 1) + FormatChunk(1, 8, 44100, 1) + Chunk("data", data));
+    EXPECT_FALSE(m_reader.Read(Write("two.wav", twoFormats).c_str(), true));
+    EXPECT_EQ(m_reader.GetNumberOfFrames(), 0);
+    EXPECT_EQ(m_reader.GetDataBytes(), 0);
+    // A wave format after an AIFF one counts as a second format too.
+    std::string aiff = AiffBytes(Sine(600, 100), 16, false, 0, 0);
+    aiff += FormatChunk(1, 8, 44100, 1);
+    EXPECT_FALSE(m_reader.Read(Write("two.aif", aiff).c_str(), true));
+}
+
 TEST_F(WavReaderTest, TruncatedAndCorruptFilesCountWhatIsThere) {
     // A data chunk that declares 1 MB but holds 1000 bytes: 500 values, which stay.
     std::string data = Encode(Sine(500, 100), 16, false);

@@ -597,6 +597,9 @@ TEST(CFileHelpersZip, ExtractsFilesAndSkipsUnsafeNames) {
                                       {"sub/../../evil2", "escaped"},
                                       {"..\\evil3", "escaped"},
                                       {"dots..name.txt", "fine"},
+                                      {"line\nfeed.txt", "control"},
+                                      {"sub/esc\x1b[2J.txt", "control"},
+                                      {"del\x7f.txt", "control"},
                                   }));
 
     // With the sub-folder in place the nested entry is written.

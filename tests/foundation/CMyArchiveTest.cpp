@@ -120,12 +120,17 @@ TEST_F(CMyArchiveTest, CountsOffsetsAndSizesAreCheckedAgainstTheFile) {
     ArchiveImage cut;
     cut.files = {{"Only.wav", 0}};
     cut.count = 3;
+    // The largest count claimed in a file of header and one entry.
+    ArchiveImage claimed;
+    claimed.files = {{"Only.wav", 0}};
+    claimed.count = CMyArchive::kMaxFiles;
     const Case cases[] = {
         {"data cut short", truncatedData, false, 0},
         {"negative count", negative.Build(), false, 0},
         {"count beyond the limit", tooMany.Build(), false, 0},
         {"size beyond the file", hugeFile, false, 0},
-        {"directory cut short", cut.Build(), true, 3},
+        {"directory cut short", cut.Build(), false, 0},
+        {"count past the file's bytes", claimed.Build(), false, 0},
         {"header cut short", Bytes(truncatedData.begin(), truncatedData.begin() + 147), false, 0},
     };
     for (const Case& c : cases) {
@@ -134,11 +139,4 @@ TEST_F(CMyArchiveTest, CountsOffsetsAndSizesAreCheckedAgainstTheFile) {
         EXPECT_EQ(archive.Load(), c.loads);
         EXPECT_EQ(archive.GetNumberOfFiles(), c.files);
     }
-    // The missing entries of a cut-short directory are zeros.
-    CMyArchive archive(Write(cut.Build()).c_str(), true);
-    ASSERT_EQ(archive.GetNumberOfFiles(), 3);
-    EXPECT_STREQ(archive.GetFile(0)->m_szName, "Only.wav");
-    EXPECT_STREQ(archive.GetFile(2)->m_szName, "");
-    EXPECT_EQ(archive.GetFile(2)->m_nSize, 0u);
-    EXPECT_EQ(archive.GetFile(2)->m_nIndex, 2);
 }

@@ -258,23 +258,39 @@ TEST_F(CPresetBankTest, CopyDataToMemoryGivesBackTheFileOfAVersionFourBank) {
     EXPECT_EQ(std::memcmp(chunk, image.presets[3].chunk.data(), length), 0);
 }
 
-TEST_F(CPresetBankTest, DirectoryCutShortLeavesZerosAndCountsAreBounded) {
+TEST_F(CPresetBankTest, CountsAreBoundedByTheRecordsTheFileHolds) {
     BankImage image = ThreePresetBank();
     Bytes file = image.Build();
-    // The file ends 100 bytes into the second entry.
+    // The file ends 100 bytes into the second entry: only the first is whole.
     file.resize(412 + 3264 + 100);
     CPresetBank bank(false);
     ASSERT_TRUE(bank.Load(Write("cut.tvpb", file).c_str()));
-    ASSERT_EQ(bank.GetNumberOfPresets(), 3);
-    EXPECT_STREQ(bank.GetPresetMetadata(1)->m_szName, "Lead 2");
-    EXPECT_EQ(bank.GetPresetMetadata(1)->m_nDataLength, 0);
-    EXPECT_STREQ(bank.GetPresetMetadata(2)->m_szName, "");
+    ASSERT_EQ(bank.GetNumberOfPresets(), 1);
+    EXPECT_STREQ(bank.GetPresetMetadata(0)->m_szName, "Lead 1");
+    EXPECT_EQ(bank.FindIndex("Lead 2"), -1);
     EXPECT_EQ(bank.GetPresetBinaryData(0), nullptr);  // its data lay beyond the cut
 
-    BankImage huge;
+    // A header claiming 2^31 - 1 presets over three whole records and their data.
+    BankImage huge = ThreePresetBank();
     huge.count = 0x7FFFFFFF;
-    ASSERT_TRUE(bank.Load(Write("huge.tvpb", huge.Build()).c_str()));
-    EXPECT_EQ(bank.GetNumberOfPresets(), CPresetBank::kMaxPresets);
+    const Bytes hugeFile = huge.Build();
+    ASSERT_TRUE(bank.Load(Write("huge.tvpb", hugeFile).c_str()));
+    EXPECT_EQ(bank.GetNumberOfPresets(), static_cast<int>((hugeFile.size() - 412) / 3264));
+    EXPECT_LT(bank.GetNumberOfPresets(), 8);
+    // The same claim in a 26 KB file of zeros after the header: eight records fit in it.
+    Bytes zeros = BankImage().Build();
+    fixtures::PutLE(zeros, 16, 0x7FFFFFFFu, 4);
+    zeros.resize(26 * 1024);
+    ASSERT_TRUE(bank.Load(Write("zeros.tvpb", zeros).c_str()));
+    EXPECT_EQ(bank.GetNumberOfPresets(), (26 * 1024 - 412) / 3264);
+    // Version 3 records are shorter: the bound follows the version's record size.
+    BankImage old3 = ThreePresetBank();
+    old3.version = 3;
+    old3.count = 1000;
+    Bytes old3File = old3.Build();
+    ASSERT_TRUE(bank.Load(Write("v3.tvpb", old3File).c_str()));
+    EXPECT_EQ(bank.GetNumberOfPresets(), static_cast<int>((old3File.size() - 412) / 3256));
+    EXPECT_STREQ(bank.GetPresetMetadata(2)->m_szName, "Pad");
 
     BankImage negative;
     negative.count = -1;

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
-    std::unique_ptr<CPresetManager> manager = FuzzPresetManager(CPresetManager::GetFavouritePresetsPath(), data, size);
+    std::unique_ptr<CPresetManager> manager = FuzzPresetManager(CPresetManager::GetFavouritePresetsPath, data, size);
     // Two presets in the library, so at most two favourites.
     if (manager->GetNumberOfFavouritePresets() > 2) std::abort();
     for (const SPresetMetadata* record : manager->GetFavouritePresets()) {

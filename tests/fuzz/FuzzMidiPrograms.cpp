@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
-    std::unique_ptr<CPresetManager> manager = FuzzPresetManager(CPresetManager::GetMidiBanksPath(), data, size);
+    std::unique_ptr<CPresetManager> manager = FuzzPresetManager(CPresetManager::GetMidiBanksPath, data, size);
     for (int bank = -1; bank <= CPresetManager::kNumberOfMidiBanks; ++bank) {
         const char* name = manager->GetMidiBankName(bank);
         const bool valid = bank >= 0 && bank < CPresetManager::kNumberOfMidiBanks;

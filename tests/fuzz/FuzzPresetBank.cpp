@@ -15,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!bank.Load(path.c_str())) return 0;
     KWChunkDataParser codec;
     const int count = bank.GetNumberOfPresets();
+    // No more entries than whole directory records fit in the file (the version-3 record is the
+    // shorter one).
+    if (SPresetBankHeader::kSize + static_cast<int64_t>(count) * SPresetBankEntry::kSizeVersion3 >
+        static_cast<int64_t>(size))
+        __builtin_trap();
     for (int p = 0; p < count && p < 64; ++p) {
         const SPresetBankEntry* entry = bank.GetPresetMetadata(p);
         if (!entry || bank.FindIndex(entry->m_szName) < 0) __builtin_trap();

@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
-    std::unique_ptr<CPresetManager> manager = FuzzPresetManager(CPresetManager::GetPresetMetadataPath(), data, size);
+    std::unique_ptr<CPresetManager> manager = FuzzPresetManager(CPresetManager::GetPresetMetadataPath, data, size);
     CheckPresetRecords(*manager);
     return 0;
 }

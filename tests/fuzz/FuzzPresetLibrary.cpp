@@ -34,6 +34,18 @@ CMidiSynthEngine& Engine() {
 
 }  // namespace
 
+std::string FuzzPresetFolder() {
+    Engine();
+    char folder[512] = "";
+    CMidiSynthEngine::GetPath(folder, 511, eSettingAppGroupFolder);
+    return std::string(folder) + "/Presets";
+}
+
+std::unique_ptr<CPresetManager> FuzzPresetManager(std::string (*path)(), const uint8_t* data, size_t size) {
+    Engine();
+    return FuzzPresetManager(path(), data, size);
+}
+
 std::unique_ptr<CPresetManager> FuzzPresetManager(const std::string& path, const uint8_t* data, size_t size) {
     CMidiSynthEngine& engine = Engine();
     FILE* file = std::fopen(path.c_str(), "wb");

@@ -8,6 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     const std::string path = WriteFuzzFile("samples.tvar", data, size);
     CMyArchive archive(path.c_str(), true);
+    // No more entries than whole directory records fit in the file.
+    if (static_cast<int64_t>(archive.GetDataStart()) > static_cast<int64_t>(size)) __builtin_trap();
     for (int i = 0; i < archive.GetNumberOfFiles(); ++i) {
         const TArchiveFileDataV2* entry = archive.GetFile(i);
         if (!entry || entry->m_nIndex != i || entry->m_pArchive != &archive) __builtin_trap();

@@ -29,11 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::remove_all(box, ec);
     fs::create_directories(target / "sub", ec);
     CFileHelpers::ExtractZipFile(zip.c_str(), target.c_str());
-    // Only the target folder may be below the box, and nothing below may be a link.
+    // Only the target folder may be below the box.
     for (fs::directory_iterator it(box, ec), end; !ec && it != end; it.increment(ec))
         if (it->path() != target) std::abort();
-    for (fs::recursive_directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec))
+    // Nothing below may be a link, nor have a control character in its name.
+    for (fs::recursive_directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->is_symlink()) std::abort();
+        for (unsigned char c : it->path().filename().string())
+            if (c < 0x20 || c == 0x7F) std::abort();
+    }
     fs::remove_all(box, ec);
     return 0;
 }

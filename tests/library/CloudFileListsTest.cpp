@@ -102,6 +102,18 @@ TEST_F(CloudFileListsTest, ListingGivesKeysDigestsTimesAndFolders) {
     EXPECT_EQ(listing.GetFile("/Presets"), nullptr);
 }
 
+TEST_F(CloudFileListsTest, KeysBeforeThePrefixAreCheckedAgainstIt) {
+    // Objects listed before the prefix element: the prefix holds for them too.
+    const std::string path =
+        Write("early.xml", "<?xml version=\"1.0\"?><ListBucketResult><Contents><Key>/outside.tvpr</Key></Contents>" +
+                               Contents("Users/u/Mirovel/Presets/Bass.tvpr") + "<Prefix>" + kPrefix +
+                               "</Prefix></ListBucketResult>");
+    CListBucketResult listing(path.c_str(), kPrefix);
+    ASSERT_TRUE(listing.IsComplete());
+    ASSERT_EQ(listing.GetNumberOfFiles(), 1);
+    EXPECT_STREQ(listing.GetFile(0)->GetRelativePath(), "/Presets/Bass.tvpr");
+}
+
 TEST_F(CloudFileListsTest, AListingThatIsNotWholeAndGoodFails) {
     const std::string good = Contents("Users/u/Mirovel/a.tvpr");
     struct Case {

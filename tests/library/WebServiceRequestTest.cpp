@@ -301,6 +301,35 @@ TEST_F(WebServiceTest, BucketListingIsStoredOnlyWhenComplete) {
     }
 }
 
+TEST_F(WebServiceTest, BucketListingPagesMustMoveOnAndFitTheCapTogether) {
+    ::setenv(CWebService::kSessionEnvironmentVariable, "s", 1);
+    const std::string listing = AppGroup("CloudSync/CloudFilesList.xml");
+    ASSERT_TRUE(testsupport::WriteTextFile(listing, "previous"));
+    auto page = [](const std::string& next, const std::string& padding) {
+        return "<ListBucketResult><Prefix>p</Prefix><Name>" + padding + "</Name>" +
+               (next.empty() ? std::string() : "<IsTruncated>true</IsTruncated><NextMarker>" + next + "</NextMarker>") +
+               "<Contents><Key>p/k</Key></Contents></ListBucketResult>";
+    };
+    // Every page sends the client on to the same marker: the second one sends it back.
+    m_handler = [&](const SLoopbackRequest&) { return SLoopbackResponse::Text(page("m", "")); };
+    EXPECT_NE(m_service->GetGoogleCloudBucketList("tok123", "p", listing.c_str()), 2);
+    EXPECT_EQ(m_server->RequestCount(), 2u);
+    EXPECT_EQ(LastError(), "The web service's reply is damaged");
+    EXPECT_EQ(testsupport::ReadTextFile(listing), "previous");
+
+    // Two pages, each within the cap of a reply, that together pass it.
+    const std::string padding(static_cast<size_t>(CWebService::kMaxListingBytes / 2) + 1024, 'x');
+    m_handler = [&](const SLoopbackRequest& r) {
+        return SLoopbackResponse::Text(page(r.Query().find("marker=") == std::string::npos ? "a" : "", padding));
+    };
+    EXPECT_NE(m_service->GetGoogleCloudBucketList("tok123", "p", listing.c_str()), 2);
+    EXPECT_EQ(LastError(), "Error occured while getting file list from cloud!");
+    EXPECT_EQ(testsupport::ReadTextFile(listing), "previous");
+    // Each of them alone lists whole.
+    m_handler = [&](const SLoopbackRequest&) { return SLoopbackResponse::Text(page("", padding)); };
+    EXPECT_EQ(m_service->GetGoogleCloudBucketList("tok123", "p", listing.c_str()), 2);
+}
+
 TEST_F(WebServiceTest, BucketListingNeedsASession) {
     EXPECT_EQ(m_service->GetGoogleCloudBucketList("t", "p", AppGroup("list.xml").c_str()), 4);
     EXPECT_EQ(m_server->RequestCount(), 0u);

@@ -214,12 +214,17 @@ TEST(CWaveFileInput, RefusesFilesItCannotReadWithAMessage) {
         f.insert(f.end(), bytes, 0);
         return f;
     };
+    // 16-bit stereo, then a second format chunk saying 8-bit mono.
+    std::vector<uint8_t> twoFormats = format(1, 2, 16, 4);
+    const std::vector<uint8_t> mono8 = format(1, 1, 8, 1);
+    twoFormats.insert(twoFormats.end(), mono8.begin() + static_cast<long>(header.size()), mono8.end());
     struct SCase {
         const char* what;
         std::vector<uint8_t> bytes;
         const char* message;
     };
     const SCase cases[] = {
+        {"two formats", withData(twoFormats, 4, 4), "a second format chunk"},
         {"not RIFF", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "not a WAV file"},
         {"no format", withData(header, 0, 0), "before the format chunk"},
         {"no data", format(1, 2, 16, 4), "no sample data"},

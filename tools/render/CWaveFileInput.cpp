@@ -62,6 +62,10 @@ bool CWaveFileInput::ReadLayout(Reader read, uint64_t size, const std::string& n
             return false;
         }
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (haveFormat) {
+                error = name + ": a second format chunk at byte " + std::to_string(position - 8);
+                return false;
+            }
             if (length < 16) {
                 error = name + ": the format chunk is too short";
                 return false;
