@@ -8,6 +8,7 @@
 
 #include "editor/BaseViewController.h"
 #include "platform/uikit/MediaClock.h"
+#include "platform/uikit/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -147,7 +148,7 @@ bool CAppScriptRunner::pass() {
     }
     if (w[0] == "root" || w[0] == "editor" || w[0] == "skin")
         return fail(number, w[0] + " makes a probe root; the app's window is the root here");
-    if (runAppCommand(number, w, now)) return !m_bFailed;
+    if (runAppCommand(number, w, now) || runFileCommand(number, w)) return !m_bFailed;
     std::string error;
     if (!m_Probe.RunCommand(m_Lines[number], std::cout, error)) return fail(number, error);
     return true;
@@ -193,4 +194,52 @@ bool CAppScriptRunner::runAppCommand(size_t number, const std::vector<std::strin
         if (m_Hooks.quit) m_Hooks.quit();
     }
     return true;
+}
+
+bool CAppScriptRunner::runFileCommand(size_t number, const std::vector<std::string>& w) {
+    if (w[0] == "pick") {
+        const std::shared_ptr<UIDocumentPickerViewController> picker = UIDocumentPickerViewController::currentPicker();
+        if (!picker) {
+            fail(number, "no document picker is open");
+            return true;
+        }
+        const UIDocumentPickerMode mode = picker->documentPickerMode();
+        if (mode == UIDocumentPickerModeExportToService || mode == UIDocumentPickerModeMoveToService) {
+            if (w.size() == 1) {
+                UIDocumentPickerViewController::pickDocuments({});
+                return true;
+            }
+            if (w.size() > 3) {
+                fail(number, "expected for an export: pick FOLDER [NAME]");
+                return true;
+            }
+            std::string error;
+            if (!UIDocumentPickerViewController::exportDocuments(Path(m_strPath, w[1]), w.size() == 3 ? w[2] : "",
+                                                                 error))
+                fail(number, error);
+            return true;
+        }
+        std::vector<std::string> files;
+        for (size_t i = 1; i < w.size(); ++i) files.push_back(Path(m_strPath, w[i]));
+        if (files.size() > 1 && !picker->allowsMultipleSelection()) {
+            fail(number, "the open picker takes one file");
+            return true;
+        }
+        UIDocumentPickerViewController::pickDocuments(files);
+        return true;
+    }
+    if (w[0] == "drop") {
+        double v[2] = {-1, -1};
+        if ((w.size() != 2 && w.size() != 4) || (w.size() == 4 && !Numbers(w, 2, 2, v))) {
+            fail(number, "expected: drop FILE [X Y]");
+            return true;
+        }
+        std::string error;
+        if (!m_Hooks.drop)
+            fail(number, "nothing takes dropped files here");
+        else if (!m_Hooks.drop(Path(m_strPath, w[1]), v[0], v[1], error))
+            fail(number, error);
+        return true;
+    }
+    return false;
 }
