@@ -1,5 +1,6 @@
 #include "app/CAppScriptRunner.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +22,26 @@ std::vector<std::string> Words(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> words;
     for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// Words, a double-quoted one (a path with blanks) taken whole.
+std::vector<std::string> QuotedWords(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i >= line.size()) break;
+        if (line[i] == '"') {
+            const size_t end = line.find('"', i + 1);
+            words.push_back(line.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1));
+            i = end == std::string::npos ? line.size() : end + 1;
+            continue;
+        }
+        const size_t start = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        words.push_back(line.substr(start, i - start));
+    }
     return words;
 }
 
@@ -148,7 +169,7 @@ bool CAppScriptRunner::pass() {
     }
     if (w[0] == "root" || w[0] == "editor" || w[0] == "skin")
         return fail(number, w[0] + " makes a probe root; the app's window is the root here");
-    if (runAppCommand(number, w, now) || runFileCommand(number, w)) return !m_bFailed;
+    if (runAppCommand(number, w, now) || runFileCommand(number, QuotedWords(m_Lines[number]))) return !m_bFailed;
     std::string error;
     if (!m_Probe.RunCommand(m_Lines[number], std::cout, error)) return fail(number, error);
     return true;

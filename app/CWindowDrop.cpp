@@ -30,12 +30,13 @@ std::string DropTypeOf(const std::string& extension) {
     return "public.data";
 }
 
-// The first view of the subtree, in drawing order from the front, whose interaction takes it.
-bool OfferToTree(UIView& view, const std::shared_ptr<UIDropSession>& session) {
-    if (view.isHidden()) return false;
+// The first view of the subtree, from the front, whose interaction takes it; the views of
+// pages not shown only when asked (the scale menu may stand on a page of its own).
+bool OfferToTree(UIView& view, const std::shared_ptr<UIDropSession>& session, bool hiddenToo) {
+    if (view.isHidden() && !hiddenToo) return false;
     const std::vector<UIViewPtr> children = view.subviews();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (OfferToTree(**it, session)) return true;
+        if (OfferToTree(**it, session, hiddenToo)) return true;
     for (const auto& interaction : view.interactions())
         if (interaction->offerDrop(session)) return true;
     return false;
@@ -75,7 +76,8 @@ bool CWindowDrop::Drop(UIWindow& window, const std::string& path, CGPoint at, co
             });
         return true;
     }
-    if (window.performDrop(session, at) || OfferToTree(window, session)) return true;
+    if (window.performDrop(session, at) || OfferToTree(window, session, false) || OfferToTree(window, session, true))
+        return true;
     error = "no part of the editor takes " + name;
     return false;
 }

@@ -193,8 +193,13 @@ int main(int argc, char** argv) {
         CAppScriptRunner::SHooks hooks;
         hooks.recordedFrames = [] { return gRecording != nullptr ? gRecording->keptFrames() : uint64_t(0); };
         hooks.presentedFrames = [&loop] { return loop.presentedFrames(); };
+        // A script's drop is complete before its next command: the readers' hand-over and the
+        // load it starts have run, and the next pass shows the sound or the alert.
         hooks.drop = [&dropFile](const std::string& path, double x, double y, std::string& error) {
-            return dropFile(path, CGPointMake(x, y), error);
+            if (!dropFile(path, CGPointMake(x, y), error)) return false;
+            DispatchQueue::main().drain();
+            DispatchGlobalQueue::global().waitUntilIdle(15.0);
+            return true;
         };
         hooks.quit = [&loop] { loop.requestQuit(); };
         script->setHooks(std::move(hooks));

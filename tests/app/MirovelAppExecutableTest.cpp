@@ -397,6 +397,27 @@ TEST(MirovelAppExecutableTest, ADamagedPresetFileIsToldByNameAndTheSoundStays) {
         << views.substr(views.size() - 300);
 }
 
+// Files dropped on the window by the script: a preset loads, a damaged one is named in the
+// alert and the sound stays.
+TEST(MirovelAppExecutableTest, APresetDroppedOnTheWindowLoadsAndADamagedOneIsToldByName) {
+    testsupport::TempFolder folder;
+    std::filesystem::copy_file(testpaths::TestsSourceDir() + "/../resources/Presets/Keys/Church Organ.tvpr",
+                               folder.File("Organ.tvpr"));
+    WriteText(folder.File("Broken Lead.tvpr"), std::string(3000, 'x'));
+    WriteText(folder.File("drop.txt"),
+              "frames 1\ndrop Organ.tvpr 500 300\nframes 2\ndump loaded.json\ndrop \"Broken Lead.tvpr\"\n"
+              "frames 2\ndump damaged.json\nquit\n");
+    SRun run = RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 120 --script drop.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string loaded = testsupport::ReadTextFile(folder.File("loaded.json"));
+    EXPECT_NE(loaded.find("\"preset\": \"Church Organ\""), std::string::npos) << loaded.substr(loaded.size() - 300);
+    EXPECT_NE(loaded.find("\"alert\": null"), std::string::npos);
+    const std::string damaged = testsupport::ReadTextFile(folder.File("damaged.json"));
+    EXPECT_NE(damaged.find("\"preset\": \"Church Organ\""), std::string::npos) << "the sound stays";
+    EXPECT_NE(damaged.find("The file \\\"Broken Lead.tvpr\\\" is damaged"), std::string::npos)
+        << damaged.substr(damaged.size() - 300);
+}
+
 TEST(MirovelAppExecutableTest, BadArgumentsAndAMissingOutputAreToldAndEndTheApp) {
     testsupport::TempFolder folder;
     WriteText(folder.File("bad.json"), "{\"title\": \"x\", \"colour\": \"red\"}");
