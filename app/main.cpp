@@ -15,6 +15,7 @@
 #include "app/CFileChooserPanel.h"
 #include "app/CNotificationFile.h"
 #include "app/CPopoverPanel.h"
+#include "app/CPortalFileChooser.h"
 #include "app/CWindowDrop.h"
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
@@ -214,15 +215,23 @@ int main(int argc, char** argv) {
     std::shared_ptr<CAlertPanel> alertPanel;
     // So are the popovers the editor presents (Link's settings, the Bluetooth MIDI screen).
     std::shared_ptr<CPopoverPanel> popoverPanel;
-    // And the document picker, as a file chooser in the window.
+    // And the document picker: the desktop's own chooser where a portal answers on the session
+    // bus (not for a window without a display), else a file chooser in the window.
     std::shared_ptr<CFileChooserPanel> chooserPanel;
+    std::unique_ptr<CPortalFileChooser> portal;
+    if (options.video != "dummy") portal = CPortalFileChooser::Connect();
     loop.setInputHook([&] {
         if (script) script->input();
     });
     loop.setPassHook([&] {
         if (gRecording != nullptr) gRecording->setKeeping(true);
         CPopoverPanel::Follow(loop.window(), *controller, popoverPanel);
-        CFileChooserPanel::Follow(loop.window(), chooserPanel);
+        if (portal && portal->follow()) {
+            if (chooserPanel) chooserPanel->removeFromSuperview();
+            chooserPanel.reset();
+        } else {
+            CFileChooserPanel::Follow(loop.window(), chooserPanel);
+        }
         CAlertPanel::Follow(loop.window(), alertPanel);
         if (script && !script->pass() && script->failed()) {
             std::fprintf(stderr, "mirovel-app: %s: %s\n", options.script.c_str(), script->error().c_str());
@@ -244,6 +253,7 @@ int main(int argc, char** argv) {
     popoverPanel.reset();
     if (chooserPanel) chooserPanel->removeFromSuperview();
     chooserPanel.reset();
+    portal.reset();
     // The output stops with the audio host, so a recording is complete; requests still under
     // way finish while the engine's web service stands.
     DispatchGlobalQueue::global().waitUntilIdle(15.0);

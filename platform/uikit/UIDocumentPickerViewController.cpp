@@ -29,17 +29,28 @@ std::string LowerExtension(const std::string& name) {
 
 }  // namespace
 
-bool UIDocumentPickerViewController::acceptsFileNamed(const std::string& name) const {
-    const std::string extension = LowerExtension(name);
+std::vector<std::string> UIDocumentPickerViewController::fileExtensions() const {
+    std::vector<std::string> extensions;
     for (const std::string& type : m_Items) {
-        if (type == "public.data" || type == "public.item") return true;
+        if (type == "public.data" || type == "public.item") return {};
         for (const SPickerType& known : kPickerTypes) {
             if (type != known.identifier) continue;
             for (const char* candidate : known.extensions)
-                if (candidate != nullptr && extension == candidate) return true;
+                if (candidate != nullptr) extensions.emplace_back(candidate);
         }
     }
-    return false;
+    return extensions;
+}
+
+bool UIDocumentPickerViewController::acceptsFileNamed(const std::string& name) const {
+    const std::vector<std::string> extensions = fileExtensions();
+    // A type of its own that the bundle declares no extension for offers nothing.
+    if (extensions.empty()) {
+        for (const std::string& type : m_Items)
+            if (type == "public.data" || type == "public.item") return true;
+        return false;
+    }
+    return std::find(extensions.begin(), extensions.end(), LowerExtension(name)) != extensions.end();
 }
 
 bool UIDocumentPickerViewController::exportDocuments(const std::string& folder, const std::string& name,

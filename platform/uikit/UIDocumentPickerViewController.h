@@ -39,6 +39,8 @@ public:
     // Whether an import or open offers a file of that name: its extension is one of a type
     // asked for ("public.data" and "public.item" offer every file).
     bool acceptsFileNamed(const std::string& name) const;
+    // The file name extensions of an import's types (".tvpr"), empty when it offers every file.
+    std::vector<std::string> fileExtensions() const;
     bool allowsMultipleSelection() const { return m_bMultiple; }
     void setAllowsMultipleSelection(bool multiple) { m_bMultiple = multiple; }
     // Not owned: the presenter dismisses its picker before it goes.
