@@ -10,7 +10,8 @@ class UIDocumentPickerViewController;
 class CPortalFileChooser {
 public:
     // Null when no portal answers: no session bus (none is started for the app), no portal on
-    // it, or MIROVEL_FILE_CHOOSER=window asks for the window's own chooser.
+    // it, or MIROVEL_FILE_CHOOSER=window asks for the window's own chooser. (The app asks only
+    // for a window on a display, or when MIROVEL_FILE_CHOOSER=portal.)
     static std::unique_ptr<CPortalFileChooser> Connect();
     ~CPortalFileChooser();
     CPortalFileChooser(const CPortalFileChooser&) = delete;

@@ -219,7 +219,9 @@ int main(int argc, char** argv) {
     // bus (not for a window without a display), else a file chooser in the window.
     std::shared_ptr<CFileChooserPanel> chooserPanel;
     std::unique_ptr<CPortalFileChooser> portal;
-    if (options.video != "dummy") portal = CPortalFileChooser::Connect();
+    const char* chooser = std::getenv("MIROVEL_FILE_CHOOSER");
+    if (options.video != "dummy" || (chooser != nullptr && std::string(chooser) == "portal"))
+        portal = CPortalFileChooser::Connect();
     loop.setInputHook([&] {
         if (script) script->input();
     });
