@@ -16,8 +16,10 @@
 namespace {
 
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
-// How long the bus is asked whether a portal is there.
-constexpr int kPortalCallMilliseconds = 1000;
+// How long the bus is asked whether a portal is there (a loaded machine answers late).
+constexpr int kPortalCallMilliseconds = 3000;
+// The replies a pass of the app's loop runs at most.
+constexpr int kPortalDispatchesPerPass = 16;
 
 // A session bus the app can reach without one being started for it: its address is given, or
 // the user's runtime folder holds one.
@@ -189,7 +191,7 @@ CPortalFileChooser::~CPortalFileChooser() {
         m_pState->request->state = nullptr;
         g_cancellable_cancel(m_pState->request->cancellable);
     }
-    while (g_main_context_iteration(m_pState->context, FALSE)) {
+    for (int i = 0; i < kPortalDispatchesPerPass && g_main_context_iteration(m_pState->context, FALSE); ++i) {
     }
     if (m_pState->portal != nullptr) g_object_unref(m_pState->portal);
     g_main_context_unref(m_pState->context);
@@ -222,7 +224,8 @@ void CPortalFileChooser::start(const std::shared_ptr<UIDocumentPickerViewControl
 
 bool CPortalFileChooser::follow() {
     SState& state = *m_pState;
-    while (g_main_context_iteration(state.context, FALSE)) {
+    // What is ready runs; a pass never waits on the bus.
+    for (int i = 0; i < kPortalDispatchesPerPass && g_main_context_iteration(state.context, FALSE); ++i) {
     }
     const std::shared_ptr<UIDocumentPickerViewController> current = UIDocumentPickerViewController::currentPicker();
     // A request whose picker was answered otherwise is withdrawn: the desktop closes its dialog.

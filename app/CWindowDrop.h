@@ -1,7 +1,8 @@
 // A file dropped on the app's window, handed over as a drop session of one item: its type
 // from its name, its bytes and its name suggested. A preset loads as a preset file the app is
 // handed does (a damaged one is told by name); any other file goes to the view under the
-// pointer that takes it, else to the first view of the window that does.
+// pointer that takes it, else to the first view of the window that does (one on a page not
+// shown when no shown one does).
 #pragma once
 
 #include <functional>

@@ -220,8 +220,8 @@ int main(int argc, char** argv) {
     std::shared_ptr<CFileChooserPanel> chooserPanel;
     std::unique_ptr<CPortalFileChooser> portal;
     const char* chooser = std::getenv("MIROVEL_FILE_CHOOSER");
-    if (options.video != "dummy" || (chooser != nullptr && std::string(chooser) == "portal"))
-        portal = CPortalFileChooser::Connect();
+    const bool display = options.video != "dummy" && options.video != "offscreen";
+    if (display || (chooser != nullptr && std::string(chooser) == "portal")) portal = CPortalFileChooser::Connect();
     loop.setInputHook([&] {
         if (script) script->input();
     });
