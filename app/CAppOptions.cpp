@@ -27,12 +27,17 @@ const char kHelp[] =
     "                      and the app's own: mark FILE (appends the frames the recording kept\n"
     "                      so far), frames N (waits until the window has shown N frames),\n"
     "                      audio N (waits until the recording has kept N frames more),\n"
-    "                      waitfor FILE (waits until FILE exists) and quit\n"
+    "                      waitfor FILE (waits until FILE exists), pick FILE... (answers the\n"
+    "                      open import picker), pick FOLDER [NAME] (answers an export), pick\n"
+    "                      (cancels it), drop FILE [X Y] (drops a file on the window; a path\n"
+    "                      with blanks in double quotes) and quit\n"
     "  --notify FILE.json  delivers a push notification: {\"title\": ..., \"body\": ...,\n"
     "                      \"link\": {\"type\": ..., \"data\": ...}, \"tapped\": true|false}\n"
     "  --help              this text\n"
     "\n"
-    "MIROVEL_DEVICE_MODEL (iPad or iPhone) picks the device and its skins.\n";
+    "MIROVEL_DEVICE_MODEL (iPad or iPhone) picks the device and its skins.\n"
+    "MIROVEL_FILE_CHOOSER=window keeps the pickers in the window's own chooser; =portal asks the\n"
+    "desktop's chooser (through its portal) also without a display.\n";
 
 bool ParseNumber(const std::string& text, double& value) {
     if (text.empty()) return false;

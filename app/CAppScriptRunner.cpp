@@ -1,5 +1,6 @@
 #include "app/CAppScriptRunner.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "editor/BaseViewController.h"
 #include "platform/uikit/MediaClock.h"
+#include "platform/uikit/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -20,6 +22,26 @@ std::vector<std::string> Words(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> words;
     for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// Words, a double-quoted one (a path with blanks) taken whole.
+std::vector<std::string> QuotedWords(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i >= line.size()) break;
+        if (line[i] == '"') {
+            const size_t end = line.find('"', i + 1);
+            words.push_back(line.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1));
+            i = end == std::string::npos ? line.size() : end + 1;
+            continue;
+        }
+        const size_t start = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        words.push_back(line.substr(start, i - start));
+    }
     return words;
 }
 
@@ -147,7 +169,7 @@ bool CAppScriptRunner::pass() {
     }
     if (w[0] == "root" || w[0] == "editor" || w[0] == "skin")
         return fail(number, w[0] + " makes a probe root; the app's window is the root here");
-    if (runAppCommand(number, w, now)) return !m_bFailed;
+    if (runAppCommand(number, w, now) || runFileCommand(number, QuotedWords(m_Lines[number]))) return !m_bFailed;
     std::string error;
     if (!m_Probe.RunCommand(m_Lines[number], std::cout, error)) return fail(number, error);
     return true;
@@ -193,4 +215,52 @@ bool CAppScriptRunner::runAppCommand(size_t number, const std::vector<std::strin
         if (m_Hooks.quit) m_Hooks.quit();
     }
     return true;
+}
+
+bool CAppScriptRunner::runFileCommand(size_t number, const std::vector<std::string>& w) {
+    if (w[0] == "pick") {
+        const std::shared_ptr<UIDocumentPickerViewController> picker = UIDocumentPickerViewController::currentPicker();
+        if (!picker) {
+            fail(number, "no document picker is open");
+            return true;
+        }
+        const UIDocumentPickerMode mode = picker->documentPickerMode();
+        if (mode == UIDocumentPickerModeExportToService || mode == UIDocumentPickerModeMoveToService) {
+            if (w.size() == 1) {
+                UIDocumentPickerViewController::pickDocuments({});
+                return true;
+            }
+            if (w.size() > 3) {
+                fail(number, "expected for an export: pick FOLDER [NAME]");
+                return true;
+            }
+            std::string error;
+            if (!UIDocumentPickerViewController::exportDocuments(Path(m_strPath, w[1]), w.size() == 3 ? w[2] : "",
+                                                                 error))
+                fail(number, error);
+            return true;
+        }
+        std::vector<std::string> files;
+        for (size_t i = 1; i < w.size(); ++i) files.push_back(Path(m_strPath, w[i]));
+        if (files.size() > 1 && !picker->allowsMultipleSelection()) {
+            fail(number, "the open picker takes one file");
+            return true;
+        }
+        UIDocumentPickerViewController::pickDocuments(files);
+        return true;
+    }
+    if (w[0] == "drop") {
+        double v[2] = {-1, -1};
+        if ((w.size() != 2 && w.size() != 4) || (w.size() == 4 && !Numbers(w, 2, 2, v))) {
+            fail(number, "expected: drop FILE [X Y]");
+            return true;
+        }
+        std::string error;
+        if (!m_Hooks.drop)
+            fail(number, "nothing takes dropped files here");
+        else if (!m_Hooks.drop(Path(m_strPath, w[1]), v[0], v[1], error))
+            fail(number, error);
+        return true;
+    }
+    return false;
 }

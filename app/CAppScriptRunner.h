@@ -1,6 +1,7 @@
 // Runs the probe's commands against the running app, one a line, a little each pass of the
 // app's loop: tick waits in media time (the system's time in the app), tap and drag take their
-// time, mark, frames, audio, waitfor and quit are the app's own, the rest is the probe's.
+// time, mark, frames, audio, waitfor, pick, drop and quit are the app's own, the rest is the
+// probe's.
 #pragma once
 
 #include <cstdint>
@@ -20,11 +21,13 @@ public:
     CAppScriptRunner(std::shared_ptr<UIWindow> window, BaseViewController* controller, const std::string& scriptPath);
 
     // What the app's own commands reach: the frames its recording kept so far (mark, audio),
-    // the frames its window presented (frames) and its end (quit). Unset, mark writes 0, frames
-    // and audio wait for nothing and quit only ends the script.
+    // the frames its window presented (frames), a file dropped on its window at a point (drop;
+    // the point is (-1, -1) when the script names none) and its end (quit). Unset, mark writes
+    // 0, frames and audio wait for nothing, drop fails and quit only ends the script.
     struct SHooks {
         std::function<uint64_t()> recordedFrames;
         std::function<long()> presentedFrames;
+        std::function<bool(const std::string& path, double x, double y, std::string& error)> drop;
         std::function<void()> quit;
     };
     void setHooks(SHooks hooks) { m_Hooks = std::move(hooks); }
@@ -47,6 +50,8 @@ private:
     bool fail(size_t line, const std::string& reason);
     // The app's own commands; false when the line is none of them.
     bool runAppCommand(size_t number, const std::vector<std::string>& w, double now);
+    // pick and drop; false when the line is neither.
+    bool runFileCommand(size_t number, const std::vector<std::string>& w);
 
     std::shared_ptr<UIWindow> m_pWindow;
     std::string m_strPath;

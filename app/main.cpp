@@ -12,8 +12,11 @@
 #include "app/CAppEditorHost.h"
 #include "app/CAppOptions.h"
 #include "app/CAppScriptRunner.h"
+#include "app/CFileChooserPanel.h"
 #include "app/CNotificationFile.h"
 #include "app/CPopoverPanel.h"
+#include "app/CPortalFileChooser.h"
+#include "app/CWindowDrop.h"
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "platform/avfoundation/AudioOutputBackend.h"
@@ -170,6 +173,20 @@ int main(int argc, char** argv) {
         });
     }
 
+    // Files dropped on the window: a preset loads as a preset file handed to the app does.
+    const auto dropFile = [&loop, controller](const std::string& path, CGPoint at, std::string& error) {
+        return CWindowDrop::Drop(
+            loop.window(), path, at,
+            [controller](std::shared_ptr<DropPresetFile> file, const std::string& name) {
+                controller->loadDroppedPreset(file, name);
+            },
+            error);
+    };
+    loop.setDropHook([&dropFile](const std::string& path, CGPoint at) {
+        std::string error;
+        if (!dropFile(path, at, error)) std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
+    });
+
     std::unique_ptr<CAppScriptRunner> script;
     int status = 0;
     if (!options.script.empty()) {
@@ -178,6 +195,14 @@ int main(int argc, char** argv) {
         CAppScriptRunner::SHooks hooks;
         hooks.recordedFrames = [] { return gRecording != nullptr ? gRecording->keptFrames() : uint64_t(0); };
         hooks.presentedFrames = [&loop] { return loop.presentedFrames(); };
+        // A script's drop is complete before its next command: the readers' hand-over and the
+        // load it starts have run, and the next pass shows the sound or the alert.
+        hooks.drop = [&dropFile](const std::string& path, double x, double y, std::string& error) {
+            if (!dropFile(path, CGPointMake(x, y), error)) return false;
+            DispatchQueue::main().drain();
+            DispatchGlobalQueue::global().waitUntilIdle(15.0);
+            return true;
+        };
         hooks.quit = [&loop] { loop.requestQuit(); };
         script->setHooks(std::move(hooks));
         if (!script->load(error)) {
@@ -191,12 +216,25 @@ int main(int argc, char** argv) {
     std::shared_ptr<CAlertPanel> alertPanel;
     // So are the popovers the editor presents (Link's settings, the Bluetooth MIDI screen).
     std::shared_ptr<CPopoverPanel> popoverPanel;
+    // And the document picker: the desktop's own chooser where a portal answers on the session
+    // bus (not for a window without a display), else a file chooser in the window.
+    std::shared_ptr<CFileChooserPanel> chooserPanel;
+    std::unique_ptr<CPortalFileChooser> portal;
+    const char* chooser = std::getenv("MIROVEL_FILE_CHOOSER");
+    const bool display = options.video != "dummy" && options.video != "offscreen";
+    if (display || (chooser != nullptr && std::string(chooser) == "portal")) portal = CPortalFileChooser::Connect();
     loop.setInputHook([&] {
         if (script) script->input();
     });
     loop.setPassHook([&] {
         if (gRecording != nullptr) gRecording->setKeeping(true);
         CPopoverPanel::Follow(loop.window(), *controller, popoverPanel);
+        if (portal && portal->follow()) {
+            if (chooserPanel) chooserPanel->removeFromSuperview();
+            chooserPanel.reset();
+        } else {
+            CFileChooserPanel::Follow(loop.window(), chooserPanel);
+        }
         CAlertPanel::Follow(loop.window(), alertPanel);
         if (script && !script->pass() && script->failed()) {
             std::fprintf(stderr, "mirovel-app: %s: %s\n", options.script.c_str(), script->error().c_str());
@@ -216,6 +254,9 @@ int main(int argc, char** argv) {
     alertPanel.reset();
     if (popoverPanel) popoverPanel->removeFromSuperview();
     popoverPanel.reset();
+    if (chooserPanel) chooserPanel->removeFromSuperview();
+    chooserPanel.reset();
+    portal.reset();
     // The output stops with the audio host, so a recording is complete; requests still under
     // way finish while the engine's web service stands.
     DispatchGlobalQueue::global().waitUntilIdle(15.0);

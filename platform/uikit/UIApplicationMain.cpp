@@ -227,6 +227,15 @@ bool UIApplicationLoop::handleEvent(const SDL_Event& event) {
         case SDL_FINGERMOTION: handleFinger(event); return false;
         case SDL_TEXTINPUT: handleText(event.text.text); return false;
         case SDL_KEYDOWN: handleKey(event); return false;
+        case SDL_DROPFILE: {
+            const std::string path = event.drop.file != nullptr ? event.drop.file : "";
+            SDL_free(event.drop.file);
+            // The drop carries no place of its own: it lands where the pointer is.
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            if (m_DropHook && !path.empty()) m_DropHook(path, CGPointMake(x, y));
+            return false;
+        }
         default: return false;
     }
 }

@@ -74,6 +74,8 @@ public:
     void setInputHook(std::function<void()> hook) { m_InputHook = std::move(hook); }
     // Runs once, when the loop ends.
     void setQuitHook(std::function<void()> hook) { m_QuitHook = std::move(hook); }
+    // A file dropped on the window: its path and the pointer's place in the window's points.
+    void setDropHook(std::function<void(const std::string&, CGPoint)> hook) { m_DropHook = std::move(hook); }
     // The composed window now, at the window's pixel size.
     bool snapshot(const std::string& pngPath);
     // Pixels per point of the window (HiDPI: drawable size / window size).
@@ -121,6 +123,7 @@ private:
     std::function<void()> m_PassHook;
     std::function<void()> m_InputHook;
     std::function<void()> m_QuitHook;
+    std::function<void(const std::string&, CGPoint)> m_DropHook;
     bool m_bQuitHookRan = false;
     // Set by requestQuit from any thread; the lock keeps its wake-up event off a closing SDL.
     std::atomic<bool> m_bQuitRequested{false};

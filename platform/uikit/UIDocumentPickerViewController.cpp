@@ -1,13 +1,90 @@
 #include "platform/uikit/UIDocumentPickerViewController.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 std::vector<std::shared_ptr<UIDocumentPickerViewController>>& OpenPickers() {
     static std::vector<std::shared_ptr<UIDocumentPickerViewController>> pickers;
     return pickers;
 }
+// The file name extensions of the type identifiers, as the bundle declares its document types.
+struct SPickerType {
+    const char* identifier;
+    const char* extensions[2];
+};
+constexpr SPickerType kPickerTypes[] = {{"com.microsoft.waveform-audio", {".wav", ".wave"}},
+                                        {"com.mirovel.preset", {".tvpr", nullptr}},
+                                        {"org.huygens-fokker-scala", {".scl", nullptr}}};
+
+std::string LowerExtension(const std::string& name) {
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    std::string extension = name.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
 }  // namespace
+
+std::vector<std::string> UIDocumentPickerViewController::fileExtensions() const {
+    std::vector<std::string> extensions;
+    for (const std::string& type : m_Items) {
+        if (type == "public.data" || type == "public.item") return {};
+        for (const SPickerType& known : kPickerTypes) {
+            if (type != known.identifier) continue;
+            for (const char* candidate : known.extensions)
+                if (candidate != nullptr) extensions.emplace_back(candidate);
+        }
+    }
+    return extensions;
+}
+
+bool UIDocumentPickerViewController::acceptsFileNamed(const std::string& name) const {
+    const std::vector<std::string> extensions = fileExtensions();
+    // A type of its own that the bundle declares no extension for offers nothing.
+    if (extensions.empty()) {
+        for (const std::string& type : m_Items)
+            if (type == "public.data" || type == "public.item") return true;
+        return false;
+    }
+    return std::find(extensions.begin(), extensions.end(), LowerExtension(name)) != extensions.end();
+}
+
+bool UIDocumentPickerViewController::exportDocuments(const std::string& folder, const std::string& name,
+                                                     std::string& error) {
+    namespace fs = std::filesystem;
+    std::shared_ptr<UIDocumentPickerViewController> picker = currentPicker();
+    if (!picker || (picker->m_Mode != UIDocumentPickerModeExportToService &&
+                    picker->m_Mode != UIDocumentPickerModeMoveToService)) {
+        error = "no export is open";
+        return false;
+    }
+    std::error_code failure;
+    if (!fs::is_directory(folder, failure)) {
+        error = "\"" + folder + "\" is no folder";
+        return false;
+    }
+    if (!name.empty() && (name == "." || name == ".." || name.find('/') != std::string::npos)) {
+        error = "\"" + name + "\" is no file name";
+        return false;
+    }
+    std::vector<std::string> copies;
+    for (const std::string& item : picker->m_Items) {
+        const fs::path source(item);
+        const fs::path target =
+            fs::path(folder) / (!name.empty() && picker->m_Items.size() == 1 ? fs::path(name) : source.filename());
+        fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, failure);
+        if (failure) {
+            error = "could not copy " + item + " to " + target.string() + ": " + failure.message();
+            return false;
+        }
+        copies.push_back(target.string());
+    }
+    return pickDocuments(copies);
+}
 
 void UIDocumentPickerViewController::wasPresented() {
     OpenPickers().push_back(std::static_pointer_cast<UIDocumentPickerViewController>(shared_from_this()));

@@ -36,6 +36,11 @@ public:
     UIDocumentPickerMode documentPickerMode() const { return m_Mode; }
     // The type identifiers of an import or open, the files of an export or move.
     const std::vector<std::string>& items() const { return m_Items; }
+    // Whether an import or open offers a file of that name: its extension is one of a type
+    // asked for ("public.data" and "public.item" offer every file).
+    bool acceptsFileNamed(const std::string& name) const;
+    // The file name extensions of an import's types (".tvpr"), empty when it offers every file.
+    std::vector<std::string> fileExtensions() const;
     bool allowsMultipleSelection() const { return m_bMultiple; }
     void setAllowsMultipleSelection(bool multiple) { m_bMultiple = multiple; }
     // Not owned: the presenter dismisses its picker before it goes.
@@ -50,6 +55,12 @@ public:
     // Answers the newest open picker: it is dismissed, then its delegate hears the files (an
     // empty list counts as a cancel). False when no picker is open.
     static bool pickDocuments(const std::vector<std::string>& urls);
+    // Answers the newest open export or move as the system's picker does once the user chose
+    // where: its files (folders with what they hold) are copied into the folder, the one file
+    // of a single-item export under name when given, and its delegate hears the copies. False
+    // with the reason when no export is open, a name is no file name or a copy fails; the
+    // picker then stays open.
+    static bool exportDocuments(const std::string& folder, const std::string& name, std::string& error);
     static void forgetOpenPickers();
 
 private:

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/BaseViewController.h"
@@ -395,6 +397,73 @@ TEST(MirovelAppExecutableTest, ADamagedPresetFileIsToldByNameAndTheSoundStays) {
         views.find("\"alert\": {\"title\": \"Error\", \"message\": \"The file \\\"Broken Lead.tvpr\\\" is damaged"),
         std::string::npos)
         << views.substr(views.size() - 300);
+}
+
+// Files dropped on the window by the script: a preset loads, a damaged one is named in the
+// alert and the sound stays.
+TEST(MirovelAppExecutableTest, APresetDroppedOnTheWindowLoadsAndADamagedOneIsToldByName) {
+    testsupport::TempFolder folder;
+    std::filesystem::copy_file(testpaths::TestsSourceDir() + "/../resources/Presets/Keys/Church Organ.tvpr",
+                               folder.File("Organ.tvpr"));
+    WriteText(folder.File("Broken Lead.tvpr"), std::string(3000, 'x'));
+    WriteText(folder.File("drop.txt"),
+              "frames 1\ndrop Organ.tvpr 500 300\nframes 2\ndump loaded.json\ndrop \"Broken Lead.tvpr\"\n"
+              "frames 2\ndump damaged.json\nquit\n");
+    SRun run = RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 120 --script drop.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string loaded = testsupport::ReadTextFile(folder.File("loaded.json"));
+    EXPECT_NE(loaded.find("\"preset\": \"Church Organ\""), std::string::npos) << loaded.substr(loaded.size() - 300);
+    EXPECT_NE(loaded.find("\"alert\": null"), std::string::npos);
+    const std::string damaged = testsupport::ReadTextFile(folder.File("damaged.json"));
+    EXPECT_NE(damaged.find("\"preset\": \"Church Organ\""), std::string::npos) << "the sound stays";
+    EXPECT_NE(damaged.find("The file \\\"Broken Lead.tvpr\\\" is damaged"), std::string::npos)
+        << damaged.substr(damaged.size() - 300);
+}
+
+// A session bus of the test's own with the test's portal on it: the app's pickers open the
+// desktop's chooser instead of its own, and its answers reach the editor.
+TEST(MirovelAppExecutableTest, WhereAPortalAnswersThePickersOpenTheDesktopsChooser) {
+    testsupport::TempFolder folder;
+    if (std::system("command -v dbus-daemon >/dev/null") != 0) GTEST_SKIP() << "dbus-daemon is not installed";
+    const std::string bus = "unix:path=" + folder.File("bus");
+    ASSERT_EQ(std::system(("dbus-daemon --session --address='" + bus + "' --fork --print-pid=1 > '" +
+                           folder.File("dbus.pid") + "'")
+                              .c_str()),
+              0);
+    std::filesystem::create_directories(folder.File("target"));
+    ASSERT_EQ(std::system(("DBUS_SESSION_BUS_ADDRESS='" + bus + "' '" + testpaths::FakePortalExecutable() + "' '" +
+                           folder.File("target/Log.txt") + "' '" + folder.File("portal.log") + "' & echo $! > '" +
+                           folder.File("portal.pid") + "'")
+                              .c_str()),
+              0);
+    const auto stop = [&folder] {
+        for (const char* file : {"portal.pid", "dbus.pid"}) {
+            const int pid = std::atoi(testsupport::ReadTextFile(folder.File(file)).c_str());
+            if (pid > 0) ::kill(pid, SIGTERM);
+        }
+    };
+    // The portal owns its name before the app looks for it.
+    for (int i = 0; i < 400 && testsupport::ReadTextFile(folder.File("portal.log")).find("ready") == std::string::npos;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (testsupport::ReadTextFile(folder.File("portal.log")).find("ready") == std::string::npos) {
+        stop();
+        FAIL() << "the test's portal did not start";
+    }
+    // The preset menu's "Save Midi Log" exports the log; "Import Midi Mappings" imports a file.
+    WriteText(folder.File("portal.txt"),
+              "frames 1\ntap 540 23\ntick 0.3\ntap 466 220\nwaitfor target/Log.txt\n"
+              "dump exported.json\ntap 488 276\nwaitfor portal.log.OpenFile\nquit\n");
+    SRun run = RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 60 --script portal.txt",
+                      "DBUS_SESSION_BUS_ADDRESS='" + bus + "' MIROVEL_FILE_CHOOSER=portal");
+    stop();
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string log = testsupport::ReadTextFile(folder.File("portal.log"));
+    EXPECT_NE(log.find("SaveFile title=Export name=MIDILog"), std::string::npos) << log;
+    EXPECT_NE(log.find("OpenFile title=Open a File name= filters=none"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("target/Log.txt")));
+    const std::string views = testsupport::ReadTextFile(folder.File("exported.json"));
+    EXPECT_EQ(views.find("CFileChooserPanel"), std::string::npos) << "the window shows no chooser of its own";
 }
 
 TEST(MirovelAppExecutableTest, BadArgumentsAndAMissingOutputAreToldAndEndTheApp) {

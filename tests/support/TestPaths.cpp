@@ -5,6 +5,7 @@ namespace testpaths {
 
 std::string TestsSourceDir() { return MIROVEL_TESTS_SOURCE_DIR; }
 std::string AppExecutable() { return MIROVEL_APP_EXECUTABLE; }
+std::string FakePortalExecutable() { return MIROVEL_FAKE_PORTAL_EXECUTABLE; }
 std::string UiExecutable() { return MIROVEL_UI_EXECUTABLE; }
 std::string GenArtExecutable() { return MIROVEL_GEN_ART_EXECUTABLE; }
 std::string RenderExecutable() { return MIROVEL_RENDER_EXECUTABLE; }

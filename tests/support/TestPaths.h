@@ -16,6 +16,7 @@ std::string UiExecutable();
 std::string GenArtExecutable();
 std::string RenderExecutable();
 std::string GenWavesExecutable();
+std::string FakePortalExecutable();
 
 // The build folder, and the cmake program that configured it (to install the build).
 std::string BuildDir();

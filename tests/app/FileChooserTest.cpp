@@ -1,0 +1,245 @@
+// Files in and out of the app's window: the drawn chooser over the document picker (its
+// folders, the files of the picker's types, Open, Save with a name, Cancel), driven by the app's
+// script as a user's taps, the script's own pick, and files dropped on the window going through
+// the drop readers (a preset loads, a damaged one is named in an alert, a scale reaches its list).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CAppScriptRunner.h"
+#include "app/CFileChooserPanel.h"
+#include "app/CWindowDrop.h"
+#include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/eSettingTypes.h"
+#include "platform/uikit/UIDocumentPickerViewController.h"
+#include "platform/uikit/UITextField.h"
+#include "tests/app/AppEditorFixture.h"
+
+namespace {
+
+CGPoint Centre(const CGRect& r) { return CGPointMake(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2); }
+
+class FileChooserTest : public AppEditorFixture {
+protected:
+    void SetUp() override {
+        AppEditorFixture::SetUp();
+        UIDocumentPickerViewController::forgetOpenPickers();
+    }
+    void releaseViews() override {
+        if (m_pPanel) m_pPanel->removeFromSuperview();
+        m_pPanel.reset();
+        if (m_pWindow) m_pWindow->cancelAllTouches();
+        m_pWindow.reset();
+        UIDocumentPickerViewController::forgetOpenPickers();
+    }
+    // The app's window over the editor, as the app opens it.
+    BaseViewController& StartWindow(const char* device = "iPhone", double width = 812, double height = 375) {
+        platform::SetDeviceModel(device);
+        BaseViewController& controller = Start(width, height);
+        m_pWindow = std::make_shared<UIWindow>(CGRectMake(0, 0, width, height));
+        m_pWindow->addSubview(controller.view());
+        return controller;
+    }
+    static std::string Shared() {
+        char path[512] = {};
+        CMidiSynthEngine::GetPath(path, 511, eSettingAppGroupFolder);
+        return path;
+    }
+    // The live preset written as a file: a whole preset of the app's own.
+    std::string SavePreset(const std::string& path) {
+        EXPECT_TRUE(m_pController->getSynth()->SavePreset(path.c_str()));
+        return testsupport::ReadTextFile(path);
+    }
+    // Runs the script as the app's loop does, the panel following the picker each pass; the
+    // clock moves on a fiftieth of a second a pass.
+    void RunScript(const std::string& script, CAppScriptRunner::SHooks hooks = {}) {
+        testsupport::WriteTextFile(m_Files.File("script.txt"), script);
+        CAppScriptRunner runner(m_pWindow, m_pController.get(), m_Files.File("script.txt"));
+        runner.setHooks(std::move(hooks));
+        std::string error;
+        ASSERT_TRUE(runner.load(error)) << error;
+        for (int pass = 0; pass < 1000 && !runner.finished(); ++pass) {
+            runner.input();
+            platform::MediaClock::shared().runDue();
+            DispatchQueue::main().drain();
+            CFileChooserPanel::Follow(*m_pWindow, m_pPanel);
+            runner.pass();
+            platform::MediaClock::shared().advance(0.02);
+        }
+        EXPECT_FALSE(runner.failed()) << runner.error();
+        CFileChooserPanel::Follow(*m_pWindow, m_pPanel);
+    }
+    static std::string Tap(const CGRect& r) {
+        const CGPoint at = Centre(r);
+        return "tap " + std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
+    }
+
+    testsupport::TempFolder m_Files;
+    std::shared_ptr<UIWindow> m_pWindow;
+    std::shared_ptr<CFileChooserPanel> m_pPanel;
+};
+
+TEST_F(FileChooserTest, TheDrawnChooserImportsAPresetByTheScript) {
+    BaseViewController& controller = StartWindow();
+    const std::string outside = m_Files.File("outside");
+    std::filesystem::create_directories(outside + "/More");
+    const std::string bytes = SavePreset(outside + "/Night Lead.tvpr");
+    testsupport::WriteTextFile(outside + "/notes.txt", "not a preset");
+
+    controller.importPresets();
+    CFileChooserPanel::Follow(*m_pWindow, m_pPanel);
+    ASSERT_TRUE(m_pPanel);
+    EXPECT_EQ(m_pWindow->subviews().back(), m_pPanel) << "over the editor";
+    EXPECT_FALSE(m_pPanel->nameField()) << "an import names nothing";
+    ASSERT_TRUE(m_pPanel->openFolder(outside));
+    // Folders first, then only the files of the picker's type.
+    std::vector<std::string> names;
+    for (const CFileChooserPanel::SEntry& entry : m_pPanel->entries()) names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"..", "More", "Night Lead.tvpr"}));
+
+    // A tap into a folder and back up, then the preset and Open, as a user's taps.
+    RunScript(Tap(m_pPanel->rowFrame(1)) + Tap(m_pPanel->rowFrame(0)) + Tap(m_pPanel->rowFrame(2)) +
+              Tap(m_pPanel->confirmButton()));
+    EXPECT_EQ(UIDocumentPickerViewController::currentPicker(), nullptr);
+    EXPECT_FALSE(m_pPanel) << "the chooser leaves with its picker";
+    EXPECT_EQ(testsupport::ReadTextFile(Shared() + "/Presets/Night Lead.tvpr"), bytes);
+    EXPECT_EQ(CFileChooserPanel::StartFolder(), std::filesystem::weakly_canonical(outside).string())
+        << "the next chooser opens where this one was answered";
+
+    // Cancel answers nothing; the script's pick answers without the chooser's taps.
+    controller.importPresets();
+    CFileChooserPanel::Follow(*m_pWindow, m_pPanel);
+    ASSERT_TRUE(m_pPanel);
+    RunScript(Tap(m_pPanel->cancelButton()));
+    EXPECT_EQ(UIDocumentPickerViewController::currentPicker(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(Shared() + "/Presets/Night Lead 2.tvpr"));
+    controller.importPresets();
+    RunScript("pick \"outside/Night Lead.tvpr\"\n");
+    EXPECT_EQ(UIDocumentPickerViewController::currentPicker(), nullptr);
+    EXPECT_EQ(testsupport::ReadTextFile(Shared() + "/Presets/Night Lead 2.tvpr"), bytes)
+        << "an import beside a preset of that name takes a name of its own";
+}
+
+TEST_F(FileChooserTest, AnExportIsSavedUnderTheTypedNameInTheChosenFolder) {
+    BaseViewController& controller = StartWindow();
+    const std::string preset = m_Files.File("Bass.tvpr");
+    const std::string bytes = SavePreset(preset);
+    const std::string target = m_Files.File("target");
+    std::filesystem::create_directories(target + "/Deeper");
+
+    controller.exportPreset(preset);
+    CFileChooserPanel::Follow(*m_pWindow, m_pPanel);
+    ASSERT_TRUE(m_pPanel);
+    ASSERT_TRUE(m_pPanel->nameField());
+    EXPECT_EQ(m_pPanel->nameField()->text(), "Bass.tvpr") << "the file's own name to start with";
+    ASSERT_TRUE(m_pPanel->openFolder(target));
+    std::vector<std::string> names;
+    for (const CFileChooserPanel::SEntry& entry : m_pPanel->entries()) names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"..", "Deeper"})) << "an export chooses a folder";
+    m_pPanel->nameField()->setText("Deep Bass.tvpr");
+    RunScript(Tap(m_pPanel->rowFrame(1)) + Tap(m_pPanel->confirmButton()));
+    EXPECT_EQ(UIDocumentPickerViewController::currentPicker(), nullptr);
+    EXPECT_EQ(testsupport::ReadTextFile(target + "/Deeper/Deep Bass.tvpr"), bytes);
+
+    // A name that leaves the folder is refused in the chooser, which stays open.
+    controller.exportPreset(preset);
+    CFileChooserPanel::Follow(*m_pWindow, m_pPanel);
+    ASSERT_TRUE(m_pPanel);
+    ASSERT_TRUE(m_pPanel->openFolder(target));
+    m_pPanel->nameField()->setText("../Bass.tvpr");
+    RunScript(Tap(m_pPanel->confirmButton()));
+    EXPECT_NE(UIDocumentPickerViewController::currentPicker(), nullptr);
+    EXPECT_NE(m_pPanel->status().find("no file name"), std::string::npos) << m_pPanel->status();
+    EXPECT_FALSE(std::filesystem::exists(m_Files.File("Bass 2.tvpr")));
+
+    // The script's pick answers it with a folder and a name; a folder of an export goes whole.
+    RunScript("pick target Copy.tvpr\n");
+    EXPECT_EQ(UIDocumentPickerViewController::currentPicker(), nullptr);
+    EXPECT_EQ(testsupport::ReadTextFile(target + "/Copy.tvpr"), bytes);
+    testsupport::WriteTextFile(Shared() + "/Scales/Fine.scl", "Fine\n1\n2/1\n");
+    controller.exportScales();
+    RunScript("pick target\n");
+    EXPECT_EQ(testsupport::ReadTextFile(target + "/Scales/Fine.scl"), "Fine\n1\n2/1\n");
+}
+
+TEST_F(FileChooserTest, TheScriptsPickAndDropRefuseWhatTheyCannotDo) {
+    StartWindow();
+    struct SCase {
+        const char* line;
+        const char* reason;
+    };
+    const SCase cases[] = {{"pick a.tvpr", "no document picker is open"},
+                           {"drop", "expected: drop FILE [X Y]"},
+                           {"drop a.tvpr 1", "expected: drop FILE [X Y]"},
+                           {"drop a.tvpr", "nothing takes dropped files here"}};
+    for (const SCase& c : cases) {
+        testsupport::WriteTextFile(m_Files.File("bad.txt"), std::string(c.line) + "\n");
+        CAppScriptRunner runner(m_pWindow, m_pController.get(), m_Files.File("bad.txt"));
+        std::string error;
+        ASSERT_TRUE(runner.load(error));
+        while (runner.pass()) {
+        }
+        EXPECT_TRUE(runner.failed()) << c.line;
+        EXPECT_EQ(runner.error(), std::string("1: ") + c.reason) << c.line;
+    }
+}
+
+TEST_F(FileChooserTest, FilesDroppedOnTheWindowGoThroughTheDropReaders) {
+    // The iPad's editor, whose play page has the scale menu.
+    BaseViewController& controller = StartWindow("iPad", 1024, 768);
+    CComplexMidiSynthPreset* preset = controller.getPreset();
+    ASSERT_NE(preset, nullptr);
+    constexpr int kParameter = 1;
+    const float saved = preset->GetParameterFloatValue(kParameter);
+    SavePreset(m_Files.File("Night Lead.tvpr"));
+    testsupport::WriteTextFile(m_Files.File("Broken Lead.tvpr"), std::string(3000, 'x'));
+    testsupport::WriteTextFile(m_Files.File("Fifths.scl"), "Fifths\n1\n3/2\n");
+    CWindowDrop::PresetLoader load = [&controller](std::shared_ptr<DropPresetFile> file, const std::string& name) {
+        controller.loadDroppedPreset(file, name);
+    };
+    // The readers hand over on the main queue, the load runs on the global one and reports on
+    // the main one.
+    const auto settle = [] {
+        DispatchQueue::main().drain();
+        DispatchGlobalQueue::global().waitUntilIdle();
+        DispatchQueue::main().drain();
+    };
+    std::string error;
+
+    // A preset loads wherever it lands, through the preset reader.
+    preset->SetParameterFloatValue(kParameter, saved == 0.0f ? 1.0f : 0.0f, false);
+    ASSERT_TRUE(CWindowDrop::Drop(*m_pWindow, m_Files.File("Night Lead.tvpr"), CGPointMake(-1, -1), load, error));
+    settle();
+    EXPECT_EQ(controller.getPreset()->GetParameterFloatValue(kParameter), saved);
+    EXPECT_EQ(UIAlertController::currentAlert(), nullptr);
+
+    // A damaged one is named in the alert and the sound stays.
+    preset->SetParameterFloatValue(kParameter, saved == 0.0f ? 1.0f : 0.0f, false);
+    const float changed = preset->GetParameterFloatValue(kParameter);
+    ASSERT_TRUE(CWindowDrop::Drop(*m_pWindow, m_Files.File("Broken Lead.tvpr"), CGPointMake(10, 10), load, error));
+    settle();
+    ASSERT_NE(UIAlertController::currentAlert(), nullptr);
+    EXPECT_NE(UIAlertController::currentAlert()->message().find("\"Broken Lead.tvpr\" is damaged"), std::string::npos)
+        << UIAlertController::currentAlert()->message();
+    EXPECT_EQ(controller.getPreset()->GetParameterFloatValue(kParameter), changed);
+    UIAlertController::forgetOpenAlerts();
+
+    // A scale goes to the view that takes scales, saved into the user's scales.
+    ASSERT_TRUE(CWindowDrop::Drop(*m_pWindow, m_Files.File("Fifths.scl"), CGPointMake(-1, -1), load, error)) << error;
+    settle();
+    EXPECT_EQ(testsupport::ReadTextFile(Shared() + "/Scales/Fifths.scl"), "Fifths\n1\n3/2\n");
+
+    // What no view takes, or no file at all, is refused with the reason.
+    testsupport::WriteTextFile(m_Files.File("notes.txt"), "text");
+    EXPECT_FALSE(CWindowDrop::Drop(*m_pWindow, m_Files.File("notes.txt"), CGPointMake(-1, -1), load, error));
+    EXPECT_EQ(error, "no part of the editor takes notes.txt");
+    EXPECT_FALSE(CWindowDrop::Drop(*m_pWindow, m_Files.File("missing.tvpr"), CGPointMake(-1, -1), load, error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos);
+}
+
+}  // namespace
