@@ -6,6 +6,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "app/AppDelegate.h"
 #include "platform/uikit/UIDropInteraction.h"
 #include "platform/uikit/UIDropSession.h"
 #include "platform/uikit/UIWindow.h"
@@ -47,9 +48,18 @@ bool OfferToTree(UIView& view, const std::shared_ptr<UIDropSession>& session, bo
 std::shared_ptr<UIDropSession> CWindowDrop::SessionForFile(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+    // A file larger than any the readers take is not read at all; one that does not fit in the
+    // memory left is refused, not fatal.
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > AppDelegate::kMaxOpenedFileBytes) return nullptr;
     std::ifstream in(path, std::ios::binary);
     if (!in) return nullptr;
-    NSItemProvider::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    NSItemProvider::Data bytes;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     if (in.bad()) return nullptr;
     const std::filesystem::path file(path);
     auto provider = std::make_shared<NSItemProvider>();
@@ -62,6 +72,12 @@ std::shared_ptr<UIDropSession> CWindowDrop::SessionForFile(const std::string& pa
 
 bool CWindowDrop::Drop(UIWindow& window, const std::string& path, CGPoint at, const PresetLoader& loadPreset,
                        std::string& error) {
+    std::error_code sizeError;
+    const uintmax_t size = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && size > AppDelegate::kMaxOpenedFileBytes) {
+        error = path + " is larger than any file the app reads";
+        return false;
+    }
     const std::shared_ptr<UIDropSession> session = SessionForFile(path);
     if (!session) {
         error = "cannot read " + path;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppDelegate.h"
 #include "app/CAppScriptRunner.h"
 #include "app/CFileChooserPanel.h"
 #include "app/CWindowDrop.h"
@@ -240,6 +241,12 @@ TEST_F(FileChooserTest, FilesDroppedOnTheWindowGoThroughTheDropReaders) {
     EXPECT_EQ(error, "no part of the editor takes notes.txt");
     EXPECT_FALSE(CWindowDrop::Drop(*m_pWindow, m_Files.File("missing.tvpr"), CGPointMake(-1, -1), load, error));
     EXPECT_NE(error.find("cannot read"), std::string::npos);
+    // A file larger than any the readers take is not read (a sparse file: nothing large is written).
+    const std::string huge = m_Files.File("Huge Bank.tvpb");
+    testsupport::WriteTextFile(huge, "x");
+    std::filesystem::resize_file(huge, AppDelegate::kMaxOpenedFileBytes + 1);
+    EXPECT_FALSE(CWindowDrop::Drop(*m_pWindow, huge, CGPointMake(-1, -1), load, error));
+    EXPECT_NE(error.find("is larger than any file the app reads"), std::string::npos) << error;
 }
 
 }  // namespace
