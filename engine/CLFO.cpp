@@ -175,7 +175,8 @@ void CLFO::ReSampleLFO() {
     float w = 0.0f;
     const CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
     const CPeriodicWaveTable* table = manager != nullptr ? manager->GetWavetable(c->m_nWaveform) : nullptr;
-    if (table != nullptr && table->m_pLevels != nullptr) {
+    // A table the worker is still building is not read: its levels are published with the loaded flag.
+    if (table != nullptr && table->IsLoaded() && table->m_pLevels != nullptr) {
         const int32_t q = ((m_nPhase + static_cast<int32_t>(p * 134217728.0f)) >> 11) & 65535;
         const int64_t x = static_cast<int64_t>(CWaveTableManager::sWaveformLengths[0]) * q;
         const int i = static_cast<int>(x >> 16);

@@ -12,8 +12,11 @@ bool CResourceObject::Load(CWaveTableManager* /*manager*/) { return true; }
 void CResourceObject::Unload() {}
 
 void CResourceObject::RemoveReference() {
+    // Release: what the holder read of the data happens before the unload pass that claims the
+    // resource next (its claim acquires) frees or rebuilds it.
     int32_t count = m_nReferences.load(std::memory_order_relaxed);
-    while (count >= 1 && !m_nReferences.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) {
+    while (count >= 1 && !m_nReferences.compare_exchange_weak(count, count - 1, std::memory_order_release,
+                                                              std::memory_order_relaxed)) {
     }
 }
 
