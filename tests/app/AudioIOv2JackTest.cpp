@@ -44,6 +44,7 @@ TEST_F(AudioIOv2JackTest, TheHostRendersAtTheServersRateAndPeriodWhateverItPrefe
     while (!host.start()) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the JACK server did not come up";
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        server.Revive();
     }
     EXPECT_EQ(host.getPreferredSampleRate(), 44100);
     EXPECT_EQ(host.actualSampleRate(), 48000);

@@ -148,6 +148,7 @@ TEST(MirovelAppJackTest, OnAFreshInstallKeyboardsBeforeAndAfterTheAppAndItsOwnIn
     std::unique_ptr<CJackKeys> before;
     ASSERT_TRUE(WaitFor(
         [&] {
+            server.Revive();
             before = std::make_unique<CJackKeys>("Keys Before");
             return before->open();
         },
@@ -242,6 +243,7 @@ TEST(MirovelAppJackTest, TheAppsPortsCarryItsNames) {
     std::unique_ptr<CJackKeys> watcher;
     ASSERT_TRUE(WaitFor(
         [&] {
+            server.Revive();
             watcher = std::make_unique<CJackKeys>("Watcher");
             return watcher->open();
         },

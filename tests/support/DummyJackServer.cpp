@@ -14,14 +14,21 @@ extern char** environ;
 namespace testsupport {
 
 DummyJackServer::DummyJackServer(const std::string& prefix, int sampleRate, int period)
-    : m_Name(prefix + "-" + std::to_string(getpid())) {
+    : m_Name(prefix + "-" + std::to_string(getpid())), m_SampleRate(sampleRate), m_Period(period) {
     setenv("JACK_DEFAULT_SERVER", m_Name.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
+    Spawn();
+}
+
+void DummyJackServer::Spawn() {
     // A loaded machine can keep a client from its cycle for seconds; the long timeout keeps the
     // server from dropping it meanwhile.
-    std::vector<std::string> args = {
-        "jackd", "--no-realtime",       "-n", m_Name, "-t", "10000", "-d", "dummy", "-r", std::to_string(sampleRate),
-        "-p",    std::to_string(period)};
+    std::vector<std::string> args = {"jackd", "--no-realtime",
+                                     "-n",    m_Name,
+                                     "-t",    "10000",
+                                     "-d",    "dummy",
+                                     "-r",    std::to_string(m_SampleRate),
+                                     "-p",    std::to_string(m_Period)};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -34,6 +41,17 @@ DummyJackServer::DummyJackServer(const std::string& prefix, int sampleRate, int 
 }
 
 DummyJackServer::~DummyJackServer() { Stop(); }
+
+bool DummyJackServer::Revive() {
+    if (m_Server <= 0) return false;
+    int status = 0;
+    if (waitpid(m_Server, &status, WNOHANG) != m_Server) return true;
+    // Servers starting side by side share the user's JACK registry, and one of them can lose the
+    // race for it and exit; a fresh start then finds the registry in place.
+    m_Server = 0;
+    Spawn();
+    return m_Server > 0;
+}
 
 void DummyJackServer::Stop() {
     if (m_Server <= 0) return;

@@ -19,10 +19,17 @@ public:
     bool Started() const { return m_Server > 0; }
     const std::string& Name() const { return m_Name; }
     void Stop();
+    // Starts the server again if it has exited; false when it cannot be run. Call it while
+    // waiting for the server to take clients.
+    bool Revive();
 
 private:
+    void Spawn();
+
     pid_t m_Server = 0;
     std::string m_Name;
+    int m_SampleRate;
+    int m_Period;
 };
 
 }  // namespace testsupport

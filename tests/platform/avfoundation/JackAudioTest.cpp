@@ -18,6 +18,7 @@ TEST(JackAudioTest, TheOutputRunsItsCallbacksAtTheServersRateAndPeriod) {
     while (!output.open(44100, 512, false, &error)) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the JACK server did not come up: " << error;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        server.Revive();
     }
     EXPECT_EQ(output.sampleRate(), 48000.0);
     EXPECT_EQ(output.bufferFrames(), 128u);

@@ -33,6 +33,7 @@ protected:
                noErr) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the JACK server did not come up";
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            m_pServer->Revive();
         }
         DispatchQueue::main().clear();
     }
