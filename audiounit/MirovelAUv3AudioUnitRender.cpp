@@ -150,13 +150,13 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
     const int F = static_cast<int>(frameCount);
     const double sampleTime = timestamp->mSampleTime;
 
-    // 1.
+    // 1. The host's blocks, read once for the whole call.
     const AUHostTransportStateBlock& transportBlock = transportStateBlock();
     const AUHostMusicalContextBlock& musicalBlock = musicalContextBlock();
     const AUMIDIOutputEventBlock& midiOutputBlock = MIDIOutputEventBlock();
     const bool midiOutputEnabled = m_pEngine->GetMidiOutputEnabled();
 
-    // 2.
+    // 2. An effect pulls its input first.
     float* leftInput = nullptr;
     float* rightInput = nullptr;
     if (_isEffect) {
@@ -170,17 +170,17 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
                          : leftInput;
     }
 
-    // 3.
+    // 3. The output buffers (the host's, or the bus's own where the host gave none).
     _outputBusBuffered.prepareOutputBufferList(outputData, frameCount, true);
     float* leftOutput = static_cast<float*>(outputData->mBuffers[0].mData);
     float* rightOutput =
         outputData->mNumberBuffers >= 2 ? static_cast<float*>(outputData->mBuffers[1].mData) : m_pDiscardBuffer;
     if (leftOutput == nullptr || rightOutput == nullptr) return kAudio_ParamError;
 
-    // 4. and 5.
+    // 4. and 5. The host's parameter changes applied, its MIDI events queued as the engine's packets.
     convertEvents(events, sampleTime);
 
-    // 6.
+    // 6. The transport: moving and recording, kept as they were when the host does not answer.
     constexpr AUHostTransportStateFlags kTracked = AUHostTransportStateMoving | AUHostTransportStateRecording;
     const uint64_t previousFlags = m_lastTransportState;
     uint64_t currentFlags = previousFlags;
@@ -197,7 +197,7 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
         }
     }
 
-    // 7.
+    // 7. Tempo and meter for the tempo-synced modules.
     if (musicalBlock) {
         double tempo = 120.0;
         double numerator = 4.0;
@@ -209,7 +209,7 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
                                                        static_cast<int>(denominator));
     }
 
-    // 8.
+    // 8. A new host block length picks the engine's block and sub-block.
     const int needed = F - m_nBufferCounter;
     if (needed >= 1 && (needed != m_nLastSampleFrames || m_bBlockSizeChanged)) {
         int block = 0, subBlock = 0;
@@ -220,7 +220,7 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
         m_bBlockSizeChanged = false;
     }
 
-    // 9.
+    // 9. Starting the transport (or jumping back to zero) rewinds; stopping it ends the notes.
     const bool started =
         ((currentFlags & AUHostTransportStateMoving) && !(previousFlags & AUHostTransportStateMoving)) ||
         ((currentFlags & AUHostTransportStateRecording) && !(previousFlags & AUHostTransportStateRecording));
@@ -268,7 +268,7 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
         }
     }
 
-    // 13.
+    // 12. What the next call compares with.
     m_nLastSampleFrames = needed >= 0 ? needed : m_nLastSampleFrames + F;
     m_nSampleCounter = sampleTimeWhole;
     m_lastTransportState = storedFlags;
