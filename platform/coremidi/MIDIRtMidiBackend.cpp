@@ -156,7 +156,10 @@ public:
             if (!port.out) return kMIDIServerStartErr;
             if (!OpenVirtual(*port.out, name)) return kMIDIServerStartErr;
         } else {
-            port.input = std::make_unique<SInput>(SInput{endpoint, makeIn()});
+            // As for a source: the endpoint is in place before the JACK client (and its thread,
+            // which reads it in OnMessage) exists.
+            port.input = std::make_unique<SInput>(SInput{endpoint, nullptr});
+            port.input->in = makeIn();
             if (!port.input->in) return kMIDIServerStartErr;
             if (!OpenVirtual(*port.input->in, name)) return kMIDIServerStartErr;
             port.input->in->setCallback(&OnMessage, port.input.get());
