@@ -1,3 +1,4 @@
+// One oscillator on a channel with the installed defaults: pitch, tuning, unison spread, render choice, noise, pulse.
 #include <gtest/gtest.h>
 
 #include <cmath>

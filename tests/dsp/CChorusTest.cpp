@@ -1,3 +1,4 @@
+// The chorus: ten milliseconds of delay per unit, each line on its side, the dry mix, width, a feedback tail that dies.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The oscillator's algorithm rows: the routine, mip levels and gains each picks, the level clamps and the bend.
 #include <gtest/gtest.h>
 
 #include <cmath>

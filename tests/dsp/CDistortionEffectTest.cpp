@@ -1,3 +1,4 @@
+// The distortion: the dry mix bit for bit, drive through a straight curve, the mix ramp, corrupt words kept in range.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The down- and up-samplers: DC gain, four frames at once bit for bit, the start, refused lengths, silence's history.
 #include <gtest/gtest.h>
 
 #include <algorithm>

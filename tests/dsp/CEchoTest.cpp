@@ -1,3 +1,4 @@
+// The echo: free and synced delay times, the loop gain, stereo and ping-pong repeats, the time across the line's wrap.
 #include <gtest/gtest.h>
 
 #include <memory>

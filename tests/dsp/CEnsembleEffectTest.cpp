@@ -1,3 +1,4 @@
+// The ensemble: two to eight voices across the width, their delays by the spacing and within the line, the dry mix.
 #include <gtest/gtest.h>
 
 #include <algorithm>

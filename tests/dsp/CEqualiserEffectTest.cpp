@@ -1,3 +1,4 @@
+// The two- and four-band equalisers: shelves at DC and Nyquist, a peak at its centre, unity transparent, steep slopes.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The transform that band-limits the waves: exact stages, the scalar butterflies' bits, the low-pass and its cache.
 #include <gtest/gtest.h>
 
 #include <cmath>

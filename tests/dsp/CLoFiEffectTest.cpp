@@ -1,3 +1,4 @@
+// The lo-fi effect: the dry mix bit for bit, the quantiser's steps, held values moving at the wrap, the low-pass alone.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The oscillator's sample loops, bit for bit with single reads: pulse, FM, PM, wavetables, levels, sync, no aliasing.
 #include <gtest/gtest.h>
 
 #include <cmath>

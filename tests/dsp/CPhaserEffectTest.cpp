@@ -1,3 +1,4 @@
+// The phaser: four to sixteen stages, an allpass without feedback, a notch at half mix, bounded feedback, no denormals.
 #include <gtest/gtest.h>
 
 #include <cmath>

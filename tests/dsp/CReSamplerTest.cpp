@@ -1,3 +1,4 @@
+// The cycle resampler's sinc tables and taps, a sine kept in shape, cycles shorter than the filter, the basic waves.
 #include <gtest/gtest.h>
 
 #include <cmath>

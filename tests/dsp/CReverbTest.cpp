@@ -1,3 +1,4 @@
+// The reverb: the smallest room's taps, the dry mix, memory at high rates, gathered loops' bits, the tail's decay time.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The compressor: its static curve around the threshold, full-scale DC settling on it, the side chain's source.
 #include <gtest/gtest.h>
 
 #include <memory>

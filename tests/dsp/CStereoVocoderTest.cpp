@@ -1,3 +1,4 @@
+// The vocoder: band centres and the octave shift, quality, band levels, the modulator's source, when bands rebuild.
 #include <gtest/gtest.h>
 
 #include <complex>

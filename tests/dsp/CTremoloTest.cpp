@@ -1,3 +1,4 @@
+// The tremolo's gain: a half to one and a half at full depth, a straight ramp per block, no glide after a reset.
 #include <gtest/gtest.h>
 
 #include <algorithm>

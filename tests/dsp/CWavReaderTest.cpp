@@ -1,3 +1,4 @@
+// The sound file reader: every sample width, checksums, frames, root notes, loops and cues, AIFF, broken files.
 #include <gtest/gtest.h>
 
 #include <cmath>

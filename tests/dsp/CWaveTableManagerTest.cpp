@@ -1,3 +1,4 @@
+// The waveform manager: built-in tables and stable ids, levels, references, unloading, imports, catalogues, archives.
 #include <gtest/gtest.h>
 
 #include <cmath>

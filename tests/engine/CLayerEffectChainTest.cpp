@@ -1,3 +1,4 @@
+// The layer's output stage and insert chain: tanh, the noise floor, slots, resets, memory, every effect's exact bits.
 #include <gtest/gtest.h>
 
 #include <algorithm>

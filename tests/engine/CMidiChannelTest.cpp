@@ -1,3 +1,4 @@
+// A channel's render: block sizes, master gain, meters, tempo, oversampling, side chain, the queues, seeded renders.
 #include <gtest/gtest.h>
 
 #include <cmath>

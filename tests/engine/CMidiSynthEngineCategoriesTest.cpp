@@ -1,3 +1,4 @@
+// The engine's preset categories: the tree from the setting or a file, older texts converted, added attributes saved.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The engine's folder for each kind of file: under its root, from the settings, from the platform, cut to the limit.
 #include <gtest/gtest.h>
 
 #include <cstring>

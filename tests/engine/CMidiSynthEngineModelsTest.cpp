@@ -1,3 +1,4 @@
+// The engine's noise and analog envelope models: recorded values exact or not at all, valid models whatever is missing.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The engine's settings: load rules and clamps, device limits, saved forms, defaults, the user's copy, damaged files.
 #include <gtest/gtest.h>
 
 #include <functional>

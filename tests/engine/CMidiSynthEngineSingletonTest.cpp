@@ -1,3 +1,4 @@
+// The shared engine: one engine counted across calls and workers, start-up without resources, channels, allocator.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Scala scales and keyboard mappings: pitch tables, real-world files, refused files, start-up, global scale, imports.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The distortion's drawn curve: the first segment along its engine curve, straight lines joined in pairs, held ends.
 #include <gtest/gtest.h>
 
 #include "engine/CMidiSynthEngine.h"

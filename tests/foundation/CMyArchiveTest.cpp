@@ -1,3 +1,4 @@
+// The sample archive: its directory, names found whatever their case, header checks, entries checked against the file.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Preset banks: chunks read on demand, the reader by path and type, versions, reads kept in the file, written banks.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The settings store: hand-edited files, exact bytes written, items, numbers, removal, load and save results, limits.
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,3 +1,4 @@
+// The live preset: defaults and record, value forms, refused indexes, persistence, texts, the modulation matrix.
 #include <gtest/gtest.h>
 
 #include <cmath>

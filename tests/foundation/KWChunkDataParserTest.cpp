@@ -1,3 +1,4 @@
+// The preset chunk codec: entry sizes, round trips, look-ups, repeated keys, refused sizes, malformed and cut chunks.
 #include <gtest/gtest.h>
 
 #include <cstring>

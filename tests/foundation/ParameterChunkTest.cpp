@@ -1,3 +1,4 @@
+// Parameter group definitions: included parameters with composed ids, default overrides, tags with or without prefix.
 #include <gtest/gtest.h>
 
 #include <memory>

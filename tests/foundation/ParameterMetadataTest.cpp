@@ -1,3 +1,4 @@
+// The parameter definitions file: refused files and their messages, display types, lists, dynamic lists, host ids.
 #include <gtest/gtest.h>
 
 #include <cstring>

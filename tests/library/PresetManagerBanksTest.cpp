@@ -1,3 +1,4 @@
+// Bank presets in the library: records named by their bank, version three banks, refused files, online folders skipped.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The library's cache: its layout, entries taken only while their file is unchanged, rebuilds, old versions, bad files.
 #include <gtest/gtest.h>
 #include <sys/time.h>
 #include <tinyxml2.h>

@@ -1,3 +1,4 @@
+// Presets deleted, renamed and updated after the scan, whichever key their records carry; failures change nothing.
 #include <gtest/gtest.h>
 
 #include <string>

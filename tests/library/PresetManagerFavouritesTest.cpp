@@ -1,3 +1,4 @@
+// Favourites, recent presets and templates, and user preset folders: their files, long names, restarts and rebuilds.
 #include <gtest/gtest.h>
 
 #include <string>

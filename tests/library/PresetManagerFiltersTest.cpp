@@ -1,3 +1,4 @@
+// The library's filters: category, style, attribute, author, bank, name and date; record wrappers; upload checks.
 #include <gtest/gtest.h>
 
 #include <ctime>

@@ -1,3 +1,4 @@
+// The MIDI banks: their file written and read back, assignments, moves and deletes, program changes during edits.
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 

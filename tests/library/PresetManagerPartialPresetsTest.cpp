@@ -1,3 +1,4 @@
+// Partial presets: the files of each group's folder and its sub-folders, listed once per load.
 #include <gtest/gtest.h>
 
 #include <string>

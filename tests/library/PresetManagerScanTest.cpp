@@ -1,3 +1,4 @@
+// The library's scan: files filtered, bank and category from folders, sorted order, stem keys, online and expansions.
 #include <gtest/gtest.h>
 
 #include <cstring>

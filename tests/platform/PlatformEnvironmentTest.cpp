@@ -1,3 +1,4 @@
+// The platform's environment: the resource bundle, the user's folders by the desktop's rules, the program, messages.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The control tests' fixture: the installed parameter definitions, a live preset and a recording controller over it.
 #include "tests/ui/PresetUiTest.h"
 
 #include "foundation/CComplexMidiSynthPreset.h"

@@ -1,3 +1,4 @@
+// The installed parameter definitions loaded into the process for the user-interface tests that stand on them.
 #include "tests/ui/UiTestSupport.h"
 
 #include <string>
