@@ -41,7 +41,7 @@ constexpr double kFullLengthDecay = 0.45;
 // diffusers move from the oversampling factor's lengths to lengths in time at the running rate,
 // so that every rate spreads the onset alike.
 constexpr double kShortDecay = 0.23;
-constexpr double kShortDecayPower = 0.5;
+constexpr double kShortDecayPower = 0.45;
 constexpr double kShortestDecay = 0.1;
 constexpr double kMinLoopMs = 34.0136;
 constexpr double kMaxLoopMs = 68.0272;
