@@ -34,6 +34,15 @@ constexpr double kLateShare = 0.3;
 // setting plays the calibrated network's response at this one, faster: the loops' first pass
 // arrives in the same share of the decay, and is as far down it, as here.
 constexpr double kFullLengthDecay = 0.45;
+// The shortest settings play the shrunk network at a few hundred hertz, where a note excites
+// only a few of each loop's widely spaced modes and the sound lingers behind the first
+// reflection. Below kShortDecay the loops are set to die away faster than the decay by
+// (decay / kShortDecay)^kShortDecayPower and take the sound in that much louder, and the series
+// diffusers move from the oversampling factor's lengths to lengths in time at the running rate,
+// so that every rate spreads the onset alike.
+constexpr double kShortDecay = 0.23;
+constexpr double kShortDecayPower = 0.45;
+constexpr double kShortestDecay = 0.1;
 constexpr double kMinLoopMs = 34.0136;
 constexpr double kMaxLoopMs = 68.0272;
 // The longest early or late delay any size and position give: the longest image path less the
@@ -355,11 +364,20 @@ double CReverb::LengthScale(float decaySeconds) {
     return std::clamp(static_cast<double>(decaySeconds) / kFullLengthDecay, 0.1, 1.0);
 }
 
+double CReverb::ShortDecayShare(float decaySeconds) {
+    const double d = decaySeconds;
+    if (!(d < kShortDecay)) return 1.0;
+    // A decay modulated below the control's range still gives a finite, positive share.
+    return std::pow(std::max(d, kShortestDecay * 0.1) / kShortDecay, kShortDecayPower);
+}
+
 void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float spread, float depth, float rateHz,
                               int dampingIndex, bool gains) {
     const double r = m_nSamplingRate;
     const double t60 = decaySeconds * r > 1.0 ? decaySeconds * r : 1.0;
     const double scale = LengthScale(decaySeconds);
+    const double share = ShortDecayShare(decaySeconds);
+    const double loopT60 = t60 * share;
     const double l0 = kMinLoopMs * scale * r / 1000.0;
     const double span = (kMinLoopMs + (kMaxLoopMs - kMinLoopMs) * (1.0 - 0.9 * spread)) * scale * r / 1000.0 - l0;
     const double step = span / kLines;
@@ -400,7 +418,7 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         // modes crowd there, its mean delay is (1 + g²) / (1 − g²) times its length. The gain
         // falls 60 dB over T frames of that travel.
         const double g2 = allpassGain * allpassGain;
-        const double g = std::exp(-kMinus60Db * (base + h + (1.0 + g2) / (1.0 - g2) * inner) / t60);
+        const double g = std::exp(-kMinus60Db * (base + h + (1.0 + g2) / (1.0 - g2) * inner) / loopT60);
         line.m_fFeedback = static_cast<float>(g);
         const int index = ClampPitchIndex((dampingIndex >> 1) + 4096 - 8 * i);
         const float t = tangent != nullptr ? tangent[index] : 1.0f;
@@ -408,14 +426,22 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         line.m_fAllpassGain = static_cast<float>(allpassGain);
     }
     if (!gains) return;
-    // The series diffusers ring on their own as well: each within half the decay.
+    // The series diffusers ring on their own as well: each within half the decay. Their lengths
+    // go over from the factor's to the running rate's as the decay falls below kShortDecay.
+    double lengths = m_nOverSampleFactor;
+    if (share < 1.0) {
+        const double toward = std::clamp((kShortDecay - decaySeconds) / (kShortDecay - kShortestDecay), 0.0, 1.0);
+        // The diffusers' lengths are counted at the rate the primes are.
+        lengths += toward * (r / kPrimeRate - lengths);
+    }
     for (int m = 0; m < kAllpasses; ++m) {
-        m_nDiffuserDelay[m] = std::max(1, static_cast<int>(std::lround(m_nAllpassDelay[m] * scale)));
+        const double delay = share < 1.0 ? gAllpassDelaysL[m] * lengths : m_nAllpassDelay[m];
+        m_nDiffuserDelay[m] = std::clamp(static_cast<int>(std::lround(delay * scale)), 1, m_nAllpassMask - 1);
         const double gain = 0.35 + 0.025 * (m + 1) * density + 0.05 * (m_nOverSampleFactor - 1);
         m_fAllpassGain[m] =
             static_cast<float>(std::min(gain, std::exp(-kMinus60Db * m_nDiffuserDelay[m] / (kDiffuserShare * t60))));
     }
-    m_fLateScale = static_cast<float>(1.0 / std::sqrt(scale));
+    m_fLateScale = static_cast<float>(1.0 / std::sqrt(scale * share));
 }
 
 void CReverb::CalculateSecondOrderReflections(double o, double y, double m, double one, double length, double width,

@@ -66,6 +66,8 @@ public:
     void CalculateDelays(float size, float position);
     // What the late network's delays are multiplied by at a decay of that many seconds.
     static double LengthScale(float decaySeconds);
+    // The share of the decay the loops' gains are set for (1 from the short settings up).
+    static double ShortDecayShare(float decaySeconds);
     static void CalculateSecondOrderReflections(double o, double y, double m, double one, double length, double width,
                                                 double* paths);
 
@@ -143,11 +145,13 @@ private:
     int m_nLineAllpassWritePosition;
     int m_nAllpassWritePosition[kAllpasses];
     int m_nAllpassDelay[kAllpasses];
-    // The diffusers' delays in use: the ones above, shrunk with a short decay.
+    // The diffusers' delays in use: the ones above, shrunk with a short decay (and at the shortest
+    // settings counted in time at the running rate).
     int m_nDiffuserDelay[kAllpasses];
     float m_fAllpassGain[kAllpasses];
-    // The late input's gain against the late tap's: a network shrunk for a short decay holds
-    // the sound for a shorter time, and takes it in that much louder.
+    // The late input's gain against the late tap's: a network shrunk for a short decay, or whose
+    // loops die away faster than it, holds the sound for a shorter time, and takes it in that much
+    // louder.
     float m_fLateScale = 1.0f;
     SLine m_Lines[kLines];
 

@@ -64,36 +64,43 @@ protected:
         }
     }
 
+    // The T60 of what comes out of the channel, from −5 to −25 dB of Schroeder's curve, at each
+    // time step given, at every host rate, live and offline (oversampled): within 15 % of the
+    // control's label.
+    void ExpectDecaysAsShown(const std::vector<int>& steps) {
+        for (const int rate : {44100, 48000, 88200, 96000}) {
+            for (const bool offline : {false, true}) {
+                for (const int time : steps) {
+                    const double shown = CMidiSynthEngine::LFOFrequencyTable[time];
+                    SCOPED_TRACE(testing::Message() << rate << " Hz" << (offline ? " offline" : "") << ", step " << time
+                                                    << ", " << shown << " s");
+                    MakeReverbChannel(rate, offline, time);
+                    std::vector<float> left, right;
+                    // The curve's −25 dB lies at 0.42 T; what follows −40 dB barely moves it.
+                    RenderBurst(0.75 * shown + 0.25, left, right);
+                    const double t60 = testsupport::SchroederT60(left.data(), right.data(), left.size(), rate);
+                    EXPECT_NEAR(t60 / shown, 1.0, 0.15) << "measured " << t60 << " s";
+                }
+            }
+        }
+    }
+
     int m_nBlock = 0, m_nSub = 0;
 };
 
-// Short, middle and long settings at both common rates, live and offline, and the 1.02 s setting at the
-// high host rates: the T60 of what comes out of the channel, from −5 to −25 dB of Schroeder's
-// curve, lies within 15 % of the control's label.
-TEST_F(ReverbThroughChannelTest, WhatTheChannelPlaysDecaysInTheTimeTheControlShows) {
-    struct SCase {
-        int rate;
-        bool offline;
-        int time;
-    };
-    std::vector<SCase> cases;
-    for (const int rate : {44100, 48000}) {
-        for (const bool offline : {false, true}) {
-            // 207 ms and 239 ms, where the late network runs shrunk, 398 ms, 1.02 s and 4.04 s.
-            for (const int time : {20, 24, 38, 64, 102}) cases.push_back({rate, offline, time});
-        }
-    }
-    for (const int rate : {88200, 96000}) cases.push_back({rate, false, 64});
-    for (const SCase& c : cases) {
-        const double shown = CMidiSynthEngine::LFOFrequencyTable[c.time];
-        SCOPED_TRACE(testing::Message() << c.rate << " Hz" << (c.offline ? " offline" : "") << ", " << shown << " s");
-        MakeReverbChannel(c.rate, c.offline, c.time);
-        std::vector<float> left, right;
-        // The curve's −25 dB lies at 0.42 T; what follows −40 dB barely moves it.
-        RenderBurst(0.75 * shown + 0.25, left, right);
-        const double t60 = testsupport::SchroederT60(left.data(), right.data(), left.size(), c.rate);
-        EXPECT_NEAR(t60 / shown, 1.0, 0.15) << "measured " << t60 << " s";
-    }
+// Every step from 0.1 s to 0.24 s and every third to 0.49 s: below 0.45 s the late network runs shrunk with the decay, and
+// below 0.23 s its loops also die away faster than the decay while a note excites only a few of
+// their modes.
+TEST_F(ReverbThroughChannelTest, EveryShortSettingDecaysInTheTimeTheControlShows) {
+    std::vector<int> steps;
+    for (int time = 0; time <= 24; ++time) steps.push_back(time);
+    for (int time = 26; time <= 44; time += 3) steps.push_back(time);
+    ExpectDecaysAsShown(steps);
+}
+
+// The rest of the control's range up to 10 s, where the network plays at its full size.
+TEST_F(ReverbThroughChannelTest, LongerSettingsDecayInTheTimeTheControlShows) {
+    ExpectDecaysAsShown({49, 57, 64, 73, 85, 102, 127});
 }
 
 // At 96 kHz the input memory holds the largest room's longest reflection and a block beyond it.
