@@ -26,6 +26,7 @@
 #include "platform/foundation/CUIHelpers.h"
 #include "tests/engine/MidiPacketFixture.h"
 #include "tests/engine/VoiceTestFixture.h"
+#include "tests/support/SpectrumMeasure.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -100,33 +101,8 @@ protected:
     }
 
     // The magnitude of one frequency over a stretch (a single DFT bin, Hann windowed).
-    // The bin's and the window's phasors turn by one step a sample (a rotation instead of three
-    // transcendental calls a sample; the pitch searches take thousands of bins), and are set
-    // exactly again every 1024 samples so that rounding cannot build up.
     static double Magnitude(const std::vector<float>& x, size_t from, size_t n, double hz) {
-        double re = 0.0, im = 0.0;
-        const double w = 2.0 * M_PI * hz / kRate;
-        const double v = 2.0 * M_PI / static_cast<double>(n);
-        const double stepCos = std::cos(w), stepSin = std::sin(w);
-        const double windowStepCos = std::cos(v), windowStepSin = std::sin(v);
-        double binCos = 1.0, binSin = 0.0, windowCos = 1.0, windowSin = 0.0;
-        for (size_t i = 0; i < n; ++i) {
-            if ((i & 1023) == 0) {
-                const double k = static_cast<double>(i);
-                binCos = std::cos(w * k), binSin = std::sin(w * k);
-                windowCos = std::cos(v * k), windowSin = std::sin(v * k);
-            }
-            const double sample = (0.5 - 0.5 * windowCos) * x[from + i];
-            re += sample * binCos;
-            im -= sample * binSin;
-            const double c = binCos * stepCos - binSin * stepSin;
-            binSin = binSin * stepCos + binCos * stepSin;
-            binCos = c;
-            const double wc = windowCos * windowStepCos - windowSin * windowStepSin;
-            windowSin = windowSin * windowStepCos + windowCos * windowStepSin;
-            windowCos = wc;
-        }
-        return std::sqrt(re * re + im * im);
+        return testsupport::HannBinMagnitude(x.data() + from, n, hz, kRate);
     }
 
     // The strongest frequency between lo and hi Hz, in 1 Hz steps.

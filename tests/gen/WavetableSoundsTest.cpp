@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/SpectrumMeasure.h"
 #include "support/TestSupport.h"
 #include "tools/MidiFileFixtures.h"
 #include "tools/render/CToolInputFile.h"
@@ -31,15 +32,7 @@ std::string WriteNote(testsupport::TempFolder& folder, int key) {
 }
 
 double Magnitude(const std::vector<float>& x, size_t from, size_t to, double f, double rate) {
-    double re = 0.0, im = 0.0;
-    const double n = static_cast<double>(to - from);
-    for (size_t i = from; i < to; ++i) {
-        const double t = static_cast<double>(i - from);
-        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * t / n);
-        re += w * x[i] * std::cos(2.0 * M_PI * f * t / rate);
-        im += w * x[i] * std::sin(2.0 * M_PI * f * t / rate);
-    }
-    return std::hypot(re, im);
+    return testsupport::HannBinMagnitude(x.data() + from, to - from, f, rate);
 }
 
 // The strongest frequency between lo and hi: a search in 1 Hz steps, then in 0.05 Hz steps
