@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "tests/ui/UiTestSupport.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterValueList.h"
 #include "foundation/CStringHelpers.h"
 #include "platform/uikit/MediaClock.h"

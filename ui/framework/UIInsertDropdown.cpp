@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "ui/framework/UIHelpers.h"
 #include "ui/framework/UIKWMenu.h"

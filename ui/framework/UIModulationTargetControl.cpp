@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CModulateableParameter.h"
 #include "platform/uikit/MediaClock.h"
 #include "ui/framework/UIHelpers.h"

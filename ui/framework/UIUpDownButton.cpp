@@ -1,6 +1,6 @@
 #include "ui/framework/UIUpDownButton.h"
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterValueList.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "ui/framework/UIButtonHelpers.h"

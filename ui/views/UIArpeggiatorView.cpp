@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "platform/coregraphics/CGContext.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIGraphics.h"
@@ -82,7 +82,7 @@ int UIArpeggiatorView::lastStep() const {
 
 void UIArpeggiatorView::loadRow(int row) {
     const int first = firstIndexOfRow(row);
-    CComplexMidiSynthPreset* preset = getPreset();
+    CLivePresetInterface* preset = getPreset();
     for (int s = 0; s < kMaxSteps; ++s) {
         const int index = first + s;
         // Step parameters lie below the modulation slots' fields; a tag the preset lacks reads 0.

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "foundation/CChunkInstance.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "platform/coregraphics/CGContext.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIGraphics.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/SParameterDefinition.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "library/DropWaveFile.h"
 #include "platform/uikit/UIDropSession.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
