@@ -50,18 +50,12 @@ public:
     static constexpr int kDefaultRoutings = 12;
     static constexpr int kNumberOfSourceCounters = 52;
     static constexpr int kNumberOfModulationSources = 25;
-    static constexpr int kVersion = 61;
     // First indexes of the matrix parameter blocks.
     static constexpr int kMatrixTargets = ParameterIndex::kMatrixTargets;
     static constexpr int kMatrixSources = ParameterIndex::kMatrixSources;
     static constexpr int kMatrixTypes = ParameterIndex::kMatrixTypes;
     static constexpr int kMatrixAmounts = ParameterIndex::kMatrixAmounts;
     static constexpr int kMatrixVias = ParameterIndex::kMatrixVias;
-
-    // Client callbacks: parameter changed (context, index), preset loaded (context), a third
-    // one that the preset stores and never calls, preset loading (context).
-    typedef void (*ParameterChangedCallback)(void* context, int index);
-    typedef void (*PresetCallback)(void* context);
 
     // Binds to record (allocating and owning one when it is null) and resets every parameter
     // and the matrix to its defaults. The parameter metadata must be loaded.
@@ -138,7 +132,7 @@ public:
     void Unlock() { m_Lock.Unlock(); }
 
     void SetClient(void* context, ParameterChangedCallback parameterChanged, PresetCallback presetLoaded,
-                   PresetCallback third, PresetCallback presetLoading);
+                   PresetCallback third, PresetCallback presetLoading) override;
 
     // ---- Values ----
     void SetParameterFloatValue(int index, float value, bool notify) override;

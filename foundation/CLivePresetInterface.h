@@ -12,6 +12,16 @@ class CParameterValueList;
 // method of that name.
 class CLivePresetInterface {
 public:
+    // The newest preset version the preset reads and the one it writes.
+    static constexpr int kVersion = 61;
+
+    // Client callbacks: parameter changed (context, index), preset loaded (context), a third
+    // one that the preset stores and never calls, preset loading (context).
+    typedef void (*ParameterChangedCallback)(void* context, int index);
+    typedef void (*PresetCallback)(void* context);
+    virtual void SetClient(void* context, ParameterChangedCallback parameterChanged, PresetCallback presetLoaded,
+                           PresetCallback third, PresetCallback presetLoading) = 0;
+
     // ---- Name and values ----
     virtual const char* GetName() const = 0;
     virtual void SetName(const char* name) = 0;
