@@ -1,6 +1,7 @@
 // The seven buttons in view rows. A tab view is named by the view name it registered under
 // (tabs=_mvPages); a parameter group by its name in the live preset (group=o1).
 #include "foundation/CLivePresetInterface.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIGroupButton.h"
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIMultiview.h"

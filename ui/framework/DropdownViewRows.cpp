@@ -5,6 +5,7 @@
 #include "foundation/CChunkInstance.h"
 #include "foundation/CLivePresetInterface.h"
 #include "ui/framework/UIDropdown.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIInsertDropdown.h"
 #include "ui/framework/UIMultiview.h"

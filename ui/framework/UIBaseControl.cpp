@@ -6,6 +6,7 @@
 
 #include "foundation/CChunkInstance.h"
 #include "foundation/CLivePresetInterface.h"
+#include "ui/framework/UIEditorInterface.h"
 
 namespace {
 

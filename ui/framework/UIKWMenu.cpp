@@ -5,6 +5,7 @@
 
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIGraphics.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIHelpers.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "ui/framework/UIPopupDialogButton.h"
 
 #include "foundation/CLivePresetInterface.h"
+#include "ui/framework/UIEditorInterface.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "foundation/CParameterValueList.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "ui/framework/UIButtonHelpers.h"
+#include "ui/framework/UIEditorInterface.h"
 
 UIUpDownButton::UIUpDownButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
                                UIEditorInterface* editor, std::string viewName, UIStylePtr offStyle, UIStylePtr onStyle,

@@ -10,6 +10,7 @@
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UITouch.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIHelpers.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/views/CDSPDisplayHelpers.h"

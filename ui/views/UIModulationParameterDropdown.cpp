@@ -7,6 +7,7 @@
 #include "foundation/CParameterMetadata.h"
 #include "foundation/SParameterDefinition.h"
 #include "foundation/SParameterGroup.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIKWMenu.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "foundation/CChunkInstance.h"
 #include "foundation/CLivePresetInterface.h"
+#include "ui/framework/UIEditorInterface.h"
 
 namespace viewrows {
 
