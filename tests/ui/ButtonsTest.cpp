@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "foundation/CChunkInstance.h"
-#include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterMetadata.h"
 #include "support/TestSupport.h"
 #include "tests/ui/PresetUiTest.h"
