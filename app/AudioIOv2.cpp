@@ -7,7 +7,7 @@
 #include "app/QXMidi.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/PlatformEnvironment.h"
@@ -31,8 +31,9 @@ AudioIOv2::AudioIOv2()
     CreateSynthData(m_pSynthData.get());
     if (m_pSynthData->midiChannel != nullptr) {
         m_pChannel = std::make_unique<AudioIOEngineChannel>(m_pSynthData->midiChannel);
-        m_pSynthData->synthPreset->SetClient(this, &AudioIOv2::SynthParameterChanged, &AudioIOv2::SynthPresetLoaded,
-                                             nullptr, &AudioIOv2::SynthPresetLoading);
+        LivePresetInterface(m_pSynthData->synthPreset)
+            ->SetClient(this, &AudioIOv2::SynthParameterChanged, &AudioIOv2::SynthPresetLoaded, nullptr,
+                        &AudioIOv2::SynthPresetLoading);
     }
     m_pMidi = std::make_unique<QXMidi>();
     m_pMidi->setDelegate(this);

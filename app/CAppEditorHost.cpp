@@ -6,7 +6,7 @@
 #include "app/QXMidi.h"
 #include "app/QXMidiSource.h"
 #include "editor/BaseViewController.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 
 CAppEditorHost::CAppEditorHost(BaseViewController& controller)
     : m_Controller(controller), m_pAudio(std::make_unique<AudioIOv2>()) {
@@ -39,7 +39,8 @@ CMidiChannel* CAppEditorHost::getSynth() const {
 }
 
 void CAppEditorHost::setParameter(int index, float value) {
-    if (CComplexMidiSynthPreset* preset = getPreset()) preset->SetParameterFloatValue(index, value, false);
+    if (CLivePresetInterface* preset = LivePresetInterface(getPreset()))
+        preset->SetParameterFloatValue(index, value, false);
 }
 
 void CAppEditorHost::setEnabledSourceNames(const std::string& names) {

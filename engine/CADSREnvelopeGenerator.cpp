@@ -8,7 +8,7 @@
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/SAnalogEnvelopeModel.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/VoiceChunks.h"
 
 namespace {
 

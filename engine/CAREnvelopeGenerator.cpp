@@ -3,7 +3,7 @@
 #include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/VoiceChunks.h"
 
 CAREnvelopeGenerator::CAREnvelopeGenerator(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
                                            CComplexMidiSynth* owner)

@@ -8,7 +8,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "engine/MidiPacket.h"
 #include "foundation/CModulateableParameter.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/VoiceChunks.h"
 
 const float CArpeggiator::_arpFrequencyMultiplierReverse[kNumberOfRates] = {
     8.0f,        4.0f,        2.0f,        1.0f,        0.5f,        0.25f,        0.125f,

@@ -6,7 +6,7 @@
 #include "engine/CMIDISynth.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 
 namespace {
 

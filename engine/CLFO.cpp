@@ -9,7 +9,7 @@
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/VoiceChunks.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CLock.h"
 #include "foundation/CSynthPreset.h"
 #include "foundation/EngineStructures.h"
@@ -39,7 +40,7 @@ enum ePresetSaveDestination : int32_t {
 // type, amount and via. Every setter and getter rejects an index outside 0..878 (a setter
 // changes nothing, a getter answers 0 or null), and the preset never reads a parameter
 // definition beyond the master chunk it was built from.
-class CComplexMidiSynthPreset : public CSynthPreset {
+class CComplexMidiSynthPreset final : public CSynthPreset, public CLivePresetInterface {
 public:
     static constexpr int m_cstNumberOfParameters = ParameterIndex::kNumberOfPresetParameters;
     static constexpr int kNumberOfVisibleParameters = ParameterIndex::kNumberOfVisible;
@@ -49,18 +50,12 @@ public:
     static constexpr int kDefaultRoutings = 12;
     static constexpr int kNumberOfSourceCounters = 52;
     static constexpr int kNumberOfModulationSources = 25;
-    static constexpr int kVersion = 61;
     // First indexes of the matrix parameter blocks.
     static constexpr int kMatrixTargets = ParameterIndex::kMatrixTargets;
     static constexpr int kMatrixSources = ParameterIndex::kMatrixSources;
     static constexpr int kMatrixTypes = ParameterIndex::kMatrixTypes;
     static constexpr int kMatrixAmounts = ParameterIndex::kMatrixAmounts;
     static constexpr int kMatrixVias = ParameterIndex::kMatrixVias;
-
-    // Client callbacks: parameter changed (context, index), preset loaded (context), a third
-    // one that the preset stores and never calls, preset loading (context).
-    typedef void (*ParameterChangedCallback)(void* context, int index);
-    typedef void (*PresetCallback)(void* context);
 
     // Binds to record (allocating and owning one when it is null) and resets every parameter
     // and the matrix to its defaults. The parameter metadata must be loaded.
@@ -69,51 +64,53 @@ public:
 
     // Clears the load-pending flag.
     void Reset() override;
+    const char* GetName() const override { return CSynthPreset::GetName(); }
+    void SetName(const char* name) override { CSynthPreset::SetName(name); }
 
     // Fills the scale tables from the master chunk (once at engine start-up, after the metadata
     // is read; each constructor calls it too while the tables are unset).
     static void InitializeParameterMetadata();
 
     // ---- Access ----
-    int GetNumberOfParameters() const { return m_cstNumberOfParameters; }
+    int GetNumberOfParameters() const override { return m_cstNumberOfParameters; }
     int GetNumberOfVisibleParameters() const { return kNumberOfVisibleParameters; }
-    bool IsParameterDiscrete(int index) const;
-    const char* GetParameterName(int index) const;
-    int GetParameterIndex(const char* parameterId) const;
-    CParameterValueList* GetParameterValueList(int index) const;
-    CChunkInstance* GetChunkInstance(const char* name) const;
+    bool IsParameterDiscrete(int index) const override;
+    const char* GetParameterName(int index) const override;
+    int GetParameterIndex(const char* parameterId) const override;
+    CParameterValueList* GetParameterValueList(int index) const override;
+    CChunkInstance* GetChunkInstance(const char* name) const override;
     // The cell of a parameter whose metadata gives it modulators and whose cell is a
     // modulatable record; otherwise null.
-    CModulateableParameter* GetModulateableParameter(int index) const;
+    CModulateableParameter* GetModulateableParameter(int index) const override;
     CSynthVoice* GetLastVoice() const;
     CModulationSource* GetModulationSourceDetails(int index) const;
     // What the editor shows of the last played voice, from the snapshot its render publishes:
     // the parameter's modulated value (false without a last voice or when the parameter has
     // no modulation) and the output range of source `index` (0-based; false without a voice).
-    bool GetLastVoiceModulatedValue(int index, float& value) const;
-    bool GetLastVoiceSourceRange(int index, float& minimum, float& maximum) const;
+    bool GetLastVoiceModulatedValue(int index, float& value) const override;
+    bool GetLastVoiceSourceRange(int index, float& minimum, float& maximum) const override;
     // The output of source `index` (0-based) as the last voice's block published it; false
     // without a voice or for an index past the sources.
-    bool GetLastVoiceSourceOutput(int index, float& value) const;
+    bool GetLastVoiceSourceOutput(int index, float& value) const override;
     // The position of envelope source `index` (0-based) in the last voice; false without one.
-    bool GetLastVoiceSourcePosition(int index, float& position) const;
+    bool GetLastVoiceSourcePosition(int index, float& position) const override;
     SComplexMidiSynthChunk* GetChunk() const { return m_pRecord; }
     CMidiChannel* GetChannel() const { return m_pChannel; }
 
-    const char* GetPresetId() const { return m_strPresetId; }
-    const char* GetPresetAuthor() const { return m_strAuthor; }
+    const char* GetPresetId() const override { return m_strPresetId; }
+    const char* GetPresetAuthor() const override { return m_strAuthor; }
     const char* GetPresetCopyright() const { return m_strCopyright; }
-    const char* GetPresetDescription() const { return m_strDescription; }
-    const char* GetPresetBank() const { return m_strBank; }
-    const char* GetPresetAttributes() const { return m_strAttributes; }
+    const char* GetPresetDescription() const override { return m_strDescription; }
+    const char* GetPresetBank() const override { return m_strBank; }
+    const char* GetPresetAttributes() const override { return m_strAttributes; }
     const char* GetBankFileName() const { return m_strBankFileName; }
     const char* GetPresetCategory(int number) const { return number != 0 ? m_strCategory2 : m_strCategory1; }
     const char* GetSkinName() const { return m_strSkinName; }
-    const char* GetScaleName() const { return m_strScaleName; }
+    const char* GetScaleName() const override { return m_strScaleName; }
     int16_t GetCurrentPresetVersion() const { return m_nCurrentPresetVersion; }
     int16_t GetLoadedPresetVersion() const { return m_nLoadedPresetVersion; }
 
-    int GetPresetScale() const { return m_nPresetScaleIndex; }
+    int GetPresetScale() const override { return m_nPresetScaleIndex; }
     // The texts a save writes beside the sound (name, identifier of 16 characters, author,
     // description, categories, styles, attributes, bank and scale name), each cut to its field.
     struct STexts {
@@ -135,25 +132,26 @@ public:
     void Unlock() { m_Lock.Unlock(); }
 
     void SetClient(void* context, ParameterChangedCallback parameterChanged, PresetCallback presetLoaded,
-                   PresetCallback third, PresetCallback presetLoading);
+                   PresetCallback third, PresetCallback presetLoading) override;
 
     // ---- Values ----
-    void SetParameterFloatValue(int index, float value, bool notify);
-    void SetParameterNormalizedFloatValue(int index, float normalizedValue, bool notify);
-    float GetParameterFloatValue(int index) const;
+    void SetParameterFloatValue(int index, float value, bool notify) override;
+    void SetParameterNormalizedFloatValue(int index, float normalizedValue, bool notify) override;
+    float GetParameterFloatValue(int index) const override;
     // The metadata default in 7-bit units.
     int GetParameterDefaultValue(int index) const;
-    float GetParameterDefaultFloatValue(int index) const;
+    float GetParameterDefaultFloatValue(int index) const override;
     void ResetParameter(int index, bool keepResources);
     void ResetParameters(bool keepResources);
     bool IsParameterPersistable(int index) const;
     // length is the size of text, its end mark included.
-    char* GetParameterText(int index, char* text, int length, bool compact) const;
+    char* GetParameterText(int index, char* text, int length, bool compact) const override;
     char* GetParameterText(int16_t value, int index, char* text, int length, bool compact) const;
 
     // ---- Modulation matrix (arguments in parameter-value form) ----
     // The row used; -1 when no row is free.
-    int AddModulation(int16_t target, int16_t source, int16_t type, int16_t amount, int16_t via, int16_t curve);
+    int AddModulation(int16_t target, int16_t source, int16_t type, int16_t amount, int16_t via,
+                      int16_t curve) override;
     // Writes a given row; the target's entry position, -1 for a row outside 0..35 (nothing is
     // written) or a target without modulations.
     int AddModulation(int16_t row, int16_t target, int16_t source, int16_t type, int16_t amount, int16_t via,
@@ -164,13 +162,13 @@ public:
     // 1, or 0 when refused (a default routing, or no such routing: then nothing is written).
     int RemoveModulation(int16_t target, int16_t position);
     void ClearModulations(int16_t target);
-    int FindModMatrixIndex(int16_t target, int16_t sourceNumber) const;
-    int GetModulationType(int row) const;
+    int FindModMatrixIndex(int16_t target, int16_t sourceNumber) const override;
+    int GetModulationType(int row) const override;
     // targets and rows hold at least 36 entries.
     void GetModulationSourceTargets(int16_t sourceNumber, int16_t* targets, int16_t* rows, int& count) const;
     void ResetModulations(bool defaults);
     void UpdateModulationSources();
-    int GetNumberOfUsedModulations() const { return m_nNumberOfModulations; }
+    int GetNumberOfUsedModulations() const override { return m_nNumberOfModulations; }
     int GetModulationSourceUsage(int source) const;
 
     // ---- Loading and saving ----
@@ -227,19 +225,20 @@ public:
     int32_t GetStagedValue(int index) const;
 
     // ---- Parameter groups ----
-    int CopyParameterGroup(CChunkInstance* group);
-    int PasteParameterGroup(CChunkInstance* group);
-    void ResetParameterGroup(CChunkInstance* group);
-    int LoadParameterGroup(CChunkInstance* group, const char* path);
-    int IsParameterGroupParametersChanged(CChunkInstance* group);
-    int AssignChangedParameterGroupParametersToModulationSource(CChunkInstance* group, int sourceNumber);
+    int CopyParameterGroup(CChunkInstance* group) override;
+    int PasteParameterGroup(CChunkInstance* group) override;
+    void ResetParameterGroup(CChunkInstance* group) override;
+    int LoadParameterGroup(CChunkInstance* group, const char* path) override;
+    int IsParameterGroupParametersChanged(CChunkInstance* group) override;
+    int AssignChangedParameterGroupParametersToModulationSource(CChunkInstance* group, int sourceNumber) override;
 
     // ---- Controller mappings ----
-    void AddControllerParameterMapping(int16_t controller, int16_t parameter, int16_t channel);
+    void AddControllerParameterMapping(int16_t controller, int16_t parameter, int16_t channel) override;
     void AddControllerParameterMapping(int16_t controller, int16_t parameter, int16_t channel, bool flag,
                                        const SParameterTransformation& transformation);
-    void RemoveControllerParameterMapping(int16_t controller, int16_t parameter, int16_t channel);
-    int GetControllerMappingForParameter(int parameter, int16_t& controller, int16_t& channel, int16_t& position) const;
+    void RemoveControllerParameterMapping(int16_t controller, int16_t parameter, int16_t channel) override;
+    int GetControllerMappingForParameter(int parameter, int16_t& controller, int16_t& channel,
+                                         int16_t& position) const override;
     // The record of a slot as the render thread reads it (acquire); null when empty.
     const SControllerMapping* GetControllerMapping(int channel, int controller) const;
     // DeleteControllers, then the engine's global mappings.

@@ -16,6 +16,9 @@
 
 CMasterChunk* CComplexMidiSynthPreset::m_pMasterChunk = nullptr;
 
+CLivePresetInterface* LivePresetInterface(CComplexMidiSynthPreset* preset) { return preset; }
+const CLivePresetInterface* LivePresetInterface(const CComplexMidiSynthPreset* preset) { return preset; }
+
 namespace {
 
 using presetparts::kCount;

@@ -10,7 +10,7 @@
 #include "dsp/core/CSynthTables.h"
 #include "engine/CChorusLFO.h"
 #include "engine/CMidiChannel.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 
 namespace {
 

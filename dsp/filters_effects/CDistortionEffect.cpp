@@ -8,7 +8,7 @@
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/SToneSection.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 
 CDistortionEffect::CDistortionEffect(int rate, CRenderContext* context, CMidiLayer* layer,
                                      SDistortionEffectChunk* record)

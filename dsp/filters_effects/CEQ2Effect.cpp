@@ -3,7 +3,7 @@
 
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 
 CEQ2Effect::CEQ2Effect(int rate, CRenderContext* context, CMidiLayer* layer, SEQ2EffectChunk* record)
     : CEffect(context, layer, &record->m_nBypass), m_pRecord(record), m_fLowState{}, m_fHighState{} {

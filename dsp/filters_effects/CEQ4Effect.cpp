@@ -7,7 +7,7 @@
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CButterworthCascade.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 
 CEQ4Effect::CEQ4Effect(int rate, CRenderContext* context, CMidiLayer* layer, SEQ4EffectChunk* record)
     : CEffect(context, layer, &record->m_nBypass), m_pRecord(record) {

@@ -10,7 +10,7 @@
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 
 namespace {
 

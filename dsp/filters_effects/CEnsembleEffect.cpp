@@ -12,7 +12,7 @@
 #include "dsp/filters_effects/SToneSection.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 
 CEnsembleEffect::CEnsembleEffect(int rate, CRenderContext* context, CMidiLayer* layer, SEnsembleEffectChunk* record)
     : CEffect(context, layer, &record->m_nBypass),

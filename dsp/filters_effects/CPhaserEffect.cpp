@@ -9,7 +9,7 @@
 #include "dsp/core/CSynthTables.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CPhaserLFO.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/filters_effects/CEQ2Effect.h"
 #include "dsp/filters_effects/ReverbLateLoops.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 
 CStereoCompressor::CStereoCompressor(int rate, CRenderContext* context, CMidiLayer* layer, SCompressorChunk* record)
     : CEffect(context, layer, &record->m_nBypass),

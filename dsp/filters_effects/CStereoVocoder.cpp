@@ -3,7 +3,7 @@
 
 #include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CVocoder.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 
 CStereoVocoder::CStereoVocoder(int rate, CRenderContext* context, CMidiLayer* layer, SVocoderChunk* record)
     : CEffect(context, layer, &record->m_nBypass), m_pRecord(record), m_pVocoder{} {

@@ -9,7 +9,7 @@
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CModulateableParameter.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/VoiceChunks.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 #include "engine/CMidiChannel.h"
 #include "foundation/CModulateableParameter.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/VoiceChunks.h"
 
 bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
     if (NoteHasEnded(add)) {

@@ -4,7 +4,7 @@
 #include "dsp/common/StereoCopy.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CTremoloLFO.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 
 CTremolo::CTremolo(int64_t rate, CMidiChannel* channel, CMidiLayer* layer, SLFOChunk* record)
     : CEffect(channel, layer, &record->m_nOff), m_pLFO(nullptr) {

@@ -26,7 +26,7 @@
 #include "app/QXMidi.h"
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterValueList.h"
 #include "library/CProductMetadata.h"
 #include "library/CSkinTable.h"
@@ -357,7 +357,8 @@ TEST_F(AppEditorTest, EverySkinOfTheTableIsPickedAtItsDesignSizeAndBindsAndDraws
             const std::set<std::string> inert =
                 entry.name == "MrvIPadAU" ? std::set<std::string>{"sw", "dr"} : std::set<std::string>{};
             if (rows != nullptr) {
-                EXPECT_GT(skintest::ExpectEveryTagResolves(rows, *controller->getPreset(), inert), 100);
+                EXPECT_GT(skintest::ExpectEveryTagResolves(rows, *LivePresetInterface(controller->getPreset()), inert),
+                          100);
             }
             std::ifstream file(pictures.File("tree.json"));
             json.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -467,7 +468,7 @@ TEST_F(AppEditorTest, TheHardwareSettingsShowTheirIndexAndReachTheHost) {
         EXPECT_EQ(buffer.getControlValue(), 3.0f);
 
         // The menu's entries are the sizes they store.
-        CParameterValueList* sizes = controller.getPreset()->GetParameterValueList(932);
+        CParameterValueList* sizes = LivePresetInterface(controller.getPreset())->GetParameterValueList(932);
         ASSERT_NE(sizes, nullptr);
         ASSERT_EQ(sizes->GetNumberOfElements(), 4);
         for (int i = 0; i < 4; ++i) {

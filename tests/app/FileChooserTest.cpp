@@ -15,7 +15,7 @@
 #include "app/CWindowDrop.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/eSettingTypes.h"
 #include "platform/uikit/UIDocumentPickerViewController.h"
 #include "platform/uikit/UITextField.h"
@@ -193,7 +193,7 @@ TEST_F(FileChooserTest, TheScriptsPickAndDropRefuseWhatTheyCannotDo) {
 TEST_F(FileChooserTest, FilesDroppedOnTheWindowGoThroughTheDropReaders) {
     // The iPad's editor, whose play page has the scale menu.
     BaseViewController& controller = StartWindow("iPad", 1024, 768);
-    CComplexMidiSynthPreset* preset = controller.getPreset();
+    CLivePresetInterface* preset = LivePresetInterface(controller.getPreset());
     ASSERT_NE(preset, nullptr);
     constexpr int kParameter = 1;
     const float saved = preset->GetParameterFloatValue(kParameter);
@@ -216,7 +216,7 @@ TEST_F(FileChooserTest, FilesDroppedOnTheWindowGoThroughTheDropReaders) {
     preset->SetParameterFloatValue(kParameter, saved == 0.0f ? 1.0f : 0.0f, false);
     ASSERT_TRUE(CWindowDrop::Drop(*m_pWindow, m_Files.File("Night Lead.tvpr"), CGPointMake(-1, -1), load, error));
     settle();
-    EXPECT_EQ(controller.getPreset()->GetParameterFloatValue(kParameter), saved);
+    EXPECT_EQ(LivePresetInterface(controller.getPreset())->GetParameterFloatValue(kParameter), saved);
     EXPECT_EQ(UIAlertController::currentAlert(), nullptr);
 
     // A damaged one is named in the alert and the sound stays.
@@ -227,7 +227,7 @@ TEST_F(FileChooserTest, FilesDroppedOnTheWindowGoThroughTheDropReaders) {
     ASSERT_NE(UIAlertController::currentAlert(), nullptr);
     EXPECT_NE(UIAlertController::currentAlert()->message().find("\"Broken Lead.tvpr\" is damaged"), std::string::npos)
         << UIAlertController::currentAlert()->message();
-    EXPECT_EQ(controller.getPreset()->GetParameterFloatValue(kParameter), changed);
+    EXPECT_EQ(LivePresetInterface(controller.getPreset())->GetParameterFloatValue(kParameter), changed);
     UIAlertController::forgetOpenAlerts();
 
     // A scale goes to the view that takes scales, saved into the user's scales.

@@ -15,7 +15,7 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterMetadata.h"
 #include "library/CSkinTable.h"
 #include "library/PresetMetadata.h"
@@ -232,7 +232,7 @@ TEST_P(SkinJourneyTest, TheBrowserListsTheFactoryPresetsAndAnAttributeFilters) {
     auto* presets = Named<UIPresetListbox>("_presetsListbox");
     ASSERT_NE(presets, nullptr);
     EXPECT_EQ(presets->numberOfItems(), kFactoryPresets);
-    const CComplexMidiSynthPreset& preset = *controller().getPreset();
+    const CLivePresetInterface& preset = *LivePresetInterface(controller().getPreset());
     ASSERT_GE(presets->getSelectedIndex(), 0);
     EXPECT_STREQ(presets->getItemTextAtIndex(presets->getSelectedIndex()), preset.GetName());
     if (auto* types = Named<UITreeView>("_instrumentTypeFilterListbox")) {
@@ -266,7 +266,7 @@ TEST_P(SkinJourneyTest, TheBrowserListsTheFactoryPresetsAndAnAttributeFilters) {
 // instrument types) opens with them filled and the preset's own entries selected.
 TEST_P(SkinJourneyTest, DialogsWithThePresetsListsOpenFilled) {
     std::istringstream rows(controller().getCurrentSkin()->rowsText());
-    const CComplexMidiSynthPreset& preset = *controller().getPreset();
+    const CLivePresetInterface& preset = *LivePresetInterface(controller().getPreset());
     int filled = 0;
     for (std::string line; std::getline(rows, line);) {
         if (line.rfind("dialog ", 0) != 0) continue;
@@ -321,7 +321,7 @@ TEST_P(SkinJourneyTest, WhatTheHostChangesShowsAfterTheNextTick) {
     EXPECT_NEAR(knob->getControlValue(), turned, 1e-4);
     // A host turns it back through the unit's parameter tree, as its own controls do.
     if (const auto& unit = controller().audioUnit()) {
-        const int index = controller().getPreset()->GetParameterIndex(knobTag.c_str());
+        const int index = LivePresetInterface(controller().getPreset())->GetParameterIndex(knobTag.c_str());
         const int host = CParameterMetadata::GetInstance()->GetHostParameterIndex(index);
         if (std::shared_ptr<AUParameter> parameter =
                 host >= 0 ? unit->parameterTree()->parameterWithAddress(static_cast<AUParameterAddress>(host))

@@ -6,7 +6,7 @@
 
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/SParameterDefinition.h"
@@ -144,7 +144,7 @@ TEST(AudioUnitObjectTest, TheTreeFollowsTheDefinitionsInHostOrder) {
 TEST(AudioUnitObjectTest, TheTreeReadsAndWritesThePresetWithoutConversion) {
     StandInHost host;
     MirovelAUv3AudioUnit& unit = host.Unit();
-    CComplexMidiSynthPreset* preset = unit.getPreset();
+    CLivePresetInterface* preset = LivePresetInterface(unit.getPreset());
     const auto tree = unit.parameterTree();
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
     int checkedDiscrete = 0, checkedContinuous = 0;
@@ -191,20 +191,20 @@ TEST(AudioUnitObjectTest, EditorChangesReachTheHostOnlyForHostParameters) {
     ASSERT_GE(visible, 0);
     const int internal = metadata->GetInternalParameterIndex(visible);
     unit.setParameter(internal, 0.5f);
-    EXPECT_FLOAT_EQ(unit.getPreset()->GetParameterFloatValue(internal), 0.5f);
+    EXPECT_FLOAT_EQ(LivePresetInterface(unit.getPreset())->GetParameterFloatValue(internal), 0.5f);
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].first, static_cast<AUParameterAddress>(visible));
     EXPECT_FLOAT_EQ(heard[0].second, 0.5f);
     // An internal parameter the host does not see.
     int hidden = -1;
-    for (int i = 0; i < unit.getPreset()->GetNumberOfParameters() && hidden < 0; ++i)
+    for (int i = 0; i < LivePresetInterface(unit.getPreset())->GetNumberOfParameters() && hidden < 0; ++i)
         if (metadata->GetHostParameterIndex(i) < 0 && metadata->GetMasterChunk()->GetParameter(i) != nullptr &&
             !metadata->GetMasterChunk()->GetParameter(i)->isDiscrete &&
             !metadata->GetMasterChunk()->GetParameter(i)->isWaveform)
             hidden = i;
     ASSERT_GE(hidden, 0);
     unit.setParameter(hidden, 0.25f);
-    EXPECT_FLOAT_EQ(unit.getPreset()->GetParameterFloatValue(hidden), 0.25f);
+    EXPECT_FLOAT_EQ(LivePresetInterface(unit.getPreset())->GetParameterFloatValue(hidden), 0.25f);
     EXPECT_EQ(heard.size(), 1u);
     unit.parameterTree()->removeParameterObserver(token);
 }

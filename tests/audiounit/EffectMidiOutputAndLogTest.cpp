@@ -11,7 +11,7 @@
 
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "tests/audiounit/StandInHost.h"
@@ -38,7 +38,9 @@ TEST(EffectTest, WithNoEffectActiveTheInputPassesThrough) {
     ASSERT_EQ(host.Render(44100, {512},
                           {Parameter(0, static_cast<AUParameterAddress>(waveType), 9.0f), Midi(2048, 0x90, 60, 127)}),
               noErr);
-    EXPECT_EQ(host.Unit().getPreset()->GetParameterFloatValue(metadata->GetInternalParameterIndex(waveType)), 9.0f);
+    EXPECT_EQ(LivePresetInterface(host.Unit().getPreset())
+                  ->GetParameterFloatValue(metadata->GetInternalParameterIndex(waveType)),
+              9.0f);
     // Nothing before the note: the effect has no dry path.
     EXPECT_LT(hosttest::Rms(host.left, 0, 1900), 1e-4);
     std::vector<float> input(host.left.size());

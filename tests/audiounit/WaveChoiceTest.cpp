@@ -12,7 +12,7 @@
 #include "dsp/oscillators/CWavesequence.h"
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "tests/audiounit/StandInHost.h"
@@ -32,7 +32,8 @@ CWaveTableManager& Manager() { return *CMidiSynthEngine::m_pWaveTableManager; }
 
 std::string Text(StandInHost& host, const char* id, bool compact) {
     char text[128] = {};
-    host.Unit().getPreset()->GetParameterText(InternalIndex(id), text, static_cast<int>(sizeof text), compact);
+    LivePresetInterface(host.Unit().getPreset())
+        ->GetParameterText(InternalIndex(id), text, static_cast<int>(sizeof text), compact);
     return text;
 }
 
@@ -125,7 +126,7 @@ TEST(WaveChoiceTest, TheEditorsMenuListsTheInstalledWavesByCategory) {
 // new table in, and no sample steps further than the steady signals do.
 TEST(WaveChoiceTest, AChosenWavetableSoundsOnceTheWorkerHasLoadedItWithoutAStep) {
     StandInHost host;
-    CComplexMidiSynthPreset* preset = host.Unit().getPreset();
+    CLivePresetInterface* preset = LivePresetInterface(host.Unit().getPreset());
     const int sine = Manager().GetWavesequenceIndexByName("Additive\\Harmonic Sweep", false);
     const int octave = Manager().GetWavesequenceIndexByName("Organ\\Drawbar Morph", false);
     ASSERT_GE(sine, 0);

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "dsp/filters_effects/CEcho.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 #include "tests/dsp/EffectTestFixture.h"
 
 namespace {

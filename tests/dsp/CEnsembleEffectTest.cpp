@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "dsp/filters_effects/CEnsembleEffect.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 #include "tests/dsp/ModulationEffectFixture.h"
 
 namespace {

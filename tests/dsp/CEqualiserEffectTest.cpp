@@ -5,7 +5,7 @@
 
 #include "dsp/filters_effects/CEQ2Effect.h"
 #include "dsp/filters_effects/CEQ4Effect.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 #include "tests/dsp/EffectTestFixture.h"
 
 namespace {

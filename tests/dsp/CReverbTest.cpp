@@ -8,7 +8,7 @@
 #include "dsp/filters_effects/CEQ2Effect.h"
 #include "dsp/filters_effects/CReverb.h"
 #include "engine/CMidiChannel.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 #include "support/DecayMeasure.h"
 #include "tests/dsp/EffectTestFixture.h"
 

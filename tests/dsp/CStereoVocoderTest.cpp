@@ -6,7 +6,7 @@
 
 #include "dsp/filters_effects/CStereoVocoder.h"
 #include "dsp/filters_effects/CVocoder.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 #include "tests/dsp/EffectTestFixture.h"
 
 namespace {

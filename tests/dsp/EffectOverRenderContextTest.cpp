@@ -7,7 +7,7 @@
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CEcho.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 #include "tests/dsp/EffectTestSupport.h"
 
 namespace {

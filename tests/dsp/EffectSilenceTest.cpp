@@ -7,7 +7,7 @@
 
 #include "dsp/filters_effects/CEcho.h"
 #include "dsp/filters_effects/CReverb.h"
-#include "foundation/EngineStructures.h"
+#include "foundation/EffectChunks.h"
 #include "tests/dsp/EffectTestFixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIAlertController.h"
@@ -107,7 +107,7 @@ TEST_F(CommandTagsTest, ALoadThatThrowsIsToldOnceAndTheButtonsWorkAtOnce) {
 }
 
 TEST_F(CommandTagsTest, TheMenuValueMinusOneStartsANewPresetInsteadOfALoad) {
-    CComplexMidiSynthPreset* preset = controller.getPreset();
+    CLivePresetInterface* preset = LivePresetInterface(controller.getPreset());
     ASSERT_NE(preset, nullptr);
     preset->SetName("Edited");
     Send(kMenuTag, -1.0f);
@@ -124,7 +124,7 @@ TEST_F(CommandTagsTest, SettingsAndTheOwnScaleReachTheEngineAndThePreset) {
     Send(907, static_cast<float>(voices));
     EXPECT_EQ(engine->GetGlobalNumberOfVoices(), voices);
     Send(903, 2.7f);  // toward zero
-    EXPECT_EQ(controller.getPreset()->GetPresetScale(), 2);
+    EXPECT_EQ(LivePresetInterface(controller.getPreset())->GetPresetScale(), 2);
 }
 
 TEST_F(CommandTagsTest, TheBankAndProgramListsPassTheirSelection) {

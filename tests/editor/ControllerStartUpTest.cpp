@@ -11,7 +11,7 @@
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
 #include "engine/CMidiChannel.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/SMessageQueueSlot.h"
 #include "platform/foundation/CUIHelpers.h"
@@ -213,7 +213,7 @@ TEST_F(StartUpTest, ASkinWhoseRowsDoNotReadShowsNothingAndSaysWhy) {
 TEST_F(StartUpTest, PresetNoticesArePostedAndStopWithTheController) {
     auto controller = std::make_unique<TestController>();
     StartUnitThenView(*controller);
-    CComplexMidiSynthPreset* preset = controller->getPreset();
+    CLivePresetInterface* preset = LivePresetInterface(controller->getPreset());
     ASSERT_NE(preset, nullptr);
     std::shared_ptr<MirovelAUv3AudioUnit> unit = controller->audioUnit();
     CMidiChannel* synth = controller->getSynth();
@@ -319,7 +319,7 @@ TEST_F(StartUpTest, AChangeReachesTheTagsOtherControlsAndTheParameterAndHighTags
     controller.onControlValueChanged(first);
     EXPECT_FLOAT_EQ(second->getControlValue(), 0.75f);
     EXPECT_GT(second->redrawCount(), redraws);
-    EXPECT_NEAR(controller.getPreset()->GetParameterFloatValue(tag), 0.75f, 1e-3f);
+    EXPECT_NEAR(LivePresetInterface(controller.getPreset())->GetParameterFloatValue(tag), 0.75f, 1e-3f);
     // Tags beyond the 1024 lists, and negative ones, are refused.
     controller.addEditor(first, 1024);
     controller.addEditor(first, -1);

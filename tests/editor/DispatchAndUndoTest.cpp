@@ -12,7 +12,7 @@
 #include "editor/BaseViewController.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterMetadata.h"
 #include "platform/audiotoolbox/AUParameterTree.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -256,7 +256,7 @@ protected:
     }
     // Taps a command button: its own gesture, which opens no undo step.
     void Tap(const char* name) { Gesture(Control(name), {1.0f}); }
-    CComplexMidiSynthPreset& Preset() { return *m_Controller->getPreset(); }
+    CLivePresetInterface& Preset() { return *LivePresetInterface(m_Controller->getPreset()); }
     float Slot(int slot) { return Preset().GetParameterFloatValue(kInsert1 + slot); }
 
     std::unique_ptr<DispatchController> m_Controller;

@@ -10,8 +10,8 @@
 #include "editor/BaseViewController.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CLivePresetInterface.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
@@ -45,7 +45,7 @@ protected:
         StartUnitThenView(controller);
         controller.stopTimer();
         m_savedLibrary = CMidiSynthEngine::m_pPresetManager;
-        CComplexMidiSynthPreset* preset = controller.getPreset();
+        CLivePresetInterface* preset = LivePresetInterface(controller.getPreset());
         ASSERT_NE(preset, nullptr);
         const std::string folder = m_root.File("Library");
         CFileHelpers::CreateFolder(folder.c_str());

@@ -9,7 +9,7 @@
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CWorkerJobHandlers.h"
@@ -179,7 +179,7 @@ TEST_F(ChannelMidiTest, MappedControllersMoveTheirParameters) {
               1);
     Remake("MIDI CC Filter Size=9\nEngine Buffer Size=2\n");
     ASSERT_TRUE(Render({}));
-    CComplexMidiSynthPreset* preset = Channel().GetPreset();
+    CLivePresetInterface* preset = LivePresetInterface(Channel().GetPreset());
     ASSERT_FALSE(preset->IsParameterDiscrete(0));
     ASSERT_TRUE(preset->IsParameterDiscrete(12));
     preset->AddControllerParameterMapping(20, 0, 0);    // master volume
@@ -228,7 +228,7 @@ TEST_F(ChannelMidiTest, AutomationRampsAndRefusesIndexesOutsideTheRecord) {
               1);
     Remake("Mouse Filter Size=9\nEngine Buffer Size=2\n");
     ASSERT_TRUE(Render({}));
-    CComplexMidiSynthPreset* preset = Channel().GetPreset();
+    CLivePresetInterface* preset = LivePresetInterface(Channel().GetPreset());
     int index = -1;
     for (int i = 1; i < preset->GetNumberOfParameters() && index < 0; ++i)
         if (preset->GetModulateableParameter(i) != nullptr) index = i;

@@ -10,7 +10,7 @@
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/MidiPacket.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/generated/ParameterNames.h"
 #include "support/DecayMeasure.h"
 #include "tests/engine/MidiPacketFixture.h"
@@ -36,7 +36,7 @@ protected:
         m_pChannel->SetRenderingOffline(offline);
         m_pChannel->CalculateBufferSize(512, &m_nBlock, &m_nSub);
         ASSERT_TRUE(m_pChannel->SetEngineBufferSize(static_cast<short>(m_nBlock), static_cast<short>(m_nSub)));
-        CComplexMidiSynthPreset* preset = m_pChannel->GetPreset();
+        CLivePresetInterface* preset = LivePresetInterface(m_pChannel->GetPreset());
         preset->SetParameterFloatValue(ParameterIndex::kInsert1, CLayerEffectChain::eReverb, false);
         preset->SetParameterNormalizedFloatValue(kReverbMix, 1.0f, false);
         preset->SetParameterNormalizedFloatValue(kReverbTime, static_cast<float>(time) / 127.0f, false);
@@ -106,7 +106,7 @@ TEST_F(ReverbThroughChannelTest, LongerSettingsDecayInTheTimeTheControlShows) {
 // At 96 kHz the input memory holds the largest room's longest reflection and a block beyond it.
 TEST_F(ReverbThroughChannelTest, TheInputMemoryHoldsTheLargestRoomAt96kHz) {
     MakeReverbChannel(96000, false, 64);
-    m_pChannel->GetPreset()->SetParameterNormalizedFloatValue(kReverbSize, 1.0f, false);
+    LivePresetInterface(m_pChannel->GetPreset())->SetParameterNormalizedFloatValue(kReverbSize, 1.0f, false);
     std::vector<float> left, right;
     RenderBurst(0.05, left, right);
     auto* reverb =

@@ -9,8 +9,9 @@
 #include "editor/MidiLearnText.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterMetadata.h"
+#include "foundation/generated/ParameterNames.h"
 #include "tests/engine/MidiPacketFixture.h"
 
 using testpackets::Packet;
@@ -21,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMidiSynthEngine& engine = FuzzLiveEngine();
     std::vector<SMidiLearnMapping> mappings;
     if (!ParseMidiLearnText(std::string(reinterpret_cast<const char*>(data), size), mappings)) return 0;
-    CComplexMidiSynthPreset* preset = channel.GetPreset();
+    CLivePresetInterface* preset = LivePresetInterface(channel.GetPreset());
     for (const SMidiLearnMapping& m : mappings) {
-        if (m.parameter < 0 || m.parameter >= CComplexMidiSynthPreset::kNumberOfVisibleParameters || m.controller < 1 ||
+        if (m.parameter < 0 || m.parameter >= ParameterIndex::kNumberOfVisible || m.controller < 1 ||
             m.controller > 131 || m.channel < 0 || m.channel > 15)
             std::abort();
     }

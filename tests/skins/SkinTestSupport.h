@@ -21,7 +21,7 @@
 
 #include "editor/AppGroupSuite.h"
 #include "editor/ParameterEditorList.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
@@ -205,7 +205,7 @@ inline void ForEachTag(const std::vector<SViewRow>& rows,
 
 // Checks that every tag of the rows names a parameter or a command of the preset, but those a
 // layout binds to nothing on purpose; returns how many tags there were.
-inline int ExpectEveryTagResolves(const std::vector<SViewRow>& rows, const CComplexMidiSynthPreset& preset,
+inline int ExpectEveryTagResolves(const std::vector<SViewRow>& rows, const CLivePresetInterface& preset,
                                   const std::set<std::string>& inert = {}) {
     int tags = 0;
     ForEachTag(rows, [&](const std::string& tag, const SViewRow& row) {
@@ -218,7 +218,7 @@ inline int ExpectEveryTagResolves(const std::vector<SViewRow>& rows, const CComp
 }
 
 // The same over a skin's compiled-in rows, parsed as the skin parses them.
-inline int ExpectEveryTagResolves(const char* rowsText, const CComplexMidiSynthPreset& preset,
+inline int ExpectEveryTagResolves(const char* rowsText, const CLivePresetInterface& preset,
                                   const std::set<std::string>& inert = {}) {
     CViewRows rows;
     std::string error;

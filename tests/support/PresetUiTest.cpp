@@ -1,10 +1,35 @@
 // The control tests' fixture: the installed parameter definitions, a live preset and a recording controller over it.
 #include "tests/ui/PresetUiTest.h"
 
+#include <string>
+
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterMetadata.h"
+#include "platform/foundation/CUIHelpers.h"
 
 namespace uitest {
+
+void LoadInstalledParameterMetadata() {
+    char root[512];
+    ASSERT_TRUE(CUIHelpers::GetDllPath(root, sizeof root));
+    ASSERT_EQ(CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(
+                  (std::string(root) + "/OtherResources/ParameterMetadata.xml").c_str(), nullptr),
+              1);
+    CComplexMidiSynthPreset::InitializeParameterMetadata();
+}
+
+TestPreset::TestPreset() = default;
+TestPreset::~TestPreset() = default;
+
+void TestPreset::create() {
+    m_pPreset = std::make_unique<CComplexMidiSynthPreset>(nullptr, nullptr);
+    m_pInterface = m_pPreset.get();
+}
+
+void TestPreset::reset() {
+    m_pInterface = nullptr;
+    m_pPreset.reset();
+}
 
 PresetUiTest::PresetUiTest() = default;
 PresetUiTest::~PresetUiTest() = default;
@@ -20,7 +45,7 @@ void PresetUiTest::TearDownTestSuite() {
 
 void PresetUiTest::SetUp() {
     UiTest::SetUp();
-    preset = std::make_unique<CComplexMidiSynthPreset>(nullptr, nullptr);
+    preset.create();
     editor = std::make_unique<CRecordingEditor>(preset.get());
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "tests/ui/PresetUiTest.h"
 #include "ui/views/UIArpeggiatorView.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/CChunkInstance.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterMetadata.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "support/TestSupport.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "foundation/CChunkInstance.h"
-#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterMetadata.h"
 #include "support/TestSupport.h"
+#include "tests/ui/PresetUiTest.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tools/ui/CRecordingEditor.h"
 #include "ui/framework/UIGroupButton.h"
@@ -195,8 +195,9 @@ TEST_F(ButtonsTest, UpDownButtonOverAListedParameterStepsThroughTheList) {
     uitest::LoadInstalledParameterMetadata();
     if (HasFatalFailure()) return;
     {
-        CComplexMidiSynthPreset preset(nullptr, nullptr);
-        CRecordingEditor withPreset(&preset);
+        uitest::TestPreset preset;
+        preset.create();
+        CRecordingEditor withPreset(preset.get());
         // The arpeggiator's mode lists ten modes.
         auto up = UIBaseView::Create<UIUpDownButton>(kFrame, nullptr, nullptr, "armd", &withPreset, "", 1);
         ASSERT_GE(up->getControlTag(), 0);
@@ -220,8 +221,9 @@ TEST_F(ButtonsTest, UpDownButtonOverAListedCommandStepsThroughItsList) {
     uitest::LoadInstalledParameterMetadata();
     if (HasFatalFailure()) return;
     {
-        CComplexMidiSynthPreset preset(nullptr, nullptr);
-        CRecordingEditor withPreset(&preset);
+        uitest::TestPreset preset;
+        preset.create();
+        CRecordingEditor withPreset(preset.get());
         struct Case {
             const char* tag;
             int max;

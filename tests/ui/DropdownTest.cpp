@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "tests/ui/DropdownTestSupport.h"
 #include "ui/framework/UIDropdown.h"
 #include "ui/framework/UIMultiview.h"

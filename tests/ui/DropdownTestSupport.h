@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterValueList.h"
 #include "platform/coregraphics/CGContext.h"
 #include "platform/coregraphics/CGImage.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/CChunkInstance.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CPresetEngineServices.h"
 #include "tests/ui/PresetUiTest.h"
 #include "ui/views/CDSPDisplayHelpers.h"

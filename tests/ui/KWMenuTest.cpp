@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CComplexMidiSynthPreset.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "tests/ui/UiTestSupport.h"

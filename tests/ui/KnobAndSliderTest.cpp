@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "foundation/CChunkInstance.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CPresetEngineServices.h"
+#include "foundation/generated/ParameterNames.h"
 #include "platform/coregraphics/CGGeometryHelpers.h"
 #include "tests/ui/PresetUiTest.h"
 #include "ui/framework/UIKnobControl.h"
@@ -366,7 +367,7 @@ TEST_F(KnobTest, AmountKnobShowsItsUnipolarStripOnlyForAScalingSlot) {
     amount->setControlValue(0.0f);
     for (int type : {1, 0}) {
         SCOPED_TRACE(type);
-        preset->SetParameterFloatValue(CComplexMidiSynthPreset::kMatrixTypes, static_cast<float>(type), false);
+        preset->SetParameterFloatValue(ParameterIndex::kMatrixTypes, static_cast<float>(type), false);
         ASSERT_EQ(preset->GetModulationType(0), type);
         CGImageRef picture = uitest::Render(*amount, 1.0);
         ASSERT_TRUE(picture);

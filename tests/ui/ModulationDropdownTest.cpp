@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CPresetEngineServices.h"
 #include "tests/ui/DropdownTestSupport.h"
 #include "ui/views/UIModulationParameterDropdown.h"

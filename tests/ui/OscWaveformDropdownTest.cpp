@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/CChunkInstance.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIDropSession.h"

@@ -186,7 +186,7 @@ TEST_F(PresetEditButtonTest, ChangesSinceTheCopyOfferTheModulationSources) {
     ASSERT_GT(preset->GetNumberOfUsedModulations(), used);
     bool levelFromLfo1 = false;
     for (int row = used; row < preset->GetNumberOfUsedModulations(); ++row) {
-        const auto& slot = preset->GetChunk()->m_ModulationMatrix[row];
+        const auto& slot = preset.get()->GetChunk()->m_ModulationMatrix[row];
         levelFromLfo1 = levelFromLfo1 || (slot.m_nTarget == level && slot.m_nSource == 13 * 128);
     }
     EXPECT_TRUE(levelFromLfo1);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "tests/ui/DropdownTestSupport.h"
 #include "ui/framework/UISkinDropdown.h"
 

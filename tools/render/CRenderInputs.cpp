@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/FourCC.h"
 #include "foundation/KWChunkDataParser.h"
 #include "tools/render/CBuiltInPhrase.h"
@@ -58,9 +58,9 @@ bool CRenderInputs::CheckPresetChunk(const NSData& chunk, const std::string& nam
     }
     // The unit would leave a newer preset unloaded without a word.
     short version = 0;
-    if (codec.FindInt16("VERS", &version) && version > CComplexMidiSynthPreset::kVersion) {
+    if (codec.FindInt16("VERS", &version) && version > CLivePresetInterface::kVersion) {
         error = name + ": a preset of version " + std::to_string(version) + ", newer than this synthesizer reads (" +
-                std::to_string(CComplexMidiSynthPreset::kVersion) + ")";
+                std::to_string(CLivePresetInterface::kVersion) + ")";
         return false;
     }
     return true;

@@ -12,7 +12,7 @@
 #include "editor/BaseViewController.h"
 #include "engine/CMidiChannel.h"
 #include "foundation/CCommonHelpers.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
@@ -372,7 +372,7 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
         if ((command == "set" && w.size() != 3) || (command == "get" && w.size() != 2)) {
             return usage(command == "set" ? "set TAG VALUE" : "get TAG");
         }
-        CComplexMidiSynthPreset* preset = this->preset();
+        CLivePresetInterface* preset = LivePresetInterface(this->preset());
         if (preset == nullptr) {
             error = "there is no channel";
             return false;
@@ -599,7 +599,8 @@ std::string CUiProbe::DumpJson() const {
     } else {
         json += "null";
     }
-    const CComplexMidiSynthPreset* preset = controller() != nullptr ? controller()->getPreset() : nullptr;
+    const CLivePresetInterface* preset =
+        controller() != nullptr ? LivePresetInterface(controller()->getPreset()) : nullptr;
     json += ",\n\"preset\": " + (preset != nullptr ? JsonString(preset->GetName()) : std::string("null"));
     json += ",\n\"alert\": ";
     if (const auto alert = UIAlertController::currentAlert())

@@ -1,6 +1,7 @@
 // The seven buttons in view rows. A tab view is named by the view name it registered under
 // (tabs=_mvPages); a parameter group by its name in the live preset (group=o1).
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIGroupButton.h"
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIMultiview.h"
@@ -19,7 +20,7 @@ UIImageListPtr StripOf(const CViewArgs& a) {
 }
 
 CChunkInstance* GroupOf(const CViewArgs& a) {
-    CComplexMidiSynthPreset* preset = a.editor != nullptr ? a.editor->getPreset() : nullptr;
+    CLivePresetInterface* preset = a.editor != nullptr ? LivePresetInterface(a.editor->getPreset()) : nullptr;
     return preset != nullptr && a.has("group") ? preset->GetChunkInstance(a.text("group").c_str()) : nullptr;
 }
 

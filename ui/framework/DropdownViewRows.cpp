@@ -3,8 +3,9 @@
 #include "ui/framework/DropdownViewRows.h"
 
 #include "foundation/CChunkInstance.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "ui/framework/UIDropdown.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIImageStripLook.h"
 #include "ui/framework/UIInsertDropdown.h"
 #include "ui/framework/UIMultiview.h"
@@ -29,7 +30,7 @@ UIImageListPtr Strip(const CViewArgs& a) {
 
 CChunkInstance* Group(const CViewArgs& a) {
     if (!a.has("group") || a.editor == nullptr || a.editor->getPreset() == nullptr) return nullptr;
-    CChunkInstance* root = a.editor->getPreset()->GetChunkInstance(nullptr);
+    CChunkInstance* root = LivePresetInterface(a.editor->getPreset())->GetChunkInstance(nullptr);
     return root != nullptr ? root->GetSubChunk(a.text("group").c_str()) : nullptr;
 }
 

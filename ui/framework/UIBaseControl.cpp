@@ -5,7 +5,8 @@
 #include <cstdio>
 
 #include "foundation/CChunkInstance.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
+#include "ui/framework/UIEditorInterface.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ bool IsPresetValue(int index) { return index >= 0 && index < kNumberOfPresetValu
 UIBaseControl::UIBaseControl(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
                              UIEditorInterface* editor, std::string viewName)
     : UIBaseView(frame, std::move(backgroundImage), editor, std::move(viewName)),
-      _preset(editor != nullptr ? editor->getPreset() : nullptr) {
+      _preset(editor != nullptr ? LivePresetInterface(editor->getPreset()) : nullptr) {
     _controlTag = tag != nullptr ? resolveTag(resolveGroup(group), tag) : 0;
     _controlValue = valueOf(_controlTag);
     _defaultValue = defaultOf(_controlTag);
@@ -29,7 +30,7 @@ UIBaseControl::UIBaseControl(CGRect frame, UIImageListPtr backgroundImage, CChun
 UIBaseControl::UIBaseControl(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
                              const char* const* tags, int numberOfTags, UIEditorInterface* editor, std::string viewName)
     : UIBaseView(frame, std::move(backgroundImage), editor, std::move(viewName)),
-      _preset(editor != nullptr ? editor->getPreset() : nullptr) {
+      _preset(editor != nullptr ? LivePresetInterface(editor->getPreset()) : nullptr) {
     CChunkInstance* resolved = resolveGroup(group);
     const int n = std::max(0, numberOfTags);
     _numberOfTags = n;

@@ -10,6 +10,7 @@
 #include "ui/framework/UIInspectable.h"
 
 class CChunkInstance;
+class CLivePresetInterface;
 
 class UIBaseControl : public UIBaseView, public UIInspectable {
 public:
@@ -64,7 +65,7 @@ public:
     const std::vector<int>& getControlTags() const { return _controlTags; }
     const std::vector<float>& getControlValues() const { return _controlValues; }
     int getNumberOfTags() const { return _numberOfTags; }
-    CComplexMidiSynthPreset* getPreset() const { return _preset; }
+    CLivePresetInterface* getPreset() const { return _preset; }
 
     void getTooltipName(char* name, char* value) override;
     void drawRect(CGRect rect) override;
@@ -93,7 +94,7 @@ protected:
     std::vector<int> _controlTags;
     std::vector<float> _controlValues;
     int32_t _numberOfTags = 1;
-    CComplexMidiSynthPreset* _preset = nullptr;
+    CLivePresetInterface* _preset = nullptr;
     int32_t _currentParameterIndex = 0;
 
 private:

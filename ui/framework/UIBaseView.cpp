@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/uikit/MediaClock.h"
+#include "ui/framework/UIEditorInterface.h"
 
 CGRect UIBaseView::SizedFrame(CGRect frame, const UIImageListPtr& strip) {
     if (strip) {

@@ -9,8 +9,9 @@
 #include <utility>
 
 #include "platform/uikit/UIControl.h"
-#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIImageList.h"
+
+class UIEditorInterface;
 
 class UIBaseView : public UIControl {
 public:

@@ -6,6 +6,7 @@
 #include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "platform/uikit/UITouch.h"
 #include "ui/framework/UIBaseView.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIHelpers.h"
 #include "ui/framework/UIPopupButton.h"
 #include "ui/framework/UITextboxControl.h"

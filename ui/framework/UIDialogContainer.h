@@ -8,10 +8,10 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIKeyboardNotifications.h"
 #include "platform/uikit/UITextField.h"
-#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIViewContainer.h"
 
 class CChunkInstance;
+class UIEditorInterface;
 
 struct SDialogLook {
     UIColorPtr backColor;  // fill of the content area, or none

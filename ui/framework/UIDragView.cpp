@@ -1,6 +1,7 @@
 #include "ui/framework/UIDragView.h"
 
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIEditorInterface.h"
 
 UIDragView::UIDragView(UIBaseControl* control, UIImagePtr image, CGSize size, int32_t modulationSource,
                        CGPoint initialTouchPoint)

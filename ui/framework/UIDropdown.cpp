@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterValueList.h"
 #include "foundation/CStringHelpers.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIHelpers.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UIMultiview.h"

@@ -19,6 +19,8 @@ class CPresetManager;
 class DropPresetFile;
 class PresetMetadata;
 struct SPresetMetadata;
+class UIColor;
+class UIStyle;
 
 class UIEditorInterface {
 public:
@@ -28,6 +30,16 @@ public:
     // registered again replaces the earlier entry; an empty result when none.
     virtual void addLook(const std::string& kind, const std::string& name, std::any look) = 0;
     virtual std::any getLook(const std::string& kind, const std::string& name) const = 0;
+    // A registered look as the type it was registered as: null when there is none or it is of
+    // another type. The colours and styles the views read by name.
+    template <typename T>
+    std::shared_ptr<T> getLookAs(const std::string& kind, const std::string& name) const {
+        const std::any look = getLook(kind, name);
+        const auto* typed = std::any_cast<std::shared_ptr<T>>(&look);
+        return typed != nullptr ? *typed : nullptr;
+    }
+    std::shared_ptr<UIColor> getColorLook(const std::string& name) const { return getLookAs<UIColor>("color", name); }
+    std::shared_ptr<UIStyle> getStyleLook(const std::string& name) const { return getLookAs<UIStyle>("style", name); }
     // addView:withName: and getViewWithName: (names begin with an underscore).
     virtual void addView(const UIViewPtr& view, const std::string& name) = 0;
     virtual UIViewPtr getViewWithName(const std::string& name) const = 0;

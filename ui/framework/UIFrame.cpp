@@ -4,6 +4,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIGraphics.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIKWMenu.h"
 
 UIFrame::UIFrame(CGRect frame, UIImageListPtr backgroundImage, UIStylePtr backgroundStyle, int totalWidth,

@@ -2,8 +2,9 @@
 // open pop-up menu when a finger comes down elsewhere than on the on-screen keyboard.
 #pragma once
 
-#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIViewContainer.h"
+
+class UIEditorInterface;
 
 class UIFrame : public UIViewContainer {
 public:

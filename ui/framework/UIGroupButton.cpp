@@ -2,6 +2,7 @@
 
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "ui/framework/UIButtonHelpers.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIMultiview.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIGraphics.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIHelpers.h"
 
 namespace {
@@ -46,10 +47,7 @@ UIKWMenu& UIKWMenu::subMenuOfPath(UIKWMenu& menu, const std::string& path) {
 
 SMenuLooks SMenuLooks::ofEditor(UIEditorInterface* editor, const UIStylePtr& fallback) {
     auto named = [editor](const char* name) -> UIStylePtr {
-        if (editor == nullptr) return nullptr;
-        const std::any look = editor->getLook("style", name);
-        const auto* style = std::any_cast<UIStylePtr>(&look);
-        return style != nullptr ? *style : nullptr;
+        return editor != nullptr ? editor->getStyleLook(name) : nullptr;
     };
     SMenuLooks looks;
     looks.backgroundStyle = named("menuBackground");

@@ -10,6 +10,7 @@
 #include "platform/coregraphics/CGContext.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIGraphics.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIHelpers.h"
 
 namespace {

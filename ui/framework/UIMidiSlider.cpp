@@ -5,6 +5,7 @@
 
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UITouch.h"
+#include "ui/framework/UIEditorInterface.h"
 
 namespace {
 

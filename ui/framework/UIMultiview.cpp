@@ -7,6 +7,7 @@
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIGroupButton.h"
 
 UIMultiview::UIMultiview(CGRect frame, std::string, UIEditorInterface* editor, std::string viewName, bool allowSwipe)

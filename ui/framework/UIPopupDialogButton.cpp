@@ -1,11 +1,12 @@
 #include "ui/framework/UIPopupDialogButton.h"
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
+#include "ui/framework/UIEditorInterface.h"
 
 namespace {
 
 CChunkInstance* GroupOfLivePreset(UIEditorInterface* editor, const std::string& name) {
-    CComplexMidiSynthPreset* preset = editor != nullptr ? editor->getPreset() : nullptr;
+    CLivePresetInterface* preset = editor != nullptr ? LivePresetInterface(editor->getPreset()) : nullptr;
     return preset != nullptr ? preset->GetChunkInstance(name.empty() ? nullptr : name.c_str()) : nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/framework/UIPushButton.h"
 
 #include "ui/framework/UIButtonHelpers.h"
+#include "ui/framework/UIEditorInterface.h"
 
 UIPushButton::UIPushButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
                            UIEditorInterface* editor, std::string viewName, UIStylePtr offStyle, UIStylePtr onStyle,

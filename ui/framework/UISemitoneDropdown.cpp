@@ -4,6 +4,7 @@
 
 #include "foundation/CParameterMetadata.h"
 #include "platform/uikit/MediaClock.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIKWMenu.h"
 
 namespace {

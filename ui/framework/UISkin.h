@@ -6,11 +6,11 @@
 #include <string>
 
 #include "ui/framework/UIDialogContainer.h"
-#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIFrame.h"
 #include "ui/framework/UIViewBuilder.h"
 
 class CChunkInstance;
+class UIEditorInterface;
 
 struct SSkinInfo {
     std::string name;  // the skin's class name

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ui/framework/UIEditorInterface.h"
+
 UITextboxControl::UITextboxControl(CGRect frame, UIEditorInterface* editor, const char* tag, std::string viewName,
                                    UIStylePtr backgroundStyle)
     : UIBaseControl(frame, nullptr, nullptr, tag, editor, std::move(viewName)),

@@ -10,6 +10,7 @@
 #include "foundation/CStringHelpers.h"
 #include "platform/coregraphics/CGContext.h"
 #include "platform/uikit/UIGraphics.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIHelpers.h"
 
 UITreeView::UITreeView(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,

@@ -1,6 +1,7 @@
 #include "ui/framework/UITristateButton.h"
 
 #include "ui/framework/UIButtonHelpers.h"
+#include "ui/framework/UIEditorInterface.h"
 
 UITristateButton::UITristateButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
                                    UIEditorInterface* editor, std::string viewName, UIStylePtr firstStyle,

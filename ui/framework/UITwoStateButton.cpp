@@ -1,5 +1,6 @@
 #include "ui/framework/UITwoStateButton.h"
 
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIMultiview.h"
 
 UITwoStateButton::UITwoStateButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,

@@ -1,9 +1,10 @@
 #include "ui/framework/UIUpDownButton.h"
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterValueList.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "ui/framework/UIButtonHelpers.h"
+#include "ui/framework/UIEditorInterface.h"
 
 UIUpDownButton::UIUpDownButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* tag,
                                UIEditorInterface* editor, std::string viewName, UIStylePtr offStyle, UIStylePtr onStyle,

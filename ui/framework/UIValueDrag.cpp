@@ -80,10 +80,7 @@ void UIValueDrag::DrawControllerMark(CGRect rect, const UIColorPtr& color, bool 
 }
 
 UIColorPtr UIValueDrag::NamedColor(UIEditorInterface* editor, const char* name) {
-    if (editor == nullptr) return nullptr;
-    const std::any look = editor->getLook("color", name);
-    const auto* color = std::any_cast<UIColorPtr>(&look);
-    return color != nullptr ? *color : nullptr;
+    return editor != nullptr ? editor->getColorLook(name) : nullptr;
 }
 
 void UIValueDrag::LiveDotColors(UIEditorInterface* editor, UIColorPtr& fill, UIColorPtr& frame) {

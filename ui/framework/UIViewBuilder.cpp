@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ui/framework/UIDialogContainer.h"
+#include "ui/framework/UIEditorInterface.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/uikit/UIView.h"
-#include "ui/framework/UIEditorInterface.h"
 
 class CChunkInstance;
+class UIEditorInterface;
 
 enum class eViewArgKind {
     Text,      // any text

@@ -4,6 +4,7 @@
 // background strip alone).
 #include <algorithm>
 
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIViewRegistry.h"
 #include "ui/views/UIPresetDropdown.h"
 #include "ui/views/UIPresetEditButton.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "foundation/CChunkInstance.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "ui/framework/UIHelpers.h"
 #include "ui/framework/UIValueDrag.h"

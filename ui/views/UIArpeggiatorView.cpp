@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "platform/coregraphics/CGContext.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UITouch.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIHelpers.h"
 
 namespace {
@@ -82,7 +83,7 @@ int UIArpeggiatorView::lastStep() const {
 
 void UIArpeggiatorView::loadRow(int row) {
     const int first = firstIndexOfRow(row);
-    CComplexMidiSynthPreset* preset = getPreset();
+    CLivePresetInterface* preset = getPreset();
     for (int s = 0; s < kMaxSteps; ++s) {
         const int index = first + s;
         // Step parameters lie below the modulation slots' fields; a tag the preset lacks reads 0.

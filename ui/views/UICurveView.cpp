@@ -1,6 +1,7 @@
 #include "ui/views/UICurveView.h"
 
 #include "platform/uikit/MediaClock.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIValueDrag.h"
 #include "ui/views/CDSPDisplayHelpers.h"
 #include "ui/views/UIShapeCurve.h"

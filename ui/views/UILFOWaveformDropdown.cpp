@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "foundation/CChunkInstance.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "platform/coregraphics/CGContext.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UITouch.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIHelpers.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/views/CDSPDisplayHelpers.h"
@@ -34,9 +35,8 @@ UILFOWaveformDropdown::UILFOWaveformDropdown(CGRect frame, UIImageListPtr backgr
         }
     }
     UIColorPtr base;
-    if (_controller != nullptr) {
-        const std::any look = _controller->getLook("color", "ModulatorColor");
-        if (const auto* color = std::any_cast<UIColorPtr>(&look)) base = UIHelpers::GetColor(*color, 1.0f, 0.7f);
+    if (UIColorPtr color = _controller != nullptr ? _controller->getColorLook("ModulatorColor") : nullptr) {
+        base = UIHelpers::GetColor(color, 1.0f, 0.7f);
     }
     _modulatorFillColor = UIHelpers::GetColor(base, 1.1f, 0.75f);
     _modulatorFrameColor = UIHelpers::GetColor(base, 0.9f, 0.5f);

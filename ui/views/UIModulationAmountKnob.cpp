@@ -1,6 +1,7 @@
 #include "ui/views/UIModulationAmountKnob.h"
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
+#include "foundation/generated/ParameterNames.h"
 #include "platform/uikit/UIGraphics.h"
 #include "ui/framework/UIValueDrag.h"
 
@@ -8,7 +9,7 @@ UIModulationAmountKnob::UIModulationAmountKnob(CGRect frame, UIImageListPtr back
                                                const char* tag, UIEditorInterface* editor, std::string viewName,
                                                UIImageListPtr unipolarImage)
     : UIKnobControl(frame, std::move(backgroundImage), group, tag, editor, std::move(viewName), false, 64.0f),
-      _slot(_controlTag > 0 ? _controlTag - CComplexMidiSynthPreset::kMatrixAmounts : 0),
+      _slot(_controlTag > 0 ? _controlTag - ParameterIndex::kMatrixAmounts : 0),
       _unipolarImage(std::move(unipolarImage)) {
     setNeedsDisplay();
 }

@@ -2,11 +2,12 @@
 
 #include <cstring>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/SParameterDefinition.h"
 #include "foundation/SParameterGroup.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIKWMenu.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "ui/framework/UIDragView.h"
+#include "ui/framework/UIEditorInterface.h"
 
 UIModulationSourceButton::UIModulationSourceButton(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
                                                    const char* tag, UIEditorInterface* editor, std::string viewName,

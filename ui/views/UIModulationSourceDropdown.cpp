@@ -2,10 +2,11 @@
 
 #include <cmath>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "platform/coregraphics/CGContext.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIGraphics.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIHelpers.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UIValueDrag.h"

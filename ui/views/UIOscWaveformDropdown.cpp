@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "library/DropWaveFile.h"
 #include "platform/uikit/UIDropSession.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIHelpers.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/views/CDSPDisplayHelpers.h"

@@ -7,6 +7,7 @@
 #include "platform/coregraphics/CGContext.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UITouch.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIHelpers.h"
 #include "ui/views/CDSPDisplayHelpers.h"
 

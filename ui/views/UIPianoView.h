@@ -11,6 +11,7 @@
 
 #include "platform/uikit/UIColor.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIStyle.h"
 
 struct SPianoLook {

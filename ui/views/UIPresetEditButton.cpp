@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "foundation/CChunkInstance.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterChunk.h"
 #include "library/CPresetManager.h"
 #include "ui/framework/UIButtonHelpers.h"
@@ -33,7 +33,7 @@ std::shared_ptr<UIKWMenu> SourceMenu(UIKWMenu* parent, const SMenuLooks& looks, 
 }  // namespace
 
 CChunkInstance* UIPresetEditButton::FindGroup(UIEditorInterface* editor, const char* groupName) {
-    CComplexMidiSynthPreset* preset = editor != nullptr ? editor->getPreset() : nullptr;
+    CLivePresetInterface* preset = editor != nullptr ? LivePresetInterface(editor->getPreset()) : nullptr;
     return preset != nullptr ? preset->GetChunkInstance(groupName) : nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/views/CDSPDisplayHelpers.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "library/DropScalaFile.h"
 #include "platform/uikit/UIDropSession.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIHelpers.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/views/UIDroppedFiles.h"

@@ -1,14 +1,15 @@
 #include "ui/views/ViewRowArgs.h"
 
 #include "foundation/CChunkInstance.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
+#include "ui/framework/UIEditorInterface.h"
 
 namespace viewrows {
 
 bool Group(const CViewArgs& a, CChunkInstance*& group, std::string& reason) {
     group = nullptr;
     if (!a.has("group")) return true;
-    CComplexMidiSynthPreset* preset = a.editor != nullptr ? a.editor->getPreset() : nullptr;
+    CLivePresetInterface* preset = a.editor != nullptr ? LivePresetInterface(a.editor->getPreset()) : nullptr;
     CChunkInstance* root = preset != nullptr ? preset->GetChunkInstance(nullptr) : nullptr;
     group = root != nullptr ? root->GetSubChunk(a.text("group").c_str()) : nullptr;
     if (group == nullptr) reason = "no parameter group \"" + a.text("group") + "\"";
