@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <istream>
+#include <map>
 #include <ostream>
 #include <sstream>
 
@@ -80,8 +81,9 @@ const char kHelp[] =
     "                            \"log\" (what the views asked of the recording controller, in\n"
     "                            order), \"skin\" (the editor's skin: name, index, scale;\n"
     "                            null without the editor), \"preset\" (the editor's preset name,\n"
-    "                            or null) and \"alert\" (the open alert's title and message, or\n"
-    "                            null)\n"
+    "                            or null), \"alert\" (the open alert's title and message, or\n"
+    "                            null) and \"looks\" (the registries the rows registered: by\n"
+    "                            kind and name, the values of the row that registered it last)\n"
     "\n"
     "A bad line stops the script with its number and the reason, and the exit status is 1.\n"
     "The channel is started from the installed resources (MIROVEL_RESOURCE_ROOT, else\n"
@@ -606,6 +608,24 @@ std::string CUiProbe::DumpJson() const {
         json += "{\"title\": " + JsonString(alert->title()) + ", \"message\": " + JsonString(alert->message()) + "}";
     else
         json += "null";
+    // The registries the rows registered: the probe's own rows, then the skin's.
+    std::map<std::pair<std::string, std::string>, std::string> looks = m_Builder.registeredLooks();
+    const UISkin* built = m_pSkin ? m_pSkin.get() : skin;
+    if (built != nullptr) {
+        for (const auto& entry : built->registeredLooks()) looks[entry.first] = entry.second;
+    }
+    json += ",\n\"looks\": {";
+    std::string kind;
+    for (const auto& [key, values] : looks) {
+        if (key.first != kind) {
+            json += std::string(kind.empty() ? "\n  " : "},\n  ") + JsonString(key.first) + ": {";
+            kind = key.first;
+        } else {
+            json += ",";
+        }
+        json += "\n    " + JsonString(key.second) + ": " + JsonString(values);
+    }
+    json += kind.empty() ? "}" : "}\n}";
     json += "}\n";
     return json;
 }

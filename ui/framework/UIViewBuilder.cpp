@@ -64,6 +64,9 @@ bool UIViewBuilder::planAll(const CViewRows& rows, SPlan& out, std::string& erro
             const LookKey key{row.word, row.positional[0]};
             looks[key] = look;
             out.looks.emplace_back(key, look);
+            std::string text;
+            for (const std::string& value : values) text += (text.empty() ? "" : " ") + value;
+            out.lookValues.push_back(text);
             continue;
         }
         if (row.word == "dialog") {
@@ -101,7 +104,11 @@ bool UIViewBuilder::buildText(const std::string& text, const std::string& source
     // Check everything before anything is registered or made.
     if (!prepare(text, source, rows, planned, error)) return false;
     forgetReleasedViews();
-    for (const auto& entry : planned.looks) m_pEditor->addLook(entry.first.first, entry.first.second, entry.second);
+    for (size_t i = 0; i < planned.looks.size(); ++i) {
+        const auto& entry = planned.looks[i];
+        m_pEditor->addLook(entry.first.first, entry.first.second, entry.second);
+        m_RegisteredLooks[entry.first] = planned.lookValues[i];
+    }
     for (const SPlanned& p : planned.views) {
         if (!make(p, &parent, nullptr, reason)) {
             error = source + ": " + reason;
