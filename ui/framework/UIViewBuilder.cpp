@@ -27,6 +27,17 @@ bool IsBool(const std::string& text) {
 
 using LookKey = std::pair<std::string, std::string>;
 
+// A value as a row writes it: quoted when it holds a blank or a quote, or is empty.
+std::string QuotedIfNeeded(const std::string& value) {
+    if (!value.empty() && value.find_first_of(" \t\"\\") == std::string::npos) return value;
+    std::string quoted = "\"";
+    for (char c : value) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
 }  // namespace
 
 bool UIViewBuilder::readFile(const std::string& path, std::string& text, std::string& error) {
@@ -65,7 +76,10 @@ bool UIViewBuilder::planAll(const CViewRows& rows, SPlan& out, std::string& erro
             looks[key] = look;
             out.looks.emplace_back(key, look);
             std::string text;
-            for (const std::string& value : values) text += (text.empty() ? "" : " ") + value;
+            for (const std::string& value : values) {
+                if (!text.empty()) text += ' ';
+                text += QuotedIfNeeded(value);
+            }
             out.lookValues.push_back(text);
             continue;
         }
