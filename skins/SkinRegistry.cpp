@@ -32,6 +32,7 @@
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
+extern const char kSharedPaletteRows[];
 extern const char kBluePaletteRows[];
 extern const char kMetallicPaletteRows[];
 extern const char kIPhonePaletteRows[];
@@ -82,6 +83,7 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
         UIViewRegistry::shared().registerRows("MrvIPadBlueDialogs", kMrvIPadBlueDialogsRows,
                                               "skins/MrvIPadBlueDialogs.rows");
         // Each art family's registries, which its skins use and then state what they have otherwise.
+        UIViewRegistry::shared().registerRows("SharedPalette", kSharedPaletteRows, "skins/SharedPalette.rows");
         UIViewRegistry::shared().registerRows("BluePalette", kBluePaletteRows, "skins/BluePalette.rows");
         UIViewRegistry::shared().registerRows("MetallicPalette", kMetallicPaletteRows, "skins/MetallicPalette.rows");
         UIViewRegistry::shared().registerRows("IPhonePalette", kIPhonePaletteRows, "skins/IPhonePalette.rows");
