@@ -192,6 +192,27 @@ TEST_F(ViewBuilderTest, AnOverrideChangesOrRemovesOneRowOfACopyByNameOrTag) {
     EXPECT_FALSE(CGRectEqualToRect(page->subviews()[1]->frame(), alone.subviews()[0]->frame()));
 }
 
+// Overrides come before the shadows: a row removed gets none, a row given a shadowed strip gets one.
+TEST_F(ViewBuilderTest, AnOverriddenRowTakesTheShadowOfTheStripItIsGiven) {
+    ASSERT_TRUE(
+        Build("image knob white303_32.png 127\n"
+              "image key keyc.png 4\n"
+              "image shadow knob_shadow.png 1\n"
+              "define row\n"
+              "  UIImageView 5,6,32,32 image=knob name=_first\n"
+              "  UIImageView 50,6,32,32 image=knob name=_second\n"
+              "  UIImageView 90,6,20,20 image=key name=_third\n"
+              "use row shadows=knob/shadow/66/-10/-7/50/58\n"
+              "  remove _first\n"
+              "  override _third image=knob\n"))
+        << error;
+    std::vector<std::string> classes;
+    for (const UIViewPtr& view : window->subviews()) classes.push_back(view->className());
+    EXPECT_EQ(classes, (std::vector<std::string>{"UILabelControl", "UIImageView", "UILabelControl", "UIImageView"}));
+    ASSERT_EQ(classes.size(), 4u);
+    EXPECT_TRUE(CGRectEqualToRect(window->subviews()[2]->frame(), CGRectMake(80, -1, 50, 58)));
+}
+
 // A block used with shadow rules lays a shadow under every control of a named strip, however
 // deep, just before it in the same parent, at the control's origin moved by the rule (after the
 // block itself is moved); controls of other strips get none.

@@ -338,13 +338,7 @@ bool CViewRows::Expand(const std::vector<SRawLine>& lines, const SScope& scope, 
         }
         if ((word == "use" || word == "repeat") && !tokens[0].quoted) {
             if (row.positional.size() != 1) return fail("expected: " + word + " BLOCK key=value...");
-            std::vector<SViewRow> copy;
-            if (!ExpandBlock(raw, row.args, word == "repeat", scope, copy, error)) return false;
-            // The rows below a use change or remove single rows of the copy.
-            for (const SRawLine& change : raw.children) {
-                if (!Override(change, scope, copy, error)) return false;
-            }
-            for (SViewRow& made : copy) out.push_back(std::move(made));
+            if (!ExpandBlock(raw, row.args, word == "repeat", scope, out, error)) return false;
             continue;
         }
         if (!Expand(raw.children, scope, row.children, error)) return false;
@@ -506,6 +500,7 @@ bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std
             if (l.second.size() != count) return fail("the lists of a repeat must be equally long");
         }
     }
+    std::vector<SViewRow> copies;
     for (size_t i = 0; i < count; ++i) {
         SScope inner;
         inner.params = scope.params;
@@ -533,8 +528,14 @@ bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std
             }
             if (!renames.empty()) RenameTags(row, renames);
         }
-        if (!shadowRules.empty()) AddShadows(rows, shadowRules);
-        for (SViewRow& row : rows) out.push_back(std::move(row));
+        for (SViewRow& row : rows) copies.push_back(std::move(row));
     }
+    // The rows below the use change or remove single rows of the copies, before shadows are laid
+    // under the strips the rows then name.
+    for (const SRawLine& change : use.children) {
+        if (!Override(change, scope, copies, error)) return false;
+    }
+    if (!shadowRules.empty()) AddShadows(copies, shadowRules);
+    for (SViewRow& row : copies) out.push_back(std::move(row));
     return true;
 }
