@@ -32,6 +32,10 @@
 #include "ui/framework/UIViewRegistry.h"
 
 extern const char kMrvIPadBlueDialogsRows[];
+extern const char kSharedPaletteRows[];
+extern const char kBluePaletteRows[];
+extern const char kMetallicPaletteRows[];
+extern const char kIPhonePaletteRows[];
 
 namespace {
 
@@ -78,6 +82,11 @@ const std::vector<std::pair<std::string, Maker>>& Skins() {
         // Rows that belong to no skin class of their own: blocks that skins include.
         UIViewRegistry::shared().registerRows("MrvIPadBlueDialogs", kMrvIPadBlueDialogsRows,
                                               "skins/MrvIPadBlueDialogs.rows");
+        // Each art family's registries, which its skins use and then state what they have otherwise.
+        UIViewRegistry::shared().registerRows("SharedPalette", kSharedPaletteRows, "skins/SharedPalette.rows");
+        UIViewRegistry::shared().registerRows("BluePalette", kBluePaletteRows, "skins/BluePalette.rows");
+        UIViewRegistry::shared().registerRows("MetallicPalette", kMetallicPaletteRows, "skins/MetallicPalette.rows");
+        UIViewRegistry::shared().registerRows("IPhonePalette", kIPhonePaletteRows, "skins/IPhonePalette.rows");
         return list;
     }();
     return skins;

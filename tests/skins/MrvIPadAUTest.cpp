@@ -261,9 +261,9 @@ TEST_F(MrvIPadAUTest, IdentityAndEveryRegistrationAsWritten) {
     ASSERT_EQ(kColors.size(), 48u);
     ASSERT_EQ(kImages.size(), 50u);
     ASSERT_EQ(kStyles.size(), 62u);
-    EXPECT_EQ(controller->order["color"], kColors);
-    EXPECT_EQ(controller->order["image"], kImages);
-    EXPECT_EQ(controller->order["style"], kStyles);
+    EXPECT_EQ(controller->registry["color"], skintest::Sorted(kColors));
+    EXPECT_EQ(controller->registry["image"], skintest::Sorted(kImages));
+    EXPECT_EQ(controller->registry["style"], skintest::Sorted(kStyles));
 
     // Blanks and case are part of a name; alike names are separate entries.
     skintest::ExpectLookups(*controller, {{"style", "Osc View", true},

@@ -705,7 +705,7 @@ TEST_F(MrvIPadBlueDialogsTest, EveryTagTheDialogsBindResolves) {
     rows.SetIncludeResolver([](const std::string& name, std::string& included, std::string& from) {
         return UIViewRegistry::shared().findRows(name, included, from);
     });
-    ASSERT_TRUE(rows.Parse(kMrvIPadBlueRows, error)) << error;
+    ASSERT_TRUE(skintest::ParseSkinRows(rows, kMrvIPadBlueRows, error)) << error;
     int dialogsSeen = 0, tags = 0;
     std::function<void(const std::vector<SViewRow>&)> check = [&](const std::vector<SViewRow>& list) {
         for (const SViewRow& row : list) {

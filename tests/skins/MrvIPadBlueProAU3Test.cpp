@@ -182,15 +182,15 @@ protected:
 TEST_F(MrvIPadBlueProAU3Test, IdentityAndEveryRegistrationAsWritten) {
     skintest::ExpectIPadUnitSkin(*skin, "MrvIPadBlueProAU3", 1366, 925);
     // Making the skin builds and registers nothing; its view does.
-    EXPECT_TRUE(controller->order.empty());
+    EXPECT_TRUE(controller->registry.empty());
     EXPECT_TRUE(controller->named.empty());
     Build();
     ASSERT_EQ(kColors.size(), 55u);
     ASSERT_EQ(kImages.size(), 49u);
     ASSERT_EQ(kStyles.size(), 58u);
-    EXPECT_EQ(controller->order["color"], kColors);
-    EXPECT_EQ(controller->order["image"], kImages);
-    EXPECT_EQ(controller->order["style"], kStyles);
+    EXPECT_EQ(controller->registry["color"], skintest::Sorted(kColors));
+    EXPECT_EQ(controller->registry["image"], skintest::Sorted(kImages));
+    EXPECT_EQ(controller->registry["style"], skintest::Sorted(kStyles));
 
     // Blanks and case are part of a name: a lookup that differs only in case finds nothing.
     skintest::ExpectLookups(*controller, {{"style", "Osc View", true},
@@ -619,7 +619,7 @@ TEST(MrvIPadBlueProAU3Art, EveryStripIsInTheArtManifestWithItsFrameCount) {
         return UIViewRegistry::shared().findRows(name, included, from);
     });
     std::string error;
-    ASSERT_TRUE(rows.Parse(kMrvIPadBlueProAU3Rows, error)) << error;
+    ASSERT_TRUE(skintest::ParseSkinRows(rows, kMrvIPadBlueProAU3Rows, error)) << error;
     EXPECT_EQ(skintest::CheckStripsInArtManifest(rows.Rows()), 49);
 }
 

@@ -201,15 +201,15 @@ protected:
 TEST_F(MrvIPadBlueProAU4Test, IdentityAndEveryRegistrationAsWritten) {
     skintest::ExpectSkinIdentity(*skin, "MrvIPadBlueProAU4", 1366, 335, {false, true, false});
     // Making the skin builds and registers nothing; its view does.
-    EXPECT_TRUE(controller->order.empty());
+    EXPECT_TRUE(controller->registry.empty());
     EXPECT_TRUE(controller->named.empty());
     Build();
     ASSERT_EQ(kColors.size(), 56u);
     ASSERT_EQ(kImages.size(), 41u);
     ASSERT_EQ(kStyles.size(), 58u);
-    EXPECT_EQ(controller->order["color"], kColors);
-    EXPECT_EQ(controller->order["image"], kImages);
-    EXPECT_EQ(controller->order["style"], kStyles);
+    EXPECT_EQ(controller->registry["color"], skintest::Sorted(kColors));
+    EXPECT_EQ(controller->registry["image"], skintest::Sorted(kImages));
+    EXPECT_EQ(controller->registry["style"], skintest::Sorted(kStyles));
 
     // Blanks and case are part of a name; the tall editor's names this one does not register
     // find nothing.

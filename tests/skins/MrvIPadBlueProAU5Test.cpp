@@ -200,14 +200,14 @@ protected:
 TEST_F(MrvIPadBlueProAU5Test, IdentityAndEveryRegistrationAsWritten) {
     skintest::ExpectIPadUnitSkin(*skin, "MrvIPadBlueProAU5", 1366, 604);
     // Making the skin registers nothing; its view does.
-    EXPECT_TRUE(controller->order.empty());
+    EXPECT_TRUE(controller->registry.empty());
     Build();
     ASSERT_EQ(kColors.size(), 52u);
     ASSERT_EQ(kImages.size(), 41u);
     ASSERT_EQ(kStyles.size(), 60u);
-    EXPECT_EQ(controller->order["color"], kColors);
-    EXPECT_EQ(controller->order["image"], kImages);
-    EXPECT_EQ(controller->order["style"], kStyles);
+    EXPECT_EQ(controller->registry["color"], skintest::Sorted(kColors));
+    EXPECT_EQ(controller->registry["image"], skintest::Sorted(kImages));
+    EXPECT_EQ(controller->registry["style"], skintest::Sorted(kStyles));
 
     // Blanks and case are part of a name; what only the narrower blue editor registers is not here.
     skintest::ExpectLookups(*controller, {{"style", "Osc View", true},

@@ -43,7 +43,7 @@ protected:
         auto other = CreateSkin("MrvIPadBlueProAU5", &larger);
         std::string error;
         EXPECT_NE(other->createView(error), nullptr) << error;
-        return larger.order;
+        return larger.registry;
     }
     UILabelControl* Label(UIView& view, const std::string& text) {
         UILabelControl* found = nullptr;
@@ -76,13 +76,13 @@ TEST_F(MrvIPadBlueProAU6Test, TheRegistrationsAreTheLargerEditorsWithTheirDiffer
     auto larger = LargerEditorsRegistrations();
     Build();
 
-    EXPECT_EQ(controller->order["color"], larger["color"]);
-    EXPECT_EQ(controller->order["color"].size(), 52u);
+    EXPECT_EQ(controller->registry["color"], skintest::Sorted(larger["color"]));
+    EXPECT_EQ(controller->registry["color"].size(), 52u);
 
     std::vector<std::string> images = Without(larger["image"], {"2_arrowdownlight", "2_bg_au_pro5", "2_btnsync"});
     InsertAfter(images, "2_arrowdown", {"2_bgn_au_pro6", "2_bgn_au_pro6a"});
     InsertAfter(images, "btndrag", {"btndrag2", "btnsync"});
-    EXPECT_EQ(controller->order["image"], images);
+    EXPECT_EQ(controller->registry["image"], skintest::Sorted(images));
     EXPECT_EQ(images.size(), 42u);
 
     std::vector<std::string> styles = Without(larger["style"], {"ContainerTop", "Section3"});
@@ -91,7 +91,7 @@ TEST_F(MrvIPadBlueProAU6Test, TheRegistrationsAreTheLargerEditorsWithTheirDiffer
     InsertAfter(styles, "ModSourceNormal", {"ModSourceNormalSmaller New Copy"});
     InsertAfter(styles, "ModSourceSelected", {"ModSourceSelectedSmaller New Copy"});
     InsertAfter(styles, "ScrollbarStyle", {"Section Label"});
-    EXPECT_EQ(controller->order["style"], styles);
+    EXPECT_EQ(controller->registry["style"], skintest::Sorted(styles));
     EXPECT_EQ(styles.size(), 63u);
 
     skintest::ExpectLookups(*controller, {{"image", "2_arrowdownlight", false},

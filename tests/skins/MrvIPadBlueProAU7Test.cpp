@@ -249,23 +249,18 @@ TEST_F(MrvIPadBlueProAU7Test, IdentityAndEveryRegistrationAsWritten) {
     EXPECT_FALSE(skin->standaloneSkin());
     EXPECT_TRUE(skin->iPadSkin());
     EXPECT_FALSE(skin->iPhoneSkin());
-    EXPECT_TRUE(controller->order.empty());
+    EXPECT_TRUE(controller->registry.empty());
     Build();
     ASSERT_EQ(kColors.size(), 55u);
     ASSERT_EQ(kImages.size(), 54u);
     ASSERT_EQ(kStyles.size(), 67u);
-    EXPECT_EQ(controller->order["color"], kColors);
-    EXPECT_EQ(controller->order["image"], kImages);
-    EXPECT_EQ(controller->order["style"], kStyles);
+    EXPECT_EQ(controller->registry["color"], skintest::Sorted(kColors));
+    EXPECT_EQ(controller->registry["image"], skintest::Sorted(kImages));
+    EXPECT_EQ(controller->registry["style"], skintest::Sorted(kStyles));
     // A second view registers the same names again, each replacing its entry.
+    const auto once = controller->registry;
     Build();
-    for (const char* kind : {"color", "image", "style"}) {
-        std::vector<std::string> twice = controller->order[kind];
-        ASSERT_EQ(twice.size() % 2, 0u) << kind;
-        EXPECT_TRUE(std::equal(twice.begin(), twice.begin() + static_cast<long>(twice.size() / 2),
-                               twice.begin() + static_cast<long>(twice.size() / 2)))
-            << kind;
-    }
+    EXPECT_EQ(controller->registry, once);
 
     // Blanks and case are part of a name: a lookup that differs only in case finds nothing.
     struct Lookup {

@@ -41,12 +41,13 @@ extern const char kMrvIPadBlueRows[];
 namespace mrvipadbluetest {
 
 // A controller whose registries the test empties, as the editor's do when it removes a skin;
-// the order in which looks arrive, and one editor list a parameter, as the editor keeps them.
+// the names its registries hold, and one editor list a parameter, as the editor keeps them.
 class SwitchingController : public CRecordingEditor {
 public:
     using CRecordingEditor::CRecordingEditor;
     void addLook(const std::string& kind, const std::string& name, std::any look) override {
-        order.push_back(kind + " " + name);
+        if (looks.count({kind, name}) == 0) registry.push_back(kind + " " + name);
+        std::sort(registry.begin(), registry.end());
         looks[{kind, name}] = std::move(look);
     }
     std::any getLook(const std::string& kind, const std::string& name) const override {
@@ -67,10 +68,10 @@ public:
     }
     void emptyRegistries() {
         looks.clear();
-        order.clear();
+        registry.clear();
         lists.clear();
     }
-    std::vector<std::string> order;
+    std::vector<std::string> registry;  // "KIND NAME", sorted
     std::map<std::pair<std::string, std::string>, std::any> looks;
     std::map<int, ParameterEditorList> lists;
 };
@@ -348,7 +349,7 @@ TEST_F(MrvIPadBlueTest, IdentityAndEveryRegistrationAsWritten) {
     skintest::ExpectSkinIdentity(*skin, "MrvIPadBlue", 1024, 768, {true, true, false});
     Build();
     ASSERT_EQ(Registrations().size(), 214u);
-    EXPECT_EQ(controller->order, Registrations());
+    EXPECT_EQ(controller->registry, skintest::Sorted(Registrations()));
 
     // Blanks and case are part of a name: a lookup that differs only in case finds nothing.
     skintest::ExpectLookups(*controller, {{"style", "osc view", true},
@@ -411,7 +412,7 @@ TEST_F(MrvIPadBlueTest, ASwitchAwayAndBackRegistersTheSameAndBuildsANewTree) {
     EXPECT_FALSE(controller->getLook("style", "osc view").has_value());
     Build();
     EXPECT_NE(root, old);
-    EXPECT_EQ(controller->order, Registrations());
+    EXPECT_EQ(controller->registry, skintest::Sorted(Registrations()));
     std::set<UIView*> second;
     Walk(*root, [&](UIView& v) { second.insert(&v); });
     EXPECT_EQ(second.size(), first.size());

@@ -183,14 +183,14 @@ protected:
 
 TEST_F(MrvIPadProAU4Test, IdentityAndEveryRegistrationAsWritten) {
     skintest::ExpectIPadUnitSkin(*skin, "MrvIPadProAU4", 1366, 335);
-    EXPECT_TRUE(controller->order.empty());
+    EXPECT_TRUE(controller->registry.empty());
     Build();
     ASSERT_EQ(kColors.size(), 49u);
     ASSERT_EQ(kImages.size(), 33u);
     ASSERT_EQ(kStyles.size(), 65u);
-    EXPECT_EQ(controller->order["color"], kColors);
-    EXPECT_EQ(controller->order["image"], kImages);
-    EXPECT_EQ(controller->order["style"], kStyles);
+    EXPECT_EQ(controller->registry["color"], skintest::Sorted(kColors));
+    EXPECT_EQ(controller->registry["image"], skintest::Sorted(kImages));
+    EXPECT_EQ(controller->registry["style"], skintest::Sorted(kStyles));
 
     // Blanks and case are part of a name; alike names are separate entries.
     skintest::ExpectLookups(*controller, {{"style", "BypassRec New Copy", true},

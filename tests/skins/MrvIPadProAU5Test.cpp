@@ -62,10 +62,10 @@ TEST_F(MrvIPadProAU5Test, ItsRegistriesAreTheShorterEditorsWithThreeMoreStrips) 
     std::unique_ptr<UISkin> four = CreateSkin("MrvIPadProAU4", &other);
     std::string error;
     ASSERT_NE(four->createView(error), nullptr) << error;
-    EXPECT_EQ(controller->order["color"], other.order["color"]);
-    EXPECT_EQ(controller->order["style"], other.order["style"]);
+    EXPECT_EQ(controller->registry["color"], other.registry["color"]);
+    EXPECT_EQ(controller->registry["style"], other.registry["style"]);
     ASSERT_EQ(kImages.size(), 36u);
-    EXPECT_EQ(controller->order["image"], kImages);
+    EXPECT_EQ(controller->registry["image"], skintest::Sorted(kImages));
     skintest::ExpectLookups(*controller, {{"image", "btn_arp_rec", true},
                                           {"image", "shadow_led1", true},
                                           {"image", "shadow_led2", true},

@@ -60,23 +60,23 @@ protected:
 
 TEST_F(MrvIPadProAU6Test, IdentityAndEveryRegistrationAsWritten) {
     skintest::ExpectSkinIdentity(*skin, "MrvIPadProAU6", 1194, 354, {false, true, false});
-    EXPECT_TRUE(controller->order.empty());
+    EXPECT_TRUE(controller->registry.empty());
     Build();
-    const auto& colors = controller->order["color"];
-    const auto& images = controller->order["image"];
-    const auto& styles = controller->order["style"];
+    const auto& colors = controller->registry["color"];
+    const auto& images = controller->registry["image"];
+    const auto& styles = controller->registry["style"];
     ASSERT_EQ(colors.size(), 49u);
     ASSERT_EQ(images.size(), 37u);
     ASSERT_EQ(styles.size(), 73u);
-    EXPECT_EQ(colors.front(), "ArrowFillColor");
-    EXPECT_EQ(colors[47], "DialogBackColorLight");
-    EXPECT_EQ(colors.back(), "DialogBackColor");
-    EXPECT_EQ(images[18], "btn_arp_rec");
-    EXPECT_EQ(images[32], "tvipadpro11header");
-    EXPECT_EQ(images.back(), "remove");
-    EXPECT_EQ(styles.front(), "menuBackground");
-    EXPECT_EQ(styles[7], "Dialog");
-    EXPECT_EQ(styles.back(), "ModSourceDraggedSmaller New Copy");
+    EXPECT_TRUE(skintest::Holds(colors, "ArrowFillColor")) << "ArrowFillColor";
+    EXPECT_TRUE(skintest::Holds(colors, "DialogBackColorLight")) << "DialogBackColorLight";
+    EXPECT_TRUE(skintest::Holds(colors, "DialogBackColor")) << "DialogBackColor";
+    EXPECT_TRUE(skintest::Holds(images, "btn_arp_rec")) << "btn_arp_rec";
+    EXPECT_TRUE(skintest::Holds(images, "tvipadpro11header")) << "tvipadpro11header";
+    EXPECT_TRUE(skintest::Holds(images, "remove")) << "remove";
+    EXPECT_TRUE(skintest::Holds(styles, "menuBackground")) << "menuBackground";
+    EXPECT_TRUE(skintest::Holds(styles, "Dialog")) << "Dialog";
+    EXPECT_TRUE(skintest::Holds(styles, "ModSourceDraggedSmaller New Copy")) << "ModSourceDraggedSmaller New Copy";
 
     // Blanks and case are part of a name; only the tall editor registers the keyboard's looks.
     skintest::ExpectLookups(*controller, {{"style", "Osc View", true},

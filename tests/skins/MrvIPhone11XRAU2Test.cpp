@@ -60,17 +60,19 @@ protected:
 
 TEST_F(MrvIPhone11XRAU2Test, IdentityAndEveryRegistrationAsWritten) {
     skintest::ExpectSkinIdentity(*skin, "MrvIPhone11XRAU2", 896, 354, {true, true, true});
-    EXPECT_TRUE(controller->order.empty());
+    EXPECT_TRUE(controller->registry.empty());
     Build();
-    ASSERT_EQ(controller->order["color"].size(), 55u);
-    ASSERT_EQ(controller->order["image"].size(), 37u);
-    ASSERT_EQ(controller->order["style"].size(), 64u);
-    EXPECT_EQ(controller->order["color"].front(), "SkinBankColor");
-    EXPECT_EQ(controller->order["color"].back(), "PianoKeyHighlighted");
-    EXPECT_EQ(controller->order["image"].front(), "btnfree");
-    EXPECT_EQ(controller->order["image"].back(), "mrv_iphone11au2_background");
-    EXPECT_EQ(controller->order["style"][22], "Section2");
-    EXPECT_EQ(controller->order["style"].back(), "ButtonOffPanic New Copy New Copy New Copy");
+    ASSERT_EQ(controller->registry["color"].size(), 55u);
+    ASSERT_EQ(controller->registry["image"].size(), 37u);
+    ASSERT_EQ(controller->registry["style"].size(), 64u);
+    EXPECT_TRUE(skintest::Holds(controller->registry["color"], "SkinBankColor")) << "SkinBankColor";
+    EXPECT_TRUE(skintest::Holds(controller->registry["color"], "PianoKeyHighlighted")) << "PianoKeyHighlighted";
+    EXPECT_TRUE(skintest::Holds(controller->registry["image"], "btnfree")) << "btnfree";
+    EXPECT_TRUE(skintest::Holds(controller->registry["image"], "mrv_iphone11au2_background"))
+        << "mrv_iphone11au2_background";
+    EXPECT_TRUE(skintest::Holds(controller->registry["style"], "Section2")) << "Section2";
+    EXPECT_TRUE(skintest::Holds(controller->registry["style"], "ButtonOffPanic New Copy New Copy New Copy"))
+        << "ButtonOffPanic New Copy New Copy New Copy";
 
     skintest::ExpectStrip(*controller, "vumeter", "vumeter.png", 48);
     skintest::ExpectStrip(*controller, "knob_vol", "knob_vol.png", 128);

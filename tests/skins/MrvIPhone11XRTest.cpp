@@ -237,14 +237,14 @@ protected:
 
 TEST_F(MrvIPhone11XRTest, IdentityAndEveryRegistrationAsWritten) {
     skintest::ExpectSkinIdentity(*skin, "MrvIPhone11XR", 896, 414, {true, true, true});
-    EXPECT_TRUE(controller->order.empty());
+    EXPECT_TRUE(controller->registry.empty());
     Build();
     ASSERT_EQ(kColors.size(), 55u);
     ASSERT_EQ(kImages.size(), 57u);
     ASSERT_EQ(kStyles.size(), 67u);
-    EXPECT_EQ(controller->order["color"], kColors);
-    EXPECT_EQ(controller->order["image"], kImages);
-    EXPECT_EQ(controller->order["style"], kStyles);
+    EXPECT_EQ(controller->registry["color"], skintest::Sorted(kColors));
+    EXPECT_EQ(controller->registry["image"], skintest::Sorted(kImages));
+    EXPECT_EQ(controller->registry["style"], skintest::Sorted(kStyles));
 
     // A name stands in one registry only, blanks and case included.
     skintest::ExpectLookups(*controller, {{"color", "PianoKeyBlack", true},
@@ -559,7 +559,7 @@ TEST_F(MrvIPhone11XRTest, ASecondBuildReplacesEveryEntry) {
     Build();
     EXPECT_NE(root, first);
     EXPECT_NE(Look<UIStyle>("style", "Combobox"), style);
-    EXPECT_EQ(controller->order["style"].size(), 2 * kStyles.size());
+    EXPECT_EQ(controller->registry["style"].size(), kStyles.size());
     EXPECT_EQ(root->subviews().size(), first->subviews().size());
     EXPECT_EQ(Main()->getSelectedIndex(), 0);
 }

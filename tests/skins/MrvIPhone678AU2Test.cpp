@@ -78,18 +78,18 @@ TEST_F(MrvIPhone678AU2Test, TheShortEditorsRegistrationsWithItsOwn) {
     std::string error;
     ASSERT_NE(shortSkin->createView(error), nullptr) << error;
     Build();
-    EXPECT_EQ(controller->order["color"], shortController.order["color"]);
-    std::vector<std::string> images = shortController.order["image"];
+    EXPECT_EQ(controller->registry["color"], skintest::Sorted(shortController.registry["color"]));
+    std::vector<std::string> images = shortController.registry["image"];
     images.insert(std::find(images.begin(), images.end(), "facebook"), "btndrag2");
-    images.back() = "mrv_iphone8au2_background";
-    EXPECT_EQ(controller->order["image"], images);
-    std::vector<std::string> styles = shortController.order["style"];
+    *std::find(images.begin(), images.end(), "mrv_iphone8au_background") = "mrv_iphone8au2_background";
+    EXPECT_EQ(controller->registry["image"], skintest::Sorted(images));
+    std::vector<std::string> styles = shortController.registry["style"];
     styles.insert(std::find(styles.begin(), styles.end(), "Textbox2"),
                   {"ModSourceNormalSmaller", "ModSourceSelectedSmaller", "ModSourceDraggedSmaller"});
-    EXPECT_EQ(controller->order["style"], styles);
-    EXPECT_EQ(controller->order["color"].size(), 55u);
-    EXPECT_EQ(controller->order["image"].size(), 28u);
-    EXPECT_EQ(controller->order["style"].size(), 64u);
+    EXPECT_EQ(controller->registry["style"], skintest::Sorted(styles));
+    EXPECT_EQ(controller->registry["color"].size(), 55u);
+    EXPECT_EQ(controller->registry["image"].size(), 28u);
+    EXPECT_EQ(controller->registry["style"].size(), 64u);
     // The short editor's background is neither registered nor looked up.
     EXPECT_FALSE(controller->getLook("image", "mrv_iphone8au_background").has_value());
     skintest::ExpectStrip(*controller, "btndrag2", "btndrag2.png", 2);

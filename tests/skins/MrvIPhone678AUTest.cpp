@@ -186,14 +186,14 @@ protected:
 
 TEST_F(MrvIPhone678AUTest, IdentityAndEveryRegistrationAsWritten) {
     skintest::ExpectSkinIdentity(*skin, "MrvIPhone678AU", 667, 202, {false, false, true});
-    EXPECT_TRUE(controller->order.empty());
+    EXPECT_TRUE(controller->registry.empty());
     Build();
     ASSERT_EQ(kColors.size(), 55u);
     ASSERT_EQ(kImages.size(), 27u);
     ASSERT_EQ(kStyles.size(), 61u);
-    EXPECT_EQ(controller->order["color"], kColors);
-    EXPECT_EQ(controller->order["image"], kImages);
-    EXPECT_EQ(controller->order["style"], kStyles);
+    EXPECT_EQ(controller->registry["color"], skintest::Sorted(kColors));
+    EXPECT_EQ(controller->registry["image"], skintest::Sorted(kImages));
+    EXPECT_EQ(controller->registry["style"], skintest::Sorted(kStyles));
 
     // A name stands in one registry only, blanks and case included.
     skintest::ExpectLookups(*controller, {{"color", "LineColor", true},
@@ -247,7 +247,7 @@ TEST_F(MrvIPhone678AUTest, ASecondBuildReplacesEveryEntry) {
     Build();
     EXPECT_NE(Look<UIStyle>("style", "Combobox"), style);
     EXPECT_NE(Look<UIImageStripLook>("image", "knob_big"), strip);
-    EXPECT_EQ(controller->order["style"].size(), 2 * kStyles.size());
+    EXPECT_EQ(controller->registry["style"].size(), kStyles.size());
 }
 
 // The header above the page area; the page area has one page that holds the main tab view.

@@ -64,10 +64,11 @@ TEST_F(MrvIPhone678PlusAU2Test, IdentityAndItsOwnBackgroundAmongTheShortFormsReg
     EXPECT_TRUE(skin->iPhoneSkin());
     EXPECT_TRUE(skin->iPadSkin());
     Build();
-    ASSERT_EQ(controller->order["color"].size(), 55u);
-    ASSERT_EQ(controller->order["image"].size(), 37u);
-    ASSERT_EQ(controller->order["style"].size(), 64u);
-    EXPECT_EQ(controller->order["image"].back(), "mrv_iphone8pau2_background");
+    ASSERT_EQ(controller->registry["color"].size(), 55u);
+    ASSERT_EQ(controller->registry["image"].size(), 37u);
+    ASSERT_EQ(controller->registry["style"].size(), 64u);
+    EXPECT_TRUE(skintest::Holds(controller->registry["image"], "mrv_iphone8pau2_background"))
+        << "mrv_iphone8pau2_background";
     EXPECT_EQ(Look<UIImageStripLook>("image", "mrv_iphone8pau2_background")->frames, 1);
     EXPECT_FALSE(controller->getLook("image", "mrv_iphone8pau_background").has_value());
     EXPECT_TRUE(CGRectEqualToRect(root->frame(), CGRectMake(0, 0, 736, 354)));

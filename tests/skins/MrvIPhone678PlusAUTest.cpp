@@ -75,23 +75,24 @@ TEST_F(MrvIPhone678PlusAUTest, IdentityAndEveryRegistrationAsWritten) {
     EXPECT_TRUE(skin->standaloneSkin());
     EXPECT_TRUE(skin->iPhoneSkin());
     EXPECT_TRUE(skin->iPadSkin());
-    EXPECT_TRUE(controller->order.empty());
+    EXPECT_TRUE(controller->registry.empty());
     Build();
-    ASSERT_EQ(controller->order["color"].size(), 55u);
-    ASSERT_EQ(controller->order["image"].size(), 37u);
-    ASSERT_EQ(controller->order["style"].size(), 64u);
-    EXPECT_EQ(controller->order["color"].front(), "SkinBankColor");
-    EXPECT_EQ(controller->order["color"].back(), "PianoKeyHighlighted");
-    EXPECT_EQ(controller->order["image"].back(), "mrv_iphone8pau_background");
-    EXPECT_EQ(controller->order["style"].front(), "menuButtonOn");
-    EXPECT_EQ(controller->order["style"].back(), "ButtonOffPanic New Copy");
+    ASSERT_EQ(controller->registry["color"].size(), 55u);
+    ASSERT_EQ(controller->registry["image"].size(), 37u);
+    ASSERT_EQ(controller->registry["style"].size(), 64u);
+    EXPECT_TRUE(skintest::Holds(controller->registry["color"], "SkinBankColor")) << "SkinBankColor";
+    EXPECT_TRUE(skintest::Holds(controller->registry["color"], "PianoKeyHighlighted")) << "PianoKeyHighlighted";
+    EXPECT_TRUE(skintest::Holds(controller->registry["image"], "mrv_iphone8pau_background"))
+        << "mrv_iphone8pau_background";
+    EXPECT_TRUE(skintest::Holds(controller->registry["style"], "menuButtonOn")) << "menuButtonOn";
+    EXPECT_TRUE(skintest::Holds(controller->registry["style"], "ButtonOffPanic New Copy")) << "ButtonOffPanic New Copy";
 
     // Each strip cut into its own number of frames: the knobs 128, the meter 48, the arpeggiator's
     // record button 3, shadows, handle, slider, zoom and background 1, every other strip 2.
     const std::vector<std::string> ones = {
         "knob_sml_shadow", "knob_big_shadow", "shadow_btn1", "shadow_btn_lfo",
         "fader",           "slider_bgn_copy", "zoom",        "mrv_iphone8pau_background"};
-    for (const std::string& name : controller->order["image"]) {
+    for (const std::string& name : controller->registry["image"]) {
         int frames = 2;
         if (name == "knob_big" || name == "knob_small" || name == "knob_vol") frames = 128;
         if (name == "vumeter") frames = 48;

@@ -234,16 +234,16 @@ protected:
 TEST_F(MrvIPhone678PlusTest, IdentityAndEveryRegistrationAsWritten) {
     // Known before anything is built: all three flags, not only the iPhone's.
     skintest::ExpectSkinIdentity(*skin, "MrvIPhone678Plus", 736, 414, {true, true, true});
-    EXPECT_TRUE(controller->order.empty());
+    EXPECT_TRUE(controller->registry.empty());
     Build();
-    ASSERT_EQ(controller->order["color"].size(), 55u);
+    ASSERT_EQ(controller->registry["color"].size(), 55u);
     ASSERT_EQ(kImages.size(), 56u);
     ASSERT_EQ(kStyles.size(), 67u);
-    EXPECT_EQ(controller->order["color"].front(), "SkinBankColor");
-    EXPECT_EQ(controller->order["color"][47], "PianoKeyPressed");
-    EXPECT_EQ(controller->order["color"].back(), "PianoKeyHighlighted");
-    EXPECT_EQ(controller->order["image"], kImages);
-    EXPECT_EQ(controller->order["style"], kStyles);
+    EXPECT_TRUE(skintest::Holds(controller->registry["color"], "SkinBankColor")) << "SkinBankColor";
+    EXPECT_TRUE(skintest::Holds(controller->registry["color"], "PianoKeyPressed")) << "PianoKeyPressed";
+    EXPECT_TRUE(skintest::Holds(controller->registry["color"], "PianoKeyHighlighted")) << "PianoKeyHighlighted";
+    EXPECT_EQ(controller->registry["image"], skintest::Sorted(kImages));
+    EXPECT_EQ(controller->registry["style"], skintest::Sorted(kStyles));
     // Only the pressed key differs from the unit's colours: half transparent here.
     ExpectColour("PianoKeyPressed", 128, 128, 128, 128);
     ExpectColour("PianoKeyBlack", 128, 128, 128, 255);
@@ -299,10 +299,10 @@ TEST_F(MrvIPhone678PlusTest, ASecondBuildRegistersAgainAndMakesTheSameTree) {
     Build();
     const std::string first = Outline(*root);
     const auto knob = Look<UIImageStripLook>("image", "knob_big");
-    controller->order.clear();
+    controller->registry.clear();
     Build();
-    EXPECT_EQ(controller->order["style"], kStyles);
-    EXPECT_EQ(controller->order["image"], kImages);
+    EXPECT_EQ(controller->registry["style"], skintest::Sorted(kStyles));
+    EXPECT_EQ(controller->registry["image"], skintest::Sorted(kImages));
     EXPECT_NE(Look<UIImageStripLook>("image", "knob_big"), knob);
     EXPECT_EQ(Outline(*root), first);
 }

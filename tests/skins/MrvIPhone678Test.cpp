@@ -221,14 +221,14 @@ protected:
 TEST_F(MrvIPhone678Test, IdentityAndEveryRegistrationAsWritten) {
     // Known before anything is built.
     skintest::ExpectSkinIdentity(*skin, "MrvIPhone678", 667, 375, {true, false, true});
-    EXPECT_TRUE(controller->order.empty());
+    EXPECT_TRUE(controller->registry.empty());
     Build();
     ASSERT_EQ(kColors.size(), 55u);
     ASSERT_EQ(kImages.size(), 56u);
     ASSERT_EQ(kStyles.size(), 67u);
-    EXPECT_EQ(controller->order["color"], kColors);
-    EXPECT_EQ(controller->order["image"], kImages);
-    EXPECT_EQ(controller->order["style"], kStyles);
+    EXPECT_EQ(controller->registry["color"], skintest::Sorted(kColors));
+    EXPECT_EQ(controller->registry["image"], skintest::Sorted(kImages));
+    EXPECT_EQ(controller->registry["style"], skintest::Sorted(kStyles));
     skintest::ExpectLookups(*controller, {{"image", "keyc#", true},
                                           {"image", "keyc", true},
                                           {"image", "mrv_iphone8_background", true},

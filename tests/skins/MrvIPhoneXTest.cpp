@@ -245,14 +245,14 @@ protected:
 
 TEST_F(MrvIPhoneXTest, IdentityAndEveryRegistrationAsWritten) {
     skintest::ExpectSkinIdentity(*skin, "MrvIPhoneX", 812, 375, {true, false, true});
-    EXPECT_TRUE(controller->order.empty());
+    EXPECT_TRUE(controller->registry.empty());
     Build();
     ASSERT_EQ(kColors.size(), 55u);
     ASSERT_EQ(kImages.size(), 56u);
     ASSERT_EQ(kStyles.size(), 67u);
-    EXPECT_EQ(controller->order["color"], kColors);
-    EXPECT_EQ(controller->order["image"], kImages);
-    EXPECT_EQ(controller->order["style"], kStyles);
+    EXPECT_EQ(controller->registry["color"], skintest::Sorted(kColors));
+    EXPECT_EQ(controller->registry["image"], skintest::Sorted(kImages));
+    EXPECT_EQ(controller->registry["style"], skintest::Sorted(kStyles));
 
     // A name stands in one registry only, blanks, case and "#" included.
     skintest::ExpectLookups(*controller, {{"color", "PianoKeyBlack", true},
@@ -315,7 +315,7 @@ TEST_F(MrvIPhoneXTest, ASecondBuildReplacesEveryEntry) {
     EXPECT_NE(root, first);
     EXPECT_NE(Look<UIStyle>("style", "Combobox"), style);
     EXPECT_NE(Look<UIImageStripLook>("image", "knob_big"), strip);
-    EXPECT_EQ(controller->order["style"].size(), 2 * kStyles.size());
+    EXPECT_EQ(controller->registry["style"].size(), kStyles.size());
 }
 
 // Every tag the rows bind is one of the preset's parameters or the editor's commands, and every

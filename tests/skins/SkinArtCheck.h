@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,11 @@ inline int CheckStripsInArtManifest(const std::vector<SViewRow>& rows) {
     CArtManifest manifest;
     std::string error;
     EXPECT_TRUE(manifest.Load(testpaths::TestsSourceDir() + "/../tools/gen/art/manifest.txt", error)) << error;
-    int strips = 0;
+    // A skin registers a strip its palette names as well under that name again: one strip a name.
+    std::set<std::string> strips;
     for (const SViewRow& row : rows) {
         if (row.word != "image") continue;
-        ++strips;
+        if (!row.positional.empty()) strips.insert(row.positional[0]);
         if (row.positional.size() != 3u) {
             ADD_FAILURE() << row.where() << ": an image row is a name, a file and a frame count";
             continue;
@@ -38,7 +40,7 @@ inline int CheckStripsInArtManifest(const std::vector<SViewRow>& rows) {
         }
         EXPECT_EQ(std::to_string(found->frames), row.positional[2]) << stem;
     }
-    return strips;
+    return static_cast<int>(strips.size());
 }
 
 }  // namespace skintest

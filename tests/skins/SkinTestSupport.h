@@ -1,5 +1,5 @@
 // What the skin tests share: the recording controller with what the real one keeps of a skin
-// (the order in which looks arrive, the names views register under, one editor list a parameter
+// (the names its registries hold, the names views register under, one editor list a parameter
 // through which a change reaches the other editors), and a walk over a view tree that visits
 // every page of a tab view, a skin's rows parsed with the blocks of the skins they include, and
 // the fixture of a skin built over the test's preset and touched in a window of its design size,
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <fstream>
 #include <functional>
@@ -42,11 +43,27 @@
 
 namespace skintest {
 
+// A table of registered names as the registry holds them: sorted, once each.
+inline std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+// Whether a registry's sorted names hold a name.
+inline bool Holds(const std::vector<std::string>& sorted, const std::string& name) {
+    return std::binary_search(sorted.begin(), sorted.end(), name);
+}
+
 class SkinController : public CRecordingEditor {
 public:
     using CRecordingEditor::CRecordingEditor;
+    // What a skin's registries hold, not the order in which its rows registered them: a palette
+    // registered first and a skin's own entries after it replace one another by name.
     void addLook(const std::string& kind, const std::string& name, std::any look) override {
-        order[kind].push_back(name);
+        std::vector<std::string>& names = registry[kind];
+        auto at = std::lower_bound(names.begin(), names.end(), name);
+        if (at == names.end() || *at != name) names.insert(at, name);
         CRecordingEditor::addLook(kind, name, std::move(look));
     }
     void addEditor(UIView* control, int index) override {
@@ -65,7 +82,8 @@ public:
         named.push_back(name);
         CRecordingEditor::addView(view, name);
     }
-    std::map<std::string, std::vector<std::string>> order;
+    // Each kind's registered names, sorted, once each.
+    std::map<std::string, std::vector<std::string>> registry;
     std::map<int, ParameterEditorList> lists;
     std::vector<std::string> named;  // every name a view registered under, in order
 };

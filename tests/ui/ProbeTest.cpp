@@ -134,7 +134,10 @@ TEST(ProbeExecutable, BadLineStopsTheScriptWithItsNumberAndReason) {
         {"root 100 100\nanswer OK\n", "2: no alert is open\n"},
         {"root 100 100\npng x.png _nobody\n", "2: no view is named \"_nobody\"\n"},
         {"root 100 100\nset o1a1\n", "2: expected: set TAG VALUE\n"},
-        {"root 100 100\nshow FileDialog -1 -1\n", "2: show opens a dialog of the editor (editor W H comes first)\n"},
+        {"root 100 100\nshow FileDialog -1 -1\n",
+         "2: show opens a dialog of the editor or of the skin (editor W H or skin CLASS comes first)\n"},
+        {"skin MrvIPadBlueAU\nshow AboutDialog -1 -1\n",
+         "2: skins/MrvIPadBlueAU.rows: no dialog named \"AboutDialog\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -321,10 +324,8 @@ TEST_F(ProbeTest, TheDumpGivesEachViewTheTagsAndTheViewNameOfItsRows) {
         std::ostringstream out;
         std::string error;
         ASSERT_TRUE(probe.RunCommand(start, out, error)) << error;
-        const bool editor = probe.controller() != nullptr;
-        if (editor) {
-            ASSERT_TRUE(probe.RunCommand("show FileDialog -1 -1 modal", out, error)) << error;
-        }
+        // The editor opens its skin's dialog; the skin command's skin builds its own.
+        ASSERT_TRUE(probe.RunCommand("show FileDialog -1 -1 modal", out, error)) << error;
         const std::string json = probe.DumpJson();
         for (const char* view :
              {"\"class\": \"UIInsertDropdown\", \"name\": null, \"frame\": [263, 124, 100, 25], \"tag\": \"i1\"",
@@ -332,11 +333,17 @@ TEST_F(ProbeTest, TheDumpGivesEachViewTheTagsAndTheViewNameOfItsRows) {
               "\"class\": \"UIPresetListbox\", \"name\": \"_presetsListbox\""}) {
             EXPECT_NE(json.find(view), std::string::npos) << view;
         }
-        if (editor) {
-            EXPECT_NE(json.find("\"class\": \"UIFileFolderListbox\", \"name\": \"_fileFolderListbox\""),
-                      std::string::npos);
-            EXPECT_NE(json.find("\"tag\": \"FDFL\""), std::string::npos);
-        }
+        EXPECT_NE(json.find("\"class\": \"UIFileFolderListbox\", \"name\": \"_fileFolderListbox\""), std::string::npos);
+        EXPECT_NE(json.find("\"tag\": \"FDFL\""), std::string::npos);
+        // The registries the skin's rows registered, each with the values of its row.
+        const nlohmann::json looks = nlohmann::json::parse(json)["looks"];
+        EXPECT_EQ(looks["image"]["white303_32"], "white303_32.png 127");
+        EXPECT_EQ(looks["color"].size(), 56u);
+        EXPECT_EQ(looks["image"].size(), 56u);
+        EXPECT_EQ(looks["style"].size(), 59u);
+        EXPECT_EQ(looks["style"]["Dialog"],
+                  "\"SF UI Display SemBd\" 12 0 0 2 4 #4B617FFF #FFFFFFFF #AFC5E3FF 0 1 0 1 #00000000 #000000FF "
+                  "#00000000");
         EXPECT_GT(std::count(json.begin(), json.end(), '{'), 700);
         // Most views of a skin are bound to a parameter or a command.
         auto count = [&json](const std::string& text) {

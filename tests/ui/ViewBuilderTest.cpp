@@ -8,8 +8,10 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tools/ui/CRecordingEditor.h"
+#include "ui/framework/CViewRows.h"
 #include "ui/framework/UIFrame.h"
 #include "ui/framework/UIImageStripView.h"
+#include "ui/framework/UIKnobControl.h"
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMidiSlider.h"
 #include "ui/framework/UIMultilineLabel.h"
@@ -138,6 +140,79 @@ TEST_F(ViewBuilderTest, AShiftSpreadsABlocksRowsApartByTheirPlace) {
     }
 }
 
+// A skin that is another "except" a few controls says so below the use: the one row of the copy
+// with that view name or tag, at any depth and after the copy is moved and renamed, takes a
+// frame, strip, style, text or hidden flag of its own, or is left out; the rest is the block's.
+TEST_F(ViewBuilderTest, AnOverrideChangesOrRemovesOneRowOfACopyByNameOrTag) {
+    ASSERT_TRUE(
+        Build("image knob white303_32.png 127\n"
+              "image small white303_32.png 64\n"
+              "style Box Arial 12 0 1 1 2 #102030 #ffffff #ffffff\n"
+              "define page\n"
+              "  UIView 0,0,300,60 name=_page\n"
+              "    UIKnobControl 10,10,32,32 image=knob tag=o1a1\n"
+              "    UIKnobControl 50,10,32,32 image=knob tag=o1a2\n"
+              "    UILabelControl 90,10,60,20 text=\"Cut off\" name=_label\n"
+              "    UIView 160,10,20,20 tag=o1a3\n"
+              "    UIView 190,10,20,20 name=_led\n"
+              "use page at=0,100 rename=o1:o2\n"
+              "  override tag=o2a1 frame=12,14,40,40 image=small\n"
+              "  override _label text=\"Low cut\" style=Box\n"
+              "  override _led hidden=YES\n"
+              "  override _page frame=5,100,310,70\n"
+              "  remove tag=o2a3\n"))
+        << error;
+    ASSERT_EQ(window->subviews().size(), 1u);
+    const UIViewPtr page = window->subviews()[0];
+    EXPECT_TRUE(CGRectEqualToRect(page->frame(), CGRectMake(5, 100, 310, 70)));
+    ASSERT_EQ(page->subviews().size(), 4u);
+    EXPECT_EQ(Info(page->subviews()[0]).tags, (std::vector<std::string>{"o2a1"}));
+    EXPECT_EQ(Info(page->subviews()[1]).tags, (std::vector<std::string>{"o2a2"}));
+    auto label = std::dynamic_pointer_cast<UILabelControl>(page->subviews()[2]);
+    ASSERT_NE(label, nullptr);
+    // The label's row as the copy holds it: its text and style replaced, the rest its own.
+    CViewRows parsed;
+    ASSERT_TRUE(
+        parsed.Parse("define b\n  UILabelControl 90,10,60,20 text=\"Cut off\" name=_label\nuse b\n"
+                     "  override _label text=\"Low cut\" style=Box\n",
+                     error))
+        << error;
+    ASSERT_EQ(parsed.Rows().size(), 1u);
+    EXPECT_EQ(parsed.Rows()[0].args, (std::vector<std::pair<std::string, std::string>>{
+                                         {"text", "Low cut"}, {"name", "_label"}, {"style", "Box"}}));
+    EXPECT_TRUE(CGRectEqualToRect(label->frame(), CGRectMake(90, 10, 60, 20)));
+    EXPECT_TRUE(page->subviews()[3]->isHidden());
+    EXPECT_EQ(editor.getViewWithName("_led"), page->subviews()[3]);
+
+    // The changed knob is the one its own row makes: the override's strip and rectangle.
+    UIView alone(CGRectMake(0, 0, 400, 300));
+    ASSERT_TRUE(builder.buildText("UIKnobControl 12,14,40,40 image=small tag=o2a1\n", "alone.rows", alone, error))
+        << error;
+    EXPECT_TRUE(CGRectEqualToRect(page->subviews()[0]->frame(), alone.subviews()[0]->frame()));
+    EXPECT_FALSE(CGRectEqualToRect(page->subviews()[1]->frame(), alone.subviews()[0]->frame()));
+}
+
+// Overrides come before the shadows: a row removed gets none, a row given a shadowed strip gets one.
+TEST_F(ViewBuilderTest, AnOverriddenRowTakesTheShadowOfTheStripItIsGiven) {
+    ASSERT_TRUE(
+        Build("image knob white303_32.png 127\n"
+              "image key keyc.png 4\n"
+              "image shadow knob_shadow.png 1\n"
+              "define row\n"
+              "  UIImageView 5,6,32,32 image=knob name=_first\n"
+              "  UIImageView 50,6,32,32 image=knob name=_second\n"
+              "  UIImageView 90,6,20,20 image=key name=_third\n"
+              "use row shadows=knob/shadow/66/-10/-7/50/58\n"
+              "  remove _first\n"
+              "  override _third image=knob\n"))
+        << error;
+    std::vector<std::string> classes;
+    for (const UIViewPtr& view : window->subviews()) classes.push_back(view->className());
+    EXPECT_EQ(classes, (std::vector<std::string>{"UILabelControl", "UIImageView", "UILabelControl", "UIImageView"}));
+    ASSERT_EQ(classes.size(), 4u);
+    EXPECT_TRUE(CGRectEqualToRect(window->subviews()[2]->frame(), CGRectMake(80, -1, 50, 58)));
+}
+
 // A block used with shadow rules lays a shadow under every control of a named strip, however
 // deep, just before it in the same parent, at the control's origin moved by the rule (after the
 // block itself is moved); controls of other strips get none.
@@ -232,6 +307,23 @@ TEST_F(ViewBuilderTest, EveryMalformedRowIsRefusedWithItsLineAndReason) {
         {"style A Arial 12 0 1 1 0 - - #000000 1 0 1 1 - - #12\n",
          "skin.rows: line 1: a full style is FONT SIZE FACE ALIGN LINEWIDTH RADIUS FILL LINE TEXT TRANSPARENT FRAME "
          "SHADOW SYMBOLWIDTH SHADOWTEXT GRAPHFILL GRAPHLINE, flags 0 or 1, colours as #RRGGBB[AA] or -"},
+        {"define b\n  UIView 0,0,1,1 name=_a\nuse b\n  override _b hidden=YES\n",
+         "skin.rows: line 4: no row of the block has the view name _b"},
+        {"define b\n  UIView 0,0,1,1 tag=t\n  UIView 0,0,1,1 tag=t\nuse b\n  remove tag=t\n",
+         "skin.rows: line 5: 2 rows of the block have the tag t: name one"},
+        {"define b\n  UIView 0,0,1,1 name=_a\nuse b\n  override _a tag=x\n",
+         "skin.rows: line 4: an override changes frame, image, style, text or hidden, not tag"},
+        {"define b\n  UIView 0,0,1,1 name=_a\nuse b\n  override _a frame=1,2\n",
+         "skin.rows: line 4: malformed frame \"1,2\": expected x,y,width,height"},
+        {"define b\n  UIView 0,0,1,1 name=_a\nuse b\n  override _a\n",
+         "skin.rows: line 4: expected: override NAME or override tag=TAG, then frame=x,y,width,height, image=, "
+         "style=, text= or hidden="},
+        {"define b\n  UIView 0,0,1,1 name=_a\nuse b\n  remove _a hidden=YES\n",
+         "skin.rows: line 4: expected: remove NAME or remove tag=TAG"},
+        {"define b\n  UIView 0,0,1,1 name=_a\nuse b\n  UIView 0,0,1,1\n",
+         "skin.rows: line 4: below a use stand only override and remove rows, with nothing below them"},
+        {"define b\n  UIView 0,0,1,1 name=_a\nuse b\n  override _a hidden=maybe\n",
+         "skin.rows: line 2 (block b used at line 3): hidden=\"maybe\" is not YES or NO"},
         {"dialog D\n", "skin.rows: line 1: expected: dialog NAME, with one UIDialogContainer row below it"},
         {"dialog D\n  UIView 0,0,1,1\n",
          "skin.rows: line 1: expected: dialog NAME, with one UIDialogContainer row below it"},

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <istream>
+#include <map>
 #include <ostream>
 #include <sstream>
 
@@ -58,7 +59,9 @@ const char kHelp[] =
     "  dialog FILE NAME X Y [modal]  builds the dialog NAME of the rows of FILE and shows it at\n"
     "                            X,Y (-1 centres), over a grey cover when modal\n"
     "  show NAME X Y [modal]     the editor opens its skin's dialog NAME at X,Y (-1 centres) as\n"
-    "                            a tap on the dialog's button does, modal when asked\n"
+    "                            a tap on the dialog's button does, modal when asked; after\n"
+    "                            skin CLASS, that skin builds its dialog over the recording\n"
+    "                            controller\n"
     "  down ID X Y               puts finger ID down at X,Y\n"
     "  move ID X Y               moves finger ID to X,Y\n"
     "  up ID X Y                 lifts finger ID at X,Y\n"
@@ -80,8 +83,9 @@ const char kHelp[] =
     "                            \"log\" (what the views asked of the recording controller, in\n"
     "                            order), \"skin\" (the editor's skin: name, index, scale;\n"
     "                            null without the editor), \"preset\" (the editor's preset name,\n"
-    "                            or null) and \"alert\" (the open alert's title and message, or\n"
-    "                            null)\n"
+    "                            or null), \"alert\" (the open alert's title and message, or\n"
+    "                            null) and \"looks\" (the registries the rows registered: by\n"
+    "                            kind and name, the values of the row that registered it last)\n"
     "\n"
     "A bad line stops the script with its number and the reason, and the exit status is 1.\n"
     "The channel is started from the installed resources (MIROVEL_RESOURCE_ROOT, else\n"
@@ -283,12 +287,24 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
         if ((w.size() != 4 && w.size() != 5) || (w.size() == 5 && w[4] != "modal")) {
             return usage("show NAME X Y [modal]");
         }
-        if (controller() == nullptr) {
-            error = "show opens a dialog of the editor (editor W H comes first)";
+        if (controller() == nullptr && !m_pSkin) {
+            error = "show opens a dialog of the editor or of the skin (editor W H or skin CLASS comes first)";
             return false;
         }
         double p[2];
         if (!numbers(2, 2, p)) return false;
+        if (controller() == nullptr) {
+            // The skin's own dialog over the recording controller, shown as the editor shows it.
+            std::string reason;
+            auto dialog = m_pSkin->createDialog(w[1], nullptr, w.size() == 5, reason);
+            if (!dialog) {
+                error = reason.empty() ? "the skin has no dialog \"" + w[1] + "\"" : reason;
+                return false;
+            }
+            dialog->setDialogId(w[1]);
+            dialog->showDialogAtPoint(CGPointMake(p[0], p[1]));
+            return true;
+        }
         if (controller()->showDialog(w[1], nullptr, CGPointMake(p[0], p[1]), w.size() == 5, nullptr, false) ==
             nullptr) {
             error = "the editor's skin has no dialog \"" + w[1] + "\"";
@@ -607,6 +623,24 @@ std::string CUiProbe::DumpJson() const {
         json += "{\"title\": " + JsonString(alert->title()) + ", \"message\": " + JsonString(alert->message()) + "}";
     else
         json += "null";
+    // The registries the rows registered: the probe's own rows, then the skin's.
+    std::map<std::pair<std::string, std::string>, std::string> looks = m_Builder.registeredLooks();
+    const UISkin* built = m_pSkin ? m_pSkin.get() : skin;
+    if (built != nullptr) {
+        for (const auto& entry : built->registeredLooks()) looks[entry.first] = entry.second;
+    }
+    json += ",\n\"looks\": {";
+    std::string kind;
+    for (const auto& [key, values] : looks) {
+        if (key.first != kind) {
+            json += std::string(kind.empty() ? "\n  " : "},\n  ") + JsonString(key.first) + ": {";
+            kind = key.first;
+        } else {
+            json += ",";
+        }
+        json += "\n    " + JsonString(key.second) + ": " + JsonString(values);
+    }
+    json += kind.empty() ? "}" : "}\n}";
     json += "}\n";
     return json;
 }

@@ -337,13 +337,96 @@ bool CViewRows::Expand(const std::vector<SRawLine>& lines, const SScope& scope, 
             }
         }
         if ((word == "use" || word == "repeat") && !tokens[0].quoted) {
-            if (!raw.children.empty()) return fail(word + " takes no rows below it");
             if (row.positional.size() != 1) return fail("expected: " + word + " BLOCK key=value...");
             if (!ExpandBlock(raw, row.args, word == "repeat", scope, out, error)) return false;
             continue;
         }
         if (!Expand(raw.children, scope, row.children, error)) return false;
         out.push_back(std::move(row));
+    }
+    return true;
+}
+
+namespace {
+
+// The rows of a copy, at any depth, that an override names: by view name, or by tag.
+void FindRows(std::vector<SViewRow>& rows, const std::string& key, const std::string& value,
+              std::vector<std::pair<std::vector<SViewRow>*, size_t>>& found) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string* given = rows[i].arg(key);
+        if (given != nullptr && *given == value) found.emplace_back(&rows, i);
+        FindRows(rows[i].children, key, value, found);
+    }
+}
+
+}  // namespace
+
+bool CViewRows::Override(const SRawLine& change, const SScope& scope, std::vector<SViewRow>& copy, std::string& error) {
+    auto fail = [&](const std::string& reason) {
+        error = "line " + std::to_string(change.line) + (scope.origin.empty() ? "" : " (" + scope.origin + ")") + ": " +
+                reason;
+        return false;
+    };
+    std::string text, reason;
+    if (!Substitute(change.text, scope.params, text, reason)) return fail(reason);
+    std::vector<SToken> tokens;
+    if (!Tokenize(text, tokens, reason)) return fail(reason);
+    const std::string word = tokens.empty() ? "" : tokens[0].text;
+    const bool remove = word == "remove";
+    if ((word != "override" && !remove) || tokens[0].quoted || !change.children.empty())
+        return fail("below a use stand only override and remove rows, with nothing below them");
+    const std::string usage = remove ? "expected: remove NAME or remove tag=TAG"
+                                     : "expected: override NAME or override tag=TAG, then frame=x,y,width,height, "
+                                       "image=, style=, text= or hidden=";
+    if (tokens.size() < 2) return fail(usage);
+    // The row is named by the first word: a view name, or tag=TAG.
+    std::string key = "name", value = tokens[1].text;
+    if (value.rfind("tag=", 0) == 0 && tokens[1].quoteAt >= 4) {
+        key = "tag";
+        value = value.substr(4);
+    }
+    if (value.empty()) return fail(usage);
+    std::vector<std::pair<std::string, std::string>> changes;
+    for (size_t i = 2; i < tokens.size(); ++i) {
+        const size_t eq = tokens[i].text.find('=');
+        if (remove || eq == std::string::npos || eq > tokens[i].quoteAt) return fail(usage);
+        const std::string changed = tokens[i].text.substr(0, eq);
+        if (changed != "frame" && changed != "image" && changed != "style" && changed != "text" &&
+            changed != "hidden") {
+            return fail("an override changes frame, image, style, text or hidden, not " + changed);
+        }
+        changes.emplace_back(changed, tokens[i].text.substr(eq + 1));
+        CGRect frame;
+        if (changed == "frame" && !ParseFrame(changes.back().second, frame))
+            return fail("malformed frame \"" + changes.back().second + "\": expected x,y,width,height");
+    }
+    if (!remove && changes.empty()) return fail(usage);
+    std::vector<std::pair<std::vector<SViewRow>*, size_t>> found;
+    FindRows(copy, key, value, found);
+    const std::string what = (key == "tag" ? "tag " : "view name ") + value;
+    if (found.empty()) return fail("no row of the block has the " + what);
+    if (found.size() > 1)
+        return fail(std::to_string(found.size()) + " rows of the block have the " + what + ": name one");
+    std::vector<SViewRow>& rows = *found[0].first;
+    SViewRow& row = rows[found[0].second];
+    if (remove) {
+        rows.erase(rows.begin() + static_cast<long>(found[0].second));
+        return true;
+    }
+    for (const auto& [changed, to] : changes) {
+        if (changed == "frame") {
+            if (row.positional.empty()) return fail("the row with the " + what + " has no frame");
+            row.positional[0] = to;
+            continue;
+        }
+        bool replaced = false;
+        for (auto& arg : row.args) {
+            if (arg.first == changed) {
+                arg.second = to;
+                replaced = true;
+            }
+        }
+        if (!replaced) row.args.emplace_back(changed, to);
     }
     return true;
 }
@@ -417,6 +500,7 @@ bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std
             if (l.second.size() != count) return fail("the lists of a repeat must be equally long");
         }
     }
+    std::vector<SViewRow> copies;
     for (size_t i = 0; i < count; ++i) {
         SScope inner;
         inner.params = scope.params;
@@ -444,8 +528,14 @@ bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std
             }
             if (!renames.empty()) RenameTags(row, renames);
         }
-        if (!shadowRules.empty()) AddShadows(rows, shadowRules);
-        for (SViewRow& row : rows) out.push_back(std::move(row));
+        for (SViewRow& row : rows) copies.push_back(std::move(row));
     }
+    // The rows below the use change or remove single rows of the copies, before shadows are laid
+    // under the strips the rows then name.
+    for (const SRawLine& change : use.children) {
+        if (!Override(change, scope, copies, error)) return false;
+    }
+    if (!shadowRules.empty()) AddShadows(copies, shadowRules);
+    for (SViewRow& row : copies) out.push_back(std::move(row));
     return true;
 }

@@ -63,6 +63,9 @@ private:
     };
     bool Expand(const std::vector<SRawLine>& lines, const SScope& scope, std::vector<SViewRow>& out,
                 std::string& error);
+    // An override or remove row below a use: changes or removes the one row of the copy with
+    // that view name or tag, else fails with the row's line.
+    bool Override(const SRawLine& change, const SScope& scope, std::vector<SViewRow>& copy, std::string& error);
     bool ExpandBlock(const SRawLine& use, const std::vector<std::pair<std::string, std::string>>& args, bool repeat,
                      const SScope& scope, std::vector<SViewRow>& out, std::string& error);
 

@@ -56,6 +56,10 @@ public:
     // What the rows said of a view this skin built (its class, view name and tags), for as long
     // as the view lives; null for any other view.
     const SBuiltView* info(const UIView* view) const { return m_Builder.info(view); }
+    // The registry entries the skin's rows registered (UIViewBuilder::registeredLooks).
+    const std::map<std::pair<std::string, std::string>, std::string>& registeredLooks() const {
+        return m_Builder.registeredLooks();
+    }
 
 protected:
     UIEditorInterface* _controller;

@@ -28,6 +28,17 @@ bool IsBool(const std::string& text) {
 
 using LookKey = std::pair<std::string, std::string>;
 
+// A value as a row writes it: quoted when it holds a blank or a quote, or is empty.
+std::string QuotedIfNeeded(const std::string& value) {
+    if (!value.empty() && value.find_first_of(" \t\"\\") == std::string::npos) return value;
+    std::string quoted = "\"";
+    for (char c : value) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
 }  // namespace
 
 bool UIViewBuilder::readFile(const std::string& path, std::string& text, std::string& error) {
@@ -65,6 +76,12 @@ bool UIViewBuilder::planAll(const CViewRows& rows, SPlan& out, std::string& erro
             const LookKey key{row.word, row.positional[0]};
             looks[key] = look;
             out.looks.emplace_back(key, look);
+            std::string text;
+            for (const std::string& value : values) {
+                if (!text.empty()) text += ' ';
+                text += QuotedIfNeeded(value);
+            }
+            out.lookValues.push_back(text);
             continue;
         }
         if (row.word == "dialog") {
@@ -102,7 +119,11 @@ bool UIViewBuilder::buildText(const std::string& text, const std::string& source
     // Check everything before anything is registered or made.
     if (!prepare(text, source, rows, planned, error)) return false;
     forgetReleasedViews();
-    for (const auto& entry : planned.looks) m_pEditor->addLook(entry.first.first, entry.first.second, entry.second);
+    for (size_t i = 0; i < planned.looks.size(); ++i) {
+        const auto& entry = planned.looks[i];
+        m_pEditor->addLook(entry.first.first, entry.first.second, entry.second);
+        m_RegisteredLooks[entry.first] = planned.lookValues[i];
+    }
     for (const SPlanned& p : planned.views) {
         if (!make(p, &parent, nullptr, reason)) {
             error = source + ": " + reason;

@@ -46,6 +46,11 @@ public:
 
     // Null for a view this builder did not make.
     const SBuiltView* info(const UIView* view) const;
+    // The registry entries this builder registered, by kind and name, each as the values of the
+    // row that registered it last: what a skin's registries hold, in a form that compares.
+    const std::map<std::pair<std::string, std::string>, std::string>& registeredLooks() const {
+        return m_RegisteredLooks;
+    }
 
 private:
     struct SPlanned {
@@ -58,6 +63,7 @@ private:
     // The rows checked whole: the looks in row order, the views, and the dialogs by name.
     struct SPlan {
         std::vector<std::pair<std::pair<std::string, std::string>, std::any>> looks;
+        std::vector<std::string> lookValues;  // each look's values as its row gives them
         std::vector<SPlanned> views;
         std::map<std::string, SPlanned> dialogs;
     };
@@ -74,4 +80,5 @@ private:
     UIEditorInterface* m_pEditor;
     CChunkInstance* m_pGroup = nullptr;
     std::map<const UIView*, std::pair<std::weak_ptr<UIView>, SBuiltView>> m_Built;
+    std::map<std::pair<std::string, std::string>, std::string> m_RegisteredLooks;
 };
