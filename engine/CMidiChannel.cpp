@@ -90,10 +90,10 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
     m_Record.m_MasterVolume.m_nValue = 0;
     m_Record.m_MasterVolume.ResetModulations();
     m_Record.m_MasterVolume.ResetaAutomation();
-    // 2.
+    // 2. Each channel counts as the next instance of the process.
     m_nInstanceNumber = ++g_nInstanceCount;
     // 3. The process-wide anti-denormal noise is filled by the render context's constructor.
-    // 4.
+    // 4. The live preset over the channel's own record.
     m_pPreset = std::make_unique<CComplexMidiSynthPreset>(&m_Record, this);
     // Whole presets pass through the channel's codec, loads and saves alike.
     m_pPreset->SetPresetCodec(&m_ChunkDataParser);
@@ -111,7 +111,7 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
     m_PacketListMemory.Allocate(kPacketListCapacity * 14, 1);
     m_pPacketList = m_PacketListMemory.As<MidiPacket>();
     m_pLayerOutput = m_LayerOutputMemory.Allocate(kLayerBufferSize);
-    // 6.
+    // 6. The oversampled mix, the side chain's buffers, the resamplers and the meters.
     m_pOverSampledOutput = m_OverSampledOutputMemory.Allocate(kLayerBufferSize);
     m_pSideChainBufferLeft = m_SideChainLeftMemory.Allocate(kSideChainBufferSize);
     m_pSideChainBufferRight = m_SideChainRightMemory.Allocate(kSideChainBufferSize);
@@ -122,7 +122,7 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
     m_RMSRight.SetSampleRate(sampleRate);
     RecalculateDcBlocker();
     PositionFilterTables(1);
-    // 7.
+    // 7. The default block geometry, controllers at rest, voices and effects cleared.
     SetEngineBufferSize(512, 32);
     ResetControllers();
     Reset();
@@ -224,29 +224,29 @@ void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
     m_RMSRight.SetSampleRate(sampleRate);
     // 2. Above 48 kHz the engine runs at most at twice the host rate.
     const int x = std::min(q, CRenderContext::HighestOverSampleFactor(sampleRate));
-    // 3.
+    // 3. The filters read the tables for the rate they will run at.
     PositionFilterTables(x);
-    // 4.
+    // 4. Nothing else moves when neither the rate nor the factor does.
     if (sampleRate == m_nSampleRate && x == m_nOverSampleFactor) return;
-    // 5.
+    // 5. The new rate and factor, and what is derived from them at once.
     m_nSampleRate = sampleRate;
     m_nOverSampleFactor = x;
     RecalculateDcBlocker();
     // The tick length follows the factor.
     m_fReciprocalTick = 1.0f / static_cast<float>(m_nSubBlockSize * x);
-    // 6.
+    // 6. The resamplers' ratios and filter lengths for the factor.
     if (x > 1) {
         m_pDownSampler->SetDownSampleRatio(x, x == 2 ? 64 : 128);
         m_pUpSamplerLeft->SetUpSampleRatio(x, 16);
         m_pUpSamplerRight->SetUpSampleRatio(x, 16);
     }
-    // 7.
+    // 7. The layer and the channel's LFOs run at the oversampled rate.
     m_pLayer->SetPlaybackRate(sampleRate * x);
     for (auto& lfo : m_pLfos) {
         if (lfo) lfo->SetSamplingRate(sampleRate * x);
     }
     m_pLayer->SetEngineBufferSize(m_nBlockSize * x, m_nSubBlockSize * x);
-    // 8.
+    // 8. The tempo's samples per beat at that rate.
     const float perBeat = static_cast<float>(sampleRate * x) / m_fBeatsPerSecond;
     m_fSamplesPerBeat[0] = perBeat;
     m_fSamplesPerBeat[1] = perBeat;
@@ -332,11 +332,11 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     if (outLeft == nullptr || outRight == nullptr) return false;
     if (packets == nullptr || count < 0) count = 0;
 
-    // 1.
+    // 1. The preset lock for the whole block; the load meter's clock starts.
     Lock();
     m_pPreset->SetRendering(true);
     const double start = CCommonHelpers::GetTimeInMicroseconds();
-    // 2.
+    // 2. A missing side chain reads the shared zeros.
     if (sideChainLeft == nullptr) sideChainLeft = gSideChainZeroBuffer;
     if (sideChainRight == nullptr) sideChainRight = gSideChainZeroBuffer;
     m_bSideChainPresent = sideChainLeft != gSideChainZeroBuffer || sideChainRight != gSideChainZeroBuffer;
@@ -348,7 +348,7 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     m_pOutputRight = outRight;
     UpdateDiscreteChannelParameters();
     const int factor = m_nOverSampleFactor;
-    // 5.
+    // 5. Event offsets inside the block, in oversampled frames.
     for (int i = 0; i < count; ++i) {
         uint32_t offset = packets[i].sampleOffset;
         const uint32_t last = static_cast<uint32_t>(m_nBlockSize - 1);
@@ -365,11 +365,11 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
         Unlock();
         return false;
     }
-    // 3.
+    // 3. The side chain at this block's factor.
     PrepareSideChain(sideChainLeft, sideChainRight);
-    // 7.
+    // 7. The block's MIDI sorted into the voices' and the channel's queues.
     ProcessMidiMessages(packets, count);
-    // 8.
+    // 8. The sub-blocks in turn, with their meters.
     const int sub = m_nSubBlockSize;
     const int tick = sub * factor;
     float* left = outLeft;
@@ -402,11 +402,11 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
         left += sub;
         right += sub;
     }
-    // 9.
+    // 9. What the editor shows: voices, changed values, notes played.
     m_nVoicesPlaying.store(m_pLayer->GetNumberOfVoices(), std::memory_order_relaxed);
     SendChangedControllersAndParametersToUserInterface();
     SendVoiceMidiMessagesToUserInterface();
-    // 10.
+    // 10. The block's share of its real time, for the load meter.
     const double elapsed = CCommonHelpers::GetTimeInMicroseconds() - start;
     const double blockMicroseconds = static_cast<double>(frames) * 1000000.0 / static_cast<double>(m_nSampleRate);
     double load = blockMicroseconds > 0.0 ? elapsed * 100.0 / blockMicroseconds : 0.0;
@@ -414,7 +414,7 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     if (load < 0.0) load = 0.0;
     m_fCPUHistory[m_nCPUHistoryIndex].store(static_cast<float>(load), std::memory_order_relaxed);
     if (++m_nCPUHistoryIndex >= m_nCPUHistoryLength) m_nCPUHistoryIndex = 0;
-    // 11.
+    // 11. The preset may change again.
     Unlock();
     return true;
 }
@@ -472,17 +472,17 @@ void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideCh
                                float* outRight, bool /*add*/) {
     const int factor = m_nOverSampleFactor;
     const int tick = m_nSubBlockSize * factor;
-    // 1.
+    // 1. Whether keys went down or all came up since the last tick.
     const float previous = m_fPreviousHeldCount;
     const float current = GetHeldCount(subBlock);
     m_fPreviousHeldCount = current;
     const int transition = previous == 0.0f ? (current != 0.0f ? 1 : 0) : (current != 0.0f ? 2 : 3);
-    // 2.
+    // 2. The tick's controller, parameter and other non-voice messages.
     m_pSideChainLeft = sideChainLeft;
     m_pSideChainRight = sideChainRight;
     ProcessNonVoiceMessages(m_pPacketList, m_nNonVoiceCount, m_nNonVoicePosition, m_nNonVoiceReadIndex);
     UpdateControllerAndParameterChanges();
-    // 3.
+    // 3. The channel's LFOs: free ones run on, keyed ones restart with the first key and stop after the last.
     for (auto& lfo : m_pLfos) {
         const int trigger = lfo->getTriggerType();
         if (trigger == 0) {

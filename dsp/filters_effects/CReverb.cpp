@@ -702,6 +702,6 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     DoAllpassEchoes(m_pLateL, m_pLateR, m_pDiffused, noise, n);
     DoCombAllpassEchoes(m_pDiffused, outL, outR, noise, n);
 
-    // 9.
+    // 9. The ring moves on by the block.
     m_nWritePosition = (m_nWritePosition + n) & ringMask;
 }
