@@ -287,8 +287,8 @@ public:
     void initializeModulationMatrix();
     int numberOfModulationTargets() const { return _numberOfModulationTargets; }
 
-    // Help menu (menu tag 934), links, the manual's preview and the use counter.
-    static constexpr int kHelpMenuTag = 934;
+    // Help menu (the popup menus' tag, CommandTag::kPageSelector), links, the manual's preview
+    // and the use counter.
     static constexpr int kNumberOfLinks = 11;
     bool showHelpPopupMenu();
     void onMenuSelected(int tag, int id) override;
@@ -365,7 +365,7 @@ public:
     // ---- Menus, imports and exports (BaseViewControllerMenus.cpp, BaseViewControllerImportExport.cpp) ----
     // The control menu: "Set to default", the parameter's modulations and its MIDI link; the
     // preset list's menu: date filter, MIDI banks, upload, export and import. Both carry the
-    // menu tag 934 and their choices arrive in onMenuSelected.
+    // menu tag CommandTag::kPageSelector and their choices arrive in onMenuSelected.
     bool showPopupMenuForControl(UIView* control) override;
     void hidePopupMenuForControl(UIView* control) override;
     void showPopupMenuForListbox(UIView* listbox);
@@ -811,7 +811,7 @@ private:
     std::string midilogfileName;
     std::unique_ptr<UIDocumentPickerDelegate> _documentPickerDelegate;
     void presentDocumentPicker(std::vector<std::string> typesOrUrls, bool import, bool multiple, int importType);
-    // The controller's popup menus: tag 934, the registered menu styles, a 20-point scrollbar.
+    // The controller's popup menus: tag CommandTag::kPageSelector, the registered menu styles, a 20-point scrollbar.
     SMenuLooks popupMenuLooks();
     // Editors of the parameter drop their mark of the selected source (mark -1) and redraw.
     void invalidateEditors(int index, bool clearSourceMark);

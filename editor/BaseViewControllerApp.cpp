@@ -13,6 +13,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/generated/CommandTags.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -245,16 +246,19 @@ void BaseViewController::loadStandaloneGlobalParameters() {
     if (_audioController == nullptr) return;
     CMidiSynthEngine* engine = getEngine();
     loadMidiInputDevices();
-    showParameterValue(929, _audioController->isLinkEnabled() ? 1.0f : 0.0f);
+    showParameterValue(CommandTag::kLink, _audioController->isLinkEnabled() ? 1.0f : 0.0f);
     if (engine != nullptr) {
-        showParameterValue(930, engine->GetBackgroundAudioEnabled() ? 1.0f : 0.0f);
-        showParameterValue(931, engine->GetRecordingAudioEnabled() ? 1.0f : 0.0f);
+        showParameterValue(CommandTag::kBackgroundAudio, engine->GetBackgroundAudioEnabled() ? 1.0f : 0.0f);
+        showParameterValue(CommandTag::kAudioInput, engine->GetRecordingAudioEnabled() ? 1.0f : 0.0f);
         const int frames = engine->GetHardwareBufferSize();
-        showParameterValue(932, frames == 256 ? 0.0f : frames == 1024 ? 2.0f : frames == 2048 ? 3.0f : 1.0f);
+        showParameterValue(CommandTag::kHardwareBufferSize, frames == 256    ? 0.0f
+                                                            : frames == 1024 ? 2.0f
+                                                            : frames == 2048 ? 3.0f
+                                                                             : 1.0f);
         // The output's own rate where one runs: a server may hold another than the one asked for.
         const int inUse = _audioController->sampleRateInUse();
         const int rate = inUse > 0 ? inUse : engine->GetHardwareSampleRate();
-        showParameterValue(933, rate == 48000 ? 1.0f : 0.0f);
+        showParameterValue(CommandTag::kHardwareSampleRate, rate == 48000 ? 1.0f : 0.0f);
     }
     updateTempoTextbox();
 }
@@ -303,7 +307,7 @@ void BaseViewController::hideLinkSettings(UIView* /*sender*/) {
     if (_audioController == nullptr) return;
     const bool enabled = _audioController->isLinkEnabled();
     if (presentedViewController()) dismissViewControllerAnimated(true, nullptr);
-    showParameterValue(929, enabled ? 1.0f : 0.0f);
+    showParameterValue(CommandTag::kLink, enabled ? 1.0f : 0.0f);
     if (enabled) updateSessionTempo(_audioController->bpm());
     if (auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get()))
         box->setDisabled(enabled);

@@ -11,6 +11,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/generated/CommandTags.h"
 #include "library/CAudioDemo.h"
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
@@ -26,14 +27,6 @@
 namespace {
 
 // Command tags of the page's controls.
-constexpr int kNewsListTag = 940;
-constexpr int kProductListTag = 964;
-constexpr int kAudioDemoListTag = 969;
-constexpr int kPictureStripTag = 971;
-constexpr int kTagListTag = 973;
-constexpr int kPlatformTag = 975;
-constexpr int kTypeTag = 976;
-constexpr int kGroupTag = 1010;
 
 constexpr const char* kNewsReferrer = "Mirovel iOS";
 // The longest address handed on, as the encoder's buffer holds it.
@@ -87,14 +80,14 @@ UIView* BaseViewController::catalogueView(const char* name) const { return getVi
 bool BaseViewController::runCatalogueCommand(int tag, float value) {
     const int whole = static_cast<int>(value);
     switch (tag) {
-        case kNewsListTag: gotoSelectedNews(whole); return true;
-        case kProductListTag:
-        case kPictureStripTag: setCurrentProduct(whole); return true;
-        case kAudioDemoListTag: setCurrentAudioDemo(whole); return true;
-        case kTagListTag: setProductTagFilter(whole); return true;
-        case kPlatformTag: setProductPlatform(whole); return true;
-        case kTypeTag: setProductType(whole); return true;
-        case kGroupTag: setProductGroup(whole); return true;
+        case CommandTag::kNews: gotoSelectedNews(whole); return true;
+        case CommandTag::kProductList:
+        case CommandTag::kProductImage: setCurrentProduct(whole); return true;
+        case CommandTag::kAudioDemo: setCurrentAudioDemo(whole); return true;
+        case CommandTag::kProductTag: setProductTagFilter(whole); return true;
+        case CommandTag::kProductPlatform: setProductPlatform(whole); return true;
+        case CommandTag::kProductType: setProductType(whole); return true;
+        case CommandTag::kProductGroup: setProductGroup(whole); return true;
         default: return false;
     }
 }

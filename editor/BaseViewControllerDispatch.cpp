@@ -5,6 +5,7 @@
 #include "editor/BaseViewController.h"
 #include "engine/CMidiChannel.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/generated/CommandTags.h"
 #include "foundation/generated/ParameterNames.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UILabelControl.h"
@@ -20,16 +21,9 @@ constexpr int kFirstSourceTag = ParameterIndex::kMatrixSources;
 constexpr int kFirstTypeTag = ParameterIndex::kMatrixTypes;
 constexpr int kFirstAmountTag = ParameterIndex::kMatrixAmounts;
 constexpr int kFirstViaTag = ParameterIndex::kMatrixVias;
-constexpr int kFirstCommandTag = CComplexMidiSynthPreset::m_cstNumberOfParameters;  // 879
 
 // Command tags the dispatch carries out itself.
-constexpr int kUndoTag = 889;
-constexpr int kRedoTag = 890;
-constexpr int kSkinTag = 918;
-constexpr int kPanicTag = 928;
-constexpr int kCloseModalDialogTag = 939;
 // The preset list asks for its menu with the sending list.
-constexpr int kListMenuTag = 882;
 
 bool IsInsertTag(int tag) { return tag >= kFirstInsertTag && tag < kFirstInsertTag + kNumberOfInsertSlots; }
 
@@ -75,9 +69,9 @@ void BaseViewController::onControlValueChanged(UIView* view, bool forceRedraw) {
         onModulationTypeChanged(static_cast<int16_t>(tag - kFirstTypeTag), wholeNumber(value));
     } else if (tag < kFirstViaTag) {
         onModulationAmountChanged(static_cast<int16_t>(tag - kFirstAmountTag), value);
-    } else if (tag < kFirstCommandTag) {
+    } else if (tag < CommandTag::kFirst) {
         onModulationSourceViaChanged(static_cast<int16_t>(tag - kFirstViaTag), wholeNumber(value));
-    } else if (tag == kListMenuTag) {
+    } else if (tag == CommandTag::kListMenu) {
         showPopupMenuForListbox(view);
     } else if (!runEditorCommand(view, tag, value)) {
         runCommand(tag, value);
@@ -90,26 +84,26 @@ void BaseViewController::runCommand(int tag, float value) {
     // The preset loads and the browser (BaseViewControllerPresets.cpp).
     if (runPresetCommand(tag, value)) return;
     switch (tag) {
-        case kUndoTag: undoLastEdit(); break;
-        case kRedoTag: redoLastEdit(); break;
-        case kSkinTag: {
+        case CommandTag::kUndo: undoLastEdit(); break;
+        case CommandTag::kRedo: redoLastEdit(); break;
+        case CommandTag::kSkin: {
             // The switch tears down the views, the sending control among them: it runs once the
             // control's own handling is over.
             const int index = wholeNumber(value);
             postToMain([index](BaseViewController& c) { c.changeSkinIndex(index); });
             break;
         }
-        case kPanicTag: onPanicButtonPressed(); break;
-        case kCloseModalDialogTag: closeDialog(_modalDialog); break;
+        case CommandTag::kPanic: onPanicButtonPressed(); break;
+        case CommandTag::kCloseDialog: closeDialog(_modalDialog); break;
         // The catalogue page's lists, choices and picture strip.
-        case 940:
-        case 964:
-        case 969:
-        case 971:
-        case 973:
-        case 975:
-        case 976:
-        case 1010: runCatalogueCommand(tag, static_cast<float>(wholeNumber(value))); break;
+        case CommandTag::kNews:
+        case CommandTag::kProductList:
+        case CommandTag::kAudioDemo:
+        case CommandTag::kProductImage:
+        case CommandTag::kProductTag:
+        case CommandTag::kProductPlatform:
+        case CommandTag::kProductType:
+        case CommandTag::kProductGroup: runCatalogueCommand(tag, static_cast<float>(wholeNumber(value))); break;
         default: break;
     }
 }
@@ -190,7 +184,7 @@ void BaseViewController::beginEdit(UIView* control) {
     _parameterUpdateCommand.reset();
     auto* tagged = dynamic_cast<UIBaseControl*>(control);
     const int tag = tagged != nullptr ? tagged->getControlTag() : -1;
-    if (tag >= 0 && tag < kFirstCommandTag) {
+    if (tag >= 0 && tag < CommandTag::kFirst) {
         _parameterUpdateCommand = std::make_unique<ParameterUpdateCommand>(
             [this](int index) { return getPreset() != nullptr ? getPreset()->GetParameterFloatValue(index) : 0.0f; },
             [this](const std::vector<SParameterChange>& changes, bool useNewValues) {
@@ -265,7 +259,7 @@ void BaseViewController::restoreParameters(const std::vector<SParameterChange>& 
             if (_host) _host->setParameter(change.index, value);
             setParameter(change.index, value);
             matrixChanged = matrixChanged || isDriveCurveTag(change.index);
-        } else if (change.index >= kFirstMatrixTag && change.index < kFirstCommandTag) {
+        } else if (change.index >= kFirstMatrixTag && change.index < CommandTag::kFirst) {
             matrix.push_back(change);
             matrixChanged = true;
         }

@@ -7,6 +7,7 @@
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/eSettingTypes.h"
+#include "foundation/generated/CommandTags.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -59,7 +60,7 @@ bool gUseCounted = false;
 
 bool BaseViewController::showHelpPopupMenu() {
     auto* button = dynamic_cast<UIBaseControl*>(_helpButton.get());
-    _popupMenu = UIKWMenu::initWithTag(kHelpMenuTag, button, this, popupMenuLooks(), "Help");
+    _popupMenu = UIKWMenu::initWithTag(CommandTag::kPageSelector, button, this, popupMenuLooks(), "Help");
     char platformName[64] = {}, applicationName[256] = {}, pluginName[256] = {}, unused[64] = {}, version[64] = {};
     CUIHelpers::GetPluginDetails(platformName, applicationName, pluginName, unused, version, 63);
     _popupMenu->addMenuLabel(std::string("Mirovel iOS v") + std::string(version, strnlen(version, 63)));

@@ -14,6 +14,7 @@
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CParameterValueList.h"
+#include "foundation/generated/CommandTags.h"
 #include "foundation/generated/ParameterNames.h"
 #include "library/CPresetManager.h"
 #include "library/PresetMetadata.h"
@@ -23,9 +24,6 @@
 
 namespace {
 
-constexpr int kPopupMenuTag = BaseViewController::kHelpMenuTag;
-constexpr int kPresetListboxTag = 882;
-constexpr int kMidiBanksPageTag = 1008;
 // A modulation-amount slot's control edits the matrix, not a parameter with modulations.
 constexpr int kFirstAmountSlotTag = ParameterIndex::kMatrixAmounts;
 constexpr int kLastAmountSlotTag = ParameterIndex::kMatrixAmounts + CComplexMidiSynthPreset::kMatrixRows - 1;
@@ -146,7 +144,8 @@ bool BaseViewController::showPopupMenuForControl(UIView* view) {
 
     const SMenuLooks looks = popupMenuLooks();
     const char* title = preset->GetParameterName(tag);
-    _popupMenu = UIKWMenu::initWithTag(kPopupMenuTag, control, this, looks, std::string(title != nullptr ? title : ""));
+    _popupMenu = UIKWMenu::initWithTag(CommandTag::kPageSelector, control, this, looks,
+                                       std::string(title != nullptr ? title : ""));
     _popupMenu->addMenuItem("Set to default", kSetToDefault);
     _popupMenu->addMenuSeparator();
 
@@ -192,10 +191,10 @@ void BaseViewController::showPopupMenuForListbox(UIView* view) {
     _popupMenuControlTag = listbox->getControlTag();
     if (_popupMenu) hideMenu(_popupMenu.get());
     _popupMenu.reset();
-    if (_popupMenuControlTag != kPresetListboxTag) return;
+    if (_popupMenuControlTag != CommandTag::kListMenu) return;
 
     const SMenuLooks looks = popupMenuLooks();
-    _popupMenu = UIKWMenu::initWithTag(kPopupMenuTag, listbox, this, looks, std::nullopt);
+    _popupMenu = UIKWMenu::initWithTag(CommandTag::kPageSelector, listbox, this, looks, std::nullopt);
     auto dates = UIKWMenu::initWithParent(_popupMenu.get(), looks, std::string("Last Modified"));
     dates->addMenuItem("Show All", 950);
     dates->addMenuItem("Last 24 hours", 951);
@@ -241,13 +240,13 @@ void BaseViewController::showPopupMenuForListbox(UIView* view) {
 }
 
 void BaseViewController::onMenuSelected(int tag, int id) {
-    if (tag != kPopupMenuTag) return;
+    if (tag != CommandTag::kPageSelector) return;
     const int index = _popupMenuControlTag;
     CComplexMidiSynthPreset* preset = getPreset();
     auto midiBanksPage = [this]() {
         if (auto* pages = dynamic_cast<UIMultiview*>(getViewWithName("_multiViewPopupBrowser").get())) {
             pages->setSelectedIndex(2);
-            setParameter(kMidiBanksPageTag, 2.0f);
+            setParameter(CommandTag::kMIDIBanksPage, 2.0f);
             initializeMIDIBanksDialog();
         }
     };

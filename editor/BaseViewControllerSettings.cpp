@@ -6,6 +6,7 @@
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/CScalaTuneDefinition.h"
+#include "foundation/generated/CommandTags.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIListbox.h"
 
@@ -34,12 +35,12 @@ void BaseViewController::globalParameterChanged(UIView* view) {
     const bool notZero = value != 0.0f;
     const bool above = value > 0.0f;
     switch (tag) {
-        case 907: engine->SetGlobalNumberOfVoices(integer); break;
-        case 908: engine->SetEngineQuality(integer); break;
-        case 909: engine->SetEngineBufferSize(integer); break;
-        case 910: engine->SetOfflineEngineQuality(integer); break;
-        case 911: engine->SetOfflineEngineBufferSize(integer); break;
-        case 912:
+        case CommandTag::kGlobalPolyphony: engine->SetGlobalNumberOfVoices(integer); break;
+        case CommandTag::kGlobalOversampling: engine->SetEngineQuality(integer); break;
+        case CommandTag::kGlobalBufferSize: engine->SetEngineBufferSize(integer); break;
+        case CommandTag::kOfflineOversampling: engine->SetOfflineEngineQuality(integer); break;
+        case CommandTag::kOfflineBufferSize: engine->SetOfflineEngineBufferSize(integer); break;
+        case CommandTag::kGlobalScale:
             // Position 0 is the preset's own scale; a position beyond the loaded scales is
             // not offered by the dropdown and changes nothing.
             if (integer == 0) {
@@ -49,17 +50,21 @@ void BaseViewController::globalParameterChanged(UIView* view) {
                 engine->SetGlobalScaleIndex(integer);
             }
             break;
-        case 913: engine->SetA4ReferenceFrequency(static_cast<short>(static_cast<int>(value + kA4Offset))); break;
-        case 914: engine->SetGlobalScaleRootNote(static_cast<int>(value + kRootNoteOffset)); break;
-        case 915: engine->SetGlobalScaleKeyboardMapping(integer); break;
-        case 916: engine->SetGlobalPitchBendRangeUp(integer); break;
-        case 917: engine->SetGlobalPitchBendRangeDown(integer); break;
-        case 919: engine->SetMidiCCFilterSize(integer); break;
-        case 920: engine->SetMouseFilterSize(integer); break;
-        case 921: engine->SetArpLockToBeat(notZero); break;
-        case 922: engine->SetMapCC74ToCC1(notZero); break;
-        case 923: engine->SetMidiOutputEnabled(above); break;
-        case 924:
+        case CommandTag::kA4Frequency:
+            engine->SetA4ReferenceFrequency(static_cast<short>(static_cast<int>(value + kA4Offset)));
+            break;
+        case CommandTag::kScaleRootNote:
+            engine->SetGlobalScaleRootNote(static_cast<int>(value + kRootNoteOffset));
+            break;
+        case CommandTag::kGlobalKeyboardMapping: engine->SetGlobalScaleKeyboardMapping(integer); break;
+        case CommandTag::kGlobalPitchBendUp: engine->SetGlobalPitchBendRangeUp(integer); break;
+        case CommandTag::kGlobalPitchBendDown: engine->SetGlobalPitchBendRangeDown(integer); break;
+        case CommandTag::kMIDICCFilterLength: engine->SetMidiCCFilterSize(integer); break;
+        case CommandTag::kParameterUpdate: engine->SetMouseFilterSize(integer); break;
+        case CommandTag::kArpSyncToBeat: engine->SetArpLockToBeat(notZero); break;
+        case CommandTag::kMapCC74ToCC1: engine->SetMapCC74ToCC1(notZero); break;
+        case CommandTag::kMIDIOutput: engine->SetMidiOutputEnabled(above); break;
+        case CommandTag::kMIDIInputDevices:
             if (auto* list = dynamic_cast<UIListbox*>(getViewWithName("_midiInputDevicesListbox").get())) {
                 const std::string names = list->getSelectedItems().substr(0, 255);
                 const std::string off = switchedOffMidiInputs(*list, engine->GetMidiInputDevicesOff()).substr(0, 255);
@@ -71,28 +76,28 @@ void BaseViewController::globalParameterChanged(UIView* view) {
                 }
             }
             break;
-        case 925:
+        case CommandTag::kMIDIInputChannel:
             engine->SetMidiInputChannel(integer);
             if (_audioController != nullptr) _audioController->setInputChannelNumber(integer);
             break;
-        case 926: engine->SetKeyboardMPEEnabled(notZero); break;
-        case 927: enableBluetoothMIDI(view); break;
-        case 929: enableAbletonLink(view); break;
-        case 930:
+        case CommandTag::kMPE: engine->SetKeyboardMPEEnabled(notZero); break;
+        case CommandTag::kBluetoothMIDI: enableBluetoothMIDI(view); break;
+        case CommandTag::kLink: enableAbletonLink(view); break;
+        case CommandTag::kBackgroundAudio:
             engine->SetBackgroundAudioEnabled(above);
             enableBackgroundAudio(above);
             break;
-        case 931:
+        case CommandTag::kAudioInput:
             engine->SetRecordingAudioEnabled(above);
             enableRecordingAudio(above);
             break;
-        case 932: setHardwareBufferSize(integer); break;
-        case 933: setHardwareSampleRate(integer); break;
-        case 949: engine->SetGlobalKeyboardOctave(integer); break;
-        case 951: _keyboardHold = above; break;
-        case 952: engine->SetKeyboardXController(integer); break;
-        case 953: engine->SetKeyboardYController(integer); break;
-        case 954: engine->SetKeyboardVelocitySensitivity(notZero); break;
+        case CommandTag::kHardwareBufferSize: setHardwareBufferSize(integer); break;
+        case CommandTag::kHardwareSampleRate: setHardwareSampleRate(integer); break;
+        case CommandTag::kKeyboardOctave: engine->SetGlobalKeyboardOctave(integer); break;
+        case CommandTag::kKeyboardHold: _keyboardHold = above; break;
+        case CommandTag::kKeyboardXController: engine->SetKeyboardXController(integer); break;
+        case CommandTag::kKeyboardYController: engine->SetKeyboardYController(integer); break;
+        case CommandTag::kVelocitySensitive: engine->SetKeyboardVelocitySensitivity(notZero); break;
         default: break;  // a tag of the range without a setting stores nothing
     }
     // Saved in every case, so that the file always holds what the editor shows.
@@ -114,34 +119,36 @@ void BaseViewController::loadGlobalParameters() {
     CMidiSynthEngine* engine = getEngine();
     if (engine == nullptr) return;
     const std::pair<int, float> settings[] = {
-        {908, static_cast<float>(engine->GetEngineQuality())},
-        {910, static_cast<float>(engine->GetOfflineEngineQuality())},
-        {909, static_cast<float>(engine->GetEngineBufferSize())},
-        {911, static_cast<float>(engine->GetOfflineEngineBufferSize())},
-        {914, static_cast<float>(engine->GetGlobalScaleRootNote() - kRootNoteOffset)},
-        {913, static_cast<float>(engine->GetA4ReferenceFrequency() - kA4Offset)},
-        {915, static_cast<float>(engine->GetGlobalScaleKeyboardMapping())},
-        {912, static_cast<float>(engine->GetGlobalScaleIndex())},
-        {916, static_cast<float>(engine->GetGlobalPitchBendRangeUp())},
-        {917, static_cast<float>(engine->GetGlobalPitchBendRangeDown())},
-        {919, static_cast<float>(engine->GetMidiCCFilterSize())},
-        {923, Flag(engine->GetMidiOutputEnabled())},
-        {920, static_cast<float>(engine->GetMouseFilterSize())},
-        {921, Flag(engine->GetArpLockToBeat())},
-        {922, Flag(engine->GetMapCC74ToCC1())},
-        {949, static_cast<float>(engine->GetGlobalKeyboardOctave())},
-        {952, static_cast<float>(std::min(engine->GetKeyboardXController(), kMaximumKeyboardXController))},
-        {953, static_cast<float>(std::min(engine->GetKeyboardYController(), kMaximumKeyboardYController))},
-        {954, Flag(engine->GetKeyboardVelocitySensitivity())},
-        {951, Flag(_keyboardHold)},
-        {925, static_cast<float>(engine->GetMidiInputChannel())},
-        {926, Flag(engine->GetKeyboardMPEEnabled())},
+        {CommandTag::kGlobalOversampling, static_cast<float>(engine->GetEngineQuality())},
+        {CommandTag::kOfflineOversampling, static_cast<float>(engine->GetOfflineEngineQuality())},
+        {CommandTag::kGlobalBufferSize, static_cast<float>(engine->GetEngineBufferSize())},
+        {CommandTag::kOfflineBufferSize, static_cast<float>(engine->GetOfflineEngineBufferSize())},
+        {CommandTag::kScaleRootNote, static_cast<float>(engine->GetGlobalScaleRootNote() - kRootNoteOffset)},
+        {CommandTag::kA4Frequency, static_cast<float>(engine->GetA4ReferenceFrequency() - kA4Offset)},
+        {CommandTag::kGlobalKeyboardMapping, static_cast<float>(engine->GetGlobalScaleKeyboardMapping())},
+        {CommandTag::kGlobalScale, static_cast<float>(engine->GetGlobalScaleIndex())},
+        {CommandTag::kGlobalPitchBendUp, static_cast<float>(engine->GetGlobalPitchBendRangeUp())},
+        {CommandTag::kGlobalPitchBendDown, static_cast<float>(engine->GetGlobalPitchBendRangeDown())},
+        {CommandTag::kMIDICCFilterLength, static_cast<float>(engine->GetMidiCCFilterSize())},
+        {CommandTag::kMIDIOutput, Flag(engine->GetMidiOutputEnabled())},
+        {CommandTag::kParameterUpdate, static_cast<float>(engine->GetMouseFilterSize())},
+        {CommandTag::kArpSyncToBeat, Flag(engine->GetArpLockToBeat())},
+        {CommandTag::kMapCC74ToCC1, Flag(engine->GetMapCC74ToCC1())},
+        {CommandTag::kKeyboardOctave, static_cast<float>(engine->GetGlobalKeyboardOctave())},
+        {CommandTag::kKeyboardXController,
+         static_cast<float>(std::min(engine->GetKeyboardXController(), kMaximumKeyboardXController))},
+        {CommandTag::kKeyboardYController,
+         static_cast<float>(std::min(engine->GetKeyboardYController(), kMaximumKeyboardYController))},
+        {CommandTag::kVelocitySensitive, Flag(engine->GetKeyboardVelocitySensitivity())},
+        {CommandTag::kKeyboardHold, Flag(_keyboardHold)},
+        {CommandTag::kMIDIInputChannel, static_cast<float>(engine->GetMidiInputChannel())},
+        {CommandTag::kMPE, Flag(engine->GetKeyboardMPEEnabled())},
         {kCentredPresetParameter, 0.5f},
-        {907, static_cast<float>(engine->GetGlobalNumberOfVoices())},
-        {1010, static_cast<float>(_nProductGroupFilter)},
-        {962, static_cast<float>(_nProductFilter)},
-        {975, static_cast<float>(_nProductPlatformFilter)},
-        {976, static_cast<float>(_nProductTypeFilter)},
+        {CommandTag::kGlobalPolyphony, static_cast<float>(engine->GetGlobalNumberOfVoices())},
+        {CommandTag::kProductGroup, static_cast<float>(_nProductGroupFilter)},
+        {CommandTag::kProductCategory, static_cast<float>(_nProductFilter)},
+        {CommandTag::kProductPlatform, static_cast<float>(_nProductPlatformFilter)},
+        {CommandTag::kProductType, static_cast<float>(_nProductTypeFilter)},
     };
     for (const auto& [tag, value] : settings) showParameterValue(tag, value);
     loadStandaloneGlobalParameters();
