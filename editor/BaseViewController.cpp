@@ -8,7 +8,10 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/CAudioUnitEditorHost.h"
+#include "editor/CCataloguePage.h"
 #include "editor/CEngineDisplayTables.h"
+#include "editor/CMidiBanksDialog.h"
+#include "editor/ControllerContext.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -70,6 +73,7 @@ BaseViewController::BaseViewController(StandaloneHostFactory appHost) : _appHost
         std::lock_guard<std::mutex> guard(gLiveLock);
         gLiveControllers[this] = gNextSerial++;
     }
+    makeCollaborators();
     initialize();
 }
 
@@ -143,19 +147,10 @@ void BaseViewController::initialize() {
     std::filesystem::create_directories(platform::GetFolder(platform::FolderKind::Documents) + "/MidiLearn", ec);
     _settings = std::make_unique<NSUserDefaults>(kAppGroupSuiteName);
     _openDialogs.clear();
-    _currentMIDIBankIndex = 0;
-    _currentMIDIProgramIndex = 0;
-    _nProductFilter = 0;
-    _nProductPlatformFilter = 2;
-    _nProductTypeFilter = 2;
-    _nProductGroupFilter = 2;
     _keyboardHold = false;
     _skinSize = CGSizeMake(0, 0);
     _currentSkinIndex = -1;
     _transferInProgress = false;
-    _strProductTagFilter.clear();
-    _nSelectedProduct = 0;
-    _nSelectedAudioDemo = -1;
     _currentPresetIndex = -1;
     _valueChangedCalled = false;
     _presetLoaded = false;

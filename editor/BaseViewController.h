@@ -36,7 +36,9 @@
 #include "ui/framework/UIFrame.h"
 #include "ui/framework/UISkin.h"
 
+class CCataloguePage;
 class CCloudSync;
+class CMidiBanksDialog;
 class CProduct;
 struct SPresetMetadata;
 class CComplexMidiSynthPreset;
@@ -444,31 +446,25 @@ public:
     // The name "Save Preset As" proposes after the current one ("Bass" → "Bass 2"); empty
     // when it proposes none.
     static std::string proposedSaveAsName(const std::string& name);
-    // ---- The MIDI banks dialog and the command tags (BaseViewControllerMidiBanks.cpp,
-    // BaseViewControllerCommands.cpp) ----
-    // The bank list's 128 rows, the synth instance's current bank chosen.
+    // ---- The MIDI banks dialog ----
+    // They forward to the dialog (CMidiBanksDialog), which says what each does; a dragged row is
+    // the browser's record of that row.
     void initializeMIDIBanksDialog() override;
-    // A bank outside 0 to 127 (nothing selected) does nothing.
     void setCurrentMIDIBank(int bank);
-    int getCurrentMIDIBank() const { return _currentMIDIBankIndex; }
+    int getCurrentMIDIBank() const;
     void setCurrentMIDIProgram(int row);
-    int getCurrentMIDIProgram() const { return _currentMIDIProgramIndex; }
+    int getCurrentMIDIProgram() const;
     void moveCurrentMIDIBankUp();
     void moveCurrentMIDIBankDown();
-    // Both ask first ("Yes" and "No").
     void deleteCurrentMIDIBank();
     void deleteCurrentMIDIProgram();
-    // The name box's text, when it is an acceptable name, becomes the chosen bank's.
     void updateCurrentMIDIBankName();
-    // Moves inside the chosen bank's slots only.
     void moveCurrentMIDIProgramUp();
     void moveCurrentMIDIProgramDown();
-    // A browser row dropped on a program row; a slot that holds a program is replaced after a question.
     void onPresetDragged(int presetIndex, UIView* listbox, int row) override;
-    // Row texts: "005-Strings" or "005-(Empty Bank)"; "010-Name", or "001-071-Name" in a bank of
-    // more than 128 slots, or "-(Empty Program)".
     static std::string midiBankRowText(int bank, const char* name);
     static std::string midiProgramRowText(int row, int slots, const char* name);
+    // ---- The command tags (BaseViewControllerCommands.cpp) ----
     // A control's value as a whole number, toward zero; NaN is 0, what no int holds the nearest end.
     static int wholeNumber(float value);
 
@@ -563,40 +559,27 @@ public:
     static constexpr const char* kOnlineUserNameSetting = "Default Preset Author";
     std::string onlineUserName() const;
 
-    // ---- The catalogue page, news links and the version check (BaseViewControllerCatalogue.cpp) ----
-    // The maker's news redirect page; "?newsId=" and the rest follow.
-    static constexpr const char* kNewsPageAddress = "https://www.dravoaudio.com/news/redirect";
-    // The catalogue's products through the four filters into the product list, the list box
-    // and the picture strip; the first product selected.
+    // ---- The catalogue page, news links and the version check ----
+    // They forward to the page (CCataloguePage), which says what each does.
     void loadProducts();
-    // Each stores its filter and rebuilds the list only when the value changed.
     void setProductType(int value);
     void setProductPlatform(int value);
     void setProductGroup(int value);
-    // 0 clears the tag filter, n takes tag n - 1 of the sorted tag list; then the list is rebuilt.
     void setProductTagFilter(int value);
-    // The index in the product list of the product with that code; 0 when none has it.
     int getProductIndex(const char* code) const;
     void setCurrentProduct(int index);
     void setCurrentAudioDemo(int index);
     void goToProductPage();
     void gotoSelectedNews(int index);
-    // The app fills the news list with the received notifications, then the catalogue's current
-    // news; the extension does nothing.
     void loadNews();
-    // Pings off the main thread and, when due, downloads the newest catalogue; the catalogue is
-    // swapped and the product list rebuilt on the main queue. False when a check is under way.
     bool automaticVersionCheck();
-    bool isVersionCheckRunning() const { return _versionCheckRunning; }
-    // Due when the engine started more than the interval after the last check.
+    bool isVersionCheckRunning() const;
     static bool isVersionCheckDue(int type, int64_t startTime, int64_t lastCheck, int intervalDays);
-    // The sentence added to an expansion's description, by its whole groups text and platform;
-    // empty for the rest.
     static const char* compatibilityText(const char* groups, int platform);
-    const std::vector<CProduct*>& productsList() const { return _productsList; }
-    int selectedProduct() const { return _nSelectedProduct; }
-    int selectedAudioDemo() const { return _nSelectedAudioDemo; }
-    const std::string& productTagFilter() const { return _strProductTagFilter; }
+    const std::vector<CProduct*>& productsList() const;
+    int selectedProduct() const;
+    int selectedAudioDemo() const;
+    const std::string& productTagFilter() const;
     std::string getProductPictureFolder(bool downloaded) const override;
     bool downloadProductPicture(const std::string& url, const std::string& path,
                                 std::function<void()> finished) override;
@@ -639,9 +622,6 @@ private:
     // A preset load started by a command: an exception that escapes it clears the loading mark
     // (when set) and is told once on the main queue.
     void runGuardedLoad(const std::function<void()>& load, bool clearsLoadingMark);
-    // The chosen bank's row and the program list show the library's present state.
-    void refreshMIDIBankRow(int bank);
-    void fillMIDIProgramsList();
     // The six insert slots shown, written without a notice, and the chain marked changed.
     void writeInsertSlots(const float (&slots)[6]);
     // The preset's modulation sources rebuilt under the preset lock (the render thread reads them).
@@ -753,13 +733,9 @@ private:
         _presetBankFilter, _presetNameFilter;
     int _presetDateFilter = 0;
     bool _presetLocalFilter = true;
-    int _currentMIDIBankIndex = 0, _currentMIDIProgramIndex = 0;
 
     // Catalogue and transfers.
     bool _transferInProgress = false;
-    int _nProductFilter = 0, _nProductPlatformFilter = 2, _nProductTypeFilter = 2, _nProductGroupFilter = 2;
-    int _nSelectedProduct = 0, _nSelectedAudioDemo = -1;
-    std::string _strProductTagFilter;
     bool _iCloudExists = false;
 
     std::shared_ptr<UIActivityIndicatorView> _busyIndicatorView;
@@ -785,13 +761,8 @@ private:
     CUserManager* _userManager = nullptr;
     std::vector<STransferRecord> _transfersQueue;
     CCloudAttachment _cloudAttachment{this};
-    // The public online library and the catalogue page (their own files).
-    bool runCatalogueCommand(int tag, float value);
-    UIView* catalogueView(const char* name) const;
-    void finishVersionCheck(bool replaced, int64_t now, bool available, int lastCheck);
+    // The public online library (its own file).
     UserFilesLookup _presetUserFiles;
-    std::vector<CProduct*> _productsList;
-    bool _versionCheckRunning = false;
     // Engine feedback, modulation selection and help.
     std::unique_ptr<CMessageQueue> _parameterNoticeQueue;
     std::mutex _midiLock;
@@ -836,6 +807,15 @@ private:
 
     void changeCurrentPresetFavourite(bool favourite);
     int _fileDialogType = 0;
+
+    // The collaborators the controller owns (BaseViewControllerRooms.cpp), each with the state it
+    // alone uses, reaching the controller through the context.
+    class CControllerContext;
+    friend class CControllerContext;
+    std::unique_ptr<CControllerContext> _context;
+    std::unique_ptr<CCataloguePage> _catalogue;
+    std::unique_ptr<CMidiBanksDialog> _midiBanks;
+    void makeCollaborators();
 
     // ---- Preset loading and the preset browser (BaseViewControllerPresets.cpp) ----
 public:

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "editor/BaseViewController.h"
+#include "editor/CCataloguePage.h"
 #include "engine/CMidiChannel.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/generated/CommandTags.h"
@@ -103,7 +104,7 @@ void BaseViewController::runCommand(int tag, float value) {
         case CommandTag::kProductTag:
         case CommandTag::kProductPlatform:
         case CommandTag::kProductType:
-        case CommandTag::kProductGroup: runCatalogueCommand(tag, static_cast<float>(wholeNumber(value))); break;
+        case CommandTag::kProductGroup: _catalogue->runCommand(tag, wholeNumber(value)); break;
         default: break;
     }
 }

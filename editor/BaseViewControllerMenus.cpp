@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "editor/BaseViewController.h"
+#include "editor/CMidiBanksDialog.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -264,24 +265,22 @@ void BaseViewController::onMenuSelected(int tag, int id) {
         _presetDateFilter = id - kFirstDateFilter;
         initializePresetBrowser();
     } else if (id == kManageMidiBanks) {
-        _currentMIDIBankIndex = 0;
-        _currentMIDIProgramIndex = 0;
+        _midiBanks->chooseBank(0);
         showDialog("MIDIBanksDialog", nullptr, CGPointMake(-1, -1), true, nullptr, false);
         midiBanksPage();
     } else if (id >= kFirstBankItem && id <= kLastBankItem) {
-        _currentMIDIBankIndex = id - kFirstBankItem;
-        _currentMIDIProgramIndex = 0;
+        const int bank = id - kFirstBankItem;
+        _midiBanks->chooseBank(bank);
         if (CPresetManager* presets = CMidiSynthEngine::m_pPresetManager) {
             static const std::vector<PresetMetadata> kNone;
             const std::vector<PresetMetadata>* list = browserPresetsList();
-            const bool wasEmpty = presets->GetMidiBankName(_currentMIDIBankIndex) == nullptr;
+            const bool wasEmpty = presets->GetMidiBankName(bank) == nullptr;
             const bool assigned = presets->AssignPresetsToMidiBank(
                 list != nullptr ? *list : kNone, _presetCategoryFilter.c_str(), _presetStyleFilter.c_str(),
-                _presetAttributesFilter.c_str(), _presetAuthorFilter.c_str(), _presetBankFilter.c_str(),
-                _currentMIDIBankIndex);
+                _presetAttributesFilter.c_str(), _presetAuthorFilter.c_str(), _presetBankFilter.c_str(), bank);
             // What could not be written is not kept.
             if (assigned && !presets->SaveMidiBanks()) {
-                if (wasEmpty) presets->DeleteMidiBank(_currentMIDIBankIndex);
+                if (wasEmpty) presets->DeleteMidiBank(bank);
                 alertSaveFailed("the MIDI banks");
             }
         }

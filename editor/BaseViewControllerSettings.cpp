@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/BaseViewController.h"
+#include "editor/CCataloguePage.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "foundation/generated/CommandTags.h"
@@ -145,10 +146,10 @@ void BaseViewController::loadGlobalParameters() {
         {CommandTag::kMPE, Flag(engine->GetKeyboardMPEEnabled())},
         {kCentredPresetParameter, 0.5f},
         {CommandTag::kGlobalPolyphony, static_cast<float>(engine->GetGlobalNumberOfVoices())},
-        {CommandTag::kProductGroup, static_cast<float>(_nProductGroupFilter)},
-        {CommandTag::kProductCategory, static_cast<float>(_nProductFilter)},
-        {CommandTag::kProductPlatform, static_cast<float>(_nProductPlatformFilter)},
-        {CommandTag::kProductType, static_cast<float>(_nProductTypeFilter)},
+        {CommandTag::kProductGroup, static_cast<float>(_catalogue->productGroupFilter())},
+        {CommandTag::kProductCategory, static_cast<float>(_catalogue->productFilter())},
+        {CommandTag::kProductPlatform, static_cast<float>(_catalogue->productPlatformFilter())},
+        {CommandTag::kProductType, static_cast<float>(_catalogue->productTypeFilter())},
     };
     for (const auto& [tag, value] : settings) showParameterValue(tag, value);
     loadStandaloneGlobalParameters();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/BaseViewController.h"
+#include "editor/CCataloguePage.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/generated/CommandTags.h"
@@ -234,9 +235,9 @@ TEST_F(CataloguePageTest, NewsAndProductLinksCarryTheirValuesEncoded) {
     Report(CommandTag::kNews, 0);
     Report(CommandTag::kNews, 1);
     controller.gotoSelectedNews(-1);
-    EXPECT_EQ(UIApplication::sharedApplication().openedURLs(),
-              std::vector<std::string>{std::string(BaseViewController::kNewsPageAddress) +
-                                       "?newsId=57&referrer=Mirovel%20iOS"});
+    EXPECT_EQ(
+        UIApplication::sharedApplication().openedURLs(),
+        std::vector<std::string>{std::string(CCataloguePage::kNewsPageAddress) + "?newsId=57&referrer=Mirovel%20iOS"});
 
     // A code that holds "&" and a space cannot add a field to the address.
     controller.loadProducts();

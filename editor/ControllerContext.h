@@ -1,0 +1,28 @@
+// The editor controller's side of its collaborators' context: each call forwards to the controller.
+#pragma once
+
+#include "editor/BaseViewController.h"
+#include "editor/EditorContext.h"
+
+class BaseViewController::CControllerContext final : public IEditorContext {
+public:
+    explicit CControllerContext(BaseViewController& controller) : _controller(controller) {}
+
+    UIView* namedView(const char* name) const override { return _controller.getViewWithName(name).get(); }
+    CMidiSynthEngine* engine() const override { return _controller.getEngine(); }
+    CMidiChannel* synth() const override { return _controller.getSynth(); }
+    CPresetManager* presetManager() const override { return _controller.getPresetManager(); }
+    CStandaloneHost* appHost() const override { return _controller._audioController; }
+    bool isAudioUnit() const override { return _controller._isAudioUnit; }
+    MainPoster mainPoster() const override {
+        auto post = _controller.mainPoster();
+        return [post](Task task) { post([task = std::move(task)](BaseViewController&) { task(); }); };
+    }
+    void alert(const std::string& title, const std::string& message, int buttons, Task yes, Task no) override {
+        _controller.displayAlertWithTitle(title, message, buttons, std::move(yes), std::move(no), {});
+    }
+    void saveGlobalSettings() override { _controller.saveGlobalSettings(); }
+
+private:
+    BaseViewController& _controller;
+};

@@ -1,0 +1,37 @@
+// What the editor controller's collaborators reach it through: its named views, the engine, its
+// channel and preset library, the app's host, the main queue while the controller lives, alerts and the saving of the settings.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class CMidiChannel;
+class CMidiSynthEngine;
+class CPresetManager;
+class CStandaloneHost;
+class UIView;
+
+class IEditorContext {
+public:
+    using Task = std::function<void()>;
+    // Callable from any thread; the task runs on the main queue, and only while the controller lives.
+    using MainPoster = std::function<void(Task)>;
+
+    virtual ~IEditorContext() = default;
+    // The view registered under the name in the shown skin or an open dialog, or null.
+    virtual UIView* namedView(const char* name) const = 0;
+    // Null while there is no unit.
+    virtual CMidiSynthEngine* engine() const = 0;
+    // The channel the editor plays; null while there is no unit.
+    virtual CMidiChannel* synth() const = 0;
+    // The engine's preset library, or null.
+    virtual CPresetManager* presetManager() const = 0;
+    // The app's audio and MIDI host; null in the extension.
+    virtual CStandaloneHost* appHost() const = 0;
+    virtual bool isAudioUnit() const = 0;
+    virtual MainPoster mainPoster() const = 0;
+    // Main thread. Button kinds and handlers as the controller's displayAlertWithTitle.
+    virtual void alert(const std::string& title, const std::string& message, int buttons, Task yes, Task no) = 0;
+    // The global MIDI mappings and the configuration saved; a failure is told to the user.
+    virtual void saveGlobalSettings() = 0;
+};
