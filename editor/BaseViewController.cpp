@@ -11,6 +11,7 @@
 #include "editor/CCataloguePage.h"
 #include "editor/CEngineDisplayTables.h"
 #include "editor/CMidiBanksDialog.h"
+#include "editor/CModulationEditor.h"
 #include "editor/ControllerContext.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"

@@ -52,6 +52,7 @@ class UIListbox;
 class DropPresetFile;
 class UIKWMenu;
 class CModulateableParameter;
+class CModulationEditor;
 class CParameterValueList;
 struct SMenuLooks;
 struct SMidiMessage;
@@ -270,24 +271,20 @@ public:
     void loadGlobalParameters();
     bool keyboardHold() const { return _keyboardHold; }
 
-    // The selected modulation source (0 none), its targets and the matrix's field handlers.
-    int getModulationSourceIndex() const override { return _modulationSourceIndex; }
+    // ---- Modulation editing ----
+    // They forward to the modulation editor (CModulationEditor), which says what each does; a
+    // dropped route that takes a row is shown as a source change of that row and the matrix.
+    int getModulationSourceIndex() const override;
     void setModulationSourceIndex(int source) override;
-    // A route from the source to the parameter; refused with an alert when no row is left.
     void onModulationSourceDragged(int16_t source, int16_t parameterIndex) override;
-    // Slot values arrive as whole numbers; a number outside the sources' or types' range
-    // stores none.
     virtual void onModulationSourceChanged(int16_t row, int source);
     virtual void onModulationSourceViaChanged(int16_t row, int via);
     virtual void onModulationParameterChanged(int16_t row, int parameterIndex);
     virtual void onModulationTypeChanged(int16_t row, int type);
-    // The amount is held inside -1 to 1 before it is scaled to 16384.
     void onModulationAmountChanged(int16_t row, float amount) override;
-    // The 16-bit amount the matrix is given for a control's amount (not a number counts as 0).
     static int16_t modulationAmountToStored(float amount);
-    // Shows rows 12 to 35 in the matrix dialog's controls.
     void initializeModulationMatrix();
-    int numberOfModulationTargets() const { return _numberOfModulationTargets; }
+    int numberOfModulationTargets() const;
 
     // Help menu (the popup menus' tag, CommandTag::kPageSelector), links, the manual's preview
     // and the use counter.
@@ -649,12 +646,6 @@ private:
     std::vector<UIViewPtr> stepAnimatedViews();
     // Saves the global MIDI mappings and the configuration; a failure is told to the user.
     void saveGlobalSettings();
-    // The editors of the row's target redraw when the row uses the selected source.
-    void invalidateSelectedSourceRow(int16_t row);
-    // Null while no unit is set or outside rows 0 to 35.
-    SModulationMatrixRow* modulationRow(int row) const;
-    // Rewrites the row under the preset lock; with reevaluate the whole matrix is brought up to date.
-    void writeModulationRow(int16_t row, const SModulationMatrixRow& values, bool reevaluate);
 
     std::shared_ptr<MirovelAUv3AudioUnit> _audioUnit;
     std::unique_ptr<CEditorHost> _host;
@@ -719,7 +710,6 @@ private:
     UIView* _editControl = nullptr;
     bool _valueChangedCalled = false;
     bool _keyboardHold = false;
-    int _modulationSourceIndex = 0;
 
     // Timer and engine feedback.
     std::shared_ptr<NSTimer> _msgQueueTimer;
@@ -768,9 +758,6 @@ private:
     std::mutex _midiLock;
     float lastVUEnvelopel = 0.0f, lastVUEnveloper = 0.0f;
     double _lastCPUTime = 0.0;
-    int _numberOfModulationTargets = 0;
-    int16_t _modulationTargetParameterIndexes[36] = {};
-    int16_t _modulationTargetMatrixIndexes[36] = {};
     std::shared_ptr<UIDocumentInteractionController> _documentViewer;
     std::unique_ptr<UIDocumentInteractionControllerDelegate> _documentViewerDelegate;
     std::string _iCloudToken;
@@ -815,6 +802,7 @@ private:
     std::unique_ptr<CControllerContext> _context;
     std::unique_ptr<CCataloguePage> _catalogue;
     std::unique_ptr<CMidiBanksDialog> _midiBanks;
+    std::unique_ptr<CModulationEditor> _modulation;
     void makeCollaborators();
 
     // ---- Preset loading and the preset browser (BaseViewControllerPresets.cpp) ----

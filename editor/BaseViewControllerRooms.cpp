@@ -2,12 +2,14 @@
 #include "editor/BaseViewController.h"
 #include "editor/CCataloguePage.h"
 #include "editor/CMidiBanksDialog.h"
+#include "editor/CModulationEditor.h"
 #include "editor/ControllerContext.h"
 
 void BaseViewController::makeCollaborators() {
     _context = std::make_unique<CControllerContext>(*this);
     _catalogue = std::make_unique<CCataloguePage>(*_context);
     _midiBanks = std::make_unique<CMidiBanksDialog>(*_context);
+    _modulation = std::make_unique<CModulationEditor>(*_context);
 }
 
 // ---- The catalogue page ----
@@ -70,3 +72,30 @@ std::string BaseViewController::midiBankRowText(int bank, const char* name) {
 std::string BaseViewController::midiProgramRowText(int row, int slots, const char* name) {
     return CMidiBanksDialog::programRowText(row, slots, name);
 }
+
+// ---- Modulation editing ----
+
+int BaseViewController::getModulationSourceIndex() const { return _modulation->sourceIndex(); }
+void BaseViewController::setModulationSourceIndex(int source) { _modulation->setSourceIndex(source); }
+void BaseViewController::onModulationSourceDragged(int16_t source, int16_t parameterIndex) {
+    const int row = _modulation->addDroppedRoute(source, parameterIndex);
+    if (row < 0) return;
+    onModulationSourceChanged(static_cast<int16_t>(row), source);
+    initializeModulationMatrix();
+}
+void BaseViewController::onModulationSourceChanged(int16_t row, int source) {
+    _modulation->onSourceChanged(row, source);
+}
+void BaseViewController::onModulationSourceViaChanged(int16_t row, int via) {
+    _modulation->onSourceViaChanged(row, via);
+}
+void BaseViewController::onModulationParameterChanged(int16_t row, int parameterIndex) {
+    _modulation->onParameterChanged(row, parameterIndex);
+}
+void BaseViewController::onModulationTypeChanged(int16_t row, int type) { _modulation->onTypeChanged(row, type); }
+void BaseViewController::onModulationAmountChanged(int16_t row, float amount) {
+    _modulation->onAmountChanged(row, amount);
+}
+int16_t BaseViewController::modulationAmountToStored(float amount) { return CModulationEditor::amountToStored(amount); }
+void BaseViewController::initializeModulationMatrix() { _modulation->showMatrix(); }
+int BaseViewController::numberOfModulationTargets() const { return _modulation->numberOfTargets(); }

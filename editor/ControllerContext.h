@@ -9,6 +9,12 @@ public:
     explicit CControllerContext(BaseViewController& controller) : _controller(controller) {}
 
     UIView* namedView(const char* name) const override { return _controller.getViewWithName(name).get(); }
+    const ParameterEditorList* editorList(int tag) const override { return _controller.editorList(tag); }
+    void showParameterValue(int tag, float value) override { _controller.showParameterValue(tag, value); }
+    const std::vector<UIView*>& modulationSourceListeners() const override {
+        return _controller.modulationSourceListeners();
+    }
+    CComplexMidiSynthPreset* preset() const override { return _controller.getPreset(); }
     CMidiSynthEngine* engine() const override { return _controller.getEngine(); }
     CMidiChannel* synth() const override { return _controller.getSynth(); }
     CPresetManager* presetManager() const override { return _controller.getPresetManager(); }

@@ -1,14 +1,17 @@
-// What the editor controller's collaborators reach it through: its named views, the engine, its
-// channel and preset library, the app's host, the main queue while the controller lives, alerts and the saving of the settings.
+// What the editor controller's collaborators reach it through: its named views and editor lists,
+// the preset, the engine, its channel and preset library, the app's host, the main queue while the controller lives, alerts and the saving of the settings.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
+class CComplexMidiSynthPreset;
 class CMidiChannel;
 class CMidiSynthEngine;
 class CPresetManager;
 class CStandaloneHost;
+class ParameterEditorList;
 class UIView;
 
 class IEditorContext {
@@ -20,6 +23,14 @@ public:
     virtual ~IEditorContext() = default;
     // The view registered under the name in the shown skin or an open dialog, or null.
     virtual UIView* namedView(const char* name) const = 0;
+    // The controls of a tag; null outside 0 to 1023.
+    virtual const ParameterEditorList* editorList(int tag) const = 0;
+    // The value reaches the tag's controls only; nothing is stored.
+    virtual void showParameterValue(int tag, float value) = 0;
+    // The views that draw the selected modulation source, told to redraw when it changes.
+    virtual const std::vector<UIView*>& modulationSourceListeners() const = 0;
+    // The live preset; null while there is no unit.
+    virtual CComplexMidiSynthPreset* preset() const = 0;
     // Null while there is no unit.
     virtual CMidiSynthEngine* engine() const = 0;
     // The channel the editor plays; null while there is no unit.
