@@ -10,6 +10,7 @@
 #include "editor/CAudioUnitEditorHost.h"
 #include "editor/CCataloguePage.h"
 #include "editor/CEngineDisplayTables.h"
+#include "editor/CHelpLinks.h"
 #include "editor/CMidiBanksDialog.h"
 #include "editor/CModulationEditor.h"
 #include "editor/ControllerContext.h"
@@ -614,4 +615,25 @@ void BaseViewController::hideBusyIndicator() {
     _busyIndicatorView->stopAnimating();
     _busyIndicatorView->removeFromSuperview();
     _busyIndicatorView.reset();
+}
+
+// ---- The use counter, the identity at start-up and the share sheet ----
+
+void BaseViewController::showRatingView() {
+    // The app asks for ratings on its own schedule; the extension only counts uses.
+    if (!_isAudioUnit) {
+        showStandaloneRatingView();
+        return;
+    }
+    CHelpLinks::countUse();
+}
+
+void BaseViewController::initializeICloud() {
+    // No iCloud folder is created or used; the identity is only read.
+    _iCloudToken.clear();
+    _iCloudExists = false;
+}
+
+void BaseViewController::hideAirDrop(UIView* /*sender*/) {
+    if (presentedViewController()) dismissViewControllerAnimated(true, nullptr);
 }

@@ -28,7 +28,6 @@
 #include "platform/uikit/NSTimer.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIColor.h"
-#include "platform/uikit/UIDocumentInteractionController.h"
 #include "platform/uikit/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIViewController.h"
 #include "ui/framework/UIDialogContainer.h"
@@ -53,6 +52,8 @@ class DropPresetFile;
 class UIKWMenu;
 class CModulateableParameter;
 class CModulationEditor;
+class CHelpLinks;
+class UIDocumentInteractionController;
 class CParameterValueList;
 struct SMenuLooks;
 struct SMidiMessage;
@@ -288,13 +289,12 @@ public:
 
     // Help menu (the popup menus' tag, CommandTag::kPageSelector), links, the manual's preview
     // and the use counter.
-    static constexpr int kNumberOfLinks = 11;
     bool showHelpPopupMenu();
     void onMenuSelected(int tag, int id) override;
-    // 0 previews the manual; 1 to 10 open their address; any other index does nothing.
+    // The links and the preview forward to CHelpLinks, which says what each does.
     void gotoLink(int index);
     void previewDocumentWithURL(const std::string& url);
-    UIDocumentInteractionController* documentViewer() const { return _documentViewer.get(); }
+    UIDocumentInteractionController* documentViewer() const;
     // Counts one use per process run in the standard defaults ("UseCount", and "FirstRunTime"
     // with the first); forgetCountedUse starts a new run.
     void showRatingView();
@@ -733,7 +733,7 @@ private:
     // Cloud synchronisation (BaseViewControllerCloud.cpp).
     void finishCloudRun(const std::shared_ptr<CCloudSync>& run, const std::string& message);
     // A two-way run, or a mirror of the online library; false when refused.
-    bool startCloudRun(bool mirror);
+    bool syncUserFilesWithCloudAsync(bool mirror);
     // The device's network alone (with the alert when showAlert): whether the server answers is
     // asked by each run at its start, not read from the outcome of some earlier request.
     bool checkInternetReachable(bool showAlert);
@@ -758,8 +758,6 @@ private:
     std::mutex _midiLock;
     float lastVUEnvelopel = 0.0f, lastVUEnveloper = 0.0f;
     double _lastCPUTime = 0.0;
-    std::shared_ptr<UIDocumentInteractionController> _documentViewer;
-    std::unique_ptr<UIDocumentInteractionControllerDelegate> _documentViewerDelegate;
     std::string _iCloudToken;
     std::shared_ptr<UIKWMenu> _popupMenu;
     // Menus, imports and exports.
@@ -803,6 +801,7 @@ private:
     std::unique_ptr<CCataloguePage> _catalogue;
     std::unique_ptr<CMidiBanksDialog> _midiBanks;
     std::unique_ptr<CModulationEditor> _modulation;
+    std::unique_ptr<CHelpLinks> _help;
     void makeCollaborators();
 
     // ---- Preset loading and the preset browser (BaseViewControllerPresets.cpp) ----

@@ -256,9 +256,9 @@ void BaseViewController::installTokenRenewer() {
     });
 }
 
-bool BaseViewController::syncUserFilesWithCloud() { return startCloudRun(false); }
+bool BaseViewController::syncUserFilesWithCloud() { return syncUserFilesWithCloudAsync(false); }
 
-bool BaseViewController::startCloudRun(bool mirror) {
+bool BaseViewController::syncUserFilesWithCloudAsync(bool mirror) {
     // One run at a time: the next starts once the transfers of this one are processed.
     if (_cloudSyncActive) return false;
     if (!checkInternetReachable(true)) return false;

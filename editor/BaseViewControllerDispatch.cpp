@@ -15,18 +15,11 @@
 
 namespace {
 
-constexpr int kFirstInsertTag = ParameterIndex::kInsert1;
 constexpr int kNumberOfInsertSlots = 6;
-constexpr int kFirstMatrixTag = ParameterIndex::kMatrixTargets;
-constexpr int kFirstSourceTag = ParameterIndex::kMatrixSources;
-constexpr int kFirstTypeTag = ParameterIndex::kMatrixTypes;
-constexpr int kFirstAmountTag = ParameterIndex::kMatrixAmounts;
-constexpr int kFirstViaTag = ParameterIndex::kMatrixVias;
 
-// Command tags the dispatch carries out itself.
-// The preset list asks for its menu with the sending list.
-
-bool IsInsertTag(int tag) { return tag >= kFirstInsertTag && tag < kFirstInsertTag + kNumberOfInsertSlots; }
+bool IsInsertTag(int tag) {
+    return tag >= ParameterIndex::kInsert1 && tag < ParameterIndex::kInsert1 + kNumberOfInsertSlots;
+}
 
 }  // namespace
 
@@ -52,27 +45,29 @@ void BaseViewController::onControlValueChanged(UIView* view, bool forceRedraw) {
     recordChange(tag, value);
     _controlEditors[static_cast<size_t>(tag)].setValue(tag, value, view, forceRedraw);
     if (IsInsertTag(tag)) {
-        setLayerInsertFX(0, tag - kFirstInsertTag, wholeNumber(value));
+        setLayerInsertFX(0, tag - ParameterIndex::kInsert1, wholeNumber(value));
         // The slots the move emptied belong to the same step.
         if (_parameterUpdateCommand && getPreset() != nullptr) {
             for (int slot = 0; slot < kNumberOfInsertSlots; ++slot)
-                _parameterUpdateCommand->doCommand(kFirstInsertTag + slot,
-                                                   getPreset()->GetParameterFloatValue(kFirstInsertTag + slot));
+                _parameterUpdateCommand->doCommand(
+                    ParameterIndex::kInsert1 + slot,
+                    getPreset()->GetParameterFloatValue(ParameterIndex::kInsert1 + slot));
         }
-    } else if (tag < kFirstMatrixTag) {
+    } else if (tag < ParameterIndex::kMatrixTargets) {
         if (_host) _host->setParameter(tag, value);
         if (isDriveCurveTag(tag)) updateModulationSources();
-    } else if (tag < kFirstSourceTag) {
-        onModulationParameterChanged(static_cast<int16_t>(tag - kFirstMatrixTag), wholeNumber(value));
-    } else if (tag < kFirstTypeTag) {
-        onModulationSourceChanged(static_cast<int16_t>(tag - kFirstSourceTag), wholeNumber(value));
-    } else if (tag < kFirstAmountTag) {
-        onModulationTypeChanged(static_cast<int16_t>(tag - kFirstTypeTag), wholeNumber(value));
-    } else if (tag < kFirstViaTag) {
-        onModulationAmountChanged(static_cast<int16_t>(tag - kFirstAmountTag), value);
+    } else if (tag < ParameterIndex::kMatrixSources) {
+        onModulationParameterChanged(static_cast<int16_t>(tag - ParameterIndex::kMatrixTargets), wholeNumber(value));
+    } else if (tag < ParameterIndex::kMatrixTypes) {
+        onModulationSourceChanged(static_cast<int16_t>(tag - ParameterIndex::kMatrixSources), wholeNumber(value));
+    } else if (tag < ParameterIndex::kMatrixAmounts) {
+        onModulationTypeChanged(static_cast<int16_t>(tag - ParameterIndex::kMatrixTypes), wholeNumber(value));
+    } else if (tag < ParameterIndex::kMatrixVias) {
+        onModulationAmountChanged(static_cast<int16_t>(tag - ParameterIndex::kMatrixAmounts), value);
     } else if (tag < CommandTag::kFirst) {
-        onModulationSourceViaChanged(static_cast<int16_t>(tag - kFirstViaTag), wholeNumber(value));
+        onModulationSourceViaChanged(static_cast<int16_t>(tag - ParameterIndex::kMatrixVias), wholeNumber(value));
     } else if (tag == CommandTag::kListMenu) {
+        // The preset list asks for its menu with the sending list.
         showPopupMenuForListbox(view);
     } else if (!runEditorCommand(view, tag, value)) {
         runCommand(tag, value);
@@ -113,8 +108,8 @@ void BaseViewController::writeInsertSlots(const float (&slots)[6]) {
     CComplexMidiSynthPreset* preset = getPreset();
     if (preset == nullptr) return;
     for (int slot = 0; slot < kNumberOfInsertSlots; ++slot) {
-        setParameter(kFirstInsertTag + slot, slots[slot]);
-        preset->SetParameterFloatValue(kFirstInsertTag + slot, slots[slot], false);
+        setParameter(ParameterIndex::kInsert1 + slot, slots[slot]);
+        preset->SetParameterFloatValue(ParameterIndex::kInsert1 + slot, slots[slot], false);
     }
     if (CMidiChannel* synth = getSynth()) synth->SetEffectOrderingChanged();
 }
@@ -123,7 +118,8 @@ void BaseViewController::setLayerInsertFX(int /*layer*/, int slot, int effect) {
     CComplexMidiSynthPreset* preset = getPreset();
     if (preset == nullptr || slot < 0 || slot >= kNumberOfInsertSlots) return;
     float slots[kNumberOfInsertSlots];
-    for (int i = 0; i < kNumberOfInsertSlots; ++i) slots[i] = preset->GetParameterFloatValue(kFirstInsertTag + i);
+    for (int i = 0; i < kNumberOfInsertSlots; ++i)
+        slots[i] = preset->GetParameterFloatValue(ParameterIndex::kInsert1 + i);
     // An effect stands in the chain once: it leaves the first slot that holds it.
     if (effect >= 1) {
         for (float& held : slots) {
@@ -220,7 +216,7 @@ void BaseViewController::recordChange(int tag, float value) {
     if (!_parameterUpdateCommand) return;
     if (IsInsertTag(tag) && getPreset() != nullptr) {
         for (int slot = 0; slot < kNumberOfInsertSlots; ++slot) {
-            const int index = kFirstInsertTag + slot;
+            const int index = ParameterIndex::kInsert1 + slot;
             if (_parameterUpdateCommand->findIndexOfParameter(index) < 0)
                 _parameterUpdateCommand->doCommand(index, getPreset()->GetParameterFloatValue(index));
         }
@@ -246,21 +242,22 @@ void BaseViewController::restoreParameters(const std::vector<SParameterChange>& 
     CComplexMidiSynthPreset* preset = getPreset();
     if (preset == nullptr) return;
     float slots[kNumberOfInsertSlots];
-    for (int i = 0; i < kNumberOfInsertSlots; ++i) slots[i] = preset->GetParameterFloatValue(kFirstInsertTag + i);
+    for (int i = 0; i < kNumberOfInsertSlots; ++i)
+        slots[i] = preset->GetParameterFloatValue(ParameterIndex::kInsert1 + i);
     bool slotsChanged = false;
     bool matrixChanged = false;
     std::vector<SParameterChange> matrix;
     for (const SParameterChange& change : changes) {
         const float value = useNewValues ? change.newValue : change.oldValue;
         if (IsInsertTag(change.index)) {
-            slots[change.index - kFirstInsertTag] = value;
+            slots[change.index - ParameterIndex::kInsert1] = value;
             slotsChanged = true;
-        } else if (change.index >= 0 && change.index < kFirstMatrixTag) {
+        } else if (change.index >= 0 && change.index < ParameterIndex::kMatrixTargets) {
             // As the user's own change: the host hears it.
             if (_host) _host->setParameter(change.index, value);
             setParameter(change.index, value);
             matrixChanged = matrixChanged || isDriveCurveTag(change.index);
-        } else if (change.index >= kFirstMatrixTag && change.index < CommandTag::kFirst) {
+        } else if (change.index >= ParameterIndex::kMatrixTargets && change.index < CommandTag::kFirst) {
             matrix.push_back(change);
             matrixChanged = true;
         }

@@ -19,6 +19,7 @@
 #include "foundation/generated/ParameterNames.h"
 #include "library/CPresetManager.h"
 #include "library/PresetMetadata.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UIMultiview.h"
@@ -26,7 +27,6 @@
 namespace {
 
 // A modulation-amount slot's control edits the matrix, not a parameter with modulations.
-constexpr int kFirstAmountSlotTag = ParameterIndex::kMatrixAmounts;
 constexpr int kLastAmountSlotTag = ParameterIndex::kMatrixAmounts + CComplexMidiSynthPreset::kMatrixRows - 1;
 // Source numbers are stored shifted left by 7 bits.
 constexpr int kNumberShift = 7;
@@ -135,7 +135,7 @@ bool BaseViewController::showPopupMenuForControl(UIView* view) {
     if (control == nullptr || preset == nullptr) return false;
     const int tag = control->getControlTag();
     if (tag < 0 || tag >= CComplexMidiSynthPreset::m_cstNumberOfParameters) return false;
-    const bool amountSlot = tag >= kFirstAmountSlotTag && tag <= kLastAmountSlotTag;
+    const bool amountSlot = tag >= ParameterIndex::kMatrixAmounts && tag <= kLastAmountSlotTag;
     CModulateableParameter* parameter = amountSlot ? nullptr : preset->GetModulateableParameter(tag);
     const int count = parameter != nullptr ? parameter->GetNumberOfModulations() : 0;
 
@@ -337,4 +337,21 @@ void BaseViewController::onMenuSelected(int tag, int id) {
         initializeModulationMatrix();
         invalidateEditors(index, true);
     }
+}
+
+bool BaseViewController::showHelpPopupMenu() {
+    auto* button = dynamic_cast<UIBaseControl*>(_helpButton.get());
+    _popupMenu = UIKWMenu::initWithTag(CommandTag::kPageSelector, button, this, popupMenuLooks(), "Help");
+    char platformName[64] = {}, applicationName[256] = {}, pluginName[256] = {}, unused[64] = {}, version[64] = {};
+    CUIHelpers::GetPluginDetails(platformName, applicationName, pluginName, unused, version, 63);
+    _popupMenu->addMenuLabel(std::string("Mirovel iOS v") + std::string(version, strnlen(version, 63)));
+    _popupMenu->addMenuLabel("Revision 12883, built on 12/08/2022");
+    _popupMenu->addMenuSeparator();
+    _popupMenu->addMenuItem("Mirovel iOS User Manual", 10);
+    _popupMenu->addMenuItem("Mirovel iOS Tutorial Videos", 12);
+    _popupMenu->addMenuSeparator();
+    _popupMenu->addMenuItem("Report an issue", 14);
+    _popupMenu->addMenuItem("Request a new feature", 15);
+    showMenu(_popupMenu.get(), -1);
+    return true;
 }

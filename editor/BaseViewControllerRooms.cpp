@@ -1,6 +1,7 @@
 // The editor controller's collaborators made, and the controller's methods that forward to them.
 #include "editor/BaseViewController.h"
 #include "editor/CCataloguePage.h"
+#include "editor/CHelpLinks.h"
 #include "editor/CMidiBanksDialog.h"
 #include "editor/CModulationEditor.h"
 #include "editor/ControllerContext.h"
@@ -10,6 +11,7 @@ void BaseViewController::makeCollaborators() {
     _catalogue = std::make_unique<CCataloguePage>(*_context);
     _midiBanks = std::make_unique<CMidiBanksDialog>(*_context);
     _modulation = std::make_unique<CModulationEditor>(*_context);
+    _help = std::make_unique<CHelpLinks>(*this);
 }
 
 // ---- The catalogue page ----
@@ -99,3 +101,10 @@ void BaseViewController::onModulationAmountChanged(int16_t row, float amount) {
 int16_t BaseViewController::modulationAmountToStored(float amount) { return CModulationEditor::amountToStored(amount); }
 void BaseViewController::initializeModulationMatrix() { _modulation->showMatrix(); }
 int BaseViewController::numberOfModulationTargets() const { return _modulation->numberOfTargets(); }
+
+// ---- Help links ----
+
+void BaseViewController::gotoLink(int index) { _help->gotoLink(index); }
+void BaseViewController::previewDocumentWithURL(const std::string& url) { _help->previewDocumentWithURL(url); }
+UIDocumentInteractionController* BaseViewController::documentViewer() const { return _help->documentViewer(); }
+void BaseViewController::forgetCountedUse() { CHelpLinks::forgetCountedUse(); }

@@ -20,12 +20,6 @@ constexpr int kRows = CComplexMidiSynthPreset::kMatrixRows;
 // The first row of the pairs: an odd row from here on takes source, via and curve from the
 // row before it.
 constexpr int kFirstPairedRow = 12;
-// Slot tags of the matrix fields.
-constexpr int kTargetTag = ParameterIndex::kMatrixTargets;
-constexpr int kSourceTag = ParameterIndex::kMatrixSources;
-constexpr int kTypeTag = ParameterIndex::kMatrixTypes;
-constexpr int kAmountTag = ParameterIndex::kMatrixAmounts;
-constexpr int kViaTag = ParameterIndex::kMatrixVias;
 // Source, via and type are stored as number x 128; amounts as value x 16384.
 constexpr int kNumberShift = 7;
 
@@ -171,11 +165,11 @@ void CModulationEditor::showMatrix() {
         const SModulationMatrixRow* r = matrixRow(row);
         if (r == nullptr) return;
         const std::pair<int, float> fields[] = {
-            {kSourceTag + row, static_cast<float>(r->m_nSource >> kNumberShift)},
-            {kViaTag + row, static_cast<float>(r->m_nVia >> kNumberShift)},
-            {kTargetTag + row, static_cast<float>(r->m_nTarget)},
-            {kAmountTag + row, static_cast<float>(r->m_nAmount) / kAmountScale},
-            {kTypeTag + row, static_cast<float>(r->m_nType >> kNumberShift)},
+            {ParameterIndex::kMatrixSources + row, static_cast<float>(r->m_nSource >> kNumberShift)},
+            {ParameterIndex::kMatrixVias + row, static_cast<float>(r->m_nVia >> kNumberShift)},
+            {ParameterIndex::kMatrixTargets + row, static_cast<float>(r->m_nTarget)},
+            {ParameterIndex::kMatrixAmounts + row, static_cast<float>(r->m_nAmount) / kAmountScale},
+            {ParameterIndex::kMatrixTypes + row, static_cast<float>(r->m_nType >> kNumberShift)},
         };
         for (const auto& [tag, value] : fields) _context.showParameterValue(tag, value);
     }
