@@ -637,3 +637,11 @@ void BaseViewController::initializeICloud() {
 void BaseViewController::hideAirDrop(UIView* /*sender*/) {
     if (presentedViewController()) dismissViewControllerAnimated(true, nullptr);
 }
+
+// The index is stored at once, so the next start shows the same skin.
+void BaseViewController::changeSkinIndex(int index) {
+    if (index == _currentSkinIndex) return;
+    _settings->setInteger(index, "SkinIndex");
+    _settings->synchronize();
+    setCurrentSkinIndex(index);
+}

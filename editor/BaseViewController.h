@@ -387,14 +387,12 @@ public:
     void exportMidiLearnFile() override;
     void saveMidiLog() override;
     void exportMidiLog(const std::string& url);
+    // The waveform menus' entries and the load a choice asks of the engine's worker, so that it
+    // is on its way before the parameter selects it (CWaveformChoices).
+    std::vector<SWaveformMenuEntry> getWaveformMenuEntries(int type) override;
+    void loadWaveform(int type, int index) override;
     // What the picker's imports and the dropped files register: the waveform manager's import
     // of files saved in the shared "Waveforms", the engine's of files saved in "Scales".
-    // The installed waveforms (type 6, the single cycles and multi-sample groups after the five
-    // drawn shapes) and wavetables (type 8) by category, as the waveform manager lists them.
-    std::vector<SWaveformMenuEntry> getWaveformMenuEntries(int type) override;
-    // Asks the engine's worker to load the chosen resource, so that it is on its way before
-    // the parameter selects it; the main thread never builds it.
-    void loadWaveform(int type, int index) override;
     bool importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder, int& index,
                              int& type) override;
     int importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) override;

@@ -4,6 +4,7 @@
 #include "editor/CHelpLinks.h"
 #include "editor/CMidiBanksDialog.h"
 #include "editor/CModulationEditor.h"
+#include "editor/CWaveformChoices.h"
 #include "editor/ControllerContext.h"
 
 void BaseViewController::makeCollaborators() {
@@ -108,3 +109,10 @@ void BaseViewController::gotoLink(int index) { _help->gotoLink(index); }
 void BaseViewController::previewDocumentWithURL(const std::string& url) { _help->previewDocumentWithURL(url); }
 UIDocumentInteractionController* BaseViewController::documentViewer() const { return _help->documentViewer(); }
 void BaseViewController::forgetCountedUse() { CHelpLinks::forgetCountedUse(); }
+
+// ---- Waveform menus ----
+
+std::vector<UIEditorInterface::SWaveformMenuEntry> BaseViewController::getWaveformMenuEntries(int type) {
+    return CWaveformChoices::menuEntries(type);
+}
+void BaseViewController::loadWaveform(int type, int index) { CWaveformChoices::load(getEngine(), type, index); }
