@@ -1,3 +1,5 @@
+// The editor controller: the extension's view controller and Audio Unit factory; its skins,
+// registries, named views, editor lists, start-up in either order, alerts and busy indicator.
 #include "editor/BaseViewController.h"
 
 #include <algorithm>
@@ -7,10 +9,13 @@
 #include <thread>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "editor/CAppTempo.h"
 #include "editor/CAudioUnitEditorHost.h"
 #include "editor/CCataloguePage.h"
 #include "editor/CEngineDisplayTables.h"
+#include "editor/CGlobalSettings.h"
 #include "editor/CHelpLinks.h"
+#include "editor/CImportExport.h"
 #include "editor/CMidiBanksDialog.h"
 #include "editor/CModulationEditor.h"
 #include "editor/ControllerContext.h"
@@ -149,7 +154,6 @@ void BaseViewController::initialize() {
     std::filesystem::create_directories(platform::GetFolder(platform::FolderKind::Documents) + "/MidiLearn", ec);
     _settings = std::make_unique<NSUserDefaults>(kAppGroupSuiteName);
     _openDialogs.clear();
-    _keyboardHold = false;
     _skinSize = CGSizeMake(0, 0);
     _currentSkinIndex = -1;
     _transferInProgress = false;

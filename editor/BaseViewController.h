@@ -28,7 +28,6 @@
 #include "platform/uikit/NSTimer.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIColor.h"
-#include "platform/uikit/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIViewController.h"
 #include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIEditorInterface.h"
@@ -53,6 +52,9 @@ class UIKWMenu;
 class CModulateableParameter;
 class CModulationEditor;
 class CHelpLinks;
+class CGlobalSettings;
+class CAppTempo;
+class CImportExport;
 class UIDocumentInteractionController;
 class CParameterValueList;
 struct SMenuLooks;
@@ -270,7 +272,7 @@ public:
     // failed save is told to the user); loadGlobalParameters shows the stored values.
     void globalParameterChanged(UIView* control);
     void loadGlobalParameters();
-    bool keyboardHold() const { return _keyboardHold; }
+    bool keyboardHold() const;
 
     // ---- Modulation editing ----
     // They forward to the modulation editor (CModulationEditor), which says what each does; a
@@ -335,7 +337,7 @@ public:
     // reachable clears it.
     void reachabilityChanged();
     bool isInternetReachable() const { return _isinternetreachable; }
-    double tempo() const { return _tempo; }
+    double tempo() const;
     // Tempo from Link (main queue): a change of more than 0.1 BPM is taken over.
     void updateSessionTempo(double bpm);
     // Tempo from MIDI beat clock, from any thread: above 240 BPM or unchanged is ignored; the
@@ -373,9 +375,8 @@ public:
     static void fillAddModulationMenu(UIKWMenu& menu, const SMenuLooks& looks, const CParameterValueList& list,
                                       const CModulateableParameter& parameter);
     int popupMenuControlTag() const { return _popupMenuControlTag; }
-    // The document picker: presets, waveforms and scales are copied into the shared folder and
-    // registered; the exports hand the shared files to the picker. A failed write is told to
-    // the user and leaves the library as it was.
+    // Files in and out through the document picker and the MIDI-learn and MIDI log files: they
+    // forward to CImportExport, which says what each does.
     void importPresets();
     void importWaveforms() override;
     void importScales() override;
@@ -387,12 +388,6 @@ public:
     void exportMidiLearnFile() override;
     void saveMidiLog() override;
     void exportMidiLog(const std::string& url);
-    // The waveform menus' entries and the load a choice asks of the engine's worker, so that it
-    // is on its way before the parameter selects it (CWaveformChoices).
-    std::vector<SWaveformMenuEntry> getWaveformMenuEntries(int type) override;
-    void loadWaveform(int type, int index) override;
-    // What the picker's imports and the dropped files register: the waveform manager's import
-    // of files saved in the shared "Waveforms", the engine's of files saved in "Scales".
     bool importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder, int& index,
                              int& type) override;
     int importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) override;
@@ -400,13 +395,13 @@ public:
     void importWaveformsCompleted();
     void importScalesCompleted();
     void documentPickerDidPickDocumentsAtURLs(const std::vector<std::string>& urls);
-    // Reads a MIDI-learn file whole, then puts its mappings in place of the global ones; false
-    // when it changed nothing (unreadable, or not a MIDI-learn file).
     bool importMidiLearnFileAtPath(const std::string& path);
-    // "<Documents>/MidiLearn/<name>" with ".txt" added unless the name ends "txt"; false when the
-    // name is refused or the file could not be written (the user is told).
     bool writeMidiLearnFile(const std::string& name);
-    const std::string& midiLogFileName() const { return midilogfileName; }
+    const std::string& midiLogFileName() const;
+    // The waveform menus' entries and the load a choice asks of the engine's worker, so that it
+    // is on its way before the parameter selects it (CWaveformChoices).
+    std::vector<SWaveformMenuEntry> getWaveformMenuEntries(int type) override;
+    void loadWaveform(int type, int index) override;
 
     // ---- Saving, managing the current preset and the file dialog (BaseViewControllerSaving.cpp) ----
     // The title of the saving's questions and messages.
@@ -660,11 +655,6 @@ private:
     int nearestAspectSkinIndex(int width, int height) const;
     void layoutStandaloneSkin(int width, int height);
     void showStandaloneRatingView();
-    // The tempo to the channel: song position -1, 4/4.
-    void setChannelTempo(double bpm);
-    double _tempo = 120.0;
-    // The beat-clock tempo last handed to the main thread (touched by the calling thread alone).
-    double _lastHandedTempo = 0.0;
     bool _interAppConnected = false;
     UIDialogContainer* _interAppDialog = nullptr;
     std::shared_ptr<UIViewController> _linkSettings;
@@ -707,7 +697,6 @@ private:
     // Editing.
     UIView* _editControl = nullptr;
     bool _valueChangedCalled = false;
-    bool _keyboardHold = false;
 
     // Timer and engine feedback.
     std::shared_ptr<NSTimer> _msgQueueTimer;
@@ -760,11 +749,6 @@ private:
     std::shared_ptr<UIKWMenu> _popupMenu;
     // Menus, imports and exports.
     int _popupMenuControlTag = -1;
-    int _importType = -1;
-    std::vector<std::string> _importedFiles;
-    std::string midilogfileName;
-    std::unique_ptr<UIDocumentPickerDelegate> _documentPickerDelegate;
-    void presentDocumentPicker(std::vector<std::string> typesOrUrls, bool import, bool multiple, int importType);
     // The controller's popup menus: tag CommandTag::kPageSelector, the registered menu styles, a 20-point scrollbar.
     SMenuLooks popupMenuLooks();
     // Editors of the parameter drop their mark of the selected source (mark -1) and redraw.
@@ -800,6 +784,9 @@ private:
     std::unique_ptr<CMidiBanksDialog> _midiBanks;
     std::unique_ptr<CModulationEditor> _modulation;
     std::unique_ptr<CHelpLinks> _help;
+    std::unique_ptr<CGlobalSettings> _globalSettings;
+    std::unique_ptr<CAppTempo> _appTempo;
+    std::unique_ptr<CImportExport> _files;
     void makeCollaborators();
 
     // ---- Preset loading and the preset browser (BaseViewControllerPresets.cpp) ----

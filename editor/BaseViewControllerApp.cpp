@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editor/BaseViewController.h"
+#include "editor/CAppTempo.h"
 #include "editor/CEngineDisplayTables.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
@@ -28,20 +29,10 @@
 
 namespace {
 
-// The highest tempo the box and beat clock take.
-constexpr double kMaximumTempo = 240.0;
-// A session tempo closer than this to the shown one is not taken over.
-constexpr float kSessionTempoTolerance = 0.1f;
 constexpr int kRatingInterval = 604800;  // seven days in seconds
 constexpr const char* kStateKey = "Preset Settings";
 
 bool gRatingPromptShown = false;
-
-std::string TempoText(double tempo) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.1f", tempo);
-    return text;
-}
 
 bool IsIPad() { return platform::GetDeviceModel().rfind("iPad", 0) == 0; }
 
@@ -74,8 +65,7 @@ void BaseViewController::initializeStandaloneApp() {
         // The filter passes what the settings show from the start, not only after a change.
         _audioController->setInputChannelNumber(engine->GetMidiInputChannel());
     }
-    _tempo = CMidiSynthEngine::GetBeatsPerMinuteTempo();
-    _lastHandedTempo = _tempo;
+    _appTempo->start(CMidiSynthEngine::GetBeatsPerMinuteTempo());
 }
 
 void BaseViewController::reachabilityChanged() {
@@ -227,21 +217,6 @@ void BaseViewController::loadMidiInputDevices() {
     }
 }
 
-std::string BaseViewController::switchedOffMidiInputs(const UIListbox& list, const char* previous) {
-    std::string off;
-    for (int i = 0; i < list.numberOfItems(); ++i)
-        if (!list.isItemSelectedAtIndex(i)) off += std::string(list.getItemTextAtIndex(i)) + "%";
-    const std::string before = previous != nullptr ? previous : "";
-    for (size_t start = 0; start < before.size();) {
-        size_t end = before.find('%', start);
-        if (end == std::string::npos) end = before.size();
-        const std::string name = before.substr(start, end - start);
-        if (!name.empty() && list.getItemIndexByName(name.c_str()) < 0) off += name + "%";
-        start = end + 1;
-    }
-    return off;
-}
-
 void BaseViewController::loadStandaloneGlobalParameters() {
     if (_audioController == nullptr) return;
     CMidiSynthEngine* engine = getEngine();
@@ -313,53 +288,15 @@ void BaseViewController::hideLinkSettings(UIView* /*sender*/) {
         box->setDisabled(enabled);
 }
 
-// ---- Tempo ----
+// ---- Tempo (CAppTempo) ----
 
-void BaseViewController::setChannelTempo(double bpm) {
-    if (CMidiChannel* synth = getSynth())
-        synth->SetTempoBPMSongPositionTimeSignature(static_cast<float>(bpm), -1.0f, 4, 4);
-}
-
-void BaseViewController::updateTempoTextbox() {
-    if (_audioController == nullptr) return;
-    const bool disabled = _audioController->isLinkEnabled() || _interAppConnected;
-    if (auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get())) {
-        box->setDisabled(disabled);
-        box->setTempo(_tempo);
-    }
-    if (auto* label = dynamic_cast<UILabelControl*>(getViewWithName("_tempoLabel").get()))
-        label->setText(TempoText(_tempo));
-}
-
-void BaseViewController::tempoTextboxChanged() {
-    auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get());
-    if (_audioController == nullptr || box == nullptr) return;
-    _tempo = box->getTempo();
-    if (auto* label = dynamic_cast<UILabelControl*>(getViewWithName("_tempoLabel").get()))
-        label->setText(TempoText(_tempo));
-    setChannelTempo(_tempo);
-}
-
-void BaseViewController::updateSessionTempo(double bpm) {
-    const float difference = static_cast<float>(_tempo - bpm);
-    if (difference <= kSessionTempoTolerance && difference >= -kSessionTempoTolerance) return;
-    _tempo = bpm;
-    setChannelTempo(bpm);
-    if (_audioController != nullptr) _audioController->setBpm(_tempo);
-    if (auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get())) box->setTempo(bpm);
-    if (auto* label = dynamic_cast<UILabelControl*>(getViewWithName("_tempoLabel").get()))
-        label->setText(TempoText(_tempo));
-}
+void BaseViewController::updateTempoTextbox() { _appTempo->updateTextbox(_interAppConnected); }
+void BaseViewController::tempoTextboxChanged() { _appTempo->textboxChanged(); }
+void BaseViewController::updateSessionTempo(double bpm) { _appTempo->updateSessionTempo(bpm); }
+double BaseViewController::tempo() const { return _appTempo->tempo(); }
 
 void BaseViewController::tempoChanged(double bpm) {
-    // The audio thread only compares with what it handed over last and posts; nothing is
-    // allocated for an unchanged tempo.
-    if (bpm > kMaximumTempo || bpm == _lastHandedTempo) return;
-    _lastHandedTempo = bpm;
-    postToMain([bpm](BaseViewController& c) {
-        if (bpm == c._tempo) return;
-        c._tempo = bpm;
-        c.updateTempoTextbox();
-        c.setChannelTempo(bpm);
-    });
+    // The calling thread only compares and posts.
+    if (!_appTempo->handOver(bpm)) return;
+    postToMain([bpm](BaseViewController& c) { c._appTempo->takeClockTempo(bpm, c._interAppConnected); });
 }

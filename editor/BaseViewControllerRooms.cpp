@@ -1,11 +1,16 @@
 // The editor controller's collaborators made, and the controller's methods that forward to them.
 #include "editor/BaseViewController.h"
+#include "editor/CAppTempo.h"
 #include "editor/CCataloguePage.h"
+#include "editor/CGlobalSettings.h"
 #include "editor/CHelpLinks.h"
+#include "editor/CImportExport.h"
 #include "editor/CMidiBanksDialog.h"
 #include "editor/CModulationEditor.h"
 #include "editor/CWaveformChoices.h"
 #include "editor/ControllerContext.h"
+#include "foundation/generated/CommandTags.h"
+#include "ui/framework/UIBaseControl.h"
 
 void BaseViewController::makeCollaborators() {
     _context = std::make_unique<CControllerContext>(*this);
@@ -13,6 +18,9 @@ void BaseViewController::makeCollaborators() {
     _midiBanks = std::make_unique<CMidiBanksDialog>(*_context);
     _modulation = std::make_unique<CModulationEditor>(*_context);
     _help = std::make_unique<CHelpLinks>(*this);
+    _globalSettings = std::make_unique<CGlobalSettings>(*_context);
+    _appTempo = std::make_unique<CAppTempo>(*_context);
+    _files = std::make_unique<CImportExport>(*_context, *this);
 }
 
 // ---- The catalogue page ----
@@ -116,3 +124,76 @@ std::vector<UIEditorInterface::SWaveformMenuEntry> BaseViewController::getWavefo
     return CWaveformChoices::menuEntries(type);
 }
 void BaseViewController::loadWaveform(int type, int index) { CWaveformChoices::load(getEngine(), type, index); }
+
+// ---- The global settings ----
+
+void BaseViewController::globalParameterChanged(UIView* view) {
+    auto* control = dynamic_cast<UIBaseControl*>(view);
+    if (control == nullptr || getEngine() == nullptr) return;
+    const int tag = control->getControlTag();
+    const float value = control->getControlValue();
+    _globalSettings->store(tag, value);
+    // The app's own switches, after the engine has stored them.
+    switch (tag) {
+        case CommandTag::kBluetoothMIDI: enableBluetoothMIDI(view); break;
+        case CommandTag::kLink: enableAbletonLink(view); break;
+        case CommandTag::kBackgroundAudio: enableBackgroundAudio(value > 0.0f); break;
+        case CommandTag::kAudioInput: enableRecordingAudio(value > 0.0f); break;
+        default: break;
+    }
+    // Saved in every case, so that the file always holds what the editor shows.
+    saveGlobalSettings();
+}
+void BaseViewController::saveGlobalSettings() { _globalSettings->save(); }
+void BaseViewController::loadGlobalParameters() {
+    if (getEngine() == nullptr) return;
+    _globalSettings->show();
+    // The catalogue's filters are the page's own.
+    const std::pair<int, int> filters[] = {{CommandTag::kProductGroup, _catalogue->productGroupFilter()},
+                                           {CommandTag::kProductCategory, _catalogue->productFilter()},
+                                           {CommandTag::kProductPlatform, _catalogue->productPlatformFilter()},
+                                           {CommandTag::kProductType, _catalogue->productTypeFilter()}};
+    for (const auto& [tag, value] : filters) showParameterValue(tag, static_cast<float>(value));
+    loadStandaloneGlobalParameters();
+}
+bool BaseViewController::keyboardHold() const { return _globalSettings->keyboardHold(); }
+void BaseViewController::setHardwareBufferSize(int index) { _globalSettings->setHardwareBufferSize(index); }
+void BaseViewController::setHardwareSampleRate(int index) { _globalSettings->setHardwareSampleRate(index); }
+std::string BaseViewController::switchedOffMidiInputs(const UIListbox& list, const char* previous) {
+    return CGlobalSettings::switchedOffMidiInputs(list, previous);
+}
+
+// ---- Files in and out ----
+
+void BaseViewController::importPresets() { _files->importPresets(); }
+void BaseViewController::importWaveforms() { _files->importWaveforms(); }
+void BaseViewController::importScales() { _files->importScales(); }
+void BaseViewController::importMidiLearnFile() { _files->importMidiLearnFile(); }
+void BaseViewController::exportPresets() { _files->exportPresets(browserPresetsList()); }
+void BaseViewController::exportPreset(const std::string& path) { _files->exportPreset(path); }
+void BaseViewController::exportWaveforms() { _files->exportWaveforms(); }
+void BaseViewController::exportScales() { _files->exportScales(); }
+void BaseViewController::exportMidiLearnFile() { _files->exportMidiLearnFile(); }
+void BaseViewController::saveMidiLog() { _files->saveMidiLog(); }
+void BaseViewController::exportMidiLog(const std::string& url) { _files->exportMidiLog(url); }
+bool BaseViewController::importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder,
+                                             int& index, int& type) {
+    return _files->importWaveformFiles(paths, sourceFolder, index, type);
+}
+int BaseViewController::importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) {
+    return _files->importScaleFiles(paths, folder);
+}
+void BaseViewController::importPresetsCompleted() { _files->importPresetsCompleted(); }
+void BaseViewController::importWaveformsCompleted() { _files->importWaveformsCompleted(); }
+void BaseViewController::importScalesCompleted() { _files->importScalesCompleted(); }
+void BaseViewController::documentPickerDidPickDocumentsAtURLs(const std::vector<std::string>& urls) {
+    _files->documentPickerDidPickDocumentsAtURLs(urls);
+}
+bool BaseViewController::importMidiLearnFileAtPath(const std::string& path) {
+    return _files->importMidiLearnFileAtPath(path);
+}
+bool BaseViewController::writeMidiLearnFile(const std::string& name) { return _files->writeMidiLearnFile(name); }
+const std::string& BaseViewController::midiLogFileName() const { return _files->midiLogFileName(); }
+void BaseViewController::alertSaveFailed(const std::string& what) {
+    displayAlertWithTitle("Mirovel iOS", CImportExport::saveFailedMessage(what), 0, {}, {}, {});
+}

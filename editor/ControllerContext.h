@@ -14,6 +14,26 @@ public:
     const std::vector<UIView*>& modulationSourceListeners() const override {
         return _controller.modulationSourceListeners();
     }
+    void redrawParameter(int index) override { _controller.invalidateEditors(index, false); }
+    void redrawAll() override {
+        if (_controller._topView) _controller._topView->setNeedsDisplay();
+    }
+    void refreshPresetBrowser() override {
+        _controller.initializeBrowserAuthorFilter();
+        _controller.initializeBrowserStyleFilter();
+        _controller.initializeBrowserAttributesFilter();
+        _controller.initializeBrowserCategoryFilter();
+        _controller.initializeBrowserBankFilter();
+        _controller.initializePresetBrowser();
+    }
+    bool importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder, int& index,
+                             int& type) override {
+        return _controller.importWaveformFiles(paths, sourceFolder, index, type);
+    }
+    int importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) override {
+        return _controller.importScaleFiles(paths, folder);
+    }
+    std::string midiLog() const override { return _controller._host ? _controller._host->getMidiLog() : std::string(); }
     CComplexMidiSynthPreset* preset() const override { return _controller.getPreset(); }
     CMidiSynthEngine* engine() const override { return _controller.getEngine(); }
     CMidiChannel* synth() const override { return _controller.getSynth(); }

@@ -29,6 +29,18 @@ public:
     virtual void showParameterValue(int tag, float value) = 0;
     // The views that draw the selected modulation source, told to redraw when it changes.
     virtual const std::vector<UIView*>& modulationSourceListeners() const = 0;
+    // The controls of a parameter redrawn (a mapping mark changed); the whole editor redrawn.
+    virtual void redrawParameter(int index) = 0;
+    virtual void redrawAll() = 0;
+    // The browser's filter lists and its result read again from the library.
+    virtual void refreshPresetBrowser() = 0;
+    // The picked files registered through the controller's own import (which a build of the
+    // controller may do its own way).
+    virtual bool importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder, int& index,
+                                     int& type) = 0;
+    virtual int importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) = 0;
+    // The MIDI log the host keeps; empty without a unit.
+    virtual std::string midiLog() const = 0;
     // The live preset; null while there is no unit.
     virtual CComplexMidiSynthPreset* preset() const = 0;
     // Null while there is no unit.

@@ -1,10 +1,13 @@
-// The settings of the whole synthesizer that the editor's command tags edit: a change is stored
-// in the engine and saved at once; loadGlobalParameters shows the stored values.
+// The settings of the whole synthesizer that the editor's command tags edit: a change is stored in
+// the engine (and, in the app, handed to its audio host) and saved at once; show puts the stored
+// values on the controls.
+#include "editor/CGlobalSettings.h"
+
 #include <algorithm>
 #include <string>
 
-#include "editor/BaseViewController.h"
-#include "editor/CCataloguePage.h"
+#include "editor/CStandaloneHost.h"
+#include "editor/EditorContext.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "foundation/generated/CommandTags.h"
@@ -26,12 +29,10 @@ float Flag(bool on) { return on ? 1.0f : 0.0f; }
 
 }  // namespace
 
-void BaseViewController::globalParameterChanged(UIView* view) {
-    auto* control = dynamic_cast<UIBaseControl*>(view);
-    CMidiSynthEngine* engine = getEngine();
-    if (control == nullptr || engine == nullptr) return;
-    const int tag = control->getControlTag();
-    const float value = control->getControlValue();
+void CGlobalSettings::store(int tag, float value) {
+    CMidiSynthEngine* engine = _context.engine();
+    if (engine == nullptr) return;
+    CStandaloneHost* app = _context.appHost();
     const int integer = static_cast<int>(value);
     const bool notZero = value != 0.0f;
     const bool above = value > 0.0f;
@@ -66,32 +67,24 @@ void BaseViewController::globalParameterChanged(UIView* view) {
         case CommandTag::kMapCC74ToCC1: engine->SetMapCC74ToCC1(notZero); break;
         case CommandTag::kMIDIOutput: engine->SetMidiOutputEnabled(above); break;
         case CommandTag::kMIDIInputDevices:
-            if (auto* list = dynamic_cast<UIListbox*>(getViewWithName("_midiInputDevicesListbox").get())) {
+            if (auto* list = dynamic_cast<UIListbox*>(_context.namedView("_midiInputDevicesListbox"))) {
                 const std::string names = list->getSelectedItems().substr(0, 255);
                 const std::string off = switchedOffMidiInputs(*list, engine->GetMidiInputDevicesOff()).substr(0, 255);
                 engine->SetMidiInputDevices(names.c_str());
                 engine->SetMidiInputDevicesOff(off.c_str());
-                if (_audioController != nullptr) {
-                    _audioController->setDisabledSourceNames(off);
-                    _audioController->setEnabledSourceNames(names);
+                if (app != nullptr) {
+                    app->setDisabledSourceNames(off);
+                    app->setEnabledSourceNames(names);
                 }
             }
             break;
         case CommandTag::kMIDIInputChannel:
             engine->SetMidiInputChannel(integer);
-            if (_audioController != nullptr) _audioController->setInputChannelNumber(integer);
+            if (app != nullptr) app->setInputChannelNumber(integer);
             break;
         case CommandTag::kMPE: engine->SetKeyboardMPEEnabled(notZero); break;
-        case CommandTag::kBluetoothMIDI: enableBluetoothMIDI(view); break;
-        case CommandTag::kLink: enableAbletonLink(view); break;
-        case CommandTag::kBackgroundAudio:
-            engine->SetBackgroundAudioEnabled(above);
-            enableBackgroundAudio(above);
-            break;
-        case CommandTag::kAudioInput:
-            engine->SetRecordingAudioEnabled(above);
-            enableRecordingAudio(above);
-            break;
+        case CommandTag::kBackgroundAudio: engine->SetBackgroundAudioEnabled(above); break;
+        case CommandTag::kAudioInput: engine->SetRecordingAudioEnabled(above); break;
         case CommandTag::kHardwareBufferSize: setHardwareBufferSize(integer); break;
         case CommandTag::kHardwareSampleRate: setHardwareSampleRate(integer); break;
         case CommandTag::kKeyboardOctave: engine->SetGlobalKeyboardOctave(integer); break;
@@ -101,23 +94,20 @@ void BaseViewController::globalParameterChanged(UIView* view) {
         case CommandTag::kVelocitySensitive: engine->SetKeyboardVelocitySensitivity(notZero); break;
         default: break;  // a tag of the range without a setting stores nothing
     }
-    // Saved in every case, so that the file always holds what the editor shows.
-    saveGlobalSettings();
 }
 
-void BaseViewController::saveGlobalSettings() {
-    CMidiSynthEngine* engine = getEngine();
+void CGlobalSettings::save() {
+    CMidiSynthEngine* engine = _context.engine();
     if (engine == nullptr) return;
     engine->SaveGlobalMidiMappings();
     if (!engine->SaveConfig())
-        displayAlertWithTitle("Mirovel iOS",
-                              "The settings could not be saved. The change stays in effect until the "
-                              "synthesizer is closed.",
-                              0, {}, {}, {});
+        _context.alert("Mirovel iOS",
+                       "The settings could not be saved. The change stays in effect until the synthesizer is closed.",
+                       0, {}, {});
 }
 
-void BaseViewController::loadGlobalParameters() {
-    CMidiSynthEngine* engine = getEngine();
+void CGlobalSettings::show() {
+    CMidiSynthEngine* engine = _context.engine();
     if (engine == nullptr) return;
     const std::pair<int, float> settings[] = {
         {CommandTag::kGlobalOversampling, static_cast<float>(engine->GetEngineQuality())},
@@ -146,29 +136,39 @@ void BaseViewController::loadGlobalParameters() {
         {CommandTag::kMPE, Flag(engine->GetKeyboardMPEEnabled())},
         {kCentredPresetParameter, 0.5f},
         {CommandTag::kGlobalPolyphony, static_cast<float>(engine->GetGlobalNumberOfVoices())},
-        {CommandTag::kProductGroup, static_cast<float>(_catalogue->productGroupFilter())},
-        {CommandTag::kProductCategory, static_cast<float>(_catalogue->productFilter())},
-        {CommandTag::kProductPlatform, static_cast<float>(_catalogue->productPlatformFilter())},
-        {CommandTag::kProductType, static_cast<float>(_catalogue->productTypeFilter())},
     };
-    for (const auto& [tag, value] : settings) showParameterValue(tag, value);
-    loadStandaloneGlobalParameters();
+    for (const auto& [tag, value] : settings) _context.showParameterValue(tag, value);
 }
 
 // ---- The hardware choices: stored, and in the app handed to the audio host ----
 
-void BaseViewController::setHardwareBufferSize(int index) {
+void CGlobalSettings::setHardwareBufferSize(int index) {
     static constexpr int kFrames[] = {256, 512, 1024, 2048};
-    CMidiSynthEngine* engine = getEngine();
+    CMidiSynthEngine* engine = _context.engine();
     if (engine == nullptr || index < 0 || index >= static_cast<int>(std::size(kFrames))) return;
     engine->SetHardwareBufferSize(kFrames[index]);
-    if (_audioController != nullptr) _audioController->setPreferredBufferSize(kFrames[index]);
+    if (CStandaloneHost* app = _context.appHost()) app->setPreferredBufferSize(kFrames[index]);
 }
 
-void BaseViewController::setHardwareSampleRate(int index) {
+void CGlobalSettings::setHardwareSampleRate(int index) {
     static constexpr int kRates[] = {44100, 48000};
-    CMidiSynthEngine* engine = getEngine();
+    CMidiSynthEngine* engine = _context.engine();
     if (engine == nullptr || index < 0 || index >= static_cast<int>(std::size(kRates))) return;
     engine->SetHardwareSampleRate(kRates[index]);
-    if (_audioController != nullptr) _audioController->setPreferredSampleRate(kRates[index]);
+    if (CStandaloneHost* app = _context.appHost()) app->setPreferredSampleRate(kRates[index]);
+}
+
+std::string CGlobalSettings::switchedOffMidiInputs(const UIListbox& list, const char* previous) {
+    std::string off;
+    for (int i = 0; i < list.numberOfItems(); ++i)
+        if (!list.isItemSelectedAtIndex(i)) off += std::string(list.getItemTextAtIndex(i)) + "%";
+    const std::string before = previous != nullptr ? previous : "";
+    for (size_t start = 0; start < before.size();) {
+        size_t end = before.find('%', start);
+        if (end == std::string::npos) end = before.size();
+        const std::string name = before.substr(start, end - start);
+        if (!name.empty() && list.getItemIndexByName(name.c_str()) < 0) off += name + "%";
+        start = end + 1;
+    }
+    return off;
 }
