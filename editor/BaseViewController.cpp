@@ -621,27 +621,6 @@ void BaseViewController::hideBusyIndicator() {
     _busyIndicatorView.reset();
 }
 
-// ---- The use counter, the identity at start-up and the share sheet ----
-
-void BaseViewController::showRatingView() {
-    // The app asks for ratings on its own schedule; the extension only counts uses.
-    if (!_isAudioUnit) {
-        showStandaloneRatingView();
-        return;
-    }
-    CHelpLinks::countUse();
-}
-
-void BaseViewController::initializeICloud() {
-    // No iCloud folder is created or used; the identity is only read.
-    _iCloudToken.clear();
-    _iCloudExists = false;
-}
-
-void BaseViewController::hideAirDrop(UIView* /*sender*/) {
-    if (presentedViewController()) dismissViewControllerAnimated(true, nullptr);
-}
-
 // The index is stored at once, so the next start shows the same skin.
 void BaseViewController::changeSkinIndex(int index) {
     if (index == _currentSkinIndex) return;

@@ -497,3 +497,9 @@ void BaseViewController::processTransferredFiles() {
     _cloudSync.reset();
     _cloudSyncActive = false;
 }
+
+void BaseViewController::initializeICloud() {
+    // No iCloud folder is created or used; the identity is only read.
+    _iCloudToken.clear();
+    _iCloudExists = false;
+}

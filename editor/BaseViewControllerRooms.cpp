@@ -117,6 +117,14 @@ void BaseViewController::gotoLink(int index) { _help->gotoLink(index); }
 void BaseViewController::previewDocumentWithURL(const std::string& url) { _help->previewDocumentWithURL(url); }
 UIDocumentInteractionController* BaseViewController::documentViewer() const { return _help->documentViewer(); }
 void BaseViewController::forgetCountedUse() { CHelpLinks::forgetCountedUse(); }
+void BaseViewController::showRatingView() {
+    // The app asks for ratings on its own schedule; the extension only counts uses.
+    if (!_isAudioUnit) {
+        showStandaloneRatingView();
+        return;
+    }
+    CHelpLinks::countUse();
+}
 
 // ---- Waveform menus ----
 

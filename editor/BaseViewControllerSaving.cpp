@@ -490,3 +490,7 @@ void BaseViewController::fileDialogFileSelected() {
     if (row < 0) return;
     if (const char* text = files->getItemTextAtIndex(row)) box->setCText(text);
 }
+
+void BaseViewController::hideAirDrop(UIView* /*sender*/) {
+    if (presentedViewController()) dismissViewControllerAnimated(true, nullptr);
+}
