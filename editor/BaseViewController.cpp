@@ -1,3 +1,5 @@
+// The editor controller: the extension's view controller and Audio Unit factory; its skins,
+// registries, named views, editor lists, start-up in either order, alerts and busy indicator.
 #include "editor/BaseViewController.h"
 
 #include <algorithm>
@@ -7,8 +9,16 @@
 #include <thread>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "editor/CAppTempo.h"
 #include "editor/CAudioUnitEditorHost.h"
+#include "editor/CCataloguePage.h"
 #include "editor/CEngineDisplayTables.h"
+#include "editor/CGlobalSettings.h"
+#include "editor/CHelpLinks.h"
+#include "editor/CImportExport.h"
+#include "editor/CMidiBanksDialog.h"
+#include "editor/CModulationEditor.h"
+#include "editor/ControllerContext.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -70,6 +80,7 @@ BaseViewController::BaseViewController(StandaloneHostFactory appHost) : _appHost
         std::lock_guard<std::mutex> guard(gLiveLock);
         gLiveControllers[this] = gNextSerial++;
     }
+    makeCollaborators();
     initialize();
 }
 
@@ -143,19 +154,9 @@ void BaseViewController::initialize() {
     std::filesystem::create_directories(platform::GetFolder(platform::FolderKind::Documents) + "/MidiLearn", ec);
     _settings = std::make_unique<NSUserDefaults>(kAppGroupSuiteName);
     _openDialogs.clear();
-    _currentMIDIBankIndex = 0;
-    _currentMIDIProgramIndex = 0;
-    _nProductFilter = 0;
-    _nProductPlatformFilter = 2;
-    _nProductTypeFilter = 2;
-    _nProductGroupFilter = 2;
-    _keyboardHold = false;
     _skinSize = CGSizeMake(0, 0);
     _currentSkinIndex = -1;
     _transferInProgress = false;
-    _strProductTagFilter.clear();
-    _nSelectedProduct = 0;
-    _nSelectedAudioDemo = -1;
     _currentPresetIndex = -1;
     _valueChangedCalled = false;
     _presetLoaded = false;
@@ -618,4 +619,12 @@ void BaseViewController::hideBusyIndicator() {
     _busyIndicatorView->stopAnimating();
     _busyIndicatorView->removeFromSuperview();
     _busyIndicatorView.reset();
+}
+
+// The index is stored at once, so the next start shows the same skin.
+void BaseViewController::changeSkinIndex(int index) {
+    if (index == _currentSkinIndex) return;
+    _settings->setInteger(index, "SkinIndex");
+    _settings->synchronize();
+    setCurrentSkinIndex(index);
 }

@@ -28,15 +28,15 @@
 #include "platform/uikit/NSTimer.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIColor.h"
-#include "platform/uikit/UIDocumentInteractionController.h"
-#include "platform/uikit/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIViewController.h"
 #include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIFrame.h"
 #include "ui/framework/UISkin.h"
 
+class CCataloguePage;
 class CCloudSync;
+class CMidiBanksDialog;
 class CProduct;
 struct SPresetMetadata;
 class CComplexMidiSynthPreset;
@@ -50,6 +50,12 @@ class UIListbox;
 class DropPresetFile;
 class UIKWMenu;
 class CModulateableParameter;
+class CModulationEditor;
+class CHelpLinks;
+class CGlobalSettings;
+class CAppTempo;
+class CImportExport;
+class UIDocumentInteractionController;
 class CParameterValueList;
 struct SMenuLooks;
 struct SMidiMessage;
@@ -266,36 +272,31 @@ public:
     // failed save is told to the user); loadGlobalParameters shows the stored values.
     void globalParameterChanged(UIView* control);
     void loadGlobalParameters();
-    bool keyboardHold() const { return _keyboardHold; }
+    bool keyboardHold() const;
 
-    // The selected modulation source (0 none), its targets and the matrix's field handlers.
-    int getModulationSourceIndex() const override { return _modulationSourceIndex; }
+    // ---- Modulation editing ----
+    // They forward to the modulation editor (CModulationEditor), which says what each does; a
+    // dropped route that takes a row is shown as a source change of that row and the matrix.
+    int getModulationSourceIndex() const override;
     void setModulationSourceIndex(int source) override;
-    // A route from the source to the parameter; refused with an alert when no row is left.
     void onModulationSourceDragged(int16_t source, int16_t parameterIndex) override;
-    // Slot values arrive as whole numbers; a number outside the sources' or types' range
-    // stores none.
     virtual void onModulationSourceChanged(int16_t row, int source);
     virtual void onModulationSourceViaChanged(int16_t row, int via);
     virtual void onModulationParameterChanged(int16_t row, int parameterIndex);
     virtual void onModulationTypeChanged(int16_t row, int type);
-    // The amount is held inside -1 to 1 before it is scaled to 16384.
     void onModulationAmountChanged(int16_t row, float amount) override;
-    // The 16-bit amount the matrix is given for a control's amount (not a number counts as 0).
     static int16_t modulationAmountToStored(float amount);
-    // Shows rows 12 to 35 in the matrix dialog's controls.
     void initializeModulationMatrix();
-    int numberOfModulationTargets() const { return _numberOfModulationTargets; }
+    int numberOfModulationTargets() const;
 
-    // Help menu (menu tag 934), links, the manual's preview and the use counter.
-    static constexpr int kHelpMenuTag = 934;
-    static constexpr int kNumberOfLinks = 11;
+    // Help menu (the popup menus' tag, CommandTag::kPageSelector), links, the manual's preview
+    // and the use counter.
     bool showHelpPopupMenu();
     void onMenuSelected(int tag, int id) override;
-    // 0 previews the manual; 1 to 10 open their address; any other index does nothing.
+    // The links and the preview forward to CHelpLinks, which says what each does.
     void gotoLink(int index);
     void previewDocumentWithURL(const std::string& url);
-    UIDocumentInteractionController* documentViewer() const { return _documentViewer.get(); }
+    UIDocumentInteractionController* documentViewer() const;
     // Counts one use per process run in the standard defaults ("UseCount", and "FirstRunTime"
     // with the first); forgetCountedUse starts a new run.
     void showRatingView();
@@ -336,7 +337,7 @@ public:
     // reachable clears it.
     void reachabilityChanged();
     bool isInternetReachable() const { return _isinternetreachable; }
-    double tempo() const { return _tempo; }
+    double tempo() const;
     // Tempo from Link (main queue): a change of more than 0.1 BPM is taken over.
     void updateSessionTempo(double bpm);
     // Tempo from MIDI beat clock, from any thread: above 240 BPM or unchanged is ignored; the
@@ -365,7 +366,7 @@ public:
     // ---- Menus, imports and exports (BaseViewControllerMenus.cpp, BaseViewControllerImportExport.cpp) ----
     // The control menu: "Set to default", the parameter's modulations and its MIDI link; the
     // preset list's menu: date filter, MIDI banks, upload, export and import. Both carry the
-    // menu tag 934 and their choices arrive in onMenuSelected.
+    // menu tag CommandTag::kPageSelector and their choices arrive in onMenuSelected.
     bool showPopupMenuForControl(UIView* control) override;
     void hidePopupMenuForControl(UIView* control) override;
     void showPopupMenuForListbox(UIView* listbox);
@@ -374,9 +375,8 @@ public:
     static void fillAddModulationMenu(UIKWMenu& menu, const SMenuLooks& looks, const CParameterValueList& list,
                                       const CModulateableParameter& parameter);
     int popupMenuControlTag() const { return _popupMenuControlTag; }
-    // The document picker: presets, waveforms and scales are copied into the shared folder and
-    // registered; the exports hand the shared files to the picker. A failed write is told to
-    // the user and leaves the library as it was.
+    // Files in and out through the document picker and the MIDI-learn and MIDI log files: they
+    // forward to CImportExport, which says what each does.
     void importPresets();
     void importWaveforms() override;
     void importScales() override;
@@ -388,14 +388,6 @@ public:
     void exportMidiLearnFile() override;
     void saveMidiLog() override;
     void exportMidiLog(const std::string& url);
-    // What the picker's imports and the dropped files register: the waveform manager's import
-    // of files saved in the shared "Waveforms", the engine's of files saved in "Scales".
-    // The installed waveforms (type 6, the single cycles and multi-sample groups after the five
-    // drawn shapes) and wavetables (type 8) by category, as the waveform manager lists them.
-    std::vector<SWaveformMenuEntry> getWaveformMenuEntries(int type) override;
-    // Asks the engine's worker to load the chosen resource, so that it is on its way before
-    // the parameter selects it; the main thread never builds it.
-    void loadWaveform(int type, int index) override;
     bool importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder, int& index,
                              int& type) override;
     int importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) override;
@@ -403,13 +395,13 @@ public:
     void importWaveformsCompleted();
     void importScalesCompleted();
     void documentPickerDidPickDocumentsAtURLs(const std::vector<std::string>& urls);
-    // Reads a MIDI-learn file whole, then puts its mappings in place of the global ones; false
-    // when it changed nothing (unreadable, or not a MIDI-learn file).
     bool importMidiLearnFileAtPath(const std::string& path);
-    // "<Documents>/MidiLearn/<name>" with ".txt" added unless the name ends "txt"; false when the
-    // name is refused or the file could not be written (the user is told).
     bool writeMidiLearnFile(const std::string& name);
-    const std::string& midiLogFileName() const { return midilogfileName; }
+    const std::string& midiLogFileName() const;
+    // The waveform menus' entries and the load a choice asks of the engine's worker, so that it
+    // is on its way before the parameter selects it (CWaveformChoices).
+    std::vector<SWaveformMenuEntry> getWaveformMenuEntries(int type) override;
+    void loadWaveform(int type, int index) override;
 
     // ---- Saving, managing the current preset and the file dialog (BaseViewControllerSaving.cpp) ----
     // The title of the saving's questions and messages.
@@ -444,31 +436,25 @@ public:
     // The name "Save Preset As" proposes after the current one ("Bass" → "Bass 2"); empty
     // when it proposes none.
     static std::string proposedSaveAsName(const std::string& name);
-    // ---- The MIDI banks dialog and the command tags (BaseViewControllerMidiBanks.cpp,
-    // BaseViewControllerCommands.cpp) ----
-    // The bank list's 128 rows, the synth instance's current bank chosen.
+    // ---- The MIDI banks dialog ----
+    // They forward to the dialog (CMidiBanksDialog), which says what each does; a dragged row is
+    // the browser's record of that row.
     void initializeMIDIBanksDialog() override;
-    // A bank outside 0 to 127 (nothing selected) does nothing.
     void setCurrentMIDIBank(int bank);
-    int getCurrentMIDIBank() const { return _currentMIDIBankIndex; }
+    int getCurrentMIDIBank() const;
     void setCurrentMIDIProgram(int row);
-    int getCurrentMIDIProgram() const { return _currentMIDIProgramIndex; }
+    int getCurrentMIDIProgram() const;
     void moveCurrentMIDIBankUp();
     void moveCurrentMIDIBankDown();
-    // Both ask first ("Yes" and "No").
     void deleteCurrentMIDIBank();
     void deleteCurrentMIDIProgram();
-    // The name box's text, when it is an acceptable name, becomes the chosen bank's.
     void updateCurrentMIDIBankName();
-    // Moves inside the chosen bank's slots only.
     void moveCurrentMIDIProgramUp();
     void moveCurrentMIDIProgramDown();
-    // A browser row dropped on a program row; a slot that holds a program is replaced after a question.
     void onPresetDragged(int presetIndex, UIView* listbox, int row) override;
-    // Row texts: "005-Strings" or "005-(Empty Bank)"; "010-Name", or "001-071-Name" in a bank of
-    // more than 128 slots, or "-(Empty Program)".
     static std::string midiBankRowText(int bank, const char* name);
     static std::string midiProgramRowText(int row, int slots, const char* name);
+    // ---- The command tags (BaseViewControllerCommands.cpp) ----
     // A control's value as a whole number, toward zero; NaN is 0, what no int holds the nearest end.
     static int wholeNumber(float value);
 
@@ -563,40 +549,27 @@ public:
     static constexpr const char* kOnlineUserNameSetting = "Default Preset Author";
     std::string onlineUserName() const;
 
-    // ---- The catalogue page, news links and the version check (BaseViewControllerCatalogue.cpp) ----
-    // The maker's news redirect page; "?newsId=" and the rest follow.
-    static constexpr const char* kNewsPageAddress = "https://www.dravoaudio.com/news/redirect";
-    // The catalogue's products through the four filters into the product list, the list box
-    // and the picture strip; the first product selected.
+    // ---- The catalogue page, news links and the version check ----
+    // They forward to the page (CCataloguePage), which says what each does.
     void loadProducts();
-    // Each stores its filter and rebuilds the list only when the value changed.
     void setProductType(int value);
     void setProductPlatform(int value);
     void setProductGroup(int value);
-    // 0 clears the tag filter, n takes tag n - 1 of the sorted tag list; then the list is rebuilt.
     void setProductTagFilter(int value);
-    // The index in the product list of the product with that code; 0 when none has it.
     int getProductIndex(const char* code) const;
     void setCurrentProduct(int index);
     void setCurrentAudioDemo(int index);
     void goToProductPage();
     void gotoSelectedNews(int index);
-    // The app fills the news list with the received notifications, then the catalogue's current
-    // news; the extension does nothing.
     void loadNews();
-    // Pings off the main thread and, when due, downloads the newest catalogue; the catalogue is
-    // swapped and the product list rebuilt on the main queue. False when a check is under way.
     bool automaticVersionCheck();
-    bool isVersionCheckRunning() const { return _versionCheckRunning; }
-    // Due when the engine started more than the interval after the last check.
+    bool isVersionCheckRunning() const;
     static bool isVersionCheckDue(int type, int64_t startTime, int64_t lastCheck, int intervalDays);
-    // The sentence added to an expansion's description, by its whole groups text and platform;
-    // empty for the rest.
     static const char* compatibilityText(const char* groups, int platform);
-    const std::vector<CProduct*>& productsList() const { return _productsList; }
-    int selectedProduct() const { return _nSelectedProduct; }
-    int selectedAudioDemo() const { return _nSelectedAudioDemo; }
-    const std::string& productTagFilter() const { return _strProductTagFilter; }
+    const std::vector<CProduct*>& productsList() const;
+    int selectedProduct() const;
+    int selectedAudioDemo() const;
+    const std::string& productTagFilter() const;
     std::string getProductPictureFolder(bool downloaded) const override;
     bool downloadProductPicture(const std::string& url, const std::string& path,
                                 std::function<void()> finished) override;
@@ -639,9 +612,6 @@ private:
     // A preset load started by a command: an exception that escapes it clears the loading mark
     // (when set) and is told once on the main queue.
     void runGuardedLoad(const std::function<void()>& load, bool clearsLoadingMark);
-    // The chosen bank's row and the program list show the library's present state.
-    void refreshMIDIBankRow(int bank);
-    void fillMIDIProgramsList();
     // The six insert slots shown, written without a notice, and the chain marked changed.
     void writeInsertSlots(const float (&slots)[6]);
     // The preset's modulation sources rebuilt under the preset lock (the render thread reads them).
@@ -669,12 +639,6 @@ private:
     std::vector<UIViewPtr> stepAnimatedViews();
     // Saves the global MIDI mappings and the configuration; a failure is told to the user.
     void saveGlobalSettings();
-    // The editors of the row's target redraw when the row uses the selected source.
-    void invalidateSelectedSourceRow(int16_t row);
-    // Null while no unit is set or outside rows 0 to 35.
-    SModulationMatrixRow* modulationRow(int row) const;
-    // Rewrites the row under the preset lock; with reevaluate the whole matrix is brought up to date.
-    void writeModulationRow(int16_t row, const SModulationMatrixRow& values, bool reevaluate);
 
     std::shared_ptr<MirovelAUv3AudioUnit> _audioUnit;
     std::unique_ptr<CEditorHost> _host;
@@ -691,11 +655,6 @@ private:
     int nearestAspectSkinIndex(int width, int height) const;
     void layoutStandaloneSkin(int width, int height);
     void showStandaloneRatingView();
-    // The tempo to the channel: song position -1, 4/4.
-    void setChannelTempo(double bpm);
-    double _tempo = 120.0;
-    // The beat-clock tempo last handed to the main thread (touched by the calling thread alone).
-    double _lastHandedTempo = 0.0;
     bool _interAppConnected = false;
     UIDialogContainer* _interAppDialog = nullptr;
     std::shared_ptr<UIViewController> _linkSettings;
@@ -738,8 +697,6 @@ private:
     // Editing.
     UIView* _editControl = nullptr;
     bool _valueChangedCalled = false;
-    bool _keyboardHold = false;
-    int _modulationSourceIndex = 0;
 
     // Timer and engine feedback.
     std::shared_ptr<NSTimer> _msgQueueTimer;
@@ -753,13 +710,9 @@ private:
         _presetBankFilter, _presetNameFilter;
     int _presetDateFilter = 0;
     bool _presetLocalFilter = true;
-    int _currentMIDIBankIndex = 0, _currentMIDIProgramIndex = 0;
 
     // Catalogue and transfers.
     bool _transferInProgress = false;
-    int _nProductFilter = 0, _nProductPlatformFilter = 2, _nProductTypeFilter = 2, _nProductGroupFilter = 2;
-    int _nSelectedProduct = 0, _nSelectedAudioDemo = -1;
-    std::string _strProductTagFilter;
     bool _iCloudExists = false;
 
     std::shared_ptr<UIActivityIndicatorView> _busyIndicatorView;
@@ -767,7 +720,7 @@ private:
     // Cloud synchronisation (BaseViewControllerCloud.cpp).
     void finishCloudRun(const std::shared_ptr<CCloudSync>& run, const std::string& message);
     // A two-way run, or a mirror of the online library; false when refused.
-    bool startCloudRun(bool mirror);
+    bool syncUserFilesWithCloudAsync(bool mirror);
     // The device's network alone (with the alert when showAlert): whether the server answers is
     // asked by each run at its start, not read from the outcome of some earlier request.
     bool checkInternetReachable(bool showAlert);
@@ -785,33 +738,18 @@ private:
     CUserManager* _userManager = nullptr;
     std::vector<STransferRecord> _transfersQueue;
     CCloudAttachment _cloudAttachment{this};
-    // The public online library and the catalogue page (their own files).
-    bool runCatalogueCommand(int tag, float value);
-    UIView* catalogueView(const char* name) const;
-    void finishVersionCheck(bool replaced, int64_t now, bool available, int lastCheck);
+    // The public online library (its own file).
     UserFilesLookup _presetUserFiles;
-    std::vector<CProduct*> _productsList;
-    bool _versionCheckRunning = false;
     // Engine feedback, modulation selection and help.
     std::unique_ptr<CMessageQueue> _parameterNoticeQueue;
     std::mutex _midiLock;
     float lastVUEnvelopel = 0.0f, lastVUEnveloper = 0.0f;
     double _lastCPUTime = 0.0;
-    int _numberOfModulationTargets = 0;
-    int16_t _modulationTargetParameterIndexes[36] = {};
-    int16_t _modulationTargetMatrixIndexes[36] = {};
-    std::shared_ptr<UIDocumentInteractionController> _documentViewer;
-    std::unique_ptr<UIDocumentInteractionControllerDelegate> _documentViewerDelegate;
     std::string _iCloudToken;
     std::shared_ptr<UIKWMenu> _popupMenu;
     // Menus, imports and exports.
     int _popupMenuControlTag = -1;
-    int _importType = -1;
-    std::vector<std::string> _importedFiles;
-    std::string midilogfileName;
-    std::unique_ptr<UIDocumentPickerDelegate> _documentPickerDelegate;
-    void presentDocumentPicker(std::vector<std::string> typesOrUrls, bool import, bool multiple, int importType);
-    // The controller's popup menus: tag 934, the registered menu styles, a 20-point scrollbar.
+    // The controller's popup menus: tag CommandTag::kPageSelector, the registered menu styles, a 20-point scrollbar.
     SMenuLooks popupMenuLooks();
     // Editors of the parameter drop their mark of the selected source (mark -1) and redraw.
     void invalidateEditors(int index, bool clearSourceMark);
@@ -836,6 +774,20 @@ private:
 
     void changeCurrentPresetFavourite(bool favourite);
     int _fileDialogType = 0;
+
+    // The collaborators the controller owns (BaseViewControllerRooms.cpp), each with the state it
+    // alone uses, reaching the controller through the context.
+    class CControllerContext;
+    friend class CControllerContext;
+    std::unique_ptr<CControllerContext> _context;
+    std::unique_ptr<CCataloguePage> _catalogue;
+    std::unique_ptr<CMidiBanksDialog> _midiBanks;
+    std::unique_ptr<CModulationEditor> _modulation;
+    std::unique_ptr<CHelpLinks> _help;
+    std::unique_ptr<CGlobalSettings> _globalSettings;
+    std::unique_ptr<CAppTempo> _appTempo;
+    std::unique_ptr<CImportExport> _files;
+    void makeCollaborators();
 
     // ---- Preset loading and the preset browser (BaseViewControllerPresets.cpp) ----
 public:

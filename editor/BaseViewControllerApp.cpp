@@ -8,11 +8,13 @@
 #include <string>
 
 #include "editor/BaseViewController.h"
+#include "editor/CAppTempo.h"
 #include "editor/CEngineDisplayTables.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/generated/CommandTags.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -27,20 +29,10 @@
 
 namespace {
 
-// The highest tempo the box and beat clock take.
-constexpr double kMaximumTempo = 240.0;
-// A session tempo closer than this to the shown one is not taken over.
-constexpr float kSessionTempoTolerance = 0.1f;
 constexpr int kRatingInterval = 604800;  // seven days in seconds
 constexpr const char* kStateKey = "Preset Settings";
 
 bool gRatingPromptShown = false;
-
-std::string TempoText(double tempo) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.1f", tempo);
-    return text;
-}
 
 bool IsIPad() { return platform::GetDeviceModel().rfind("iPad", 0) == 0; }
 
@@ -73,8 +65,7 @@ void BaseViewController::initializeStandaloneApp() {
         // The filter passes what the settings show from the start, not only after a change.
         _audioController->setInputChannelNumber(engine->GetMidiInputChannel());
     }
-    _tempo = CMidiSynthEngine::GetBeatsPerMinuteTempo();
-    _lastHandedTempo = _tempo;
+    _appTempo->start(CMidiSynthEngine::GetBeatsPerMinuteTempo());
 }
 
 void BaseViewController::reachabilityChanged() {
@@ -226,35 +217,23 @@ void BaseViewController::loadMidiInputDevices() {
     }
 }
 
-std::string BaseViewController::switchedOffMidiInputs(const UIListbox& list, const char* previous) {
-    std::string off;
-    for (int i = 0; i < list.numberOfItems(); ++i)
-        if (!list.isItemSelectedAtIndex(i)) off += std::string(list.getItemTextAtIndex(i)) + "%";
-    const std::string before = previous != nullptr ? previous : "";
-    for (size_t start = 0; start < before.size();) {
-        size_t end = before.find('%', start);
-        if (end == std::string::npos) end = before.size();
-        const std::string name = before.substr(start, end - start);
-        if (!name.empty() && list.getItemIndexByName(name.c_str()) < 0) off += name + "%";
-        start = end + 1;
-    }
-    return off;
-}
-
 void BaseViewController::loadStandaloneGlobalParameters() {
     if (_audioController == nullptr) return;
     CMidiSynthEngine* engine = getEngine();
     loadMidiInputDevices();
-    showParameterValue(929, _audioController->isLinkEnabled() ? 1.0f : 0.0f);
+    showParameterValue(CommandTag::kLink, _audioController->isLinkEnabled() ? 1.0f : 0.0f);
     if (engine != nullptr) {
-        showParameterValue(930, engine->GetBackgroundAudioEnabled() ? 1.0f : 0.0f);
-        showParameterValue(931, engine->GetRecordingAudioEnabled() ? 1.0f : 0.0f);
+        showParameterValue(CommandTag::kBackgroundAudio, engine->GetBackgroundAudioEnabled() ? 1.0f : 0.0f);
+        showParameterValue(CommandTag::kAudioInput, engine->GetRecordingAudioEnabled() ? 1.0f : 0.0f);
         const int frames = engine->GetHardwareBufferSize();
-        showParameterValue(932, frames == 256 ? 0.0f : frames == 1024 ? 2.0f : frames == 2048 ? 3.0f : 1.0f);
+        showParameterValue(CommandTag::kHardwareBufferSize, frames == 256    ? 0.0f
+                                                            : frames == 1024 ? 2.0f
+                                                            : frames == 2048 ? 3.0f
+                                                                             : 1.0f);
         // The output's own rate where one runs: a server may hold another than the one asked for.
         const int inUse = _audioController->sampleRateInUse();
         const int rate = inUse > 0 ? inUse : engine->GetHardwareSampleRate();
-        showParameterValue(933, rate == 48000 ? 1.0f : 0.0f);
+        showParameterValue(CommandTag::kHardwareSampleRate, rate == 48000 ? 1.0f : 0.0f);
     }
     updateTempoTextbox();
 }
@@ -303,59 +282,21 @@ void BaseViewController::hideLinkSettings(UIView* /*sender*/) {
     if (_audioController == nullptr) return;
     const bool enabled = _audioController->isLinkEnabled();
     if (presentedViewController()) dismissViewControllerAnimated(true, nullptr);
-    showParameterValue(929, enabled ? 1.0f : 0.0f);
+    showParameterValue(CommandTag::kLink, enabled ? 1.0f : 0.0f);
     if (enabled) updateSessionTempo(_audioController->bpm());
     if (auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get()))
         box->setDisabled(enabled);
 }
 
-// ---- Tempo ----
+// ---- Tempo (CAppTempo) ----
 
-void BaseViewController::setChannelTempo(double bpm) {
-    if (CMidiChannel* synth = getSynth())
-        synth->SetTempoBPMSongPositionTimeSignature(static_cast<float>(bpm), -1.0f, 4, 4);
-}
-
-void BaseViewController::updateTempoTextbox() {
-    if (_audioController == nullptr) return;
-    const bool disabled = _audioController->isLinkEnabled() || _interAppConnected;
-    if (auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get())) {
-        box->setDisabled(disabled);
-        box->setTempo(_tempo);
-    }
-    if (auto* label = dynamic_cast<UILabelControl*>(getViewWithName("_tempoLabel").get()))
-        label->setText(TempoText(_tempo));
-}
-
-void BaseViewController::tempoTextboxChanged() {
-    auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get());
-    if (_audioController == nullptr || box == nullptr) return;
-    _tempo = box->getTempo();
-    if (auto* label = dynamic_cast<UILabelControl*>(getViewWithName("_tempoLabel").get()))
-        label->setText(TempoText(_tempo));
-    setChannelTempo(_tempo);
-}
-
-void BaseViewController::updateSessionTempo(double bpm) {
-    const float difference = static_cast<float>(_tempo - bpm);
-    if (difference <= kSessionTempoTolerance && difference >= -kSessionTempoTolerance) return;
-    _tempo = bpm;
-    setChannelTempo(bpm);
-    if (_audioController != nullptr) _audioController->setBpm(_tempo);
-    if (auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get())) box->setTempo(bpm);
-    if (auto* label = dynamic_cast<UILabelControl*>(getViewWithName("_tempoLabel").get()))
-        label->setText(TempoText(_tempo));
-}
+void BaseViewController::updateTempoTextbox() { _appTempo->updateTextbox(_interAppConnected); }
+void BaseViewController::tempoTextboxChanged() { _appTempo->textboxChanged(); }
+void BaseViewController::updateSessionTempo(double bpm) { _appTempo->updateSessionTempo(bpm); }
+double BaseViewController::tempo() const { return _appTempo->tempo(); }
 
 void BaseViewController::tempoChanged(double bpm) {
-    // The audio thread only compares with what it handed over last and posts; nothing is
-    // allocated for an unchanged tempo.
-    if (bpm > kMaximumTempo || bpm == _lastHandedTempo) return;
-    _lastHandedTempo = bpm;
-    postToMain([bpm](BaseViewController& c) {
-        if (bpm == c._tempo) return;
-        c._tempo = bpm;
-        c.updateTempoTextbox();
-        c.setChannelTempo(bpm);
-    });
+    // The calling thread only compares and posts.
+    if (!_appTempo->handOver(bpm)) return;
+    postToMain([bpm](BaseViewController& c) { c._appTempo->takeClockTempo(bpm, c._interAppConnected); });
 }

@@ -256,9 +256,9 @@ void BaseViewController::installTokenRenewer() {
     });
 }
 
-bool BaseViewController::syncUserFilesWithCloud() { return startCloudRun(false); }
+bool BaseViewController::syncUserFilesWithCloud() { return syncUserFilesWithCloudAsync(false); }
 
-bool BaseViewController::startCloudRun(bool mirror) {
+bool BaseViewController::syncUserFilesWithCloudAsync(bool mirror) {
     // One run at a time: the next starts once the transfers of this one are processed.
     if (_cloudSyncActive) return false;
     if (!checkInternetReachable(true)) return false;
@@ -496,4 +496,10 @@ void BaseViewController::processTransferredFiles() {
     if (run) run->SaveLocalState();
     _cloudSync.reset();
     _cloudSyncActive = false;
+}
+
+void BaseViewController::initializeICloud() {
+    // No iCloud folder is created or used; the identity is only read.
+    _iCloudToken.clear();
+    _iCloudExists = false;
 }

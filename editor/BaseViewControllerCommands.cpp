@@ -6,21 +6,17 @@
 #include "editor/BaseViewController.h"
 #include "engine/CMidiChannel.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/generated/CommandTags.h"
 #include "ui/framework/UIRowList.h"
 
 namespace {
 
-constexpr int kPresetListTag = 879;
-constexpr int kPresetMenuTag = 881;
-constexpr int kSaveMenuTag = 884;
-constexpr int kPreviousPresetTag = 886;
-constexpr int kNextPresetTag = 887;
-constexpr int kPresetScaleTag = 903;
-
-// The global settings (the skin choice 918 and panic 928 lie between them).
+// The global settings (the skin choice and panic lie between them).
 bool IsGlobalSettingTag(int tag) {
-    return (tag >= 907 && tag <= 917) || (tag >= 919 && tag <= 927) || (tag >= 929 && tag <= 933) ||
-           (tag >= 949 && tag <= 954);
+    using namespace CommandTag;
+    return (tag >= kGlobalPolyphony && tag <= kGlobalPitchBendDown) ||
+           (tag >= kMIDICCFilterLength && tag <= kBluetoothMIDI) || (tag >= kLink && tag <= kHardwareSampleRate) ||
+           (tag >= kKeyboardOctave && tag <= kVelocitySensitive);
 }
 
 int SelectedRow(const UIView* view) {
@@ -47,65 +43,69 @@ bool BaseViewController::runEditorCommand(UIView* control, int tag, float value)
     }
     const int integer = wholeNumber(value);
     switch (tag) {
-        case kPresetListTag:
-        case kPreviousPresetTag:
-        case kNextPresetTag:
+        case CommandTag::kPresetList:
+        case CommandTag::kPreviousPreset:
+        case CommandTag::kNextPreset:
             // A second tap while a load is under way does nothing.
             if (synthpresetchanging) return true;
             synthpresetchanging = true;
             runGuardedLoad(
                 [this, tag] {
-                    if (tag == kPresetListTag)
+                    if (tag == CommandTag::kPresetList)
                         loadPresetFromPresetListbox(SelectedRow(_presetsListbox.get()));
-                    else if (tag == kPreviousPresetTag)
+                    else if (tag == CommandTag::kPreviousPreset)
                         loadPrevPreset();
                     else
                         loadNextPreset();
                 },
                 true);
             return true;
-        case kPresetMenuTag:
+        case CommandTag::kPresetMenu:
             // Exactly -1 is the menu's new preset.
             if (value == -1.0f)
                 initPreset();
             else
                 runGuardedLoad([this] { loadPresetFromPresetDropdown(); }, false);
             return true;
-        case kSaveMenuTag: onSaveButtonClicked(integer); return true;
-        case kPresetScaleTag:
+        case CommandTag::kSaveMenu: onSaveButtonClicked(integer); return true;
+        case CommandTag::kPresetScale:
             if (CComplexMidiSynthPreset* preset = getPreset()) {
                 CLockScope<CMidiChannel> lock(getSynth());
                 preset->SetPresetScale(integer);
             }
             return true;
         // Help and links.
-        case 977: showHelpPopupMenu(); return true;
-        case 978: gotoLink(6); return true;
-        case 979: gotoLink(8); return true;
-        case 980: gotoLink(7); return true;
-        case 981: gotoLink(9); return true;
+        case CommandTag::kHelp: showHelpPopupMenu(); return true;
+        case CommandTag::kLink6: gotoLink(6); return true;
+        case CommandTag::kLink8: gotoLink(8); return true;
+        case CommandTag::kLink7: gotoLink(7); return true;
+        case CommandTag::kLink9: gotoLink(9); return true;
         // Inter-app transport and tempo.
-        case 982: gotoInterappHost(); return true;
-        case 983: rewindInterappTransport(); return true;
-        case 984: toggleInterappPlay(control); return true;
-        case 985: toggleInterappRecord(control); return true;
-        case 986: tempoTextboxChanged(); return true;
+        case CommandTag::kHost: gotoInterappHost(); return true;
+        case CommandTag::kRewind: rewindInterappTransport(); return true;
+        case CommandTag::kPlay: toggleInterappPlay(control); return true;
+        case CommandTag::kRecord: toggleInterappRecord(control); return true;
+        case CommandTag::kTempo: tempoTextboxChanged(); return true;
         // The file dialog.
-        case 987: fileDialogNewFolder(); return true;
-        case 988:
-        case 989: onCloseSaveFileDialog(tag); return true;
-        case 990: fileDialogFolderChanged(); return true;
-        case 991: fileDialogFileSelected(); return true;
+        case CommandTag::kNewBank: fileDialogNewFolder(); return true;
+        case CommandTag::kAccept:
+        case CommandTag::kCancel: onCloseSaveFileDialog(tag); return true;
+        case CommandTag::kFolder: fileDialogFolderChanged(); return true;
+        case CommandTag::kFiles: fileDialogFileSelected(); return true;
         // The MIDI banks dialog.
-        case 993: setCurrentMIDIBank(SelectedRow(getViewWithName("_midiBanksListbox").get())); return true;
-        case 994: setCurrentMIDIProgram(SelectedRow(getViewWithName("_midiProgramsListbox").get())); return true;
-        case 995: moveCurrentMIDIProgramUp(); return true;
-        case 996: moveCurrentMIDIProgramDown(); return true;
-        case 997: deleteCurrentMIDIProgram(); return true;
-        case 999: moveCurrentMIDIBankUp(); return true;
-        case 1000: moveCurrentMIDIBankDown(); return true;
-        case 1001: deleteCurrentMIDIBank(); return true;
-        case 1002: updateCurrentMIDIBankName(); return true;
+        case CommandTag::kMIDIBanks:
+            setCurrentMIDIBank(SelectedRow(getViewWithName("_midiBanksListbox").get()));
+            return true;
+        case CommandTag::kMIDIPrograms:
+            setCurrentMIDIProgram(SelectedRow(getViewWithName("_midiProgramsListbox").get()));
+            return true;
+        case CommandTag::kProgramUp: moveCurrentMIDIProgramUp(); return true;
+        case CommandTag::kProgramDown: moveCurrentMIDIProgramDown(); return true;
+        case CommandTag::kDeleteProgram: deleteCurrentMIDIProgram(); return true;
+        case CommandTag::kBankUp: moveCurrentMIDIBankUp(); return true;
+        case CommandTag::kBankDown: moveCurrentMIDIBankDown(); return true;
+        case CommandTag::kDeleteBank: deleteCurrentMIDIBank(); return true;
+        case CommandTag::kSaveBankName: updateCurrentMIDIBankName(); return true;
         default: return false;
     }
 }

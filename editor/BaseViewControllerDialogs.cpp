@@ -1,6 +1,6 @@
 // The editor controller's dialogs: opened by id from the current skin at most once each, the
 // members their code drives bound on opening, and on closing the registry and those members
-// given back to the views the dialog's took the place of.
+// given back to the views the dialog's took the place of; the table of open dialogs.
 #include <map>
 #include <memory>
 #include <string>
@@ -178,4 +178,20 @@ UIView* BaseViewController::boundDialogView(const std::string& name) const {
     if (name == "_pianoKeys") return _pianoKeys.get();
     if (name == "_presetsListbox") return _presetsListbox.get();
     return nullptr;
+}
+
+void BaseViewController::closeAllDialogs() {
+    // closeDialog takes each out of the table; the copy keeps them alive through their close.
+    std::vector<std::shared_ptr<UIDialogContainer>> open;
+    open.reserve(_openDialogs.size());
+    for (const auto& entry : _openDialogs) open.push_back(entry.second);
+    for (const auto& dialog : open) closeDialog(dialog.get());
+    _openDialogs.clear();
+    _modalDialog = nullptr;
+}
+
+void BaseViewController::registerOpenDialog(const std::shared_ptr<UIDialogContainer>& dialog, bool isModal) {
+    if (!dialog) return;
+    _openDialogs[dialog->getDialogId()] = dialog;
+    if (isModal) _modalDialog = dialog.get();
 }

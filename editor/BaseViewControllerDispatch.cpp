@@ -3,8 +3,10 @@
 #include <limits>
 
 #include "editor/BaseViewController.h"
+#include "editor/CCataloguePage.h"
 #include "engine/CMidiChannel.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/generated/CommandTags.h"
 #include "foundation/generated/ParameterNames.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UILabelControl.h"
@@ -13,25 +15,11 @@
 
 namespace {
 
-constexpr int kFirstInsertTag = ParameterIndex::kInsert1;
 constexpr int kNumberOfInsertSlots = 6;
-constexpr int kFirstMatrixTag = ParameterIndex::kMatrixTargets;
-constexpr int kFirstSourceTag = ParameterIndex::kMatrixSources;
-constexpr int kFirstTypeTag = ParameterIndex::kMatrixTypes;
-constexpr int kFirstAmountTag = ParameterIndex::kMatrixAmounts;
-constexpr int kFirstViaTag = ParameterIndex::kMatrixVias;
-constexpr int kFirstCommandTag = CComplexMidiSynthPreset::m_cstNumberOfParameters;  // 879
 
-// Command tags the dispatch carries out itself.
-constexpr int kUndoTag = 889;
-constexpr int kRedoTag = 890;
-constexpr int kSkinTag = 918;
-constexpr int kPanicTag = 928;
-constexpr int kCloseModalDialogTag = 939;
-// The preset list asks for its menu with the sending list.
-constexpr int kListMenuTag = 882;
-
-bool IsInsertTag(int tag) { return tag >= kFirstInsertTag && tag < kFirstInsertTag + kNumberOfInsertSlots; }
+bool IsInsertTag(int tag) {
+    return tag >= ParameterIndex::kInsert1 && tag < ParameterIndex::kInsert1 + kNumberOfInsertSlots;
+}
 
 }  // namespace
 
@@ -57,27 +45,29 @@ void BaseViewController::onControlValueChanged(UIView* view, bool forceRedraw) {
     recordChange(tag, value);
     _controlEditors[static_cast<size_t>(tag)].setValue(tag, value, view, forceRedraw);
     if (IsInsertTag(tag)) {
-        setLayerInsertFX(0, tag - kFirstInsertTag, wholeNumber(value));
+        setLayerInsertFX(0, tag - ParameterIndex::kInsert1, wholeNumber(value));
         // The slots the move emptied belong to the same step.
         if (_parameterUpdateCommand && getPreset() != nullptr) {
             for (int slot = 0; slot < kNumberOfInsertSlots; ++slot)
-                _parameterUpdateCommand->doCommand(kFirstInsertTag + slot,
-                                                   getPreset()->GetParameterFloatValue(kFirstInsertTag + slot));
+                _parameterUpdateCommand->doCommand(
+                    ParameterIndex::kInsert1 + slot,
+                    getPreset()->GetParameterFloatValue(ParameterIndex::kInsert1 + slot));
         }
-    } else if (tag < kFirstMatrixTag) {
+    } else if (tag < ParameterIndex::kMatrixTargets) {
         if (_host) _host->setParameter(tag, value);
         if (isDriveCurveTag(tag)) updateModulationSources();
-    } else if (tag < kFirstSourceTag) {
-        onModulationParameterChanged(static_cast<int16_t>(tag - kFirstMatrixTag), wholeNumber(value));
-    } else if (tag < kFirstTypeTag) {
-        onModulationSourceChanged(static_cast<int16_t>(tag - kFirstSourceTag), wholeNumber(value));
-    } else if (tag < kFirstAmountTag) {
-        onModulationTypeChanged(static_cast<int16_t>(tag - kFirstTypeTag), wholeNumber(value));
-    } else if (tag < kFirstViaTag) {
-        onModulationAmountChanged(static_cast<int16_t>(tag - kFirstAmountTag), value);
-    } else if (tag < kFirstCommandTag) {
-        onModulationSourceViaChanged(static_cast<int16_t>(tag - kFirstViaTag), wholeNumber(value));
-    } else if (tag == kListMenuTag) {
+    } else if (tag < ParameterIndex::kMatrixSources) {
+        onModulationParameterChanged(static_cast<int16_t>(tag - ParameterIndex::kMatrixTargets), wholeNumber(value));
+    } else if (tag < ParameterIndex::kMatrixTypes) {
+        onModulationSourceChanged(static_cast<int16_t>(tag - ParameterIndex::kMatrixSources), wholeNumber(value));
+    } else if (tag < ParameterIndex::kMatrixAmounts) {
+        onModulationTypeChanged(static_cast<int16_t>(tag - ParameterIndex::kMatrixTypes), wholeNumber(value));
+    } else if (tag < ParameterIndex::kMatrixVias) {
+        onModulationAmountChanged(static_cast<int16_t>(tag - ParameterIndex::kMatrixAmounts), value);
+    } else if (tag < CommandTag::kFirst) {
+        onModulationSourceViaChanged(static_cast<int16_t>(tag - ParameterIndex::kMatrixVias), wholeNumber(value));
+    } else if (tag == CommandTag::kListMenu) {
+        // The preset list asks for its menu with the sending list.
         showPopupMenuForListbox(view);
     } else if (!runEditorCommand(view, tag, value)) {
         runCommand(tag, value);
@@ -90,26 +80,26 @@ void BaseViewController::runCommand(int tag, float value) {
     // The preset loads and the browser (BaseViewControllerPresets.cpp).
     if (runPresetCommand(tag, value)) return;
     switch (tag) {
-        case kUndoTag: undoLastEdit(); break;
-        case kRedoTag: redoLastEdit(); break;
-        case kSkinTag: {
+        case CommandTag::kUndo: undoLastEdit(); break;
+        case CommandTag::kRedo: redoLastEdit(); break;
+        case CommandTag::kSkin: {
             // The switch tears down the views, the sending control among them: it runs once the
             // control's own handling is over.
             const int index = wholeNumber(value);
             postToMain([index](BaseViewController& c) { c.changeSkinIndex(index); });
             break;
         }
-        case kPanicTag: onPanicButtonPressed(); break;
-        case kCloseModalDialogTag: closeDialog(_modalDialog); break;
+        case CommandTag::kPanic: onPanicButtonPressed(); break;
+        case CommandTag::kCloseDialog: closeDialog(_modalDialog); break;
         // The catalogue page's lists, choices and picture strip.
-        case 940:
-        case 964:
-        case 969:
-        case 971:
-        case 973:
-        case 975:
-        case 976:
-        case 1010: runCatalogueCommand(tag, static_cast<float>(wholeNumber(value))); break;
+        case CommandTag::kNews:
+        case CommandTag::kProductList:
+        case CommandTag::kAudioDemo:
+        case CommandTag::kProductImage:
+        case CommandTag::kProductTag:
+        case CommandTag::kProductPlatform:
+        case CommandTag::kProductType:
+        case CommandTag::kProductGroup: _catalogue->runCommand(tag, wholeNumber(value)); break;
         default: break;
     }
 }
@@ -118,8 +108,8 @@ void BaseViewController::writeInsertSlots(const float (&slots)[6]) {
     CComplexMidiSynthPreset* preset = getPreset();
     if (preset == nullptr) return;
     for (int slot = 0; slot < kNumberOfInsertSlots; ++slot) {
-        setParameter(kFirstInsertTag + slot, slots[slot]);
-        preset->SetParameterFloatValue(kFirstInsertTag + slot, slots[slot], false);
+        setParameter(ParameterIndex::kInsert1 + slot, slots[slot]);
+        preset->SetParameterFloatValue(ParameterIndex::kInsert1 + slot, slots[slot], false);
     }
     if (CMidiChannel* synth = getSynth()) synth->SetEffectOrderingChanged();
 }
@@ -128,7 +118,8 @@ void BaseViewController::setLayerInsertFX(int /*layer*/, int slot, int effect) {
     CComplexMidiSynthPreset* preset = getPreset();
     if (preset == nullptr || slot < 0 || slot >= kNumberOfInsertSlots) return;
     float slots[kNumberOfInsertSlots];
-    for (int i = 0; i < kNumberOfInsertSlots; ++i) slots[i] = preset->GetParameterFloatValue(kFirstInsertTag + i);
+    for (int i = 0; i < kNumberOfInsertSlots; ++i)
+        slots[i] = preset->GetParameterFloatValue(ParameterIndex::kInsert1 + i);
     // An effect stands in the chain once: it leaves the first slot that holds it.
     if (effect >= 1) {
         for (float& held : slots) {
@@ -190,7 +181,7 @@ void BaseViewController::beginEdit(UIView* control) {
     _parameterUpdateCommand.reset();
     auto* tagged = dynamic_cast<UIBaseControl*>(control);
     const int tag = tagged != nullptr ? tagged->getControlTag() : -1;
-    if (tag >= 0 && tag < kFirstCommandTag) {
+    if (tag >= 0 && tag < CommandTag::kFirst) {
         _parameterUpdateCommand = std::make_unique<ParameterUpdateCommand>(
             [this](int index) { return getPreset() != nullptr ? getPreset()->GetParameterFloatValue(index) : 0.0f; },
             [this](const std::vector<SParameterChange>& changes, bool useNewValues) {
@@ -225,7 +216,7 @@ void BaseViewController::recordChange(int tag, float value) {
     if (!_parameterUpdateCommand) return;
     if (IsInsertTag(tag) && getPreset() != nullptr) {
         for (int slot = 0; slot < kNumberOfInsertSlots; ++slot) {
-            const int index = kFirstInsertTag + slot;
+            const int index = ParameterIndex::kInsert1 + slot;
             if (_parameterUpdateCommand->findIndexOfParameter(index) < 0)
                 _parameterUpdateCommand->doCommand(index, getPreset()->GetParameterFloatValue(index));
         }
@@ -251,21 +242,22 @@ void BaseViewController::restoreParameters(const std::vector<SParameterChange>& 
     CComplexMidiSynthPreset* preset = getPreset();
     if (preset == nullptr) return;
     float slots[kNumberOfInsertSlots];
-    for (int i = 0; i < kNumberOfInsertSlots; ++i) slots[i] = preset->GetParameterFloatValue(kFirstInsertTag + i);
+    for (int i = 0; i < kNumberOfInsertSlots; ++i)
+        slots[i] = preset->GetParameterFloatValue(ParameterIndex::kInsert1 + i);
     bool slotsChanged = false;
     bool matrixChanged = false;
     std::vector<SParameterChange> matrix;
     for (const SParameterChange& change : changes) {
         const float value = useNewValues ? change.newValue : change.oldValue;
         if (IsInsertTag(change.index)) {
-            slots[change.index - kFirstInsertTag] = value;
+            slots[change.index - ParameterIndex::kInsert1] = value;
             slotsChanged = true;
-        } else if (change.index >= 0 && change.index < kFirstMatrixTag) {
+        } else if (change.index >= 0 && change.index < ParameterIndex::kMatrixTargets) {
             // As the user's own change: the host hears it.
             if (_host) _host->setParameter(change.index, value);
             setParameter(change.index, value);
             matrixChanged = matrixChanged || isDriveCurveTag(change.index);
-        } else if (change.index >= kFirstMatrixTag && change.index < kFirstCommandTag) {
+        } else if (change.index >= ParameterIndex::kMatrixTargets && change.index < CommandTag::kFirst) {
             matrix.push_back(change);
             matrixChanged = true;
         }

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "editor/BaseViewController.h"
+#include "editor/CMidiBanksDialog.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -14,20 +15,18 @@
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CParameterValueList.h"
+#include "foundation/generated/CommandTags.h"
 #include "foundation/generated/ParameterNames.h"
 #include "library/CPresetManager.h"
 #include "library/PresetMetadata.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UIMultiview.h"
 
 namespace {
 
-constexpr int kPopupMenuTag = BaseViewController::kHelpMenuTag;
-constexpr int kPresetListboxTag = 882;
-constexpr int kMidiBanksPageTag = 1008;
 // A modulation-amount slot's control edits the matrix, not a parameter with modulations.
-constexpr int kFirstAmountSlotTag = ParameterIndex::kMatrixAmounts;
 constexpr int kLastAmountSlotTag = ParameterIndex::kMatrixAmounts + CComplexMidiSynthPreset::kMatrixRows - 1;
 // Source numbers are stored shifted left by 7 bits.
 constexpr int kNumberShift = 7;
@@ -136,7 +135,7 @@ bool BaseViewController::showPopupMenuForControl(UIView* view) {
     if (control == nullptr || preset == nullptr) return false;
     const int tag = control->getControlTag();
     if (tag < 0 || tag >= CComplexMidiSynthPreset::m_cstNumberOfParameters) return false;
-    const bool amountSlot = tag >= kFirstAmountSlotTag && tag <= kLastAmountSlotTag;
+    const bool amountSlot = tag >= ParameterIndex::kMatrixAmounts && tag <= kLastAmountSlotTag;
     CModulateableParameter* parameter = amountSlot ? nullptr : preset->GetModulateableParameter(tag);
     const int count = parameter != nullptr ? parameter->GetNumberOfModulations() : 0;
 
@@ -146,7 +145,8 @@ bool BaseViewController::showPopupMenuForControl(UIView* view) {
 
     const SMenuLooks looks = popupMenuLooks();
     const char* title = preset->GetParameterName(tag);
-    _popupMenu = UIKWMenu::initWithTag(kPopupMenuTag, control, this, looks, std::string(title != nullptr ? title : ""));
+    _popupMenu = UIKWMenu::initWithTag(CommandTag::kPageSelector, control, this, looks,
+                                       std::string(title != nullptr ? title : ""));
     _popupMenu->addMenuItem("Set to default", kSetToDefault);
     _popupMenu->addMenuSeparator();
 
@@ -192,10 +192,10 @@ void BaseViewController::showPopupMenuForListbox(UIView* view) {
     _popupMenuControlTag = listbox->getControlTag();
     if (_popupMenu) hideMenu(_popupMenu.get());
     _popupMenu.reset();
-    if (_popupMenuControlTag != kPresetListboxTag) return;
+    if (_popupMenuControlTag != CommandTag::kListMenu) return;
 
     const SMenuLooks looks = popupMenuLooks();
-    _popupMenu = UIKWMenu::initWithTag(kPopupMenuTag, listbox, this, looks, std::nullopt);
+    _popupMenu = UIKWMenu::initWithTag(CommandTag::kPageSelector, listbox, this, looks, std::nullopt);
     auto dates = UIKWMenu::initWithParent(_popupMenu.get(), looks, std::string("Last Modified"));
     dates->addMenuItem("Show All", 950);
     dates->addMenuItem("Last 24 hours", 951);
@@ -241,13 +241,13 @@ void BaseViewController::showPopupMenuForListbox(UIView* view) {
 }
 
 void BaseViewController::onMenuSelected(int tag, int id) {
-    if (tag != kPopupMenuTag) return;
+    if (tag != CommandTag::kPageSelector) return;
     const int index = _popupMenuControlTag;
     CComplexMidiSynthPreset* preset = getPreset();
     auto midiBanksPage = [this]() {
         if (auto* pages = dynamic_cast<UIMultiview*>(getViewWithName("_multiViewPopupBrowser").get())) {
             pages->setSelectedIndex(2);
-            setParameter(kMidiBanksPageTag, 2.0f);
+            setParameter(CommandTag::kMIDIBanksPage, 2.0f);
             initializeMIDIBanksDialog();
         }
     };
@@ -265,24 +265,22 @@ void BaseViewController::onMenuSelected(int tag, int id) {
         _presetDateFilter = id - kFirstDateFilter;
         initializePresetBrowser();
     } else if (id == kManageMidiBanks) {
-        _currentMIDIBankIndex = 0;
-        _currentMIDIProgramIndex = 0;
+        _midiBanks->chooseBank(0);
         showDialog("MIDIBanksDialog", nullptr, CGPointMake(-1, -1), true, nullptr, false);
         midiBanksPage();
     } else if (id >= kFirstBankItem && id <= kLastBankItem) {
-        _currentMIDIBankIndex = id - kFirstBankItem;
-        _currentMIDIProgramIndex = 0;
+        const int bank = id - kFirstBankItem;
+        _midiBanks->chooseBank(bank);
         if (CPresetManager* presets = CMidiSynthEngine::m_pPresetManager) {
             static const std::vector<PresetMetadata> kNone;
             const std::vector<PresetMetadata>* list = browserPresetsList();
-            const bool wasEmpty = presets->GetMidiBankName(_currentMIDIBankIndex) == nullptr;
+            const bool wasEmpty = presets->GetMidiBankName(bank) == nullptr;
             const bool assigned = presets->AssignPresetsToMidiBank(
                 list != nullptr ? *list : kNone, _presetCategoryFilter.c_str(), _presetStyleFilter.c_str(),
-                _presetAttributesFilter.c_str(), _presetAuthorFilter.c_str(), _presetBankFilter.c_str(),
-                _currentMIDIBankIndex);
+                _presetAttributesFilter.c_str(), _presetAuthorFilter.c_str(), _presetBankFilter.c_str(), bank);
             // What could not be written is not kept.
             if (assigned && !presets->SaveMidiBanks()) {
-                if (wasEmpty) presets->DeleteMidiBank(_currentMIDIBankIndex);
+                if (wasEmpty) presets->DeleteMidiBank(bank);
                 alertSaveFailed("the MIDI banks");
             }
         }
@@ -339,4 +337,21 @@ void BaseViewController::onMenuSelected(int tag, int id) {
         initializeModulationMatrix();
         invalidateEditors(index, true);
     }
+}
+
+bool BaseViewController::showHelpPopupMenu() {
+    auto* button = dynamic_cast<UIBaseControl*>(_helpButton.get());
+    _popupMenu = UIKWMenu::initWithTag(CommandTag::kPageSelector, button, this, popupMenuLooks(), "Help");
+    char platformName[64] = {}, applicationName[256] = {}, pluginName[256] = {}, unused[64] = {}, version[64] = {};
+    CUIHelpers::GetPluginDetails(platformName, applicationName, pluginName, unused, version, 63);
+    _popupMenu->addMenuLabel(std::string("Mirovel iOS v") + std::string(version, strnlen(version, 63)));
+    _popupMenu->addMenuLabel("Revision 12883, built on 12/08/2022");
+    _popupMenu->addMenuSeparator();
+    _popupMenu->addMenuItem("Mirovel iOS User Manual", 10);
+    _popupMenu->addMenuItem("Mirovel iOS Tutorial Videos", 12);
+    _popupMenu->addMenuSeparator();
+    _popupMenu->addMenuItem("Report an issue", 14);
+    _popupMenu->addMenuItem("Request a new feature", 15);
+    showMenu(_popupMenu.get(), -1);
+    return true;
 }

@@ -128,5 +128,5 @@ bool BaseViewController::startOnlineLibraryMirror() {
     if (_cloudSyncActive) return false;
     if (!checkInternetReachable(true)) return false;
     if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get())) header->setSelectedIndex(0);
-    return startCloudRun(true);
+    return syncUserFilesWithCloudAsync(true);
 }

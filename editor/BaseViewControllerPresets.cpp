@@ -13,6 +13,7 @@
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMyStringList.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/generated/CommandTags.h"
 #include "library/CPresetManager.h"
 #include "library/DropPresetFile.h"
 #include "library/SPresetMetadata.h"
@@ -29,15 +30,6 @@
 namespace {
 
 // Command tags of the loads and the browser.
-constexpr int kCategoryFilterTag = 898;
-constexpr int kBankFilterTag = 902;
-constexpr int kPresetScaleTag = 903;
-constexpr int kLocalFilterTag = 904;
-constexpr int kSearchTextTag = 941;
-constexpr int kSearchButtonTag = 942;
-constexpr int kClearSearchTag = 943;
-constexpr int kAddAttributeTag = 945;
-constexpr int kAddStyleTag = 947;
 
 // The pause between the channel's load and its completion, so that the preset's notices
 // posted during the load are normally handled first.
@@ -106,7 +98,7 @@ std::string BaseViewController::getDefaultPreset() const {
 // ---- Commands ----
 
 bool BaseViewController::runPresetCommand(int tag, float value) {
-    if (tag >= kCategoryFilterTag && tag <= kBankFilterTag) {
+    if (tag >= CommandTag::kInstrumentTypeFilter && tag <= CommandTag::kBankFilter) {
         // A filter list's selection becomes its filter.
         const std::pair<const char*, std::string*> filters[] = {
             {"_instrumentTypeFilterListbox", &_presetCategoryFilter},
@@ -114,7 +106,7 @@ bool BaseViewController::runPresetCommand(int tag, float value) {
             {kAttributeFilterList, &_presetAttributesFilter},
             {"_authorNameFilterListbox", &_presetAuthorFilter},
             {"_bankNameFilterListbox", &_presetBankFilter}};
-        const auto& [name, filter] = filters[tag - kCategoryFilterTag];
+        const auto& [name, filter] = filters[tag - CommandTag::kInstrumentTypeFilter];
         if (auto* tree = Named<UITreeView>(*this, name))
             *filter = tree->getSelectedItems();
         else if (auto* list = Named<UIListbox>(*this, name))
@@ -123,12 +115,12 @@ bool BaseViewController::runPresetCommand(int tag, float value) {
         return true;
     }
     switch (tag) {
-        case kLocalFilterTag: setPresetLocalFilter(value == 0.0f); return true;
-        case kSearchTextTag:
-        case kSearchButtonTag: searchPreset(); return true;
-        case kClearSearchTag: clearSearchFilters(); return true;
-        case kAddAttributeTag: addNewPresetAttribute(); return true;
-        case kAddStyleTag: addNewPresetStyle(); return true;
+        case CommandTag::kLocalOrOnlineLibrary: setPresetLocalFilter(value == 0.0f); return true;
+        case CommandTag::kSearchText:
+        case CommandTag::kSearch: searchPreset(); return true;
+        case CommandTag::kClearFilters: clearSearchFilters(); return true;
+        case CommandTag::kAddAttribute: addNewPresetAttribute(); return true;
+        case CommandTag::kAddStyle: addNewPresetStyle(); return true;
         default: return false;
     }
 }
@@ -347,7 +339,7 @@ void BaseViewController::onAfterPresetLoaded() {
         if (_currentPresetMetadata == nullptr) menu->setPresetName(name);
     }
     showPresetInBrowser(*preset);
-    setParameter(kPresetScaleTag, static_cast<float>(preset->GetPresetScale()));
+    setParameter(CommandTag::kPresetScale, static_cast<float>(preset->GetPresetScale()));
     initializeModulationMatrix();
     if (CMidiChannel* synth = getSynth()) synth->SetEffectOrderingChanged();
     if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get())) header->setSelectedIndex(0);

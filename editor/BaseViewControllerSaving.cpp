@@ -15,6 +15,7 @@
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/eSettingTypes.h"
+#include "foundation/generated/CommandTags.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "platform/uikit/UIActivityViewController.h"
@@ -31,8 +32,6 @@
 
 namespace {
 
-// The file dialog's Save button (its Cancel is 989).
-constexpr int kFileDialogSaveTag = 988;
 constexpr int kChunkVersion = 61;
 constexpr int kDialogTypeSave = 1;
 constexpr int kDialogTypeSaveAs = 2;
@@ -446,7 +445,7 @@ bool BaseViewController::createFileDialogBank(const std::string& name) {
 void BaseViewController::onCloseSaveFileDialog(int command) {
     auto* box = dynamic_cast<UITextboxControl*>(_fileNameTextbox.get());
     auto* files = dynamic_cast<UIFileFolderListbox*>(_fileFolderListbox.get());
-    if (command == kFileDialogSaveTag && box != nullptr && files != nullptr) {
+    if (command == CommandTag::kAccept && box != nullptr && files != nullptr) {
         const std::string name = TextOf(*box, static_cast<int>(CUserFileName::kMaxPathLength));
         if (name.empty()) {
             displayAlertWithTitle(kSavingAlertTitle, "File name can not be blank!", 0, {}, {}, {});
@@ -490,4 +489,8 @@ void BaseViewController::fileDialogFileSelected() {
     const int row = files->getSelectedIndex();
     if (row < 0) return;
     if (const char* text = files->getItemTextAtIndex(row)) box->setCText(text);
+}
+
+void BaseViewController::hideAirDrop(UIView* /*sender*/) {
+    if (presentedViewController()) dismissViewControllerAnimated(true, nullptr);
 }

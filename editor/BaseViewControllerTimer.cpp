@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "editor/BaseViewController.h"
+#include "editor/CModulationEditor.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -155,7 +156,7 @@ std::vector<UIViewPtr> BaseViewController::stepAnimatedViews() {
     // The controls of every parameter an active route modulates take a step with it, unless
     // they are animating on their own already.
     for (int row = 0; row < CComplexMidiSynthPreset::kMatrixRows; ++row) {
-        const SModulationMatrixRow* entry = modulationRow(row);
+        const SModulationMatrixRow* entry = _modulation->matrixRow(row);
         if (entry == nullptr) break;
         if (entry->m_nTarget < 1 || entry->m_nSource < 1 || entry->m_nTarget >= kNumberOfEditorLists) continue;
         for (UIView* editor : _controlEditors[entry->m_nTarget].editors()) {

@@ -1,3 +1,4 @@
+// The extension's editor host: the Audio Unit the editor's factory made.
 #include "editor/CAudioUnitEditorHost.h"
 
 #include "audiounit/MirovelAUv3AudioUnit.h"

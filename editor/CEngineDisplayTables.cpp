@@ -1,3 +1,5 @@
+// The engine's tables, waveforms, wave sequences and noise recordings handed to the display
+// renderers of the views, which never include the engine themselves.
 #include "editor/CEngineDisplayTables.h"
 
 #include "dsp/core/CSynthTables.h"

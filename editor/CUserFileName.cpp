@@ -1,3 +1,5 @@
+// The check of a file or folder name the user typed or picked, and the one way such a name is
+// joined to its folder: what could leave the folder, hide the file or be cut short is refused.
 #include "editor/CUserFileName.h"
 
 #include "foundation/CFileHelpers.h"

@@ -1,3 +1,5 @@
+// The undo history of the editor: undoable edits as command objects, one parameter gesture as
+// one step of old and new values, kept up to a fixed number of steps.
 #include "editor/CommandManager.h"
 
 ParameterUpdateCommand::ParameterUpdateCommand(ValueReader reader, ValueWriter writer)

@@ -1,3 +1,5 @@
+// The controls bound to one tag number: each shows the tag's value, and a change made by one of
+// them is pushed into the others.
 #include "editor/ParameterEditorList.h"
 
 #include <algorithm>

@@ -12,6 +12,7 @@
 #include "foundation/CPresetEngineServices.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/ComplexMidiSynthPresetParts.h"
+#include "foundation/generated/CommandTags.h"
 #include "foundation/generated/ParameterNames.h"
 
 CMasterChunk* CComplexMidiSynthPreset::m_pMasterChunk = nullptr;
@@ -818,9 +819,9 @@ char* CComplexMidiSynthPreset::GetParameterText(int index, char* text, int lengt
     }
     text[0] = '\0';
     int16_t value = 0;
-    if (index >= ParameterIndex::kGlobalOversampling && index <= ParameterIndex::kOfflineBufferSize) {
+    if (index >= CommandTag::kGlobalOversampling && index <= CommandTag::kOfflineBufferSize) {
         value = TruncateShort(
-            CPresetEngineServices::Get()->GetEngineSetting(m_pChannel, index - ParameterIndex::kGlobalOversampling) *
+            CPresetEngineServices::Get()->GetEngineSetting(m_pChannel, index - CommandTag::kGlobalOversampling) *
             128.0);
     } else if (index >= 0 && index < m_cstNumberOfParameters) {
         if (const CModulateableParameter* mod = m_pModulateableCells[index];

@@ -131,12 +131,9 @@ inline constexpr int kMatrixTypes = 771;
 inline constexpr int kMatrixAmounts = 807;
 inline constexpr int kMatrixVias = 843;
 
-// Where the host's parameters end, where the preset's end, and the editor's command tags.
+// Where the host's parameters end and where the preset's end (the command tags follow,
+// CommandTags.h).
 inline constexpr int kNumberOfVisible = 699;
 inline constexpr int kNumberOfPresetParameters = 879;
-inline constexpr int kGlobalOversampling = 908;
-inline constexpr int kGlobalBufferSize = 909;
-inline constexpr int kOfflineOversampling = 910;
-inline constexpr int kOfflineBufferSize = 911;
 
 }  // namespace ParameterIndex

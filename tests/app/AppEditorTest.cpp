@@ -28,6 +28,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterValueList.h"
+#include "foundation/generated/CommandTags.h"
 #include "library/CProductMetadata.h"
 #include "library/CSkinTable.h"
 #include "platform/avfoundation/AVAudioSession.h"
@@ -312,10 +313,10 @@ TEST_F(AppEditorTest, ChoosingTheOtherArtStoresItAndTheShownOneStoresNothing) {
     platform::SetDeviceModel("iPad");
     NSUserDefaults(BaseViewController::kAppGroupSuiteName).removeObjectForKey("SkinIndex");
     Start(1024, 768);
-    SendTag(918, 0.0f);  // the shown entry
+    SendTag(CommandTag::kSkin, 0.0f);  // the shown entry
     DispatchQueue::main().drain();
     EXPECT_FALSE(NSUserDefaults(BaseViewController::kAppGroupSuiteName).hasValueForKey("SkinIndex"));
-    SendTag(918, 1.0f);
+    SendTag(CommandTag::kSkin, 1.0f);
     DispatchQueue::main().drain();
     EXPECT_EQ(NSUserDefaults(BaseViewController::kAppGroupSuiteName).integerForKey("SkinIndex"), 1);
     EXPECT_EQ(SkinName(), "MrvIPadApp");
@@ -452,27 +453,28 @@ TEST_F(AppEditorTest, TheHardwareSettingsShowTheirIndexAndReachTheHost) {
         engine = controller.getEngine();
         ASSERT_NE(engine, nullptr);
         engine->SetHardwareBufferSize(768);
-        UIBaseControl& buffer = Watch(932);
+        UIBaseControl& buffer = Watch(CommandTag::kHardwareBufferSize);
         controller.loadGlobalParameters();
         EXPECT_EQ(buffer.getControlValue(), 1.0f) << "a size not in the table shows 512's index";
-        SendTag(932, 3.0f);
+        SendTag(CommandTag::kHardwareBufferSize, 3.0f);
         EXPECT_EQ(engine->GetHardwareBufferSize(), 2048);
         EXPECT_EQ(Host().audio().getPreferredBufferSize(), 2048);
-        SendTag(933, 1.0f);
+        SendTag(CommandTag::kHardwareSampleRate, 1.0f);
         EXPECT_EQ(engine->GetHardwareSampleRate(), 48000);
         EXPECT_EQ(engine->GetHardwareBufferSize(), 2048) << "the rate leaves the buffer alone";
         EXPECT_EQ(Host().audio().getPreferredSampleRate(), 48000);
-        UIBaseControl& rate = Watch(933);
+        UIBaseControl& rate = Watch(CommandTag::kHardwareSampleRate);
         controller.loadGlobalParameters();
         EXPECT_EQ(rate.getControlValue(), 1.0f);
         EXPECT_EQ(buffer.getControlValue(), 3.0f);
 
         // The menu's entries are the sizes they store.
-        CParameterValueList* sizes = LivePresetInterface(controller.getPreset())->GetParameterValueList(932);
+        CParameterValueList* sizes =
+            LivePresetInterface(controller.getPreset())->GetParameterValueList(CommandTag::kHardwareBufferSize);
         ASSERT_NE(sizes, nullptr);
         ASSERT_EQ(sizes->GetNumberOfElements(), 4);
         for (int i = 0; i < 4; ++i) {
-            SendTag(932, static_cast<float>(i));
+            SendTag(CommandTag::kHardwareBufferSize, static_cast<float>(i));
             EXPECT_EQ(std::to_string(engine->GetHardwareBufferSize()), sizes->GetElement(i)->displayText) << i;
         }
         engine->SetHardwareBufferSize(512);
@@ -489,7 +491,7 @@ TEST_F(AppEditorTest, TheSettingsShowTheRateTheOutputPlaysAt) {
     InstallAudioOutputBackend(std::move(manual));
     BaseViewController& controller = Start(667, 375);
     ASSERT_EQ(controller.getEngine()->GetHardwareSampleRate(), 44100);
-    UIBaseControl& rate = Watch(933);
+    UIBaseControl& rate = Watch(CommandTag::kHardwareSampleRate);
     controller.loadGlobalParameters();
     EXPECT_EQ(rate.getControlValue(), 1.0f) << "48000 Hz in use";
 }
@@ -524,12 +526,12 @@ TEST_F(AppEditorTest, SelectedMidiInputsAreStoredAndPassedOnAndTheChannelFilterH
     list->setItemSelectedAtIndex(0, true);
     list->setItemSelectedAtIndex(1, true);
     list->setItemSelectedAtIndex(2, false);
-    SendTag(924, 0.0f);
+    SendTag(CommandTag::kMIDIInputDevices, 0.0f);
     EXPECT_STREQ(controller.getEngine()->GetMidiInputDevices(), "A%B%");
     EXPECT_EQ(Host().audio().midiController()->enabledSourceNames(), "A%B%");
     EXPECT_STREQ(controller.getEngine()->GetMidiInputDevicesOff(), "C%");
     EXPECT_EQ(PlayingSources(*Host().audio().midiController()), (std::vector<std::string>{"A", "B"}));
-    SendTag(925, 16.0f);
+    SendTag(CommandTag::kMIDIInputChannel, 16.0f);
     EXPECT_EQ(Host().audio().midiController()->inputChannelNumber(), 16u);
     // A source that comes plays and is listed at the next timer pass.
     fake::AddSource("D");
@@ -545,7 +547,7 @@ TEST_F(AppEditorTest, SelectedMidiInputsAreStoredAndPassedOnAndTheChannelFilterH
     controller.loadMidiInputDevices();
     ASSERT_EQ(list->numberOfItems(), 3);
     list->setItemSelectedAtIndex(1, false);
-    SendTag(924, 0.0f);
+    SendTag(CommandTag::kMIDIInputDevices, 0.0f);
     EXPECT_STREQ(controller.getEngine()->GetMidiInputDevicesOff(), "B%C%");
     list.reset();
     m_Watched.clear();
@@ -595,7 +597,7 @@ TEST_F(AppEditorTest, TheLinkScreenIsAPopoverWhoseDoneItemShowsTheSwitchAndEnabl
     BaseViewController& controller = Start(667, 375);
     AddTempoViews();
     EXPECT_FALSE(m_pTempoBox->getDisabled());
-    SendTag(929, 1.0f);
+    SendTag(CommandTag::kLink, 1.0f);
     auto* navigation = dynamic_cast<UINavigationController*>(controller.presentedViewController().get());
     ASSERT_NE(navigation, nullptr);
     EXPECT_EQ(navigation->modalPresentationStyle(), UIModalPresentationPopover);
@@ -603,7 +605,7 @@ TEST_F(AppEditorTest, TheLinkScreenIsAPopoverWhoseDoneItemShowsTheSwitchAndEnabl
     auto* link = dynamic_cast<ABLLinkSettingsViewController*>(navigation->topViewController().get());
     ASSERT_NE(link, nullptr);
     // Switched off on Link's screen, then done: 929 shows 0 and the box is enabled.
-    UIBaseControl& shown = Watch(929);
+    UIBaseControl& shown = Watch(CommandTag::kLink);
     link->setLinkEnabled(false);
     EXPECT_TRUE(navigation->tapDoneItem());
     EXPECT_EQ(controller.presentedViewController(), nullptr);
@@ -634,8 +636,8 @@ struct SPopoverWindow {
 TEST_F(AppEditorTest, TheLinkAndBluetoothScreensAreDrawnInTheWindowAndCloseByDone) {
     BaseViewController& controller = Start(667, 375);
     SPopoverWindow w(controller);
-    UIBaseControl& shown = Watch(929);
-    SendTag(929, 1.0f);
+    UIBaseControl& shown = Watch(CommandTag::kLink);
+    SendTag(CommandTag::kLink, 1.0f);
     w.follow();
     ASSERT_TRUE(w.panel);
     EXPECT_EQ(w.panel->superview(), w.window.get());
@@ -663,7 +665,7 @@ TEST_F(AppEditorTest, TheLinkAndBluetoothScreensAreDrawnInTheWindowAndCloseByDon
     EXPECT_FALSE(w.panel);
     EXPECT_EQ(link->superview(), nullptr) << "the screen's view is only lent to the panel";
 
-    SendTag(927, 1.0f);
+    SendTag(CommandTag::kBluetoothMIDI, 1.0f);
     w.follow();
     ASSERT_TRUE(w.panel);
     ASSERT_EQ(w.panel->subviews().size(), 1u);
@@ -684,8 +686,8 @@ TEST_F(AppEditorTest, LinkPrivateNetworkTheScreensSwitchTurnsLinkOn) {
     BaseViewController& controller = Start(667, 375);
     AddTempoViews();
     SPopoverWindow w(controller);
-    UIBaseControl& shown = Watch(929);
-    SendTag(929, 1.0f);
+    UIBaseControl& shown = Watch(CommandTag::kLink);
+    SendTag(CommandTag::kLink, 1.0f);
     w.follow();
     ASSERT_TRUE(w.panel);
     auto* link = dynamic_cast<CLinkSettingsView*>(w.panel->subviews()[0].get());

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor/BaseViewController.h"
+#include "editor/AppGroupSuite.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
@@ -113,7 +113,7 @@ TEST(MirovelAppExecutableTest, TheStoredMetallicChoiceShowsTheMetallicIPadEditor
     const std::string group = folder.File("group");
     platform::SetFolder(platform::FolderKind::AppGroupContainer, group);
     {
-        NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
+        NSUserDefaults defaults(kAppGroupSuiteName);
         defaults.setInteger(1, "SkinIndex");
         EXPECT_TRUE(defaults.synchronize());
     }

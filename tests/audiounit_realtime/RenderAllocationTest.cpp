@@ -12,7 +12,6 @@
 
 #include "app/AudioIOv2.h"
 #include "app/QXMidi.h"
-#include "editor/BaseViewController.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"

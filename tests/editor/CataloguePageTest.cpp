@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "editor/BaseViewController.h"
+#include "editor/CCataloguePage.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/generated/CommandTags.h"
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
 #include "library/CWebService.h"
@@ -154,14 +156,14 @@ TEST_F(CataloguePageTest, TheFiltersRebuildOnlyOnAChangeAndSelectTheFirstProduct
     EXPECT_STREQ(products->getItemTextAtIndex(1), "Beta");
     EXPECT_EQ(static_cast<uint64_t>(products->getItemValueAtIndex(1)), CStringHelpers::GetHashCodeLowercase64("B&1 x"));
 
-    Report(964, 1);  // the product list
+    Report(CommandTag::kProductList, 1);  // the product list
     EXPECT_EQ(controller.selectedProduct(), 1);
     EXPECT_EQ(controller.label("_productNameLabel"), "Beta");
     // The same platform: no rebuild, the selection stays.
-    Report(975, 2);
+    Report(CommandTag::kProductPlatform, 2);
     EXPECT_EQ(controller.selectedProduct(), 1);
     // Another: rebuilt with the first product selected.
-    Report(975, 1);
+    Report(CommandTag::kProductPlatform, 1);
     EXPECT_EQ(controller.listed(), (std::vector<std::string>{"Gamma", "Delta"}));
     EXPECT_EQ(controller.selectedProduct(), 0);
     EXPECT_EQ(controller.label("_productNameLabel"), "Gamma");
@@ -171,19 +173,19 @@ TEST_F(CataloguePageTest, TheFiltersRebuildOnlyOnAChangeAndSelectTheFirstProduct
     EXPECT_EQ(strip->getProductIndex(), 0);
 
     // Tag 1 is the first of the sorted tags (Bass), tag 0 every product.
-    Report(973, 1);
+    Report(CommandTag::kProductTag, 1);
     EXPECT_EQ(controller.productTagFilter(), "Bass");
     EXPECT_EQ(controller.listed(), std::vector<std::string>{"Delta"});
-    Report(973, 0);
+    Report(CommandTag::kProductTag, 0);
     EXPECT_EQ(controller.listed(), (std::vector<std::string>{"Gamma", "Delta"}));
     // Type 1 (not an expansion) and group 1 (TV2) leave nothing; every label is then empty.
-    Report(976, 1);
+    Report(CommandTag::kProductType, 1);
     EXPECT_TRUE(controller.listed().empty());
     EXPECT_EQ(controller.label("_productNameLabel"), "");
-    Report(976, 2);
-    Report(1010, 1);
+    Report(CommandTag::kProductType, 2);
+    Report(CommandTag::kProductGroup, 1);
     EXPECT_TRUE(controller.listed().empty());
-    Report(1010, 2);
+    Report(CommandTag::kProductGroup, 2);
     EXPECT_EQ(controller.listed().size(), 2u);
 }
 
@@ -201,7 +203,7 @@ TEST_F(CataloguePageTest, AnExpansionShowsItsTextsDemosAndCompatibility) {
     EXPECT_STREQ(demos->getItemTextAtIndex(1), "Outro");
     EXPECT_EQ(demos->getItemValueAtIndex(1), 1);
 
-    Report(969, 0);
+    Report(CommandTag::kAudioDemo, 0);
     EXPECT_EQ(UIApplication::sharedApplication().openedURLs(),
               std::vector<std::string>{"https://soundcloud.com/dravoaudio/intro"});
     for (int index : {-1, 2}) controller.setCurrentAudioDemo(index);
@@ -230,12 +232,12 @@ TEST_F(CataloguePageTest, NewsAndProductLinksCarryTheirValuesEncoded) {
     news->addItem("A new bank", 57);
     news->addItem("Nothing to open", 0);
     DispatchQueue::main().drain();
-    Report(940, 0);
-    Report(940, 1);
+    Report(CommandTag::kNews, 0);
+    Report(CommandTag::kNews, 1);
     controller.gotoSelectedNews(-1);
-    EXPECT_EQ(UIApplication::sharedApplication().openedURLs(),
-              std::vector<std::string>{std::string(BaseViewController::kNewsPageAddress) +
-                                       "?newsId=57&referrer=Mirovel%20iOS"});
+    EXPECT_EQ(
+        UIApplication::sharedApplication().openedURLs(),
+        std::vector<std::string>{std::string(CCataloguePage::kNewsPageAddress) + "?newsId=57&referrer=Mirovel%20iOS"});
 
     // A code that holds "&" and a space cannot add a field to the address.
     controller.loadProducts();
@@ -253,7 +255,7 @@ TEST_F(CataloguePageTest, NewsAndProductLinksCarryTheirValuesEncoded) {
     m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("", 500); };
     m_service->PingServer(3);
     ASSERT_FALSE(m_service->IsServerAvailable());
-    Report(940, 0);
+    Report(CommandTag::kNews, 0);
     EXPECT_EQ(UIApplication::sharedApplication().openedURLs().size(), 2u);
 }
 

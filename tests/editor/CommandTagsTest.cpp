@@ -10,6 +10,7 @@
 #include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
+#include "foundation/generated/CommandTags.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIAlertController.h"
@@ -18,11 +19,6 @@
 #include "ui/framework/UIListbox.h"
 
 namespace {
-
-constexpr int kListTag = 879;
-constexpr int kMenuTag = 881;
-constexpr int kPreviousTag = 886;
-constexpr int kNextTag = 887;
 
 // Counts the loads the tags start; a load told to throw does so.
 class LoadCountingController : public BaseViewController {
@@ -60,22 +56,22 @@ protected:
 };
 
 TEST_F(CommandTagsTest, NextTwiceFastStartsOneLoadUntilThePresetIsLoaded) {
-    Send(kNextTag);
-    Send(kNextTag);
+    Send(CommandTag::kNextPreset);
+    Send(CommandTag::kNextPreset);
     // While the load runs, the list and previous are ignored as well.
-    Send(kPreviousTag);
-    Send(kListTag);
+    Send(CommandTag::kPreviousPreset);
+    Send(CommandTag::kPresetList);
     EXPECT_EQ(controller.loads, (std::map<std::string, int>{{"next", 1}}));
     EXPECT_TRUE(controller.isPresetChanging());
     // The preset menu has no busy guard.
-    Send(kMenuTag, 2.0f);
+    Send(CommandTag::kPresetMenu, 2.0f);
     EXPECT_EQ(controller.loads["menu"], 1);
 
     controller.synthPresetLoaded();
     DispatchQueue::main().drain();
     controller.onTimer();
     ASSERT_FALSE(controller.isPresetChanging());
-    Send(kNextTag);
+    Send(CommandTag::kNextPreset);
     EXPECT_EQ(controller.loads["next"], 2);
 }
 
@@ -85,10 +81,10 @@ TEST_F(CommandTagsTest, ALoadThatThrowsIsToldOnceAndTheButtonsWorkAtOnce) {
         int tag;
         float value;
         const char* load;
-    } cases[] = {{kListTag, 0.0f, "list"},
-                 {kPreviousTag, 0.0f, "previous"},
-                 {kNextTag, 0.0f, "next"},
-                 {kMenuTag, -0.5f, "menu"}};
+    } cases[] = {{CommandTag::kPresetList, 0.0f, "list"},
+                 {CommandTag::kPreviousPreset, 0.0f, "previous"},
+                 {CommandTag::kNextPreset, 0.0f, "next"},
+                 {CommandTag::kPresetMenu, -0.5f, "menu"}};
     for (const auto& c : cases) {
         Send(c.tag, c.value);
         EXPECT_EQ(controller.loads[c.load], 1) << c.load;
@@ -110,7 +106,7 @@ TEST_F(CommandTagsTest, TheMenuValueMinusOneStartsANewPresetInsteadOfALoad) {
     CLivePresetInterface* preset = LivePresetInterface(controller.getPreset());
     ASSERT_NE(preset, nullptr);
     preset->SetName("Edited");
-    Send(kMenuTag, -1.0f);
+    Send(CommandTag::kPresetMenu, -1.0f);
     DispatchGlobalQueue::global().waitUntilIdle();
     DispatchQueue::main().drain();
     EXPECT_EQ(controller.loads.count("menu"), 0u);
@@ -121,9 +117,9 @@ TEST_F(CommandTagsTest, SettingsAndTheOwnScaleReachTheEngineAndThePreset) {
     CMidiSynthEngine* engine = controller.getEngine();
     ASSERT_NE(engine, nullptr);
     const int voices = engine->GetGlobalNumberOfVoices() == 16 ? 32 : 16;
-    Send(907, static_cast<float>(voices));
+    Send(CommandTag::kGlobalPolyphony, static_cast<float>(voices));
     EXPECT_EQ(engine->GetGlobalNumberOfVoices(), voices);
-    Send(903, 2.7f);  // toward zero
+    Send(CommandTag::kPresetScale, 2.7f);  // toward zero
     EXPECT_EQ(LivePresetInterface(controller.getPreset())->GetPresetScale(), 2);
 }
 
@@ -134,17 +130,17 @@ TEST_F(CommandTagsTest, TheBankAndProgramListsPassTheirSelection) {
     ASSERT_NE(banks, nullptr);
     ASSERT_NE(programs, nullptr);
     banks->setSelectedIndex(12);
-    Send(993);
+    Send(CommandTag::kMIDIBanks);
     EXPECT_EQ(controller.getCurrentMIDIBank(), 12);
     programs->setSelectedIndex(40);
-    Send(994);
+    Send(CommandTag::kMIDIPrograms);
     EXPECT_EQ(controller.getCurrentMIDIProgram(), 40);
     // Nothing selected: -1 is passed on, a bank outside the table is not taken.
     programs->clearSelectedIndex();
-    Send(994);
+    Send(CommandTag::kMIDIPrograms);
     EXPECT_EQ(controller.getCurrentMIDIProgram(), -1);
     banks->clearSelectedIndex();
-    Send(993);
+    Send(CommandTag::kMIDIBanks);
     EXPECT_EQ(controller.getCurrentMIDIBank(), 12);
 }
 

@@ -20,6 +20,7 @@
 #include "foundation/CParameterMetadata.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/eSettingTypes.h"
+#include "foundation/generated/CommandTags.h"
 #include "library/CWebService.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
@@ -355,19 +356,19 @@ protected:
 
 TEST_F(SettingsTest, ChangesAreStoredInTheEngineAndSaved) {
     std::filesystem::remove(ConfigFile());
-    Change(913, 20.0f);
+    Change(CommandTag::kA4Frequency, 20.0f);
     EXPECT_EQ(Engine().GetA4ReferenceFrequency(), 440);
     ASSERT_TRUE(std::filesystem::exists(ConfigFile()));
-    Change(914, 36.0f);
+    Change(CommandTag::kScaleRootNote, 36.0f);
     EXPECT_EQ(Engine().GetGlobalScaleRootNote(), 60);
-    Change(954, 0.0f);
+    Change(CommandTag::kVelocitySensitive, 0.0f);
     EXPECT_FALSE(Engine().GetKeyboardVelocitySensitivity());
-    Change(923, 0.5f);
+    Change(CommandTag::kMIDIOutput, 0.5f);
     EXPECT_TRUE(Engine().GetMidiOutputEnabled());
-    Change(951, 1.0f);
+    Change(CommandTag::kKeyboardHold, 1.0f);
     EXPECT_TRUE(controller.keyboardHold());
-    Change(932, 3.0f);
-    Change(933, 1.0f);
+    Change(CommandTag::kHardwareBufferSize, 3.0f);
+    Change(CommandTag::kHardwareSampleRate, 1.0f);
     EXPECT_EQ(Engine().GetHardwareBufferSize(), 2048);
     EXPECT_EQ(Engine().GetHardwareSampleRate(), 48000);
     // A tag that stores nothing still rewrites the file.
@@ -381,19 +382,20 @@ TEST_F(SettingsTest, ChangesAreStoredInTheEngineAndSaved) {
 
 TEST_F(SettingsTest, TheGlobalScaleLoadsTheChosenScaleFirst) {
     ASSERT_GE(Engine().GetNumberOfScales(), 3);
-    Change(912, 0.0f);
+    Change(CommandTag::kGlobalScale, 0.0f);
     EXPECT_EQ(Engine().GetGlobalScaleIndex(), 0);
-    Change(912, 3.0f);
+    Change(CommandTag::kGlobalScale, 3.0f);
     EXPECT_EQ(Engine().GetGlobalScaleIndex(), 3);
     EXPECT_TRUE(Engine().GetScale(2)->IsLoaded());
-    Change(912, static_cast<float>(Engine().GetNumberOfScales() + 1));  // not offered: nothing changes
+    Change(CommandTag::kGlobalScale,
+           static_cast<float>(Engine().GetNumberOfScales() + 1));  // not offered: nothing changes
     EXPECT_EQ(Engine().GetGlobalScaleIndex(), 3);
 }
 
 TEST_F(SettingsTest, AFailedSaveIsToldToTheUser) {
     std::filesystem::remove(ConfigFile());
     std::filesystem::create_directories(ConfigFile());  // a folder where the file should go
-    Change(913, 22.0f);
+    Change(CommandTag::kA4Frequency, 22.0f);
     EXPECT_EQ(Engine().GetA4ReferenceFrequency(), 442);  // the change stays in effect
     auto alert = UIAlertController::currentAlert();
     ASSERT_TRUE(alert);
@@ -412,7 +414,9 @@ TEST_F(SettingsTest, ShowingTheSettingsConvertsAndLimitsWithoutStoring) {
     Engine().SetKeyboardXController(7);
     Engine().SetKeyboardYController(9);
     Engine().SetKeyboardVelocitySensitivity(false);
-    const Shown cases[] = {{913, 22.0f}, {914, 0.0f}, {952, 3.0f}, {953, 5.0f}, {954, 0.0f}, {128, 0.5f}};
+    const Shown cases[] = {{CommandTag::kA4Frequency, 22.0f},        {CommandTag::kScaleRootNote, 0.0f},
+                           {CommandTag::kKeyboardXController, 3.0f}, {CommandTag::kKeyboardYController, 5.0f},
+                           {CommandTag::kVelocitySensitive, 0.0f},   {128, 0.5f}};
     std::vector<std::shared_ptr<UIBaseControl>> controls;
     for (const Shown& c : cases) {
         controls.push_back(Control(c.tag));
@@ -550,14 +554,14 @@ TEST_F(FeedbackTest, TheHelpMenuOpensItsLinksAndIgnoresOtherValues) {
     EXPECT_TRUE(controller.showHelpPopupMenu());
     auto* menu = dynamic_cast<UIKWMenu*>(controller.getCurrentMenu());
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->menuTag(), BaseViewController::kHelpMenuTag);
+    EXPECT_EQ(menu->menuTag(), CommandTag::kPageSelector);
     std::vector<int> ids;
     for (const auto& item : menu->menuItems())
         if (item.id > 0) ids.push_back(item.id);
     EXPECT_EQ(ids, (std::vector<int>{10, 12, 14, 15}));
 
-    controller.onMenuSelected(BaseViewController::kHelpMenuTag, 14);
-    controller.onMenuSelected(BaseViewController::kHelpMenuTag, 15);
+    controller.onMenuSelected(CommandTag::kPageSelector, 14);
+    controller.onMenuSelected(CommandTag::kPageSelector, 15);
     controller.gotoLink(6);
     const std::vector<std::string>& opened = UIApplication::sharedApplication().openedURLs();
     ASSERT_EQ(opened.size(), 3u);
@@ -566,13 +570,13 @@ TEST_F(FeedbackTest, TheHelpMenuOpensItsLinksAndIgnoresOtherValues) {
     EXPECT_NE(opened[2].find("facebook"), std::string::npos);
     // Values outside the list, and other menus, do nothing.
     for (int index : {-1, 11, 1000}) controller.gotoLink(index);
-    controller.onMenuSelected(BaseViewController::kHelpMenuTag, 30);
-    controller.onMenuSelected(BaseViewController::kHelpMenuTag, 9);
+    controller.onMenuSelected(CommandTag::kPageSelector, 30);
+    controller.onMenuSelected(CommandTag::kPageSelector, 9);
     controller.onMenuSelected(1, 14);
     EXPECT_EQ(UIApplication::sharedApplication().openedURLs().size(), 3u);
 
     // The manual opens in the preview, which is dropped when it ends.
-    controller.onMenuSelected(BaseViewController::kHelpMenuTag, 10);
+    controller.onMenuSelected(CommandTag::kPageSelector, 10);
     const std::vector<std::string> previewed = UIDocumentInteractionController::previewedDocuments();
     ASSERT_EQ(previewed.size(), 1u);
     EXPECT_NE(previewed[0].find("/MirovelIosUserManual.pdf"), std::string::npos);

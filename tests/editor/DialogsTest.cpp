@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/BaseViewController.h"
+#include "foundation/generated/CommandTags.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "tests/editor/EditorFixture.h"
 #include "ui/framework/UIFileFolderListbox.h"
@@ -154,8 +155,8 @@ TEST_F(DialogsTest, OpeningHidesTheMenuOnScreenEvenForAnOpenDialog) {
     DialogController controller;
     StartUnitThenView(controller);
     for (int round = 0; round < 2; ++round) {
-        auto menu = UIKWMenu::initWithTag(BaseViewController::kHelpMenuTag, nullptr, &controller, SMenuLooks{},
-                                          std::string("Menu"));
+        auto menu =
+            UIKWMenu::initWithTag(CommandTag::kPageSelector, nullptr, &controller, SMenuLooks{}, std::string("Menu"));
         menu->addMenuItem("Item", 1);
         controller.showMenu(menu.get(), -1);
         ASSERT_TRUE(menu->isVisible());

@@ -14,6 +14,7 @@
 #include "engine/CMidiChannel.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterMetadata.h"
+#include "foundation/generated/CommandTags.h"
 #include "platform/audiotoolbox/AUParameterTree.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
@@ -499,7 +500,7 @@ TEST_F(DispatchTest, PanicRequestsAllVoicesOff) {
 
 TEST_F(DispatchTest, TheSkinCommandSwitchesOnceTheControlIsDone) {
     UIBaseControl* knob = Control("_spare");
-    knob->setControlTag(918);
+    knob->setControlTag(CommandTag::kSkin);
     knob->setControlValue(2.0f);
     const int built = m_Controller->built;
     m_Controller->onControlValueChanged(knob);

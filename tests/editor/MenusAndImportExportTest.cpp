@@ -20,6 +20,7 @@
 #include "foundation/CParameterValueList.h"
 #include "foundation/SParameterDefinition.h"
 #include "foundation/eSettingTypes.h"
+#include "foundation/generated/CommandTags.h"
 #include "foundation/generated/ParameterNames.h"
 #include "library/DropPresetFile.h"
 #include "library/PresetMetadata.h"
@@ -64,8 +65,6 @@ TEST(UserFileNameTest, APathOverTheLimitIsRefusedRatherThanCut) {
 }
 
 // ---- The controller ----
-
-constexpr int kPopupTag = BaseViewController::kHelpMenuTag;
 
 // Keeps what the imports hand to the waveform registration and gives the browser a list.
 class MenusController : public BaseViewController {
@@ -171,7 +170,7 @@ TEST_F(MenusTest, AModulationAmountSlotOffersOnlyTheDefaultAndTheMidiItems) {
     auto* menu = dynamic_cast<UIKWMenu*>(controller.getCurrentMenu());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu, controller.popupMenu());
-    EXPECT_EQ(menu->menuTag(), kPopupTag);
+    EXPECT_EQ(menu->menuTag(), CommandTag::kPageSelector);
     EXPECT_EQ(Rows(*menu), (std::vector<std::string>{"3004 Set to default", "3001 MIDI Learn (Preset)",
                                                      "3002 MIDI Learn (Global)"}));
     EXPECT_EQ(controller.popupMenuControlTag(), ParameterIndex::kMatrixAmounts + 4);
@@ -192,7 +191,7 @@ TEST_F(MenusTest, AMappedParameterOffersToRemoveItsLinkWhichAlsoLeavesTheGlobalT
     EXPECT_EQ(controller.popupMenu()->title(), std::string(preset->GetParameterName(parameter)));
 
     fs::remove(ConfigFile());
-    controller.onMenuSelected(kPopupTag, 3003);
+    controller.onMenuSelected(CommandTag::kPageSelector, 3003);
     int16_t controllerNumber = -1, channel = 0, position = -1;
     EXPECT_EQ(preset->GetControllerMappingForParameter(parameter, controllerNumber, channel, position), 0);
     EXPECT_EQ(engine->GetNumberOfGlobalMidiMappings(), 0);
@@ -209,7 +208,7 @@ TEST_F(MenusTest, SetToDefaultIsOneUndoableEditThatTheHostHears) {
     auto copy = Control(parameter);
     knob->setControlValue(edited);
     ASSERT_TRUE(controller.showPopupMenuForControl(knob.get()));
-    controller.onMenuSelected(kPopupTag, 3004);
+    controller.onMenuSelected(CommandTag::kPageSelector, 3004);
     EXPECT_FLOAT_EQ(preset->GetParameterFloatValue(parameter), defaultValue);
     EXPECT_FLOAT_EQ(copy->getControlValue(), defaultValue);
     EXPECT_EQ(controller.getEditControl(), nullptr);
@@ -223,7 +222,7 @@ TEST_F(MenusTest, AddingAndRemovingAModulationFromTheMenu) {
     ASSERT_GT(parameter, 0);
     auto knob = Control(parameter);
     ASSERT_TRUE(controller.showPopupMenuForControl(knob.get()));
-    controller.onMenuSelected(kPopupTag, 1000 + 13);  // LFO 1
+    controller.onMenuSelected(CommandTag::kPageSelector, 1000 + 13);  // LFO 1
     CModulateableParameter* record = preset->GetModulateableParameter(parameter);
     ASSERT_EQ(record->GetNumberOfModulations(), 1);
     EXPECT_EQ(record->GetModulationSource(0) >> 7, 13);
@@ -240,9 +239,9 @@ TEST_F(MenusTest, AddingAndRemovingAModulationFromTheMenu) {
     EXPECT_EQ(Rows(*remove), (std::vector<std::string>{"2000 LFO 1"}));
     EXPECT_TRUE(controller.popupMenu()->findMenuItemWithId(3000, false));
 
-    controller.onMenuSelected(kPopupTag, 2000);
+    controller.onMenuSelected(CommandTag::kPageSelector, 2000);
     EXPECT_EQ(record->GetNumberOfModulations(), 0);
-    controller.onMenuSelected(kPopupTag, 2000);  // nothing left to remove: nothing happens
+    controller.onMenuSelected(CommandTag::kPageSelector, 2000);  // nothing left to remove: nothing happens
     EXPECT_EQ(record->GetNumberOfModulations(), 0);
 }
 
@@ -263,7 +262,8 @@ TEST(AddModulationMenuTest, GroupsPastSixteenBecomePlainItems) {
     CModulateableParameter parameter;
     parameter.InsertModulation(0, 8192, static_cast<int16_t>(3 << 7), 0, 8192, 128);  // S3 modulates already
 
-    std::shared_ptr<UIKWMenu> menu = UIKWMenu::initWithTag(kPopupTag, nullptr, nullptr, SMenuLooks(), std::nullopt);
+    std::shared_ptr<UIKWMenu> menu =
+        UIKWMenu::initWithTag(CommandTag::kPageSelector, nullptr, nullptr, SMenuLooks(), std::nullopt);
     BaseViewController::fillAddModulationMenu(*menu, SMenuLooks(), list, parameter);
     std::vector<std::string> rows;
     for (const SMenuItem& item : menu->menuItems())
@@ -280,11 +280,11 @@ TEST(AddModulationMenuTest, GroupsPastSixteenBecomePlainItems) {
 // ---- The preset list's menu ----
 
 TEST_F(MenusTest, ThePresetListMenuOffersBanksAndImportAndOtherListsHaveNone) {
-    auto other = Control(881);
+    auto other = Control(CommandTag::kPresetMenu);
     controller.showPopupMenuForListbox(other.get());
     EXPECT_EQ(controller.popupMenu(), nullptr);
 
-    auto list = Control(882);
+    auto list = Control(CommandTag::kListMenu);
     controller.onControlValueChanged(list.get());  // the list asks through the dispatch
     UIKWMenu* menu = controller.popupMenu();
     ASSERT_NE(menu, nullptr);
@@ -302,12 +302,12 @@ TEST_F(MenusTest, ThePresetListMenuOffersBanksAndImportAndOtherListsHaveNone) {
     EXPECT_GE(banks->menuItems().size(), 17u);
     EXPECT_EQ(banks->menuItems().front().id, 800);
 
-    controller.onMenuSelected(kPopupTag, 963);
+    controller.onMenuSelected(CommandTag::kPageSelector, 963);
     auto picker = UIDocumentPickerViewController::currentPicker();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->items(), (std::vector<std::string>{DropPresetFile::kPresetDocumentType}));
     EXPECT_TRUE(picker->allowsMultipleSelection());
-    controller.onMenuSelected(kPopupTag + 1, 962);  // another menu's tag does nothing
+    controller.onMenuSelected(CommandTag::kPageSelector + 1, 962);  // another menu's tag does nothing
     EXPECT_EQ(UIDocumentPickerViewController::currentPicker(), picker);
 }
 

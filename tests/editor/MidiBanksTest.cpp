@@ -12,6 +12,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CLivePresetInterface.h"
+#include "foundation/generated/CommandTags.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
@@ -23,15 +24,6 @@
 
 namespace {
 
-constexpr int kBankListTag = 993;
-constexpr int kProgramListTag = 994;
-constexpr int kProgramUpTag = 995;
-constexpr int kProgramDownTag = 996;
-constexpr int kDeleteProgramTag = 997;
-constexpr int kBankUpTag = 999;
-constexpr int kBankDownTag = 1000;
-constexpr int kDeleteBankTag = 1001;
-constexpr int kRenameBankTag = 1002;
 // The preset list menu's "Assign presets to MIDI bank" items, bank 0 first.
 constexpr int kFirstAssignItem = 800;
 
@@ -79,11 +71,11 @@ protected:
     void Send(int tag, float value = 0.0f) { SendTag(controller, tag, value); }
     void ChooseBank(int bank) {
         banks->setSelectedIndex(bank);
-        Send(kBankListTag);
+        Send(CommandTag::kMIDIBanks);
     }
     void ChooseProgram(int row) {
         programs->setSelectedIndex(row);
-        Send(kProgramListTag);
+        Send(CommandTag::kMIDIPrograms);
     }
     void Drop(int preset, int row) { controller.onPresetDragged(preset, programs, row); }
     // The chosen bank filled with the three presets at programs 0 to 2.
@@ -137,7 +129,7 @@ TEST_F(MidiBanksTest, OpeningListsAll128BanksAndChoosesTheSynthsBank) {
     // Nothing selected in the bank list: the choice stays.
     ChooseBank(3);
     banks->clearSelectedIndex();
-    Send(kBankListTag);
+    Send(CommandTag::kMIDIBanks);
     EXPECT_EQ(controller.getCurrentMIDIBank(), 3);
 }
 
@@ -198,24 +190,24 @@ TEST_F(MidiBanksTest, ARenamedBankShowsItsNameAndADeletedOneIsEmptyAgain) {
     ChooseBank(5);
     Drop(0, 0);
     nameBox->setText("Strings");
-    Send(kRenameBankTag);
+    Send(CommandTag::kSaveBankName);
     EXPECT_STREQ(library->GetMidiBankName(5), "Strings");
     EXPECT_STREQ(banks->getItemTextAtIndex(5), "005-Strings");
 
-    Send(kDeleteBankTag);
+    Send(CommandTag::kDeleteBank);
     EXPECT_EQ(Alerts(), std::vector<std::string>{"Mirovel iOS: Are you sure you want to delete this bank?"});
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("No"));
     EXPECT_STREQ(library->GetMidiBankName(5), "Strings");
-    Send(kDeleteBankTag);
+    Send(CommandTag::kDeleteBank);
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
     EXPECT_EQ(library->GetMidiBankName(5), nullptr);
     EXPECT_STREQ(banks->getItemTextAtIndex(5), "005-(Empty Bank)");
     EXPECT_EQ(nameBox->getText(), "");
     EXPECT_STREQ(programs->getItemTextAtIndex(0), "000-(Empty Program)");
     // An empty slot is neither asked about nor renamed.
-    Send(kDeleteBankTag);
+    Send(CommandTag::kDeleteBank);
     nameBox->setText("Ghost");
-    Send(kRenameBankTag);
+    Send(CommandTag::kSaveBankName);
     EXPECT_TRUE(Alerts().empty());
     EXPECT_EQ(library->GetMidiBankName(5), nullptr);
 }
@@ -225,7 +217,7 @@ TEST_F(MidiBanksTest, ABankNameThatIsNoAcceptableNameIsRefusedAndTheOldOneShown)
     Drop(0, 0);
     for (const char* typed : {"", "../x", "a/b", ".hidden", "tab\tname"}) {
         nameBox->setText(typed);
-        Send(kRenameBankTag);
+        Send(CommandTag::kSaveBankName);
         EXPECT_EQ(Alerts().size(), 1u) << typed;
         ASSERT_TRUE(UIAlertController::answerCurrentAlert("OK")) << typed;
         EXPECT_STREQ(library->GetMidiBankName(1), "New Bank") << typed;
@@ -236,10 +228,10 @@ TEST_F(MidiBanksTest, ABankNameThatIsNoAcceptableNameIsRefusedAndTheOldOneShown)
 
 TEST_F(MidiBanksTest, BanksMoveWithTheirSelectionButNotPastTheEnds) {
     FillBank(0);
-    Send(kBankUpTag);  // bank 0 stays
+    Send(CommandTag::kBankUp);  // bank 0 stays
     EXPECT_EQ(controller.getCurrentMIDIBank(), 0);
     EXPECT_STREQ(library->GetMidiBankName(0), "New Bank");
-    Send(kBankDownTag);
+    Send(CommandTag::kBankDown);
     EXPECT_EQ(library->GetMidiBankName(0), nullptr);
     EXPECT_STREQ(library->GetMidiBankName(1), "New Bank");
     EXPECT_STREQ(banks->getItemTextAtIndex(0), "000-(Empty Bank)");
@@ -251,10 +243,10 @@ TEST_F(MidiBanksTest, BanksMoveWithTheirSelectionButNotPastTheEnds) {
     ChooseBank(127);
     Drop(0, 0);
     library->SaveMidiBanks();  // clears the changed mark
-    Send(kBankDownTag);
+    Send(CommandTag::kBankDown);
     EXPECT_EQ(controller.getCurrentMIDIBank(), 127);
     EXPECT_FALSE(library->GetMidiBanksChanged());
-    Send(kBankUpTag);
+    Send(CommandTag::kBankUp);
     EXPECT_STREQ(banks->getItemTextAtIndex(126), "126-New Bank");
     EXPECT_STREQ(banks->getItemTextAtIndex(127), "127-(Empty Bank)");
 }
@@ -262,31 +254,31 @@ TEST_F(MidiBanksTest, BanksMoveWithTheirSelectionButNotPastTheEnds) {
 TEST_F(MidiBanksTest, ProgramsMoveInsideTheBanksSlotsOnly) {
     FillBank(4);
     ChooseProgram(1);
-    Send(kProgramUpTag);
+    Send(CommandTag::kProgramUp);
     EXPECT_EQ(ProgramName(4, 0), "Bravo");
     EXPECT_EQ(ProgramName(4, 1), "Alpha");
     EXPECT_EQ(controller.getCurrentMIDIProgram(), 0);
     EXPECT_EQ(programs->getSelectedIndex(), 0);
     EXPECT_STREQ(programs->getItemTextAtIndex(0), "000-Bravo");
-    Send(kProgramUpTag);  // row 0 stays
+    Send(CommandTag::kProgramUp);  // row 0 stays
     EXPECT_EQ(ProgramName(4, 0), "Bravo");
-    Send(kProgramDownTag);
+    Send(CommandTag::kProgramDown);
     EXPECT_EQ(ProgramName(4, 1), "Bravo");
     EXPECT_EQ(programs->getSelectedIndex(), 1);
 
     // The bank loses a slot: its last row lies past the slots now.
     ChooseProgram(127);
-    Send(kDeleteProgramTag);
+    Send(CommandTag::kDeleteProgram);
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
     ASSERT_EQ(library->GetNumberOfProgramsInMidiBank(4), 127);
     ASSERT_EQ(programs->numberOfItems(), 128);
     library->SaveMidiBanks();
-    for (int tag : {kProgramUpTag, kProgramDownTag}) {
+    for (int tag : {CommandTag::kProgramUp, CommandTag::kProgramDown}) {
         ChooseProgram(127);
         Send(tag);
         EXPECT_EQ(controller.getCurrentMIDIProgram(), 127);
         ChooseProgram(126);  // the last slot does not move down
-        if (tag == kProgramDownTag) Send(tag);
+        if (tag == CommandTag::kProgramDown) Send(tag);
         EXPECT_EQ(controller.getCurrentMIDIProgram(), 126);
     }
     EXPECT_FALSE(library->GetMidiBanksChanged());
@@ -299,11 +291,11 @@ TEST_F(MidiBanksTest, ProgramsMoveInsideTheBanksSlotsOnly) {
 TEST_F(MidiBanksTest, DeletingAProgramAsksAndMovesTheLaterOnesUp) {
     FillBank(9);
     ChooseProgram(0);
-    Send(kDeleteProgramTag);
+    Send(CommandTag::kDeleteProgram);
     EXPECT_EQ(Alerts(), std::vector<std::string>{"Mirovel iOS: Are you sure you want to delete this program?"});
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("No"));
     EXPECT_EQ(library->GetNumberOfProgramsInMidiBank(9), 128);
-    Send(kDeleteProgramTag);
+    Send(CommandTag::kDeleteProgram);
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
     EXPECT_EQ(library->GetNumberOfProgramsInMidiBank(9), 127);
     EXPECT_EQ(ProgramName(9, 0), "Bravo");
@@ -315,7 +307,7 @@ TEST_F(MidiBanksTest, DeletingAProgramAsksAndMovesTheLaterOnesUp) {
     EXPECT_EQ(controller.getCurrentMIDIProgram(), 0);
     // A row past the slots has nothing to delete.
     ChooseProgram(127);
-    Send(kDeleteProgramTag);
+    Send(CommandTag::kDeleteProgram);
     EXPECT_TRUE(Alerts().empty());
 }
 
@@ -324,14 +316,14 @@ TEST_F(MidiBanksTest, AnAssignmentWhoseFileCannotBeWrittenIsToldAndNotKept) {
     const std::string path = CPresetManager::GetMidiBanksPath();
     std::filesystem::remove(path);
     std::filesystem::create_directories(path);
-    controller.onMenuSelected(BaseViewController::kHelpMenuTag, kFirstAssignItem + 6);
+    controller.onMenuSelected(CommandTag::kPageSelector, kFirstAssignItem + 6);
     EXPECT_EQ(Alerts(), std::vector<std::string>{"Mirovel iOS: Could not save the MIDI banks!"});
     EXPECT_EQ(library->GetMidiBankName(6), nullptr);
     EXPECT_EQ(library->GetNumberOfProgramsInMidiBank(6), 0);
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("OK"));
 
     std::filesystem::remove(path);
-    controller.onMenuSelected(BaseViewController::kHelpMenuTag, kFirstAssignItem + 6);
+    controller.onMenuSelected(CommandTag::kPageSelector, kFirstAssignItem + 6);
     EXPECT_TRUE(Alerts().empty());
     EXPECT_EQ(library->GetNumberOfProgramsInMidiBank(6), 3);
     EXPECT_TRUE(std::filesystem::is_regular_file(path));

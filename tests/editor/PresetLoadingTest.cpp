@@ -16,6 +16,7 @@
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
 #include "foundation/EngineStructures.h"
+#include "foundation/generated/CommandTags.h"
 #include "library/CPresetManager.h"
 #include "library/DropPresetFile.h"
 #include "library/SPresetMetadata.h"
@@ -32,14 +33,6 @@
 #include "ui/views/UIPresetListbox.h"
 
 namespace {
-
-constexpr int kListTag = 879;
-constexpr int kMenuTag = 881;
-constexpr int kPreviousTag = 886;
-constexpr int kNextTag = 887;
-constexpr int kCategoryFilterTag = 898;
-constexpr int kSearchTag = 942;
-constexpr int kClearTag = 943;
 
 struct SLibraryPreset {
     const char* name;
@@ -105,12 +98,12 @@ protected:
     void Send(int tag, float value = 0.0f) { SendTag(controller, tag, value); }
     void LoadRow(int row) {
         list->setSelectedIndex(row);
-        Send(kListTag);
+        Send(CommandTag::kPresetList);
         Settle();
     }
     void Search(const char* text) {
         dynamic_cast<UITextboxControl*>(controller.getViewWithName("_presetSearchTextbox").get())->setCText(text);
-        Send(kSearchTag);
+        Send(CommandTag::kSearch);
     }
     std::vector<std::string> Rows() const {
         std::vector<std::string> rows;
@@ -157,17 +150,17 @@ private:
 TEST_F(PresetLoadingTest, NextAndPreviousWrapAroundTheList) {
     ASSERT_EQ(Rows().size(), std::size(kLibrary));
     // Not in the list: next takes the first, previous the last.
-    Send(kNextTag);
+    Send(CommandTag::kNextPreset);
     Settle();
     EXPECT_EQ(Name(), "Bright Keys");
     EXPECT_EQ(controller.findCurrentPresetIndex(), 0);
-    Send(kPreviousTag);
+    Send(CommandTag::kPreviousPreset);
     Settle();
     EXPECT_EQ(Name(), "Soft Choir");
-    Send(kNextTag);
+    Send(CommandTag::kNextPreset);
     Settle();
     EXPECT_EQ(Name(), "Bright Keys");
-    Send(kNextTag);
+    Send(CommandTag::kNextPreset);
     Settle();
     EXPECT_EQ(Name(), "Deep Bass");
     EXPECT_EQ(list->getSelectedIndex(), 1);
@@ -180,7 +173,7 @@ TEST_F(PresetLoadingTest, NextAndPreviousWrapAroundTheList) {
 TEST_F(PresetLoadingTest, AnEmptyListLoadsNothingAndShowsNothing) {
     Search("no such preset");
     ASSERT_TRUE(Rows().empty());
-    for (int tag : {kNextTag, kPreviousTag, kListTag}) {
+    for (int tag : {CommandTag::kNextPreset, CommandTag::kPreviousPreset, CommandTag::kPresetList}) {
         Send(tag);
         EXPECT_EQ(controller.busyIndicator(), nullptr);
         Settle();
@@ -218,12 +211,12 @@ TEST_F(PresetLoadingTest, ADamagedFileIsToldAndPreviousAndNextWorkAtOnce) {
     EXPECT_EQ(controller.busyIndicator(), nullptr);
     UIAlertController::forgetOpenAlerts();
     // The failed record is current: next goes on from it, previous comes back before it.
-    Send(kNextTag);
+    Send(CommandTag::kNextPreset);
     Settle();
     EXPECT_EQ(Name(), "Glass Strings");
     LoadRow(1);
     UIAlertController::forgetOpenAlerts();
-    Send(kPreviousTag);
+    Send(CommandTag::kPreviousPreset);
     Settle();
     EXPECT_EQ(Name(), "Bright Keys");
     EXPECT_TRUE(AlertMessages().empty());
@@ -243,7 +236,7 @@ TEST_F(PresetLoadingTest, TheMenuLoadsItsCurrentPreset) {
     auto* menu = dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get());
     ASSERT_NE(menu, nullptr);
     menu->setCurrentPreset(library->FindPresetByName("Padded Lead", true));
-    Send(kMenuTag, 3.0f);
+    Send(CommandTag::kPresetMenu, 3.0f);
     Settle();
     EXPECT_EQ(Name(), "Padded Lead");
     EXPECT_EQ(list->getSelectedIndex(), 3);
@@ -259,7 +252,7 @@ TEST_F(PresetLoadingTest, ANewPresetStartsFromTheDefaults) {
     const SModulationMatrixRow defaultRow = preset->GetChunk()->m_ModulationMatrix[0];
     preset->ResetModulations(false);
     LoadRow(1);
-    Send(kMenuTag, -1.0f);
+    Send(CommandTag::kPresetMenu, -1.0f);
     Settle();
     EXPECT_EQ(Name(), "New Preset");
     EXPECT_STREQ(preset->GetPresetAttributes(), "Mirovel%");
@@ -347,19 +340,19 @@ TEST_P(EveryLoadTest, ClearsTheUndoHistoryAndShowsTheHeadersFirstPage) {
     Header()->setSelectedIndex(1);
     if (kind == "list") {
         list->setSelectedIndex(2);
-        Send(kListTag);
+        Send(CommandTag::kPresetList);
     } else if (kind == "menu") {
         dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get())
             ->setCurrentPreset(library->FindPresetByName("Deep Bass", true));
-        Send(kMenuTag, 1.0f);
+        Send(CommandTag::kPresetMenu, 1.0f);
     } else if (kind == "next") {
-        Send(kNextTag);
+        Send(CommandTag::kNextPreset);
     } else if (kind == "previous") {
-        Send(kPreviousTag);
+        Send(CommandTag::kPreviousPreset);
     } else if (kind == "drop") {
         controller.loadDroppedPreset(DropOf("Padded Lead"));
     } else {
-        Send(kMenuTag, -1.0f);
+        Send(CommandTag::kPresetMenu, -1.0f);
     }
     Settle();
     EXPECT_NE(Name(), "Unsaved");
@@ -378,14 +371,14 @@ TEST_F(PresetLoadingTest, ASearchFindsNamePartsAndCategoryEndsWhateverTheFilters
     auto* categories = dynamic_cast<UITreeView*>(controller.getViewWithName("_instrumentTypeFilterListbox").get());
     ASSERT_NE(categories, nullptr);
     categories->setSelectedItems("Keys");
-    Send(kCategoryFilterTag);
+    Send(CommandTag::kInstrumentTypeFilter);
     EXPECT_EQ(controller.presetCategoryFilter(), "Keys%");
     EXPECT_EQ(Rows(), std::vector<std::string>{"Bright Keys"});
     Search("pad");
     // "Padded Lead" by its name, "Glass Strings" by "Synth\Pad"; "Vocal\Padding" does not end so.
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Glass Strings", "Padded Lead"}));
     EXPECT_EQ(controller.presetNameFilter(), "pad");
-    Send(kClearTag);
+    Send(CommandTag::kClearFilters);
     EXPECT_EQ(Rows().size(), std::size(kLibrary));
     EXPECT_EQ(controller.presetCategoryFilter(), "(All)");
     EXPECT_EQ(dynamic_cast<UITextboxControl*>(controller.getViewWithName("_presetSearchTextbox").get())->getText(), "");
@@ -399,7 +392,7 @@ TEST_F(PresetLoadingTest, TheFilterListsOfferAllThenTheLibrarysEntries) {
     EXPECT_EQ(authors->getItemValueAtIndex(0), 0);
     EXPECT_EQ(authors->getSelectedItems(), "(All)%");
     authors->setSelectedItems("Bob");
-    Send(901);
+    Send(CommandTag::kAuthorFilter);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Deep Bass", "Padded Lead"}));
     // A loaded preset marks its entries.
     LoadRow(0);

@@ -14,6 +14,7 @@
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/eSettingTypes.h"
+#include "foundation/generated/CommandTags.h"
 #include "library/CPresetManager.h"
 #include "library/PresetMetadata.h"
 #include "library/SPresetMetadata.h"
@@ -31,10 +32,6 @@
 
 namespace {
 
-constexpr int kSaveButtonTag = 884;
-constexpr int kNewBankTag = 987;
-constexpr int kSaveTag = 988;
-constexpr int kCancelTag = 989;
 enum { kSave = 0, kSaveAs = 1, kRename = 2, kFavourite = 3, kUnfavourite = 4, kDelete = 5, kDefault = 6 };
 
 class PresetSavingTest : public EditorFixture {
@@ -92,10 +89,10 @@ protected:
     }
     // The save button's item, then the dialog's Save with the typed name.
     void SaveThroughDialog(int item, const std::string& name) {
-        Send(kSaveButtonTag, static_cast<float>(item));
+        Send(CommandTag::kSaveMenu, static_cast<float>(item));
         ASSERT_NE(NameBox(), nullptr);
         NameBox()->setCText(name.c_str());
-        Send(kSaveTag);
+        Send(CommandTag::kAccept);
     }
     static std::string Alert() {
         auto alert = UIAlertController::currentAlert();
@@ -132,14 +129,14 @@ TEST(PresetSavingNames, SaveAsProposesTheNextNumber) {
 }
 
 TEST_F(PresetSavingTest, ANewPresetIsSavedUnderTheTypedNameWithItsFileTime) {
-    Send(kSaveButtonTag, kSave);
+    Send(CommandTag::kSaveMenu, kSave);
     EXPECT_EQ(DialogTitle(), "Save New Preset");
     EXPECT_EQ(controller.fileDialogType(), 1);
     // The dialog lists the folder it was opened at.
     ASSERT_NE(Files(), nullptr);
     EXPECT_EQ(Files()->getDirectory(), presets);
     NameBox()->setCText("Bass 2");
-    Send(kSaveTag);
+    Send(CommandTag::kAccept);
 
     const std::string path = presets + "/Bass 2.tvpr";
     ASSERT_TRUE(Exists(path));
@@ -156,10 +153,10 @@ TEST_F(PresetSavingTest, ANewPresetIsSavedUnderTheTypedNameWithItsFileTime) {
     EXPECT_EQ(Alert(), "");
 
     // Save as proposes the next number of the current preset's name.
-    Send(kSaveButtonTag, kSaveAs);
+    Send(CommandTag::kSaveMenu, kSaveAs);
     EXPECT_EQ(DialogTitle(), "Save Preset As");
     EXPECT_EQ(TypedName(), "Bass 3");
-    Send(kCancelTag);
+    Send(CommandTag::kCancel);
     EXPECT_EQ(controller.modalDialog(), nullptr);
     EXPECT_FALSE(Exists(presets + "/Bass 3.tvpr"));
 }
@@ -204,7 +201,7 @@ TEST_F(PresetSavingTest, ACopyOfAFactoryPresetIsTheUsersOwnAndACopyOfTheUsersKee
     EXPECT_EQ(factoryBank.size(), 1u) << "only the factory preset itself";
 
     SetAuthorAndBank(*preset, "My Lead", "Jo", "Jo's Sounds");
-    Send(kSaveButtonTag, kSave);
+    Send(CommandTag::kSaveMenu, kSave);
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
     SaveThroughDialog(kSaveAs, "My Lead 2");
     SPresetMetadata* second = Record(presets + "/My Lead 2.tvpr");
@@ -222,12 +219,12 @@ TEST_F(PresetSavingTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
     const size_t before = Records();
 
     // "Save Preset" writes the current record's own file, after asking.
-    Send(kSaveButtonTag, kSave);
+    Send(CommandTag::kSaveMenu, kSave);
     EXPECT_EQ(controller.modalDialog(), nullptr);
     EXPECT_EQ(Alert(), "Mirovel iOS: Are you sure you want to overwrite this preset?");
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("No"));
     EXPECT_EQ(record->m_nDate, 0);
-    Send(kSaveButtonTag, kSave);
+    Send(CommandTag::kSaveMenu, kSave);
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
     EXPECT_EQ(record->m_nDate, CFileHelpers::GetFileLastWriteTime(path.c_str()));
     EXPECT_EQ(Records(), before);
@@ -257,7 +254,7 @@ TEST_F(PresetSavingTest, NamesThatLeaveTheFolderOrHideTheFileAreRefused) {
         SaveThroughDialog(kSave, name);
         EXPECT_NE(Alert().find("can not be used"), std::string::npos) << name;
         EXPECT_NE(controller.modalDialog(), nullptr) << name;
-        Send(kCancelTag);
+        Send(CommandTag::kCancel);
     }
     EXPECT_EQ(Records(), 1u);
     EXPECT_FALSE(Exists(m_root.File("x.tvpr")));
@@ -282,14 +279,14 @@ TEST_F(PresetSavingTest, RenameStaysInThePresetsFolderAndRefusesToReplaceAnother
     SPresetMetadata* record = controller.currentPresetMetadata();
     ASSERT_NE(record, nullptr);
 
-    Send(kSaveButtonTag, kRename);
+    Send(CommandTag::kSaveMenu, kRename);
     EXPECT_EQ(DialogTitle(), "Rename Preset As");
     EXPECT_EQ(Files()->getDirectory(), bank);
     ASSERT_TRUE(Banks()->getSelectedFolderName().has_value());
     EXPECT_EQ(*Banks()->getSelectedFolderName(), "Leads");
     EXPECT_EQ(TypedName(), "Lead");
     NameBox()->setCText("Lead Two");
-    Send(kSaveTag);
+    Send(CommandTag::kAccept);
     EXPECT_EQ(Alert(), "");
     EXPECT_TRUE(Exists(bank + "/Lead Two.tvpr"));
     EXPECT_FALSE(Exists(bank + "/Lead.tvpr"));
@@ -313,12 +310,12 @@ TEST_F(PresetSavingTest, ActionsWithoutACurrentPresetOnlyTellWhy) {
         {kRename, "Preset deleted!"}, {kDelete, "Preset deleted!"}, {kDefault, "Please Save the preset first!"}};
     for (const auto& c : cases) {
         Dismiss();
-        Send(kSaveButtonTag, static_cast<float>(c.item));
+        Send(CommandTag::kSaveMenu, static_cast<float>(c.item));
         EXPECT_EQ(Alert(), std::string("Mirovel iOS: ") + c.message) << c.item;
         EXPECT_EQ(controller.modalDialog(), nullptr);
     }
     Dismiss();
-    Send(kSaveButtonTag, kFavourite);
+    Send(CommandTag::kSaveMenu, kFavourite);
     EXPECT_EQ(Alert(), "");
     EXPECT_EQ(Records(), 1u);
 }
@@ -329,21 +326,21 @@ TEST_F(PresetSavingTest, DeleteFavouritesAndDefaultActOnTheCurrentPreset) {
     SPresetMetadata* record = Record(path);
     ASSERT_NE(record, nullptr);
 
-    Send(kSaveButtonTag, kFavourite);
+    Send(CommandTag::kSaveMenu, kFavourite);
     EXPECT_TRUE(record->m_bIsFavourite);
-    Send(kSaveButtonTag, kUnfavourite);
+    Send(CommandTag::kSaveMenu, kUnfavourite);
     EXPECT_FALSE(record->m_bIsFavourite);
 
-    Send(kSaveButtonTag, kDefault);
+    Send(CommandTag::kSaveMenu, kDefault);
     char name[64] = {};
     CMidiSynthEngine::GetDefaultPreset(name);
     EXPECT_STREQ(name, "Pad");
 
-    Send(kSaveButtonTag, kDelete);
+    Send(CommandTag::kSaveMenu, kDelete);
     EXPECT_EQ(Alert(), "Mirovel iOS: Are you sure you want to delete this preset?");
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("No"));
     EXPECT_TRUE(Exists(path));
-    Send(kSaveButtonTag, kDelete);
+    Send(CommandTag::kSaveMenu, kDelete);
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
     EXPECT_FALSE(Exists(path));
     EXPECT_EQ(Record(path), nullptr);
@@ -351,8 +348,8 @@ TEST_F(PresetSavingTest, DeleteFavouritesAndDefaultActOnTheCurrentPreset) {
 }
 
 TEST_F(PresetSavingTest, ANewBankIsCreatedChosenAndSavedInto) {
-    Send(kSaveButtonTag, kSave);
-    Send(kNewBankTag);
+    Send(CommandTag::kSaveMenu, kSave);
+    Send(CommandTag::kNewBank);
     auto alert = UIAlertController::currentAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "Create New Bank");
@@ -375,21 +372,21 @@ TEST_F(PresetSavingTest, ANewBankIsCreatedChosenAndSavedInto) {
     Dismiss();
 
     NameBox()->setCText("Violin");
-    Send(kSaveTag);
+    Send(CommandTag::kAccept);
     EXPECT_TRUE(Exists(bank + "/Violin.tvpr"));
     EXPECT_NE(Record(bank + "/Violin.tvpr"), nullptr);
 }
 
 TEST_F(PresetSavingTest, AFileChosenInABankIsOverwrittenAfterTheQuestion) {
-    Send(kSaveButtonTag, kSave);
+    Send(CommandTag::kSaveMenu, kSave);
     Banks()->setSelectedFolderName("Leads");
-    Send(990);
+    Send(CommandTag::kFolder);
     EXPECT_EQ(Files()->getDirectory(), presets + "/Leads");
     ASSERT_EQ(Files()->numberOfItems(), 1);
     Files()->setSelectedIndex(0);
-    Send(991);
+    Send(CommandTag::kFiles);
     EXPECT_EQ(TypedName(), Files()->getItemTextAtIndex(0));
-    Send(kSaveTag);
+    Send(CommandTag::kAccept);
     EXPECT_EQ(controller.modalDialog(), nullptr);
     EXPECT_EQ(Alert(), "Mirovel iOS: Are you sure you want to overwrite this preset?");
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));

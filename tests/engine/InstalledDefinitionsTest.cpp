@@ -18,6 +18,7 @@
 #include "foundation/CParameterValueList.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/SParameterGroup.h"
+#include "foundation/generated/CommandTags.h"
 #include "foundation/generated/ParameterNames.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "support/TestPaths.h"
@@ -383,8 +384,8 @@ TEST_F(InstalledDefinitionsTest, GeneratedNamesPointAtTheirDefinitions) {
         {P::kMatrixVias + 35, "MMXZ"},
         {P::kNumberOfVisible, "MMP0"},
         {P::kNumberOfPresetParameters, "PLST"},
-        {P::kGlobalOversampling, "GEQL"},
-        {P::kOfflineBufferSize, "GOBS"},
+        {CommandTag::kGlobalOversampling, "GEQL"},
+        {CommandTag::kOfflineBufferSize, "GOBS"},
     };
     for (const auto& c : indexes) {
         EXPECT_EQ(Resolve(c.tag), c.index) << c.tag;
@@ -639,9 +640,9 @@ TEST_F(InstalledDefinitionsTest, HeadroomTextShowsTheLayersGain) {
 TEST(InstalledDefinitionFiles, MatchTheirGenerator) {
     const std::string root = testsupport::GeneratorRoot();
     if (root.empty()) GTEST_SKIP() << "needs python3 and the source tree";
-    EXPECT_EQ(0,
-              testsupport::CheckGeneratedFiles(root, "gen_parameter_metadata.py",
-                                               {"resources/OtherResources", "foundation/generated/ParameterNames.h"}));
+    EXPECT_EQ(0, testsupport::CheckGeneratedFiles(root, "gen_parameter_metadata.py",
+                                                  {"resources/OtherResources", "foundation/generated/ParameterNames.h",
+                                                   "foundation/generated/CommandTags.h"}));
 }
 
 // An option the generator does not know is refused, not taken for the folder to write into.

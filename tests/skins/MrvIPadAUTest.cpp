@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/BaseViewController.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImage.h"
 #include "skins/SkinRegistry.h"
@@ -710,42 +709,6 @@ TEST_F(MrvIPadAUTest, TheArpeggiatorDialogsShortTagsLeaveTheirKnobsInert) {
 }
 
 TEST_F(MrvIPadAUTest, TheProbeRendersTheWholeSkin) { skintest::ExpectProbeRendersSkin("skin MrvIPadAU", 1024, 335); }
-
-// The editor itself: on an iPad with the metallic art it picks this skin at its design size,
-// and turning the inert knobs of the arpeggiator dialog it opened changes nothing and records
-// no step to undo.
-TEST(MrvIPadAUEditor, TheEditorPicksItAndItsInertKnobsRecordNothing) {
-    skintest::ExpectMetallicFit("MrvIPadAU", 0, {{1024, 335, true}, {1194, 354, false}},
-                                {"{\"class\": \"UIRoutingView\"", "\"name\": \"_presetSearchTextbox\"",
-                                 "\"class\": \"UIMultiview\", \"name\": null, \"frame\": [3, 71, 1017, 252]"});
-    const std::string json = skintest::EditorDump(1024, 335, 1024, 768, true, [](CUiProbe& probe) {
-        BaseViewController* editor = probe.controller();
-        ASSERT_NE(editor, nullptr);
-        ASSERT_EQ(editor->getCurrentSkin()->name(), "MrvIPadAU");
-        std::ostringstream out;
-        std::string error;
-        ASSERT_TRUE(probe.RunCommand("show ArpDialog 0 1", out, error)) << error;
-        ASSERT_TRUE(probe.RunCommand("tick 1", out, error)) << error;
-        std::vector<UIKnobControl*> knobs;
-        UIDialogContainer* dialog = nullptr;
-        Walk(*probe.root(), [&](UIView& v) {
-            if (auto* d = dynamic_cast<UIDialogContainer*>(&v)) dialog = d;
-        });
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(CGRectEqualToRect(dialog->frame(), CGRectMake(0, 1, 1024, 320)));
-        knobs = skintest::All<UIKnobControl>(*dialog);
-        ASSERT_EQ(knobs.size(), 2u);
-        const bool couldUndo = editor->commandManager().canUndo();
-        for (UIKnobControl* knob : knobs) {
-            knob->beginEdit();
-            knob->setControlValue(0.25f);
-            editor->onControlValueChanged(knob);
-            knob->endEdit();
-        }
-        EXPECT_EQ(editor->commandManager().canUndo(), couldUndo);
-    });
-    EXPECT_NE(json.find("\"skin\": {\"name\": \"MrvIPadAU\""), std::string::npos);
-}
 
 TEST(MrvIPadAUArt, EveryStripIsInTheArtManifestWithItsFrameCount) {
     EXPECT_EQ(skintest::StripsInArtManifest(kMrvIPadAURows), 50);

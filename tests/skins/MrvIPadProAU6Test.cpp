@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/BaseViewController.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImage.h"

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/BaseViewController.h"
 #include "platform/uikit/UIImage.h"
 #include "tests/skins/SkinArtCheck.h"
 #include "tests/skins/SkinTestSupport.h"
@@ -76,30 +75,6 @@ TEST_F(MrvIPadProAU7Test, IdentityAndEveryRegistrationAsWritten) {
     ASSERT_NE(gray, nullptr);
     EXPECT_EQ(gray->getFont()->pointSize(), 11);
     EXPECT_EQ(gray->getSymbolLineWidth(), 2);
-}
-
-// The editor empties its registries when it changes skins: the tall editor's keyboard looks
-// do not outlive it, nor the short one's record button.
-TEST(MrvIPadProAU7Editor, SwitchingMetallicEditorsLeavesNoLooksOfTheOther) {
-    skintest::EditorDump(1194, 710, 1194, 834, true, [](CUiProbe& probe) {
-        BaseViewController* editor = probe.controller();
-        ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(editor->getCurrentSkin()->name(), "MrvIPadProAU7");
-        EXPECT_TRUE(editor->getLook("color", "PianoKeyPressed").has_value());
-        // Shown at once; a layout pass would choose again for the view's size.
-        editor->setCurrentSkinIndex(2);
-        EXPECT_EQ(editor->getCurrentSkin()->name(), "MrvIPadProAU6");
-        EXPECT_FALSE(editor->getLook("color", "PianoKeyPressed").has_value());
-        EXPECT_TRUE(editor->getLook("image", "btn_arp_rec").has_value());
-        editor->setCurrentSkinIndex(3);
-        EXPECT_EQ(editor->getCurrentSkin()->name(), "MrvIPadProAU7");
-        EXPECT_FALSE(editor->getLook("image", "btn_arp_rec").has_value());
-        double r = 0, g = 0, b = 0, a = 0;
-        std::any look = editor->getLook("color", "DialogBackColor");
-        ASSERT_TRUE(look.has_value());
-        ASSERT_TRUE(std::any_cast<UIColorPtr>(look)->getRed(&r, &g, &b, &a));
-        EXPECT_DOUBLE_EQ(r, 74 / 255.0);
-    });
 }
 
 // Page 0 shows both rows of panels, the upper and the lower container; the keyboard bar lies

@@ -1,5 +1,7 @@
-// The editor controller's catalogue page: the filtered product list with the selected product's
-// texts, audio demos and pictures, the news links, and the automatic version check.
+// The editor's catalogue page: the filtered product list with the selected product's texts,
+// audio demos and pictures, the news links, and the automatic version check.
+#include "editor/CCataloguePage.h"
+
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -7,10 +9,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "editor/BaseViewController.h"
+#include "editor/CStandaloneHost.h"
+#include "editor/EditorContext.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/generated/CommandTags.h"
 #include "library/CAudioDemo.h"
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
@@ -24,16 +28,6 @@
 #include "ui/views/UIProductImageList.h"
 
 namespace {
-
-// Command tags of the page's controls.
-constexpr int kNewsListTag = 940;
-constexpr int kProductListTag = 964;
-constexpr int kAudioDemoListTag = 969;
-constexpr int kPictureStripTag = 971;
-constexpr int kTagListTag = 973;
-constexpr int kPlatformTag = 975;
-constexpr int kTypeTag = 976;
-constexpr int kGroupTag = 1010;
 
 constexpr const char* kNewsReferrer = "Mirovel iOS";
 // The longest address handed on, as the encoder's buffer holds it.
@@ -82,61 +76,58 @@ void OnPictureDownloaded(void* context) {
 
 }  // namespace
 
-UIView* BaseViewController::catalogueView(const char* name) const { return getViewWithName(name).get(); }
-
-bool BaseViewController::runCatalogueCommand(int tag, float value) {
-    const int whole = static_cast<int>(value);
+bool CCataloguePage::runCommand(int tag, int whole) {
     switch (tag) {
-        case kNewsListTag: gotoSelectedNews(whole); return true;
-        case kProductListTag:
-        case kPictureStripTag: setCurrentProduct(whole); return true;
-        case kAudioDemoListTag: setCurrentAudioDemo(whole); return true;
-        case kTagListTag: setProductTagFilter(whole); return true;
-        case kPlatformTag: setProductPlatform(whole); return true;
-        case kTypeTag: setProductType(whole); return true;
-        case kGroupTag: setProductGroup(whole); return true;
+        case CommandTag::kNews: gotoSelectedNews(whole); return true;
+        case CommandTag::kProductList:
+        case CommandTag::kProductImage: setCurrentProduct(whole); return true;
+        case CommandTag::kAudioDemo: setCurrentAudioDemo(whole); return true;
+        case CommandTag::kProductTag: setProductTagFilter(whole); return true;
+        case CommandTag::kProductPlatform: setProductPlatform(whole); return true;
+        case CommandTag::kProductType: setProductType(whole); return true;
+        case CommandTag::kProductGroup: setProductGroup(whole); return true;
         default: return false;
     }
 }
 
 // ---- The product list and its filters ----
 
-void BaseViewController::loadProducts() {
+void CCataloguePage::loadProducts() {
     _productsList.clear();
     if (CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata)
         catalogue->GetProducts(_productsList, _strProductTagFilter.c_str(), _nProductPlatformFilter,
                                _nProductTypeFilter, _nProductGroupFilter);
-    if (UIListbox* list = ListOf(catalogueView("_productsListbox"))) {
+    if (UIListbox* list = ListOf(_context.namedView("_productsListbox"))) {
         list->clearItems();
         for (CProduct* product : _productsList)
             list->addItem(
                 TextOr(product->GetName()),
                 static_cast<int64_t>(CStringHelpers::GetHashCodeLowercase64(TextOr(product->GetProductCode()))));
     }
-    if (auto* strip = dynamic_cast<UIProductImageList*>(catalogueView("_productImage")))
+    if (auto* strip = dynamic_cast<UIProductImageList*>(_context.namedView("_productImage")))
         strip->setDataSource(&_productsList, 0);
     setCurrentProduct(0);
 }
 
-void BaseViewController::setProductType(int value) {
+void CCataloguePage::setProductType(int value) {
     if (value == _nProductTypeFilter) return;
     _nProductTypeFilter = value;
     loadProducts();
 }
 
-void BaseViewController::setProductPlatform(int value) {
+void CCataloguePage::setProductPlatform(int value) {
     if (value == _nProductPlatformFilter) return;
     _nProductPlatformFilter = value;
     loadProducts();
 }
 
-void BaseViewController::setProductGroup(int value) {
+void CCataloguePage::setProductGroup(int value) {
     if (value == _nProductGroupFilter) return;
     _nProductGroupFilter = value;
     loadProducts();
 }
 
-void BaseViewController::setProductTagFilter(int value) {
+void CCataloguePage::setProductTagFilter(int value) {
     _strProductTagFilter.clear();
     CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata;
     if (value > 0 && catalogue != nullptr && value <= catalogue->GetNumberOfTags()) {
@@ -146,14 +137,14 @@ void BaseViewController::setProductTagFilter(int value) {
     loadProducts();
 }
 
-int BaseViewController::getProductIndex(const char* code) const {
+int CCataloguePage::getProductIndex(const char* code) const {
     if (code == nullptr) return 0;
     for (size_t i = 0; i < _productsList.size(); ++i)
         if (std::strcmp(TextOr(_productsList[i]->GetProductCode()), code) == 0) return static_cast<int>(i);
     return 0;
 }
 
-const char* BaseViewController::compatibilityText(const char* groups, int platform) {
+const char* CCataloguePage::compatibilityText(const char* groups, int platform) {
     const std::string g = TextOr(groups);
     if (g == "TV2") return "\n\nThis bank is compatible with Tarvex, Tarvex Player and Tarvex Player iOS";
     if (g == "TQZ") return "\n\nThis bank is compatible with Tarvex Player iOS";
@@ -162,38 +153,38 @@ const char* BaseViewController::compatibilityText(const char* groups, int platfo
     return "";
 }
 
-void BaseViewController::setCurrentProduct(int index) {
+void CCataloguePage::setCurrentProduct(int index) {
     _nSelectedAudioDemo = -1;
     _nSelectedProduct = index;
-    UIListbox* demos = ListOf(catalogueView("_productAudioDemosListbox"));
+    UIListbox* demos = ListOf(_context.namedView("_productAudioDemosListbox"));
     if (demos != nullptr) demos->clearItems();
     for (const char* name : {"_productNameLabel", "_productTagsLabel", "_productReleaseDateLabel",
                              "_productDescriptionLabel", "_productPriceLabel", "_productPresetsLabel"})
-        SetLabel(catalogueView(name), "");
+        SetLabel(_context.namedView(name), "");
     if (index < 0 || _productsList.empty() || static_cast<size_t>(index) >= _productsList.size()) return;
 
     CProduct* product = _productsList[static_cast<size_t>(index)];
-    if (auto* strip = dynamic_cast<UIProductImageList*>(catalogueView("_productImage")))
+    if (auto* strip = dynamic_cast<UIProductImageList*>(_context.namedView("_productImage")))
         strip->setControlValue(static_cast<float>(index));
-    SetLabel(catalogueView("_productTagsLabel"), TextOr(product->GetTags()));
-    SetLabel(catalogueView("_productNameLabel"), TextOr(product->GetName()));
-    if (UIListbox* list = ListOf(catalogueView("_productsListbox"))) list->setSelectedIndex(index);
-    SetLabel(catalogueView("_productReleaseDateLabel"), TextOr(product->GetReleaseDate()));
+    SetLabel(_context.namedView("_productTagsLabel"), TextOr(product->GetTags()));
+    SetLabel(_context.namedView("_productNameLabel"), TextOr(product->GetName()));
+    if (UIListbox* list = ListOf(_context.namedView("_productsListbox"))) list->setSelectedIndex(index);
+    SetLabel(_context.namedView("_productReleaseDateLabel"), TextOr(product->GetReleaseDate()));
 
     char description[1024] = {};
     product->GetCurrentDescription(description, 1023, true);
     std::string text = description;
     if (product->isExpansion()) text += compatibilityText(product->GetProductGroups(), product->GetProductPlatform());
-    SetLabel(catalogueView("_productDescriptionLabel"), text);
-    SetLabel(catalogueView("_productPriceLabel"), TextOr(product->GetCurrentPrice()));
-    SetLabel(catalogueView("_productPresetsLabel"), std::to_string(product->GetNumberOfPresets()));
+    SetLabel(_context.namedView("_productDescriptionLabel"), text);
+    SetLabel(_context.namedView("_productPriceLabel"), TextOr(product->GetCurrentPrice()));
+    SetLabel(_context.namedView("_productPresetsLabel"), std::to_string(product->GetNumberOfPresets()));
 
     if (demos != nullptr)
         for (int i = 0; i < product->GetNumberOfAudioDemos(); ++i)
             if (CAudioDemo* demo = product->GetAudioDemo(i)) demos->addItem(TextOr(demo->GetName()), i);
 }
 
-void BaseViewController::setCurrentAudioDemo(int index) {
+void CCataloguePage::setCurrentAudioDemo(int index) {
     _nSelectedAudioDemo = index;
     if (_nSelectedProduct < 0 || static_cast<size_t>(_nSelectedProduct) >= _productsList.size()) return;
     CProduct* product = _productsList[static_cast<size_t>(_nSelectedProduct)];
@@ -201,7 +192,7 @@ void BaseViewController::setCurrentAudioDemo(int index) {
     if (CAudioDemo* demo = product->GetAudioDemo(index)) OpenWebPage(Encoded(TextOr(demo->GetSoundCloudURL())));
 }
 
-void BaseViewController::goToProductPage() {
+void CCataloguePage::goToProductPage() {
     if (_nSelectedProduct < 0 || static_cast<size_t>(_nSelectedProduct) >= _productsList.size()) return;
     CProduct* product = _productsList[static_cast<size_t>(_nSelectedProduct)];
     const char* page = product->GetProductPageURL();
@@ -215,10 +206,10 @@ void BaseViewController::goToProductPage() {
     OpenWebPage(Encoded(address));
 }
 
-void BaseViewController::gotoSelectedNews(int index) {
+void CCataloguePage::gotoSelectedNews(int index) {
     CWebService* service = CMidiSynthEngine::m_pWebService;
     if (index < 0 || service == nullptr || !service->IsServerAvailable()) return;
-    UIListbox* list = ListOf(catalogueView("_newsListbox"));
+    UIListbox* list = ListOf(_context.namedView("_newsListbox"));
     if (list == nullptr) return;
     const int64_t id = list->getItemValueAtIndex(index);
     if (id <= 0) return;
@@ -227,15 +218,15 @@ void BaseViewController::gotoSelectedNews(int index) {
     OpenWebPage(Encoded(address));
 }
 
-void BaseViewController::loadNews() {
+void CCataloguePage::loadNews() {
     // The extension shows no news.
-    if (_isAudioUnit) return;
-    UIListbox* list = ListOf(catalogueView("_newsListbox"));
+    if (_context.isAudioUnit()) return;
+    UIListbox* list = ListOf(_context.namedView("_newsListbox"));
     if (list == nullptr) return;
     // Filled anew each time, so a list opened twice does not list everything twice.
     list->clearItems();
-    if (_audioController != nullptr)
-        for (const std::string& item : _audioController->notificationHistory()) list->addItem(item.c_str(), 0);
+    if (CStandaloneHost* app = _context.appHost())
+        for (const std::string& item : app->notificationHistory()) list->addItem(item.c_str(), 0);
     CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata;
     if (catalogue == nullptr) return;
     std::vector<CProductNews*> current;
@@ -245,25 +236,25 @@ void BaseViewController::loadNews() {
 
 // ---- Product pictures ----
 
-std::string BaseViewController::getProductPictureFolder(bool downloaded) const {
+std::string CCataloguePage::getProductPictureFolder(bool downloaded) const {
     char folder[512] = {};
     CMidiSynthEngine::GetPath(folder, 511, downloaded ? eSettingDownloadsFolder : eSettingOtherResourcesFolder);
     if (folder[0] == 0) return {};
     return std::string(folder) + "/Products";
 }
 
-bool BaseViewController::downloadProductPicture(const std::string& url, const std::string& path,
-                                                std::function<void()> finished) {
+bool CCataloguePage::downloadProductPicture(const std::string& url, const std::string& path,
+                                            std::function<void()> finished) {
     CWebService* service = CMidiSynthEngine::m_pWebService;
     if (service == nullptr || url.empty() || path.empty()) return false;
     // The finish runs on the main queue, and only while this controller lives.
-    const auto post = mainPoster();
+    const IEditorContext::MainPoster post = _context.mainPoster();
     uintptr_t number;
     {
         std::lock_guard<std::mutex> guard(gPictureLock);
         number = gNextPictureTicket++;
         gPictureTickets[number] = [post, finished = std::move(finished)] {
-            post([finished](BaseViewController&) {
+            post([finished] {
                 if (finished) finished();
             });
         };
@@ -278,13 +269,13 @@ bool BaseViewController::downloadProductPicture(const std::string& url, const st
 
 // ---- The version check ----
 
-bool BaseViewController::isVersionCheckDue(int type, int64_t startTime, int64_t lastCheck, int intervalDays) {
+bool CCataloguePage::isVersionCheckDue(int type, int64_t startTime, int64_t lastCheck, int intervalDays) {
     if (type == 0) return false;
     return startTime - lastCheck > static_cast<int64_t>(intervalDays) * 86400;
 }
 
-bool BaseViewController::automaticVersionCheck() {
-    CMidiSynthEngine* engine = getEngine();
+bool CCataloguePage::automaticVersionCheck() {
+    CMidiSynthEngine* engine = _context.engine();
     CWebService* service = CMidiSynthEngine::m_pWebService;
     if (engine == nullptr || service == nullptr || _versionCheckRunning) return false;
     _versionCheckRunning = true;
@@ -292,28 +283,27 @@ bool BaseViewController::automaticVersionCheck() {
     const int type = engine->GetVersionCheckType();
     const int lastCheck = engine->GetLastVersionCheckTime();
     const bool due = isVersionCheckDue(type, engine->GetStartTime(), lastCheck, engine->GetVersionCheckIntervalDays());
-    const auto post = mainPoster();
-    // The ping and the download wait on the network: never on the main thread.
-    DispatchGlobalQueue::global().async([service, post, type, due, lastCheck] {
+    const IEditorContext::MainPoster post = _context.mainPoster();
+    // The ping and the download wait on the network: never on the main thread. The page is
+    // reached only from the posted tasks, which run while the controller that owns it lives.
+    DispatchGlobalQueue::global().async([this, service, post, type, due, lastCheck] {
         service->PingServer(kPingSeconds);
         if (type == 0 || !due) {
-            post([](BaseViewController& c) { c._versionCheckRunning = false; });
+            post([this] { _versionCheckRunning = false; });
             return;
         }
         const int64_t now = static_cast<int64_t>(std::time(nullptr));
         const bool available = now >= 1 && service->IsServerAvailable();
         bool replaced = false;
         if (available) replaced = service->DownloadLatestProductsMetadata() == CWebService::kResultSuccess;
-        post([replaced, now, available, lastCheck](BaseViewController& c) {
-            c.finishVersionCheck(replaced, now, available, lastCheck);
-        });
+        post([this, replaced, now, available, lastCheck] { finishVersionCheck(replaced, now, available, lastCheck); });
     });
     return true;
 }
 
-void BaseViewController::finishVersionCheck(bool replaced, int64_t now, bool available, int lastCheck) {
+void CCataloguePage::finishVersionCheck(bool replaced, int64_t now, bool available, int lastCheck) {
     _versionCheckRunning = false;
-    CMidiSynthEngine* engine = getEngine();
+    CMidiSynthEngine* engine = _context.engine();
     if (engine == nullptr) return;
     // The first check ever turns the checks daily.
     if (lastCheck == 0) engine->SetVersionCheckType(1);
@@ -325,5 +315,5 @@ void BaseViewController::finishVersionCheck(bool replaced, int64_t now, bool ava
         loadNews();
     }
     if (available) engine->SetLastVersionCheckTime(static_cast<int>(now));
-    if (available || lastCheck == 0) saveGlobalSettings();
+    if (available || lastCheck == 0) _context.saveGlobalSettings();
 }

@@ -1,6 +1,8 @@
 // Files in and out through the document picker: presets, waveforms and scales copied into the
 // shared folder and registered, the shared folders and files handed out, the global MIDI-learn
 // mappings as a text file, and the MIDI log.
+#include "editor/CImportExport.h"
+
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -13,8 +15,8 @@
 
 #include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManager.h"
-#include "editor/BaseViewController.h"
 #include "editor/CUserFileName.h"
+#include "editor/EditorContext.h"
 #include "editor/MidiLearnText.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
@@ -30,6 +32,7 @@
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIDocumentPickerViewController.h"
+#include "platform/uikit/UIViewController.h"
 
 namespace {
 
@@ -59,17 +62,17 @@ constexpr int kSingleCycleWaveform = 6;
 // How far a taken name is numbered on before the import gives up.
 constexpr int kMaxNameNumber = 10000;
 
-// The picker's answers go to the controller that presented it.
+// The picker's answers go to the files' room of the controller that presented it.
 class DocumentPickerForwarder : public UIDocumentPickerDelegate {
 public:
-    explicit DocumentPickerForwarder(BaseViewController& owner) : m_Owner(owner) {}
+    explicit DocumentPickerForwarder(CImportExport& owner) : m_Owner(owner) {}
     void documentPickerDidPickDocumentsAtURLs(UIDocumentPickerViewController*,
                                               const std::vector<std::string>& urls) override {
         m_Owner.documentPickerDidPickDocumentsAtURLs(urls);
     }
 
 private:
-    BaseViewController& m_Owner;
+    CImportExport& m_Owner;
 };
 
 std::string EnginePath(eSettingTypes kind) {
@@ -202,8 +205,6 @@ std::string MidiLogTime() {
     return text;
 }
 
-std::string SaveFailedMessage(const std::string& what) { return "Could not save " + what + "!"; }
-
 std::string JoinedNames(const std::vector<std::string>& names) {
     std::string joined;
     for (const std::string& name : names) joined += (joined.empty() ? "\"" : ", \"") + name + "\"";
@@ -212,14 +213,20 @@ std::string JoinedNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
-void BaseViewController::alertSaveFailed(const std::string& what) {
-    displayAlertWithTitle(kAlertTitle, SaveFailedMessage(what), 0, {}, {}, {});
+CImportExport::CImportExport(IEditorContext& context, UIViewController& owner) : _context(context), _owner(owner) {}
+
+CImportExport::~CImportExport() = default;
+
+std::string CImportExport::saveFailedMessage(const std::string& what) { return "Could not save " + what + "!"; }
+
+void CImportExport::alertSaveFailed(const std::string& what) {
+    _context.alert(kAlertTitle, saveFailedMessage(what), 0, {}, {});
 }
 
 // ---- The picker ----
 
-void BaseViewController::presentDocumentPicker(std::vector<std::string> typesOrUrls, bool import, bool multiple,
-                                               int importType) {
+void CImportExport::presentDocumentPicker(std::vector<std::string> typesOrUrls, bool import, bool multiple,
+                                          int importType) {
     auto picker = std::make_shared<UIDocumentPickerViewController>(
         std::move(typesOrUrls), import ? UIDocumentPickerModeImport : UIDocumentPickerModeExportToService);
     picker->setAllowsMultipleSelection(multiple);
@@ -227,21 +234,19 @@ void BaseViewController::presentDocumentPicker(std::vector<std::string> typesOrU
     picker->setDelegate(_documentPickerDelegate.get());
     _importType = importType;
     if (import) _importedFiles.clear();
-    presentViewController(picker, true, nullptr);
+    _owner.presentViewController(picker, true, nullptr);
 }
 
-void BaseViewController::importWaveforms() { presentDocumentPicker({kWaveDocumentType}, true, true, kImportWaveforms); }
-void BaseViewController::importScales() { presentDocumentPicker({kDataDocumentType}, true, true, kImportScales); }
-void BaseViewController::importPresets() {
+void CImportExport::importWaveforms() { presentDocumentPicker({kWaveDocumentType}, true, true, kImportWaveforms); }
+void CImportExport::importScales() { presentDocumentPicker({kDataDocumentType}, true, true, kImportScales); }
+void CImportExport::importPresets() {
     presentDocumentPicker({DropPresetFile::kPresetDocumentType}, true, true, kImportPresets);
 }
-void BaseViewController::importMidiLearnFile() {
-    presentDocumentPicker({kDataDocumentType}, true, false, kImportMidiLearn);
-}
+void CImportExport::importMidiLearnFile() { presentDocumentPicker({kDataDocumentType}, true, false, kImportMidiLearn); }
 
-void BaseViewController::exportPresets() {
+void CImportExport::exportPresets(const std::vector<PresetMetadata>* list) {
     std::vector<std::string> urls;
-    if (const std::vector<PresetMetadata>* list = browserPresetsList()) {
+    if (list != nullptr) {
         // A preset inside a bank file has no file of its own to hand out.
         for (const PresetMetadata& entry : *list)
             if (entry.bankFile().empty()) urls.push_back(entry.path());
@@ -249,14 +254,12 @@ void BaseViewController::exportPresets() {
     presentDocumentPicker(std::move(urls), false, false, kExport);
 }
 
-void BaseViewController::exportPreset(const std::string& path) { presentDocumentPicker({path}, false, false, kExport); }
-void BaseViewController::exportWaveforms() {
-    presentDocumentPicker({SharedFolder() + "/Waveforms"}, false, false, kExport);
-}
-void BaseViewController::exportScales() { presentDocumentPicker({SharedFolder() + "/Scales"}, false, false, kExport); }
-void BaseViewController::exportMidiLog(const std::string& url) { presentDocumentPicker({url}, false, false, kExport); }
+void CImportExport::exportPreset(const std::string& path) { presentDocumentPicker({path}, false, false, kExport); }
+void CImportExport::exportWaveforms() { presentDocumentPicker({SharedFolder() + "/Waveforms"}, false, false, kExport); }
+void CImportExport::exportScales() { presentDocumentPicker({SharedFolder() + "/Scales"}, false, false, kExport); }
+void CImportExport::exportMidiLog(const std::string& url) { presentDocumentPicker({url}, false, false, kExport); }
 
-void BaseViewController::documentPickerDidPickDocumentsAtURLs(const std::vector<std::string>& urls) {
+void CImportExport::documentPickerDidPickDocumentsAtURLs(const std::vector<std::string>& urls) {
     if (urls.empty()) return;
     if (_importType == kImportMidiLearn) {
         importMidiLearnFileAtPath(PathOfURL(urls.front()));
@@ -293,8 +296,9 @@ void BaseViewController::documentPickerDidPickDocumentsAtURLs(const std::vector<
     if (!refused.empty() || !unsaved.empty()) {
         std::string message;
         if (!refused.empty()) message = "These file names can not be used: " + JoinedNames(refused) + ".";
-        if (!unsaved.empty()) message += (message.empty() ? "" : "\n") + SaveFailedMessage(JoinedNames(unsaved));
-        displayAlertWithTitle(kAlertTitle, message, 0, {}, {}, {});
+        if (!unsaved.empty())
+            message += (message.empty() ? "" : "\n") + CImportExport::saveFailedMessage(JoinedNames(unsaved));
+        _context.alert(kAlertTitle, message, 0, {}, {});
     }
     switch (kind) {
         case kImportWaveforms: importWaveformsCompleted(); break;
@@ -306,8 +310,8 @@ void BaseViewController::documentPickerDidPickDocumentsAtURLs(const std::vector<
 
 // ---- Completion steps ----
 
-bool BaseViewController::importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder,
-                                             int& index, int& type) {
+bool CImportExport::importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder,
+                                        int& index, int& type) {
     CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
     if (manager == nullptr || paths.empty()) return false;
     std::vector<std::string> copies = paths;
@@ -322,15 +326,14 @@ bool BaseViewController::importWaveformFiles(const std::vector<std::string>& pat
     return imported;
 }
 
-int BaseViewController::importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) {
-    CMidiSynthEngine* engine = getEngine();
+int CImportExport::importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) {
+    CMidiSynthEngine* engine = _context.engine();
     if (engine == nullptr || paths.empty()) return -1;
     const std::string scalesFolder = SharedFolder() + "/Scales";
     int first = -1;
     std::vector<SRefusedScale> refused;
     engine->ImportScales(paths, folder.c_str(), scalesFolder.c_str(), first, &refused);
-    if (!refused.empty())
-        displayAlertWithTitle(kAlertTitle, CMidiSynthEngine::DescribeRefusedScales(refused), 0, {}, {}, {});
+    if (!refused.empty()) _context.alert(kAlertTitle, CMidiSynthEngine::DescribeRefusedScales(refused), 0, {}, {});
     return first;
 }
 
@@ -339,40 +342,35 @@ static std::string FolderOfFirst(const std::vector<std::string>& files) {
     return files.front().substr(0, files.front().find_last_of('/'));
 }
 
-void BaseViewController::importWaveformsCompleted() {
+void CImportExport::importWaveformsCompleted() {
     if (_importedFiles.empty()) return;
     int index = -1, type = kSingleCycleWaveform;
-    importWaveformFiles(_importedFiles, FolderOfFirst(_importedFiles), index, type);
+    _context.importWaveformFiles(_importedFiles, FolderOfFirst(_importedFiles), index, type);
     _importedFiles.clear();
 }
 
-void BaseViewController::importScalesCompleted() {
+void CImportExport::importScalesCompleted() {
     if (_importedFiles.empty()) return;
-    importScaleFiles(_importedFiles, FolderOfFirst(_importedFiles));
+    _context.importScaleFiles(_importedFiles, FolderOfFirst(_importedFiles));
     _importedFiles.clear();
 }
 
-void BaseViewController::importPresetsCompleted() {
+void CImportExport::importPresetsCompleted() {
     if (_importedFiles.empty()) return;
     if (CPresetManager* presets = CMidiSynthEngine::m_pPresetManager) presets->RebuildPresetMetadata();
-    initializeBrowserAuthorFilter();
-    initializeBrowserStyleFilter();
-    initializeBrowserAttributesFilter();
-    initializeBrowserCategoryFilter();
-    initializeBrowserBankFilter();
-    initializePresetBrowser();
+    _context.refreshPresetBrowser();
     _importedFiles.clear();
 }
 
 // ---- MIDI-learn files ----
 
-bool BaseViewController::importMidiLearnFileAtPath(const std::string& path) {
+bool CImportExport::importMidiLearnFileAtPath(const std::string& path) {
     std::string text;
     std::vector<SMidiLearnMapping> mappings;
     if (!ReadWholeFile(path, text) || !ParseMidiLearnText(text, mappings)) return false;
-    CMidiSynthEngine* engine = getEngine();
+    CMidiSynthEngine* engine = _context.engine();
     if (engine == nullptr) return false;
-    CComplexMidiSynthPreset* preset = getPreset();
+    CComplexMidiSynthPreset* preset = _context.preset();
 
     // The old global mappings leave the engine and the live preset; the preset's own stay.
     std::vector<SMidiLearnMapping> old;
@@ -382,7 +380,7 @@ bool BaseViewController::importMidiLearnFileAtPath(const std::string& path) {
             old.push_back({parameter, controller, channel});
     }
     {
-        CLockScope<CMidiChannel> lock(getSynth());
+        CLockScope<CMidiChannel> lock(_context.synth());
         if (preset != nullptr) {
             for (const SMidiLearnMapping& m : old)
                 preset->RemoveControllerParameterMapping(static_cast<int16_t>(m.controller),
@@ -399,14 +397,14 @@ bool BaseViewController::importMidiLearnFileAtPath(const std::string& path) {
         }
     }
     // Their controls drop the old mapping marks and show the new ones.
-    for (const SMidiLearnMapping& m : old) invalidateEditors(m.parameter, false);
-    for (const SMidiLearnMapping& m : mappings) invalidateEditors(m.parameter, false);
-    saveGlobalSettings();
-    if (_topView) _topView->setNeedsDisplay();
+    for (const SMidiLearnMapping& m : old) _context.redrawParameter(m.parameter);
+    for (const SMidiLearnMapping& m : mappings) _context.redrawParameter(m.parameter);
+    _context.saveGlobalSettings();
+    _context.redrawAll();
     return true;
 }
 
-void BaseViewController::exportMidiLearnFile() {
+void CImportExport::exportMidiLearnFile() {
     auto alert = UIAlertController::alertControllerWithTitle("Save File", "Please enter a file name to save",
                                                              UIAlertControllerStyleAlert);
     alert->addTextFieldWithConfigurationHandler([](UITextField* field) { field->setText(kDefaultMidiLearnName); });
@@ -418,20 +416,20 @@ void BaseViewController::exportMidiLearnFile() {
             if (!answered || answered->textFields().empty()) return;
             writeMidiLearnFile(answered->textFields().front()->text());
         }));
-    presentViewController(alert, false, nullptr);
+    _owner.presentViewController(alert, false, nullptr);
 }
 
-bool BaseViewController::writeMidiLearnFile(const std::string& typed) {
+bool CImportExport::writeMidiLearnFile(const std::string& typed) {
     std::string name = typed;
     const size_t dot = name.find_last_of('.');
     if (dot == std::string::npos || name.compare(dot + 1, std::string::npos, "txt") != 0) name += ".txt";
     std::string path;
     if (!CUserFileName::IsAcceptable(typed) ||
         !CUserFileName::JoinPath(platform::GetFolder(platform::FolderKind::Documents) + "/MidiLearn", name, path)) {
-        displayAlertWithTitle(kAlertTitle, "The file name \"" + typed + "\" can not be used!", 0, {}, {}, {});
+        _context.alert(kAlertTitle, "The file name \"" + typed + "\" can not be used!", 0, {}, {});
         return false;
     }
-    CMidiSynthEngine* engine = getEngine();
+    CMidiSynthEngine* engine = _context.engine();
     const std::string content =
         std::string(kMidiLearnHeader) + "\n" + (engine != nullptr ? engine->GetMidiParamsStr() : "");
     if (!WriteReplacing(path, content)) {
@@ -443,10 +441,11 @@ bool BaseViewController::writeMidiLearnFile(const std::string& typed) {
 
 // ---- The MIDI log ----
 
-void BaseViewController::saveMidiLog() {
-    const std::string text = _host ? _host->getMidiLog() : std::string();
+void CImportExport::saveMidiLog() {
+    const std::string text = _context.midiLog();
     const std::string folder = SharedFolder();
-    const std::string stem = std::string(_isAudioUnit ? kExtensionMidiLogPrefix : kAppMidiLogPrefix) + MidiLogTime();
+    const std::string stem =
+        std::string(_context.isAudioUnit() ? kExtensionMidiLogPrefix : kAppMidiLogPrefix) + MidiLogTime();
     std::string name = stem + ".txt";
     // Two logs within one second keep apart too.
     for (int n = 2; CFileHelpers::FileExists((folder + "/" + name).c_str()); ++n)

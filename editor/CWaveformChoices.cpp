@@ -1,11 +1,13 @@
-// The editor controller's waveform menu: the installed waveforms and wavetables by category, and the load a choice asks of the engine's worker.
+// The waveform menus' entries: the installed waveforms and wavetables by category, and the load a
+// choice asks of the engine's worker.
+#include "editor/CWaveformChoices.h"
+
 #include <algorithm>
 
 #include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
-#include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CTarvexWorkerThread.h"
@@ -23,8 +25,8 @@ std::string MenuPath(const char* category) {
 
 }  // namespace
 
-std::vector<UIEditorInterface::SWaveformMenuEntry> BaseViewController::getWaveformMenuEntries(int type) {
-    std::vector<SWaveformMenuEntry> entries;
+std::vector<UIEditorInterface::SWaveformMenuEntry> CWaveformChoices::menuEntries(int type) {
+    std::vector<UIEditorInterface::SWaveformMenuEntry> entries;
     const CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
     if (manager == nullptr) return entries;
     if (type == kSingleCycles) {
@@ -43,8 +45,7 @@ std::vector<UIEditorInterface::SWaveformMenuEntry> BaseViewController::getWavefo
     return entries;
 }
 
-void BaseViewController::loadWaveform(int type, int index) {
-    CMidiSynthEngine* engine = getEngine();
+void CWaveformChoices::load(CMidiSynthEngine* engine, int type, int index) {
     if (engine == nullptr || index < 0 || (type != kSingleCycles && type != kWavetables)) return;
     engine->GetWorkerThread()->GetMessageQueue()->WriteLoadWaveResourceMessage(type, index);
 }

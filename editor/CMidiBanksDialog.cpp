@@ -1,11 +1,13 @@
 // The MIDI banks and programs dialog: the bank list, the chosen bank's programs, their moves,
 // deletions and renames, and presets dropped onto program rows.
+#include "editor/CMidiBanksDialog.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "editor/BaseViewController.h"
 #include "editor/CUserFileName.h"
+#include "editor/EditorContext.h"
 #include "engine/CMidiChannel.h"
 #include "library/CPresetManager.h"
 #include "library/PresetMetadata.h"
@@ -30,8 +32,8 @@ std::string ThreeDigits(int number) {
 
 std::string Shortened(const char* name) { return std::string(name).substr(0, kMaxNameLength); }
 
-UIListbox* ListNamed(const BaseViewController& controller, const char* name) {
-    return dynamic_cast<UIListbox*>(controller.getViewWithName(name).get());
+UIListbox* ListNamed(const IEditorContext& context, const char* name) {
+    return dynamic_cast<UIListbox*>(context.namedView(name));
 }
 
 // Rows of a bank's program list: every slot, and never fewer than a program change reaches.
@@ -39,188 +41,185 @@ int ProgramRows(int slots) { return std::max(kProgramRows, slots); }
 
 }  // namespace
 
-std::string BaseViewController::midiBankRowText(int bank, const char* name) {
+std::string CMidiBanksDialog::bankRowText(int bank, const char* name) {
     return ThreeDigits(bank) + "-" + (name != nullptr ? Shortened(name) : std::string("(Empty Bank)"));
 }
 
-std::string BaseViewController::midiProgramRowText(int row, int slots, const char* name) {
+std::string CMidiBanksDialog::programRowText(int row, int slots, const char* name) {
     std::string text = slots <= kProgramRows ? ThreeDigits(row)
                                              : ThreeDigits(row / kProgramRows) + "-" + ThreeDigits(row % kProgramRows);
     return text + "-" + (name != nullptr ? Shortened(name) : std::string("(Empty Program)"));
 }
 
-void BaseViewController::initializeMIDIBanksDialog() {
-    UIListbox* banks = ListNamed(*this, "_midiBanksListbox");
-    CPresetManager* library = getPresetManager();
+void CMidiBanksDialog::initialize() {
+    UIListbox* banks = ListNamed(_context, "_midiBanksListbox");
+    CPresetManager* library = _context.presetManager();
     if (banks == nullptr) return;
     banks->clearItems();
     for (int bank = 0; bank < kNumberOfBanks; ++bank) {
         const char* name = library != nullptr ? library->GetMidiBankName(bank) : nullptr;
-        banks->addItem(midiBankRowText(bank, name).c_str(), bank);
+        banks->addItem(bankRowText(bank, name).c_str(), bank);
     }
     // The bank that MIDI bank select chose last.
-    CMidiChannel* synth = getSynth();
+    CMidiChannel* synth = _context.synth();
     const int current = synth != nullptr ? std::clamp(synth->GetBankSelectLSB(), 0, kNumberOfBanks - 1) : 0;
     banks->setSelectedIndex(current);
-    setCurrentMIDIBank(current);
+    setCurrentBank(current);
 }
 
-void BaseViewController::setCurrentMIDIBank(int bank) {
+void CMidiBanksDialog::setCurrentBank(int bank) {
     if (bank < 0 || bank >= kNumberOfBanks) return;
     _currentMIDIBankIndex = bank;
-    CMidiChannel* synth = getSynth();
+    CMidiChannel* synth = _context.synth();
     _currentMIDIProgramIndex =
         synth != nullptr && synth->GetBankSelectLSB() == bank ? std::max(0, synth->GetMidiProgram()) : 0;
-    CPresetManager* library = getPresetManager();
-    if (auto* box = dynamic_cast<UITextboxControl*>(getViewWithName("_midiBankNameTextbox").get())) {
+    CPresetManager* library = _context.presetManager();
+    if (auto* box = dynamic_cast<UITextboxControl*>(_context.namedView("_midiBankNameTextbox"))) {
         const char* name = library != nullptr ? library->GetMidiBankName(bank) : nullptr;
         box->setText(name != nullptr ? Shortened(name) : std::string());
     }
-    fillMIDIProgramsList();
+    fillProgramsList();
 }
 
-void BaseViewController::fillMIDIProgramsList() {
-    UIListbox* programs = ListNamed(*this, "_midiProgramsListbox");
+void CMidiBanksDialog::fillProgramsList() {
+    UIListbox* programs = ListNamed(_context, "_midiProgramsListbox");
     if (programs == nullptr) return;
-    CPresetManager* library = getPresetManager();
+    CPresetManager* library = _context.presetManager();
     const int bank = _currentMIDIBankIndex;
     const int slots = library != nullptr ? library->GetNumberOfProgramsInMidiBank(bank) : 0;
     programs->clearItems();
     for (int row = 0; row < ProgramRows(slots); ++row) {
         SPresetMetadata record;
         const bool held = library != nullptr && library->GetProgramInMidiBank(bank, row, &record);
-        programs->addItem(midiProgramRowText(row, slots, held ? record.m_szName : nullptr).c_str(), row);
+        programs->addItem(programRowText(row, slots, held ? record.m_szName : nullptr).c_str(), row);
     }
     programs->setSelectedIndex(_currentMIDIProgramIndex);
 }
 
-void BaseViewController::refreshMIDIBankRow(int bank) {
-    UIListbox* banks = ListNamed(*this, "_midiBanksListbox");
-    CPresetManager* library = getPresetManager();
+void CMidiBanksDialog::refreshBankRow(int bank) {
+    UIListbox* banks = ListNamed(_context, "_midiBanksListbox");
+    CPresetManager* library = _context.presetManager();
     if (banks == nullptr || bank < 0 || bank >= banks->numberOfItems()) return;
     banks->updateItemAtIndex(
-        bank, midiBankRowText(bank, library != nullptr ? library->GetMidiBankName(bank) : nullptr).c_str(), bank);
+        bank, bankRowText(bank, library != nullptr ? library->GetMidiBankName(bank) : nullptr).c_str(), bank);
 }
-
-void BaseViewController::setCurrentMIDIProgram(int row) { _currentMIDIProgramIndex = row; }
 
 // ---- Banks ----
 
-void BaseViewController::moveCurrentMIDIBankUp() {
-    CPresetManager* library = getPresetManager();
+void CMidiBanksDialog::moveCurrentBankUp() {
+    CPresetManager* library = _context.presetManager();
     const int bank = _currentMIDIBankIndex;
     if (library == nullptr || bank <= 0 || bank >= kNumberOfBanks) return;
     library->MoveMidiBankUp(bank);
-    refreshMIDIBankRow(bank);
-    refreshMIDIBankRow(bank - 1);
-    if (UIListbox* banks = ListNamed(*this, "_midiBanksListbox")) banks->setSelectedIndex(bank - 1);
-    setCurrentMIDIBank(bank - 1);
+    refreshBankRow(bank);
+    refreshBankRow(bank - 1);
+    if (UIListbox* banks = ListNamed(_context, "_midiBanksListbox")) banks->setSelectedIndex(bank - 1);
+    setCurrentBank(bank - 1);
 }
 
-void BaseViewController::moveCurrentMIDIBankDown() {
-    CPresetManager* library = getPresetManager();
+void CMidiBanksDialog::moveCurrentBankDown() {
+    CPresetManager* library = _context.presetManager();
     const int bank = _currentMIDIBankIndex;
     if (library == nullptr || bank < 0 || bank >= kNumberOfBanks - 1) return;
     library->MoveMidiBankDown(bank);
-    refreshMIDIBankRow(bank);
-    refreshMIDIBankRow(bank + 1);
-    if (UIListbox* banks = ListNamed(*this, "_midiBanksListbox")) banks->setSelectedIndex(bank + 1);
-    setCurrentMIDIBank(bank + 1);
+    refreshBankRow(bank);
+    refreshBankRow(bank + 1);
+    if (UIListbox* banks = ListNamed(_context, "_midiBanksListbox")) banks->setSelectedIndex(bank + 1);
+    setCurrentBank(bank + 1);
 }
 
-void BaseViewController::deleteCurrentMIDIBank() {
-    CPresetManager* library = getPresetManager();
+void CMidiBanksDialog::deleteCurrentBank() {
+    CPresetManager* library = _context.presetManager();
     const int bank = _currentMIDIBankIndex;
     // An empty slot has nothing to lose.
     if (library == nullptr || bank < 0 || library->GetMidiBankName(bank) == nullptr) return;
-    displayAlertWithTitle(kAlertTitle, "Are you sure you want to delete this bank?", 4,
-                          [this, bank] {
-                              CPresetManager* presets = getPresetManager();
-                              if (presets == nullptr) return;
-                              presets->DeleteMidiBank(bank);
-                              refreshMIDIBankRow(bank);
-                              if (_currentMIDIBankIndex == bank) setCurrentMIDIBank(bank);
-                          },
-                          {}, {});
+    _context.alert(kAlertTitle, "Are you sure you want to delete this bank?", 4,
+                   [this, bank] {
+                       CPresetManager* presets = _context.presetManager();
+                       if (presets == nullptr) return;
+                       presets->DeleteMidiBank(bank);
+                       refreshBankRow(bank);
+                       if (_currentMIDIBankIndex == bank) setCurrentBank(bank);
+                   },
+                   {});
 }
 
-void BaseViewController::updateCurrentMIDIBankName() {
-    CPresetManager* library = getPresetManager();
-    auto* box = dynamic_cast<UITextboxControl*>(getViewWithName("_midiBankNameTextbox").get());
+void CMidiBanksDialog::updateCurrentBankName() {
+    CPresetManager* library = _context.presetManager();
+    auto* box = dynamic_cast<UITextboxControl*>(_context.namedView("_midiBankNameTextbox"));
     const int bank = _currentMIDIBankIndex;
     if (library == nullptr || box == nullptr || library->GetMidiBankName(bank) == nullptr) return;
     const std::string name = Shortened(box->getText().c_str());
     if (!CUserFileName::IsAcceptable(name)) {
-        displayAlertWithTitle(kAlertTitle, "The bank name \"" + name + "\" can not be used!", 0, {}, {}, {});
+        _context.alert(kAlertTitle, "The bank name \"" + name + "\" can not be used!", 0, {}, {});
         box->setText(Shortened(library->GetMidiBankName(bank)));
         return;
     }
     library->SetMidiBankName(bank, name.c_str());
-    refreshMIDIBankRow(bank);
+    refreshBankRow(bank);
 }
 
 // ---- Programs ----
 
-void BaseViewController::moveCurrentMIDIProgramUp() {
-    CPresetManager* library = getPresetManager();
+void CMidiBanksDialog::moveCurrentProgramUp() {
+    CPresetManager* library = _context.presetManager();
     const int row = _currentMIDIProgramIndex;
     // Rows past the bank's slots hold nothing to move.
     if (library == nullptr || row <= 0 || row >= library->GetNumberOfProgramsInMidiBank(_currentMIDIBankIndex)) return;
     library->MoveMidiProgramUp(_currentMIDIBankIndex, row);
     _currentMIDIProgramIndex = row - 1;
-    fillMIDIProgramsList();
+    fillProgramsList();
 }
 
-void BaseViewController::moveCurrentMIDIProgramDown() {
-    CPresetManager* library = getPresetManager();
+void CMidiBanksDialog::moveCurrentProgramDown() {
+    CPresetManager* library = _context.presetManager();
     const int row = _currentMIDIProgramIndex;
     if (library == nullptr || row < 0 || row >= library->GetNumberOfProgramsInMidiBank(_currentMIDIBankIndex) - 1)
         return;
     library->MoveMidiProgramDown(_currentMIDIBankIndex, row);
     _currentMIDIProgramIndex = row + 1;
-    fillMIDIProgramsList();
+    fillProgramsList();
 }
 
-void BaseViewController::deleteCurrentMIDIProgram() {
-    CPresetManager* library = getPresetManager();
+void CMidiBanksDialog::deleteCurrentProgram() {
+    CPresetManager* library = _context.presetManager();
     const int bank = _currentMIDIBankIndex;
     const int row = _currentMIDIProgramIndex;
     if (library == nullptr || row < 0 || row >= library->GetNumberOfProgramsInMidiBank(bank)) return;
-    displayAlertWithTitle(kAlertTitle, "Are you sure you want to delete this program?", 4,
-                          [this, bank, row] {
-                              CPresetManager* presets = getPresetManager();
-                              if (presets == nullptr) return;
-                              const int rowsBefore = ProgramRows(presets->GetNumberOfProgramsInMidiBank(bank));
-                              presets->DeleteMidiProgram(bank, row);
-                              if (_currentMIDIBankIndex != bank) return;
-                              // The last row gone, the one before it is chosen.
-                              _currentMIDIProgramIndex = row == rowsBefore - 1 ? row - 1 : row;
-                              fillMIDIProgramsList();
-                          },
-                          {}, {});
+    _context.alert(kAlertTitle, "Are you sure you want to delete this program?", 4,
+                   [this, bank, row] {
+                       CPresetManager* presets = _context.presetManager();
+                       if (presets == nullptr) return;
+                       const int rowsBefore = ProgramRows(presets->GetNumberOfProgramsInMidiBank(bank));
+                       presets->DeleteMidiProgram(bank, row);
+                       if (_currentMIDIBankIndex != bank) return;
+                       // The last row gone, the one before it is chosen.
+                       _currentMIDIProgramIndex = row == rowsBefore - 1 ? row - 1 : row;
+                       fillProgramsList();
+                   },
+                   {});
 }
 
-void BaseViewController::onPresetDragged(int presetIndex, UIView* listbox, int row) {
-    CPresetManager* library = getPresetManager();
-    if (library == nullptr || listbox == nullptr || listbox != getViewWithName("_midiProgramsListbox").get()) return;
-    if (presetIndex < 0 || static_cast<size_t>(presetIndex) >= _presetsList.size() || row < 0) return;
-    SPresetMetadata* record = _presetsList[static_cast<size_t>(presetIndex)].metadata();
+void CMidiBanksDialog::onPresetDragged(SPresetMetadata* record, UIView* listbox, int row) {
+    CPresetManager* library = _context.presetManager();
+    if (library == nullptr || listbox == nullptr || listbox != _context.namedView("_midiProgramsListbox")) return;
+    if (row < 0) return;
     const int bank = _currentMIDIBankIndex;
     if (record == nullptr || bank < 0 || bank >= kNumberOfBanks) return;
     auto assign = [this, bank, row, record] {
-        CPresetManager* presets = getPresetManager();
+        CPresetManager* presets = _context.presetManager();
         if (presets == nullptr) return;
         // Creates "New Bank" in an empty slot and grows a bank to the row.
         presets->SetProgramInMidiBank(bank, row, record);
-        refreshMIDIBankRow(bank);
+        refreshBankRow(bank);
         if (_currentMIDIBankIndex != bank) return;
-        setCurrentMIDIBank(bank);
-        setCurrentMIDIProgram(row);
-        if (UIListbox* programs = ListNamed(*this, "_midiProgramsListbox")) programs->setSelectedIndex(row);
+        setCurrentBank(bank);
+        setCurrentProgram(row);
+        if (UIListbox* programs = ListNamed(_context, "_midiProgramsListbox")) programs->setSelectedIndex(row);
     };
     if (library->GetProgramInMidiBank(bank, row) == nullptr) {
         assign();
         return;
     }
-    displayAlertWithTitle(kAlertTitle, "Are you sure you want to replace this program?", 4, assign, {}, {});
+    _context.alert(kAlertTitle, "Are you sure you want to replace this program?", 4, assign, {});
 }

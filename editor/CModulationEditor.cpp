@@ -1,9 +1,12 @@
 // Modulation editing: the selected source and the marks on its targets, routes made by dropping
 // a source on a control, the matrix fields edited row by row, and the matrix dialog's refresh.
+#include "editor/CModulationEditor.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "editor/BaseViewController.h"
+#include "editor/EditorContext.h"
+#include "editor/ParameterEditorList.h"
 #include "engine/CMidiChannel.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLock.h"
@@ -17,12 +20,6 @@ constexpr int kRows = CComplexMidiSynthPreset::kMatrixRows;
 // The first row of the pairs: an odd row from here on takes source, via and curve from the
 // row before it.
 constexpr int kFirstPairedRow = 12;
-// Slot tags of the matrix fields.
-constexpr int kTargetTag = ParameterIndex::kMatrixTargets;
-constexpr int kSourceTag = ParameterIndex::kMatrixSources;
-constexpr int kTypeTag = ParameterIndex::kMatrixTypes;
-constexpr int kAmountTag = ParameterIndex::kMatrixAmounts;
-constexpr int kViaTag = ParameterIndex::kMatrixVias;
 // Source, via and type are stored as number x 128; amounts as value x 16384.
 constexpr int kNumberShift = 7;
 
@@ -44,22 +41,23 @@ int16_t Field(int32_t value) { return static_cast<int16_t>(value); }
 }  // namespace
 
 // The stored form of a matrix amount: held inside -1 to 1, times 16384, truncated.
-int16_t BaseViewController::modulationAmountToStored(float amount) {
+int16_t CModulationEditor::amountToStored(float amount) {
     if (std::isnan(amount)) amount = 0.0f;
     amount = std::clamp(amount, -1.0f, 1.0f);
     return static_cast<int16_t>(std::trunc(amount * kAmountScale));
 }
 
-SModulationMatrixRow* BaseViewController::modulationRow(int row) const {
-    CComplexMidiSynthPreset* preset = getPreset();
+SModulationMatrixRow* CModulationEditor::matrixRow(int row) const {
+    CComplexMidiSynthPreset* preset = _context.preset();
     if (preset == nullptr || preset->GetChunk() == nullptr || row < 0 || row >= kRows) return nullptr;
     return &preset->GetChunk()->m_ModulationMatrix[row];
 }
 
-void BaseViewController::setModulationSourceIndex(int source) {
+void CModulationEditor::setSourceIndex(int source) {
     auto markEditors = [this](int parameter, int mark) {
-        if (parameter < 0 || parameter >= kNumberOfEditorLists) return;
-        for (UIView* editor : _controlEditors[parameter].editors())
+        const ParameterEditorList* list = _context.editorList(parameter);
+        if (list == nullptr) return;
+        for (UIView* editor : list->editors())
             if (auto* control = dynamic_cast<UIBaseControl*>(editor)) control->setModulationSource(mark);
     };
     if (_modulationSourceIndex > 0) {
@@ -68,116 +66,111 @@ void BaseViewController::setModulationSourceIndex(int source) {
     _modulationSourceIndex = source;
     if (source <= 0) return;
     int count = 0;
-    if (CComplexMidiSynthPreset* preset = getPreset())
+    if (CComplexMidiSynthPreset* preset = _context.preset())
         preset->GetModulationSourceTargets(static_cast<int16_t>(source), _modulationTargetParameterIndexes,
                                            _modulationTargetMatrixIndexes, count);
     _numberOfModulationTargets = count;
     for (int i = 0; i < _numberOfModulationTargets; ++i) markEditors(_modulationTargetParameterIndexes[i], source);
-    for (UIView* listener : _modulationSourceListeners) listener->setNeedsDisplay();
+    for (UIView* listener : _context.modulationSourceListeners()) listener->setNeedsDisplay();
 }
 
-void BaseViewController::onModulationSourceDragged(int16_t source, int16_t parameterIndex) {
-    CComplexMidiSynthPreset* preset = getPreset();
-    if (preset == nullptr) return;
+int CModulationEditor::addDroppedRoute(int16_t source, int16_t parameterIndex) {
+    CComplexMidiSynthPreset* preset = _context.preset();
+    if (preset == nullptr) return -1;
     int row = -1;
     {
-        PresetLock lock(getSynth());
+        PresetLock lock(_context.synth());
         row = preset->AddModulation(parameterIndex, static_cast<int16_t>(source << kNumberShift), kDroppedType,
                                     kDerivedAmount, 0, kNoCurve);
         if (row >= 0) preset->UpdateModulationSources();
     }
-    if (row < 0) {
-        // Every row routes something already: the drop is refused, and the user is told.
-        displayAlertWithTitle("Mirovel iOS",
-                              "All 36 modulation slots are in use. Remove a modulation before adding another.", 0, {},
-                              {}, {});
-        return;
-    }
-    onModulationSourceChanged(static_cast<int16_t>(row), source);
-    initializeModulationMatrix();
+    // Every row routes something already: the drop is refused, and the user is told.
+    if (row < 0)
+        _context.alert("Mirovel iOS", "All 36 modulation slots are in use. Remove a modulation before adding another.",
+                       0, {}, {});
+    return row;
 }
 
-void BaseViewController::writeModulationRow(int16_t row, const SModulationMatrixRow& values, bool reevaluate) {
-    CComplexMidiSynthPreset* preset = getPreset();
+void CModulationEditor::writeRow(int16_t row, const SModulationMatrixRow& values, bool reevaluate) {
+    CComplexMidiSynthPreset* preset = _context.preset();
     if (preset == nullptr) return;
-    PresetLock lock(getSynth());
+    PresetLock lock(_context.synth());
     preset->UpdateModulation(row, Field(values.m_nTarget), Field(values.m_nSource), Field(values.m_nType),
                              Field(values.m_nAmount), Field(values.m_nVia), Field(values.m_nCurve));
     if (reevaluate) preset->UpdateModulationSources();
 }
 
-void BaseViewController::onModulationSourceChanged(int16_t row, int source) {
-    if (const SModulationMatrixRow* r = modulationRow(row)) {
+void CModulationEditor::onSourceChanged(int16_t row, int source) {
+    if (const SModulationMatrixRow* r = matrixRow(row)) {
         SModulationMatrixRow values = *r;
         values.m_nSource = Stored(source);
-        writeModulationRow(row, values, true);
+        writeRow(row, values, true);
     }
-    setModulationSourceIndex(source);
+    setSourceIndex(source);
 }
 
-void BaseViewController::onModulationSourceViaChanged(int16_t row, int via) {
-    const SModulationMatrixRow* r = modulationRow(row);
+void CModulationEditor::onSourceViaChanged(int16_t row, int via) {
+    const SModulationMatrixRow* r = matrixRow(row);
     if (r == nullptr) return;
     SModulationMatrixRow values = *r;
     values.m_nVia = Stored(via);
-    writeModulationRow(row, values, true);
+    writeRow(row, values, true);
 }
 
-void BaseViewController::onModulationParameterChanged(int16_t row, int parameterIndex) {
-    const SModulationMatrixRow* r = modulationRow(row);
+void CModulationEditor::onParameterChanged(int16_t row, int parameterIndex) {
+    const SModulationMatrixRow* r = matrixRow(row);
     if (r == nullptr) return;
     // The second row of a pair has no source, via or curve of its own.
-    const SModulationMatrixRow* shared = (row > kFirstPairedRow && (row & 1) != 0) ? modulationRow(row - 1) : r;
+    const SModulationMatrixRow* shared = (row > kFirstPairedRow && (row & 1) != 0) ? matrixRow(row - 1) : r;
     SModulationMatrixRow values = *r;
     values.m_nTarget = parameterIndex;
     values.m_nSource = shared->m_nSource;
     values.m_nVia = shared->m_nVia;
     values.m_nCurve = shared->m_nCurve;
-    writeModulationRow(row, values, true);
-    setModulationSourceIndex(r->m_nSource >> kNumberShift);
+    writeRow(row, values, true);
+    setSourceIndex(r->m_nSource >> kNumberShift);
 }
 
-void BaseViewController::onModulationTypeChanged(int16_t row, int type) {
-    const SModulationMatrixRow* r = modulationRow(row);
+void CModulationEditor::onTypeChanged(int16_t row, int type) {
+    const SModulationMatrixRow* r = matrixRow(row);
     if (r == nullptr) return;
     SModulationMatrixRow values = *r;
     values.m_nType = Stored(type);
-    writeModulationRow(row, values, false);
+    writeRow(row, values, false);
     invalidateSelectedSourceRow(row);
 }
 
-void BaseViewController::onModulationAmountChanged(int16_t row, float amount) {
-    const SModulationMatrixRow* r = modulationRow(row);
+void CModulationEditor::onAmountChanged(int16_t row, float amount) {
+    const SModulationMatrixRow* r = matrixRow(row);
     if (r == nullptr) return;
     SModulationMatrixRow values = *r;
-    values.m_nAmount = modulationAmountToStored(amount);
-    writeModulationRow(row, values, false);
+    values.m_nAmount = amountToStored(amount);
+    writeRow(row, values, false);
     invalidateSelectedSourceRow(row);
 }
 
-void BaseViewController::invalidateSelectedSourceRow(int16_t row) {
-    const SModulationMatrixRow* r = modulationRow(row);
+void CModulationEditor::invalidateSelectedSourceRow(int16_t row) {
+    const SModulationMatrixRow* r = matrixRow(row);
     if (r == nullptr || _modulationSourceIndex != (r->m_nSource >> kNumberShift)) return;
     for (int i = 0; i < _numberOfModulationTargets; ++i) {
         if (_modulationTargetMatrixIndexes[i] != row) continue;
-        const int target = _modulationTargetParameterIndexes[i];
-        if (target >= 0 && target < kNumberOfEditorLists)
-            for (UIView* editor : _controlEditors[target].editors()) editor->setNeedsDisplay();
+        if (const ParameterEditorList* list = _context.editorList(_modulationTargetParameterIndexes[i]))
+            for (UIView* editor : list->editors()) editor->setNeedsDisplay();
         return;
     }
 }
 
-void BaseViewController::initializeModulationMatrix() {
+void CModulationEditor::showMatrix() {
     for (int row = kFirstPairedRow; row < kRows; ++row) {
-        const SModulationMatrixRow* r = modulationRow(row);
+        const SModulationMatrixRow* r = matrixRow(row);
         if (r == nullptr) return;
         const std::pair<int, float> fields[] = {
-            {kSourceTag + row, static_cast<float>(r->m_nSource >> kNumberShift)},
-            {kViaTag + row, static_cast<float>(r->m_nVia >> kNumberShift)},
-            {kTargetTag + row, static_cast<float>(r->m_nTarget)},
-            {kAmountTag + row, static_cast<float>(r->m_nAmount) / kAmountScale},
-            {kTypeTag + row, static_cast<float>(r->m_nType >> kNumberShift)},
+            {ParameterIndex::kMatrixSources + row, static_cast<float>(r->m_nSource >> kNumberShift)},
+            {ParameterIndex::kMatrixVias + row, static_cast<float>(r->m_nVia >> kNumberShift)},
+            {ParameterIndex::kMatrixTargets + row, static_cast<float>(r->m_nTarget)},
+            {ParameterIndex::kMatrixAmounts + row, static_cast<float>(r->m_nAmount) / kAmountScale},
+            {ParameterIndex::kMatrixTypes + row, static_cast<float>(r->m_nType >> kNumberShift)},
         };
-        for (const auto& [tag, value] : fields) showParameterValue(tag, value);
+        for (const auto& [tag, value] : fields) _context.showParameterValue(tag, value);
     }
 }

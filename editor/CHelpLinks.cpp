@@ -1,18 +1,18 @@
-// The help menu, the links it and the social buttons open, the user manual's preview, the use
-// counter, the identity probe at start-up and the share sheet's done button.
+// The help menu's and the social buttons' links, the user manual's preview and the extension's
+// use counter.
+#include "editor/CHelpLinks.h"
+
 #include <chrono>
 #include <cstring>
 #include <string>
 
-#include "editor/BaseViewController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/eSettingTypes.h"
-#include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIApplication.h"
-#include "ui/framework/UIBaseControl.h"
-#include "ui/framework/UIKWMenu.h"
+#include "platform/uikit/UIDocumentInteractionController.h"
+#include "platform/uikit/UIViewController.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr const char* kUserManual = "MirovelIosUserManual.pdf";
 constexpr size_t kMaximumAddressLength = 1023;
 
 // Index 0 is the manual, shown in the preview rather than opened.
-const char* const kLinks[BaseViewController::kNumberOfLinks] = {
+const char* const kLinks[CHelpLinks::kNumberOfLinks] = {
     nullptr,
     "https://www.dravoaudio.com/mirovel",
     "https://www.youtube.com/playlist?list=MirovelIosTutorials",
@@ -57,24 +57,11 @@ bool gUseCounted = false;
 
 }  // namespace
 
-bool BaseViewController::showHelpPopupMenu() {
-    auto* button = dynamic_cast<UIBaseControl*>(_helpButton.get());
-    _popupMenu = UIKWMenu::initWithTag(kHelpMenuTag, button, this, popupMenuLooks(), "Help");
-    char platformName[64] = {}, applicationName[256] = {}, pluginName[256] = {}, unused[64] = {}, version[64] = {};
-    CUIHelpers::GetPluginDetails(platformName, applicationName, pluginName, unused, version, 63);
-    _popupMenu->addMenuLabel(std::string("Mirovel iOS v") + std::string(version, strnlen(version, 63)));
-    _popupMenu->addMenuLabel("Revision 12883, built on 12/08/2022");
-    _popupMenu->addMenuSeparator();
-    _popupMenu->addMenuItem("Mirovel iOS User Manual", 10);
-    _popupMenu->addMenuItem("Mirovel iOS Tutorial Videos", 12);
-    _popupMenu->addMenuSeparator();
-    _popupMenu->addMenuItem("Report an issue", 14);
-    _popupMenu->addMenuItem("Request a new feature", 15);
-    showMenu(_popupMenu.get(), -1);
-    return true;
-}
+CHelpLinks::CHelpLinks(UIViewController& owner) : _owner(owner) {}
 
-void BaseViewController::gotoLink(int index) {
+CHelpLinks::~CHelpLinks() = default;
+
+void CHelpLinks::gotoLink(int index) {
     if (index < 0 || index >= kNumberOfLinks) return;
     if (index == 0) {
         char folder[512] = {};
@@ -86,20 +73,15 @@ void BaseViewController::gotoLink(int index) {
     UIApplication::sharedApplication().openURL(address);
 }
 
-void BaseViewController::previewDocumentWithURL(const std::string& url) {
+void CHelpLinks::previewDocumentWithURL(const std::string& url) {
     _documentViewer = UIDocumentInteractionController::interactionControllerWithURL(url);
     if (!_documentViewerDelegate)
-        _documentViewerDelegate = std::make_unique<DocumentPreviewDelegate>(this, &_documentViewer);
+        _documentViewerDelegate = std::make_unique<DocumentPreviewDelegate>(&_owner, &_documentViewer);
     _documentViewer->setDelegate(_documentViewerDelegate.get());
     _documentViewer->presentPreviewAnimated(true);
 }
 
-void BaseViewController::showRatingView() {
-    // The app asks for ratings on its own schedule; the extension only counts uses.
-    if (!_isAudioUnit) {
-        showStandaloneRatingView();
-        return;
-    }
+void CHelpLinks::countUse() {
     if (gUseCounted) return;
     gUseCounted = true;
     NSUserDefaults defaults = NSUserDefaults::standardUserDefaults();
@@ -113,14 +95,4 @@ void BaseViewController::showRatingView() {
     defaults.synchronize();
 }
 
-void BaseViewController::forgetCountedUse() { gUseCounted = false; }
-
-void BaseViewController::initializeICloud() {
-    // No iCloud folder is created or used; the identity is only read.
-    _iCloudToken.clear();
-    _iCloudExists = false;
-}
-
-void BaseViewController::hideAirDrop(UIView* /*sender*/) {
-    if (presentedViewController()) dismissViewControllerAnimated(true, nullptr);
-}
+void CHelpLinks::forgetCountedUse() { gUseCounted = false; }

@@ -1,0 +1,207 @@
+// The editor controller's collaborators made, and the controller's methods that forward to them.
+#include "editor/BaseViewController.h"
+#include "editor/CAppTempo.h"
+#include "editor/CCataloguePage.h"
+#include "editor/CGlobalSettings.h"
+#include "editor/CHelpLinks.h"
+#include "editor/CImportExport.h"
+#include "editor/CMidiBanksDialog.h"
+#include "editor/CModulationEditor.h"
+#include "editor/CWaveformChoices.h"
+#include "editor/ControllerContext.h"
+#include "foundation/generated/CommandTags.h"
+#include "ui/framework/UIBaseControl.h"
+
+void BaseViewController::makeCollaborators() {
+    _context = std::make_unique<CControllerContext>(*this);
+    _catalogue = std::make_unique<CCataloguePage>(*_context);
+    _midiBanks = std::make_unique<CMidiBanksDialog>(*_context);
+    _modulation = std::make_unique<CModulationEditor>(*_context);
+    _help = std::make_unique<CHelpLinks>(*this);
+    _globalSettings = std::make_unique<CGlobalSettings>(*_context);
+    _appTempo = std::make_unique<CAppTempo>(*_context);
+    _files = std::make_unique<CImportExport>(*_context, *this);
+}
+
+// ---- The catalogue page ----
+
+void BaseViewController::loadProducts() { _catalogue->loadProducts(); }
+void BaseViewController::setProductType(int value) { _catalogue->setProductType(value); }
+void BaseViewController::setProductPlatform(int value) { _catalogue->setProductPlatform(value); }
+void BaseViewController::setProductGroup(int value) { _catalogue->setProductGroup(value); }
+void BaseViewController::setProductTagFilter(int value) { _catalogue->setProductTagFilter(value); }
+int BaseViewController::getProductIndex(const char* code) const { return _catalogue->getProductIndex(code); }
+void BaseViewController::setCurrentProduct(int index) { _catalogue->setCurrentProduct(index); }
+void BaseViewController::setCurrentAudioDemo(int index) { _catalogue->setCurrentAudioDemo(index); }
+void BaseViewController::goToProductPage() { _catalogue->goToProductPage(); }
+void BaseViewController::gotoSelectedNews(int index) { _catalogue->gotoSelectedNews(index); }
+void BaseViewController::loadNews() { _catalogue->loadNews(); }
+bool BaseViewController::automaticVersionCheck() { return _catalogue->automaticVersionCheck(); }
+bool BaseViewController::isVersionCheckRunning() const { return _catalogue->isVersionCheckRunning(); }
+bool BaseViewController::isVersionCheckDue(int type, int64_t startTime, int64_t lastCheck, int intervalDays) {
+    return CCataloguePage::isVersionCheckDue(type, startTime, lastCheck, intervalDays);
+}
+const char* BaseViewController::compatibilityText(const char* groups, int platform) {
+    return CCataloguePage::compatibilityText(groups, platform);
+}
+const std::vector<CProduct*>& BaseViewController::productsList() const { return _catalogue->productsList(); }
+int BaseViewController::selectedProduct() const { return _catalogue->selectedProduct(); }
+int BaseViewController::selectedAudioDemo() const { return _catalogue->selectedAudioDemo(); }
+const std::string& BaseViewController::productTagFilter() const { return _catalogue->productTagFilter(); }
+std::string BaseViewController::getProductPictureFolder(bool downloaded) const {
+    return _catalogue->getProductPictureFolder(downloaded);
+}
+bool BaseViewController::downloadProductPicture(const std::string& url, const std::string& path,
+                                                std::function<void()> finished) {
+    return _catalogue->downloadProductPicture(url, path, std::move(finished));
+}
+
+// ---- The MIDI banks dialog ----
+
+void BaseViewController::initializeMIDIBanksDialog() { _midiBanks->initialize(); }
+void BaseViewController::setCurrentMIDIBank(int bank) { _midiBanks->setCurrentBank(bank); }
+int BaseViewController::getCurrentMIDIBank() const { return _midiBanks->currentBank(); }
+void BaseViewController::setCurrentMIDIProgram(int row) { _midiBanks->setCurrentProgram(row); }
+int BaseViewController::getCurrentMIDIProgram() const { return _midiBanks->currentProgram(); }
+void BaseViewController::moveCurrentMIDIBankUp() { _midiBanks->moveCurrentBankUp(); }
+void BaseViewController::moveCurrentMIDIBankDown() { _midiBanks->moveCurrentBankDown(); }
+void BaseViewController::deleteCurrentMIDIBank() { _midiBanks->deleteCurrentBank(); }
+void BaseViewController::deleteCurrentMIDIProgram() { _midiBanks->deleteCurrentProgram(); }
+void BaseViewController::updateCurrentMIDIBankName() { _midiBanks->updateCurrentBankName(); }
+void BaseViewController::moveCurrentMIDIProgramUp() { _midiBanks->moveCurrentProgramUp(); }
+void BaseViewController::moveCurrentMIDIProgramDown() { _midiBanks->moveCurrentProgramDown(); }
+void BaseViewController::onPresetDragged(int presetIndex, UIView* listbox, int row) {
+    // The row of the browser's result that was dragged.
+    SPresetMetadata* record = presetIndex >= 0 && static_cast<size_t>(presetIndex) < _presetsList.size()
+                                  ? _presetsList[static_cast<size_t>(presetIndex)].metadata()
+                                  : nullptr;
+    _midiBanks->onPresetDragged(record, listbox, row);
+}
+std::string BaseViewController::midiBankRowText(int bank, const char* name) {
+    return CMidiBanksDialog::bankRowText(bank, name);
+}
+std::string BaseViewController::midiProgramRowText(int row, int slots, const char* name) {
+    return CMidiBanksDialog::programRowText(row, slots, name);
+}
+
+// ---- Modulation editing ----
+
+int BaseViewController::getModulationSourceIndex() const { return _modulation->sourceIndex(); }
+void BaseViewController::setModulationSourceIndex(int source) { _modulation->setSourceIndex(source); }
+void BaseViewController::onModulationSourceDragged(int16_t source, int16_t parameterIndex) {
+    const int row = _modulation->addDroppedRoute(source, parameterIndex);
+    if (row < 0) return;
+    onModulationSourceChanged(static_cast<int16_t>(row), source);
+    initializeModulationMatrix();
+}
+void BaseViewController::onModulationSourceChanged(int16_t row, int source) {
+    _modulation->onSourceChanged(row, source);
+}
+void BaseViewController::onModulationSourceViaChanged(int16_t row, int via) {
+    _modulation->onSourceViaChanged(row, via);
+}
+void BaseViewController::onModulationParameterChanged(int16_t row, int parameterIndex) {
+    _modulation->onParameterChanged(row, parameterIndex);
+}
+void BaseViewController::onModulationTypeChanged(int16_t row, int type) { _modulation->onTypeChanged(row, type); }
+void BaseViewController::onModulationAmountChanged(int16_t row, float amount) {
+    _modulation->onAmountChanged(row, amount);
+}
+int16_t BaseViewController::modulationAmountToStored(float amount) { return CModulationEditor::amountToStored(amount); }
+void BaseViewController::initializeModulationMatrix() { _modulation->showMatrix(); }
+int BaseViewController::numberOfModulationTargets() const { return _modulation->numberOfTargets(); }
+
+// ---- Help links ----
+
+void BaseViewController::gotoLink(int index) { _help->gotoLink(index); }
+void BaseViewController::previewDocumentWithURL(const std::string& url) { _help->previewDocumentWithURL(url); }
+UIDocumentInteractionController* BaseViewController::documentViewer() const { return _help->documentViewer(); }
+void BaseViewController::forgetCountedUse() { CHelpLinks::forgetCountedUse(); }
+void BaseViewController::showRatingView() {
+    // The app asks for ratings on its own schedule; the extension only counts uses.
+    if (!_isAudioUnit) {
+        showStandaloneRatingView();
+        return;
+    }
+    CHelpLinks::countUse();
+}
+
+// ---- Waveform menus ----
+
+std::vector<UIEditorInterface::SWaveformMenuEntry> BaseViewController::getWaveformMenuEntries(int type) {
+    return CWaveformChoices::menuEntries(type);
+}
+void BaseViewController::loadWaveform(int type, int index) { CWaveformChoices::load(getEngine(), type, index); }
+
+// ---- The global settings ----
+
+void BaseViewController::globalParameterChanged(UIView* view) {
+    auto* control = dynamic_cast<UIBaseControl*>(view);
+    if (control == nullptr || getEngine() == nullptr) return;
+    const int tag = control->getControlTag();
+    const float value = control->getControlValue();
+    _globalSettings->store(tag, value);
+    // The app's own switches, after the engine has stored them.
+    switch (tag) {
+        case CommandTag::kBluetoothMIDI: enableBluetoothMIDI(view); break;
+        case CommandTag::kLink: enableAbletonLink(view); break;
+        case CommandTag::kBackgroundAudio: enableBackgroundAudio(value > 0.0f); break;
+        case CommandTag::kAudioInput: enableRecordingAudio(value > 0.0f); break;
+        default: break;
+    }
+    // Saved in every case, so that the file always holds what the editor shows.
+    saveGlobalSettings();
+}
+void BaseViewController::saveGlobalSettings() { _globalSettings->save(); }
+void BaseViewController::loadGlobalParameters() {
+    if (getEngine() == nullptr) return;
+    _globalSettings->show();
+    // The catalogue's filters are the page's own.
+    const std::pair<int, int> filters[] = {{CommandTag::kProductGroup, _catalogue->productGroupFilter()},
+                                           {CommandTag::kProductCategory, _catalogue->productFilter()},
+                                           {CommandTag::kProductPlatform, _catalogue->productPlatformFilter()},
+                                           {CommandTag::kProductType, _catalogue->productTypeFilter()}};
+    for (const auto& [tag, value] : filters) showParameterValue(tag, static_cast<float>(value));
+    loadStandaloneGlobalParameters();
+}
+bool BaseViewController::keyboardHold() const { return _globalSettings->keyboardHold(); }
+void BaseViewController::setHardwareBufferSize(int index) { _globalSettings->setHardwareBufferSize(index); }
+void BaseViewController::setHardwareSampleRate(int index) { _globalSettings->setHardwareSampleRate(index); }
+std::string BaseViewController::switchedOffMidiInputs(const UIListbox& list, const char* previous) {
+    return CGlobalSettings::switchedOffMidiInputs(list, previous);
+}
+
+// ---- Files in and out ----
+
+void BaseViewController::importPresets() { _files->importPresets(); }
+void BaseViewController::importWaveforms() { _files->importWaveforms(); }
+void BaseViewController::importScales() { _files->importScales(); }
+void BaseViewController::importMidiLearnFile() { _files->importMidiLearnFile(); }
+void BaseViewController::exportPresets() { _files->exportPresets(browserPresetsList()); }
+void BaseViewController::exportPreset(const std::string& path) { _files->exportPreset(path); }
+void BaseViewController::exportWaveforms() { _files->exportWaveforms(); }
+void BaseViewController::exportScales() { _files->exportScales(); }
+void BaseViewController::exportMidiLearnFile() { _files->exportMidiLearnFile(); }
+void BaseViewController::saveMidiLog() { _files->saveMidiLog(); }
+void BaseViewController::exportMidiLog(const std::string& url) { _files->exportMidiLog(url); }
+bool BaseViewController::importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder,
+                                             int& index, int& type) {
+    return _files->importWaveformFiles(paths, sourceFolder, index, type);
+}
+int BaseViewController::importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) {
+    return _files->importScaleFiles(paths, folder);
+}
+void BaseViewController::importPresetsCompleted() { _files->importPresetsCompleted(); }
+void BaseViewController::importWaveformsCompleted() { _files->importWaveformsCompleted(); }
+void BaseViewController::importScalesCompleted() { _files->importScalesCompleted(); }
+void BaseViewController::documentPickerDidPickDocumentsAtURLs(const std::vector<std::string>& urls) {
+    _files->documentPickerDidPickDocumentsAtURLs(urls);
+}
+bool BaseViewController::importMidiLearnFileAtPath(const std::string& path) {
+    return _files->importMidiLearnFileAtPath(path);
+}
+bool BaseViewController::writeMidiLearnFile(const std::string& name) { return _files->writeMidiLearnFile(name); }
+const std::string& BaseViewController::midiLogFileName() const { return _files->midiLogFileName(); }
+void BaseViewController::alertSaveFailed(const std::string& what) {
+    displayAlertWithTitle("Mirovel iOS", CImportExport::saveFailedMessage(what), 0, {}, {}, {});
+}

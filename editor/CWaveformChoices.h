@@ -1,0 +1,20 @@
+// The waveform menus' entries: the installed waveforms and wavetables by category, and the load a
+// choice asks of the engine's worker.
+#pragma once
+
+#include <vector>
+
+#include "ui/framework/UIEditorInterface.h"
+
+class CMidiSynthEngine;
+
+namespace CWaveformChoices {
+
+// The installed waveforms (type 6, the single cycles and multi-sample groups after the five
+// drawn shapes) and wavetables (type 8) by category, as the waveform manager lists them.
+std::vector<UIEditorInterface::SWaveformMenuEntry> menuEntries(int type);
+// Asks the engine's worker to load the chosen resource; nothing without an engine, for a
+// negative index or another type.
+void load(CMidiSynthEngine* engine, int type, int index);
+
+}  // namespace CWaveformChoices

@@ -1,0 +1,60 @@
+// What the editor controller's collaborators reach it through: its named views and editor lists,
+// the preset, the engine, its channel and preset library, the app's host, the main queue while the controller lives, alerts and the saving of the settings.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CComplexMidiSynthPreset;
+class CMidiChannel;
+class CMidiSynthEngine;
+class CPresetManager;
+class CStandaloneHost;
+class ParameterEditorList;
+class UIView;
+
+class IEditorContext {
+public:
+    using Task = std::function<void()>;
+    // Callable from any thread; the task runs on the main queue, and only while the controller lives.
+    using MainPoster = std::function<void(Task)>;
+
+    virtual ~IEditorContext() = default;
+    // The view registered under the name in the shown skin or an open dialog, or null.
+    virtual UIView* namedView(const char* name) const = 0;
+    // The controls of a tag; null outside 0 to 1023.
+    virtual const ParameterEditorList* editorList(int tag) const = 0;
+    // The value reaches the tag's controls only; nothing is stored.
+    virtual void showParameterValue(int tag, float value) = 0;
+    // The views that draw the selected modulation source, told to redraw when it changes.
+    virtual const std::vector<UIView*>& modulationSourceListeners() const = 0;
+    // The controls of a parameter redrawn (a mapping mark changed); the whole editor redrawn.
+    virtual void redrawParameter(int index) = 0;
+    virtual void redrawAll() = 0;
+    // The browser's filter lists and its result read again from the library.
+    virtual void refreshPresetBrowser() = 0;
+    // The picked files registered through the controller's own import (which a build of the
+    // controller may do its own way).
+    virtual bool importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder, int& index,
+                                     int& type) = 0;
+    virtual int importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) = 0;
+    // The MIDI log the host keeps; empty without a unit.
+    virtual std::string midiLog() const = 0;
+    // The live preset; null while there is no unit.
+    virtual CComplexMidiSynthPreset* preset() const = 0;
+    // Null while there is no unit.
+    virtual CMidiSynthEngine* engine() const = 0;
+    // The channel the editor plays; null while there is no unit.
+    virtual CMidiChannel* synth() const = 0;
+    // The engine's preset library, or null.
+    virtual CPresetManager* presetManager() const = 0;
+    // The app's audio and MIDI host; null in the extension.
+    virtual CStandaloneHost* appHost() const = 0;
+    virtual bool isAudioUnit() const = 0;
+    virtual MainPoster mainPoster() const = 0;
+    // Main thread. Button kinds and handlers as the controller's displayAlertWithTitle.
+    virtual void alert(const std::string& title, const std::string& message, int buttons, Task yes, Task no) = 0;
+    // The global MIDI mappings and the configuration saved; a failure is told to the user.
+    virtual void saveGlobalSettings() = 0;
+};
