@@ -11,6 +11,10 @@ typedef void (*GroupRoutine)(const SZeroDelayFilterBlock* const* blocks, const b
 GroupRoutine GroupOf(CFilterBatch::Routine routine) {
     if (routine == &CZeroDelayFilterModels::LadderBasic) return &CZeroDelayFilterModels::LadderBasicGroup;
     if (routine == &CZeroDelayFilterModels::LadderNormal) return &CZeroDelayFilterModels::LadderNormalGroup;
+    if (routine == &CZeroDelayFilterModels::StateVariableBasic) return &CZeroDelayFilterModels::StateVariableBasicGroup;
+    if (routine == &CZeroDelayFilterModels::StateVariableNormal)
+        return &CZeroDelayFilterModels::StateVariableNormalGroup;
+    if (routine == &CZeroDelayFilterModels::DiodeLadderBasic) return &CZeroDelayFilterModels::DiodeLadderBasicGroup;
     return nullptr;
 }
 

@@ -22,6 +22,14 @@ public:
     // output stage (coefficients per frame).
     static void StateVariableBasic(const SZeroDelayFilterBlock& block, bool add);
     static void StateVariableNormal(const SZeroDelayFilterBlock& block, bool add);
+    // One to sixteen state-variable blocks of one model side by side, as the ladder's groups
+    // below (the Wide forms built for AVX, the Widest for AVX-512, called as theirs are).
+    static void StateVariableBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void StateVariableNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void StateVariableBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void StateVariableNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void StateVariableBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void StateVariableNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
     // Four-stage ladder with global feedback, output mixed from the taps (input, two-pole,
     // four-pole) by sub-mode and poles (coefficients per pair of frames).
@@ -49,6 +57,10 @@ public:
 
     // Diode ladder: four coupled stages (coefficients per pair of frames).
     static void DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add);
+    // One to sixteen diode-ladder blocks side by side, as the ladder's groups.
+    static void DiodeLadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void DiodeLadderBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void DiodeLadderBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
     // The cubic soft clip of the basic stages with a slight asymmetry; clamped where its slope
     // is 0 (-0.01 -+ sqrt(1.0001)).

@@ -1,6 +1,7 @@
 // The MS20 and state-variable zero-delay models.
 #include "dsp/common/LadderPrologue.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
+#include "dsp/filters_effects/FilterModelLanes.h"
 
 namespace {
 
@@ -103,18 +104,7 @@ void RenderMS20(const SZeroDelayFilterBlock& b) {
 
 template <bool Normal, bool Add>
 void RenderStateVariable(const SZeroDelayFilterBlock& b) {
-    const float S = b.m_fSaturation;
-    const float Cb = S + 1.0f;
-    const float D = 3.0f * S + 1.0f;
-    const SLadderPrologue pro = BeginLadderBlock(b, b.m_fResonance, 0.7f);
-    const float d = pro.m_fDrive;
-    const float H = pro.m_fDirect;
-    const float X = pro.m_fExcess;
-
-    static const float kWeights[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0}};
-    const float* w = kWeights[b.m_nSubMode & 3];
-    const float wl = w[0], wh = w[1], wb = w[2];
-
+    const SStateVariableSetup su = BeginStateVariable(b);
     const float* T1 = b.m_pTangent;
     const float* RS = b.m_pResonanceScaling;
     const float* RX = b.m_pResonanceTable;
@@ -125,54 +115,19 @@ void RenderStateVariable(const SZeroDelayFilterBlock& b) {
     float l1 = b.m_pStateLeft[0], l2 = b.m_pStateLeft[1];
     float r1 = b.m_pStateRight[0], r2 = b.m_pStateRight[1];
     int32_t index = b.m_nCutoffStart;
-    float gain = pro.m_fGain;
-    const float gainStep = pro.m_fGainStep;
-    const float bandSpread = (Cb - 1.0f) * (0.3f / 16384.0f) * (0.3f / 16384.0f);
-    const float invCb = 1.0f / Cb;
+    float gain = su.gain;
 
     for (int j = 0; j < b.m_nFrames; ++j) {
         const int i = index >> 8;
-        const int q = index >> 9;
-        const float rho = 2.0f - 1.998f * RX[q] * (H + RS[i] * X);
-        const float g = T1[i];
-        const float invDen = 1.0f / (1.0f + g * rho + g * g);
-        const float fi = static_cast<float>(i);
-        const float N = (1.0f + bandSpread * fi * fi) * invCb;
-
-        const float xl = in[2 * j] * d + z[2 * j];
-        const float xr = in[2 * j + 1] * d + z[2 * j + 1];
-        const float hpl = (xl - l1 * rho - l1 * g - l2) * invDen;
-        const float hpr = (xr - r1 * rho - r1 * g - r2) * invDen;
-
-        float bpl, bpr;
-        if constexpr (Normal) {
-            bpl = N * CZeroDelayFilterModels::TanHLookup(b.m_pTanH, Cb * (l1 + g * hpl));
-            bpr = N * CZeroDelayFilterModels::TanHLookup(b.m_pTanH, Cb * (r1 + g * hpr));
-        } else {
-            bpl = N * Models::SymmetricCubic((l1 + g * hpl) * Cb);
-            bpr = N * Models::SymmetricCubic((r1 + g * hpr) * Cb);
-        }
-        l1 = bpl + g * hpl;
-        r1 = bpr + g * hpr;
-        const float lpl = l2 + g * bpl;
-        const float lpr = r2 + g * bpr;
-        const float ol = wl * lpl + wh * hpl + wb * bpl;
-        const float orr = wl * lpr + wh * hpr + wb * bpr;
-
-        float yl, yr;
-        if constexpr (Normal) {
-            yl = CZeroDelayFilterModels::TanHLookup(b.m_pTanHAsym, D * ol);
-            yr = CZeroDelayFilterModels::TanHLookup(b.m_pTanHAsym, D * orr);
-        } else {
-            yl = Models::AsymmetricCubic(D * ol);
-            yr = Models::AsymmetricCubic(D * orr);
-        }
-        l2 = lpl + g * bpl;
-        r2 = lpr + g * bpr;
-
+        const SStateVariableFrame<float> c = StateVariableCoefficients(
+            RX[index >> 9], RS[i], T1[i], static_cast<float>(i), su.H, su.X, su.bandSpread, su.invCb);
+        const float yl = StateVariableFrame<Normal>(l1, l2, in[2 * j] * su.d + z[2 * j], c, su.Cb, su.D, su.wl, su.wh,
+                                                    su.wb, b.m_pTanH, b.m_pTanHAsym);
+        const float yr = StateVariableFrame<Normal>(r1, r2, in[2 * j + 1] * su.d + z[2 * j + 1], c, su.Cb, su.D, su.wl,
+                                                    su.wh, su.wb, b.m_pTanH, b.m_pTanHAsym);
         WriteLadderFrame<Add>(out, j, gain, yl, yr);
         index += b.m_nCutoffStep;
-        gain += gainStep;
+        gain += su.gainStep;
     }
     b.m_pStateLeft[0] = l1;
     b.m_pStateLeft[1] = l2;
