@@ -276,6 +276,14 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
             }
             return;
         }
+        if (moving && b.m_nRuntime == eOscRuntimeSingle) {
+            if (g_bWideReads) {
+                ReadMovingLevelWide(b.m_pLevels, start[1], step[1], phases, samples, n);
+            } else {
+                ReadMovingLevel(b.m_pLevels, start[1], step[1], phases, samples, n);
+            }
+            return;
+        }
         if (moving)
             RunWith<false, true, false>(b, phases, samples, start, step, 0, 0);
         else

@@ -82,4 +82,7 @@ public:
     // halve its index arithmetic): RenderSamples takes it when the processor has AVX2. The
     // same bits as the base's.
     static void ReadHeldLevelWide(const float* storage, int32_t level, const uint32_t* phases, float* out, int32_t n);
+    // The same for one level that moves by levelStep a step.
+    static void ReadMovingLevelWide(const float* storage, int32_t level, int32_t levelStep, const uint32_t* phases,
+                                    float* out, int32_t n);
 };

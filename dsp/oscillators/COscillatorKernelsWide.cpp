@@ -13,6 +13,11 @@ void COscillatorKernels::ReadHeldLevelWide(const float* storage, int32_t level, 
     ReadHeldLevel(storage, level, phases, out, n);
 }
 
+void COscillatorKernels::ReadMovingLevelWide(const float* storage, int32_t level, int32_t levelStep,
+                                             const uint32_t* phases, float* out, int32_t n) {
+    ReadMovingLevel(storage, level, levelStep, phases, out, n);
+}
+
 namespace {
 
 // One step's read at one held level, as ReadHeldLevel's scalar steps do it.

@@ -13,20 +13,22 @@ namespace {
 
 // Steps q on, V::kLanes at a time, while a whole vector's worth is left: each step's four
 // values loaded whole and turned into columns, then the levels' blend and the blend between the
-// points. Returns the first step not read.
-template <typename V, typename Moves>
+// points. The levels' blend is beta for every step, or, with kMoving, betas[q] for step q.
+// Returns the first step not read.
+template <typename V, typename Moves, bool kMoving = false>
 inline int32_t ReadHeldLanes(const float* base, const int32_t* offsets, const float* weights, float beta,
-                             float* __restrict out, int32_t q, int32_t n) {
+                             float* __restrict out, int32_t q, int32_t n, const float* betas = nullptr) {
     constexpr int W = V::kLanes;
-    const V betas(beta);
+    const V held(beta);
     const V one(1.0f);
     for (; q + W <= n; q += W) {
         const float* rows[W];
         for (int l = 0; l < W; ++l) rows[l] = base + offsets[q + l];
         V points[4];
         Moves::LoadRows(rows, 0, points);
-        const V first = points[0] + betas * points[1];
-        const V second = points[2] + betas * points[3];
+        const V b = kMoving ? V::Lanes(betas + q) : held;
+        const V first = points[0] + b * points[1];
+        const V second = points[2] + b * points[3];
         const V w = V::Lanes(weights + q);
         ((one - w) * first + w * second).Store(out + q);
     }
@@ -64,6 +66,30 @@ inline void ReadHeldLevel(const float* storage, int32_t level, const uint32_t* _
 #endif
     q = ReadHeldLanes<F4, F4Lanes>(base, offsets, weights, beta, out, q, n);
     for (; q < n; ++q) out[q] = HeldPoint(base + offsets[q], weights[q], beta);
+}
+
+// The read of one level that moves over the block (by levelStep a step, as a pitch that glides
+// or bends moves it across the mip levels), in the same passes: each step's table, point index,
+// weight and blend of the levels first, then the reads.
+inline void ReadMovingLevel(const float* storage, int32_t level, int32_t levelStep, const uint32_t* __restrict phases,
+                            float* __restrict out, int32_t n) {
+    alignas(32) int32_t offsets[COscillatorKernels::kMaxFrames];
+    alignas(32) float weights[COscillatorKernels::kMaxFrames];
+    alignas(32) float betas[COscillatorKernels::kMaxFrames];
+    for (int32_t q = 0; q < n; ++q) {
+        const int32_t at = level + q * levelStep;
+        const int32_t j = at >> 16;
+        const uint32_t x = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[j]) * (phases[q] >> 11);
+        offsets[q] = CWaveTableManager::sWaveformStarts[j] + 2 * static_cast<int32_t>(x >> 16);
+        weights[q] = static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * (1.0f / 256.0f);
+        betas[q] = static_cast<float>(at & 0xFFFF) * (1.0f / 65536.0f);
+    }
+    int32_t q = 0;
+#ifdef __AVX__
+    q = ReadHeldLanes<F8, F8Lanes, true>(storage, offsets, weights, 0.0f, out, q, n, betas);
+#endif
+    q = ReadHeldLanes<F4, F4Lanes, true>(storage, offsets, weights, 0.0f, out, q, n, betas);
+    for (; q < n; ++q) out[q] = HeldPoint(storage + offsets[q], weights[q], betas[q]);
 }
 
 }  // namespace
