@@ -268,21 +268,36 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
         }
     }
     if (b.m_pFrameLevels == nullptr) {
-        if (!moving && b.m_nRuntime == eOscRuntimeSingle) {
-            if (g_bWideReads) {
-                ReadHeldLevelWide(b.m_pLevels, start[1], phases, samples, n);
+        // One, two or three levels at one phase each step: each level read a vector of steps at
+        // a time, then their gains, in the scalar read's order.
+        auto readLevel = [&](int i, float* to) {
+            if (step[i] == 0) {
+                (g_bWideReads ? ReadHeldLevelWide : ReadHeldLevel)(b.m_pLevels, start[i], phases, to, n);
             } else {
-                ReadHeldLevel(b.m_pLevels, start[1], phases, samples, n);
+                (g_bWideReads ? ReadMovingLevelWide : ReadMovingLevel)(b.m_pLevels, start[i], step[i], phases, to, n);
             }
-            return;
-        }
-        if (moving && b.m_nRuntime == eOscRuntimeSingle) {
-            if (g_bWideReads) {
-                ReadMovingLevelWide(b.m_pLevels, start[1], step[1], phases, samples, n);
-            } else {
-                ReadMovingLevel(b.m_pLevels, start[1], step[1], phases, samples, n);
+        };
+        switch (b.m_nRuntime) {
+            case eOscRuntimeSingle: readLevel(1, samples); return;
+            case eOscRuntimeTwoLevels:
+            case eOscRuntimePhaseShaped: {
+                alignas(32) float first[kMaxFrames];
+                readLevel(1, samples);
+                readLevel(0, first);
+                const float g1 = b.m_fGain[0], g2 = b.m_fGain[1];
+                for (int32_t q = 0; q < n; ++q) samples[q] = g2 * samples[q] + g1 * first[q];
+                return;
             }
-            return;
+            case eOscRuntimeThreeLevels: {
+                alignas(32) float first[kMaxFrames], third[kMaxFrames];
+                readLevel(2, third);
+                readLevel(1, samples);
+                readLevel(0, first);
+                const float g1 = b.m_fGain[0], g2 = b.m_fGain[1], g3 = b.m_fGain[2];
+                for (int32_t q = 0; q < n; ++q) samples[q] = g3 * third[q] + g2 * samples[q] + g1 * first[q];
+                return;
+            }
+            default: break;
         }
         if (moving)
             RunWith<false, true, false>(b, phases, samples, start, step, 0, 0);
