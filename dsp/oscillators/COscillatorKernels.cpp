@@ -309,6 +309,11 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
     const bool movingPosition = p0 != p1;
     const int32_t positionStep = movingPosition ? (p1 - p0) / ramp : 0;
     const int32_t position = movingPosition ? p0 : p1;
+    if (b.m_nRuntime == eOscRuntimeSingle) {
+        (g_bWideReads ? ReadFramesWide : ReadFrames)(b.m_pFrameLevels, start[1], step[1], position, positionStep,
+                                                     phases, samples, n);
+        return;
+    }
     if (moving) {
         if (movingPosition)
             RunWith<true, true, true>(b, phases, samples, start, step, position, positionStep);

@@ -85,4 +85,7 @@ public:
     // The same for one level that moves by levelStep a step.
     static void ReadMovingLevelWide(const float* storage, int32_t level, int32_t levelStep, const uint32_t* phases,
                                     float* out, int32_t n);
+    // A wavetable's read of one level between two frames, the position moving by positionStep.
+    static void ReadFramesWide(const float* const* frames, int32_t level, int32_t levelStep, int32_t position,
+                               int32_t positionStep, const uint32_t* phases, float* out, int32_t n);
 };

@@ -92,4 +92,60 @@ inline void ReadMovingLevel(const float* storage, int32_t level, int32_t levelSt
     for (; q < n; ++q) out[q] = HeldPoint(storage + offsets[q], weights[q], betas[q]);
 }
 
+// A wavetable's read of one level (held, or moving by levelStep a step) between two frames, the
+// position (14-bit fraction) moving by positionStep a step: both frames read at the level's
+// points, then blended by the position, in the same passes as the single table's read.
+template <typename V, typename Moves>
+inline int32_t ReadFrameLanes(const float* const* frames, const int32_t* frame, const int32_t* offsets,
+                              const float* weights, const float* betas, const float* blends, float* __restrict out,
+                              int32_t q, int32_t n) {
+    constexpr int W = V::kLanes;
+    const V one(1.0f);
+    for (; q + W <= n; q += W) {
+        const float* rows[W];
+        V read[2];
+        const V w = V::Lanes(weights + q);
+        const V b = V::Lanes(betas + q);
+        for (int side = 0; side < 2; ++side) {
+            for (int l = 0; l < W; ++l) rows[l] = frames[frame[q + l] + side] + offsets[q + l];
+            V points[4];
+            Moves::LoadRows(rows, 0, points);
+            read[side] = (one - w) * (points[0] + b * points[1]) + w * (points[2] + b * points[3]);
+        }
+        const V p = V::Lanes(blends + q);
+        ((one - p) * read[0] + p * read[1]).Store(out + q);
+    }
+    return q;
+}
+
+inline void ReadFrames(const float* const* frames, int32_t level, int32_t levelStep, int32_t position,
+                       int32_t positionStep, const uint32_t* __restrict phases, float* __restrict out, int32_t n) {
+    alignas(32) int32_t offsets[COscillatorKernels::kMaxFrames];
+    alignas(32) int32_t frame[COscillatorKernels::kMaxFrames];
+    alignas(32) float weights[COscillatorKernels::kMaxFrames];
+    alignas(32) float betas[COscillatorKernels::kMaxFrames];
+    alignas(32) float blends[COscillatorKernels::kMaxFrames];
+    for (int32_t q = 0; q < n; ++q) {
+        const int32_t at = level + q * levelStep;
+        const int32_t j = at >> 16;
+        const uint32_t x = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[j]) * (phases[q] >> 11);
+        offsets[q] = CWaveTableManager::sWaveformStarts[j] + 2 * static_cast<int32_t>(x >> 16);
+        weights[q] = static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * (1.0f / 256.0f);
+        betas[q] = static_cast<float>(at & 0xFFFF) * (1.0f / 65536.0f);
+        const int32_t p = position + q * positionStep;
+        frame[q] = p >> 14;
+        blends[q] = static_cast<float>(p & 0x3FFF) * (1.0f / 16384.0f);
+    }
+    int32_t q = 0;
+#ifdef __AVX__
+    q = ReadFrameLanes<F8, F8Lanes>(frames, frame, offsets, weights, betas, blends, out, q, n);
+#endif
+    q = ReadFrameLanes<F4, F4Lanes>(frames, frame, offsets, weights, betas, blends, out, q, n);
+    for (; q < n; ++q) {
+        const float a = HeldPoint(frames[frame[q]] + offsets[q], weights[q], betas[q]);
+        const float c = HeldPoint(frames[frame[q] + 1] + offsets[q], weights[q], betas[q]);
+        out[q] = (1.0f - blends[q]) * a + blends[q] * c;
+    }
+}
+
 }  // namespace

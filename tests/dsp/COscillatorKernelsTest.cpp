@@ -269,20 +269,30 @@ TEST_F(OscillatorKernelsTest, WavetableMorphsBetweenTwoFrames) {
             phase = (phase + (32u << 16)) & kMask;
         }
     }
-    // Moving from frame 0 to frame 1 over the block.
-    SOscillatorReadBlock b = Plain(nullptr, n, 0, 32 << 16, level);
-    b.m_pFrameLevels = frames;
-    b.m_nPosition0 = 0;
-    b.m_nPosition1 = span;
-    const std::vector<float> out = Render(b);
-    uint32_t phase = 0;
-    for (int q = 0; q < n; ++q) {
-        const int32_t p = q * (span / n);
-        const float w = static_cast<float>(p & 0x3FFF) / 16384.0f;
-        const float expect = (1.0f - w) * COscillatorKernels::ReadPoint(frames[0], level, phase >> 11) +
-                             w * COscillatorKernels::ReadPoint(frames[1], level, phase >> 11);
-        EXPECT_NEAR(out[static_cast<size_t>(q)], expect, 1e-5f) << q;
-        phase = (phase + (32u << 16)) & kMask;
+    // Moving from frame 0 to frame 1 over the block, the level held or moving across mip levels
+    // too: the bits of the two frames' point reads blended step by step, at lengths that leave a
+    // tail beyond the vectors.
+    for (const int steps : {61, 64}) {
+        for (const int32_t from : {level, (7 << 16) + 0x1234}) {
+            SOscillatorReadBlock b = Plain(nullptr, steps, 0, 32 << 16, level);
+            b.m_pFrameLevels = frames;
+            b.m_nPosition0 = 0;
+            b.m_nPosition1 = span;
+            b.m_nPrevLevel[1] = from;
+            const std::vector<float> out = Render(b);
+            const int32_t levelStep = (level - from) / steps;
+            uint32_t phase = 0;
+            for (int q = 0; q < steps; ++q) {
+                const int32_t p = q * (span / steps);
+                const float w = static_cast<float>(p & 0x3FFF) / 16384.0f;
+                const int32_t at = from + q * levelStep;
+                const float expect = (1.0f - w) * COscillatorKernels::ReadPoint(frames[0], at, phase >> 11) +
+                                     w * COscillatorKernels::ReadPoint(frames[1], at, phase >> 11);
+                ASSERT_EQ(out[static_cast<size_t>(q)], expect)
+                    << steps << " steps from level " << from << ", step " << q;
+                phase = (phase + (32u << 16)) & kMask;
+            }
+        }
     }
 }
 
