@@ -68,14 +68,10 @@ inline void ReadHeldLevel(const float* storage, int32_t level, const uint32_t* _
     for (; q < n; ++q) out[q] = HeldPoint(base + offsets[q], weights[q], beta);
 }
 
-// The read of one level that moves over the block (by levelStep a step, as a pitch that glides
-// or bends moves it across the mip levels), in the same passes: each step's table, point index,
-// weight and blend of the levels first, then the reads.
-inline void ReadMovingLevel(const float* storage, int32_t level, int32_t levelStep, const uint32_t* __restrict phases,
-                            float* __restrict out, int32_t n) {
-    alignas(32) int32_t offsets[COscillatorKernels::kMaxFrames];
-    alignas(32) float weights[COscillatorKernels::kMaxFrames];
-    alignas(32) float betas[COscillatorKernels::kMaxFrames];
+// Each step's point index in the level storage, weight between its points and blend of the
+// levels, for a level moving by levelStep a step.
+inline void MovingLevelPoints(int32_t level, int32_t levelStep, const uint32_t* __restrict phases, int32_t* offsets,
+                              float* weights, float* betas, int32_t n) {
     for (int32_t q = 0; q < n; ++q) {
         const int32_t at = level + q * levelStep;
         const int32_t j = at >> 16;
@@ -84,6 +80,17 @@ inline void ReadMovingLevel(const float* storage, int32_t level, int32_t levelSt
         weights[q] = static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * (1.0f / 256.0f);
         betas[q] = static_cast<float>(at & 0xFFFF) * (1.0f / 65536.0f);
     }
+}
+
+// The read of one level that moves over the block (by levelStep a step, as a pitch that glides
+// or bends moves it across the mip levels), in the same passes: each step's table, point index,
+// weight and blend of the levels first, then the reads.
+inline void ReadMovingLevel(const float* storage, int32_t level, int32_t levelStep, const uint32_t* __restrict phases,
+                            float* __restrict out, int32_t n) {
+    alignas(32) int32_t offsets[COscillatorKernels::kMaxFrames];
+    alignas(32) float weights[COscillatorKernels::kMaxFrames];
+    alignas(32) float betas[COscillatorKernels::kMaxFrames];
+    MovingLevelPoints(level, levelStep, phases, offsets, weights, betas, n);
     int32_t q = 0;
 #ifdef __AVX__
     q = ReadHeldLanes<F8, F8Lanes, true>(storage, offsets, weights, 0.0f, out, q, n, betas);
@@ -125,13 +132,8 @@ inline void ReadFrames(const float* const* frames, int32_t level, int32_t levelS
     alignas(32) float weights[COscillatorKernels::kMaxFrames];
     alignas(32) float betas[COscillatorKernels::kMaxFrames];
     alignas(32) float blends[COscillatorKernels::kMaxFrames];
+    MovingLevelPoints(level, levelStep, phases, offsets, weights, betas, n);
     for (int32_t q = 0; q < n; ++q) {
-        const int32_t at = level + q * levelStep;
-        const int32_t j = at >> 16;
-        const uint32_t x = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[j]) * (phases[q] >> 11);
-        offsets[q] = CWaveTableManager::sWaveformStarts[j] + 2 * static_cast<int32_t>(x >> 16);
-        weights[q] = static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * (1.0f / 256.0f);
-        betas[q] = static_cast<float>(at & 0xFFFF) * (1.0f / 65536.0f);
         const int32_t p = position + q * positionStep;
         frame[q] = p >> 14;
         blends[q] = static_cast<float>(p & 0x3FFF) * (1.0f / 16384.0f);
