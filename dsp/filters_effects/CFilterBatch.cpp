@@ -15,6 +15,10 @@ GroupRoutine GroupOf(CFilterBatch::Routine routine) {
     if (routine == &CZeroDelayFilterModels::StateVariableNormal)
         return &CZeroDelayFilterModels::StateVariableNormalGroup;
     if (routine == &CZeroDelayFilterModels::DiodeLadderBasic) return &CZeroDelayFilterModels::DiodeLadderBasicGroup;
+    if (routine == &CZeroDelayFilterModels::MS20LPBasic) return &CZeroDelayFilterModels::MS20LPBasicGroup;
+    if (routine == &CZeroDelayFilterModels::MS20LPNormal) return &CZeroDelayFilterModels::MS20LPNormalGroup;
+    if (routine == &CZeroDelayFilterModels::MS20HPBasic) return &CZeroDelayFilterModels::MS20HPBasicGroup;
+    if (routine == &CZeroDelayFilterModels::MS20HPNormal) return &CZeroDelayFilterModels::MS20HPNormalGroup;
     return nullptr;
 }
 

@@ -17,6 +17,19 @@ public:
     static void MS20LPNormal(const SZeroDelayFilterBlock& block, bool add);
     static void MS20HPBasic(const SZeroDelayFilterBlock& block, bool add);
     static void MS20HPNormal(const SZeroDelayFilterBlock& block, bool add);
+    // One to sixteen MS20 blocks of one shape side by side, as the ladder's groups below.
+    static void MS20LPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20LPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20LPBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20LPNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20LPBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20LPNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
     // State-variable: low, high, band or notch by sub-mode 0 to 3, saturating band stage and
     // output stage (coefficients per frame).

@@ -204,3 +204,19 @@ void CZeroDelayFilterModels::DiodeLadderBasicGroup(const SZeroDelayFilterBlock* 
 void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add) {
     add ? RenderDiodeLadder<true>(block) : RenderDiodeLadder<false>(block);
 }
+
+void CZeroDelayFilterModels::MS20LPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RenderGroups(blocks, add, count, MS20LPBasicWidest, MS20LPBasicWide, RenderMS20Lanes<kMS20LPBasic, F4>);
+}
+
+void CZeroDelayFilterModels::MS20LPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RenderGroups(blocks, add, count, MS20LPNormalWidest, MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>);
+}
+
+void CZeroDelayFilterModels::MS20HPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RenderGroups(blocks, add, count, MS20HPBasicWidest, MS20HPBasicWide, RenderMS20Lanes<kMS20HPBasic, F4>);
+}
+
+void CZeroDelayFilterModels::MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RenderGroups(blocks, add, count, MS20HPNormalWidest, MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>);
+}

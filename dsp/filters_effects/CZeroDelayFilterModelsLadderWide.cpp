@@ -1,4 +1,4 @@
-// The ladder's, the state-variable's and the diode ladder's side-by-side routines eight blocks to a vector; this file alone is built for AVX.
+// The ladder's, the state-variable's, the diode ladder's and the MS20's side-by-side routines eight blocks to a vector; this file alone is built for AVX.
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 #include "dsp/filters_effects/FilterModelLanes.h"
 #include "dsp/filters_effects/LadderLanes.h"
@@ -28,4 +28,20 @@ void CZeroDelayFilterModels::StateVariableNormalWide(const SZeroDelayFilterBlock
 void CZeroDelayFilterModels::DiodeLadderBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                   int count) {
     RenderDiodeLadderLanes<F8>(blocks, add, count);
+}
+
+void CZeroDelayFilterModels::MS20LPBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RenderMS20Lanes<kMS20LPBasic, F8>(blocks, add, count);
+}
+
+void CZeroDelayFilterModels::MS20LPNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RenderMS20Lanes<kMS20LPNormal, F8>(blocks, add, count);
+}
+
+void CZeroDelayFilterModels::MS20HPBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RenderMS20Lanes<kMS20HPBasic, F8>(blocks, add, count);
+}
+
+void CZeroDelayFilterModels::MS20HPNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RenderMS20Lanes<kMS20HPNormal, F8>(blocks, add, count);
 }

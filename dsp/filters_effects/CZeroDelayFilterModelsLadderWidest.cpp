@@ -1,4 +1,4 @@
-// The ladder's, the state-variable's and the diode ladder's side-by-side routines sixteen blocks to a vector; this file alone is built for AVX-512.
+// The ladder's, the state-variable's, the diode ladder's and the MS20's side-by-side routines sixteen blocks to a vector; this file alone is built for AVX-512.
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 #include "dsp/filters_effects/FilterModelLanes.h"
 #include "dsp/filters_effects/LadderLanes.h"
@@ -29,4 +29,22 @@ void CZeroDelayFilterModels::StateVariableNormalWidest(const SZeroDelayFilterBlo
 void CZeroDelayFilterModels::DiodeLadderBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                     int count) {
     RenderDiodeLadderLanes<F16>(blocks, add, count);
+}
+
+void CZeroDelayFilterModels::MS20LPBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RenderMS20Lanes<kMS20LPBasic, F16>(blocks, add, count);
+}
+
+void CZeroDelayFilterModels::MS20LPNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add,
+                                                int count) {
+    RenderMS20Lanes<kMS20LPNormal, F16>(blocks, add, count);
+}
+
+void CZeroDelayFilterModels::MS20HPBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RenderMS20Lanes<kMS20HPBasic, F16>(blocks, add, count);
+}
+
+void CZeroDelayFilterModels::MS20HPNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add,
+                                                int count) {
+    RenderMS20Lanes<kMS20HPNormal, F16>(blocks, add, count);
 }

@@ -1,4 +1,4 @@
-// The state-variable and diode-ladder models' frames and their side-by-side block routines, written once over the sample type: float, F4 and, in files built for AVX and AVX-512, F8 and F16.
+// The state-variable, diode-ladder and MS20 models' frames and their side-by-side block routines, written once over the sample type: float, F4 and, in files built for AVX and AVX-512, F8 and F16.
 #pragma once
 
 #include <cstdint>
@@ -344,6 +344,122 @@ void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bo
     }
     const V outL[4] = {left.s1, left.s2, left.s3, left.s4}, outR[4] = {right.s1, right.s2, right.s3, right.s4};
     lanes.StoreStates(outL, outR, count, 4);
+}
+
+// ---- MS20 ----
+
+enum eMS20Shape { kMS20LPBasic, kMS20LPNormal, kMS20HPBasic, kMS20HPNormal };
+
+// What an MS20 block fixes before its first frame.
+struct SMS20Setup {
+    float C, Q, d, H, X, gain, gainStep;
+};
+
+template <eMS20Shape Shape>
+inline SMS20Setup BeginMS20(const SZeroDelayFilterBlock& b) {
+    const float C = 3.0f * b.m_fSaturation + 1.0f;
+    const float Q = (1.0f + 0.1f * (C - 1.0f)) / C;
+    const float R = 2.2f * b.m_fResonance;
+    const float E = Shape == kMS20HPNormal ? 1.8f : 1.8f - 0.1f * (C - 1.0f);
+    const SLadderPrologue pro = BeginLadderBlock(b, R, E);
+    return {C, Q, pro.m_fDrive, pro.m_fDirect, pro.m_fExcess, pro.m_fGain, pro.m_fGainStep};
+}
+
+// One frame's coefficients: the resonance, the tangent's two forms, the denominator and the
+// second stage's feedback weight.
+template <typename T>
+struct SMS20Frame {
+    T k, L, g, invDen, W;
+};
+
+template <typename T>
+inline SMS20Frame<T> MS20Coefficients(T rx, T rs, T t1, T t2, T H, T X) {
+    const T k = rx * (H + rs * X);
+    const T g = t1 * t2;
+    const T invDen = T(1.0f) / (T(1.0f) - g * k + g * g * k);
+    return {k, t2, g, invDen, t2 * (k - g * k)};
+}
+
+// One channel's frame: the input one-pole, the resonant core around the shaper, the output
+// (the high-pass mirrors the low-pass: a high-pass stage on each side of the resonant node).
+template <eMS20Shape Shape, typename T>
+inline T MS20Frame(T& s1, T& s2, T& s3, T x, T z, const SMS20Frame<T>& c, T C, T Q, const float* shaper) {
+    constexpr bool kHighPass = Shape == kMS20HPBasic || Shape == kMS20HPNormal;
+    const T m1 = (x - s1) * c.g;
+    const T lp1 = s1 + m1;
+    s1 = m1 + lp1;
+    const T a = kHighPass ? x - lp1 : lp1;
+    const T u = (a - s2 * c.L + s3 * c.W) * c.invDen;
+    T y;
+    if constexpr (Shape == kMS20LPNormal || Shape == kMS20HPNormal) {
+        // The table quantises tiny values to 0, so the noise goes in again behind it.
+        y = Q * TanHLookup(shaper, C * u) + z;
+    } else if constexpr (kHighPass) {
+        y = Q * SymmetricCubic(C * u);
+    } else {
+        y = Q * AsymmetricCubic(C * u);
+    }
+    const T m3 = (y - s3) * c.g;
+    const T lp3 = s3 + m3;
+    s3 = m3 + lp3;
+    s2 = s2 + T(2.0f) * ((lp3 * c.k - s2) * c.g);
+    return kHighPass ? y - lp3 : lp3;
+}
+
+template <eMS20Shape Shape, typename V>
+void RenderMS20Lanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    constexpr int W = V::kLanes;
+    const SModelLanes<V> lanes(blocks, add, count);
+    if (!lanes.SharesEngineTables()) {
+        static constexpr void (*kAlone[4])(const SZeroDelayFilterBlock&, bool) = {
+            Models::MS20LPBasic, Models::MS20LPNormal, Models::MS20HPBasic, Models::MS20HPNormal};
+        for (int l = 0; l < count; ++l) kAlone[Shape](*blocks[l], add[l]);
+        return;
+    }
+    SMS20Setup su[W];
+    for (int l = 0; l < W; ++l) su[l] = BeginMS20<Shape>(*lanes.b[l]);
+    auto setup = [&lanes, &su](float SMS20Setup::*m) {
+        return lanes.Each([&su, m](const SZeroDelayFilterBlock&, int l) { return su[l].*m; });
+    };
+    const V C = setup(&SMS20Setup::C), Q = setup(&SMS20Setup::Q), d = setup(&SMS20Setup::d);
+    const V H = setup(&SMS20Setup::H), X = setup(&SMS20Setup::X);
+    V gain = setup(&SMS20Setup::gain);
+    const V gainStep = setup(&SMS20Setup::gainStep);
+    const V addMask = SModelLanes<V>::Moves::Mask(lanes.adds);
+    V left[4], right[4];
+    lanes.LoadStates(left, right);
+    const float* shaper = lanes.b[0]->m_pTanHAsym;
+    int32_t index[W], step[W];
+    for (int l = 0; l < W; ++l) {
+        index[l] = lanes.b[l]->m_nCutoffStart;
+        step[l] = lanes.b[l]->m_nCutoffStep;
+    }
+    const int frames = lanes.b[0]->m_nFrames;
+    for (int j = 0; j < frames; j += 2) {
+        V x[4], z[4], out[4];
+        SModelLanes<V>::Moves::LoadRows(lanes.inputs, 2 * j, x);
+        SModelLanes<V>::Moves::LoadRows(lanes.noises, 2 * j, z);
+        for (int h = 0; h < 4; h += 2) {
+            float rx[W], rs[W], t1[W], t2[W];
+            for (int l = 0; l < W; ++l) {
+                const int i = index[l] >> 8;
+                rx[l] = lanes.b[l]->m_pResonanceTable[index[l] >> 9];
+                rs[l] = lanes.b[l]->m_pResonanceScaling[i];
+                t1[l] = lanes.b[l]->m_pTangent[i];
+                t2[l] = lanes.b[l]->m_pTangent2[i];
+                index[l] += step[l];
+            }
+            const SMS20Frame<V> c = MS20Coefficients(V::Lanes(rx), V::Lanes(rs), V::Lanes(t1), V::Lanes(t2), H, X);
+            const V yl = MS20Frame<Shape>(left[0], left[1], left[2], x[h] * d + z[h], z[h], c, C, Q, shaper);
+            const V yr =
+                MS20Frame<Shape>(right[0], right[1], right[2], x[h + 1] * d + z[h + 1], z[h + 1], c, C, Q, shaper);
+            out[h] = gain * yl;
+            out[h + 1] = gain * yr;
+            gain += gainStep;
+        }
+        lanes.Write(j, out, addMask);
+    }
+    lanes.StoreStates(left, right, count, 3);
 }
 
 }  // namespace
