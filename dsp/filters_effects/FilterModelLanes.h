@@ -73,6 +73,32 @@ struct SModelLanes {
         }
         Moves::StoreRows(outputs, 2 * j, out);
     }
+    // The frames of a model whose coefficients change every frame: coefficients(index) gives
+    // them from each lane's cutoff index, frame(side, x, z, c) filters one channel's frame of
+    // driven input x and noise z; the output is the frame's gain times it.
+    template <typename Coefficients, typename Frame>
+    void RunFrames(V gain, V gainStep, V d, Coefficients coefficients, Frame frame) const {
+        const V addMask = Moves::Mask(adds);
+        int32_t index[W], step[W];
+        for (int l = 0; l < W; ++l) {
+            index[l] = b[l]->m_nCutoffStart;
+            step[l] = b[l]->m_nCutoffStep;
+        }
+        const int frames = b[0]->m_nFrames;
+        for (int j = 0; j < frames; j += 2) {
+            V x[4], z[4], out[4];
+            Moves::LoadRows(inputs, 2 * j, x);
+            Moves::LoadRows(noises, 2 * j, z);
+            for (int h = 0; h < 4; h += 2) {
+                const auto c = coefficients(index);
+                for (int l = 0; l < W; ++l) index[l] += step[l];
+                out[h] = gain * frame(0, x[h] * d + z[h], z[h], c);
+                out[h + 1] = gain * frame(1, x[h + 1] * d + z[h + 1], z[h + 1], c);
+                gain += gainStep;
+            }
+            Write(j, out, addMask);
+        }
+    }
     // Whether every block reads the same engine tables as block 0 (the lanes read block 0's).
     bool SharesEngineTables() const {
         for (int l = 1; l < W; ++l)
@@ -162,24 +188,15 @@ void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const 
             wb = setup(&SStateVariableSetup::wb);
     const V Cb = setup(&SStateVariableSetup::Cb), D = setup(&SStateVariableSetup::D);
     const V bandSpread = setup(&SStateVariableSetup::bandSpread), invCb = setup(&SStateVariableSetup::invCb);
-    V gain = setup(&SStateVariableSetup::gain);
+    const V gain = setup(&SStateVariableSetup::gain);
     const V gainStep = setup(&SStateVariableSetup::gainStep);
-    const V addMask = SModelLanes<V>::Moves::Mask(lanes.adds);
     V left[4], right[4];
     lanes.LoadStates(left, right);
     const float* tanh = lanes.b[0]->m_pTanH;
     const float* tanhAsym = lanes.b[0]->m_pTanHAsym;
-    int32_t index[W], step[W];
-    for (int l = 0; l < W; ++l) {
-        index[l] = lanes.b[l]->m_nCutoffStart;
-        step[l] = lanes.b[l]->m_nCutoffStep;
-    }
-    const int frames = lanes.b[0]->m_nFrames;
-    for (int j = 0; j < frames; j += 2) {
-        V x[4], z[4], out[4];
-        SModelLanes<V>::Moves::LoadRows(lanes.inputs, 2 * j, x);
-        SModelLanes<V>::Moves::LoadRows(lanes.noises, 2 * j, z);
-        for (int h = 0; h < 4; h += 2) {
+    lanes.RunFrames(
+        gain, gainStep, d,
+        [&](const int32_t* index) {
             float rx[W], rs[W], t1[W], fi[W];
             for (int l = 0; l < W; ++l) {
                 const int i = index[l] >> 8;
@@ -187,20 +204,14 @@ void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const 
                 rs[l] = lanes.b[l]->m_pResonanceScaling[i];
                 t1[l] = lanes.b[l]->m_pTangent[i];
                 fi[l] = static_cast<float>(i);
-                index[l] += step[l];
             }
-            const SStateVariableFrame<V> c = StateVariableCoefficients(V::Lanes(rx), V::Lanes(rs), V::Lanes(t1),
-                                                                       V::Lanes(fi), H, X, bandSpread, invCb);
-            const V yl =
-                StateVariableFrame<Normal>(left[0], left[1], x[h] * d + z[h], c, Cb, D, wl, wh, wb, tanh, tanhAsym);
-            const V yr = StateVariableFrame<Normal>(right[0], right[1], x[h + 1] * d + z[h + 1], c, Cb, D, wl, wh, wb,
-                                                    tanh, tanhAsym);
-            out[h] = gain * yl;
-            out[h + 1] = gain * yr;
-            gain += gainStep;
-        }
-        lanes.Write(j, out, addMask);
-    }
+            return StateVariableCoefficients(V::Lanes(rx), V::Lanes(rs), V::Lanes(t1), V::Lanes(fi), H, X, bandSpread,
+                                             invCb);
+        },
+        [&](int side, V x, V, const SStateVariableFrame<V>& c) {
+            V* s = side == 0 ? left : right;
+            return StateVariableFrame<Normal>(s[0], s[1], x, c, Cb, D, wl, wh, wb, tanh, tanhAsym);
+        });
     lanes.StoreStates(left, right, count, 2);
 }
 
@@ -423,23 +434,14 @@ void RenderMS20Lanes(const SZeroDelayFilterBlock* const* blocks, const bool* add
     };
     const V C = setup(&SMS20Setup::C), Q = setup(&SMS20Setup::Q), d = setup(&SMS20Setup::d);
     const V H = setup(&SMS20Setup::H), X = setup(&SMS20Setup::X);
-    V gain = setup(&SMS20Setup::gain);
+    const V gain = setup(&SMS20Setup::gain);
     const V gainStep = setup(&SMS20Setup::gainStep);
-    const V addMask = SModelLanes<V>::Moves::Mask(lanes.adds);
     V left[4], right[4];
     lanes.LoadStates(left, right);
     const float* shaper = lanes.b[0]->m_pTanHAsym;
-    int32_t index[W], step[W];
-    for (int l = 0; l < W; ++l) {
-        index[l] = lanes.b[l]->m_nCutoffStart;
-        step[l] = lanes.b[l]->m_nCutoffStep;
-    }
-    const int frames = lanes.b[0]->m_nFrames;
-    for (int j = 0; j < frames; j += 2) {
-        V x[4], z[4], out[4];
-        SModelLanes<V>::Moves::LoadRows(lanes.inputs, 2 * j, x);
-        SModelLanes<V>::Moves::LoadRows(lanes.noises, 2 * j, z);
-        for (int h = 0; h < 4; h += 2) {
+    lanes.RunFrames(
+        gain, gainStep, d,
+        [&](const int32_t* index) {
             float rx[W], rs[W], t1[W], t2[W];
             for (int l = 0; l < W; ++l) {
                 const int i = index[l] >> 8;
@@ -447,18 +449,13 @@ void RenderMS20Lanes(const SZeroDelayFilterBlock* const* blocks, const bool* add
                 rs[l] = lanes.b[l]->m_pResonanceScaling[i];
                 t1[l] = lanes.b[l]->m_pTangent[i];
                 t2[l] = lanes.b[l]->m_pTangent2[i];
-                index[l] += step[l];
             }
-            const SMS20Frame<V> c = MS20Coefficients(V::Lanes(rx), V::Lanes(rs), V::Lanes(t1), V::Lanes(t2), H, X);
-            const V yl = MS20Frame<Shape>(left[0], left[1], left[2], x[h] * d + z[h], z[h], c, C, Q, shaper);
-            const V yr =
-                MS20Frame<Shape>(right[0], right[1], right[2], x[h + 1] * d + z[h + 1], z[h + 1], c, C, Q, shaper);
-            out[h] = gain * yl;
-            out[h + 1] = gain * yr;
-            gain += gainStep;
-        }
-        lanes.Write(j, out, addMask);
-    }
+            return MS20Coefficients(V::Lanes(rx), V::Lanes(rs), V::Lanes(t1), V::Lanes(t2), H, X);
+        },
+        [&](int side, V x, V z, const SMS20Frame<V>& c) {
+            V* s = side == 0 ? left : right;
+            return MS20Frame<Shape>(s[0], s[1], s[2], x, z, c, C, Q, shaper);
+        });
     lanes.StoreStates(left, right, count, 3);
 }
 
