@@ -68,12 +68,13 @@ void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
 
 typedef void (*LaneRoutine)(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
-// Blocks beyond eight run sixteen to an AVX-512 vector where the processor has it, blocks beyond
+// Blocks beyond eight run sixteen to an AVX-512 vector where the processor has it and the model
+// has that routine (widest not null), blocks beyond
 // four eight to an AVX vector, the rest four at a time: the frames' steps wait on each other, so
 // one vector of more lanes takes about the time of a narrower one.
 void RenderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count, LaneRoutine widest,
                   LaneRoutine wide, LaneRoutine narrow) {
-    const bool hasWidest = Models::HasWidestLanes();
+    const bool hasWidest = widest != nullptr && Models::HasWidestLanes();
     const bool hasWide = Models::HasWideLanes();
     for (int first = 0; first < count;) {
         const int left = count - first;
@@ -186,19 +187,17 @@ void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* cons
 
 void CZeroDelayFilterModels::StateVariableBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                      int count) {
-    RenderGroups(blocks, add, count, StateVariableBasicWidest, StateVariableBasicWide,
-                 RenderStateVariableLanes<false, F4>);
+    RenderGroups(blocks, add, count, nullptr, StateVariableBasicWide, RenderStateVariableLanes<false, F4>);
 }
 
 void CZeroDelayFilterModels::StateVariableNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                       int count) {
-    RenderGroups(blocks, add, count, StateVariableNormalWidest, StateVariableNormalWide,
-                 RenderStateVariableLanes<true, F4>);
+    RenderGroups(blocks, add, count, nullptr, StateVariableNormalWide, RenderStateVariableLanes<true, F4>);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                    int count) {
-    RenderGroups(blocks, add, count, DiodeLadderBasicWidest, DiodeLadderBasicWide, RenderDiodeLadderLanes<F4>);
+    RenderGroups(blocks, add, count, nullptr, DiodeLadderBasicWide, RenderDiodeLadderLanes<F4>);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add) {
@@ -206,17 +205,17 @@ void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block
 }
 
 void CZeroDelayFilterModels::MS20LPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, MS20LPBasicWidest, MS20LPBasicWide, RenderMS20Lanes<kMS20LPBasic, F4>);
+    RenderGroups(blocks, add, count, nullptr, MS20LPBasicWide, RenderMS20Lanes<kMS20LPBasic, F4>);
 }
 
 void CZeroDelayFilterModels::MS20LPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, MS20LPNormalWidest, MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>);
+    RenderGroups(blocks, add, count, nullptr, MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>);
 }
 
 void CZeroDelayFilterModels::MS20HPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, MS20HPBasicWidest, MS20HPBasicWide, RenderMS20Lanes<kMS20HPBasic, F4>);
+    RenderGroups(blocks, add, count, nullptr, MS20HPBasicWide, RenderMS20Lanes<kMS20HPBasic, F4>);
 }
 
 void CZeroDelayFilterModels::MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, MS20HPNormalWidest, MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>);
+    RenderGroups(blocks, add, count, nullptr, MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>);
 }
