@@ -10,6 +10,7 @@
 // --save-default-preset writes the default sound as a preset file and exits (for playing it
 // through the render tool).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -67,9 +68,11 @@ void RunChord(benchmark::State& state, const SSound& sound, bool offline) {
     state.counters["sub_block"] = player.GetSubBlock();
 }
 
-// The console's lines as usual; every run's figures kept for the table.
+// The console's lines as usual (coloured only on a terminal); every run's figures kept for the table.
 class CLibraryReporter : public benchmark::ConsoleReporter {
 public:
+    CLibraryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
