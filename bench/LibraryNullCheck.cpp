@@ -6,6 +6,11 @@
 // A render holds the chord for 1.5 s and renders 0.5 s of its release, at 48 kHz in 256-frame
 // blocks, seed 1. compare prints one line per sound and path and fails when a render differs by
 // more than the limit (-100 dB by default: the largest difference against the old render's peak).
+//
+// --part K/N renders every Nth sound from the Kth, so that N processes share the work. A sound's
+// render also depends on the sounds the same process rendered before it (the engine keeps some
+// state from one unit to the next), so a folder recorded in N parts is compared in the same N
+// parts: record keeps N in the folder, and compare refuses another.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -66,6 +71,14 @@ bool WriteFloats(const std::filesystem::path& path, const std::vector<float>& da
     return static_cast<bool>(out);
 }
 
+// The number of parts the folder was recorded in (1 when it keeps none).
+int RecordedParts(const std::filesystem::path& folder) {
+    std::ifstream in(folder / "parts.txt");
+    int parts = 1;
+    if (in) in >> parts;
+    return parts;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: mirovel_library_null record|compare DIR [--part K/N] [--limit DB]\n");
     return 2;
@@ -104,6 +117,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::filesystem::create_directories(folder);
+    if (mode == "record") {
+        std::ofstream out(folder / "parts.txt", std::ios::trunc);
+        out << parts << "\n";
+    } else if (RecordedParts(folder) != parts) {
+        std::fprintf(stderr,
+                     "mirovel_library_null: %s was recorded in %d parts; compare it with --part K/%d: a "
+                     "sound's render depends on the sounds rendered before it in the same process\n",
+                     folder.c_str(), RecordedParts(folder), RecordedParts(folder));
+        return 2;
+    }
     int failures = 0, identical = 0, close = 0;
     for (size_t s = 0; s < sounds.size(); ++s) {
         if (static_cast<int>(s % static_cast<size_t>(parts)) != part) continue;
