@@ -8,9 +8,10 @@
 // more than the limit (-100 dB by default: the largest difference against the old render's peak).
 //
 // --part K/N renders every Nth sound from the Kth, so that N processes share the work. A sound's
-// render also depends on the sounds the same process rendered before it (the engine keeps some
-// state from one unit to the next), so a folder recorded in N parts is compared in the same N
-// parts: record keeps N in the folder, and compare refuses another.
+// render also depends on the sounds the same process rendered before it (the recorded noise
+// models are the process's, and every player moves their shared segment cursor), so a folder
+// recorded in N parts is compared in the same N parts: record keeps N in the folder, and compare
+// refuses another.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
