@@ -756,15 +756,22 @@ float* CMidiLayer::VoiceBufferSet(int slot) const {
 void CMidiLayer::RenderVoice(CSynthVoice* voice, bool add) {
     // A voice alone gains nothing from waiting.
     if (m_bVoiceBatching && m_nVoicesInUse > 1 && voice->CanBatchFilters()) {
-        const int slot = m_nBatchedVoices;
-        CComplexMidiSynth* graph = voice->GetCurrentGraph();
-        graph->UseBufferSet(VoiceBufferSet(slot));
-        m_FilterBatch.SetVoice(slot);
-        if (graph->RenderModules(&m_FilterBatch)) {
-            m_pBatchedVoices[slot] = voice;
-            m_bBatchedAdd[slot] = add;
-            if (++m_nBatchedVoices == CFilterBatch::kVoices) FinishVoiceBatch();
+        CComplexMidiSynth* graphs[2];
+        const int count = voice->GetBatchGraphs(graphs);
+        if (m_nBatchedVoices + count > CFilterBatch::kVoices || m_nReleasingVoices == CFilterBatch::kVoices)
+            FinishVoiceBatch();
+        for (int g = 0; g < count; ++g) {
+            const int slot = m_nBatchedVoices;
+            graphs[g]->UseBufferSet(VoiceBufferSet(slot));
+            m_FilterBatch.SetVoice(slot);
+            if (!graphs[g]->RenderModules(&m_FilterBatch)) continue;
+            m_pBatchedGraphs[slot] = graphs[g];
+            m_pBatchedVoices[slot] = g == 0 ? voice : nullptr;
+            m_bBatchedAdd[slot] = g == 0 ? add : true;
+            ++m_nBatchedVoices;
         }
+        if (count == 2) m_pReleasingVoices[m_nReleasingVoices++] = voice;
+        if (m_nBatchedVoices == CFilterBatch::kVoices) FinishVoiceBatch();
         return;
     }
     FinishVoiceBatch();
@@ -775,8 +782,10 @@ void CMidiLayer::RenderVoice(CSynthVoice* voice, bool add) {
 void CMidiLayer::FinishVoiceBatch() {
     m_FilterBatch.Run();
     for (int i = 0; i < m_nBatchedVoices; ++i) {
-        m_pBatchedVoices[i]->GetCurrentGraph()->FinishRender(m_bBatchedAdd[i]);
-        m_pBatchedVoices[i]->PublishModulators();
+        m_pBatchedGraphs[i]->FinishRender(m_bBatchedAdd[i]);
+        if (m_pBatchedVoices[i] != nullptr) m_pBatchedVoices[i]->PublishModulators();
     }
+    for (int i = 0; i < m_nReleasingVoices; ++i) m_pReleasingVoices[i]->EndOtherGraph();
+    m_nReleasingVoices = 0;
     m_nBatchedVoices = 0;
 }

@@ -11,6 +11,7 @@
 #include "foundation/SMidiMessage.h"
 
 class CArpeggiator;
+class CComplexMidiSynth;
 class CMidiChannel;
 class CMidiSynthEngine;
 class CEffect;
@@ -258,18 +259,23 @@ private:
     float* m_pVoiceBuffers;
     CAlignedBuffer m_VoiceBuffersMemory;
 
-    // Voice batching: the voices of the open group (rendered up to their filters, in order),
-    // whether each adds to the mix, and a set of four voice buffers for each (the first is the
-    // voice buffers above, the others follow in m_BatchBuffersMemory).
+    // Voice batching: the graphs of the open group (rendered up to their filters, in order), the
+    // voice of each that publishes its modulators after it (none for a graph that releases
+    // beside the current one), whether each adds to the mix, and a set of four voice buffers for
+    // each (the first is the voice buffers above, the others follow in m_BatchBuffersMemory);
+    // the voices whose other graph releases in the group, which may end with it.
     void RenderVoice(CSynthVoice* voice, bool add);
     void FinishVoiceBatch();
     float* VoiceBufferSet(int slot) const;
     static constexpr int kBufferSetSize = 4 * kVoiceBufferSize;
     CFilterBatch m_FilterBatch;
     CAlignedBuffer m_BatchBuffersMemory;
+    CComplexMidiSynth* m_pBatchedGraphs[CFilterBatch::kVoices] = {};
     CSynthVoice* m_pBatchedVoices[CFilterBatch::kVoices] = {};
     bool m_bBatchedAdd[CFilterBatch::kVoices] = {};
     int m_nBatchedVoices = 0;
+    CSynthVoice* m_pReleasingVoices[CFilterBatch::kVoices] = {};
+    int m_nReleasingVoices = 0;
     bool m_bVoiceBatching = true;
     float* m_pMixLeft;
     float* m_pMixRight;

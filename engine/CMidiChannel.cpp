@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "dsp/common/ScopedFlushDenormals.h"
 #include "dsp/common/Simd.h"
 #include "dsp/filters_effects/CSIMDHelpers.h"
 #include "dsp/oscillators/CDownSampler.h"
@@ -331,6 +332,7 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
                                                      int frames) {
     if (outLeft == nullptr || outRight == nullptr) return false;
     if (packets == nullptr || count < 0) count = 0;
+    const CScopedFlushDenormals flush;
 
     // 1. The preset lock for the whole block; the load meter's clock starts.
     Lock();

@@ -88,11 +88,23 @@ void CSynthVoice::RenderAudio(bool add) {
     if (m_nMode != kModeBoth) return;
     CComplexMidiSynth* other = m_pGraphs[1 - m_nCurrent].get();
     other->RenderAudio(true);
-    if (other->VoiceIsTurnedOff()) m_nMode = kModeSingle;
+    EndOtherGraph();
+}
+
+void CSynthVoice::EndOtherGraph() {
+    if (m_nMode == kModeBoth && m_pGraphs[1 - m_nCurrent]->VoiceIsTurnedOff()) m_nMode = kModeSingle;
 }
 
 bool CSynthVoice::CanBatchFilters() const {
-    return m_nMode == kModeSingle && !m_bPendingNoteOn && m_pGraphs[m_nCurrent]->CanBatchFilters();
+    return !m_bPendingNoteOn && m_pGraphs[m_nCurrent]->CanBatchFilters() &&
+           (m_nMode == kModeSingle || m_pGraphs[1 - m_nCurrent]->CanBatchFilters());
+}
+
+int CSynthVoice::GetBatchGraphs(CComplexMidiSynth** graphs) const {
+    graphs[0] = m_pGraphs[m_nCurrent].get();
+    if (m_nMode != kModeBoth) return 1;
+    graphs[1] = m_pGraphs[1 - m_nCurrent].get();
+    return 2;
 }
 
 void CSynthVoice::UseBufferSet(float* set) {

@@ -26,9 +26,15 @@ public:
 
     void ProcessMidiMessage(SMidiMessage& message);
     void RenderAudio(bool add);
-    // True when the tick is one graph's (no release beside it, no note waiting) and that graph's
-    // filters can wait in a batch: the layer then renders the graph in two steps.
+    // True when no note is waiting and the filters of the graphs that render the tick (the
+    // current one, and the other while it still releases) can wait in a batch: the layer then
+    // renders each graph in two steps.
     bool CanBatchFilters() const;
+    // The graphs a batched tick renders, in their order: the current one, then, while it still
+    // releases, the other, which adds to the mix. Returns their number (1 or 2).
+    int GetBatchGraphs(CComplexMidiSynth** graphs) const;
+    // What follows the other graph's tick: the voice becomes one graph's once it has ended.
+    void EndOtherGraph();
     // Both graphs render into the voice buffer set at set.
     void UseBufferSet(float* set);
     void RenderIdle();

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "dsp/common/Simd.h"
 #include "dsp/core/CSynthTables.h"
 
 void CDSPHelpers::CreateCosineWindow(float* window, int length, float fraction) {
@@ -42,12 +43,19 @@ void CDSPHelpers::MakeDelayAddOutputStereo(float* ringL, float* ringR, float* ou
     int pl = *posL;
     int pr = *posR;
     const int groups = count / 4;
+    const F4 gains(gain);
     for (int g = 0; g < groups; ++g) {
-        // Positions are kept on multiples of 4; masking each read keeps any other start inside
-        // the ring.
-        for (int j = 0; j < 4; ++j) {
-            outL[4 * g + j] += ringL[(pl + j) & mask] * gain;
-            outR[4 * g + j] += ringR[(pr + j) & mask] * gain;
+        // Positions are kept on multiples of 4, where a group's four reads lie side by side
+        // inside the ring (its length is a power of two); masking each read keeps any other
+        // start inside the ring.
+        if (((pl | pr) & 3) == 0) {
+            (F4::Lanes(outL + 4 * g) + F4::Lanes(ringL + pl) * gains).Store(outL + 4 * g);
+            (F4::Lanes(outR + 4 * g) + F4::Lanes(ringR + pr) * gains).Store(outR + 4 * g);
+        } else {
+            for (int j = 0; j < 4; ++j) {
+                outL[4 * g + j] += ringL[(pl + j) & mask] * gain;
+                outR[4 * g + j] += ringR[(pr + j) & mask] * gain;
+            }
         }
         pl = (pl + 4) & mask;
         pr = (pr + 4) & mask;

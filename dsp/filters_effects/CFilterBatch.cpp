@@ -11,6 +11,14 @@ typedef void (*GroupRoutine)(const SZeroDelayFilterBlock* const* blocks, const b
 GroupRoutine GroupOf(CFilterBatch::Routine routine) {
     if (routine == &CZeroDelayFilterModels::LadderBasic) return &CZeroDelayFilterModels::LadderBasicGroup;
     if (routine == &CZeroDelayFilterModels::LadderNormal) return &CZeroDelayFilterModels::LadderNormalGroup;
+    if (routine == &CZeroDelayFilterModels::StateVariableBasic) return &CZeroDelayFilterModels::StateVariableBasicGroup;
+    if (routine == &CZeroDelayFilterModels::StateVariableNormal)
+        return &CZeroDelayFilterModels::StateVariableNormalGroup;
+    if (routine == &CZeroDelayFilterModels::DiodeLadderBasic) return &CZeroDelayFilterModels::DiodeLadderBasicGroup;
+    if (routine == &CZeroDelayFilterModels::MS20LPBasic) return &CZeroDelayFilterModels::MS20LPBasicGroup;
+    if (routine == &CZeroDelayFilterModels::MS20LPNormal) return &CZeroDelayFilterModels::MS20LPNormalGroup;
+    if (routine == &CZeroDelayFilterModels::MS20HPBasic) return &CZeroDelayFilterModels::MS20HPBasicGroup;
+    if (routine == &CZeroDelayFilterModels::MS20HPNormal) return &CZeroDelayFilterModels::MS20HPNormalGroup;
     return nullptr;
 }
 

@@ -1,4 +1,4 @@
-// The filter blocks several voices prepared in one tick, run together: ladder blocks of one model side by side (four, with AVX eight, with AVX-512 sixteen to a vector), the others one by one.
+// The filter blocks several voices prepared in one tick, run together: blocks of one model side by side (four or, with AVX, eight to a vector; the ladder's with AVX-512 sixteen).
 #pragma once
 
 #include "dsp/filters_effects/SZeroDelayFilterBlock.h"

@@ -1,15 +1,19 @@
 // One channel of the 16-band vocoder: modulator envelopes set the levels of the matching carrier bands.
 #include "dsp/filters_effects/CVocoder.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/Simd.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CEffect.h"
 #include "foundation/EffectChunks.h"
 
 namespace {
+
+std::atomic<bool> g_bFourBands{true};
 
 constexpr float kCentres[CVocoder::kBands] = {125, 185,  270,  350,  430,  530,  630,  780,
                                               950, 1150, 1380, 1680, 2070, 2780, 3800, 5400};
@@ -58,6 +62,8 @@ void CVocoder::ResetStateVariables() {
     m_nBuiltBandwidth = -1;
     m_nBuiltShift = -1;
 }
+
+bool CVocoder::UseFourBands(bool use) { return g_bFourBands.exchange(use, std::memory_order_relaxed); }
 
 float CVocoder::CentreFrequency(int band) { return kCentres[band < 0 ? 0 : (band > 15 ? 15 : band)]; }
 
@@ -136,9 +142,26 @@ void CVocoder::Vocode(float* carrier, float* out) {
     const float cr = envCoefs[r.m_Release.GetIntValueClipped(mods) >> 7];
     const float dry = 1.0f - a;
 
+    float P[kBands];
+    const float* noise[kBands];
     for (int band = 0; band < kBands; ++band) {
-        const float* z = m_pContext->AdvanceDenormalNoise(2 * n);
-        const float P = 4.0f * a * gain * BandLevel(r.m_nBandLevels[band]);
+        noise[band] = m_pContext->AdvanceDenormalNoise(2 * n);
+        P[band] = 4.0f * a * gain * BandLevel(r.m_nBandLevels[band]);
+    }
+    if (out == carrier || out == modulator || !g_bFourBands.load(std::memory_order_relaxed)) {
+        VocodeBandByBand(carrier, modulator, out, noise, P, ca, cr, dry);
+    } else {
+        VocodeFourBands(carrier, modulator, out, noise, P, ca, cr, dry);
+    }
+}
+
+// Band after band over the block: the later bands read what the earlier ones wrote where the
+// output is an input too.
+void CVocoder::VocodeBandByBand(const float* carrier, const float* modulator, float* out, const float* const* noise,
+                                const float* P, float ca, float cr, float dry) {
+    const int n = m_nBlock;
+    for (int band = 0; band < kBands; ++band) {
+        const float* z = noise[band];
         const float* c = m_fCoefficients[band];
         const int sections = band == 0 || band == kBands - 1 ? 1 : kSections;
         float e = m_fEnvelope[band];
@@ -151,7 +174,7 @@ void CVocoder::Vocode(float* carrier, float* out) {
             }
             const float level = std::fabs(m);
             e = z[k] + (e < level ? ca * e + (1.0f - ca) * level : cr * e + (1.0f - cr) * level);
-            const float v = z[k] + P * e * y;
+            const float v = z[k] + P[band] * e * y;
             if (band == 0) {
                 out[k] = v + dry * carrier[k];
             } else {
@@ -159,5 +182,79 @@ void CVocoder::Vocode(float* carrier, float* out) {
             }
         }
         m_fEnvelope[band] = e;
+    }
+}
+
+namespace {
+
+// Four bands' section side by side, a band in each lane; lanes outside active keep their input
+// and state (the outer bands have one section, the others three).
+inline F4 RunSections(const F4* c, F4 x, F4 z, F4* st, __m128 active) {
+    const F4 s = x + c[3] * st[0] + c[4] * st[1] + z;
+    const F4 y = c[0] * s + c[1] * st[0] + c[2] * st[1];
+    st[1] = Select(active, st[0], st[1]);
+    st[0] = Select(active, s, st[0]);
+    return Select(active, y, x);
+}
+
+}  // namespace
+
+// Every band of a frame before the next frame, four bands to a vector: the bands' sections wait
+// on each other only within a band. Each band does the operations of the band-by-band form, and
+// the frame sums the bands in their order.
+void CVocoder::VocodeFourBands(const float* carrier, const float* modulator, float* out, const float* const* noise,
+                               const float* P, float ca, float cr, float dry) {
+    constexpr int kGroups = kBands / 4;
+    const int n = m_nBlock;
+    F4 c[kGroups][5], mod[kGroups][kSections][2], car[kGroups][kSections][2], e[kGroups], p[kGroups];
+    __m128 active[kGroups][kSections];
+    for (int g = 0; g < kGroups; ++g) {
+        for (int i = 0; i < 5; ++i) {
+            c[g][i] = F4::Lanes(m_fCoefficients[4 * g][i], m_fCoefficients[4 * g + 1][i], m_fCoefficients[4 * g + 2][i],
+                                m_fCoefficients[4 * g + 3][i]);
+        }
+        for (int s = 0; s < kSections; ++s) {
+            for (int h = 0; h < 2; ++h) {
+                mod[g][s][h] = F4::Lanes(m_fModulatorState[4 * g][s][h], m_fModulatorState[4 * g + 1][s][h],
+                                         m_fModulatorState[4 * g + 2][s][h], m_fModulatorState[4 * g + 3][s][h]);
+                car[g][s][h] = F4::Lanes(m_fCarrierState[4 * g][s][h], m_fCarrierState[4 * g + 1][s][h],
+                                         m_fCarrierState[4 * g + 2][s][h], m_fCarrierState[4 * g + 3][s][h]);
+            }
+            active[g][s] = LaneMask(s == 0 || 4 * g != 0, true, true, s == 0 || 4 * g + 3 != kBands - 1);
+        }
+        e[g] = F4::Lanes(m_fEnvelope + 4 * g);
+        p[g] = F4::Lanes(P + 4 * g);
+    }
+    const F4 attack(ca), attackRest(1.0f - ca), release(cr), releaseRest(1.0f - cr);
+    for (int k = 0; k < n; ++k) {
+        alignas(16) float v[kBands];
+        for (int g = 0; g < kGroups; ++g) {
+            const F4 z = F4::Lanes(noise[4 * g][k], noise[4 * g + 1][k], noise[4 * g + 2][k], noise[4 * g + 3][k]);
+            F4 m(modulator[k]);
+            F4 y(carrier[k]);
+            for (int s = 0; s < kSections; ++s) {
+                m = RunSections(c[g], m, z, mod[g][s], active[g][s]);
+                y = RunSections(c[g], y, z, car[g][s], active[g][s]);
+            }
+            const F4 level = Abs(m);
+            const F4 rising(_mm_cmplt_ps(e[g].v, level.v));
+            e[g] = z + Select(rising, attack * e[g] + attackRest * level, release * e[g] + releaseRest * level);
+            (z + p[g] * e[g] * y).Store(v + 4 * g);
+        }
+        float sum = v[0] + dry * carrier[k];
+        for (int band = 1; band < kBands; ++band) sum += v[band];
+        out[k] = sum;
+    }
+    for (int g = 0; g < kGroups; ++g) {
+        alignas(16) float x[4];
+        for (int s = 0; s < kSections; ++s) {
+            for (int h = 0; h < 2; ++h) {
+                mod[g][s][h].Store(x);
+                for (int l = 0; l < 4; ++l) m_fModulatorState[4 * g + l][s][h] = x[l];
+                car[g][s][h].Store(x);
+                for (int l = 0; l < 4; ++l) m_fCarrierState[4 * g + l][s][h] = x[l];
+            }
+        }
+        e[g].Store(m_fEnvelope + 4 * g);
     }
 }

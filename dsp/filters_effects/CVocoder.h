@@ -29,6 +29,10 @@ public:
     void CalculateCoefficients(int32_t bandwidth, int32_t shift);
     // One block of the set buffer size from carrier into out.
     void Vocode(float* carrier, float* out);
+    // Whether a block whose output is not one of its inputs runs its bands four to a vector (as
+    // it does unless a test holds it to the band-by-band form for the same bits); returns the
+    // earlier choice.
+    static bool UseFourBands(bool use);
 
     static float CentreFrequency(int band);
     // 2 x (1 + 4 x bandwidth / 16256): 2 to 10.
@@ -42,6 +46,12 @@ public:
     bool CoefficientsBuilt() const { return m_nBuiltBandwidth >= 0; }
 
 private:
+    // The block's bands from the block's noise (a run per band) and band gains P.
+    void VocodeBandByBand(const float* carrier, const float* modulator, float* out, const float* const* noise,
+                          const float* P, float ca, float cr, float dry);
+    void VocodeFourBands(const float* carrier, const float* modulator, float* out, const float* const* noise,
+                         const float* P, float ca, float cr, float dry);
+
     SVocoderChunk* m_pChunk;
     CRenderContext* m_pContext;
     int m_nRate;

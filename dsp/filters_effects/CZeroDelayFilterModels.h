@@ -17,11 +17,27 @@ public:
     static void MS20LPNormal(const SZeroDelayFilterBlock& block, bool add);
     static void MS20HPBasic(const SZeroDelayFilterBlock& block, bool add);
     static void MS20HPNormal(const SZeroDelayFilterBlock& block, bool add);
+    // One to sixteen MS20 blocks of one shape side by side, as the state-variable's.
+    static void MS20LPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20LPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20LPBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20LPNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
     // State-variable: low, high, band or notch by sub-mode 0 to 3, saturating band stage and
     // output stage (coefficients per frame).
     static void StateVariableBasic(const SZeroDelayFilterBlock& block, bool add);
     static void StateVariableNormal(const SZeroDelayFilterBlock& block, bool add);
+    // One to sixteen state-variable blocks of one model side by side, as the ladder's groups
+    // below, but eight to a vector at most (the Wide forms built for AVX, called as theirs are):
+    // their table reads make a sixteen-lane vector slower than two of eight.
+    static void StateVariableBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void StateVariableNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void StateVariableBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void StateVariableNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
     // Four-stage ladder with global feedback, output mixed from the taps (input, two-pole,
     // four-pole) by sub-mode and poles (coefficients per pair of frames).
@@ -49,6 +65,9 @@ public:
 
     // Diode ladder: four coupled stages (coefficients per pair of frames).
     static void DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add);
+    // One to sixteen diode-ladder blocks side by side, as the state-variable's.
+    static void DiodeLadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void DiodeLadderBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
     // The cubic soft clip of the basic stages with a slight asymmetry; clamped where its slope
     // is 0 (-0.01 -+ sqrt(1.0001)).

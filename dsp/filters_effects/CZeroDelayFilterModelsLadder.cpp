@@ -4,6 +4,7 @@
 #include "dsp/common/LadderPrologue.h"
 #include "dsp/common/Simd.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
+#include "dsp/filters_effects/FilterModelLanes.h"
 #include "dsp/filters_effects/LadderLanes.h"
 
 namespace {
@@ -65,84 +66,36 @@ void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
     StoreChannel(b.m_pStateRight, right);
 }
 
-// Blocks beyond eight run sixteen to an AVX-512 vector where the processor has it, blocks beyond
+typedef void (*LaneRoutine)(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+
+// Blocks beyond eight run sixteen to an AVX-512 vector where the processor has it and the model
+// has that routine (widest not null), blocks beyond
 // four eight to an AVX vector, the rest four at a time: the frames' steps wait on each other, so
 // one vector of more lanes takes about the time of a narrower one.
-template <bool Normal>
-void RenderLadderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    const bool widest = Models::HasWidestLanes();
-    const bool wide = Models::HasWideLanes();
+void RenderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count, LaneRoutine widest,
+                  LaneRoutine wide, LaneRoutine narrow) {
+    const bool hasWidest = widest != nullptr && Models::HasWidestLanes();
+    const bool hasWide = Models::HasWideLanes();
     for (int first = 0; first < count;) {
         const int left = count - first;
         int n;
-        if (left > 8 && widest) {
+        if (left > 8 && hasWidest) {
             n = left < 16 ? left : 16;
-            (Normal ? Models::LadderNormalWidest : Models::LadderBasicWidest)(blocks + first, add + first, n);
-        } else if (left > 4 && wide) {
+            widest(blocks + first, add + first, n);
+        } else if (left > 4 && hasWide) {
             n = left < 8 ? left : 8;
-            (Normal ? Models::LadderNormalWide : Models::LadderBasicWide)(blocks + first, add + first, n);
+            wide(blocks + first, add + first, n);
         } else {
             n = left < 4 ? left : 4;
-            RenderLadderLanes<Normal, F4>(blocks + first, add + first, n);
+            narrow(blocks + first, add + first, n);
         }
         first += n;
     }
 }
 
-struct SDiodeCoefficients {
-    float g, h, tau, G2, G3, G4, alpha, beta, gamma, delta, epsilon, phi, pi, kappa, D, k;
-};
-
-inline float DiodeFrame(SLadderChannel<float>& s, float x, const SDiodeCoefficients& c, float C, float Q) {
-    const float w4 = c.tau * s.s4;
-    const float w3 = c.G4 * (s.s3 + c.h * w4);
-    const float w2 = c.G3 * (s.s2 + c.h * w3);
-    const float w1 = c.G2 * (s.s1 + c.g * w2);
-    const float u = c.D * (x - (w4 + c.gamma * w2 + c.pi * w1 + c.alpha * w3) * c.k) * C;
-    const float y = Q * Models::AsymmetricCubic(u);
-    const float m1 = c.kappa * ((w2 + y + c.epsilon * y + c.delta * w1) - s.s1);
-    const float y1 = s.s1 + m1;
-    s.s1 = m1 + y1;
-    const float m2 = c.kappa * ((w3 + y1 + c.phi * y1 + c.beta * w2) * 0.5f - s.s2);
-    const float y2 = s.s2 + m2;
-    s.s2 = m2 + y2;
-    const float m3 = c.kappa * ((w4 + y2 + c.gamma * y2 + c.alpha * w3) * 0.5f - s.s3);
-    const float y3 = s.s3 + m3;
-    s.s3 = m3 + y3;
-    const float m4 = c.kappa * (y3 * 0.5f - s.s4);
-    const float y4 = s.s4 + m4;
-    s.s4 = m4 + y4;
-    return y4;
-}
-
-// The coupled stages put the linear model's -3 dB point at 0.075 of the stage frequency and its
-// resonance (and self-oscillation, from a loop gain of 17) at 0.707. Without resonance the stage
-// frequency is raised so the -3 dB point lies where the two-pole low-passes have theirs (0.644 of
-// the cutoff); towards self-oscillation it settles at √2 times the cutoff, so the peak and the
-// self-oscillation pitch sit on the cutoff.
-constexpr float kDiodeOpenScale = 8.6f;
-constexpr float kDiodeResonantScale = 1.4142136f;
-
-inline float DiodeStageScale(float R) {
-    const float open = 1.0f - (R < 17.0f ? R : 17.0f) / 17.0f;
-    const float open2 = open * open;
-    return kDiodeResonantScale + (kDiodeOpenScale - kDiodeResonantScale) * open2 * open2;
-}
-
 template <bool Add>
 void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
-    const float C = 3.0f * b.m_fSaturation + 1.0f;
-    const float R = 18.0f * b.m_fResonance;
-    const float scale = DiodeStageScale(R);
-    const float E = 12.0f - 2.0f * (C - 1.0f);
-    const SLadderPrologue pro = BeginLadderBlock(b, R, E);
-    const float d = pro.m_fDrive;
-    const float H = pro.m_fDirect;
-    const float X = pro.m_fExcess;
-    const float Q = (1.0f + 0.3f * (C - 1.0f)) / C;
-    const int shift = SaturationShift(C);
-
-    const float* RSc = b.m_pResonanceScaling + shift;
+    const SDiodeSetup su = BeginDiodeLadder(b);
     const float* RX = b.m_pResonanceTable;
     const float* in = b.m_pInput;
     const float* z = b.m_pDenormalNoise;
@@ -152,37 +105,20 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
     SLadderChannel<float> right = LoadChannel(b.m_pStateRight);
     int32_t index = b.m_nCutoffStart;
     const int32_t pairStep = 2 * b.m_nCutoffStep;
-    float gain = pro.m_fGain;
-    const float gainStep = pro.m_fGainStep;
+    float gain = su.gain;
 
     for (int j = 0; j < b.m_nFrames; j += 2) {
         const int i = index >> 8;
         const int q = index >> 9;
-        SDiodeCoefficients c;
-        c.k = RX[q] * (H + RSc[i] * X);
         // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
-        c.g = scale * b.m_pTangent[i];
-        c.h = c.g * 0.5f;
-        const float v = 1.0f + c.g;
-        c.tau = 1.0f / v;
-        c.G4 = 1.0f / (v - c.h * c.h * c.tau);
-        c.G3 = 1.0f / (v - c.h * c.h * c.G4);
-        c.G2 = 1.0f / (v - c.g * c.h * c.G3);
-        c.alpha = c.h * c.tau;
-        c.beta = c.h * c.G4;
-        c.gamma = c.alpha * c.beta;
-        c.delta = c.h * c.G3;
-        c.epsilon = c.delta * c.g * c.G2;
-        c.phi = c.beta * c.delta;
-        c.pi = c.alpha * c.phi;
-        c.kappa = c.g * c.tau;
-        c.D = 1.0f / (1.0f + c.gamma * c.epsilon * c.k);
+        const SDiodeCoefficients<float> c =
+            DiodeCoefficients(RX[q] * (su.H + su.RSc[i] * su.X), su.scale * b.m_pTangent[i]);
         const float outScale = c.k + 1.0f;
         for (int f = j; f < j + 2; ++f) {
-            const float yl = DiodeFrame(left, in[2 * f] * d + z[2 * f], c, C, Q);
-            const float yr = DiodeFrame(right, in[2 * f + 1] * d + z[2 * f + 1], c, C, Q);
+            const float yl = DiodeFrame(left, in[2 * f] * su.d + z[2 * f], c, su.C, su.Q);
+            const float yr = DiodeFrame(right, in[2 * f + 1] * su.d + z[2 * f + 1], c, su.C, su.Q);
             WriteLadderFrame<Add>(out, f, outScale * gain, yl, yr);
-            gain += gainStep;
+            gain += su.gainStep;
         }
         index += pairStep;
     }
@@ -242,13 +178,44 @@ bool CZeroDelayFilterModels::UseWidestLanes(bool use) {
 }
 
 void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderLadderGroups<false>(blocks, add, count);
+    RenderGroups(blocks, add, count, LadderBasicWidest, LadderBasicWide, RenderLadderLanes<false, F4>);
 }
 
 void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderLadderGroups<true>(blocks, add, count);
+    RenderGroups(blocks, add, count, LadderNormalWidest, LadderNormalWide, RenderLadderLanes<true, F4>);
+}
+
+void CZeroDelayFilterModels::StateVariableBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
+                                                     int count) {
+    RenderGroups(blocks, add, count, nullptr, StateVariableBasicWide, RenderStateVariableLanes<false, F4>);
+}
+
+void CZeroDelayFilterModels::StateVariableNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
+                                                      int count) {
+    RenderGroups(blocks, add, count, nullptr, StateVariableNormalWide, RenderStateVariableLanes<true, F4>);
+}
+
+void CZeroDelayFilterModels::DiodeLadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
+                                                   int count) {
+    RenderGroups(blocks, add, count, nullptr, DiodeLadderBasicWide, RenderDiodeLadderLanes<F4>);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add) {
     add ? RenderDiodeLadder<true>(block) : RenderDiodeLadder<false>(block);
+}
+
+void CZeroDelayFilterModels::MS20LPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RenderGroups(blocks, add, count, nullptr, MS20LPBasicWide, RenderMS20Lanes<kMS20LPBasic, F4>);
+}
+
+void CZeroDelayFilterModels::MS20LPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RenderGroups(blocks, add, count, nullptr, MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>);
+}
+
+void CZeroDelayFilterModels::MS20HPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RenderGroups(blocks, add, count, nullptr, MS20HPBasicWide, RenderMS20Lanes<kMS20HPBasic, F4>);
+}
+
+void CZeroDelayFilterModels::MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RenderGroups(blocks, add, count, nullptr, MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>);
 }

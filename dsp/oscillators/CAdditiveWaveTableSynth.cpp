@@ -73,6 +73,8 @@ CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* en
         m_nPrevLevel1[i] = m_nPrevLevel2[i] = m_nPrevLevel3[i] = 0;
         m_nPrevBend[i] = -1;
         m_nPrevPhaseOffset[i] = -1;
+        m_fLogSpeedOf[i] = -1.0f;  // no speed: every one is zero or above
+        m_fLogSpeed[i] = 0.0f;
         m_fPrevShape[i] = 0.0f;
         m_fPrevWaveIndex[i] = -1.0f;
         m_fHeldSample[i] = m_fHeldSample2[i] = 0.0f;

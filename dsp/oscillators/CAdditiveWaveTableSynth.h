@@ -123,6 +123,10 @@ public:
     int32_t m_nPrevLevel3[kMaxVoices];
     int32_t m_nPrevBend[kMaxVoices];
     int32_t m_nPrevPhaseOffset[kMaxVoices];
+    // The speed whose mip-level logarithm each voice worked out last, and that logarithm: a held
+    // pitch needs it once, not every block.
+    float m_fLogSpeedOf[kMaxVoices];
+    float m_fLogSpeed[kMaxVoices];
     float m_fPrevShape[kMaxVoices];
     float m_fPrevWaveIndex[kMaxVoices];
     float m_fHeldSample[kMaxVoices];

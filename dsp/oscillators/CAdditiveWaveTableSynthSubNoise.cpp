@@ -71,8 +71,12 @@ void CAdditiveWaveTableSynth::RenderNoise(float cutoff, float* output, int count
     const float* data = model->m_pData;
     float y = m_fNoiseFilterState;
     float vol = volume;
+    // The read position and the stretch's end stay in registers: written through output, the
+    // members would be stored and loaded again every sample.
+    float position = m_fNoisePos;
+    float end = m_fNoiseEnd;
     for (int k = 0; k < count; ++k) {
-        float p = m_fNoisePos;
+        float p = position;
         if (!(p >= 0.0f && p < length)) p = first;  // never read outside the recording
         const int32_t h = static_cast<int32_t>(p * 256.0f);
         const float x0 = data[h >> 8];
@@ -80,11 +84,13 @@ void CAdditiveWaveTableSynth::RenderNoise(float cutoff, float* output, int count
         const float next = p + inc;
         // A new stretch starts where the read reaches the end of the current one (exactly, at
         // the rates where the step divides a sample; by passing it, where it does not).
-        if (p < m_fNoiseEnd && next >= m_fNoiseEnd) {
+        if (p < end && next >= end) {
             m_fNoisePos = next;
             PickNoiseSegment(model);
+            position = m_fNoisePos;
+            end = m_fNoiseEnd;
         } else {
-            m_fNoisePos = next >= length ? first : next;
+            position = next >= length ? first : next;
         }
         const float x = x0 + static_cast<float>(h & 255) * (1.0f / 256.0f) * (x1 - x0);
         const float w = x + a * y;
@@ -92,6 +98,7 @@ void CAdditiveWaveTableSynth::RenderNoise(float cutoff, float* output, int count
         y = w;
         vol += step;
     }
+    m_fNoisePos = position;
     m_fNoiseFilterState = y;
 }
 

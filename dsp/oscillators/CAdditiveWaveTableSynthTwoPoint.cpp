@@ -122,8 +122,11 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         const float ps = m_fPrevPan[i] >= 0.0f ? m_fPrevPan[i] : pan;
         const float detune = GetWaveDetune(i, 0.25f * driftAmount);
         const float s = static_cast<float>(speed * static_cast<double>(rateRatio) * static_cast<double>(detune));
-        const float lp = s > 1e-5f ? 17.31234f * std::log(s) : -199.31567f;
-        const float e = table->m_fInverseInterval * lp;
+        if (s != m_fLogSpeedOf[i]) {
+            m_fLogSpeedOf[i] = s;
+            m_fLogSpeed[i] = s > 1e-5f ? 17.31234f * std::log(s) : -199.31567f;
+        }
+        const float e = table->m_fInverseInterval * m_fLogSpeed[i];
 
         const int32_t i1 = ToInt(static_cast<double>(s) * 65536.0);
         const int32_t i0 = m_nPrevIncrement[i] >= 0 ? m_nPrevIncrement[i] : i1;

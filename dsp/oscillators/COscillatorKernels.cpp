@@ -268,13 +268,36 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
         }
     }
     if (b.m_pFrameLevels == nullptr) {
-        if (!moving && b.m_nRuntime == eOscRuntimeSingle) {
-            if (g_bWideReads) {
-                ReadHeldLevelWide(b.m_pLevels, start[1], phases, samples, n);
+        // One, two or three levels at one phase each step: each level read a vector of steps at
+        // a time, then their gains, in the scalar read's order.
+        auto readLevel = [&](int i, float* to) {
+            if (step[i] == 0) {
+                (g_bWideReads ? ReadHeldLevelWide : ReadHeldLevel)(b.m_pLevels, start[i], phases, to, n);
             } else {
-                ReadHeldLevel(b.m_pLevels, start[1], phases, samples, n);
+                (g_bWideReads ? ReadMovingLevelWide : ReadMovingLevel)(b.m_pLevels, start[i], step[i], phases, to, n);
             }
-            return;
+        };
+        switch (b.m_nRuntime) {
+            case eOscRuntimeSingle: readLevel(1, samples); return;
+            case eOscRuntimeTwoLevels:
+            case eOscRuntimePhaseShaped: {
+                alignas(32) float first[kMaxFrames];
+                readLevel(1, samples);
+                readLevel(0, first);
+                const float g1 = b.m_fGain[0], g2 = b.m_fGain[1];
+                for (int32_t q = 0; q < n; ++q) samples[q] = g2 * samples[q] + g1 * first[q];
+                return;
+            }
+            case eOscRuntimeThreeLevels: {
+                alignas(32) float first[kMaxFrames], third[kMaxFrames];
+                readLevel(2, third);
+                readLevel(1, samples);
+                readLevel(0, first);
+                const float g1 = b.m_fGain[0], g2 = b.m_fGain[1], g3 = b.m_fGain[2];
+                for (int32_t q = 0; q < n; ++q) samples[q] = g3 * third[q] + g2 * samples[q] + g1 * first[q];
+                return;
+            }
+            default: break;
         }
         if (moving)
             RunWith<false, true, false>(b, phases, samples, start, step, 0, 0);
@@ -286,6 +309,11 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
     const bool movingPosition = p0 != p1;
     const int32_t positionStep = movingPosition ? (p1 - p0) / ramp : 0;
     const int32_t position = movingPosition ? p0 : p1;
+    if (b.m_nRuntime == eOscRuntimeSingle) {
+        (g_bWideReads ? ReadFramesWide : ReadFrames)(b.m_pFrameLevels, start[1], step[1], position, positionStep,
+                                                     phases, samples, n);
+        return;
+    }
     if (moving) {
         if (movingPosition)
             RunWith<true, true, true>(b, phases, samples, start, step, position, positionStep);

@@ -82,4 +82,10 @@ public:
     // halve its index arithmetic): RenderSamples takes it when the processor has AVX2. The
     // same bits as the base's.
     static void ReadHeldLevelWide(const float* storage, int32_t level, const uint32_t* phases, float* out, int32_t n);
+    // The same for one level that moves by levelStep a step.
+    static void ReadMovingLevelWide(const float* storage, int32_t level, int32_t levelStep, const uint32_t* phases,
+                                    float* out, int32_t n);
+    // A wavetable's read of one level between two frames, the position moving by positionStep.
+    static void ReadFramesWide(const float* const* frames, int32_t level, int32_t levelStep, int32_t position,
+                               int32_t positionStep, const uint32_t* phases, float* out, int32_t n);
 };

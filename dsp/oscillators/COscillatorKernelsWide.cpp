@@ -13,6 +13,16 @@ void COscillatorKernels::ReadHeldLevelWide(const float* storage, int32_t level, 
     ReadHeldLevel(storage, level, phases, out, n);
 }
 
+void COscillatorKernels::ReadMovingLevelWide(const float* storage, int32_t level, int32_t levelStep,
+                                             const uint32_t* phases, float* out, int32_t n) {
+    ReadMovingLevel(storage, level, levelStep, phases, out, n);
+}
+
+void COscillatorKernels::ReadFramesWide(const float* const* frames, int32_t level, int32_t levelStep, int32_t position,
+                                        int32_t positionStep, const uint32_t* phases, float* out, int32_t n) {
+    ReadFrames(frames, level, levelStep, position, positionStep, phases, out, n);
+}
+
 namespace {
 
 // One step's read at one held level, as ReadHeldLevel's scalar steps do it.

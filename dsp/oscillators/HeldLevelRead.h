@@ -13,20 +13,22 @@ namespace {
 
 // Steps q on, V::kLanes at a time, while a whole vector's worth is left: each step's four
 // values loaded whole and turned into columns, then the levels' blend and the blend between the
-// points. Returns the first step not read.
-template <typename V, typename Moves>
+// points. The levels' blend is beta for every step, or, with kMoving, betas[q] for step q.
+// Returns the first step not read.
+template <typename V, typename Moves, bool kMoving = false>
 inline int32_t ReadHeldLanes(const float* base, const int32_t* offsets, const float* weights, float beta,
-                             float* __restrict out, int32_t q, int32_t n) {
+                             float* __restrict out, int32_t q, int32_t n, const float* betas = nullptr) {
     constexpr int W = V::kLanes;
-    const V betas(beta);
+    const V held(beta);
     const V one(1.0f);
     for (; q + W <= n; q += W) {
         const float* rows[W];
         for (int l = 0; l < W; ++l) rows[l] = base + offsets[q + l];
         V points[4];
         Moves::LoadRows(rows, 0, points);
-        const V first = points[0] + betas * points[1];
-        const V second = points[2] + betas * points[3];
+        const V b = kMoving ? V::Lanes(betas + q) : held;
+        const V first = points[0] + b * points[1];
+        const V second = points[2] + b * points[3];
         const V w = V::Lanes(weights + q);
         ((one - w) * first + w * second).Store(out + q);
     }
@@ -64,6 +66,88 @@ inline void ReadHeldLevel(const float* storage, int32_t level, const uint32_t* _
 #endif
     q = ReadHeldLanes<F4, F4Lanes>(base, offsets, weights, beta, out, q, n);
     for (; q < n; ++q) out[q] = HeldPoint(base + offsets[q], weights[q], beta);
+}
+
+// Each step's point index in the level storage, weight between its points and blend of the
+// levels, for a level moving by levelStep a step.
+inline void MovingLevelPoints(int32_t level, int32_t levelStep, const uint32_t* __restrict phases, int32_t* offsets,
+                              float* weights, float* betas, int32_t n) {
+    for (int32_t q = 0; q < n; ++q) {
+        const int32_t at = level + q * levelStep;
+        const int32_t j = at >> 16;
+        const uint32_t x = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[j]) * (phases[q] >> 11);
+        offsets[q] = CWaveTableManager::sWaveformStarts[j] + 2 * static_cast<int32_t>(x >> 16);
+        weights[q] = static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * (1.0f / 256.0f);
+        betas[q] = static_cast<float>(at & 0xFFFF) * (1.0f / 65536.0f);
+    }
+}
+
+// The read of one level that moves over the block (by levelStep a step, as a pitch that glides
+// or bends moves it across the mip levels), in the same passes: each step's table, point index,
+// weight and blend of the levels first, then the reads.
+inline void ReadMovingLevel(const float* storage, int32_t level, int32_t levelStep, const uint32_t* __restrict phases,
+                            float* __restrict out, int32_t n) {
+    alignas(32) int32_t offsets[COscillatorKernels::kMaxFrames];
+    alignas(32) float weights[COscillatorKernels::kMaxFrames];
+    alignas(32) float betas[COscillatorKernels::kMaxFrames];
+    MovingLevelPoints(level, levelStep, phases, offsets, weights, betas, n);
+    int32_t q = 0;
+#ifdef __AVX__
+    q = ReadHeldLanes<F8, F8Lanes, true>(storage, offsets, weights, 0.0f, out, q, n, betas);
+#endif
+    q = ReadHeldLanes<F4, F4Lanes, true>(storage, offsets, weights, 0.0f, out, q, n, betas);
+    for (; q < n; ++q) out[q] = HeldPoint(storage + offsets[q], weights[q], betas[q]);
+}
+
+// A wavetable's read of one level (held, or moving by levelStep a step) between two frames, the
+// position (14-bit fraction) moving by positionStep a step: both frames read at the level's
+// points, then blended by the position, in the same passes as the single table's read.
+template <typename V, typename Moves>
+inline int32_t ReadFrameLanes(const float* const* frames, const int32_t* frame, const int32_t* offsets,
+                              const float* weights, const float* betas, const float* blends, float* __restrict out,
+                              int32_t q, int32_t n) {
+    constexpr int W = V::kLanes;
+    const V one(1.0f);
+    for (; q + W <= n; q += W) {
+        const float* rows[W];
+        V read[2];
+        const V w = V::Lanes(weights + q);
+        const V b = V::Lanes(betas + q);
+        for (int side = 0; side < 2; ++side) {
+            for (int l = 0; l < W; ++l) rows[l] = frames[frame[q + l] + side] + offsets[q + l];
+            V points[4];
+            Moves::LoadRows(rows, 0, points);
+            read[side] = (one - w) * (points[0] + b * points[1]) + w * (points[2] + b * points[3]);
+        }
+        const V p = V::Lanes(blends + q);
+        ((one - p) * read[0] + p * read[1]).Store(out + q);
+    }
+    return q;
+}
+
+inline void ReadFrames(const float* const* frames, int32_t level, int32_t levelStep, int32_t position,
+                       int32_t positionStep, const uint32_t* __restrict phases, float* __restrict out, int32_t n) {
+    alignas(32) int32_t offsets[COscillatorKernels::kMaxFrames];
+    alignas(32) int32_t frame[COscillatorKernels::kMaxFrames];
+    alignas(32) float weights[COscillatorKernels::kMaxFrames];
+    alignas(32) float betas[COscillatorKernels::kMaxFrames];
+    alignas(32) float blends[COscillatorKernels::kMaxFrames];
+    MovingLevelPoints(level, levelStep, phases, offsets, weights, betas, n);
+    for (int32_t q = 0; q < n; ++q) {
+        const int32_t p = position + q * positionStep;
+        frame[q] = p >> 14;
+        blends[q] = static_cast<float>(p & 0x3FFF) * (1.0f / 16384.0f);
+    }
+    int32_t q = 0;
+#ifdef __AVX__
+    q = ReadFrameLanes<F8, F8Lanes>(frames, frame, offsets, weights, betas, blends, out, q, n);
+#endif
+    q = ReadFrameLanes<F4, F4Lanes>(frames, frame, offsets, weights, betas, blends, out, q, n);
+    for (; q < n; ++q) {
+        const float a = HeldPoint(frames[frame[q]] + offsets[q], weights[q], betas[q]);
+        const float c = HeldPoint(frames[frame[q] + 1] + offsets[q], weights[q], betas[q]);
+        out[q] = (1.0f - blends[q]) * a + blends[q] * c;
+    }
 }
 
 }  // namespace

@@ -18,8 +18,12 @@ using Models = CZeroDelayFilterModels;
 
 constexpr int kFrames = 64;
 
-// One voice's filter chain: two filters in series (the second reads the first's output and
-// adds or writes its own), with its own states, sweep, gains and settings.
+// How a voice's two filters are wired: in series (the second reads the first's output and adds
+// or writes its own), side by side (both read the input, each writes its own output), or side
+// by side into one output (the second adds to it or writes over it).
+enum eWiring { kSeries, kSideBySide, kSharedOutput };
+
+// One voice's filter chain, with its own states, sweep, gains and settings.
 struct SVoiceRig {
     std::vector<float> input, first, second;
     float states[2][2][4] = {};
@@ -27,10 +31,10 @@ struct SVoiceRig {
     bool add[2] = {false, false};
 
     // Points the blocks at this rig's buffers and states (again after a copy).
-    void Wire() {
+    void Wire(eWiring wiring = kSeries) {
         for (int k = 0; k < 2; ++k) {
-            blocks[k].m_pInput = k == 0 ? input.data() : first.data();
-            blocks[k].m_pOutput = k == 0 ? first.data() : second.data();
+            blocks[k].m_pInput = k == 0 || wiring != kSeries ? input.data() : first.data();
+            blocks[k].m_pOutput = k == 0 || wiring == kSharedOutput ? first.data() : second.data();
             blocks[k].m_pStateLeft = states[k][0];
             blocks[k].m_pStateRight = states[k][1];
         }
@@ -89,16 +93,30 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         const char* name;
         Routine first;
         Routine second;
+        eWiring wiring = kSeries;
     } cases[] = {
         {"ladder basic", Models::LadderBasic, Models::LadderBasic},
         {"ladder normal", Models::LadderNormal, Models::LadderNormal},
         {"ladder basic into normal", Models::LadderBasic, Models::LadderNormal},
         {"ladder into MS20", Models::LadderNormal, Models::MS20LPBasic},
-        {"diode ladder", Models::DiodeLadderBasic, Models::LadderBasic},
+        {"MS20 LP basic", Models::MS20LPBasic, Models::MS20LPBasic},
+        {"MS20 LP normal", Models::MS20LPNormal, Models::MS20LPNormal},
+        {"MS20 HP basic", Models::MS20HPBasic, Models::MS20HPBasic},
+        {"MS20 HP normal", Models::MS20HPNormal, Models::MS20HPNormal},
+        {"diode ladder", Models::DiodeLadderBasic, Models::DiodeLadderBasic},
+        {"diode ladder into ladder", Models::DiodeLadderBasic, Models::LadderBasic},
         {"state-variable basic", Models::StateVariableBasic, Models::StateVariableBasic},
-        {"state-variable normal", Models::StateVariableNormal, Models::LadderNormal},
+        {"state-variable normal", Models::StateVariableNormal, Models::StateVariableNormal},
+        {"state-variable normal into ladder", Models::StateVariableNormal, Models::LadderNormal},
+        {"state-variable basic into diode ladder", Models::StateVariableBasic, Models::DiodeLadderBasic},
         {"MS20 LP", Models::MS20LPBasic, Models::MS20LPNormal},
         {"MS20 HP", Models::MS20HPBasic, Models::MS20HPNormal},
+        // Side by side: each into its own output, or both into one (the second adding or writing over it).
+        {"state-variable side by side", Models::StateVariableNormal, Models::StateVariableNormal, kSideBySide},
+        {"ladder beside diode ladder", Models::LadderBasic, Models::DiodeLadderBasic, kSideBySide},
+        {"MS20 beside ladder", Models::MS20HPNormal, Models::LadderNormal, kSideBySide},
+        {"state-variable into one output", Models::StateVariableNormal, Models::StateVariableNormal, kSharedOutput},
+        {"ladder and diode ladder into one output", Models::LadderNormal, Models::DiodeLadderBasic, kSharedOutput},
     };
     // Groups of more than eight run in one vector where the processor has AVX-512, else in
     // vectors of eight or four: each width must give the same bits.
@@ -119,8 +137,8 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
                     alone.push_back(MakeVoice(t, noise, v, 0));
                     grouped.push_back(MakeVoice(t, noise, v, 0));
                 }
-                for (SVoiceRig& r : alone) r.Wire();
-                for (SVoiceRig& r : grouped) r.Wire();
+                for (SVoiceRig& r : alone) r.Wire(c.wiring);
+                for (SVoiceRig& r : grouped) r.Wire(c.wiring);
                 for (int block = 0; block < 3; ++block) {
                     for (int v = 0; v < voices; ++v) {
                         // Voice 2 has one filter only: its round-two slot stays empty.

@@ -270,20 +270,89 @@ TEST_F(OscillatorKernelsTest, WavetableMorphsBetweenTwoFrames) {
             phase = (phase + (32u << 16)) & kMask;
         }
     }
-    // Moving from frame 0 to frame 1 over the block.
-    SOscillatorReadBlock b = Plain(nullptr, n, 0, 32 << 16, level);
-    b.m_pFrameLevels = frames;
-    b.m_nPosition0 = 0;
-    b.m_nPosition1 = span;
-    const std::vector<float> out = Render(b);
-    uint32_t phase = 0;
-    for (int q = 0; q < n; ++q) {
-        const int32_t p = q * (span / n);
-        const float w = static_cast<float>(p & 0x3FFF) / 16384.0f;
-        const float expect = (1.0f - w) * COscillatorKernels::ReadPoint(frames[0], level, phase >> 11) +
-                             w * COscillatorKernels::ReadPoint(frames[1], level, phase >> 11);
-        EXPECT_NEAR(out[static_cast<size_t>(q)], expect, 1e-5f) << q;
-        phase = (phase + (32u << 16)) & kMask;
+    // Moving from frame 0 to frame 1 over the block, the level held or moving across mip levels
+    // too: the bits of the two frames' point reads blended step by step, at lengths that leave a
+    // tail beyond the vectors.
+    for (const int steps : {61, 64}) {
+        for (const int32_t from : {level, (7 << 16) + 0x1234}) {
+            SOscillatorReadBlock b = Plain(nullptr, steps, 0, 32 << 16, level);
+            b.m_pFrameLevels = frames;
+            b.m_nPosition0 = 0;
+            b.m_nPosition1 = span;
+            b.m_nPrevLevel[1] = from;
+            const std::vector<float> out = Render(b);
+            const int32_t levelStep = (level - from) / steps;
+            uint32_t phase = 0;
+            for (int q = 0; q < steps; ++q) {
+                const int32_t p = q * (span / steps);
+                const float w = static_cast<float>(p & 0x3FFF) / 16384.0f;
+                const int32_t at = from + q * levelStep;
+                const float expect = (1.0f - w) * COscillatorKernels::ReadPoint(frames[0], at, phase >> 11) +
+                                     w * COscillatorKernels::ReadPoint(frames[1], at, phase >> 11);
+                ASSERT_EQ(out[static_cast<size_t>(q)], expect)
+                    << steps << " steps from level " << from << ", step " << q;
+                phase = (phase + (32u << 16)) & kMask;
+            }
+        }
+    }
+}
+
+// Blocks of one, two or three levels, held or moving across mip levels (as a glide or vibrato
+// moves them), give at every step the bits of the point reads of their levels weighed by their
+// gains in the scalar read's order: level 1 moves in every form, level 0 with the phase-shaped
+// difference, level 2 in the three-level form. The SSE2 base of the moving read gives the same
+// bits as the path RenderSamples takes.
+TEST_F(OscillatorKernelsTest, HeldAndMovingLevelsAreTheirPointReadsWeighedByTheirGains) {
+    const float* saw = Levels(3);
+    const struct {
+        int runtime;
+        bool moves[3];
+    } forms[] = {{eOscRuntimeSingle, {false, true, false}},
+                 {eOscRuntimeTwoLevels, {false, true, false}},
+                 {eOscRuntimePhaseShaped, {true, true, false}},
+                 {eOscRuntimeThreeLevels, {false, true, true}}};
+    const int32_t targets[3] = {0x31234, 0x5A000, 0x12F00}, starts[3] = {0x2C123, 0x3FFF0, 0x6C000};
+    const float gains[3] = {-0.75f, 1.25f, 0.3f};
+    for (const auto& form : forms) {
+        for (const bool moving : {false, true}) {
+            for (const int n : {7, 16, 61, COscillatorKernels::kMaxFrames}) {
+                SCOPED_TRACE(testing::Message() << "runtime " << form.runtime << (moving ? ", moving" : ", held")
+                                                << ", " << n << " steps");
+                SOscillatorReadBlock b = Plain(saw, n, 0x0123457u, 0x00A3C5 + 977 * n, targets[1]);
+                b.m_nRuntime = form.runtime;
+                for (int i = 0; i < 3; ++i) {
+                    b.m_nLevel[i] = targets[i];
+                    b.m_nPrevLevel[i] = moving ? starts[i] : 0;
+                    b.m_fGain[i] = gains[i];
+                }
+                const std::vector<float> out = Render(b);
+                int32_t level[3], step[3];
+                for (int i = 0; i < 3; ++i) {
+                    const bool moves = moving && form.moves[i];
+                    level[i] = moves ? starts[i] : targets[i];
+                    step[i] = moves ? (targets[i] - starts[i]) / n : 0;
+                }
+                std::vector<uint32_t> phases(static_cast<size_t>(n));
+                for (int q = 0; q < n; ++q) {
+                    const uint32_t at = (0x0123457u + static_cast<uint32_t>(q) * (0x00A3C5u + 977u * n)) & kMask;
+                    phases[static_cast<size_t>(q)] = at;
+                    float read[3];
+                    for (int i = 0; i < 3; ++i)
+                        read[i] = COscillatorKernels::ReadPoint(saw, level[i] + q * step[i], at >> 11);
+                    float expected = read[1];
+                    if (form.runtime == eOscRuntimeTwoLevels || form.runtime == eOscRuntimePhaseShaped)
+                        expected = gains[1] * read[1] + gains[0] * read[0];
+                    if (form.runtime == eOscRuntimeThreeLevels)
+                        expected = gains[2] * read[2] + gains[1] * read[1] + gains[0] * read[0];
+                    ASSERT_EQ(out[static_cast<size_t>(q)], expected) << "step " << q;
+                }
+                if (form.runtime == eOscRuntimeSingle && moving) {
+                    std::vector<float> base(static_cast<size_t>(n));
+                    ReadMovingLevel(saw, level[1], step[1], phases.data(), base.data(), n);
+                    EXPECT_EQ(base, out);
+                }
+            }
+        }
     }
 }
 

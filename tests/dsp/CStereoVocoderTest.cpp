@@ -1,8 +1,12 @@
 // The vocoder: band centres and the octave shift, quality, band levels, the modulator's source, when bands rebuild.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <complex>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "dsp/filters_effects/CStereoVocoder.h"
 #include "dsp/filters_effects/CVocoder.h"
@@ -143,6 +147,50 @@ TEST_F(VocoderTest, OnlyBandwidthShiftAndRateRebuildTheCoefficients) {
     EXPECT_NE(v.GetCoefficients(5)[0], before[0]);
     m_pEffect->SetSamplingRate(2 * kHostRate);
     EXPECT_FALSE(v.CoefficientsBuilt());
+}
+
+// Bands run four to a vector give the bits of bands run one after the other: two vocoders on
+// channels of their own (the same noise), one held to the band-by-band form, over blocks whose
+// band levels, attack and release differ, a modulator apart from the carrier.
+TEST_F(VocoderTest, BandsSideBySideGiveTheBitsOfBandsInTurn) {
+    CMidiChannel other(&Engine(), kHostRate, ePluginFormatAudioUnit);
+    CVocoder together(kHostRate, Channel()), inTurn(kHostRate, &other);
+    SVocoderChunk& r = *m_Record;
+    r.m_Bandwidth.m_nValue = 5000;
+    r.m_Shift.m_nValue = 9000;
+    constexpr int kFrames = 64;
+    std::vector<float> carrier(kFrames), modulator(kFrames), a(kFrames), b(kFrames);
+    uint32_t x = 12345u;
+    auto noise = [&x] { return static_cast<float>((x = x * 1664525u + 1013904223u) >> 8) / 8388608.0f - 1.0f; };
+    struct SRestore {
+        bool was = CVocoder::UseFourBands(true);
+        ~SRestore() { CVocoder::UseFourBands(was); }
+    } restore;
+    for (CVocoder* v : {&together, &inTurn}) {
+        v->SetChunk(&r);
+        v->SetBufferSize(kFrames);
+        v->SetVoiceInput(modulator.data());
+    }
+    for (int block = 0; block < 12; ++block) {
+        for (int band = 0; band < CVocoder::kBands; ++band) r.m_nBandLevels[band] = (band * 997 + block * 1301) % 16256;
+        r.m_Attack.m_nValue = (block * 3001) % 16256;
+        r.m_Release.m_nValue = (block * 5003 + 4000) % 16256;
+        for (int k = 0; k < kFrames; ++k) {
+            carrier[static_cast<size_t>(k)] = 0.8f * noise();
+            modulator[static_cast<size_t>(k)] = block % 4 == 3 ? 0.0f : 0.5f * noise();
+        }
+        CVocoder::UseFourBands(true);
+        together.Vocode(carrier.data(), a.data());
+        CVocoder::UseFourBands(false);
+        inTurn.Vocode(carrier.data(), b.data());
+        for (int k = 0; k < kFrames; ++k)
+            ASSERT_EQ(std::bit_cast<uint32_t>(a[static_cast<size_t>(k)]),
+                      std::bit_cast<uint32_t>(b[static_cast<size_t>(k)]))
+                << "block " << block << ", frame " << k;
+        for (int band = 0; band < CVocoder::kBands; ++band)
+            ASSERT_EQ(together.GetEnvelope(band), inTurn.GetEnvelope(band)) << "band " << band;
+    }
+    EXPECT_GT(std::fabs(a[10]), 0.0f);
 }
 
 }  // namespace

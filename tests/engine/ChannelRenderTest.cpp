@@ -1,5 +1,6 @@
 // A note played into a channel with the installed init patch sounds through oscillator, filter, envelope, effect chain and channel output.
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -469,6 +470,27 @@ TEST_F(ChannelRenderTest, RendersWithTheSameSeedAreBitIdentical) {
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "frame " << i;
     EXPECT_GT(Rms(first, 0, first.size()), 0.001);
+}
+
+// The render call flushes numbers below the normal range while it runs and hands the host its
+// own floating-point mode back, with or without flushing set: the same bits either way.
+TEST_F(ChannelRenderTest, TheRenderCallLeavesTheHostsFloatingPointModeAsItWas) {
+    const unsigned int original = _mm_getcsr();
+    const unsigned int flushing = 0x8040u;
+    std::vector<float> plain, flushed;
+    for (const bool hostFlushes : {false, true}) {
+        const unsigned int mode = hostFlushes ? (original | flushing) : (original & ~flushing);
+        Start(12345u);
+        _mm_setcsr(mode);
+        std::vector<float>& out = hostFlushes ? flushed : plain;
+        Render(4, out, {Packet(0x90, 69, 100)});
+        EXPECT_EQ(_mm_getcsr(), mode);
+        _mm_setcsr(original);
+    }
+    ASSERT_EQ(plain.size(), flushed.size());
+    for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(plain[i]), std::bit_cast<uint32_t>(flushed[i])) << "frame " << i;
+    EXPECT_GT(Peak(plain), 1e-3f);
 }
 
 // Offline, with the echo and the reverb selected, quiet sub-blocks are stepped over a host block

@@ -1,0 +1,462 @@
+// The state-variable, diode-ladder and MS20 models' frames and their side-by-side block routines, written once over the sample type: float, F4 and, in files built for AVX and AVX-512, F8 and F16.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/common/LadderPrologue.h"
+#include "dsp/common/Simd.h"
+#include "dsp/filters_effects/CZeroDelayFilterModels.h"
+#include "dsp/filters_effects/LadderLanes.h"
+
+// Internal linkage, as the ladder's lanes: each file instantiates these with its own instruction
+// set. Every routine repeats its scalar model's operations in the same order, lane by lane, so
+// that a block gives the bits it gives alone.
+namespace {
+
+// Lanes beyond count repeat block 0, writing what it writes where it writes; their states are
+// dropped.
+template <typename V>
+struct SModelLanes {
+    static constexpr int W = V::kLanes;
+    using Moves = SLaneMoves<V>;
+    const SZeroDelayFilterBlock* b[W];
+    bool adds[W];
+    bool anyAdd = false;
+    const float* inputs[W];
+    const float* noises[W];
+    float* outputs[W];
+
+    SModelLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+        for (int l = 0; l < W; ++l) {
+            b[l] = blocks[l < count ? l : 0];
+            adds[l] = add[l < count ? l : 0];
+            anyAdd = anyAdd || adds[l];
+            inputs[l] = b[l]->m_pInput;
+            noises[l] = b[l]->m_pDenormalNoise;
+            outputs[l] = b[l]->m_pOutput;
+        }
+    }
+    template <typename F>
+    V Each(F f) const {
+        float x[W];
+        for (int l = 0; l < W; ++l) x[l] = f(*b[l], l);
+        return V::Lanes(x);
+    }
+    // Both channels' four states, a vector for each.
+    void LoadStates(V (&left)[4], V (&right)[4]) const {
+        const float* rows[W];
+        for (int l = 0; l < W; ++l) rows[l] = b[l]->m_pStateLeft;
+        Moves::LoadRows(rows, 0, left);
+        for (int l = 0; l < W; ++l) rows[l] = b[l]->m_pStateRight;
+        Moves::LoadRows(rows, 0, right);
+    }
+    // The first used states of each real block back.
+    void StoreStates(const V (&left)[4], const V (&right)[4], int count, int used) const {
+        float states[W][4];
+        float* rows[W];
+        for (int l = 0; l < W; ++l) rows[l] = states[l];
+        for (int side = 0; side < 2; ++side) {
+            Moves::StoreRows(rows, 0, side == 0 ? left : right);
+            for (int l = 0; l < count; ++l) {
+                float* state = side == 0 ? b[l]->m_pStateLeft : b[l]->m_pStateRight;
+                for (int s = 0; s < used; ++s) state[s] = states[l][s];
+            }
+        }
+    }
+    // A pair of frames out: written, or added where the block adds (every lane reads before
+    // any writes, so a repeated block adds what block 0 adds).
+    void Write(int j, V (&out)[4], V addMask) const {
+        if (anyAdd) {
+            V o[4];
+            Moves::LoadRows(outputs, 2 * j, o);
+            for (int k = 0; k < 4; ++k) out[k] = Select(addMask, o[k] + out[k], out[k]);
+        }
+        Moves::StoreRows(outputs, 2 * j, out);
+    }
+    // The frames of a model whose coefficients change every frame: coefficients(index) gives
+    // them from each lane's cutoff index, frame(side, x, z, c) filters one channel's frame of
+    // driven input x and noise z; the output is the frame's gain times it.
+    template <typename Coefficients, typename Frame>
+    void RunFrames(V gain, V gainStep, V d, Coefficients coefficients, Frame frame) const {
+        const V addMask = Moves::Mask(adds);
+        int32_t index[W], step[W];
+        for (int l = 0; l < W; ++l) {
+            index[l] = b[l]->m_nCutoffStart;
+            step[l] = b[l]->m_nCutoffStep;
+        }
+        const int frames = b[0]->m_nFrames;
+        for (int j = 0; j < frames; j += 2) {
+            V x[4], z[4], out[4];
+            Moves::LoadRows(inputs, 2 * j, x);
+            Moves::LoadRows(noises, 2 * j, z);
+            for (int h = 0; h < 4; h += 2) {
+                const auto c = coefficients(index);
+                for (int l = 0; l < W; ++l) index[l] += step[l];
+                out[h] = gain * frame(0, x[h] * d + z[h], z[h], c);
+                out[h + 1] = gain * frame(1, x[h + 1] * d + z[h + 1], z[h + 1], c);
+                gain += gainStep;
+            }
+            Write(j, out, addMask);
+        }
+    }
+    // Whether every block reads the same engine tables as block 0 (the lanes read block 0's).
+    bool SharesEngineTables() const {
+        for (int l = 1; l < W; ++l)
+            if (b[l]->m_pTanH != b[0]->m_pTanH || b[l]->m_pTanHAsym != b[0]->m_pTanHAsym) return false;
+        return true;
+    }
+};
+
+// ---- State-variable ----
+
+// What a state-variable block fixes before its first frame.
+struct SStateVariableSetup {
+    float d, H, X, wl, wh, wb, Cb, D, bandSpread, invCb, gain, gainStep;
+};
+
+inline SStateVariableSetup BeginStateVariable(const SZeroDelayFilterBlock& b) {
+    const float S = b.m_fSaturation;
+    const float Cb = S + 1.0f;
+    const SLadderPrologue pro = BeginLadderBlock(b, b.m_fResonance, 0.7f);
+    static const float kWeights[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0}};
+    const float* w = kWeights[b.m_nSubMode & 3];
+    return {pro.m_fDrive,
+            pro.m_fDirect,
+            pro.m_fExcess,
+            w[0],
+            w[1],
+            w[2],
+            Cb,
+            3.0f * S + 1.0f,
+            (Cb - 1.0f) * (0.3f / 16384.0f) * (0.3f / 16384.0f),
+            1.0f / Cb,
+            pro.m_fGain,
+            pro.m_fGainStep};
+}
+
+// One frame's coefficients: the damping, the tangent, the denominator and the band stage's gain.
+template <typename T>
+struct SStateVariableFrame {
+    T rho, g, invDen, N;
+};
+
+template <typename T>
+inline SStateVariableFrame<T> StateVariableCoefficients(T rx, T rs, T t1, T fi, T H, T X, T bandSpread, T invCb) {
+    const T rho = T(2.0f) - T(1.998f) * rx * (H + rs * X);
+    const T invDen = T(1.0f) / (T(1.0f) + t1 * rho + t1 * t1);
+    const T N = (T(1.0f) + bandSpread * fi * fi) * invCb;
+    return {rho, t1, invDen, N};
+}
+
+template <bool Normal, typename T>
+inline T StateVariableFrame(T& s1, T& s2, T x, const SStateVariableFrame<T>& c, T Cb, T D, T wl, T wh, T wb,
+                            const float* tanh, const float* tanhAsym) {
+    const T hp = (x - s1 * c.rho - s1 * c.g - s2) * c.invDen;
+    T bp;
+    if constexpr (Normal) {
+        bp = c.N * TanHLookup(tanh, Cb * (s1 + c.g * hp));
+    } else {
+        bp = c.N * SymmetricCubic((s1 + c.g * hp) * Cb);
+    }
+    s1 = bp + c.g * hp;
+    const T lp = s2 + c.g * bp;
+    const T o = wl * lp + wh * hp + wb * bp;
+    s2 = lp + c.g * bp;
+    if constexpr (Normal) {
+        return TanHLookup(tanhAsym, D * o);
+    } else {
+        return AsymmetricCubic(D * o);
+    }
+}
+
+template <bool Normal, typename V>
+void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    constexpr int W = V::kLanes;
+    const SModelLanes<V> lanes(blocks, add, count);
+    if (!lanes.SharesEngineTables()) {
+        for (int l = 0; l < count; ++l)
+            (Normal ? Models::StateVariableNormal : Models::StateVariableBasic)(*blocks[l], add[l]);
+        return;
+    }
+    SStateVariableSetup su[W];
+    for (int l = 0; l < W; ++l) su[l] = BeginStateVariable(*lanes.b[l]);
+    auto setup = [&lanes, &su](float SStateVariableSetup::*m) {
+        return lanes.Each([&su, m](const SZeroDelayFilterBlock&, int l) { return su[l].*m; });
+    };
+    const V d = setup(&SStateVariableSetup::d), H = setup(&SStateVariableSetup::H), X = setup(&SStateVariableSetup::X);
+    const V wl = setup(&SStateVariableSetup::wl), wh = setup(&SStateVariableSetup::wh),
+            wb = setup(&SStateVariableSetup::wb);
+    const V Cb = setup(&SStateVariableSetup::Cb), D = setup(&SStateVariableSetup::D);
+    const V bandSpread = setup(&SStateVariableSetup::bandSpread), invCb = setup(&SStateVariableSetup::invCb);
+    const V gain = setup(&SStateVariableSetup::gain);
+    const V gainStep = setup(&SStateVariableSetup::gainStep);
+    V left[4], right[4];
+    lanes.LoadStates(left, right);
+    const float* tanh = lanes.b[0]->m_pTanH;
+    const float* tanhAsym = lanes.b[0]->m_pTanHAsym;
+    lanes.RunFrames(
+        gain, gainStep, d,
+        [&](const int32_t* index) {
+            float rx[W], rs[W], t1[W], fi[W];
+            for (int l = 0; l < W; ++l) {
+                const int i = index[l] >> 8;
+                rx[l] = lanes.b[l]->m_pResonanceTable[index[l] >> 9];
+                rs[l] = lanes.b[l]->m_pResonanceScaling[i];
+                t1[l] = lanes.b[l]->m_pTangent[i];
+                fi[l] = static_cast<float>(i);
+            }
+            return StateVariableCoefficients(V::Lanes(rx), V::Lanes(rs), V::Lanes(t1), V::Lanes(fi), H, X, bandSpread,
+                                             invCb);
+        },
+        [&](int side, V x, V, const SStateVariableFrame<V>& c) {
+            V* s = side == 0 ? left : right;
+            return StateVariableFrame<Normal>(s[0], s[1], x, c, Cb, D, wl, wh, wb, tanh, tanhAsym);
+        });
+    lanes.StoreStates(left, right, count, 2);
+}
+
+// ---- Diode ladder ----
+
+template <typename T>
+struct SDiodeCoefficients {
+    T g, h, tau, G2, G3, G4, alpha, beta, gamma, delta, epsilon, phi, pi, kappa, D, k;
+};
+
+// A pair of frames' coefficients from the resonance k and the scaled tangent g.
+template <typename T>
+inline SDiodeCoefficients<T> DiodeCoefficients(T k, T g) {
+    SDiodeCoefficients<T> c;
+    c.k = k;
+    c.g = g;
+    c.h = c.g * T(0.5f);
+    const T v = T(1.0f) + c.g;
+    c.tau = T(1.0f) / v;
+    c.G4 = T(1.0f) / (v - c.h * c.h * c.tau);
+    c.G3 = T(1.0f) / (v - c.h * c.h * c.G4);
+    c.G2 = T(1.0f) / (v - c.g * c.h * c.G3);
+    c.alpha = c.h * c.tau;
+    c.beta = c.h * c.G4;
+    c.gamma = c.alpha * c.beta;
+    c.delta = c.h * c.G3;
+    c.epsilon = c.delta * c.g * c.G2;
+    c.phi = c.beta * c.delta;
+    c.pi = c.alpha * c.phi;
+    c.kappa = c.g * c.tau;
+    c.D = T(1.0f) / (T(1.0f) + c.gamma * c.epsilon * c.k);
+    return c;
+}
+
+template <typename T>
+inline T DiodeFrame(SLadderChannel<T>& s, T x, const SDiodeCoefficients<T>& c, T C, T Q) {
+    const T w4 = c.tau * s.s4;
+    const T w3 = c.G4 * (s.s3 + c.h * w4);
+    const T w2 = c.G3 * (s.s2 + c.h * w3);
+    const T w1 = c.G2 * (s.s1 + c.g * w2);
+    const T u = c.D * (x - (w4 + c.gamma * w2 + c.pi * w1 + c.alpha * w3) * c.k) * C;
+    const T y = Q * AsymmetricCubic(u);
+    const T m1 = c.kappa * ((w2 + y + c.epsilon * y + c.delta * w1) - s.s1);
+    const T y1 = s.s1 + m1;
+    s.s1 = m1 + y1;
+    const T m2 = c.kappa * ((w3 + y1 + c.phi * y1 + c.beta * w2) * T(0.5f) - s.s2);
+    const T y2 = s.s2 + m2;
+    s.s2 = m2 + y2;
+    const T m3 = c.kappa * ((w4 + y2 + c.gamma * y2 + c.alpha * w3) * T(0.5f) - s.s3);
+    const T y3 = s.s3 + m3;
+    s.s3 = m3 + y3;
+    const T m4 = c.kappa * (y3 * T(0.5f) - s.s4);
+    const T y4 = s.s4 + m4;
+    s.s4 = m4 + y4;
+    return y4;
+}
+
+// The coupled stages put the linear model's -3 dB point at 0.075 of the stage frequency and its
+// resonance (and self-oscillation, from a loop gain of 17) at 0.707. Without resonance the stage
+// frequency is raised so the -3 dB point lies where the two-pole low-passes have theirs (0.644 of
+// the cutoff); towards self-oscillation it settles at √2 times the cutoff, so the peak and the
+// self-oscillation pitch sit on the cutoff.
+constexpr float kDiodeOpenScale = 8.6f;
+constexpr float kDiodeResonantScale = 1.4142136f;
+
+inline float DiodeStageScale(float R) {
+    const float open = 1.0f - (R < 17.0f ? R : 17.0f) / 17.0f;
+    const float open2 = open * open;
+    return kDiodeResonantScale + (kDiodeOpenScale - kDiodeResonantScale) * open2 * open2;
+}
+
+// What a diode-ladder block fixes before its first frame.
+struct SDiodeSetup {
+    float C, scale, d, H, X, Q, gain, gainStep;
+    const float* RSc;
+};
+
+inline SDiodeSetup BeginDiodeLadder(const SZeroDelayFilterBlock& b) {
+    const float C = 3.0f * b.m_fSaturation + 1.0f;
+    const float R = 18.0f * b.m_fResonance;
+    const float E = 12.0f - 2.0f * (C - 1.0f);
+    const SLadderPrologue pro = BeginLadderBlock(b, R, E);
+    return {C,
+            DiodeStageScale(R),
+            pro.m_fDrive,
+            pro.m_fDirect,
+            pro.m_fExcess,
+            (1.0f + 0.3f * (C - 1.0f)) / C,
+            pro.m_fGain,
+            pro.m_fGainStep,
+            b.m_pResonanceScaling + SaturationShift(C)};
+}
+
+template <typename V>
+void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    constexpr int W = V::kLanes;
+    const SModelLanes<V> lanes(blocks, add, count);
+    SDiodeSetup su[W];
+    for (int l = 0; l < W; ++l) su[l] = BeginDiodeLadder(*lanes.b[l]);
+    auto setup = [&lanes, &su](float SDiodeSetup::*m) {
+        return lanes.Each([&su, m](const SZeroDelayFilterBlock&, int l) { return su[l].*m; });
+    };
+    const V C = setup(&SDiodeSetup::C), scale = setup(&SDiodeSetup::scale), d = setup(&SDiodeSetup::d);
+    const V H = setup(&SDiodeSetup::H), X = setup(&SDiodeSetup::X), Q = setup(&SDiodeSetup::Q);
+    V gain = setup(&SDiodeSetup::gain);
+    const V gainStep = setup(&SDiodeSetup::gainStep);
+    const V addMask = SModelLanes<V>::Moves::Mask(lanes.adds);
+    V ls[4], rs[4];
+    lanes.LoadStates(ls, rs);
+    SLadderChannel<V> left{ls[0], ls[1], ls[2], ls[3]}, right{rs[0], rs[1], rs[2], rs[3]};
+    int32_t index[W], pairStep[W];
+    for (int l = 0; l < W; ++l) {
+        index[l] = lanes.b[l]->m_nCutoffStart;
+        pairStep[l] = 2 * lanes.b[l]->m_nCutoffStep;
+    }
+    const int frames = lanes.b[0]->m_nFrames;
+    for (int j = 0; j < frames; j += 2) {
+        float rx[W], sc[W], t[W];
+        for (int l = 0; l < W; ++l) {
+            const int i = index[l] >> 8;
+            rx[l] = lanes.b[l]->m_pResonanceTable[index[l] >> 9];
+            sc[l] = su[l].RSc[i];
+            t[l] = lanes.b[l]->m_pTangent[i];
+            index[l] += pairStep[l];
+        }
+        // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
+        const SDiodeCoefficients<V> c = DiodeCoefficients(V::Lanes(rx) * (H + V::Lanes(sc) * X), scale * V::Lanes(t));
+        const V outScale = c.k + V(1.0f);
+        V x[4], z[4], out[4];
+        SModelLanes<V>::Moves::LoadRows(lanes.inputs, 2 * j, x);
+        SModelLanes<V>::Moves::LoadRows(lanes.noises, 2 * j, z);
+        for (int h = 0; h < 4; h += 2) {
+            const V yl = DiodeFrame(left, x[h] * d + z[h], c, C, Q);
+            const V yr = DiodeFrame(right, x[h + 1] * d + z[h + 1], c, C, Q);
+            const V G = outScale * gain;
+            out[h] = G * yl;
+            out[h + 1] = G * yr;
+            gain += gainStep;
+        }
+        lanes.Write(j, out, addMask);
+    }
+    const V outL[4] = {left.s1, left.s2, left.s3, left.s4}, outR[4] = {right.s1, right.s2, right.s3, right.s4};
+    lanes.StoreStates(outL, outR, count, 4);
+}
+
+// ---- MS20 ----
+
+enum eMS20Shape { kMS20LPBasic, kMS20LPNormal, kMS20HPBasic, kMS20HPNormal };
+
+// What an MS20 block fixes before its first frame.
+struct SMS20Setup {
+    float C, Q, d, H, X, gain, gainStep;
+};
+
+template <eMS20Shape Shape>
+inline SMS20Setup BeginMS20(const SZeroDelayFilterBlock& b) {
+    const float C = 3.0f * b.m_fSaturation + 1.0f;
+    const float Q = (1.0f + 0.1f * (C - 1.0f)) / C;
+    const float R = 2.2f * b.m_fResonance;
+    const float E = Shape == kMS20HPNormal ? 1.8f : 1.8f - 0.1f * (C - 1.0f);
+    const SLadderPrologue pro = BeginLadderBlock(b, R, E);
+    return {C, Q, pro.m_fDrive, pro.m_fDirect, pro.m_fExcess, pro.m_fGain, pro.m_fGainStep};
+}
+
+// One frame's coefficients: the resonance, the tangent's two forms, the denominator and the
+// second stage's feedback weight.
+template <typename T>
+struct SMS20Frame {
+    T k, L, g, invDen, W;
+};
+
+template <typename T>
+inline SMS20Frame<T> MS20Coefficients(T rx, T rs, T t1, T t2, T H, T X) {
+    const T k = rx * (H + rs * X);
+    const T g = t1 * t2;
+    const T invDen = T(1.0f) / (T(1.0f) - g * k + g * g * k);
+    return {k, t2, g, invDen, t2 * (k - g * k)};
+}
+
+// One channel's frame: the input one-pole, the resonant core around the shaper, the output
+// (the high-pass mirrors the low-pass: a high-pass stage on each side of the resonant node).
+template <eMS20Shape Shape, typename T>
+inline T MS20Frame(T& s1, T& s2, T& s3, T x, T z, const SMS20Frame<T>& c, T C, T Q, const float* shaper) {
+    constexpr bool kHighPass = Shape == kMS20HPBasic || Shape == kMS20HPNormal;
+    const T m1 = (x - s1) * c.g;
+    const T lp1 = s1 + m1;
+    s1 = m1 + lp1;
+    const T a = kHighPass ? x - lp1 : lp1;
+    const T u = (a - s2 * c.L + s3 * c.W) * c.invDen;
+    T y;
+    if constexpr (Shape == kMS20LPNormal || Shape == kMS20HPNormal) {
+        // The table quantises tiny values to 0, so the noise goes in again behind it.
+        y = Q * TanHLookup(shaper, C * u) + z;
+    } else if constexpr (kHighPass) {
+        y = Q * SymmetricCubic(C * u);
+    } else {
+        y = Q * AsymmetricCubic(C * u);
+    }
+    const T m3 = (y - s3) * c.g;
+    const T lp3 = s3 + m3;
+    s3 = m3 + lp3;
+    s2 = s2 + T(2.0f) * ((lp3 * c.k - s2) * c.g);
+    return kHighPass ? y - lp3 : lp3;
+}
+
+template <eMS20Shape Shape, typename V>
+void RenderMS20Lanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    constexpr int W = V::kLanes;
+    const SModelLanes<V> lanes(blocks, add, count);
+    if (!lanes.SharesEngineTables()) {
+        static constexpr void (*kAlone[4])(const SZeroDelayFilterBlock&, bool) = {
+            Models::MS20LPBasic, Models::MS20LPNormal, Models::MS20HPBasic, Models::MS20HPNormal};
+        for (int l = 0; l < count; ++l) kAlone[Shape](*blocks[l], add[l]);
+        return;
+    }
+    SMS20Setup su[W];
+    for (int l = 0; l < W; ++l) su[l] = BeginMS20<Shape>(*lanes.b[l]);
+    auto setup = [&lanes, &su](float SMS20Setup::*m) {
+        return lanes.Each([&su, m](const SZeroDelayFilterBlock&, int l) { return su[l].*m; });
+    };
+    const V C = setup(&SMS20Setup::C), Q = setup(&SMS20Setup::Q), d = setup(&SMS20Setup::d);
+    const V H = setup(&SMS20Setup::H), X = setup(&SMS20Setup::X);
+    const V gain = setup(&SMS20Setup::gain);
+    const V gainStep = setup(&SMS20Setup::gainStep);
+    V left[4], right[4];
+    lanes.LoadStates(left, right);
+    const float* shaper = lanes.b[0]->m_pTanHAsym;
+    lanes.RunFrames(
+        gain, gainStep, d,
+        [&](const int32_t* index) {
+            float rx[W], rs[W], t1[W], t2[W];
+            for (int l = 0; l < W; ++l) {
+                const int i = index[l] >> 8;
+                rx[l] = lanes.b[l]->m_pResonanceTable[index[l] >> 9];
+                rs[l] = lanes.b[l]->m_pResonanceScaling[i];
+                t1[l] = lanes.b[l]->m_pTangent[i];
+                t2[l] = lanes.b[l]->m_pTangent2[i];
+            }
+            return MS20Coefficients(V::Lanes(rx), V::Lanes(rs), V::Lanes(t1), V::Lanes(t2), H, X);
+        },
+        [&](int side, V x, V z, const SMS20Frame<V>& c) {
+            V* s = side == 0 ? left : right;
+            return MS20Frame<Shape>(s[0], s[1], s[2], x, z, c, C, Q, shaper);
+        });
+    lanes.StoreStates(left, right, count, 3);
+}
+
+}  // namespace
