@@ -23,6 +23,7 @@
 #include "editor/BaseViewController.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CSettings.h"
 #include "foundation/FourCC.h"
@@ -40,6 +41,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "support/LoopbackBucket.h"
 #include "support/TestSupport.h"
+#include "support/ZipWriter.h"
 #include "ui/framework/UILabelControl.h"
 
 namespace {
@@ -288,6 +290,24 @@ protected:
     std::string m_root, m_state;
 };
 
+using ERequest = LoopbackBucket::ERequest;
+
+struct SCountedRequests {
+    int pings, tokens, listings, gets, puts, deletes;
+    bool operator==(const SCountedRequests&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SCountedRequests& c) {
+    return out << "pings " << c.pings << ", tokens " << c.tokens << ", listings " << c.listings << ", gets " << c.gets
+               << ", puts " << c.puts << ", deletes " << c.deletes;
+}
+
+SCountedRequests Counted(const LoopbackBucket& bucket) {
+    return {bucket.CountRequests(ERequest::Ping),    bucket.CountRequests(ERequest::Token),
+            bucket.CountRequests(ERequest::Listing), bucket.CountRequests(ERequest::Get),
+            bucket.CountRequests(ERequest::Put),     bucket.CountRequests(ERequest::Delete)};
+}
+
 TEST_F(CloudSyncTest, AFirstRunTransfersBothWaysAndASecondFindsNothingToDo) {
     Write("Presets/Pad.tvpr", "pad");
     Write("Samples/Kit/kick.wav", "kick");
@@ -377,7 +397,6 @@ TEST_P(CloudQuestionTest, DeletionsFollowTheAnswersAndChangedFilesAreKept) {
     const SAnswerCase& c = GetParam();
     for (const char* name : {"a", "b", "c", "d", "e", "f"}) Write(std::string("Presets/") + name + ".tvpr", name);
     ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
-    // The listing a run keeps is taken before its uploads: the next one holds them.
     ASSERT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
     fs::remove(Path("Presets/a.tvpr"));
     fs::remove(Path("Presets/b.tvpr"));
@@ -784,7 +803,9 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     const std::string made = m_state + "/made.tvpr";
     fs::create_directories(m_state);
     ASSERT_TRUE(m_controller->getSynth()->SavePreset(made.c_str()));
+    // Two presets whose names differ only in letter case.
     m_bucket->PutObject(Key("Presets/Cloud.tvpr"), ReadAt(made), Now() - 500);
+    m_bucket->PutObject(Key("Presets/cloud.tvpr"), ReadAt(made), Now() - 500);
     fs::remove(made);
     fs::create_directories(Path("Presets"));
     CPresetManager library(m_controller->getEngine());
@@ -794,30 +815,51 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     m_controller->initializePresetBrowser();
     ASSERT_TRUE(m_controller->presetsList().empty());
 
+    m_bucket->Server().ClearRequests();
     EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
-    ASSERT_EQ(m_controller->presetsList().size(), 1u);
-    EXPECT_EQ(m_controller->presetsList()[0].name(), "Cloud");
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 1, 2, 0, 0}));
+    for (const char* name : {"Presets/Cloud.tvpr", "Presets/cloud.tvpr"})
+        EXPECT_EQ(ReadAt(Path(name)), m_bucket->Object(Key(name))) << name;
+    const auto names = [this] {
+        std::vector<std::string> shown;
+        for (const auto& entry : m_controller->presetsList()) shown.push_back(entry.name());
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Cloud", "cloud"}));
+
+    // After a restart the library is read from its cache and the folders: each file once, and
+    // then a file another program replaced while the app was closed as the file now says.
+    ASSERT_TRUE(fs::exists(CPresetManager::GetPresetMetadataPath()));
+    std::vector<std::unique_ptr<CPresetManager>> restarts;
+    const auto restart = [&] {
+        restarts.push_back(std::make_unique<CPresetManager>(m_controller->getEngine()));
+        CPresetManager& restarted = *restarts.back();
+        restarted.AddPresetSearchPath(Path("Presets").c_str(), true);
+        restarted.LoadPresets();
+        CMidiSynthEngine::m_pPresetManager = &restarted;
+        m_controller->initializePresetBrowser();
+        EXPECT_EQ(restarted.GetLocalPresets().size(), 2u);
+        EXPECT_EQ(names(), (std::vector<std::string>{"Cloud", "cloud"}));
+        return [&restarted](const char* name) {
+            const SPresetMetadata* record = restarted.FindLocalPresetByPath(name);
+            return std::string(record != nullptr ? record->m_szAuthor : "(not listed)");
+        };
+    };
+    const std::string upper = Path("Presets/Cloud.tvpr"), lower = Path("Presets/cloud.tvpr");
+    const std::string author = restart()(lower.c_str());
+    CComplexMidiSynthPreset::STexts texts;
+    texts.author = "Someone Else";
+    m_controller->getPreset()->SetPresetTexts(texts);
+    ASSERT_TRUE(m_controller->getSynth()->SavePreset(made.c_str()));
+    ASSERT_NE(fs::file_size(made), fs::file_size(lower));
+    fs::rename(made, lower);
+    const auto authorOf = restart();
+    EXPECT_EQ(authorOf(lower.c_str()), "Someone Else");
+    EXPECT_EQ(authorOf(upper.c_str()), author);
 }
 
 // ---- What a hostile bucket does ----
-
-using ERequest = LoopbackBucket::ERequest;
-
-struct SCountedRequests {
-    int pings, tokens, listings, gets, puts, deletes;
-    bool operator==(const SCountedRequests&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const SCountedRequests& c) {
-    return out << "pings " << c.pings << ", tokens " << c.tokens << ", listings " << c.listings << ", gets " << c.gets
-               << ", puts " << c.puts << ", deletes " << c.deletes;
-}
-
-SCountedRequests Counted(const LoopbackBucket& bucket) {
-    return {bucket.CountRequests(ERequest::Ping),    bucket.CountRequests(ERequest::Token),
-            bucket.CountRequests(ERequest::Listing), bucket.CountRequests(ERequest::Get),
-            bucket.CountRequests(ERequest::Put),     bucket.CountRequests(ERequest::Delete)};
-}
 
 struct SBodyFault {
     const char* name;
@@ -870,7 +912,9 @@ INSTANTIATE_TEST_SUITE_P(
     Bodies, CloudBodyFaultTest,
     ::testing::Values(SBodyFault{"PlainHtml", EBucketFault::PlainHtml, "Could not download remote file"},
                       SBodyFault{"DoctypeHtml", EBucketFault::Html, "Could not download remote file"},
-                      SBodyFault{"OtherBytes", EBucketFault::OtherBytes, "the received length is not the object's"}),
+                      SBodyFault{"OtherBytes", EBucketFault::OtherBytes, "the received length is not the object's"},
+                      SBodyFault{"CutShort", EBucketFault::CutShort,
+                                 "Error occured while downloading file, curl error code=18"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CloudSyncTest, AnObjectItsReaderRefusesIsNotPlaced) {
@@ -954,6 +998,85 @@ TEST_F(CloudSyncTest, ARevokedTokenIsDroppedAndANewOneAskedForOnce) {
     EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 2, 0, 0, 0}));
     EXPECT_EQ(DeviceFiles(), device);
     EXPECT_EQ(ReadAt(m_state + "/CloudFilesList.xml"), listing);
+
+    // The refused new token was not kept either: mended, the next run asks for a token first
+    // instead of trying the refused one.
+    m_bucket->RevokeToken();
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 1, 0, 1, 0}));
+    EXPECT_EQ(m_bucket->Object(Key("Presets/e.tvpr")), ReadAt(Path("Presets/e.tvpr")));
+}
+
+TEST_F(CloudSyncTest, TheSessionGoesToNoPlainAddressButALoopbackOne) {
+    Write("Presets/a.tvpr", "a");
+    PutObject(Key("Presets/n.tvpr"), "n", Now() - 5);
+    // Plain http to an address that is no loopback address by its name yet reaches this
+    // machine: a request that carried the session or a token would reach the test bucket and
+    // be counted, not leave the machine.
+    const auto unnamed = [](std::string url) { return url.replace(url.find("127.0.0.1"), 9, "0.0.0.0"); };
+    m_service->SetEndpoints(unnamed(m_bucket->ServiceUrl()).c_str(), unnamed(m_bucket->BucketUrl()).c_str());
+    const auto device = DeviceFiles();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kTokenError});
+    EXPECT_EQ(Mirror().messages, std::vector<std::string>{CCloudSync::kTokenError});
+    m_service->EndSession();
+    // Only the pings went out, and they carry neither.
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{2, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(m_bucket->Server().Requests().size(), 2u);
+    for (const auto& r : m_bucket->Server().Requests())
+        EXPECT_EQ(r.body.find(LoopbackBucket::kSessionId), std::string::npos) << r.body;
+    EXPECT_EQ(DeviceFiles(), device);
+    EXPECT_EQ(m_bucket->ObjectCount(), 1u);
+    EXPECT_EQ(Object(Key("Presets/n.tvpr")), "n");
+
+    // The same service at its loopback address gets the session, and the run goes through.
+    m_service->SetEndpoints(m_bucket->ServiceUrl().c_str(), m_bucket->BucketUrl().c_str());
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(m_bucket->Object(Key("Presets/a.tvpr")), ReadAt(Path("Presets/a.tvpr")));
+    EXPECT_EQ(ReadAt(Path("Presets/n.tvpr")), m_bucket->Object(Key("Presets/n.tvpr")));
+}
+
+TEST_F(CloudSyncTest, APackageFromTheBucketIsMeasuredBeforeItIsUnpacked) {
+    char folder[512] = {};
+    CMidiSynthEngine::GetPath(folder, 511, eSettingDownloadsFolder);
+    const std::string downloads = folder;
+    fs::create_directories(downloads);
+    fs::create_directories(m_state);
+    // A bank package, and one of a few tens of kilobytes whose entries say they unpack to 40 MB.
+    const std::string made = m_state + "/made.zip";
+    ASSERT_TRUE(testsupport::WriteZip(made, {{"Deep Bass.tvpb", "bank bytes"}}));
+    m_bucket->PutObject("Store/Deep Bass.zip", ReadAt(made));
+    ASSERT_TRUE(
+        testsupport::WriteZip(made, {{"Bomb.tvpb", "b"}, {"Bomb.tvar", std::string(std::size_t(40) << 20, 'z')}}));
+    m_bucket->PutObject("Store/Bomb.zip", ReadAt(made));
+    fs::remove(made);
+    ASSERT_LT(m_bucket->Object("Store/Bomb.zip").size(), std::size_t(1) << 20);
+
+    const auto install = [&](const std::string& name) {
+        const std::string package = downloads + "/" + name + ".zip";
+        const std::string address = m_bucket->BucketUrl() + "/Store/" + name + ".zip";
+        EXPECT_EQ(m_service->DownloadFile(address.c_str(), package.c_str(), LoopbackBucket::kToken),
+                  CWebService::kResultSuccess);
+        EXPECT_EQ(ReadAt(package), m_bucket->Object("Store/" + name + ".zip"));
+        m_controller->onPresetBankDownloaded();
+        return RunToEnd(true, {}).messages;
+    };
+    EXPECT_EQ(install("Bomb"), std::vector<std::string>{"None of the preset banks were downloaded and installed"});
+    // Nothing was unpacked: the package stays for another try, and no folder of it is left.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(downloads)) left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{downloads + "/Bomb.zip"});
+    EXPECT_FALSE(Exists("Presets/Bomb.tvpb"));
+    EXPECT_FALSE(Exists("Presets/Bomb.tvar"));
+
+    EXPECT_EQ(install("Deep Bass"),
+              std::vector<std::string>{"All of the preset banks were downloaded and installed successfuly"});
+    EXPECT_EQ(ReadAt(Path("Presets/Deep Bass.tvpb")), "bank bytes");
+    EXPECT_FALSE(fs::exists(downloads + "/Deep Bass.zip"));
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{0, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(m_bucket->ObjectCount(), 2u);
 }
 
 TEST_F(CloudSyncTest, ATokenRevokedWhileTheTransfersRunIsRenewedOnceAndTheyGoOn) {
