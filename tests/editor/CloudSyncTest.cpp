@@ -1,6 +1,7 @@
 // Two-way cloud synchronisation through the editor controller against the loopback test bucket:
 // what goes up and down, the questions, the names, the summary, the faults and the threads.
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -542,6 +543,30 @@ TEST_F(CloudSyncTest, AFailedDeletionIsAskedAgainOnTheNextRun) {
     EXPECT_FALSE(m_bucket->HasObject(Key("Presets/a.tvpr")));
 }
 
+TEST_F(CloudSyncTest, EachRunAsksTheServerAfreshWhateverFailedBefore) {
+    Write("Presets/a.tvpr", "a");
+    m_bucket->InjectFault(EBucketFault::ServerError, 1, "PUT");
+    EXPECT_EQ(Sync().messages,
+              std::vector<std::string>{"None of the files were synced successfuly\n\n/Presets/a.tvpr: Error occured "
+                                       "while uploading file, curl error code=22"});
+    // The failed transfer leaves the service's last result at "no connection"; the next
+    // activity asks the server itself.
+    ASSERT_FALSE(m_service->IsServerAvailable());
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Mirror().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 0, 0, 0}));
+    // A ping that is not answered ends the run before the token or the listing is asked for.
+    m_bucket->InjectFault(EBucketFault::ServerError, 1, "POST");
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kServerError});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(m_bucket->ObjectCount(), 0u);
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(m_bucket->Object(Key("Presets/a.tvpr")), ReadAt(Path("Presets/a.tvpr")));
+}
+
 struct SFaultCase {
     const char* name;
     EBucketFault fault;
@@ -941,6 +966,33 @@ TEST_F(CloudSyncTest, AnObjectItsReaderRefusesIsNotPlaced) {
     EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 3, 0, 0}));
 }
 
+TEST_F(CloudSyncTest, AnObjectWhoseBytesAreNotItsDigestIsNotPlaced) {
+    Write("Presets/a.tvpr", "a");
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    PutObject(Key("Presets/a.tvpr"), "cloud a", Now() + 5);
+    PutObject(Key("Samples/n.wav"), "cloud n", Now() - 5);
+    const auto device = DeviceFiles();
+    // The bytes come at the length the listing and the headers give, one of them changed.
+    m_bucket->InjectFault(EBucketFault::Corrupted, -1, "GET", false, 1);
+    m_bucket->Server().ClearRequests();
+    const SResult spoiled = Sync();
+    ASSERT_EQ(spoiled.messages.size(), 1u);
+    EXPECT_EQ(spoiled.messages[0].substr(0, spoiled.messages[0].find('\n')),
+              "None of the files were synced successfuly");
+    for (const char* line : {"/Presets/a.tvpr: the received bytes are not the object's",
+                             "/Samples/n.wav: the received bytes are not the object's"})
+        EXPECT_NE(spoiled.messages[0].find(line), std::string::npos) << line;
+    EXPECT_EQ(DeviceFiles(), device);
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 2, 0, 0}));
+    // Mended, both arrive as they are.
+    m_bucket->InjectFault(EBucketFault::None, 0);
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 2, 0, 0}));
+    for (const char* name : {"Presets/a.tvpr", "Samples/n.wav"})
+        EXPECT_EQ(ReadAt(Path(name)), m_bucket->Object(Key(name))) << name;
+}
+
 class CloudTagTest : public CloudSyncTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CloudTagTest, ADeletionOnAnotherDeviceReachesThisOne) {
@@ -1141,6 +1193,13 @@ TEST_F(CloudSyncTest, NoOutputLogOrFileHoldsTheTokenOrTheSession) {
     keep(Sync());
     m_bucket->InjectFault(EBucketFault::ServerError, -1, "", true);
     keep(Sync());
+    // A token revoked while the transfers run is renewed on the transfer worker; a mirror of
+    // the library keeps its own state files.
+    m_bucket->InjectFault(EBucketFault::RevokeToken, 1, "PUT");
+    Write("Presets/c.tvpr", "c");
+    keep(Sync());
+    PutObject("OnlineLibrary/Mirovel/Presets/l.tvpr", "l", Now() - 5);
+    keep(Mirror());
     m_bucket->InjectFault(EBucketFault::None, 0);
     char error[1024] = {};
     m_service->GetLastErrorMessage(error, sizeof error - 1);
@@ -1162,6 +1221,26 @@ TEST_F(CloudSyncTest, NoOutputLogOrFileHoldsTheTokenOrTheSession) {
         for (const std::string& secret : secrets) EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path();
     }
     EXPECT_GT(files, 4);
+    // On the way, the token goes only in the Authorization header and the session only in the
+    // body of the token request: never in an address, another header or another body.
+    int tokenRequests = 0, authorised = 0;
+    for (const auto& r : m_bucket->Server().Requests()) {
+        const bool tokenRequest = r.Path() == "/service" && r.body.find("GetGoogleCloudToken") != std::string::npos;
+        tokenRequests += tokenRequest ? 1 : 0;
+        for (const std::string& secret : secrets) {
+            EXPECT_EQ(r.target.find(secret), std::string::npos) << r.target;
+            if (!tokenRequest) {
+                EXPECT_EQ(r.body.find(secret), std::string::npos) << r.method << " " << r.target;
+            }
+            for (const auto& [name, value] : r.headers) {
+                if (strcasecmp(name.c_str(), "Authorization") == 0 && secret != LoopbackBucket::kSessionId) continue;
+                EXPECT_EQ(value.find(secret), std::string::npos) << name;
+            }
+        }
+        authorised += r.Header("Authorization").find(LoopbackBucket::kToken) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GE(tokenRequests, 3);
+    EXPECT_GT(authorised, 10);
 }
 
 // ---- The public online library ----
