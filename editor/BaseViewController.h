@@ -483,7 +483,6 @@ public:
     // one synchronisation on the global queue. False when refused: no connection, or a run
     // whose transfers are not yet processed.
     bool syncUserFilesWithCloud() override;
-    bool checkInternetServerConnection(bool showAlert);
     void setInternetReachable(bool reachable) { _isinternetreachable = reachable; }
     // From the first question of a run until its transfers have been processed.
     bool isCloudSyncActive() const { return _cloudSyncActive; }

@@ -25,7 +25,6 @@
 namespace {
 
 constexpr const char* kNoInternet = "Internet connection not available!";
-constexpr const char* kNoServer = "Server connection not available!";
 // The engine setting that names the user's cloud account.
 constexpr const char* kCloudAccountSetting = "Cloud Account";
 
@@ -225,16 +224,6 @@ CLocalFileList* BaseViewController::localFiles() const { return _cloudSync ? _cl
 
 CListBucketResult* BaseViewController::remoteFiles() const { return _cloudSync ? _cloudSync->RemoteFiles() : nullptr; }
 
-bool BaseViewController::checkInternetServerConnection(bool showAlert) {
-    const char* problem = nullptr;
-    if (!_isinternetreachable)
-        problem = kNoInternet;
-    else if (CMidiSynthEngine::m_pWebService == nullptr || !CMidiSynthEngine::m_pWebService->IsServerAvailable())
-        problem = kNoServer;
-    if (problem != nullptr && showAlert) displayAlertWithTitle(kCloudAlertTitle, problem, 0, {}, {}, {});
-    return problem == nullptr;
-}
-
 bool BaseViewController::checkInternetReachable(bool showAlert) {
     if (!_isinternetreachable && showAlert) displayAlertWithTitle(kCloudAlertTitle, kNoInternet, 0, {}, {}, {});
     return _isinternetreachable;
@@ -264,7 +253,7 @@ bool BaseViewController::syncUserFilesWithCloudAsync(bool mirror) {
     if (!checkInternetReachable(true)) return false;
     CWebService* service = CMidiSynthEngine::m_pWebService;
     if (service == nullptr) {
-        displayAlertWithTitle(kCloudAlertTitle, kNoServer, 0, {}, {}, {});
+        displayAlertWithTitle(kCloudAlertTitle, CCloudSync::kServerError, 0, {}, {}, {});
         return false;
     }
     const std::shared_ptr<SCloudLink>& link = _cloudAttachment.link();

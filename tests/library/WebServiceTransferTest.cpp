@@ -132,10 +132,11 @@ TEST_F(WebServiceTest, ErrorPagesOfAnySpellingAndLengthsThatLieNeverReplaceTheDe
 TEST_F(WebServiceTest, TheSessionAndTheTokensTravelOnlyWhereATokenMay) {
     ::setenv(CWebService::kSessionEnvironmentVariable, "secret-session", 1);
     m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("token"); };
-    // Plain http to an address that is not this machine: every request that would carry the
-    // session, a token or the push token is refused before anything is sent (a connection
-    // there would fail otherwise, with another code).
-    const std::string plain = "http://192.0.2.1";
+    // Plain http to an address that is no loopback address by its name, yet reaches this
+    // machine: every request that would carry the session, a token or the push token is
+    // refused before anything is sent (one that went out would reach the test server).
+    std::string plain = m_server->Url("");
+    plain.replace(plain.find("127.0.0.1"), 9, "0.0.0.0");
     m_service->SetEndpoints((plain + "/service").c_str(), (plain + "/bucket").c_str());
     m_service->SetNetworkTimeouts(30, 30);
     char token[64] = "unchanged";
