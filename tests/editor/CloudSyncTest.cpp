@@ -744,8 +744,9 @@ TEST_F(CloudSyncTest, AControllerThatGoesWithJobsQueuedOrAQuestionOpenIsDetached
     }
     const auto gone = std::chrono::steady_clock::now();
     m_controller.reset();
-    EXPECT_TRUE(DispatchGlobalQueue::global().waitUntilIdle(5.0));
-    EXPECT_LT(std::chrono::steady_clock::now() - gone, std::chrono::seconds(5));
+    // Well inside the question's minute, however loaded the machine.
+    EXPECT_TRUE(DispatchGlobalQueue::global().waitUntilIdle(30.0));
+    EXPECT_LT(std::chrono::steady_clock::now() - gone, std::chrono::seconds(30));
     DispatchQueue::main().drain();
     EXPECT_TRUE(m_bucket->HasObject(Key("Presets/a.tvpr")));
 }

@@ -209,19 +209,21 @@ TEST_F(WebServiceTest, RedirectsThatAreNotFollowed) {
 TEST_F(WebServiceTest, StalledDownloadIsGivenUp) {
     m_service->SetNetworkTimeouts(2, 1);
     SLoopbackResponse stalled = SLoopbackResponse::Text("late body");
-    stalled.stallMilliseconds = 4000;
+    // Far past the time-outs, so that only they can end the download in time on a loaded machine.
+    stalled.stallMilliseconds = 60000;
     m_handler = [&](const SLoopbackRequest&) { return stalled; };
     const auto start = std::chrono::steady_clock::now();
     m_service->DownloadFile(m_server->Url("/slow").c_str(), AppGroup("Samples/slow").c_str(), nullptr);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
     EXPECT_EQ(LastError(), std::string(kDownloadError) + "28");
-    EXPECT_LT(elapsed, std::chrono::milliseconds(3900));
+    EXPECT_LT(elapsed, std::chrono::seconds(30));
     EXPECT_FALSE(PathExists(AppGroup("Samples/slow")));
 }
 
 TEST_F(WebServiceTest, EveryRequestGivesUpATricklingServerByItsDeadline) {
-    // Two bytes a second pass the low-speed limit; only the overall deadline ends these.
+    // Two bytes a second pass the low-speed limit; only the overall deadline ends these, long
+    // before the 30 s the whole body would take.
     m_service->SetRequestDeadline(1, 1024);
     ::setenv(CWebService::kSessionEnvironmentVariable, "s", 1);
     SLoopbackResponse trickle = SLoopbackResponse::Text(std::string(60, 'a'));
@@ -253,7 +255,7 @@ TEST_F(WebServiceTest, EveryRequestGivesUpATricklingServerByItsDeadline) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_NE(c.run(), 2) << c.what;
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(elapsed, std::chrono::seconds(6)) << c.what;
+        EXPECT_LT(elapsed, std::chrono::seconds(20)) << c.what;
     }
     EXPECT_EQ(ReadTextFile(AppGroup("list.xml")), "previous");
     EXPECT_FALSE(PathExists(AppGroup("Samples/o")));

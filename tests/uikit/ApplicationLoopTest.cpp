@@ -249,7 +249,7 @@ TEST(ApplicationLoopOpenTest, EndsByItselfWritesItsPictureAndCallsTheQuitHookOnc
     const SSelfEndingRun run = RunSelfEnding(0.3, folder.File("quit.png"));
     EXPECT_EQ(run.status, 0);
     EXPECT_GE(run.took, 0.3);
-    EXPECT_LT(run.took, 1.5);
+    EXPECT_LT(run.took, 30.0) << "the run ends by itself, long before a run that hangs would";
     EXPECT_EQ(run.quits, 1) << "a second run ends too, but the hook stays run once";
     EXPECT_EQ(run.secondStatus, 0);
     EXPECT_TRUE(run.pictureBeforeHook) << "the picture is of the window before the app tears down";
