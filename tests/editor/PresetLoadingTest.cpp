@@ -170,6 +170,30 @@ TEST_F(PresetLoadingTest, NextAndPreviousWrapAroundTheList) {
     EXPECT_TRUE(AlertMessages().empty());
 }
 
+TEST_F(PresetLoadingTest, ALoadsCompletionRunsAfterThePresetsNotices) {
+    // Once the load has run, its notices and its completion wait on the main queue; run one by
+    // one, the busy indicator goes only after the preset's loaded notice let the buttons go.
+    for (int tag : {CommandTag::kNextPreset, CommandTag::kPresetList}) {
+        SCOPED_TRACE(tag);
+        list->setSelectedIndex(3);
+        Send(tag);
+        ASSERT_NE(controller.busyIndicator(), nullptr);
+        ASSERT_TRUE(controller.isPresetChanging());
+        DispatchGlobalQueue::global().waitUntilIdle();
+        const size_t queued = DispatchQueue::main().pendingCount();
+        ASSERT_GE(queued, 2u);
+        size_t ran = 0;
+        while (controller.busyIndicator() != nullptr && DispatchQueue::main().drain(1) == 1) ++ran;
+        EXPECT_EQ(controller.busyIndicator(), nullptr);
+        EXPECT_FALSE(controller.isPresetChanging());
+        // The completion was the last of what the load posted.
+        EXPECT_EQ(ran, queued);
+        Settle();
+    }
+    EXPECT_EQ(Name(), "Padded Lead");
+    EXPECT_TRUE(AlertMessages().empty());
+}
+
 TEST_F(PresetLoadingTest, AnEmptyListLoadsNothingAndShowsNothing) {
     Search("no such preset");
     ASSERT_TRUE(Rows().empty());
