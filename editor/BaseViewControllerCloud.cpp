@@ -68,6 +68,8 @@ struct STicket {
     std::weak_ptr<Link> link;
     eTransferType type;
     std::string localPath;
+    // The service the job was queued on.
+    CWebService* service = nullptr;
 };
 std::mutex gTicketLock;
 std::unordered_map<uintptr_t, STicket> gTickets;
@@ -93,7 +95,7 @@ void OnCloudJobFinished(void* context) {
     }
     std::shared_ptr<Link> link = ticket.link.lock();
     if (!link) return;
-    CWebService* service = CMidiSynthEngine::m_pWebService;
+    CWebService* service = ticket.service;
     const eTransferStatus status = service ? service->GetTransferStatus() : eTransferStatusFailed;
     if (!link->detached && service != nullptr) {
         // Read on the transfer thread before its next job changes them.
@@ -120,7 +122,7 @@ bool QueueCloudJob(const std::shared_ptr<Link>& link, CWebService* service, cons
     {
         std::lock_guard<std::mutex> guard(gTicketLock);
         number = gNextTicket++;
-        gTickets[number] = STicket{link, job.type, job.localPath};
+        gTickets[number] = STicket{link, job.type, job.localPath, service};
     }
     link->pendingCompletions.fetch_add(1);
     void* context = reinterpret_cast<void*>(number);
@@ -230,7 +232,7 @@ bool BaseViewController::checkInternetReachable(bool showAlert) {
 }
 
 void BaseViewController::installTokenRenewer() {
-    CWebService* service = CMidiSynthEngine::m_pWebService;
+    CWebService* service = services().webService;
     if (service == nullptr) return;
     std::weak_ptr<SCloudLink> weak = _cloudAttachment.link();
     CUserManager* user = userManager();
@@ -251,7 +253,7 @@ bool BaseViewController::syncUserFilesWithCloudAsync(bool mirror) {
     // One run at a time: the next starts once the transfers of this one are processed.
     if (_cloudSyncActive) return false;
     if (!checkInternetReachable(true)) return false;
-    CWebService* service = CMidiSynthEngine::m_pWebService;
+    CWebService* service = services().webService;
     if (service == nullptr) {
         displayAlertWithTitle(kCloudAlertTitle, CCloudSync::kServerError, 0, {}, {}, {});
         return false;
@@ -269,7 +271,7 @@ bool BaseViewController::syncUserFilesWithCloudAsync(bool mirror) {
     CMidiSynthEngine::GetPath(folder, 511, eSettingCloudSyncFolder);
     environment.stateFolder = folder;
     // The library is the main thread's: what the run needs of it is read here.
-    if (CPresetManager* presets = CMidiSynthEngine::m_pPresetManager; presets != nullptr && !mirror) {
+    if (CPresetManager* presets = services().presets; presets != nullptr && !mirror) {
         environment.includeFavourites = presets->GetNumberOfFavouritePresets() > 0;
         environment.includeMidiPrograms = presets->HasMIDIBanksWithPrograms();
     }
@@ -328,7 +330,7 @@ void BaseViewController::transferProgressTexts(eTransferType type, const char* p
 }
 
 void BaseViewController::showTransferProgress() {
-    CWebService* service = CMidiSynthEngine::m_pWebService;
+    CWebService* service = services().webService;
     if (service == nullptr) return;
     int done = 0, total = 0;
     service->GetTransferProgress(&done, &total);
@@ -340,7 +342,7 @@ void BaseViewController::showTransferProgress() {
 }
 
 void BaseViewController::postFinishedTransfer(eTransferType type, bool pathIsOther) {
-    CWebService* service = CMidiSynthEngine::m_pWebService;
+    CWebService* service = services().webService;
     if (service == nullptr) return;
     WriteFinished(*_cloudAttachment.link(), type, service->GetTransferFilePath().c_str(), service->GetTransferStatus(),
                   pathIsOther);
@@ -448,12 +450,12 @@ void BaseViewController::processTransferredFiles() {
     if (run && run->TokenRefused()) userManager()->ClearCloudAccessToken();
 
     if (successes > 0) {
-        if (!waveforms.empty() && CSynthTables::m_pWaveTableManager != nullptr) {
+        if (CWaveTableManager* manager = services().waveforms; !waveforms.empty() && manager != nullptr) {
             std::vector<char*> paths;
             for (std::string& path : waveforms) paths.push_back(path.data());
-            CSynthTables::m_pWaveTableManager->LoadWaveforms(paths);
+            manager->LoadWaveforms(paths);
         }
-        if (CPresetManager* presets = CMidiSynthEngine::m_pPresetManager) {
+        if (CPresetManager* presets = services().presets) {
             presets->RebuildPresetMetadata();
             presets->LoadFavouritePresets();
             presets->LoadMidiBanks();

@@ -204,7 +204,7 @@ void BaseViewController::showPopupMenuForListbox(UIView* view) {
     _popupMenu->addSubMenu(std::move(dates), "Filter by Last Modified");
     _popupMenu->addMenuSeparator();
 
-    CPresetManager* presets = CMidiSynthEngine::m_pPresetManager;
+    CPresetManager* presets = services().presets;
     auto banks = UIKWMenu::initWithParent(_popupMenu.get(), looks, std::string("MIDI Banks"));
     bool anyNamed = false;
     int unnamed = 0;
@@ -271,7 +271,7 @@ void BaseViewController::onMenuSelected(int tag, int id) {
     } else if (id >= kFirstBankItem && id <= kLastBankItem) {
         const int bank = id - kFirstBankItem;
         _midiBanks->chooseBank(bank);
-        if (CPresetManager* presets = CMidiSynthEngine::m_pPresetManager) {
+        if (CPresetManager* presets = services().presets) {
             static const std::vector<PresetMetadata> kNone;
             const std::vector<PresetMetadata>* list = browserPresetsList();
             const bool wasEmpty = presets->GetMidiBankName(bank) == nullptr;

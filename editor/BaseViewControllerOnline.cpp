@@ -62,12 +62,12 @@ bool BaseViewController::uploadPresetToOnlineLibrary(bool currentOnly) {
             _cloudSyncActive = true;
             _cloudRunQueuing = true;
             showBusyIndicator();
-            CWebService* service = CMidiSynthEngine::m_pWebService;
+            CWebService* service = services().webService;
             CUserManager* user = userManager();
             installTokenRenewer();
             UserFilesLookup lookup = _presetUserFiles;
             if (!lookup) {
-                CPresetManager* presets = CMidiSynthEngine::m_pPresetManager;
+                CPresetManager* presets = services().presets;
                 lookup = [presets](const std::string& path) {
                     std::vector<std::string> found;
                     if (presets == nullptr) return found;

@@ -67,7 +67,7 @@ void FillEditList(List* list, CMyStringList* entries) {
 
 // ---- The library ----
 
-CPresetManager* BaseViewController::getPresetManager() const { return CMidiSynthEngine::m_pPresetManager; }
+CPresetManager* BaseViewController::getPresetManager() const { return services().presets; }
 
 std::string BaseViewController::getDefaultPreset() const {
     char name[256] = {};

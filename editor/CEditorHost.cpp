@@ -2,6 +2,7 @@
 #include "editor/CEditorHost.h"
 
 #include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 
@@ -16,4 +17,13 @@ void CEditorHost::loadPresetRecord(const SPresetRecordLoad& load, std::function<
         }
         if (finished) finished(result);
     });
+}
+
+SLibraryServices CEditorHost::EngineServices() {
+    SLibraryServices services;
+    services.presets = CMidiSynthEngine::m_pPresetManager;
+    services.webService = CMidiSynthEngine::m_pWebService;
+    services.catalogue = CMidiSynthEngine::m_pProductMetadata;
+    services.waveforms = CMidiSynthEngine::m_pWaveTableManager;
+    return services;
 }

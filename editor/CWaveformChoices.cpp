@@ -25,9 +25,9 @@ std::string MenuPath(const char* category) {
 
 }  // namespace
 
-std::vector<UIEditorInterface::SWaveformMenuEntry> CWaveformChoices::menuEntries(int type) {
+std::vector<UIEditorInterface::SWaveformMenuEntry> CWaveformChoices::menuEntries(const CWaveTableManager* manager,
+                                                                                 int type) {
     std::vector<UIEditorInterface::SWaveformMenuEntry> entries;
-    const CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
     if (manager == nullptr) return entries;
     if (type == kSingleCycles) {
         // Frames of wavetables are tables too; the menu offers them through their wavetable.
