@@ -19,11 +19,4 @@ void CEditorHost::loadPresetRecord(const SPresetRecordLoad& load, std::function<
     });
 }
 
-SLibraryServices CEditorHost::EngineServices() {
-    SLibraryServices services;
-    services.presets = CMidiSynthEngine::m_pPresetManager;
-    services.webService = CMidiSynthEngine::m_pWebService;
-    services.catalogue = CMidiSynthEngine::m_pProductMetadata;
-    services.waveforms = CMidiSynthEngine::m_pWaveTableManager;
-    return services;
-}
+SLibraryServices CEditorHost::EngineServices() { return CMidiSynthEngine::m_Services; }

@@ -53,7 +53,7 @@ protected:
         EditorFixture::SetUp();
         StartUnitThenView(controller);
         // The engine's own library, which it releases when its last unit goes.
-        m_savedLibrary = CMidiSynthEngine::m_pPresetManager;
+        m_savedLibrary = CMidiSynthEngine::m_Services.presets;
         ASSERT_NE(controller.getTopView(), nullptr);
         controller.stopTimer();
         preset = controller.getPreset();
@@ -75,13 +75,13 @@ protected:
         // From the folder alone: no cache an earlier engine wrote.
         library->RebuildPresetMetadata();
         ASSERT_EQ(library->GetLocalPresets().size(), std::size(kLibrary));
-        CMidiSynthEngine::m_pPresetManager = library.get();
+        CMidiSynthEngine::m_Services.presets = library.get();
         preset->SetName("Unsaved");
         controller.clearSearchFilters();
     }
     void TearDown() override {
         DispatchGlobalQueue::global().waitUntilIdle();
-        CMidiSynthEngine::m_pPresetManager = m_savedLibrary;
+        CMidiSynthEngine::m_Services.presets = m_savedLibrary;
         // The browser lets go of this library's records before the library goes.
         controller.clearSearchFilters();
         EditorFixture::TearDown();

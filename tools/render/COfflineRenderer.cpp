@@ -108,8 +108,9 @@ COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options
     }
     char resources[512];
     if (!CUIHelpers::GetDllPath(resources, sizeof resources)) {
-        error = "the installed resources were not found (share/mirovel beside the program or its folder; "
-                "MIROVEL_RESOURCE_ROOT names another)";
+        error =
+            "the installed resources were not found (share/mirovel beside the program or its folder; "
+            "MIROVEL_RESOURCE_ROOT names another)";
         return eFailed;
     }
     eResult result = CreateUnit(options, error);
@@ -139,7 +140,7 @@ COfflineRenderer::eResult COfflineRenderer::CreateUnit(const SRenderOptions& opt
     // A start-up that ended early (a missing definitions file or factory presets folder) leaves
     // an engine that renders nothing worth writing; its last message says why. Messages of a
     // start-up that went through (the product catalogue, the skins) concern nothing rendered.
-    if (CMidiSynthEngine::m_pPresetManager == nullptr) {
+    if (CMidiSynthEngine::m_Services.presets == nullptr) {
         std::string reason = CUIHelpers::GetMessageCount() > 0 ? ": " + CUIHelpers::GetLastMessageText() : "";
         std::replace(reason.begin(), reason.end(), '\n', ' ');
         error = "the engine did not start" + reason;
