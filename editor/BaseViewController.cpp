@@ -12,6 +12,7 @@
 #include "editor/CAppTempo.h"
 #include "editor/CAudioUnitEditorHost.h"
 #include "editor/CCataloguePage.h"
+#include "editor/CCloudTransfers.h"
 #include "editor/CEngineDisplayTables.h"
 #include "editor/CGlobalSettings.h"
 #include "editor/CHelpLinks.h"
@@ -201,6 +202,11 @@ void BaseViewController::createSkins() {
 
 void BaseViewController::postToMain(std::function<void(BaseViewController&)> task) {
     PostToClient(this, std::move(task));
+}
+
+std::function<void(std::function<void(BaseViewController&)>)> BaseViewController::mainPoster() const {
+    void* client = const_cast<BaseViewController*>(this);
+    return [client](std::function<void(BaseViewController&)> task) { PostToClient(client, std::move(task)); };
 }
 
 // ---- The Audio Unit ----
