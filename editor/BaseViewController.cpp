@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "editor/CAppHostSettings.h"
 #include "editor/CAppTempo.h"
 #include "editor/CAudioUnitEditorHost.h"
 #include "editor/CCataloguePage.h"

@@ -54,6 +54,7 @@ class CModulationEditor;
 class CHelpLinks;
 class CGlobalSettings;
 class CAppTempo;
+class CAppHostSettings;
 class CImportExport;
 class UIDocumentInteractionController;
 class CParameterValueList;
@@ -304,8 +305,8 @@ public:
     static void forgetCountedUse();
     void initializeICloud();
     void hideAirDrop(UIView* sender);
-    // What only the app fills with work (BaseViewControllerApp.cpp); in the extension they do
-    // nothing, and the two hardware choices are only stored.
+    // What only the app fills with work (the app's settings room, CAppHostSettings, and the app's
+    // tempo); in the extension they do nothing, and the two hardware choices are only stored.
     void loadMidiInputDevices();
     // The inputs switched off after a change of the list: those listed and not selected, and
     // those switched off before that are not listed now (unplugged, they stay off), each name
@@ -625,7 +626,6 @@ private:
     void showStandaloneRatingView();
     bool _interAppConnected = false;
     UIDialogContainer* _interAppDialog = nullptr;
-    std::shared_ptr<UIViewController> _linkSettings;
     uint64_t _reachabilityObserver = 0;
     bool _isPresetClient = false;
     // What the views' curves and shapes read of the engine; handed over while a unit is set.
@@ -738,6 +738,7 @@ private:
     std::unique_ptr<CHelpLinks> _help;
     std::unique_ptr<CGlobalSettings> _globalSettings;
     std::unique_ptr<CAppTempo> _appTempo;
+    std::unique_ptr<CAppHostSettings> _appSettings;
     std::unique_ptr<CImportExport> _files;
     std::unique_ptr<CCloudTransfers> _cloud;
     void makeCollaborators();

@@ -1,5 +1,6 @@
 // The editor controller's collaborators made, and the controller's methods that forward to them.
 #include "editor/BaseViewController.h"
+#include "editor/CAppHostSettings.h"
 #include "editor/CAppTempo.h"
 #include "editor/CCataloguePage.h"
 #include "editor/CCloudTransfers.h"
@@ -24,6 +25,7 @@ void BaseViewController::makeCollaborators() {
     _help = std::make_unique<CHelpLinks>(*this);
     _globalSettings = std::make_unique<CGlobalSettings>(*_context);
     _appTempo = std::make_unique<CAppTempo>(*_context);
+    _appSettings = std::make_unique<CAppHostSettings>(*_context, *this, *_appTempo);
     _files = std::make_unique<CImportExport>(*_context, *this);
     _cloud = std::make_unique<CCloudTransfers>(*_context);
 }
@@ -278,3 +280,18 @@ void BaseViewController::setPresetUserFilesLookup(UserFilesLookup lookup) {
 void BaseViewController::downloadOnlineLibraryFromCloud() { startOnlineLibraryMirror(); }
 bool BaseViewController::startOnlineLibraryMirror() { return _cloud->startOnlineLibraryMirror(); }
 std::string BaseViewController::onlineUserName() const { return CCloudTransfers::onlineUserName(); }
+
+// ---- The app's host settings and screens ----
+
+void BaseViewController::loadMidiInputDevices() { _appSettings->loadMidiInputDevices(); }
+void BaseViewController::loadStandaloneGlobalParameters() {
+    if (_audioController == nullptr) return;
+    _appSettings->showSettings();
+    updateTempoTextbox();
+}
+void BaseViewController::enableBackgroundAudio(bool enabled) { _appSettings->enableBackgroundAudio(enabled); }
+void BaseViewController::enableRecordingAudio(bool enabled) { _appSettings->enableRecordingAudio(enabled); }
+void BaseViewController::enableBluetoothMIDI(UIView* control) { _appSettings->showBluetoothMidi(control); }
+void BaseViewController::hideBluetoothMIDI(UIView* /*sender*/) { _appSettings->hideBluetoothMidi(); }
+void BaseViewController::enableAbletonLink(UIView* control) { _appSettings->showLinkSettings(control); }
+void BaseViewController::hideLinkSettings(UIView* /*sender*/) { _appSettings->hideLinkSettings(); }
