@@ -14,6 +14,7 @@
 #include "editor/CAudioUnitEditorHost.h"
 #include "editor/CCataloguePage.h"
 #include "editor/CCloudTransfers.h"
+#include "editor/CDialogTable.h"
 #include "editor/CEngineDisplayTables.h"
 #include "editor/CGlobalSettings.h"
 #include "editor/CHelpLinks.h"
@@ -122,7 +123,7 @@ void BaseViewController::releaseViews() {
     _routingView.reset();
     _multiViewRoutingFxArp.reset();
     _namedViews.clear();
-    _openDialogs.clear();
+    _dialogs->clearOpen();
     if (_currentMenu == _popupMenu.get()) _currentMenu = nullptr;
     _popupMenu.reset();
     _topView.reset();
@@ -155,7 +156,7 @@ void BaseViewController::initialize() {
     std::error_code ec;
     std::filesystem::create_directories(platform::GetFolder(platform::FolderKind::Documents) + "/MidiLearn", ec);
     _settings = std::make_unique<NSUserDefaults>(kAppGroupSuiteName);
-    _openDialogs.clear();
+    _dialogs->clearOpen();
     _skinSize = CGSizeMake(0, 0);
     _currentSkinIndex = -1;
     _transferInProgress = false;

@@ -36,6 +36,7 @@
 
 class CCataloguePage;
 class CCloudTransfers;
+class CDialogTable;
 class CMidiBanksDialog;
 class CProduct;
 struct SPresetMetadata;
@@ -243,8 +244,8 @@ public:
     void updateEditButtons();
     void showRoutingView();
     const CommandManager& commandManager() const { return _commandManager; }
-    size_t openDialogCount() const { return _openDialogs.size(); }
-    UIDialogContainer* modalDialog() const { return _modalDialog; }
+    size_t openDialogCount() const;
+    UIDialogContainer* modalDialog() const;
     // ---- Dialogs (BaseViewControllerDialogs.cpp) ----
     // The open dialog of the id, else a new one from the current skin, prepared, shown at the
     // point (-1 centres) and, when modal, the modal one; null when the skin has none of the id.
@@ -658,8 +659,8 @@ private:
     std::vector<ParameterEditorList> _controlEditors;
 
     // Dialogs and menus.
-    std::map<std::string, std::shared_ptr<UIDialogContainer>> _openDialogs;
-    UIDialogContainer* _modalDialog = nullptr;
+    // The open dialogs, the modal one and the names they lend (a room of its own, CDialogTable).
+    std::unique_ptr<CDialogTable> _dialogs;
     UIView* _currentMenu = nullptr;
 
     // Editing.
@@ -708,13 +709,7 @@ private:
     // The alert of a write that failed: "Mirovel iOS", what could not be saved.
     void alertSaveFailed(const std::string& what);
 
-    // Dialogs: what a dialog's named views replaced in the registry, and the members bound for dialogs.
-    struct SLentViewName {
-        std::string name;
-        UIViewPtr previous;          // the view the name held before, or none
-        std::weak_ptr<UIView> lent;  // the dialog's view under the name
-    };
-    std::map<const UIDialogContainer*, std::vector<SLentViewName>> _dialogViewNames;
+    // The members bound for dialogs.
     UIViewPtr _pianoKeys2, _pianoKeys3, _fileNameTextbox, _fileFolderListbox, _fileFolderDropdown, _midiBanksListbox,
         _midiProgramsListbox, _midiBankNameTextbox, _attributeTextbox, _styleTextbox;
     struct SDialogBinding;

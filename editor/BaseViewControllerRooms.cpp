@@ -4,6 +4,7 @@
 #include "editor/CAppTempo.h"
 #include "editor/CCataloguePage.h"
 #include "editor/CCloudTransfers.h"
+#include "editor/CDialogTable.h"
 #include "editor/CGlobalSettings.h"
 #include "editor/CHelpLinks.h"
 #include "editor/CImportExport.h"
@@ -19,6 +20,7 @@
 
 void BaseViewController::makeCollaborators() {
     _context = std::make_unique<CControllerContext>(*this);
+    _dialogs = std::make_unique<CDialogTable>(_namedViews);
     _catalogue = std::make_unique<CCataloguePage>(*_context);
     _midiBanks = std::make_unique<CMidiBanksDialog>(*_context);
     _modulation = std::make_unique<CModulationEditor>(*_context);
