@@ -21,6 +21,7 @@
 #include "editor/CImportExport.h"
 #include "editor/CMidiBanksDialog.h"
 #include "editor/CModulationEditor.h"
+#include "editor/CPopupMenus.h"
 #include "editor/ControllerContext.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
@@ -124,8 +125,8 @@ void BaseViewController::releaseViews() {
     _multiViewRoutingFxArp.reset();
     _namedViews.clear();
     _dialogs->clearOpen();
-    if (_currentMenu == _popupMenu.get()) _currentMenu = nullptr;
-    _popupMenu.reset();
+    if (_currentMenu == _menus->menu()) _currentMenu = nullptr;
+    _menus->reset();
     _topView.reset();
     _currentSkin = nullptr;
     if (isViewLoaded()) {

@@ -57,6 +57,7 @@ class CGlobalSettings;
 class CAppTempo;
 class CAppHostSettings;
 class CImportExport;
+class CPopupMenus;
 class UIDocumentInteractionController;
 class CParameterValueList;
 struct SMenuLooks;
@@ -373,11 +374,11 @@ public:
     bool showPopupMenuForControl(UIView* control) override;
     void hidePopupMenuForControl(UIView* control) override;
     void showPopupMenuForListbox(UIView* listbox);
-    UIKWMenu* popupMenu() const { return _popupMenu.get(); }
+    UIKWMenu* popupMenu() const;
     // "Add modulation" of a parameter from the source list: the sources not modulating it yet.
     static void fillAddModulationMenu(UIKWMenu& menu, const SMenuLooks& looks, const CParameterValueList& list,
                                       const CModulateableParameter& parameter);
-    int popupMenuControlTag() const { return _popupMenuControlTag; }
+    int popupMenuControlTag() const;
     // Files in and out through the document picker and the MIDI-learn and MIDI log files: they
     // forward to CImportExport, which says what each does.
     void importPresets();
@@ -699,11 +700,7 @@ private:
     std::mutex _midiLock;
     float lastVUEnvelopel = 0.0f, lastVUEnveloper = 0.0f;
     double _lastCPUTime = 0.0;
-    std::shared_ptr<UIKWMenu> _popupMenu;
     // Menus, imports and exports.
-    int _popupMenuControlTag = -1;
-    // The controller's popup menus: tag CommandTag::kPageSelector, the registered menu styles, a 20-point scrollbar.
-    SMenuLooks popupMenuLooks();
     // Editors of the parameter drop their mark of the selected source (mark -1) and redraw.
     void invalidateEditors(int index, bool clearSourceMark);
     // The alert of a write that failed: "Mirovel iOS", what could not be saved.
@@ -736,6 +733,7 @@ private:
     std::unique_ptr<CAppHostSettings> _appSettings;
     std::unique_ptr<CImportExport> _files;
     std::unique_ptr<CCloudTransfers> _cloud;
+    std::unique_ptr<CPopupMenus> _menus;
     void makeCollaborators();
 
     // ---- Preset loading and the preset browser (BaseViewControllerPresets.cpp) ----

@@ -10,6 +10,7 @@
 #include "editor/CImportExport.h"
 #include "editor/CMidiBanksDialog.h"
 #include "editor/CModulationEditor.h"
+#include "editor/CPopupMenus.h"
 #include "editor/CWaveformChoices.h"
 #include "editor/ControllerContext.h"
 #include "foundation/generated/CommandTags.h"
@@ -30,6 +31,7 @@ void BaseViewController::makeCollaborators() {
     _appSettings = std::make_unique<CAppHostSettings>(*_context, *this, *_appTempo);
     _files = std::make_unique<CImportExport>(*_context, *this);
     _cloud = std::make_unique<CCloudTransfers>(*_context);
+    _menus = std::make_unique<CPopupMenus>(*_context, *this);
 }
 
 // ---- The catalogue page ----
@@ -297,3 +299,16 @@ void BaseViewController::enableBluetoothMIDI(UIView* control) { _appSettings->sh
 void BaseViewController::hideBluetoothMIDI(UIView* /*sender*/) { _appSettings->hideBluetoothMidi(); }
 void BaseViewController::enableAbletonLink(UIView* control) { _appSettings->showLinkSettings(control); }
 void BaseViewController::hideLinkSettings(UIView* /*sender*/) { _appSettings->hideLinkSettings(); }
+
+// ---- Popup menus ----
+
+bool BaseViewController::showPopupMenuForControl(UIView* control) { return _menus->showForControl(control); }
+void BaseViewController::hidePopupMenuForControl(UIView* control) { _menus->hideForControl(control); }
+void BaseViewController::showPopupMenuForListbox(UIView* listbox) { _menus->showForListbox(listbox); }
+bool BaseViewController::showHelpPopupMenu() { return _menus->showHelp(_helpButton.get()); }
+UIKWMenu* BaseViewController::popupMenu() const { return _menus->menu(); }
+int BaseViewController::popupMenuControlTag() const { return _menus->controlTag(); }
+void BaseViewController::fillAddModulationMenu(UIKWMenu& menu, const SMenuLooks& looks, const CParameterValueList& list,
+                                               const CModulateableParameter& parameter) {
+    CPopupMenus::fillAddModulationMenu(menu, looks, list, parameter);
+}
