@@ -48,14 +48,17 @@ stage "Release tests" run_tests build/release 300 '_NOT_BUILT$'
 # metallic iPad unit, an iPhone unit, the iPad and the iPhone app); the Release pass walks all.
 journeys='SkinJourneyTest\..*/Mrv(IPadBlueAU2|IPadBlueProAU[3-7]|IPadAU2?|IPadProAU[35-7]|IPhone678AU2|IPhone678PlusAU2?|IPhone11XRAU2?|IPadApp|IPhone678|IPhone678Plus|IPhoneX) '
 
-# Line tables are enough for the sanitizers' reports and keep this build short.
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+# Line tables are enough for the sanitizers' reports and keep this build short. clang compiles the
+# sanitizer builds in about half the time GCC takes, and its undefined-behaviour check also covers
+# loads of enumerations; the Release pass keeps GCC and its warnings.
+sanitized=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+cmake -S . -B build/asan -G Ninja "${sanitized[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_SANITIZE=ON -DMIROVEL_BENCH=OFF "$batched" >/dev/null
 stage "ASan build" cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   stage "ASan tests" run_tests build/asan 600 "Factory(Sound|Tuning|Balance)Test\\..*/[1-9][0-9]*\$|$journeys"
 
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+cmake -S . -B build/tsan -G Ninja "${sanitized[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_TSAN=ON -DMIROVEL_BENCH=OFF "$batched" >/dev/null
 threaded=(mirovel_tests_platform mirovel_tests_foundation mirovel_tests_engine
           mirovel_tests_library mirovel_tests_audiounit mirovel_tests_editor mirovel_tests_tools mirovel-render)
