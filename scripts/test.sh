@@ -3,8 +3,8 @@
 # builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs them again, then with
 # ThreadSanitizer, where any race fails its test. The sanitizer passes render one shard of the
 # factory sounds (every sound renders in the Release pass), and ThreadSanitizer builds only the
-# suites whose code starts threads: the factory library runs on one, and the DSP modules and
-# the channel's render comparisons never start one.
+# suites whose code starts threads: the factory library runs on one, and the DSP modules, the
+# channel's render comparisons and the reverb's decay through a channel never start one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -73,4 +73,4 @@ stage "TSan build" cmake --build build/tsan -j "$jobs" --target "${threaded[@]}"
 # The suites not built here stand in the list as "..._NOT_BUILT" entries; the fuzz seeds' replay
 # (one thread) is not built here either.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-  stage "TSan tests" run_tests build/tsan 600 "_NOT_BUILT\$|^ChannelRenderTest\\.|^FuzzReplay\\.|$journeys"
+  stage "TSan tests" run_tests build/tsan 600 "_NOT_BUILT\$|^(ChannelRender|ReverbThroughChannel)Test\\.|^FuzzReplay\\.|$journeys"

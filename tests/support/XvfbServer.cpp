@@ -1,6 +1,8 @@
 #include "support/XvfbServer.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace testsupport {
 
@@ -15,11 +17,15 @@ XvfbServer::XvfbServer(const TempFolder& folder, int width, int height) : m_PidF
                         .c_str()) != 0) {
         return;
     }
+    // The server's start is real time: a loaded machine may take many seconds to bring it up, so
+    // the wait is long and ends early only when the display is there or the server is gone.
+    const std::string alive = "kill -0 $(cat '" + m_PidFile + "') 2>/dev/null";
     std::string number;
-    for (int i = 0; i < 100 && number.empty(); ++i) {
-        std::system("sleep 0.1");
+    for (int i = 0; i < 600 && number.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         number = ReadTextFile(display);
         while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+        if (number.empty() && i % 10 == 9 && std::system(alive.c_str()) != 0) break;
     }
     if (number.empty()) {
         Stop();
