@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,17 +100,18 @@ inline bool WriteNotes(const std::string& path, const std::vector<SNote>& notes)
     return std::fclose(out) == 0 && written;
 }
 
-// The sound playing the MIDI file, with the tail after its last event; false when the tool
-// refuses or the file cannot be read back.
+// The sound playing the MIDI file, with the tail after its last event, its random sources from
+// the seed; false when the tool refuses or the file cannot be read back.
 inline bool Render(const std::string& sound, const std::string& midi, double tail, int rate,
-                   testsupport::TempFolder& folder, CWaveFileInput& wave) {
+                   testsupport::TempFolder& folder, CWaveFileInput& wave, uint32_t seed = 1) {
     const std::string wav = folder.File("out.wav");
-    const std::string tailText = std::to_string(tail), rateText = std::to_string(rate);
-    const char* argv[] = {"mirovel-render", "--preset", sound.c_str(),    "--midi", midi.c_str(), "--tail",
-                          tailText.c_str(), "--rate",   rateText.c_str(), "-o",     wav.c_str()};
+    const std::string tailText = std::to_string(tail), rateText = std::to_string(rate), seedText = std::to_string(seed);
+    const char* argv[] = {"mirovel-render", "--preset", sound.c_str(),    "--midi", midi.c_str(),     "--tail",
+                          tailText.c_str(), "--rate",   rateText.c_str(), "--seed", seedText.c_str(), "-o",
+                          wav.c_str()};
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
-    const int status = RunMirovelRender(11, argv, out, err);
+    const int status = RunMirovelRender(static_cast<int>(std::size(argv)), argv, out, err);
     std::fclose(out);
     std::fclose(err);
     if (status != 0) return false;
