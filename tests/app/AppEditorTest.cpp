@@ -19,6 +19,7 @@
 #include "app/ABLLinkSettingsViewController.h"
 #include "app/AppNotifications.h"
 #include "app/AudioIOv2.h"
+#include "app/CAlertPanel.h"
 #include "app/CAppEditorHost.h"
 #include "app/CBluetoothMidiView.h"
 #include "app/CLinkSettingsView.h"
@@ -254,6 +255,31 @@ TEST_F(AppEditorTest, AStillEditorDrawsNothingAndAMovingMeterOnlyItsRegion) {
     EXPECT_GT(loop.partialFrames(), partial);
     EXPECT_EQ(loop.presentedFrames() - settled, loop.partialFrames() - partial) << "every frame drew a part";
     EXPECT_TRUE(withinMeter) << "the meter's region alone";
+
+    // A screen over the editor, kept in front by every pass as the app's loop keeps its panels,
+    // draws once and then nothing while it waits for the user: a popover, then an alert.
+    std::shared_ptr<CPopoverPanel> popover;
+    std::shared_ptr<CAlertPanel> alert;
+    const auto follow = [&](int) {
+        CPopoverPanel::Follow(loop.window(), *m_pController, popover);
+        CAlertPanel::Follow(loop.window(), alert);
+    };
+    for (int tag : {int(CommandTag::kBluetoothMIDI), 982}) {
+        SCOPED_TRACE(tag);
+        SendTag(tag, 1.0f);
+        DispatchQueue::main().drain();
+        run(10, follow);
+        ASSERT_TRUE(popover || alert) << "the screen is shown";
+        const long shown = loop.presentedFrames();
+        run(60, follow);
+        EXPECT_EQ(loop.presentedFrames(), shown) << "a still second under the screen draws nothing";
+        if (alert) {
+            EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
+        }
+        if (popover) popover->navigation()->tapDoneItem();
+        run(10, follow);
+        EXPECT_FALSE(popover || alert);
+    }
     loop.setRootViewController(nullptr);
 }
 
