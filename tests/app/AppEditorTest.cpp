@@ -672,6 +672,7 @@ TEST_F(AppEditorTest, TheLinkAndBluetoothScreensAreDrawnInTheWindowAndCloseByDon
     auto* link = dynamic_cast<CLinkSettingsView*>(w.panel->subviews()[0].get());
     ASSERT_NE(link, nullptr) << "the screen's own view is in the box";
     EXPECT_EQ(link->rowTexts(), (std::vector<std::string>{"Link", "Off", "Peers", "0", "Tempo", "120.0 BPM"}));
+    EXPECT_NE(std::string(link->note()).find("sends nothing"), std::string::npos);
     EXPECT_GE(link->frame().origin.y, w.panel->box().origin.y);
     // Drawn over the editor: the box is the screen's white where the editor has its art.
     UIGraphicsBeginImageContextWithOptions(w.window->bounds().size, true, 1.0);
@@ -722,6 +723,7 @@ TEST_F(AppEditorTest, LinkPrivateNetworkTheScreensSwitchTurnsLinkOn) {
     w.tap(CGPointMake(row.origin.x + row.size.width - 30, row.origin.y + row.size.height / 2));
     EXPECT_TRUE(Host().isLinkEnabled());
     EXPECT_EQ(link->rowTexts()[1], "On");
+    EXPECT_NE(std::string(link->note()).find("Link is on"), std::string::npos) << "the note follows the switch";
     const CGRect done = w.panel->doneItem();
     w.tap(CGPointMake(done.origin.x + 10, done.origin.y + 10));
     EXPECT_EQ(shown.getControlValue(), 1.0f);
