@@ -81,7 +81,13 @@ TEST(WaveChoiceTest, TheWaveformParameterShowsTheNameOfWhatItSelects) {
         const char* name;
     } cases[] = {{kSingleCycles, pulse, "Pulse 25"},
                  {kWavetables, vowels, "Formant A To U Low"},
-                 {kSingleCycles, 3, "Sawtooth"}};
+                 {kSingleCycles, 3, "Sawtooth"},
+                 // A drawn shape plays its own shape whatever the number: the text is the type's.
+                 {3, pulse, "Sawtooth"},
+                 {4, pulse, "Pulse"},
+                 {0, vowels, "Sine"},
+                 // The noise model's number is no table's.
+                 {5, 1, "1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(host.Call(512, {Parameter(host.sampleTime, HostIndex("o1t1"), static_cast<float>(c.type)),
