@@ -171,6 +171,11 @@ private:
     SPeriodicWaveform* NewRecord() const;
     static void FreeWaveform(SPeriodicWaveform* waveform);
     void RegisterWavesequence(CWavesequence* sequence, bool assign);
+    // The name map's key of a resource: the case-blind hash of "category\name", each part cut
+    // to 255 characters. Built without formatting: start-up makes one for every frame.
+    static uint64_t NameKeyHash(const char* category, const char* name);
+    // A frame's name: the wavetable's name, a dot and the frame's number, cut to fit out.
+    static void FrameName(char (&out)[96], const char* base, int number);
     CPeriodicWaveTable* MakeTable(SPeriodicWaveform* waveform, int frameIndex, CWavesequence* parent, const char* name,
                                   int length);
     bool ParseCatalogue(const char* path, bool factory, std::vector<SPeriodicWaveform*>& out);
