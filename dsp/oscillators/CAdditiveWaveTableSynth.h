@@ -146,7 +146,7 @@ public:
     bool m_bHeldWavetable = false;
     int32_t m_nHeldPlaying = -1;
     int32_t m_nHeldFade = -1;
-    // The resource last asked of the worker, so that a choice is asked for once.
+    // The resource the worker's queue last took a load of, so that a choice is asked for once.
     int32_t m_nRequestedResource = -1;
     bool m_bRequestedWavetable = false;
 

@@ -55,10 +55,11 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     CResourceObject* previous = nullptr;
     int playing = chosen;
     if (current == nullptr) {
-        if (m_nRequestedResource != chosen || m_bRequestedWavetable != wavetable) {
+        // Asked once it is taken: a full queue is asked again next block.
+        if ((m_nRequestedResource != chosen || m_bRequestedWavetable != wavetable) &&
+            m_pChannel->RequestWaveResourceLoad(wavetable ? eBasicOscWaveWavetable : eBasicOscWaveWaveform, chosen)) {
             m_nRequestedResource = chosen;
             m_bRequestedWavetable = wavetable;
-            m_pChannel->RequestWaveResourceLoad(wavetable ? eBasicOscWaveWavetable : eBasicOscWaveWaveform, chosen);
         }
         if (m_bLastWasWavetable == wavetable) current = AcquireResource(manager, wavetable, m_nLastResource);
         playing = m_nLastResource;

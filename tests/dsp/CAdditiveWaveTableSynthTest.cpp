@@ -1,21 +1,28 @@
 // One oscillator on a channel with the installed defaults: pitch, tuning, unison spread, render choice, noise, pulse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
+#include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/EngineTestFixture.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CMessageQueue.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/SMidiMessage.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "tools/gen/waves/CFactoryWaves.h"
 
 namespace {
 
@@ -280,6 +287,47 @@ TEST_F(OscillatorModuleTest, RenderChoiceFollowsWaveAndModulationType) {
         }
     }
     (void)cases[0].main;
+}
+
+// A table chosen while nothing has loaded it is asked of the engine's worker once, as soon as
+// the worker's queue takes the request: a full queue is asked again at the next block.
+TEST_F(OscillatorModuleTest, AnUnloadedChoiceIsAskedOfTheWorkerOnceTheQueueTakesIt) {
+    // A single cycle added as an import adds it: a table nothing has loaded.
+    const std::string file = m_resources + "/Pulse.wav";
+    {
+        SFactoryWave pulse{"Test", "Pulse", {CWaveKit::Cycle(CWaveKit::kLength, 0.5)}};
+        std::fill(pulse.frames[0].begin(), pulse.frames[0].begin() + CWaveKit::kLength / 4, -0.5);
+        const std::vector<uint8_t> bytes = CFactoryWaves::Encode(pulse, 0);
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const int waveforms = m_manager->GetNumberOfWaveforms();
+    ASSERT_TRUE(m_manager->LoadWaveFile(file.c_str(), "Test", false));
+    m_manager->InitializeWavetables(waveforms);
+    const int unloaded = m_manager->GetNumberOfWavetables() - 1;
+    ASSERT_GE(unloaded, 5);
+    ASSERT_FALSE(m_manager->GetWavetable(unloaded)->IsLoaded());
+    CMessageQueue worker;
+    m_channel->SetWorkerQueue(&worker);
+    while (worker.WriteMessage(eUIMessageParameterUpdate)) {
+    }
+    Chunk().m_nWaveType = eBasicOscWaveWaveform << 7;
+    Chunk().m_nWaveformNumber = unloaded;
+    NoteOn(69);
+    auto requests = [&] {
+        std::vector<std::pair<int, int>> loads;
+        while (SMessageQueueSlot* slot = worker.ReadNextMessage())
+            if (slot->type == eUIMessageLoadWaveResource)
+                loads.emplace_back(slot->payload.waveResource.kind, slot->payload.waveResource.index);
+        return loads;
+    };
+    RenderLeft(1);
+    EXPECT_TRUE(requests().empty()) << "the full queue took nothing";
+    RenderLeft(1);
+    EXPECT_EQ(requests(), (std::vector<std::pair<int, int>>{{eBasicOscWaveWaveform, unloaded}}));
+    RenderLeft(2);
+    EXPECT_TRUE(requests().empty()) << "asked once";
+    m_channel->SetWorkerQueue(nullptr);
 }
 
 // Presets carry indexes the module must keep inside its arrays.
