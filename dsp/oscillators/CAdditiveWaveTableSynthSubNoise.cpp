@@ -6,6 +6,7 @@
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 
@@ -134,14 +135,26 @@ void CAdditiveWaveTableSynth::RenderSubOscillator() {
             RenderNoise(1.0f, m_pSubBuffer, n & ~1, vs, step);
         }
         m_fPrevSubVolume = vt;
+        HoldSubResource(nullptr, -1);  // noise plays no table
         return;
     }
 
     const int number = static_cast<uint32_t>(mode) > 4u ? c->m_nSubWaveform : (mode == 4 ? 3 : mode);
     CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
-    const CPeriodicWaveTable* table = manager != nullptr ? manager->GetWavetable(number) : nullptr;
-    // A waveform whose samples are not there is not read: the sub stays silent until it is.
-    const bool readable = table != nullptr && table->IsLoaded() && table->m_pLevels != nullptr;
+    // As the voices do: the block reads the table only under a reference of its own, the sub
+    // keeps one between blocks so that the worker's unload pass leaves what it plays, and a
+    // table chosen outside a preset load that is not loaded yet is asked of the worker; the sub
+    // stays silent until it is there. A number outside the list plays the first table.
+    const CPeriodicWaveTable* chosen = manager != nullptr ? manager->GetWavetable(number) : nullptr;
+    const int index = chosen != nullptr ? chosen->m_nIndex : -1;
+    CResourceObject* held = index >= 0 ? AcquireResource(manager, false, index) : nullptr;
+    const CPeriodicWaveTable* table = static_cast<const CPeriodicWaveTable*>(held);
+    if (held != nullptr)
+        m_nRequestedSub = -1;  // there: a later need of it asks again
+    else if (index >= 0 && index != m_nRequestedSub &&
+             m_pChannel->RequestWaveResourceLoad(eBasicOscWaveWaveform, index))
+        m_nRequestedSub = index;
+    const bool readable = table != nullptr;
 
     const float rateRatio = m_fReciprocalSampleRate * (readable ? table->m_fSamplingRate : 44100.0f);
     const float s = static_cast<float>(speed * static_cast<double>(rateRatio));
@@ -177,6 +190,10 @@ void CAdditiveWaveTableSynth::RenderSubOscillator() {
     m_nPrevSubIncrement = i1;
     m_nPrevSubLevel = level;
     m_fPrevSubVolume = vt;
+    if (held != nullptr) {
+        HoldSubResource(manager, index);
+        held->RemoveReference();
+    }
 }
 
 void CAdditiveWaveTableSynth::ReSampleAudioInput(bool addOutput) {

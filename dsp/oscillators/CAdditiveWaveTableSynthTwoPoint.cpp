@@ -54,6 +54,7 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     CResourceObject* current = AcquireResource(manager, wavetable, chosen);
     CResourceObject* previous = nullptr;
     int playing = chosen;
+    if (current != nullptr) m_nRequestedResource = -1;  // there: a later need of it asks again
     if (current == nullptr) {
         // Asked once it is taken: a full queue is asked again next block.
         if ((m_nRequestedResource != chosen || m_bRequestedWavetable != wavetable) &&
@@ -300,6 +301,14 @@ void CAdditiveWaveTableSynth::HoldResources(CWaveTableManager* manager, bool wav
     hold(m_nHeldFade, fading);
 }
 
+void CAdditiveWaveTableSynth::HoldSubResource(CWaveTableManager* manager, int index) {
+    if (manager == m_pHeldSubManager && index == m_nHeldSub) return;
+    ReleaseResource(m_pHeldSubManager == CSynthTables::m_pWaveTableManager ? m_pHeldSubManager : nullptr, false,
+                    m_nHeldSub);
+    m_pHeldSubManager = manager;
+    m_nHeldSub = index >= 0 && manager->GetWavetable(index)->TryAddReference() ? index : -1;
+}
+
 void CAdditiveWaveTableSynth::ReleaseResource(CWaveTableManager* manager, bool wavetable, int index) {
     if (manager == nullptr || index < 0) return;
     if (wavetable && index < manager->GetNumberOfWavesequences()) manager->GetWavesequence(index)->RemoveReference();
@@ -312,6 +321,7 @@ void CAdditiveWaveTableSynth::ReleaseHeldResources() {
     ReleaseResource(manager, m_bHeldWavetable, m_nHeldPlaying);
     ReleaseResource(manager, m_bHeldWavetable, m_nHeldFade);
     m_nHeldPlaying = m_nHeldFade = -1;
+    HoldSubResource(nullptr, -1);
 }
 
 CResourceObject* CAdditiveWaveTableSynth::AcquireResource(CWaveTableManager* manager, bool wavetable, int index) {

@@ -289,9 +289,12 @@ TEST_F(OscillatorModuleTest, RenderChoiceFollowsWaveAndModulationType) {
     (void)cases[0].main;
 }
 
-// A table chosen while nothing has loaded it is asked of the engine's worker once, as soon as
-// the worker's queue takes the request: a full queue is asked again at the next block.
-TEST_F(OscillatorModuleTest, AnUnloadedChoiceIsAskedOfTheWorkerOnceTheQueueTakesIt) {
+// A table chosen outside a preset load, by the voices or by the sub-oscillator: while nothing
+// has loaded it, it is asked of the engine's worker once the worker's queue takes the request
+// (a full queue is asked again at the next block) and the sub stays silent; once it is there
+// it sounds and the oscillator holds a reference on it between blocks, which goes when another
+// table is chosen; after the worker has freed it, choosing it again asks again.
+TEST_F(OscillatorModuleTest, ATableChosenOutsideAPresetLoadIsAskedForHeldAndLetGo) {
     // A single cycle added as an import adds it: a table nothing has loaded.
     const std::string file = m_resources + "/Pulse.wav";
     {
@@ -304,30 +307,71 @@ TEST_F(OscillatorModuleTest, AnUnloadedChoiceIsAskedOfTheWorkerOnceTheQueueTakes
     const int waveforms = m_manager->GetNumberOfWaveforms();
     ASSERT_TRUE(m_manager->LoadWaveFile(file.c_str(), "Test", false));
     m_manager->InitializeWavetables(waveforms);
-    const int unloaded = m_manager->GetNumberOfWavetables() - 1;
-    ASSERT_GE(unloaded, 5);
-    ASSERT_FALSE(m_manager->GetWavetable(unloaded)->IsLoaded());
-    CMessageQueue worker;
-    m_channel->SetWorkerQueue(&worker);
-    while (worker.WriteMessage(eUIMessageParameterUpdate)) {
+    const int pulse = m_manager->GetNumberOfWavetables() - 1;
+    ASSERT_GE(pulse, 5);
+    CPeriodicWaveTable* table = m_manager->GetWavetable(pulse);
+    const std::vector<std::pair<int, int>> asked = {{eBasicOscWaveWaveform, pulse}}, none;
+
+    const struct {
+        const char* what;
+        void (*choose)(SAdditiveWaveTableChunk&, int table);
+    } choosers[] = {{"voices",
+                     [](SAdditiveWaveTableChunk& c, int t) {
+                         c.m_nWaveType = eBasicOscWaveWaveform << 7;
+                         c.m_nWaveformNumber = t;
+                     }},
+                    {"sub", [](SAdditiveWaveTableChunk& c, int t) {
+                         c.m_Volume.m_nValue = 0;  // the sub alone
+                         c.m_nSubMode = eBasicOscWaveWaveform << 7;
+                         c.m_nSubWaveform = t;
+                         c.m_SubVolume.m_nValue = 16256;
+                     }}};
+    for (const auto& c : choosers) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(table->IsLoaded());
+        Make(44100);
+        CMessageQueue worker;
+        m_channel->SetWorkerQueue(&worker);
+        auto requests = [&] {
+            std::vector<std::pair<int, int>> loads;
+            while (SMessageQueueSlot* slot = worker.ReadNextMessage())
+                if (slot->type == eUIMessageLoadWaveResource)
+                    loads.emplace_back(slot->payload.waveResource.kind, slot->payload.waveResource.index);
+            return loads;
+        };
+        auto peak = [](const std::vector<float>& x) {
+            float p = 0.0f;
+            for (float v : x) p = std::max(p, std::fabs(v));
+            return p;
+        };
+        while (worker.WriteMessage(eUIMessageParameterUpdate)) {
+        }
+        c.choose(Chunk(), pulse);
+        NoteOn(57);
+        RenderLeft(1);
+        EXPECT_EQ(requests(), none) << "the full queue took nothing";
+        const std::vector<float> waiting = RenderLeft(3);
+        EXPECT_EQ(requests(), asked) << "asked once";
+        if (std::string(c.what) == "sub") {
+            EXPECT_LT(peak(waiting), 1e-6f) << "silent but for the anti-denormal noise";
+        }
+
+        m_manager->LoadChosenResource(eBasicOscWaveWaveform, pulse);  // what the worker does
+        EXPECT_GT(peak(RenderLeft(8)), 0.05f);
+        EXPECT_GE(table->GetReferenceCount(), 1) << "held between blocks";
+
+        c.choose(Chunk(), 0);
+        RenderLeft(64);  // past the voices' fade
+        EXPECT_EQ(table->GetReferenceCount(), 0);
+        m_manager->UnloadReleasedWavetables();
+        ASSERT_FALSE(table->IsLoaded());
+        c.choose(Chunk(), pulse);
+        RenderLeft(1);
+        EXPECT_EQ(requests(), asked) << "asked again";
+        m_channel->SetWorkerQueue(nullptr);
+        m_osc.reset();
+        EXPECT_EQ(table->GetReferenceCount(), 0);
     }
-    Chunk().m_nWaveType = eBasicOscWaveWaveform << 7;
-    Chunk().m_nWaveformNumber = unloaded;
-    NoteOn(69);
-    auto requests = [&] {
-        std::vector<std::pair<int, int>> loads;
-        while (SMessageQueueSlot* slot = worker.ReadNextMessage())
-            if (slot->type == eUIMessageLoadWaveResource)
-                loads.emplace_back(slot->payload.waveResource.kind, slot->payload.waveResource.index);
-        return loads;
-    };
-    RenderLeft(1);
-    EXPECT_TRUE(requests().empty()) << "the full queue took nothing";
-    RenderLeft(1);
-    EXPECT_EQ(requests(), (std::vector<std::pair<int, int>>{{eBasicOscWaveWaveform, unloaded}}));
-    RenderLeft(2);
-    EXPECT_TRUE(requests().empty()) << "asked once";
-    m_channel->SetWorkerQueue(nullptr);
 }
 
 // Presets carry indexes the module must keep inside its arrays.
