@@ -192,9 +192,6 @@ private:
     const float* NoiseFrom();
     double PlaySpeedBase(int* notePitch) const;
 
-    // A wavetable (or table) of the manager with a reference taken for this block; null (and no
-    // reference) when it is missing, not loaded or being freed.
-    static CResourceObject* AcquireResource(CWaveTableManager* manager, bool wavetable, int index);
     static void ReleaseResource(CWaveTableManager* manager, bool wavetable, int index);
     // The oscillator holds a reference on the resource it plays and on the one it fades out,
     // so that the worker's unload pass keeps them between blocks whoever chose them (a choice's

@@ -147,7 +147,7 @@ void CAdditiveWaveTableSynth::RenderSubOscillator() {
     // stays silent until it is there. A number outside the list plays the first table.
     const CPeriodicWaveTable* chosen = manager != nullptr ? manager->GetWavetable(number) : nullptr;
     const int index = chosen != nullptr ? chosen->m_nIndex : -1;
-    CResourceObject* held = index >= 0 ? AcquireResource(manager, false, index) : nullptr;
+    CResourceObject* held = index >= 0 ? manager->AcquireLoaded(false, index) : nullptr;
     const CPeriodicWaveTable* table = static_cast<const CPeriodicWaveTable*>(held);
     if (held != nullptr)
         m_nRequestedSub = -1;  // there: a later need of it asks again

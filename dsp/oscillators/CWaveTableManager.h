@@ -21,6 +21,7 @@ class CFFTProcessor;
 class CReSampler;
 class CWavReader;
 class CPeriodicWaveTable;
+class CResourceObject;
 class CWavesequence;
 struct SMultiSampleData;
 struct TArchiveFileDataV2;
@@ -122,6 +123,10 @@ public:
     bool LoadWavesequence(int index);
     void ReleaseWavetable(int index);
     void ReleaseWavesequence(int index);
+    // For the render thread: wavetable or table `index` with a reference taken for the reader,
+    // or null (and no reference) when it is missing, not loaded or being freed. The reader
+    // releases it with RemoveReference when it has read.
+    CResourceObject* AcquireLoaded(bool wavetable, int index);
     // The worker's load of a waveform (kind 6) or wavetable (kind 8) chosen outside a preset
     // load: under the lock, adding no reference. Invalid indexes do nothing.
     void LoadChosenResource(int kind, int index);

@@ -544,6 +544,26 @@ void CWaveTableManager::ReleaseWavesequence(int index) {
     if (CWavesequence* sequence = m_Wavesequences.Get(index)) sequence->RemoveReference();
 }
 
+CResourceObject* CWaveTableManager::AcquireLoaded(bool wavetable, int index) {
+    if (index < 0) return nullptr;
+    if (wavetable) {
+        if (index >= GetNumberOfWavesequences()) return nullptr;
+        CWavesequence* sequence = GetWavesequence(index);
+        if (!sequence->TryAddReference()) return nullptr;
+        if (sequence->IsLoaded() && sequence->m_Frames.size() >= 2 && sequence->m_pFrameLevels != nullptr &&
+            sequence->m_pFrameLevels[0] != nullptr)
+            return sequence;
+        sequence->RemoveReference();
+        return nullptr;
+    }
+    if (index >= GetNumberOfWavetables()) return nullptr;
+    CPeriodicWaveTable* table = GetWavetable(index);
+    if (!table->TryAddReference()) return nullptr;
+    if (table->IsLoaded() && table->m_pLevels != nullptr) return table;
+    table->RemoveReference();
+    return nullptr;
+}
+
 void CWaveTableManager::LoadChosenResource(int kind, int index) {
     if (index < 0) return;
     Lock();

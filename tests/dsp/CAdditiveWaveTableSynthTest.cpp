@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,12 +16,12 @@
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/EngineTestFixture.h"
+#include "engine/WaveChoiceSupport.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/SMidiMessage.h"
 #include "platform/foundation/CUIHelpers.h"
-#include "tools/gen/waves/CFactoryWaves.h"
 
 namespace {
 
@@ -295,22 +294,10 @@ TEST_F(OscillatorModuleTest, RenderChoiceFollowsWaveAndModulationType) {
 // it sounds and the oscillator holds a reference on it between blocks, which goes when another
 // table is chosen; after the worker has freed it, choosing it again asks again.
 TEST_F(OscillatorModuleTest, ATableChosenOutsideAPresetLoadIsAskedForHeldAndLetGo) {
-    // A single cycle added as an import adds it: a table nothing has loaded.
-    const std::string file = m_resources + "/Pulse.wav";
-    {
-        SFactoryWave pulse{"Test", "Pulse", {CWaveKit::Cycle(CWaveKit::kLength, 0.5)}};
-        std::fill(pulse.frames[0].begin(), pulse.frames[0].begin() + CWaveKit::kLength / 4, -0.5);
-        const std::vector<uint8_t> bytes = CFactoryWaves::Encode(pulse, 0);
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    const int waveforms = m_manager->GetNumberOfWaveforms();
-    ASSERT_TRUE(m_manager->LoadWaveFile(file.c_str(), "Test", false));
-    m_manager->InitializeWavetables(waveforms);
-    const int pulse = m_manager->GetNumberOfWavetables() - 1;
-    ASSERT_GE(pulse, 5);
-    CPeriodicWaveTable* table = m_manager->GetWavetable(pulse);
-    const std::vector<std::pair<int, int>> asked = {{eBasicOscWaveWaveform, pulse}}, none;
+    const int square = wavechoice::AddSquareTable(*m_manager, m_resources + "/Square.wav");
+    ASSERT_GE(square, 5);
+    CPeriodicWaveTable* table = m_manager->GetWavetable(square);
+    const std::vector<std::pair<int, int>> asked = {{eBasicOscWaveWaveform, square}}, none;
 
     const struct {
         const char* what;
@@ -332,13 +319,7 @@ TEST_F(OscillatorModuleTest, ATableChosenOutsideAPresetLoadIsAskedForHeldAndLetG
         Make(44100);
         CMessageQueue worker;
         m_channel->SetWorkerQueue(&worker);
-        auto requests = [&] {
-            std::vector<std::pair<int, int>> loads;
-            while (SMessageQueueSlot* slot = worker.ReadNextMessage())
-                if (slot->type == eUIMessageLoadWaveResource)
-                    loads.emplace_back(slot->payload.waveResource.kind, slot->payload.waveResource.index);
-            return loads;
-        };
+        auto requests = [&] { return wavechoice::ReadLoadRequests(worker); };
         auto peak = [](const std::vector<float>& x) {
             float p = 0.0f;
             for (float v : x) p = std::max(p, std::fabs(v));
@@ -346,7 +327,7 @@ TEST_F(OscillatorModuleTest, ATableChosenOutsideAPresetLoadIsAskedForHeldAndLetG
         };
         while (worker.WriteMessage(eUIMessageParameterUpdate)) {
         }
-        c.choose(Chunk(), pulse);
+        c.choose(Chunk(), square);
         NoteOn(57);
         RenderLeft(1);
         EXPECT_EQ(requests(), none) << "the full queue took nothing";
@@ -356,7 +337,7 @@ TEST_F(OscillatorModuleTest, ATableChosenOutsideAPresetLoadIsAskedForHeldAndLetG
             EXPECT_LT(peak(waiting), 1e-6f) << "silent but for the anti-denormal noise";
         }
 
-        m_manager->LoadChosenResource(eBasicOscWaveWaveform, pulse);  // what the worker does
+        m_manager->LoadChosenResource(eBasicOscWaveWaveform, square);  // what the worker does
         EXPECT_GT(peak(RenderLeft(8)), 0.05f);
         EXPECT_GE(table->GetReferenceCount(), 1) << "held between blocks";
 
@@ -365,7 +346,7 @@ TEST_F(OscillatorModuleTest, ATableChosenOutsideAPresetLoadIsAskedForHeldAndLetG
         EXPECT_EQ(table->GetReferenceCount(), 0);
         m_manager->UnloadReleasedWavetables();
         ASSERT_FALSE(table->IsLoaded());
-        c.choose(Chunk(), pulse);
+        c.choose(Chunk(), square);
         RenderLeft(1);
         EXPECT_EQ(requests(), asked) << "asked again";
         m_channel->SetWorkerQueue(nullptr);
