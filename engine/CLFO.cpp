@@ -5,7 +5,6 @@
 
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
-#include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "engine/CAREnvelopeGenerator.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
@@ -47,17 +46,7 @@ CLFO::CLFO(int index, long rate, CMidiSynthEngine* engine, CMidiChannel* channel
     UpdateFunctionPointers();
 }
 
-CLFO::~CLFO() { HoldTable(nullptr, -1); }
-
-void CLFO::HoldTable(CWaveTableManager* manager, int index) {
-    if (manager == m_pHeldManager && index == m_nHeldTable) return;
-    // Only while the manager the reference was taken from is still the engine's.
-    if (m_pHeldManager != nullptr && m_pHeldManager == CMidiSynthEngine::m_pWaveTableManager && m_nHeldTable >= 0 &&
-        m_nHeldTable < m_pHeldManager->GetNumberOfWavetables())
-        m_pHeldManager->GetWavetable(m_nHeldTable)->RemoveReference();
-    m_pHeldManager = manager;
-    m_nHeldTable = index >= 0 && manager->GetWavetable(index)->TryAddReference() ? index : -1;
-}
+CLFO::~CLFO() = default;
 
 SLFO2Chunk* CLFO::Chunk() const { return reinterpret_cast<SLFO2Chunk*>(m_pParameters); }
 
@@ -187,17 +176,9 @@ void CLFO::ReSampleLFO() {
     // As an oscillator's voices do: the tick reads the table only under a reference of its own,
     // the LFO keeps one between ticks so that the worker's unload pass leaves what it reads,
     // and a table chosen outside a preset load that is not loaded yet is asked of the worker
-    // (the LFO reads 0 until it is there). A number outside the list reads the first table.
-    CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
-    const CPeriodicWaveTable* chosen = manager != nullptr ? manager->GetWavetable(c->m_nWaveform) : nullptr;
-    const int index = chosen != nullptr ? chosen->m_nIndex : -1;
-    CResourceObject* held = index >= 0 ? manager->AcquireLoaded(false, index) : nullptr;
-    if (held != nullptr)
-        m_nRequestedTable = -1;  // there: a later need of it asks again
-    else if (index >= 0 && index != m_nRequestedTable &&
-             m_pChannel->RequestWaveResourceLoad(eBasicOscWaveWaveform, index))
-        m_nRequestedTable = index;
-    const CPeriodicWaveTable* table = static_cast<const CPeriodicWaveTable*>(held);
+    // (the LFO reads 0 until it is there).
+    const CPeriodicWaveTable* table =
+        m_Table.Begin(CMidiSynthEngine::m_pWaveTableManager, c->m_nWaveform, m_pChannel->GetWorkerQueue());
     if (table != nullptr) {
         const int32_t q = ((m_nPhase + static_cast<int32_t>(p * 134217728.0f)) >> 11) & 65535;
         const int64_t x = static_cast<int64_t>(CWaveTableManager::sWaveformLengths[0]) * q;
@@ -205,9 +186,8 @@ void CLFO::ReSampleLFO() {
         const int j = static_cast<int>((x >> 8) & 255);
         const float* v = table->m_pLevels + CWaveTableManager::sWaveformStarts[0];
         w = v[2 * i] * CMidiSynthEngine::LinearTable2[2 * j] + v[2 * i + 2] * CMidiSynthEngine::LinearTable2[2 * j + 1];
-        HoldTable(manager, index);
-        held->RemoveReference();
     }
+    m_Table.End();
     const int64_t magnitude = m_nRandomState < 0 ? -static_cast<int64_t>(m_nRandomState) : m_nRandomState;
     const float F = static_cast<float>(static_cast<int>(magnitude & 32767) - 16384) / 16384.0f;
     const bool bipolar = c->m_nBipolar != 0;

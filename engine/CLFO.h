@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/oscillators/CHeldWaveTable.h"
 #include "engine/CMIDISynth.h"
 #include "engine/CModulationSource.h"
 
 class CAREnvelopeGenerator;
-class CWaveTableManager;
 struct SLFO2Chunk;
 
 // A voice LFO belongs to a voice graph; a channel LFO has none. Trigger types 0 and 1 run at
@@ -49,9 +49,6 @@ public:
 private:
     SLFO2Chunk* Chunk() const;
     void CopyChannelLfo();
-    // The reference the LFO keeps between ticks moves to table `index` of the manager (-1:
-    // none); `index` is one the tick holds a reference on.
-    void HoldTable(CWaveTableManager* manager, int index);
 
     int32_t m_nIndex;
     std::unique_ptr<CAREnvelopeGenerator> m_pEnvelope;
@@ -60,9 +57,6 @@ private:
     float m_fStepAccumulator;
     float m_fHeldValue;
     float m_fOwnOutput;
-    // As an oscillator's voices do: the table it keeps a reference on between ticks (-1 none),
-    // of that manager, and the table the worker's queue last took a load of.
-    CWaveTableManager* m_pHeldManager = nullptr;
-    int32_t m_nHeldTable = -1;
-    int32_t m_nRequestedTable = -1;
+    // Its table, held and asked for as an oscillator's are.
+    CHeldWaveTable m_Table;
 };

@@ -5,6 +5,7 @@
 
 #include "dsp/common/CAlignedBuffer.h"
 #include "dsp/filters_effects/CDriftGenerator.h"
+#include "dsp/oscillators/CHeldWaveTable.h"
 #include "dsp/oscillators/COscillatorKernels.h"
 #include "engine/CMIDISynth.h"
 #include "foundation/VoiceChunks.h"
@@ -149,11 +150,8 @@ public:
     // The resource the worker's queue last took a load of, so that a choice is asked for once.
     int32_t m_nRequestedResource = -1;
     bool m_bRequestedWavetable = false;
-    // The sub-oscillator's table as the voices' (-1 none): the reference it keeps between
-    // blocks, of that manager, and the table the worker's queue last took a load of.
-    CWaveTableManager* m_pHeldSubManager = nullptr;
-    int32_t m_nHeldSub = -1;
-    int32_t m_nRequestedSub = -1;
+    // The sub-oscillator's table, held and asked for as the voices' are.
+    CHeldWaveTable m_SubTable;
 
     float* m_pSubBuffer;
     float* m_pModBuffer;
@@ -197,9 +195,6 @@ private:
     // so that the worker's unload pass keeps them between blocks whoever chose them (a choice's
     // own reference moves to the new resource before it is loaded).
     void HoldResources(CWaveTableManager* manager, bool wavetable);
-    // The sub-oscillator's reference between blocks moves to table `index` (-1: none); `index`
-    // is one the block holds a reference on.
-    void HoldSubResource(CWaveTableManager* manager, int index);
     void ReleaseHeldResources();
     // One block of the single-waveform or wavetable voices.
     void RenderVoices(eFamily family, bool wavetable, bool addOutput);

@@ -6,7 +6,6 @@
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
-#include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 
@@ -135,7 +134,7 @@ void CAdditiveWaveTableSynth::RenderSubOscillator() {
             RenderNoise(1.0f, m_pSubBuffer, n & ~1, vs, step);
         }
         m_fPrevSubVolume = vt;
-        HoldSubResource(nullptr, -1);  // noise plays no table
+        m_SubTable.Release();  // noise plays no table
         return;
     }
 
@@ -144,16 +143,8 @@ void CAdditiveWaveTableSynth::RenderSubOscillator() {
     // As the voices do: the block reads the table only under a reference of its own, the sub
     // keeps one between blocks so that the worker's unload pass leaves what it plays, and a
     // table chosen outside a preset load that is not loaded yet is asked of the worker; the sub
-    // stays silent until it is there. A number outside the list plays the first table.
-    const CPeriodicWaveTable* chosen = manager != nullptr ? manager->GetWavetable(number) : nullptr;
-    const int index = chosen != nullptr ? chosen->m_nIndex : -1;
-    CResourceObject* held = index >= 0 ? manager->AcquireLoaded(false, index) : nullptr;
-    const CPeriodicWaveTable* table = static_cast<const CPeriodicWaveTable*>(held);
-    if (held != nullptr)
-        m_nRequestedSub = -1;  // there: a later need of it asks again
-    else if (index >= 0 && index != m_nRequestedSub &&
-             m_pChannel->RequestWaveResourceLoad(eBasicOscWaveWaveform, index))
-        m_nRequestedSub = index;
+    // stays silent until it is there.
+    const CPeriodicWaveTable* table = m_SubTable.Begin(manager, number, m_pChannel->GetWorkerQueue());
     const bool readable = table != nullptr;
 
     const float rateRatio = m_fReciprocalSampleRate * (readable ? table->m_fSamplingRate : 44100.0f);
@@ -190,10 +181,7 @@ void CAdditiveWaveTableSynth::RenderSubOscillator() {
     m_nPrevSubIncrement = i1;
     m_nPrevSubLevel = level;
     m_fPrevSubVolume = vt;
-    if (held != nullptr) {
-        HoldSubResource(manager, index);
-        held->RemoveReference();
-    }
+    m_SubTable.End();
 }
 
 void CAdditiveWaveTableSynth::ReSampleAudioInput(bool addOutput) {

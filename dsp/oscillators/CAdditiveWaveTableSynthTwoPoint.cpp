@@ -301,14 +301,6 @@ void CAdditiveWaveTableSynth::HoldResources(CWaveTableManager* manager, bool wav
     hold(m_nHeldFade, fading);
 }
 
-void CAdditiveWaveTableSynth::HoldSubResource(CWaveTableManager* manager, int index) {
-    if (manager == m_pHeldSubManager && index == m_nHeldSub) return;
-    ReleaseResource(m_pHeldSubManager == CSynthTables::m_pWaveTableManager ? m_pHeldSubManager : nullptr, false,
-                    m_nHeldSub);
-    m_pHeldSubManager = manager;
-    m_nHeldSub = index >= 0 && manager->GetWavetable(index)->TryAddReference() ? index : -1;
-}
-
 void CAdditiveWaveTableSynth::ReleaseResource(CWaveTableManager* manager, bool wavetable, int index) {
     if (manager == nullptr || index < 0) return;
     if (wavetable && index < manager->GetNumberOfWavesequences()) manager->GetWavesequence(index)->RemoveReference();
@@ -321,7 +313,7 @@ void CAdditiveWaveTableSynth::ReleaseHeldResources() {
     ReleaseResource(manager, m_bHeldWavetable, m_nHeldPlaying);
     ReleaseResource(manager, m_bHeldWavetable, m_nHeldFade);
     m_nHeldPlaying = m_nHeldFade = -1;
-    HoldSubResource(nullptr, -1);
+    m_SubTable.Release();
 }
 
 void CAdditiveWaveTableSynth::FinishAdd(bool direct, bool addOutput) {
