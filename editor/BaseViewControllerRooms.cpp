@@ -129,7 +129,7 @@ void BaseViewController::showRatingView() {
 // ---- Waveform menus ----
 
 std::vector<UIEditorInterface::SWaveformMenuEntry> BaseViewController::getWaveformMenuEntries(int type) {
-    return CWaveformChoices::menuEntries(type);
+    return CWaveformChoices::menuEntries(getEngine(), type);
 }
 void BaseViewController::loadWaveform(int type, int index) { CWaveformChoices::load(getEngine(), type, index); }
 
