@@ -481,7 +481,6 @@ public:
     static constexpr const char* kCloudAlertTitle = "Mirovel iOS";
     // The menu's entry: one two-way run; false when refused.
     bool syncUserFilesWithCloud() override;
-    bool checkInternetServerConnection(bool showAlert);
     void setInternetReachable(bool reachable) { _isinternetreachable = reachable; }
     bool isCloudSyncActive() const;
     void setCloudQuestionTimeout(double seconds);

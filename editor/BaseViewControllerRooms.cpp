@@ -140,7 +140,7 @@ void BaseViewController::showRatingView() {
 // ---- Waveform menus ----
 
 std::vector<UIEditorInterface::SWaveformMenuEntry> BaseViewController::getWaveformMenuEntries(int type) {
-    return CWaveformChoices::menuEntries(type);
+    return CWaveformChoices::menuEntries(getEngine(), type);
 }
 void BaseViewController::loadWaveform(int type, int index) { CWaveformChoices::load(getEngine(), type, index); }
 
@@ -224,9 +224,6 @@ bool BaseViewController::syncUserFilesWithCloudAsync(bool mirror) {
     return _cloud->syncUserFilesWithCloudAsync(mirror);
 }
 bool BaseViewController::checkInternetReachable(bool showAlert) { return _cloud->checkInternetReachable(showAlert); }
-bool BaseViewController::checkInternetServerConnection(bool showAlert) {
-    return _cloud->checkInternetServerConnection(showAlert);
-}
 bool BaseViewController::isCloudSyncActive() const { return _cloud->isCloudSyncActive(); }
 void BaseViewController::setCloudQuestionTimeout(double seconds) { _cloud->setCloudQuestionTimeout(seconds); }
 CUserManager* BaseViewController::userManager() { return _cloud->userManager(); }

@@ -31,7 +31,6 @@
 namespace {
 
 constexpr const char* kNoInternet = "Internet connection not available!";
-constexpr const char* kNoServer = "Server connection not available!";
 // The engine setting that names the user's cloud account.
 constexpr const char* kCloudAccountSetting = "Cloud Account";
 
@@ -229,16 +228,6 @@ CLocalFileList* CCloudTransfers::localFiles() const { return _cloudSync ? _cloud
 
 CListBucketResult* CCloudTransfers::remoteFiles() const { return _cloudSync ? _cloudSync->RemoteFiles() : nullptr; }
 
-bool CCloudTransfers::checkInternetServerConnection(bool showAlert) {
-    const char* problem = nullptr;
-    if (!_context.internetReachable())
-        problem = kNoInternet;
-    else if (CMidiSynthEngine::m_pWebService == nullptr || !CMidiSynthEngine::m_pWebService->IsServerAvailable())
-        problem = kNoServer;
-    if (problem != nullptr && showAlert) _context.alert(kAlertTitle, problem, 0, {}, {});
-    return problem == nullptr;
-}
-
 bool CCloudTransfers::checkInternetReachable(bool showAlert) {
     const bool reachable = _context.internetReachable();
     if (!reachable && showAlert) _context.alert(kAlertTitle, kNoInternet, 0, {}, {});
@@ -267,7 +256,7 @@ bool CCloudTransfers::syncUserFilesWithCloudAsync(bool mirror) {
     if (!checkInternetReachable(true)) return false;
     CWebService* service = CMidiSynthEngine::m_pWebService;
     if (service == nullptr) {
-        _context.alert(kAlertTitle, kNoServer, 0, {}, {});
+        _context.alert(kAlertTitle, CCloudSync::kServerError, 0, {}, {});
         return false;
     }
     const std::shared_ptr<SLink>& link = _link;

@@ -47,8 +47,6 @@ public:
     // synchronisation, or a mirror of the online library, on the global queue. False when
     // refused: no connection, or a run whose transfers are not yet processed.
     bool syncUserFilesWithCloudAsync(bool mirror);
-    // The device's network and the server, with the alert when showAlert.
-    bool checkInternetServerConnection(bool showAlert);
     // The device's network alone: whether the server answers is asked by each run at its start.
     bool checkInternetReachable(bool showAlert);
     // From the first question of a run until its transfers have been processed.

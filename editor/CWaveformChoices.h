@@ -10,9 +10,10 @@ class CMidiSynthEngine;
 
 namespace CWaveformChoices {
 
-// The installed waveforms (type 6, the single cycles and multi-sample groups after the five
-// drawn shapes) and wavetables (type 8) by category, as the waveform manager lists them.
-std::vector<UIEditorInterface::SWaveformMenuEntry> menuEntries(int type);
+// The engine's noise models (type 5) by name, and the installed waveforms (type 6, the single
+// cycles and multi-sample groups after the five drawn shapes) and wavetables (type 8) by
+// category, as the waveform manager lists them.
+std::vector<UIEditorInterface::SWaveformMenuEntry> menuEntries(CMidiSynthEngine* engine, int type);
 // Asks the engine's worker to load the chosen resource; nothing without an engine, for a
 // negative index or another type.
 void load(CMidiSynthEngine* engine, int type, int index);

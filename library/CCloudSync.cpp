@@ -262,8 +262,14 @@ bool CCloudSync::TakeListing(const std::string& destination) {
         m_pToken = m_strToken.c_str();
     }
     CStringHelpers::Wipe(fresh.data(), fresh.size());
-    return m_pToken != nullptr && service->GetGoogleCloudBucketList(m_pToken, m_strCloudFolder.c_str(),
-                                                                    destination.c_str()) == CWebService::kResultSuccess;
+    if (m_pToken == nullptr) return false;
+    if (service->GetGoogleCloudBucketList(m_pToken, m_strCloudFolder.c_str(), destination.c_str()) ==
+        CWebService::kResultSuccess)
+        return true;
+    // The new token refused as well is not kept either: the next run asks for another.
+    if (service->GetLastHttpStatus() == 401)
+        m_Env.userManager->RenewCloudAccessToken(service, m_strToken.c_str(), false, fresh);
+    return false;
 }
 
 std::string CCloudSync::SyncPasses() {

@@ -104,6 +104,10 @@ public:
     }
     F4 Comb(int write) const { return Read(m_pComb, m_nCombMask, write, m_nCombDelay); }
     F4 Allpass(int write) const { return Read(m_pAllpass, m_nAllpassMask, write, m_nAllpassDelay); }
+    void Write(int combWrite, int allpassWrite, F4 fed, F4 e) {
+        reverbloops::WriteFrame(m_pComb, m_pAllpass, combWrite, allpassWrite, fed, e);
+    }
+    void Finish() {}
     void Advance() {
         for (int l = 0; l < 4; ++l) {
             m_nCombDelay[l] += m_nCombStep[l];
@@ -123,6 +127,16 @@ private:
     float* m_pAllpass[4];
     int64_t m_nCombDelay[4], m_nAllpassDelay[4], m_nCombStep[4], m_nAllpassStep[4];
     int m_nCombMask, m_nAllpassMask;
+};
+
+struct SBaseReads {
+    template <typename Body>
+    static void Run(const CReverb::SLine* lines, int n, int combMask, int allpassMask, Body&& run) {
+        static_assert(reverbloops::kGroups == 2, "a policy a group");
+        SLineReads reads[] = {SLineReads(lines, n, combMask, allpassMask),
+                              SLineReads(lines + 4, n, combMask, allpassMask)};
+        run(reads);
+    }
 };
 
 }  // namespace
@@ -539,7 +553,7 @@ void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* out
         DoCombAllpassEchoesWide(diffused, outL, outR, noise, n);
         return;
     }
-    RunLateLoops<SLineReads>(diffused, outL, outR, noise, n);
+    RunLateLoops<SBaseReads>(diffused, outL, outR, noise, n);
 }
 
 float CReverb::ModulationRate() const {

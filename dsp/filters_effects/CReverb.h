@@ -113,7 +113,7 @@ private:
     // position fits 32 bits (the same bits as the base).
     void DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n);
     bool PositionsFitLanes() const;
-    template <typename Reads>
+    template <typename Choose>
     void RunLateLoops(const float* diffused, float* outL, float* outR, const float* noise, int n);
     void ClearDelayMemory();
     int HighestRunningRate() const;

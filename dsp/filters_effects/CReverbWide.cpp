@@ -38,6 +38,8 @@ public:
         int32_t combDelay[4], allpassDelay[4], combStep[4], allpassStep[4];
         for (int l = 0; l < 4; ++l) {
             const CReverb::SLine& line = lines[l];
+            m_pCombs[l] = line.m_pComb;
+            m_pAllpasses[l] = line.m_pAllpass;
             combDelay[l] = static_cast<int32_t>(line.m_nPreviousCombDelay);
             allpassDelay[l] = static_cast<int32_t>(line.m_nPreviousAllpassDelay);
             combStep[l] = static_cast<int32_t>((line.m_nCombDelay - line.m_nPreviousCombDelay) / n);
@@ -56,14 +58,20 @@ public:
         return GatherFractions(m_pAllpass, m_Offsets, m_AllpassMask,
                                _mm_sub_epi32(_mm_set1_epi32(write << 16), m_AllpassDelays));
     }
+    void Write(int combWrite, int allpassWrite, F4 fed, F4 e) {
+        reverbloops::WriteFrame(m_pCombs, m_pAllpasses, combWrite, allpassWrite, fed, e);
+    }
     void Advance() {
         m_CombDelays = _mm_add_epi32(m_CombDelays, m_CombSteps);
         m_AllpassDelays = _mm_add_epi32(m_AllpassDelays, m_AllpassSteps);
     }
+    void Finish() {}
 
 private:
     const float* m_pComb;
     const float* m_pAllpass;
+    float* m_pCombs[4];
+    float* m_pAllpasses[4];
     __m128i m_CombMask, m_AllpassMask, m_Offsets;
     __m128i m_CombDelays, m_AllpassDelays, m_CombSteps, m_AllpassSteps;
 };
@@ -103,20 +111,33 @@ inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask
     return _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(b, a)));
 }
 
-// A group's reads worked out a chunk of frames ahead, line by line along the frames. A chunk's
-// reads run before its frames write, which changes nothing while every delay is longer than the
-// chunk (the loops' shortest is several milliseconds; a shorter one reads frame by frame). The
+// A group's reads worked out a chunk of frames ahead, line by line along the frames, and its
+// writes held back to the chunk's end and stored line by line. A chunk's reads run before its
+// frames write, which changes nothing while every delay is longer than the chunk (the loops'
+// shortest is several milliseconds; a shorter one takes the gathers frame by frame, Fits). The
 // positions are the gather's: a write position in 16.16 less a delay that steps each frame.
 class SChunkReads {
 public:
     static constexpr int kChunk = 32;
 
+    // Whether every delay of the group, at both ends of the block, is longer than a chunk.
+    static bool Fits(const CReverb::SLine* lines) {
+        constexpr int64_t shortest = int64_t{kChunk + 2} << 16;
+        for (int l = 0; l < 4; ++l) {
+            const CReverb::SLine& line = lines[l];
+            for (const int64_t d :
+                 {line.m_nPreviousCombDelay, line.m_nCombDelay, line.m_nPreviousAllpassDelay, line.m_nAllpassDelay}) {
+                if (d < shortest) return false;
+            }
+        }
+        return true;
+    }
+
     SChunkReads(const CReverb::SLine* lines, int n, int combMask, int allpassMask)
-        : m_Gather(lines, n, combMask, allpassMask),
+        : m_nCombMask(combMask),
+          m_nAllpassMask(allpassMask),
           m_CombMask(_mm256_set1_epi32(combMask)),
           m_AllpassMask(_mm256_set1_epi32(allpassMask)) {
-        constexpr int64_t shortest = int64_t{kChunk + 2} << 16;
-        m_bAhead = true;
         for (int l = 0; l < 4; ++l) {
             const CReverb::SLine& line = lines[l];
             m_pComb[l] = line.m_pComb;
@@ -125,30 +146,35 @@ public:
             m_nAllpassDelay[l] = static_cast<uint32_t>(line.m_nPreviousAllpassDelay);
             m_nCombStep[l] = static_cast<uint32_t>((line.m_nCombDelay - line.m_nPreviousCombDelay) / n);
             m_nAllpassStep[l] = static_cast<uint32_t>((line.m_nAllpassDelay - line.m_nPreviousAllpassDelay) / n);
-            for (const int64_t d :
-                 {line.m_nPreviousCombDelay, line.m_nCombDelay, line.m_nPreviousAllpassDelay, line.m_nAllpassDelay}) {
-                m_bAhead = m_bAhead && d >= shortest;
-            }
         }
     }
     F4 Comb(int write) {
-        if (!m_bAhead) return m_Gather.Comb(write);
-        if (m_nFrame % kChunk == 0) Fill(write, m_pComb, m_nCombDelay, m_nCombStep, m_CombMask, m_Comb);
-        return F4::Lanes(m_Comb + 4 * (m_nFrame % kChunk));
+        if (m_nFrame == 0) {
+            Fill(write, m_pComb, m_nCombDelay, m_nCombStep, m_CombMask, m_Comb);
+            m_nCombStart = write;
+        }
+        return F4::Lanes(m_Comb + 4 * m_nFrame);
     }
     F4 Allpass(int write) {
-        if (!m_bAhead) return m_Gather.Allpass(write);
-        if (m_nFrame % kChunk == 0) {
+        if (m_nFrame == 0) {
             Fill(write, m_pAllpass, m_nAllpassDelay, m_nAllpassStep, m_AllpassMask, m_Allpass);
+            m_nAllpassStart = write;
         }
-        return F4::Lanes(m_Allpass + 4 * (m_nFrame % kChunk));
+        return F4::Lanes(m_Allpass + 4 * m_nFrame);
+    }
+    // The chunk's reads are in; its writes take their place.
+    void Write(int, int, F4 fed, F4 e) {
+        fed.Store(m_Comb + 4 * m_nFrame);
+        e.Store(m_Allpass + 4 * m_nFrame);
     }
     void Advance() {
-        if (!m_bAhead) {
-            m_Gather.Advance();
-            return;
-        }
-        ++m_nFrame;
+        if (++m_nFrame == kChunk) Finish();
+    }
+    void Finish() {
+        if (m_nFrame == 0) return;
+        Store(m_pComb, m_nCombStart, m_nCombMask, m_Comb, m_nFrame);
+        Store(m_pAllpass, m_nAllpassStart, m_nAllpassMask, m_Allpass, m_nFrame);
+        m_nFrame = 0;
     }
 
 private:
@@ -179,19 +205,56 @@ private:
         for (int l = 0; l < 4; ++l) delay[l] += static_cast<uint32_t>(kChunk) * step[l];
     }
 
-    SGatherReads m_Gather;
-    bool m_bAhead;
+    // count frames of writes, four lines to a frame, into the lines from position start on: eight
+    // frames to a store where the ring does not wrap, Fill's transpose the other way.
+    static void Store(float* const* memory, int start, int mask, const float* values, int count) {
+        int j = 0;
+        if (start + count <= mask + 1) {
+            for (; j + 8 <= count; j += 8) {
+                __m256 r[4];
+                for (int k = 0; k < 4; ++k) {
+                    r[k] = _mm256_setr_m128(_mm_loadu_ps(values + 4 * (j + k)), _mm_loadu_ps(values + 4 * (j + 4 + k)));
+                }
+                Transpose4(r[0], r[1], r[2], r[3]);
+                for (int l = 0; l < 4; ++l) _mm256_storeu_ps(memory[l] + start + j, r[l]);
+            }
+        }
+        for (; j < count; ++j) {
+            for (int l = 0; l < 4; ++l) memory[l][(start + j) & mask] = values[4 * j + l];
+        }
+    }
+
     int m_nFrame = 0;
+    int m_nCombStart = 0, m_nAllpassStart = 0;
+    int m_nCombMask, m_nAllpassMask;
     float* m_pComb[4];
     float* m_pAllpass[4];
     uint32_t m_nCombDelay[4], m_nAllpassDelay[4], m_nCombStep[4], m_nAllpassStep[4];
     __m256i m_CombMask, m_AllpassMask;
+    // A chunk's reads, then its writes, frame by frame.
     alignas(32) float m_Comb[4 * kChunk];
     alignas(32) float m_Allpass[4 * kChunk];
+};
+
+// A chunk at a time where both groups' delays allow it, else a gather a frame.
+struct SWideReads {
+    template <typename Body>
+    static void Run(const CReverb::SLine* lines, int n, int combMask, int allpassMask, Body&& run) {
+        static_assert(reverbloops::kGroups == 2, "a policy a group");
+        if (SChunkReads::Fits(lines) && SChunkReads::Fits(lines + 4)) {
+            SChunkReads reads[] = {SChunkReads(lines, n, combMask, allpassMask),
+                                   SChunkReads(lines + 4, n, combMask, allpassMask)};
+            run(reads);
+        } else {
+            SGatherReads reads[] = {SGatherReads(lines, n, combMask, allpassMask),
+                                    SGatherReads(lines + 4, n, combMask, allpassMask)};
+            run(reads);
+        }
+    }
 };
 
 }  // namespace
 
 void CReverb::DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n) {
-    RunLateLoops<SChunkReads>(diffused, outL, outR, noise, n);
+    RunLateLoops<SWideReads>(diffused, outL, outR, noise, n);
 }

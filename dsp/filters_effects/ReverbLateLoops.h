@@ -1,4 +1,4 @@
-// The reverb's late loops, written once over the way a group of four lines reads its delay memory: one read per line, or one gather for the group.
+// The reverb's late loops, written once over the way a group of four lines reads and writes its delay memory: one read per line, or one gather for the group, or a chunk of frames at a time.
 #pragma once
 
 #include <cstdint>
@@ -6,71 +6,118 @@
 #include "dsp/common/Simd.h"
 #include "dsp/filters_effects/CReverb.h"
 
-// The loops' read policy is a type of the including file's own (internal linkage), so the file
-// built for AVX2 and the base never share a compiled copy. A policy is made for a group of four
-// lines over n frames and gives the four comb and the four allpass outputs at a write position,
-// then steps the delays to the next frame.
+// The loops' policies are types of the including file's own (internal linkage), so the file built
+// for AVX2 and the base never share a compiled copy. Choose::Run(lines, n, combMask, allpassMask,
+// run) calls run with an array of kGroups read policies, one for each group of four lines from
+// lines on, over n frames. A read policy gives the four comb and the four allpass outputs at a
+// write position, takes the frame's writes (Write), steps the delays to the next frame (Advance)
+// and has every write in memory after Finish; it may hold writes back while nothing it reads can
+// reach them.
+//
+// The groups' outputs wait in a span of frames and are added to the outputs after it, lines and
+// groups in their order, so every sum is the one a line-by-line pass makes.
+namespace reverbloops {
+
+// Frames whose outputs wait at a time (the stack holds them for every group).
+constexpr int kSpan = 64;
+
+// A frame's writes stored at once, line by line.
+inline void WriteFrame(float* const* comb, float* const* allpass, int combWrite, int allpassWrite, F4 fed, F4 e) {
+    float es[4], feds[4];
+    e.Store(es);
+    fed.Store(feds);
+    for (int l = 0; l < 4; ++l) {
+        allpass[l][allpassWrite] = es[l];
+        comb[l][combWrite] = feds[l];
+    }
+}
+
+// Two groups of four lines side by side, frame by frame: each line's damping state is a chain
+// from frame to frame, and two chains at once keep the processor busy while each waits.
+constexpr int kGroups = 2;
+
 template <typename Reads>
-void CReverb::RunLateLoops(const float* diffused, float* outL, float* outR, const float* noise, int n) {
-    const int combMask = m_nCombMask;
-    const int allpassMask = m_nLineAllpassMask;
-    for (int first = 0; first < kLines; first += 4) {
-        SLine* lines = &m_Lines[first];
-        Reads reads(lines, n, combMask, allpassMask);
-        float* comb[4];
-        float* allpass[4];
-        float gaps[4];
-        for (int l = 0; l < 4; ++l) {
-            comb[l] = lines[l].m_pComb;
-            allpass[l] = lines[l].m_pAllpass;
-            gaps[l] = lines[l].m_fAllpassGain;
-        }
-        const D2 b0[2] = {D2::Lanes(lines[0].m_dB0, lines[1].m_dB0), D2::Lanes(lines[2].m_dB0, lines[3].m_dB0)};
-        const D2 a1[2] = {D2::Lanes(lines[0].m_fA1, lines[1].m_fA1), D2::Lanes(lines[2].m_fA1, lines[3].m_fA1)};
-        D2 state[2] = {D2::Lanes(lines[0].m_dState, lines[1].m_dState),
-                       D2::Lanes(lines[2].m_dState, lines[3].m_dState)};
-        const F4 gap = F4::Lanes(gaps);
-        int combWrite = m_nCombWritePosition;
-        int allpassWrite = m_nLineAllpassWritePosition;
-        for (int k = 0; k < n; ++k) {
+void RunGroups(CReverb::SLine* lines, Reads* reads, const float* diffused, float* outL, float* outR, const float* noise,
+               int n, int combWrite, int combMask, int allpassWrite, int allpassMask) {
+    D2 b0[kGroups][2], a1[kGroups][2], state[kGroups][2];
+    F4 gap[kGroups];
+    for (int g = 0; g < kGroups; ++g) {
+        const CReverb::SLine* group = lines + 4 * g;
+        b0[g][0] = D2::Lanes(group[0].m_dB0, group[1].m_dB0);
+        b0[g][1] = D2::Lanes(group[2].m_dB0, group[3].m_dB0);
+        a1[g][0] = D2::Lanes(group[0].m_fA1, group[1].m_fA1);
+        a1[g][1] = D2::Lanes(group[2].m_fA1, group[3].m_fA1);
+        state[g][0] = D2::Lanes(group[0].m_dState, group[1].m_dState);
+        state[g][1] = D2::Lanes(group[2].m_dState, group[3].m_dState);
+        gap[g] = F4::Lanes(group[0].m_fAllpassGain, group[1].m_fAllpassGain, group[2].m_fAllpassGain,
+                           group[3].m_fAllpassGain);
+    }
+    alignas(16) float damped[kGroups][4 * kSpan];
+    for (int from = 0; from < n; from += kSpan) {
+        const int to = n - from < kSpan ? n : from + kSpan;
+        for (int k = from; k < to; ++k) {
             const float z = noise[k];
             const F4 z4(z);
             const D2 zd(static_cast<double>(z));
-            const F4 c = reads.Comb(combWrite);
-            const D2 next[2] = {a1[0] * state[0] + b0[0] * D2::Widen(c) + zd,
-                                a1[1] * state[1] + b0[1] * D2::Widen(UpperHalf(c)) + zd};
-            const F4 damped = JoinLowHalves((state[0] + next[0]).Narrow(), (state[1] + next[1]).Narrow());
-            float d[4];
-            damped.Store(d);
-            float left = outL[k];
-            float right = outR[k];
-            left += d[0];
-            right += d[1];
-            left += d[2];
-            right += d[3];
-            outL[k] = left;
-            outR[k] = right;
-            const F4 q = reads.Allpass(allpassWrite);
-            const F4 e = damped + F4(diffused[k]) - gap * q + z4;
-            const F4 fed = z4 + gap * e + q;
-            float es[4], feds[4];
-            e.Store(es);
-            fed.Store(feds);
-            for (int l = 0; l < 4; ++l) {
-                allpass[l][allpassWrite] = es[l];
-                comb[l][combWrite] = feds[l];
+            const F4 x(diffused[k]);
+            // Unrolled, so that every state stays in a register.
+#pragma GCC unroll 4
+            for (int g = 0; g < kGroups; ++g) {
+                const F4 c = reads[g].Comb(combWrite);
+                const D2 next[2] = {a1[g][0] * state[g][0] + b0[g][0] * D2::Widen(c) + zd,
+                                    a1[g][1] * state[g][1] + b0[g][1] * D2::Widen(UpperHalf(c)) + zd};
+                const F4 d = JoinLowHalves((state[g][0] + next[0]).Narrow(), (state[g][1] + next[1]).Narrow());
+                d.Store(damped[g] + 4 * (k - from));
+                const F4 q = reads[g].Allpass(allpassWrite);
+                const F4 e = d + x - gap[g] * q + z4;
+                reads[g].Write(combWrite, allpassWrite, z4 + gap[g] * e + q, e);
+                reads[g].Advance();
+                state[g][0] = next[0];
+                state[g][1] = next[1];
             }
-            reads.Advance();
-            state[0] = next[0];
-            state[1] = next[1];
             combWrite = (combWrite + 1) & combMask;
             allpassWrite = (allpassWrite + 1) & allpassMask;
         }
-        lines[0].m_dState = state[0].Lane0();
-        lines[1].m_dState = state[0].Lane1();
-        lines[2].m_dState = state[1].Lane0();
-        lines[3].m_dState = state[1].Lane1();
-        for (int l = 0; l < 4; ++l) {
+        // The lines alternate between the left and the right output, and the groups add theirs in
+        // turn; blocks are whole groups of four frames.
+        for (int k = from; k < to; k += 4) {
+            F4 left = F4::Lanes(outL + k), right = F4::Lanes(outR + k);
+            for (int g = 0; g < kGroups; ++g) {
+                const float* at = damped[g] + 4 * (k - from);
+                __m128 f0 = _mm_load_ps(at), f1 = _mm_load_ps(at + 4), f2 = _mm_load_ps(at + 8),
+                       f3 = _mm_load_ps(at + 12);
+                Transpose4(f0, f1, f2, f3);
+                left = (left + F4(f0)) + F4(f2);
+                right = (right + F4(f1)) + F4(f3);
+            }
+            left.Store(outL + k);
+            right.Store(outR + k);
+        }
+    }
+    for (int g = 0; g < kGroups; ++g) {
+        reads[g].Finish();
+        CReverb::SLine* group = lines + 4 * g;
+        group[0].m_dState = state[g][0].Lane0();
+        group[1].m_dState = state[g][0].Lane1();
+        group[2].m_dState = state[g][1].Lane0();
+        group[3].m_dState = state[g][1].Lane1();
+    }
+}
+
+}  // namespace reverbloops
+
+template <typename Choose>
+void CReverb::RunLateLoops(const float* diffused, float* outL, float* outR, const float* noise, int n) {
+    static_assert(kLines % (4 * reverbloops::kGroups) == 0, "lines go eight at a time");
+    const int combMask = m_nCombMask;
+    const int allpassMask = m_nLineAllpassMask;
+    for (int first = 0; first < kLines; first += 4 * reverbloops::kGroups) {
+        SLine* lines = &m_Lines[first];
+        Choose::Run(lines, n, combMask, allpassMask, [&](auto* reads) {
+            reverbloops::RunGroups(lines, reads, diffused, outL, outR, noise, n, m_nCombWritePosition, combMask,
+                                   m_nLineAllpassWritePosition, allpassMask);
+        });
+        for (int l = 0; l < 4 * reverbloops::kGroups; ++l) {
             lines[l].m_nPreviousCombDelay = lines[l].m_nCombDelay;
             lines[l].m_nPreviousAllpassDelay = lines[l].m_nAllpassDelay;
         }

@@ -239,6 +239,8 @@ bool UIApplicationLoop::handleEvent(const SDL_Event& event) {
             if (m_DropHook && !path.empty()) m_DropHook(path, CGPointMake(x, y));
             return false;
         }
+        // Dropped text is no file: nothing takes it, but SDL hands over its copy all the same.
+        case SDL_DROPTEXT: SDL_free(event.drop.file); return false;
         default: return false;
     }
 }

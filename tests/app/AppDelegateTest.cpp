@@ -15,6 +15,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
+#include "support/Sanitizers.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -113,7 +114,7 @@ TEST_F(AppDelegateTest, AFileLargerThanTheReadersTakeIsRefusedWithAnAlertNamingI
 }
 
 // The sanitizers reserve more address space than any limit this test sets.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !MIROVEL_UNDER_SANITIZER
 // A file within the limit that does not fit in the memory the process may still take: the
 // allocation fails at the reading, which is told with the file's name instead of ending the app.
 TEST_F(AppDelegateTest, AFileThatDoesNotFitInMemoryIsToldAndTheAppGoesOn) {

@@ -1,6 +1,7 @@
 // What the user sees of every skin at its design size, in the editor that offers it (the unit's
 // for the extension's lists, the app's for its own), driven and rendered through the probe: the
-// on-screen keyboards as keyboards, and the sliders on their own frames with their tracks.
+// on-screen keyboards as keyboards, the sliders on their own frames with their tracks, and the
+// browse buttons captioned by their pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "platform/avfoundation/AudioOutputManual.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/coremidi/MIDIFakeDevices.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
@@ -28,6 +30,7 @@
 #include "support/TestSupport.h"
 #include "tests/skins/SkinTestSupport.h"
 #include "tools/ui/CUiProbe.h"
+#include "ui/framework/UIPopupDialogButton.h"
 #include "ui/framework/UISliderControl.h"
 #include "ui/views/UIPianoView.h"
 
@@ -220,7 +223,8 @@ void ExpectKeyboard(CUiProbe& probe, UIPianoView& piano, const std::function<CGI
     };
     for (int n : played) EXPECT_LT(shade(pressed, n), shade(picture, n) - 20) << "key " << n << " not shown pressed";
     EXPECT_EQ(shade(pressed, whites[3]), shade(picture, whites[3]));
-    // The octave labels read on the white keys: dark ink low on every C shown whole.
+    // The octave labels read on the white keys: dark ink low on every C shown whole, darker by far
+    // than the keys' grey lower edge they stand on (a mid grey blurs into it).
     for (int n : whites) {
         if (n % 12 != 0) continue;
         const CGRect r = piano.getNoteRect(n);
@@ -231,7 +235,7 @@ void ExpectKeyboard(CUiProbe& probe, UIPianoView& piano, const std::function<CGI
                  x < static_cast<int>(inRoot.origin.x + CGRectGetMidX(r)); ++x)
                 darkest = std::min(darkest, Brightness(picture->pixelAt(x, y)));
         }
-        EXPECT_LT(darkest, 150) << "the label of key " << n << " does not stand out";
+        EXPECT_LT(darkest, 100) << "the label of key " << n << " does not stand out";
     }
     // The white key under the right edge ends at it.
     for (int n = whites.back() + 1; n <= piano.getLastVisibleNoteNumber(); ++n) {
@@ -328,6 +332,67 @@ TEST_P(SkinLookTest, EverySliderKeepsItsFrameAndShowsItsTrack) {
         }
     }
     EXPECT_GT(checked, 0u);
+}
+
+// ---- Browse buttons ----
+
+// A button that opens its dialog draws its picture and no text over it, so the picture is its
+// caption: every browse button drawn with a picture shows, in the probe's picture of the root, the
+// first frame of one of the strips captioned BROWSE, whatever name its skin registers it under.
+TEST_P(SkinLookTest, EveryBrowseButtonShowsAPictureCaptionedBrowse) {
+    char resources[512];
+    ASSERT_TRUE(CUIHelpers::GetDllPath(resources, sizeof resources));
+    std::vector<CGImageRef> captioned;
+    for (const char* strip : {"2_btn_browse_au", "2_browse", "browse"}) {
+        captioned.push_back(CGImageCreateWithPNGFile(std::string(resources) + "/Images/" + strip + ".png"));
+        ASSERT_TRUE(captioned.back()) << strip;
+    }
+    // Of the strip's first frame, the share of its opaque pixels that the picture shows otherwise.
+    auto differing = [](const CGImageRef& picture, CGRect at, const CGImageRef& strip) {
+        int opaque = 0, off = 0;
+        for (int y = 0; y < strip->height() / 2; ++y) {
+            for (int x = 0; x < strip->width(); ++x) {
+                const CGPixel art = strip->pixelAt(x, y);
+                if (art.a < 255) continue;
+                ++opaque;
+                const int shown =
+                    Brightness(picture->pixelAt(static_cast<int>(at.origin.x) + x, static_cast<int>(at.origin.y) + y));
+                if (std::abs(shown - Brightness(art)) > 48) ++off;
+            }
+        }
+        return opaque > 0 ? static_cast<double>(off) / opaque : 1.0;
+    };
+    int compared = 0;
+    for (const SSkinTableRow& row : Rows()) {
+        SCOPED_TRACE(row.skin.name);
+        Open(row);
+        if (HasFatalFailure()) return;
+        std::vector<UIPopupDialogButton*> buttons;
+        Shown(*m_pProbe->root(), buttons);
+        CGImageRef picture;
+        for (UIPopupDialogButton* button : buttons) {
+            if (button->getDialogName() != "BrowserDialog") continue;
+            const CGRect at = button->convertRect(button->bounds(), nullptr);
+            double best = 1.0;
+            bool sized = false;
+            for (const CGImageRef& strip : captioned) {
+                if (strip->width() != at.size.width || strip->height() != 2 * at.size.height) continue;
+                sized = true;
+                if (!picture) picture = Picture();
+                ASSERT_TRUE(picture);
+                best = std::min(best, differing(picture, at, strip));
+            }
+            // A button of another size draws its text, no picture of these.
+            if (sized) {
+                ++compared;
+                EXPECT_LT(best, 0.02) << "the browse button at " << at.origin.x << "," << at.origin.y;
+            }
+        }
+    }
+    // The iPad app's browser is a page, which its own kind of button shows.
+    if (std::string(GetParam().device) + GetParam().list != "iPadApp") {
+        EXPECT_GT(compared, 0);
+    }
 }
 
 // Every list of the skin table: the extension's on iPad (blue and metallic art) and on iPhone,

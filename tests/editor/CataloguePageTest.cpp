@@ -327,22 +327,25 @@ TEST_F(VersionCheckTest, TheFirstCheckRunsAtOnceAndTurnsDailyAndTypeNeverOnlyPin
 TEST_F(VersionCheckTest, ThePingWaitsThreeSecondsOffTheMainThread) {
     m_handler = [](const SLoopbackRequest&) {
         SLoopbackResponse stalled = SLoopbackResponse::Text("Success");
-        stalled.stallMilliseconds = 6000;
+        // Far longer than the ping's own wait, so only that wait can end the check in time.
+        stalled.stallMilliseconds = 60000;
         return stalled;
     };
     engine->SetLastVersionCheckTime(static_cast<int>(now - 8 * 86400));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(controller.automaticVersionCheck());
-    // The main thread is back at once and a second check is refused while one runs.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // The main thread is back while the ping still waits, and a second check is refused meanwhile.
+    EXPECT_TRUE(controller.isVersionCheckRunning());
     EXPECT_FALSE(controller.automaticVersionCheck());
-    while (controller.isVersionCheckRunning() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    while (controller.isVersionCheckRunning() && std::chrono::steady_clock::now() - start < std::chrono::seconds(50)) {
         DispatchQueue::main().drain();
         DispatchGlobalQueue::global().waitUntilIdle(0.005);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // At least the ping's three seconds, and ended by them rather than by the stalled answer,
+    // however slowly a loaded machine runs the check.
     EXPECT_GE(seconds, 2.5);
-    EXPECT_LT(seconds, 5.5);
+    EXPECT_LT(seconds, 40.0);
     // Unanswered: nothing downloaded, nothing stored.
     EXPECT_EQ(Actions(), std::vector<std::string>{"Ping"});
     EXPECT_EQ(engine->GetLastVersionCheckTime(), static_cast<int>(now - 8 * 86400));

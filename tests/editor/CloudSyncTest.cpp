@@ -1,6 +1,7 @@
 // Two-way cloud synchronisation through the editor controller against the loopback test bucket:
 // what goes up and down, the questions, the names, the summary, the faults and the threads.
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "editor/BaseViewController.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CSettings.h"
 #include "foundation/FourCC.h"
@@ -40,6 +42,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "support/LoopbackBucket.h"
 #include "support/TestSupport.h"
+#include "support/ZipWriter.h"
 #include "ui/framework/UILabelControl.h"
 
 namespace {
@@ -288,6 +291,24 @@ protected:
     std::string m_root, m_state;
 };
 
+using ERequest = LoopbackBucket::ERequest;
+
+struct SCountedRequests {
+    int pings, tokens, listings, gets, puts, deletes;
+    bool operator==(const SCountedRequests&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SCountedRequests& c) {
+    return out << "pings " << c.pings << ", tokens " << c.tokens << ", listings " << c.listings << ", gets " << c.gets
+               << ", puts " << c.puts << ", deletes " << c.deletes;
+}
+
+SCountedRequests Counted(const LoopbackBucket& bucket) {
+    return {bucket.CountRequests(ERequest::Ping),    bucket.CountRequests(ERequest::Token),
+            bucket.CountRequests(ERequest::Listing), bucket.CountRequests(ERequest::Get),
+            bucket.CountRequests(ERequest::Put),     bucket.CountRequests(ERequest::Delete)};
+}
+
 TEST_F(CloudSyncTest, AFirstRunTransfersBothWaysAndASecondFindsNothingToDo) {
     Write("Presets/Pad.tvpr", "pad");
     Write("Samples/Kit/kick.wav", "kick");
@@ -377,7 +398,6 @@ TEST_P(CloudQuestionTest, DeletionsFollowTheAnswersAndChangedFilesAreKept) {
     const SAnswerCase& c = GetParam();
     for (const char* name : {"a", "b", "c", "d", "e", "f"}) Write(std::string("Presets/") + name + ".tvpr", name);
     ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
-    // The listing a run keeps is taken before its uploads: the next one holds them.
     ASSERT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
     fs::remove(Path("Presets/a.tvpr"));
     fs::remove(Path("Presets/b.tvpr"));
@@ -521,6 +541,30 @@ TEST_F(CloudSyncTest, AFailedDeletionIsAskedAgainOnTheNextRun) {
     SResult again = Sync({"Yes"});
     EXPECT_EQ(again.questions, std::vector<std::string>{CCloudSync::kAskDeleteRemote});
     EXPECT_FALSE(m_bucket->HasObject(Key("Presets/a.tvpr")));
+}
+
+TEST_F(CloudSyncTest, EachRunAsksTheServerAfreshWhateverFailedBefore) {
+    Write("Presets/a.tvpr", "a");
+    m_bucket->InjectFault(EBucketFault::ServerError, 1, "PUT");
+    EXPECT_EQ(Sync().messages,
+              std::vector<std::string>{"None of the files were synced successfuly\n\n/Presets/a.tvpr: Error occured "
+                                       "while uploading file, curl error code=22"});
+    // The failed transfer leaves the service's last result at "no connection"; the next
+    // activity asks the server itself.
+    ASSERT_FALSE(m_service->IsServerAvailable());
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Mirror().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 0, 0, 0}));
+    // A ping that is not answered ends the run before the token or the listing is asked for.
+    m_bucket->InjectFault(EBucketFault::ServerError, 1, "POST");
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kServerError});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(m_bucket->ObjectCount(), 0u);
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(m_bucket->Object(Key("Presets/a.tvpr")), ReadAt(Path("Presets/a.tvpr")));
 }
 
 struct SFaultCase {
@@ -700,8 +744,9 @@ TEST_F(CloudSyncTest, AControllerThatGoesWithJobsQueuedOrAQuestionOpenIsDetached
     }
     const auto gone = std::chrono::steady_clock::now();
     m_controller.reset();
-    EXPECT_TRUE(DispatchGlobalQueue::global().waitUntilIdle(5.0));
-    EXPECT_LT(std::chrono::steady_clock::now() - gone, std::chrono::seconds(5));
+    // Well inside the question's minute, however loaded the machine.
+    EXPECT_TRUE(DispatchGlobalQueue::global().waitUntilIdle(30.0));
+    EXPECT_LT(std::chrono::steady_clock::now() - gone, std::chrono::seconds(30));
     DispatchQueue::main().drain();
     EXPECT_TRUE(m_bucket->HasObject(Key("Presets/a.tvpr")));
 }
@@ -784,7 +829,9 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     const std::string made = m_state + "/made.tvpr";
     fs::create_directories(m_state);
     ASSERT_TRUE(m_controller->getSynth()->SavePreset(made.c_str()));
+    // Two presets whose names differ only in letter case.
     m_bucket->PutObject(Key("Presets/Cloud.tvpr"), ReadAt(made), Now() - 500);
+    m_bucket->PutObject(Key("Presets/cloud.tvpr"), ReadAt(made), Now() - 500);
     fs::remove(made);
     fs::create_directories(Path("Presets"));
     CPresetManager library(m_controller->getEngine());
@@ -794,30 +841,51 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     m_controller->initializePresetBrowser();
     ASSERT_TRUE(m_controller->presetsList().empty());
 
+    m_bucket->Server().ClearRequests();
     EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
-    ASSERT_EQ(m_controller->presetsList().size(), 1u);
-    EXPECT_EQ(m_controller->presetsList()[0].name(), "Cloud");
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 1, 2, 0, 0}));
+    for (const char* name : {"Presets/Cloud.tvpr", "Presets/cloud.tvpr"})
+        EXPECT_EQ(ReadAt(Path(name)), m_bucket->Object(Key(name))) << name;
+    const auto names = [this] {
+        std::vector<std::string> shown;
+        for (const auto& entry : m_controller->presetsList()) shown.push_back(entry.name());
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Cloud", "cloud"}));
+
+    // After a restart the library is read from its cache and the folders: each file once, and
+    // then a file another program replaced while the app was closed as the file now says.
+    ASSERT_TRUE(fs::exists(CPresetManager::GetPresetMetadataPath()));
+    std::vector<std::unique_ptr<CPresetManager>> restarts;
+    const auto restart = [&] {
+        restarts.push_back(std::make_unique<CPresetManager>(m_controller->getEngine()));
+        CPresetManager& restarted = *restarts.back();
+        restarted.AddPresetSearchPath(Path("Presets").c_str(), true);
+        restarted.LoadPresets();
+        CMidiSynthEngine::m_pPresetManager = &restarted;
+        m_controller->initializePresetBrowser();
+        EXPECT_EQ(restarted.GetLocalPresets().size(), 2u);
+        EXPECT_EQ(names(), (std::vector<std::string>{"Cloud", "cloud"}));
+        return [&restarted](const char* name) {
+            const SPresetMetadata* record = restarted.FindLocalPresetByPath(name);
+            return std::string(record != nullptr ? record->m_szAuthor : "(not listed)");
+        };
+    };
+    const std::string upper = Path("Presets/Cloud.tvpr"), lower = Path("Presets/cloud.tvpr");
+    const std::string author = restart()(lower.c_str());
+    CComplexMidiSynthPreset::STexts texts;
+    texts.author = "Someone Else";
+    m_controller->getPreset()->SetPresetTexts(texts);
+    ASSERT_TRUE(m_controller->getSynth()->SavePreset(made.c_str()));
+    ASSERT_NE(fs::file_size(made), fs::file_size(lower));
+    fs::rename(made, lower);
+    const auto authorOf = restart();
+    EXPECT_EQ(authorOf(lower.c_str()), "Someone Else");
+    EXPECT_EQ(authorOf(upper.c_str()), author);
 }
 
 // ---- What a hostile bucket does ----
-
-using ERequest = LoopbackBucket::ERequest;
-
-struct SCountedRequests {
-    int pings, tokens, listings, gets, puts, deletes;
-    bool operator==(const SCountedRequests&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const SCountedRequests& c) {
-    return out << "pings " << c.pings << ", tokens " << c.tokens << ", listings " << c.listings << ", gets " << c.gets
-               << ", puts " << c.puts << ", deletes " << c.deletes;
-}
-
-SCountedRequests Counted(const LoopbackBucket& bucket) {
-    return {bucket.CountRequests(ERequest::Ping),    bucket.CountRequests(ERequest::Token),
-            bucket.CountRequests(ERequest::Listing), bucket.CountRequests(ERequest::Get),
-            bucket.CountRequests(ERequest::Put),     bucket.CountRequests(ERequest::Delete)};
-}
 
 struct SBodyFault {
     const char* name;
@@ -870,7 +938,9 @@ INSTANTIATE_TEST_SUITE_P(
     Bodies, CloudBodyFaultTest,
     ::testing::Values(SBodyFault{"PlainHtml", EBucketFault::PlainHtml, "Could not download remote file"},
                       SBodyFault{"DoctypeHtml", EBucketFault::Html, "Could not download remote file"},
-                      SBodyFault{"OtherBytes", EBucketFault::OtherBytes, "the received length is not the object's"}),
+                      SBodyFault{"OtherBytes", EBucketFault::OtherBytes, "the received length is not the object's"},
+                      SBodyFault{"CutShort", EBucketFault::CutShort,
+                                 "Error occured while downloading file, curl error code=18"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CloudSyncTest, AnObjectItsReaderRefusesIsNotPlaced) {
@@ -895,6 +965,33 @@ TEST_F(CloudSyncTest, AnObjectItsReaderRefusesIsNotPlaced) {
         EXPECT_NE(message.find(line), std::string::npos) << line;
     EXPECT_EQ(DeviceFiles(), device);
     EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 3, 0, 0}));
+}
+
+TEST_F(CloudSyncTest, AnObjectWhoseBytesAreNotItsDigestIsNotPlaced) {
+    Write("Presets/a.tvpr", "a");
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    PutObject(Key("Presets/a.tvpr"), "cloud a", Now() + 5);
+    PutObject(Key("Samples/n.wav"), "cloud n", Now() - 5);
+    const auto device = DeviceFiles();
+    // The bytes come at the length the listing and the headers give, one of them changed.
+    m_bucket->InjectFault(EBucketFault::Corrupted, -1, "GET", false, 1);
+    m_bucket->Server().ClearRequests();
+    const SResult spoiled = Sync();
+    ASSERT_EQ(spoiled.messages.size(), 1u);
+    EXPECT_EQ(spoiled.messages[0].substr(0, spoiled.messages[0].find('\n')),
+              "None of the files were synced successfuly");
+    for (const char* line : {"/Presets/a.tvpr: the received bytes are not the object's",
+                             "/Samples/n.wav: the received bytes are not the object's"})
+        EXPECT_NE(spoiled.messages[0].find(line), std::string::npos) << line;
+    EXPECT_EQ(DeviceFiles(), device);
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 2, 0, 0}));
+    // Mended, both arrive as they are.
+    m_bucket->InjectFault(EBucketFault::None, 0);
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 2, 0, 0}));
+    for (const char* name : {"Presets/a.tvpr", "Samples/n.wav"})
+        EXPECT_EQ(ReadAt(Path(name)), m_bucket->Object(Key(name))) << name;
 }
 
 class CloudTagTest : public CloudSyncTest, public ::testing::WithParamInterface<bool> {};
@@ -954,6 +1051,85 @@ TEST_F(CloudSyncTest, ARevokedTokenIsDroppedAndANewOneAskedForOnce) {
     EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 2, 0, 0, 0}));
     EXPECT_EQ(DeviceFiles(), device);
     EXPECT_EQ(ReadAt(m_state + "/CloudFilesList.xml"), listing);
+
+    // The refused new token was not kept either: mended, the next run asks for a token first
+    // instead of trying the refused one.
+    m_bucket->RevokeToken();
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 1, 0, 1, 0}));
+    EXPECT_EQ(m_bucket->Object(Key("Presets/e.tvpr")), ReadAt(Path("Presets/e.tvpr")));
+}
+
+TEST_F(CloudSyncTest, TheSessionGoesToNoPlainAddressButALoopbackOne) {
+    Write("Presets/a.tvpr", "a");
+    PutObject(Key("Presets/n.tvpr"), "n", Now() - 5);
+    // Plain http to an address that is no loopback address by its name yet reaches this
+    // machine: a request that carried the session or a token would reach the test bucket and
+    // be counted, not leave the machine.
+    const auto unnamed = [](std::string url) { return url.replace(url.find("127.0.0.1"), 9, "0.0.0.0"); };
+    m_service->SetEndpoints(unnamed(m_bucket->ServiceUrl()).c_str(), unnamed(m_bucket->BucketUrl()).c_str());
+    const auto device = DeviceFiles();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kTokenError});
+    EXPECT_EQ(Mirror().messages, std::vector<std::string>{CCloudSync::kTokenError});
+    m_service->EndSession();
+    // Only the pings went out, and they carry neither.
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{2, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(m_bucket->Server().Requests().size(), 2u);
+    for (const auto& r : m_bucket->Server().Requests())
+        EXPECT_EQ(r.body.find(LoopbackBucket::kSessionId), std::string::npos) << r.body;
+    EXPECT_EQ(DeviceFiles(), device);
+    EXPECT_EQ(m_bucket->ObjectCount(), 1u);
+    EXPECT_EQ(Object(Key("Presets/n.tvpr")), "n");
+
+    // The same service at its loopback address gets the session, and the run goes through.
+    m_service->SetEndpoints(m_bucket->ServiceUrl().c_str(), m_bucket->BucketUrl().c_str());
+    m_bucket->Server().ClearRequests();
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(m_bucket->Object(Key("Presets/a.tvpr")), ReadAt(Path("Presets/a.tvpr")));
+    EXPECT_EQ(ReadAt(Path("Presets/n.tvpr")), m_bucket->Object(Key("Presets/n.tvpr")));
+}
+
+TEST_F(CloudSyncTest, APackageFromTheBucketIsMeasuredBeforeItIsUnpacked) {
+    char folder[512] = {};
+    CMidiSynthEngine::GetPath(folder, 511, eSettingDownloadsFolder);
+    const std::string downloads = folder;
+    fs::create_directories(downloads);
+    fs::create_directories(m_state);
+    // A bank package, and one of a few tens of kilobytes whose entries say they unpack to 40 MB.
+    const std::string made = m_state + "/made.zip";
+    ASSERT_TRUE(testsupport::WriteZip(made, {{"Deep Bass.tvpb", "bank bytes"}}));
+    m_bucket->PutObject("Store/Deep Bass.zip", ReadAt(made));
+    ASSERT_TRUE(
+        testsupport::WriteZip(made, {{"Bomb.tvpb", "b"}, {"Bomb.tvar", std::string(std::size_t(40) << 20, 'z')}}));
+    m_bucket->PutObject("Store/Bomb.zip", ReadAt(made));
+    fs::remove(made);
+    ASSERT_LT(m_bucket->Object("Store/Bomb.zip").size(), std::size_t(1) << 20);
+
+    const auto install = [&](const std::string& name) {
+        const std::string package = downloads + "/" + name + ".zip";
+        const std::string address = m_bucket->BucketUrl() + "/Store/" + name + ".zip";
+        EXPECT_EQ(m_service->DownloadFile(address.c_str(), package.c_str(), LoopbackBucket::kToken),
+                  CWebService::kResultSuccess);
+        EXPECT_EQ(ReadAt(package), m_bucket->Object("Store/" + name + ".zip"));
+        m_controller->onPresetBankDownloaded();
+        return RunToEnd(true, {}).messages;
+    };
+    EXPECT_EQ(install("Bomb"), std::vector<std::string>{"None of the preset banks were downloaded and installed"});
+    // Nothing was unpacked: the package stays for another try, and no folder of it is left.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(downloads)) left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{downloads + "/Bomb.zip"});
+    EXPECT_FALSE(Exists("Presets/Bomb.tvpb"));
+    EXPECT_FALSE(Exists("Presets/Bomb.tvar"));
+
+    EXPECT_EQ(install("Deep Bass"),
+              std::vector<std::string>{"All of the preset banks were downloaded and installed successfuly"});
+    EXPECT_EQ(ReadAt(Path("Presets/Deep Bass.tvpb")), "bank bytes");
+    EXPECT_FALSE(fs::exists(downloads + "/Deep Bass.zip"));
+    EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{0, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(m_bucket->ObjectCount(), 2u);
 }
 
 TEST_F(CloudSyncTest, ATokenRevokedWhileTheTransfersRunIsRenewedOnceAndTheyGoOn) {
@@ -1018,6 +1194,13 @@ TEST_F(CloudSyncTest, NoOutputLogOrFileHoldsTheTokenOrTheSession) {
     keep(Sync());
     m_bucket->InjectFault(EBucketFault::ServerError, -1, "", true);
     keep(Sync());
+    // A token revoked while the transfers run is renewed on the transfer worker; a mirror of
+    // the library keeps its own state files.
+    m_bucket->InjectFault(EBucketFault::RevokeToken, 1, "PUT");
+    Write("Presets/c.tvpr", "c");
+    keep(Sync());
+    PutObject("OnlineLibrary/Mirovel/Presets/l.tvpr", "l", Now() - 5);
+    keep(Mirror());
     m_bucket->InjectFault(EBucketFault::None, 0);
     char error[1024] = {};
     m_service->GetLastErrorMessage(error, sizeof error - 1);
@@ -1039,6 +1222,26 @@ TEST_F(CloudSyncTest, NoOutputLogOrFileHoldsTheTokenOrTheSession) {
         for (const std::string& secret : secrets) EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path();
     }
     EXPECT_GT(files, 4);
+    // On the way, the token goes only in the Authorization header and the session only in the
+    // body of the token request: never in an address, another header or another body.
+    int tokenRequests = 0, authorised = 0;
+    for (const auto& r : m_bucket->Server().Requests()) {
+        const bool tokenRequest = r.Path() == "/service" && r.body.find("GetGoogleCloudToken") != std::string::npos;
+        tokenRequests += tokenRequest ? 1 : 0;
+        for (const std::string& secret : secrets) {
+            EXPECT_EQ(r.target.find(secret), std::string::npos) << r.target;
+            if (!tokenRequest) {
+                EXPECT_EQ(r.body.find(secret), std::string::npos) << r.method << " " << r.target;
+            }
+            for (const auto& [name, value] : r.headers) {
+                if (strcasecmp(name.c_str(), "Authorization") == 0 && secret != LoopbackBucket::kSessionId) continue;
+                EXPECT_EQ(value.find(secret), std::string::npos) << name;
+            }
+        }
+        authorised += r.Header("Authorization").find(LoopbackBucket::kToken) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GE(tokenRequests, 3);
+    EXPECT_GT(authorised, 10);
 }
 
 // ---- The public online library ----

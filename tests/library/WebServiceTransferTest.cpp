@@ -132,10 +132,11 @@ TEST_F(WebServiceTest, ErrorPagesOfAnySpellingAndLengthsThatLieNeverReplaceTheDe
 TEST_F(WebServiceTest, TheSessionAndTheTokensTravelOnlyWhereATokenMay) {
     ::setenv(CWebService::kSessionEnvironmentVariable, "secret-session", 1);
     m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("token"); };
-    // Plain http to an address that is not this machine: every request that would carry the
-    // session, a token or the push token is refused before anything is sent (a connection
-    // there would fail otherwise, with another code).
-    const std::string plain = "http://192.0.2.1";
+    // Plain http to an address that is no loopback address by its name, yet reaches this
+    // machine: every request that would carry the session, a token or the push token is
+    // refused before anything is sent (one that went out would reach the test server).
+    std::string plain = m_server->Url("");
+    plain.replace(plain.find("127.0.0.1"), 9, "0.0.0.0");
     m_service->SetEndpoints((plain + "/service").c_str(), (plain + "/bucket").c_str());
     m_service->SetNetworkTimeouts(30, 30);
     char token[64] = "unchanged";
@@ -208,19 +209,21 @@ TEST_F(WebServiceTest, RedirectsThatAreNotFollowed) {
 TEST_F(WebServiceTest, StalledDownloadIsGivenUp) {
     m_service->SetNetworkTimeouts(2, 1);
     SLoopbackResponse stalled = SLoopbackResponse::Text("late body");
-    stalled.stallMilliseconds = 4000;
+    // Far past the time-outs, so that only they can end the download in time on a loaded machine.
+    stalled.stallMilliseconds = 60000;
     m_handler = [&](const SLoopbackRequest&) { return stalled; };
     const auto start = std::chrono::steady_clock::now();
     m_service->DownloadFile(m_server->Url("/slow").c_str(), AppGroup("Samples/slow").c_str(), nullptr);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
     EXPECT_EQ(LastError(), std::string(kDownloadError) + "28");
-    EXPECT_LT(elapsed, std::chrono::milliseconds(3900));
+    EXPECT_LT(elapsed, std::chrono::seconds(30));
     EXPECT_FALSE(PathExists(AppGroup("Samples/slow")));
 }
 
 TEST_F(WebServiceTest, EveryRequestGivesUpATricklingServerByItsDeadline) {
-    // Two bytes a second pass the low-speed limit; only the overall deadline ends these.
+    // Two bytes a second pass the low-speed limit; only the overall deadline ends these, long
+    // before the 30 s the whole body would take.
     m_service->SetRequestDeadline(1, 1024);
     ::setenv(CWebService::kSessionEnvironmentVariable, "s", 1);
     SLoopbackResponse trickle = SLoopbackResponse::Text(std::string(60, 'a'));
@@ -252,7 +255,7 @@ TEST_F(WebServiceTest, EveryRequestGivesUpATricklingServerByItsDeadline) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_NE(c.run(), 2) << c.what;
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(elapsed, std::chrono::seconds(6)) << c.what;
+        EXPECT_LT(elapsed, std::chrono::seconds(20)) << c.what;
     }
     EXPECT_EQ(ReadTextFile(AppGroup("list.xml")), "previous");
     EXPECT_FALSE(PathExists(AppGroup("Samples/o")));

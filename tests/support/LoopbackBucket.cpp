@@ -229,6 +229,9 @@ SLoopbackResponse LoopbackBucket::Handle(const SLoopbackRequest& request) {
     if (fault == EBucketFault::Stall) {
         std::lock_guard<std::mutex> g(m_lock);
         response.stallMilliseconds = m_nStallMilliseconds;
+    } else if (fault == EBucketFault::Corrupted && request.method == "GET" && path.compare(0, 8, "/bucket/") == 0 &&
+               response.status == 200 && !response.body.empty()) {
+        response.body.back() = static_cast<char>(response.body.back() ^ 0x01);
     } else if (fault == EBucketFault::CutShort) {
         response.body = response.body.substr(0, response.body.size() / 2);
         response.missingBytes = 64;

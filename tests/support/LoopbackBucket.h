@@ -25,6 +25,7 @@ enum class EBucketFault {
     Html,              // an HTML login page
     PlainHtml,         // a page of another spelling, "<html>" first, with status 200
     OtherBytes,        // other bytes than the object's, of another length, with status 200
+    Corrupted,         // the object's bytes with the last one changed: its length, another digest
     RevokeToken,       // the token in force stops being accepted from this request on (401)
     ErrorDocument,     // an XML "Error" document with status 200
     WrongPrefix,       // a listing of another prefix

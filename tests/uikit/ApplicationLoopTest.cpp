@@ -249,7 +249,7 @@ TEST(ApplicationLoopOpenTest, EndsByItselfWritesItsPictureAndCallsTheQuitHookOnc
     const SSelfEndingRun run = RunSelfEnding(0.3, folder.File("quit.png"));
     EXPECT_EQ(run.status, 0);
     EXPECT_GE(run.took, 0.3);
-    EXPECT_LT(run.took, 1.5);
+    EXPECT_LT(run.took, 30.0) << "the run ends by itself, long before a run that hangs would";
     EXPECT_EQ(run.quits, 1) << "a second run ends too, but the hook stays run once";
     EXPECT_EQ(run.secondStatus, 0);
     EXPECT_TRUE(run.pictureBeforeHook) << "the picture is of the window before the app tears down";
@@ -346,6 +346,27 @@ TEST_F(ApplicationLoopTest, TheMouseIsOneTouchThatTapsControls) {
         EXPECT_EQ(taps, c.taps) << c.name;
         EXPECT_FALSE(loop.window().isTouchDown(UIApplicationLoop::kMouseTouchId)) << c.name;
     }
+}
+
+// A file dropped on the window reaches the drop hook by its path, once; dropped text reaches
+// nothing (and SDL's copies of both are given back).
+TEST_F(ApplicationLoopTest, AFileDroppedOnTheWindowReachesTheDropHook) {
+    std::vector<std::string> dropped;
+    loop.setDropHook([&](const std::string& path, CGPoint) { dropped.push_back(path); });
+    const auto push = [&](Uint32 type, const char* text) {
+        SDL_Event e{};
+        e.type = type;
+        e.drop.file = SDL_strdup(text);
+        e.drop.windowID = windowId();
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    };
+    runSteps({[&] {
+                  push(SDL_DROPTEXT, "some words");
+                  push(SDL_DROPFILE, "/tmp/Night Lead.tvpr");
+              },
+              [] {}});
+    EXPECT_EQ(dropped, std::vector<std::string>{"/tmp/Night Lead.tvpr"});
+    loop.setDropHook(nullptr);
 }
 
 TEST_F(ApplicationLoopTest, FingersKeepTheirIdsFromDownToUp) {

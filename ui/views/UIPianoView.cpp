@@ -308,10 +308,11 @@ void UIPianoView::drawRect(CGRect) {
     }
     if (_look.textStyle && _look.textStyle->getFont()) {
         const double line = _look.textStyle->getFont()->lineHeight();
-        // The labels stand on white keys: a pale style gives way to the black keys' colour.
+        // The labels stand on the white keys' grey lower edge: a pale style gives way to black ink.
+        // The black keys' fill colour is no ink for them: a mid grey, it blurs into that edge.
         const UIColorPtr white = _look.whiteKeyColor ? _look.whiteKeyColor : UIColor::whiteColor();
-        const UIColorPtr color = UIHelpers::ReadableColor(
-            _look.textStyle->getTextColor(), white, _look.blackKeyColor ? _look.blackKeyColor : UIColor::blackColor());
+        const UIColorPtr color =
+            UIHelpers::ReadableColor(_look.textStyle->getTextColor(), white, UIColor::blackColor());
         for (int n = first; n <= last; ++n) {
             if (n % 12 != 0) continue;
             const CGRect r = _noteRects[static_cast<size_t>(n)];
