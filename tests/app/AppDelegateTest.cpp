@@ -132,7 +132,10 @@ TEST_F(AppDelegateTest, AFileThatDoesNotFitInMemoryIsToldAndTheAppGoesOn) {
         const bool opened = app.openURL(big);
         const bool told = CUIHelpers::GetLastMessageTitle() == "Could not open file" &&
                           CUIHelpers::GetLastMessageText().find(big) != std::string::npos;
-        std::_Exit(!opened && told ? 0 : 1);
+        // A file dropped on the window is read the same way.
+        std::vector<uint8_t> bytes;
+        const bool dropRefused = AppDelegate::ReadOpenedFile(big, bytes) == AppDelegate::EOpenedFile::kNoMemory;
+        std::_Exit(!opened && told && dropRefused && bytes.empty() ? 0 : 1);
     };
     EXPECT_EXIT(openWithLittleMemory(), ::testing::ExitedWithCode(0), "");
 }
