@@ -8,8 +8,8 @@
 
 #include "app/AppNotifications.h"
 #include "engine/CMidiSynthEngine.h"
-#include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 
 namespace {
@@ -59,22 +59,25 @@ AppDelegate::EOpenedFile AppDelegate::ReadOpenedFile(const std::string& path, st
     return EOpenedFile::kRead;
 }
 
+void AppDelegate::tellOpenFailed(const std::string& title, const std::string& text) {
+    auto alert = UIAlertController::alertControllerWithTitle(title, text, UIAlertControllerStyleAlert);
+    alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyleDefault, nullptr));
+    if (m_pRoot != nullptr) m_pRoot->presentViewController(alert, true, nullptr);
+}
+
 bool AppDelegate::openURL(const std::string& path) {
     DropPresetFile::Data data;
     EOpenedFile read = ReadOpenedFile(path, data);
     // No reader takes an empty file.
     if (read == EOpenedFile::kRead && data.empty()) read = EOpenedFile::kUnreadable;
     if (read == EOpenedFile::kTooLarge) {
-        const std::string text = path + "\nis larger than any preset or bank the app reads (" +
-                                 std::to_string(kMaxOpenedFileBytes >> 20) + " MB).";
-        CUIHelpers::DisplayMessage(nullptr, "File too large", text.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
+        tellOpenFailed("File too large", path + "\nis larger than any preset or bank the app reads (" +
+                                             std::to_string(kMaxOpenedFileBytes >> 20) + " MB).");
         return false;
     }
     const std::string noMemory = path + "\nneeds more memory than is free.";
     if (read != EOpenedFile::kRead) {
-        CUIHelpers::DisplayMessage(nullptr, "Could not open file",
-                                   read == EOpenedFile::kNoMemory ? noMemory.c_str() : path.c_str(),
-                                   eMessageBoxButtonsOK, eMessageBoxTypeError);
+        tellOpenFailed("Could not open file", read == EOpenedFile::kNoMemory ? noMemory : path);
         return false;
     }
     if (!m_Loader) return false;
@@ -84,8 +87,7 @@ bool AppDelegate::openURL(const std::string& path) {
         return m_Loader(std::make_shared<DropPresetFile>(std::move(data), DropPresetFile::kPresetDocumentType),
                         slash == std::string::npos ? path : path.substr(slash + 1));
     } catch (const std::bad_alloc&) {
-        CUIHelpers::DisplayMessage(nullptr, "Could not open file", noMemory.c_str(), eMessageBoxButtonsOK,
-                                   eMessageBoxTypeError);
+        tellOpenFailed("Could not open file", noMemory);
         return false;
     }
 }
