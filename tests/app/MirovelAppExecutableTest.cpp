@@ -375,8 +375,8 @@ TEST(MirovelAppExecutableTest, AnInstalledCopyRunsWithTheCheckoutOutOfReach) {
     EXPECT_GT(DistinctColours(picture), 200u);
 }
 
-// A damaged preset named on the command line: an alert names the file and the sound the app
-// starts with stays.
+// A damaged preset named on the command line, and a file larger than any bank (never read): an
+// alert names the file and the sound the app starts with stays.
 TEST(MirovelAppExecutableTest, ADamagedPresetFileIsToldByNameAndTheSoundStays) {
     testsupport::TempFolder folder;
     WriteText(folder.File("dump.txt"), "frames 1\ndump views.json\nquit\n");
@@ -397,6 +397,17 @@ TEST(MirovelAppExecutableTest, ADamagedPresetFileIsToldByNameAndTheSoundStays) {
         views.find("\"alert\": {\"title\": \"Error\", \"message\": \"The file \\\"Broken Lead.tvpr\\\" is damaged"),
         std::string::npos)
         << views.substr(views.size() - 300);
+
+    // Sparse: it takes no room on disk.
+    WriteText(folder.File("Huge.tvpb"), "");
+    std::filesystem::resize_file(folder.File("Huge.tvpb"), (uintmax_t{1} << 31) + 1);
+    SRun huge = RunApp(folder, "--video dummy --audio null --midi none --seconds 120 --script dump.txt Huge.tvpb");
+    ASSERT_EQ(huge.status, 0) << huge.err;
+    const std::string refused = testsupport::ReadTextFile(folder.File("views.json"));
+    EXPECT_NE(refused.find("\"preset\": " + preset[1].str()), std::string::npos);
+    EXPECT_NE(refused.find("\"alert\": {\"title\": \"File too large\", \"message\": \"Huge.tvpb\\nis larger"),
+              std::string::npos)
+        << refused.substr(refused.size() - 300);
 }
 
 // A scale file of the user's that the engine refuses is a warning with its reason on standard
