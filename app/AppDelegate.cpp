@@ -1,3 +1,5 @@
+// The standalone app's delegate: launch (badge and notification set-up), files opened with the app,
+// termination, and the push notifications with their device token.
 #include "app/AppDelegate.h"
 
 #include <filesystem>

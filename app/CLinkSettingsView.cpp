@@ -1,3 +1,6 @@
+// Link's settings screen as the app's window shows it: the switch that turns Link on and off, the
+// number of peers in the session and the session's tempo, read from the Link instance each time it
+// is drawn (and twice a second while it is shown and Link is on).
 #include "app/CLinkSettingsView.h"
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// A push notification read from a JSON file, as mirovel-app --notify delivers it: one object with
+// the texts "title" and "body", the object "link" of texts, and "tapped" (false: it arrives in the
+// foreground, true: the user tapped it).
 #include "app/CNotificationFile.h"
 
 #include <fstream>

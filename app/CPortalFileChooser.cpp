@@ -1,3 +1,6 @@
+// The desktop's own file chooser for the document picker, through the XDG desktop portal, when a
+// portal answers on the session bus: an import asks it to open files of the picker's types, an
+// export asks where to save; its answer goes to the picker as the window's chooser sends it.
 #include "app/CPortalFileChooser.h"
 
 #include <gio/gio.h>

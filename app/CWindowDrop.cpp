@@ -1,3 +1,5 @@
+// A file dropped on the app's window, handed over as a drop session of one item: its type from its
+// name, its bytes and its name suggested.
 #include "app/CWindowDrop.h"
 
 #include <cctype>

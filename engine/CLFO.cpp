@@ -1,3 +1,5 @@
+// The modulation LFO of voices and channels: one waveform value per tick, tempo sync, random part,
+// steps and its own fade envelope.
 #include "engine/CLFO.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Device platform, XML child lookup, aligned buffers, URL encoding, dates, clocks and web links.
 #include "foundation/CCommonHelpers.h"
 
 #include <tinyxml2.h>

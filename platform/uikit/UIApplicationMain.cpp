@@ -1,3 +1,6 @@
+// The standalone app's run loop and window: the view tree shown in a desktop window, mouse,
+// touch-screen and keyboard input delivered to it, and the clock, the main queue and redraws run
+// from one loop.
 #include "platform/uikit/UIApplicationMain.h"
 
 #define SDL_MAIN_HANDLED

@@ -1,3 +1,5 @@
+// A rectangle of the screen: geometry with bounds and transform, subviews in z-order, drawing,
+// redraw counts, hit testing, touches, gesture recognisers and animations.
 #include "platform/uikit/UIView.h"
 
 #include <cairo.h>

@@ -733,7 +733,7 @@ TEST_F(AppEditorTest, LinkPrivateNetworkTheScreensSwitchTurnsLinkOn) {
 
 TEST_F(AppEditorTest, TheInterAppRowsTellThatInterAppAudioIsNotAvailable) {
     Start(667, 375);
-    for (int tag : {982, 983, 984, 985}) {
+    for (int tag : {CommandTag::kHost, CommandTag::kRewind, CommandTag::kPlay, CommandTag::kRecord}) {
         SCOPED_TRACE(tag);
         SendTag(tag, 1.0f);
         DispatchQueue::main().drain();

@@ -1,3 +1,5 @@
+// A JACK server of the test's own: the dummy driver, no real-time scheduling, a name no other
+// server has, ended by its process id.
 #include "support/DummyJackServer.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// Test fixtures: a fresh temporary folder per test, with the platform's folder roots under it.
 #include "support/TestSupport.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// An X server of the test's own (Xvfb on the first free display, no TCP), ended by its process id.
 #include "support/XvfbServer.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// The render tool's host: creates the instrument or effect unit, plays the inputs through its
+// render block in host blocks and writes the WAV file.
 #include "tools/render/COfflineRenderer.h"
 
 #include <algorithm>
@@ -108,8 +110,9 @@ COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options
     }
     char resources[512];
     if (!CUIHelpers::GetDllPath(resources, sizeof resources)) {
-        error = "the installed resources were not found (share/mirovel beside the program or its folder; "
-                "MIROVEL_RESOURCE_ROOT names another)";
+        error =
+            "the installed resources were not found (share/mirovel beside the program or its folder; "
+            "MIROVEL_RESOURCE_ROOT names another)";
         return eFailed;
     }
     eResult result = CreateUnit(options, error);

@@ -1,3 +1,6 @@
+// The UI probe: runs a script of one command a line over a channel of the engine: a root view, view
+// rows built into it, fingers, clock ticks, main-queue drains, parameters through the live preset,
+// alert answers, PNG renders and a JSON dump of the view tree and the controller log.
 #include "tools/ui/CUiProbe.h"
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// The voice's signal path as a diagram of small module boxes (sub-oscillators, oscillators and
+// their combination, filters, amplitude envelopes) joined by the filter routing, each box a live
+// miniature of its module.
 #include "ui/views/UIRoutingView.h"
 
 #include <algorithm>

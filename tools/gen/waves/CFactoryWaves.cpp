@@ -1,3 +1,5 @@
+// The factory waves as designs: single cycles, wavetables and multi-sample groups by category, and
+// the WAV files they install as.
 #include "tools/gen/waves/CFactoryWaves.h"
 
 #include <algorithm>
