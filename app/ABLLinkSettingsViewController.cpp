@@ -1,3 +1,4 @@
+// Link's settings screen for one instance: its switch is the only way Link is turned on.
 #include "app/ABLLinkSettingsViewController.h"
 
 #include "app/CLinkSettingsView.h"

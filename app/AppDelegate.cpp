@@ -1,3 +1,5 @@
+// The standalone app's delegate: launch (badge and notification set-up), files opened with the app,
+// termination, and the push notifications with their device token.
 #include "app/AppDelegate.h"
 
 #include <filesystem>
@@ -8,8 +10,8 @@
 
 #include "app/AppNotifications.h"
 #include "engine/CMidiSynthEngine.h"
-#include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 
 namespace {
@@ -38,37 +40,56 @@ bool AppDelegate::applicationDidFinishLaunching() {
     return true;
 }
 
-bool AppDelegate::openURL(const std::string& path) {
+AppDelegate::EOpenedFile AppDelegate::ReadOpenedFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    bytes.clear();
     std::error_code error;
-    const bool regular = std::filesystem::is_regular_file(path, error);
-    const uintmax_t size = regular ? std::filesystem::file_size(path, error) : 0;
-    if (regular && !error && size > kMaxOpenedFileBytes) {
-        const std::string text = path + "\nis larger than any preset or bank the app reads (" +
-                                 std::to_string(kMaxOpenedFileBytes >> 20) + " MB).";
-        CUIHelpers::DisplayMessage(nullptr, "File too large", text.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
+    if (!std::filesystem::is_regular_file(path, error)) return EOpenedFile::kUnreadable;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return EOpenedFile::kUnreadable;
+    if (size > kMaxOpenedFileBytes) return EOpenedFile::kTooLarge;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return EOpenedFile::kUnreadable;
+    try {
+        bytes.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return EOpenedFile::kNoMemory;
+    }
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+        bytes.clear();
+        return EOpenedFile::kUnreadable;
+    }
+    return EOpenedFile::kRead;
+}
+
+void AppDelegate::tellOpenFailed(const std::string& title, const std::string& text) {
+    auto alert = UIAlertController::alertControllerWithTitle(title, text, UIAlertControllerStyleAlert);
+    alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyleDefault, nullptr));
+    if (m_pRoot != nullptr) m_pRoot->presentViewController(alert, true, nullptr);
+}
+
+bool AppDelegate::openURL(const std::string& path) {
+    DropPresetFile::Data data;
+    EOpenedFile read = ReadOpenedFile(path, data);
+    // No reader takes an empty file.
+    if (read == EOpenedFile::kRead && data.empty()) read = EOpenedFile::kUnreadable;
+    if (read == EOpenedFile::kTooLarge) {
+        tellOpenFailed("File too large", path + "\nis larger than any preset or bank the app reads (" +
+                                             std::to_string(kMaxOpenedFileBytes >> 20) + " MB).");
         return false;
     }
-    // A file within the limit may still be more than the memory left; that is told, not fatal.
+    const std::string noMemory = path + "\nneeds more memory than is free.";
+    if (read != EOpenedFile::kRead) {
+        tellOpenFailed("Could not open file", read == EOpenedFile::kNoMemory ? noMemory : path);
+        return false;
+    }
+    if (!m_Loader) return false;
+    const size_t slash = path.find_last_of('/');
+    // The load may still want more memory than is left; that is told, not fatal.
     try {
-        DropPresetFile::Data data;
-        if (regular && !error && size > 0) {
-            std::ifstream in(path, std::ios::binary);
-            data.resize(static_cast<size_t>(size));
-            if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size))) data.clear();
-        }
-        if (data.empty()) {
-            CUIHelpers::DisplayMessage(nullptr, "Could not open file", path.c_str(), eMessageBoxButtonsOK,
-                                       eMessageBoxTypeError);
-            return false;
-        }
-        if (!m_Loader) return false;
-        const size_t slash = path.find_last_of('/');
         return m_Loader(std::make_shared<DropPresetFile>(std::move(data), DropPresetFile::kPresetDocumentType),
                         slash == std::string::npos ? path : path.substr(slash + 1));
     } catch (const std::bad_alloc&) {
-        const std::string text = path + "\nneeds more memory than is free.";
-        CUIHelpers::DisplayMessage(nullptr, "Could not open file", text.c_str(), eMessageBoxButtonsOK,
-                                   eMessageBoxTypeError);
+        tellOpenFailed("Could not open file", noMemory);
         return false;
     }
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "library/DropPresetFile.h"
 #include "platform/foundation/UNUserNotificationCenter.h"
@@ -33,9 +34,14 @@ public:
     // The largest file openURL reads: a bank's sizes and offsets are signed 32-bit counts, so
     // no reader takes a larger file.
     static constexpr uintmax_t kMaxOpenedFileBytes = 0x7FFFFFFF;
-    // Reads the file and hands it to the preset loader: false, with a message naming the file,
-    // when it is larger than kMaxOpenedFileBytes, cannot be read or does not fit in memory, and
-    // otherwise the loader's answer.
+    // How a file handed to the app (opened with it or dropped on its window) was read.
+    enum class EOpenedFile { kRead, kTooLarge, kUnreadable, kNoMemory };
+    // Reads a regular file of at most kMaxOpenedFileBytes into bytes, sized once: a larger one is
+    // not read at all, and one that does not fit in the memory left is kNoMemory, not fatal.
+    static EOpenedFile ReadOpenedFile(const std::string& path, std::vector<uint8_t>& bytes);
+    // Reads the file and hands it to the preset loader: false, with an alert on the root view
+    // controller naming the file, when it is larger than kMaxOpenedFileBytes, cannot be read or
+    // does not fit in memory, and otherwise the loader's answer.
     bool openURL(const std::string& path);
     // Writes the engine's settings and library caches.
     void applicationWillTerminate();
@@ -52,6 +58,9 @@ public:
     const std::string& url() const { return m_strUrl; }
 
 private:
+    // An alert on the window's root that tells why a file handed to the app was not opened.
+    void tellOpenFailed(const std::string& title, const std::string& text);
+
     UIViewController* m_pRoot = nullptr;
     PresetLoader m_Loader;
     std::string m_strToken;

@@ -1,3 +1,5 @@
+// The app's push notifications: the device token and its registration, and the history of received
+// notifications with their link alerts (the news list shows the history first).
 #include "app/AppNotifications.h"
 
 #include <strings.h>

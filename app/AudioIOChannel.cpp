@@ -1,3 +1,5 @@
+// The channel as the app's render path drives it: block geometry and one block of rendering; the
+// host's is the engine's channel, tests put a recorder in its place.
 #include "app/AudioIOChannel.h"
 
 #include "engine/CMidiChannel.h"

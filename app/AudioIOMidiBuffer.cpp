@@ -1,3 +1,6 @@
+// The app's MIDI input on its way to the render thread: two lists of 1024 packets (one appended to,
+// one rendered), the channel filter, the parse of the system's packet lists, and the 500-entry MIDI
+// log.
 #include "app/AudioIOMidiBuffer.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The app's render call: the block's MIDI, the engine block fitted to the call, and the carry
+// buffers for calls that are not whole engine blocks.
 #include "app/AudioIORenderPath.h"
 
 #include <algorithm>

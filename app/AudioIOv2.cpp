@@ -1,3 +1,6 @@
+// The standalone app's audio and MIDI host: the audio session and output, the engine's synth data,
+// the MIDI device manager and input lists, the render path, the last-used preset and the session's
+// notices.
 #include "app/AudioIOv2.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The newest open alert drawn over the app's window: its title, its message, its text fields and a
+// button per action; a tap on a button answers the alert as the system's alert would.
 #include "app/CAlertPanel.h"
 
 #include <algorithm>

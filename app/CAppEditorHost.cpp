@@ -1,3 +1,5 @@
+// The app's editor host: owns the audio and MIDI host, answers the editor's seam from it and hands
+// the host's notices to the editor controller.
 #include "app/CAppEditorHost.h"
 
 #include "app/ABLLinkSettingsViewController.h"

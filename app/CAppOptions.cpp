@@ -1,3 +1,5 @@
+// The command line of mirovel-app: audio and MIDI back ends, the video driver, the window's size,
+// how long to run, the snapshot, the probe script, a notification to deliver and the files to open.
 #include "app/CAppOptions.h"
 
 #include <cmath>

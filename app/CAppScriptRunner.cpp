@@ -1,3 +1,6 @@
+// Runs the probe's commands against the running app, one a line, a little each pass of the app's
+// loop: tick waits in media time (the system's time in the app), tap and drag take their time,
+// mark, frames, audio, waitfor, pick, drop and quit are the app's own, the rest is the probe's.
 #include "app/CAppScriptRunner.h"
 
 #include <cctype>

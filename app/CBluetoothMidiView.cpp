@@ -1,3 +1,5 @@
+// The Bluetooth MIDI screen as the app's window shows it: on this system the desktop pairs
+// Bluetooth MIDI devices, which then appear among the MIDI inputs; the screen says so.
 #include "app/CBluetoothMidiView.h"
 
 #include "app/PanelText.h"

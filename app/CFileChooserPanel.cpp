@@ -1,3 +1,6 @@
+// The newest open document picker drawn over the app's window as a file chooser: the folder it
+// shows, its sub-folders and the files of the picker's types, Open (or Save, with a name field for
+// an export of one file) and Cancel.
 #include "app/CFileChooserPanel.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Link's settings screen as the app's window shows it: the switch that turns Link on and off, the
+// number of peers in the session and the session's tempo, read from the Link instance each time it
+// is drawn (and twice a second while it is shown and Link is on).
 #include "app/CLinkSettingsView.h"
 
 #include <cstdio>
@@ -14,7 +17,8 @@ constexpr double kInset = 16;
 constexpr double kRowHeight = 44;
 constexpr double kSwitchWidth = 51;
 constexpr double kSwitchHeight = 31;
-constexpr const char* kNote = "While Link is off, the app sends nothing on the network.";
+constexpr const char* kNoteOff = "While Link is off, the app sends nothing on the network.";
+constexpr const char* kNoteOn = "Link is on: the app joins the sessions of the local network and plays at their tempo.";
 
 }  // namespace
 
@@ -36,6 +40,8 @@ void CLinkSettingsView::didMoveToSuperview() {
         if (ABLLinkIsEnabled(m_pLink)) setNeedsDisplay();
     });
 }
+
+const char* CLinkSettingsView::note() const { return ABLLinkIsEnabled(m_pLink) ? kNoteOn : kNoteOff; }
 
 std::vector<std::string> CLinkSettingsView::rowTexts() const {
     const bool enabled = ABLLinkIsEnabled(m_pLink);
@@ -83,7 +89,7 @@ void CLinkSettingsView::drawRect(CGRect /*rect*/) {
     CGContextBeginPath(c);
     CGContextAddArc(c, knobX, track.origin.y + radius, radius - 2, 0, 2 * M_PI, 0);
     CGContextFillPath(c);
-    NSStringDrawing::drawInRect(kNote, CGRectMake(kInset, kInset + 3 * kRowHeight + 12, width - 2 * kInset, 40),
+    NSStringDrawing::drawInRect(note(), CGRectMake(kInset, kInset + 3 * kRowHeight + 12, width - 2 * kInset, 40),
                                 PanelText(12, false, UIColor::grayColor(), NSTextAlignmentLeft));
 }
 

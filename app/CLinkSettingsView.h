@@ -21,6 +21,8 @@ public:
     // The texts of the rows as drawn now, left then right: "Link", "On"/"Off", "Peers", the
     // count, "Tempo", the tempo in BPM.
     std::vector<std::string> rowTexts() const;
+    // The line under the rows: what Link does on the network in the state it is in.
+    const char* note() const;
     // The switch's row, which a tap toggles, in the view's coordinates.
     CGRect switchRow() const;
 

@@ -1,3 +1,6 @@
+// A push notification read from a JSON file, as mirovel-app --notify delivers it: one object with
+// the texts "title" and "body", the object "link" of texts, and "tapped" (false: it arrives in the
+// foreground, true: the user tapped it).
 #include "app/CNotificationFile.h"
 
 #include <fstream>
@@ -13,8 +16,8 @@ constexpr int kMaximumDepth = 2;
 
 struct SNotificationTooDeep {};
 
-// A parse error's own words, without the library's numbering.
-std::string ParseErrorText(const nlohmann::json::parse_error& error) {
+// The library's own words for why it stopped, without its numbering.
+std::string ParseErrorText(const nlohmann::json::exception& error) {
     std::string text = error.what();
     const size_t end = text.find("] ");
     return end != std::string::npos ? text.substr(end + 2) : text;
@@ -42,7 +45,8 @@ bool ParseNotificationJson(const std::string& text, SNotificationFile& notificat
             if (depth > kMaximumDepth) throw SNotificationTooDeep{};
             return true;
         });
-    } catch (const nlohmann::json::parse_error& failure) {
+    } catch (const nlohmann::json::exception& failure) {
+        // Bad syntax, and also a number past the range of a double (out of range).
         error = ParseErrorText(failure);
         return false;
     } catch (const SNotificationTooDeep&) {

@@ -1,3 +1,6 @@
+// The popover that the editor presents (Link's settings, the Bluetooth MIDI screen) drawn over the
+// app's window: a box of the size it asks for with a bar of its title and its done item, the
+// presented screen's own view below the bar.
 #include "app/CPopoverPanel.h"
 
 #include <algorithm>

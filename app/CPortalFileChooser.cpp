@@ -1,3 +1,6 @@
+// The desktop's own file chooser for the document picker, through the XDG desktop portal, when a
+// portal answers on the session bus: an import asks it to open files of the picker's types, an
+// export asks where to save; its answer goes to the picker as the window's chooser sends it.
 #include "app/CPortalFileChooser.h"
 
 #include <gio/gio.h>
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +110,14 @@ struct CPortalFileChooser::SState {
     // The picker asked of the portal, and the one the portal failed on (the window shows it).
     std::weak_ptr<UIDocumentPickerViewController> asked, failed;
     SRequest* request = nullptr;
+    // The portal's answer, kept by its reply for the pass that ran it: the picker's work (the
+    // editor's import or export) runs after the library's dispatch returns, never inside it.
+    struct SAnswer {
+        std::weak_ptr<UIDocumentPickerViewController> picker;
+        bool exporting = false;
+        std::vector<std::string> paths;
+    };
+    std::optional<SAnswer> answer;
 };
 
 // One question to the portal; it outlives its chooser when the reply comes after it went.
@@ -125,37 +137,44 @@ void Replied(GObject* source, GAsyncResult* result, gpointer data) {
     GVariant* reply = request->exporting ? xdp_portal_save_file_finish(portal, result, &error)
                                          : xdp_portal_open_file_finish(portal, result, &error);
     const bool cancelled = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    std::shared_ptr<UIDocumentPickerViewController> picker = request->picker.lock();
     if (request->state != nullptr) {
         request->state->request = nullptr;
         if (error != nullptr && !cancelled) {
             std::fprintf(stderr, "mirovel-app: the desktop's file chooser failed (%s); the window shows its own\n",
                          error->message);
             request->state->failed = request->picker;
-        }
-    }
-    // Answered only while it is still the newest open picker: the script may have answered it.
-    if (request->state != nullptr && picker && picker == UIDocumentPickerViewController::currentPicker() &&
-        (error == nullptr || cancelled)) {
-        const std::vector<std::string> paths = PathsOfUris(reply);
-        if (paths.empty()) {
-            UIDocumentPickerViewController::pickDocuments({});
-        } else if (request->exporting) {
-            const std::filesystem::path target(paths.front());
-            std::string failure;
-            if (!UIDocumentPickerViewController::exportDocuments(target.parent_path().string(),
-                                                                 target.filename().string(), failure)) {
-                std::fprintf(stderr, "mirovel-app: %s\n", failure.c_str());
-                UIDocumentPickerViewController::pickDocuments({});
-            }
         } else {
-            UIDocumentPickerViewController::pickDocuments(paths);
+            request->state->answer =
+                CPortalFileChooser::SState::SAnswer{request->picker, request->exporting, PathsOfUris(reply)};
         }
     }
     if (reply != nullptr) g_variant_unref(reply);
     if (error != nullptr) g_error_free(error);
     g_object_unref(request->cancellable);
     delete request;
+}
+
+// Hands the portal's answer to its picker, only while it is still the newest open picker (the
+// script may have answered it).
+void Answer(CPortalFileChooser::SState& state) {
+    if (!state.answer) return;
+    const CPortalFileChooser::SState::SAnswer answer = std::move(*state.answer);
+    state.answer.reset();
+    const std::shared_ptr<UIDocumentPickerViewController> picker = answer.picker.lock();
+    if (!picker || picker != UIDocumentPickerViewController::currentPicker()) return;
+    if (answer.paths.empty()) {
+        UIDocumentPickerViewController::pickDocuments({});
+    } else if (answer.exporting) {
+        const std::filesystem::path target(answer.paths.front());
+        std::string failure;
+        if (!UIDocumentPickerViewController::exportDocuments(target.parent_path().string(), target.filename().string(),
+                                                             failure)) {
+            std::fprintf(stderr, "mirovel-app: %s\n", failure.c_str());
+            UIDocumentPickerViewController::pickDocuments({});
+        }
+    } else {
+        UIDocumentPickerViewController::pickDocuments(answer.paths);
+    }
 }
 
 }  // namespace
@@ -225,8 +244,7 @@ void CPortalFileChooser::start(const std::shared_ptr<UIDocumentPickerViewControl
 bool CPortalFileChooser::follow() {
     SState& state = *m_pState;
     // What is ready runs; a pass never waits on the bus.
-    for (int i = 0; i < kPortalDispatchesPerPass && g_main_context_iteration(state.context, FALSE); ++i) {
-    }
+    for (int i = 0; i < kPortalDispatchesPerPass && g_main_context_iteration(state.context, FALSE); ++i) Answer(state);
     const std::shared_ptr<UIDocumentPickerViewController> current = UIDocumentPickerViewController::currentPicker();
     // A request whose picker was answered otherwise is withdrawn: the desktop closes its dialog.
     if (state.request != nullptr && state.asked.lock() != current) {

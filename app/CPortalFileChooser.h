@@ -23,12 +23,13 @@ public:
     // (none open, or the portal failed on it).
     bool follow();
 
+    // What the chooser keeps, and one question to the portal (the reply handler reads both).
+    struct SState;
     struct SRequest;
 
 private:
     CPortalFileChooser() = default;
     void start(const std::shared_ptr<UIDocumentPickerViewController>& picker);
 
-    struct SState;
     std::unique_ptr<SState> m_pState;
 };

@@ -1,10 +1,9 @@
+// A file dropped on the app's window, handed over as a drop session of one item: its type from its
+// name, its bytes and its name suggested.
 #include "app/CWindowDrop.h"
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 #include "app/AppDelegate.h"
 #include "platform/uikit/UIDropInteraction.h"
@@ -43,24 +42,8 @@ bool OfferToTree(UIView& view, const std::shared_ptr<UIDropSession>& session, bo
     return false;
 }
 
-}  // namespace
-
-std::shared_ptr<UIDropSession> CWindowDrop::SessionForFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
-    // A file larger than any the readers take is not read at all; one that does not fit in the
-    // memory left is refused, not fatal.
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > AppDelegate::kMaxOpenedFileBytes) return nullptr;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    NSItemProvider::Data bytes;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    if (in.bad()) return nullptr;
+// One item of the file's bytes, of the type its extension names, suggested by its name.
+std::shared_ptr<UIDropSession> SessionFor(const std::string& path, NSItemProvider::Data bytes) {
     const std::filesystem::path file(path);
     auto provider = std::make_shared<NSItemProvider>();
     provider->registerData(DropTypeOf(file.extension().string()), std::move(bytes));
@@ -70,19 +53,25 @@ std::shared_ptr<UIDropSession> CWindowDrop::SessionForFile(const std::string& pa
     return session;
 }
 
+}  // namespace
+
+std::shared_ptr<UIDropSession> CWindowDrop::SessionForFile(const std::string& path) {
+    NSItemProvider::Data bytes;
+    if (AppDelegate::ReadOpenedFile(path, bytes) != AppDelegate::EOpenedFile::kRead) return nullptr;
+    return SessionFor(path, std::move(bytes));
+}
+
 bool CWindowDrop::Drop(UIWindow& window, const std::string& path, CGPoint at, const PresetLoader& loadPreset,
                        std::string& error) {
-    std::error_code sizeError;
-    const uintmax_t size = std::filesystem::file_size(path, sizeError);
-    if (!sizeError && size > AppDelegate::kMaxOpenedFileBytes) {
-        error = path + " is larger than any file the app reads";
+    NSItemProvider::Data bytes;
+    const AppDelegate::EOpenedFile read = AppDelegate::ReadOpenedFile(path, bytes);
+    if (read != AppDelegate::EOpenedFile::kRead) {
+        error = read == AppDelegate::EOpenedFile::kTooLarge   ? path + " is larger than any file the app reads"
+                : read == AppDelegate::EOpenedFile::kNoMemory ? path + " needs more memory than is free"
+                                                              : "cannot read " + path;
         return false;
     }
-    const std::shared_ptr<UIDropSession> session = SessionForFile(path);
-    if (!session) {
-        error = "cannot read " + path;
-        return false;
-    }
+    const std::shared_ptr<UIDropSession> session = SessionFor(path, std::move(bytes));
     const std::string name = std::filesystem::path(path).filename().string();
     if (session->hasItemsConformingToTypeIdentifiers(DropPresetFile::readableTypeIdentifiersForItemProvider())) {
         // Wherever it lands, a preset replaces the sound, and a damaged one is named.

@@ -1,3 +1,5 @@
+// Tempo from MIDI beat clock (0xF8, 24 a quarter note): each source measures its own clock
+// intervals, and the mean of every 64 kept values becomes the process's one estimate.
 #include "app/MidiClockTempoEstimator.h"
 
 #include <atomic>

@@ -1,3 +1,6 @@
+// The app's MIDI device manager: one client with an input and an output port, the app's own virtual
+// source and destination, a wrapper for every source and destination of the system kept current by
+// notices and a rescan every second, and the choice of the sources whose input is passed on.
 #include "app/QXMidi.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// An adaptor that listens to every source of a manager, those added later too, and passes what they
+// receive to one delegate of its own.
 #include "app/QXMidiAllSources.h"
 
 #include "app/QXMidi.h"

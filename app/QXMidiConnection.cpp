@@ -1,3 +1,4 @@
+// The base of the MIDI manager's endpoint wrappers: the endpoint, its name and what it is.
 #include "app/QXMidiConnection.h"
 
 #include <map>

@@ -1,3 +1,4 @@
+// A MIDI destination of the system that the manager can send to through its output port.
 #include "app/QXMidiDestination.h"
 
 #include "app/QXMidi.h"

@@ -1,3 +1,4 @@
+// A MIDI source the manager listens to: whether its input is passed on, and to whom.
 #include "app/QXMidiSource.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The app's own virtual source, seen as a place to send to: what is sent here the app emits.
 #include "app/QXMidiVirtualSourceDestination.h"
 
 #include "app/QXMidi.h"

@@ -1,3 +1,5 @@
+// The record through which the app's audio host reaches the engine: the engine, its preset library,
+// the host's channel and that channel's live preset; made and destroyed here.
 #include "app/SynthData.h"
 
 #include "engine/CMidiChannel.h"

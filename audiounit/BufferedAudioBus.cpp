@@ -1,3 +1,4 @@
+// A bus of the unit with its own PCM buffer, allocated with the render resources.
 #include "audiounit/BufferedAudioBus.h"
 
 void BufferedAudioBus::init(std::shared_ptr<AVAudioFormat> format, AVAudioChannelCount maxChannels) {

@@ -1,3 +1,4 @@
+// The input bus of an effect: pulls the host's input into the bus's own buffer.
 #include "audiounit/BufferedInputBus.h"
 
 void BufferedInputBus::prepareInputBufferList() {

@@ -1,3 +1,5 @@
+// The output bus: readies the host's output list, lending the bus's own buffers where the host gave
+// none.
 #include "audiounit/BufferedOutputBus.h"
 
 #include <cstring>

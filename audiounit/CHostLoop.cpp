@@ -1,3 +1,5 @@
+// The host's side of the unit's render calls: each call's events at their offsets, the transport
+// and musical context the unit asks for, and the output buffers of a call.
 #include "audiounit/CHostLoop.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The synthesizer as an Audio Unit: one engine channel behind the host's buses, parameter tree,
+// render block, presets and state.
 #include "audiounit/MirovelAUv3AudioUnit.h"
 
 #include <cmath>

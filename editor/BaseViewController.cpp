@@ -9,15 +9,19 @@
 #include <thread>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "editor/CAppHostSettings.h"
 #include "editor/CAppTempo.h"
 #include "editor/CAudioUnitEditorHost.h"
 #include "editor/CCataloguePage.h"
+#include "editor/CCloudTransfers.h"
+#include "editor/CDialogTable.h"
 #include "editor/CEngineDisplayTables.h"
 #include "editor/CGlobalSettings.h"
 #include "editor/CHelpLinks.h"
 #include "editor/CImportExport.h"
 #include "editor/CMidiBanksDialog.h"
 #include "editor/CModulationEditor.h"
+#include "editor/CPopupMenus.h"
 #include "editor/ControllerContext.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
@@ -120,9 +124,9 @@ void BaseViewController::releaseViews() {
     _routingView.reset();
     _multiViewRoutingFxArp.reset();
     _namedViews.clear();
-    _openDialogs.clear();
-    if (_currentMenu == _popupMenu.get()) _currentMenu = nullptr;
-    _popupMenu.reset();
+    _dialogs->clearOpen();
+    if (_currentMenu == _menus->menu()) _currentMenu = nullptr;
+    _menus->reset();
     _topView.reset();
     _currentSkin = nullptr;
     if (isViewLoaded()) {
@@ -153,7 +157,7 @@ void BaseViewController::initialize() {
     std::error_code ec;
     std::filesystem::create_directories(platform::GetFolder(platform::FolderKind::Documents) + "/MidiLearn", ec);
     _settings = std::make_unique<NSUserDefaults>(kAppGroupSuiteName);
-    _openDialogs.clear();
+    _dialogs->clearOpen();
     _skinSize = CGSizeMake(0, 0);
     _currentSkinIndex = -1;
     _transferInProgress = false;
@@ -201,6 +205,11 @@ void BaseViewController::createSkins() {
 
 void BaseViewController::postToMain(std::function<void(BaseViewController&)> task) {
     PostToClient(this, std::move(task));
+}
+
+std::function<void(std::function<void(BaseViewController&)>)> BaseViewController::mainPoster() const {
+    void* client = const_cast<BaseViewController*>(this);
+    return [client](std::function<void(BaseViewController&)> task) { PostToClient(client, std::move(task)); };
 }
 
 // ---- The Audio Unit ----

@@ -35,7 +35,8 @@
 #include "ui/framework/UISkin.h"
 
 class CCataloguePage;
-class CCloudSync;
+class CCloudTransfers;
+class CDialogTable;
 class CMidiBanksDialog;
 class CProduct;
 struct SPresetMetadata;
@@ -54,7 +55,9 @@ class CModulationEditor;
 class CHelpLinks;
 class CGlobalSettings;
 class CAppTempo;
+class CAppHostSettings;
 class CImportExport;
+class CPopupMenus;
 class UIDocumentInteractionController;
 class CParameterValueList;
 struct SMenuLooks;
@@ -63,6 +66,7 @@ struct SModulationMatrixRow;
 class CMidiChannel;
 class CMidiSynthEngine;
 class MirovelAUv3AudioUnit;
+struct STransferRecord;
 
 class BaseViewController : public UIViewController, public CSkinFitter, public UIEditorInterface {
 public:
@@ -243,8 +247,8 @@ public:
     void updateEditButtons();
     void showRoutingView();
     const CommandManager& commandManager() const { return _commandManager; }
-    size_t openDialogCount() const { return _openDialogs.size(); }
-    UIDialogContainer* modalDialog() const { return _modalDialog; }
+    size_t openDialogCount() const;
+    UIDialogContainer* modalDialog() const;
     // ---- Dialogs (BaseViewControllerDialogs.cpp) ----
     // The open dialog of the id, else a new one from the current skin, prepared, shown at the
     // point (-1 centres) and, when modal, the modal one; null when the skin has none of the id.
@@ -305,8 +309,8 @@ public:
     static void forgetCountedUse();
     void initializeICloud();
     void hideAirDrop(UIView* sender);
-    // What only the app fills with work (BaseViewControllerApp.cpp); in the extension they do
-    // nothing, and the two hardware choices are only stored.
+    // What only the app fills with work (the app's settings room, CAppHostSettings, and the app's
+    // tempo); in the extension they do nothing, and the two hardware choices are only stored.
     void loadMidiInputDevices();
     // The inputs switched off after a change of the list: those listed and not selected, and
     // those switched off before that are not listed now (unplugged, they stay off), each name
@@ -372,11 +376,11 @@ public:
     bool showPopupMenuForControl(UIView* control) override;
     void hidePopupMenuForControl(UIView* control) override;
     void showPopupMenuForListbox(UIView* listbox);
-    UIKWMenu* popupMenu() const { return _popupMenu.get(); }
+    UIKWMenu* popupMenu() const;
     // "Add modulation" of a parameter from the source list: the sources not modulating it yet.
     static void fillAddModulationMenu(UIKWMenu& menu, const SMenuLooks& looks, const CParameterValueList& list,
                                       const CModulateableParameter& parameter);
-    int popupMenuControlTag() const { return _popupMenuControlTag; }
+    int popupMenuControlTag() const;
     // Files in and out through the document picker and the MIDI-learn and MIDI log files: they
     // forward to CImportExport, which says what each does.
     void importPresets();
@@ -473,30 +477,18 @@ public:
     // Posts a task to the main queue that runs only while this controller still exists.
     void postToMain(std::function<void(BaseViewController&)> task);
 
-    // ---- Cloud synchronisation and finished transfers (BaseViewControllerCloud.cpp) ----
-    // The title of the run's messages and questions.
+    // ---- Cloud synchronisation and finished transfers ----
+    // They forward to the cloud room (CCloudTransfers), which says what each does.
+    // The title of the runs' messages and questions.
     static constexpr const char* kCloudAlertTitle = "Mirovel iOS";
-    // A finished transfer waiting for processTransferredFiles.
-    struct STransferRecord {
-        std::string path, otherPath;
-        int32_t status = 0, type = 0;
-    };
-    // The menu's entry (main thread): checks the connection, shows the busy indicator and runs
-    // one synchronisation on the global queue. False when refused: no connection, or a run
-    // whose transfers are not yet processed.
+    // The menu's entry: one two-way run; false when refused.
     bool syncUserFilesWithCloud() override;
     void setInternetReachable(bool reachable) { _isinternetreachable = reachable; }
-    // From the first question of a run until its transfers have been processed.
-    bool isCloudSyncActive() const { return _cloudSyncActive; }
-    // How long a run waits for the answer to a question before it takes it for No.
-    void setCloudQuestionTimeout(double seconds) { _cloudQuestionTimeout = seconds; }
-    // The user's account and token holder; the controller's own one until another is set.
+    bool isCloudSyncActive() const;
+    void setCloudQuestionTimeout(double seconds);
     CUserManager* userManager();
-    void setUserManager(CUserManager* manager) { _userManager = manager; }
-    // The current transfer's name and percentage in the two tooltip labels.
+    void setUserManager(CUserManager* manager);
     void showTransferProgress();
-    // Their texts: "Uploading " (or "Downloading ", "Deleting ") and the file's name, and the
-    // share done with one decimal, dropped when it is 0, and " percent complete".
     static void transferProgressTexts(eTransferType type, const char* path, int done, int total, std::string& name,
                                       std::string& percent);
     // Completions of transfer jobs (transfer thread): each posts one finished-transfer message.
@@ -505,48 +497,27 @@ public:
     void onFileUploadedToCloud();
     void onFileDeletedFromCloud();
     void onFileDeletedFromLocalMachine();
-    // Main thread: applies the batch of finished transfers and shows their summary.
     void processTransferredFiles();
-    // The timer's share: progress, the finished-transfer messages and, once the run is done and
-    // nothing is queued, the batch.
+    // The timer's share: the header shows the transfer's page while files are queued (or a
+    // control is edited), and the cloud room takes the rest.
     void onTransferTimer();
-    // The snapshots of the last run; null when none.
     CLocalFileList* localFiles() const;
     CListBucketResult* remoteFiles() const;
-    const std::vector<STransferRecord>& transfersQueue() const { return _transfersQueue; }
-    // What transfer completions and a run reach while the controller lives; detached when it goes.
-    struct SCloudLink;
-    class CCloudAttachment {
-    public:
-        explicit CCloudAttachment(BaseViewController* owner);
-        ~CCloudAttachment();
-        CCloudAttachment(const CCloudAttachment&) = delete;
-        CCloudAttachment& operator=(const CCloudAttachment&) = delete;
-        const std::shared_ptr<SCloudLink>& link() const { return _link; }
+    const std::vector<STransferRecord>& transfersQueue() const;
 
-    private:
-        std::shared_ptr<SCloudLink> _link;
-    };
-
-    // ---- The public online library (BaseViewControllerOnline.cpp) ----
+    // ---- The public online library ----
     // The presets an upload considers are the browser's: the one in the editor and those its list
     // shows. This sets both, as a load and a filter would (the records are the library's).
     void setOnlineUploadPresets(SPresetMetadata* current, std::vector<SPresetMetadata*> shown);
     // The browser's list, for the menus' exports.
     const std::vector<PresetMetadata>* browserPresetsList() const override { return &_presetsList; }
-    // Main thread: checks the presets, asks, and queues the uploads on the global queue. False
-    // when nothing was started (no connection, a cloud run under way, a refusal, a No).
+    // The current preset, or those the browser shows, offered to the cloud room's upload.
     bool uploadPresetToOnlineLibrary(bool currentOnly) override;
-    // The user files (waveforms) a preset file uses, asked off the main thread; the preset
-    // library's answer unless another lookup is set.
     using UserFilesLookup = std::function<std::vector<std::string>(const std::string& presetPath)>;
-    void setPresetUserFilesLookup(UserFilesLookup lookup) { _presetUserFiles = std::move(lookup); }
-    // Main thread: one mirror run of the online library into its folder on the global queue.
-    // False when refused: no connection, or a cloud run whose transfers are not yet processed.
+    void setPresetUserFilesLookup(UserFilesLookup lookup);
     void downloadOnlineLibraryFromCloud() override;
     bool startOnlineLibraryMirror();
-    // The user's registered name (the engine setting below), which the author of an uploaded
-    // preset must carry; empty when none is set.
+    // The engine setting of the user's registered name, which an uploaded preset's author carries.
     static constexpr const char* kOnlineUserNameSetting = "Default Preset Author";
     std::string onlineUserName() const;
 
@@ -658,7 +629,6 @@ private:
     void showStandaloneRatingView();
     bool _interAppConnected = false;
     UIDialogContainer* _interAppDialog = nullptr;
-    std::shared_ptr<UIViewController> _linkSettings;
     uint64_t _reachabilityObserver = 0;
     bool _isPresetClient = false;
     // What the views' curves and shapes read of the engine; handed over while a unit is set.
@@ -691,8 +661,8 @@ private:
     std::vector<ParameterEditorList> _controlEditors;
 
     // Dialogs and menus.
-    std::map<std::string, std::shared_ptr<UIDialogContainer>> _openDialogs;
-    UIDialogContainer* _modalDialog = nullptr;
+    // The open dialogs, the modal one and the names they lend (a room of its own, CDialogTable).
+    std::unique_ptr<CDialogTable> _dialogs;
     UIView* _currentMenu = nullptr;
 
     // Editing.
@@ -712,58 +682,32 @@ private:
     int _presetDateFilter = 0;
     bool _presetLocalFilter = true;
 
-    // Catalogue and transfers.
+    // Whether the engine has files queued for transfer (the tooltip waits meanwhile).
     bool _transferInProgress = false;
-    bool _iCloudExists = false;
 
     std::shared_ptr<UIActivityIndicatorView> _busyIndicatorView;
 
-    // Cloud synchronisation (BaseViewControllerCloud.cpp).
-    void finishCloudRun(const std::shared_ptr<CCloudSync>& run, const std::string& message);
-    // A two-way run, or a mirror of the online library; false when refused.
+    // Cloud synchronisation: they forward to the cloud room (CCloudTransfers), which says what
+    // each does.
     bool syncUserFilesWithCloudAsync(bool mirror);
-    // The device's network alone (with the alert when showAlert): whether the server answers is
-    // asked by each run at its start, not read from the outcome of some earlier request.
     bool checkInternetReachable(bool showAlert);
-    // Lets the transfers of the next cloud activity that are refused their token take another:
-    // one new token is asked for, later refusals take the one it gave.
-    void installTokenRenewer();
     // Posts to the main queue from any thread; the task runs only while this controller lives.
     std::function<void(std::function<void(BaseViewController&)>)> mainPoster() const;
-    void postFinishedTransfer(eTransferType type, bool pathIsOther);
-    std::shared_ptr<CCloudSync> _cloudSync;  // the last run: its snapshots and jobs
-    bool _cloudSyncActive = false;
-    bool _cloudRunQueuing = false;  // the run still compares, asks or queues
-    double _cloudQuestionTimeout = 120.0;
-    std::unique_ptr<CUserManager> _ownUserManager;
-    CUserManager* _userManager = nullptr;
-    std::vector<STransferRecord> _transfersQueue;
-    CCloudAttachment _cloudAttachment{this};
-    // The public online library (its own file).
-    UserFilesLookup _presetUserFiles;
+    // What the cloud room shows through the controller: the header's page and the tooltip's texts.
+    void selectHeaderPage(int page);
+    void showTooltipTexts(const std::string& name, const std::string& value);
     // Engine feedback, modulation selection and help.
     std::unique_ptr<CMessageQueue> _parameterNoticeQueue;
     std::mutex _midiLock;
     float lastVUEnvelopel = 0.0f, lastVUEnveloper = 0.0f;
     double _lastCPUTime = 0.0;
-    std::string _iCloudToken;
-    std::shared_ptr<UIKWMenu> _popupMenu;
     // Menus, imports and exports.
-    int _popupMenuControlTag = -1;
-    // The controller's popup menus: tag CommandTag::kPageSelector, the registered menu styles, a 20-point scrollbar.
-    SMenuLooks popupMenuLooks();
     // Editors of the parameter drop their mark of the selected source (mark -1) and redraw.
     void invalidateEditors(int index, bool clearSourceMark);
     // The alert of a write that failed: "Mirovel iOS", what could not be saved.
     void alertSaveFailed(const std::string& what);
 
-    // Dialogs: what a dialog's named views replaced in the registry, and the members bound for dialogs.
-    struct SLentViewName {
-        std::string name;
-        UIViewPtr previous;          // the view the name held before, or none
-        std::weak_ptr<UIView> lent;  // the dialog's view under the name
-    };
-    std::map<const UIDialogContainer*, std::vector<SLentViewName>> _dialogViewNames;
+    // The members bound for dialogs.
     UIViewPtr _pianoKeys2, _pianoKeys3, _fileNameTextbox, _fileFolderListbox, _fileFolderDropdown, _midiBanksListbox,
         _midiProgramsListbox, _midiBankNameTextbox, _attributeTextbox, _styleTextbox;
     struct SDialogBinding;
@@ -787,7 +731,10 @@ private:
     std::unique_ptr<CHelpLinks> _help;
     std::unique_ptr<CGlobalSettings> _globalSettings;
     std::unique_ptr<CAppTempo> _appTempo;
+    std::unique_ptr<CAppHostSettings> _appSettings;
     std::unique_ptr<CImportExport> _files;
+    std::unique_ptr<CCloudTransfers> _cloud;
+    std::unique_ptr<CPopupMenus> _menus;
     void makeCollaborators();
 
     // ---- Preset loading and the preset browser (BaseViewControllerPresets.cpp) ----

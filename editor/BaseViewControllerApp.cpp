@@ -1,6 +1,6 @@
-// The standalone app's build of the editor controller: its audio host and start of audio, its
-// skin lists, fit rule and scale, connectivity, tempo from the box, Link and beat clock, the
-// audio and MIDI settings, the rating prompt and the state an inter-app host keeps.
+// The standalone app's build of the editor controller: its audio host made, its skin lists, fit
+// rule and scale, connectivity, tempo from the box, Link and beat clock, the rating prompt and the
+// state an inter-app host keeps.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -8,24 +8,18 @@
 #include <string>
 
 #include "editor/BaseViewController.h"
+#include "editor/CAppHostSettings.h"
 #include "editor/CAppTempo.h"
 #include "editor/CEngineDisplayTables.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
-#include "foundation/CStringHelpers.h"
-#include "foundation/generated/CommandTags.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NetworkReachability.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UINavigationController.h"
-#include "ui/framework/UIBaseControl.h"
-#include "ui/framework/UILabelControl.h"
-#include "ui/framework/UIListbox.h"
-#include "ui/framework/UITempoTextboxControl.h"
 
 namespace {
 
@@ -49,23 +43,7 @@ void BaseViewController::initializeStandaloneApp() {
         _displayTables = std::make_unique<CEngineDisplayTables>(getEngine());
         _displayTables->Install();
     }
-    _linkSettings = _audioController->linkSettingsScreen();
-    // Link delivers its session tempo on the main queue; the host lives as long as this controller.
-    _audioController->setSessionTempoCallback([this](double bpm) { updateSessionTempo(bpm); });
-    if (CMidiSynthEngine* engine = getEngine()) {
-        _audioController->setBackgroundAudioEnabled(engine->GetBackgroundAudioEnabled());
-        _audioController->setRecordingAudioEnabled(engine->GetRecordingAudioEnabled());
-        _audioController->setPreferredSampleRate(engine->GetHardwareSampleRate());
-        _audioController->setPreferredBufferSize(engine->GetHardwareBufferSize());
-    }
-    _audioController->start();
-    if (CMidiSynthEngine* engine = getEngine()) {
-        if (const char* off = engine->GetMidiInputDevicesOff()) _audioController->setDisabledSourceNames(off);
-        _audioController->setEnabledSourceNames(engine->GetMidiInputDevices());
-        // The filter passes what the settings show from the start, not only after a change.
-        _audioController->setInputChannelNumber(engine->GetMidiInputChannel());
-    }
-    _appTempo->start(CMidiSynthEngine::GetBeatsPerMinuteTempo());
+    _appSettings->start();
 }
 
 void BaseViewController::reachabilityChanged() {
@@ -201,91 +179,6 @@ void BaseViewController::interAppDisconnected() {
 
 void BaseViewController::tellInterAppUnavailable() {
     if (isStandaloneApp()) displaySimpleAlert("Inter-App Audio", kInterAppUnavailable);
-}
-
-// ---- Audio and MIDI settings ----
-
-void BaseViewController::loadMidiInputDevices() {
-    auto* list = dynamic_cast<UIListbox*>(getViewWithName("_midiInputDevicesListbox").get());
-    if (list == nullptr || _audioController == nullptr) return;
-    list->clearItems();
-    int row = 0;
-    for (const CStandaloneHost::SMidiSource& source : _audioController->midiSources()) {
-        list->addItem(source.name.c_str(),
-                      static_cast<int64_t>(CStringHelpers::GetHashCodeLowercase64(source.name.c_str())));
-        list->setItemSelectedAtIndex(row++, source.enabled);
-    }
-}
-
-void BaseViewController::loadStandaloneGlobalParameters() {
-    if (_audioController == nullptr) return;
-    CMidiSynthEngine* engine = getEngine();
-    loadMidiInputDevices();
-    showParameterValue(CommandTag::kLink, _audioController->isLinkEnabled() ? 1.0f : 0.0f);
-    if (engine != nullptr) {
-        showParameterValue(CommandTag::kBackgroundAudio, engine->GetBackgroundAudioEnabled() ? 1.0f : 0.0f);
-        showParameterValue(CommandTag::kAudioInput, engine->GetRecordingAudioEnabled() ? 1.0f : 0.0f);
-        const int frames = engine->GetHardwareBufferSize();
-        showParameterValue(CommandTag::kHardwareBufferSize, frames == 256    ? 0.0f
-                                                            : frames == 1024 ? 2.0f
-                                                            : frames == 2048 ? 3.0f
-                                                                             : 1.0f);
-        // The output's own rate where one runs: a server may hold another than the one asked for.
-        const int inUse = _audioController->sampleRateInUse();
-        const int rate = inUse > 0 ? inUse : engine->GetHardwareSampleRate();
-        showParameterValue(CommandTag::kHardwareSampleRate, rate == 48000 ? 1.0f : 0.0f);
-    }
-    updateTempoTextbox();
-}
-
-void BaseViewController::enableBackgroundAudio(bool enabled) {
-    if (_audioController != nullptr) _audioController->setBackgroundAudioEnabled(enabled);
-}
-
-void BaseViewController::enableRecordingAudio(bool enabled) {
-    if (_audioController != nullptr) _audioController->setRecordingAudioEnabled(enabled);
-}
-
-void BaseViewController::enableBluetoothMIDI(UIView* control) {
-    if (_audioController == nullptr) return;
-    auto navigation = std::make_shared<UINavigationController>(_audioController->makeBluetoothMidiScreen());
-    navigation->setDoneItemAction([this]() { hideBluetoothMIDI(nullptr); });
-    navigation->setModalPresentationStyle(UIModalPresentationPopover);
-    if (UIPopoverPresentationController* popover = navigation->popoverPresentationController()) {
-        popover->sourceView = view().get();
-        if (control != nullptr) popover->sourceRect = control->convertRect(control->bounds(), view().get());
-        popover->permittedArrowDirections = ~0u;
-    }
-    presentViewController(navigation, true, nullptr);
-}
-
-void BaseViewController::hideBluetoothMIDI(UIView* /*sender*/) {
-    if (presentedViewController()) dismissViewControllerAnimated(true, nullptr);
-}
-
-void BaseViewController::enableAbletonLink(UIView* control) {
-    if (_audioController == nullptr || !_linkSettings) return;
-    auto navigation = std::make_shared<UINavigationController>(_linkSettings);
-    navigation->setDoneItemAction([this]() { hideLinkSettings(nullptr); });
-    navigation->setModalPresentationStyle(UIModalPresentationPopover);
-    navigation->setPreferredContentSize(CGSizeMake(320, 400));
-    if (UIPopoverPresentationController* popover = navigation->popoverPresentationController()) {
-        popover->sourceView = view().get();
-        if (control != nullptr) popover->sourceRect = control->convertRect(control->bounds(), view().get());
-        popover->permittedArrowDirections = ~0u;
-    }
-    _linkSettings->view()->setBackgroundColor(UIColor::whiteColor());
-    presentViewController(navigation, true, nullptr);
-}
-
-void BaseViewController::hideLinkSettings(UIView* /*sender*/) {
-    if (_audioController == nullptr) return;
-    const bool enabled = _audioController->isLinkEnabled();
-    if (presentedViewController()) dismissViewControllerAnimated(true, nullptr);
-    showParameterValue(CommandTag::kLink, enabled ? 1.0f : 0.0f);
-    if (enabled) updateSessionTempo(_audioController->bpm());
-    if (auto* box = dynamic_cast<UITempoTextboxControl*>(getViewWithName("_tempoTextbox").get()))
-        box->setDisabled(enabled);
 }
 
 // ---- Tempo (CAppTempo) ----

@@ -1,12 +1,13 @@
-// The editor controller's dialogs: opened by id from the current skin at most once each, the
-// members their code drives bound on opening, and on closing the registry and those members
-// given back to the views the dialog's took the place of; the table of open dialogs.
+// The editor controller's dialogs: opened by id from the current skin at most once each (the
+// table of open dialogs and the names they lend is CDialogTable), the members their code drives
+// bound on opening, and on closing those members given back to the views the dialog's replaced.
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "editor/BaseViewController.h"
+#include "editor/CDialogTable.h"
 #include "engine/CMidiSynthEngine.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UILabelControl.h"
@@ -47,31 +48,16 @@ const std::vector<BaseViewController::SDialogBinding>& BaseViewController::dialo
 UIView* BaseViewController::showDialog(const std::string& name, CChunkInstance* group, CGPoint point, bool isModal,
                                        UIView* pushButton, bool useButtonCoordinates) {
     if (_currentMenu != nullptr) hideMenu(_currentMenu);
-    if (auto open = _openDialogs.find(name); open != _openDialogs.end()) return open->second.get();
+    if (UIDialogContainer* open = _dialogs->find(name)) return open;
     if (_currentSkin == nullptr) return nullptr;
-    // The dialog's named views enter the registry as it is built; what they replace is kept.
-    const std::map<std::string, UIViewPtr> before = _namedViews;
-    std::shared_ptr<UIDialogContainer> dialog = _currentSkin->createDialog(name, group, isModal);
-    std::vector<SLentViewName> lent;
-    for (const auto& [viewName, view] : _namedViews) {
-        auto old = before.find(viewName);
-        if (old == before.end())
-            lent.push_back({viewName, nullptr, view});
-        else if (old->second != view)
-            lent.push_back({viewName, old->second, view});
-    }
-    if (!dialog) {
-        // A dialog whose rows failed half-way leaves nothing of itself registered.
-        _namedViews = before;
-        return nullptr;
-    }
-    _openDialogs[name] = dialog;
-    _dialogViewNames[dialog.get()] = std::move(lent);
+    std::shared_ptr<UIDialogContainer> dialog =
+        _dialogs->open(name, [&] { return _currentSkin->createDialog(name, group, isModal); });
+    if (!dialog) return nullptr;
     dialog->setDialogId(name);
     dialog->setPushButton(pushButton);
     initializeDialog(dialog.get());
     dialog->showDialogAtPoint(point, useButtonCoordinates);
-    if (isModal) _modalDialog = dialog.get();
+    if (isModal) _dialogs->setModal(dialog.get());
     return dialog.get();
 }
 
@@ -124,40 +110,15 @@ void BaseViewController::closeDialog(UIView* view) {
     if (dialog == nullptr) return;
     // Kept through the call: the table may hold the last reference.
     const std::shared_ptr<UIView> keep = dialog->shared_from_this();
-    UIDialogContainer* modal = _modalDialog;
+    UIDialogContainer* modal = _dialogs->modal();
     dialog->closeDialog();
     terminateDialog(dialog);
-    if (dialog == modal) _modalDialog = nullptr;
+    if (dialog == modal) _dialogs->setModal(nullptr);
 }
 
 void BaseViewController::terminateDialog(UIDialogContainer* dialog) {
     if (dialog == nullptr || dialog->getDialogId().empty()) return;
-    // Only this dialog's own entry: a second close of a dialog still sliding out must not
-    // forget the one opened since under the same id.
-    auto open = _openDialogs.find(dialog->getDialogId());
-    if (open != _openDialogs.end() && open->second.get() == dialog) _openDialogs.erase(open);
-    bool mainViewsReturned = false;
-    if (auto entry = _dialogViewNames.find(dialog); entry != _dialogViewNames.end()) {
-        std::vector<SLentViewName> lent = std::move(entry->second);
-        _dialogViewNames.erase(entry);
-        for (const SLentViewName& name : lent) {
-            const UIViewPtr own = name.lent.lock();
-            auto current = _namedViews.find(name.name);
-            if (current != _namedViews.end() && current->second == own) {
-                if (name.previous)
-                    _namedViews[name.name] = name.previous;
-                else
-                    _namedViews.erase(current);
-                mainViewsReturned = mainViewsReturned || name.previous != nullptr;
-            }
-            // A dialog opened later over the same name gives it back to what this one replaced.
-            for (auto& [other, names] : _dialogViewNames) {
-                for (SLentViewName& later : names) {
-                    if (later.name == name.name && later.previous == own) later.previous = name.previous;
-                }
-            }
-        }
-    }
+    const bool mainViewsReturned = _dialogs->forget(dialog);
     for (const SDialogBinding& binding : dialogBindings()) {
         if (dialog->getDialogId() != binding.id) continue;
         for (const char* released : binding.released) {
@@ -181,17 +142,16 @@ UIView* BaseViewController::boundDialogView(const std::string& name) const {
 }
 
 void BaseViewController::closeAllDialogs() {
-    // closeDialog takes each out of the table; the copy keeps them alive through their close.
-    std::vector<std::shared_ptr<UIDialogContainer>> open;
-    open.reserve(_openDialogs.size());
-    for (const auto& entry : _openDialogs) open.push_back(entry.second);
-    for (const auto& dialog : open) closeDialog(dialog.get());
-    _openDialogs.clear();
-    _modalDialog = nullptr;
+    // closeDialog takes each out of the table; the list keeps them alive through their close.
+    for (const auto& dialog : _dialogs->openDialogs()) closeDialog(dialog.get());
+    _dialogs->clearOpen();
+    _dialogs->setModal(nullptr);
 }
 
 void BaseViewController::registerOpenDialog(const std::shared_ptr<UIDialogContainer>& dialog, bool isModal) {
-    if (!dialog) return;
-    _openDialogs[dialog->getDialogId()] = dialog;
-    if (isModal) _modalDialog = dialog.get();
+    _dialogs->add(dialog, isModal);
 }
+
+size_t BaseViewController::openDialogCount() const { return _dialogs->count(); }
+
+UIDialogContainer* BaseViewController::modalDialog() const { return _dialogs->modal(); }

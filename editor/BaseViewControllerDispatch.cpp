@@ -90,7 +90,7 @@ void BaseViewController::runCommand(int tag, float value) {
             break;
         }
         case CommandTag::kPanic: onPanicButtonPressed(); break;
-        case CommandTag::kCloseDialog: closeDialog(_modalDialog); break;
+        case CommandTag::kCloseDialog: closeDialog(modalDialog()); break;
         // The catalogue page's lists, choices and picture strip.
         case CommandTag::kNews:
         case CommandTag::kProductList:

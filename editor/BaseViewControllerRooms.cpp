@@ -1,26 +1,37 @@
 // The editor controller's collaborators made, and the controller's methods that forward to them.
 #include "editor/BaseViewController.h"
+#include "editor/CAppHostSettings.h"
 #include "editor/CAppTempo.h"
 #include "editor/CCataloguePage.h"
+#include "editor/CCloudTransfers.h"
+#include "editor/CDialogTable.h"
 #include "editor/CGlobalSettings.h"
 #include "editor/CHelpLinks.h"
 #include "editor/CImportExport.h"
 #include "editor/CMidiBanksDialog.h"
 #include "editor/CModulationEditor.h"
+#include "editor/CPopupMenus.h"
 #include "editor/CWaveformChoices.h"
 #include "editor/ControllerContext.h"
 #include "foundation/generated/CommandTags.h"
+#include "library/SPresetMetadata.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UILabelControl.h"
+#include "ui/framework/UIMultiview.h"
 
 void BaseViewController::makeCollaborators() {
     _context = std::make_unique<CControllerContext>(*this);
+    _dialogs = std::make_unique<CDialogTable>(_namedViews);
     _catalogue = std::make_unique<CCataloguePage>(*_context);
     _midiBanks = std::make_unique<CMidiBanksDialog>(*_context);
     _modulation = std::make_unique<CModulationEditor>(*_context);
     _help = std::make_unique<CHelpLinks>(*this);
     _globalSettings = std::make_unique<CGlobalSettings>(*_context);
     _appTempo = std::make_unique<CAppTempo>(*_context);
+    _appSettings = std::make_unique<CAppHostSettings>(*_context, *this, *_appTempo);
     _files = std::make_unique<CImportExport>(*_context, *this);
+    _cloud = std::make_unique<CCloudTransfers>(*_context);
+    _menus = std::make_unique<CPopupMenus>(*_context, *this);
 }
 
 // ---- The catalogue page ----
@@ -129,7 +140,7 @@ void BaseViewController::showRatingView() {
 // ---- Waveform menus ----
 
 std::vector<UIEditorInterface::SWaveformMenuEntry> BaseViewController::getWaveformMenuEntries(int type) {
-    return CWaveformChoices::menuEntries(services().waveforms, type);
+    return CWaveformChoices::menuEntries(getEngine(), services().waveforms, type);
 }
 void BaseViewController::loadWaveform(int type, int index) { CWaveformChoices::load(getEngine(), type, index); }
 
@@ -204,4 +215,97 @@ bool BaseViewController::writeMidiLearnFile(const std::string& name) { return _f
 const std::string& BaseViewController::midiLogFileName() const { return _files->midiLogFileName(); }
 void BaseViewController::alertSaveFailed(const std::string& what) {
     displayAlertWithTitle("Mirovel iOS", CImportExport::saveFailedMessage(what), 0, {}, {}, {});
+}
+
+// ---- Cloud synchronisation and the online library ----
+
+bool BaseViewController::syncUserFilesWithCloud() { return syncUserFilesWithCloudAsync(false); }
+bool BaseViewController::syncUserFilesWithCloudAsync(bool mirror) {
+    return _cloud->syncUserFilesWithCloudAsync(mirror);
+}
+bool BaseViewController::checkInternetReachable(bool showAlert) { return _cloud->checkInternetReachable(showAlert); }
+bool BaseViewController::isCloudSyncActive() const { return _cloud->isCloudSyncActive(); }
+void BaseViewController::setCloudQuestionTimeout(double seconds) { _cloud->setCloudQuestionTimeout(seconds); }
+CUserManager* BaseViewController::userManager() { return _cloud->userManager(); }
+void BaseViewController::setUserManager(CUserManager* manager) { _cloud->setUserManager(manager); }
+void BaseViewController::showTransferProgress() { _cloud->showTransferProgress(); }
+void BaseViewController::transferProgressTexts(eTransferType type, const char* path, int done, int total,
+                                               std::string& name, std::string& percent) {
+    CCloudTransfers::transferProgressTexts(type, path, done, total, name, percent);
+}
+void BaseViewController::onPresetBankDownloaded() { _cloud->postFinishedTransfer(eTransferTypePackage, false); }
+void BaseViewController::onFileDownloadedFromCloud() { _cloud->postFinishedTransfer(eTransferTypeDownload, false); }
+void BaseViewController::onFileUploadedToCloud() { _cloud->postFinishedTransfer(eTransferTypeUpload, false); }
+void BaseViewController::onFileDeletedFromCloud() { _cloud->postFinishedTransfer(eTransferTypeDeleteRemote, true); }
+void BaseViewController::onFileDeletedFromLocalMachine() {
+    _cloud->postFinishedTransfer(eTransferTypeDeleteLocal, true);
+}
+void BaseViewController::processTransferredFiles() { _cloud->processTransferredFiles(); }
+void BaseViewController::onTransferTimer() {
+    const int queued = readNumberOfFilesInTransferQueue();
+    _transferInProgress = queued > 0;
+    if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get())) {
+        const int page = queued > 0 || _editControl != nullptr ? 1 : 0;
+        if (header->getSelectedIndex() != page) header->setSelectedIndex(page);
+    }
+    _cloud->onTransferTimer(queued);
+}
+CLocalFileList* BaseViewController::localFiles() const { return _cloud->localFiles(); }
+CListBucketResult* BaseViewController::remoteFiles() const { return _cloud->remoteFiles(); }
+const std::vector<STransferRecord>& BaseViewController::transfersQueue() const { return _cloud->transfersQueue(); }
+void BaseViewController::initializeICloud() { _cloud->initializeIdentity(); }
+void BaseViewController::selectHeaderPage(int page) {
+    if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get())) header->setSelectedIndex(page);
+}
+void BaseViewController::showTooltipTexts(const std::string& name, const std::string& value) {
+    if (auto* label = dynamic_cast<UILabelControl*>(_tooltipParameterName.get())) label->setText(name);
+    if (auto* label = dynamic_cast<UILabelControl*>(_tooltipParameterValue.get())) label->setText(value);
+}
+
+void BaseViewController::setOnlineUploadPresets(SPresetMetadata* current, std::vector<SPresetMetadata*> shown) {
+    _currentPresetMetadata = current;
+    _presetsList.clear();
+    for (size_t i = 0; i < shown.size(); ++i) _presetsList.emplace_back(shown[i], static_cast<int>(i));
+}
+bool BaseViewController::uploadPresetToOnlineLibrary(bool currentOnly) {
+    std::vector<const SPresetMetadata*> offered;
+    if (currentOnly)
+        offered.push_back(_currentPresetMetadata);
+    else
+        for (const PresetMetadata& shown : _presetsList) offered.push_back(shown.metadata());
+    return _cloud->uploadPresetsToOnlineLibrary(offered, currentOnly);
+}
+void BaseViewController::setPresetUserFilesLookup(UserFilesLookup lookup) {
+    _cloud->setPresetUserFilesLookup(std::move(lookup));
+}
+void BaseViewController::downloadOnlineLibraryFromCloud() { startOnlineLibraryMirror(); }
+bool BaseViewController::startOnlineLibraryMirror() { return _cloud->startOnlineLibraryMirror(); }
+std::string BaseViewController::onlineUserName() const { return CCloudTransfers::onlineUserName(); }
+
+// ---- The app's host settings and screens ----
+
+void BaseViewController::loadMidiInputDevices() { _appSettings->loadMidiInputDevices(); }
+void BaseViewController::loadStandaloneGlobalParameters() {
+    if (_audioController == nullptr) return;
+    _appSettings->showSettings();
+    updateTempoTextbox();
+}
+void BaseViewController::enableBackgroundAudio(bool enabled) { _appSettings->enableBackgroundAudio(enabled); }
+void BaseViewController::enableRecordingAudio(bool enabled) { _appSettings->enableRecordingAudio(enabled); }
+void BaseViewController::enableBluetoothMIDI(UIView* control) { _appSettings->showBluetoothMidi(control); }
+void BaseViewController::hideBluetoothMIDI(UIView* /*sender*/) { _appSettings->hideBluetoothMidi(); }
+void BaseViewController::enableAbletonLink(UIView* control) { _appSettings->showLinkSettings(control); }
+void BaseViewController::hideLinkSettings(UIView* /*sender*/) { _appSettings->hideLinkSettings(); }
+
+// ---- Popup menus ----
+
+bool BaseViewController::showPopupMenuForControl(UIView* control) { return _menus->showForControl(control); }
+void BaseViewController::hidePopupMenuForControl(UIView* control) { _menus->hideForControl(control); }
+void BaseViewController::showPopupMenuForListbox(UIView* listbox) { _menus->showForListbox(listbox); }
+bool BaseViewController::showHelpPopupMenu() { return _menus->showHelp(_helpButton.get()); }
+UIKWMenu* BaseViewController::popupMenu() const { return _menus->menu(); }
+int BaseViewController::popupMenuControlTag() const { return _menus->controlTag(); }
+void BaseViewController::fillAddModulationMenu(UIKWMenu& menu, const SMenuLooks& looks, const CParameterValueList& list,
+                                               const CModulateableParameter& parameter) {
+    CPopupMenus::fillAddModulationMenu(menu, looks, list, parameter);
 }

@@ -459,7 +459,7 @@ void BaseViewController::onCloseSaveFileDialog(int command) {
             return;
         }
         const int type = _fileDialogType;
-        UIDialogContainer* dialog = _modalDialog;
+        UIDialogContainer* dialog = modalDialog();
         // The dialog goes first: the save may ask a question that stays on screen.
         closeDialog(dialog);
         _fileNameTextbox.reset();
@@ -470,7 +470,7 @@ void BaseViewController::onCloseSaveFileDialog(int command) {
             renameCurrentPreset(path);
         return;
     }
-    closeDialog(_modalDialog);
+    closeDialog(modalDialog());
     _fileNameTextbox.reset();
     _fileFolderListbox.reset();
 }

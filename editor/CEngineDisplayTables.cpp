@@ -73,6 +73,21 @@ const float* CEngineDisplayTables::GetNoise(int index, int* count) const {
     return model->m_pData;
 }
 
+const char* CEngineDisplayTables::GetName(int waveType, int index) const {
+    const CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    if (index < 0) return nullptr;
+    if (waveType == 5) {
+        if (m_pEngine == nullptr || index >= m_pEngine->GetNumberOfNoiseModels()) return nullptr;
+        const SNoiseModel* model = m_pEngine->GetNoiseModel(index);
+        return model != nullptr ? model->m_szName : nullptr;
+    }
+    if (waveType == 6 && manager != nullptr && index < manager->GetNumberOfWavetables())
+        return manager->GetWavetable(index)->GetName();
+    if (waveType == 8 && manager != nullptr && index < manager->GetNumberOfWavesequences())
+        return manager->GetWavesequence(index)->GetName();
+    return nullptr;
+}
+
 bool CEngineDisplayTables::GetAlgorithmDetails(int oscillatorType, int algorithm, float p1, float p2,
                                                SDisplayAlgorithm* out) const {
     // A display period is drawn at the lowest pitch: the fullest band-limited levels.

@@ -23,6 +23,7 @@ public:
     int GetWavesequenceSize(int index) const override;
     const float* GetWavesequenceLevel(int index, int waveform, int level, int* length) const override;
     const float* GetNoise(int index, int* count) const override;
+    const char* GetName(int waveType, int index) const override;
     bool GetAlgorithmDetails(int oscillatorType, int algorithm, float p1, float p2,
                              SDisplayAlgorithm* out) const override;
 

@@ -193,6 +193,29 @@ bool ParseMidiLearnText(const std::string& text, std::vector<SMidiLearnMapping>&
     return true;
 }
 
+std::vector<SMidiLearnMapping> ReplaceGlobalMidiMappings(CMidiSynthEngine& engine, CLivePresetInterface* preset,
+                                                         const std::vector<SMidiLearnMapping>& mappings) {
+    std::vector<SMidiLearnMapping> old;
+    for (int i = 0; i < engine.GetNumberOfGlobalMidiMappings(); ++i) {
+        int16_t controller = 0, parameter = -1, channel = 0;
+        if (engine.GetGlobalMidiMapping(i, &controller, &parameter, &channel))
+            old.push_back({parameter, controller, channel});
+    }
+    if (preset != nullptr) {
+        for (const SMidiLearnMapping& m : old)
+            preset->RemoveControllerParameterMapping(
+                static_cast<int16_t>(m.controller), static_cast<int16_t>(m.parameter), static_cast<int16_t>(m.channel));
+    }
+    engine.ClearGlobalMidiMappings();
+    for (const SMidiLearnMapping& m : mappings) {
+        engine.AddGlobalMidiMapping(m.parameter, m.controller, m.channel);
+        if (preset != nullptr)
+            preset->AddControllerParameterMapping(static_cast<int16_t>(m.controller), static_cast<int16_t>(m.parameter),
+                                                  static_cast<int16_t>(m.channel));
+    }
+    return old;
+}
+
 namespace {
 
 // Hours, minutes and seconds of the day with the date: two logs never share a name by the clock.
@@ -370,31 +393,10 @@ bool CImportExport::importMidiLearnFileAtPath(const std::string& path) {
     if (!ReadWholeFile(path, text) || !ParseMidiLearnText(text, mappings)) return false;
     CMidiSynthEngine* engine = _context.engine();
     if (engine == nullptr) return false;
-    CComplexMidiSynthPreset* preset = _context.preset();
-
-    // The old global mappings leave the engine and the live preset; the preset's own stay.
     std::vector<SMidiLearnMapping> old;
-    for (int i = 0; i < engine->GetNumberOfGlobalMidiMappings(); ++i) {
-        int16_t controller = 0, parameter = -1, channel = 0;
-        if (engine->GetGlobalMidiMapping(i, &controller, &parameter, &channel))
-            old.push_back({parameter, controller, channel});
-    }
     {
         CLockScope<CMidiChannel> lock(_context.synth());
-        if (preset != nullptr) {
-            for (const SMidiLearnMapping& m : old)
-                preset->RemoveControllerParameterMapping(static_cast<int16_t>(m.controller),
-                                                         static_cast<int16_t>(m.parameter),
-                                                         static_cast<int16_t>(m.channel));
-        }
-        engine->ClearGlobalMidiMappings();
-        for (const SMidiLearnMapping& m : mappings) {
-            engine->AddGlobalMidiMapping(m.parameter, m.controller, m.channel);
-            if (preset != nullptr)
-                preset->AddControllerParameterMapping(static_cast<int16_t>(m.controller),
-                                                      static_cast<int16_t>(m.parameter),
-                                                      static_cast<int16_t>(m.channel));
-        }
+        old = ReplaceGlobalMidiMappings(*engine, _context.preset(), mappings);
     }
     // Their controls drop the old mapping marks and show the new ones.
     for (const SMidiLearnMapping& m : old) _context.redrawParameter(m.parameter);

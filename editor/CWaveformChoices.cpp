@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dsp/core/CSynthTables.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kSingleCycles = 6, kWavetables = 8, kDrawnShapes = 5;
+constexpr int kNoise = 5, kSingleCycles = 6, kWavetables = 8, kDrawnShapes = 5;
 
 // "Analog\Soft" as the menu's nested path "Analog/Soft".
 std::string MenuPath(const char* category) {
@@ -25,9 +26,15 @@ std::string MenuPath(const char* category) {
 
 }  // namespace
 
-std::vector<UIEditorInterface::SWaveformMenuEntry> CWaveformChoices::menuEntries(const CWaveTableManager* manager,
+std::vector<UIEditorInterface::SWaveformMenuEntry> CWaveformChoices::menuEntries(CMidiSynthEngine* engine,
+                                                                                 const CWaveTableManager* manager,
                                                                                  int type) {
     std::vector<UIEditorInterface::SWaveformMenuEntry> entries;
+    if (type == kNoise) {
+        for (int i = 0; engine != nullptr && i < engine->GetNumberOfNoiseModels(); ++i)
+            if (const SNoiseModel* model = engine->GetNoiseModel(i)) entries.push_back({model->m_szName, "", i});
+        return entries;
+    }
     if (manager == nullptr) return entries;
     if (type == kSingleCycles) {
         // Frames of wavetables are tables too; the menu offers them through their wavetable.

@@ -11,10 +11,12 @@ class CWaveTableManager;
 
 namespace CWaveformChoices {
 
-// The installed waveforms (type 6, the single cycles and multi-sample groups after the five
-// drawn shapes) and wavetables (type 8) by category, as the waveform manager lists them.
-// The entries of the menu of a kind of waveform, from the manager (none without one).
-std::vector<UIEditorInterface::SWaveformMenuEntry> menuEntries(const CWaveTableManager* manager, int type);
+// The engine's noise models (type 5) by name, and the installed waveforms (type 6, the single
+// cycles and multi-sample groups after the five drawn shapes) and wavetables (type 8) by
+// category, as the waveform manager lists them.
+// The waveforms and wavetables come from the manager (none without one).
+std::vector<UIEditorInterface::SWaveformMenuEntry> menuEntries(CMidiSynthEngine* engine,
+                                                               const CWaveTableManager* manager, int type);
 // Asks the engine's worker to load the chosen resource; nothing without an engine, for a
 // negative index or another type.
 void load(CMidiSynthEngine* engine, int type, int index);

@@ -49,6 +49,25 @@ public:
         _controller.displayAlertWithTitle(title, message, buttons, std::move(yes), std::move(no), {});
     }
     void saveGlobalSettings() override { _controller.saveGlobalSettings(); }
+    std::shared_ptr<UIViewController> presentedController() const override {
+        return _controller.presentedViewController();
+    }
+    void dismissPresented() override { _controller.dismissViewControllerAnimated(false, nullptr); }
+    void showBusy(bool shown) override {
+        if (shown)
+            _controller.showBusyIndicator();
+        else
+            _controller.hideBusyIndicator();
+    }
+    void hideMenu() override {
+        if (_controller._currentMenu != nullptr) _controller.hideMenu(_controller._currentMenu);
+    }
+    void selectHeaderPage(int page) override { _controller.selectHeaderPage(page); }
+    void showTooltipTexts(const std::string& name, const std::string& value) override {
+        _controller.showTooltipTexts(name, value);
+    }
+    void clearBrowserFilters() override { _controller.clearSearchFilters(); }
+    bool internetReachable() const override { return _controller._isinternetreachable; }
 
 private:
     BaseViewController& _controller;

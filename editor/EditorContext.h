@@ -1,8 +1,11 @@
 // What the editor controller's collaborators reach it through: its named views and editor lists,
-// the preset, the engine, its channel and preset library, the app's host, the main queue while the controller lives, alerts and the saving of the settings.
+// the preset, the engine, its channel and preset library, the app's host, the main queue while the
+// controller lives, alerts, the busy indicator, the menu shown, the header's and the tooltip's
+// views, the network's state and the saving of the settings.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@ class CPresetManager;
 class CStandaloneHost;
 class ParameterEditorList;
 class UIView;
+class UIViewController;
 
 class IEditorContext {
 public:
@@ -61,4 +65,19 @@ public:
     virtual void alert(const std::string& title, const std::string& message, int buttons, Task yes, Task no) = 0;
     // The global MIDI mappings and the configuration saved; a failure is told to the user.
     virtual void saveGlobalSettings() = 0;
+    // What the controller presents (an alert, a picker), or null; dismissPresented takes it away.
+    virtual std::shared_ptr<UIViewController> presentedController() const = 0;
+    virtual void dismissPresented() = 0;
+    // The busy indicator shown (never stacked) or hidden.
+    virtual void showBusy(bool shown) = 0;
+    // The menu shown, if any, hidden and its control told.
+    virtual void hideMenu() = 0;
+    // The header's page (0 the preset's controls, 1 the transfer's progress).
+    virtual void selectHeaderPage(int page) = 0;
+    // The two tooltip labels' texts.
+    virtual void showTooltipTexts(const std::string& name, const std::string& value) = 0;
+    // The browser's filters cleared and its result read again from the library.
+    virtual void clearBrowserFilters() = 0;
+    // The device's network as the app's connectivity monitor last told it.
+    virtual bool internetReachable() const = 0;
 };

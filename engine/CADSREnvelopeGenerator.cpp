@@ -1,3 +1,5 @@
+// The voice's user-facing attack/decay/release envelope with sustain hold, digital curves or an
+// analog model, tempo sync and drift.
 #include "engine/CADSREnvelopeGenerator.h"
 
 #include <cassert>

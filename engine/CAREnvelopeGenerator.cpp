@@ -1,3 +1,4 @@
+// The LFO's own four-section envelope: delay, fade-in, hold and release, one value per tick.
 #include "engine/CAREnvelopeGenerator.h"
 
 #include "engine/CADSREnvelopeGenerator.h"

@@ -1,3 +1,5 @@
+// The layer's arpeggiator and step sequencer: held keys, a pattern of up to 32 steps on its own
+// sample clock, and the note messages it produces.
 #include "engine/CArpeggiator.h"
 
 #include <cmath>

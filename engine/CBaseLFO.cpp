@@ -1,3 +1,4 @@
+// The small stereo LFO of the tremolo, chorus and phaser: one left/right pair of values per block.
 #include "engine/CBaseLFO.h"
 
 #include "dsp/oscillators/CWaveTableManager.h"

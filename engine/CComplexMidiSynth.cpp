@@ -1,3 +1,5 @@
+// One voice's module graph: two oscillators, two filters, four envelopes and three LFOs wired by
+// routing mode, with the 25 modulation sources.
 #include "engine/CComplexMidiSynth.h"
 
 #include <algorithm>

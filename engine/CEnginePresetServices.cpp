@@ -1,3 +1,4 @@
+// The engine's answers to what the live preset and the parameter value lists ask of it.
 #include "engine/CEnginePresetServices.h"
 
 #include <cstdio>

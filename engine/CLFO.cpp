@@ -1,3 +1,5 @@
+// The modulation LFO of voices and channels: one waveform value per tick, tempo sync, random part,
+// steps and its own fade envelope.
 #include "engine/CLFO.h"
 
 #include <cmath>
@@ -173,10 +175,13 @@ void CLFO::ReSampleLFO() {
     const int32_t inc = static_cast<int32_t>(f * 134217728.0f * static_cast<float>(samplesPerTick));
 
     float w = 0.0f;
-    const CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
-    const CPeriodicWaveTable* table = manager != nullptr ? manager->GetWavetable(c->m_nWaveform) : nullptr;
-    // A table the worker is still building is not read: its levels are published with the loaded flag.
-    if (table != nullptr && table->IsLoaded() && table->m_pLevels != nullptr) {
+    // As an oscillator's voices do: the tick reads the table only under a reference of its own,
+    // the LFO keeps one between ticks so that the worker's unload pass leaves what it reads,
+    // and a table chosen outside a preset load that is not loaded yet is asked of the worker
+    // (the LFO reads 0 until it is there).
+    const CPeriodicWaveTable* table =
+        m_Table.Begin(CMidiSynthEngine::m_pWaveTableManager, c->m_nWaveform, m_pChannel->GetWorkerQueue());
+    if (table != nullptr) {
         const int32_t q = ((m_nPhase + static_cast<int32_t>(p * 134217728.0f)) >> 11) & 65535;
         const int64_t x = static_cast<int64_t>(CWaveTableManager::sWaveformLengths[0]) * q;
         const int i = static_cast<int>(x >> 16);
@@ -184,6 +189,7 @@ void CLFO::ReSampleLFO() {
         const float* v = table->m_pLevels + CWaveTableManager::sWaveformStarts[0];
         w = v[2 * i] * CMidiSynthEngine::LinearTable2[2 * j] + v[2 * i + 2] * CMidiSynthEngine::LinearTable2[2 * j + 1];
     }
+    m_Table.End();
     const int64_t magnitude = m_nRandomState < 0 ? -static_cast<int64_t>(m_nRandomState) : m_nRandomState;
     const float F = static_cast<float>(static_cast<int>(magnitude & 32767) - 16384) / 16384.0f;
     const bool bipolar = c->m_nBipolar != 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/oscillators/CHeldWaveTable.h"
 #include "engine/CMIDISynth.h"
 #include "engine/CModulationSource.h"
 
@@ -56,4 +57,6 @@ private:
     float m_fStepAccumulator;
     float m_fHeldValue;
     float m_fOwnOutput;
+    // Its table, held and asked for as an oscillator's are.
+    CHeldWaveTable m_Table;
 };

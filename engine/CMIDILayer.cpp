@@ -1,3 +1,5 @@
+// The sound-producing part of a channel: the ring of active notes, voice allocation and stealing,
+// mono, legato and MPE play, and the voices' mix.
 #include "engine/CMIDILayer.h"
 
 #include <cassert>

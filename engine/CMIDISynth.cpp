@@ -1,3 +1,5 @@
+// The base of every module that renders inside a voice or a channel: note and glide state,
+// connections, bypass and the render dispatch.
 #include "engine/CMIDISynth.h"
 
 #include <cstring>

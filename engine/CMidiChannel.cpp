@@ -345,7 +345,8 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     m_fSideChainMono = sideChainLeft == sideChainRight ? 1.0f : 0.0f;
     m_pSideChainLeft = sideChainLeft;
     m_pSideChainRight = sideChainRight;
-    // 4. (before the side chain, so that it is converted at this block's factor)
+    // 4. The block's outputs, and the quality, smoothing and voice settings read again (before the
+    // side chain, so that it is converted at this block's factor).
     m_pOutputLeft = outLeft;
     m_pOutputRight = outRight;
     UpdateDiscreteChannelParameters();

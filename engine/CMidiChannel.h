@@ -205,6 +205,7 @@ public:
     // The engine's worker queue, where a global learn posts the save of the mappings; without
     // one nothing is saved (the render thread never writes files).
     void SetWorkerQueue(CMessageQueue* queue) { m_pWorkerQueue = queue; }
+    CMessageQueue* GetWorkerQueue() const { return m_pWorkerQueue; }
     // Asks the engine's worker to load a waveform (kind 6) or wavetable (kind 8) chosen outside
     // a preset load; callable from the render thread. False when there is no worker or its
     // queue is full.

@@ -1,3 +1,5 @@
+// The process-wide synthesizer engine: its folders and files, its configuration, tuning scales,
+// preset vocabulary and shared tables.
 #include "engine/CMidiSynthEngine.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// One Scala scale and the two per-key pitch tables (direct and twelve-key) it makes, in 1/128
+// semitone.
 #include "engine/CScalaTuneDefinition.h"
 
 #include <cmath>

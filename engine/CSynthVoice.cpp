@@ -1,3 +1,5 @@
+// One of the layer's note slots: two module graphs, so that a note can finish its release while the
+// next one sounds.
 #include "engine/CSynthVoice.h"
 
 #include "engine/CADSREnvelopeGenerator.h"

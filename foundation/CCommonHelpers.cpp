@@ -1,12 +1,10 @@
+// Device platform, XML child lookup, aligned buffers, URL encoding, dates, clocks and web links.
 #include "foundation/CCommonHelpers.h"
 
 #include <tinyxml2.h>
 
 #include <atomic>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -75,17 +73,6 @@ bool CCommonHelpers::EncodeUrlString(const char* text, char* out, int size) {
 
 std::string CCommonHelpers::JsonQuoted(const std::string& text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string CCommonHelpers::JsonNumber(double value) {
-    if (!std::isfinite(value)) return "null";
-    // Six significant digits, as the values are shown; whole numbers without a fraction.
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    const double shown = std::strtod(text, nullptr);
-    if (shown == std::trunc(shown) && std::fabs(shown) < 1e15)
-        return nlohmann::json(static_cast<int64_t>(shown)).dump();
-    return nlohmann::json(shown).dump();
 }
 
 std::string CCommonHelpers::PercentEncode(const std::string& text, const char* keep) {

@@ -42,9 +42,6 @@ public:
     // \u escapes, UTF-8 as it stands and a byte that is not UTF-8 as U+FFFD, so the result is
     // always valid JSON.
     static std::string JsonQuoted(const std::string& text);
-    // value as a JSON number of six significant digits (whole numbers without a fraction); null
-    // for a value that is not finite, which JSON cannot hold.
-    static std::string JsonNumber(double value);
 
     // The local time's offset from UTC in whole hours (truncated toward zero), taken once from
     // the current time and kept for the life of the process.

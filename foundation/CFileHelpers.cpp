@@ -1,3 +1,5 @@
+// Paths and names, text files, folders, copies and moves, folder listings, checksums and zip
+// extraction.
 #include "foundation/CFileHelpers.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// A mutex object: the system's one means of mutual exclusion between threads.
 #include "foundation/CLock.h"
 
 CLock::CLock() { pthread_mutex_init(&m_Mutex, nullptr); }

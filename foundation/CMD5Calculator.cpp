@@ -1,3 +1,4 @@
+// The MD5 digest (RFC 1321) of an open file, from its current position to its end.
 #include "foundation/CMD5Calculator.h"
 
 #include <cstring>

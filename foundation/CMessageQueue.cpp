@@ -1,3 +1,5 @@
+// A fixed ring of 1024 message slots that hands messages from writers to one reading thread without
+// blocking.
 #include "foundation/CMessageQueue.h"
 
 #include <cstring>

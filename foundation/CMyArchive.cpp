@@ -1,3 +1,4 @@
+// A sample archive: header and directory of the packed sound files, looked up by name.
 #include "foundation/CMyArchive.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Ordered list of owned short strings (at most 63 characters) with a lookup by their case-sensitive
+// hash code.
 #include "foundation/CMyStringList.h"
 
 #include <cstring>

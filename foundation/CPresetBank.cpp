@@ -1,3 +1,4 @@
+// A preset bank file: header, directory and scrambled preset chunks read on demand.
 #include "foundation/CPresetBank.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// A small ordered key and value store, read from and written to a line-based "name=items" text
+// file.
 #include "foundation/CSettings.h"
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// Base of list items that order themselves through a virtual comparison, with a quicksort over item
+// pointers.
 #include "foundation/CSortable.h"
 
 #include "foundation/CQuickSort.h"

@@ -1,3 +1,5 @@
+// Static operations on NUL-terminated 8-bit strings in caller buffers: splitting, hashing, number,
+// date and value-text formatting.
 #include "foundation/CStringHelpers.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The polling worker thread: runs the jobs posted to its message queue and, while idle, lets the
+// waveform manager drop released wave data.
 #include "foundation/CTarvexWorkerThread.h"
 
 #include "foundation/CStringHelpers.h"

@@ -1,3 +1,4 @@
+// A thread object whose Start runs its virtual Run on a new POSIX thread.
 #include "foundation/CThread.h"
 
 #include <cerrno>

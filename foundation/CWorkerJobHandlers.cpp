@@ -1,3 +1,4 @@
+// The operations of the engine and the web service that worker jobs and transfer writers call.
 #include "foundation/CWorkerJobHandlers.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The keystream that scrambles the preset chunks stored in bank files.
 #include "foundation/CXorTable.h"
 
 #include <cstring>

@@ -879,17 +879,24 @@ void CComplexMidiSynthPreset::FormatValue(int16_t value, const SParameterDefinit
 
 bool CComplexMidiSynthPreset::FormatWaveformName(int16_t value, const SParameterDefinition* p, char* text,
                                                  int room) const {
-    // The wave type beside it says whether the number counts wavetables (8) or single-cycle
-    // tables (every other type).
-    int kind = 6;
-    if (p->waveTypeParameter[0] != '\0') {
-        if (const int32_t* cell = GetParameterAddress(p->waveTypeParameterIndex)) {
-            kind = (*cell >> 7) == 8 ? 8 : 6;
-        }
+    // The wave type beside it says what the number selects: a wavetable (8), nothing named for
+    // noise and the audio inputs (5, 9, 10), one of the drawn shapes for 0 to 4 (which play
+    // their own shape whatever the number, so the text is the type's), and a single-cycle table
+    // for every other type and for a parameter without one.
+    int type = 6;
+    const SParameterDefinition* typeDefinition =
+        p->waveTypeParameter[0] != '\0' ? GetDefinition(p->waveTypeParameterIndex) : nullptr;
+    const int32_t* typeCell = typeDefinition != nullptr ? GetParameterAddress(p->waveTypeParameterIndex) : nullptr;
+    if (typeCell != nullptr) type = *typeCell >> 7;
+    if (type >= 0 && type <= 4) {
+        if (!typeDefinition->isDiscrete) return false;
+        FormatDiscreteValue(TruncateShort(*typeCell), typeDefinition, text, room);
+        return text[0] != '\0';
     }
+    if (type == 5 || type == 9 || type == 10) return false;
     char path[256] = {};
     long long checksum = 0;
-    if (!CPresetEngineServices::Get()->GetWaveResourceInfo(m_pChannel, kind, value, &checksum, path,
+    if (!CPresetEngineServices::Get()->GetWaveResourceInfo(m_pChannel, type == 8 ? 8 : 6, value, &checksum, path,
                                                            static_cast<int>(sizeof(path)))) {
         return false;
     }

@@ -1,3 +1,4 @@
+// The preset chunk codec: a table of tagged key/value entries read from and written to chunks.
 #include "foundation/KWChunkDataParser.h"
 
 #include <algorithm>

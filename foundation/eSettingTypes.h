@@ -2,8 +2,9 @@
 #pragma once
 
 // The location kinds of the engine's GetPath. The numbers are what callers pass and what
-// stored code relies on; gaps (18, 19, 26) are kinds that leave the buffer unchanged.
-enum eSettingTypes {
+// stored code relies on; gaps (18, 19, 26) are kinds that leave the buffer unchanged. Any int is
+// a kind a caller may pass, so the type holds every one.
+enum eSettingTypes : int {
     eSettingPresetsFolder = 0,
     eSettingMidiLinksPresetsFolder = 1,
     eSettingScalesFolder = 2,

@@ -1,3 +1,4 @@
+// One audio demo of a catalogue product: its name, texts and web address.
 #include "library/CAudioDemo.h"
 
 #include "foundation/CStringHelpers.h"

@@ -1,3 +1,5 @@
+// One object of the cloud bucket in a listing snapshot: key, path below the prefix, digest, time,
+// size and its links.
 #include "library/CBucketFile.h"
 
 #include <tinyxml2.h>

@@ -1,3 +1,5 @@
+// Which bucket keys may become paths on the device: the one check for every reader of bucket
+// listings.
 #include "library/CCloudKey.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// One two-way synchronisation run between the user's files on the device and their folder in the
+// cloud bucket.
 #include "library/CCloudSync.h"
 
 #include <strings.h>

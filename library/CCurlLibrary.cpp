@@ -1,3 +1,4 @@
+// libcurl, opened the first time a transfer needs it rather than when the program starts.
 #include "library/CCurlLibrary.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// The state of one libcurl request of the web service client: handle, headers, file and reply.
 #include "library/CCurlRequest.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// A snapshot of the cloud bucket's objects under a prefix, read from the bucket's XML listing.
 #include "library/CListBucketResult.h"
 
 #include <strings.h>

@@ -1,3 +1,5 @@
+// One file on the device in a snapshot of the user's files: its path under the list's root, size,
+// time and MD5 digest.
 #include "library/CLocalFile.h"
 
 #include <tinyxml2.h>

@@ -1,3 +1,5 @@
+// A snapshot of the user's files under a root folder on the device, kept between synchronisations
+// as "LocalFileList" XML.
 #include "library/CLocalFileList.h"
 
 #include <sys/stat.h>

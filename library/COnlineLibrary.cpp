@@ -1,3 +1,5 @@
+// What goes up to the public online library: the choice of presets among those offered, and the
+// object keys of the files under the documents root.
 #include "library/COnlineLibrary.h"
 
 #include "library/CCloudKey.h"

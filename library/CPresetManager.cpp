@@ -1,3 +1,5 @@
+// The preset library: the scan of the preset folders and banks, its records, value lists,
+// favourites, MIDI banks and filters.
 #include "library/CPresetManager.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// One product of the maker's catalogue: texts, prices, sale, links, audio demos and upgrades.
 #include "library/CProduct.h"
 
 #include <tinyxml2.h>

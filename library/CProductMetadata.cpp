@@ -1,3 +1,4 @@
+// The maker's product catalogue with its news, tags and the list of installed NKS content.
 #include "library/CProductMetadata.h"
 
 #include <tinyxml2.h>

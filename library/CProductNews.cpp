@@ -1,3 +1,4 @@
+// One news item of the product catalogue.
 #include "library/CProductNews.h"
 
 #include "foundation/CStringHelpers.h"

@@ -1,3 +1,4 @@
+// One upgrade offer of a catalogue product (kept with the product; no view shows it).
 #include "library/CProductUpgrade.h"
 
 #include "foundation/CStringHelpers.h"

@@ -1,3 +1,4 @@
+// The checks a file fetched from the cloud passes before it may replace one of the user's files.
 #include "library/CReceivedFile.h"
 
 #include <strings.h>

@@ -1,3 +1,5 @@
+// One installed skin as its "interface.xml" names it: skin name, scale and the preset chunk version
+// it was made for.
 #include "library/CSkinDefinition.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The installed table of the unit's skins: for each skin its device, its list, its class name and
+// its design size.
 #include "library/CSkinTable.h"
 
 #include <fstream>

@@ -1,3 +1,5 @@
+// The engine's user object: installs the product packages the user downloads and holds the user's
+// folder in the cloud bucket with the bucket's access token.
 #include "library/CUserManager.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// Client of the maker's web service and of the cloud file bucket, with its own transfer worker.
 #include "library/CWebService.h"
 
 #include <arpa/inet.h>

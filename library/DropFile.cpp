@@ -1,3 +1,5 @@
+// What the three readers of dropped files share: the bytes and type a drop delivered, and a save
+// that never leaves half a file.
 #include "library/DropFile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The browser's copy of one library record, with its position in the filtered result.
 #include "library/PresetMetadata.h"
 
 #include <cstring>

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # What the app's window costs: mirovel-app on an X server of its own (Xvfb, drawn as on a desktop
 # without a graphics card) and a JACK server of its own (dummy driver), measured by pidstat per
-# thread over SECONDS (20 by default), once idle (nothing playing, nothing touched) and once with
-# a key of the on-screen keyboard held (a note sounding, the meters moving).
+# thread over SECONDS (20 by default): idle (nothing playing, nothing touched), idle with an alert
+# standing over the editor, and with a key of the on-screen keyboard held (a note sounding, the
+# meters moving).
 #
 #   bash scripts/bench-app-cpu.sh [BUILD_DIR] [SECONDS]
 #
 # The figures are percentages of one core, averaged by pidstat: the whole process, its main
 # thread (events, timers, drawing), the audio thread (JACK's, rendering the engine: the busiest
 # thread with the program's name) and the rest (the software renderer's threads among them). "above the audio thread" is
-# the whole process less the audio thread. Goals on an otherwise idle machine: idle at most 2 %,
-# playing at most 10 % above the audio thread.
+# the whole process less the audio thread. Goals on an otherwise idle machine: idle at most 2 %
+# (with the alert too), playing at most 10 % above the audio thread.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${1:-build/release}"
@@ -62,10 +63,12 @@ EOF
 WARM_UP=4
 LENGTH=$((WARM_UP + SECONDS_MEASURED + 3))
 
-# pidstat's per-thread averages of the app: "total main audio rest".
+# pidstat's per-thread averages of the app: "total main audio rest" (further arguments go to
+# the app).
 measure() {
   local script="$1"
-  run_app --seconds "$LENGTH" --script "$script" >"$WORK/app.log" 2>&1 &
+  shift
+  run_app --seconds "$LENGTH" --script "$script" "$@" >"$WORK/app.log" 2>&1 &
   local app=$!
   sleep "$WARM_UP"
   LC_ALL=C pidstat -t -u -p "$app" "$SECONDS_MEASURED" 1 >"$WORK/pidstat.txt"
@@ -103,11 +106,17 @@ read -r TOTAL MAIN AUDIO REST <<<"$(measure "$WORK/idle.txt")"
 echo "idle:    ${TOTAL} % of a core (main thread ${MAIN} %, audio thread ${AUDIO} %, other threads ${REST} %)"
 IDLE_TOTAL="$TOTAL"
 
+# An alert over the still editor, waiting for the user: a damaged preset file handed to the app.
+head -c 3000 /dev/zero | tr '\0' x >"$WORK/Damaged.tvpr"
+read -r TOTAL MAIN AUDIO REST <<<"$(measure "$WORK/idle.txt" "$WORK/Damaged.tvpr")"
+echo "alert:   ${TOTAL} % of a core (main thread ${MAIN} %, audio thread ${AUDIO} %, other threads ${REST} %)"
+ALERT_TOTAL="$TOTAL"
+
 printf 'tick 1\ndown 0 %s\ntick %s\nup 0 %s\n' "$KEY" "$LENGTH" "$KEY" >"$WORK/play.txt"
 read -r TOTAL MAIN AUDIO REST <<<"$(measure "$WORK/play.txt")"
 ABOVE="$(python3 -c "print(f'{$TOTAL - $AUDIO:.2f}')")"
 echo "playing: ${TOTAL} % of a core (main thread ${MAIN} %, audio thread ${AUDIO} %, other threads ${REST} %)," \
   "${ABOVE} % above the audio thread"
-python3 -c "import sys; sys.exit(0 if $IDLE_TOTAL <= 2.0 and $ABOVE <= 10.0 else 3)" &&
-  echo "goals met: idle <= 2 %, playing <= 10 % above the audio thread" ||
-  echo "goals missed: idle <= 2 %, playing <= 10 % above the audio thread"
+python3 -c "import sys; sys.exit(0 if max($IDLE_TOTAL, $ALERT_TOTAL) <= 2.0 and $ABOVE <= 10.0 else 3)" &&
+  echo "goals met: idle <= 2 % (with an alert too), playing <= 10 % above the audio thread" ||
+  echo "goals missed: idle <= 2 % (with an alert too), playing <= 10 % above the audio thread"

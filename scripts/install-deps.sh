@@ -5,7 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 SUDO=""
 if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
 PKGS=(
-  build-essential cmake ninja-build ccache mold clang-format pkg-config
+  build-essential cmake ninja-build ccache mold clang-format clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libtinyxml2-dev libzip-dev zlib1g-dev libcurl4-openssl-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev fontconfig fonts-liberation2 fonts-dejavu-core fonts-open-sans

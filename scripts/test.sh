@@ -3,8 +3,8 @@
 # builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs them again, then with
 # ThreadSanitizer, where any race fails its test. The sanitizer passes render one shard of the
 # factory sounds (every sound renders in the Release pass), and ThreadSanitizer builds only the
-# suites whose code starts threads: the factory library runs on one, and the DSP modules and
-# the channel's render comparisons never start one.
+# suites whose code starts threads: the factory library runs on one, and the DSP modules, the
+# channel's render comparisons and the reverb's decay through a channel never start one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -48,14 +48,17 @@ stage "Release tests" run_tests build/release 300 '_NOT_BUILT$'
 # metallic iPad unit, an iPhone unit, the iPad and the iPhone app); the Release pass walks all.
 journeys='SkinJourneyTest\..*/Mrv(IPadBlueAU2|IPadBlueProAU[3-7]|IPadAU2?|IPadProAU[35-7]|IPhone678AU2|IPhone678PlusAU2?|IPhone11XRAU2?|IPadApp|IPhone678|IPhone678Plus|IPhoneX) '
 
-# Line tables are enough for the sanitizers' reports and keep this build short.
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+# Line tables are enough for the sanitizers' reports and keep this build short. clang compiles the
+# sanitizer builds in about half the time GCC takes, and its undefined-behaviour check also covers
+# loads of enumerations; the Release pass keeps GCC and its warnings.
+sanitized=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+cmake -S . -B build/asan -G Ninja "${sanitized[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_SANITIZE=ON -DMIROVEL_BENCH=OFF "$batched" >/dev/null
 stage "ASan build" cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   stage "ASan tests" run_tests build/asan 600 "Factory(Sound|Tuning|Balance)Test\\..*/[1-9][0-9]*\$|$journeys"
 
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+cmake -S . -B build/tsan -G Ninja "${sanitized[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_TSAN=ON -DMIROVEL_BENCH=OFF "$batched" >/dev/null
 threaded=(mirovel_tests_platform mirovel_tests_foundation mirovel_tests_engine
           mirovel_tests_library mirovel_tests_audiounit mirovel_tests_editor mirovel_tests_tools mirovel-render)
@@ -70,4 +73,4 @@ stage "TSan build" cmake --build build/tsan -j "$jobs" --target "${threaded[@]}"
 # The suites not built here stand in the list as "..._NOT_BUILT" entries; the fuzz seeds' replay
 # (one thread) is not built here either.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-  stage "TSan tests" run_tests build/tsan 600 "_NOT_BUILT\$|^ChannelRenderTest\\.|^FuzzReplay\\.|$journeys"
+  stage "TSan tests" run_tests build/tsan 600 "_NOT_BUILT\$|^(ChannelRender|ReverbThroughChannel)Test\\.|^FuzzReplay\\.|$journeys"

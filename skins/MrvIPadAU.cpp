@@ -1,3 +1,5 @@
+// The instrument unit's metallic editor for iPad views of 1024 by 335 points: its identity; its
+// registries, view tree and dialogs are its view rows (MrvIPadAU.rows).
 #include "skins/MrvIPadAU.h"
 
 extern const char kMrvIPadAURows[];

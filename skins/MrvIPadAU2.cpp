@@ -1,3 +1,6 @@
+// The instrument unit's tall metallic editor for iPad views of 1024 by 669 points: the short
+// metallic editor's header over pages twice its height, with the engine settings and the news along
+// the bottom.
 #include "skins/MrvIPadAU2.h"
 
 extern const char kMrvIPadAU2Rows[];

@@ -1,3 +1,5 @@
+// The metallic iPad layout of the standalone app's editor, 1024 by 768 points: its identity; its
+// registries, view tree and dialogs are its view rows (MrvIPadApp.rows).
 #include "skins/MrvIPadApp.h"
 
 extern const char kMrvIPadAppRows[];

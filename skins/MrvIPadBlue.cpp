@@ -1,3 +1,5 @@
+// The blue iPad layout of the standalone app's editor, 1024 by 768 points: its identity; its
+// registries, view tree and dialogs are its view rows (MrvIPadBlue.rows).
 #include "skins/MrvIPadBlue.h"
 
 extern const char kMrvIPadBlueRows[];

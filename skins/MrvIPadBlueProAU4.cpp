@@ -1,3 +1,5 @@
+// The instrument unit's blue editor for wide, short iPad views, 1366 by 335 points: a header strip
+// above a tab view of six pages.
 #include "skins/MrvIPadBlueProAU4.h"
 
 extern const char kMrvIPadBlueProAU4Rows[];

@@ -1,3 +1,5 @@
+// The instrument unit's blue editor for tall iPad views, 1194 by 710 points: four main pages over a
+// keyboard strip.
 #include "skins/MrvIPadBlueProAU7.h"
 
 extern const char kMrvIPadBlueProAU7Rows[];

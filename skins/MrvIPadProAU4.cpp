@@ -1,3 +1,5 @@
+// The instrument unit's metallic editor for large iPad views of 1366 by 335 points: its identity;
+// its registries, view tree and dialogs are its view rows (MrvIPadProAU4.rows).
 #include "skins/MrvIPadProAU4.h"
 
 extern const char kMrvIPadProAU4Rows[];

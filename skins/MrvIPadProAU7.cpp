@@ -1,3 +1,5 @@
+// The instrument unit's tall metallic editor for iPad views of 1194 by 710 points: both rows of
+// panels on one page and a keyboard bar along the bottom.
 #include "skins/MrvIPadProAU7.h"
 
 extern const char kMrvIPadProAU7Rows[];

@@ -1,3 +1,5 @@
+// The standalone app's editor for iPhones of 896 by 414 points: a header strip, one page of the
+// synthesizer at a time, a swipeable page bar, the keyboard strip and the keyboard with its wheels.
 #include "skins/MrvIPhone11XR.h"
 
 extern const char kMrvIPhone11XRRows[];

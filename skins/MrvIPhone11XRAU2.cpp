@@ -1,3 +1,6 @@
+// The instrument unit's editor for iPhones whose view is about 896 points wide, in its tall form of
+// 896 by 354 points: its identity; its registries, view tree and dialogs are its view rows
+// (MrvIPhone11XRAU2.rows).
 #include "skins/MrvIPhone11XRAU2.h"
 
 extern const char kMrvIPhone11XRAU2Rows[];

@@ -1,3 +1,5 @@
+// The instrument unit's tall editor for iPhones 667 points wide, 667 by 315 points: the short one
+// with page buttons and modulation sources below its pages.
 #include "skins/MrvIPhone678AU2.h"
 
 extern const char kMrvIPhone678AU2Rows[];

@@ -1,3 +1,5 @@
+// The standalone app's editor for iPhones of 812 by 375 points: a header strip, one page of the
+// synthesizer at a time, a swipeable bar and the keyboard with its wheels.
 #include "skins/MrvIPhoneX.h"
 
 extern const char kMrvIPhoneXRows[];

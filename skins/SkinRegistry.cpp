@@ -1,3 +1,4 @@
+// The skin classes written so far, made by class name for the editor controller's skin lists.
 #include "skins/SkinRegistry.h"
 
 #include <functional>

@@ -1,3 +1,5 @@
+// Zeroed memory for tables, recordings and delay lines, every page of it in place before it is
+// handed out.
 #include "dsp/core/CLargeBlock.h"
 
 #include <sys/mman.h>

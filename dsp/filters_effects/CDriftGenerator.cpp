@@ -1,3 +1,5 @@
+// A slow, smooth random wanderer between alternately positive and negative targets, for
+// analog-style drift.
 #include "dsp/filters_effects/CDriftGenerator.h"
 
 #include <atomic>

@@ -5,6 +5,7 @@
 
 #include "dsp/common/CAlignedBuffer.h"
 #include "dsp/filters_effects/CDriftGenerator.h"
+#include "dsp/oscillators/CHeldWaveTable.h"
 #include "dsp/oscillators/COscillatorKernels.h"
 #include "engine/CMIDISynth.h"
 #include "foundation/VoiceChunks.h"
@@ -146,9 +147,11 @@ public:
     bool m_bHeldWavetable = false;
     int32_t m_nHeldPlaying = -1;
     int32_t m_nHeldFade = -1;
-    // The resource last asked of the worker, so that a choice is asked for once.
+    // The resource the worker's queue last took a load of, so that a choice is asked for once.
     int32_t m_nRequestedResource = -1;
     bool m_bRequestedWavetable = false;
+    // The sub-oscillator's table, held and asked for as the voices' are.
+    CHeldWaveTable m_SubTable;
 
     float* m_pSubBuffer;
     float* m_pModBuffer;
@@ -187,9 +190,6 @@ private:
     const float* NoiseFrom();
     double PlaySpeedBase(int* notePitch) const;
 
-    // A wavetable (or table) of the manager with a reference taken for this block; null (and no
-    // reference) when it is missing, not loaded or being freed.
-    static CResourceObject* AcquireResource(CWaveTableManager* manager, bool wavetable, int index);
     static void ReleaseResource(CWaveTableManager* manager, bool wavetable, int index);
     // The oscillator holds a reference on the resource it plays and on the one it fades out,
     // so that the worker's unload pass keeps them between blocks whoever chose them (a choice's

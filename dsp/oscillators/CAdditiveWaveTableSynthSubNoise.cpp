@@ -134,14 +134,18 @@ void CAdditiveWaveTableSynth::RenderSubOscillator() {
             RenderNoise(1.0f, m_pSubBuffer, n & ~1, vs, step);
         }
         m_fPrevSubVolume = vt;
+        m_SubTable.Release();  // noise plays no table
         return;
     }
 
     const int number = static_cast<uint32_t>(mode) > 4u ? c->m_nSubWaveform : (mode == 4 ? 3 : mode);
     CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
-    const CPeriodicWaveTable* table = manager != nullptr ? manager->GetWavetable(number) : nullptr;
-    // A waveform whose samples are not there is not read: the sub stays silent until it is.
-    const bool readable = table != nullptr && table->IsLoaded() && table->m_pLevels != nullptr;
+    // As the voices do: the block reads the table only under a reference of its own, the sub
+    // keeps one between blocks so that the worker's unload pass leaves what it plays, and a
+    // table chosen outside a preset load that is not loaded yet is asked of the worker; the sub
+    // stays silent until it is there.
+    const CPeriodicWaveTable* table = m_SubTable.Begin(manager, number, m_pChannel->GetWorkerQueue());
+    const bool readable = table != nullptr;
 
     const float rateRatio = m_fReciprocalSampleRate * (readable ? table->m_fSamplingRate : 44100.0f);
     const float s = static_cast<float>(speed * static_cast<double>(rateRatio));
@@ -177,6 +181,7 @@ void CAdditiveWaveTableSynth::RenderSubOscillator() {
     m_nPrevSubIncrement = i1;
     m_nPrevSubLevel = level;
     m_fPrevSubVolume = vt;
+    m_SubTable.End();
 }
 
 void CAdditiveWaveTableSynth::ReSampleAudioInput(bool addOutput) {

@@ -51,16 +51,18 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     // once: the old one fades out while the new one fades in from the same phase, over
     // kFadeFrames, so the change makes no step.
     const int chosen = wavetable ? c->m_nWaveformNumber : WaveformFor(type, c->m_nWaveformNumber);
-    CResourceObject* current = AcquireResource(manager, wavetable, chosen);
+    CResourceObject* current = manager->AcquireLoaded(wavetable, chosen);
     CResourceObject* previous = nullptr;
     int playing = chosen;
+    if (current != nullptr) m_nRequestedResource = -1;  // there: a later need of it asks again
     if (current == nullptr) {
-        if (m_nRequestedResource != chosen || m_bRequestedWavetable != wavetable) {
+        // Asked once it is taken: a full queue is asked again next block.
+        if ((m_nRequestedResource != chosen || m_bRequestedWavetable != wavetable) &&
+            m_pChannel->RequestWaveResourceLoad(wavetable ? eBasicOscWaveWavetable : eBasicOscWaveWaveform, chosen)) {
             m_nRequestedResource = chosen;
             m_bRequestedWavetable = wavetable;
-            m_pChannel->RequestWaveResourceLoad(wavetable ? eBasicOscWaveWavetable : eBasicOscWaveWaveform, chosen);
         }
-        if (m_bLastWasWavetable == wavetable) current = AcquireResource(manager, wavetable, m_nLastResource);
+        if (m_bLastWasWavetable == wavetable) current = manager->AcquireLoaded(wavetable, m_nLastResource);
         playing = m_nLastResource;
     } else if (m_nLastResource >= 0 && m_nLastResource != chosen && m_bLastWasWavetable == wavetable) {
         // A fade begins: the old stream keeps its held sample, the new one starts from nothing.
@@ -72,7 +74,7 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         }
     }
     if (m_nFadeFrom >= 0 && current != nullptr && playing == chosen && m_bLastWasWavetable == wavetable) {
-        previous = AcquireResource(manager, wavetable, m_nFadeFrom);
+        previous = manager->AcquireLoaded(wavetable, m_nFadeFrom);
     }
     if (previous == nullptr) m_nFadeFrom = -1;
     if (ExitIfResourceNotLoaded(current, addOutput)) {
@@ -311,26 +313,7 @@ void CAdditiveWaveTableSynth::ReleaseHeldResources() {
     ReleaseResource(manager, m_bHeldWavetable, m_nHeldPlaying);
     ReleaseResource(manager, m_bHeldWavetable, m_nHeldFade);
     m_nHeldPlaying = m_nHeldFade = -1;
-}
-
-CResourceObject* CAdditiveWaveTableSynth::AcquireResource(CWaveTableManager* manager, bool wavetable, int index) {
-    if (index < 0) return nullptr;
-    if (wavetable) {
-        if (index >= manager->GetNumberOfWavesequences()) return nullptr;
-        CWavesequence* sequence = manager->GetWavesequence(index);
-        if (!sequence->TryAddReference()) return nullptr;
-        if (sequence->IsLoaded() && sequence->m_Frames.size() >= 2 && sequence->m_pFrameLevels != nullptr &&
-            sequence->m_pFrameLevels[0] != nullptr)
-            return sequence;
-        sequence->RemoveReference();
-        return nullptr;
-    }
-    if (index >= manager->GetNumberOfWavetables()) return nullptr;
-    CPeriodicWaveTable* table = manager->GetWavetable(index);
-    if (!table->TryAddReference()) return nullptr;
-    if (table->IsLoaded() && table->m_pLevels != nullptr) return table;
-    table->RemoveReference();
-    return nullptr;
+    m_SubTable.Release();
 }
 
 void CAdditiveWaveTableSynth::FinishAdd(bool direct, bool addOutput) {

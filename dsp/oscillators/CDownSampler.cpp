@@ -1,3 +1,5 @@
+// Brings the channel's oversampled stereo output back to the host rate: a windowed-sinc low-pass
+// and decimation.
 #include "dsp/oscillators/CDownSampler.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The radix-2 transform that band-limits wave resources: forward FFT of a real cycle and cached
+// low-pass responses.
 #include "dsp/oscillators/CFFTProcessor.h"
 
 #include <emmintrin.h>

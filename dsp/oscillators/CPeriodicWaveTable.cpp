@@ -1,3 +1,5 @@
+// A band-limited single-cycle table: the mip levels made from one or more source waveforms (or one
+// frame of them).
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 
 #include <cmath>

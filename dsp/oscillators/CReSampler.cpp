@@ -1,3 +1,5 @@
+// Changes the length of one periodic cycle by windowed-sinc interpolation, with cached polyphase
+// tables.
 #include "dsp/oscillators/CReSampler.h"
 
 #include <xmmintrin.h>

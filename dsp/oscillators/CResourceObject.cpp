@@ -1,3 +1,5 @@
+// The base of every loadable wave resource: a name, a reference count and whether its data is
+// loaded.
 #include "dsp/oscillators/CResourceObject.h"
 
 #include <cstdint>

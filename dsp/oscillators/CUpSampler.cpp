@@ -1,3 +1,5 @@
+// Raises the side-chain input to the engine rate by linear interpolation, lagging one host-rate
+// sample.
 #include "dsp/oscillators/CUpSampler.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Reads one WAV or AIFF sound file (or sample-archive entry) into float samples with its content
+// checksums, loop, note and text data, and its single-cycle frames.
 #include "dsp/oscillators/CWavReader.h"
 
 #include <climits>

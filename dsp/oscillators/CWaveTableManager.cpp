@@ -416,11 +416,12 @@ bool CWaveTableManager::ParseCatalogue(const char* path, bool factory, std::vect
         TArchiveFileDataV2* entry = nullptr;
         int64_t sizeLimit = 0;
         if (type == 0 && filePath != nullptr && filePath[0] != '\0') {
-            if (!CFileHelpers::FileExists(filePath)) {
+            // One look at the file: only an empty size needs a second to tell empty from gone.
+            sizeLimit = CFileHelpers::GetFileSize(filePath);
+            if (sizeLimit <= 0 && !CFileHelpers::FileExists(filePath)) {
                 FreeWaveform(waveform);
                 continue;
             }
-            sizeLimit = CFileHelpers::GetFileSize(filePath);
             if (EndsWith(filePath, "tvar")) {
                 CMyArchive* archive = GetArchive(filePath);
                 const char* name = e->Attribute("name");
@@ -482,13 +483,36 @@ bool CWaveTableManager::ParseCatalogue(const char* path, bool factory, std::vect
     return true;
 }
 
+uint64_t CWaveTableManager::NameKeyHash(const char* category, const char* name) {
+    char key[512];
+    const size_t c = category != nullptr ? strnlen(category, 255) : 0;
+    const size_t n = name != nullptr ? strnlen(name, 255) : 0;
+    if (c > 0) std::memcpy(key, category, c);
+    key[c] = '\\';
+    if (n > 0) std::memcpy(key + c + 1, name, n);
+    key[c + 1 + n] = '\0';
+    return CStringHelpers::GetHashCodeLowercase64(key);
+}
+
+void CWaveTableManager::FrameName(char (&out)[96], const char* base, int number) {
+    // The number's digits, last first.
+    char digits[12];
+    int count = 0;
+    for (unsigned v = number < 0 ? 0u : static_cast<unsigned>(number); count == 0 || v > 0; v /= 10)
+        digits[count++] = static_cast<char>('0' + v % 10);
+    const size_t room = sizeof(out) - 1;
+    size_t at = base != nullptr ? strnlen(base, room) : 0;
+    if (at > 0) std::memcpy(out, base, at);
+    if (at < room) out[at++] = '.';
+    while (count > 0 && at < room) out[at++] = digits[--count];
+    out[at] = '\0';
+}
+
 void CWaveTableManager::RegisterWavesequence(CWavesequence* sequence, bool assign) {
     const int index = m_Wavesequences.Size();
     sequence->m_nIndex = index;
     CalculateWavesequenceChecksum(sequence);
-    char key[512];
-    snprintf(key, sizeof(key), "%.255s\\%.255s", sequence->m_szCategory, sequence->m_szName);
-    const uint64_t nameHash = CStringHelpers::GetHashCodeLowercase64(key);
+    const uint64_t nameHash = NameKeyHash(sequence->m_szCategory, sequence->m_szName);
     m_MapLock.Lock();
     if (assign) {
         m_SequenceByChecksumA[sequence->m_nChecksumA] = index;

@@ -21,6 +21,7 @@ class CFFTProcessor;
 class CReSampler;
 class CWavReader;
 class CPeriodicWaveTable;
+class CResourceObject;
 class CWavesequence;
 struct SMultiSampleData;
 struct TArchiveFileDataV2;
@@ -122,6 +123,10 @@ public:
     bool LoadWavesequence(int index);
     void ReleaseWavetable(int index);
     void ReleaseWavesequence(int index);
+    // For the render thread: wavetable or table `index` with a reference taken for the reader,
+    // or null (and no reference) when it is missing, not loaded or being freed. The reader
+    // releases it with RemoveReference when it has read.
+    CResourceObject* AcquireLoaded(bool wavetable, int index);
     // The worker's load of a waveform (kind 6) or wavetable (kind 8) chosen outside a preset
     // load: under the lock, adding no reference. Invalid indexes do nothing.
     void LoadChosenResource(int kind, int index);
@@ -171,6 +176,11 @@ private:
     SPeriodicWaveform* NewRecord() const;
     static void FreeWaveform(SPeriodicWaveform* waveform);
     void RegisterWavesequence(CWavesequence* sequence, bool assign);
+    // The name map's key of a resource: the case-blind hash of "category\name", each part cut
+    // to 255 characters. Built without formatting: start-up makes one for every frame.
+    static uint64_t NameKeyHash(const char* category, const char* name);
+    // A frame's name: the wavetable's name, a dot and the frame's number, cut to fit out.
+    static void FrameName(char (&out)[96], const char* base, int number);
     CPeriodicWaveTable* MakeTable(SPeriodicWaveform* waveform, int frameIndex, CWavesequence* parent, const char* name,
                                   int length);
     bool ParseCatalogue(const char* path, bool factory, std::vector<SPeriodicWaveform*>& out);

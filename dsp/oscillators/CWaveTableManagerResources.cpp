@@ -73,9 +73,7 @@ void CWaveTableManager::InitializeWaveTable(CPeriodicWaveTable* table, bool load
     if (table->m_nIndex == -1) {
         const int index = m_Tables.Size();
         table->m_nIndex = index;
-        char key[512];
-        snprintf(key, sizeof(key), "%.255s\\%.255s", table->m_szCategory, table->m_szName);
-        const uint64_t nameHash = CStringHelpers::GetHashCodeLowercase64(key);
+        const uint64_t nameHash = NameKeyHash(table->m_szCategory, table->m_szName);
         m_MapLock.Lock();
         m_TableByChecksumA.emplace(table->m_nChecksumA, index);
         m_TableByChecksumB.emplace(table->m_nChecksumB, index);
@@ -121,7 +119,7 @@ void CWaveTableManager::InitializeWavetables(int firstWaveform) {
             sequence->m_nCategoryIndex = waveform->m_nCategoryIndex;
             for (int j = 0; j < waveform->m_nNumberOfWaveforms; ++j) {
                 char frameName[96];
-                snprintf(frameName, sizeof(frameName), "%s.%d", sequence->m_szName, j + 1);
+                FrameName(frameName, sequence->m_szName, j + 1);
                 CPeriodicWaveTable* frame = MakeTable(waveform, j, sequence, frameName, kFFTLength);
                 InitializeWaveTable(frame, false);
                 sequence->m_Frames.push_back(frame);
@@ -172,7 +170,7 @@ void CWaveTableManager::InitializeMultiSampleWavetables() {
             sequence->m_nCategoryIndex = lowest->m_nCategoryIndex;
             for (int f = 0; f < lowest->m_nNumberOfWaveforms; ++f) {
                 char frameName[96];
-                snprintf(frameName, sizeof(frameName), "%s.%d", group->m_szName, f + 1);
+                FrameName(frameName, group->m_szName, f + 1);
                 CPeriodicWaveTable* frame = MakeTable(lowest, f, sequence, frameName, kFFTLength);
                 fill(frame);
                 InitializeWaveTable(frame, false);
@@ -544,6 +542,26 @@ void CWaveTableManager::ReleaseWavetable(int index) {
 
 void CWaveTableManager::ReleaseWavesequence(int index) {
     if (CWavesequence* sequence = m_Wavesequences.Get(index)) sequence->RemoveReference();
+}
+
+CResourceObject* CWaveTableManager::AcquireLoaded(bool wavetable, int index) {
+    if (index < 0) return nullptr;
+    if (wavetable) {
+        if (index >= GetNumberOfWavesequences()) return nullptr;
+        CWavesequence* sequence = GetWavesequence(index);
+        if (!sequence->TryAddReference()) return nullptr;
+        if (sequence->IsLoaded() && sequence->m_Frames.size() >= 2 && sequence->m_pFrameLevels != nullptr &&
+            sequence->m_pFrameLevels[0] != nullptr)
+            return sequence;
+        sequence->RemoveReference();
+        return nullptr;
+    }
+    if (index >= GetNumberOfWavetables()) return nullptr;
+    CPeriodicWaveTable* table = GetWavetable(index);
+    if (!table->TryAddReference()) return nullptr;
+    if (table->IsLoaded() && table->m_pLevels != nullptr) return table;
+    table->RemoveReference();
+    return nullptr;
 }
 
 void CWaveTableManager::LoadChosenResource(int kind, int index) {

@@ -1,3 +1,5 @@
+// Draws the four mathematical single-cycle shapes that the LFOs play: sine, square, sawtooth and
+// triangle.
 #include "dsp/oscillators/CWaveformGenerator.h"
 
 #include <cmath>

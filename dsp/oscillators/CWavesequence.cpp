@@ -1,3 +1,5 @@
+// A wavetable: a sequence of single-cycle frames, one band-limited table per frame, scanned by the
+// oscillator.
 #include "dsp/oscillators/CWavesequence.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The Audio Unit base class: description, buses, parameter tree, render resources, host blocks,
+// presets, state and view configurations.
 #include "platform/audiotoolbox/AUAudioUnit.h"
 
 bool AUAudioUnit::initWithComponentDescription(const AudioComponentDescription& description, NSError* error) {

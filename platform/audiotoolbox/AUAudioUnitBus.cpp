@@ -1,3 +1,4 @@
+// One bus of an Audio Unit: its format and how many channels it may carry.
 #include "platform/audiotoolbox/AUAudioUnitBus.h"
 
 #include "platform/audiotoolbox/AUAudioUnit.h"

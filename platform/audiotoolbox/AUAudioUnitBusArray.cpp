@@ -1,3 +1,4 @@
+// The input or output buses of an Audio Unit.
 #include "platform/audiotoolbox/AUAudioUnitBusArray.h"
 
 std::shared_ptr<AUAudioUnitBusArray> AUAudioUnitBusArray::initWithAudioUnit(

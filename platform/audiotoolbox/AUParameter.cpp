@@ -1,3 +1,5 @@
+// One host parameter: address, range, unit and flags; its value goes through the tree's implementor
+// blocks.
 #include "platform/audiotoolbox/AUParameter.h"
 
 #include <cstdio>

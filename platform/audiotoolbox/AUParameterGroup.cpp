@@ -1,3 +1,4 @@
+// A group node of a parameter tree: an ordered list of parameters and groups.
 #include "platform/audiotoolbox/AUParameterGroup.h"
 
 std::vector<std::shared_ptr<AUParameter>> AUParameterGroup::allParameters() const {

@@ -1,3 +1,5 @@
+// The parameter tree of an Audio Unit: its top-level nodes, the look-up by address and the
+// implementor and observer blocks.
 #include "platform/audiotoolbox/AUParameterTree.h"
 
 #include <utility>

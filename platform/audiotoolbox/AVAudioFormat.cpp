@@ -1,3 +1,5 @@
+// An audio format: the standard one is deinterleaved 32-bit float at a sample rate with a channel
+// count.
 #include "platform/audiotoolbox/AVAudioFormat.h"
 
 #include <cmath>

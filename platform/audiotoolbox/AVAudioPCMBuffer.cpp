@@ -1,3 +1,5 @@
+// A buffer of audio in a format: one float array per channel and the buffer list that points at
+// them.
 #include "platform/audiotoolbox/AVAudioPCMBuffer.h"
 
 std::shared_ptr<AVAudioPCMBuffer> AVAudioPCMBuffer::initWithPCMFormat(std::shared_ptr<AVAudioFormat> format,

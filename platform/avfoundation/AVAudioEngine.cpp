@@ -1,3 +1,5 @@
+// The audio engine of the output: a source node whose render block fills the device's buffers, the
+// input node with its tap, and the main mixer's format.
 #include "platform/avfoundation/AVAudioEngine.h"
 
 #include <algorithm>

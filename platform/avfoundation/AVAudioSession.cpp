@@ -1,3 +1,6 @@
+// The process's audio session: category and options, preferred rate and buffer duration, activation
+// of the output device, the rate and buffer it reports, and the route-change, interruption and
+// media-reset notices.
 #include "platform/avfoundation/AVAudioSession.h"
 
 #include <cmath>

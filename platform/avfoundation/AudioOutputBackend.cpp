@@ -1,3 +1,5 @@
+// The one audio output interface the session and the audio engine drive, and the process's current
+// back end.
 #include "platform/avfoundation/AudioOutputBackend.h"
 
 #include "platform/avfoundation/AudioOutputNullSink.h"

@@ -1,3 +1,5 @@
+// The back end that tests step: each render call runs one device call of the size they choose on
+// their own thread, with the device's rate and buffer set by them.
 #include "platform/avfoundation/AudioOutputManual.h"
 
 #include <algorithm>

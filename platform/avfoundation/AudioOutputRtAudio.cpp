@@ -1,3 +1,5 @@
+// The device back end over RtAudio: JACK, PulseAudio or ALSA, two non-interleaved float outputs and
+// one input channel when input is wanted.
 #include "platform/avfoundation/AudioOutputRtAudio.h"
 
 #include <RtAudio.h>

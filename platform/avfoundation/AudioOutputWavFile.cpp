@@ -1,3 +1,5 @@
+// A stereo 32-bit float WAV file written as a take plays: frames are appended as they come, and the
+// header is finished at the end (RF64 once the take passes what 32-bit sizes hold).
 #include "platform/avfoundation/AudioOutputWavFile.h"
 
 #include <algorithm>

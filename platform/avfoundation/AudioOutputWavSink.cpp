@@ -1,3 +1,5 @@
+// The back end that renders on a thread of its own, as a device would, and streams what it rendered
+// to a stereo 32-bit float WAV file.
 #include "platform/avfoundation/AudioOutputWavSink.h"
 
 #include <algorithm>

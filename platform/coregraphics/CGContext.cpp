@@ -1,3 +1,4 @@
+// A drawing context over cairo: colours, lines, clips, paths, arcs, images, in top-down points.
 #include "platform/coregraphics/CGContext.h"
 
 #include <cairo.h>

@@ -1,3 +1,4 @@
+// A bitmap of premultiplied 8-bit RGBA pixels, read from and written to PNG files.
 #include "platform/coregraphics/CGImage.h"
 
 #include <cairo.h>

@@ -1,3 +1,5 @@
+// The MIDI services the app calls: clients, ports, sources and destinations, virtual endpoints,
+// properties, packet lists, sending and add and remove notices, over the installed back end.
 #include "platform/coremidi/CoreMIDI.h"
 
 #include <algorithm>

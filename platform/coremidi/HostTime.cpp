@@ -1,3 +1,4 @@
+// Host time: the ticks of the system's steady clock that MIDI time stamps count, and their unit.
 #include "platform/coremidi/HostTime.h"
 
 #include <chrono>

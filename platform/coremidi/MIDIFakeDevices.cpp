@@ -1,3 +1,6 @@
+// The in-memory MIDI back end for tests: devices added and removed by hand, packet lists injected
+// with chosen host times and delivered on a receive thread of its own, and what the process sends
+// to the devices or emits from its virtual sources kept for reading.
 #include "platform/coremidi/MIDIFakeDevices.h"
 
 #include <condition_variable>

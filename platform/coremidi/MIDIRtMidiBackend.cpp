@@ -1,3 +1,5 @@
+// The MIDI back end over RtMidi: the ALSA sequencer's or JACK's MIDI ports as sources and
+// destinations, found again at every count (RtMidi tells nobody when a port comes or goes).
 #include "platform/coremidi/MIDIRtMidiBackend.h"
 
 #include <RtMidi.h>

@@ -1,3 +1,4 @@
+// The resource-bundle location and the message routine that engine code hands its messages to.
 #include "platform/foundation/CUIHelpers.h"
 
 #include <cstring>

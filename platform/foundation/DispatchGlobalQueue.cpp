@@ -1,3 +1,5 @@
+// The global concurrent queue of the process: tasks posted from any thread run on a worker thread
+// of its own, in the order posted; the worker ends whenever no task is left.
 #include "platform/foundation/DispatchGlobalQueue.h"
 
 #include <utility>

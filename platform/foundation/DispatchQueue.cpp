@@ -1,3 +1,5 @@
+// The main queue: tasks posted from any thread and run, in the order posted, when the host drains
+// it.
 #include "platform/foundation/DispatchQueue.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// The main screen's bounds in points, settable so that tests and hosts choose the device.
 #include "platform/foundation/MainScreen.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The main bundle's information keys: its display name, version and build.
 #include "platform/foundation/NSBundle.h"
 
 NSBundle& NSBundle::mainBundle() {

@@ -1,3 +1,4 @@
+// Notifications by name: observers' blocks run on the posting thread, in the order they were added.
 #include "platform/foundation/NSNotificationCenter.h"
 
 #include <utility>

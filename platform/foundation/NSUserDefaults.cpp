@@ -1,3 +1,5 @@
+// User defaults of one suite, kept as a small key=value file: the app-group suites in the app-group
+// container, the process's standard suite in its Library folder.
 #include "platform/foundation/NSUserDefaults.h"
 
 #include <cerrno>

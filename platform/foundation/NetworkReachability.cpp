@@ -1,3 +1,6 @@
+// Whether, and how, the machine reaches a network: set by a test, from MIROVEL_NETWORK ("none",
+// "wifi", "cellular"), or else from the machine's interfaces (any up, non-loopback one with an
+// address counts as wifi).
 #include "platform/foundation/NetworkReachability.h"
 
 #include <ifaddrs.h>

@@ -1,3 +1,4 @@
+// Folder roots, device model and bundle lookup that the device's system provides.
 #include "platform/foundation/PlatformEnvironment.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The user-notification centre: authorisation, remote registration with its device token, and
+// notifications delivered by tests (or a file handed to the app) to its delegate.
 #include "platform/foundation/UNUserNotificationCenter.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The Link calls the app makes: an instance with its first tempo, its enabled state that only the
+// user switches on, the session tempo and its callback on the main queue.
 #include "platform/link/ABLLink.h"
 
 #include <ableton/Link.hpp>

@@ -1,3 +1,7 @@
+// The desktop window the application loop shows: SDL's video, one window, and the window's own
+// pixels that the composed view tree is copied into, only where it changed (on X, the shared memory
+// picture of the window); where the video driver has no such pixels, a renderer whose streaming
+// texture takes them.
 #include "platform/uikit/CSDLWindow.h"
 
 #define SDL_MAIN_HANDLED

@@ -1,3 +1,4 @@
+// The text layout that drawing and measuring share, so that a text measures as it draws.
 #include "platform/uikit/CTextLayout.h"
 
 #include <pango/pangocairo.h>

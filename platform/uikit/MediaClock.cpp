@@ -1,3 +1,5 @@
+// The one clock of the user interface: media time, timers and per-tick work, run by the system's
+// time or advanced by a test or the probe.
 #include "platform/uikit/MediaClock.h"
 
 #include <chrono>

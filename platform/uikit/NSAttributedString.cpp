@@ -1,3 +1,4 @@
+// A text whose runs carry their own font and colour, drawn and measured like plain text.
 #include "platform/uikit/NSAttributedString.h"
 
 #include "platform/uikit/CTextLayout.h"

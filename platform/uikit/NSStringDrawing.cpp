@@ -1,3 +1,4 @@
+// Drawing and measuring plain text in a font, a colour and a paragraph style.
 #include "platform/uikit/NSStringDrawing.h"
 
 #include "platform/uikit/CTextLayout.h"

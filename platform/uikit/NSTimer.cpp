@@ -1,3 +1,4 @@
+// A timer on the media clock that calls its block once or at a fixed interval until invalidated.
 #include "platform/uikit/NSTimer.h"
 
 #include <algorithm>

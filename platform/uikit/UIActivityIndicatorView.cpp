@@ -1,3 +1,4 @@
+// The spinning busy indicator: shown while animating, hidden when stopped if asked to.
 #include "platform/uikit/UIActivityIndicatorView.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The share sheet over a list of files, recorded while it is presented.
 #include "platform/uikit/UIActivityViewController.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// An alert with a title, a message and buttons; the open alerts are recorded so that a test or the
+// probe can read them and answer one by its button's title.
 #include "platform/uikit/UIAlertController.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The application object's outward requests: addresses to open and rating requests, recorded; on a
+// desktop whose opener is switched on, web addresses go on to the system's opener.
 #include "platform/uikit/UIApplication.h"
 
 #include <spawn.h>

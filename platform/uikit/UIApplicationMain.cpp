@@ -1,3 +1,6 @@
+// The standalone app's run loop and window: the view tree shown in a desktop window, mouse,
+// touch-screen and keyboard input delivered to it, and the clock, the main queue and redraws run
+// from one loop.
 #include "platform/uikit/UIApplicationMain.h"
 
 #define SDL_MAIN_HANDLED
@@ -236,6 +239,8 @@ bool UIApplicationLoop::handleEvent(const SDL_Event& event) {
             if (m_DropHook && !path.empty()) m_DropHook(path, CGPointMake(x, y));
             return false;
         }
+        // Dropped text is no file: nothing takes it, but SDL hands over its copy all the same.
+        case SDL_DROPTEXT: SDL_free(event.drop.file); return false;
         default: return false;
     }
 }

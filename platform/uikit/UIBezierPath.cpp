@@ -1,3 +1,4 @@
+// A path of lines, arcs, ovals and rounded rectangles, filled or stroked in the current context.
 #include "platform/uikit/UIBezierPath.h"
 
 #include "platform/uikit/UIGraphics.h"

@@ -1,3 +1,4 @@
+// A colour of red, green, blue and alpha, with the named colours the views use.
 #include "platform/uikit/UIColor.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A view that tracks one touch from down to up and sends its actions for control events.
 #include "platform/uikit/UIControl.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The preview and "open in" of one document, recorded instead of shown.
 #include "platform/uikit/UIDocumentInteractionController.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The system's file picker, recorded instead of shown: a test or the probe picks files for it or
+// cancels it, and its delegate hears the answer.
 #include "platform/uikit/UIDocumentPickerViewController.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A view's readiness to take drops, asking its delegate whether and how to take a session.
 #include "platform/uikit/UIDropInteraction.h"
 
 bool UIDropInteraction::offerDrop(const std::shared_ptr<UIDropSession>& session) {

@@ -1,3 +1,4 @@
+// What a drag brings to a drop: items, each with its type identifiers, suggested name and bytes.
 #include "platform/uikit/UIDropSession.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Fonts by family, face name and size, the system font by weight, and their metrics, over pango
+// with the project's own font configuration.
 #include "platform/uikit/UIFont.h"
 
 #include <pango/pangocairo.h>

@@ -1,3 +1,5 @@
+// The one pango font map of the process, over the project's font configuration with hinting off,
+// and the measuring context that text layout shares with drawing.
 #include "platform/uikit/UIFontSystem.h"
 
 #include <fontconfig/fontconfig.h>

@@ -1,3 +1,5 @@
+// The base of the tap, long-press and swipe recognisers: a state machine fed with the touches of
+// its view and of the views inside it, calling its actions as its state changes.
 #include "platform/uikit/UIGestureRecognizer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The current drawing context of the main thread and image contexts drawn into at a scale.
 #include "platform/uikit/UIGraphics.h"
 
 #include <cairo.h>

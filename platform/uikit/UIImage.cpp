@@ -1,3 +1,5 @@
+// A picture with its scale: loaded by name from the installed images (with @2x files for a screen
+// of scale 2), cached, and drawn into the current context.
 #include "platform/uikit/UIImage.h"
 
 #include <cairo.h>

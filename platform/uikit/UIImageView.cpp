@@ -1,3 +1,4 @@
+// A view that shows one image stretched over its bounds.
 #include "platform/uikit/UIImageView.h"
 
 UIImageView::UIImageView(UIImagePtr image)

@@ -1,3 +1,5 @@
+// The keyboard's show and hide notifications with the keyboard's frame, which observers receive and
+// a test posts.
 #include "platform/uikit/UIKeyboardNotifications.h"
 
 #include <vector>

@@ -1,3 +1,5 @@
+// Recognises a finger held still for a minimum time: it begins at the clock step that crosses that
+// time, reports moves as changes and ends when the finger lifts.
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 
 #include <cmath>

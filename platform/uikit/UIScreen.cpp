@@ -1,3 +1,4 @@
+// The main screen: its bounds in points and its scale in pixels per point (1 or 2).
 #include "platform/uikit/UIScreen.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Recognises a quick straight stroke in one of its allowed directions.
 #include "platform/uikit/UISwipeGestureRecognizer.h"
 
 #include <cmath>

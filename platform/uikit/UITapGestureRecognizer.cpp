@@ -1,3 +1,5 @@
+// Recognises one or more quick taps in place: each touch must lift within the tap time and stay
+// within the allowed movement, and the next tap must follow within the same time.
 #include "platform/uikit/UITapGestureRecognizer.h"
 
 #include <cmath>

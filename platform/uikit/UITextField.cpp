@@ -1,3 +1,5 @@
+// A one-line editable text: its text, font, colours and border, editing actions and the
+// first-responder role while it edits.
 #include "platform/uikit/UITextField.h"
 
 #include "platform/uikit/NSStringDrawing.h"

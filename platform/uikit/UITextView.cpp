@@ -1,3 +1,4 @@
+// A multi-line text, word-wrapped in its bounds, editable as the first responder.
 #include "platform/uikit/UITextView.h"
 
 #include "platform/uikit/NSStringDrawing.h"

@@ -1,3 +1,4 @@
+// One finger on the screen: a stable id, its phase, time, place and the view it began in.
 #include "platform/uikit/UITouch.h"
 
 #include "platform/uikit/UIView.h"

@@ -1,9 +1,12 @@
+// A rectangle of the screen: geometry with bounds and transform, subviews in z-order, drawing,
+// redraw counts, hit testing, touches, gesture recognisers and animations.
 #include "platform/uikit/UIView.h"
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIDropInteraction.h"
@@ -232,7 +235,9 @@ void UIView::removeFromSuperview() {
 void UIView::bringSubviewToFront(UIView* view) {
     auto it =
         std::find_if(m_Subviews.begin(), m_Subviews.end(), [view](const UIViewPtr& v) { return v.get() == view; });
-    if (it == m_Subviews.end()) return;
+    // One already in front changes nothing, and counts as no change: a panel the window's loop
+    // keeps in front each pass must not have the window drawn whole each pass.
+    if (it == m_Subviews.end() || std::next(it) == m_Subviews.end()) return;
     UIViewPtr keep = *it;
     m_Subviews.erase(it);
     m_Subviews.push_back(keep);
@@ -242,7 +247,7 @@ void UIView::bringSubviewToFront(UIView* view) {
 void UIView::sendSubviewToBack(UIView* view) {
     auto it =
         std::find_if(m_Subviews.begin(), m_Subviews.end(), [view](const UIViewPtr& v) { return v.get() == view; });
-    if (it == m_Subviews.end()) return;
+    if (it == m_Subviews.end() || it == m_Subviews.begin()) return;
     UIViewPtr keep = *it;
     m_Subviews.erase(it);
     m_Subviews.insert(m_Subviews.begin(), keep);

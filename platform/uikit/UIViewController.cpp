@@ -1,3 +1,5 @@
+// The owner of a view, which lays it out and presents other controllers (alerts, pickers, popovers)
+// over it.
 #include "platform/uikit/UIViewController.h"
 
 #include "platform/foundation/DispatchQueue.h"

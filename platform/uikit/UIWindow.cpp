@@ -1,3 +1,6 @@
+// The top of a view hierarchy and the way touches come in: a test or the probe puts fingers down,
+// moves and lifts them by id, and the window hit-tests, feeds the gesture recognisers and delivers
+// the touches to the view each began in.
 #include "platform/uikit/UIWindow.h"
 
 #include <algorithm>

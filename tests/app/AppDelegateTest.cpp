@@ -9,12 +9,12 @@
 
 #include "app/AppDelegate.h"
 #include "engine/CMidiSynthEngine.h"
-#include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
+#include "support/Sanitizers.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -26,6 +26,7 @@ protected:
         center.reset();
         DispatchQueue::main().clear();
         UIAlertController::forgetOpenAlerts();
+        app.setRootViewController(&root);
     }
     void TearDown() override {
         center.reset();
@@ -38,7 +39,16 @@ protected:
         center.waitForAuthorizationAnswers();
         DispatchQueue::main().drain();
     }
+    // The alert that tells why a file was not opened, and its OK (which dismisses it).
+    std::string TakeAlert() {
+        const std::shared_ptr<UIAlertController> alert = UIAlertController::currentAlert();
+        if (!alert) return "no alert";
+        const std::string told = alert->title() + ": " + alert->message();
+        UIAlertController::answerCurrentAlert("OK");
+        return told;
+    }
     UNUserNotificationCenter& center = UNUserNotificationCenter::currentNotificationCenter();
+    UIViewController root;
     AppDelegate app;
 };
 
@@ -81,8 +91,7 @@ TEST_F(AppDelegateTest, OpenedFileReportsItsLoad) {
         return answer;
     });
     EXPECT_FALSE(app.openURL(m_root.File("missing.tvpr")));
-    EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
-    EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "Could not open file");
+    EXPECT_EQ(TakeAlert(), "Could not open file: " + m_root.File("missing.tvpr"));
     EXPECT_TRUE(loaded.empty());
 
     ASSERT_TRUE(testsupport::WriteTextFile(m_root.File("p.tvpr"), "preset"));
@@ -91,7 +100,7 @@ TEST_F(AppDelegateTest, OpenedFileReportsItsLoad) {
     EXPECT_EQ(name, "p.tvpr");
     answer = false;
     EXPECT_FALSE(app.openURL(m_root.File("p.tvpr")));
-    EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
+    EXPECT_EQ(UIAlertController::currentAlert(), nullptr) << "the loader tells its own failures";
 }
 
 // Files the readers never take are refused before a byte is read: one past the limit (sparse,
@@ -103,17 +112,15 @@ TEST_F(AppDelegateTest, AFileLargerThanTheReadersTakeIsRefusedWithAnAlertNamingI
     ASSERT_TRUE(testsupport::WriteTextFile(huge, ""));
     std::filesystem::resize_file(huge, AppDelegate::kMaxOpenedFileBytes + 1);
     EXPECT_FALSE(app.openURL(huge));
-    EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
-    EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "File too large");
-    EXPECT_NE(CUIHelpers::GetLastMessageText().find(huge), std::string::npos) << CUIHelpers::GetLastMessageText();
+    EXPECT_EQ(TakeAlert(), "File too large: " + huge + "\nis larger than any preset or bank the app reads (2047 MB).");
 
     EXPECT_FALSE(app.openURL(m_root.Path()));
-    EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "Could not open file");
+    EXPECT_EQ(TakeAlert(), "Could not open file: " + m_root.Path());
     EXPECT_FALSE(loaded);
 }
 
 // The sanitizers reserve more address space than any limit this test sets.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !MIROVEL_UNDER_SANITIZER
 // A file within the limit that does not fit in the memory the process may still take: the
 // allocation fails at the reading, which is told with the file's name instead of ending the app.
 TEST_F(AppDelegateTest, AFileThatDoesNotFitInMemoryIsToldAndTheAppGoesOn) {
@@ -130,9 +137,11 @@ TEST_F(AppDelegateTest, AFileThatDoesNotFitInMemoryIsToldAndTheAppGoesOn) {
         setrlimit(RLIMIT_AS, &limit);
         app.setPresetLoader([](std::shared_ptr<DropPresetFile>, const std::string&) { return true; });
         const bool opened = app.openURL(big);
-        const bool told = CUIHelpers::GetLastMessageTitle() == "Could not open file" &&
-                          CUIHelpers::GetLastMessageText().find(big) != std::string::npos;
-        std::_Exit(!opened && told ? 0 : 1);
+        const bool told = TakeAlert() == "Could not open file: " + big + "\nneeds more memory than is free.";
+        // A file dropped on the window is read the same way.
+        std::vector<uint8_t> bytes;
+        const bool dropRefused = AppDelegate::ReadOpenedFile(big, bytes) == AppDelegate::EOpenedFile::kNoMemory;
+        std::_Exit(!opened && told && dropRefused && bytes.empty() ? 0 : 1);
     };
     EXPECT_EXIT(openWithLittleMemory(), ::testing::ExitedWithCode(0), "");
 }

@@ -19,6 +19,7 @@
 #include "app/ABLLinkSettingsViewController.h"
 #include "app/AppNotifications.h"
 #include "app/AudioIOv2.h"
+#include "app/CAlertPanel.h"
 #include "app/CAppEditorHost.h"
 #include "app/CBluetoothMidiView.h"
 #include "app/CLinkSettingsView.h"
@@ -254,6 +255,31 @@ TEST_F(AppEditorTest, AStillEditorDrawsNothingAndAMovingMeterOnlyItsRegion) {
     EXPECT_GT(loop.partialFrames(), partial);
     EXPECT_EQ(loop.presentedFrames() - settled, loop.partialFrames() - partial) << "every frame drew a part";
     EXPECT_TRUE(withinMeter) << "the meter's region alone";
+
+    // A screen over the editor, kept in front by every pass as the app's loop keeps its panels,
+    // draws once and then nothing while it waits for the user: a popover, then an alert.
+    std::shared_ptr<CPopoverPanel> popover;
+    std::shared_ptr<CAlertPanel> alert;
+    const auto follow = [&](int) {
+        CPopoverPanel::Follow(loop.window(), *m_pController, popover);
+        CAlertPanel::Follow(loop.window(), alert);
+    };
+    for (int tag : {int(CommandTag::kBluetoothMIDI), 982}) {
+        SCOPED_TRACE(tag);
+        SendTag(tag, 1.0f);
+        DispatchQueue::main().drain();
+        run(10, follow);
+        ASSERT_TRUE(popover || alert) << "the screen is shown";
+        const long shown = loop.presentedFrames();
+        run(60, follow);
+        EXPECT_EQ(loop.presentedFrames(), shown) << "a still second under the screen draws nothing";
+        if (alert) {
+            EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
+        }
+        if (popover) popover->navigation()->tapDoneItem();
+        run(10, follow);
+        EXPECT_FALSE(popover || alert);
+    }
     loop.setRootViewController(nullptr);
 }
 
@@ -646,6 +672,7 @@ TEST_F(AppEditorTest, TheLinkAndBluetoothScreensAreDrawnInTheWindowAndCloseByDon
     auto* link = dynamic_cast<CLinkSettingsView*>(w.panel->subviews()[0].get());
     ASSERT_NE(link, nullptr) << "the screen's own view is in the box";
     EXPECT_EQ(link->rowTexts(), (std::vector<std::string>{"Link", "Off", "Peers", "0", "Tempo", "120.0 BPM"}));
+    EXPECT_NE(std::string(link->note()).find("sends nothing"), std::string::npos);
     EXPECT_GE(link->frame().origin.y, w.panel->box().origin.y);
     // Drawn over the editor: the box is the screen's white where the editor has its art.
     UIGraphicsBeginImageContextWithOptions(w.window->bounds().size, true, 1.0);
@@ -696,6 +723,7 @@ TEST_F(AppEditorTest, LinkPrivateNetworkTheScreensSwitchTurnsLinkOn) {
     w.tap(CGPointMake(row.origin.x + row.size.width - 30, row.origin.y + row.size.height / 2));
     EXPECT_TRUE(Host().isLinkEnabled());
     EXPECT_EQ(link->rowTexts()[1], "On");
+    EXPECT_NE(std::string(link->note()).find("Link is on"), std::string::npos) << "the note follows the switch";
     const CGRect done = w.panel->doneItem();
     w.tap(CGPointMake(done.origin.x + 10, done.origin.y + 10));
     EXPECT_EQ(shown.getControlValue(), 1.0f);
@@ -705,7 +733,7 @@ TEST_F(AppEditorTest, LinkPrivateNetworkTheScreensSwitchTurnsLinkOn) {
 
 TEST_F(AppEditorTest, TheInterAppRowsTellThatInterAppAudioIsNotAvailable) {
     Start(667, 375);
-    for (int tag : {982, 983, 984, 985}) {
+    for (int tag : {CommandTag::kHost, CommandTag::kRewind, CommandTag::kPlay, CommandTag::kRecord}) {
         SCOPED_TRACE(tag);
         SendTag(tag, 1.0f);
         DispatchQueue::main().drain();

@@ -4,6 +4,7 @@
 // the drop readers (a preset loads, a damaged one is named in an alert, a scale reaches its list).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,9 +18,12 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/eSettingTypes.h"
+#include "foundation/generated/CommandTags.h"
 #include "platform/uikit/UIDocumentPickerViewController.h"
 #include "platform/uikit/UITextField.h"
 #include "tests/app/AppEditorFixture.h"
+#include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIKWMenu.h"
 
 namespace {
 
@@ -124,6 +128,40 @@ TEST_F(FileChooserTest, TheDrawnChooserImportsAPresetByTheScript) {
     EXPECT_EQ(UIDocumentPickerViewController::currentPicker(), nullptr);
     EXPECT_EQ(testsupport::ReadTextFile(Shared() + "/Presets/Night Lead 2.tvpr"), bytes)
         << "an import beside a preset of that name takes a name of its own";
+}
+
+// The control of the tag that a user sees in the window (none of a hidden page), or null.
+UIBaseControl* ShownControl(UIView& view, int tag) {
+    if (view.isHidden()) return nullptr;
+    if (auto* control = dynamic_cast<UIBaseControl*>(&view); control != nullptr && control->getControlTag() == tag)
+        return control;
+    for (const UIViewPtr& sub : view.subviews())
+        if (UIBaseControl* found = ShownControl(*sub, tag)) return found;
+    return nullptr;
+}
+
+// As a user reaches it: the browser, its "settings" button, the menu's "Import presets", and the
+// chooser over the window.
+TEST_F(FileChooserTest, TheBrowsersSettingsButtonOpensTheMenuWhoseImportShowsTheChooser) {
+    BaseViewController& controller = StartWindow("iPad", 1024, 768);
+    UIBaseControl* browse = ShownControl(*m_pWindow, CommandTag::kBrowse);
+    ASSERT_NE(browse, nullptr);
+    RunScript(Tap(browse->convertRect(browse->bounds(), nullptr)) + "tick 0.5\n");
+    UIBaseControl* settings = ShownControl(*m_pWindow, CommandTag::kListMenu);
+    ASSERT_NE(settings, nullptr) << "the browser shows its settings button";
+    RunScript(Tap(settings->convertRect(settings->bounds(), nullptr)) + "tick 0.5\n");
+    UIKWMenu* menu = controller.popupMenu();
+    ASSERT_NE(menu, nullptr) << "the button opens the preset list's menu";
+    ASSERT_TRUE(menu->isVisible());
+    const auto import = std::find_if(menu->menuItems().begin(), menu->menuItems().end(),
+                                     [](const SMenuItem& item) { return item.text == "Import presets"; });
+    ASSERT_NE(import, menu->menuItems().end());
+    RunScript(Tap(menu->convertRect(import->rect, nullptr)));
+    ASSERT_TRUE(m_pPanel) << "the chooser is shown";
+    EXPECT_EQ(m_pPanel->superview(), m_pWindow.get());
+    EXPECT_FALSE(m_pPanel->nameField()) << "an import names nothing";
+    RunScript(Tap(m_pPanel->cancelButton()));
+    EXPECT_FALSE(m_pPanel);
 }
 
 TEST_F(FileChooserTest, AnExportIsSavedUnderTheTypedNameInTheChosenFolder) {

@@ -375,8 +375,8 @@ TEST(MirovelAppExecutableTest, AnInstalledCopyRunsWithTheCheckoutOutOfReach) {
     EXPECT_GT(DistinctColours(picture), 200u);
 }
 
-// A damaged preset named on the command line: an alert names the file and the sound the app
-// starts with stays.
+// A damaged preset named on the command line, and a file larger than any bank (never read): an
+// alert names the file and the sound the app starts with stays.
 TEST(MirovelAppExecutableTest, ADamagedPresetFileIsToldByNameAndTheSoundStays) {
     testsupport::TempFolder folder;
     WriteText(folder.File("dump.txt"), "frames 1\ndump views.json\nquit\n");
@@ -397,6 +397,43 @@ TEST(MirovelAppExecutableTest, ADamagedPresetFileIsToldByNameAndTheSoundStays) {
         views.find("\"alert\": {\"title\": \"Error\", \"message\": \"The file \\\"Broken Lead.tvpr\\\" is damaged"),
         std::string::npos)
         << views.substr(views.size() - 300);
+
+    // Sparse: it takes no room on disk.
+    WriteText(folder.File("Huge.tvpb"), "");
+    std::filesystem::resize_file(folder.File("Huge.tvpb"), (uintmax_t{1} << 31) + 1);
+    SRun huge = RunApp(folder, "--video dummy --audio null --midi none --seconds 120 --script dump.txt Huge.tvpb");
+    ASSERT_EQ(huge.status, 0) << huge.err;
+    const std::string refused = testsupport::ReadTextFile(folder.File("views.json"));
+    EXPECT_NE(refused.find("\"preset\": " + preset[1].str()), std::string::npos);
+    EXPECT_NE(refused.find("\"alert\": {\"title\": \"File too large\", \"message\": \"Huge.tvpb\\nis larger"),
+              std::string::npos)
+        << refused.substr(refused.size() - 300);
+}
+
+// A scale file of the user's that the engine refuses is a warning with its reason on standard
+// error, and the setting that named it keeps the name after the app has quit.
+TEST(MirovelAppExecutableTest, ARefusedScaleFileIsAWarningAndTheSettingKeepsItsName) {
+    testsupport::TempFolder folder;
+    const std::string group = folder.File("home/.local/share/mirovel/AppGroup");
+    ASSERT_TRUE(testsupport::WriteTextFile(group + "/Scales/Broken.scl", "Broken\n2\n600.0\nhalf\n"));
+    ASSERT_TRUE(testsupport::WriteTextFile(
+        group + "/Config/MirovelIosConfig.txt",
+        "Type=Tarvex General Settings\r\nVersion=1.0\r\nGlobal Scale Definition=Broken\r\n"));
+    WriteText(folder.File("quit.txt"), "quit\n");
+    const SRun run = RunApp(folder, "--video dummy --audio null --midi none --seconds 120 --script quit.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("mirovel-app: warning: the scale file " + group +
+                           "/Scales/Broken.scl was not loaded: a degree is neither cents (with a point) nor a ratio "
+                           "of positive whole numbers, or is out of range\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("mirovel-app: warning: \"Global Scale Definition\" names \"Broken\", which is not "
+                           "loaded; \"Chromatic\" plays in its place\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(
+        testsupport::ReadTextFile(group + "/Config/MirovelIosConfig.txt").find("Global Scale Definition=Broken\r\n"),
+        std::string::npos);
 }
 
 // Files dropped on the window by the script: a preset loads, a damaged one is named in the

@@ -61,10 +61,21 @@ public:
         }
         return true;
     }
+    // Waits until this client has run COUNT more cycles: a connection made before the call is
+    // then part of the server's graph, so what is sent next travels along it.
+    bool waitCycles(uint64_t count, Clock::time_point deadline) {
+        const uint64_t until = m_Cycles.load() + count;
+        while (m_Cycles.load() < until) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
 
 private:
     static int Process(jack_nframes_t frames, void* self) {
         auto* keys = static_cast<CJackKeys*>(self);
+        keys->m_Cycles.fetch_add(1);
         void* buffer = jack_port_get_buffer(keys->m_pPort, frames);
         jack_midi_clear_buffer(buffer);
         const uint32_t message = keys->m_Message.load();
@@ -85,6 +96,7 @@ private:
     jack_client_t* m_pClient = nullptr;
     jack_port_t* m_pPort = nullptr;
     std::atomic<uint32_t> m_Message{0};
+    std::atomic<uint64_t> m_Cycles{0};
 };
 
 // Polls until the condition holds; false once the deadline passed (a server that stalls).
@@ -144,7 +156,8 @@ TEST(MirovelAppJackTest, OnAFreshInstallKeyboardsBeforeAndAfterTheAppAndItsOwnIn
     jack_set_info_function(&QuietJack);
     testsupport::DummyJackServer server("mirovel-app-midi-test", 48000, 256);
     if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+    // A guard against a server that stalls, not a measure: a loaded machine takes its time.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(180);
     std::unique_ptr<CJackKeys> before;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -163,7 +176,7 @@ TEST(MirovelAppJackTest, OnAFreshInstallKeyboardsBeforeAndAfterTheAppAndItsOwnIn
     appprocess::SRun run;
     std::thread app([&] {
         run = appprocess::RunApp(folder,
-                                 "--video dummy --audio wav:out.wav --midi jack --seconds 120 --script play.txt "
+                                 "--video dummy --audio wav:out.wav --midi jack --seconds 240 --script play.txt "
                                  "'" +
                                      testpaths::TestsSourceDir() + "/../resources/Presets/Keys/Church Organ.tvpr'");
     });
@@ -179,7 +192,8 @@ TEST(MirovelAppJackTest, OnAFreshInstallKeyboardsBeforeAndAfterTheAppAndItsOwnIn
     };
     // A key held for a while and let go, then the release's time before the next stretch.
     auto play = [&](CJackKeys& keys, int note) {
-        const bool on = keys.send(0x90, static_cast<uint8_t>(note), 100, deadline);
+        // A connection listed by the server is not yet in the graph its next cycle runs.
+        const bool on = keys.waitCycles(4, deadline) && keys.send(0x90, static_cast<uint8_t>(note), 100, deadline);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const bool off = keys.send(0x80, static_cast<uint8_t>(note), 0, deadline);
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -239,7 +253,8 @@ TEST(MirovelAppJackTest, TheAppsPortsCarryItsNames) {
     jack_set_info_function(&QuietJack);
     testsupport::DummyJackServer server("mirovel-app-ports-test", 48000, 256);
     if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+    // A guard against a server that stalls, not a measure: a loaded machine takes its time.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(180);
     std::unique_ptr<CJackKeys> watcher;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -253,7 +268,7 @@ TEST(MirovelAppJackTest, TheAppsPortsCarryItsNames) {
     testsupport::WriteTextFile(folder.File("wait.txt"), "frames 1\nmark marks.txt\nwaitfor seen\nquit\n");
     appprocess::SRun run;
     std::thread app([&] {
-        run = appprocess::RunApp(folder, "--video dummy --audio jack --midi jack --seconds 120 --script wait.txt");
+        run = appprocess::RunApp(folder, "--video dummy --audio jack --midi jack --seconds 240 --script wait.txt");
     });
     const bool up = WaitFor([&] { return !testsupport::ReadTextFile(folder.File("marks.txt")).empty(); }, deadline);
     EXPECT_TRUE(up) << "the app did not come up";

@@ -37,6 +37,8 @@ TEST(NotificationFileTest, AcceptsTheFourKeysAndRefusesAnythingElseWithItsReason
         {"{\"title\": \"\\ud800\"}", "surrogate"},
         {"{\"tapped\": maybe}", "invalid literal"},
         {"{\"tapped\": 1}", "neither true nor false"},
+        // A number past what a double holds, read before the key is looked at.
+        {"{\"tapped\": 7e7777}", "number overflow"},
         {"{\"title\": \"a\tb\"}", "control character"},
         {"{\"title\": \"\xff\"}", "ill-formed UTF-8"},
         {"{\"title\": [\"x\"]}", "\"title\" is not a text"},

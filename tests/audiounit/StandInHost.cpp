@@ -1,3 +1,6 @@
+// A stand-in host for the Audio Unit: one engine per process in temporary folders, a unit made by
+// the editor's factory, and block-wise rendering with events at absolute sample times through the
+// shared host loop.
 #include "tests/audiounit/StandInHost.h"
 
 #include <algorithm>

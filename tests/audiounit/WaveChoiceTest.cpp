@@ -1,4 +1,4 @@
-// Waves chosen outside a preset load: the waveform parameter shows the name of what it selects, the editor's menu lists the installed waves by category, and a wavetable chosen by a parameter event plays once the engine's worker has loaded it, without a step.
+// Waves chosen outside a preset load: the waveform parameter shows the name of what it selects, the editor's menu lists the installed waves by category and the noise models by name, and a wavetable chosen by a parameter event plays once the engine's worker has loaded it, without a step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
@@ -23,7 +24,7 @@ using hosttest::Midi;
 using hosttest::Parameter;
 using hosttest::StandInHost;
 
-constexpr int kSingleCycles = 6, kWavetables = 8;
+constexpr int kNoise = 5, kSingleCycles = 6, kWavetables = 8;
 
 int InternalIndex(const char* id) { return CParameterMetadata::GetInstance()->GetMasterChunk()->GetParameterIndex(id); }
 int HostIndex(const char* id) { return CParameterMetadata::GetInstance()->GetHostParameterIndex(InternalIndex(id)); }
@@ -81,7 +82,13 @@ TEST(WaveChoiceTest, TheWaveformParameterShowsTheNameOfWhatItSelects) {
         const char* name;
     } cases[] = {{kSingleCycles, pulse, "Pulse 25"},
                  {kWavetables, vowels, "Formant A To U Low"},
-                 {kSingleCycles, 3, "Sawtooth"}};
+                 {kSingleCycles, 3, "Sawtooth"},
+                 // A drawn shape plays its own shape whatever the number: the text is the type's.
+                 {3, pulse, "Sawtooth"},
+                 {4, pulse, "Pulse"},
+                 {0, vowels, "Sine"},
+                 // The noise model's number is no table's.
+                 {5, 1, "1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(host.Call(512, {Parameter(host.sampleTime, HostIndex("o1t1"), static_cast<float>(c.type)),
@@ -114,6 +121,15 @@ TEST(WaveChoiceTest, TheEditorsMenuListsTheInstalledWavesByCategory) {
         EXPECT_NE(e.path, "Basic") << e.name << ": the drawn shapes head the menu of their own";
     }
     ASSERT_EQ(static_cast<int>(tables.size()), Manager().GetNumberOfWavesequences());
+    // The sub-oscillator's noise entries are the engine's noise models, by name.
+    CMidiSynthEngine* engine = host.Unit().getEngine();
+    const auto noises = host.Controller().getWaveformMenuEntries(kNoise);
+    ASSERT_GT(engine->GetNumberOfNoiseModels(), 0);
+    ASSERT_EQ(static_cast<int>(noises.size()), engine->GetNumberOfNoiseModels());
+    for (int i = 0; i < engine->GetNumberOfNoiseModels(); ++i) {
+        EXPECT_EQ(noises[static_cast<size_t>(i)].name, engine->GetNoiseModel(i)->m_szName);
+        EXPECT_EQ(noises[static_cast<size_t>(i)].value, i);
+    }
     const auto vowels = find(tables, "Formant A To U Low");
     ASSERT_NE(vowels, tables.end());
     EXPECT_EQ(vowels->path, "Vocal");

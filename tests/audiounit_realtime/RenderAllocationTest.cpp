@@ -19,18 +19,10 @@
 #include "platform/avfoundation/AudioOutputManual.h"
 #include "platform/coremidi/MIDIFakeDevices.h"
 #include "tests/audiounit/StandInHost.h"
+#include "tests/support/Sanitizers.h"
 
 // The sanitizers' runtimes replace the allocation functions and the mutex lock themselves.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define MIROVEL_COUNTING 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define MIROVEL_COUNTING 0
-#endif
-#endif
-#ifndef MIROVEL_COUNTING
-#define MIROVEL_COUNTING 1
-#endif
+#define MIROVEL_COUNTING (!MIROVEL_UNDER_SANITIZER)
 
 namespace {
 

@@ -1,18 +1,24 @@
 // One oscillator on a channel with the installed defaults: pitch, tuning, unison spread, render choice, noise, pulse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
+#include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/EngineTestFixture.h"
+#include "engine/WaveChoiceSupport.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CMessageQueue.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/SMidiMessage.h"
 #include "platform/foundation/CUIHelpers.h"
@@ -280,6 +286,73 @@ TEST_F(OscillatorModuleTest, RenderChoiceFollowsWaveAndModulationType) {
         }
     }
     (void)cases[0].main;
+}
+
+// A table chosen outside a preset load, by the voices or by the sub-oscillator: while nothing
+// has loaded it, it is asked of the engine's worker once the worker's queue takes the request
+// (a full queue is asked again at the next block) and the sub stays silent; once it is there
+// it sounds and the oscillator holds a reference on it between blocks, which goes when another
+// table is chosen; after the worker has freed it, choosing it again asks again.
+TEST_F(OscillatorModuleTest, ATableChosenOutsideAPresetLoadIsAskedForHeldAndLetGo) {
+    const int square = wavechoice::AddSquareTable(*m_manager, m_resources + "/Square.wav");
+    ASSERT_GE(square, 5);
+    CPeriodicWaveTable* table = m_manager->GetWavetable(square);
+    const std::vector<std::pair<int, int>> asked = {{eBasicOscWaveWaveform, square}}, none;
+
+    const struct {
+        const char* what;
+        void (*choose)(SAdditiveWaveTableChunk&, int table);
+    } choosers[] = {{"voices",
+                     [](SAdditiveWaveTableChunk& c, int t) {
+                         c.m_nWaveType = eBasicOscWaveWaveform << 7;
+                         c.m_nWaveformNumber = t;
+                     }},
+                    {"sub", [](SAdditiveWaveTableChunk& c, int t) {
+                         c.m_Volume.m_nValue = 0;  // the sub alone
+                         c.m_nSubMode = eBasicOscWaveWaveform << 7;
+                         c.m_nSubWaveform = t;
+                         c.m_SubVolume.m_nValue = 16256;
+                     }}};
+    for (const auto& c : choosers) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(table->IsLoaded());
+        Make(44100);
+        CMessageQueue worker;
+        m_channel->SetWorkerQueue(&worker);
+        auto requests = [&] { return wavechoice::ReadLoadRequests(worker); };
+        auto peak = [](const std::vector<float>& x) {
+            float p = 0.0f;
+            for (float v : x) p = std::max(p, std::fabs(v));
+            return p;
+        };
+        while (worker.WriteMessage(eUIMessageParameterUpdate)) {
+        }
+        c.choose(Chunk(), square);
+        NoteOn(57);
+        RenderLeft(1);
+        EXPECT_EQ(requests(), none) << "the full queue took nothing";
+        const std::vector<float> waiting = RenderLeft(3);
+        EXPECT_EQ(requests(), asked) << "asked once";
+        if (std::string(c.what) == "sub") {
+            EXPECT_LT(peak(waiting), 1e-6f) << "silent but for the anti-denormal noise";
+        }
+
+        m_manager->LoadChosenResource(eBasicOscWaveWaveform, square);  // what the worker does
+        EXPECT_GT(peak(RenderLeft(8)), 0.05f);
+        EXPECT_GE(table->GetReferenceCount(), 1) << "held between blocks";
+
+        c.choose(Chunk(), 0);
+        RenderLeft(64);  // past the voices' fade
+        EXPECT_EQ(table->GetReferenceCount(), 0);
+        m_manager->UnloadReleasedWavetables();
+        ASSERT_FALSE(table->IsLoaded());
+        c.choose(Chunk(), square);
+        RenderLeft(1);
+        EXPECT_EQ(requests(), asked) << "asked again";
+        m_channel->SetWorkerQueue(nullptr);
+        m_osc.reset();
+        EXPECT_EQ(table->GetReferenceCount(), 0);
+    }
 }
 
 // Presets carry indexes the module must keep inside its arrays.

@@ -164,7 +164,12 @@ TEST_F(FactoryWavesTest, EveryFileLoadsThroughTheFactoryScanWithItsCategory) {
             ASSERT_GE(index, 0);
             const CWavesequence* sequence = m.GetWavesequence(index);
             EXPECT_STREQ(sequence->m_szCategory, w.category.c_str());
-            EXPECT_EQ(sequence->m_Frames.size(), w.frames.size());
+            ASSERT_EQ(sequence->m_Frames.size(), w.frames.size());
+            // Frames are named by their number, and found by that name.
+            const std::string last = w.name + "." + std::to_string(w.frames.size());
+            EXPECT_STREQ(sequence->m_Frames.back()->m_szName, last.c_str());
+            EXPECT_EQ(m.GetWavetableIndexByName((w.category + "\\" + last).c_str(), false),
+                      sequence->m_Frames.back()->m_nIndex);
         }
     }
     for (const auto& [group, count] : members) {

@@ -371,9 +371,10 @@ TEST_F(SettingsTest, ChangesAreStoredInTheEngineAndSaved) {
     Change(CommandTag::kHardwareSampleRate, 1.0f);
     EXPECT_EQ(Engine().GetHardwareBufferSize(), 2048);
     EXPECT_EQ(Engine().GetHardwareSampleRate(), 48000);
-    // A tag that stores nothing still rewrites the file.
+    // A tag of the settings' range that stores nothing (the one between the keyboard's octave and
+    // hold has no name) still rewrites the file.
     std::filesystem::remove(ConfigFile());
-    Change(950, 1.0f);
+    Change(CommandTag::kKeyboardOctave + 1, 1.0f);
     EXPECT_TRUE(std::filesystem::exists(ConfigFile()));
     const std::string saved = testsupport::ReadTextFile(ConfigFile());
     EXPECT_NE(saved.find("48000"), std::string::npos);

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDriftGenerator.h"
+#include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CAREnvelopeGenerator.h"
 #include "engine/CBaseLFO.h"
@@ -19,6 +22,7 @@
 #include "engine/CTremoloLFO.h"
 #include "foundation/CModulateableParameter.h"
 #include "tests/engine/VoiceTestFixture.h"
+#include "tests/engine/WaveChoiceSupport.h"
 
 namespace {
 
@@ -423,6 +427,54 @@ TEST_F(LfoTest, FollowsTheWaveformAndCorruptIndexesStayInTheirTables) {
     for (int t = 0; t < 8; ++t) l->ReSampleSynth();
     EXPECT_TRUE(std::isfinite(m_fOut));
     EXPECT_LE(std::fabs(m_fOut), 1.0f);
+}
+
+// A table chosen outside a preset load (a controller's choice): while nothing has loaded it
+// the LFO reads 0 and asks the engine's worker for it once; once it is there the LFO follows
+// it and holds a reference on it between ticks, which goes when another table is chosen;
+// after the worker has freed it, choosing it again asks again.
+TEST_F(LfoTest, ATableChosenOutsideAPresetLoadIsAskedForHeldAndLetGo) {
+    const int square = wavechoice::AddSquareTable(*m_pManager, m_resources + "/Square.wav");
+    ASSERT_GE(square, 5);
+    CPeriodicWaveTable* table = m_pManager->GetWavetable(square);
+    ASSERT_FALSE(table->IsLoaded());
+
+    CMessageQueue worker;
+    Channel().SetWorkerQueue(&worker);
+    auto requests = [&] { return wavechoice::ReadLoadRequests(worker); };
+    const std::vector<std::pair<int, int>> asked = {{eBasicOscWaveWaveform, square}};
+    Open();
+    Chunk().m_nBipolar = 1;
+    Chunk().m_Rate.m_nValue = 8000;
+    Chunk().m_nWaveform = square;
+    auto l = Lfo();
+    On(*l);
+    auto swing = [&](int ticks) {
+        float most = 0.0f;
+        for (int t = 0; t < ticks; ++t) {
+            l->ReSampleSynth();
+            most = std::max(most, std::fabs(m_fOut));
+        }
+        return most;
+    };
+    EXPECT_EQ(swing(4), 0.0f);
+    EXPECT_EQ(requests(), asked) << "asked once";
+
+    m_pManager->LoadChosenResource(eBasicOscWaveWaveform, square);  // what the worker does
+    EXPECT_GT(swing(400), 0.5f);
+    EXPECT_GE(table->GetReferenceCount(), 1) << "held between ticks";
+
+    Chunk().m_nWaveform = 0;
+    swing(1);
+    EXPECT_EQ(table->GetReferenceCount(), 0);
+    m_pManager->UnloadReleasedWavetables();
+    ASSERT_FALSE(table->IsLoaded());
+    Chunk().m_nWaveform = square;
+    swing(1);
+    EXPECT_EQ(requests(), asked) << "asked again";
+    l.reset();
+    EXPECT_EQ(table->GetReferenceCount(), 0);
+    Channel().SetWorkerQueue(nullptr);
 }
 
 TEST_F(LfoTest, TypeThreeStartPhasesDifferAndVoiceCopiesOfTypeZeroFollowTheChannel) {

@@ -1,3 +1,5 @@
+// The platform folders of a fuzz process, in its scratch folder, for targets that go through the
+// engine's locations.
 #include "FuzzEngineFolders.h"
 
 #include "FuzzTempFile.h"

@@ -1,3 +1,5 @@
+// A playing channel for the fuzz targets that drive one: an engine with its tables, models and
+// waveform manager in the scratch folders, and one started channel.
 #include "FuzzLiveChannel.h"
 
 #include <cmath>

@@ -22,24 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMidiSynthEngine& engine = FuzzLiveEngine();
     std::vector<SMidiLearnMapping> mappings;
     if (!ParseMidiLearnText(std::string(reinterpret_cast<const char*>(data), size), mappings)) return 0;
-    CLivePresetInterface* preset = LivePresetInterface(channel.GetPreset());
     for (const SMidiLearnMapping& m : mappings) {
         if (m.parameter < 0 || m.parameter >= ParameterIndex::kNumberOfVisible || m.controller < 1 ||
             m.controller > 131 || m.channel < 0 || m.channel > 15)
             std::abort();
     }
-    // The import's own steps: the old global mappings leave, the new ones come in.
+    // The import's own step: the old global mappings leave, the new ones come in.
+    (void)ReplaceGlobalMidiMappings(engine, LivePresetInterface(channel.GetPreset()), mappings);
     for (int i = 0; i < engine.GetNumberOfGlobalMidiMappings(); ++i) {
         int16_t controller = 0, parameter = -1, midiChannel = 0;
-        if (engine.GetGlobalMidiMapping(i, &controller, &parameter, &midiChannel))
-            preset->RemoveControllerParameterMapping(controller, parameter, midiChannel);
+        if (!engine.GetGlobalMidiMapping(i, &controller, &parameter, &midiChannel)) std::abort();
     }
-    engine.ClearGlobalMidiMappings();
-    for (const SMidiLearnMapping& m : mappings) {
-        engine.AddGlobalMidiMapping(m.parameter, m.controller, m.channel);
-        preset->AddControllerParameterMapping(static_cast<int16_t>(m.controller), static_cast<int16_t>(m.parameter),
-                                              static_cast<int16_t>(m.channel));
-    }
+    if (engine.GetNumberOfGlobalMidiMappings() > static_cast<int>(mappings.size())) std::abort();
     // A note, then each mapping's controller to its ends, a block at a time.
     std::vector<MidiPacket> packets = {Packet(0xB0, 120, 0, 0), Packet(0x90, 60, 100, 1)};
     for (size_t i = 0; i <= mappings.size() && i < 64; ++i) {

@@ -1,3 +1,5 @@
+// A small preset library for the fuzz targets of its readers: an engine object, the scratch folders
+// and two preset files.
 #include "FuzzPresetLibrary.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// A scratch file per fuzz process for readers that take a path.
 #include "FuzzTempFile.h"
 
 #include <unistd.h>

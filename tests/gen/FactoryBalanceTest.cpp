@@ -269,8 +269,10 @@ void SteadySpan(const CWaveFileInput& wave, double& from, double& to) {
 // A copy of the sound in which one oscillator plays one pitch: the other oscillator, unison,
 // drift, pitch modulation, the LFOs and modulation envelopes, the effects, the arpeggiator and a
 // scale set aside, so that its strongest line shows the tuning the oscillator's values store.
+// With open, the filters are set aside too, for an oscillator that its filter closes on once the
+// envelopes no longer open it.
 bool WriteSteadyCopy(MirovelAUv3AudioUnit& unit, const SFactorySound& sound, const std::string& alone,
-                     const std::string& path) {
+                     const std::string& path, bool open) {
     CComplexMidiSynthPreset& p = *factoryrender::LoadSound(unit, sound);
     auto choose = [&](const char* tag, const char* text) {
         const int index = p.GetParameterIndex(tag);
@@ -293,6 +295,10 @@ bool WriteSteadyCopy(MirovelAUv3AudioUnit& unit, const SFactorySound& sound, con
     // A swept filter bends the phase, and so the frequency, of the lines near its cutoff.
     for (const char* source : {"v1vl", "v2vl", "v3vl", "e3ea", "e4ea"})
         p.SetParameterNormalizedFloatValue(p.GetParameterIndex(source), 0.0f, false);
+    if (open) {
+        choose("f1bp", "Bypassed");
+        choose("f2bp", "Bypassed");
+    }
     choose("fxbp", "On");
     choose("arbp", "Off");
     p.SetPresetScale(0);
@@ -303,8 +309,8 @@ constexpr int kTuningShards = 16;
 
 class FactoryTuningTest : public ::testing::TestWithParam<int> {};
 
-// Each oscillator of each sound at C4 and A4: its strongest line within 3 cents of a line its
-// source states.
+// Each oscillator of each sound at C4 and A4 (without the filters where its filter closes on it
+// alone): its strongest line within 3 cents of a line its source states, at one key at least.
 TEST_P(FactoryTuningTest, EverySoundPlaysTheTranspositionItsSourceStates) {
     auto unit = factoryrender::MakeUnit();
     ASSERT_NE(unit, nullptr);
@@ -318,30 +324,40 @@ TEST_P(FactoryTuningTest, EverySoundPlaysTheTranspositionItsSourceStates) {
         const SSoundSource& source = sources[sounds[i].name];
         for (const std::string o : {"o1", "o2"}) {
             if (source.Value(o + "bp", o == "o1" ? "Active" : "Bypassed") != "Active") continue;
+            int measured = 0;
             if (StatedLines(source, o, 60).empty()) {
                 std::printf("%-22s %s unpitched: noise alone\n", source.name.c_str(), o.c_str());
                 continue;
             }
-            ASSERT_TRUE(WriteSteadyCopy(*unit, sounds[i], o, preset)) << source.name;
             for (int key : {60, 69}) {
                 CWaveFileInput wave;
                 ASSERT_TRUE(factoryrender::WriteNotes(midi, {{key, 100, 0.0, 1.0}}));
+                bool open = false;
+                ASSERT_TRUE(WriteSteadyCopy(*unit, sounds[i], o, preset, open)) << source.name;
                 ASSERT_TRUE(factoryrender::Render(preset, midi, 0.0, kRate, folder, wave)) << source.name;
                 if (PeakDecibels(wave) < -40.0) {
-                    // Alone this oscillator sounds nothing (its filter closes on it): the other
-                    // one carries the sound.
+                    // Alone, its filter closes on this oscillator: measured without the filters.
+                    open = true;
+                    ASSERT_TRUE(WriteSteadyCopy(*unit, sounds[i], o, preset, open)) << source.name;
+                    ASSERT_TRUE(factoryrender::Render(preset, midi, 0.0, kRate, folder, wave)) << source.name;
+                }
+                if (PeakDecibels(wave) < -40.0) {
+                    // Some settings sound only as their modulation moves them (a hard sync below
+                    // the master's pitch); the other key or oscillator carries the sound.
                     std::printf("%-22s %s key %d  inaudible alone\n", source.name.c_str(), o.c_str(), key);
                     continue;
                 }
+                ++measured;
                 double from = 0.0, to = 0.0;
                 SteadySpan(wave, from, to);
                 const double line = StrongestLine(wave.GetLeft(), wave.GetRight(), from, to);
                 const double cents = CentsFromStated(line, StatedLines(source, o, key));
                 EXPECT_LE(std::fabs(cents), 3.0)
                     << source.name << " " << o << " at key " << key << ": " << line << " Hz";
-                std::printf("%-22s %s key %d  line %8.2f Hz  %+6.2f cent  peak %6.1f dBFS\n", source.name.c_str(),
-                            o.c_str(), key, line, cents, PeakDecibels(wave));
+                std::printf("%-22s %s key %d  line %8.2f Hz  %+6.2f cent  peak %6.1f dBFS%s\n", source.name.c_str(),
+                            o.c_str(), key, line, cents, PeakDecibels(wave), open ? "  (no filter)" : "");
             }
+            EXPECT_GT(measured, 0) << source.name << " " << o << " sounds at neither key alone";
         }
     }
 }
@@ -364,6 +380,7 @@ std::vector<SNote> Touch(int velocity) {
 }
 
 constexpr double kTarget = -21.0;  // LUFS of the phrase
+constexpr uint32_t kChordSeeds = 4;
 constexpr int kBalanceShards = 16;
 
 // Drums, effects and sequences may stray further from the target; the sounds a player plays
@@ -386,8 +403,8 @@ bool Dynamic(const SSoundSource& s) {
 class FactoryBalanceTest : public ::testing::TestWithParam<int> {};
 
 // The phrase's integrated loudness within 3 LU of the target (5 for drums, effects and
-// sequences), a four-note chord at velocity 127 under -1 dBFS, and at least 6 dB less at
-// velocity 40 than at 100 for the dynamic sounds.
+// sequences), a four-note chord at velocity 127 under -1 dBFS, at least 6 dB less at velocity
+// 40 than at 100 for the dynamic sounds, and no more than 3 dB more for any sound.
 TEST_P(FactoryBalanceTest, TheLibraryIsBalancedAndFollowsTheVelocity) {
     auto unit = factoryrender::MakeUnit();
     ASSERT_NE(unit, nullptr);
@@ -396,16 +413,24 @@ TEST_P(FactoryBalanceTest, TheLibraryIsBalancedAndFollowsTheVelocity) {
     testsupport::TempFolder folder;
     const std::string midi = folder.File("in.mid");
     CWaveFileInput wave;
-    auto play = [&](const SSoundSource& s, const std::vector<SNote>& notes, double tail) {
+    auto play = [&](const SSoundSource& s, const std::vector<SNote>& notes, double tail, uint32_t seed = 1) {
         wave = CWaveFileInput();
-        return factoryrender::WriteNotes(midi, notes) && factoryrender::Render(s.name, midi, tail, kRate, folder, wave);
+        return factoryrender::WriteNotes(midi, notes) &&
+               factoryrender::Render(s.name, midi, tail, kRate, folder, wave, seed);
     };
     for (size_t i = static_cast<size_t>(GetParam()); i < sounds.size(); i += kBalanceShards) {
         const SSoundSource& s = sounds[i];
         ASSERT_TRUE(play(s, Phrase(100, 70), 1.0)) << s.name;
         const double loudness = IntegratedLoudness(wave.GetLeft(), wave.GetRight());
-        ASSERT_TRUE(play(s, {{48, 127, 0.0, 1.0}, {55, 127, 0.0, 1.0}, {60, 127, 0.0, 1.0}, {64, 127, 0.0, 1.0}}, 0.3));
-        const double peak = PeakDecibels(wave);
+        // The peak of noise and of drifting voices depends on where they start: the chord's
+        // highest over a few seeds.
+        double peak = -200.0;
+        for (uint32_t seed = 1; seed <= kChordSeeds; ++seed) {
+            ASSERT_TRUE(play(s, {{48, 127, 0.0, 1.0}, {55, 127, 0.0, 1.0}, {60, 127, 0.0, 1.0}, {64, 127, 0.0, 1.0}},
+                             0.3, seed))
+                << s.name;
+            peak = std::max(peak, PeakDecibels(wave));
+        }
         ASSERT_TRUE(play(s, Touch(100), 0.5)) << s.name;
         const double loud = IntegratedLoudness(wave.GetLeft(), wave.GetRight());
         ASSERT_TRUE(play(s, Touch(40), 0.5)) << s.name;
@@ -415,6 +440,8 @@ TEST_P(FactoryBalanceTest, TheLibraryIsBalancedAndFollowsTheVelocity) {
         if (Dynamic(s)) {
             EXPECT_GE(response, 6.0) << s.name;
         }
+        // No sound plays much louder for a softer touch (as a high-pass that velocity opens would).
+        EXPECT_GE(response, -3.0) << s.name;
         std::printf("%-22s %-18s %6.1f LUFS  chord at 127 %6.1f dBFS  velocity 100 to 40 %5.1f dB%s\n", s.name.c_str(),
                     s.Top().c_str(), loudness, peak, -response,
                     Dynamic(s) ? "" : (response < 6.0 ? "  (flat by design)" : ""));

@@ -1,9 +1,10 @@
-// The factory library as its tests play it: a unit over the installed resources, the sounds it lists, a sound loaded into the channel, and a render through the render tool of a MIDI file made of notes.
+// The factory library as its tests play it: a unit over the installed resources, the sounds it lists, a sound loaded into the channel, and a render by the render tool of a MIDI file made of notes.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,17 +17,25 @@
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
+#include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "tools/MidiFileFixtures.h"
 #include "tools/render/CFactoryLibrary.h"
 #include "tools/render/CToolInputFile.h"
 #include "tools/render/CWaveFileInput.h"
-#include "tools/render/MirovelRenderTool.h"
 
 namespace factoryrender {
 
-// A unit over the installed resources, as a host creates it.
+// The user's folders of the tests' units and renders: folders of their own, so that no preset,
+// scale or setting of the machine's user enters what they measure.
+inline const testsupport::TempFolder& UserFolders() {
+    static const testsupport::TempFolder folders;
+    return folders;
+}
+
+// A unit over the installed resources and the tests' user folders, as a host creates it.
 inline std::unique_ptr<MirovelAUv3AudioUnit> MakeUnit() {
+    testsupport::UsePlatformFoldersBelow(UserFolders());
     std::string error;
     std::unique_ptr<MirovelAUv3AudioUnit> unit = CFactoryLibrary::CreateUnit(error);
     EXPECT_NE(unit, nullptr) << error;
@@ -98,19 +107,23 @@ inline bool WriteNotes(const std::string& path, const std::vector<SNote>& notes)
     return std::fclose(out) == 0 && written;
 }
 
-// The sound playing the MIDI file, with the tail after its last event; false when the tool
-// refuses or the file cannot be read back.
+// The sound playing the MIDI file, with the tail after its last event, its random sources from
+// the seed, rendered as a user renders it: by the render tool in a process of its own, over the
+// tests' user folders. Renders in one process are not alike (the recorded noise's players share
+// one segment cursor, and each unit's channel stays with the engine). False when the tool refuses
+// or the file cannot be read back.
 inline bool Render(const std::string& sound, const std::string& midi, double tail, int rate,
-                   testsupport::TempFolder& folder, CWaveFileInput& wave) {
+                   testsupport::TempFolder& folder, CWaveFileInput& wave, uint32_t seed = 1) {
     const std::string wav = folder.File("out.wav");
-    const std::string tailText = std::to_string(tail), rateText = std::to_string(rate);
-    const char* argv[] = {"mirovel-render", "--preset", sound.c_str(),    "--midi", midi.c_str(), "--tail",
-                          tailText.c_str(), "--rate",   rateText.c_str(), "-o",     wav.c_str()};
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
-    const int status = RunMirovelRender(11, argv, out, err);
-    std::fclose(out);
-    std::fclose(err);
+    const testsupport::TempFolder& user = UserFolders();
+    const std::vector<std::string> environment = testsupport::EnvironmentWith(
+        {"MIROVEL_APP_GROUP_DIR=" + user.File("AppGroup"), "MIROVEL_LIBRARY_DIR=" + user.File("Library"),
+         "MIROVEL_CACHES_DIR=" + user.File("Caches"), "MIROVEL_TMP_DIR=" + user.File("tmp"),
+         "MIROVEL_DOCUMENTS_DIR=" + user.File("Documents")});
+    const int status = testsupport::RunQuietly(
+        {testpaths::RenderExecutable(), "--preset", sound, "--midi", midi, "--tail", std::to_string(tail), "--rate",
+         std::to_string(rate), "--seed", std::to_string(seed), "-o", wav},
+        &environment);
     if (status != 0) return false;
     std::vector<uint8_t> bytes;
     std::string error;

@@ -2,34 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "gen/FactoryRender.h"
 #include "support/SpectrumMeasure.h"
 #include "support/TestSupport.h"
-#include "tools/MidiFileFixtures.h"
-#include "tools/render/CToolInputFile.h"
 #include "tools/render/CWaveFileInput.h"
-#include "tools/render/MirovelRenderTool.h"
 
 namespace {
-
-// One note held for a second at 120 BPM.
-std::string WriteNote(testsupport::TempFolder& folder, int key) {
-    using namespace midifixtures;
-    Bytes events;
-    Tempo(events, 0, 500000);
-    Event(events, 0, {0x90, key, 100});
-    Event(events, 960, {0x80, key, 0});
-    const Bytes file = File(Header(0, 1, 480), {Track(events)});
-    const std::string path = folder.File("note" + std::to_string(key) + ".mid");
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return "";
-    std::fwrite(file.data(), 1, file.size(), out);
-    std::fclose(out);
-    return path;
-}
 
 double Magnitude(const std::vector<float>& x, size_t from, size_t to, double f, double rate) {
     return testsupport::HannBinMagnitude(x.data() + from, to - from, f, rate);
@@ -59,19 +40,10 @@ TEST(WavetableSounds, PlayAtThePitchOfTheirKeys) {
     testsupport::TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.preset) + " key " + std::to_string(c.key));
-        const std::string midi = WriteNote(folder, c.key);
-        const std::string wav = folder.File("out.wav");
-        const char* argv[] = {"mirovel-render", "--preset", c.preset, "--midi", midi.c_str(), "-o", wav.c_str()};
-        FILE* out = std::tmpfile();
-        FILE* err = std::tmpfile();
-        ASSERT_EQ(RunMirovelRender(7, argv, out, err), 0);
-        std::fclose(out);
-        std::fclose(err);
-        std::vector<uint8_t> bytes;
-        std::string error;
+        const std::string midi = folder.File("note.mid");
+        ASSERT_TRUE(factoryrender::WriteNotes(midi, {{c.key, 100, 0.0, 1.0}}));
         CWaveFileInput wave;
-        ASSERT_TRUE(CToolInputFile::Read(wav.c_str(), 1u << 30, bytes, error)) << error;
-        ASSERT_TRUE(wave.Parse(bytes.data(), bytes.size(), wav, error)) << error;
+        ASSERT_TRUE(factoryrender::Render(c.preset, midi, 2.0, 44100, folder, wave));
         const double rate = wave.GetSampleRate();
         const double f = 440.0 * std::pow(2.0, (c.key - 69) / 12.0);
         // Past the attack, a third of a second while the note is held.

@@ -87,7 +87,7 @@ protected:
     std::shared_ptr<UIFrame> root;
 };
 
-TEST_F(MrvIPadBlueAUTest, IdentityAndRegistriesInTableOrder) {
+TEST_F(MrvIPadBlueAUTest, IdentityAndRegistriesUnderTheirNames) {
     Build();
     EXPECT_EQ(skin->name(), "MrvIPadBlueAU");
     EXPECT_EQ(skin->width(), 1024);

@@ -89,24 +89,24 @@ protected:
     }
 };
 
-// 53 colours, 51 strips and 63 styles, each in its table's order and each under its exact name;
-// entries of equal values stay separate.
-TEST_F(MrvIPadProAU3Test, ItsRegistriesComeInTheirOrderUnderTheirExactNames) {
+// 53 colours, 51 strips and 63 styles, each under its exact name; entries of equal values stay
+// separate.
+TEST_F(MrvIPadProAU3Test, ItsRegistriesHoldTheirEntriesUnderTheirExactNames) {
     skintest::ExpectIPadUnitSkin(*skin, "MrvIPadProAU3", 1366, 925);
     Build();
-    auto& order = controller->registry;
-    ASSERT_EQ(order["color"].size(), 53u);
-    ASSERT_EQ(order["image"].size(), 51u);
-    ASSERT_EQ(order["style"].size(), 63u);
-    EXPECT_TRUE(skintest::Holds(order["color"], "ArrowFillColor")) << "ArrowFillColor";
-    EXPECT_TRUE(skintest::Holds(order["color"], "DialogBackColor")) << "DialogBackColor";
-    EXPECT_TRUE(skintest::Holds(order["color"], "New Named Color")) << "New Named Color";
-    EXPECT_TRUE(skintest::Holds(order["image"], "btnsave")) << "btnsave";
-    EXPECT_TRUE(skintest::Holds(order["image"], "tvipadproheader")) << "tvipadproheader";
-    EXPECT_TRUE(skintest::Holds(order["image"], "remove")) << "remove";
-    EXPECT_TRUE(skintest::Holds(order["style"], "menuBackground")) << "menuBackground";
-    EXPECT_TRUE(skintest::Holds(order["style"], "ListboxFavouritetem New Copy")) << "ListboxFavouritetem New Copy";
-    EXPECT_TRUE(skintest::Holds(order["style"], "ModSourceDraggedSmaller New Copy"))
+    auto& registry = controller->registry;
+    ASSERT_EQ(registry["color"].size(), 53u);
+    ASSERT_EQ(registry["image"].size(), 51u);
+    ASSERT_EQ(registry["style"].size(), 63u);
+    EXPECT_TRUE(skintest::Holds(registry["color"], "ArrowFillColor")) << "ArrowFillColor";
+    EXPECT_TRUE(skintest::Holds(registry["color"], "DialogBackColor")) << "DialogBackColor";
+    EXPECT_TRUE(skintest::Holds(registry["color"], "New Named Color")) << "New Named Color";
+    EXPECT_TRUE(skintest::Holds(registry["image"], "btnsave")) << "btnsave";
+    EXPECT_TRUE(skintest::Holds(registry["image"], "tvipadproheader")) << "tvipadproheader";
+    EXPECT_TRUE(skintest::Holds(registry["image"], "remove")) << "remove";
+    EXPECT_TRUE(skintest::Holds(registry["style"], "menuBackground")) << "menuBackground";
+    EXPECT_TRUE(skintest::Holds(registry["style"], "ListboxFavouritetem New Copy")) << "ListboxFavouritetem New Copy";
+    EXPECT_TRUE(skintest::Holds(registry["style"], "ModSourceDraggedSmaller New Copy"))
         << "ModSourceDraggedSmaller New Copy";
     skintest::ExpectLookups(*controller, {{"style", "Osc View", true},
                                           {"style", "Section Label", true},

@@ -1,15 +1,15 @@
+// A JACK server of the test's own: the dummy driver, no real-time scheduling, a name no other
+// server has, ended by its process id.
 #include "support/DummyJackServer.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
 
-extern char** environ;
+#include "support/TestSupport.h"
 
 namespace testsupport {
 
@@ -29,15 +29,8 @@ void DummyJackServer::Spawn() {
                                      "-d",    "dummy",
                                      "-r",    std::to_string(m_SampleRate),
                                      "-p",    std::to_string(m_Period)};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&m_Server, "jackd", &actions, nullptr, argv.data(), environ) != 0) m_Server = 0;
-    posix_spawn_file_actions_destroy(&actions);
+    m_Server = testsupport::StartQuietly(args);
+    if (m_Server < 0) m_Server = 0;
 }
 
 DummyJackServer::~DummyJackServer() { Stop(); }

@@ -1,3 +1,5 @@
+// A cloud bucket and the web service's token actions on the loopback server, with faults a test can
+// inject.
 #include "support/LoopbackBucket.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// A small HTTP/1.1 server on 127.0.0.1 that plays the web service and the cloud bucket in tests.
 #include "support/LoopbackServer.h"
 
 #include <arpa/inet.h>

@@ -1,10 +1,14 @@
+// Test fixtures: a fresh temporary folder per test, with the platform's folder roots under it.
 #include "support/TestSupport.h"
 
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +17,8 @@
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "support/TestPaths.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -49,6 +55,49 @@ void UsePlatformFoldersBelow(const TempFolder& root) {
     platform::SetFolder(platform::FolderKind::Caches, root.File("Caches"));
     platform::SetFolder(platform::FolderKind::Temporary, root.File("tmp"));
     platform::SetFolder(platform::FolderKind::Documents, root.File("Documents"));
+}
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries) {
+    std::vector<std::string> environment = entries;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool keep = true;
+        for (const std::string& given : entries)
+            keep = keep && entry.compare(0, given.find('=') + 1, given, 0, given.find('=') + 1) != 0;
+        if (keep) environment.push_back(entry);
+    }
+    return environment;
+}
+
+pid_t StartQuietly(const std::vector<std::string>& args, const std::vector<std::string>* environment,
+                   const posix_spawnattr_t* attributes) {
+    if (args.empty()) return -1;
+    std::vector<std::string> copies = args,
+                             variables = environment != nullptr ? *environment : std::vector<std::string>();
+    std::vector<char*> argv, envp;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, attributes, argv.data(),
+                     environment != nullptr ? envp.data() : environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int RunQuietly(const std::vector<std::string>& args, const std::vector<std::string>* environment) {
+    const pid_t pid = StartQuietly(args, environment);
+    if (pid < 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool WriteTextFile(const std::string& path, const std::string& contents) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/types.h>
 
 #include <string>
 #include <utility>
@@ -26,6 +28,17 @@ private:
 
 // Points the app-group container, Library, Caches and temporary roots at folders below root.
 void UsePlatformFoldersBelow(const TempFolder& root);
+
+// This process's environment with the NAME=VALUE entries given in place of its own.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries);
+// Starts the program args[0] (looked up on the PATH when it names no folder) with the arguments
+// after it, its output and errors thrown away, in the given environment (null: this process's)
+// and with the given attributes (null: the defaults). The process id, or -1.
+pid_t StartQuietly(const std::vector<std::string>& args, const std::vector<std::string>* environment = nullptr,
+                   const posix_spawnattr_t* attributes = nullptr);
+// Starts it so and waits for it: its exit status, or -1 when it could not start or ended by a
+// signal.
+int RunQuietly(const std::vector<std::string>& args, const std::vector<std::string>* environment = nullptr);
 
 // Writes bytes to a file (creating parent folders); returns false on failure.
 bool WriteTextFile(const std::string& path, const std::string& contents);

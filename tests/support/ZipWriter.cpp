@@ -1,3 +1,4 @@
+// Zip packages made by the tests themselves.
 #include "support/ZipWriter.h"
 
 #include <zip.h>

@@ -1,5 +1,4 @@
 // The mirovel-render executable in processes of its own: a fresh start renders the built-in phrase, and an engine that cannot start is a failure that writes nothing.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -43,30 +42,12 @@ SProcess RunExecutable(const testsupport::TempFolder& folder, const std::string&
 // Starts the tool with the given arguments, its output thrown away, its signals at their
 // defaults whatever this process was started with; the process id, or -1.
 pid_t StartExecutable(const testsupport::TempFolder& folder, const std::vector<std::string>& args) {
-    std::vector<std::string> environment = {"HOME=" + folder.File("home"), "MIROVEL_APP_GROUP_DIR=",
-                                            "MIROVEL_LIBRARY_DIR=", "MIROVEL_CACHES_DIR=", "MIROVEL_TMP_DIR="};
-    const size_t overridden = environment.size();
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        bool keep = true;
-        for (size_t i = 0; i < overridden; ++i)
-            keep = keep &&
-                   entry.compare(0, environment[i].find('=') + 1, environment[i], 0, environment[i].find('=') + 1) != 0;
-        if (keep) environment.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const std::vector<std::string> environment = testsupport::EnvironmentWith(
+        {"HOME=" + folder.File("home"),
+         "MIROVEL_APP_GROUP_DIR=", "MIROVEL_LIBRARY_DIR=", "MIROVEL_CACHES_DIR=", "MIROVEL_TMP_DIR="});
     std::vector<std::string> command = {testpaths::RenderExecutable()};
     command.insert(command.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : command) argv.push_back(a.data());
-    argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t signals;
@@ -75,9 +56,7 @@ pid_t StartExecutable(const testsupport::TempFolder& folder, const std::vector<s
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
     posix_spawnattr_setsigdefault(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = testsupport::StartQuietly(command, &environment, &attributes);
     posix_spawnattr_destroy(&attributes);
     return pid;
 }

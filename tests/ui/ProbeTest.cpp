@@ -293,8 +293,6 @@ TEST_F(ProbeTest, ADialogOfTheRowsIsShownWhereAsked) {
     EXPECT_EQ(error, "expected: dialog FILE NAME X Y [modal]");
 }
 
-// A skin's views, the skin command's and the editor's, its dialogs' included, are dumped with the
-// tags and the view names their rows give, so that a check finds a control by its tag.
 // A view whose class name holds a control character and a byte that is not UTF-8, at a
 // fractional place: the dump is still JSON a JSON library reads, with every view in it.
 class COddlyNamedView : public UIView {
@@ -317,6 +315,8 @@ TEST_F(ProbeTest, TheDumpIsJsonAReaderTakesWhateverTheViewsAreCalled) {
     EXPECT_TRUE(dump["log"].is_array());
 }
 
+// A skin's views, the skin command's and the editor's, its dialogs' included, are dumped with the
+// tags and the view names their rows give, so that a check finds a control by its tag.
 TEST_F(ProbeTest, TheDumpGivesEachViewTheTagsAndTheViewNameOfItsRows) {
     for (const char* start : {"skin MrvIPadBlueAU", "editor 1024 335 1024 768"}) {
         SCOPED_TRACE(start);

@@ -348,6 +348,27 @@ TEST_F(ApplicationLoopTest, TheMouseIsOneTouchThatTapsControls) {
     }
 }
 
+// A file dropped on the window reaches the drop hook by its path, once; dropped text reaches
+// nothing (and SDL's copies of both are given back).
+TEST_F(ApplicationLoopTest, AFileDroppedOnTheWindowReachesTheDropHook) {
+    std::vector<std::string> dropped;
+    loop.setDropHook([&](const std::string& path, CGPoint) { dropped.push_back(path); });
+    const auto push = [&](Uint32 type, const char* text) {
+        SDL_Event e{};
+        e.type = type;
+        e.drop.file = SDL_strdup(text);
+        e.drop.windowID = windowId();
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    };
+    runSteps({[&] {
+                  push(SDL_DROPTEXT, "some words");
+                  push(SDL_DROPFILE, "/tmp/Night Lead.tvpr");
+              },
+              [] {}});
+    EXPECT_EQ(dropped, std::vector<std::string>{"/tmp/Night Lead.tvpr"});
+    loop.setDropHook(nullptr);
+}
+
 TEST_F(ApplicationLoopTest, FingersKeepTheirIdsFromDownToUp) {
     auto recorder = std::make_shared<TouchRecorder>(CGRectMake(0, 0, kWidth, kHeight));
     recorder->setMultipleTouchEnabled(true);

@@ -594,8 +594,9 @@ DEFINITIONS = [  # name, rows, path (partial-preset folder), category
 # The editor's command and global-setting tags, 879..1014: number -> (tag, name, list).
 COMMANDS = {
     879: ("PLST", "Preset List", None), 880: ("PLSM", "MIDI Bank Preset List", None),
-    881: ("PDRO", "Preset Menu", None), 882: ("LBPM", "List Menu", None),
-    883: ("PLOD", "Browse", "OnOff"), 884: ("PSAV", "Save Menu", None), 885: ("PRCM", "Browser Settings", None),
+    # 882 is the preset list's menu, which the browser's "settings" button of every skin opens.
+    881: ("PDRO", "Preset Menu", None), 882: ("PRCM", "List Menu", None),
+    883: ("PLOD", "Browse", "OnOff"), 884: ("PSAV", "Save Menu", None),
     886: ("PPRE", "Previous Preset", None), 887: ("PNEX", "Next Preset", None),
     888: ("PBPA", "Browser Page", None), 889: ("UNDO", "Undo", None), 890: ("REDO", "Redo", None),
     891: ("PAUT", "Preset Author", None), 892: ("PBNK", "Preset Bank", None),

@@ -1,3 +1,5 @@
+// The short phrase the render tool plays when it is given no MIDI file: a standard MIDI file made
+// in memory.
 #include "tools/render/CBuiltInPhrase.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The render tool's view of the installed factory library: a sound by its name, and the library by
+// category.
 #include "tools/render/CFactoryLibrary.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// The render tool's host: creates the instrument or effect unit, plays the inputs through its
+// render block in host blocks and writes the WAV file.
 #include "tools/render/COfflineRenderer.h"
 
 #include <algorithm>

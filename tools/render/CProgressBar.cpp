@@ -1,3 +1,4 @@
+// A one-line progress bar on a terminal, redrawn in place as a render advances.
 #include "tools/render/CProgressBar.h"
 
 void CProgressBar::Update(double fraction) {

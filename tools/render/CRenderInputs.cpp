@@ -1,3 +1,5 @@
+// Everything a render reads before it starts: the MIDI to play, the effect's input and the sound,
+// each checked so that bad input is refused before anything is written.
 #include "tools/render/CRenderInputs.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// The command line of the offline render tool: its options, their limits and the help text.
 #include "tools/render/CRenderOptions.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Removes the render's unfinished output file when SIGINT, SIGTERM or SIGHUP ends the process.
 #include "tools/render/CSignalCleanup.h"
 
 #include <pthread.h>

@@ -1,3 +1,5 @@
+// A standard MIDI file (format 0 or 1) read into one time-ordered list of channel events with its
+// tempo map.
 #include "tools/render/CStandardMidiFile.h"
 
 #include <algorithm>

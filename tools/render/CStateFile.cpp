@@ -1,3 +1,5 @@
+// A saved state of the unit as hosts store it: an XML property list whose top dictionary holds the
+// "data" key with a preset chunk.
 #include "tools/render/CStateFile.h"
 
 #include <tinyxml2.h>

@@ -1,3 +1,4 @@
+// Reads a whole input file of the render tool into memory, refusing files larger than a limit.
 #include "tools/render/CToolInputFile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The input of an effect render: a mono or stereo WAV file read whole into two float channels.
 #include "tools/render/CWaveFileInput.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// Writes a stereo WAV file (16- or 24-bit integer, or 32-bit float) under a temporary name and puts
+// it in place only when complete.
 #include "tools/render/CWaveFileWriter.h"
 
 #include <fcntl.h>

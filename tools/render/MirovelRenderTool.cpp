@@ -1,3 +1,5 @@
+// The render tool's whole run, callable from its executable and from tests: options, inputs,
+// render, the report.
 #include "tools/render/MirovelRenderTool.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The stand-in of the editor controller until it exists: it keeps the registries, answers with the
+// channel's live preset and records in order what the views and controls ask of it.
 #include "tools/ui/CRecordingEditor.h"
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// The UI probe: runs a script of one command a line over a channel of the engine: a root view, view
+// rows built into it, fingers, clock ticks, main-queue drains, parameters through the live preset,
+// alert answers, PNG renders and a JSON dump of the view tree and the controller log.
 #include "tools/ui/CUiProbe.h"
 
 #include <cmath>
@@ -6,6 +9,7 @@
 #include <fstream>
 #include <istream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
 
@@ -115,9 +119,74 @@ bool ToInt(const std::string& text, int& value) {
     return true;
 }
 
-std::string JsonString(const std::string& text) { return CCommonHelpers::JsonQuoted(text); }
+// The dump is a JSON document of the library's, its members in the order they are added.
+using DumpValue = nlohmann::ordered_json;
 
-std::string JsonNumber(double v) { return CCommonHelpers::JsonNumber(v); }
+// A number as the dump shows it: six significant digits, a whole number without a fraction, and
+// null for a value that is not finite, which JSON cannot hold.
+DumpValue DumpNumber(double value) {
+    if (!std::isfinite(value)) return nullptr;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    const double shown = std::strtod(text, nullptr);
+    if (shown == std::trunc(shown) && std::fabs(shown) < 1e15) return static_cast<int64_t>(shown);
+    return shown;
+}
+
+// A text or any other value of the dump as JSON: the bytes of a text that are not UTF-8 as
+// U+FFFD, so that the dump is always JSON.
+std::string Quoted(const DumpValue& value) { return value.dump(-1, ' ', false, DumpValue::error_handler_t::replace); }
+
+// A value's text on one line: members and elements after ", ", keys before ": ". A "children"
+// array of views puts each view on a line of its own, indented by two more than its parent.
+void LayOut(const DumpValue& value, std::string& out, int indent) {
+    if (value.is_object()) {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            if (!first) out += ", ";
+            first = false;
+            out += Quoted(key) + ": ";
+            if (key == "children" && member.is_array() && !member.empty()) {
+                out += "[\n";
+                for (size_t i = 0; i < member.size(); ++i) {
+                    out += std::string(static_cast<size_t>(indent + 2), ' ');
+                    LayOut(member[i], out, indent + 2);
+                    out += i + 1 < member.size() ? ",\n" : "\n";
+                }
+                out += std::string(static_cast<size_t>(indent), ' ') + "]";
+            } else {
+                LayOut(member, out, indent);
+            }
+        }
+        out += '}';
+    } else if (value.is_array()) {
+        out += '[';
+        for (size_t i = 0; i < value.size(); ++i) {
+            if (i > 0) out += ", ";
+            LayOut(value[i], out, indent);
+        }
+        out += ']';
+    } else {
+        out += Quoted(value);
+    }
+}
+
+// Elements or members each on a line of their own, indented by pad; the closing bracket follows
+// the last on its line (close) or stands on a line of its own at the outer indent.
+void LayOutLines(const DumpValue& value, std::string& out, const std::string& pad, const std::string& close) {
+    const bool object = value.is_object();
+    out += object ? '{' : '[';
+    bool first = true;
+    for (const auto& [key, member] : value.items()) {
+        out += (first ? "\n" : ",\n") + pad;
+        first = false;
+        if (object) out += Quoted(key) + ": ";
+        LayOut(member, out, static_cast<int>(pad.size()));
+    }
+    out += value.empty() ? "" : close;
+    out += object ? '}' : ']';
+}
 
 bool WriteFile(const std::string& path, const std::string& contents) {
     const std::string temporary = path + ".part";
@@ -404,7 +473,7 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
             preset->SetParameterFloatValue(index, static_cast<float>(value), true);
             return true;
         }
-        out << w[1] << " " << JsonNumber(preset->GetParameterFloatValue(index)) << "\n";
+        out << w[1] << " " << DumpNumber(preset->GetParameterFloatValue(index)).dump() << "\n";
         return true;
     }
     if (command == "answer") {
@@ -532,8 +601,7 @@ const SBuiltView* CUiProbe::builtInfo(const UIView& view) const {
     return skin != nullptr ? skin->info(&view) : nullptr;
 }
 
-void CUiProbe::dumpView(const UIView& view, std::string& json, int indent, const CGPoint* detachedAt) const {
-    const std::string pad(static_cast<size_t>(indent), ' ');
+DumpValue CUiProbe::dumpView(const UIView& view, const CGPoint* detachedAt) const {
     const SBuiltView* info = builtInfo(view);
     const auto* inspectable = dynamic_cast<const UIInspectable*>(&view);
     // In the root's coordinates, the ones the touch commands take; a page its tab view does not
@@ -542,30 +610,25 @@ void CUiProbe::dumpView(const UIView& view, std::string& json, int indent, const
     if (detachedAt != nullptr) {
         f.origin = CGPointMake(detachedAt->x + view.frame().origin.x, detachedAt->y + view.frame().origin.y);
     }
-    json += pad + "{\"class\": " + JsonString(info != nullptr ? info->className : view.className());
+    DumpValue record;
+    record["class"] = info != nullptr ? info->className : view.className();
     // A view a skin built is known by the name it registered under.
     std::string name = info != nullptr ? info->viewName : m_Editor.nameOfView(&view);
     if (const auto* base = dynamic_cast<const UIBaseView*>(&view); base != nullptr && name.empty()) {
         name = base->getViewName();
     }
-    json += ", \"name\": " + (!name.empty() ? JsonString(name) : "null");
-    json += ", \"frame\": [" + JsonNumber(f.origin.x) + ", " + JsonNumber(f.origin.y) + ", " +
-            JsonNumber(f.size.width) + ", " + JsonNumber(f.size.height) + "]";
-    std::string tag = "null";
-    if (info != nullptr && info->tags.size() == 1) tag = JsonString(info->tags[0]);
-    if (info != nullptr && info->tags.size() > 1) {
-        tag = "[";
-        for (size_t i = 0; i < info->tags.size(); ++i) tag += (i > 0 ? ", " : "") + JsonString(info->tags[i]);
-        tag += "]";
-    }
-    json += ", \"tag\": " + tag;
+    record["name"] = !name.empty() ? DumpValue(name) : DumpValue(nullptr);
+    record["frame"] = {DumpNumber(f.origin.x), DumpNumber(f.origin.y), DumpNumber(f.size.width),
+                       DumpNumber(f.size.height)};
+    DumpValue& tag = record["tag"];
+    if (info != nullptr && info->tags.size() == 1) tag = info->tags[0];
+    if (info != nullptr && info->tags.size() > 1) tag = info->tags;
     const auto value = inspectable != nullptr ? inspectable->inspectedValue() : std::nullopt;
     const auto frame = inspectable != nullptr ? inspectable->inspectedImageFrame() : std::nullopt;
-    json += ", \"value\": " + (value ? JsonNumber(*value) : std::string("null"));
-    json += ", \"image_frame\": " + (frame ? std::to_string(*frame) : std::string("null"));
-    json += ", \"redraws\": " + std::to_string(view.redrawCount());
-    json += std::string(", \"hidden\": ") + (view.isHidden() || detachedAt != nullptr ? "true" : "false");
-    json += ", \"children\": [";
+    record["value"] = value ? DumpNumber(*value) : DumpValue(nullptr);
+    record["image_frame"] = frame ? DumpValue(*frame) : DumpValue(nullptr);
+    record["redraws"] = view.redrawCount();
+    record["hidden"] = view.isHidden() || detachedAt != nullptr;
     // A tab view holds all its pages, in page order, the ones it does not show hidden; then its
     // other subviews.
     struct SChild {
@@ -582,65 +645,58 @@ void CUiProbe::dumpView(const UIView& view, std::string& json, int indent, const
         for (const SChild& child : children) isPage = isPage || child.view == sub.get();
         if (!isPage) children.push_back({sub.get(), false});
     }
-    if (children.empty()) {
-        json += "]}";
-        return;
-    }
-    json += "\n";
+    DumpValue& dumped = record["children"] = DumpValue::array();
     const CGPoint origin = f.origin;
-    for (size_t i = 0; i < children.size(); ++i) {
-        dumpView(*children[i].view, json, indent + 2,
-                 children[i].detached || detachedAt != nullptr ? &origin : nullptr);
-        json += i + 1 < children.size() ? ",\n" : "\n";
-    }
-    json += pad + "]}";
+    for (const SChild& child : children)
+        dumped.push_back(dumpView(*child.view, child.detached || detachedAt != nullptr ? &origin : nullptr));
+    return record;
 }
 
 std::string CUiProbe::DumpJson() const {
-    std::string json = "{\"views\":\n";
-    if (m_pRoot)
-        dumpView(*m_pRoot, json, 2);
-    else
-        json += "  null";
-    json += ",\n\"log\": [";
-    const auto& log = m_Editor.log();
-    for (size_t i = 0; i < log.size(); ++i) json += (i > 0 ? ",\n  " : "\n  ") + JsonString(log[i]);
-    json += log.empty() ? "]" : "\n]";
-    json += ",\n\"skin\": ";
+    DumpValue dump;
+    dump["views"] = m_pRoot ? dumpView(*m_pRoot) : DumpValue(nullptr);
+    dump["log"] = DumpValue::array();
+    for (const std::string& line : m_Editor.log()) dump["log"].push_back(line);
     const UISkin* skin = controller() != nullptr ? controller()->getCurrentSkin() : nullptr;
+    dump["skin"] = nullptr;
     if (skin != nullptr) {
-        json += "{\"name\": " + JsonString(skin->name()) +
-                ", \"index\": " + std::to_string(controller()->getCurrentSkinIndex()) +
-                ", \"scale\": " + JsonNumber(controller()->getScaleFactor()) + "}";
-    } else {
-        json += "null";
+        dump["skin"] = {{"name", skin->name()},
+                        {"index", controller()->getCurrentSkinIndex()},
+                        {"scale", DumpNumber(controller()->getScaleFactor())}};
     }
     const CLivePresetInterface* preset =
         controller() != nullptr ? LivePresetInterface(controller()->getPreset()) : nullptr;
-    json += ",\n\"preset\": " + (preset != nullptr ? JsonString(preset->GetName()) : std::string("null"));
-    json += ",\n\"alert\": ";
+    dump["preset"] = preset != nullptr ? DumpValue(preset->GetName()) : DumpValue(nullptr);
+    dump["alert"] = nullptr;
     if (const auto alert = UIAlertController::currentAlert())
-        json += "{\"title\": " + JsonString(alert->title()) + ", \"message\": " + JsonString(alert->message()) + "}";
-    else
-        json += "null";
+        dump["alert"] = {{"title", alert->title()}, {"message", alert->message()}};
     // The registries the rows registered: the probe's own rows, then the skin's.
     std::map<std::pair<std::string, std::string>, std::string> looks = m_Builder.registeredLooks();
     const UISkin* built = m_pSkin ? m_pSkin.get() : skin;
     if (built != nullptr) {
         for (const auto& entry : built->registeredLooks()) looks[entry.first] = entry.second;
     }
-    json += ",\n\"looks\": {";
-    std::string kind;
-    for (const auto& [key, values] : looks) {
-        if (key.first != kind) {
-            json += std::string(kind.empty() ? "\n  " : "},\n  ") + JsonString(key.first) + ": {";
-            kind = key.first;
-        } else {
-            json += ",";
-        }
-        json += "\n    " + JsonString(key.second) + ": " + JsonString(values);
+    DumpValue& kinds = dump["looks"] = DumpValue::object();
+    for (const auto& [key, values] : looks) kinds[key.first][key.second] = values;
+
+    // One view a line, the tree's indent two spaces a level; a log line and a kind of registry
+    // a line, each registry a line below its kind.
+    std::string out = "{\"views\":\n  ";
+    LayOut(dump["views"], out, 2);
+    out += ",\n\"log\": ";
+    LayOutLines(dump["log"], out, "  ", "\n");
+    for (const char* key : {"skin", "preset", "alert"}) {
+        out += ",\n" + Quoted(key) + ": ";
+        LayOut(dump[key], out, 0);
     }
-    json += kind.empty() ? "}" : "}\n}";
-    json += "}\n";
-    return json;
+    out += ",\n\"looks\": {";
+    bool firstKind = true;
+    for (const auto& [kind, registries] : kinds.items()) {
+        out += std::string(firstKind ? "\n  " : ",\n  ") + Quoted(kind) + ": ";
+        firstKind = false;
+        LayOutLines(registries, out, "    ", "");
+    }
+    out += kinds.empty() ? "}" : "\n}";
+    out += "}\n";
+    return out;
 }

@@ -7,6 +7,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -59,9 +60,9 @@ private:
     // What the rows said of the view: the probe's rows, the editor's or the skin's; null for a
     // view no rows made.
     const SBuiltView* builtInfo(const UIView& view) const;
-    // A view and its subtree; a view that is not in the tree (a page its tab view does not show)
-    // is placed at the given origin, its parent's in the root's coordinates.
-    void dumpView(const UIView& view, std::string& json, int indent, const CGPoint* detachedAt = nullptr) const;
+    // The record of a view and its subtree; a view that is not in the tree (a page its tab view
+    // does not show) is placed at the given origin, its parent's in the root's coordinates.
+    nlohmann::ordered_json dumpView(const UIView& view, const CGPoint* detachedAt = nullptr) const;
 
     CMidiChannel* m_pChannel;
     std::string m_strBase;

@@ -1,3 +1,5 @@
+// Smooths the finger speed of a scrolling view: a one-pole low-pass run at a fixed step, whose
+// input ramps from the last sample to the new one over the steps that elapsed between them.
 #include "ui/framework/COnePoleFilter.h"
 
 #include <cmath>

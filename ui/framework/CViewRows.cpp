@@ -1,3 +1,6 @@
+// The view-row text format read into rows: one view or registry entry a line, children indented
+// below their parent, and blocks of rows defined once and used again with their frames moved, their
+// tags renamed and their placeholders filled (VIEW_ROWS.md).
 #include "ui/framework/CViewRows.h"
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// A view bound to one preset parameter or to several, through tags resolved inside a parameter
+// group of the live preset: its value, the edit protocol with the controller, and the state of a
+// modulation source dragged onto it and of its pop-up menu.
 #include "ui/framework/UIBaseControl.h"
 
 #include <algorithm>

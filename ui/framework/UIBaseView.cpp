@@ -1,3 +1,6 @@
+// What every view of the editor has in common: an optional background strip, the editor controller,
+// a registration under a view name, a share in the controller's animation tick, the tab container's
+// page notifications and the tooltip and MIDI hooks.
 #include "ui/framework/UIBaseView.h"
 
 #include <cmath>

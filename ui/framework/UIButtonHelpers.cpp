@@ -1,3 +1,5 @@
+// What the buttons share: the strip frame of a pressed state, a text in one of two styles and the
+// wrapping of a stepped value.
 #include "ui/framework/UIButtonHelpers.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// A dialog: a panel with an optional header of a title and a close box, a content colour, a grey
+// cover when modal, slides in and out and an optional swipe that closes it.
 #include "ui/framework/UIDialogContainer.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The picture that follows the finger while something is dragged from one control onto another: it
+// floats above the editor's view, never takes touches itself, and tells the control under it when
+// the picture enters, moves over, leaves and is dropped on it.
 #include "ui/framework/UIDragView.h"
 
 #include "ui/framework/UIBaseControl.h"

@@ -1,3 +1,8 @@
+// Shows and edits a discrete parameter from its value list: the value as text or as a frame of its
+// strip, an orange frame while a MIDI controller is linked, a pop-up menu of the values (grouped
+// into sub-menus by their menu names, then the MIDI-learn items) on a tap, stepping through the
+// values on a press-and-hold and a vertical drag; it can drive a tab view whose pages are its
+// values.
 #include "ui/framework/UIDropdown.h"
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// A list box whose rows are the entries of one folder on disk, optionally only the files of one
+// extension; the file dialogs point it at the bank folder their folder dropdown chose.
 #include "ui/framework/UIFileFolderListbox.h"
 
 #include <filesystem>

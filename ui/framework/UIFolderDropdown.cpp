@@ -1,3 +1,5 @@
+// A dropdown whose "Banks" menu lists the sub-folders of one folder and that remembers the chosen
+// one by name; the file dialogs pair it with a folder list box.
 #include "ui/framework/UIFolderDropdown.h"
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// The root view of a skin: a panel of the design size that knows the controller and closes an open
+// pop-up menu when a finger comes down elsewhere than on the on-screen keyboard.
 #include "ui/framework/UIFrame.h"
 
 #include "platform/coregraphics/CGContext.h"

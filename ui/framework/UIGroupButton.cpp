@@ -1,3 +1,5 @@
+// One button of a radio group, also a tab view's page button: a tap gives the group's parameter
+// this button's value; it shows itself selected while the value is its own.
 #include "ui/framework/UIGroupButton.h"
 
 #include "platform/uikit/UITapGestureRecognizer.h"

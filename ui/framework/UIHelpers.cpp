@@ -1,3 +1,6 @@
+// The toolbox the controls share: tap, drag and long-press thresholds, menu placement, colour
+// scaling, font lookup in a family, scaled images, text split into lines, and drawing primitives on
+// the current context (rectangles, arrow symbols, scrollbars, value graphs, markers, lines).
 #include "ui/framework/UIHelpers.h"
 
 #include <algorithm>

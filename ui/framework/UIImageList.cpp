@@ -1,3 +1,4 @@
+// One picture cut into equal frames stacked from top to bottom, with the frame a control shows.
 #include "ui/framework/UIImageList.h"
 
 #include <algorithm>

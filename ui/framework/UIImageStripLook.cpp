@@ -1,3 +1,4 @@
+// An image of the registry: a picture cut top to bottom into equal frames.
 #include "ui/framework/UIImageStripLook.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A view that shows one frame of an image strip of the registry over its bounds.
 #include "ui/framework/UIImageStripView.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// One slot of the layer's insert-effect chain: the effect's name in capitals, lit while the effect
+// runs and dark when it is bypassed or the slot is empty.
 #include "ui/framework/UIInsertDropdown.h"
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// The pop-up menu of the editor: a rounded panel over the skin's root view with an optional title
+// and close box and rows of items, labels, separators and entries that open a sub-menu beside them;
+// it scrolls by finger, fling and scrollbar when taller than a page.
 #include "ui/framework/UIKWMenu.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The rotary knob of one parameter: a filmstrip frame for the value, the selected source's
+// modulation as an arc from 130 degrees (value 0) over the top to 50 degrees (value 1), the last
+// played voice's modulated value as a dot on the rim.
 #include "ui/framework/UIKnobControl.h"
 
 #include <cmath>

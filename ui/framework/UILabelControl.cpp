@@ -1,3 +1,6 @@
+// A text shown by the skin or the editor: one line in its style, a multi-line text wrapped to the
+// label's width that a finger scrolls when it is taller than the label, or a shadow: a frame of a
+// strip laid over other views at an opacity.
 #include "ui/framework/UILabelControl.h"
 
 #include <algorithm>

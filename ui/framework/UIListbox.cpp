@@ -1,3 +1,6 @@
+// A scrolling list of text rows, each with a 64-bit value, that can be selected (one or several)
+// and highlighted, kept sorted by text, reordered and deleted, and that reports its selection as
+// texts joined with "%".
 #include "ui/framework/UIListbox.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The pitch-bend and modulation wheels: a drag sends MIDI to the engine as a keyboard would, the
+// same messages arriving from outside move the wheel, and one finger at a time plays it.
 #include "ui/framework/UIMidiSlider.h"
 
 #include <algorithm>

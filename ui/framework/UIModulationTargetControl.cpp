@@ -1,3 +1,7 @@
+// What the knob and the slider share: a parameter edited by vertical dragging, the modulation of
+// the editor's selected source shown around the control, the live modulated value of the last
+// played voice, a press held still on a modulated control that drags the modulation amount instead
+// of the value, the drop of a modulation source, and the control menu on a tap.
 #include "ui/framework/UIModulationTargetControl.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// A fixed list of text lines in a framed box that a finger scrolls up and down, with a flick that
+// keeps it moving and slowing down for up to five seconds.
 #include "ui/framework/UIMultilineLabel.h"
 
 #include <algorithm>

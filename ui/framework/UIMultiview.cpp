@@ -1,3 +1,5 @@
+// A tab view: pages of which one is shown, switched by the page buttons that register with it, by
+// the controller, or by a sideways swipe that slides the next page in.
 #include "ui/framework/UIMultiview.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// A button that shows itself pressed while the menu or dialog it opened is open; what it opens is
+// its subclasses' affair.
 #include "ui/framework/UIPopupButton.h"
 
 #include "ui/framework/UIButtonHelpers.h"

@@ -1,3 +1,5 @@
+// A pop-up button that opens a named dialog of the skin with a parameter group of the live preset:
+// a modal one on every touch, a non-modal one on the first touch and closed on the next.
 #include "ui/framework/UIPopupDialogButton.h"
 
 #include "foundation/CLivePresetInterface.h"

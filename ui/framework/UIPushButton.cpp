@@ -1,3 +1,5 @@
+// A momentary command button: its value is 1 while the finger is down and 0 after; only the press
+// is reported.
 #include "ui/framework/UIPushButton.h"
 
 #include "ui/framework/UIButtonHelpers.h"

@@ -1,3 +1,5 @@
+// What the list box and the tree view share: a panel of rows of one pitch in four styles, a page of
+// rows, one selected row, and the scrollbar drawn over the rows' right edge.
 #include "ui/framework/UIRowList.h"
 
 #include <algorithm>

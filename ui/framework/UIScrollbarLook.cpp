@@ -1,3 +1,5 @@
+// The scrollbar of the scrolling views in a scrollbar style: the track in its back colour and the
+// handle in its text colour, stronger while the handle is dragged, which also frames it.
 #include "ui/framework/UIScrollbarLook.h"
 
 #include "ui/framework/UIHelpers.h"

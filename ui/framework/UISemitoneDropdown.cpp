@@ -1,3 +1,6 @@
+// Edits the semitone within the octave of a transpose parameter (14 bits, 128 steps a semitone,
+// 8192 = none) and keeps its octave: the twelve names of a value list of the parameter definitions,
+// chosen from a menu or stepped by a direct vertical drag.
 #include "ui/framework/UISemitoneDropdown.h"
 
 #include <cmath>

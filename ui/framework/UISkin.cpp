@@ -1,3 +1,5 @@
+// One complete layout of the editor for a device size and art theme: its name, design size and
+// device family, and how it builds its view tree (from its view rows) and its dialogs.
 #include "ui/framework/UISkin.h"
 
 #include "platform/foundation/CUIHelpers.h"

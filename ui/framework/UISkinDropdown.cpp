@@ -1,3 +1,5 @@
+// Chooses the art of the app's iPad editor: a dropdown of the two skin sets, "Blue Skin" (0) and
+// "Metallic Skin" (1), whatever value list its tag's parameter has.
 #include "ui/framework/UISkinDropdown.h"
 
 #include "ui/framework/UIKWMenu.h"

@@ -1,3 +1,5 @@
+// The linear fader of one parameter: a background, a handle that travels along it, and the knob's
+// gestures, modulation display and live value laid out along a line.
 #include "ui/framework/UISliderControl.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// A named look shared by the controls that use it: font, text colours, alignment, background,
+// frame, corner radius and graph colours, and the drawing of text, backgrounds and value graphs in
+// that look.
 #include "ui/framework/UIStyle.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The tempo of the standalone app: shown with one decimal, changed by dragging up and down, and
+// typed into a small field that a tap opens; the editor disables it while the tempo comes from
+// elsewhere.
 #include "ui/framework/UITempoTextboxControl.h"
 
 #include <algorithm>

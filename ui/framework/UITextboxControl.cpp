@@ -1,3 +1,6 @@
+// A typed entry bound to a command tag: one line with a Return that reports it to the editor, or a
+// text area when the box is taller than two lines of its font; the editor reads and writes its text
+// as C strings.
 #include "ui/framework/UITextboxControl.h"
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// The finger scrolling the pop-up menu, the list box and the tree view share: rows dragged by the
+// finger, a swipe that flings them on with a constant deceleration, the scrollbar handle dragged
+// along its track.
 #include "ui/framework/UITouchScrolling.h"
 
 #include <cmath>

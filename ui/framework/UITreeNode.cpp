@@ -1,3 +1,5 @@
+// One entry of a tree view: a top-level entry or a child of one, addressed by a path of the form
+// parent, backslash, child.
 #include "ui/framework/UITreeNode.h"
 
 #include <cmath>

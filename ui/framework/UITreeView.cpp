@@ -1,3 +1,7 @@
+// A scrolling list of two-level entries, a parent and its children, that the editor uses for
+// categories with sub-categories: a parent with children shows a "+" or "-" box that folds them in
+// and out; rows can be selected (one or several) and highlighted, exchanged as names joined with
+// "%".
 #include "ui/framework/UITreeView.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// A three-way switch: each touch steps its value down by one, from 0 round to 2, and the strip
+// frame and the state's own text show it.
 #include "ui/framework/UITristateButton.h"
 
 #include "ui/framework/UIButtonHelpers.h"

@@ -1,3 +1,5 @@
+// An on/off switch: a touch flips it between its off and on values, the strip or one of two texts
+// shows which, and a tab view may follow it with one page for each state.
 #include "ui/framework/UITwoStateButton.h"
 
 #include "ui/framework/UIEditorInterface.h"

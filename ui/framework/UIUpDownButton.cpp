@@ -1,3 +1,5 @@
+// A step button (the previous and next preset arrows, say): each tap adds its step to the value,
+// wrapping round its range, and the button shows itself pressed while the finger is down.
 #include "ui/framework/UIUpDownButton.h"
 
 #include "foundation/CLivePresetInterface.h"

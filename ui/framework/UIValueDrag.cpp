@@ -1,3 +1,6 @@
+// What the knobs and the slider share of their geometry and gestures: the view twice the size of
+// the control it draws, the filmstrip frame of a value, the vertical drag that gets finer as the
+// finger moves away sideways, and the tap that opens or closes the control menu.
 #include "ui/framework/UIValueDrag.h"
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// Builds views from view rows into a parent: checks every row against the registry first, so that a
+// malformed file builds nothing, then registers its looks with the controller and makes its views
+// in row order, children inside their parent.
 #include "ui/framework/UIViewBuilder.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// A panel of views with a background strip or style that clips what it holds; content wider than
+// the panel scrolls sideways under a finger.
 #include "ui/framework/UIViewContainer.h"
 
 #include <algorithm>

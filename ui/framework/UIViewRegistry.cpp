@@ -1,3 +1,6 @@
+// The one registry of the view builder: the view classes that rows can name, each with the
+// arguments it takes and how it is made, and the kinds of registry entries (looks) rows can
+// register.
 #include "ui/framework/UIViewRegistry.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// An output level on a strip of frames, from -60 dB on the first frame to +12 dB on the last.
 #include "ui/framework/UIVolumeMeter.h"
 
 #include <algorithm>

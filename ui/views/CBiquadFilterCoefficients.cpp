@@ -1,3 +1,4 @@
+// A first- or second-order display filter: its coefficients and its complex response.
 #include "ui/views/CBiquadFilterCoefficients.h"
 
 #include <cmath>

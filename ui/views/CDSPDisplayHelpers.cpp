@@ -1,3 +1,6 @@
+// The curves the effect, filter, envelope and LFO panels draw: magnitude responses over a
+// logarithmic frequency axis, transfer curves and shapes in time, computed from normalised
+// parameter values (0 to 1) on the main thread, with the helpers that reduce and map them.
 #include "ui/views/CDSPDisplayHelpers.h"
 
 #include <algorithm>

@@ -27,6 +27,9 @@ public:
     }
     // The samples of noise model `index`, with their number in *count.
     virtual const float* GetNoise(int /*index*/, int* /*count*/) const { return nullptr; }
+    // The name of noise model (wave type 5), waveform (6) or wavetable (8) `index`; null when
+    // there is none. The text lives as long as the source.
+    virtual const char* GetName(int /*waveType*/, int /*index*/) const { return nullptr; }
     // The oscillator's algorithm details for a type (-1 for a wavetable), selector and values.
     virtual bool GetAlgorithmDetails(int /*oscillatorType*/, int /*algorithm*/, float /*p1*/, float /*p2*/,
                                      SDisplayAlgorithm* /*out*/) const {

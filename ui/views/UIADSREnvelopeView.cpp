@@ -1,3 +1,6 @@
+// One envelope drawn as its attack, decay, sustain and release: a press dragged sideways on a
+// segment changes its time, up or down its shape; a dot follows the envelope of the last played
+// voice.
 #include "ui/views/UIADSREnvelopeView.h"
 
 #include <string>

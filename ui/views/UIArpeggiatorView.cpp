@@ -1,3 +1,6 @@
+// The step grid of the arpeggiator and step sequencer: per step its volume bar, length, slide and
+// hold, and either the arpeggio delta or up to four sequencer notes, with the step the engine plays
+// highlighted.
 #include "ui/views/UIArpeggiatorView.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The chorus's frequency response, display only.
 #include "ui/views/UIChorusSpectrumView.h"
 
 #include "ui/views/CDSPDisplayHelpers.h"

@@ -1,3 +1,5 @@
+// The compressor's transfer curve with two handles: the threshold (sideways) and knee (up and down)
+// on the curve, and the ratio near the right edge (up and down).
 #include "ui/views/UICompressionView.h"
 
 #include "ui/framework/UIHelpers.h"

@@ -1,3 +1,6 @@
+// A curve-shape parameter (an envelope segment's shape, an oscillator or velocity curve) drawn as
+// the segment the engine makes of it and edited by vertical dragging in 128 steps; a tap opens the
+// control menu.
 #include "ui/views/UICurveView.h"
 
 #include "platform/uikit/MediaClock.h"

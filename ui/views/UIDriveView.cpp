@@ -1,3 +1,5 @@
+// The drive's transfer curve: a lead-in, four equal segments and a tail, with a handle on each
+// level point and in the middle of each segment for its shape, dragged up or down.
 #include "ui/views/UIDriveView.h"
 
 #include "ui/framework/UIHelpers.h"

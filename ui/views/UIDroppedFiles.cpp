@@ -1,3 +1,6 @@
+// Files dropped on a view, saved into one of the user's folders under the names the drop offered: a
+// name is reduced to its last part, a name that climbs folders ("..") or is no file name is refused
+// with a message, and a file of the same name is replaced only by a whole one.
 #include "ui/views/UIDroppedFiles.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The echo's two-band equaliser: a low and a high band, each a handle (frequency, gain).
 #include "ui/views/UIEQ2SpectrumView.h"
 
 #include "ui/views/CDSPDisplayHelpers.h"

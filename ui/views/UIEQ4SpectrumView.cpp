@@ -1,3 +1,5 @@
+// The four-band equaliser with its low and high cuts: the two shelves and the two peaks are handles
+// (frequency, gain).
 #include "ui/views/UIEQ4SpectrumView.h"
 
 #include "ui/views/CDSPDisplayHelpers.h"

@@ -1,3 +1,5 @@
+// A compact picture of one filter setting: its magnitude response from five parameters, display
+// only.
 #include "ui/views/UIFilterDropdown.h"
 
 #include "ui/views/CDSPDisplayHelpers.h"

@@ -1,3 +1,5 @@
+// A voice filter's response with one handle, cutoff sideways and resonance up and down, which a
+// touch anywhere in the view drags.
 #include "ui/views/UIFilterSpectrumView.h"
 
 #include "ui/views/CDSPDisplayHelpers.h"

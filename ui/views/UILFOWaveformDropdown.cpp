@@ -1,3 +1,6 @@
+// One LFO's shape as a graph: a tap opens the menu of single-cycle waveforms, a horizontal drag
+// moves its phase and a vertical drag its level, and while it runs a marker rides the curve where
+// the last voice's LFO stands.
 #include "ui/views/UILFOWaveformDropdown.h"
 
 #include <algorithm>

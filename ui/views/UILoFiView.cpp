@@ -1,3 +1,4 @@
+// The lo-fi effect's waveform after bit reduction and sample-and-hold, display only.
 #include "ui/views/UILoFiView.h"
 
 #include "ui/framework/UIHelpers.h"

@@ -1,3 +1,5 @@
+// The knob of one modulation slot's amount (the stored amount / 16384; for an additive slot 0.5 is
+// no modulation).
 #include "ui/views/UIModulationAmountKnob.h"
 
 #include "foundation/CLivePresetInterface.h"

@@ -1,3 +1,5 @@
+// The target parameter of a modulation slot: its name, "--" for none, and a menu of every parameter
+// that can be modulated, one sub-menu per run of a parameter group.
 #include "ui/views/UIModulationParameterDropdown.h"
 
 #include <cstring>

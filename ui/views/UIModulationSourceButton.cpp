@@ -1,3 +1,6 @@
+// One modulation source in a layout: a tap makes it the editor's selected source, a press of 0.2 s
+// lifts a picture of it that can be dropped on a knob or slider to modulate that control's
+// parameter.
 #include "ui/views/UIModulationSourceButton.h"
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// The source of a modulation matrix row: a choice writes both slots of the row and selects the
+// source; the name of the source, a bar that follows its live output in the last played voice, and
+// a highlighted look while it is the editor's selected source.
 #include "ui/views/UIModulationSourceDropdown.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Edits the octave of a transpose parameter and keeps its semitone: the twin of the semitone
+// dropdown over the list of octave names, element k standing for octave k - 3.
 #include "ui/views/UIOctaveDropdown.h"
 
 #include "foundation/CParameterValueList.h"

@@ -1,3 +1,6 @@
+// One oscillator's waveform as a small graph; a tap opens the menu of every source it can use
+// (basic shapes, noise models, single-cycle waveforms, wavetables, the audio inputs), and a choice
+// writes the oscillator's type and waveform as one edit.
 #include "ui/views/UIOscWaveformDropdown.h"
 
 #include <algorithm>

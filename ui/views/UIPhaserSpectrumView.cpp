@@ -1,3 +1,4 @@
+// The phaser's frequency response, display only.
 #include "ui/views/UIPhaserSpectrumView.h"
 
 #include "ui/views/CDSPDisplayHelpers.h"

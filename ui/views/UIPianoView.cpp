@@ -1,3 +1,5 @@
+// The on-screen keyboard: keys laid out from skin images as a piano or as a row of equal keys, the
+// keys of the current scale marked, pressed keys shown, its own and those the engine plays.
 #include "ui/views/UIPianoView.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The preset name field: the current preset's name, a star that marks it as a favourite, and on a
+// tap the "Load Preset" menu of preset commands with the favourites, templates and recent presets.
 #include "ui/views/UIPresetDropdown.h"
 
 #include <cmath>

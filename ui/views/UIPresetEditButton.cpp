@@ -1,3 +1,6 @@
+// The "Edit" button of a parameter group's panel: its menu resets, copies, pastes and locks the
+// group, turns the changes since the last copy into modulation from a chosen source and loads the
+// group's partial presets; a lock strip shows the lock.
 #include "ui/views/UIPresetEditButton.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The preset list of the browser: a row per preset of the current result, each with a star that
+// marks favourites, optionally numbered.
 #include "ui/views/UIPresetListbox.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The save button: a pop-up button whose "Save Preset" menu holds the file commands that apply to
+// the current preset; the chosen command is its value, which the editor carries out.
 #include "ui/views/UIPresetSaveDropdown.h"
 
 #include "library/CPresetManager.h"

@@ -1,3 +1,6 @@
+// The catalogue page's product picture: one product of the editor's product list at a time, stepped
+// with two arrows or a swipe on the parent view; installed pictures first, else a download through
+// the editor, cached per product.
 #include "ui/views/UIProductImageList.h"
 
 #include <cctype>

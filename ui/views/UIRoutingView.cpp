@@ -1,3 +1,6 @@
+// The voice's signal path as a diagram of small module boxes (sub-oscillators, oscillators and
+// their combination, filters, amplitude envelopes) joined by the filter routing, each box a live
+// miniature of its module.
 #include "ui/views/UIRoutingView.h"
 
 #include <algorithm>
@@ -14,7 +17,10 @@ namespace {
 
 // Positions in the tag list.
 constexpr int kO1bp = 0, kO1sm = 1, kO2bp = 2, kO2sm = 3, kVfst = 4, kF1bp = 5, kF2bp = 6;
-constexpr int kOsc1 = 7, kOsc2 = 15;     // type, waveform, algorithm, phase, tone, index, sub type, sub waveform
+// Where each oscillator's eight values begin: type, waveform, algorithm, phase, tone, index, sub
+// type, sub waveform. (Named apart from the displays kOsc1 and kOsc2, which the class's members
+// would otherwise find first.)
+constexpr int kOsc1Values = 7, kOsc2Values = 15;
 constexpr int kFilt1 = 23, kFilt2 = 28;  // type, boost, gain, cutoff, resonance
 constexpr int kEnv1 = 33;                // eight values an envelope, four envelopes
 constexpr int kType = 0, kWaveform = 1, kAlgorithm = 2, kPhase = 3, kTone = 4, kIndex = 5, kSubType = 6,
@@ -141,7 +147,7 @@ void UIRoutingView::drawRect(CGRect) {
 }
 
 void UIRoutingView::drawOscillator(int osc, bool large, int varied) {
-    const int base = osc == 1 ? kOsc1 : kOsc2;
+    const int base = osc == 1 ? kOsc1Values : kOsc2Values;
     const CGRect rect = large ? bounds() : getOscRect(osc);
     const UIStylePtr style = large ? _look.backgroundStyle
                                    : (value(osc == 1 ? kO1bp : kO2bp) > 0 ? _look.moduleOffStyle : _look.moduleOnStyle);
@@ -168,10 +174,10 @@ void UIRoutingView::drawLarge(eDisplay display) {
         case kOsc2Phase: drawOscillator(2, true, 1); break;
         case kOsc2Tone: drawOscillator(2, true, 2); break;
         case kSub1:
-            drawOsc(b, style, "Sub1", 0, 1, 0, 0, 0, whole(kOsc1 + kSubType), whole(kOsc1 + kSubWaveform));
+            drawOsc(b, style, "Sub1", 0, 1, 0, 0, 0, whole(kOsc1Values + kSubType), whole(kOsc1Values + kSubWaveform));
             break;
         case kSub2:
-            drawOsc(b, style, "Sub2", 0, 1, 0, 0, 0, whole(kOsc2 + kSubType), whole(kOsc2 + kSubWaveform));
+            drawOsc(b, style, "Sub2", 0, 1, 0, 0, 0, whole(kOsc2Values + kSubType), whole(kOsc2Values + kSubWaveform));
             break;
         case kFilter1:
         case kFilter2: {
@@ -216,7 +222,7 @@ void UIRoutingView::drawRouting() {
             drawLine(cx, cy, CGRectGetMaxX(comb) + hs, cy);
             if (style) style->drawText(kCombinations[combination], fmRect, true);
         }
-        const int base = osc == 1 ? kOsc1 : kOsc2;
+        const int base = osc == 1 ? kOsc1Values : kOsc2Values;
         drawSub(sub, style, osc == 1 ? "Sub1" : "Sub2", whole(base + kSubType), whole(base + kSubWaveform));
         drawOscillator(osc, false, -1);
     }
@@ -256,18 +262,21 @@ void UIRoutingView::drawRouting() {
     }
 }
 
-std::string UIRoutingView::getOscText(const std::string& text, int waveType) {
-    // The names of waveforms, wavetables and noise models belong to the engine; the caption
-    // shows their kind.
+std::string UIRoutingView::getOscText(const std::string& text, int waveType, int number) {
+    // Noise models, waveforms and wavetables are named by the engine; a caption without a
+    // source of names, or for a number without a name, shows their kind alone.
+    const CDisplayWaveformSource* source = CDSPDisplayHelpers::GetTables().waveforms;
+    const char* name = source != nullptr ? source->GetName(waveType, number) : nullptr;
+    const bool named = name != nullptr && name[0] != '\0';
     switch (waveType) {
         case 0: return text + ": Sine";
         case 1: return text + ": Triangle";
         case 2: return text + ": Square";
         case 3: return text + ": Sawtooth";
         case 4: return text + ": Pulse";
-        case 5: return text + ": Noise\\";
-        case 6: return text + ": Waveforms\\";
-        case kWavetable: return text + ": Wavetables\\";
+        case 5: return text + ": Noise\\" + (named ? name : "");
+        case 6: return text + ": Waveforms\\" + (named ? std::string(name) + "\\" : "");
+        case kWavetable: return text + ": Wavetables\\" + (named ? std::string(name) + "\\" : "");
         default: return text;
     }
 }
@@ -296,7 +305,7 @@ void UIRoutingView::drawOsc(CGRect rect, const UIStylePtr& style, const std::str
     if (CGRectEqualToRect(rect, bounds())) {
         style->drawGraph(curve, rect, -1.5f, 1.5f, 0.0f, "");
         const double line = style->getFont() ? style->getFont()->lineHeight() : 12.0;
-        style->drawText(getOscText(text, waveType),
+        style->drawText(getOscText(text, waveType, waveform),
                         CGRectMake(rect.origin.x + 10, rect.origin.y + 10, rect.size.width - 20, line + 2), true);
     } else {
         style->drawGraph(curve, rect, -1.5f, 1.5f, 0.0f, text);
@@ -360,7 +369,7 @@ int UIRoutingView::drawOsc3D(int varied, CGRect rect, const UIStylePtr& style, c
     UIHelpers::draw3DGraph(curve, tr, _frontDepth, 3, UIHelpers::GetColor(style->getLineColor(), 1, 1),
                            UIHelpers::GetColor(style->getGraphFillColor(), 1, 0.5f));
     const double line = style->getFont() ? style->getFont()->lineHeight() : 12.0;
-    style->drawText(getOscText(text, waveType), CGRectMake(10, 10, rect.size.width - 20, line + 2), true);
+    style->drawText(getOscText(text, waveType, waveform), CGRectMake(10, 10, rect.size.width - 20, line + 2), true);
     return static_cast<int>(_obliqueLayers.size());
 }
 
@@ -406,7 +415,7 @@ void UIRoutingView::getParameterIndexesFromPoint(CGPoint p) {
     _xPosition = _yPosition = -1;
     _xStart = _yStart = -1.0f;
     if (CGRectContainsPoint(_osc1Rect, p) || CGRectContainsPoint(_osc2Rect, p)) {
-        const int base = CGRectContainsPoint(_osc1Rect, p) ? kOsc1 : kOsc2;
+        const int base = CGRectContainsPoint(_osc1Rect, p) ? kOsc1Values : kOsc2Values;
         _xPosition = base + kPhase;
         _yPosition = whole(base + kType) == kWavetable ? base + kIndex : base + kTone;
     } else if (CGRectContainsPoint(_filter1Rect, p) || CGRectContainsPoint(_filter2Rect, p)) {

@@ -74,7 +74,9 @@ public:
     void drawFilter(CGRect rect, const UIStylePtr& style, const std::string& text, int type, bool boost, float cutoff,
                     float resonance, float gain);
     void drawEnvelope(CGRect rect, const UIStylePtr& style, const std::string& text, const float* values);
-    static std::string getOscText(const std::string& text, int waveType);
+    // The caption of an oscillator display: the text, the wave type's shape or kind, and the
+    // name of the noise model, waveform or wavetable numbered `number` when it has one.
+    static std::string getOscText(const std::string& text, int waveType, int number);
     C3DTransform getObliqueTransform(CGRect frame) const;
 
     CGRect getOscRect(int osc) const { return osc == 1 ? _osc1Rect : _osc2Rect; }

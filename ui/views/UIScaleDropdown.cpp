@@ -1,3 +1,6 @@
+// The tuning scale of the preset or of the whole instrument as a dropdown whose menu ends with the
+// import and export of scales; Scala files dropped on it are saved among the user's scales,
+// imported and selected as one edit.
 #include "ui/views/UIScaleDropdown.h"
 
 #include "library/DropScalaFile.h"

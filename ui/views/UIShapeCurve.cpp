@@ -1,3 +1,5 @@
+// The engine's segment shapes as the graph editors draw them: a shape value picks two of the 17
+// curves and blends them, a position along the segment reads between two of their points.
 #include "ui/views/UIShapeCurve.h"
 
 namespace {

@@ -1,3 +1,6 @@
+// A frequency response drawn from its parameters, with handles on the curve that a finger drags
+// (frequency sideways, gain or resonance up and down): the base of the equaliser, filter, phaser
+// and chorus displays.
 #include "ui/views/UISpectrumView.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The vocoder's sixteen band levels as bars that a finger sets to its height.
 #include "ui/views/UIVocoderAnalysisView.h"
 
 #include "platform/coregraphics/CGContext.h"

@@ -1,3 +1,4 @@
+// What the synthesizer views' rows read alike: the background strip and the parameter group.
 #include "ui/views/ViewRowArgs.h"
 
 #include "foundation/CChunkInstance.h"

@@ -1,3 +1,5 @@
+// The art manifest: one image strip a line with its frame count, frame size in points, kind of art
+// and caption.
 #include "tools/gen/art/CArtManifest.h"
 
 #include <fstream>

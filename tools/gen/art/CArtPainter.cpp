@@ -1,3 +1,4 @@
+// Paints one frame of a strip of the given kind: knobs, wheels, buttons, keys, icons, panels.
 #include "tools/gen/art/CArtPainter.h"
 
 #include <cairo.h>

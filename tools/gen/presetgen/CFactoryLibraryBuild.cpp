@@ -1,3 +1,5 @@
+// Builds the factory library with a unit of its own, and compares an installed library with what
+// its sources give.
 #include "tools/gen/presetgen/CFactoryLibraryBuild.h"
 
 #include <dirent.h>

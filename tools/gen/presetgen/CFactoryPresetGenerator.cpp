@@ -1,3 +1,5 @@
+// Turns the readable sources of the factory sounds into installed preset and bank files through the
+// live preset.
 #include "tools/gen/presetgen/CFactoryPresetGenerator.h"
 
 #include <dirent.h>

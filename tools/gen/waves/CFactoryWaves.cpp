@@ -1,3 +1,5 @@
+// The factory waves as designs: single cycles, wavetables and multi-sample groups by category, and
+// the WAV files they install as.
 #include "tools/gen/waves/CFactoryWaves.h"
 
 #include <algorithm>
@@ -335,7 +337,7 @@ void Vocal(CBuilder& b) {
     b.Table("Vocal", "Formant A To U Low", 32, [](double x) { return Harmonics(Vowel(4.0 * x, false, 110.0)); });
     b.Table("Vocal", "Formant A To U High", 32, [](double x) { return Harmonics(Vowel(4.0 * x, true, 220.0)); });
     b.Table("Vocal", "Vowel Cycle", 40, [](double x) {
-        // a e i o u and back to a, one vowel every eighth of the table.
+        // a e i o u and back to a, from one vowel to the next over a fifth of the table.
         static const int kOrder[6] = {0, 1, 2, 3, 4, 0};
         const double at = 5.0 * x;
         const int i = std::min(4, static_cast<int>(at));

@@ -1,3 +1,5 @@
+// The drawing kit the factory waves are designed with: band-limited cycles from harmonic spectra or
+// drawn shapes, formant envelopes, seeded noise.
 #include "tools/gen/waves/CWaveKit.h"
 
 #include <algorithm>

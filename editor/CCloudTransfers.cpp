@@ -1,26 +1,32 @@
-// The editor controller's share of cloud synchronisation: the menu's entry and its questions,
-// the transfer progress, the completions of transfer jobs and the processing of their batch.
+// The editor's cloud room: one synchronisation of the user's files with the cloud at a time, the
+// public online library's uploads and mirror, the transfer progress, and the batch of finished
+// transfers the timer hands it.
+#include "editor/CCloudTransfers.h"
+
 #include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManager.h"
-#include "editor/BaseViewController.h"
+#include "editor/EditorContext.h"
 #include "engine/CMidiSynthEngine.h"
+#include "foundation/CFileHelpers.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CSettings.h"
 #include "foundation/CStringHelpers.h"
 #include "library/CCloudSync.h"
+#include "library/COnlineLibrary.h"
 #include "library/CPresetManager.h"
+#include "library/CUserManager.h"
+#include "library/SPresetMetadata.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/DispatchSemaphore.h"
 #include "platform/uikit/UIAlertController.h"
-#include "ui/framework/UILabelControl.h"
-#include "ui/framework/UIMultiview.h"
 
 namespace {
 
@@ -39,7 +45,7 @@ struct SQuestion {
 
 // What the transfer worker and a run reach: the controller's message queue, and the controller
 // itself only on the main thread while it lives.
-struct BaseViewController::SCloudLink {
+struct CCloudTransfers::SLink {
     CMessageQueue messages;
     // Completions still to come from jobs this controller queued.
     std::atomic<int> pendingCompletions{0};
@@ -47,11 +53,11 @@ struct BaseViewController::SCloudLink {
     std::mutex lock;
     // How each finished job ended beyond its status, by its type and file (under lock).
     std::map<std::pair<int32_t, std::string>, CCloudSync::SOutcome> outcomes;
-    BaseViewController* owner = nullptr;  // main thread only
+    CCloudTransfers* owner = nullptr;  // main thread only
     std::vector<std::weak_ptr<SQuestion>> questions;
 
     // Runs the task on the main queue while the controller lives.
-    static void Post(const std::shared_ptr<SCloudLink>& link, std::function<void(BaseViewController&)> task) {
+    static void Post(const std::shared_ptr<SLink>& link, std::function<void(CCloudTransfers&)> task) {
         DispatchQueue::main().async([link, task = std::move(task)]() {
             if (link->owner != nullptr) task(*link->owner);
         });
@@ -60,7 +66,7 @@ struct BaseViewController::SCloudLink {
 
 namespace {
 
-using Link = BaseViewController::SCloudLink;
+using Link = CCloudTransfers::SLink;
 
 // A queued job's completion finds its controller and the job's file through its ticket; the job
 // carries only the ticket's number, so a job whose controller went leaves nothing dangling.
@@ -164,16 +170,17 @@ bool AskOnMain(const std::shared_ptr<Link>& link, const char* question, double t
         link->questions.push_back(asked);
     }
     const std::string text = question;
-    Link::Post(link, [asked, text](BaseViewController& c) {
+    Link::Post(link, [asked, text](CCloudTransfers& room) {
         const auto answer = [asked](bool yes) {
             asked->yes = yes;
             asked->answered.signal();
         };
-        c.displayAlertWithTitle(
-            BaseViewController::kCloudAlertTitle, text, 4, [answer] { answer(true); }, [answer] { answer(false); }, {});
+        IEditorContext& c = room.context();
+        c.alert(
+            CCloudTransfers::kAlertTitle, text, 4, [answer] { answer(true); }, [answer] { answer(false); });
         // Only this question's alert: another one shown already keeps it from appearing.
-        auto* shown = dynamic_cast<UIAlertController*>(c.presentedViewController().get());
-        if (shown != nullptr && shown->message() == text) asked->alert = c.presentedViewController();
+        auto* shown = dynamic_cast<UIAlertController*>(c.presentedController().get());
+        if (shown != nullptr && shown->message() == text) asked->alert = c.presentedController();
     });
     const bool answered = asked->answered.wait(timeout);
     {
@@ -182,9 +189,9 @@ bool AskOnMain(const std::shared_ptr<Link>& link, const char* question, double t
     }
     if (!answered) {
         // The alert still open is taken away: its answer would come too late.
-        Link::Post(link, [asked](BaseViewController& c) {
+        Link::Post(link, [asked](CCloudTransfers& room) {
             std::shared_ptr<UIViewController> alert = asked->alert.lock();
-            if (alert && c.presentedViewController() == alert) c.dismissViewControllerAnimated(false, nullptr);
+            if (alert && room.context().presentedController() == alert) room.context().dismissPresented();
         });
         return false;
     }
@@ -193,14 +200,11 @@ bool AskOnMain(const std::shared_ptr<Link>& link, const char* question, double t
 
 }  // namespace
 
-BaseViewController::CCloudAttachment::CCloudAttachment(BaseViewController* owner)
-    : _link(std::make_shared<SCloudLink>()) {
-    _link->owner = owner;
+CCloudTransfers::CCloudTransfers(IEditorContext& context) : _context(context), _link(std::make_shared<SLink>()) {
+    _link->owner = this;
 }
 
-BaseViewController::CCloudAttachment::~CCloudAttachment() {
-    // Completions of jobs still queued find the link detached, and a run waiting for an
-    // answer takes No at once.
+CCloudTransfers::~CCloudTransfers() {
     std::vector<std::weak_ptr<SQuestion>> open;
     {
         std::lock_guard<std::mutex> guard(_link->lock);
@@ -212,7 +216,7 @@ BaseViewController::CCloudAttachment::~CCloudAttachment() {
         if (auto question = weak.lock()) question->answered.signal();
 }
 
-CUserManager* BaseViewController::userManager() {
+CUserManager* CCloudTransfers::userManager() {
     if (_userManager != nullptr) return _userManager;
     if (!_ownUserManager) {
         _ownUserManager = std::make_unique<CUserManager>();
@@ -222,23 +226,24 @@ CUserManager* BaseViewController::userManager() {
     return _ownUserManager.get();
 }
 
-CLocalFileList* BaseViewController::localFiles() const { return _cloudSync ? _cloudSync->LocalFiles() : nullptr; }
+CLocalFileList* CCloudTransfers::localFiles() const { return _cloudSync ? _cloudSync->LocalFiles() : nullptr; }
 
-CListBucketResult* BaseViewController::remoteFiles() const { return _cloudSync ? _cloudSync->RemoteFiles() : nullptr; }
+CListBucketResult* CCloudTransfers::remoteFiles() const { return _cloudSync ? _cloudSync->RemoteFiles() : nullptr; }
 
-bool BaseViewController::checkInternetReachable(bool showAlert) {
-    if (!_isinternetreachable && showAlert) displayAlertWithTitle(kCloudAlertTitle, kNoInternet, 0, {}, {}, {});
-    return _isinternetreachable;
+bool CCloudTransfers::checkInternetReachable(bool showAlert) {
+    const bool reachable = _context.internetReachable();
+    if (!reachable && showAlert) _context.alert(kAlertTitle, kNoInternet, 0, {}, {});
+    return reachable;
 }
 
-void BaseViewController::installTokenRenewer() {
-    CWebService* service = services().webService;
+void CCloudTransfers::installTokenRenewer() {
+    CWebService* service = _context.services().webService;
     if (service == nullptr) return;
-    std::weak_ptr<SCloudLink> weak = _cloudAttachment.link();
+    std::weak_ptr<SLink> weak = _link;
     CUserManager* user = userManager();
     auto asked = std::make_shared<std::atomic<bool>>(false);
     service->SetTokenRenewer([weak, user, service, asked](const char* refused, std::string& fresh) {
-        std::shared_ptr<SCloudLink> link = weak.lock();
+        std::shared_ptr<SLink> link = weak.lock();
         if (!link) return false;
         // The controller (and its user object) stays while this runs.
         std::lock_guard<std::mutex> guard(link->lock);
@@ -247,18 +252,16 @@ void BaseViewController::installTokenRenewer() {
     });
 }
 
-bool BaseViewController::syncUserFilesWithCloud() { return syncUserFilesWithCloudAsync(false); }
-
-bool BaseViewController::syncUserFilesWithCloudAsync(bool mirror) {
+bool CCloudTransfers::syncUserFilesWithCloudAsync(bool mirror) {
     // One run at a time: the next starts once the transfers of this one are processed.
     if (_cloudSyncActive) return false;
     if (!checkInternetReachable(true)) return false;
-    CWebService* service = services().webService;
+    CWebService* service = _context.services().webService;
     if (service == nullptr) {
-        displayAlertWithTitle(kCloudAlertTitle, CCloudSync::kServerError, 0, {}, {}, {});
+        _context.alert(kAlertTitle, CCloudSync::kServerError, 0, {}, {});
         return false;
     }
-    const std::shared_ptr<SCloudLink>& link = _cloudAttachment.link();
+    const std::shared_ptr<SLink>& link = _link;
 
     CCloudSync::SEnvironment environment;
     environment.webService = service;
@@ -271,7 +274,7 @@ bool BaseViewController::syncUserFilesWithCloudAsync(bool mirror) {
     CMidiSynthEngine::GetPath(folder, 511, eSettingCloudSyncFolder);
     environment.stateFolder = folder;
     // The library is the main thread's: what the run needs of it is read here.
-    if (CPresetManager* presets = services().presets; presets != nullptr && !mirror) {
+    if (CPresetManager* presets = _context.services().presets; presets != nullptr && !mirror) {
         environment.includeFavourites = presets->GetNumberOfFavouritePresets() > 0;
         environment.includeMidiPrograms = presets->HasMIDIBanksWithPrograms();
     }
@@ -286,26 +289,23 @@ bool BaseViewController::syncUserFilesWithCloudAsync(bool mirror) {
     installTokenRenewer();
     _cloudSyncActive = true;
     _cloudRunQueuing = true;
-    showBusyIndicator();
+    _context.showBusy(true);
     DispatchGlobalQueue::global().async([run, link] {
         const std::string message = run->Run();
-        SCloudLink::Post(link, [run, message](BaseViewController& c) { c.finishCloudRun(run, message); });
+        SLink::Post(link, [run, message](CCloudTransfers& room) { room.finishCloudRun(run, message); });
     });
     return true;
 }
 
-std::function<void(std::function<void(BaseViewController&)>)> BaseViewController::mainPoster() const {
-    std::weak_ptr<SCloudLink> weak = _cloudAttachment.link();
-    return [weak](std::function<void(BaseViewController&)> task) {
-        if (std::shared_ptr<SCloudLink> link = weak.lock()) SCloudLink::Post(link, std::move(task));
-    };
+void CCloudTransfers::endQueuing(const std::string& message) {
+    _cloudRunQueuing = false;
+    _context.hideMenu();
+    _context.showBusy(false);
+    if (!message.empty()) _context.alert(kAlertTitle, message, 0, {}, {});
 }
 
-void BaseViewController::finishCloudRun(const std::shared_ptr<CCloudSync>& run, const std::string& message) {
-    _cloudRunQueuing = false;
-    if (_currentMenu != nullptr) hideMenu(_currentMenu);
-    hideBusyIndicator();
-    if (!message.empty()) displayAlertWithTitle(kCloudAlertTitle, message, 0, {}, {}, {});
+void CCloudTransfers::finishCloudRun(const std::shared_ptr<CCloudSync>& run, const std::string& message) {
+    endQueuing(message);
     // A run that made snapshots replaces those of the one before.
     if (run->LocalFiles() != nullptr) _cloudSync = run;
     // With jobs queued the run ends when the timer has processed their batch.
@@ -314,8 +314,8 @@ void BaseViewController::finishCloudRun(const std::shared_ptr<CCloudSync>& run, 
 
 // ---- Progress and completions ----
 
-void BaseViewController::transferProgressTexts(eTransferType type, const char* path, int done, int total,
-                                               std::string& name, std::string& percent) {
+void CCloudTransfers::transferProgressTexts(eTransferType type, const char* path, int done, int total,
+                                            std::string& name, std::string& percent) {
     const char* prefix = "Downloading ";
     if (type == eTransferTypeUpload) prefix = "Uploading ";
     if (type == eTransferTypeDeleteRemote || type == eTransferTypeDeleteLocal) prefix = "Deleting ";
@@ -329,46 +329,28 @@ void BaseViewController::transferProgressTexts(eTransferType type, const char* p
     percent = text;
 }
 
-void BaseViewController::showTransferProgress() {
-    CWebService* service = services().webService;
+void CCloudTransfers::showTransferProgress() {
+    CWebService* service = _context.services().webService;
     if (service == nullptr) return;
     int done = 0, total = 0;
     service->GetTransferProgress(&done, &total);
     std::string name, percent;
     transferProgressTexts(service->GetTransferType(), service->GetTransferFilePath().c_str(), done, total, name,
                           percent);
-    if (auto* label = dynamic_cast<UILabelControl*>(_tooltipParameterName.get())) label->setText(name);
-    if (auto* label = dynamic_cast<UILabelControl*>(_tooltipParameterValue.get())) label->setText(percent);
+    _context.showTooltipTexts(name, percent);
 }
 
-void BaseViewController::postFinishedTransfer(eTransferType type, bool pathIsOther) {
-    CWebService* service = services().webService;
+void CCloudTransfers::postFinishedTransfer(eTransferType type, bool pathIsOther) {
+    CWebService* service = _context.services().webService;
     if (service == nullptr) return;
-    WriteFinished(*_cloudAttachment.link(), type, service->GetTransferFilePath().c_str(), service->GetTransferStatus(),
-                  pathIsOther);
+    WriteFinished(*_link, type, service->GetTransferFilePath().c_str(), service->GetTransferStatus(), pathIsOther);
 }
-
-void BaseViewController::onPresetBankDownloaded() { postFinishedTransfer(eTransferTypePackage, false); }
-
-void BaseViewController::onFileDownloadedFromCloud() { postFinishedTransfer(eTransferTypeDownload, false); }
-
-void BaseViewController::onFileUploadedToCloud() { postFinishedTransfer(eTransferTypeUpload, false); }
-
-void BaseViewController::onFileDeletedFromCloud() { postFinishedTransfer(eTransferTypeDeleteRemote, true); }
-
-void BaseViewController::onFileDeletedFromLocalMachine() { postFinishedTransfer(eTransferTypeDeleteLocal, true); }
 
 // ---- The timer's share and the batch ----
 
-void BaseViewController::onTransferTimer() {
-    const int queued = readNumberOfFilesInTransferQueue();
-    _transferInProgress = queued > 0;
-    if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get())) {
-        const int page = queued > 0 || _editControl != nullptr ? 1 : 0;
-        if (header->getSelectedIndex() != page) header->setSelectedIndex(page);
-    }
+void CCloudTransfers::onTransferTimer(int queued) {
     if (queued > 0) showTransferProgress();
-    const std::shared_ptr<SCloudLink>& link = _cloudAttachment.link();
+    const std::shared_ptr<SLink>& link = _link;
     while (SMessageQueueSlot* slot = link->messages.ReadNextMessage()) {
         if (slot->type != eUIMessageTransferFinished) continue;
         STransferFinishedPayload& notice = slot->payload.transferFinished;
@@ -388,8 +370,8 @@ void BaseViewController::onTransferTimer() {
     if (!_transfersQueue.empty() || runBatch) processTransferredFiles();
 }
 
-void BaseViewController::processTransferredFiles() {
-    showBusyIndicator();
+void CCloudTransfers::processTransferredFiles() {
+    _context.showBusy(true);
     CCloudSync* run = _cloudSyncActive ? _cloudSync.get() : nullptr;
     int successes = 0, failures = 0;
     bool packages = false;
@@ -399,7 +381,7 @@ void BaseViewController::processTransferredFiles() {
     const std::string waveformFolder = std::string(root) + "/Waveforms/";
     std::map<std::pair<int32_t, std::string>, CCloudSync::SOutcome> outcomes;
     {
-        const std::shared_ptr<SCloudLink>& link = _cloudAttachment.link();
+        const std::shared_ptr<SLink>& link = _link;
         std::lock_guard<std::mutex> guard(link->lock);
         outcomes.swap(link->outcomes);
     }
@@ -450,21 +432,21 @@ void BaseViewController::processTransferredFiles() {
     if (run && run->TokenRefused()) userManager()->ClearCloudAccessToken();
 
     if (successes > 0) {
-        if (CWaveTableManager* manager = services().waveforms; !waveforms.empty() && manager != nullptr) {
+        if (CWaveTableManager* manager = _context.services().waveforms; !waveforms.empty() && manager != nullptr) {
             std::vector<char*> paths;
             for (std::string& path : waveforms) paths.push_back(path.data());
             manager->LoadWaveforms(paths);
         }
-        if (CPresetManager* presets = services().presets) {
+        if (CPresetManager* presets = _context.services().presets) {
             presets->RebuildPresetMetadata();
             presets->LoadFavouritePresets();
             presets->LoadMidiBanks();
         }
         // The browser shows the rebuilt library from its first entries.
-        clearSearchFilters();
+        _context.clearBrowserFilters();
     }
-    hideBusyIndicator();
-    if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get())) header->setSelectedIndex(0);
+    _context.showBusy(false);
+    _context.selectHeaderPage(0);
 
     if (count > 0) {
         std::string summary;
@@ -481,7 +463,7 @@ void BaseViewController::processTransferredFiles() {
         // What failed, and why, below the summary.
         const std::string report = run && failures > 0 ? run->FailureReport() : std::string();
         if (!report.empty()) summary += "\n\n" + report;
-        displayAlertWithTitle(kCloudAlertTitle, summary, 0, {}, {}, {});
+        _context.alert(kAlertTitle, summary, 0, {}, {});
     }
     _transfersQueue.clear();
     if (run) run->SaveLocalState();
@@ -489,8 +471,109 @@ void BaseViewController::processTransferredFiles() {
     _cloudSyncActive = false;
 }
 
-void BaseViewController::initializeICloud() {
-    // No iCloud folder is created or used; the identity is only read.
+void CCloudTransfers::initializeIdentity() {
     _iCloudToken.clear();
     _iCloudExists = false;
+}
+
+// ---- The public online library ----
+
+namespace {
+
+std::string SettingFolder(eSettingTypes kind) {
+    char folder[512] = {};
+    CMidiSynthEngine::GetPath(folder, 511, kind);
+    return folder;
+}
+
+}  // namespace
+
+std::string CCloudTransfers::onlineUserName() {
+    // The name the user registered is the one the save dialog writes as a preset's author.
+    CSettings* settings = CMidiSynthEngine::GetSettings();
+    const char* name = settings != nullptr ? settings->GetSetting(kOnlineUserNameSetting) : nullptr;
+    return name != nullptr ? name : "";
+}
+
+bool CCloudTransfers::uploadPresetsToOnlineLibrary(const std::vector<const SPresetMetadata*>& offered,
+                                                   bool currentOnly) {
+    // The upload shares the token and the transfer queue with the other cloud runs.
+    if (_cloudSyncActive) return false;
+    if (!checkInternetReachable(true)) return false;
+    const std::string root = SettingFolder(eSettingAppGroupFolder);
+    const COnlineLibrary::SChoice choice = COnlineLibrary::ChooseUploads(offered, currentOnly, root, onlineUserName());
+    if (!choice.message.empty()) {
+        _context.alert(kAlertTitle, choice.message, 0, {}, {});
+        return false;
+    }
+    std::vector<std::string> paths = choice.paths;
+    _context.alert(
+        kAlertTitle, choice.question, 4,
+        [this, paths, root] {
+            if (_cloudSyncActive) return;
+            _cloudSyncActive = true;
+            _cloudRunQueuing = true;
+            _context.showBusy(true);
+            CWebService* service = _context.services().webService;
+            CUserManager* user = userManager();
+            installTokenRenewer();
+            UserFilesLookup lookup = _presetUserFiles;
+            if (!lookup) {
+                CPresetManager* presets = _context.services().presets;
+                lookup = [presets](const std::string& path) {
+                    std::vector<std::string> found;
+                    if (presets == nullptr) return found;
+                    std::vector<const char*> used;
+                    presets->GetPresetUserWaveformSampleScaleFiles(path.c_str(), used);
+                    for (const char* file : used)
+                        if (file != nullptr) found.emplace_back(file);
+                    return found;
+                };
+            }
+            const std::shared_ptr<SLink> link = _link;
+            DispatchGlobalQueue::global().async([service, user, lookup, paths, root, link] {
+                std::string message;
+                const bool answers =
+                    service != nullptr && service->PingServer(CCloudSync::kPingSeconds) == CWebService::kResultSuccess;
+                std::string copy;
+                const char* token = answers && user->GetCloudAccessToken(service, copy) ? copy.c_str() : nullptr;
+                if (!answers) {
+                    message = CCloudSync::kServerError;
+                } else if (token == nullptr) {
+                    message = CCloudSync::kTokenError;
+                } else {
+                    const std::string endpoint = service->GetBucketEndpoint();
+                    std::vector<std::string> files;
+                    std::set<std::string> seen;
+                    const auto queue = [&](const std::string& path) {
+                        std::string key;
+                        if (!COnlineLibrary::UploadKey(root, path, key)) return;
+                        const int64_t size = CFileHelpers::GetFileSize(path.c_str());
+                        if (size < 0) return;
+                        service->UploadFileQueued(path.c_str(), size, CCloudSync::ObjectAddress(endpoint, key).c_str(),
+                                                  token, nullptr, nullptr);
+                    };
+                    for (const std::string& path : paths) {
+                        // Each file once, however many presets use it.
+                        for (const std::string& file : lookup(path))
+                            if (seen.insert(file).second) files.push_back(file);
+                        queue(path);
+                    }
+                    for (const std::string& file : files) queue(file);
+                }
+                SLink::Post(link, [message](CCloudTransfers& room) {
+                    room._cloudSyncActive = false;
+                    room.endQueuing(message);
+                });
+            });
+        },
+        {});
+    return true;
+}
+
+bool CCloudTransfers::startOnlineLibraryMirror() {
+    if (_cloudSyncActive) return false;
+    if (!checkInternetReachable(true)) return false;
+    _context.selectHeaderPage(0);
+    return syncUserFilesWithCloudAsync(true);
 }

@@ -1,0 +1,46 @@
+// A single-cycle table a render-thread reader plays: read under a reference of each block's own, held between blocks, and asked of the engine's worker while it is not loaded.
+#include "dsp/oscillators/CHeldWaveTable.h"
+
+#include "dsp/core/CSynthTables.h"
+#include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/eBasicOscWaveTypes.h"
+#include "foundation/CMessageQueue.h"
+
+const CPeriodicWaveTable* CHeldWaveTable::Begin(CWaveTableManager* manager, int number, CMessageQueue* worker) {
+    m_pBlock = nullptr;
+    m_pBlockManager = manager;
+    const CPeriodicWaveTable* chosen = manager != nullptr ? manager->GetWavetable(number) : nullptr;
+    const int index = chosen != nullptr ? chosen->m_nIndex : -1;
+    if (index < 0) return nullptr;
+    m_pBlock = static_cast<CPeriodicWaveTable*>(manager->AcquireLoaded(false, index));
+    if (m_pBlock != nullptr) {
+        m_nRequested = -1;
+    } else if (index != m_nRequested && worker != nullptr &&
+               worker->WriteLoadWaveResourceMessage(eBasicOscWaveWaveform, index)) {
+        m_nRequested = index;
+    }
+    return m_pBlock;
+}
+
+void CHeldWaveTable::End() {
+    if (m_pBlock == nullptr) return;
+    // The block's reference keeps the table from the unload pass while the hold is claimed.
+    if (m_pBlockManager != m_pManager || m_pBlock->m_nIndex != m_nHeld) {
+        Release();
+        if (m_pBlock->TryAddReference()) {
+            m_pManager = m_pBlockManager;
+            m_nHeld = m_pBlock->m_nIndex;
+        }
+    }
+    m_pBlock->RemoveReference();
+    m_pBlock = nullptr;
+}
+
+void CHeldWaveTable::Release() {
+    if (m_nHeld >= 0 && m_pManager != nullptr && m_pManager == CSynthTables::m_pWaveTableManager &&
+        m_nHeld < m_pManager->GetNumberOfWavetables())
+        m_pManager->GetWavetable(m_nHeld)->RemoveReference();
+    m_pManager = nullptr;
+    m_nHeld = -1;
+}

@@ -1,0 +1,36 @@
+// A single-cycle table a render-thread reader plays (a sub-oscillator, an LFO): read under a reference of each block's own, held between blocks, and asked of the engine's worker while it is not loaded.
+#pragma once
+
+#include <cstdint>
+
+class CMessageQueue;
+class CPeriodicWaveTable;
+class CWaveTableManager;
+
+class CHeldWaveTable {
+public:
+    CHeldWaveTable() = default;
+    CHeldWaveTable(const CHeldWaveTable&) = delete;
+    CHeldWaveTable& operator=(const CHeldWaveTable&) = delete;
+    ~CHeldWaveTable() { Release(); }
+
+    // The block's read of table `number` of the manager (the first table for a number outside
+    // the list): the table with a reference of the block's own, which End gives back, or null
+    // while it is not loaded (or being freed). A table that is not loaded is asked of the
+    // engine's worker through its queue (the channel's), until the queue takes the request;
+    // once it is there, a later need of it asks again.
+    const CPeriodicWaveTable* Begin(CWaveTableManager* manager, int number, CMessageQueue* worker);
+    // Ends the block Begin opened: the table it read is held between blocks (the reference on
+    // the one held before goes), then the block's reference is given back. Nothing when Begin
+    // gave null.
+    void End();
+    // Lets go of the table held between blocks (while its manager is still the engine's).
+    void Release();
+
+private:
+    CWaveTableManager* m_pManager = nullptr;  // of the held table
+    int32_t m_nHeld = -1;
+    int32_t m_nRequested = -1;               // the table the worker's queue last took a load of
+    CPeriodicWaveTable* m_pBlock = nullptr;  // the block's table, under its reference
+    CWaveTableManager* m_pBlockManager = nullptr;
+};
