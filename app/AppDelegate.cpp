@@ -115,5 +115,5 @@ void AppDelegate::didReceiveNotificationResponse(const UNNotificationContent& co
 void AppDelegate::didRegisterForRemoteNotifications(const std::vector<uint8_t>& deviceToken) {
     m_strToken = AppNotifications::TokenText(deviceToken);
     // A token that comes before the engine's web service exists is sent at the next launch.
-    AppNotifications::RegisterToken(m_strToken, CMidiSynthEngine::m_pWebService);
+    AppNotifications::RegisterToken(m_strToken, CMidiSynthEngine::m_Services.webService);
 }

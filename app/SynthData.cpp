@@ -8,7 +8,7 @@
 SynthData* CreateSynthData(SynthData* data) {
     data->synthEngine =
         CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
-    data->presetManager = CMidiSynthEngine::m_pPresetManager;
+    data->presetManager = CMidiSynthEngine::m_Services.presets;
     data->midiChannel = data->synthEngine->NewEffect(static_cast<ePluginFormats>(0));
     data->synthPreset = data->midiChannel != nullptr ? data->midiChannel->GetPreset() : nullptr;
     if (data->midiChannel != nullptr) data->midiChannel->ResetPresetToParameterDefaults();

@@ -76,7 +76,7 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
 
     createParameterTreeFromMasterChunk();
 
-    CPresetManager* manager = CMidiSynthEngine::m_pPresetManager;
+    CPresetManager* manager = CMidiSynthEngine::m_Services.presets;
     if (manager != nullptr) _factoryPresets = manager->GetAudioUnitFactoryPresets();
 
     char defaultName[64] = {};

@@ -14,7 +14,7 @@ namespace {
 // Where the n-th record of the library's "Factory Presets" bank is stored; false when the list
 // is shorter.
 bool FindFactoryPreset(int64_t number, std::string* path, std::string* name, std::string* bankFile) {
-    CPresetManager* manager = CMidiSynthEngine::m_pPresetManager;
+    CPresetManager* manager = CMidiSynthEngine::m_Services.presets;
     if (manager == nullptr || number < 0) return false;
     manager->Lock();
     int64_t position = 0;

@@ -73,8 +73,8 @@ private:
 // with the engine's first unit; CPrivateFolders should be in place before.
 inline std::vector<SSound> LibrarySounds(std::string& error) {
     std::vector<SSound> sounds{SSound{}};
-    if (CMidiSynthEngine::m_pPresetManager == nullptr) CFactoryLibrary::CreateUnit(error);
-    CPresetManager* manager = CMidiSynthEngine::m_pPresetManager;
+    if (CMidiSynthEngine::m_Services.presets == nullptr) CFactoryLibrary::CreateUnit(error);
+    CPresetManager* manager = CMidiSynthEngine::m_Services.presets;
     if (manager == nullptr) return sounds;
     manager->Lock();
     for (const SPresetMetadata* r : manager->GetLocalPresets())

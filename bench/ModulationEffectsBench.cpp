@@ -13,8 +13,11 @@
 #include "dsp/filters_effects/CReverb.h"
 #include "dsp/filters_effects/CStereoVocoder.h"
 #include "dsp/filters_effects/CTremolo.h"
+#include "engine/CChorusLFO.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "engine/CPhaserLFO.h"
+#include "engine/CTremoloLFO.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
@@ -68,6 +71,12 @@ struct SBenchSetup {
     }
 };
 
+// An effect's LFO as the layer's effect chain makes it.
+template <typename Lfo>
+std::unique_ptr<IEffectLFO> ChainLFO(SBenchSetup& s) {
+    return std::make_unique<Lfo>(static_cast<long>(kRate), s.engine.get(), s.channel.get());
+}
+
 template <typename Make>
 void RunBlocks(benchmark::State& state, Make make) {
     const int block = static_cast<int>(state.range(0));
@@ -102,12 +111,15 @@ void BM_EchoPingPong(benchmark::State& state) {
 }
 
 void BM_Tremolo(benchmark::State& state) {
-    RunBlocks(state, [](SBenchSetup& s) { return new CTremolo(kRate, s.channel.get(), nullptr, &s.layer->m_Tremolo); });
+    RunBlocks(state, [](SBenchSetup& s) {
+        return new CTremolo(kRate, s.channel.get(), nullptr, &s.layer->m_Tremolo, ChainLFO<CTremoloLFO>(s));
+    });
 }
 
 void BM_Chorus(benchmark::State& state) {
     RunBlocks(state, [](SBenchSetup& s) {
-        return new CChorus(CChorus::kDefaultLength, kRate, s.channel.get(), nullptr, &s.layer->m_Chorus);
+        return new CChorus(CChorus::kDefaultLength, kRate, s.channel.get(), nullptr, &s.layer->m_Chorus,
+                           ChainLFO<CChorusLFO>(s));
     });
 }
 
@@ -119,8 +131,9 @@ void BM_Reverb(benchmark::State& state) {
 }
 
 void BM_Phaser16Stages(benchmark::State& state) {
-    RunBlocks(state,
-              [](SBenchSetup& s) { return new CPhaserEffect(kRate, s.channel.get(), nullptr, &s.layer->m_Phaser); });
+    RunBlocks(state, [](SBenchSetup& s) {
+        return new CPhaserEffect(kRate, s.channel.get(), nullptr, &s.layer->m_Phaser, ChainLFO<CPhaserLFO>(s));
+    });
 }
 
 void BM_EnsembleEightVoices(benchmark::State& state) {

@@ -99,6 +99,8 @@ public:
     CComplexMidiSynthPreset* getPreset() const override;
     CMidiSynthEngine* getEngine() const;
     CMidiChannel* getSynth() const;
+    // The library's services, through the host (the running engine's while there is no unit).
+    SLibraryServices services() const { return _host ? _host->getServices() : CEditorHost::EngineServices(); }
 
     // ---- Start-up ----
     // After the base class: with a unit, posts initializeView.
@@ -743,8 +745,8 @@ public:
     // The engine's library, or null; the engine's default preset name.
     CPresetManager* getPresetManager() const override;
     std::string getDefaultPreset() const override;
-    // Every load hands the channel's work to the global queue and finishes on the main queue
-    // a tenth of a second after it. A negative row does nothing.
+    // Every load hands the channel's work to the host's loader and finishes on the main queue
+    // after the preset's notices. A negative row does nothing.
     virtual void loadPresetFromPresetListbox(int row);
     virtual void loadPresetFromPresetDropdown();
     virtual void loadPrevPreset();

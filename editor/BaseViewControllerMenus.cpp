@@ -60,7 +60,7 @@ void BaseViewController::onMenuSelected(int tag, int id) {
     } else if (id >= CPopupMenus::kFirstBankItem && id <= CPopupMenus::kLastBankItem) {
         const int bank = id - CPopupMenus::kFirstBankItem;
         _midiBanks->chooseBank(bank);
-        if (CPresetManager* presets = CMidiSynthEngine::m_pPresetManager) {
+        if (CPresetManager* presets = services().presets) {
             static const std::vector<PresetMetadata> kNone;
             const std::vector<PresetMetadata>* list = browserPresetsList();
             const bool wasEmpty = presets->GetMidiBankName(bank) == nullptr;

@@ -1,9 +1,7 @@
 // The editor controller's preset loads (the browser list, the preset menu, previous and next,
 // drops, a new preset), the refresh of the editor after a load, and the preset browser: its
 // filter lists, the result list, local or online library, search and the edit lists.
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
@@ -30,10 +28,6 @@
 namespace {
 
 // Command tags of the loads and the browser.
-
-// The pause between the channel's load and its completion, so that the preset's notices
-// posted during the load are normally handled first.
-constexpr auto kLoadSettleTime = std::chrono::milliseconds(100);
 
 // The texts of a new preset.
 constexpr const char* kNewPresetName = "New Preset";
@@ -69,25 +63,11 @@ void FillEditList(List* list, CMyStringList* entries) {
     list->setSelectedItems(selected.c_str());
 }
 
-// What a load needs of a record, copied on the main thread.
-struct SRecordLoad {
-    std::string name, path, bankFile;
-};
-
-SRecordLoad LoadOf(const SPresetMetadata& record) { return {record.m_szName, record.m_szPath, record.m_szBankFile}; }
-
-// A record is loaded from its bank file by name, or from its own file.
-int LoadRecord(CMidiChannel* synth, const SRecordLoad& load) {
-    if (synth == nullptr) return -1;
-    return load.bankFile.empty() ? synth->LoadPreset(load.path.c_str(), -1)
-                                 : synth->LoadPreset(load.name.c_str(), load.bankFile.c_str(), -1);
-}
-
 }  // namespace
 
 // ---- The library ----
 
-CPresetManager* BaseViewController::getPresetManager() const { return CMidiSynthEngine::m_pPresetManager; }
+CPresetManager* BaseViewController::getPresetManager() const { return services().presets; }
 
 std::string BaseViewController::getDefaultPreset() const {
     char name[256] = {};
@@ -129,15 +109,14 @@ bool BaseViewController::runPresetCommand(int tag, float value) {
 
 void BaseViewController::startPresetLoad(const SPresetMetadata& record, bool setName,
                                          std::function<void(BaseViewController&, int)> done) {
-    const SRecordLoad load = LoadOf(record);
-    // The unit, and with it the channel, stays while its load runs.
-    std::shared_ptr<MirovelAUv3AudioUnit> unit = _audioUnit;
-    CMidiChannel* synth = getSynth();
     MainPoster post = mainPoster();
-    DispatchGlobalQueue::global().async([unit, synth, load, setName, done = std::move(done), post]() {
-        const int result = LoadRecord(synth, load);
-        if (result == 0 && setName && synth != nullptr) synth->GetPreset()->SetName(load.name.c_str());
-        std::this_thread::sleep_for(kLoadSettleTime);
+    if (!_host) {
+        post([done = std::move(done)](BaseViewController& c) { done(c, -1); });
+        return;
+    }
+    const SPresetRecordLoad load{record.m_szName, record.m_szPath, record.m_szBankFile, setName};
+    // The completion follows the preset's notices on the main queue.
+    _host->loadPresetRecord(load, [done = std::move(done), post](int result) {
         post([done, result](BaseViewController& c) { done(c, result); });
     });
 }
@@ -279,7 +258,7 @@ void BaseViewController::initPreset() {
                 preset->SetParameterFloatValue(kEffectParameterB, kEffectValueB, false);
             }
         }
-        std::this_thread::sleep_for(kLoadSettleTime);
+        // The notices of the reset are on the main queue already: the refresh comes after them.
         post([](BaseViewController& c) {
             CComplexMidiSynthPreset* live = c.getPreset();
             if (live == nullptr) return;

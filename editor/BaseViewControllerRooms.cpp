@@ -140,7 +140,7 @@ void BaseViewController::showRatingView() {
 // ---- Waveform menus ----
 
 std::vector<UIEditorInterface::SWaveformMenuEntry> BaseViewController::getWaveformMenuEntries(int type) {
-    return CWaveformChoices::menuEntries(getEngine(), type);
+    return CWaveformChoices::menuEntries(getEngine(), services().waveforms, type);
 }
 void BaseViewController::loadWaveform(int type, int index) { CWaveformChoices::load(getEngine(), type, index); }
 

@@ -198,7 +198,7 @@ int BaseViewController::readNumberOfVoices() const {
 }
 
 int BaseViewController::readNumberOfFilesInTransferQueue() const {
-    CWebService* service = CMidiSynthEngine::m_pWebService;
+    CWebService* service = services().webService;
     return service != nullptr ? service->GetNumberOfFilesInTransferQueue() : 0;
 }
 

@@ -18,6 +18,9 @@ public:
     std::string getMidiLog() override;
     void logMidiMessage(uint32_t status, uint32_t data1, uint32_t data2, uint32_t timeStamp) override;
 
+protected:
+    std::shared_ptr<const void> channelOwner() const override { return m_pUnit; }
+
 private:
     std::shared_ptr<MirovelAUv3AudioUnit> m_pUnit;
 };

@@ -94,7 +94,7 @@ bool CCataloguePage::runCommand(int tag, int whole) {
 
 void CCataloguePage::loadProducts() {
     _productsList.clear();
-    if (CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata)
+    if (CProductMetadata* catalogue = _context.services().catalogue)
         catalogue->GetProducts(_productsList, _strProductTagFilter.c_str(), _nProductPlatformFilter,
                                _nProductTypeFilter, _nProductGroupFilter);
     if (UIListbox* list = ListOf(_context.namedView("_productsListbox"))) {
@@ -129,7 +129,7 @@ void CCataloguePage::setProductGroup(int value) {
 
 void CCataloguePage::setProductTagFilter(int value) {
     _strProductTagFilter.clear();
-    CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata;
+    CProductMetadata* catalogue = _context.services().catalogue;
     if (value > 0 && catalogue != nullptr && value <= catalogue->GetNumberOfTags()) {
         _strProductTagFilter = TextOr(catalogue->GetTag(value - 1));
         if (_strProductTagFilter.size() > 63) _strProductTagFilter.resize(63);
@@ -207,7 +207,7 @@ void CCataloguePage::goToProductPage() {
 }
 
 void CCataloguePage::gotoSelectedNews(int index) {
-    CWebService* service = CMidiSynthEngine::m_pWebService;
+    CWebService* service = _context.services().webService;
     if (index < 0 || service == nullptr || !service->IsServerAvailable()) return;
     UIListbox* list = ListOf(_context.namedView("_newsListbox"));
     if (list == nullptr) return;
@@ -227,7 +227,7 @@ void CCataloguePage::loadNews() {
     list->clearItems();
     if (CStandaloneHost* app = _context.appHost())
         for (const std::string& item : app->notificationHistory()) list->addItem(item.c_str(), 0);
-    CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata;
+    CProductMetadata* catalogue = _context.services().catalogue;
     if (catalogue == nullptr) return;
     std::vector<CProductNews*> current;
     catalogue->GetCurrentNews(current);
@@ -245,7 +245,7 @@ std::string CCataloguePage::getProductPictureFolder(bool downloaded) const {
 
 bool CCataloguePage::downloadProductPicture(const std::string& url, const std::string& path,
                                             std::function<void()> finished) {
-    CWebService* service = CMidiSynthEngine::m_pWebService;
+    CWebService* service = _context.services().webService;
     if (service == nullptr || url.empty() || path.empty()) return false;
     // The finish runs on the main queue, and only while this controller lives.
     const IEditorContext::MainPoster post = _context.mainPoster();
@@ -276,7 +276,7 @@ bool CCataloguePage::isVersionCheckDue(int type, int64_t startTime, int64_t last
 
 bool CCataloguePage::automaticVersionCheck() {
     CMidiSynthEngine* engine = _context.engine();
-    CWebService* service = CMidiSynthEngine::m_pWebService;
+    CWebService* service = _context.services().webService;
     if (engine == nullptr || service == nullptr || _versionCheckRunning) return false;
     _versionCheckRunning = true;
     // What the check reads of the engine is taken here; the engine is written on the main queue.

@@ -74,6 +74,8 @@ struct STicket {
     std::weak_ptr<Link> link;
     eTransferType type;
     std::string localPath;
+    // The service the job was queued on.
+    CWebService* service = nullptr;
 };
 std::mutex gTicketLock;
 std::unordered_map<uintptr_t, STicket> gTickets;
@@ -99,7 +101,7 @@ void OnCloudJobFinished(void* context) {
     }
     std::shared_ptr<Link> link = ticket.link.lock();
     if (!link) return;
-    CWebService* service = CMidiSynthEngine::m_pWebService;
+    CWebService* service = ticket.service;
     const eTransferStatus status = service ? service->GetTransferStatus() : eTransferStatusFailed;
     if (!link->detached && service != nullptr) {
         // Read on the transfer thread before its next job changes them.
@@ -126,7 +128,7 @@ bool QueueCloudJob(const std::shared_ptr<Link>& link, CWebService* service, cons
     {
         std::lock_guard<std::mutex> guard(gTicketLock);
         number = gNextTicket++;
-        gTickets[number] = STicket{link, job.type, job.localPath};
+        gTickets[number] = STicket{link, job.type, job.localPath, service};
     }
     link->pendingCompletions.fetch_add(1);
     void* context = reinterpret_cast<void*>(number);
@@ -235,7 +237,7 @@ bool CCloudTransfers::checkInternetReachable(bool showAlert) {
 }
 
 void CCloudTransfers::installTokenRenewer() {
-    CWebService* service = CMidiSynthEngine::m_pWebService;
+    CWebService* service = _context.services().webService;
     if (service == nullptr) return;
     std::weak_ptr<SLink> weak = _link;
     CUserManager* user = userManager();
@@ -254,7 +256,7 @@ bool CCloudTransfers::syncUserFilesWithCloudAsync(bool mirror) {
     // One run at a time: the next starts once the transfers of this one are processed.
     if (_cloudSyncActive) return false;
     if (!checkInternetReachable(true)) return false;
-    CWebService* service = CMidiSynthEngine::m_pWebService;
+    CWebService* service = _context.services().webService;
     if (service == nullptr) {
         _context.alert(kAlertTitle, CCloudSync::kServerError, 0, {}, {});
         return false;
@@ -272,7 +274,7 @@ bool CCloudTransfers::syncUserFilesWithCloudAsync(bool mirror) {
     CMidiSynthEngine::GetPath(folder, 511, eSettingCloudSyncFolder);
     environment.stateFolder = folder;
     // The library is the main thread's: what the run needs of it is read here.
-    if (CPresetManager* presets = CMidiSynthEngine::m_pPresetManager; presets != nullptr && !mirror) {
+    if (CPresetManager* presets = _context.services().presets; presets != nullptr && !mirror) {
         environment.includeFavourites = presets->GetNumberOfFavouritePresets() > 0;
         environment.includeMidiPrograms = presets->HasMIDIBanksWithPrograms();
     }
@@ -328,7 +330,7 @@ void CCloudTransfers::transferProgressTexts(eTransferType type, const char* path
 }
 
 void CCloudTransfers::showTransferProgress() {
-    CWebService* service = CMidiSynthEngine::m_pWebService;
+    CWebService* service = _context.services().webService;
     if (service == nullptr) return;
     int done = 0, total = 0;
     service->GetTransferProgress(&done, &total);
@@ -339,7 +341,7 @@ void CCloudTransfers::showTransferProgress() {
 }
 
 void CCloudTransfers::postFinishedTransfer(eTransferType type, bool pathIsOther) {
-    CWebService* service = CMidiSynthEngine::m_pWebService;
+    CWebService* service = _context.services().webService;
     if (service == nullptr) return;
     WriteFinished(*_link, type, service->GetTransferFilePath().c_str(), service->GetTransferStatus(), pathIsOther);
 }
@@ -430,12 +432,12 @@ void CCloudTransfers::processTransferredFiles() {
     if (run && run->TokenRefused()) userManager()->ClearCloudAccessToken();
 
     if (successes > 0) {
-        if (!waveforms.empty() && CSynthTables::m_pWaveTableManager != nullptr) {
+        if (CWaveTableManager* manager = _context.services().waveforms; !waveforms.empty() && manager != nullptr) {
             std::vector<char*> paths;
             for (std::string& path : waveforms) paths.push_back(path.data());
-            CSynthTables::m_pWaveTableManager->LoadWaveforms(paths);
+            manager->LoadWaveforms(paths);
         }
-        if (CPresetManager* presets = CMidiSynthEngine::m_pPresetManager) {
+        if (CPresetManager* presets = _context.services().presets) {
             presets->RebuildPresetMetadata();
             presets->LoadFavouritePresets();
             presets->LoadMidiBanks();
@@ -512,12 +514,12 @@ bool CCloudTransfers::uploadPresetsToOnlineLibrary(const std::vector<const SPres
             _cloudSyncActive = true;
             _cloudRunQueuing = true;
             _context.showBusy(true);
-            CWebService* service = CMidiSynthEngine::m_pWebService;
+            CWebService* service = _context.services().webService;
             CUserManager* user = userManager();
             installTokenRenewer();
             UserFilesLookup lookup = _presetUserFiles;
             if (!lookup) {
-                CPresetManager* presets = CMidiSynthEngine::m_pPresetManager;
+                CPresetManager* presets = _context.services().presets;
                 lookup = [presets](const std::string& path) {
                     std::vector<std::string> found;
                     if (presets == nullptr) return found;

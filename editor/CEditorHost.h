@@ -4,11 +4,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "engine/SLibraryServices.h"
 
 class CComplexMidiSynthPreset;
 class CMidiChannel;
 class CMidiSynthEngine;
+
+// A record of the preset library as a load needs it, copied on the main thread: the record's own
+// file, or its entry of a bank file (then name is the entry's name).
+struct SPresetRecordLoad {
+    std::string name, path, bankFile;
+    // The loaded preset takes the record's name.
+    bool setName = false;
+};
 
 class CEditorHost {
 public:
@@ -25,4 +37,16 @@ public:
     // One message played on the editor goes into the MIDI log; the log may be written by the
     // render thread at the same time.
     virtual void logMidiMessage(uint32_t /*status*/, uint32_t /*data1*/, uint32_t /*data2*/, uint32_t /*timeStamp*/) {}
+    // Loads a record into the channel on the global queue, then calls finished(result) on that
+    // queue (0: loaded). The preset posts its notices to the main queue while it loads, so a
+    // completion that finished posts there runs after them.
+    void loadPresetRecord(const SPresetRecordLoad& load, std::function<void(int)> finished);
+    // The library's services of the engine the host plays.
+    virtual SLibraryServices getServices() const { return EngineServices(); }
+    // The services of the running engine, for an editor without a host as well.
+    static SLibraryServices EngineServices();
+
+protected:
+    // What a load holds while it runs, so that the channel outlives it (the Audio Unit).
+    virtual std::shared_ptr<const void> channelOwner() const { return nullptr; }
 };

@@ -335,7 +335,7 @@ void CImportExport::documentPickerDidPickDocumentsAtURLs(const std::vector<std::
 
 bool CImportExport::importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder,
                                         int& index, int& type) {
-    CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    CWaveTableManager* manager = _context.services().waveforms;
     if (manager == nullptr || paths.empty()) return false;
     std::vector<std::string> copies = paths;
     std::vector<char*> names;
@@ -380,7 +380,7 @@ void CImportExport::importScalesCompleted() {
 
 void CImportExport::importPresetsCompleted() {
     if (_importedFiles.empty()) return;
-    if (CPresetManager* presets = CMidiSynthEngine::m_pPresetManager) presets->RebuildPresetMetadata();
+    if (CPresetManager* presets = _context.services().presets) presets->RebuildPresetMetadata();
     _context.refreshPresetBrowser();
     _importedFiles.clear();
 }

@@ -176,7 +176,7 @@ void CPopupMenus::showForListbox(UIView* view) {
     _menu->addSubMenu(std::move(dates), "Filter by Last Modified");
     _menu->addMenuSeparator();
 
-    CPresetManager* presets = CMidiSynthEngine::m_pPresetManager;
+    CPresetManager* presets = _context.services().presets;
     auto banks = UIKWMenu::initWithParent(_menu.get(), looks, std::string("MIDI Banks"));
     bool anyNamed = false;
     int unnamed = 0;

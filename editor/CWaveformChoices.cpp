@@ -26,14 +26,15 @@ std::string MenuPath(const char* category) {
 
 }  // namespace
 
-std::vector<UIEditorInterface::SWaveformMenuEntry> CWaveformChoices::menuEntries(CMidiSynthEngine* engine, int type) {
+std::vector<UIEditorInterface::SWaveformMenuEntry> CWaveformChoices::menuEntries(CMidiSynthEngine* engine,
+                                                                                 const CWaveTableManager* manager,
+                                                                                 int type) {
     std::vector<UIEditorInterface::SWaveformMenuEntry> entries;
     if (type == kNoise) {
         for (int i = 0; engine != nullptr && i < engine->GetNumberOfNoiseModels(); ++i)
             if (const SNoiseModel* model = engine->GetNoiseModel(i)) entries.push_back({model->m_szName, "", i});
         return entries;
     }
-    const CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
     if (manager == nullptr) return entries;
     if (type == kSingleCycles) {
         // Frames of wavetables are tables too; the menu offers them through their wavetable.

@@ -7,13 +7,16 @@
 #include "ui/framework/UIEditorInterface.h"
 
 class CMidiSynthEngine;
+class CWaveTableManager;
 
 namespace CWaveformChoices {
 
 // The engine's noise models (type 5) by name, and the installed waveforms (type 6, the single
 // cycles and multi-sample groups after the five drawn shapes) and wavetables (type 8) by
 // category, as the waveform manager lists them.
-std::vector<UIEditorInterface::SWaveformMenuEntry> menuEntries(CMidiSynthEngine* engine, int type);
+// The waveforms and wavetables come from the manager (none without one).
+std::vector<UIEditorInterface::SWaveformMenuEntry> menuEntries(CMidiSynthEngine* engine,
+                                                               const CWaveTableManager* manager, int type);
 // Asks the engine's worker to load the chosen resource; nothing without an engine, for a
 // negative index or another type.
 void load(CMidiSynthEngine* engine, int type, int index);

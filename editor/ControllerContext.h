@@ -38,6 +38,7 @@ public:
     CMidiSynthEngine* engine() const override { return _controller.getEngine(); }
     CMidiChannel* synth() const override { return _controller.getSynth(); }
     CPresetManager* presetManager() const override { return _controller.getPresetManager(); }
+    SLibraryServices services() const override { return _controller.services(); }
     CStandaloneHost* appHost() const override { return _controller._audioController; }
     bool isAudioUnit() const override { return _controller._isAudioUnit; }
     MainPoster mainPoster() const override {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/SLibraryServices.h"
+
 class CComplexMidiSynthPreset;
 class CMidiChannel;
 class CMidiSynthEngine;
@@ -53,6 +55,8 @@ public:
     virtual CMidiChannel* synth() const = 0;
     // The engine's preset library, or null.
     virtual CPresetManager* presetManager() const = 0;
+    // The library's services: the preset library, web service, catalogue and waveform manager.
+    virtual SLibraryServices services() const = 0;
     // The app's audio and MIDI host; null in the extension.
     virtual CStandaloneHost* appHost() const = 0;
     virtual bool isAudioUnit() const = 0;

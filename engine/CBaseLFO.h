@@ -3,28 +3,29 @@
 
 #include <cstdint>
 
+#include "dsp/filters_effects/IEffectLFO.h"
+
 class CMidiSynthEngine;
 class CMidiChannel;
 struct SLFOChunk;
 
-// No virtual operations; the variants differ only in their constructors. Evaluated once per
-// block from the waveform manager's LFO shapes and the engine's tables.
-class CBaseLFO {
+// The variants differ only in their constructors. Evaluated once per block from the waveform
+// manager's LFO shapes and the engine's tables.
+class CBaseLFO : public IEffectLFO {
 public:
     static constexpr int kNumberOfShapes = 4;
 
     CBaseLFO(long rate, CMidiSynthEngine* engine, CMidiChannel* channel, float depthScale, float outputOffset,
              float waveOffset, int defaultWaveform);
 
-    // Binds the block, clears its off flag and sets its depth to full depth.
-    void SetChunk(SLFOChunk* chunk);
-    void SetSamplingRate(long rate);
-    void SetPlaybackBufferSize(short frames) { m_nBlockSize = frames; }
-    void Reset();
+    void SetChunk(SLFOChunk* chunk) final;
+    void SetSamplingRate(long rate) final;
+    void SetPlaybackBufferSize(short frames) final { m_nBlockSize = frames; }
+    void Reset() final;
     // out[0] left, out[1] right; the phases advance by one block.
-    void ReSampleStereo(float* out);
+    void ReSampleStereo(float* out) final;
     // Advances the phases by one block without output.
-    void ReSampleStereo();
+    void ReSampleStereo() final;
 
     int64_t GetLeftPhase() const { return m_nPhaseLeft; }
     int64_t GetRightPhase() const { return m_nPhaseRight; }

@@ -92,12 +92,12 @@ int CEnginePresetServices::GetSkinScale(CMidiSynthEngine* engine, int index) {
 }
 
 int CEnginePresetServices::GetNumberOfProductTags(CMidiSynthEngine*) {
-    CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata;
+    CProductMetadata* catalogue = CMidiSynthEngine::m_Services.catalogue;
     return catalogue != nullptr ? catalogue->GetNumberOfTags() : 0;
 }
 
 const char* CEnginePresetServices::GetProductTag(CMidiSynthEngine*, int index) {
-    CProductMetadata* catalogue = CMidiSynthEngine::m_pProductMetadata;
+    CProductMetadata* catalogue = CMidiSynthEngine::m_Services.catalogue;
     const char* tag = catalogue != nullptr ? catalogue->GetTag(index) : nullptr;
     return tag != nullptr ? tag : "";
 }
@@ -236,7 +236,7 @@ bool CEnginePresetServices::GetWaveResourceInfo(CMidiChannel* channel, int kind,
 }
 
 CPresetBank* CEnginePresetServices::GetPresetBank(const char* path) {
-    CPresetManager* library = CMidiSynthEngine::m_pPresetManager;
+    CPresetManager* library = CMidiSynthEngine::m_Services.presets;
     return library != nullptr && path != nullptr ? library->GetBank(path) : nullptr;
 }
 

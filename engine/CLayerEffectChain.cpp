@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "dsp/common/Simd.h"
 #include "dsp/filters_effects/CChorus.h"
@@ -17,8 +18,11 @@
 #include "dsp/filters_effects/CStereoCompressor.h"
 #include "dsp/filters_effects/CStereoVocoder.h"
 #include "dsp/filters_effects/CTremolo.h"
+#include "engine/CChorusLFO.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "engine/CPhaserLFO.h"
+#include "engine/CTremoloLFO.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
@@ -59,12 +63,18 @@ CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer
     SComplexMidiSynthLayerChunk& r = *layerChunk;
     m_pEffects[eLoFi] = new CLoFiEffect(rate, channel, layer, &r.m_LoFi);
     m_pEffects[eDistortion] = new CDistortionEffect(rate, channel, layer, &r.m_Distortion);
-    m_pEffects[ePhaser] = new CPhaserEffect(rate, channel, layer, &r.m_Phaser);
+    m_pEffects[ePhaser] =
+        new CPhaserEffect(rate, channel, layer, &r.m_Phaser,
+                          std::make_unique<CPhaserLFO>(static_cast<long>(rate), channel->GetEngine(), channel));
     m_pEffects[eEnsemble] = new CEnsembleEffect(rate, channel, layer, &r.m_Ensemble);
     m_pEffects[eEQ4] = new CEQ4Effect(rate, channel, layer, &r.m_EQ4);
     m_pEffects[eReverb] = new CReverb(rate, channel, layer, &r.m_Reverb);
-    m_pEffects[eChorus] = new CChorus(CChorus::kDefaultLength, rate, channel, layer, &r.m_Chorus);
-    m_pEffects[eTremolo] = new CTremolo(rate, channel, layer, &r.m_Tremolo);
+    m_pEffects[eChorus] =
+        new CChorus(CChorus::kDefaultLength, rate, channel, layer, &r.m_Chorus,
+                    std::make_unique<CChorusLFO>(static_cast<long>(rate), channel->GetEngine(), channel));
+    m_pEffects[eTremolo] =
+        new CTremolo(rate, channel, layer, &r.m_Tremolo,
+                     std::make_unique<CTremoloLFO>(static_cast<long>(rate), channel->GetEngine(), channel));
     m_pEffects[eVocoder] = new CStereoVocoder(rate, channel, layer, &r.m_Vocoder);
     m_pEffects[eCompressor] = new CStereoCompressor(rate, channel, layer, &r.m_Compressor);
     m_pEffects[eEcho] = new CEcho(rate, channel, layer, &r.m_Echo);

@@ -128,7 +128,7 @@ int CMidiChannel::LoadPreset(const unsigned char* data, int length) {
 }
 
 int CMidiChannel::LoadPreset(short bank, short program) {
-    CPresetManager* manager = CMidiSynthEngine::m_pPresetManager;
+    CPresetManager* manager = CMidiSynthEngine::m_Services.presets;
     SPresetMetadata entry;
     if (manager == nullptr || !manager->GetProgramInMidiBank(bank, program, &entry)) return 0;
     return entry.m_szBankFile[0] != '\0' ? LoadPreset(entry.m_szName, entry.m_szBankFile, bank)
@@ -136,7 +136,7 @@ int CMidiChannel::LoadPreset(short bank, short program) {
 }
 
 int CMidiChannel::LoadProgramChange(short bank, short program) {
-    CPresetManager* manager = CMidiSynthEngine::m_pPresetManager;
+    CPresetManager* manager = CMidiSynthEngine::m_Services.presets;
     if (manager == nullptr) return 0;
     if (manager->GetNumberOfProgramsInMidiBank(bank) <= 128) program = static_cast<short>(program % 128);
     return LoadPreset(bank, program);
@@ -211,7 +211,7 @@ int CMidiChannel::ResetToDefaultPreset(bool loadDefault) {
     if (loadDefault) {
         char name[64] = {0};
         CMidiSynthEngine::GetDefaultPreset(name);
-        CPresetManager* manager = CMidiSynthEngine::m_pPresetManager;
+        CPresetManager* manager = CMidiSynthEngine::m_Services.presets;
         if (name[0] != '\0' && manager != nullptr) {
             const SPresetMetadata* entry = manager->FindPresetByName(name, true);
             // A default the library does not have leaves the preset as it is.

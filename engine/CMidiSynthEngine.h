@@ -10,6 +10,7 @@
 #include "dsp/core/CLargeBlock.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManagerHost.h"
+#include "engine/SLibraryServices.h"
 #include "engine/SRefusedScale.h"
 #include "engine/eScalaLoadResults.h"
 // Singleton and channels
@@ -415,11 +416,11 @@ public:
     CTarvexWorkerThread m_WorkerThread;
     CTarvexWorkerThread* GetWorkerThread() { return &m_WorkerThread; }
 
-    // Components the start-up creates and the engine owns; null until created (and for good
-    // when the start-up ended before them).
-    static class CWebService* m_pWebService;
-    static class CProductMetadata* m_pProductMetadata;
-    static class CPresetManager* m_pPresetManager;
+    // The library's services, one record the engine singleton owns: its start-up makes the web
+    // service, the catalogue, the waveform manager and the preset library in that order, and its
+    // teardown deletes them; each stays null until made (and for good when the start-up ended
+    // before it). The waveform manager is also published to the DSP code (m_pWaveTableManager).
+    static SLibraryServices m_Services;
     // ==== end of singleton and channels ====
 
     // ==== Global MIDI mappings ====

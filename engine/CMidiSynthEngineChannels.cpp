@@ -14,9 +14,7 @@ int16_t CMidiSynthEngine::m_HostVersionMinor = 0;
 int32_t CMidiSynthEngine::m_RandomSeed = 0;
 int CMidiSynthEngine::CPUHasSIMDSupport = 0;
 int16_t CMidiSynthEngine::m_nBeatsPerMinuteTempo = 0;
-CWebService* CMidiSynthEngine::m_pWebService = nullptr;
-CProductMetadata* CMidiSynthEngine::m_pProductMetadata = nullptr;
-CPresetManager* CMidiSynthEngine::m_pPresetManager = nullptr;
+SLibraryServices CMidiSynthEngine::m_Services;
 
 CMidiSynthEngine::CChannelList::~CChannelList() {
     for (CMidiChannel* channel : *this) delete channel;

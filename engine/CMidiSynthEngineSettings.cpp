@@ -540,7 +540,7 @@ bool CMidiSynthEngine::SaveConfig() {
 }
 
 void CMidiSynthEngine::SaveSettings() {
-    if (CPresetManager* library = m_pPresetManager) {
+    if (CPresetManager* library = m_Services.presets) {
         library->SavePresetMetadata();
         library->SaveMidiBanks();
         library->SaveUserPresetFolders();

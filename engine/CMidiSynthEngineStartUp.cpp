@@ -113,18 +113,19 @@ void CMidiSynthEngine::ReleaseComponents() {
     // (each has its time-out) before either goes. None of them waits on the main thread.
     if (!DispatchGlobalQueue::global().isCurrentThread()) DispatchGlobalQueue::global().waitUntilIdle();
     CWebService::SetProductMetadataLoader(nullptr);
-    delete m_pWebService;
-    m_pWebService = nullptr;
+    delete m_Services.webService;
+    m_Services.webService = nullptr;
     // Channels give their wave resources back to the manager, so they go first.
     m_EngineLock.Lock();
     for (CMidiChannel* channel : m_Channels) delete channel;
     m_Channels.clear();
     m_EngineLock.Unlock();
-    delete m_pPresetManager;
-    m_pPresetManager = nullptr;
-    delete m_pProductMetadata;
-    m_pProductMetadata = nullptr;
-    delete m_pWaveTableManager;
+    delete m_Services.presets;
+    m_Services.presets = nullptr;
+    delete m_Services.catalogue;
+    m_Services.catalogue = nullptr;
+    delete m_Services.waveforms;
+    m_Services.waveforms = nullptr;
     m_pWaveTableManager = nullptr;
     // Definitions loaded for this engine point back at it.
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
@@ -138,7 +139,7 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
     m_HostVersionMajor = versionMajor;
     m_HostVersionMinor = versionMinor;
     m_RandomSeed = static_cast<int32_t>(time(nullptr));
-    m_pProductMetadata = nullptr;
+    m_Services.catalogue = nullptr;
     g_EngineServices.SetEngine(this);
     CPresetEngineServices::Register(&g_EngineServices);
 
@@ -181,7 +182,7 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
         for (const std::string& file : caches) CFileHelpers::DeleteExistingFile(file.c_str());
     }
 
-    m_pWebService = new CWebService(this);
+    m_Services.webService = new CWebService(this);
     CWebService::SetProductMetadataLoader(&CMidiSynthEngine::LoadProductMetadata);
 
     m_ExpansionFolders.clear();
@@ -194,8 +195,9 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
     InitializeStaticTables();
     LoadProductMetadata();
 
-    m_pWaveTableManager = new CWaveTableManager(this);
-    for (int index = 0; index < 5; ++index) m_pWaveTableManager->LoadWavetable(index);
+    m_Services.waveforms = new CWaveTableManager(this);
+    m_pWaveTableManager = m_Services.waveforms;
+    for (int index = 0; index < 5; ++index) m_Services.waveforms->LoadWavetable(index);
 
     const std::string otherResources = Location(eSettingOtherResourcesFolder);
     const std::string metadataPath = otherResources + "/ParameterMetadata.xml";
@@ -228,11 +230,11 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
         ShowStartUpMessage("Tarvex could not find the factory presets folder :\n", presets.c_str());
         return;
     }
-    m_pPresetManager = new CPresetManager(this);
-    if (CFileHelpers::DirectoryExists(partial.c_str())) m_pPresetManager->AddPartialPresetSearchPath(partial.c_str());
-    m_pPresetManager->AddPartialPresetSearchPath(Location(eSettingUserPartialPresetsFolder).c_str());
+    m_Services.presets = new CPresetManager(this);
+    if (CFileHelpers::DirectoryExists(partial.c_str())) m_Services.presets->AddPartialPresetSearchPath(partial.c_str());
+    m_Services.presets->AddPartialPresetSearchPath(Location(eSettingUserPartialPresetsFolder).c_str());
     if (GetExpansionsRootFolder()[0] != '\0' && CFileHelpers::DirectoryExists(GetExpansionsRootFolder()))
-        m_pPresetManager->AddPresetSearchPath(GetExpansionsRootFolder(), true);
+        m_Services.presets->AddPresetSearchPath(GetExpansionsRootFolder(), true);
 
     CPUHasSIMDSupport = 1;
     m_nSampleRate = sampleRate;
@@ -244,9 +246,9 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
     RegisterJobHandlers();
     m_WorkerThread.Start();
 
-    m_pPresetManager->AddPresetSearchPath(presets.c_str(), true);
-    m_pPresetManager->LoadUserPresetFolders();
-    m_pPresetManager->LoadPresets();
+    m_Services.presets->AddPresetSearchPath(presets.c_str(), true);
+    m_Services.presets->LoadUserPresetFolders();
+    m_Services.presets->LoadPresets();
     SaveSettings();
 }
 
@@ -282,9 +284,9 @@ const char* CMidiSynthEngine::GetExpansionFolder(int index) const {
 }
 
 void CMidiSynthEngine::LoadProductMetadata() {
-    delete m_pProductMetadata;
-    m_pProductMetadata = nullptr;
-    m_pProductMetadata = new CProductMetadata();
+    delete m_Services.catalogue;
+    m_Services.catalogue = nullptr;
+    m_Services.catalogue = new CProductMetadata();
 }
 
 void CMidiSynthEngine::MovePresetBanksToPublicDocumentsFolder() {

@@ -64,7 +64,7 @@ CUserManager::CUserManager(CProductMetadata* catalogue, CWaveTableManager* wavef
     : m_pCatalogue(catalogue), m_pWaveforms(waveforms) {}
 
 CProductMetadata* CUserManager::Catalogue() const {
-    return m_pCatalogue ? m_pCatalogue : CMidiSynthEngine::m_pProductMetadata;
+    return m_pCatalogue ? m_pCatalogue : CMidiSynthEngine::m_Services.catalogue;
 }
 
 CWaveTableManager* CUserManager::Waveforms() const {

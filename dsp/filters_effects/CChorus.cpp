@@ -8,8 +8,6 @@
 #include "dsp/common/SincRingReader.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CSynthTables.h"
-#include "engine/CChorusLFO.h"
-#include "engine/CMidiChannel.h"
 #include "foundation/EffectChunks.h"
 
 namespace {
@@ -23,20 +21,20 @@ int PowerOfTwoLength(int length) {
 
 }  // namespace
 
-CChorus::CChorus(int length, int64_t rate, CMidiChannel* channel, CMidiLayer* layer, SChorusChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass),
+CChorus::CChorus(int length, int64_t rate, CRenderContext* context, CMidiLayer* layer, SChorusChunk* record,
+                 std::unique_ptr<IEffectLFO> lfo)
+    : CEffect(context, layer, &record->m_nBypass),
       m_pRecord(record),
-      m_pLFO(nullptr),
+      m_pLFO(std::move(lfo)),
       m_nLength(PowerOfTwoLength(length)),
       m_nWrite(0),
       m_dDelayScale(0.0) {
-    m_pLFO = new CChorusLFO(static_cast<long>(rate), channel->GetEngine(), channel);
     m_pLFO->SetChunk(&record->m_LFO);
     SetSamplingRate(static_cast<int>(rate));
     Reset(true);
 }
 
-CChorus::~CChorus() { delete m_pLFO; }
+CChorus::~CChorus() = default;
 
 void CChorus::PrepareMemory() {
     if (HasMemory()) return;

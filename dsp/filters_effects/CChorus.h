@@ -2,13 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "dsp/common/CAlignedBuffer.h"
 #include "dsp/common/CBlockRamp.h"
 #include "dsp/filters_effects/CEffect.h"
+#include "dsp/filters_effects/IEffectLFO.h"
 
-class CChorusLFO;
-class CMidiChannel;
 struct SChorusChunk;
 
 class CChorus : public CEffect {
@@ -19,7 +19,9 @@ public:
     static constexpr int kMaxLength = 16384;
 
     // length: frames per delay line, a power of two (others are rounded down to one, at least 64).
-    CChorus(int length, int64_t rate, CMidiChannel* channel, CMidiLayer* layer, SChorusChunk* record);
+    // lfo: the sweep, made by the effect chain.
+    CChorus(int length, int64_t rate, CRenderContext* context, CMidiLayer* layer, SChorusChunk* record,
+            std::unique_ptr<IEffectLFO> lfo);
     ~CChorus() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
@@ -40,11 +42,10 @@ public:
     double GetDelayScale() const { return m_dDelayScale; }
     int GetLength() const { return m_nLength; }
     double GetPreviousDelay(int side) const { return m_PreviousDelay[side & 1].Previous(); }
-    CChorusLFO* GetLFO() const { return m_pLFO; }
 
 private:
     SChorusChunk* m_pRecord;
-    CChorusLFO* m_pLFO;
+    std::unique_ptr<IEffectLFO> m_pLFO;
     int m_nLength;
     CAlignedBuffer m_Line[2];
     int m_nWrite;

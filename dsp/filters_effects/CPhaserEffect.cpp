@@ -7,8 +7,6 @@
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CPhaserLFO.h"
 #include "foundation/EffectChunks.h"
 
 namespace {
@@ -17,16 +15,16 @@ constexpr int32_t kFullDepth = CModulateableParameter::kFullScale;
 
 }  // namespace
 
-CPhaserEffect::CPhaserEffect(int rate, CMidiChannel* channel, CMidiLayer* layer, SPhaserEffectChunk* record)
-    : CEffect(channel, layer, &record->m_nBypass),
+CPhaserEffect::CPhaserEffect(int rate, CRenderContext* context, CMidiLayer* layer, SPhaserEffectChunk* record,
+                             std::unique_ptr<IEffectLFO> lfo)
+    : CEffect(context, layer, &record->m_nBypass),
       m_pRecord(record),
-      m_pLFO(nullptr),
+      m_pLFO(std::move(lfo)),
       m_fState{},
       m_fFeedback{},
       m_nStagesWord(record->m_nStages) {
     record->m_LFO.m_nWaveform = 128;
     record->m_LFO.m_Depth.m_nValue = kFullDepth;
-    m_pLFO = new CPhaserLFO(rate, channel->GetEngine(), channel);
     m_pLFO->SetChunk(&record->m_LFO);
     // The LFO always runs at full depth, so its outputs lie between 0 and 1.
     record->m_LFO.m_Depth.m_nValue = kFullDepth;
@@ -34,7 +32,7 @@ CPhaserEffect::CPhaserEffect(int rate, CMidiChannel* channel, CMidiLayer* layer,
     Reset(true);
 }
 
-CPhaserEffect::~CPhaserEffect() { delete m_pLFO; }
+CPhaserEffect::~CPhaserEffect() = default;
 
 void CPhaserEffect::SetSamplingRate(int rate) {
     CEffect::SetSamplingRate(rate);

@@ -1,18 +1,21 @@
 // Stereo phaser insert effect: 4 to 16 first-order allpass stages per channel swept by an effect LFO, with feedback and dry/wet mix.
 #pragma once
 
+#include <memory>
+
 #include "dsp/common/CBlockRamp.h"
 #include "dsp/filters_effects/CEffect.h"
+#include "dsp/filters_effects/IEffectLFO.h"
 
-class CMidiChannel;
-class CPhaserLFO;
 struct SPhaserEffectChunk;
 
 class CPhaserEffect : public CEffect {
 public:
     static constexpr int kMaxStages = 16;
 
-    CPhaserEffect(int rate, CMidiChannel* channel, CMidiLayer* layer, SPhaserEffectChunk* record);
+    // lfo: the sweep, made by the effect chain.
+    CPhaserEffect(int rate, CRenderContext* context, CMidiLayer* layer, SPhaserEffectChunk* record,
+                  std::unique_ptr<IEffectLFO> lfo);
     ~CPhaserEffect() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
@@ -25,11 +28,10 @@ public:
     static int StageCount(int32_t word);
     int GetStages() const { return StageCount(m_nStagesWord); }
     float GetCoefficient(int side, int stage) const { return m_PreviousCoefficient[side & 1][stage & 15].Previous(); }
-    CPhaserLFO* GetLFO() const { return m_pLFO; }
 
 private:
     SPhaserEffectChunk* m_pRecord;
-    CPhaserLFO* m_pLFO;
+    std::unique_ptr<IEffectLFO> m_pLFO;
     float m_fState[2][kMaxStages];
     // Allpass coefficients lie in -1..1, so only -1 itself marks "no block yet".
     CBlockRamp<float, true> m_PreviousCoefficient[2][kMaxStages];

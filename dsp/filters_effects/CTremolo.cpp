@@ -2,18 +2,16 @@
 #include "dsp/filters_effects/CTremolo.h"
 
 #include "dsp/common/StereoCopy.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CTremoloLFO.h"
 #include "foundation/EffectChunks.h"
 
-CTremolo::CTremolo(int64_t rate, CMidiChannel* channel, CMidiLayer* layer, SLFOChunk* record)
-    : CEffect(channel, layer, &record->m_nOff), m_pLFO(nullptr) {
-    m_pLFO = new CTremoloLFO(static_cast<long>(rate), channel->GetEngine(), channel);
+CTremolo::CTremolo(int64_t rate, CRenderContext* context, CMidiLayer* layer, SLFOChunk* record,
+                   std::unique_ptr<IEffectLFO> lfo)
+    : CEffect(context, layer, &record->m_nOff), m_pLFO(std::move(lfo)) {
     m_pLFO->SetChunk(record);
     CEffect::SetSamplingRate(static_cast<int>(rate));
 }
 
-CTremolo::~CTremolo() { delete m_pLFO; }
+CTremolo::~CTremolo() = default;
 
 void CTremolo::SetSamplingRate(int rate) {
     CEffect::SetSamplingRate(rate);

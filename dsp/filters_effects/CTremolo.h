@@ -2,17 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "dsp/common/CBlockRamp.h"
 #include "dsp/filters_effects/CEffect.h"
+#include "dsp/filters_effects/IEffectLFO.h"
 
-class CMidiChannel;
-class CTremoloLFO;
 struct SLFOChunk;
 
 class CTremolo : public CEffect {
 public:
-    CTremolo(int64_t rate, CMidiChannel* channel, CMidiLayer* layer, SLFOChunk* record);
+    // lfo: the levels' sweep, made by the effect chain.
+    CTremolo(int64_t rate, CRenderContext* context, CMidiLayer* layer, SLFOChunk* record,
+             std::unique_ptr<IEffectLFO> lfo);
     ~CTremolo() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
@@ -23,9 +25,8 @@ public:
     void Rewind() override;
 
     float GetPreviousGain(int side) const { return m_PreviousGain[side & 1].Previous(); }
-    CTremoloLFO* GetLFO() const { return m_pLFO; }
 
 private:
-    CTremoloLFO* m_pLFO;
+    std::unique_ptr<IEffectLFO> m_pLFO;
     CBlockRamp<float> m_PreviousGain[2];
 };

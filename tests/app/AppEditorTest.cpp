@@ -755,8 +755,8 @@ TEST_F(AppEditorTest, TheNewsListShowsReceivedNotificationsThenTheCataloguesCurr
                                "<N id=\"8\" title=\"Long gone\" endDate=\"2001-01-31\"/></News></Catalogue>");
     CProductMetadata catalogue(folder.File("installed.xml").c_str(), folder.File("downloaded.xml").c_str(),
                                folder.File("NKSProducts.txt").c_str(), "");
-    CProductMetadata* const previous = CMidiSynthEngine::m_pProductMetadata;
-    CMidiSynthEngine::m_pProductMetadata = &catalogue;
+    CProductMetadata* const previous = CMidiSynthEngine::m_Services.catalogue;
+    CMidiSynthEngine::m_Services.catalogue = &catalogue;
     auto list =
         UIBaseView::Create<UIListbox>(CGRectMake(0, 0, 150, 200), nullptr, nullptr, nullptr, &controller,
                                       "_newsListbox", nullptr, nullptr, nullptr, nullptr, 18, 2, 8, 2, false, false);
@@ -764,7 +764,7 @@ TEST_F(AppEditorTest, TheNewsListShowsReceivedNotificationsThenTheCataloguesCurr
     // Opened twice: the second fill replaces the first.
     controller.loadNews();
     controller.loadNews();
-    CMidiSynthEngine::m_pProductMetadata = previous;
+    CMidiSynthEngine::m_Services.catalogue = previous;
     ASSERT_EQ(list->numberOfItems(), 2) << (list->numberOfItems() ? list->getItemTextAtIndex(0) : "");
     EXPECT_STREQ(list->getItemTextAtIndex(0), "Sale. All sounds half price");
     EXPECT_EQ(list->getItemValueAtIndex(0), 0);

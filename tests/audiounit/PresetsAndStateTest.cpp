@@ -130,7 +130,7 @@ class FactoryPresetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         hosttest::PrepareProcess();
-        m_pManager = CMidiSynthEngine::m_pPresetManager;
+        m_pManager = CMidiSynthEngine::m_Services.presets;
         ASSERT_NE(m_pManager, nullptr);
     }
     void TearDown() override { CMidiSynthEngine::m_strDefaultPreset[0] = '\0'; }

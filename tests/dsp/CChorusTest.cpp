@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dsp/filters_effects/CChorus.h"
+#include "engine/CChorusLFO.h"
 #include "foundation/EffectChunks.h"
 #include "tests/dsp/ModulationEffectFixture.h"
 
@@ -24,7 +25,8 @@ protected:
         r.m_Feedback.m_nValue = ValueFor(CMidiSynthEngine::VolumeTableDoubleSided, 0.0f);
         r.m_LeftDelay.m_nValue = 16256;  // 10 ms
         r.m_RightDelay.m_nValue = 8128;  // 5 ms
-        m_pEffect = std::make_unique<CChorus>(CChorus::kDefaultLength, kHostRate, Channel(), nullptr, m_Record.get());
+        m_pEffect = std::make_unique<CChorus>(CChorus::kDefaultLength, kHostRate, Channel(), nullptr, m_Record.get(),
+                                              ChainLFO<CChorusLFO>());
         m_pEffect->PrepareMemory();  // as a slot that selects it would
         // A still LFO: both outputs 0.
         r.m_LFO.m_nOff = 1;

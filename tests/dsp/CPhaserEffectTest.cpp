@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dsp/filters_effects/CPhaserEffect.h"
+#include "engine/CPhaserLFO.h"
 #include "foundation/EffectChunks.h"
 #include "tests/dsp/ModulationEffectFixture.h"
 
@@ -24,7 +25,8 @@ protected:
         r.m_Mix.m_nValue = 16256;
         r.m_nSweepRange = 0;
         r.m_nSpreadModulation = 0;
-        m_pEffect = std::make_unique<CPhaserEffect>(kHostRate, Channel(), nullptr, m_Record.get());
+        m_pEffect =
+            std::make_unique<CPhaserEffect>(kHostRate, Channel(), nullptr, m_Record.get(), ChainLFO<CPhaserLFO>());
     }
 
     static double Rms(const std::vector<float>& v, size_t start) {
@@ -108,7 +110,7 @@ TEST_F(PhaserTest, TheFirstBlockAfterResetUsesTheNewCoefficientsWithoutAGlide) {
     impulse.left[0] = 1.0f;
     m_pEffect->Reset(true);
     const SStereo a = RunEffect(*m_pEffect, impulse);
-    CPhaserEffect fresh(kHostRate, Channel(), nullptr, m_Record.get());
+    CPhaserEffect fresh(kHostRate, Channel(), nullptr, m_Record.get(), ChainLFO<CPhaserLFO>());
     const SStereo b = RunEffect(fresh, impulse);
     EXPECT_EQ(a.left, b.left);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dsp/filters_effects/CTremolo.h"
+#include "engine/CTremoloLFO.h"
 #include "foundation/EffectChunks.h"
 #include "tests/dsp/ModulationEffectFixture.h"
 
@@ -18,7 +19,7 @@ protected:
         ModulationEffectTest::SetUp();
         m_Record = std::make_unique<SLFOChunk>();
         m_Record->m_Rate.m_nValue = 9000;
-        m_pEffect = std::make_unique<CTremolo>(kHostRate, Channel(), nullptr, m_Record.get());
+        m_pEffect = std::make_unique<CTremolo>(kHostRate, Channel(), nullptr, m_Record.get(), ChainLFO<CTremoloLFO>());
     }
 
     std::unique_ptr<SLFOChunk> m_Record;

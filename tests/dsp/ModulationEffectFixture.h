@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "dsp/filters_effects/IEffectLFO.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "foundation/CFileHelpers.h"
 #include "tests/dsp/EffectTestFixture.h"
@@ -23,6 +24,12 @@ protected:
         CMidiSynthEngine::m_pWaveTableManager = nullptr;
         m_pManager.reset();
         EffectTest::TearDown();
+    }
+
+    // An effect's LFO as the layer's effect chain makes it.
+    template <typename Lfo>
+    std::unique_ptr<IEffectLFO> ChainLFO() {
+        return std::make_unique<Lfo>(static_cast<long>(kHostRate), Channel()->GetEngine(), Channel());
     }
 
     std::unique_ptr<CWaveTableManager> m_pManager;

@@ -68,10 +68,10 @@ protected:
         m_service = std::make_unique<CWebService>(nullptr);
         m_service->SetEndpoints(m_bucket->ServiceUrl().c_str(), m_bucket->BucketUrl().c_str());
         m_service->SetNetworkTimeouts(5, 5);
-        m_savedService = CMidiSynthEngine::m_pWebService;
-        m_savedPresets = CMidiSynthEngine::m_pPresetManager;
-        CMidiSynthEngine::m_pWebService = m_service.get();
-        CMidiSynthEngine::m_pPresetManager = nullptr;
+        m_savedService = CMidiSynthEngine::m_Services.webService;
+        m_savedPresets = CMidiSynthEngine::m_Services.presets;
+        CMidiSynthEngine::m_Services.webService = m_service.get();
+        CMidiSynthEngine::m_Services.presets = nullptr;
         ASSERT_TRUE(m_user.SetCloudAccount("u"));
         DispatchQueue::main().clear();
         UIAlertController::forgetOpenAlerts();
@@ -88,8 +88,8 @@ protected:
         m_controller.reset();
         Settle();
         m_service.reset();
-        CMidiSynthEngine::m_pWebService = m_savedService;
-        CMidiSynthEngine::m_pPresetManager = m_savedPresets;
+        CMidiSynthEngine::m_Services.webService = m_savedService;
+        CMidiSynthEngine::m_Services.presets = m_savedPresets;
         m_bucket.reset();
         UIAlertController::forgetOpenAlerts();
         ::unsetenv(CWebService::kSessionEnvironmentVariable);
@@ -807,7 +807,7 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     // engine deleted, with the controller gone first, before the fixture puts its own pointers
     // back. An engine an earlier test started kept the fixture's pointers in place, and its own
     // parts are those the fixture saved; once deleted, nothing of it is put back.
-    const bool started = CMidiSynthEngine::m_pWebService != m_service.get();
+    const bool started = CMidiSynthEngine::m_Services.webService != m_service.get();
     struct SEngineParts {
         std::unique_ptr<BaseViewController>& controller;
         CWebService* service;
@@ -817,15 +817,15 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
         ~SEngineParts() {
             controller.reset();
             DispatchQueue::main().drain();
-            CMidiSynthEngine::m_pWebService = service;
-            CMidiSynthEngine::m_pPresetManager = library;
+            CMidiSynthEngine::m_Services.webService = service;
+            CMidiSynthEngine::m_Services.presets = library;
             CMidiSynthEngine::DeleteInstance();
             savedService = nullptr;
             savedLibrary = nullptr;
         }
-    } engineParts{m_controller, started ? CMidiSynthEngine::m_pWebService : m_savedService,
-                  started ? CMidiSynthEngine::m_pPresetManager : m_savedPresets, m_savedService, m_savedPresets};
-    CMidiSynthEngine::m_pWebService = m_service.get();
+    } engineParts{m_controller, started ? CMidiSynthEngine::m_Services.webService : m_savedService,
+                  started ? CMidiSynthEngine::m_Services.presets : m_savedPresets, m_savedService, m_savedPresets};
+    CMidiSynthEngine::m_Services.webService = m_service.get();
     const std::string made = m_state + "/made.tvpr";
     fs::create_directories(m_state);
     ASSERT_TRUE(m_controller->getSynth()->SavePreset(made.c_str()));
@@ -837,7 +837,7 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     CPresetManager library(m_controller->getEngine());
     library.AddPresetSearchPath(Path("Presets").c_str(), true);
     library.RebuildPresetMetadata();
-    CMidiSynthEngine::m_pPresetManager = &library;
+    CMidiSynthEngine::m_Services.presets = &library;
     m_controller->initializePresetBrowser();
     ASSERT_TRUE(m_controller->presetsList().empty());
 
@@ -863,7 +863,7 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
         CPresetManager& restarted = *restarts.back();
         restarted.AddPresetSearchPath(Path("Presets").c_str(), true);
         restarted.LoadPresets();
-        CMidiSynthEngine::m_pPresetManager = &restarted;
+        CMidiSynthEngine::m_Services.presets = &restarted;
         m_controller->initializePresetBrowser();
         EXPECT_EQ(restarted.GetLocalPresets().size(), 2u);
         EXPECT_EQ(names(), (std::vector<std::string>{"Cloud", "cloud"}));

@@ -36,7 +36,7 @@ protected:
         EditorFixture::SetUp();
         StartUnitThenView(controller);
         controller.stopTimer();
-        m_savedLibrary = CMidiSynthEngine::m_pPresetManager;
+        m_savedLibrary = CMidiSynthEngine::m_Services.presets;
         CLivePresetInterface* preset = LivePresetInterface(controller.getPreset());
         ASSERT_NE(preset, nullptr);
         const std::string folder = m_root.File("Library");
@@ -49,7 +49,7 @@ protected:
         library->AddPresetSearchPath(folder.c_str(), true);
         library->RebuildPresetMetadata();
         ASSERT_EQ(library->GetLocalPresets().size(), std::size(kPresets));
-        CMidiSynthEngine::m_pPresetManager = library.get();
+        CMidiSynthEngine::m_Services.presets = library.get();
         controller.clearSearchFilters();
         ASSERT_EQ(controller.presetsList().size(), std::size(kPresets));
         ASSERT_NE(controller.showDialog("MIDIBanksDialog", nullptr, CGPointMake(-1, -1), true, nullptr, false),
@@ -63,7 +63,7 @@ protected:
     }
     void TearDown() override {
         DispatchGlobalQueue::global().waitUntilIdle();
-        CMidiSynthEngine::m_pPresetManager = m_savedLibrary;
+        CMidiSynthEngine::m_Services.presets = m_savedLibrary;
         controller.clearSearchFilters();
         EditorFixture::TearDown();
     }

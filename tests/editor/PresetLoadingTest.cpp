@@ -53,7 +53,7 @@ protected:
         EditorFixture::SetUp();
         StartUnitThenView(controller);
         // The engine's own library, which it releases when its last unit goes.
-        m_savedLibrary = CMidiSynthEngine::m_pPresetManager;
+        m_savedLibrary = CMidiSynthEngine::m_Services.presets;
         ASSERT_NE(controller.getTopView(), nullptr);
         controller.stopTimer();
         preset = controller.getPreset();
@@ -75,13 +75,13 @@ protected:
         // From the folder alone: no cache an earlier engine wrote.
         library->RebuildPresetMetadata();
         ASSERT_EQ(library->GetLocalPresets().size(), std::size(kLibrary));
-        CMidiSynthEngine::m_pPresetManager = library.get();
+        CMidiSynthEngine::m_Services.presets = library.get();
         preset->SetName("Unsaved");
         controller.clearSearchFilters();
     }
     void TearDown() override {
         DispatchGlobalQueue::global().waitUntilIdle();
-        CMidiSynthEngine::m_pPresetManager = m_savedLibrary;
+        CMidiSynthEngine::m_Services.presets = m_savedLibrary;
         // The browser lets go of this library's records before the library goes.
         controller.clearSearchFilters();
         EditorFixture::TearDown();
@@ -167,6 +167,30 @@ TEST_F(PresetLoadingTest, NextAndPreviousWrapAroundTheList) {
     EXPECT_EQ(controller.currentPresetMetadata(), library->FindPresetByName("Deep Bass", true));
     EXPECT_FALSE(controller.isPresetChanging());
     EXPECT_EQ(controller.busyIndicator(), nullptr);
+    EXPECT_TRUE(AlertMessages().empty());
+}
+
+TEST_F(PresetLoadingTest, ALoadsCompletionRunsAfterThePresetsNotices) {
+    // Once the load has run, its notices and its completion wait on the main queue; run one by
+    // one, the busy indicator goes only after the preset's loaded notice let the buttons go.
+    for (int tag : {CommandTag::kNextPreset, CommandTag::kPresetList}) {
+        SCOPED_TRACE(tag);
+        list->setSelectedIndex(3);
+        Send(tag);
+        ASSERT_NE(controller.busyIndicator(), nullptr);
+        ASSERT_TRUE(controller.isPresetChanging());
+        DispatchGlobalQueue::global().waitUntilIdle();
+        const size_t queued = DispatchQueue::main().pendingCount();
+        ASSERT_GE(queued, 2u);
+        size_t ran = 0;
+        while (controller.busyIndicator() != nullptr && DispatchQueue::main().drain(1) == 1) ++ran;
+        EXPECT_EQ(controller.busyIndicator(), nullptr);
+        EXPECT_FALSE(controller.isPresetChanging());
+        // The completion was the last of what the load posted.
+        EXPECT_EQ(ran, queued);
+        Settle();
+    }
+    EXPECT_EQ(Name(), "Padded Lead");
     EXPECT_TRUE(AlertMessages().empty());
 }
 

@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         EditorFixture::SetUp();
         StartUnitThenView(controller);
-        m_savedLibrary = CMidiSynthEngine::m_pPresetManager;
+        m_savedLibrary = CMidiSynthEngine::m_Services.presets;
         ASSERT_NE(controller.getTopView(), nullptr);
         controller.stopTimer();
         preset = controller.getPreset();
@@ -55,7 +55,7 @@ protected:
         library->AddPresetSearchPath(presets.c_str(), true);
         library->RebuildPresetMetadata();
         ASSERT_EQ(library->GetLocalPresets().size(), 1u);
-        CMidiSynthEngine::m_pPresetManager = library.get();
+        CMidiSynthEngine::m_Services.presets = library.get();
         preset->SetName("Unsaved");
         controller.clearSearchFilters();
         // The editor shows the unsaved preset, which the library does not know.
@@ -64,7 +64,7 @@ protected:
     }
     void TearDown() override {
         DispatchGlobalQueue::global().waitUntilIdle();
-        CMidiSynthEngine::m_pPresetManager = m_savedLibrary;
+        CMidiSynthEngine::m_Services.presets = m_savedLibrary;
         controller.clearSearchFilters();
         EditorFixture::TearDown();
     }

@@ -77,8 +77,8 @@ TEST_F(SingletonTest, WithoutTheResourceBundleTheEngineKeepsItsDefaultsSilently)
     EXPECT_EQ(CMidiSynthEngine::GetSettings(), nullptr);
     EXPECT_EQ(engine->GetEngineBufferSize(), 2);
     EXPECT_EQ(engine->GetPlaybackRate(), 44100);
-    EXPECT_EQ(CMidiSynthEngine::m_pWebService, nullptr);
-    EXPECT_EQ(CMidiSynthEngine::m_pPresetManager, nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_Services.webService, nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_Services.presets, nullptr);
     EXPECT_EQ(CMidiSynthEngine::m_pWaveTableManager, nullptr);
     // No definitions were read, so no channel can be built on them.
     EXPECT_EQ(engine->NewEffect(ePluginFormatAudioUnit), nullptr);

@@ -81,13 +81,13 @@ protected:
     CMidiSynthEngine* Start() { return CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000); }
 
     static bool HasSearchPath(const std::string& folder) {
-        CPresetManager* library = CMidiSynthEngine::m_pPresetManager;
+        CPresetManager* library = CMidiSynthEngine::m_Services.presets;
         for (int i = 0; i < library->GetNumberOfSearchPaths(); ++i)
             if (folder == library->GetSearchPath(i)) return true;
         return false;
     }
     static bool HasPartialSearchPath(const std::string& folder) {
-        CPresetManager* library = CMidiSynthEngine::m_pPresetManager;
+        CPresetManager* library = CMidiSynthEngine::m_Services.presets;
         for (int i = 0; i < library->GetNumberOfPartialSearchPaths(); ++i)
             if (folder == library->GetPartialSearchPath(i)) return true;
         return false;
@@ -118,9 +118,9 @@ TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
     EXPECT_STREQ(engine->GetSkin(0)->GetFullName(), "Blue-100%");
     EXPECT_NE(CMidiSynthEngine::GetSettings(), nullptr);
     EXPECT_GE(engine->GetNumberOfScales(), 1);
-    EXPECT_NE(CMidiSynthEngine::m_pWebService, nullptr);
-    ASSERT_NE(CMidiSynthEngine::m_pProductMetadata, nullptr);
-    EXPECT_EQ(CMidiSynthEngine::m_pProductMetadata->GetNumberOfProducts(), 1);
+    EXPECT_NE(CMidiSynthEngine::m_Services.webService, nullptr);
+    ASSERT_NE(CMidiSynthEngine::m_Services.catalogue, nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_Services.catalogue->GetNumberOfProducts(), 1);
     ASSERT_NE(CMidiSynthEngine::m_pWaveTableManager, nullptr);
     EXPECT_GE(CMidiSynthEngine::m_pWaveTableManager->GetNumberOfWavetables(), 5);
     EXPECT_EQ(engine->GetNumberOfAnalogEnvelopeModels(), 3);
@@ -133,7 +133,7 @@ TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
 
     // The library searches the factory presets and both partial-preset folders, and its scan
     // wrote the metadata cache.
-    ASSERT_NE(CMidiSynthEngine::m_pPresetManager, nullptr);
+    ASSERT_NE(CMidiSynthEngine::m_Services.presets, nullptr);
     EXPECT_TRUE(HasSearchPath(m_bundle + "/Presets"));
     EXPECT_TRUE(HasPartialSearchPath(m_bundle + "/Partial Presets"));
     EXPECT_TRUE(HasPartialSearchPath(m_appGroup + "/Partial Presets"));
@@ -171,8 +171,8 @@ TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
         "<P name=\"Bass Pack\" productCode=\"BP1\"/><P name=\"Pad Pack\" "
         "productCode=\"PP1\"/></Products></Catalogue>"));
     CMidiSynthEngine::LoadProductMetadata();
-    ASSERT_NE(CMidiSynthEngine::m_pProductMetadata, nullptr);
-    EXPECT_EQ(CMidiSynthEngine::m_pProductMetadata->GetNumberOfProducts(), 2);
+    ASSERT_NE(CMidiSynthEngine::m_Services.catalogue, nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_Services.catalogue->GetNumberOfProducts(), 2);
 
     // A channel is made at the engine's rate and kept.
     CMidiChannel* channel = engine->NewEffect(ePluginFormatAudioUnit);
@@ -214,10 +214,10 @@ TEST_F(StartUpTest, TheTeardownFreesEveryPartSoThatAnotherEngineCanStart) {
     CMidiSynthEngine::DeleteInstance();
     EXPECT_EQ(CMidiSynthEngine::m_pInstance, nullptr);
     EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), 0);
-    for (const void* part : {static_cast<const void*>(CMidiSynthEngine::m_pWebService),
-                             static_cast<const void*>(CMidiSynthEngine::m_pProductMetadata),
+    for (const void* part : {static_cast<const void*>(CMidiSynthEngine::m_Services.webService),
+                             static_cast<const void*>(CMidiSynthEngine::m_Services.catalogue),
                              static_cast<const void*>(CMidiSynthEngine::m_pWaveTableManager),
-                             static_cast<const void*>(CMidiSynthEngine::m_pPresetManager),
+                             static_cast<const void*>(CMidiSynthEngine::m_Services.presets),
                              static_cast<const void*>(CMidiSynthEngine::GetSettings())})
         EXPECT_EQ(part, nullptr);
     EXPECT_EQ(CParameterMetadata::GetInstance()->GetMasterChunk(), nullptr) << "the definitions went with it";
@@ -272,7 +272,7 @@ TEST_F(StartUpTest, AStartUpThatChangesNothingLeavesTheUserFilesItSavedAsTheyWer
 
 TEST_F(StartUpTest, TheWebServiceStaysUntilTheRequestsUnderWayHaveEnded) {
     Start();
-    CWebService* service = CMidiSynthEngine::m_pWebService;
+    CWebService* service = CMidiSynthEngine::m_Services.webService;
     ASSERT_NE(service, nullptr);
     std::atomic<bool> started{false};
     std::atomic<bool> finished{false};
@@ -287,7 +287,7 @@ TEST_F(StartUpTest, TheWebServiceStaysUntilTheRequestsUnderWayHaveEnded) {
     while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     CMidiSynthEngine::DeleteInstance();
     EXPECT_TRUE(finished) << "the service went while a request used it";
-    EXPECT_EQ(CMidiSynthEngine::m_pWebService, nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_Services.webService, nullptr);
 }
 
 // The checkout's installed resources: empty skins and factory presets folders and an empty
@@ -297,8 +297,8 @@ using InstalledResourcesTest = enginetest::SingletonTest;
 TEST_F(InstalledResourcesTest, StartTheWholeEngine) {
     CMidiSynthEngine* engine = CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 44100);
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 0) << CUIHelpers::GetLastMessageText();
-    EXPECT_NE(CMidiSynthEngine::m_pPresetManager, nullptr);
-    ASSERT_NE(CMidiSynthEngine::m_pProductMetadata, nullptr);
+    EXPECT_NE(CMidiSynthEngine::m_Services.presets, nullptr);
+    ASSERT_NE(CMidiSynthEngine::m_Services.catalogue, nullptr);
     EXPECT_EQ(CParameterMetadata::GetInstance()->GetNumberOfHostParameters(), 699);
     EXPECT_NE(engine->NewEffect(ePluginFormatAudioUnit), nullptr);
 }
@@ -328,12 +328,12 @@ TEST_P(MissingResourceTest, EndsTheStartUpWithItsMessage) {
     EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "Mirovel iOS");
     EXPECT_EQ(CUIHelpers::GetLastMessageText(), std::string(c.message) + path);
     // What comes before the check is there, what comes after is not.
-    EXPECT_NE(CMidiSynthEngine::m_pWebService, nullptr);
+    EXPECT_NE(CMidiSynthEngine::m_Services.webService, nullptr);
     EXPECT_NE(CMidiSynthEngine::m_pWaveTableManager, nullptr);
     EXPECT_EQ(CParameterMetadata::GetInstance()->GetMasterChunk() != nullptr, c.definitionsLoaded);
     EXPECT_EQ(engine->GetNumberOfAnalogEnvelopeModels(), c.definitionsLoaded ? 3 : 0);
     EXPECT_EQ(CParameterMetadata::GetInstance()->GetNumberOfHostParameters(), c.hostParameters);
-    EXPECT_EQ(CMidiSynthEngine::m_pPresetManager, nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_Services.presets, nullptr);
     EXPECT_EQ(engine->GetPlaybackRate(), 44100) << "the rate is stored only by a full start-up";
     EXPECT_NE(engine->GetSettingsVersion(), 154004);
     EXPECT_FALSE(Exists(m_appGroup + "/Config/MirovelIosConfig.txt")) << "nothing was saved";
@@ -356,7 +356,7 @@ TEST_F(StartUpTest, ACacheFolderThatCannotBeMadeEndsTheStartUpBeforeTheSettings)
     EXPECT_TRUE(FolderExists(m_caches + "/Logs"));
     EXPECT_FALSE(FolderExists(m_appGroup + "/Config"));
     EXPECT_EQ(CMidiSynthEngine::GetSettings(), nullptr);
-    EXPECT_EQ(CMidiSynthEngine::m_pWebService, nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_Services.webService, nullptr);
 }
 
 TEST_F(StartUpTest, AMissingSkinsFolderIsReportedAndTheStartUpGoesOn) {
@@ -366,7 +366,7 @@ TEST_F(StartUpTest, AMissingSkinsFolderIsReportedAndTheStartUpGoesOn) {
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
     EXPECT_EQ(CUIHelpers::GetLastMessageText(), "Tarvex could not find the skins folder :\n" + skins);
     EXPECT_EQ(engine->GetNumberOfSkins(), 0);
-    EXPECT_NE(CMidiSynthEngine::m_pPresetManager, nullptr);
+    EXPECT_NE(CMidiSynthEngine::m_Services.presets, nullptr);
     EXPECT_EQ(engine->GetPlaybackRate(), 48000);
 }
 
@@ -399,7 +399,7 @@ TEST_P(BadDefinitionsTest, NoChannelIsCreatedAndTheMessageIsRecorded) {
     EXPECT_EQ(engine->GetNumberOfChannels(), 0);
     // The start-up ends there: no library, no rate, and no save that would drop the global
     // MIDI mappings the engine could not resolve.
-    EXPECT_EQ(CMidiSynthEngine::m_pPresetManager, nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_Services.presets, nullptr);
     EXPECT_EQ(engine->GetPlaybackRate(), 44100);
     EXPECT_EQ(engine->GetNumberOfGlobalMidiMappings(), 0);
     const std::string config = testsupport::ReadTextFile(m_appGroup + "/Config/MirovelIosConfig.txt");

@@ -49,7 +49,7 @@ struct SFactorySound {
 // The library's factory sounds in its order.
 inline std::vector<SFactorySound> FactorySounds() {
     std::vector<SFactorySound> sounds;
-    CPresetManager* manager = CMidiSynthEngine::m_pPresetManager;
+    CPresetManager* manager = CMidiSynthEngine::m_Services.presets;
     if (manager == nullptr) return sounds;
     manager->Lock();
     for (const SPresetMetadata* r : manager->GetLocalPresets())

@@ -24,12 +24,6 @@ EXCEPTIONS = {
     ("dsp/filters_effects/CSweepingFilter2", "engine/"):
         "the filter is a voice module of the module graph: it derives from CMIDISynth and reads its "
         "voice's layer and channel",
-    ("dsp/filters_effects/CChorus.cpp", "engine/"):
-        "the chorus creates its LFO, an engine modulation source, from the channel",
-    ("dsp/filters_effects/CPhaserEffect.cpp", "engine/"):
-        "the phaser creates its LFO, an engine modulation source, from the channel",
-    ("dsp/filters_effects/CTremolo.cpp", "engine/"):
-        "the tremolo creates its LFO, an engine modulation source, from the channel",
     ("app/CAppScriptRunner", "tools/ui/"):
         "the app's --script runs the probe's commands against the running app",
 }

@@ -215,7 +215,7 @@ TEST_F(MirovelRenderTool, AProgramChangeTakesEffectBeforeTheNextBlock) {
     const std::vector<uint8_t> chunk =
         SavedSound([](CComplexMidiSynthPreset* preset) { preset->SetParameterFloatValue(0, 0.0f, false); });
     ASSERT_TRUE(WriteBytes(File("Quiet.tvpr"), chunk));
-    CPresetManager* library = CMidiSynthEngine::m_pPresetManager;
+    CPresetManager* library = CMidiSynthEngine::m_Services.presets;
     ASSERT_NE(library, nullptr);
     SPresetMetadata* record = library->AddPreset(CComplexMidiSynthPreset::kVersion, 0, true, File("Quiet.tvpr").c_str(),
                                                  "QuietId", 0, "", "", "", "", "", "");

@@ -26,10 +26,10 @@ constexpr const char* kFactoryBank = "Factory Presets";
 
 // The engine starts once per process with its first unit, and with it the library.
 CPresetManager* StartLibrary(std::string& error) {
-    if (CMidiSynthEngine::m_pPresetManager == nullptr) CFactoryLibrary::CreateUnit(error);
-    if (CMidiSynthEngine::m_pPresetManager == nullptr)
+    if (CMidiSynthEngine::m_Services.presets == nullptr) CFactoryLibrary::CreateUnit(error);
+    if (CMidiSynthEngine::m_Services.presets == nullptr)
         error = "the engine did not start, so the preset library is not there";
-    return CMidiSynthEngine::m_pPresetManager;
+    return CMidiSynthEngine::m_Services.presets;
 }
 
 // The factory sounds of the library, in its order.
