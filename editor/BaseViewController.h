@@ -59,6 +59,7 @@ class CAppHostSettings;
 class CImportExport;
 class CPopupMenus;
 class CPresetBrowser;
+class CPresetSaving;
 class UIDocumentInteractionController;
 class CParameterValueList;
 struct SMenuLooks;
@@ -410,38 +411,32 @@ public:
     std::vector<SWaveformMenuEntry> getWaveformMenuEntries(int type) override;
     void loadWaveform(int type, int index) override;
 
-    // ---- Saving, managing the current preset and the file dialog (BaseViewControllerSaving.cpp) ----
+    // ---- Saving, managing the current preset and the file dialog ----
+    // They forward to the saving room (CPresetSaving), which says what each does; the save
+    // button's items are dispatched in BaseViewControllerSaving.cpp.
     // The title of the saving's questions and messages.
     static constexpr const char* kSavingAlertTitle = "Mirovel iOS";
     // The save button's items 0 to 8: save, save as, rename, favourite on and off, delete,
     // default, share, upload.
     void onSaveButtonClicked(int item);
     void startSavePreset(bool saveAs);
-    // ".tvpr" added unless the path ends with it; an existing file is asked about first.
     void savePreset(const std::string& path);
-    // The file first: only a file that was written gets its record added or updated (with the
-    // file's time); a failed write is told and leaves the library and the preset's name alone.
     bool completeSavePreset(const std::string& path);
     void onBeforePresetSaved(bool unused);
     void startRenameCurrentPreset();
-    // Refused (and told) when the target holds another file or the record has gone.
     bool renameCurrentPreset(const std::string& path);
     void deleteCurrentPreset();
     void addCurrentPresetToFavourites();
     void removeCurrentPresetFromFavourites();
     void setCurrentPresetAsDefault();
     void sendPresetToAirDrop(const std::string& path);
-    // The dialog opens listing the initial folder: a bank of the folder menu is chosen in it.
     void showFileDialog(const std::string& title, const std::string& initialPath, int type);
     void fileDialogNewFolder();
-    // Creates the bank from the typed name; false when the name is refused or the folder not made.
     bool createFileDialogBank(const std::string& name);
     void onCloseSaveFileDialog(int command);
     void fileDialogFolderChanged();
     void fileDialogFileSelected();
-    int fileDialogType() const { return _fileDialogType; }
-    // The name "Save Preset As" proposes after the current one ("Bass" → "Bass 2"); empty
-    // when it proposes none.
+    int fileDialogType() const;
     static std::string proposedSaveAsName(const std::string& name);
     // ---- The MIDI banks dialog ----
     // They forward to the dialog (CMidiBanksDialog), which says what each does; a dragged row is
@@ -714,9 +709,6 @@ private:
     UIViewPtr _creditsLabel, _multiViewHeader, _tooltipParameterName, _tooltipParameterValue, _presetNameDropdown,
         _saveButton, _undoButton, _redoButton, _presetsListbox, _cpuLabel, _voicesLabel, _pianoKeys, _helpButton;
 
-    void changeCurrentPresetFavourite(bool favourite);
-    int _fileDialogType = 0;
-
     // The collaborators the controller owns (BaseViewControllerRooms.cpp), each with the state it
     // alone uses, reaching the controller through the context.
     class CControllerContext;
@@ -734,7 +726,7 @@ private:
     std::unique_ptr<CPopupMenus> _menus;
     void makeCollaborators();
 
-    // ---- Preset loading and the preset browser (BaseViewControllerPresets.cpp) ----
+    // ---- Preset loading (BaseViewControllerPresets.cpp) and the preset browser (forwarded to CPresetBrowser) ----
 public:
     // The alert of a load that could not be carried out.
     static constexpr const char* kOpenPresetFailedTitle = "Error";
@@ -804,4 +796,6 @@ private:
     SPresetMetadata* _currentPresetMetadata = nullptr;
     // The browser's filters and result (a room of its own, CPresetBrowser).
     std::unique_ptr<CPresetBrowser> _browser;
+    // Saving and the file dialog (a room of its own, CPresetSaving).
+    std::unique_ptr<CPresetSaving> _saving;
 };

@@ -14,6 +14,7 @@
 #include "editor/CModulationEditor.h"
 #include "editor/CPopupMenus.h"
 #include "editor/CPresetBrowser.h"
+#include "editor/CPresetSaving.h"
 #include "editor/CWaveformChoices.h"
 #include "editor/ControllerContext.h"
 #include "foundation/generated/CommandTags.h"
@@ -37,9 +38,40 @@ void BaseViewController::makeCollaborators() {
     _cloud = std::make_unique<CCloudTransfers>(*_context);
     _menus = std::make_unique<CPopupMenus>(*_context, *this);
     _browser = std::make_unique<CPresetBrowser>(*_context, _presetsListbox, _presetNameDropdown, _currentPresetIndex);
+    _saving = std::make_unique<CPresetSaving>(
+        *_context, *this, *this, *_dialogs, *_browser,
+        CPresetSaving::SLinks{_currentPresetMetadata, _currentPresetIndex, _presetLoadingStarted, _presetNameDropdown,
+                              _saveButton, _presetsListbox, _fileNameTextbox, _fileFolderListbox, _fileFolderDropdown});
 }
 
 static_assert(std::string_view(BaseViewController::kAllFilter) == CPresetBrowser::kAllFilter);
+static_assert(std::string_view(BaseViewController::kSavingAlertTitle) == CPresetSaving::kSavingAlertTitle);
+
+// ---- Saving and the file dialog ----
+
+void BaseViewController::startSavePreset(bool saveAs) { _saving->startSavePreset(saveAs); }
+void BaseViewController::savePreset(const std::string& path) { _saving->savePreset(path); }
+bool BaseViewController::completeSavePreset(const std::string& path) { return _saving->completeSavePreset(path); }
+void BaseViewController::onBeforePresetSaved(bool unused) { _saving->onBeforePresetSaved(unused); }
+void BaseViewController::startRenameCurrentPreset() { _saving->startRenameCurrentPreset(); }
+bool BaseViewController::renameCurrentPreset(const std::string& path) { return _saving->renameCurrentPreset(path); }
+void BaseViewController::deleteCurrentPreset() { _saving->deleteCurrentPreset(); }
+void BaseViewController::addCurrentPresetToFavourites() { _saving->addCurrentPresetToFavourites(); }
+void BaseViewController::removeCurrentPresetFromFavourites() { _saving->removeCurrentPresetFromFavourites(); }
+void BaseViewController::setCurrentPresetAsDefault() { _saving->setCurrentPresetAsDefault(); }
+void BaseViewController::sendPresetToAirDrop(const std::string& path) { _saving->sendPresetToAirDrop(path); }
+void BaseViewController::showFileDialog(const std::string& title, const std::string& initialPath, int type) {
+    _saving->showFileDialog(title, initialPath, type);
+}
+void BaseViewController::fileDialogNewFolder() { _saving->fileDialogNewFolder(); }
+bool BaseViewController::createFileDialogBank(const std::string& name) { return _saving->createFileDialogBank(name); }
+void BaseViewController::onCloseSaveFileDialog(int command) { _saving->onCloseSaveFileDialog(command); }
+void BaseViewController::fileDialogFolderChanged() { _saving->fileDialogFolderChanged(); }
+void BaseViewController::fileDialogFileSelected() { _saving->fileDialogFileSelected(); }
+int BaseViewController::fileDialogType() const { return _saving->fileDialogType(); }
+std::string BaseViewController::proposedSaveAsName(const std::string& name) {
+    return CPresetSaving::proposedSaveAsName(name);
+}
 
 // ---- The preset browser ----
 

@@ -26,11 +26,6 @@ constexpr int kMaxNewNameLength = 31;
 // The attribute filter list as every skin names it.
 constexpr const char* kAttributeFilterList = "_attributeFilterListbox";
 
-template <typename T>
-T* Named(const IEditorContext& context, const char* name) {
-    return dynamic_cast<T*>(context.namedView(name));
-}
-
 // A list of names in a list box or a tree: "(All)" first, then the entries valued 1, 2, 3...
 template <typename List>
 void FillFilter(List* list, CMyStringList* entries, const std::string& filter) {
