@@ -22,6 +22,7 @@
 #include "editor/CMidiBanksDialog.h"
 #include "editor/CModulationEditor.h"
 #include "editor/CPopupMenus.h"
+#include "editor/CPresetBrowser.h"
 #include "editor/ControllerContext.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
@@ -165,11 +166,7 @@ void BaseViewController::initialize() {
     _valueChangedCalled = false;
     _presetLoaded = false;
     _presetLoadingStarted = false;
-    _presetLocalFilter = true;
-    _presetDateFilter = 0;
-    _presetCategoryFilter = _presetStyleFilter = _presetAttributesFilter = _presetAuthorFilter = _presetBankFilter =
-        kAllFilter;
-    _presetNameFilter.clear();
+    _browser->reset();
     _controlEditors.assign(kNumberOfEditorLists, ParameterEditorList());
     clearSkinCollections();
     _parameterNoticeQueue = std::make_unique<CMessageQueue>();

@@ -58,6 +58,8 @@ class CAppTempo;
 class CAppHostSettings;
 class CImportExport;
 class CPopupMenus;
+class CPresetBrowser;
+class CPresetSaving;
 class UIDocumentInteractionController;
 class CParameterValueList;
 struct SMenuLooks;
@@ -409,38 +411,32 @@ public:
     std::vector<SWaveformMenuEntry> getWaveformMenuEntries(int type) override;
     void loadWaveform(int type, int index) override;
 
-    // ---- Saving, managing the current preset and the file dialog (BaseViewControllerSaving.cpp) ----
+    // ---- Saving, managing the current preset and the file dialog ----
+    // They forward to the saving room (CPresetSaving), which says what each does; the save
+    // button's items are dispatched in BaseViewControllerSaving.cpp.
     // The title of the saving's questions and messages.
     static constexpr const char* kSavingAlertTitle = "Mirovel iOS";
     // The save button's items 0 to 8: save, save as, rename, favourite on and off, delete,
     // default, share, upload.
     void onSaveButtonClicked(int item);
     void startSavePreset(bool saveAs);
-    // ".tvpr" added unless the path ends with it; an existing file is asked about first.
     void savePreset(const std::string& path);
-    // The file first: only a file that was written gets its record added or updated (with the
-    // file's time); a failed write is told and leaves the library and the preset's name alone.
     bool completeSavePreset(const std::string& path);
     void onBeforePresetSaved(bool unused);
     void startRenameCurrentPreset();
-    // Refused (and told) when the target holds another file or the record has gone.
     bool renameCurrentPreset(const std::string& path);
     void deleteCurrentPreset();
     void addCurrentPresetToFavourites();
     void removeCurrentPresetFromFavourites();
     void setCurrentPresetAsDefault();
     void sendPresetToAirDrop(const std::string& path);
-    // The dialog opens listing the initial folder: a bank of the folder menu is chosen in it.
     void showFileDialog(const std::string& title, const std::string& initialPath, int type);
     void fileDialogNewFolder();
-    // Creates the bank from the typed name; false when the name is refused or the folder not made.
     bool createFileDialogBank(const std::string& name);
     void onCloseSaveFileDialog(int command);
     void fileDialogFolderChanged();
     void fileDialogFileSelected();
-    int fileDialogType() const { return _fileDialogType; }
-    // The name "Save Preset As" proposes after the current one ("Bass" → "Bass 2"); empty
-    // when it proposes none.
+    int fileDialogType() const;
     static std::string proposedSaveAsName(const std::string& name);
     // ---- The MIDI banks dialog ----
     // They forward to the dialog (CMidiBanksDialog), which says what each does; a dragged row is
@@ -466,13 +462,13 @@ public:
 
     // ---- Browser state ----
     int64_t currentPresetIndex() const { return _currentPresetIndex; }
-    const std::string& presetCategoryFilter() const { return _presetCategoryFilter; }
-    const std::string& presetStyleFilter() const { return _presetStyleFilter; }
-    const std::string& presetAttributesFilter() const { return _presetAttributesFilter; }
-    const std::string& presetAuthorFilter() const { return _presetAuthorFilter; }
-    const std::string& presetBankFilter() const { return _presetBankFilter; }
-    const std::string& presetNameFilter() const { return _presetNameFilter; }
-    bool presetLocalFilter() const { return _presetLocalFilter; }
+    const std::string& presetCategoryFilter() const;
+    const std::string& presetStyleFilter() const;
+    const std::string& presetAttributesFilter() const;
+    const std::string& presetAuthorFilter() const;
+    const std::string& presetBankFilter() const;
+    const std::string& presetNameFilter() const;
+    bool presetLocalFilter() const;
 
     // Posts a task to the main queue that runs only while this controller still exists.
     void postToMain(std::function<void(BaseViewController&)> task);
@@ -510,7 +506,7 @@ public:
     // shows. This sets both, as a load and a filter would (the records are the library's).
     void setOnlineUploadPresets(SPresetMetadata* current, std::vector<SPresetMetadata*> shown);
     // The browser's list, for the menus' exports.
-    const std::vector<PresetMetadata>* browserPresetsList() const override { return &_presetsList; }
+    const std::vector<PresetMetadata>* browserPresetsList() const override;
     // The current preset, or those the browser shows, offered to the cloud room's upload.
     bool uploadPresetToOnlineLibrary(bool currentOnly) override;
     using UserFilesLookup = std::function<std::vector<std::string>(const std::string& presetPath)>;
@@ -675,12 +671,8 @@ private:
     bool _presetLoadingStarted = false;
     bool synthpresetchanging = false;
 
-    // Presets and browser.
+    // The current record's key as the list rows carry it.
     int64_t _currentPresetIndex = -1;
-    std::string _presetCategoryFilter, _presetStyleFilter, _presetAttributesFilter, _presetAuthorFilter,
-        _presetBankFilter, _presetNameFilter;
-    int _presetDateFilter = 0;
-    bool _presetLocalFilter = true;
 
     // Whether the engine has files queued for transfer (the tooltip waits meanwhile).
     bool _transferInProgress = false;
@@ -717,9 +709,6 @@ private:
     UIViewPtr _creditsLabel, _multiViewHeader, _tooltipParameterName, _tooltipParameterValue, _presetNameDropdown,
         _saveButton, _undoButton, _redoButton, _presetsListbox, _cpuLabel, _voicesLabel, _pianoKeys, _helpButton;
 
-    void changeCurrentPresetFavourite(bool favourite);
-    int _fileDialogType = 0;
-
     // The collaborators the controller owns (BaseViewControllerRooms.cpp), each with the state it
     // alone uses, reaching the controller through the context.
     class CControllerContext;
@@ -737,7 +726,7 @@ private:
     std::unique_ptr<CPopupMenus> _menus;
     void makeCollaborators();
 
-    // ---- Preset loading and the preset browser (BaseViewControllerPresets.cpp) ----
+    // ---- Preset loading (BaseViewControllerPresets.cpp) and the preset browser (forwarded to CPresetBrowser) ----
 public:
     // The alert of a load that could not be carried out.
     static constexpr const char* kOpenPresetFailedTitle = "Error";
@@ -782,8 +771,8 @@ public:
     void addNewPresetStyle();
     void onPresetMetadataChanged(SPresetMetadata* record, UIView* control) override;
     SPresetMetadata* currentPresetMetadata() const { return _currentPresetMetadata; }
-    const std::vector<PresetMetadata>& presetsList() const { return _presetsList; }
-    int presetDateFilter() const { return _presetDateFilter; }
+    const std::vector<PresetMetadata>& presetsList() const;
+    int presetDateFilter() const;
 
 private:
     // The browser's and the loads' command tags; false for any other tag.
@@ -796,23 +785,17 @@ private:
     void finishPresetLoad(int result, bool refresh);
     void failPresetLoad();
     void loadNeighbourPreset(int step);
-    // A filter list: "(All)", then the library's entries of that kind; the stored filter selected.
-    void fillFilterList(const char* name, CMyStringList& (CPresetManager::*entries)(bool), const std::string& filter);
-    // Reads a new name from the text box, adds it to the engine's names and shows them in the list.
-    void addNewPresetName(const char* textbox, bool (CMidiSynthEngine::*add)(const char*),
-                          CMyStringList* (CMidiSynthEngine::*names)() const, const char* listbox);
     // The edit lists, the filter lists and the result, for a skin just built.
     void initializePresetViews();
-    // The live preset in the browser: its name selected in the preset list, its texts in the
-    // boxes, its lists selected in the edit lists and highlighted in the filter lists.
-    void showPresetInBrowser(const CComplexMidiSynthPreset& preset);
     // A dialog that brings the browser's lists or the preset's fields shows them filled, as the
     // pages that hold them are.
-    static bool holdsPresetViews(const UIDialogContainer& dialog);
     void initializePresetDialog();
     // What a background load posts its completion through (mainPoster).
     using MainPoster = std::function<void(std::function<void(BaseViewController&)>)>;
     std::mutex _loadLock;  // held on the main thread while a load is handed over
     SPresetMetadata* _currentPresetMetadata = nullptr;
-    std::vector<PresetMetadata> _presetsList;
+    // The browser's filters and result (a room of its own, CPresetBrowser).
+    std::unique_ptr<CPresetBrowser> _browser;
+    // Saving and the file dialog (a room of its own, CPresetSaving).
+    std::unique_ptr<CPresetSaving> _saving;
 };

@@ -8,6 +8,7 @@
 
 #include "editor/BaseViewController.h"
 #include "editor/CDialogTable.h"
+#include "editor/CPresetBrowser.h"
 #include "engine/CMidiSynthEngine.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UILabelControl.h"
@@ -68,7 +69,7 @@ void BaseViewController::initializeDialog(UIDialogContainer* dialog) {
         if (id != binding.id) continue;
         for (const auto& [viewName, member] : binding.bound) this->*member = getViewWithName(viewName);
     }
-    if (holdsPresetViews(*dialog)) initializePresetDialog();
+    if (CPresetBrowser::holdsViews(*dialog)) initializePresetDialog();
     if (id == "KeyboardDialog") {
         loadGlobalParameters();
         if (auto* keys = dynamic_cast<UIPianoView*>(_pianoKeys2.get())) keys->setOctaveOffset(1);

@@ -8,6 +8,7 @@
 #include "editor/BaseViewController.h"
 #include "editor/CMidiBanksDialog.h"
 #include "editor/CPopupMenus.h"
+#include "editor/CPresetBrowser.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -51,7 +52,7 @@ void BaseViewController::onMenuSelected(int tag, int id) {
     } else if (id == CPopupMenus::kUploadPresets) {
         uploadPresetToOnlineLibrary(false);
     } else if (id >= CPopupMenus::kFirstDateFilter && id <= CPopupMenus::kLastDateFilter) {
-        _presetDateFilter = id - CPopupMenus::kFirstDateFilter;
+        _browser->setDateFilter(id - CPopupMenus::kFirstDateFilter);
         initializePresetBrowser();
     } else if (id == CPopupMenus::kManageMidiBanks) {
         _midiBanks->chooseBank(0);
@@ -65,8 +66,9 @@ void BaseViewController::onMenuSelected(int tag, int id) {
             const std::vector<PresetMetadata>* list = browserPresetsList();
             const bool wasEmpty = presets->GetMidiBankName(bank) == nullptr;
             const bool assigned = presets->AssignPresetsToMidiBank(
-                list != nullptr ? *list : kNone, _presetCategoryFilter.c_str(), _presetStyleFilter.c_str(),
-                _presetAttributesFilter.c_str(), _presetAuthorFilter.c_str(), _presetBankFilter.c_str(), bank);
+                list != nullptr ? *list : kNone, _browser->categoryFilter().c_str(), _browser->styleFilter().c_str(),
+                _browser->attributesFilter().c_str(), _browser->authorFilter().c_str(), _browser->bankFilter().c_str(),
+                bank);
             // What could not be written is not kept.
             if (assigned && !presets->SaveMidiBanks()) {
                 if (wasEmpty) presets->DeleteMidiBank(bank);

@@ -1,15 +1,14 @@
 // The editor controller's preset loads (the browser list, the preset menu, previous and next,
-// drops, a new preset), the refresh of the editor after a load, and the preset browser: its
-// filter lists, the result list, local or online library, search and the edit lists.
+// drops, a new preset), the refresh of the editor after a load and the browser's commands.
 #include <cstring>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
+#include "editor/CPresetBrowser.h"
 #include "editor/NamedView.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
-#include "foundation/CMyStringList.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/generated/CommandTags.h"
 #include "library/CPresetManager.h"
@@ -19,15 +18,11 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "ui/framework/UIListbox.h"
 #include "ui/framework/UIMultiview.h"
-#include "ui/framework/UITextboxControl.h"
-#include "ui/framework/UITreeView.h"
 #include "ui/views/UIPresetDropdown.h"
 #include "ui/views/UIPresetListbox.h"
 #include "ui/views/UIPresetSaveDropdown.h"
 
 namespace {
-
-// Command tags of the loads and the browser.
 
 // The texts of a new preset.
 constexpr const char* kNewPresetName = "New Preset";
@@ -39,30 +34,6 @@ constexpr float kEffectValueA = 9.0f;
 constexpr int kEffectParameterB = 371;
 constexpr float kEffectValueB = 10.0f;
 constexpr int kMaxNewNameLength = 31;
-
-// The attribute filter list as every skin names it.
-constexpr const char* kAttributeFilterList = "_attributeFilterListbox";
-
-// A list of names in a list box or a tree: "(All)" first, then the entries valued 1, 2, 3...
-template <typename List>
-void FillFilter(List* list, CMyStringList* entries, const std::string& filter) {
-    list->clearItems();
-    list->addItem(BaseViewController::kAllFilter, 0);
-    if (entries != nullptr) list->addMultipleItems(entries);
-    list->setSelectedItems(filter.c_str());
-    list->setHighlightList(nullptr);
-}
-
-// The edit lists hold the engine's names once each, and keep what was selected.
-template <typename List>
-void FillEditList(List* list, CMyStringList* entries) {
-    if (list == nullptr) return;
-    const std::string selected = list->getSelectedItems();
-    list->clearItems();
-    if (entries != nullptr) list->addMultipleItems(entries);
-    list->setSelectedItems(selected.c_str());
-}
-
 }  // namespace
 
 // ---- The library ----
@@ -79,19 +50,7 @@ std::string BaseViewController::getDefaultPreset() const {
 
 bool BaseViewController::runPresetCommand(int tag, float value) {
     if (tag >= CommandTag::kInstrumentTypeFilter && tag <= CommandTag::kBankFilter) {
-        // A filter list's selection becomes its filter.
-        const std::pair<const char*, std::string*> filters[] = {
-            {"_instrumentTypeFilterListbox", &_presetCategoryFilter},
-            {"_styleFilterListbox", &_presetStyleFilter},
-            {kAttributeFilterList, &_presetAttributesFilter},
-            {"_authorNameFilterListbox", &_presetAuthorFilter},
-            {"_bankNameFilterListbox", &_presetBankFilter}};
-        const auto& [name, filter] = filters[tag - CommandTag::kInstrumentTypeFilter];
-        if (auto* tree = Named<UITreeView>(*this, name))
-            *filter = tree->getSelectedItems();
-        else if (auto* list = Named<UIListbox>(*this, name))
-            *filter = list->getSelectedItems();
-        initializePresetBrowser();
+        _browser->takeFilterSelection(tag);
         return true;
     }
     switch (tag) {
@@ -148,7 +107,7 @@ void BaseViewController::loadPresetFromPresetListbox(int row) {
     std::lock_guard<std::mutex> guard(_loadLock);
     const int64_t key = list->getItemValueAtIndex(row);
     CPresetManager* library = getPresetManager();
-    SPresetMetadata* record = library != nullptr ? library->FindPresetByHash(key, _presetLocalFilter) : nullptr;
+    SPresetMetadata* record = library != nullptr ? library->FindPresetByHash(key, _browser->localFilter()) : nullptr;
     if (record == nullptr) {
         // The list was rebuilt meanwhile, or the library lost the preset.
         failPresetLoad();
@@ -177,7 +136,7 @@ void BaseViewController::loadPresetFromPresetDropdown() {
 }
 
 int BaseViewController::findCurrentPresetIndex() const {
-    for (const PresetMetadata& element : _presetsList) {
+    for (const PresetMetadata& element : _browser->results()) {
         if (element.metadata() == _currentPresetMetadata) return element.index();
     }
     return -1;
@@ -185,7 +144,7 @@ int BaseViewController::findCurrentPresetIndex() const {
 
 void BaseViewController::loadNeighbourPreset(int step) {
     std::lock_guard<std::mutex> guard(_loadLock);
-    const int count = static_cast<int>(_presetsList.size());
+    const int count = static_cast<int>(_browser->results().size());
     if (count == 0) {
         // An empty list loads nothing and says nothing.
         synthpresetchanging = false;
@@ -193,7 +152,7 @@ void BaseViewController::loadNeighbourPreset(int step) {
     }
     const int current = findCurrentPresetIndex();
     const int next = step > 0 ? (current + 1 < count ? current + 1 : 0) : (current <= 0 ? count : current) - 1;
-    SPresetMetadata* record = _presetsList[static_cast<size_t>(next)].metadata();
+    SPresetMetadata* record = _browser->results()[static_cast<size_t>(next)].metadata();
     if (record == nullptr) {
         failPresetLoad();
         return;
@@ -302,11 +261,11 @@ void BaseViewController::onAfterPresetLoaded() {
     if (preset == nullptr) return;
     const char* name = preset->GetName();
     CPresetManager* library = getPresetManager();
-    SPresetMetadata* found = library != nullptr ? library->FindPresetByName(name, _presetLocalFilter) : nullptr;
+    SPresetMetadata* found = library != nullptr ? library->FindPresetByName(name, _browser->localFilter()) : nullptr;
     if (found != nullptr) {
         // The key as the list rows carry it.
         _currentPresetIndex = static_cast<int32_t>(found->m_nKeyHash);
-        _currentPresetMetadata = library->FindPresetByHash(_currentPresetIndex, _presetLocalFilter);
+        _currentPresetMetadata = library->FindPresetByHash(_currentPresetIndex, _browser->localFilter());
     } else {
         _currentPresetIndex = -1;
         _currentPresetMetadata = nullptr;
@@ -317,7 +276,7 @@ void BaseViewController::onAfterPresetLoaded() {
         menu->setCurrentPreset(_currentPresetMetadata);
         if (_currentPresetMetadata == nullptr) menu->setPresetName(name);
     }
-    showPresetInBrowser(*preset);
+    _browser->showPreset(*preset);
     setParameter(CommandTag::kPresetScale, static_cast<float>(preset->GetPresetScale()));
     initializeModulationMatrix();
     if (CMidiChannel* synth = getSynth()) synth->SetEffectOrderingChanged();
@@ -332,176 +291,9 @@ void BaseViewController::onAfterPresetLoaded() {
     }
 }
 
-// ---- The browser ----
-
-void BaseViewController::showPresetInBrowser(const CComplexMidiSynthPreset& preset) {
-    if (auto* list = dynamic_cast<UIPresetListbox*>(_presetsListbox.get())) {
-        const int row = list->getItemIndexByName(preset.GetName());
-        if (row >= 0) list->setSelectedIndex(row);
-    }
-    const char* author = preset.GetPresetAuthor();
-    const char* bank = preset.GetPresetBank();
-    const char* categories = preset.GetPresetCategory(0);
-    const char* styles = preset.GetPresetCategory(1);
-    const char* attributes = preset.GetPresetAttributes();
-    if (auto* box = Named<UITextboxControl>(*this, "_authorNameTextbox")) box->setCText(author);
-    if (auto* filter = Named<UIListbox>(*this, "_authorNameFilterListbox")) filter->setHighlightList(author);
-    if (auto* box = Named<UITextboxControl>(*this, "_bankNameTextbox")) box->setCText(bank);
-    if (auto* filter = Named<UIListbox>(*this, "_bankNameFilterListbox")) filter->setHighlightList(bank);
-    if (auto* edit = Named<UIListbox>(*this, "_stylesListbox")) edit->setSelectedItems(styles);
-    if (auto* filter = Named<UIListbox>(*this, "_styleFilterListbox")) filter->setHighlightList(styles);
-    if (auto* edit = Named<UIListbox>(*this, "_attributesListbox")) edit->setSelectedItems(attributes);
-    if (auto* filter = Named<UIListbox>(*this, kAttributeFilterList)) filter->setHighlightList(attributes);
-    if (auto* edit = Named<UITreeView>(*this, "_instrumentTypeListbox")) edit->setSelectedItems(categories);
-    if (auto* filter = Named<UITreeView>(*this, "_instrumentTypeFilterListbox")) filter->setHighlightList(categories);
-    if (auto* box = Named<UITextboxControl>(*this, "_companyNameTextbox")) box->setCText(preset.GetPresetCopyright());
-    if (auto* box = Named<UITextboxControl>(*this, "_presetDescriptionTextbox"))
-        box->setCText(preset.GetPresetDescription());
-}
-
-bool BaseViewController::holdsPresetViews(const UIDialogContainer& dialog) {
-    static const char* const kNames[] = {
-        "_presetsListbox",          "_instrumentTypeFilterListbox", "_styleFilterListbox",    kAttributeFilterList,
-        "_authorNameFilterListbox", "_bankNameFilterListbox",       "_instrumentTypeListbox", "_stylesListbox",
-        "_attributesListbox",       "_authorNameTextbox",           "_bankNameTextbox",       "_companyNameTextbox",
-        "_presetDescriptionTextbox"};
-    for (const char* name : kNames)
-        if (dialog.getViewWithName(name)) return true;
-    return false;
-}
-
 void BaseViewController::initializePresetDialog() {
     initializePresetViews();
-    if (CComplexMidiSynthPreset* preset = getPreset()) showPresetInBrowser(*preset);
-}
-
-void BaseViewController::initializePresetBrowser() {
-    CPresetManager* library = getPresetManager();
-    if (library != nullptr) {
-        library->GetPresets(_presetsList, _presetCategoryFilter.c_str(), _presetStyleFilter.c_str(),
-                            _presetAttributesFilter.c_str(), _presetAuthorFilter.c_str(), _presetBankFilter.c_str(),
-                            _presetNameFilter.c_str(), static_cast<ePresetDateFilter>(_presetDateFilter),
-                            _presetLocalFilter);
-    } else {
-        _presetsList.clear();
-    }
-    auto* list = dynamic_cast<UIPresetListbox*>(_presetsListbox.get());
-    for (UIPresetListbox* rows : {list, Named<UIPresetListbox>(*this, "_presetsListboxMIDI")}) {
-        if (rows == nullptr) continue;
-        rows->clearItems();
-        rows->clearSelectedIndex();
-        for (const PresetMetadata& element : _presetsList)
-            rows->addItem(element.name().c_str(), element.hashValue(), element.isFavourite(), element.isLocal());
-        rows->setNeedsDisplay();
-    }
-    if (auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get())) menu->setPresetsList(_presetsList);
-    if (list != nullptr && _currentPresetIndex != -1) {
-        const int row = list->getItemIndexByValue(_currentPresetIndex);
-        if (row >= 0) list->setSelectedIndex(row);
-    }
-    if (auto* search = Named<UITextboxControl>(*this, "_presetSearchTextbox"))
-        search->setCText(_presetNameFilter.c_str());
-}
-
-void BaseViewController::fillFilterList(const char* name, CMyStringList& (CPresetManager::*entries)(bool),
-                                        const std::string& filter) {
-    CPresetManager* library = getPresetManager();
-    CMyStringList* list = library != nullptr ? &(library->*entries)(_presetLocalFilter) : nullptr;
-    if (auto* tree = Named<UITreeView>(*this, name))
-        FillFilter(tree, list, filter);
-    else if (auto* rows = Named<UIListbox>(*this, name))
-        FillFilter(rows, list, filter);
-}
-
-void BaseViewController::initializeBrowserCategoryFilter() {
-    fillFilterList("_instrumentTypeFilterListbox", &CPresetManager::GetCategories, _presetCategoryFilter);
-}
-
-void BaseViewController::initializeBrowserStyleFilter() {
-    fillFilterList("_styleFilterListbox", &CPresetManager::GetStyles, _presetStyleFilter);
-}
-
-void BaseViewController::initializeBrowserAttributesFilter() {
-    fillFilterList(kAttributeFilterList, &CPresetManager::GetAttributes, _presetAttributesFilter);
-}
-
-void BaseViewController::initializeBrowserAuthorFilter() {
-    fillFilterList("_authorNameFilterListbox", &CPresetManager::GetAuthors, _presetAuthorFilter);
-}
-
-void BaseViewController::initializeBrowserBankFilter() {
-    fillFilterList("_bankNameFilterListbox", &CPresetManager::GetBanks, _presetBankFilter);
-}
-
-void BaseViewController::initializePresetCategoriesListbox() {
-    CMidiSynthEngine* engine = getEngine();
-    FillEditList(Named<UITreeView>(*this, "_instrumentTypeListbox"), engine ? engine->GetPresetCategories() : nullptr);
-}
-
-void BaseViewController::initializePresetStylesListbox() {
-    CMidiSynthEngine* engine = getEngine();
-    FillEditList(Named<UIListbox>(*this, "_stylesListbox"), engine ? engine->GetPresetStyles() : nullptr);
-}
-
-void BaseViewController::initializePresetAttributesListbox() {
-    CMidiSynthEngine* engine = getEngine();
-    FillEditList(Named<UIListbox>(*this, "_attributesListbox"), engine ? engine->GetPresetAttributes() : nullptr);
-}
-
-void BaseViewController::setPresetLocalFilter(bool local) {
-    if (local == _presetLocalFilter) return;
-    _presetLocalFilter = local;
-    CPresetManager* library = getPresetManager();
-    if (!local && library != nullptr && library->GetNumberOfOnlinePresets() <= 0) downloadOnlineLibraryFromCloud();
-    initializeBrowserAuthorFilter();
-    initializeBrowserStyleFilter();
-    initializeBrowserAttributesFilter();
-    initializeBrowserCategoryFilter();
-    initializeBrowserBankFilter();
-    initializePresetBrowser();
-}
-
-void BaseViewController::searchPreset() {
-    auto* search = Named<UITextboxControl>(*this, "_presetSearchTextbox");
-    if (search == nullptr) return;
-    _presetNameFilter = search->getText();
-    initializePresetBrowser();
-}
-
-void BaseViewController::clearSearchFilters() {
-    _presetCategoryFilter = _presetStyleFilter = _presetAttributesFilter = _presetAuthorFilter = _presetBankFilter =
-        kAllFilter;
-    _presetNameFilter.clear();
-    _presetDateFilter = 0;
-    initializeBrowserAuthorFilter();
-    initializeBrowserBankFilter();
-    initializeBrowserCategoryFilter();
-    initializeBrowserStyleFilter();
-    initializeBrowserAttributesFilter();
-    initializePresetBrowser();
-}
-
-void BaseViewController::addNewPresetName(const char* textbox, bool (CMidiSynthEngine::*add)(const char*),
-                                          CMyStringList* (CMidiSynthEngine::*names)() const, const char* listbox) {
-    auto* box = Named<UITextboxControl>(*this, textbox);
-    CMidiSynthEngine* engine = getEngine();
-    if (box == nullptr || engine == nullptr) return;
-    char name[kMaxNewNameLength + 1] = {};
-    box->getCText(name, kMaxNewNameLength);
-    (engine->*add)(name);
-    // The engine keeps its lists of names in its configuration.
-    engine->SaveConfig();
-    FillEditList(Named<UIListbox>(*this, listbox), (engine->*names)());
-}
-
-void BaseViewController::addNewPresetAttribute() {
-    addNewPresetName("_attributeTextbox", &CMidiSynthEngine::AddPresetAttribute, &CMidiSynthEngine::GetPresetAttributes,
-                     "_attributesListbox");
-}
-
-void BaseViewController::addNewPresetStyle() {
-    addNewPresetName("_styleTextbox", &CMidiSynthEngine::AddPresetStyle, &CMidiSynthEngine::GetPresetStyles,
-                     "_stylesListbox");
+    if (CComplexMidiSynthPreset* preset = getPreset()) _browser->showPreset(*preset);
 }
 
 void BaseViewController::onPresetMetadataChanged(SPresetMetadata* record, UIView* control) {
@@ -516,16 +308,4 @@ void BaseViewController::onPresetMetadataChanged(SPresetMetadata* record, UIView
         if (row >= 0) list->setItemFavourite(record->m_bIsFavourite, row);
         list->setNeedsDisplay();
     }
-}
-
-void BaseViewController::initializePresetViews() {
-    initializePresetStylesListbox();
-    initializePresetAttributesListbox();
-    initializePresetCategoriesListbox();
-    initializePresetBrowser();
-    initializeBrowserAuthorFilter();
-    initializeBrowserStyleFilter();
-    initializeBrowserAttributesFilter();
-    initializeBrowserCategoryFilter();
-    initializeBrowserBankFilter();
 }

@@ -1,4 +1,6 @@
 // The editor controller's collaborators made, and the controller's methods that forward to them.
+#include <string_view>
+
 #include "editor/BaseViewController.h"
 #include "editor/CAppHostSettings.h"
 #include "editor/CAppTempo.h"
@@ -11,9 +13,12 @@
 #include "editor/CMidiBanksDialog.h"
 #include "editor/CModulationEditor.h"
 #include "editor/CPopupMenus.h"
+#include "editor/CPresetBrowser.h"
+#include "editor/CPresetSaving.h"
 #include "editor/CWaveformChoices.h"
 #include "editor/ControllerContext.h"
 #include "foundation/generated/CommandTags.h"
+#include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UILabelControl.h"
@@ -32,7 +37,74 @@ void BaseViewController::makeCollaborators() {
     _files = std::make_unique<CImportExport>(*_context, *this);
     _cloud = std::make_unique<CCloudTransfers>(*_context);
     _menus = std::make_unique<CPopupMenus>(*_context, *this);
+    _browser = std::make_unique<CPresetBrowser>(*_context, _presetsListbox, _presetNameDropdown, _currentPresetIndex);
+    _saving = std::make_unique<CPresetSaving>(
+        *_context, *this, *this, *_dialogs, *_browser,
+        CPresetSaving::SLinks{_currentPresetMetadata, _currentPresetIndex, _presetLoadingStarted, _presetNameDropdown,
+                              _saveButton, _presetsListbox, _fileNameTextbox, _fileFolderListbox, _fileFolderDropdown});
 }
+
+static_assert(std::string_view(BaseViewController::kAllFilter) == CPresetBrowser::kAllFilter);
+static_assert(std::string_view(BaseViewController::kSavingAlertTitle) == CPresetSaving::kSavingAlertTitle);
+
+// ---- Saving and the file dialog ----
+
+void BaseViewController::startSavePreset(bool saveAs) { _saving->startSavePreset(saveAs); }
+void BaseViewController::savePreset(const std::string& path) { _saving->savePreset(path); }
+bool BaseViewController::completeSavePreset(const std::string& path) { return _saving->completeSavePreset(path); }
+void BaseViewController::onBeforePresetSaved(bool unused) { _saving->onBeforePresetSaved(unused); }
+void BaseViewController::startRenameCurrentPreset() { _saving->startRenameCurrentPreset(); }
+bool BaseViewController::renameCurrentPreset(const std::string& path) { return _saving->renameCurrentPreset(path); }
+void BaseViewController::deleteCurrentPreset() { _saving->deleteCurrentPreset(); }
+void BaseViewController::addCurrentPresetToFavourites() { _saving->addCurrentPresetToFavourites(); }
+void BaseViewController::removeCurrentPresetFromFavourites() { _saving->removeCurrentPresetFromFavourites(); }
+void BaseViewController::setCurrentPresetAsDefault() { _saving->setCurrentPresetAsDefault(); }
+void BaseViewController::sendPresetToAirDrop(const std::string& path) { _saving->sendPresetToAirDrop(path); }
+void BaseViewController::showFileDialog(const std::string& title, const std::string& initialPath, int type) {
+    _saving->showFileDialog(title, initialPath, type);
+}
+void BaseViewController::fileDialogNewFolder() { _saving->fileDialogNewFolder(); }
+bool BaseViewController::createFileDialogBank(const std::string& name) { return _saving->createFileDialogBank(name); }
+void BaseViewController::onCloseSaveFileDialog(int command) { _saving->onCloseSaveFileDialog(command); }
+void BaseViewController::fileDialogFolderChanged() { _saving->fileDialogFolderChanged(); }
+void BaseViewController::fileDialogFileSelected() { _saving->fileDialogFileSelected(); }
+int BaseViewController::fileDialogType() const { return _saving->fileDialogType(); }
+std::string BaseViewController::proposedSaveAsName(const std::string& name) {
+    return CPresetSaving::proposedSaveAsName(name);
+}
+
+// ---- The preset browser ----
+
+void BaseViewController::initializePresetBrowser() { _browser->refreshResult(); }
+void BaseViewController::initializeBrowserCategoryFilter() { _browser->fillCategoryFilter(); }
+void BaseViewController::initializeBrowserStyleFilter() { _browser->fillStyleFilter(); }
+void BaseViewController::initializeBrowserAttributesFilter() { _browser->fillAttributesFilter(); }
+void BaseViewController::initializeBrowserAuthorFilter() { _browser->fillAuthorFilter(); }
+void BaseViewController::initializeBrowserBankFilter() { _browser->fillBankFilter(); }
+void BaseViewController::initializePresetCategoriesListbox() { _browser->fillCategoriesEditList(); }
+void BaseViewController::initializePresetStylesListbox() { _browser->fillStylesEditList(); }
+void BaseViewController::initializePresetAttributesListbox() { _browser->fillAttributesEditList(); }
+void BaseViewController::setPresetLocalFilter(bool local) {
+    if (!_browser->setLocalFilter(local)) return;
+    CPresetManager* library = getPresetManager();
+    if (!local && library != nullptr && library->GetNumberOfOnlinePresets() <= 0) downloadOnlineLibraryFromCloud();
+    _browser->refreshFiltersAndResult();
+}
+void BaseViewController::searchPreset() { _browser->search(); }
+void BaseViewController::clearSearchFilters() { _browser->clearFilters(); }
+void BaseViewController::addNewPresetAttribute() { _browser->addAttribute(); }
+void BaseViewController::addNewPresetStyle() { _browser->addStyle(); }
+void BaseViewController::initializePresetViews() { _browser->initializeViews(); }
+const std::vector<PresetMetadata>& BaseViewController::presetsList() const { return _browser->results(); }
+const std::vector<PresetMetadata>* BaseViewController::browserPresetsList() const { return &_browser->results(); }
+int BaseViewController::presetDateFilter() const { return _browser->dateFilter(); }
+const std::string& BaseViewController::presetCategoryFilter() const { return _browser->categoryFilter(); }
+const std::string& BaseViewController::presetStyleFilter() const { return _browser->styleFilter(); }
+const std::string& BaseViewController::presetAttributesFilter() const { return _browser->attributesFilter(); }
+const std::string& BaseViewController::presetAuthorFilter() const { return _browser->authorFilter(); }
+const std::string& BaseViewController::presetBankFilter() const { return _browser->bankFilter(); }
+const std::string& BaseViewController::presetNameFilter() const { return _browser->nameFilter(); }
+bool BaseViewController::presetLocalFilter() const { return _browser->localFilter(); }
 
 // ---- The catalogue page ----
 
@@ -83,8 +155,8 @@ void BaseViewController::moveCurrentMIDIProgramUp() { _midiBanks->moveCurrentPro
 void BaseViewController::moveCurrentMIDIProgramDown() { _midiBanks->moveCurrentProgramDown(); }
 void BaseViewController::onPresetDragged(int presetIndex, UIView* listbox, int row) {
     // The row of the browser's result that was dragged.
-    SPresetMetadata* record = presetIndex >= 0 && static_cast<size_t>(presetIndex) < _presetsList.size()
-                                  ? _presetsList[static_cast<size_t>(presetIndex)].metadata()
+    SPresetMetadata* record = presetIndex >= 0 && static_cast<size_t>(presetIndex) < _browser->results().size()
+                                  ? _browser->results()[static_cast<size_t>(presetIndex)].metadata()
                                   : nullptr;
     _midiBanks->onPresetDragged(record, listbox, row);
 }
@@ -264,15 +336,14 @@ void BaseViewController::showTooltipTexts(const std::string& name, const std::st
 
 void BaseViewController::setOnlineUploadPresets(SPresetMetadata* current, std::vector<SPresetMetadata*> shown) {
     _currentPresetMetadata = current;
-    _presetsList.clear();
-    for (size_t i = 0; i < shown.size(); ++i) _presetsList.emplace_back(shown[i], static_cast<int>(i));
+    _browser->replaceResults(shown);
 }
 bool BaseViewController::uploadPresetToOnlineLibrary(bool currentOnly) {
     std::vector<const SPresetMetadata*> offered;
     if (currentOnly)
         offered.push_back(_currentPresetMetadata);
     else
-        for (const PresetMetadata& shown : _presetsList) offered.push_back(shown.metadata());
+        for (const PresetMetadata& shown : _browser->results()) offered.push_back(shown.metadata());
     return _cloud->uploadPresetsToOnlineLibrary(offered, currentOnly);
 }
 void BaseViewController::setPresetUserFilesLookup(UserFilesLookup lookup) {

@@ -81,3 +81,10 @@ public:
     // The device's network as the app's connectivity monitor last told it.
     virtual bool internetReachable() const = 0;
 };
+
+// The view registered under the name, as the class the caller needs; null when none has the name
+// or it is of another class.
+template <typename T>
+T* Named(const IEditorContext& context, const char* name) {
+    return dynamic_cast<T*>(context.namedView(name));
+}

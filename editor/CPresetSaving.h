@@ -1,0 +1,87 @@
+// Saving the live preset and managing the current one (save, save as, rename, delete,
+// favourites, default, share), and the file dialog they pick names in, with the kind of pick the
+// dialog was opened for.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CDialogTable;
+class CPresetBrowser;
+class IEditorContext;
+class UIEditorInterface;
+class UIView;
+class UIViewController;
+struct SPresetMetadata;
+
+class CPresetSaving {
+public:
+    // The title of the saving's questions and messages.
+    static constexpr const char* kSavingAlertTitle = "Mirovel iOS";
+
+    // What the controller keeps that the saving reads and changes: the current record and its
+    // key (the loads set them too), whether a load has started, the views bound by name.
+    struct SLinks {
+        SPresetMetadata*& record;
+        int64_t& key;
+        const bool& loadingStarted;
+        const std::shared_ptr<UIView>& presetMenu;
+        const std::shared_ptr<UIView>& saveButton;
+        const std::shared_ptr<UIView>& presetList;
+        // Bound while the file dialog is open; let go when it closes.
+        std::shared_ptr<UIView>& fileName;
+        std::shared_ptr<UIView>& fileFolders;
+        const std::shared_ptr<UIView>& fileBanks;
+    };
+
+    // The dialog is shown and closed through the editor, the share sheet and the bank's question
+    // presented from the owner; the browser shows what a save changed.
+    CPresetSaving(IEditorContext& context, UIViewController& owner, UIEditorInterface& editor,
+                  const CDialogTable& dialogs, CPresetBrowser& browser, SLinks links)
+        : _context(context), _owner(owner), _editor(editor), _dialogs(dialogs), _browser(browser), _links(links) {}
+    CPresetSaving(const CPresetSaving&) = delete;
+    CPresetSaving& operator=(const CPresetSaving&) = delete;
+
+    void startSavePreset(bool saveAs);
+    // ".tvpr" added unless the path ends with it; an existing file is asked about first.
+    void savePreset(const std::string& path);
+    // The file first: only a file that was written gets its record added or updated (with the
+    // file's time); a failed write is told and leaves the library and the preset's name alone.
+    bool completeSavePreset(const std::string& path);
+    // The browser's fields written into the live preset's texts.
+    void onBeforePresetSaved(bool unused);
+    void startRenameCurrentPreset();
+    // Refused (and told) when the target holds another file or the record has gone.
+    bool renameCurrentPreset(const std::string& path);
+    void deleteCurrentPreset();
+    void addCurrentPresetToFavourites();
+    void removeCurrentPresetFromFavourites();
+    void setCurrentPresetAsDefault();
+    void sendPresetToAirDrop(const std::string& path);
+    // The dialog opens listing the initial folder: a bank of the folder menu is chosen in it.
+    void showFileDialog(const std::string& title, const std::string& initialPath, int type);
+    void fileDialogNewFolder();
+    // Creates the bank from the typed name; false when the name is refused or the folder not made.
+    bool createFileDialogBank(const std::string& name);
+    void onCloseSaveFileDialog(int command);
+    void fileDialogFolderChanged();
+    void fileDialogFileSelected();
+    int fileDialogType() const { return _dialogType; }
+    // The name "Save Preset As" proposes after the current one ("Bass" → "Bass 2"); empty
+    // when it proposes none.
+    static std::string proposedSaveAsName(const std::string& name);
+
+private:
+    void changeCurrentPresetFavourite(bool favourite);
+    // The alert of a write that failed: what could not be saved.
+    void alertSaveFailed(const std::string& what);
+
+    IEditorContext& _context;
+    UIViewController& _owner;
+    UIEditorInterface& _editor;
+    const CDialogTable& _dialogs;
+    CPresetBrowser& _browser;
+    SLinks _links;
+    int _dialogType = 0;
+};
