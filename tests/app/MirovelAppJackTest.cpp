@@ -267,11 +267,25 @@ TEST(MirovelAppJackTest, TheAppsPortsCarryItsNames) {
     testsupport::TempFolder folder;
     testsupport::WriteTextFile(folder.File("wait.txt"), "frames 1\nmark marks.txt\nwaitfor seen\nquit\n");
     appprocess::SRun run;
-    std::thread app([&] {
-        run = appprocess::RunApp(folder, "--video dummy --audio jack --midi jack --seconds 240 --script wait.txt");
-    });
-    const bool up = WaitFor([&] { return !testsupport::ReadTextFile(folder.File("marks.txt")).empty(); }, deadline);
-    EXPECT_TRUE(up) << "the app did not come up";
+    std::thread app;
+    std::atomic<bool> ended{false};
+    const auto cameUp = [&] { return !testsupport::ReadTextFile(folder.File("marks.txt")).empty(); };
+    // While other tests start and end servers of their own, JACK may refuse a client for a
+    // moment, and the app then ends at once, telling that its output could not be opened: it is
+    // started again, and the wait ends as soon as the app has.
+    bool up = false;
+    for (int attempt = 0; attempt < 3 && !up; ++attempt) {
+        ended = false;
+        app = std::thread([&] {
+            run = appprocess::RunApp(folder, "--video dummy --audio jack --midi jack --seconds 240 --script wait.txt");
+            ended = true;
+        });
+        up = WaitFor([&] { return cameUp() || ended.load(); }, deadline) && cameUp();
+        if (up || !ended.load()) break;
+        app.join();
+        if (run.err.find("could not be opened") == std::string::npos) break;
+    }
+    EXPECT_TRUE(up) << "the app did not come up: " << run.err;
     jack_client_t* c = watcher->client();
     EXPECT_EQ(PortsOf(c, "^Mirovel:", 0), (std::vector<std::string>{"Mirovel:out_1", "Mirovel:out_2"}));
     EXPECT_EQ(PortsOf(c, "^Mirovel MIDI[-0-9]*:midi_in$", JackPortIsInput).size(), 1u);
@@ -279,7 +293,7 @@ TEST(MirovelAppJackTest, TheAppsPortsCarryItsNames) {
     jack_port_t* out = jack_port_by_name(c, "Mirovel:out_1");
     EXPECT_TRUE(out != nullptr && jack_port_connected_to(out, "system:playback_1"));
     testsupport::WriteTextFile(folder.File("seen"), "");
-    app.join();
+    if (app.joinable()) app.join();
     EXPECT_EQ(run.status, 0) << run.err;
 }
 
