@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "editor/BaseViewController.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "platform/uikit/UIColor.h"
 #include "support/TestSupport.h"
 #include "tests/skins/SkinTestSupport.h"
@@ -88,7 +88,7 @@ protected:
         std::string error;
         ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
     }
-    CComplexMidiSynthPreset* Preset() const { return controller->getPreset(); }
+    CLivePresetInterface* Preset() const { return LivePresetInterface(controller->getPreset()); }
     // Parameters set from elsewhere, as the host sets them; the editor's next timer pass brings
     // the controls along.
     void Set(const std::vector<std::pair<const char*, float>>& values) {
