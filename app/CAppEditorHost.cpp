@@ -7,10 +7,10 @@
 #include "app/CABTMIDICentralViewController.h"
 #include "app/QXMidi.h"
 #include "app/QXMidiSource.h"
-#include "editor/BaseViewController.h"
+#include "editor/EditorController.h"
 #include "foundation/CLivePresetInterface.h"
 
-CAppEditorHost::CAppEditorHost(BaseViewController& controller)
+CAppEditorHost::CAppEditorHost(IEditorController& controller)
     : m_Controller(controller), m_pAudio(std::make_unique<AudioIOv2>()) {
     m_pAudio->setDelegate(this);
 }
@@ -23,7 +23,7 @@ CAppEditorHost::~CAppEditorHost() {
 }
 
 StandaloneHostFactory CAppEditorHost::Factory() {
-    return [](BaseViewController& controller) -> std::unique_ptr<CStandaloneHost> {
+    return [](IEditorController& controller) -> std::unique_ptr<CStandaloneHost> {
         return std::make_unique<CAppEditorHost>(controller);
     };
 }

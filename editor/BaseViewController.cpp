@@ -80,6 +80,10 @@ void SynthPresetLoadingCallback(void* client) {
 
 }  // namespace
 
+std::unique_ptr<IEditorController> MakeEditorController(StandaloneHostFactory appHost) {
+    return std::make_unique<BaseViewController>(std::move(appHost));
+}
+
 BaseViewController::BaseViewController(StandaloneHostFactory appHost) : _appHostFactory(std::move(appHost)) {
     {
         std::lock_guard<std::mutex> guard(gLiveLock);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "editor/BaseViewController.h"
+#include "editor/EditorController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "tests/support/TestSupport.h"
@@ -37,7 +37,7 @@ HostEvent Parameter(int64_t time, AUParameterAddress address, AUValue value) {
 
 StandInHost::StandInHost(bool effect, double sampleRate) : rate(sampleRate) {
     PrepareProcess();
-    m_pController = std::make_unique<BaseViewController>();
+    m_pController = MakeEditorController();
     AudioComponentDescription description;
     description.componentType = effect ? kAudioUnitType_MusicEffect : kAudioUnitType_MusicDevice;
     NSError error;
