@@ -418,8 +418,8 @@ public:
     void loadWaveform(int type, int index) override;
 
     // ---- Saving, managing the current preset and the file dialog ----
-    // They forward to the saving room (CPresetSaving), which says what each does; the save
-    // button's items are dispatched in BaseViewControllerSaving.cpp.
+    // They forward to the saving room (CPresetSaving), which says what each does; so do the save
+    // button's items, but the upload, which goes to the cloud room.
     // The title of the saving's questions and messages.
     static constexpr const char* kSavingAlertTitle = "Mirovel iOS";
     // The save button's items 0 to 8: save, save as, rename, favourite on and off, delete,
