@@ -91,6 +91,8 @@ public:
     BaseViewController(const BaseViewController&) = delete;
     BaseViewController& operator=(const BaseViewController&) = delete;
 
+    // The controller is the window's root view controller, its views' editor and the unit's
+    // skin fitter.
     UIViewController& viewController() override { return *this; }
     UIEditorInterface& editor() override { return *this; }
     CSkinFitter& skinFitter() override { return *this; }
