@@ -17,6 +17,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
+#include "library/CLibraryServices.h"
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
 #include "library/CWebService.h"
@@ -64,7 +65,7 @@ CUserManager::CUserManager(CProductMetadata* catalogue, CWaveTableManager* wavef
     : m_pCatalogue(catalogue), m_pWaveforms(waveforms) {}
 
 CProductMetadata* CUserManager::Catalogue() const {
-    return m_pCatalogue ? m_pCatalogue : CMidiSynthEngine::m_Services.catalogue;
+    return m_pCatalogue ? m_pCatalogue : CLibraryServices::Running().catalogue;
 }
 
 CWaveTableManager* CUserManager::Waveforms() const {
