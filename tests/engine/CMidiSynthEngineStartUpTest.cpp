@@ -291,6 +291,28 @@ TEST_F(StartUpTest, TheLibraryIsMadeOnceInTheStartUpsOrderAndFreedByTheTeardown)
     EXPECT_EQ(library.use_count(), 1) << "the engine let its library go";
 }
 
+TEST_F(StartUpTest, OwnersThatStartTheEngineShareItsLibrary) {
+    // The unit and the editor of one process: the second joins the first one's engine and library.
+    const std::shared_ptr<CLibraryServices> first =
+        CLibraryServices::Start(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000);
+    const std::shared_ptr<CLibraryServices> second =
+        CLibraryServices::Start(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(CLibraryServices::Of(CMidiSynthEngine::m_pInstance), first);
+    EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), 2);
+    ASSERT_NE(first->Services().presets, nullptr);
+    EXPECT_EQ(CLibraryServices::Running().presets, first->Services().presets);
+    CMidiSynthEngine::DeleteInstance();
+    EXPECT_EQ(CLibraryServices::Running().presets, nullptr);
+
+    // An engine started without a library runs on without one: an owner gets none.
+    ASSERT_NE(CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000, nullptr), nullptr);
+    EXPECT_EQ(CLibraryServices::Start(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000), nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), 2);
+    EXPECT_EQ(CMidiSynthEngine::m_pWaveTableManager, nullptr);
+}
+
 TEST_F(StartUpTest, TheWorkerRunsTheEngineJobsAndChannelsPostToIt) {
     CMidiSynthEngine* engine = Start();
     ASSERT_EQ(CUIHelpers::GetMessageCount(), 0) << CUIHelpers::GetLastMessageText();
