@@ -9,6 +9,7 @@
 #include "app/QXMidiSource.h"
 #include "editor/EditorController.h"
 #include "foundation/CLivePresetInterface.h"
+#include "library/CLibraryServices.h"
 
 CAppEditorHost::CAppEditorHost(IEditorController& controller)
     : m_Controller(controller), m_pAudio(std::make_unique<AudioIOv2>()) {
@@ -38,6 +39,11 @@ CMidiSynthEngine* CAppEditorHost::getEngine() const {
 
 CMidiChannel* CAppEditorHost::getSynth() const {
     return m_pAudio->synthData() ? m_pAudio->synthData()->midiChannel : nullptr;
+}
+
+SLibraryServices CAppEditorHost::getServices() const {
+    const SynthData* data = m_pAudio->synthData();
+    return data != nullptr && data->library != nullptr ? data->library->Services() : SLibraryServices{};
 }
 
 void CAppEditorHost::setParameter(int index, float value) {

@@ -28,6 +28,8 @@ public:
     CComplexMidiSynthPreset* getPreset() const override;
     CMidiSynthEngine* getEngine() const override;
     CMidiChannel* getSynth() const override;
+    // The services of the library the audio host started the engine with.
+    SLibraryServices getServices() const override;
     // The app writes the preset directly: there is no host that sees parameters.
     void setParameter(int index, float value) override;
     std::string getMidiLog() override { return m_pAudio->getMidiLog(); }

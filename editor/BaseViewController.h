@@ -111,8 +111,13 @@ public:
     CComplexMidiSynthPreset* getPreset() const override;
     CMidiSynthEngine* getEngine() const override;
     CMidiChannel* getSynth() const override;
-    // The library's services, through the host (the running engine's while there is no unit).
-    SLibraryServices services() const { return _host ? _host->getServices() : CEditorHost::EngineServices(); }
+    // The library's services, through the host; while there is no unit, those lent by
+    // lendServices, else the running engine's.
+    SLibraryServices services() const {
+        return _host ? _host->getServices() : (_lentServices ? *_lentServices : CEditorHost::EngineServices());
+    }
+    // Services of the caller's own for a controller without a unit (read at each use; null: none).
+    void lendServices(const SLibraryServices* services) { _lentServices = services; }
 
     // ---- Start-up ----
     // After the base class: with a unit, posts initializeView.
@@ -618,6 +623,7 @@ private:
 
     std::shared_ptr<MirovelAUv3AudioUnit> _audioUnit;
     std::unique_ptr<CEditorHost> _host;
+    const SLibraryServices* _lentServices = nullptr;
     bool _isAudioUnit = false;
     // The app's build: the factory of its host, and the host once made (also held in _host).
     StandaloneHostFactory _appHostFactory;

@@ -4,6 +4,7 @@
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
+#include "library/CLibraryServices.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 
 void CEditorHost::loadPresetRecord(const SPresetRecordLoad& load, std::function<void(int)> finished) {
@@ -19,4 +20,4 @@ void CEditorHost::loadPresetRecord(const SPresetRecordLoad& load, std::function<
     });
 }
 
-SLibraryServices CEditorHost::EngineServices() { return CMidiSynthEngine::m_Services; }
+SLibraryServices CEditorHost::EngineServices() { return CLibraryServices::Running(); }

@@ -48,6 +48,7 @@
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
+#include "support/LibraryServicesFixture.h"
 #include "support/TestSupport.h"
 #include "tests/app/AppEditorFixture.h"
 #include "tests/skins/SkinTestSupport.h"
@@ -760,8 +761,8 @@ TEST_F(AppEditorTest, TheNewsListShowsReceivedNotificationsThenTheCataloguesCurr
                                "<N id=\"8\" title=\"Long gone\" endDate=\"2001-01-31\"/></News></Catalogue>");
     CProductMetadata catalogue(folder.File("installed.xml").c_str(), folder.File("downloaded.xml").c_str(),
                                folder.File("NKSProducts.txt").c_str(), "");
-    CProductMetadata* const previous = CMidiSynthEngine::m_Services.catalogue;
-    CMidiSynthEngine::m_Services.catalogue = &catalogue;
+    CProductMetadata* const previous = testsupport::LibraryServicesOf().catalogue;
+    testsupport::LibraryServicesOf().catalogue = &catalogue;
     auto list =
         UIBaseView::Create<UIListbox>(CGRectMake(0, 0, 150, 200), nullptr, nullptr, nullptr, &controller,
                                       "_newsListbox", nullptr, nullptr, nullptr, nullptr, 18, 2, 8, 2, false, false);
@@ -769,7 +770,7 @@ TEST_F(AppEditorTest, TheNewsListShowsReceivedNotificationsThenTheCataloguesCurr
     // Opened twice: the second fill replaces the first.
     controller.loadNews();
     controller.loadNews();
-    CMidiSynthEngine::m_Services.catalogue = previous;
+    testsupport::LibraryServicesOf().catalogue = previous;
     ASSERT_EQ(list->numberOfItems(), 2) << (list->numberOfItems() ? list->getItemTextAtIndex(0) : "");
     EXPECT_STREQ(list->getItemTextAtIndex(0), "Sale. All sounds half price");
     EXPECT_EQ(list->getItemValueAtIndex(0), 0);

@@ -18,6 +18,7 @@
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "support/LibraryServicesFixture.h"
 #include "support/TestSupport.h"
 
 namespace fake = platform::coremidi::fake;
@@ -297,7 +298,7 @@ TEST_F(AudioIOv2Test, NotesFromTheInputListsPlayThroughTheOutputAndTheLogRecords
 TEST_F(AudioIOv2Test, ReleaseAfterFiveGetInstanceCallsDeletesTheEngineAndASecondHostStartsCleanly) {
     Make();
     for (int i = 0; i < 4; ++i)
-        CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+        testsupport::StartEngine(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
     ASSERT_EQ(CMidiSynthEngine::m_nReferences.load(), 5);
     // Never started: the teardown still releases the channel and the engine.
     m_pHost.reset();

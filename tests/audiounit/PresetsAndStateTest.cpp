@@ -20,6 +20,7 @@
 #include "platform/foundation/MainScreen.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIViewController.h"
+#include "support/LibraryServicesFixture.h"
 #include "tests/audiounit/StandInHost.h"
 #include "tests/support/TestSupport.h"
 
@@ -131,7 +132,7 @@ class FactoryPresetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         hosttest::PrepareProcess();
-        m_pManager = CMidiSynthEngine::m_Services.presets;
+        m_pManager = testsupport::LibraryServicesOf().presets;
         ASSERT_NE(m_pManager, nullptr);
     }
     void TearDown() override { CMidiSynthEngine::m_strDefaultPreset[0] = '\0'; }

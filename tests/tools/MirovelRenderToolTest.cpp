@@ -17,6 +17,7 @@
 #include "foundation/KWChunkDataParser.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
+#include "support/LibraryServicesFixture.h"
 #include "support/TestSupport.h"
 #include "tools/render/CToolInputFile.h"
 #include "tools/render/CWaveFileInput.h"
@@ -36,7 +37,7 @@ public:
         testsupport::UsePlatformFoldersBelow(*m_pRoot);
         // The tool's checks time and measure notes over the bare parameter defaults, not the
         // factory sound (an arpeggio) a new unit would otherwise load.
-        CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+        testsupport::StartEngine(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
         CMidiSynthEngine::SetDefaultPreset("");
     }
     void TearDown() override { m_pRoot.reset(); }
@@ -215,7 +216,7 @@ TEST_F(MirovelRenderTool, AProgramChangeTakesEffectBeforeTheNextBlock) {
     const std::vector<uint8_t> chunk =
         SavedSound([](CLivePresetInterface* preset) { preset->SetParameterFloatValue(0, 0.0f, false); });
     ASSERT_TRUE(WriteBytes(File("Quiet.tvpr"), chunk));
-    CPresetManager* library = CMidiSynthEngine::m_Services.presets;
+    CPresetManager* library = testsupport::LibraryServicesOf().presets;
     ASSERT_NE(library, nullptr);
     SPresetMetadata* record = library->AddPreset(CLivePresetInterface::kVersion, 0, true, File("Quiet.tvpr").c_str(),
                                                  "QuietId", 0, "", "", "", "", "", "");
