@@ -10,6 +10,7 @@
 #include "dsp/common/CBlockRamp.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CRMSCalculator.h"
+#include "dsp/voice/IVoiceServices.h"
 #include "engine/CMeterReading.h"
 #include "engine/MidiPacket.h"
 #include "engine/ePluginFormats.h"
@@ -36,7 +37,7 @@ class CSynthVoice;
 // and tests that want a different but repeatable sequence call SetRandomSeed before
 // StartPlayback. The process-wide anti-denormal noise is filled from a fixed start value, so
 // two channels fed the same input with the same seed render bit-identical output.
-class CMidiChannel : public CRenderContext {
+class CMidiChannel : public CRenderContext, public IVoiceServices {
 public:
     static constexpr int kLayerBufferSize = 4096;
     static constexpr int kSideChainBufferSize = 32768;
@@ -209,7 +210,12 @@ public:
     // Asks the engine's worker to load a waveform (kind 6) or wavetable (kind 8) chosen outside
     // a preset load; callable from the render thread. False when there is no worker or its
     // queue is full.
-    bool RequestWaveResourceLoad(int kind, int index);
+    bool RequestWaveResourceLoad(int kind, int index) override;
+    // ---- What the voice modules change of the channel (IVoiceServices) ----
+    const float* NextDenormalNoise(int step) override { return AdvanceDenormalNoise(step); }
+    uint32_t NextRandomSeed() override { return AdvanceRandomSeed(); }
+    int CountNoiseModels(bool hiss) const override;
+    SNoiseModel* GetNoiseModel(int index, bool hiss) override;
     int GetLastControllerNumber() const { return m_nLastControllerNumber; }
     int GetLastControllerValue() const { return m_nLastControllerValue; }
     // The remote-command pairs as learnt on this channel (-1 = the engine's setting).

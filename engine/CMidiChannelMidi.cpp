@@ -391,6 +391,15 @@ bool CMidiChannel::RequestWaveResourceLoad(int kind, int index) {
     return m_pWorkerQueue != nullptr && m_pWorkerQueue->WriteLoadWaveResourceMessage(kind, index);
 }
 
+int CMidiChannel::CountNoiseModels(bool hiss) const {
+    if (m_pEngine == nullptr) return 0;
+    return hiss ? m_pEngine->GetNumberOfHissNoiseModels() : m_pEngine->GetNumberOfNoiseModels();
+}
+
+SNoiseModel* CMidiChannel::GetNoiseModel(int index, bool hiss) {
+    return hiss ? m_pEngine->GetHissNoiseModel(index) : m_pEngine->GetNoiseModel(index);
+}
+
 void CMidiChannel::SetParameterValueAutomated(int index, float value, bool notify) {
     if (index < 0 || index >= m_pPreset->GetNumberOfParameters()) return;
     CModulateableParameter* parameter = m_pPreset->GetModulateableParameter(index);

@@ -410,7 +410,9 @@ int CAdditiveWaveTableSynth::PitchBend() const {
     return m_pLayer != nullptr ? m_pLayer->GetPitchBendSemitones(m_nChannel) : 0;
 }
 
-int CAdditiveWaveTableSynth::VoiceMode() const { return m_pLayer != nullptr ? m_pLayer->GetVoiceTriggerMode() : 0; }
+int CAdditiveWaveTableSynth::VoiceMode() const {
+    return m_pLayer != nullptr ? static_cast<int>(m_pLayer->GetVoiceTriggerMode()) : 0;
+}
 
 uint32_t CAdditiveWaveTableSynth::NextLayerRandom() {
     if (m_pLayer == nullptr) return 0;
