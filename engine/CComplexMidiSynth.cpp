@@ -78,7 +78,7 @@ CComplexMidiSynth::CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiCh
     // the first note event fills the rest.
     m_Voice.m_pModulators = m_pModulatorTable;
     m_Voice.m_nLayerIndex = static_cast<int16_t>(layer != nullptr ? layer->GetLayerIndex() : 0);
-    m_Voice.m_pServices = channel;
+    m_Voice.m_pServices = channel != nullptr ? channel->GetVoiceServices() : nullptr;
     AttachVoiceContext(&m_Voice);
 
     for (int n = 0; n < 3; ++n) {
@@ -128,6 +128,17 @@ void CComplexMidiSynth::RefreshVoiceContext() {
     // A reset graph keeps channel -1 until its next note; no module reads the bend meanwhile.
     const short channel = static_cast<short>(m_nChannel < 0 ? 0 : (m_nChannel & 0x0F));
     m_pLayer->FillVoiceContext(m_Voice, channel);
+    m_Voice.m_fPanOffset = m_fPanOffset;
+    m_nFilledGeneration = m_pLayer->GetVoiceContextGeneration();
+}
+
+void CComplexMidiSynth::RefreshVoiceContextForTick() {
+    if (m_pLayer == nullptr) return;
+    if (m_nFilledGeneration != m_pLayer->GetVoiceContextGeneration()) {
+        RefreshVoiceContext();
+        return;
+    }
+    m_pLayer->FillVoiceContextTick(m_Voice, static_cast<short>(m_nChannel < 0 ? 0 : (m_nChannel & 0x0F)));
     m_Voice.m_fPanOffset = m_fPanOffset;
 }
 
@@ -501,7 +512,7 @@ bool CComplexMidiSynth::RenderModules(CFilterBatch* batch) {
         SetState(eMidiNoteEnded);
         return false;
     }
-    RefreshVoiceContext();
+    RefreshVoiceContextForTick();
     if (m_nGlideSteps > 0) {
         --m_nGlideSteps;
         m_fGlidingNote += m_fNoteIncrement;
@@ -593,10 +604,12 @@ bool CComplexMidiSynth::IdlesWithoutWork() const {
 }
 
 void CComplexMidiSynth::RenderIdle() {
-    RefreshVoiceContext();
+    bool filled = false;  // an idle graph with nothing to render leaves its record as it is
     for (int i = 0; i < m_nRenderCount; ++i) {
         CMIDISynth* module = m_pRenderList[i];
         if (!module->IsLowResSynth()) continue;
+        if (!filled) RefreshVoiceContextForTick();
+        filled = true;
         m_fValues[kSourceVolume] = module->GetVolume() / 127.0f;
         module->ReSampleSynth();
     }

@@ -87,6 +87,8 @@ public:
     // channel); the graph does so at every note event and every tick, the voice before it hands
     // the graph a message.
     void RefreshVoiceContext();
+    // The same before a tick: the whole record after a block start, else what moves per tick.
+    void RefreshVoiceContextForTick();
     // The record an engine-side module made for owner reads: the graph's, or without a graph the
     // layer's record of the channel's modules (null without either).
     static const SVoiceContext* VoiceContextFor(CComplexMidiSynth* owner, CMidiLayer* layer);
@@ -131,6 +133,7 @@ private:
 
     // Declared before the modules, which read it until they are destroyed.
     SVoiceContext m_Voice;
+    uint32_t m_nFilledGeneration = ~0u;  // the layer's generation of the last whole fill
     std::unique_ptr<CLFO> m_pLFOs[3];
     std::unique_ptr<CAdditiveWaveTableSynth> m_pOscillators[2];
     std::unique_ptr<CSweepingFilter2> m_pFilters[2];

@@ -146,7 +146,7 @@ void CMidiLayer::FillVoiceContext(SVoiceContext& v, short midiChannel) {
         v.m_pSideChainRight = c.GetSideChainInput(true);
         v.m_pWorkerQueue = c.GetWorkerQueue();
         v.m_nControllerSmoothingLength = c.GetControllerSmoothingLength();
-        v.m_pServices = m_pChannel;
+        v.m_pServices = m_pChannel->GetVoiceServices();
     } else {
         v.m_nControllerSmoothingLength = 1;
         v.m_pServices = nullptr;
@@ -161,6 +161,16 @@ void CMidiLayer::FillVoiceContext(SVoiceContext& v, short midiChannel) {
     v.m_nTuningOffset = m_nTuningOffset;
     v.m_nPitchBendSemitones = GetPitchBendSemitones(midiChannel);
     v.m_pRandomState = &m_nRandomState;
+}
+
+void CMidiLayer::FillVoiceContextTick(SVoiceContext& v, short midiChannel) {
+    if (m_pChannel != nullptr) {
+        v.m_nRunningCounter = m_pChannel->GetRunningCounter();
+        v.m_nTickLength = m_pChannel->GetBufferSize();
+        v.m_pSideChainLeft = m_pChannel->GetSideChainInput(false);
+        v.m_pSideChainRight = m_pChannel->GetSideChainInput(true);
+    }
+    v.m_nPitchBendSemitones = GetPitchBendSemitones(midiChannel);
 }
 
 void CMidiLayer::RefreshModuleContext() {
@@ -389,6 +399,7 @@ void CMidiLayer::UpdateDiscreteParameters() {
     if (m_pEngine != nullptr) m_nMidiMode = m_pEngine->GetMidiInputChannel();
     m_pTuneTable = SelectTuneTable(&m_pSilentKeys);
     for (int i = 0; i < m_nVoicesInUse; ++i) m_pVoices[i]->UpdateDiscreteParameters();
+    ++m_nContextGeneration;
     RefreshModuleContext();
 }
 

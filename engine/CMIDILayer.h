@@ -147,9 +147,14 @@ public:
     // Fills what a voice module reads of the channel and the layer at this moment, with the pitch
     // bend of midiChannel; the sources, the services' owner and the pan are the graph's to set.
     void FillVoiceContext(SVoiceContext& context, short midiChannel);
+    // Only what moves from tick to tick: the running counter, the tick, the side chain and the
+    // pitch bend.
+    // The rest changes at block starts alone, each of which counts one generation.
+    void FillVoiceContextTick(SVoiceContext& context, short midiChannel);
+    uint32_t GetVoiceContextGeneration() const { return m_nContextGeneration; }
     // The record of the modules that have no graph (the channel's LFOs, a module tested alone):
-    // the channel's sources, filled again by RefreshModuleContext (every tick from the channel,
-    // after the layer's discrete parameters, and at such a module's note events).
+    // the channel's sources, filled again by RefreshModuleContext (once per block, after the
+    // layer's discrete parameters, and at such a module's note events).
     SVoiceContext* GetModuleContext() { return &m_ModuleContext; }
     void RefreshModuleContext();
 
@@ -258,6 +263,7 @@ private:
     std::atomic<bool> m_bEffectOrderChanged;
     uint32_t m_nRandomState;
     SVoiceContext m_ModuleContext;
+    uint32_t m_nContextGeneration = 0;
     uint32_t m_nNoteRandomState;
 
     SMidiMessage m_Messages[kMessageCapacity];

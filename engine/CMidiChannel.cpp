@@ -485,7 +485,6 @@ void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideCh
     m_pSideChainRight = sideChainRight;
     ProcessNonVoiceMessages(m_pPacketList, m_nNonVoiceCount, m_nNonVoicePosition, m_nNonVoiceReadIndex);
     UpdateControllerAndParameterChanges();
-    m_pLayer->RefreshModuleContext();
     // 3. The channel's LFOs: free ones run on, keyed ones restart with the first key and stop after the last.
     for (auto& lfo : m_pLfos) {
         const int trigger = lfo->getTriggerType();

@@ -37,7 +37,7 @@ class CSynthVoice;
 // and tests that want a different but repeatable sequence call SetRandomSeed before
 // StartPlayback. The process-wide anti-denormal noise is filled from a fixed start value, so
 // two channels fed the same input with the same seed render bit-identical output.
-class CMidiChannel : public CRenderContext, public IVoiceServices {
+class CMidiChannel : public CRenderContext {
 public:
     static constexpr int kLayerBufferSize = 4096;
     static constexpr int kSideChainBufferSize = 32768;
@@ -210,12 +210,10 @@ public:
     // Asks the engine's worker to load a waveform (kind 6) or wavetable (kind 8) chosen outside
     // a preset load; callable from the render thread. False when there is no worker or its
     // queue is full.
-    bool RequestWaveResourceLoad(int kind, int index) override;
-    // ---- What the voice modules change of the channel (IVoiceServices) ----
-    const float* NextDenormalNoise(int step) override { return AdvanceDenormalNoise(step); }
-    uint32_t NextRandomSeed() override { return AdvanceRandomSeed(); }
-    int CountNoiseModels(bool hiss) const override;
-    SNoiseModel* GetNoiseModel(int index, bool hiss) override;
+    bool RequestWaveResourceLoad(int kind, int index);
+    // What the voice modules change of the channel: its noise cursor and seed, wave loads and the
+    // engine's noise recordings.
+    IVoiceServices* GetVoiceServices() { return &m_VoiceServices; }
     int GetLastControllerNumber() const { return m_nLastControllerNumber; }
     int GetLastControllerValue() const { return m_nLastControllerValue; }
     // The remote-command pairs as learnt on this channel (-1 = the engine's setting).
@@ -484,4 +482,20 @@ private:
     bool m_bBlockMatches;
     // Set by the editor's thread, taken up by the render thread.
     std::atomic<bool> m_bEffectOrderChanged;
+
+    // The channel's side of IVoiceServices, a member of its own behind the others so that the
+    // channel's fields keep their places.
+    class CVoiceServices final : public IVoiceServices {
+    public:
+        explicit CVoiceServices(CMidiChannel& channel) : m_Channel(channel) {}
+        const float* NextDenormalNoise(int step) override;
+        uint32_t NextRandomSeed() override;
+        bool RequestWaveResourceLoad(int kind, int index) override;
+        int CountNoiseModels(bool hiss) const override;
+        SNoiseModel* GetNoiseModel(int index, bool hiss) override;
+
+    private:
+        CMidiChannel& m_Channel;
+    };
+    CVoiceServices m_VoiceServices{*this};
 };
