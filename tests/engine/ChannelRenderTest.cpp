@@ -202,7 +202,7 @@ TEST_F(ChannelRenderTest, TheInitPatchWiresTheRealModules) {
     ASSERT_EQ(layer.GetNumberOfVoices(), 1);
     ASSERT_NE(layer.GetEffectChain(), nullptr);
     const CComplexMidiSynth* graph = layer.GetVoice(0)->GetCurrentGraph();
-    EXPECT_EQ(graph->GetRoutingMode(), 2);
+    EXPECT_EQ(graph->GetRoutingMode(), ERoutingMode::kSerial);
     // Oscillator 1 into filter 1, which writes the voice's output.
     ASSERT_GE(graph->GetRenderListCount(), 2);
     EXPECT_EQ(graph->GetOutputModule(), graph->GetFilter(0));
