@@ -8,6 +8,7 @@
 #include "app/QXMidi.h"
 #include "app/QXMidiSource.h"
 #include "editor/BaseViewController.h"
+#include "engine/CChannelInterface.h"
 #include "foundation/CLivePresetInterface.h"
 
 CAppEditorHost::CAppEditorHost(BaseViewController& controller)
@@ -36,8 +37,8 @@ CMidiSynthEngine* CAppEditorHost::getEngine() const {
     return m_pAudio->synthData() ? m_pAudio->synthData()->synthEngine : nullptr;
 }
 
-CMidiChannel* CAppEditorHost::getSynth() const {
-    return m_pAudio->synthData() ? m_pAudio->synthData()->midiChannel : nullptr;
+CChannelInterface* CAppEditorHost::getSynth() const {
+    return m_pAudio->synthData() ? ChannelInterface(m_pAudio->synthData()->midiChannel) : nullptr;
 }
 
 void CAppEditorHost::setParameter(int index, float value) {

@@ -27,7 +27,7 @@ public:
     // ---- CEditorHost ----
     CComplexMidiSynthPreset* getPreset() const override;
     CMidiSynthEngine* getEngine() const override;
-    CMidiChannel* getSynth() const override;
+    CChannelInterface* getSynth() const override;
     // The app writes the preset directly: there is no host that sees parameters.
     void setParameter(int index, float value) override;
     std::string getMidiLog() override { return m_pAudio->getMidiLog(); }

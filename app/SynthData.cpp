@@ -2,7 +2,7 @@
 // the host's channel and that channel's live preset; made and destroyed here.
 #include "app/SynthData.h"
 
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 
 SynthData* CreateSynthData(SynthData* data) {
@@ -10,8 +10,8 @@ SynthData* CreateSynthData(SynthData* data) {
         CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
     data->presetManager = CMidiSynthEngine::m_Services.presets;
     data->midiChannel = data->synthEngine->NewEffect(static_cast<ePluginFormats>(0));
-    data->synthPreset = data->midiChannel != nullptr ? data->midiChannel->GetPreset() : nullptr;
-    if (data->midiChannel != nullptr) data->midiChannel->ResetPresetToParameterDefaults();
+    data->synthPreset = data->midiChannel != nullptr ? ChannelInterface(data->midiChannel)->GetPreset() : nullptr;
+    if (data->midiChannel != nullptr) ChannelInterface(data->midiChannel)->ResetPresetToParameterDefaults();
     return data;
 }
 

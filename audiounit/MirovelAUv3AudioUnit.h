@@ -15,7 +15,7 @@
 #include "platform/audiotoolbox/AUAudioUnit.h"
 
 class CComplexMidiSynthPreset;
-class CMidiChannel;
+class CChannelInterface;
 class CMidiSynthEngine;
 
 // Made with std::make_shared: tasks it posts to the main queue hold it weakly.
@@ -35,7 +35,7 @@ public:
     bool initWithComponentDescription(const AudioComponentDescription& description, NSError* error, bool isEffect);
 
     CMidiSynthEngine* getEngine() const { return m_pEngine; }
-    CMidiChannel* getSynth() const { return m_pSynth; }
+    CChannelInterface* getSynth() const { return m_pSynth; }
     CComplexMidiSynthPreset* getPreset() const { return m_pPreset; }
     bool isEffect() const { return _isEffect; }
 
@@ -123,7 +123,7 @@ private:
     bool selectWaveResource(int index, int resource, bool onRenderThread);
 
     CMidiSynthEngine* m_pEngine = nullptr;
-    CMidiChannel* m_pSynth = nullptr;
+    CChannelInterface* m_pSynth = nullptr;
     CComplexMidiSynthPreset* m_pPreset = nullptr;
     bool _isEffect = false;
 

@@ -65,7 +65,7 @@ class CParameterValueList;
 struct SMenuLooks;
 struct SMidiMessage;
 struct SModulationMatrixRow;
-class CMidiChannel;
+class CChannelInterface;
 class CMidiSynthEngine;
 class MirovelAUv3AudioUnit;
 struct STransferRecord;
@@ -100,7 +100,7 @@ public:
     // Null while there is no unit.
     CComplexMidiSynthPreset* getPreset() const override;
     CMidiSynthEngine* getEngine() const;
-    CMidiChannel* getSynth() const;
+    CChannelInterface* getSynth() const;
     // The library's services, through the host (the running engine's while there is no unit).
     SLibraryServices services() const { return _host ? _host->getServices() : CEditorHost::EngineServices(); }
 

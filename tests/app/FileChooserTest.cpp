@@ -14,7 +14,7 @@
 #include "app/CAppScriptRunner.h"
 #include "app/CFileChooserPanel.h"
 #include "app/CWindowDrop.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/eSettingTypes.h"
