@@ -111,6 +111,9 @@ public:
 // The interface of a channel (null for null), for code that holds the channel but does not
 // include its class.
 CChannelInterface* ChannelInterface(CMidiChannel* channel);
+// The render context of a channel (null for null), for an engine module that holds the channel
+// without its class; a module keeps it from its construction, so its reads stay inline.
+CRenderContext* RenderContextOf(CMidiChannel* channel);
 
 // A channel of the engine at the rate, owned by the caller: for tests, benchmarks and tools that
 // make channels of their own rather than ask the engine for one.

@@ -666,6 +666,8 @@ bool CChannelInterface::SetEngineBufferSize(short blockSize, short subBlockSize)
 
 CChannelInterface* ChannelInterface(CMidiChannel* channel) { return channel; }
 
+CRenderContext* RenderContextOf(CMidiChannel* channel) { return channel; }
+
 std::unique_ptr<CChannelInterface> NewChannel(CMidiSynthEngine* engine, int sampleRate, ePluginFormats format) {
     return std::make_unique<CMidiChannel>(engine, sampleRate, format);
 }
