@@ -8,6 +8,7 @@
 #include "app/QXMidi.h"
 #include "app/QXMidiSource.h"
 #include "editor/EditorController.h"
+#include "engine/CChannelInterface.h"
 #include "foundation/CLivePresetInterface.h"
 #include "library/CLibraryServices.h"
 
@@ -37,8 +38,8 @@ CMidiSynthEngine* CAppEditorHost::getEngine() const {
     return m_pAudio->synthData() ? m_pAudio->synthData()->synthEngine : nullptr;
 }
 
-CMidiChannel* CAppEditorHost::getSynth() const {
-    return m_pAudio->synthData() ? m_pAudio->synthData()->midiChannel : nullptr;
+CChannelInterface* CAppEditorHost::getSynth() const {
+    return m_pAudio->synthData() ? ChannelInterface(m_pAudio->synthData()->midiChannel) : nullptr;
 }
 
 SLibraryServices CAppEditorHost::getServices() const {

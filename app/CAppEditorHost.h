@@ -27,7 +27,7 @@ public:
     // ---- CEditorHost ----
     CComplexMidiSynthPreset* getPreset() const override;
     CMidiSynthEngine* getEngine() const override;
-    CMidiChannel* getSynth() const override;
+    CChannelInterface* getSynth() const override;
     // The services of the library the audio host started the engine with.
     SLibraryServices getServices() const override;
     // The app writes the preset directly: there is no host that sees parameters.

@@ -2,7 +2,7 @@
 // the host's channel and that channel's live preset; made and destroyed here.
 #include "app/SynthData.h"
 
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "library/CLibraryServices.h"
 
@@ -11,8 +11,8 @@ SynthData* CreateSynthData(SynthData* data) {
     data->synthEngine = CMidiSynthEngine::m_pInstance;
     data->presetManager = data->library != nullptr ? data->library->Services().presets : nullptr;
     data->midiChannel = data->synthEngine->NewEffect(static_cast<ePluginFormats>(0));
-    data->synthPreset = data->midiChannel != nullptr ? data->midiChannel->GetPreset() : nullptr;
-    if (data->midiChannel != nullptr) data->midiChannel->ResetPresetToParameterDefaults();
+    data->synthPreset = data->midiChannel != nullptr ? ChannelInterface(data->midiChannel)->GetPreset() : nullptr;
+    if (data->midiChannel != nullptr) ChannelInterface(data->midiChannel)->ResetPresetToParameterDefaults();
     return data;
 }
 

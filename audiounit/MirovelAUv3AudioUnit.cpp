@@ -10,7 +10,7 @@
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMasterChunk.h"
@@ -57,7 +57,7 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
 
     m_pLibrary = CLibraryServices::Start(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
     m_pEngine = CMidiSynthEngine::m_pInstance;
-    m_pSynth = m_pEngine != nullptr ? m_pEngine->NewEffect(static_cast<ePluginFormats>(0)) : nullptr;
+    m_pSynth = m_pEngine != nullptr ? ChannelInterface(m_pEngine->NewEffect(static_cast<ePluginFormats>(0))) : nullptr;
     if (m_pSynth == nullptr) {
         SetError(error, "Mirovel", kAudioComponentErr_InstanceInvalidated, "The engine has no channel for the unit.");
         return false;

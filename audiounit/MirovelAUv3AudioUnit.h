@@ -16,8 +16,8 @@
 #include "platform/audiotoolbox/AUAudioUnit.h"
 
 class CComplexMidiSynthPreset;
+class CChannelInterface;
 class CLibraryServices;
-class CMidiChannel;
 class CMidiSynthEngine;
 
 // Made with std::make_shared: tasks it posts to the main queue hold it weakly.
@@ -37,7 +37,7 @@ public:
     bool initWithComponentDescription(const AudioComponentDescription& description, NSError* error, bool isEffect);
 
     CMidiSynthEngine* getEngine() const { return m_pEngine; }
-    CMidiChannel* getSynth() const { return m_pSynth; }
+    CChannelInterface* getSynth() const { return m_pSynth; }
     CComplexMidiSynthPreset* getPreset() const { return m_pPreset; }
     // The library's services the unit's engine runs with (empty before the unit is initialised).
     SLibraryServices getServices() const;
@@ -129,7 +129,7 @@ private:
     // The library the unit's engine runs with: made with the engine when this unit started it.
     std::shared_ptr<CLibraryServices> m_pLibrary;
     CMidiSynthEngine* m_pEngine = nullptr;
-    CMidiChannel* m_pSynth = nullptr;
+    CChannelInterface* m_pSynth = nullptr;
     CComplexMidiSynthPreset* m_pPreset = nullptr;
     bool _isEffect = false;
 

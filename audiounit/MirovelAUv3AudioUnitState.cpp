@@ -3,7 +3,7 @@
 #include <string>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"

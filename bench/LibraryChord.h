@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "dsp/core/CRenderContext.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
-#include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/EngineStructures.h"
@@ -103,7 +104,7 @@ public:
         // Offline, a program change completes before the channel renders on.
         unit.setRenderingOffline(offline);
         m_pChannel = unit.getSynth();
-        CMidiChannel& channel = *m_pChannel;
+        CChannelInterface& channel = *m_pChannel;
         if (sound.IsDefault()) {
             // The record as the installed parameter definitions leave it, at 16 voices.
             channel.ResetPresetToParameterDefaults();
@@ -119,7 +120,7 @@ public:
             }
             channel.GetPreset()->CopyTemporaryParameters(false);
         }
-        channel.SetRandomSeed(seed);
+        channel.GetRenderContext()->SetRandomSeed(seed);
         if (channel.GetLayer() != nullptr && channel.GetLayer()->GetEffectChain() != nullptr)
             channel.GetLayer()->GetEffectChain()->SetDitherSeed(seed);
         if (!unit.allocateRenderResourcesAndReturnError(&unitError)) {
@@ -158,7 +159,7 @@ public:
     const float* Right() const { return m_Right.data(); }
     int GetBlock() const { return m_nBlock; }
     int GetSubBlock() const { return m_nSubBlock; }
-    int GetFactor() const { return m_pChannel->GetOverSampleFactor(); }
+    int GetFactor() const { return m_pChannel->GetRenderContext()->GetOverSampleFactor(); }
     int GetVoices() const { return m_pChannel->GetNumberOfVoices(); }
     // The sound as a preset file.
     bool SavePreset(const char* path) const { return m_pChannel->SavePreset(path); }
@@ -169,7 +170,7 @@ public:
 
 private:
     std::unique_ptr<MirovelAUv3AudioUnit> m_pUnit;
-    CMidiChannel* m_pChannel = nullptr;
+    CChannelInterface* m_pChannel = nullptr;
     int m_nBlock = kHostBlock, m_nSubBlock = 0;
     std::vector<float> m_Left, m_Right;
 };

@@ -24,7 +24,7 @@
 #include "editor/CPopupMenus.h"
 #include "editor/CPresetBrowser.h"
 #include "editor/ControllerContext.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
@@ -247,7 +247,7 @@ CComplexMidiSynthPreset* BaseViewController::getPreset() const { return _host ? 
 
 CMidiSynthEngine* BaseViewController::getEngine() const { return _host ? _host->getEngine() : nullptr; }
 
-CMidiChannel* BaseViewController::getSynth() const { return _host ? _host->getSynth() : nullptr; }
+CChannelInterface* BaseViewController::getSynth() const { return _host ? _host->getSynth() : nullptr; }
 
 // ---- Start-up ----
 
@@ -276,7 +276,7 @@ void BaseViewController::initializeView() {
 }
 
 void BaseViewController::setEditorAttached(bool attached) {
-    if (CMidiChannel* synth = getSynth()) synth->SetEditorAttached(attached);
+    if (CChannelInterface* synth = getSynth()) synth->SetEditorAttached(attached);
 }
 
 void BaseViewController::initializeEditor() {
@@ -565,7 +565,7 @@ void BaseViewController::showMenu(UIView* menu, int value) {
 }
 
 void BaseViewController::learnMidiController(int parameterIndex, bool global) {
-    if (CMidiChannel* synth = getSynth()) synth->SetLearningTarget(parameterIndex, global);
+    if (CChannelInterface* synth = getSynth()) synth->SetLearningTarget(parameterIndex, global);
 }
 
 void BaseViewController::removeGlobalMidiMapping(int parameterIndex) {

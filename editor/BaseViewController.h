@@ -66,7 +66,7 @@ class CParameterValueList;
 struct SMenuLooks;
 struct SMidiMessage;
 struct SModulationMatrixRow;
-class CMidiChannel;
+class CChannelInterface;
 class CMidiSynthEngine;
 class MirovelAUv3AudioUnit;
 struct STransferRecord;
@@ -110,7 +110,7 @@ public:
     // Null while there is no unit.
     CComplexMidiSynthPreset* getPreset() const override;
     CMidiSynthEngine* getEngine() const override;
-    CMidiChannel* getSynth() const override;
+    CChannelInterface* getSynth() const override;
     // The library's services, through the host; while there is no unit, those lent by
     // lendServices, else the running engine's.
     SLibraryServices services() const {

@@ -13,7 +13,7 @@ public:
 
     CComplexMidiSynthPreset* getPreset() const override;
     CMidiSynthEngine* getEngine() const override;
-    CMidiChannel* getSynth() const override;
+    CChannelInterface* getSynth() const override;
     SLibraryServices getServices() const override;
     void setParameter(int index, float value) override;
     std::string getMidiLog() override;

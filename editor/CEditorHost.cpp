@@ -1,14 +1,14 @@
 // The editor's seam to the audio side: the preset loads it runs for the editor.
 #include "editor/CEditorHost.h"
 
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "library/CLibraryServices.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 
 void CEditorHost::loadPresetRecord(const SPresetRecordLoad& load, std::function<void(int)> finished) {
-    CMidiChannel* synth = getSynth();
+    CChannelInterface* synth = getSynth();
     DispatchGlobalQueue::global().async([owner = channelOwner(), synth, load, finished = std::move(finished)]() {
         int result = -1;
         if (synth != nullptr) {

@@ -18,7 +18,7 @@
 #include "editor/CUserFileName.h"
 #include "editor/EditorContext.h"
 #include "editor/MidiLearnText.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CLivePresetInterface.h"
@@ -395,7 +395,7 @@ bool CImportExport::importMidiLearnFileAtPath(const std::string& path) {
     if (engine == nullptr) return false;
     std::vector<SMidiLearnMapping> old;
     {
-        CLockScope<CMidiChannel> lock(_context.synth());
+        CLockScope<CChannelInterface> lock(_context.synth());
         old = ReplaceGlobalMidiMappings(*engine, LivePresetInterface(_context.preset()), mappings);
     }
     // Their controls drop the old mapping marks and show the new ones.

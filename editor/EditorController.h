@@ -12,8 +12,8 @@
 
 struct AudioComponentDescription;
 struct NSError;
+class CChannelInterface;
 class CComplexMidiSynthPreset;
-class CMidiChannel;
 class CMidiSynthEngine;
 class CSkinFitter;
 class DropPresetFile;
@@ -42,7 +42,7 @@ public:
     // Null while there is no unit.
     virtual CComplexMidiSynthPreset* getPreset() const = 0;
     virtual CMidiSynthEngine* getEngine() const = 0;
-    virtual CMidiChannel* getSynth() const = 0;
+    virtual CChannelInterface* getSynth() const = 0;
 
     // ---- Skins ----
     virtual const std::vector<std::unique_ptr<UISkin>>& skins() const = 0;

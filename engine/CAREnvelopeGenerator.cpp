@@ -1,10 +1,11 @@
 // The LFO's own four-section envelope: delay, fade-in, hold and release, one value per tick.
 #include "engine/CAREnvelopeGenerator.h"
 
+#include "dsp/core/CRenderContext.h"
 #include "engine/CADSREnvelopeGenerator.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CMIDILayer.h"
-#include "engine/CMidiChannel.h"
 #include "foundation/VoiceChunks.h"
 
 CAREnvelopeGenerator::CAREnvelopeGenerator(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
@@ -22,7 +23,8 @@ CAREnvelopeGenerator::CAREnvelopeGenerator(int rate, CMidiSynthEngine* engine, C
       m_bTriggerMode1(false),
       m_bTriggerMode2(false),
       m_bMono(false),
-      m_fOutputWords{0.0f, 0.0f} {
+      m_fOutputWords{0.0f, 0.0f},
+      m_pContext(RenderContextOf(channel)) {
     AttachVoiceContext(CComplexMidiSynth::VoiceContextFor(owner, layer));
     m_nKind = kKindAREnvelope;
     m_bLowRes = true;
@@ -126,7 +128,7 @@ int CAREnvelopeGenerator::GetCurrentSectionDuration() {
     const int section = m_Section > 3 ? 3 : m_Section;
     const int32_t v = c->m_Stages[section].m_Time.GetIntValueClipped(m_pModulators);
     return static_cast<int>(
-               CADSREnvelopeGenerator::TableDuration(v, m_pChannel->GetOverSampleFactor(), m_fReciprocalTick)) +
+               CADSREnvelopeGenerator::TableDuration(v, m_pContext->GetOverSampleFactor(), m_fReciprocalTick)) +
            1;
 }
 

@@ -178,7 +178,7 @@ bool CMidiChannel::SavePreset(unsigned char** data, int* length) {
 
 // ---- The app's last-used preset ----
 
-std::string CMidiChannel::GetLastUsedPresetPath() {
+std::string CChannelInterface::GetLastUsedPresetPath() {
     char folder[512] = {0};
     CMidiSynthEngine::GetPath(folder, 511, eSettingAppGroupFolder);
     return std::string(folder) + "/LastUsedPreset.tvpr";

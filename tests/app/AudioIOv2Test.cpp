@@ -7,7 +7,7 @@
 
 #include "app/AudioIOv2.h"
 #include "app/QXMidi.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CLivePresetInterface.h"
@@ -77,7 +77,7 @@ protected:
     static void PostFromSessionThread(void (*post)(int), int value) {
         std::thread([post, value] { post(value); }).join();
     }
-    static std::string LastUsedPath() { return CMidiChannel::GetLastUsedPresetPath(); }
+    static std::string LastUsedPath() { return CChannelInterface::GetLastUsedPresetPath(); }
     std::string PresetName() const { return LivePresetInterface(m_pHost->synthData()->synthPreset)->GetName(); }
 
     AudioOutputManual* m_pOutput = nullptr;
@@ -233,7 +233,7 @@ TEST_F(AudioIOv2Test, AFirstRunLoadsTheDefaultPresetAndWritesTheLastUsedFileAndA
     ASSERT_GT(whole.size(), 100u);
 
     // Another sound as the last-used one: the next start plays it.
-    LivePresetInterface(host.synthData()->midiChannel->GetPreset())->SetName("Edited");
+    LivePresetInterface(ChannelInterface(host.synthData()->midiChannel)->GetPreset())->SetName("Edited");
     host.stop();
     DispatchGlobalQueue::global().waitUntilIdle();
     ASSERT_TRUE(host.start());
@@ -242,7 +242,7 @@ TEST_F(AudioIOv2Test, AFirstRunLoadsTheDefaultPresetAndWritesTheLastUsedFileAndA
     host.stop();
     DispatchGlobalQueue::global().waitUntilIdle();
     ASSERT_TRUE(testsupport::WriteTextFile(path, whole.substr(0, whole.size() / 2)));
-    LivePresetInterface(host.synthData()->midiChannel->GetPreset())->SetName("Before");
+    LivePresetInterface(ChannelInterface(host.synthData()->midiChannel)->GetPreset())->SetName("Before");
     ASSERT_TRUE(host.start());
     EXPECT_EQ(PresetName(), defaultName) << "a truncated file is a failed load";
 }
@@ -336,9 +336,9 @@ TEST_F(AudioIOv2Test, ChannelsAreRemovedInOrderAndTheDefaultPresetFallsBackToThe
     const float changed = preset->GetParameterDefaultFloatValue(index) == 0.0f ? 1.0f : 0.0f;
     preset->SetParameterFloatValue(index, changed, false);
     CMidiSynthEngine::SetDefaultPreset("No Such Preset Anywhere");
-    EXPECT_EQ(own->ResetToDefaultPreset(true), 0);
+    EXPECT_EQ(ChannelInterface(own)->ResetToDefaultPreset(true), 0);
     EXPECT_EQ(preset->GetParameterFloatValue(index), changed) << "a default the library lacks changes nothing";
-    EXPECT_EQ(own->ResetToDefaultPreset(false), 0);
+    EXPECT_EQ(ChannelInterface(own)->ResetToDefaultPreset(false), 0);
     EXPECT_EQ(preset->GetParameterFloatValue(index), preset->GetParameterDefaultFloatValue(index));
 }
 

@@ -15,7 +15,7 @@
 #include "app/CFileChooserPanel.h"
 #include "app/CWindowDrop.h"
 #include "editor/BaseViewController.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/eSettingTypes.h"

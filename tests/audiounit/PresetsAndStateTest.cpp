@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "editor/EditorController.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMasterChunk.h"
@@ -138,7 +138,7 @@ protected:
     void TearDown() override { CMidiSynthEngine::m_strDefaultPreset[0] = '\0'; }
 
     // Saves the unit's sound under path with the parameter o1ps at value.
-    static void SavePreset(CMidiChannel* channel, const std::string& path, float value) {
+    static void SavePreset(CChannelInterface* channel, const std::string& path, float value) {
         channel->GetPreset()->SetParameterFloatValue(Index("o1ps"), value, false);
         ASSERT_TRUE(testsupport::WriteTextFile(path + ".tmp", ""));
         ASSERT_TRUE(channel->SavePreset(path.c_str())) << path;
@@ -161,7 +161,7 @@ TEST_F(FactoryPresetTest, FactoryPresetsComeFromTheLibraryAndLoadByNumber) {
     }
     {
         StandInHost writer;
-        CMidiChannel* channel = writer.Unit().getSynth();
+        CChannelInterface* channel = writer.Unit().getSynth();
         SavePreset(channel, m_Folder.File("Factory Presets/Alpha.tvpr"), 0.1f);
         SavePreset(channel, m_Folder.File("Factory Presets/Beta.tvpr"), 0.2f);
         SavePreset(channel, m_Folder.File("Factory Presets/Gamma.tvpr"), 0.3f);

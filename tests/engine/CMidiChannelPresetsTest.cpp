@@ -260,7 +260,7 @@ TEST_F(ChannelPresetsTest, OfflineProgramChangeLoadsWithinTheRenderCall) {
 TEST_F(ChannelPresetsTest, ACorruptPresetLoadsClampedAndPlays) {
     // The channel's own save, with values no editor can set written over it.
     SavedWithVolume(12000);
-    KWChunkDataParser& codec = *Channel().GetChunkDataParser();
+    KWChunkDataParser& codec = *MidiChannel()->GetChunkDataParser();
     const struct {
         const char* key;
         int16_t value;
@@ -366,16 +366,16 @@ TEST_F(ChannelPresetsTest, WaveformsTravelByNameAndKeepTheirReferencesBalanced) 
     const int type = Index("o1t1"), wave = Index("o1w1");
     long long checksum = 0;
     char name[128];
-    ASSERT_TRUE(m_Services.GetWaveResourceInfo(&Channel(), 6, square, &checksum, name, sizeof name));
+    ASSERT_TRUE(m_Services.GetWaveResourceInfo(MidiChannel(), 6, square, &checksum, name, sizeof name));
     EXPECT_EQ(std::string(name), std::string(m_pManager->GetWavetable(square)->m_szCategory) + "\\Hard Square");
     EXPECT_EQ(checksum, m_pManager->GetWavetable(square)->m_nChecksumA);
-    EXPECT_EQ(m_Services.GetWaveResourceIndexByName(&Channel(), 6, name), square);
+    EXPECT_EQ(m_Services.GetWaveResourceIndexByName(MidiChannel(), 6, name), square);
     // The same drawing as a built-in waveform: the checksum finds the first table of that content.
-    const int byChecksum = m_Services.GetWaveResourceIndexByChecksum(&Channel(), 6, checksum, 61);
+    const int byChecksum = m_Services.GetWaveResourceIndexByChecksum(MidiChannel(), 6, checksum, 61);
     ASSERT_GE(byChecksum, 0);
     EXPECT_EQ(m_pManager->GetWavetable(byChecksum)->m_nChecksumA, checksum);
-    EXPECT_EQ(m_Services.GetWaveResourceIndexByName(&Channel(), 6, "Basic\\Nothing"), -1);
-    EXPECT_FALSE(m_Services.GetWaveResourceInfo(&Channel(), 6, count + 5, &checksum, name, sizeof name));
+    EXPECT_EQ(m_Services.GetWaveResourceIndexByName(MidiChannel(), 6, "Basic\\Nothing"), -1);
+    EXPECT_FALSE(m_Services.GetWaveResourceInfo(MidiChannel(), 6, count + 5, &checksum, name, sizeof name));
 
     // Oscillator 1 plays the square; the saved preset brings it back by name.
     *Preset().GetParameterAddress(type) = 6 * 128;

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "dsp/core/CRenderContext.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CEnginePresetServices.h"
-#include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CParameterMetadata.h"
@@ -107,8 +108,8 @@ TEST_F(EngineChannelsTest, NewEffectKeepsChannelsInCreationOrderAtTheEngineRate)
     EXPECT_EQ(Engine().GetChannel(1), b);
     EXPECT_EQ(Engine().GetChannel(2), nullptr);
     EXPECT_EQ(Engine().GetChannel(-1), nullptr);
-    EXPECT_EQ(a->GetSampleRate(), Engine().GetPlaybackRate());
-    EXPECT_EQ(b->GetPluginFormat(), ePluginFormatHighResolutionPressure);
+    EXPECT_EQ(ChannelInterface(a)->GetRenderContext()->GetSampleRate(), Engine().GetPlaybackRate());
+    EXPECT_EQ(ChannelInterface(b)->GetPluginFormat(), ePluginFormatHighResolutionPressure);
 }
 
 TEST_F(EngineChannelsTest, SetPlaybackRateRebuildsTheTablesAndTellsEveryChannelOnlyOnAChange) {
@@ -116,19 +117,21 @@ TEST_F(EngineChannelsTest, SetPlaybackRateRebuildsTheTablesAndTellsEveryChannelO
     CMidiSynthEngine::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
     CMidiChannel* a = Engine().NewEffect(ePluginFormatAudioUnit);
     CMidiChannel* b = Engine().NewEffect(ePluginFormatAudioUnit);
-    a->SetPlaybackRate(22050, -1);
+    ChannelInterface(a)->SetPlaybackRate(22050, -1);
     float* tangent = CMidiSynthEngine::TangentTable.Get();
 
     Engine().SetPlaybackRate(44100);
-    EXPECT_EQ(a->GetSampleRate(), 22050) << "the current rate must not reach the channels";
+    EXPECT_EQ(ChannelInterface(a)->GetRenderContext()->GetSampleRate(), 22050)
+        << "the current rate must not reach the channels";
     EXPECT_EQ(CMidiSynthEngine::TangentTable.Get(), tangent);
 
     Engine().SetPlaybackRate(96000);
     EXPECT_EQ(Engine().GetPlaybackRate(), 96000);
-    EXPECT_EQ(a->GetSampleRate(), 96000);
-    EXPECT_EQ(b->GetSampleRate(), 96000);
+    EXPECT_EQ(ChannelInterface(a)->GetRenderContext()->GetSampleRate(), 96000);
+    EXPECT_EQ(ChannelInterface(b)->GetRenderContext()->GetSampleRate(), 96000);
     EXPECT_NE(CMidiSynthEngine::TangentTable.Get(), tangent) << "rate tables rebuilt";
-    EXPECT_EQ(a->GetTangentTable(), CMidiSynthEngine::TangentTable.Get() + 1536) << "channels follow the new tables";
+    EXPECT_EQ(ChannelInterface(a)->GetRenderContext()->GetTangentTable(), CMidiSynthEngine::TangentTable.Get() + 1536)
+        << "channels follow the new tables";
     Engine().SetPlaybackRate(44100);
 }
 

@@ -14,8 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/core/CRenderContext.h"
 #include "dsp/oscillators/CWaveTableManager.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/IEngineLibrary.h"
 #include "foundation/CFileHelpers.h"
@@ -182,7 +183,7 @@ TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
     // A channel is made at the engine's rate and kept.
     CMidiChannel* channel = engine->NewEffect(ePluginFormatAudioUnit);
     ASSERT_NE(channel, nullptr);
-    EXPECT_EQ(channel->GetSampleRate(), 48000);
+    EXPECT_EQ(ChannelInterface(channel)->GetRenderContext()->GetSampleRate(), 48000);
     EXPECT_EQ(engine->GetChannel(0), channel);
 }
 
@@ -332,7 +333,7 @@ TEST_F(StartUpTest, TheWorkerRunsTheEngineJobsAndChannelsPostToIt) {
     CMidiChannel* channel = engine->NewEffect(ePluginFormatAudioUnit);
     ASSERT_NE(channel, nullptr);
     engine->GetWorkerThread()->Join();
-    channel->SetMidiProgram(5);
+    ChannelInterface(channel)->SetMidiProgram(5);
     SMessageQueueSlot* job = engine->GetWorkerThread()->GetMessageQueue()->ReadNextMessage();
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(job->type, eUIMessageProgramChange);

@@ -37,6 +37,9 @@ constexpr int kBlock = 512;
 
 class ChannelRenderTest : public voicetest::VoiceTest {
 protected:
+    // The channel's own class: these tests read its side chain, LFOs and quiet-tick stepping.
+    CMidiChannel& Channel() { return *MidiChannel(); }
+
     static void SetUpTestSuite() {
         VoiceTest::SetUpTestSuite();
         // The channel's preset takes its defaults (the init patch) from the installed definitions.
@@ -57,7 +60,7 @@ protected:
     void Start(uint32_t seed) {
         m_pChannel.reset();
         m_pChannel = std::make_unique<CMidiChannel>(&Engine(), kRate, ePluginFormatAudioUnit);
-        m_pChannel->SetRandomSeed(seed);
+        Channel().SetRandomSeed(seed);
         int block = 0, sub = 0;
         m_pChannel->CalculateBufferSize(kBlock, &block, &sub);
         ASSERT_TRUE(m_pChannel->SetEngineBufferSize(static_cast<short>(block), static_cast<short>(sub)));
@@ -141,7 +144,7 @@ protected:
     // Sets a channel-level word (transpose, fine tune) as a preset change would.
     void SetChannelWord(int32_t SComplexMidiSynthChunk::*word, int32_t value) {
         m_pChannel->GetChunk()->*word = value;
-        m_pChannel->UpdateDiscreteChannelParameters();
+        Channel().UpdateDiscreteChannelParameters();
     }
 
     // A key held for held blocks, then released for released blocks.
@@ -431,7 +434,7 @@ TEST_F(ChannelRenderTest, ARestolenVoiceFadesTheReleaseItTakesBack) {
     preset->SetParameterNormalizedFloatValue(ParameterIndex::kOscillator1First + 7, 0.0f, false);  // sine
     preset->SetParameterNormalizedFloatValue(ParameterIndex::kEnvelope1First + 7, 1.0f, false);    // long release
     m_pChannel->GetChunk()->m_Layer.m_nParameter12 = 128;  // mono: every strike lands on one voice
-    m_pChannel->UpdateDiscreteChannelParameters();
+    Channel().UpdateDiscreteChannelParameters();
     std::vector<float> out;
     Render(20, out, {Packet(0x90, 69, 100)});
     Render(20, out, {Packet(0x90, 69, 100)});  // the first strike releases in the other graph
@@ -503,9 +506,9 @@ TEST_F(ChannelRenderTest, QuietSubBlocksSteppedOverGiveTheBitsOfSubBlocksRendere
     Engine().SetOfflineEngineQuality(1);
     auto render = [this](int frames, bool freeLfo, bool stepping, uint64_t* stepped) {
         m_pChannel = std::make_unique<CMidiChannel>(&Engine(), 48000, ePluginFormatAudioUnit);
-        m_pChannel->SetRandomSeed(7u);
+        Channel().SetRandomSeed(7u);
         m_pChannel->SetRenderingOffline(true);
-        m_pChannel->SetQuietTickStepping(stepping);
+        Channel().SetQuietTickStepping(stepping);
         int block = 0, sub = 0;
         m_pChannel->CalculateBufferSize(frames, &block, &sub);
         EXPECT_TRUE(m_pChannel->SetEngineBufferSize(static_cast<short>(block), static_cast<short>(sub)));
@@ -539,11 +542,11 @@ TEST_F(ChannelRenderTest, QuietSubBlocksSteppedOverGiveTheBitsOfSubBlocksRendere
                 float meters[7];
                 m_pChannel->GetLastPeakValues(meters[0], meters[1]);
                 m_pChannel->GetLastRMSValues(meters[2], meters[3]);
-                for (int n = 0; n < 3; ++n) meters[4 + n] = m_pChannel->GetLfo(n)->GetOutputValue();
+                for (int n = 0; n < 3; ++n) meters[4 + n] = Channel().GetLfo(n)->GetOutputValue();
                 out.insert(out.end(), meters, meters + 7);
             }
         }
-        EXPECT_EQ(m_pChannel->GetOverSampleFactor(), 2);
+        EXPECT_EQ(Channel().GetOverSampleFactor(), 2);
         *stepped = m_pChannel->GetNumberOfSteppedQuietTicks();
         return out;
     };

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "library/CPresetManager.h"
@@ -63,7 +63,7 @@ inline std::vector<SFactorySound> FactorySounds() {
 
 // Loads the sound into the unit's channel and applies it, as a host's choice of it would.
 inline CComplexMidiSynthPreset* LoadSound(MirovelAUv3AudioUnit& unit, const SFactorySound& sound) {
-    CMidiChannel* channel = unit.getSynth();
+    CChannelInterface* channel = unit.getSynth();
     const int result = sound.bankFile.empty() ? channel->LoadPreset(sound.path.c_str(), -1)
                                               : channel->LoadPreset(sound.name.c_str(), sound.bankFile.c_str(), -1);
     EXPECT_EQ(result, 0) << sound.name;

@@ -10,9 +10,10 @@
 
 #include "audiounit/CHostLoop.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "dsp/core/CRenderContext.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
-#include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
 #include "platform/foundation/CUIHelpers.h"
@@ -184,7 +185,7 @@ COfflineRenderer::eResult COfflineRenderer::PrepareUnit(const SRenderOptions& op
     // not depend on the machine's speed. Every random source from the one seed, before
     // playback starts and draws from it.
     unit.setRenderingOffline(true);
-    m_pSynth->SetRandomSeed(options.seed);
+    m_pSynth->GetRenderContext()->SetRandomSeed(options.seed);
     if (m_pSynth->GetLayer() != nullptr && m_pSynth->GetLayer()->GetEffectChain() != nullptr)
         m_pSynth->GetLayer()->GetEffectChain()->SetDitherSeed(options.seed);
     if (inputs.HasState()) unit.setFullState(inputs.GetState());

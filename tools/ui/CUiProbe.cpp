@@ -15,7 +15,7 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/EditorController.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CLivePresetInterface.h"
 #include "platform/foundation/CUIHelpers.h"
@@ -206,7 +206,7 @@ bool WriteFile(const std::string& path, const std::string& contents) {
 
 const char* CUiProbe::Help() { return kHelp; }
 
-CUiProbe::CUiProbe(CMidiChannel* channel, std::string baseFolder)
+CUiProbe::CUiProbe(CChannelInterface* channel, std::string baseFolder)
     : m_pChannel(channel),
       m_strBase(std::move(baseFolder)),
       m_Editor(channel != nullptr ? channel->GetPreset() : nullptr),

@@ -18,7 +18,7 @@
 
 class IEditorController;
 class CComplexMidiSynthPreset;
-class CMidiChannel;
+class CChannelInterface;
 
 class CUiProbe {
 public:
@@ -27,7 +27,7 @@ public:
 
     // The channel answers set and get (null: they fail). Relative file names are taken from
     // baseFolder (the script's folder) when set.
-    CUiProbe(CMidiChannel* channel, std::string baseFolder);
+    CUiProbe(CChannelInterface* channel, std::string baseFolder);
     ~CUiProbe();
     CUiProbe(const CUiProbe&) = delete;
     CUiProbe& operator=(const CUiProbe&) = delete;
@@ -64,7 +64,7 @@ private:
     // does not show) is placed at the given origin, its parent's in the root's coordinates.
     nlohmann::ordered_json dumpView(const UIView& view, const CGPoint* detachedAt = nullptr) const;
 
-    CMidiChannel* m_pChannel;
+    CChannelInterface* m_pChannel;
     std::string m_strBase;
     std::shared_ptr<UIWindow> m_pRoot;
     CRecordingEditor m_Editor;
