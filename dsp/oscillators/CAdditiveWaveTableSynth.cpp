@@ -75,6 +75,8 @@ CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* en
         m_nPrevPhaseOffset[i] = -1;
         m_fLogSpeedOf[i] = -1.0f;  // no speed: every one is zero or above
         m_fLogSpeed[i] = 0.0f;
+        m_nDetunePitchOf[i] = 0;
+        m_fDetuneSpeed[i] = 0.0f;  // none: every speed ratio is above 0
         m_fPrevShape[i] = 0.0f;
         m_fPrevWaveIndex[i] = -1.0f;
         m_fHeldSample[i] = m_fHeldSample2[i] = 0.0f;
@@ -306,12 +308,14 @@ float CAdditiveWaveTableSynth::getScalingVolume() const {
 
 // ---- Unison ----
 
-float CAdditiveWaveTableSynth::GetVoiceVolume(int voice) const {
+float CAdditiveWaveTableSynth::GetVoiceVolume(int voice) const { return VoiceVolume(ReadUnisonBlock(0.0f), voice); }
+
+float CAdditiveWaveTableSynth::VoiceVolume(const SUnisonBlock& u, int voice) const {
     if (m_bSingleVoice) return 1.0f;
     const int n = m_nUnisonVoices;
     const int h = n / 2;
     const bool centre = (n % 2 == 0) ? voice == h : (voice == h || voice == h + 1);
-    return centre ? 1.0f : Parameters()->m_SideVoiceVolume.GetValue(Sources());
+    return centre ? 1.0f : u.m_fSideVolume;
 }
 
 namespace {
@@ -325,40 +329,64 @@ float Spread(float v, float spread, int voice, float scale, bool single) {
 
 }  // namespace
 
+CAdditiveWaveTableSynth::SUnisonBlock CAdditiveWaveTableSynth::ReadUnisonBlock(float driftDepth) const {
+    Chunk* c = Parameters();
+    float* const* sources = Sources();
+    SUnisonBlock u{};
+    u.m_fTone = c->m_Tone.GetValueClipped(sources);
+    u.m_fToneSpread = c->m_ToneSpread.GetValue(sources);
+    u.m_fPhase = c->m_Phase.GetValueClipped(sources);
+    u.m_fPhaseSpread = c->m_PhaseSpread.GetValue(sources);
+    u.m_fSideVolume = c->m_SideVoiceVolume.GetValue(sources);
+    const float b = c->m_Pan.GetBipolarValue(sources);
+    const float o = VoicePanOffset();
+    u.m_bWide = c->m_nUnisonVoices >= 128 && m_nUnisonVoices > 0;
+    if (u.m_bWide) {
+        const float w = c->m_UnisonWidth.GetValue(sources);
+        u.m_fWidth = w;
+        u.m_fPanBase = o + b - 0.5f - 0.5f * w;
+    } else {
+        u.m_fPanBase = o + b - 0.5f;
+    }
+    u.m_fDetune = c->m_Detune.GetValue(sources);
+    if (driftDepth > 0.0f) u.m_fDriftRate = c->m_DriftSpeed.GetValue(sources, CSynthTables::LFOFrequencyTable);
+    return u;
+}
+
 float CAdditiveWaveTableSynth::GetVoiceWaveIndex(int voice) {
     Chunk* c = Parameters();
     const float v = GetSpreadedParameterValue(c->m_WaveIndex.GetValueClipped(Sources()), 0.0f);
     return Spread(v, c->m_WaveIndexSpread.GetValue(Sources()), voice, m_fUnisonScale, m_bSingleVoice);
 }
 
-float CAdditiveWaveTableSynth::GetVoicePhase(int voice) const {
-    Chunk* c = Parameters();
-    return Spread(c->m_Phase.GetValueClipped(Sources()), c->m_PhaseSpread.GetValue(Sources()), voice, m_fUnisonScale,
-                  m_bSingleVoice);
+float CAdditiveWaveTableSynth::GetVoicePhase(int voice) const { return VoicePhase(ReadUnisonBlock(0.0f), voice); }
+
+float CAdditiveWaveTableSynth::VoicePhase(const SUnisonBlock& u, int voice) const {
+    return Spread(u.m_fPhase, u.m_fPhaseSpread, voice, m_fUnisonScale, m_bSingleVoice);
 }
 
-float CAdditiveWaveTableSynth::GetVoiceTone(int voice) const {
-    Chunk* c = Parameters();
-    return Spread(c->m_Tone.GetValueClipped(Sources()), c->m_ToneSpread.GetValue(Sources()), voice, m_fUnisonScale,
-                  m_bSingleVoice);
+float CAdditiveWaveTableSynth::GetVoiceTone(int voice) const { return VoiceTone(ReadUnisonBlock(0.0f), voice); }
+
+float CAdditiveWaveTableSynth::VoiceTone(const SUnisonBlock& u, int voice) const {
+    return Spread(u.m_fTone, u.m_fToneSpread, voice, m_fUnisonScale, m_bSingleVoice);
 }
 
 float CAdditiveWaveTableSynth::GetWaveDetune(int voice, float driftDepth) {
-    Chunk* c = Parameters();
-    float* const* sources = Sources();
+    return CSynthTables::CalculatePlaySpeed(VoiceDetunePitch(ReadUnisonBlock(driftDepth), voice, driftDepth));
+}
+
+int32_t CAdditiveWaveTableSynth::VoiceDetunePitch(const SUnisonBlock& u, int voice, float driftDepth) {
     const int i = voice < 0 ? 0 : (voice >= kMaxVoices ? kMaxVoices - 1 : voice);
     float drift = 0.0f;
     if (driftDepth > 0.0f) {
-        const float r = c->m_DriftSpeed.GetValue(sources, CSynthTables::LFOFrequencyTable);
-        const float d = m_fSampleRate / (r * static_cast<float>(BlockLength()));
+        const float d = m_fSampleRate / (u.m_fDriftRate * static_cast<float>(BlockLength()));
         drift =
             driftDepth * m_driftGenerators[i].NextValue(static_cast<int>(d * 0.45f), static_cast<int>(d * 0.55f), 0.2f);
     }
-    int32_t detune;
     if (m_bUnison) {
         const float half = static_cast<float>(m_nUnisonVoices) * 0.5f;
         const float distance = std::fabs(static_cast<float>(i) - half);
-        int32_t pos = static_cast<int32_t>(c->m_Detune.GetValue(sources) * 524288.0f * distance * m_fUnisonScale);
+        int32_t pos = static_cast<int32_t>(u.m_fDetune * 524288.0f * distance * m_fUnisonScale);
         pos = pos < 0 ? 0 : (pos > (1024 << 8) ? (1024 << 8) : pos);
         const int32_t at = pos >> 8;
         const float* curve = m_pDetuneCurve;
@@ -366,26 +394,16 @@ float CAdditiveWaveTableSynth::GetWaveDetune(int voice, float driftDepth) {
                       ? curve[1024]
                       : curve[at] + static_cast<float>(pos & 255) * (1.0f / 256.0f) * (curve[at + 1] - curve[at]);
         if (static_cast<float>(i) < half) m = -m;
-        detune = static_cast<int32_t>(m * 1016.0f + drift * 4096.0f);
-    } else {
-        detune = (static_cast<int32_t>(drift * 4096.0f + 8192.0f) - 8192) >> 3;
+        return static_cast<int32_t>(m * 1016.0f + drift * 4096.0f);
     }
-    return CSynthTables::CalculatePlaySpeed(detune);
+    return (static_cast<int32_t>(drift * 4096.0f + 8192.0f) - 8192) >> 3;
 }
 
-float CAdditiveWaveTableSynth::GetWavePan(int voice) const {
-    Chunk* c = Parameters();
-    float* const* sources = Sources();
-    const float b = c->m_Pan.GetBipolarValue(sources);
-    const float o = VoicePanOffset();
-    float centre;
-    if (c->m_nUnisonVoices >= 128 && m_nUnisonVoices > 0) {
-        const float w = c->m_UnisonWidth.GetValue(sources);
-        centre = o + b - 0.5f - 0.5f * w + w * static_cast<float>(voice) / static_cast<float>(m_nUnisonVoices);
-    } else {
-        centre = o + b - 0.5f;
-    }
-    return Clip01(centre);
+float CAdditiveWaveTableSynth::GetWavePan(int voice) const { return VoicePan(ReadUnisonBlock(0.0f), voice); }
+
+float CAdditiveWaveTableSynth::VoicePan(const SUnisonBlock& u, int voice) const {
+    if (!u.m_bWide) return Clip01(u.m_fPanBase);
+    return Clip01(u.m_fPanBase + u.m_fWidth * static_cast<float>(voice) / static_cast<float>(m_nUnisonVoices));
 }
 
 // ---- What the module reads from the voice, the layer and the channel ----

@@ -64,6 +64,27 @@ public:
     float GetWaveDetune(int voice, float driftDepth);
     float GetWavePan(int voice) const;
 
+    // What every unison voice of a block takes its spread, pan and detune from: the parameters
+    // read once a block rather than once a voice (the same values, so the same bits).
+    struct SUnisonBlock {
+        float m_fTone, m_fToneSpread;
+        float m_fPhase, m_fPhaseSpread;
+        float m_fSideVolume;
+        float m_fPanBase;  // pan offset + pan - 0.5, and with a unison width the width's start
+        float m_fWidth;    // the unison width, or 0 where the voices share the pan
+        bool m_bWide;
+        float m_fDetune;
+        float m_fDriftRate;  // drift speed; read only with drift
+    };
+    SUnisonBlock ReadUnisonBlock(float driftDepth) const;
+    float VoiceVolume(const SUnisonBlock& u, int voice) const;
+    float VoicePhase(const SUnisonBlock& u, int voice) const;
+    float VoiceTone(const SUnisonBlock& u, int voice) const;
+    float VoicePan(const SUnisonBlock& u, int voice) const;
+    // The detune of a voice as a pitch (CalculatePlaySpeed's argument); the drift generator of
+    // the voice moves on when driftDepth is above 0.
+    int32_t VoiceDetunePitch(const SUnisonBlock& u, int voice, float driftDepth);
+
     // True when the resource is not loaded; the replacing render has then written noise.
     bool ExitIfResourceNotLoaded(const CResourceObject* resource, bool addOutput);
 
@@ -128,6 +149,10 @@ public:
     // pitch needs it once, not every block.
     float m_fLogSpeedOf[kMaxVoices];
     float m_fLogSpeed[kMaxVoices];
+    // The detune pitch each voice worked out last and its speed ratio (0: none yet), so that a
+    // held detune is looked up once.
+    int32_t m_nDetunePitchOf[kMaxVoices];
+    float m_fDetuneSpeed[kMaxVoices];
     float m_fPrevShape[kMaxVoices];
     float m_fPrevWaveIndex[kMaxVoices];
     float m_fHeldSample[kMaxVoices];

@@ -1,6 +1,7 @@
 // The oscillator's unison voice loop over single waveforms and wavetables, and the two-point render pairs.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
@@ -112,17 +113,28 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     const float rateRatio = m_fReciprocalSampleRate * table->m_fSamplingRate;
     const float cycle = static_cast<float>(COscillatorKernels::kCycleLength) * 65536.0f;
 
+    // What the voices share, worked out once for all of them: the play speed (which sets the
+    // note pitch the high-note fade reads) and the parameters of the spread.
+    const double speed = UpdatePlaySpeed(0);
+    const float waveVolume = GetWaveVolume(0);
+    const float driftDepth = 0.25f * driftAmount;
+    const SUnisonBlock unison = ReadUnisonBlock(driftDepth);
+
     for (int i = 0; i < voices; ++i) {
-        const float tone = GetVoiceTone(i);
-        const float phase = GetVoicePhase(i);
-        const double speed = UpdatePlaySpeed(i);
+        const float tone = VoiceTone(unison, i);
+        const float phase = VoicePhase(unison, i);
         const bool keep = family == eFamilyAdd ? (i > 0 || (direct && addOutput)) : (i > 0 || addOutput);
 
-        const float vt = volume * GetWaveVolume(i) * GetVoiceVolume(i);
+        const float vt = volume * waveVolume * VoiceVolume(unison, i);
         const float vs = m_fPrevVolume[i] >= 0.0f ? m_fPrevVolume[i] : vt;
-        const float pan = GetWavePan(i);
+        const float pan = VoicePan(unison, i);
         const float ps = m_fPrevPan[i] >= 0.0f ? m_fPrevPan[i] : pan;
-        const float detune = GetWaveDetune(i, 0.25f * driftAmount);
+        const int32_t detunePitch = VoiceDetunePitch(unison, i, driftDepth);
+        if (m_fDetuneSpeed[i] == 0.0f || detunePitch != m_nDetunePitchOf[i]) {
+            m_nDetunePitchOf[i] = detunePitch;
+            m_fDetuneSpeed[i] = CSynthTables::CalculatePlaySpeed(detunePitch);
+        }
+        const float detune = m_fDetuneSpeed[i];
         const float s = static_cast<float>(speed * static_cast<double>(rateRatio) * static_cast<double>(detune));
         if (s != m_fLogSpeedOf[i]) {
             m_fLogSpeedOf[i] = s;
@@ -191,7 +203,7 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         b.m_nBend1 = bend1;
         b.m_nBend0 = m_nPrevBend[i] != -1 ? m_nPrevBend[i] : bend1;
 
-        SOscillatorReadBlock faded;
+        std::optional<SOscillatorReadBlock> faded;  // built only while a fade runs
         if (wavetable) {
             const float index = GetVoiceWaveIndex(i);
             const float prevIndex = m_fPrevWaveIndex[i] >= 0.0f ? m_fPrevWaveIndex[i] : index;
@@ -204,16 +216,16 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             b.m_nPosition1 = position(span, index);
             m_fPrevWaveIndex[i] = index;
             if (previousSequence != nullptr) {
-                faded = b;
-                faded.m_pFrameLevels = previousSequence->m_pFrameLevels;
-                faded.m_nPosition0 = position(previousSpan, prevIndex);
-                faded.m_nPosition1 = position(previousSpan, index);
+                faded.emplace(b);
+                faded->m_pFrameLevels = previousSequence->m_pFrameLevels;
+                faded->m_nPosition0 = position(previousSpan, prevIndex);
+                faded->m_nPosition1 = position(previousSpan, index);
             }
         } else {
             b.m_pLevels = table->m_pLevels;
             if (previousTable != nullptr) {
-                faded = b;
-                faded.m_pLevels = previousTable->m_pLevels;
+                faded.emplace(b);
+                faded->m_pLevels = previousTable->m_pLevels;
             }
         }
         if (family == eFamilyFM) {
@@ -239,11 +251,11 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             else
                 m_nVoicePhase[i] = COscillatorKernels::AdvancePhase(b.m_nPhase, i0, j, pairs);
             if (!keep) COscillatorKernels::WriteNoiseStereo(target, NoiseFrom(), n);
-        } else if (pairs > 0 && fade) {
+        } else if (pairs > 0 && fade && faded) {
             // The old table down by the fade's share, the new one up by it, each with its own
             // held sample.
             const float tL = vt * (1.0f - pan), tR = vt * pan;
-            COscillatorKernels::RenderMixStereo(faded, m_pPhases, m_pSamples, m_fFadeHeld[i], target, pairs,
+            COscillatorKernels::RenderMixStereo(*faded, m_pPhases, m_pSamples, m_fFadeHeld[i], target, pairs,
                                                 gL * (1.0f - fade0), (tL * (1.0f - fade1) - gL * (1.0f - fade0)) * inv,
                                                 gR * (1.0f - fade0), (tR * (1.0f - fade1) - gR * (1.0f - fade0)) * inv,
                                                 keep);
