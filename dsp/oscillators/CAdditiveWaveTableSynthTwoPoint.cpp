@@ -26,6 +26,15 @@ int WaveformFor(int type, int waveformNumber) {
     return type == 4 ? 3 : type;
 }
 
+// A voice's read block as the fading stream reads it: without the modulation.
+SOscillatorReadBlock Unmodulated(const SOscillatorReadBlock& b) {
+    SOscillatorReadBlock faded = b;
+    faded.m_nModulation = 0;
+    faded.m_pModulation = nullptr;
+    faded.m_fIncrement0 = faded.m_fIncrement1 = 0.0f;
+    return faded;
+}
+
 }  // namespace
 
 void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool addOutput) {
@@ -120,6 +129,10 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     const float driftDepth = 0.25f * driftAmount;
     const SUnisonBlock unison = ReadUnisonBlock(driftDepth);
 
+    // One read block for every voice (built afresh per voice it cost a clearing of the whole
+    // block): each voice sets every field below, or leaves one the whole block shares (the
+    // tables, the sync window, the modulation).
+    SOscillatorReadBlock b;
     for (int i = 0; i < voices; ++i) {
         const float tone = VoiceTone(unison, i);
         const float phase = VoicePhase(unison, i);
@@ -158,7 +171,6 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             CDSPHelpers::GetAlgorithmDetails(type, waveIndex, algorithm, tone, phase, e, runtime, l1, l2, l3, g1, g2,
                                              g3, levelOffset);
 
-        SOscillatorReadBlock b;
         b.m_nCount = pairs;
         b.m_nRampLength = n > 0 ? n : 1;
         b.m_nPhase = m_nVoicePhase[i] & COscillatorKernels::kPhaseMask;
@@ -216,7 +228,7 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             b.m_nPosition1 = position(span, index);
             m_fPrevWaveIndex[i] = index;
             if (previousSequence != nullptr) {
-                faded.emplace(b);
+                faded.emplace(Unmodulated(b));
                 faded->m_pFrameLevels = previousSequence->m_pFrameLevels;
                 faded->m_nPosition0 = position(previousSpan, prevIndex);
                 faded->m_nPosition1 = position(previousSpan, index);
@@ -224,7 +236,7 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         } else {
             b.m_pLevels = table->m_pLevels;
             if (previousTable != nullptr) {
-                faded.emplace(b);
+                faded.emplace(Unmodulated(b));
                 faded->m_pLevels = previousTable->m_pLevels;
             }
         }
