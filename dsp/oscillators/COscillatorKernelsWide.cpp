@@ -25,13 +25,6 @@ void COscillatorKernels::ReadFramesWide(const float* const* frames, int32_t leve
 
 namespace {
 
-// One step's read at one held level, as ReadHeldLevel's scalar steps do it.
-inline float HeldStep(const float* base, uint32_t length, float beta, uint32_t phase) {
-    const uint32_t x = length * (phase >> 11);
-    const float w = static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * (1.0f / 256.0f);
-    return HeldPoint(base + 2 * static_cast<int32_t>(x >> 16), w, beta);
-}
-
 // One frame of MixStereo.
 inline void MixFrame(float* out, int32_t f, float x, float gainL, float stepL, float gainR, float stepR, bool add) {
     const float ff = static_cast<float>(f);
@@ -75,8 +68,9 @@ void COscillatorKernels::RenderHeldMixStereoWide(const float* storage, int32_t l
     const __m256 betas = _mm256_set1_ps(beta);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 frames = _mm256_setr_ps(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f);
-    int32_t q = 0;
-    for (; q + 8 <= n - 1; q += 8) {
+    // Eight steps from the lanes' phases: their reads, and those reads mixed into frames q + 1
+    // to q + 8 as the two halves of interleaved left and right.
+    auto steps = [&](int32_t q, __m256& a, __m256& b) {
         const __m256i x = _mm256_mullo_epi32(lengths, _mm256_srli_epi32(_mm256_and_si256(lanes, phaseMask), 11));
         alignas(32) int32_t offsets[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_slli_epi32(_mm256_srli_epi32(x, 16), 1));
@@ -90,7 +84,6 @@ void COscillatorKernels::RenderHeldMixStereoWide(const float* storage, int32_t l
         const __m256 first = _mm256_add_ps(points[0].v, _mm256_mul_ps(betas, points[1].v));
         const __m256 second = _mm256_add_ps(points[2].v, _mm256_mul_ps(betas, points[3].v));
         const __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, w), first), _mm256_mul_ps(w, second));
-        // Frames q + 1 to q + 8, interleaved left and right.
         const __m256 ff = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(q)), frames);
         const __m256 l =
             _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(gainL), _mm256_mul_ps(ff, _mm256_set1_ps(stepL))), v);
@@ -98,8 +91,16 @@ void COscillatorKernels::RenderHeldMixStereoWide(const float* storage, int32_t l
             _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(gainR), _mm256_mul_ps(ff, _mm256_set1_ps(stepR))), v);
         const __m256 lo = _mm256_unpacklo_ps(l, r);
         const __m256 hi = _mm256_unpackhi_ps(l, r);
-        __m256 a = _mm256_permute2f128_ps(lo, hi, 0x20);
-        __m256 b = _mm256_permute2f128_ps(lo, hi, 0x31);
+        a = _mm256_permute2f128_ps(lo, hi, 0x20);
+        b = _mm256_permute2f128_ps(lo, hi, 0x31);
+        lanes = _mm256_add_epi32(lanes, distances);
+        distances = _mm256_add_epi32(distances, growth);
+        return v;
+    };
+    int32_t q = 0;
+    for (; q + 8 <= n - 1; q += 8) {
+        __m256 a, b;
+        steps(q, a, b);
         float* at = out + 2 * (q + 1);
         if (add) {
             a = _mm256_add_ps(_mm256_loadu_ps(at), a);
@@ -107,16 +108,25 @@ void COscillatorKernels::RenderHeldMixStereoWide(const float* storage, int32_t l
         }
         _mm256_storeu_ps(at, a);
         _mm256_storeu_ps(at + 8, b);
-        lanes = _mm256_add_epi32(lanes, distances);
-        distances = _mm256_add_epi32(distances, growth);
     }
-    for (; q < n; ++q) {
-        const uint32_t uq = static_cast<uint32_t>(q);
-        const float x = HeldStep(base, length, beta, (phase + uq * i0 + ((uq * (uq - 1u)) >> 1) * j) & kPhaseMask);
-        if (q + 1 < n) {
-            MixFrame(out, q + 1, x, gainL, stepL, gainR, stepR, add);
-        } else {
-            held = x;
+    // The last one to eight steps as one more vector: frames q + 1 to n - 1 take all but the last
+    // step (masked, so nothing past the block is read or written), which is held. The lanes past
+    // the block read points of the table too (their phases are masked), which nothing keeps.
+    if (q < n) {
+        __m256 a, b;
+        alignas(32) float v[8];
+        _mm256_store_ps(v, steps(q, a, b));
+        const int32_t values = 2 * (n - 1 - q);  // floats of frames q + 1 to n - 1
+        const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i maskA = _mm256_cmpgt_epi32(_mm256_set1_epi32(values), index);
+        const __m256i maskB = _mm256_cmpgt_epi32(_mm256_set1_epi32(values - 8), index);
+        float* at = out + 2 * (q + 1);
+        if (add) {
+            a = _mm256_add_ps(_mm256_maskload_ps(at, maskA), a);
+            b = _mm256_add_ps(_mm256_maskload_ps(at + 8, maskB), b);
         }
+        _mm256_maskstore_ps(at, maskA, a);
+        _mm256_maskstore_ps(at + 8, maskB, b);
+        held = v[n - 1 - q];
     }
 }

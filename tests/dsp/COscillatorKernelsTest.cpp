@@ -60,7 +60,8 @@ SOscillatorReadBlock Plain(const float* levels, int n, uint32_t phase, int32_t i
 // Reading a block and mixing it one frame late into a stereo target gives the bits of the read
 // followed by the mix, whichever way it goes (from phase to mix in registers where the processor
 // has AVX2), at lengths around its eight-step stride, writing and adding, with the increment
-// ramping and wrapping; a block the plain read does not serve goes the long way.
+// ramping and wrapping, and never past the block's last frame; a block the plain read does not
+// serve goes the long way.
 TEST_F(OscillatorKernelsTest, ReadAndMixGiveTheBitsOfTheReadThenTheMix) {
     const float* saw = Levels(3);
     for (const int n : {1, 2, 8, 9, 10, 17, 63, COscillatorKernels::kMaxFrames}) {
@@ -74,7 +75,8 @@ TEST_F(OscillatorKernelsTest, ReadAndMixGiveTheBitsOfTheReadThenTheMix) {
                     a.m_nIncrementStep = incrementStep;
                     a.m_nPrevLevel[1] = previous;
                     SOscillatorReadBlock b = a;
-                    std::vector<float> outA(2 * static_cast<size_t>(n)), outB(outA.size());
+                    // outB runs on past the block: what lies there stays as it was.
+                    std::vector<float> outA(2 * static_cast<size_t>(n)), outB(outA.size() + 16, -3.0f);
                     for (size_t k = 0; k < outA.size(); ++k) outA[k] = outB[k] = 0.01f * static_cast<float>(k % 7);
                     std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames + 1);
                     std::vector<float> samples(COscillatorKernels::kMaxFrames + 1);
@@ -87,6 +89,7 @@ TEST_F(OscillatorKernelsTest, ReadAndMixGiveTheBitsOfTheReadThenTheMix) {
                     COscillatorKernels::RenderMixStereo(b, phases.data(), samples.data(), heldB, outB.data(), n, gL, dL,
                                                         gR, dR, add);
                     for (size_t k = 0; k < outA.size(); ++k) ASSERT_EQ(outA[k], outB[k]) << "value " << k;
+                    for (size_t k = outA.size(); k < outB.size(); ++k) ASSERT_EQ(outB[k], -3.0f) << "past " << k;
                     EXPECT_EQ(heldA, heldB);
                     EXPECT_EQ(a.m_nPhase, b.m_nPhase);
                 }
