@@ -331,15 +331,20 @@ void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phas
                                          float* out, int32_t count, float gainL, float stepL, float gainR, float stepR,
                                          bool add) {
     // The plain case RenderSamples reads with ReadHeldLevel: no modulation, one table, a single
-    // level that does not move.
+    // level that does not move over the block. That is the target, or the last block's level
+    // where the way to the target is too short for a step of its ramp (as a pitch that wavers by
+    // a little moves it).
     const bool plain = g_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count &&
-                       b.m_nModulation == 0 && b.m_pFrameLevels == nullptr && b.m_nRuntime == eOscRuntimeSingle &&
-                       (b.m_nPrevLevel[1] == 0 || b.m_nPrevLevel[1] == b.m_nLevel[1]);
-    if (plain) {
-        if (b.m_nRampLength <= 0) b.m_nRampLength = 1;
+                       b.m_nModulation == 0 && b.m_pFrameLevels == nullptr && b.m_nRuntime == eOscRuntimeSingle;
+    const int32_t target = b.m_nLevel[1], prev = b.m_nPrevLevel[1];
+    const int32_t ramp = b.m_nRampLength > 0 ? b.m_nRampLength : 1;
+    const bool still = prev == 0 || prev == target || (target - prev) / ramp == 0;
+    if (plain && still) {
+        b.m_nRampLength = ramp;
+        const int32_t level = prev == 0 || prev == target ? target : prev;
         const uint32_t phase = b.m_nPhase & kPhaseMask;
-        RenderHeldMixStereoWide(b.m_pLevels, b.m_nLevel[1], phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count,
-                                gainL, stepL, gainR, stepR, add);
+        RenderHeldMixStereoWide(b.m_pLevels, level, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL,
+                                stepL, gainR, stepR, add);
         b.m_nPhase = AdvancePhase(phase, b.m_nIncrement, b.m_nIncrementStep, count);
         return;
     }

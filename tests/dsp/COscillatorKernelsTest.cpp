@@ -60,14 +60,15 @@ SOscillatorReadBlock Plain(const float* levels, int n, uint32_t phase, int32_t i
 // Reading a block and mixing it one frame late into a stereo target gives the bits of the read
 // followed by the mix, whichever way it goes (from phase to mix in registers where the processor
 // has AVX2), at lengths around its eight-step stride, writing and adding, with the increment
-// ramping and wrapping, and never past the block's last frame; a block the plain read does not
-// serve goes the long way.
+// ramping and wrapping, and never past the block's last frame, with the last block's level
+// held where it lies too close to the target for a step (0x2C11E beside 0x2C123); a block the
+// plain read does not serve goes the long way.
 TEST_F(OscillatorKernelsTest, ReadAndMixGiveTheBitsOfTheReadThenTheMix) {
     const float* saw = Levels(3);
     for (const int n : {1, 2, 8, 9, 10, 17, 63, COscillatorKernels::kMaxFrames}) {
         for (const bool add : {false, true}) {
             for (const int32_t incrementStep : {0, 41, -2345678}) {
-                for (const int32_t previous : {0, 0x2C123, 0x10000}) {
+                for (const int32_t previous : {0, 0x2C123, 0x2C11E, 0x10000}) {
                     SCOPED_TRACE(testing::Message() << n << " frames, add " << add << ", increment step "
                                                     << incrementStep << ", previous level " << previous);
                     const uint32_t phase = (0x0345678u * static_cast<uint32_t>(n + 3)) & kMask;
