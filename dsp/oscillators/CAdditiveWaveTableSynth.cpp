@@ -399,6 +399,23 @@ int32_t CAdditiveWaveTableSynth::VoiceDetunePitch(const SUnisonBlock& u, int voi
     return (static_cast<int32_t>(drift * 4096.0f + 8192.0f) - 8192) >> 3;
 }
 
+void CAdditiveWaveTableSynth::SpreadUnisonVoices(const SUnisonBlock& u, int count, float driftDepth,
+                                                 SUnisonVoices& voices) {
+    count = count < 0 ? 0 : (count > kMaxVoices ? kMaxVoices : count);
+    for (int i = 0; i < count; ++i) {
+        voices.m_fTone[i] = VoiceTone(u, i);
+        voices.m_fPhase[i] = VoicePhase(u, i);
+        voices.m_fVolume[i] = VoiceVolume(u, i);
+        voices.m_fPan[i] = VoicePan(u, i);
+        const int32_t pitch = VoiceDetunePitch(u, i, driftDepth);
+        if (m_fDetuneSpeed[i] == 0.0f || pitch != m_nDetunePitchOf[i]) {
+            m_nDetunePitchOf[i] = pitch;
+            m_fDetuneSpeed[i] = CSynthTables::CalculatePlaySpeed(pitch);
+        }
+        voices.m_fDetune[i] = m_fDetuneSpeed[i];
+    }
+}
+
 float CAdditiveWaveTableSynth::GetWavePan(int voice) const { return VoicePan(ReadUnisonBlock(0.0f), voice); }
 
 float CAdditiveWaveTableSynth::VoicePan(const SUnisonBlock& u, int voice) const {

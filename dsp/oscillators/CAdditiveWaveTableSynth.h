@@ -84,6 +84,14 @@ public:
     // The detune of a voice as a pitch (CalculatePlaySpeed's argument); the drift generator of
     // the voice moves on when driftDepth is above 0.
     int32_t VoiceDetunePitch(const SUnisonBlock& u, int voice, float driftDepth);
+    // Every voice's tone, phase, volume (of the side voices or the centre), pan and detune ratio
+    // in one pass over voices 0 .. count - 1, in voice order (so each drift generator moves on as
+    // the voice-by-voice reads move it).
+    struct SUnisonVoices {
+        float m_fTone[kMaxVoices], m_fPhase[kMaxVoices], m_fVolume[kMaxVoices], m_fPan[kMaxVoices];
+        float m_fDetune[kMaxVoices];
+    };
+    void SpreadUnisonVoices(const SUnisonBlock& u, int count, float driftDepth, SUnisonVoices& voices);
 
     // True when the resource is not loaded; the replacing render has then written noise.
     bool ExitIfResourceNotLoaded(const CResourceObject* resource, bool addOutput);

@@ -127,27 +127,24 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     const double speed = UpdatePlaySpeed(0);
     const float waveVolume = GetWaveVolume(0);
     const float driftDepth = 0.25f * driftAmount;
-    const SUnisonBlock unison = ReadUnisonBlock(driftDepth);
+    SUnisonVoices spread;
+    SpreadUnisonVoices(ReadUnisonBlock(driftDepth), voices, driftDepth, spread);
 
     // One read block for every voice (built afresh per voice it cost a clearing of the whole
     // block): each voice sets every field below, or leaves one the whole block shares (the
     // tables, the sync window, the modulation).
     SOscillatorReadBlock b;
+    std::optional<SOscillatorReadBlock> faded;  // the old table's read, while a fade runs
     for (int i = 0; i < voices; ++i) {
-        const float tone = VoiceTone(unison, i);
-        const float phase = VoicePhase(unison, i);
+        const float tone = spread.m_fTone[i];
+        const float phase = spread.m_fPhase[i];
         const bool keep = family == eFamilyAdd ? (i > 0 || (direct && addOutput)) : (i > 0 || addOutput);
 
-        const float vt = volume * waveVolume * VoiceVolume(unison, i);
+        const float vt = volume * waveVolume * spread.m_fVolume[i];
         const float vs = m_fPrevVolume[i] >= 0.0f ? m_fPrevVolume[i] : vt;
-        const float pan = VoicePan(unison, i);
+        const float pan = spread.m_fPan[i];
         const float ps = m_fPrevPan[i] >= 0.0f ? m_fPrevPan[i] : pan;
-        const int32_t detunePitch = VoiceDetunePitch(unison, i, driftDepth);
-        if (m_fDetuneSpeed[i] == 0.0f || detunePitch != m_nDetunePitchOf[i]) {
-            m_nDetunePitchOf[i] = detunePitch;
-            m_fDetuneSpeed[i] = CSynthTables::CalculatePlaySpeed(detunePitch);
-        }
-        const float detune = m_fDetuneSpeed[i];
+        const float detune = spread.m_fDetune[i];
         const float s = static_cast<float>(speed * static_cast<double>(rateRatio) * static_cast<double>(detune));
         if (s != m_fLogSpeedOf[i]) {
             m_fLogSpeedOf[i] = s;
@@ -215,7 +212,7 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         b.m_nBend1 = bend1;
         b.m_nBend0 = m_nPrevBend[i] != -1 ? m_nPrevBend[i] : bend1;
 
-        std::optional<SOscillatorReadBlock> faded;  // built only while a fade runs
+        faded.reset();
         if (wavetable) {
             const float index = GetVoiceWaveIndex(i);
             const float prevIndex = m_fPrevWaveIndex[i] >= 0.0f ? m_fPrevWaveIndex[i] : index;
