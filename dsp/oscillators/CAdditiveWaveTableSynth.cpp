@@ -308,23 +308,60 @@ float CAdditiveWaveTableSynth::getScalingVolume() const {
 
 // ---- Unison ----
 
-float CAdditiveWaveTableSynth::GetVoiceVolume(int voice) const { return VoiceVolume(ReadUnisonBlock(0.0f), voice); }
-
-float CAdditiveWaveTableSynth::VoiceVolume(const SUnisonBlock& u, int voice) const {
-    if (m_bSingleVoice) return 1.0f;
-    const int n = m_nUnisonVoices;
-    const int h = n / 2;
-    const bool centre = (n % 2 == 0) ? voice == h : (voice == h || voice == h + 1);
-    return centre ? 1.0f : u.m_fSideVolume;
-}
-
 namespace {
+
+using SUnisonBlock = CAdditiveWaveTableSynth::SUnisonBlock;
 
 float Spread(float v, float spread, int voice, float scale, bool single) {
     if (single) return v;
     const float hi = Clip01(v + 0.5f * spread);
     const float lo = Clip01(v - 0.5f * spread);
     return lo + (hi - lo) * static_cast<float>(voice >> 1) * scale;
+}
+
+// The per-voice forms, file-local so that the one pass over the voices has them inline.
+inline float VolumeOf(const CAdditiveWaveTableSynth& s, const SUnisonBlock& u, int voice) {
+    if (s.m_bSingleVoice) return 1.0f;
+    const int n = s.m_nUnisonVoices;
+    const int h = n / 2;
+    const bool centre = (n % 2 == 0) ? voice == h : (voice == h || voice == h + 1);
+    return centre ? 1.0f : u.m_fSideVolume;
+}
+
+inline float PhaseOf(const CAdditiveWaveTableSynth& s, const SUnisonBlock& u, int voice) {
+    return Spread(u.m_fPhase, u.m_fPhaseSpread, voice, s.m_fUnisonScale, s.m_bSingleVoice);
+}
+
+inline float ToneOf(const CAdditiveWaveTableSynth& s, const SUnisonBlock& u, int voice) {
+    return Spread(u.m_fTone, u.m_fToneSpread, voice, s.m_fUnisonScale, s.m_bSingleVoice);
+}
+
+inline float PanOf(const CAdditiveWaveTableSynth& s, const SUnisonBlock& u, int voice) {
+    if (!u.m_bWide) return Clip01(u.m_fPanBase);
+    return Clip01(u.m_fPanBase + u.m_fWidth * static_cast<float>(voice) / static_cast<float>(s.m_nUnisonVoices));
+}
+
+// Voice i's detune as a pitch (CalculatePlaySpeed's argument), with its drift.
+inline int32_t DetunePitchOf(const CAdditiveWaveTableSynth& s, const SUnisonBlock& u, int i, float drift) {
+    if (s.m_bUnison) {
+        const float half = static_cast<float>(s.m_nUnisonVoices) * 0.5f;
+        const float distance = std::fabs(static_cast<float>(i) - half);
+        int32_t pos = static_cast<int32_t>(u.m_fDetune * 524288.0f * distance * s.m_fUnisonScale);
+        pos = pos < 0 ? 0 : (pos > (1024 << 8) ? (1024 << 8) : pos);
+        const int32_t at = pos >> 8;
+        const float* curve = s.m_pDetuneCurve;
+        float m = at >= 1024
+                      ? curve[1024]
+                      : curve[at] + static_cast<float>(pos & 255) * (1.0f / 256.0f) * (curve[at + 1] - curve[at]);
+        if (static_cast<float>(i) < half) m = -m;
+        return static_cast<int32_t>(m * 1016.0f + drift * 4096.0f);
+    }
+    return (static_cast<int32_t>(drift * 4096.0f + 8192.0f) - 8192) >> 3;
+}
+
+inline int VoiceSlot(int voice) {
+    return voice < 0 ? 0
+                     : (voice >= CAdditiveWaveTableSynth::kMaxVoices ? CAdditiveWaveTableSynth::kMaxVoices - 1 : voice);
 }
 
 }  // namespace
@@ -353,74 +390,48 @@ CAdditiveWaveTableSynth::SUnisonBlock CAdditiveWaveTableSynth::ReadUnisonBlock(f
     return u;
 }
 
+float CAdditiveWaveTableSynth::GetVoiceVolume(int voice) const { return VolumeOf(*this, ReadUnisonBlock(0.0f), voice); }
+
 float CAdditiveWaveTableSynth::GetVoiceWaveIndex(int voice) {
     Chunk* c = Parameters();
     const float v = GetSpreadedParameterValue(c->m_WaveIndex.GetValueClipped(Sources()), 0.0f);
     return Spread(v, c->m_WaveIndexSpread.GetValue(Sources()), voice, m_fUnisonScale, m_bSingleVoice);
 }
 
-float CAdditiveWaveTableSynth::GetVoicePhase(int voice) const { return VoicePhase(ReadUnisonBlock(0.0f), voice); }
+float CAdditiveWaveTableSynth::GetVoicePhase(int voice) const { return PhaseOf(*this, ReadUnisonBlock(0.0f), voice); }
 
-float CAdditiveWaveTableSynth::VoicePhase(const SUnisonBlock& u, int voice) const {
-    return Spread(u.m_fPhase, u.m_fPhaseSpread, voice, m_fUnisonScale, m_bSingleVoice);
-}
+float CAdditiveWaveTableSynth::GetVoiceTone(int voice) const { return ToneOf(*this, ReadUnisonBlock(0.0f), voice); }
 
-float CAdditiveWaveTableSynth::GetVoiceTone(int voice) const { return VoiceTone(ReadUnisonBlock(0.0f), voice); }
+float CAdditiveWaveTableSynth::GetWavePan(int voice) const { return PanOf(*this, ReadUnisonBlock(0.0f), voice); }
 
-float CAdditiveWaveTableSynth::VoiceTone(const SUnisonBlock& u, int voice) const {
-    return Spread(u.m_fTone, u.m_fToneSpread, voice, m_fUnisonScale, m_bSingleVoice);
+float CAdditiveWaveTableSynth::NextDrift(const SUnisonBlock& u, int i, float driftDepth) {
+    const float d = m_fSampleRate / (u.m_fDriftRate * static_cast<float>(BlockLength()));
+    return driftDepth * m_driftGenerators[i].NextValue(static_cast<int>(d * 0.45f), static_cast<int>(d * 0.55f), 0.2f);
 }
 
 float CAdditiveWaveTableSynth::GetWaveDetune(int voice, float driftDepth) {
-    return CSynthTables::CalculatePlaySpeed(VoiceDetunePitch(ReadUnisonBlock(driftDepth), voice, driftDepth));
-}
-
-int32_t CAdditiveWaveTableSynth::VoiceDetunePitch(const SUnisonBlock& u, int voice, float driftDepth) {
-    const int i = voice < 0 ? 0 : (voice >= kMaxVoices ? kMaxVoices - 1 : voice);
-    float drift = 0.0f;
-    if (driftDepth > 0.0f) {
-        const float d = m_fSampleRate / (u.m_fDriftRate * static_cast<float>(BlockLength()));
-        drift =
-            driftDepth * m_driftGenerators[i].NextValue(static_cast<int>(d * 0.45f), static_cast<int>(d * 0.55f), 0.2f);
-    }
-    if (m_bUnison) {
-        const float half = static_cast<float>(m_nUnisonVoices) * 0.5f;
-        const float distance = std::fabs(static_cast<float>(i) - half);
-        int32_t pos = static_cast<int32_t>(u.m_fDetune * 524288.0f * distance * m_fUnisonScale);
-        pos = pos < 0 ? 0 : (pos > (1024 << 8) ? (1024 << 8) : pos);
-        const int32_t at = pos >> 8;
-        const float* curve = m_pDetuneCurve;
-        float m = at >= 1024
-                      ? curve[1024]
-                      : curve[at] + static_cast<float>(pos & 255) * (1.0f / 256.0f) * (curve[at + 1] - curve[at]);
-        if (static_cast<float>(i) < half) m = -m;
-        return static_cast<int32_t>(m * 1016.0f + drift * 4096.0f);
-    }
-    return (static_cast<int32_t>(drift * 4096.0f + 8192.0f) - 8192) >> 3;
+    const SUnisonBlock u = ReadUnisonBlock(driftDepth);
+    const int i = VoiceSlot(voice);
+    const float drift = driftDepth > 0.0f ? NextDrift(u, i, driftDepth) : 0.0f;
+    return CSynthTables::CalculatePlaySpeed(DetunePitchOf(*this, u, i, drift));
 }
 
 void CAdditiveWaveTableSynth::SpreadUnisonVoices(const SUnisonBlock& u, int count, float driftDepth,
                                                  SUnisonVoices& voices) {
     count = count < 0 ? 0 : (count > kMaxVoices ? kMaxVoices : count);
     for (int i = 0; i < count; ++i) {
-        voices.m_fTone[i] = VoiceTone(u, i);
-        voices.m_fPhase[i] = VoicePhase(u, i);
-        voices.m_fVolume[i] = VoiceVolume(u, i);
-        voices.m_fPan[i] = VoicePan(u, i);
-        const int32_t pitch = VoiceDetunePitch(u, i, driftDepth);
+        voices.m_fTone[i] = ToneOf(*this, u, i);
+        voices.m_fPhase[i] = PhaseOf(*this, u, i);
+        voices.m_fVolume[i] = VolumeOf(*this, u, i);
+        voices.m_fPan[i] = PanOf(*this, u, i);
+        const float drift = driftDepth > 0.0f ? NextDrift(u, i, driftDepth) : 0.0f;
+        const int32_t pitch = DetunePitchOf(*this, u, i, drift);
         if (m_fDetuneSpeed[i] == 0.0f || pitch != m_nDetunePitchOf[i]) {
             m_nDetunePitchOf[i] = pitch;
             m_fDetuneSpeed[i] = CSynthTables::CalculatePlaySpeed(pitch);
         }
         voices.m_fDetune[i] = m_fDetuneSpeed[i];
     }
-}
-
-float CAdditiveWaveTableSynth::GetWavePan(int voice) const { return VoicePan(ReadUnisonBlock(0.0f), voice); }
-
-float CAdditiveWaveTableSynth::VoicePan(const SUnisonBlock& u, int voice) const {
-    if (!u.m_bWide) return Clip01(u.m_fPanBase);
-    return Clip01(u.m_fPanBase + u.m_fWidth * static_cast<float>(voice) / static_cast<float>(m_nUnisonVoices));
 }
 
 // ---- What the module reads from the voice, the layer and the channel ----

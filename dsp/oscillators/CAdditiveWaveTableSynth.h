@@ -77,21 +77,16 @@ public:
         float m_fDriftRate;  // drift speed; read only with drift
     };
     SUnisonBlock ReadUnisonBlock(float driftDepth) const;
-    float VoiceVolume(const SUnisonBlock& u, int voice) const;
-    float VoicePhase(const SUnisonBlock& u, int voice) const;
-    float VoiceTone(const SUnisonBlock& u, int voice) const;
-    float VoicePan(const SUnisonBlock& u, int voice) const;
-    // The detune of a voice as a pitch (CalculatePlaySpeed's argument); the drift generator of
-    // the voice moves on when driftDepth is above 0.
-    int32_t VoiceDetunePitch(const SUnisonBlock& u, int voice, float driftDepth);
     // Every voice's tone, phase, volume (of the side voices or the centre), pan and detune ratio
     // in one pass over voices 0 .. count - 1, in voice order (so each drift generator moves on as
-    // the voice-by-voice reads move it).
+    // the voice-by-voice getters move it).
     struct SUnisonVoices {
         float m_fTone[kMaxVoices], m_fPhase[kMaxVoices], m_fVolume[kMaxVoices], m_fPan[kMaxVoices];
         float m_fDetune[kMaxVoices];
     };
     void SpreadUnisonVoices(const SUnisonBlock& u, int count, float driftDepth, SUnisonVoices& voices);
+    // The next drift of voice i (0 .. kMaxVoices - 1) at a depth above 0; its generator moves on.
+    float NextDrift(const SUnisonBlock& u, int i, float driftDepth);
 
     // True when the resource is not loaded; the replacing render has then written noise.
     bool ExitIfResourceNotLoaded(const CResourceObject* resource, bool addOutput);

@@ -197,13 +197,14 @@ void CAdditiveWaveTableSynth::ReSampleAudioInput(bool addOutput) {
     float* output = GetOutputBuffer(false);
     float* target = direct ? output : m_pModBuffer;
     const float* input = m_pChannel->GetSideChainInput(m_nSideChainInput == 1);
-    const SUnisonBlock unison = ReadUnisonBlock(0.0f);
+    SUnisonVoices spread;
+    SpreadUnisonVoices(ReadUnisonBlock(0.0f), voices, 0.0f, spread);
     const float waveVolume = GetWaveVolume(0);
     for (int i = 0; i < voices; ++i) {
         const bool keep = i > 0 || (direct && addOutput);
-        const float vt = volume * waveVolume * VoiceVolume(unison, i);
+        const float vt = volume * waveVolume * spread.m_fVolume[i];
         const float vs = m_fPrevVolume[i] >= 0.0f ? m_fPrevVolume[i] : vt;
-        const float pan = VoicePan(unison, i);
+        const float pan = spread.m_fPan[i];
         const float ps = m_fPrevPan[i] >= 0.0f ? m_fPrevPan[i] : pan;
         const float gL = vs * (1.0f - ps);
         const float gR = vs * ps;
