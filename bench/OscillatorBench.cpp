@@ -107,9 +107,11 @@ void BM_OscillatorVoice(benchmark::State& state) {
 BENCHMARK(BM_OscillatorVoice)->DenseRange(0, 5);
 
 // The unison voices' common block: a held level read and mixed into the stereo target in one
-// pass (RenderMixStereo), range(0) voices of a sawtooth a little apart, as a pad's unison plays.
+// pass (RenderMixStereo), range(0) voices of a sawtooth a little apart, as a pad's unison plays;
+// range(1) 1 takes the AVX-512 form where there is one.
 void BM_OscillatorHeldMix(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
+    const bool widest = COscillatorKernels::UseWidestReads(state.range(1) != 0);
     CWaveTableManager& manager = *Waveforms().m_pManager;
     const CPeriodicWaveTable* saw = manager.GetWavetable(3);
     std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames + 1);
@@ -140,7 +142,8 @@ void BM_OscillatorHeldMix(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBlock * voices);
+    COscillatorKernels::UseWidestReads(widest);
 }
-BENCHMARK(BM_OscillatorHeldMix)->Arg(1)->Arg(5)->Arg(16);
+BENCHMARK(BM_OscillatorHeldMix)->ArgsProduct({{1, 5, 16}, {0, 1}});
 
 }  // namespace

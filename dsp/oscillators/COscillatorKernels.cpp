@@ -1,6 +1,7 @@
 // The oscillator's sample loops: phases, two-point mip-level reads per run-time algorithm, and the gain and pan stages.
 #include "dsp/oscillators/COscillatorKernels.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "dsp/common/Simd.h"
@@ -17,6 +18,12 @@ const bool g_bWideReads = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
+
+const bool g_bWidestReadsSupported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}();
+std::atomic<bool> g_bWidestReads{true};
 
 constexpr float kInv256 = 1.0f / 256.0f;
 constexpr float kInv65536 = 1.0f / 65536.0f;
@@ -179,6 +186,12 @@ void RunWith(const SOscillatorReadBlock& b, const uint32_t* phases, float* out, 
 }
 
 }  // namespace
+
+bool COscillatorKernels::HasWidestReads() {
+    return g_bWidestReadsSupported && g_bWidestReads.load(std::memory_order_relaxed);
+}
+
+bool COscillatorKernels::UseWidestReads(bool use) { return g_bWidestReads.exchange(use, std::memory_order_relaxed); }
 
 float COscillatorKernels::ReadPoint(const float* storage, int32_t level, uint32_t u) {
     return Fetch(storage, IndexOf(level, u));
@@ -343,8 +356,9 @@ void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phas
         b.m_nRampLength = ramp;
         const int32_t level = prev == 0 || prev == target ? target : prev;
         const uint32_t phase = b.m_nPhase & kPhaseMask;
-        RenderHeldMixStereoWide(b.m_pLevels, level, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL,
-                                stepL, gainR, stepR, add);
+        (g_bWidestReads ? RenderHeldMixStereoWidest : RenderHeldMixStereoWide)(
+            b.m_pLevels, level, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR, stepR,
+            add);
         b.m_nPhase = AdvancePhase(phase, b.m_nIncrement, b.m_nIncrementStep, count);
         return;
     }
