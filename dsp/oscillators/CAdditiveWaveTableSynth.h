@@ -156,6 +156,19 @@ public:
     // held detune is looked up once.
     int32_t m_nDetunePitchOf[kMaxVoices];
     float m_fDetuneSpeed[kMaxVoices];
+    // The algorithm's run-time form, levels and gains each voice worked out last, and the bits
+    // of what they were worked out from: a voice whose tone, phase and level pitch hold looks
+    // them up once.
+    struct SAlgorithmDetails {
+        bool m_bValid = false;
+        bool m_bWavetable = false;
+        int32_t m_nAlgorithm = 0, m_nType = 0;
+        uint32_t m_nTone = 0, m_nPhase = 0, m_nPitch = 0, m_nOffset = 0;
+        int m_nRuntime = 0;
+        int m_nLevel[3] = {};
+        float m_fGain[3] = {};
+    };
+    SAlgorithmDetails m_AlgorithmOf[kMaxVoices];
     float m_fPrevShape[kMaxVoices];
     float m_fPrevWaveIndex[kMaxVoices];
     float m_fHeldSample[kMaxVoices];

@@ -1,5 +1,6 @@
 // The oscillator's unison voice loop over single waveforms and wavetables, and the two-point render pairs.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -161,12 +162,30 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         int runtime = eOscRuntimeSingle;
         int l1 = 0, l2 = 0, l3 = 0;
         float g1 = 1.0f, g2 = 1.0f, g3 = 1.0f;
-        int waveIndex = type;
-        if (wavetable)
-            CDSPHelpers::GetAlgorithmDetails(algorithm, tone, phase, e, runtime, l1, l2, l3, g1, g2, g3, levelOffset);
-        else
-            CDSPHelpers::GetAlgorithmDetails(type, waveIndex, algorithm, tone, phase, e, runtime, l1, l2, l3, g1, g2,
-                                             g3, levelOffset);
+        SAlgorithmDetails& details = m_AlgorithmOf[i];
+        const uint32_t toneBits = std::bit_cast<uint32_t>(tone), phaseBits = std::bit_cast<uint32_t>(phase);
+        const uint32_t pitchBits = std::bit_cast<uint32_t>(e), offsetBits = std::bit_cast<uint32_t>(levelOffset);
+        if (details.m_bValid && details.m_bWavetable == wavetable && details.m_nAlgorithm == algorithm &&
+            details.m_nType == type && details.m_nTone == toneBits && details.m_nPhase == phaseBits &&
+            details.m_nPitch == pitchBits && details.m_nOffset == offsetBits) {
+            runtime = details.m_nRuntime;
+            l1 = details.m_nLevel[0];
+            l2 = details.m_nLevel[1];
+            l3 = details.m_nLevel[2];
+            g1 = details.m_fGain[0];
+            g2 = details.m_fGain[1];
+            g3 = details.m_fGain[2];
+        } else {
+            int waveIndex = type;
+            if (wavetable)
+                CDSPHelpers::GetAlgorithmDetails(algorithm, tone, phase, e, runtime, l1, l2, l3, g1, g2, g3,
+                                                 levelOffset);
+            else
+                CDSPHelpers::GetAlgorithmDetails(type, waveIndex, algorithm, tone, phase, e, runtime, l1, l2, l3, g1,
+                                                 g2, g3, levelOffset);
+            details = {true,      wavetable,  algorithm, type,         toneBits,    phaseBits,
+                       pitchBits, offsetBits, runtime,   {l1, l2, l3}, {g1, g2, g3}};
+        }
 
         b.m_nCount = pairs;
         b.m_nRampLength = n > 0 ? n : 1;
