@@ -1,6 +1,7 @@
 // The oscillator module: construction, note on and off, render choice, play speed and the unison spread.
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 
+#include <bit>
 #include <cmath>
 
 #include "dsp/common/Clip01.h"
@@ -416,9 +417,36 @@ float CAdditiveWaveTableSynth::GetWaveDetune(int voice, float driftDepth) {
     return CSynthTables::CalculatePlaySpeed(DetunePitchOf(*this, u, i, drift));
 }
 
-void CAdditiveWaveTableSynth::SpreadUnisonVoices(const SUnisonBlock& u, int count, float driftDepth,
-                                                 SUnisonVoices& voices) {
+namespace {
+
+bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+bool SameBits(const SUnisonBlock& a, const SUnisonBlock& b) {
+    return SameBits(a.m_fTone, b.m_fTone) && SameBits(a.m_fToneSpread, b.m_fToneSpread) &&
+           SameBits(a.m_fPhase, b.m_fPhase) && SameBits(a.m_fPhaseSpread, b.m_fPhaseSpread) &&
+           SameBits(a.m_fSideVolume, b.m_fSideVolume) && SameBits(a.m_fPanBase, b.m_fPanBase) &&
+           SameBits(a.m_fWidth, b.m_fWidth) && a.m_bWide == b.m_bWide && SameBits(a.m_fDetune, b.m_fDetune) &&
+           SameBits(a.m_fDriftRate, b.m_fDriftRate);
+}
+
+}  // namespace
+
+const CAdditiveWaveTableSynth::SUnisonVoices& CAdditiveWaveTableSynth::SpreadUnisonVoices(const SUnisonBlock& u,
+                                                                                          int count, float driftDepth) {
     count = count < 0 ? 0 : (count > kMaxVoices ? kMaxVoices : count);
+    const bool drift = driftDepth > 0.0f;
+    if (!drift && count == m_nSpreadCount && m_nUnisonVoices == m_nSpreadUnison &&
+        SameBits(m_fUnisonScale, m_fSpreadScale) && m_pDetuneCurve == m_pSpreadCurve &&
+        m_bSingleVoice == m_bSpreadSingle && m_bUnison == m_bSpreadUnison && SameBits(u, m_SpreadFrom))
+        return m_Spread;
+    m_nSpreadCount = drift ? -1 : count;
+    m_SpreadFrom = u;
+    m_nSpreadUnison = m_nUnisonVoices;
+    m_fSpreadScale = m_fUnisonScale;
+    m_pSpreadCurve = m_pDetuneCurve;
+    m_bSpreadSingle = m_bSingleVoice;
+    m_bSpreadUnison = m_bUnison;
+    SUnisonVoices& voices = m_Spread;
     for (int i = 0; i < count; ++i) {
         voices.m_fTone[i] = ToneOf(*this, u, i);
         voices.m_fPhase[i] = PhaseOf(*this, u, i);
@@ -432,6 +460,7 @@ void CAdditiveWaveTableSynth::SpreadUnisonVoices(const SUnisonBlock& u, int coun
         }
         voices.m_fDetune[i] = m_fDetuneSpeed[i];
     }
+    return voices;
 }
 
 // ---- What the module reads from the voice, the layer and the channel ----

@@ -84,7 +84,9 @@ public:
         float m_fTone[kMaxVoices], m_fPhase[kMaxVoices], m_fVolume[kMaxVoices], m_fPan[kMaxVoices];
         float m_fDetune[kMaxVoices];
     };
-    void SpreadUnisonVoices(const SUnisonBlock& u, int count, float driftDepth, SUnisonVoices& voices);
+    // Without drift, a block whose parameters and unison layout have the same bits as the last
+    // one's takes the last pass's values as they are.
+    const SUnisonVoices& SpreadUnisonVoices(const SUnisonBlock& u, int count, float driftDepth);
     // The next drift of voice i (0 .. kMaxVoices - 1) at a depth above 0; its generator moves on.
     float NextDrift(const SUnisonBlock& u, int i, float driftDepth);
 
@@ -152,6 +154,14 @@ public:
     // pitch needs it once, not every block.
     float m_fLogSpeedOf[kMaxVoices];
     float m_fLogSpeed[kMaxVoices];
+    // The last pass over the unison voices and what it was worked out from.
+    SUnisonVoices m_Spread = {};
+    SUnisonBlock m_SpreadFrom = {};
+    int m_nSpreadCount = -1;  // -1: none yet, or the last pass had drift
+    int32_t m_nSpreadUnison = 0;
+    float m_fSpreadScale = 0.0f;
+    const float* m_pSpreadCurve = nullptr;
+    bool m_bSpreadSingle = false, m_bSpreadUnison = false;
     // The detune pitch each voice worked out last and its speed ratio (0: none yet), so that a
     // held detune is looked up once.
     int32_t m_nDetunePitchOf[kMaxVoices];

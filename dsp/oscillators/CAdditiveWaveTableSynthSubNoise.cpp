@@ -197,8 +197,7 @@ void CAdditiveWaveTableSynth::ReSampleAudioInput(bool addOutput) {
     float* output = GetOutputBuffer(false);
     float* target = direct ? output : m_pModBuffer;
     const float* input = m_pChannel->GetSideChainInput(m_nSideChainInput == 1);
-    SUnisonVoices spread;
-    SpreadUnisonVoices(ReadUnisonBlock(0.0f), voices, 0.0f, spread);
+    const SUnisonVoices& spread = SpreadUnisonVoices(ReadUnisonBlock(0.0f), voices, 0.0f);
     const float waveVolume = GetWaveVolume(0);
     for (int i = 0; i < voices; ++i) {
         const bool keep = i > 0 || (direct && addOutput);

@@ -128,8 +128,7 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     const double speed = UpdatePlaySpeed(0);
     const float waveVolume = GetWaveVolume(0);
     const float driftDepth = 0.25f * driftAmount;
-    SUnisonVoices spread;
-    SpreadUnisonVoices(ReadUnisonBlock(driftDepth), voices, driftDepth, spread);
+    const SUnisonVoices& spread = SpreadUnisonVoices(ReadUnisonBlock(driftDepth), voices, driftDepth);
 
     // One read block for every voice (built afresh per voice it cost a clearing of the whole
     // block): each voice sets every field below, or leaves one the whole block shares (the
