@@ -273,30 +273,48 @@ double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) const {
     return CSynthTables::CalculatePlaySpeed(16 * centre + k - 2048 * root - 16 * rootFine);
 }
 
-double CAdditiveWaveTableSynth::UpdatePlaySpeed(int voice) {
-    if (voice >= 1) return m_dPlaySpeed;
+CAdditiveWaveTableSynth::SPitchBlock CAdditiveWaveTableSynth::ReadPitchBlock() {
     Chunk* c = Parameters();
     float* const* sources = Sources();
-    const float speed1 = static_cast<float>(PlaySpeedBase(&m_nNotePitch));
-    const int32_t coarse = c->m_CoarseTune.GetIntValueClipped(sources);
-    const int32_t fine = c->m_FineTune.GetIntValue(sources);
+    SPitchBlock p;
+    p.m_fNoteSpeed = static_cast<float>(PlaySpeedBase(&p.m_nNotePitch));
+    p.m_nCoarse = c->m_CoarseTune.GetIntValueClipped(sources);
+    p.m_nFine = c->m_FineTune.GetIntValue(sources);
+    p.m_nBend = PitchBend();
+    return p;
+}
+
+CAdditiveWaveTableSynth::SPitchBlock CAdditiveWaveTableSynth::BlockPitch() {
+    const SPitchBlock p = m_pBlockPitch != nullptr ? *m_pBlockPitch : ReadPitchBlock();
+    m_nNotePitch = p.m_nNotePitch;
+    return p;
+}
+
+double CAdditiveWaveTableSynth::UpdatePlaySpeed(int voice) {
+    if (voice >= 1) return m_dPlaySpeed;
+    const SPitchBlock p = BlockPitch();
     // The fine tune plays the cents it shows, as the master fine tune does.
-    const float speed2 = CSynthTables::CalculatePlaySpeed(16 * (PitchBend() + coarse) +
-                                                          CModulateableParameter::CentsToFinePitch(fine) - 131072);
-    m_dPlaySpeed = speed1 * speed2;
+    const float speed2 = CSynthTables::CalculatePlaySpeed(16 * (p.m_nBend + p.m_nCoarse) +
+                                                          CModulateableParameter::CentsToFinePitch(p.m_nFine) - 131072);
+    m_dPlaySpeed = p.m_fNoteSpeed * speed2;
     return m_dPlaySpeed;
 }
 
 double CAdditiveWaveTableSynth::UpdateSubPlaySpeed() {
-    Chunk* c = Parameters();
-    float* const* sources = Sources();
-    const float speed1 = static_cast<float>(PlaySpeedBase(&m_nNotePitch));
-    const int32_t coarse = c->m_CoarseTune.GetIntValueClipped(sources);
-    const int32_t fine = c->m_FineTune.GetIntValue(sources);
-    const int32_t sub = c->m_SubSemitones.GetIntValueClipped(sources);
-    const float speed2 = CSynthTables::CalculatePlaySpeed(16 * (PitchBend() + coarse + sub) +
-                                                          CModulateableParameter::CentsToFinePitch(fine) - 262144);
-    return speed1 * speed2;
+    const SPitchBlock p = BlockPitch();
+    const int32_t sub = Parameters()->m_SubSemitones.GetIntValueClipped(Sources());
+    const float speed2 = CSynthTables::CalculatePlaySpeed(16 * (p.m_nBend + p.m_nCoarse + sub) +
+                                                          CModulateableParameter::CentsToFinePitch(p.m_nFine) - 262144);
+    return p.m_fNoteSpeed * speed2;
+}
+
+void CAdditiveWaveTableSynth::RenderBlock(eFamily family, bool wavetable, bool addOutput) {
+    UpdateCurrentNote();
+    const SPitchBlock pitch = ReadPitchBlock();
+    m_pBlockPitch = &pitch;
+    RenderSubOscillator();
+    RenderVoices(family, wavetable, addOutput);
+    m_pBlockPitch = nullptr;
 }
 
 float CAdditiveWaveTableSynth::getScalingVolume() const {

@@ -249,6 +249,19 @@ private:
     void ReleaseHeldResources();
     // One block of the single-waveform or wavetable voices.
     void RenderVoices(eFamily family, bool wavetable, bool addOutput);
+    // What the voices' and the sub's play speeds share in a block: the note's speed and pitch,
+    // the coarse and fine tune and the pitch bend, read once where a render entry plays both.
+    struct SPitchBlock {
+        float m_fNoteSpeed = 1.0f;
+        int m_nNotePitch = 0;
+        int32_t m_nCoarse = 0, m_nFine = 0, m_nBend = 0;
+    };
+    SPitchBlock ReadPitchBlock();
+    // The block's, while a render entry runs, else read now; either sets the note pitch.
+    SPitchBlock BlockPitch();
+    // A render entry: the note, the sub-oscillator and the voices, the pitch read once for both.
+    void RenderBlock(eFamily family, bool wavetable, bool addOutput);
+    const SPitchBlock* m_pBlockPitch = nullptr;
     // The sub mixed in with its pan ramp, or the modulation buffer multiplied by it.
     void FinishAdd(bool direct, bool addOutput);
 

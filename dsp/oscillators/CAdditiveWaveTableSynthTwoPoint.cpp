@@ -379,33 +379,9 @@ void CAdditiveWaveTableSynth::Render2Point_PM_StereoVariable(bool addOutput) {
     RenderVoices(eFamilyPM, false, addOutput);
 }
 
-void CAdditiveWaveTableSynth::ReSample2Point_Add() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    Render2Point_Add_StereoVariable(false);
-}
-void CAdditiveWaveTableSynth::ReSampleAddOutput2Point_Add() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    Render2Point_Add_StereoVariable(true);
-}
-void CAdditiveWaveTableSynth::ReSample2Point_FM() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    Render2Point_FM_StereoVariable(false);
-}
-void CAdditiveWaveTableSynth::ReSampleAddOutput2Point_FM() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    Render2Point_FM_StereoVariable(true);
-}
-void CAdditiveWaveTableSynth::ReSample2Point_PM() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    Render2Point_PM_StereoVariable(false);
-}
-void CAdditiveWaveTableSynth::ReSampleAddOutput2Point_PM() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    Render2Point_PM_StereoVariable(true);
-}
+void CAdditiveWaveTableSynth::ReSample2Point_Add() { RenderBlock(eFamilyAdd, false, false); }
+void CAdditiveWaveTableSynth::ReSampleAddOutput2Point_Add() { RenderBlock(eFamilyAdd, false, true); }
+void CAdditiveWaveTableSynth::ReSample2Point_FM() { RenderBlock(eFamilyFM, false, false); }
+void CAdditiveWaveTableSynth::ReSampleAddOutput2Point_FM() { RenderBlock(eFamilyFM, false, true); }
+void CAdditiveWaveTableSynth::ReSample2Point_PM() { RenderBlock(eFamilyPM, false, false); }
+void CAdditiveWaveTableSynth::ReSampleAddOutput2Point_PM() { RenderBlock(eFamilyPM, false, true); }
