@@ -356,7 +356,7 @@ void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phas
         b.m_nRampLength = ramp;
         const int32_t level = prev == 0 || prev == target ? target : prev;
         const uint32_t phase = b.m_nPhase & kPhaseMask;
-        (g_bWidestReads ? RenderHeldMixStereoWidest : RenderHeldMixStereoWide)(
+        (HasWidestReads() ? RenderHeldMixStereoWidest : RenderHeldMixStereoWide)(
             b.m_pLevels, level, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR, stepR,
             add);
         b.m_nPhase = AdvancePhase(phase, b.m_nIncrement, b.m_nIncrementStep, count);
