@@ -196,11 +196,13 @@ void CAdditiveWaveTableSynth::ReSampleAudioInput(bool addOutput) {
     float* output = GetOutputBuffer(false);
     float* target = direct ? output : m_pModBuffer;
     const float* input = m_nSideChainInput == 1 ? m_pVoice->m_pSideChainRight : m_pVoice->m_pSideChainLeft;
+    const SUnisonVoices& spread = SpreadUnisonVoices(ReadUnisonBlock(0.0f), voices, 0.0f);
+    const float waveVolume = GetWaveVolume(0);
     for (int i = 0; i < voices; ++i) {
         const bool keep = i > 0 || (direct && addOutput);
-        const float vt = volume * GetWaveVolume(i) * GetVoiceVolume(i);
+        const float vt = volume * waveVolume * spread.m_fVolume[i];
         const float vs = m_fPrevVolume[i] >= 0.0f ? m_fPrevVolume[i] : vt;
-        const float pan = GetWavePan(i);
+        const float pan = spread.m_fPan[i];
         const float ps = m_fPrevPan[i] >= 0.0f ? m_fPrevPan[i] : pan;
         const float gL = vs * (1.0f - ps);
         const float gR = vs * ps;

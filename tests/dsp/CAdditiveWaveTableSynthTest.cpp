@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -254,6 +255,37 @@ TEST_F(OscillatorModuleTest, UnisonSpreadIsSymmetricAsDefined) {
     NoteOn(60);
     const float ratio = m_osc->GetWaveDetune(2, 0.0f);
     EXPECT_NEAR(ratio, CMidiSynthEngine::CalculatePlaySpeed(1016), 1e-6f);
+}
+
+// The voices' spread is worked out once for blocks whose parameters hold: a block after a change
+// of any of them (or of the voice count) plays the new pan and volume, as the getters give them.
+TEST_F(OscillatorModuleTest, UnisonVoicesFollowAChangeFromOneBlockToTheNext) {
+    Chunk().m_nUnisonVoices = 4 * 128;
+    Chunk().m_UnisonWidth.m_nValue = 8128;
+    Chunk().m_SideVoiceVolume.m_nValue = 8128;
+    NoteOn(60);
+    m_osc->ReSampleSynth();
+    m_osc->ReSampleSynth();
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"pan", [&] { Chunk().m_Pan.m_nValue = 12000; }},
+        {"width", [&] { Chunk().m_UnisonWidth.m_nValue = 16256; }},
+        {"side volume", [&] { Chunk().m_SideVoiceVolume.m_nValue = 2000; }},
+        {"voices", [&] { Chunk().m_nUnisonVoices = 2 * 128; }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        m_osc->UpdateDiscreteParameters();
+        m_osc->ReSampleSynth();
+        const float volume = Chunk().m_Volume.GetValue(nullptr) * m_osc->getScalingVolume();
+        for (int i = 0; i < m_osc->GetLastWaveIndex(); ++i) {
+            EXPECT_EQ(m_osc->m_fPrevPan[i], m_osc->GetWavePan(i)) << c.what << " " << i;
+            EXPECT_EQ(m_osc->m_fPrevVolume[i], volume * m_osc->GetVoiceVolume(i)) << c.what << " " << i;
+        }
+    }
 }
 
 TEST_F(OscillatorModuleTest, SingleVoiceHasNoSpreadAndAnEighthOfTheDrift) {
