@@ -114,6 +114,7 @@ void AppDelegate::didReceiveNotificationResponse(const UNNotificationContent& co
 
 void AppDelegate::didRegisterForRemoteNotifications(const std::vector<uint8_t>& deviceToken) {
     m_strToken = AppNotifications::TokenText(deviceToken);
-    // A token that comes before the engine's web service exists is sent at the next launch.
-    AppNotifications::RegisterToken(m_strToken, CLibraryServices::Running().webService);
+    // A token that comes before the web service exists (or with no services handed) is sent at
+    // the next launch.
+    AppNotifications::RegisterToken(m_strToken, m_Services ? m_Services().webService : nullptr);
 }

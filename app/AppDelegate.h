@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/DropPresetFile.h"
+#include "library/SLibraryServices.h"
 #include "platform/foundation/UNUserNotificationCenter.h"
 
 class UIViewController;
@@ -19,6 +20,8 @@ public:
     // its answer is the load's result.
     // The file's bytes and its name (the last part of its path).
     using PresetLoader = std::function<bool(std::shared_ptr<DropPresetFile>, const std::string& name)>;
+    // The library's services of the app's audio host, asked at each use (the editor's services).
+    using ServicesSource = std::function<SLibraryServices()>;
 
     AppDelegate() = default;
     ~AppDelegate() override;
@@ -26,6 +29,8 @@ public:
     // The window's root view controller, from which alerts are presented, and the preset loader.
     void setRootViewController(UIViewController* root) { m_pRoot = root; }
     void setPresetLoader(PresetLoader loader) { m_Loader = std::move(loader); }
+    // Where the device token is sent: the web service of these services.
+    void setServices(ServicesSource services) { m_Services = std::move(services); }
 
     bool applicationWillFinishLaunching() { return true; }
     // Clears the badge, becomes the notification centre's delegate and asks for authorisation;
@@ -63,6 +68,7 @@ private:
 
     UIViewController* m_pRoot = nullptr;
     PresetLoader m_Loader;
+    ServicesSource m_Services;
     std::string m_strToken;
     std::string m_strUrl;
 };

@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
         controller->loadDroppedPreset(file, name);
         return true;
     });
+    delegate.setServices([controller] { return controller->services(); });
     loop.setRootViewController(&controller->viewController());
     delegate.applicationDidFinishLaunching();
     // The engine's start-up messages have no window of their own here.

@@ -19,7 +19,6 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/EngineStructures.h"
-#include "library/CLibraryServices.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
@@ -75,8 +74,9 @@ private:
 // with the engine's first unit; CPrivateFolders should be in place before.
 inline std::vector<SSound> LibrarySounds(std::string& error) {
     std::vector<SSound> sounds{SSound{}};
-    if (CLibraryServices::Running().presets == nullptr) CFactoryLibrary::CreateUnit(error);
-    CPresetManager* manager = CLibraryServices::Running().presets;
+    // The unit holds the library's services while they are read.
+    const std::unique_ptr<MirovelAUv3AudioUnit> unit = CFactoryLibrary::CreateUnit(error);
+    CPresetManager* manager = unit != nullptr ? unit->getServices().presets : nullptr;
     if (manager == nullptr) return sounds;
     manager->Lock();
     for (const SPresetMetadata* r : manager->GetLocalPresets())

@@ -112,9 +112,9 @@ public:
     CMidiSynthEngine* getEngine() const override;
     CChannelInterface* getSynth() const override;
     // The library's services, through the host; while there is no unit, those lent by
-    // lendServices, else the running engine's.
-    SLibraryServices services() const {
-        return _host ? _host->getServices() : (_lentServices ? *_lentServices : CEditorHost::EngineServices());
+    // lendServices, else none.
+    SLibraryServices services() const override {
+        return _host ? _host->getServices() : (_lentServices ? *_lentServices : SLibraryServices{});
     }
     // Services of the caller's own for a controller without a unit (read at each use; null: none).
     void lendServices(const SLibraryServices* services) { _lentServices = services; }

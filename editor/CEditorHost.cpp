@@ -4,7 +4,6 @@
 #include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
-#include "library/CLibraryServices.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 
 void CEditorHost::loadPresetRecord(const SPresetRecordLoad& load, std::function<void(int)> finished) {
@@ -19,5 +18,3 @@ void CEditorHost::loadPresetRecord(const SPresetRecordLoad& load, std::function<
         if (finished) finished(result);
     });
 }
-
-SLibraryServices CEditorHost::EngineServices() { return CLibraryServices::Running(); }

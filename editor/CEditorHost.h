@@ -41,10 +41,8 @@ public:
     // queue (0: loaded). The preset posts its notices to the main queue while it loads, so a
     // completion that finished posts there runs after them.
     void loadPresetRecord(const SPresetRecordLoad& load, std::function<void(int)> finished);
-    // The library's services of the engine the host plays.
-    virtual SLibraryServices getServices() const { return EngineServices(); }
-    // The services of the running engine, for an editor without a host as well.
-    static SLibraryServices EngineServices();
+    // The services of the library that the owner of the engine the host plays holds.
+    virtual SLibraryServices getServices() const = 0;
 
 protected:
     // What a load holds while it runs, so that the channel outlives it (the Audio Unit).

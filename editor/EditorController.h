@@ -43,6 +43,9 @@ public:
     virtual CComplexMidiSynthPreset* getPreset() const = 0;
     virtual CMidiSynthEngine* getEngine() const = 0;
     virtual CChannelInterface* getSynth() const = 0;
+    // The library's services that the unit or the app's audio host holds; empty while there is
+    // neither.
+    virtual SLibraryServices services() const = 0;
 
     // ---- Skins ----
     virtual const std::vector<std::unique_ptr<UISkin>>& skins() const = 0;

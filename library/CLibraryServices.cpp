@@ -49,11 +49,6 @@ std::shared_ptr<CLibraryServices> CLibraryServices::Of(const CMidiSynthEngine* e
     return engine != nullptr ? std::dynamic_pointer_cast<CLibraryServices>(engine->LibraryOwner()) : nullptr;
 }
 
-SLibraryServices CLibraryServices::Running() {
-    const std::shared_ptr<CLibraryServices> library = Of(CMidiSynthEngine::m_pInstance);
-    return library != nullptr ? library->Services() : SLibraryServices{};
-}
-
 void CLibraryServices::ReloadRunningCatalogue() {
     if (const std::shared_ptr<CLibraryServices> library = Of(CMidiSynthEngine::m_pInstance)) library->LoadCatalogue();
 }

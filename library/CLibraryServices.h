@@ -30,8 +30,6 @@ public:
                                                    ePlatformTypes platform, int sampleRate);
     // The library an engine runs with; null for none (or no engine).
     static std::shared_ptr<CLibraryServices> Of(const CMidiSynthEngine* engine);
-    // The running engine's library's services; empty when none runs.
-    static SLibraryServices Running();
     // Rebuilds the running engine's catalogue from the newest catalogue file (the web service's
     // reload after a download, the catalogue page's refresh).
     static void ReloadRunningCatalogue();

@@ -17,7 +17,6 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
-#include "library/CLibraryServices.h"
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
 #include "library/CWebService.h"
@@ -69,7 +68,7 @@ CUserManager::CUserManager(std::function<SLibraryServices()> services)
 
 CProductMetadata* CUserManager::Catalogue() const {
     if (m_pCatalogue) return m_pCatalogue;
-    return m_Services ? m_Services().catalogue : CLibraryServices::Running().catalogue;
+    return m_Services ? m_Services().catalogue : nullptr;
 }
 
 CWaveTableManager* CUserManager::Waveforms() const {

@@ -21,7 +21,9 @@ public:
     // Unpack folders whose path holds this (in any letter case) admit "iosb" banks as well.
     static constexpr const char* kAppProductCodePrefix = "com.mirovel.";
 
-    // The catalogue and the waveform manager the imports use; null takes the running engine's.
+    // The catalogue and the waveform manager the imports use. Without a catalogue an import
+    // knows no product (a package keeps its own name); a null waveform manager takes the
+    // engine's.
     explicit CUserManager(CProductMetadata* catalogue = nullptr, CWaveTableManager* waveforms = nullptr);
     // The imports use the catalogue and the waveform manager that services gives at each use (a
     // catalogue reload replaces the object).

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "app/AppDelegate.h"
 #include "app/AppNotifications.h"
 #include "library/WebServiceFixture.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
@@ -65,6 +66,24 @@ TEST_F(AppNotificationsTest, TokenIsSentOnceAndStoredOnlyOnSuccess) {
     EXPECT_FALSE(AppNotifications::RegisterToken("0AFF", m_service.get()));
     Settle();
     EXPECT_EQ(m_server->Requests().size(), 2u);
+}
+
+TEST_F(AppNotificationsTest, TheDelegateSendsTheDeviceTokenToTheWebServiceItIsHanded) {
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("Success"); };
+    AppDelegate app;
+    // No services yet: the token waits for the next launch.
+    app.didRegisterForRemoteNotifications({0x0a, 0xff});
+    Settle();
+    EXPECT_TRUE(m_server->Requests().empty());
+    EXPECT_EQ(Stored("PushToken"), "");
+
+    SLibraryServices services;
+    app.setServices([&services] { return services; });
+    services.webService = m_service.get();  // read when the token comes
+    app.didRegisterForRemoteNotifications({0x0a, 0xff});
+    Settle();
+    EXPECT_EQ(m_server->Requests().size(), 1u);
+    EXPECT_EQ(Stored("PushToken"), "0AFF");
 }
 
 TEST_F(AppNotificationsTest, TheFirstNotificationIsStoredAsOneHistoryItem) {

@@ -283,7 +283,8 @@ protected:
     std::unique_ptr<CWebService> m_service;
     // What the controller, made without a unit, is lent as the library's services.
     SLibraryServices m_services;
-    CUserManager m_user;
+    // Its imports read the same services.
+    CUserManager m_user{[this] { return m_services; }};
     std::unique_ptr<BaseViewController> m_controller;
     std::string m_root, m_state;
 };

@@ -303,9 +303,10 @@ TEST_F(StartUpTest, OwnersThatStartTheEngineShareItsLibrary) {
     EXPECT_EQ(CLibraryServices::Of(CMidiSynthEngine::m_pInstance), first);
     EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), 2);
     ASSERT_NE(first->Services().presets, nullptr);
-    EXPECT_EQ(CLibraryServices::Running().presets, first->Services().presets);
+    EXPECT_EQ(second->Services().presets, first->Services().presets);
     CMidiSynthEngine::DeleteInstance();
-    EXPECT_EQ(CLibraryServices::Running().presets, nullptr);
+    EXPECT_EQ(CLibraryServices::Of(CMidiSynthEngine::m_pInstance), nullptr);
+    EXPECT_EQ(first->Services().presets, nullptr) << "the engine's teardown freed the preset library";
 
     // An engine started without a library runs on without one: an owner gets none.
     ASSERT_NE(CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000, nullptr), nullptr);

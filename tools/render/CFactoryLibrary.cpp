@@ -15,7 +15,6 @@
 #include "foundation/CMyStringList.h"
 #include "foundation/CPresetBank.h"
 #include "foundation/CStringHelpers.h"
-#include "library/CLibraryServices.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "tools/render/CRenderInputs.h"
@@ -25,12 +24,13 @@ namespace {
 
 constexpr const char* kFactoryBank = "Factory Presets";
 
-// The engine starts once per process with its first unit, and with it the library.
-CPresetManager* StartLibrary(std::string& error) {
-    if (CLibraryServices::Running().presets == nullptr) CFactoryLibrary::CreateUnit(error);
-    if (CLibraryServices::Running().presets == nullptr)
-        error = "the engine did not start, so the preset library is not there";
-    return CLibraryServices::Running().presets;
+// The preset library of a new unit, which holds the library's services while the caller reads
+// them (the engine and its library start with the first unit of the process).
+CPresetManager* StartLibrary(std::unique_ptr<MirovelAUv3AudioUnit>& unit, std::string& error) {
+    unit = CFactoryLibrary::CreateUnit(error);
+    CPresetManager* manager = unit != nullptr ? unit->getServices().presets : nullptr;
+    if (manager == nullptr) error = "the engine did not start, so the preset library is not there";
+    return manager;
 }
 
 // The factory sounds of the library, in its order.
@@ -64,7 +64,8 @@ bool CFactoryLibrary::IsPresetPath(const std::string& text) {
 }
 
 bool CFactoryLibrary::FindPreset(const std::string& name, NSData& chunk, std::string& error) {
-    CPresetManager* manager = StartLibrary(error);
+    std::unique_ptr<MirovelAUv3AudioUnit> unit;
+    CPresetManager* manager = StartLibrary(unit, error);
     if (manager == nullptr) return false;
     manager->Lock();
     std::string path, bankFile, found;
@@ -97,7 +98,8 @@ bool CFactoryLibrary::FindPreset(const std::string& name, NSData& chunk, std::st
 }
 
 bool CFactoryLibrary::List(std::string& text, std::string& error) {
-    CPresetManager* manager = StartLibrary(error);
+    std::unique_ptr<MirovelAUv3AudioUnit> unit;
+    CPresetManager* manager = StartLibrary(unit, error);
     if (manager == nullptr) return false;
     // The main categories in the order of the engine's tree, then any others the sounds name.
     std::vector<std::string> order;
