@@ -556,6 +556,15 @@ void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* out
     RunLateLoops<SBaseReads>(diffused, outL, outR, noise, n);
 }
 
+void CReverb::MoveLinesOn(int n) {
+    for (SLine& line : m_Lines) {
+        line.m_nPreviousCombDelay = line.m_nCombDelay;
+        line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
+    }
+    m_nCombWritePosition = (m_nCombWritePosition + n) & m_nCombMask;
+    m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & m_nLineAllpassMask;
+}
+
 float CReverb::ModulationRate() const {
     const int word = m_pRecord->m_nModulationRate;
     int rateIndex = word >> 7;

@@ -108,13 +108,17 @@ private:
     void FlushSilentBlocks();
     void DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
     void DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n);
-    // The same with each group's reads worked out with AVX2 a chunk of frames ahead (or gathered
-    // frame by frame), built apart for AVX2 and taken where the processor has it and every
-    // position fits 32 bits (the same bits as the base).
+    // The same with AVX2: every line a chunk of frames at a time, eight lines to a vector (or,
+    // where a delay is shorter than the chunk, each group's reads gathered frame by frame), built
+    // apart for AVX2 and taken where the processor has it and every position fits 32 bits (the
+    // same bits as the base).
     void DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n);
     bool PositionsFitLanes() const;
     template <typename Choose>
     void RunLateLoops(const float* diffused, float* outL, float* outR, const float* noise, int n);
+    // After a block of n frames through the loops: its delays are where the next one starts, and
+    // the write positions move on.
+    void MoveLinesOn(int n);
     void ClearDelayMemory();
     int HighestRunningRate() const;
     // The capacities of the rings, loops and allpasses for a rate.
