@@ -1,4 +1,4 @@
-// One block of each modulation and time effect: echo, tremolo, chorus, phaser, ensemble and vocoder.
+// One block of each modulation and time effect: echo, tremolo, chorus, phaser, reverb, ensemble and vocoder.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -130,6 +130,15 @@ void BM_Reverb(benchmark::State& state) {
     });
 }
 
+// The pads' hall: a 4 s decay keeps the late network at its full length.
+void BM_ReverbLongDecay(benchmark::State& state) {
+    RunBlocks(state, [](SBenchSetup& s) {
+        s.layer->m_Reverb.m_Mix.m_nValue = 8000;
+        s.layer->m_Reverb.m_Decay.m_nValue = 13020;
+        return new CReverb(kRate, s.channel.get(), nullptr, &s.layer->m_Reverb);
+    });
+}
+
 void BM_Phaser16Stages(benchmark::State& state) {
     RunBlocks(state, [](SBenchSetup& s) {
         return new CPhaserEffect(kRate, s.channel.get(), nullptr, &s.layer->m_Phaser, ChainLFO<CPhaserLFO>(s));
@@ -155,5 +164,6 @@ BENCHMARK(BM_Tremolo)->Arg(64)->Arg(512);
 BENCHMARK(BM_Chorus)->Arg(64)->Arg(512);
 BENCHMARK(BM_Phaser16Stages)->Arg(64)->Arg(512);
 BENCHMARK(BM_Reverb)->Arg(64)->Arg(512);
+BENCHMARK(BM_ReverbLongDecay)->Arg(64);
 BENCHMARK(BM_EnsembleEightVoices)->Arg(64)->Arg(512);
 BENCHMARK(BM_Vocoder)->Arg(64)->Arg(512);

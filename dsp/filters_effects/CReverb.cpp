@@ -296,6 +296,8 @@ void CReverb::ClearDelayMemory() {
 
 void CReverb::Reset(bool clear) {
     FlushSilentBlocks();
+    m_bGainsKnown = false;
+    m_dTapDecayTime = -1.0;
     m_fLastSize = -1.0f;
     m_fLastPosition = -1.0f;
     m_nWritePosition = 0;
@@ -421,7 +423,23 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         line.m_nAllpassDelay = static_cast<int64_t>(allpass * 65536.0);
         if (line.m_nPreviousCombDelay < 0) line.m_nPreviousCombDelay = line.m_nCombDelay;
         if (line.m_nPreviousAllpassDelay < 0) line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
-        if (!gains) continue;
+    }
+    if (!gains) return;
+    // The gains do not follow the drift: the same settings give the same gains as the block before.
+    float tangents[kLines];
+    for (int i = 0; i < kLines; ++i) {
+        tangents[i] = tangent != nullptr ? tangent[ClampPitchIndex((dampingIndex >> 1) + 4096 - 8 * i)] : 1.0f;
+    }
+    const SGainSettings settings{decaySeconds,        density,       spread, depth, m_nSamplingRate,
+                                 m_nOverSampleFactor, m_nAllpassMask};
+    if (m_bGainsKnown && settings == m_GainSettings && std::equal(tangents, tangents + kLines, m_fGainTangents)) return;
+    m_bGainsKnown = true;
+    m_GainSettings = settings;
+    std::copy(tangents, tangents + kLines, m_fGainTangents);
+    for (int i = 0; i < kLines; ++i) {
+        SLine& line = m_Lines[i];
+        const double base = l0 + i * step;
+        const double prime = CSynthTables::Primes[700 + 50 * i] * scale * r / kPrimeRate;
         // The inner allpass holds the sound in a loop of its own, which the feedback gain does
         // not reach: its ring is kept to a third of the decay, so short decays stay short.
         const double inner = prime + a;
@@ -434,12 +452,9 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         const double g2 = allpassGain * allpassGain;
         const double g = std::exp(-kMinus60Db * (base + h + (1.0 + g2) / (1.0 - g2) * inner) / loopT60);
         line.m_fFeedback = static_cast<float>(g);
-        const int index = ClampPitchIndex((dampingIndex >> 1) + 4096 - 8 * i);
-        const float t = tangent != nullptr ? tangent[index] : 1.0f;
-        CSynthTables::CreateIIR1LPFilterCoefficients(t, static_cast<float>(g), &line.m_dB0, &line.m_fA1);
+        CSynthTables::CreateIIR1LPFilterCoefficients(tangents[i], static_cast<float>(g), &line.m_dB0, &line.m_fA1);
         line.m_fAllpassGain = static_cast<float>(allpassGain);
     }
-    if (!gains) return;
     // The series diffusers ring on their own as well: each within half the decay. Their lengths
     // go over from the factor's to the running rate's as the decay falls below kShortDecay.
     double lengths = m_nOverSampleFactor;
@@ -504,6 +519,7 @@ void CReverb::CalculateDelays(float size, float position) {
     const double e0 = kMinLoopMs * kSpeedOfSound / 1000.0;
     m_nTapDelay[kEarlyTaps] = frames(std::max(0.0, shortest - e0 - u));
     m_fTapGain[kEarlyTaps] = static_cast<float>(kLateShare * u / shortest);
+    m_dTapDecayTime = -1.0;
 }
 
 void CReverb::DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n) {
@@ -599,10 +615,13 @@ float CReverb::UpdateNetwork(int n) {
         m_fLastPosition = position;
     }
     // A reflection arriving d frames after the direct sound has lost what the room loses over
-    // d frames: 60 dB per decay time.
+    // d frames: 60 dB per decay time (worked out again when the taps or the decay move).
     const double t60 = std::max(1.0, static_cast<double>(decay) * m_nSamplingRate);
-    for (int j = 0; j <= kEarlyTaps; ++j)
-        m_fTapDecay[j] = static_cast<float>(std::exp(-kMinus60Db * m_nTapDelay[j] / t60));
+    if (t60 != m_dTapDecayTime) {
+        for (int j = 0; j <= kEarlyTaps; ++j)
+            m_fTapDecay[j] = static_cast<float>(std::exp(-kMinus60Db * m_nTapDelay[j] / t60));
+        m_dTapDecayTime = t60;
+    }
     return h;
 }
 

@@ -162,8 +162,20 @@ private:
     // Taps: ten early reflections, then the late tap.
     int m_nTapDelay[kEarlyTaps + 1];
     float m_fTapGain[kEarlyTaps + 1];
-    // What each tap's sound has lost to the decay over its delay.
+    // What each tap's sound has lost to the decay over its delay, and the decay time in frames it
+    // was worked out for (negative: not since the taps last moved).
     float m_fTapDecay[kEarlyTaps + 1] = {};
+    double m_dTapDecayTime = -1.0;
+    // What the loops' and diffusers' gains were last worked out from: the settings and each
+    // line's damping tangent.
+    struct SGainSettings {
+        float decay, density, spread, depth;
+        int rate, factor, allpassMask;
+        bool operator==(const SGainSettings&) const = default;
+    };
+    bool m_bGainsKnown = false;
+    SGainSettings m_GainSettings{};
+    float m_fGainTangents[kLines] = {};
     float m_fLastSize;
     float m_fLastPosition;
     bool m_bWasBypassed;
