@@ -524,20 +524,34 @@ void CReverb::CalculateDelays(float size, float position) {
 
 void CReverb::DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n) {
     const int mask = m_nAllpassMask;
-    for (int k = 0; k < n; ++k) {
-        const float z = noise[k];
-        float x = lateL[k] + lateR[k];
-        for (int m = 0; m < kAllpasses; ++m) {
-            float* buffer = m_pAllpassBuffers[m];
-            const int write = m_nAllpassWritePosition[m];
-            const float g = m_fAllpassGain[m];
-            const float d = buffer[(write - m_nDiffuserDelay[m]) & mask];
-            const float v = z + x - g * d;
-            buffer[write] = v;
-            x = g * v + d;
-            m_nAllpassWritePosition[m] = (write + 1) & mask;
+    for (int k = 0; k < n; k += 4) (F4::Lanes(lateL + k) + F4::Lanes(lateR + k)).Store(diffused + k);
+    // The diffusers one after the other over the block: each reads only its own memory, and a
+    // delay of four frames or more reads four frames that are all written before.
+    for (int m = 0; m < kAllpasses; ++m) {
+        float* buffer = m_pAllpassBuffers[m];
+        const int delay = m_nDiffuserDelay[m];
+        const float g = m_fAllpassGain[m];
+        const F4 g4(g);
+        int write = m_nAllpassWritePosition[m];
+        for (int k = 0; k < n; k += 4) {
+            const int read = (write - delay) & mask;
+            if (delay >= 4 && read + 4 <= mask + 1 && write + 4 <= mask + 1) {
+                const F4 d = F4::Lanes(buffer + read);
+                const F4 v = F4::Lanes(noise + k) + F4::Lanes(diffused + k) - g4 * d;
+                v.Store(buffer + write);
+                (g4 * v + d).Store(diffused + k);
+                write = (write + 4) & mask;
+                continue;
+            }
+            for (int j = k; j < k + 4; ++j) {
+                const float d = buffer[(write - delay) & mask];
+                const float v = noise[j] + diffused[j] - g * d;
+                buffer[write] = v;
+                diffused[j] = g * v + d;
+                write = (write + 1) & mask;
+            }
         }
-        diffused[k] = x;
+        m_nAllpassWritePosition[m] = write;
     }
 }
 
