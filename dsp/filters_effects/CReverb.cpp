@@ -692,6 +692,32 @@ void CReverb::PassSilentTicks(int n, int count) {
     MoveOnSilently(n, count);
 }
 
+void CReverb::ReadTaps(float* outL, float* outR, const float* noise, float direct, const float* gains, int n) {
+    // Every position is a multiple of four, and so is every delay: a group of four frames lies
+    // side by side inside the ring.
+    const int mask = m_nRingMask;
+    int taps[kEarlyTaps + 1];
+    for (int j = 0; j <= kEarlyTaps; ++j) taps[j] = m_nWritePosition - m_nTapDelay[j];
+    const F4 directGain(direct), lateGain(gains[kEarlyTaps]);
+    for (int k = 0; k < n; k += 4) {
+        const int at = (m_nWritePosition + k) & mask;
+        F4 left = F4::Lanes(m_pRingL + at) * directGain;
+        F4 right = F4::Lanes(m_pRingR + at) * directGain;
+        for (int j = 0; j < kEarlyTaps; ++j) {
+            const int tap = (taps[j] + k) & mask;
+            const F4 gain(gains[j]);
+            left = left + F4::Lanes(m_pRingL + tap) * gain;
+            right = right + F4::Lanes(m_pRingR + tap) * gain;
+        }
+        left.Store(outL + k);
+        right.Store(outR + k);
+        const int late = (taps[kEarlyTaps] + k) & mask;
+        const F4 z = F4::Lanes(noise + k);
+        (F4::Lanes(m_pRingL + late) * lateGain + z).Store(m_pLateL + k);
+        (F4::Lanes(m_pRingR + late) * lateGain + z).Store(m_pLateR + k);
+    }
+}
+
 void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     if (n <= 0) return;
     if (n > kMaxBlockSize) n = kMaxBlockSize;
@@ -735,24 +761,27 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
         m_pRingR[at] = inR[k];
     }
 
-    // 5. Direct sound and early reflections.
-    int directL = m_nWritePosition, directR = m_nWritePosition;
-    CDSPHelpers::MakeDelayStereo(m_pRingL, m_pRingR, outL, outR, &directL, &directR, ringMask, n, 1.0f - h);
+    // 5. Direct sound and early reflections, and 6. the late input.
     const float earlyScale = (2.0f - 2.0f * balance) * h;
-    for (int j = 0; j < kEarlyTaps; ++j) {
-        int tapL = (m_nWritePosition - m_nTapDelay[j]) & ringMask;
-        int tapR = tapL;
-        CDSPHelpers::MakeDelayAddOutputStereo(m_pRingL, m_pRingR, outL, outR, &tapL, &tapR, ringMask, n,
-                                              earlyScale * m_fTapGain[j] * m_fTapDecay[j]);
-    }
-
-    // 6. Late input.
-    int lateL = (m_nWritePosition - m_nTapDelay[kEarlyTaps]) & ringMask;
-    int lateR = lateL;
-    const float lateGain =
+    float gains[kEarlyTaps + 1];
+    for (int j = 0; j < kEarlyTaps; ++j) gains[j] = earlyScale * m_fTapGain[j] * m_fTapDecay[j];
+    gains[kEarlyTaps] =
         (2.0f * balance * h + 1e-10f) * m_fTapGain[kEarlyTaps] * m_fTapDecay[kEarlyTaps] * m_fLateScale + 1e-10f;
-    CDSPHelpers::MakeDelayAddNoiseStereo(m_pRingL, m_pRingR, const_cast<float*>(noise), m_pLateL, m_pLateR, &lateL,
-                                         &lateR, ringMask, n, lateGain);
+    if ((m_nWritePosition & 3) == 0) {
+        ReadTaps(outL, outR, noise, 1.0f - h, gains, n);
+    } else {
+        int directL = m_nWritePosition, directR = m_nWritePosition;
+        CDSPHelpers::MakeDelayStereo(m_pRingL, m_pRingR, outL, outR, &directL, &directR, ringMask, n, 1.0f - h);
+        for (int j = 0; j < kEarlyTaps; ++j) {
+            int tapL = (m_nWritePosition - m_nTapDelay[j]) & ringMask;
+            int tapR = tapL;
+            CDSPHelpers::MakeDelayAddOutputStereo(m_pRingL, m_pRingR, outL, outR, &tapL, &tapR, ringMask, n, gains[j]);
+        }
+        int lateL = (m_nWritePosition - m_nTapDelay[kEarlyTaps]) & ringMask;
+        int lateR = lateL;
+        CDSPHelpers::MakeDelayAddNoiseStereo(m_pRingL, m_pRingR, const_cast<float*>(noise), m_pLateL, m_pLateR, &lateL,
+                                             &lateR, ringMask, n, gains[kEarlyTaps]);
+    }
 
     // 7. and 8. Diffusion and the loops.
     DoAllpassEchoes(m_pLateL, m_pLateR, m_pDiffused, noise, n);

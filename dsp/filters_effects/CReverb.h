@@ -106,6 +106,10 @@ private:
     void HoldSilentBlocks(int n, int count, float spread, float depth, float rateHz);
     // Steps the drift over the counted silent blocks and sets the delays of the last one.
     void FlushSilentBlocks();
+    // The direct sound at gain direct and the early taps at theirs into the outputs, and the late
+    // tap at the last gain, with the noise, into the late input: each frame takes the taps in
+    // their order. For a write position on a multiple of four frames.
+    void ReadTaps(float* outL, float* outR, const float* noise, float direct, const float* gains, int n);
     void DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
     void DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n);
     // The same with AVX2: every line a chunk of frames at a time, eight lines to a vector (or,
