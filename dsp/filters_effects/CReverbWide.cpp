@@ -77,9 +77,10 @@ private:
 };
 
 // A line's linear reads at eight consecutive frames. The positions step about one frame a frame,
-// so the eight first points lie within a frame of eight neighbours in memory: four unaligned
-// loads and two blends give them where they do, a gather where the memory wraps or a delay
-// moves faster. The weighing is the scalar read's, a + f (b - a).
+// so the eight first points lie within a frame of eight neighbours in memory, and mostly on them:
+// two unaligned loads give them where they all do, four loads and two blends where some lie a
+// frame off, a gather where the memory wraps or a delay moves faster. The weighing is the scalar
+// read's, a + f (b - a).
 inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask) {
     const __m256i index = _mm256_and_si256(_mm256_srai_epi32(positions, 16), mask);
     const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(positions, _mm256_set1_epi32(0xFFFF))),
@@ -90,11 +91,16 @@ inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask
     const __m256i rel =
         _mm256_sub_epi32(index, _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
     const __m256i one = _mm256_set1_epi32(1);
+    __m256 a, b;
+    if (first + 8 <= last && _mm256_testz_si256(rel, rel) != 0) {
+        a = _mm256_loadu_ps(line + first);
+        b = _mm256_loadu_ps(line + first + 1);
+        return _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(b, a)));
+    }
     const __m256i behind = _mm256_cmpeq_epi32(rel, _mm256_set1_epi32(-1));
     const __m256i ahead = _mm256_cmpeq_epi32(rel, one);
     const __m256i near =
         _mm256_or_si256(_mm256_or_si256(behind, ahead), _mm256_cmpeq_epi32(rel, _mm256_setzero_si256()));
-    __m256 a, b;
     if (first >= 1 && first + 9 <= last && _mm256_movemask_epi8(near) == -1) {
         const __m256 back = _mm256_loadu_ps(line + first - 1);
         const __m256 here = _mm256_loadu_ps(line + first);
@@ -134,6 +140,8 @@ inline void Transpose8(__m256* rows) {
 class CChunkedLoops {
 public:
     static constexpr int kChunk = 32;
+    // How many frames ahead the memory is asked for.
+    static constexpr int kAhead = 64;
     static constexpr int kLines = CReverb::kLines;
     static constexpr int kQuads = kLines / 4;
     static_assert(kLines % 8 == 0 && kChunk % 8 == 0, "lines and frames go eight at a time");
@@ -179,6 +187,8 @@ public:
                 Fill(m_pLines[l].m_pComb, combWrite, m_nCombDelay[l], m_nCombStep[l], combLanes, count, m_Comb[l]);
                 Fill(m_pLines[l].m_pAllpass, allpassWrite, m_nAllpassDelay[l], m_nAllpassStep[l], allpassLanes, count,
                      m_Allpass[l]);
+                Prefetch(m_pLines[l].m_pComb, combWrite + kAhead, combMask);
+                Prefetch(m_pLines[l].m_pAllpass, allpassWrite + kAhead, allpassMask);
             }
             // The comb reads frame by frame across the lines, damped there, and back line by line.
             Transpose(m_Comb[0], kChunk, kLines, count, m_Frames[0], kLines);
@@ -219,10 +229,6 @@ public:
             }
             combWrite = (combWrite + count) & combMask;
             allpassWrite = (allpassWrite + count) & allpassMask;
-            for (int l = 0; l < kLines; ++l) {
-                Prefetch(m_pLines[l].m_pComb, combWrite, combMask);
-                Prefetch(m_pLines[l].m_pAllpass, allpassWrite, allpassMask);
-            }
         }
         for (int h = 0; h < kQuads; ++h) {
             double states[4];
@@ -250,7 +256,8 @@ private:
         delay += static_cast<uint32_t>(kChunk) * step;
         // The next chunk's points, asked for now: the loops' memory is larger than the nearer
         // caches, and the reads wait for it otherwise.
-        const uint32_t next = ((static_cast<uint32_t>(write) + static_cast<uint32_t>(kChunk)) << 16) - delay;
+        const uint32_t next = ((static_cast<uint32_t>(write) + static_cast<uint32_t>(kAhead)) << 16) -
+                              (delay + static_cast<uint32_t>(kAhead - kChunk) * step);
         const int index = (static_cast<int32_t>(next) >> 16) & _mm256_cvtsi256_si32(mask);
         Prefetch(memory, index, _mm256_cvtsi256_si32(mask));
     }
