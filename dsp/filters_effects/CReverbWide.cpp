@@ -81,12 +81,12 @@ private:
 // two unaligned loads give them where they all do, four loads and two blends where some lie a
 // frame off, a gather where the memory wraps or a delay moves faster. The weighing is the scalar
 // read's, a + f (b - a).
-inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask) {
+// The memory's mask in every lane of mask, and as last.
+inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask, int last) {
     const __m256i index = _mm256_and_si256(_mm256_srai_epi32(positions, 16), mask);
     const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(positions, _mm256_set1_epi32(0xFFFF))),
                                    _mm256_set1_ps(1.0f / 65536.0f));
     const int first = _mm256_cvtsi256_si32(index);
-    const int last = _mm256_cvtsi256_si32(mask);
     // How far each frame's point lies from where one frame a frame would put it.
     const __m256i rel =
         _mm256_sub_epi32(index, _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
@@ -197,29 +197,25 @@ public:
             // Where neither ring wraps within the chunk the writes go straight into the lines;
             // else they take the reads' place and are stored frame by frame.
             const bool straight = combWrite + count <= combMask + 1 && allpassWrite + count <= allpassMask + 1;
+            float* combTo[kLines];
+            float* allpassTo[kLines];
+            for (int l = 0; l < kLines; ++l) {
+                combTo[l] = straight ? m_pLines[l].m_pComb + combWrite : m_Comb[l];
+                allpassTo[l] = straight ? m_pLines[l].m_pAllpass + allpassWrite : m_Allpass[l];
+            }
             for (int j = 0; j < count; j += 8) {
                 const F8 x = F8::Lanes(diffused + from + j), z = F8::Lanes(noise + from + j);
-                F8 left = F8::Lanes(outL + from + j), right = F8::Lanes(outR + from + j);
-#pragma GCC unroll 8
+                F8 sides[2] = {F8::Lanes(outL + from + j), F8::Lanes(outR + from + j)};
+#pragma GCC unroll 24
                 for (int l = 0; l < kLines; ++l) {
                     const F8 d = F8::Lanes(m_Damped[l] + j), q = F8::Lanes(m_Allpass[l] + j), g(m_fGain[l]);
                     const F8 e = d + x - g * q + z;
-                    const F8 fed = z + g * e + q;
-                    if (straight) {
-                        fed.Store(m_pLines[l].m_pComb + combWrite + j);
-                        e.Store(m_pLines[l].m_pAllpass + allpassWrite + j);
-                    } else {
-                        fed.Store(m_Comb[l] + j);
-                        e.Store(m_Allpass[l] + j);
-                    }
-                    if (l % 2 == 0) {
-                        left = left + d;
-                    } else {
-                        right = right + d;
-                    }
+                    (z + g * e + q).Store(combTo[l] + j);
+                    e.Store(allpassTo[l] + j);
+                    sides[l % 2] = sides[l % 2] + d;
                 }
-                left.Store(outL + from + j);
-                right.Store(outR + from + j);
+                sides[0].Store(outL + from + j);
+                sides[1].Store(outR + from + j);
             }
             if (!straight) {
                 for (int l = 0; l < kLines; ++l) {
@@ -243,23 +239,26 @@ private:
     // memory's mask leaves the same index.
     static void Fill(const float* memory, int write, uint32_t& delay, uint32_t step, __m256i mask, int count,
                      float* values) {
+        // Frame f's position, (write + f) << 16 less delay + f step: each eight frames add the
+        // same, as every sum wraps in 32 bits.
         const __m256i frames = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i steps = _mm256_mullo_epi32(frames, _mm256_set1_epi32(static_cast<int32_t>(step)));
+        __m256i positions = _mm256_sub_epi32(
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(write) << 16)),
+                             _mm256_slli_epi32(frames, 16)),
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(delay)), steps));
+        const __m256i eight = _mm256_set1_epi32(static_cast<int32_t>((8u << 16) - 8u * step));
+        const int last = _mm256_cvtsi256_si32(mask);
         for (int j = 0; j < count; j += 8) {
-            const uint32_t at = (static_cast<uint32_t>(write) + static_cast<uint32_t>(j)) << 16;
-            const uint32_t start = delay + static_cast<uint32_t>(j) * step;
-            const __m256i positions = _mm256_sub_epi32(
-                _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(at)), _mm256_slli_epi32(frames, 16)),
-                _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(start)), steps));
-            _mm256_store_ps(values + j, ReadEightFrames(memory, positions, mask));
+            _mm256_store_ps(values + j, ReadEightFrames(memory, positions, mask, last));
+            positions = _mm256_add_epi32(positions, eight);
         }
         delay += static_cast<uint32_t>(kChunk) * step;
         // The next chunk's points, asked for now: the loops' memory is larger than the nearer
         // caches, and the reads wait for it otherwise.
         const uint32_t next = ((static_cast<uint32_t>(write) + static_cast<uint32_t>(kAhead)) << 16) -
                               (delay + static_cast<uint32_t>(kAhead - kChunk) * step);
-        const int index = (static_cast<int32_t>(next) >> 16) & _mm256_cvtsi256_si32(mask);
-        Prefetch(memory, index, _mm256_cvtsi256_si32(mask));
+        Prefetch(memory, (static_cast<int32_t>(next) >> 16) & last, last);
     }
 
     // The cache lines of a chunk's frames from index on (and the one it ends in).
