@@ -128,21 +128,12 @@ void CChorus::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     // before the first they write: the reads come before the writes either way.
     const auto frames4 = [&](int side, int k, int at) {
         float* line = m_Line[side].Get();
-        const float* taps[4];
-        const float* points[4];
+        int32_t p[4];
         for (int j = 0; j < 4; ++j) {
             const uint32_t delay = static_cast<uint32_t>(start[side] + (k + j) * step[side]);
-            const int32_t p = static_cast<int32_t>(static_cast<uint32_t>(at + j) * 65536u - delay);
-            points[j] = line + static_cast<int>((p >> 16) & mask);
-            taps[j] = sinc + ((p >> 8) & 255) * 8;
+            p[j] = static_cast<int32_t>(static_cast<uint32_t>(at + j) * 65536u - delay);
         }
-        F4 t[8], x[8];
-        LoadRows(taps[0], taps[1], taps[2], taps[3], t);
-        LoadRows(taps[0] + 4, taps[1] + 4, taps[2] + 4, taps[3] + 4, t + 4);
-        LoadRows(points[0], points[1], points[2], points[3], x);
-        LoadRows(points[0] + 4, points[1] + 4, points[2] + 4, points[3] + 4, x + 4);
-        F4 sum(0.0f);
-        for (int j = 0; j < 8; ++j) sum = sum + t[j] * x[j];
+        const F4 sum = ReadRingSinc8Lanes<16>(line, mask, p, sinc);
         const F4 stored = F4::Lanes(ins[side] + k) + F4(f) * sum;
         Select(_mm_cmplt_ps(Abs(stored).v, _mm_set1_ps(1e-20f)), F4(0.0f), stored).Store(line + at);
         return sum;
