@@ -28,8 +28,8 @@ public:
     ~CReverb() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
-    // Whether the late loops may use the processor's gathers (where it has them; on by default).
-    // Off, they take the base path, which gives the same bits.
+    // Whether the late loops may take AVX2's paths, chunks or gathers (where the processor has
+    // it; on by default). Off, they take the base path, which gives the same bits.
     void UseGatherReads(bool use) { m_bGatherReads = use; }
     // The delay memory, cleared, for the highest rate the channel can run the effect at (the
     // host rate times the most it oversamples at that rate, at most kMaxRunningRate); nothing
