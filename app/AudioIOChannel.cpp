@@ -2,7 +2,7 @@
 // host's is the engine's channel, tests put a recorder in its place.
 #include "app/AudioIOChannel.h"
 
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 
 void AudioIOEngineChannel::CalculateBufferSize(int frames, int* blockSize, int* subBlockSize) {
     m_pChannel->CalculateBufferSize(frames, blockSize, subBlockSize);

@@ -3,7 +3,7 @@
 
 #include "engine/MidiPacket.h"
 
-class CMidiChannel;
+class CChannelInterface;
 
 class AudioIOChannel {
 public:
@@ -17,12 +17,12 @@ public:
 // The engine's channel behind the seam.
 class AudioIOEngineChannel : public AudioIOChannel {
 public:
-    explicit AudioIOEngineChannel(CMidiChannel* channel) : m_pChannel(channel) {}
+    explicit AudioIOEngineChannel(CChannelInterface* channel) : m_pChannel(channel) {}
     void CalculateBufferSize(int frames, int* blockSize, int* subBlockSize) override;
     bool SetEngineBufferSize(short blockSize, short subBlockSize) override;
     bool ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float* inLeft, float* inRight,
                                            float* outLeft, float* outRight, int frames) override;
 
 private:
-    CMidiChannel* m_pChannel;
+    CChannelInterface* m_pChannel;
 };

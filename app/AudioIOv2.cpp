@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/QXMidi.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "platform/avfoundation/AVAudioSession.h"
@@ -33,7 +33,7 @@ AudioIOv2::AudioIOv2()
     m_pSynthData = std::make_unique<SynthData>();
     CreateSynthData(m_pSynthData.get());
     if (m_pSynthData->midiChannel != nullptr) {
-        m_pChannel = std::make_unique<AudioIOEngineChannel>(m_pSynthData->midiChannel);
+        m_pChannel = std::make_unique<AudioIOEngineChannel>(ChannelInterface(m_pSynthData->midiChannel));
         LivePresetInterface(m_pSynthData->synthPreset)
             ->SetClient(this, &AudioIOv2::SynthParameterChanged, &AudioIOv2::SynthPresetLoaded, nullptr,
                         &AudioIOv2::SynthPresetLoading);
@@ -178,7 +178,7 @@ void AudioIOv2::stopEngine() {
 void AudioIOv2::startSynth(int sampleRate) {
     if (m_pSynthData == nullptr || m_pSynthData->midiChannel == nullptr) return;
     m_pSynthData->synthEngine->SetPlaybackRate(sampleRate);
-    CMidiChannel* channel = m_pSynthData->midiChannel;
+    CChannelInterface* channel = ChannelInterface(m_pSynthData->midiChannel);
     channel->StartPlayback(true, true, true);
     if (channel->LoadLastUsedPreset()) channel->ResetToDefaultPreset(true);
 }
@@ -186,7 +186,7 @@ void AudioIOv2::startSynth(int sampleRate) {
 void AudioIOv2::stop() {
     // The output stops first: the render thread never sees the channel change under it.
     stopEngine();
-    CMidiChannel* channel = m_pSynthData ? m_pSynthData->midiChannel : nullptr;
+    CChannelInterface* channel = m_pSynthData ? ChannelInterface(m_pSynthData->midiChannel) : nullptr;
     if (channel != nullptr) channel->SaveLastUsedPreset();
     if (m_bPlaying) {
         if (channel != nullptr) channel->StopPlayback();
@@ -202,7 +202,7 @@ void AudioIOv2::restart() {
     if (g_bRecordingAudio) stopRecordingInput();
     stopEngine();
     m_pAudioEngine.reset();
-    CMidiChannel* channel = m_pSynthData ? m_pSynthData->midiChannel : nullptr;
+    CChannelInterface* channel = m_pSynthData ? ChannelInterface(m_pSynthData->midiChannel) : nullptr;
     if (channel != nullptr) {
         channel->StopPlayback();
         channel->SaveLastUsedPreset();
@@ -230,7 +230,8 @@ void AudioIOv2::teardown() {
     } else {
         stopEngine();
         // The sound the app ends with is the one the next run starts from.
-        if (m_pSynthData && m_pSynthData->midiChannel) m_pSynthData->midiChannel->SaveLastUsedPreset();
+        if (m_pSynthData && m_pSynthData->midiChannel)
+            ChannelInterface(m_pSynthData->midiChannel)->SaveLastUsedPreset();
     }
     if (m_pMidi) {
         for (QXMidiSource* source : m_pMidi->sources()) source->removeDelegate(this);
@@ -350,7 +351,8 @@ void AudioIOv2::SynthParameterChanged(void* context, int index) {
 
 void AudioIOv2::SynthPresetLoaded(void* context) {
     auto* host = static_cast<AudioIOv2*>(context);
-    if (host->m_pSynthData && host->m_pSynthData->midiChannel) host->m_pSynthData->midiChannel->SaveLastUsedPreset();
+    if (host->m_pSynthData && host->m_pSynthData->midiChannel)
+        ChannelInterface(host->m_pSynthData->midiChannel)->SaveLastUsedPreset();
     if (host->delegate() == nullptr) return;
     std::weak_ptr<AudioIOv2*> alive = host->m_pAlive;
     DispatchQueue::main().async([alive] {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterMetadata.h"

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/CMidiChannel.h"
+#include "dsp/core/CRenderContext.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/EngineStructures.h"
 #include "platform/foundation/PlatformEnvironment.h"
 
 namespace {
@@ -37,7 +39,7 @@ void BM_EmptyChannelBlock(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
     const int factor = static_cast<int>(state.range(1));
     std::unique_ptr<CMidiSynthEngine> engine = MakeEngine(factor - 1);
-    auto channel = std::make_unique<CMidiChannel>(engine.get(), 44100, ePluginFormatAudioUnit);
+    auto channel = NewChannel(engine.get(), 44100, ePluginFormatAudioUnit);
     int block = 0, sub = 0;
     channel->CalculateBufferSize(frames, &block, &sub);
     channel->SetEngineBufferSize(static_cast<short>(block), static_cast<short>(sub));
@@ -49,7 +51,8 @@ void BM_EmptyChannelBlock(benchmark::State& state) {
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
     }
-    if (channel->GetOverSampleFactor() != factor) state.SkipWithError("oversampling factor not in force");
+    if (channel->GetRenderContext()->GetOverSampleFactor() != factor)
+        state.SkipWithError("oversampling factor not in force");
     state.SetItemsProcessed(state.iterations() * block);
     channel.reset();
     engine.reset();

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "bench/BenchEnvironment.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CLayerEffectChain.h"
-#include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 
@@ -17,7 +17,7 @@ void BM_FiveEffectChain(benchmark::State& state) {
     const int tick = static_cast<int>(state.range(0));
     bench::PrepareEngineTables(44100);
     auto engine = std::make_unique<CMidiSynthEngine>();
-    auto channel = std::make_unique<CMidiChannel>(engine.get(), 44100, ePluginFormatAudioUnit);
+    auto channel = NewChannel(engine.get(), 44100, ePluginFormatAudioUnit);
     auto layer = std::make_unique<SComplexMidiSynthLayerChunk>();
     SComplexMidiSynthLayerChunk& r = *layer;
     const int32_t slots[6] = {1 * 128, 2 * 128, 5 * 128, 10 * 128, 11 * 128, 0};
@@ -44,7 +44,7 @@ void BM_FiveEffectChain(benchmark::State& state) {
     r.m_Reverb.m_nModulationRate = 40 * 128;
     r.m_Compressor.m_Ratio.m_nValue = 8000;
     r.m_Compressor.m_MakeUpGain.m_nValue = 8192;
-    auto chain = std::make_unique<CLayerEffectChain>(44100, channel.get(), nullptr, layer.get());
+    auto chain = std::make_unique<CLayerEffectChain>(44100, channel->GetMidiChannel(), nullptr, layer.get());
     chain->StartPlayback(true);
     std::unique_ptr<float[]> left(new float[static_cast<size_t>(tick)]);
     std::unique_ptr<float[]> right(new float[static_cast<size_t>(tick)]);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/BenchEnvironment.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/MidiPacket.h"
 #include "foundation/EngineStructures.h"
@@ -26,7 +26,7 @@ void BM_FullChannel(benchmark::State& state) {
         return;
     }
     {
-        auto channel = std::make_unique<CMidiChannel>(engine.Get(), kRate, ePluginFormatAudioUnit);
+        auto channel = NewChannel(engine.Get(), kRate, ePluginFormatAudioUnit);
         SComplexMidiSynthChunk& r = *channel->GetChunk();
         r.m_nNumberOfVoices = 3 * 128;  // 4 x 4 = 16 voices
         r.m_MasterVolume.m_nValue = 12000;

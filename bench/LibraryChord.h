@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "dsp/core/CRenderContext.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
-#include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/EngineStructures.h"
+#include "library/CLibraryServices.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
@@ -73,8 +75,8 @@ private:
 // with the engine's first unit; CPrivateFolders should be in place before.
 inline std::vector<SSound> LibrarySounds(std::string& error) {
     std::vector<SSound> sounds{SSound{}};
-    if (CMidiSynthEngine::m_Services.presets == nullptr) CFactoryLibrary::CreateUnit(error);
-    CPresetManager* manager = CMidiSynthEngine::m_Services.presets;
+    if (CLibraryServices::Running().presets == nullptr) CFactoryLibrary::CreateUnit(error);
+    CPresetManager* manager = CLibraryServices::Running().presets;
     if (manager == nullptr) return sounds;
     manager->Lock();
     for (const SPresetMetadata* r : manager->GetLocalPresets())
@@ -102,7 +104,7 @@ public:
         // Offline, a program change completes before the channel renders on.
         unit.setRenderingOffline(offline);
         m_pChannel = unit.getSynth();
-        CMidiChannel& channel = *m_pChannel;
+        CChannelInterface& channel = *m_pChannel;
         if (sound.IsDefault()) {
             // The record as the installed parameter definitions leave it, at 16 voices.
             channel.ResetPresetToParameterDefaults();
@@ -118,7 +120,7 @@ public:
             }
             channel.GetPreset()->CopyTemporaryParameters(false);
         }
-        channel.SetRandomSeed(seed);
+        channel.GetRenderContext()->SetRandomSeed(seed);
         if (channel.GetLayer() != nullptr && channel.GetLayer()->GetEffectChain() != nullptr)
             channel.GetLayer()->GetEffectChain()->SetDitherSeed(seed);
         if (!unit.allocateRenderResourcesAndReturnError(&unitError)) {
@@ -157,7 +159,7 @@ public:
     const float* Right() const { return m_Right.data(); }
     int GetBlock() const { return m_nBlock; }
     int GetSubBlock() const { return m_nSubBlock; }
-    int GetFactor() const { return m_pChannel->GetOverSampleFactor(); }
+    int GetFactor() const { return m_pChannel->GetRenderContext()->GetOverSampleFactor(); }
     int GetVoices() const { return m_pChannel->GetNumberOfVoices(); }
     // The sound as a preset file.
     bool SavePreset(const char* path) const { return m_pChannel->SavePreset(path); }
@@ -168,7 +170,7 @@ public:
 
 private:
     std::unique_ptr<MirovelAUv3AudioUnit> m_pUnit;
-    CMidiChannel* m_pChannel = nullptr;
+    CChannelInterface* m_pChannel = nullptr;
     int m_nBlock = kHostBlock, m_nSubBlock = 0;
     std::vector<float> m_Left, m_Right;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/BenchEnvironment.h"
+#include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CChorus.h"
 #include "dsp/filters_effects/CEcho.h"
 #include "dsp/filters_effects/CEnsembleEffect.h"
@@ -13,8 +14,8 @@
 #include "dsp/filters_effects/CReverb.h"
 #include "dsp/filters_effects/CStereoVocoder.h"
 #include "dsp/filters_effects/CTremolo.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CChorusLFO.h"
-#include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/CPhaserLFO.h"
 #include "engine/CTremoloLFO.h"
@@ -27,13 +28,13 @@ constexpr int kRate = 44100;
 // The engine, a channel and a layer record with the effects' settings in mid positions.
 struct SBenchSetup {
     std::unique_ptr<CMidiSynthEngine> engine;
-    std::unique_ptr<CMidiChannel> channel;
+    std::unique_ptr<CChannelInterface> channel;
     std::unique_ptr<SComplexMidiSynthLayerChunk> layer;
 
     SBenchSetup() {
         bench::PrepareEngineTables(kRate);
         engine = std::make_unique<CMidiSynthEngine>();
-        channel = std::make_unique<CMidiChannel>(engine.get(), kRate, ePluginFormatAudioUnit);
+        channel = NewChannel(engine.get(), kRate, ePluginFormatAudioUnit);
         layer = std::make_unique<SComplexMidiSynthLayerChunk>();
         SComplexMidiSynthLayerChunk& r = *layer;
         r.m_Echo.m_Mix.m_nValue = 8000;
@@ -74,7 +75,7 @@ struct SBenchSetup {
 // An effect's LFO as the layer's effect chain makes it.
 template <typename Lfo>
 std::unique_ptr<IEffectLFO> ChainLFO(SBenchSetup& s) {
-    return std::make_unique<Lfo>(static_cast<long>(kRate), s.engine.get(), s.channel.get());
+    return std::make_unique<Lfo>(static_cast<long>(kRate), s.engine.get(), s.channel->GetMidiChannel());
 }
 
 template <typename Make>
@@ -100,25 +101,28 @@ void RunBlocks(benchmark::State& state, Make make) {
 }
 
 void BM_Echo(benchmark::State& state) {
-    RunBlocks(state, [](SBenchSetup& s) { return new CEcho(kRate, s.channel.get(), nullptr, &s.layer->m_Echo); });
+    RunBlocks(state, [](SBenchSetup& s) {
+        return new CEcho(kRate, s.channel->GetRenderContext(), nullptr, &s.layer->m_Echo);
+    });
 }
 
 void BM_EchoPingPong(benchmark::State& state) {
     RunBlocks(state, [](SBenchSetup& s) {
         s.layer->m_Echo.m_nPingPong = 1;
-        return new CEcho(kRate, s.channel.get(), nullptr, &s.layer->m_Echo);
+        return new CEcho(kRate, s.channel->GetRenderContext(), nullptr, &s.layer->m_Echo);
     });
 }
 
 void BM_Tremolo(benchmark::State& state) {
     RunBlocks(state, [](SBenchSetup& s) {
-        return new CTremolo(kRate, s.channel.get(), nullptr, &s.layer->m_Tremolo, ChainLFO<CTremoloLFO>(s));
+        return new CTremolo(kRate, s.channel->GetRenderContext(), nullptr, &s.layer->m_Tremolo,
+                            ChainLFO<CTremoloLFO>(s));
     });
 }
 
 void BM_Chorus(benchmark::State& state) {
     RunBlocks(state, [](SBenchSetup& s) {
-        return new CChorus(CChorus::kDefaultLength, kRate, s.channel.get(), nullptr, &s.layer->m_Chorus,
+        return new CChorus(CChorus::kDefaultLength, kRate, s.channel->GetRenderContext(), nullptr, &s.layer->m_Chorus,
                            ChainLFO<CChorusLFO>(s));
     });
 }
@@ -126,7 +130,7 @@ void BM_Chorus(benchmark::State& state) {
 void BM_Reverb(benchmark::State& state) {
     RunBlocks(state, [](SBenchSetup& s) {
         s.layer->m_Reverb.m_Mix.m_nValue = 8000;
-        return new CReverb(kRate, s.channel.get(), nullptr, &s.layer->m_Reverb);
+        return new CReverb(kRate, s.channel->GetRenderContext(), nullptr, &s.layer->m_Reverb);
     });
 }
 
@@ -135,25 +139,27 @@ void BM_ReverbLongDecay(benchmark::State& state) {
     RunBlocks(state, [](SBenchSetup& s) {
         s.layer->m_Reverb.m_Mix.m_nValue = 8000;
         s.layer->m_Reverb.m_Decay.m_nValue = 13020;
-        return new CReverb(kRate, s.channel.get(), nullptr, &s.layer->m_Reverb);
+        return new CReverb(kRate, s.channel->GetRenderContext(), nullptr, &s.layer->m_Reverb);
     });
 }
 
 void BM_Phaser16Stages(benchmark::State& state) {
     RunBlocks(state, [](SBenchSetup& s) {
-        return new CPhaserEffect(kRate, s.channel.get(), nullptr, &s.layer->m_Phaser, ChainLFO<CPhaserLFO>(s));
+        return new CPhaserEffect(kRate, s.channel->GetRenderContext(), nullptr, &s.layer->m_Phaser,
+                                 ChainLFO<CPhaserLFO>(s));
     });
 }
 
 void BM_EnsembleEightVoices(benchmark::State& state) {
     RunBlocks(state, [](SBenchSetup& s) {
-        return new CEnsembleEffect(kRate, s.channel.get(), nullptr, &s.layer->m_Ensemble);
+        return new CEnsembleEffect(kRate, s.channel->GetRenderContext(), nullptr, &s.layer->m_Ensemble);
     });
 }
 
 void BM_Vocoder(benchmark::State& state) {
-    RunBlocks(state,
-              [](SBenchSetup& s) { return new CStereoVocoder(kRate, s.channel.get(), nullptr, &s.layer->m_Vocoder); });
+    RunBlocks(state, [](SBenchSetup& s) {
+        return new CStereoVocoder(kRate, s.channel->GetRenderContext(), nullptr, &s.layer->m_Vocoder);
+    });
 }
 
 }  // namespace

@@ -106,4 +106,44 @@ void BM_OscillatorVoice(benchmark::State& state) {
 }
 BENCHMARK(BM_OscillatorVoice)->DenseRange(0, 5);
 
+// The unison voices' common block: a held level read and mixed into the stereo target in one
+// pass (RenderMixStereo), range(0) voices of a sawtooth a little apart, as a pad's unison plays;
+// range(1) 1 takes the AVX-512 form where there is one.
+void BM_OscillatorHeldMix(benchmark::State& state) {
+    const int voices = static_cast<int>(state.range(0));
+    const bool widest = COscillatorKernels::UseWidestReads(state.range(1) != 0);
+    CWaveTableManager& manager = *Waveforms().m_pManager;
+    const CPeriodicWaveTable* saw = manager.GetWavetable(3);
+    std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames + 1);
+    std::vector<float> samples(COscillatorKernels::kMaxFrames + 1), out(2 * kBlock), held(voices);
+    std::vector<uint32_t> phase(voices);
+    int32_t level = 0;
+    {
+        const float s = 220.0f * 2048.0f / 44100.0f;
+        const float e = saw->m_fInverseInterval * 17.31234f * std::log(s);
+        int runtime = 0, l1 = 0, l3 = 0, wave = 3;
+        float g1 = 1, g2 = 1, g3 = 1;
+        CDSPHelpers::GetAlgorithmDetails(3, wave, 0, 0.8f, 0.4f, e, runtime, l1, level, l3, g1, g2, g3, 0.0f);
+    }
+    for (auto _ : state) {
+        for (int v = 0; v < voices; ++v) {
+            SOscillatorReadBlock b;
+            b.m_nCount = kBlock;
+            b.m_nRampLength = kBlock;
+            b.m_nPhase = phase[static_cast<size_t>(v)];
+            b.m_nIncrement = static_cast<int32_t>((220.0f + 0.7f * v) * 2048.0f / 44100.0f * 65536.0f);
+            b.m_nLevel[1] = level;
+            b.m_pLevels = saw->m_pLevels;
+            COscillatorKernels::RenderMixStereo(b, phases.data(), samples.data(), held[static_cast<size_t>(v)],
+                                                out.data(), kBlock, 0.3f, 0.001f, 0.7f, -0.001f, v > 0);
+            phase[static_cast<size_t>(v)] = b.m_nPhase;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock * voices);
+    COscillatorKernels::UseWidestReads(widest);
+}
+BENCHMARK(BM_OscillatorHeldMix)->ArgsProduct({{1, 5, 16}, {0, 1}});
+
 }  // namespace

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "bench/BenchEnvironment.h"
+#include "dsp/core/CRenderContext.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CLayerEffectChain.h"
-#include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/MidiPacket.h"
 #include "foundation/EngineStructures.h"
@@ -60,7 +61,7 @@ void RunWorkload(benchmark::State& state, const PatchEdit& edit) {
         return;
     }
     {
-        auto channel = std::make_unique<CMidiChannel>(engine.Get(), kRate, ePluginFormatAudioUnit);
+        auto channel = NewChannel(engine.Get(), kRate, ePluginFormatAudioUnit);
         channel->SetRenderingOffline(offline);
         SComplexMidiSynthChunk& r = *channel->GetChunk();
         r.m_nNumberOfVoices = 3 * 128;  // 16 voices
@@ -90,7 +91,7 @@ void RunWorkload(benchmark::State& state, const PatchEdit& edit) {
         }
         if (voices != notes) state.SkipWithError("not every note got a voice");
         // The oversampling factor the path ran at, so that a table of results shows it.
-        state.counters["factor"] = channel->GetOverSampleFactor();
+        state.counters["factor"] = channel->GetRenderContext()->GetOverSampleFactor();
         const double audioSeconds = static_cast<double>(block) / kRate;
         state.counters["realtime_x"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
         state.counters["cpu_per_audio_s"] = benchmark::Counter(

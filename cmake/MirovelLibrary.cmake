@@ -77,9 +77,11 @@ function(mirovel_test_folder FOLDER)
   # Test code is compile-bound, not run-bound (the code under test keeps its own optimisation):
   # unoptimised test files halve the suite's build, most of all under the sanitizers.
   target_compile_options(${exe} PRIVATE -O0)
+  # A hung test fails after twenty minutes instead of holding the whole run (the slowest test
+  # takes a few minutes under the sanitizers on two cores).
   gtest_discover_tests(${exe}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES ENVIRONMENT "MIROVEL_RESOURCE_ROOT=${MIROVEL_RESOURCE_DIR}"
+    PROPERTIES ENVIRONMENT "MIROVEL_RESOURCE_ROOT=${MIROVEL_RESOURCE_DIR}" TIMEOUT 1200
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -24,10 +24,11 @@
 #include "editor/CPopupMenus.h"
 #include "editor/CPresetBrowser.h"
 #include "editor/ControllerContext.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
+#include "library/CLibraryServices.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
@@ -79,6 +80,10 @@ void SynthPresetLoadingCallback(void* client) {
 }
 
 }  // namespace
+
+std::unique_ptr<IEditorController> MakeEditorController(StandaloneHostFactory appHost) {
+    return std::make_unique<BaseViewController>(std::move(appHost));
+}
 
 BaseViewController::BaseViewController(StandaloneHostFactory appHost) : _appHostFactory(std::move(appHost)) {
     {
@@ -242,7 +247,7 @@ CComplexMidiSynthPreset* BaseViewController::getPreset() const { return _host ? 
 
 CMidiSynthEngine* BaseViewController::getEngine() const { return _host ? _host->getEngine() : nullptr; }
 
-CMidiChannel* BaseViewController::getSynth() const { return _host ? _host->getSynth() : nullptr; }
+CChannelInterface* BaseViewController::getSynth() const { return _host ? _host->getSynth() : nullptr; }
 
 // ---- Start-up ----
 
@@ -271,7 +276,7 @@ void BaseViewController::initializeView() {
 }
 
 void BaseViewController::setEditorAttached(bool attached) {
-    if (CMidiChannel* synth = getSynth()) synth->SetEditorAttached(attached);
+    if (CChannelInterface* synth = getSynth()) synth->SetEditorAttached(attached);
 }
 
 void BaseViewController::initializeEditor() {
@@ -291,9 +296,8 @@ void BaseViewController::initializeEditor() {
 }
 
 void BaseViewController::SaveSettings() {
-    CMidiSynthEngine* engine =
-        CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
-    if (engine != nullptr) engine->SaveSettings();
+    CLibraryServices::Start(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+    if (CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance) engine->SaveSettings();
 }
 
 // ---- Skins ----
@@ -561,7 +565,7 @@ void BaseViewController::showMenu(UIView* menu, int value) {
 }
 
 void BaseViewController::learnMidiController(int parameterIndex, bool global) {
-    if (CMidiChannel* synth = getSynth()) synth->SetLearningTarget(parameterIndex, global);
+    if (CChannelInterface* synth = getSynth()) synth->SetLearningTarget(parameterIndex, global);
 }
 
 void BaseViewController::removeGlobalMidiMapping(int parameterIndex) {

@@ -11,7 +11,7 @@
 #include "editor/CAppHostSettings.h"
 #include "editor/CAppTempo.h"
 #include "editor/CEngineDisplayTables.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -128,13 +128,13 @@ void BaseViewController::showStandaloneRatingView() {
     defaults.synchronize();
 }
 
-void BaseViewController::forgetRatingPrompt() { gRatingPromptShown = false; }
+void IEditorController::forgetRatingPrompt() { gRatingPromptShown = false; }
 
 // ---- State for an inter-app host ----
 
 std::map<std::string, std::vector<uint8_t>> BaseViewController::audiobusStateDictionaryForCurrentState() const {
     std::map<std::string, std::vector<uint8_t>> state;
-    CMidiChannel* synth = getSynth();
+    CChannelInterface* synth = getSynth();
     unsigned char* chunk = nullptr;
     int length = 0;
     if (synth != nullptr && synth->SavePreset(&chunk, &length) && chunk != nullptr && length > 0)
@@ -146,7 +146,7 @@ void BaseViewController::loadStateFromAudiobusStateDictionary(const std::map<std
                                                               std::string& responseMessage) {
     responseMessage = "Could not load preset settings";
     auto entry = state.find(kStateKey);
-    CMidiChannel* synth = getSynth();
+    CChannelInterface* synth = getSynth();
     if (entry == state.end() || entry->second.empty() || synth == nullptr) return;
     showBusyIndicator();
     const int result = synth->LoadPreset(entry->second.data(), static_cast<int>(entry->second.size()));

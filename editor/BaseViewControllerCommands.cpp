@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "editor/BaseViewController.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/generated/CommandTags.h"
 #include "ui/framework/UIRowList.h"
@@ -70,7 +70,7 @@ bool BaseViewController::runEditorCommand(UIView* control, int tag, float value)
         case CommandTag::kSaveMenu: onSaveButtonClicked(integer); return true;
         case CommandTag::kPresetScale:
             if (CComplexMidiSynthPreset* preset = getPreset()) {
-                CLockScope<CMidiChannel> lock(getSynth());
+                CLockScope<CChannelInterface> lock(getSynth());
                 preset->SetPresetScale(integer);
             }
             return true;

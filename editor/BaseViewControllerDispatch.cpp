@@ -4,7 +4,7 @@
 
 #include "editor/BaseViewController.h"
 #include "editor/CCataloguePage.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/generated/CommandTags.h"
 #include "foundation/generated/ParameterNames.h"
@@ -111,7 +111,7 @@ void BaseViewController::writeInsertSlots(const float (&slots)[6]) {
         setParameter(ParameterIndex::kInsert1 + slot, slots[slot]);
         preset->SetParameterFloatValue(ParameterIndex::kInsert1 + slot, slots[slot], false);
     }
-    if (CMidiChannel* synth = getSynth()) synth->SetEffectOrderingChanged();
+    if (CChannelInterface* synth = getSynth()) synth->SetEffectOrderingChanged();
 }
 
 void BaseViewController::setLayerInsertFX(int /*layer*/, int slot, int effect) {
@@ -149,7 +149,7 @@ void BaseViewController::updateTooltip() {
 }
 
 void BaseViewController::onPanicButtonPressed() {
-    if (CMidiChannel* synth = getSynth()) synth->TurnOffVoices(true);
+    if (CChannelInterface* synth = getSynth()) synth->TurnOffVoices(true);
     // The keyboards of the dialogs are found by name while their dialog is open.
     for (UIView* keys :
          {_pianoKeys.get(), getViewWithName("_pianoKeys2").get(), getViewWithName("_pianoKeys3").get()}) {
@@ -168,7 +168,7 @@ bool BaseViewController::isDriveCurveTag(int tag) const {
 void BaseViewController::updateModulationSources() {
     CComplexMidiSynthPreset* preset = getPreset();
     if (preset == nullptr) return;
-    CMidiChannel* synth = getSynth();
+    CChannelInterface* synth = getSynth();
     if (synth != nullptr) synth->Lock();
     preset->UpdateModulationSources();
     if (synth != nullptr) synth->Unlock();
@@ -266,7 +266,7 @@ void BaseViewController::restoreParameters(const std::vector<SParameterChange>& 
     if (matrixChanged) {
         // The render thread reads the matrix in every block: its fields and the routes built
         // from them change together.
-        CMidiChannel* synth = getSynth();
+        CChannelInterface* synth = getSynth();
         if (synth != nullptr) synth->Lock();
         for (const SParameterChange& change : matrix)
             preset->SetParameterFloatValue(change.index, useNewValues ? change.newValue : change.oldValue, true);

@@ -9,7 +9,7 @@
 #include "editor/CMidiBanksDialog.h"
 #include "editor/CPopupMenus.h"
 #include "editor/CPresetBrowser.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLock.h"
@@ -79,7 +79,7 @@ void BaseViewController::onMenuSelected(int tag, int id) {
     } else if (id == CPopupMenus::kClearModulations) {
         if (!onParameter) return;
         {
-            CLockScope<CMidiChannel> lock(getSynth());
+            CLockScope<CChannelInterface> lock(getSynth());
             preset->ClearModulations(static_cast<int16_t>(index));
             preset->UpdateModulationSources();
         }
@@ -120,7 +120,7 @@ void BaseViewController::onMenuSelected(int tag, int id) {
         if (!onParameter) return;
         int removed = 0;
         {
-            CLockScope<CMidiChannel> lock(getSynth());
+            CLockScope<CChannelInterface> lock(getSynth());
             removed = preset->RemoveModulation(static_cast<int16_t>(index),
                                                static_cast<int16_t>(id - CPopupMenus::kRemoveModulationItem));
             if (removed != 0) preset->UpdateModulationSources();

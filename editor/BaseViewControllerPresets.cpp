@@ -6,7 +6,7 @@
 #include "editor/BaseViewController.h"
 #include "editor/CPresetBrowser.h"
 #include "editor/NamedView.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CStringHelpers.h"
@@ -180,7 +180,7 @@ void BaseViewController::loadDroppedPreset(const std::shared_ptr<DropPresetFile>
     if (auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get())) menu->setCurrentPreset(nullptr);
     showBusyIndicator();
     std::shared_ptr<MirovelAUv3AudioUnit> unit = _audioUnit;
-    CMidiChannel* synth = getSynth();
+    CChannelInterface* synth = getSynth();
     MainPoster post = mainPoster();
     // A chunk the channel refuses leaves the sound as it was; the user learns which file it was.
     const std::string shown = fileName.empty() ? std::string("The dropped file") : "The file \"" + fileName + "\"";
@@ -198,7 +198,7 @@ void BaseViewController::loadDroppedPreset(const std::shared_ptr<DropPresetFile>
 
 void BaseViewController::initPreset() {
     CComplexMidiSynthPreset* preset = getPreset();
-    CMidiChannel* synth = getSynth();
+    CChannelInterface* synth = getSynth();
     if (preset == nullptr || synth == nullptr) return;
     showBusyIndicator();
     std::shared_ptr<MirovelAUv3AudioUnit> unit = _audioUnit;
@@ -207,7 +207,7 @@ void BaseViewController::initPreset() {
     DispatchGlobalQueue::global().async([unit, synth, preset, isEffect, post]() {
         {
             // The render thread reads the parameters and the matrix in every block.
-            CLockScope<CMidiChannel> lock(synth);
+            CLockScope<CChannelInterface> lock(synth);
             preset->ResetParameters(false);
             preset->ResetControllers();
             preset->ResetModulations(true);
@@ -244,7 +244,7 @@ void BaseViewController::initPreset() {
                 if (scale >= 0) live->SetPresetScale(scale);
             }
             c.initializeModulationMatrix();
-            if (CMidiChannel* channel = c.getSynth()) channel->SetEffectOrderingChanged();
+            if (CChannelInterface* channel = c.getSynth()) channel->SetEffectOrderingChanged();
             c.onAfterPresetLoaded();
             c.hideBusyIndicator();
         });
@@ -279,10 +279,10 @@ void BaseViewController::onAfterPresetLoaded() {
     _browser->showPreset(*preset);
     setParameter(CommandTag::kPresetScale, static_cast<float>(preset->GetPresetScale()));
     initializeModulationMatrix();
-    if (CMidiChannel* synth = getSynth()) synth->SetEffectOrderingChanged();
+    if (CChannelInterface* synth = getSynth()) synth->SetEffectOrderingChanged();
     if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get())) header->setSelectedIndex(0);
     if (auto* banks = Named<UIListbox>(*this, "_midiBanksListbox")) {
-        CMidiChannel* synth = getSynth();
+        CChannelInterface* synth = getSynth();
         if (synth != nullptr) {
             // The bank that MIDI bank select chose last, with its programs.
             banks->setSelectedIndex(synth->GetBankSelectLSB());

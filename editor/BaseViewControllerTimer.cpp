@@ -7,7 +7,7 @@
 
 #include "editor/BaseViewController.h"
 #include "editor/CModulationEditor.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
@@ -104,7 +104,7 @@ void BaseViewController::drainEngineQueues() {
             }
         }
     };
-    if (CMidiChannel* synth = getSynth()) drain(synth->GetOutputMessageQueue());
+    if (CChannelInterface* synth = getSynth()) drain(synth->GetOutputMessageQueue());
     drain(_parameterNoticeQueue.get());
 }
 
@@ -184,16 +184,16 @@ std::vector<UIViewPtr> BaseViewController::stepAnimatedViews() {
 
 void BaseViewController::readOutputPeaks(float& left, float& right) {
     left = right = 0.0f;
-    if (CMidiChannel* synth = getSynth()) synth->GetLastPeakValues(left, right);
+    if (CChannelInterface* synth = getSynth()) synth->GetLastPeakValues(left, right);
 }
 
 float BaseViewController::readAverageCPUPercentage() const {
-    CMidiChannel* synth = getSynth();
+    CChannelInterface* synth = getSynth();
     return synth != nullptr ? synth->GetAverageCPUPercentage() : 0.0f;
 }
 
 int BaseViewController::readNumberOfVoices() const {
-    CMidiChannel* synth = getSynth();
+    CChannelInterface* synth = getSynth();
     return synth != nullptr ? synth->GetNumberOfVoices() : 0;
 }
 
@@ -218,7 +218,7 @@ void BaseViewController::removeMidiListener(UIView* view) {
 void BaseViewController::onMidiMessageReceivedFromPlugin(const SMidiMessage& message) {
     std::lock_guard<std::mutex> guard(_midiLock);
     CMidiSynthEngine* engine = getEngine();
-    CMidiChannel* synth = getSynth();
+    CChannelInterface* synth = getSynth();
     // The time stamp in beats: samples over samples per beat.
     float songPosition = 0.0f;
     if (engine != nullptr && synth != nullptr && engine->GetPlaybackRate() > 0 && synth->GetSamplesPerBeat() > 0.0f)
@@ -234,7 +234,7 @@ void BaseViewController::onMidiMessageReceivedFromPlugin(const SMidiMessage& mes
 }
 
 void BaseViewController::onMidiMessageReceivedFromUI(const uint8_t* message) {
-    CMidiChannel* synth = getSynth();
+    CChannelInterface* synth = getSynth();
     if (message == nullptr || synth == nullptr) return;
     SMidiMessage midi{};
     midi.status = message[0];

@@ -7,7 +7,7 @@
 
 #include "editor/CStandaloneHost.h"
 #include "editor/EditorContext.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UITempoTextboxControl.h"
 
@@ -27,7 +27,7 @@ std::string TempoText(double tempo) {
 }  // namespace
 
 void CAppTempo::setChannelTempo(double bpm) {
-    if (CMidiChannel* synth = _context.synth())
+    if (CChannelInterface* synth = _context.synth())
         synth->SetTempoBPMSongPositionTimeSignature(static_cast<float>(bpm), -1.0f, 4, 4);
 }
 

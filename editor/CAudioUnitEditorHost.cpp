@@ -7,7 +7,11 @@ CComplexMidiSynthPreset* CAudioUnitEditorHost::getPreset() const { return m_pUni
 
 CMidiSynthEngine* CAudioUnitEditorHost::getEngine() const { return m_pUnit ? m_pUnit->getEngine() : nullptr; }
 
-CMidiChannel* CAudioUnitEditorHost::getSynth() const { return m_pUnit ? m_pUnit->getSynth() : nullptr; }
+CChannelInterface* CAudioUnitEditorHost::getSynth() const { return m_pUnit ? m_pUnit->getSynth() : nullptr; }
+
+SLibraryServices CAudioUnitEditorHost::getServices() const {
+    return m_pUnit ? m_pUnit->getServices() : SLibraryServices{};
+}
 
 void CAudioUnitEditorHost::setParameter(int index, float value) {
     if (m_pUnit) m_pUnit->setParameter(index, value);

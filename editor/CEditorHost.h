@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/SLibraryServices.h"
+#include "library/SLibraryServices.h"
 
 class CComplexMidiSynthPreset;
-class CMidiChannel;
+class CChannelInterface;
 class CMidiSynthEngine;
 
 // A record of the preset library as a load needs it, copied on the main thread: the record's own
@@ -28,7 +28,7 @@ public:
 
     virtual CComplexMidiSynthPreset* getPreset() const = 0;
     virtual CMidiSynthEngine* getEngine() const = 0;
-    virtual CMidiChannel* getSynth() const = 0;
+    virtual CChannelInterface* getSynth() const = 0;
     // The editor's change of parameter i (internal index) to v: the preset, and the host's
     // parameter where the host sees one.
     virtual void setParameter(int index, float value) = 0;

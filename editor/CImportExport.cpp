@@ -18,10 +18,10 @@
 #include "editor/CUserFileName.h"
 #include "editor/EditorContext.h"
 #include "editor/MidiLearnText.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CLock.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
@@ -395,8 +395,8 @@ bool CImportExport::importMidiLearnFileAtPath(const std::string& path) {
     if (engine == nullptr) return false;
     std::vector<SMidiLearnMapping> old;
     {
-        CLockScope<CMidiChannel> lock(_context.synth());
-        old = ReplaceGlobalMidiMappings(*engine, _context.preset(), mappings);
+        CLockScope<CChannelInterface> lock(_context.synth());
+        old = ReplaceGlobalMidiMappings(*engine, LivePresetInterface(_context.preset()), mappings);
     }
     // Their controls drop the old mapping marks and show the new ones.
     for (const SMidiLearnMapping& m : old) _context.redrawParameter(m.parameter);

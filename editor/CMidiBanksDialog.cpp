@@ -8,7 +8,7 @@
 
 #include "editor/CUserFileName.h"
 #include "editor/EditorContext.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "library/CPresetManager.h"
 #include "library/PresetMetadata.h"
 #include "library/SPresetMetadata.h"
@@ -61,7 +61,7 @@ void CMidiBanksDialog::initialize() {
         banks->addItem(bankRowText(bank, name).c_str(), bank);
     }
     // The bank that MIDI bank select chose last.
-    CMidiChannel* synth = _context.synth();
+    CChannelInterface* synth = _context.synth();
     const int current = synth != nullptr ? std::clamp(synth->GetBankSelectLSB(), 0, kNumberOfBanks - 1) : 0;
     banks->setSelectedIndex(current);
     setCurrentBank(current);
@@ -70,7 +70,7 @@ void CMidiBanksDialog::initialize() {
 void CMidiBanksDialog::setCurrentBank(int bank) {
     if (bank < 0 || bank >= kNumberOfBanks) return;
     _currentMIDIBankIndex = bank;
-    CMidiChannel* synth = _context.synth();
+    CChannelInterface* synth = _context.synth();
     _currentMIDIProgramIndex =
         synth != nullptr && synth->GetBankSelectLSB() == bank ? std::max(0, synth->GetMidiProgram()) : 0;
     CPresetManager* library = _context.presetManager();

@@ -7,7 +7,7 @@
 
 #include "editor/EditorContext.h"
 #include "editor/ParameterEditorList.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLock.h"
 #include "foundation/EngineStructures.h"
@@ -34,7 +34,7 @@ constexpr int16_t kNoCurve = 8192;
 
 // The matrix is read by the render thread under the channel's preset lock: every change to it
 // is made while holding that lock, so that no block sees a route half moved.
-using PresetLock = CLockScope<CMidiChannel>;
+using PresetLock = CLockScope<CChannelInterface>;
 
 int16_t Field(int32_t value) { return static_cast<int16_t>(value); }
 

@@ -12,7 +12,7 @@
 #include "editor/CPresetBrowser.h"
 #include "editor/CUserFileName.h"
 #include "editor/EditorContext.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
@@ -183,7 +183,7 @@ void CPresetSaving::savePreset(const std::string& given) {
 
 bool CPresetSaving::completeSavePreset(const std::string& path) {
     CComplexMidiSynthPreset* preset = _context.preset();
-    CMidiChannel* synth = _context.synth();
+    CChannelInterface* synth = _context.synth();
     CPresetManager* library = _context.presetManager();
     if (preset == nullptr || synth == nullptr || library == nullptr) return false;
     const SPresetTextsCopy before(*preset);

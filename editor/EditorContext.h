@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/SLibraryServices.h"
+#include "library/SLibraryServices.h"
 
 class CComplexMidiSynthPreset;
-class CMidiChannel;
+class CChannelInterface;
 class CMidiSynthEngine;
 class CPresetManager;
 class CStandaloneHost;
@@ -52,7 +52,7 @@ public:
     // Null while there is no unit.
     virtual CMidiSynthEngine* engine() const = 0;
     // The channel the editor plays; null while there is no unit.
-    virtual CMidiChannel* synth() const = 0;
+    virtual CChannelInterface* synth() const = 0;
     // The engine's preset library, or null.
     virtual CPresetManager* presetManager() const = 0;
     // The library's services: the preset library, web service, catalogue and waveform manager.

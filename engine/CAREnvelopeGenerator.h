@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-#include "engine/CMIDISynth.h"
+#include "dsp/voice/CMIDISynth.h"
+
+class CRenderContext;
 
 struct SAREnvelopeGeneratorChunk;
 
@@ -56,4 +58,6 @@ private:
     bool m_bMono;
     SSnapshot m_Snapshot;
     float m_fOutputWords[2];
+    // The channel's render context, for the oversampling factor each tick's duration reads.
+    CRenderContext* m_pContext;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dsp/common/Simd.h"
+#include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CChorus.h"
 #include "dsp/filters_effects/CDistortionEffect.h"
 #include "dsp/filters_effects/CEQ4Effect.h"
@@ -18,8 +19,8 @@
 #include "dsp/filters_effects/CStereoCompressor.h"
 #include "dsp/filters_effects/CStereoVocoder.h"
 #include "dsp/filters_effects/CTremolo.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CChorusLFO.h"
-#include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/CPhaserLFO.h"
 #include "engine/CTremoloLFO.h"
@@ -33,7 +34,7 @@ constexpr uint32_t kDefaultDitherSeed = 0x2545F491u;
 
 CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer* layer,
                                      SComplexMidiSynthLayerChunk* layerChunk, float* voiceMixLeft, float* voiceMixRight)
-    : m_pChannel(channel),
+    : m_pContext(RenderContextOf(channel)),
       m_pLayer(layer),
       m_pLayerChunk(layerChunk),
       m_pEffects{},
@@ -61,23 +62,22 @@ CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer
     m_pOutputRight = m_pMix[0][1];
 
     SComplexMidiSynthLayerChunk& r = *layerChunk;
-    m_pEffects[eLoFi] = new CLoFiEffect(rate, channel, layer, &r.m_LoFi);
-    m_pEffects[eDistortion] = new CDistortionEffect(rate, channel, layer, &r.m_Distortion);
-    m_pEffects[ePhaser] =
-        new CPhaserEffect(rate, channel, layer, &r.m_Phaser,
-                          std::make_unique<CPhaserLFO>(static_cast<long>(rate), channel->GetEngine(), channel));
-    m_pEffects[eEnsemble] = new CEnsembleEffect(rate, channel, layer, &r.m_Ensemble);
-    m_pEffects[eEQ4] = new CEQ4Effect(rate, channel, layer, &r.m_EQ4);
-    m_pEffects[eReverb] = new CReverb(rate, channel, layer, &r.m_Reverb);
-    m_pEffects[eChorus] =
-        new CChorus(CChorus::kDefaultLength, rate, channel, layer, &r.m_Chorus,
-                    std::make_unique<CChorusLFO>(static_cast<long>(rate), channel->GetEngine(), channel));
-    m_pEffects[eTremolo] =
-        new CTremolo(rate, channel, layer, &r.m_Tremolo,
-                     std::make_unique<CTremoloLFO>(static_cast<long>(rate), channel->GetEngine(), channel));
-    m_pEffects[eVocoder] = new CStereoVocoder(rate, channel, layer, &r.m_Vocoder);
-    m_pEffects[eCompressor] = new CStereoCompressor(rate, channel, layer, &r.m_Compressor);
-    m_pEffects[eEcho] = new CEcho(rate, channel, layer, &r.m_Echo);
+    CRenderContext* context = m_pContext;
+    CMidiSynthEngine* engine = ChannelInterface(channel)->GetEngine();
+    m_pEffects[eLoFi] = new CLoFiEffect(rate, context, layer, &r.m_LoFi);
+    m_pEffects[eDistortion] = new CDistortionEffect(rate, context, layer, &r.m_Distortion);
+    m_pEffects[ePhaser] = new CPhaserEffect(rate, context, layer, &r.m_Phaser,
+                                            std::make_unique<CPhaserLFO>(static_cast<long>(rate), engine, channel));
+    m_pEffects[eEnsemble] = new CEnsembleEffect(rate, context, layer, &r.m_Ensemble);
+    m_pEffects[eEQ4] = new CEQ4Effect(rate, context, layer, &r.m_EQ4);
+    m_pEffects[eReverb] = new CReverb(rate, context, layer, &r.m_Reverb);
+    m_pEffects[eChorus] = new CChorus(CChorus::kDefaultLength, rate, context, layer, &r.m_Chorus,
+                                      std::make_unique<CChorusLFO>(static_cast<long>(rate), engine, channel));
+    m_pEffects[eTremolo] = new CTremolo(rate, context, layer, &r.m_Tremolo,
+                                        std::make_unique<CTremoloLFO>(static_cast<long>(rate), engine, channel));
+    m_pEffects[eVocoder] = new CStereoVocoder(rate, context, layer, &r.m_Vocoder);
+    m_pEffects[eCompressor] = new CStereoCompressor(rate, context, layer, &r.m_Compressor);
+    m_pEffects[eEcho] = new CEcho(rate, context, layer, &r.m_Echo);
     PrepareEffects();
 }
 
@@ -224,8 +224,8 @@ bool CLayerEffectChain::PassesQuietTicks(int n) const {
 
 void CLayerEffectChain::PassQuietTicks(int n, int count) {
     if (count <= 0) return;
-    m_pChannel->SkipDenormalNoise(2 * n, count - 1);
-    const float* noise = m_pChannel->AdvanceDenormalNoise(2 * n);
+    m_pContext->SkipDenormalNoise(2 * n, count - 1);
+    const float* noise = m_pContext->AdvanceDenormalNoise(2 * n);
     const bool allOff = m_pLayerChunk->m_nParameter19 != 0;
     for (int p = 0; p < m_nChainLength; ++p) {
         CEffect* effect = m_pChain[p];
@@ -246,13 +246,13 @@ void CLayerEffectChain::PassQuietTicks(int n, int count) {
 void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, bool add, int n) {
     if (n <= 0) return;
     if (n > kMixBufferSize) n = kMixBufferSize;
-    const float* noise = m_pChannel->AdvanceDenormalNoise(2 * n);
+    const float* noise = m_pContext->AdvanceDenormalNoise(2 * n);
     float* mixL = m_pMix[0][0];
     float* mixR = m_pMix[0][1];
 
     if (notesActive) {
         // Output level: the value times 20 as decibels; tanh saturation at that level.
-        const float v = m_pLayerChunk->m_OutputLevel.GetValue(CEffect::GetChannelModulators(m_pChannel));
+        const float v = m_pLayerChunk->m_OutputLevel.GetValue(CEffect::GetChannelModulators(m_pContext));
         const float l = std::pow(10.0f, v * 20.0f * 0.05f);
         const float u = 1.0f / l;
         const CBlockRamp<float>::SSpan gain = m_PreviousGain.Advance(l, static_cast<float>(n));
@@ -262,7 +262,7 @@ void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, b
         const float gStep = gain.m_Step;
         const float hStep = reciprocal.m_Step;
         float bf = 0.0f, af = 0.0f;
-        m_pChannel->GetDcBlockerCoefficients(&bf, &af);
+        m_pContext->GetDcBlockerCoefficients(&bf, &af);
         // The DC blocker runs in double precision, left and right side by side in one register.
         const D2 b(bf), a(af);
         const float* table = CMidiSynthEngine::TanHTable;

@@ -10,6 +10,7 @@
 class CEffect;
 class CMidiChannel;
 class CMidiLayer;
+class CRenderContext;
 struct SComplexMidiSynthLayerChunk;
 
 // Owned by the layer, which calls it from the render thread only (under the preset lock):
@@ -118,7 +119,8 @@ public:
 private:
     void AddToChain(CEffect* effect);
 
-    CMidiChannel* m_pChannel;
+    // The channel's render context: the effects' noise, DC blocker and modulators.
+    CRenderContext* m_pContext;
     CMidiLayer* m_pLayer;
     SComplexMidiSynthLayerChunk* m_pLayerChunk;
     CEffect* m_pEffects[kEffectNumbers];

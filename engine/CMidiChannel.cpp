@@ -646,3 +646,28 @@ void CMidiChannel::GetSideChainInputs(float** lefts, float** rights) const {
     lefts[3] = m_pLayer->GetOutputLeft();
     rights[3] = m_pLayer->GetOutputRight();
 }
+
+// ---- The channel's interface ----
+
+bool CChannelInterface::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float* sideChainLeft,
+                                                          float* sideChainRight, float* outLeft, float* outRight,
+                                                          int frames) {
+    return static_cast<CMidiChannel*>(this)->ProcessMidiMessagesAndRenderAudio(
+        packets, count, sideChainLeft, sideChainRight, outLeft, outRight, frames);
+}
+
+void CChannelInterface::CalculateBufferSize(int frames, int* blockSize, int* subBlockSize) {
+    static_cast<CMidiChannel*>(this)->CalculateBufferSize(frames, blockSize, subBlockSize);
+}
+
+bool CChannelInterface::SetEngineBufferSize(short blockSize, short subBlockSize) {
+    return static_cast<CMidiChannel*>(this)->SetEngineBufferSize(blockSize, subBlockSize);
+}
+
+CChannelInterface* ChannelInterface(CMidiChannel* channel) { return channel; }
+
+CRenderContext* RenderContextOf(CMidiChannel* channel) { return channel; }
+
+std::unique_ptr<CChannelInterface> NewChannel(CMidiSynthEngine* engine, int sampleRate, ePluginFormats format) {
+    return std::make_unique<CMidiChannel>(engine, sampleRate, format);
+}

@@ -10,6 +10,8 @@
 #include "dsp/common/CBlockRamp.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CRMSCalculator.h"
+#include "dsp/voice/IVoiceServices.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMeterReading.h"
 #include "engine/MidiPacket.h"
 #include "engine/ePluginFormats.h"
@@ -36,7 +38,7 @@ class CSynthVoice;
 // and tests that want a different but repeatable sequence call SetRandomSeed before
 // StartPlayback. The process-wide anti-denormal noise is filled from a fixed start value, so
 // two channels fed the same input with the same seed render bit-identical output.
-class CMidiChannel : public CRenderContext {
+class CMidiChannel final : public CRenderContext, public CChannelInterface {
 public:
     static constexpr int kLayerBufferSize = 4096;
     static constexpr int kSideChainBufferSize = 32768;
@@ -71,7 +73,7 @@ public:
     // sub-block is rendered; for tests that hold the two to each other.
     void SetQuietTickStepping(bool on) { m_bQuietTickStepping = on; }
     // Sub-blocks stepped over that way since the channel was made.
-    uint64_t GetNumberOfSteppedQuietTicks() const { return m_nSteppedQuietTicks; }
+    uint64_t GetNumberOfSteppedQuietTicks() const override { return m_nSteppedQuietTicks; }
 
     // ---- Block geometry ----
 
@@ -82,47 +84,48 @@ public:
     // kMaxBlockSize, a sub-block that does not divide the block or whose tick at factor 4 would
     // exceed kMaxTickLength) are refused with false and nothing changes.
     bool SetEngineBufferSize(short blockSize, short subBlockSize);
-    int GetBlockSize() const { return m_nBlockSize; }
+    int GetBlockSize() const override { return m_nBlockSize; }
     int GetNumberOfSubBlocks() const { return m_nNumberOfSubBlocks; }
     float GetReciprocalTick() const { return m_fReciprocalTick; }
     bool GetBlockMatches() const { return m_bBlockMatches; }
 
     // quality -1 keeps the factor; below 2 means 1; 3 or more gives 2 above 48 kHz; the factor
     // is at most 4.
-    void SetPlaybackRate(int sampleRate, int quality);
+    void SetPlaybackRate(int sampleRate, int quality) override;
     // Once per block before the MIDI: the oversampling from the settings (or the preset), the
     // layer's voices and the layer's own discrete parameters.
     void UpdateDiscreteChannelParameters();
     void UpdateLayerVoices(bool force);
 
     // Offline rendering: the offline settings choose the sub-block and the oversampling.
-    void SetRenderingOffline(bool offline) { m_bRenderingOffline = offline; }
-    bool IsRenderingOffline() const { return m_bRenderingOffline; }
+    void SetRenderingOffline(bool offline) override { m_bRenderingOffline = offline; }
+    bool IsRenderingOffline() const override { return m_bRenderingOffline; }
 
     // ---- Transport ----
 
-    void StartPlayback(bool clearEffectBuffers, bool prepareVoices, bool resetControllers);
-    void StopPlayback();
-    void Rewind();
-    void Reset();
-    void TurnOffVoices(bool flag);
+    void StartPlayback(bool clearEffectBuffers, bool prepareVoices, bool resetControllers) override;
+    void StopPlayback() override;
+    void Rewind() override;
+    void Reset() override;
+    void TurnOffVoices(bool flag) override;
     bool IsPlaying() const { return m_bPlaying; }
 
     // A tempo of 0 or below keeps the tempo; song position and time signature are always stored.
-    void SetTempoBPMSongPositionTimeSignature(float tempoBPM, float songPosition, int numerator, int denominator);
-    float GetSamplesPerBeat() const { return m_fSamplesPerBeat[1]; }
+    void SetTempoBPMSongPositionTimeSignature(float tempoBPM, float songPosition, int numerator,
+                                              int denominator) override;
+    float GetSamplesPerBeat() const override { return m_fSamplesPerBeat[1]; }
     float GetSongPosition() const { return m_fSongPosition; }
-    int GetTimeSignatureNumerator() const { return m_nTimeSignatureNumerator; }
-    int GetTimeSignatureDenominator() const { return m_nTimeSignatureDenominator; }
+    int GetTimeSignatureNumerator() const override { return m_nTimeSignatureNumerator; }
+    int GetTimeSignatureDenominator() const override { return m_nTimeSignatureDenominator; }
 
     // ---- Meters ----
 
     // Both peaks since the last read; they are set to 0.
-    void GetLastPeakValues(float& left, float& right);
+    void GetLastPeakValues(float& left, float& right) override;
     // The largest 10 x RMS of each side since the last read; they are set to 0.
-    void GetLastRMSValues(float& left, float& right);
+    void GetLastRMSValues(float& left, float& right) override;
     // Mean CPU load of the last 64 blocks in percent, at most 100, to one decimal place.
-    float GetAverageCPUPercentage() const;
+    float GetAverageCPUPercentage() const override;
 
     // ---- Side chain and filter support ----
 
@@ -144,10 +147,10 @@ public:
     // ---- Editor exchange ----
 
     // Without an attached editor nothing is written to the output queue.
-    void SetEditorAttached(bool attached) { m_bEditorAttached = attached; }
-    bool IsEditorAttached() const { return m_bEditorAttached; }
+    void SetEditorAttached(bool attached) override { m_bEditorAttached = attached; }
+    bool IsEditorAttached() const override { return m_bEditorAttached; }
     // A type 9 notice; a negative value reports the live preset's current value.
-    void WriteParameterChangeToUserInterfaceQueue(int index, float value);
+    void WriteParameterChangeToUserInterfaceQueue(int index, float value) override;
     void SendChangedControllersAndParametersToUserInterface();
     // Copies the block's note, controller, channel-pressure and pitch-bend messages of the
     // layer to the output queue as type 11.
@@ -158,12 +161,12 @@ public:
     // Drains the input queue (type 9: a parameter value; type 11: a keyboard note appended with
     // the offset of the block's last packet) and hands the block's packets to the layer through
     // the internal packet list. Packets beyond its capacity are dropped.
-    void ProcessMidiMessages(MidiPacket* packets, int count);
-    const MidiPacket* GetInternalPacketList() const { return m_pPacketList; }
-    int GetNumberOfInternalPackets() const { return m_nNumberOfPackets; }
+    void ProcessMidiMessages(MidiPacket* packets, int count) override;
+    const MidiPacket* GetInternalPacketList() const override { return m_pPacketList; }
+    int GetNumberOfInternalPackets() const override { return m_nNumberOfPackets; }
     // Every controller slot to its default, both change lists emptied, every modulatable
     // parameter's automation ramp to rest.
-    void ResetControllers();
+    void ResetControllers() override;
     // One sub-block of the non-voice messages (controllers, pitch bend, pressure, program,
     // start and stop) of the internal list.
     void ProcessNonVoiceMessages(MidiPacket* list, int& count, int& position, int& readIndex);
@@ -172,7 +175,7 @@ public:
     // number 0..127, 128 pitch bend, 129 pressure; value 0..16256 (pitch bend -16384..16382).
     void SetControllerValue(int number, bool unused, bool immediate, short channel, short value);
     // Host automation; an index outside the record's parameters changes nothing.
-    void SetParameterValueAutomated(int index, float value, bool notify);
+    void SetParameterValueAutomated(int index, float value, bool notify) override;
     void ResetMPEControllersForChannel(int channel);
     float GetMidiModulationSource(int slot, int channel) const;
     // Stores a value at once (no smoothing); for modules and tests that set a source directly.
@@ -181,10 +184,10 @@ public:
     int GetControllerSteps(int slot, int channel) const;
     int GetNumberOfChangedControllers() const { return m_nNumberOfChangedControllers; }
     int GetNumberOfAutomations() const { return m_nNumberOfAutomations; }
-    short GetVelocity(short velocity) const;
+    short GetVelocity(short velocity) const override;
     int GetMidiMode() const { return m_nMidiMode; }
     // Until the next block, which takes the mode from the "MIDI Input Channel" setting.
-    void SetMidiMode(int mode) { m_nMidiMode = mode; }
+    void SetMidiMode(int mode) override { m_nMidiMode = mode; }
     int GetControllerSmoothingLength() const { return m_nControllerSmoothingLength; }
     int GetAutomationSmoothingLength() const { return m_nAutomationSmoothingLength; }
     int GetPitchBendUpSemitones() const;
@@ -195,21 +198,24 @@ public:
     float GetHeldCount(int subBlock) const;
     // MIDI output for the host: the layer's messages of the block as packets (at most room).
     // Only messages with a status byte (0x80 and above) are handed out.
-    bool SendMidiOutputEvents(int* count, MidiPacket* list, int room);
+    bool SendMidiOutputEvents(int* count, MidiPacket* list, int room) override;
 
     // ---- MIDI learn and remote commands ----
     // target >= 0 a parameter, <= -2 the remote command -2 - target, -1 none. Written by the
     // editor's learn menu; the render thread completes it.
-    void SetLearningTarget(int target, bool global);
-    int GetLearningTarget() const { return m_nLearningTarget; }
+    void SetLearningTarget(int target, bool global) override;
+    int GetLearningTarget() const override { return m_nLearningTarget; }
     // The engine's worker queue, where a global learn posts the save of the mappings; without
     // one nothing is saved (the render thread never writes files).
-    void SetWorkerQueue(CMessageQueue* queue) { m_pWorkerQueue = queue; }
+    void SetWorkerQueue(CMessageQueue* queue) override { m_pWorkerQueue = queue; }
     CMessageQueue* GetWorkerQueue() const { return m_pWorkerQueue; }
     // Asks the engine's worker to load a waveform (kind 6) or wavetable (kind 8) chosen outside
     // a preset load; callable from the render thread. False when there is no worker or its
     // queue is full.
-    bool RequestWaveResourceLoad(int kind, int index);
+    bool RequestWaveResourceLoad(int kind, int index) override;
+    // What the voice modules change of the channel: its noise cursor and seed, wave loads and the
+    // engine's noise recordings.
+    IVoiceServices* GetVoiceServices() { return &m_VoiceServices; }
     int GetLastControllerNumber() const { return m_nLastControllerNumber; }
     int GetLastControllerValue() const { return m_nLastControllerValue; }
     // The remote-command pairs as learnt on this channel (-1 = the engine's setting).
@@ -223,47 +229,45 @@ public:
 
     // 0; -1 the file does not exist, -2 it is not a full preset of this product (a partial
     // preset included), another negative code from the codec or the live preset.
-    int LoadPreset(const char* path, int argument);
+    int LoadPreset(const char* path, int argument) override;
     // A preset by name inside a bank file: 0 or the live preset's negative code.
-    int LoadPreset(const char* name, const char* bankFile, int argument);
+    int LoadPreset(const char* name, const char* bankFile, int argument) override;
     // A whole chunk in memory (the host's saved state): 0; -1 maker, -2 product, -3 chunk type,
     // -4 chunk id; -5 fewer bytes than a header, -2 a stated size outside the bytes given;
     // other codes from the codec or the live preset. Failures show "Error occurred while
     // loading preset: " and the reason.
-    int LoadPreset(const unsigned char* data, int length);
+    int LoadPreset(const unsigned char* data, int length) override;
     // The preset the MIDI banks assign to (bank, program); 0 when none is assigned (or there is
     // no preset library), else the load's result.
-    int LoadPreset(short bank, short program);
+    int LoadPreset(short bank, short program) override;
     // The program change job of the worker: program is what SetMidiProgram posted, the program
     // number plus 128 x the bank-select LSB; banks of up to 128 programs take it modulo 128.
-    int LoadProgramChange(short bank, short program);
+    int LoadProgramChange(short bank, short program) override;
     // Writes the current preset to a file through a temporary file; false when it could not be
     // written completely (the old file is then untouched).
-    bool SavePreset(const char* path);
+    bool SavePreset(const char* path) override;
     // Builds the chunk in the channel's codec buffer (valid until the next load or save).
-    bool SavePreset(unsigned char** data, int* length);
+    bool SavePreset(unsigned char** data, int* length) override;
     // ---- The app's last-used preset ----
-    // The app-group documents folder + "/LastUsedPreset.tvpr".
-    static std::string GetLastUsedPresetPath();
     // True when the load failed: a missing file, or one that is not a full preset of this
     // product or does not load whole.
-    bool LoadLastUsedPreset();
+    bool LoadLastUsedPreset() override;
     // Takes the current preset now and writes it from the process's serial queue, under a
     // temporary name that is then renamed, so that saves from several threads land whole and in
     // order. False when the preset could not be built.
-    bool SaveLastUsedPreset();
+    bool SaveLastUsedPreset() override;
     // With loadDefault, the engine's default preset from the library (0 and nothing changed when
     // the library has no such preset); otherwise, or when that load fails, every parameter to
     // its default with the default controllers and modulations. 0 or the failed load's result.
-    int ResetToDefaultPreset(bool loadDefault);
-    void ResetPresetToParameterDefaults();
+    int ResetToDefaultPreset(bool loadDefault) override;
+    void ResetPresetToParameterDefaults() override;
     // True for a preset file of this product; partial is set for a partial preset.
     static bool IsChunkTypeValid(const char* path, bool* partial);
     // A program change from MIDI: offline it loads at once, else the engine's worker loads it.
-    void SetMidiProgram(short program);
-    int GetMidiProgram() const { return m_nProgram; }
+    void SetMidiProgram(short program) override;
+    int GetMidiProgram() const override { return m_nProgram; }
     int GetBankSelectMSB() const { return m_nBankSelectMSB; }
-    int GetBankSelectLSB() const { return m_nBankSelectLSB; }
+    int GetBankSelectLSB() const override { return m_nBankSelectLSB; }
 
     // ---- Channel services of the voices ----
     float** GetChannelModulators() { return m_pChannelModulators; }
@@ -276,21 +280,23 @@ public:
 
     // ---- Members ----
 
-    CMidiSynthEngine* GetEngine() const { return m_pEngine; }
-    CComplexMidiSynthPreset* GetPreset() const { return m_pPreset.get(); }
-    CMidiLayer* GetLayer() const { return m_pLayer.get(); }
-    SComplexMidiSynthChunk* GetChunk() { return &m_Record; }
+    CRenderContext* GetRenderContext() override { return this; }
+    CMidiChannel* GetMidiChannel() override { return this; }
+    CMidiSynthEngine* GetEngine() const override { return m_pEngine; }
+    CComplexMidiSynthPreset* GetPreset() const override { return m_pPreset.get(); }
+    CMidiLayer* GetLayer() const override { return m_pLayer.get(); }
+    SComplexMidiSynthChunk* GetChunk() override { return &m_Record; }
     KWChunkDataParser* GetChunkDataParser() { return &m_ChunkDataParser; }
-    CMessageQueue* GetInputMessageQueue() { return &m_InputQueue; }
-    CMessageQueue* GetOutputMessageQueue() { return &m_OutputQueue; }
+    CMessageQueue* GetInputMessageQueue() override { return &m_InputQueue; }
+    CMessageQueue* GetOutputMessageQueue() override { return &m_OutputQueue; }
     CDownSampler* GetDownSampler() const { return m_pDownSampler.get(); }
-    ePluginFormats GetPluginFormat() const { return m_PluginFormat; }
+    ePluginFormats GetPluginFormat() const override { return m_PluginFormat; }
     int GetInstanceNumber() const { return m_nInstanceNumber; }
-    void Lock();
-    void Unlock();
+    void Lock() override;
+    void Unlock() override;
     // The voices playing when the last render ended: safe to read from any thread.
-    int GetNumberOfVoices() const;
-    void SetEffectOrderingChanged();
+    int GetNumberOfVoices() const override;
+    void SetEffectOrderingChanged() override;
     CEffect* const* GetEffects() const { return m_pEffects; }
 
 private:
@@ -478,4 +484,20 @@ private:
     bool m_bBlockMatches;
     // Set by the editor's thread, taken up by the render thread.
     std::atomic<bool> m_bEffectOrderChanged;
+
+    // The channel's side of IVoiceServices, a member of its own behind the others so that the
+    // channel's fields keep their places.
+    class CVoiceServices final : public IVoiceServices {
+    public:
+        explicit CVoiceServices(CMidiChannel& channel) : m_Channel(channel) {}
+        const float* NextDenormalNoise(int step) override;
+        uint32_t NextRandomSeed() override;
+        bool RequestWaveResourceLoad(int kind, int index) override;
+        int CountNoiseModels(bool hiss) const override;
+        SNoiseModel* GetNoiseModel(int index, bool hiss) override;
+
+    private:
+        CMidiChannel& m_Channel;
+    };
+    CVoiceServices m_VoiceServices{*this};
 };

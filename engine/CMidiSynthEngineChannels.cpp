@@ -1,7 +1,8 @@
 // The engine's process-wide pointers, channel creation, the sample-rate change and the aligned allocator.
 #include <algorithm>
+#include <memory>
 
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CParameterMetadata.h"
 
@@ -14,10 +15,9 @@ int16_t CMidiSynthEngine::m_HostVersionMinor = 0;
 int32_t CMidiSynthEngine::m_RandomSeed = 0;
 int CMidiSynthEngine::CPUHasSIMDSupport = 0;
 int16_t CMidiSynthEngine::m_nBeatsPerMinuteTempo = 0;
-SLibraryServices CMidiSynthEngine::m_Services;
 
 CMidiSynthEngine::CChannelList::~CChannelList() {
-    for (CMidiChannel* channel : *this) delete channel;
+    for (CMidiChannel* channel : *this) delete ChannelInterface(channel);
     clear();
 }
 CMidiChannel* CMidiSynthEngine::NewEffect(ePluginFormats format) {
@@ -26,11 +26,11 @@ CMidiChannel* CMidiSynthEngine::NewEffect(ePluginFormats format) {
     m_EngineLock.Lock();
     CMidiChannel* channel = nullptr;
     try {
-        channel = new CMidiChannel(this, m_nSampleRate, format);
-        channel->SetWorkerQueue(m_WorkerThread.GetMessageQueue());
-        m_Channels.push_back(channel);
+        std::unique_ptr<CChannelInterface> made = NewChannel(this, m_nSampleRate, format);
+        made->SetWorkerQueue(m_WorkerThread.GetMessageQueue());
+        m_Channels.push_back(made->GetMidiChannel());
+        channel = made.release()->GetMidiChannel();
     } catch (...) {
-        delete channel;
         m_EngineLock.Unlock();
         throw;
     }
@@ -49,7 +49,7 @@ void CMidiSynthEngine::SetPlaybackRate(int sampleRate) {
     m_nSampleRate = sampleRate;
     CalculateEnvelopeDurations();
     CalculateFilterTables();
-    for (CMidiChannel* channel : m_Channels) channel->SetPlaybackRate(sampleRate, -1);
+    for (CMidiChannel* channel : m_Channels) ChannelInterface(channel)->SetPlaybackRate(sampleRate, -1);
 }
 
 void CMidiSynthEngine::RemoveMidiChannel(CMidiChannel* channel) {
@@ -58,7 +58,7 @@ void CMidiSynthEngine::RemoveMidiChannel(CMidiChannel* channel) {
     auto found = std::find(m_Channels.begin(), m_Channels.end(), channel);
     if (found != m_Channels.end()) {
         m_Channels.erase(found);
-        delete channel;
+        delete ChannelInterface(channel);
     }
     m_EngineLock.Unlock();
 }

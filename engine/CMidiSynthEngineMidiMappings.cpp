@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dsp/oscillators/CWaveTableManager.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
@@ -167,7 +167,7 @@ namespace {
 int EngineReferences() { return CMidiSynthEngine::m_nReferences; }
 
 void LoadPresetJob(CMidiChannel* channel, short bank, short program) {
-    if (channel != nullptr) channel->LoadProgramChange(bank, program);
+    if (channel != nullptr) ChannelInterface(channel)->LoadProgramChange(bank, program);
 }
 
 void SaveGlobalMidiMappingsJob() {

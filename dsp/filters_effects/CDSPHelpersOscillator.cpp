@@ -21,7 +21,6 @@ void MapAlgorithm(int algorithm, float tone, float phase, float levelPitch, int&
     const float c = tone - levelOffset;
     const float toned = e + 36.0f * (1.0f - c);
     const float shaped = e + 36.0f * (levelOffset - phase + 1.0f);
-    const float g = std::pow(10.0f, 2.0f * (phase - 0.5f));
     switch (algorithm) {
         case eOscAlgorithmToneDifference:
         case eOscAlgorithmToneDifferenceGain:
@@ -33,12 +32,13 @@ void MapAlgorithm(int algorithm, float tone, float phase, float levelPitch, int&
             if (algorithm == eOscAlgorithmToneDifference) {
                 gain1 = 1.0f;
                 gain2 = -1.0f;
-            } else if (algorithm == eOscAlgorithmToneDifferenceGain) {
-                gain1 = 1.0f;
-                gain2 = g - 1.0f;
-            } else {
-                gain1 = g;
-                gain2 = 1.0f - g;
+                return;
+            }
+            {
+                // Only the gain forms pay for the power.
+                const float g = std::pow(10.0f, 2.0f * (phase - 0.5f));
+                gain1 = algorithm == eOscAlgorithmToneDifferenceGain ? 1.0f : g;
+                gain2 = algorithm == eOscAlgorithmToneDifferenceGain ? g - 1.0f : 1.0f - g;
             }
             return;
         case eOscAlgorithmPhaseShapedDifference:

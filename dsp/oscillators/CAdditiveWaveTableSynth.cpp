@@ -1,6 +1,7 @@
 // The oscillator module: construction, note on and off, render choice, play speed and the unison spread.
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 
+#include <bit>
 #include <cmath>
 
 #include "dsp/common/Clip01.h"
@@ -9,9 +10,7 @@
 #include "dsp/oscillators/CResourceObject.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
-#include "engine/CComplexMidiSynth.h"
-#include "engine/CMIDILayer.h"
-#include "engine/CMidiChannel.h"
+#include "dsp/voice/IVoiceServices.h"
 #include "foundation/CModulateableParameter.h"
 
 namespace {
@@ -75,6 +74,8 @@ CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* en
         m_nPrevPhaseOffset[i] = -1;
         m_fLogSpeedOf[i] = -1.0f;  // no speed: every one is zero or above
         m_fLogSpeed[i] = 0.0f;
+        m_nDetunePitchOf[i] = 0;
+        m_fDetuneSpeed[i] = 0.0f;  // none: every speed ratio is above 0
         m_fPrevShape[i] = 0.0f;
         m_fPrevWaveIndex[i] = -1.0f;
         m_fHeldSample[i] = m_fHeldSample2[i] = 0.0f;
@@ -142,11 +143,11 @@ void CAdditiveWaveTableSynth::UpdateFunctionPointers() {
     if (IsBypassed()) {
         m_pRenderEntry = &CMIDISynth::ReSampleNoise;
         m_pRenderEntryAdd = &CMIDISynth::ReSampleNoiseAddOutput;
-    } else if (type == eBasicOscWaveWavetable && modulation < 3) {
+    } else if (type == eBasicOscWaveWavetable && modulation < eModulationPhase) {
         set(&CAdditiveWaveTableSynth::ResampleWavetable_Add, &CAdditiveWaveTableSynth::ResampleAddOutputWavetable_Add);
-    } else if (type == eBasicOscWaveWavetable && modulation == 4) {
+    } else if (type == eBasicOscWaveWavetable && modulation == eModulationFrequency) {
         set(&CAdditiveWaveTableSynth::ResampleWavetable_FM, &CAdditiveWaveTableSynth::ResampleAddOutputWavetable_FM);
-    } else if (type == eBasicOscWaveWavetable && modulation == 3) {
+    } else if (type == eBasicOscWaveWavetable && modulation == eModulationPhase) {
         set(&CAdditiveWaveTableSynth::ResampleWavetable_PM, &CAdditiveWaveTableSynth::ResampleAddOutputWavetable_PM);
     } else if (type == eBasicOscWaveAudioInputRight || type == eBasicOscWaveAudioInputLeft) {
         m_nSideChainInput = type == eBasicOscWaveAudioInputRight ? 1 : 0;
@@ -154,11 +155,11 @@ void CAdditiveWaveTableSynth::UpdateFunctionPointers() {
         set(main, &CAdditiveWaveTableSynth::ReSampleAddOutputAudioInput);
     } else if (type == eBasicOscWaveWavetable) {
         // A wavetable with modulation type above 4: the pair stays.
-    } else if (modulation < 3) {
+    } else if (modulation < eModulationPhase) {
         set(&CAdditiveWaveTableSynth::ReSample2Point_Add, &CAdditiveWaveTableSynth::ReSampleAddOutput2Point_Add);
-    } else if (modulation == 4) {
+    } else if (modulation == eModulationFrequency) {
         set(&CAdditiveWaveTableSynth::ReSample2Point_FM, &CAdditiveWaveTableSynth::ReSampleAddOutput2Point_FM);
-    } else if (modulation == 3) {
+    } else if (modulation == eModulationPhase) {
         set(&CAdditiveWaveTableSynth::ReSample2Point_PM, &CAdditiveWaveTableSynth::ReSampleAddOutput2Point_PM);
     }
 }
@@ -166,7 +167,7 @@ void CAdditiveWaveTableSynth::UpdateFunctionPointers() {
 // ---- Notes ----
 
 void CAdditiveWaveTableSynth::OnNoteOn(short note, short velocity) {
-    const int voiceMode = VoiceMode();
+    const EVoiceTriggerMode voiceMode = VoiceMode();
     CMIDISynth::OnNoteOn(note, velocity);
     Chunk* c = Parameters();
     m_nWaveTypeCache = c->m_nWaveType >> 7;
@@ -181,11 +182,11 @@ void CAdditiveWaveTableSynth::OnNoteOn(short note, short velocity) {
     m_bUnison = m_nUnisonVoices != 0;
 
     const int before = m_eStateBeforeNoteOn;
-    const bool retrigger = voiceMode == 0 || before == 2;
+    const bool retrigger = voiceMode == EVoiceTriggerMode::kRetrigger || before == 2;
     bool phaseReset;
-    if (voiceMode == 0)
+    if (voiceMode == EVoiceTriggerMode::kRetrigger)
         phaseReset = true;
-    else if (voiceMode == 1 || voiceMode == 2)
+    else if (voiceMode == EVoiceTriggerMode::kRestart || voiceMode == EVoiceTriggerMode::kLegato)
         phaseReset = before != 0;
     else
         phaseReset = false;
@@ -232,8 +233,8 @@ void CAdditiveWaveTableSynth::OnNoteOff(short velocity) {
     (void)velocity;
     m_eCurrentState = eMidiNoteReleased;
     m_ePreviousState = eMidiNoteReleased;
-    const int tick = m_pChannel->GetBufferSize();
-    m_nNoteOffTime = m_pChannel->GetRunningCounter() + (tick > 0 ? m_nMessageTime % tick : 0);
+    const int tick = m_pVoice->m_nTickLength;
+    m_nNoteOffTime = m_pVoice->m_nRunningCounter + (tick > 0 ? m_nMessageTime % tick : 0);
 }
 
 // ---- Pitch ----
@@ -263,42 +264,60 @@ double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) const {
     const int32_t centre = c->m_KeyTrackCentre.GetIntValueClipped(sources);
     const int32_t amount = c->m_KeyTrackAmount.GetIntValueClipped(sources);
     const int32_t k = static_cast<int32_t>(static_cast<int64_t>(amount - 8192) * (p - 16 * centre) / 8064);
-    const CPeriodicWaveTable* sine =
-        CSynthTables::m_pWaveTableManager != nullptr ? CSynthTables::m_pWaveTableManager->GetWavetable(0) : nullptr;
+    CWaveTableManager* waves = m_pVoice->m_pWaveTables;
+    const CPeriodicWaveTable* sine = waves != nullptr ? waves->GetWavetable(0) : nullptr;
     const int root = sine != nullptr ? sine->m_nBaseNote : 0;
     const int rootFine = sine != nullptr ? sine->m_nBaseNoteFraction : 0;
     return CSynthTables::CalculatePlaySpeed(16 * centre + k - 2048 * root - 16 * rootFine);
 }
 
-double CAdditiveWaveTableSynth::UpdatePlaySpeed(int voice) {
-    if (voice >= 1) return m_dPlaySpeed;
+CAdditiveWaveTableSynth::SPitchBlock CAdditiveWaveTableSynth::ReadPitchBlock() {
     Chunk* c = Parameters();
     float* const* sources = Sources();
-    const float speed1 = static_cast<float>(PlaySpeedBase(&m_nNotePitch));
-    const int32_t coarse = c->m_CoarseTune.GetIntValueClipped(sources);
-    const int32_t fine = c->m_FineTune.GetIntValue(sources);
+    SPitchBlock p;
+    p.m_fNoteSpeed = static_cast<float>(PlaySpeedBase(&p.m_nNotePitch));
+    p.m_nCoarse = c->m_CoarseTune.GetIntValueClipped(sources);
+    p.m_nFine = c->m_FineTune.GetIntValue(sources);
+    p.m_nBend = PitchBend();
+    return p;
+}
+
+CAdditiveWaveTableSynth::SPitchBlock CAdditiveWaveTableSynth::BlockPitch() {
+    const SPitchBlock p = m_pBlockPitch != nullptr ? *m_pBlockPitch : ReadPitchBlock();
+    m_nNotePitch = p.m_nNotePitch;
+    return p;
+}
+
+double CAdditiveWaveTableSynth::UpdatePlaySpeed(int voice) {
+    if (voice >= 1) return m_dPlaySpeed;
+    const SPitchBlock p = BlockPitch();
     // The fine tune plays the cents it shows, as the master fine tune does.
-    const float speed2 = CSynthTables::CalculatePlaySpeed(16 * (PitchBend() + coarse) +
-                                                          CModulateableParameter::CentsToFinePitch(fine) - 131072);
-    m_dPlaySpeed = speed1 * speed2;
+    const float speed2 = CSynthTables::CalculatePlaySpeed(16 * (p.m_nBend + p.m_nCoarse) +
+                                                          CModulateableParameter::CentsToFinePitch(p.m_nFine) - 131072);
+    m_dPlaySpeed = p.m_fNoteSpeed * speed2;
     return m_dPlaySpeed;
 }
 
 double CAdditiveWaveTableSynth::UpdateSubPlaySpeed() {
-    Chunk* c = Parameters();
-    float* const* sources = Sources();
-    const float speed1 = static_cast<float>(PlaySpeedBase(&m_nNotePitch));
-    const int32_t coarse = c->m_CoarseTune.GetIntValueClipped(sources);
-    const int32_t fine = c->m_FineTune.GetIntValue(sources);
-    const int32_t sub = c->m_SubSemitones.GetIntValueClipped(sources);
-    const float speed2 = CSynthTables::CalculatePlaySpeed(16 * (PitchBend() + coarse + sub) +
-                                                          CModulateableParameter::CentsToFinePitch(fine) - 262144);
-    return speed1 * speed2;
+    const SPitchBlock p = BlockPitch();
+    const int32_t sub = Parameters()->m_SubSemitones.GetIntValueClipped(Sources());
+    const float speed2 = CSynthTables::CalculatePlaySpeed(16 * (p.m_nBend + p.m_nCoarse + sub) +
+                                                          CModulateableParameter::CentsToFinePitch(p.m_nFine) - 262144);
+    return p.m_fNoteSpeed * speed2;
+}
+
+void CAdditiveWaveTableSynth::RenderBlock(eFamily family, bool wavetable, bool addOutput) {
+    UpdateCurrentNote();
+    const SPitchBlock pitch = ReadPitchBlock();
+    m_pBlockPitch = &pitch;
+    RenderSubOscillator();
+    RenderVoices(family, wavetable, addOutput);
+    m_pBlockPitch = nullptr;
 }
 
 float CAdditiveWaveTableSynth::getScalingVolume() const {
     const int p = m_nNotePitch >> 7;
-    const int f = m_pChannel != nullptr ? m_pChannel->GetOverSampleFactor() : 1;
+    const int f = m_pVoice->m_nOverSampleFactor;
     if (p > 12 * f + 139) return 0.0f;
     if (p < 12 * f + 127) return 1.0f;
     return static_cast<float>(12 * f + 139 - p) / 12.0f;
@@ -306,15 +325,9 @@ float CAdditiveWaveTableSynth::getScalingVolume() const {
 
 // ---- Unison ----
 
-float CAdditiveWaveTableSynth::GetVoiceVolume(int voice) const {
-    if (m_bSingleVoice) return 1.0f;
-    const int n = m_nUnisonVoices;
-    const int h = n / 2;
-    const bool centre = (n % 2 == 0) ? voice == h : (voice == h || voice == h + 1);
-    return centre ? 1.0f : Parameters()->m_SideVoiceVolume.GetValue(Sources());
-}
-
 namespace {
+
+using SUnisonBlock = CAdditiveWaveTableSynth::SUnisonBlock;
 
 float Spread(float v, float spread, int voice, float scale, bool single) {
     if (single) return v;
@@ -323,7 +336,78 @@ float Spread(float v, float spread, int voice, float scale, bool single) {
     return lo + (hi - lo) * static_cast<float>(voice >> 1) * scale;
 }
 
+// The per-voice forms, file-local so that the one pass over the voices has them inline.
+inline float VolumeOf(const CAdditiveWaveTableSynth& s, const SUnisonBlock& u, int voice) {
+    if (s.m_bSingleVoice) return 1.0f;
+    const int n = s.m_nUnisonVoices;
+    const int h = n / 2;
+    const bool centre = (n % 2 == 0) ? voice == h : (voice == h || voice == h + 1);
+    return centre ? 1.0f : u.m_fSideVolume;
+}
+
+inline float PhaseOf(const CAdditiveWaveTableSynth& s, const SUnisonBlock& u, int voice) {
+    return Spread(u.m_fPhase, u.m_fPhaseSpread, voice, s.m_fUnisonScale, s.m_bSingleVoice);
+}
+
+inline float ToneOf(const CAdditiveWaveTableSynth& s, const SUnisonBlock& u, int voice) {
+    return Spread(u.m_fTone, u.m_fToneSpread, voice, s.m_fUnisonScale, s.m_bSingleVoice);
+}
+
+inline float PanOf(const CAdditiveWaveTableSynth& s, const SUnisonBlock& u, int voice) {
+    if (!u.m_bWide) return Clip01(u.m_fPanBase);
+    return Clip01(u.m_fPanBase + u.m_fWidth * static_cast<float>(voice) / static_cast<float>(s.m_nUnisonVoices));
+}
+
+// Voice i's detune as a pitch (CalculatePlaySpeed's argument), with its drift.
+inline int32_t DetunePitchOf(const CAdditiveWaveTableSynth& s, const SUnisonBlock& u, int i, float drift) {
+    if (s.m_bUnison) {
+        const float half = static_cast<float>(s.m_nUnisonVoices) * 0.5f;
+        const float distance = std::fabs(static_cast<float>(i) - half);
+        int32_t pos = static_cast<int32_t>(u.m_fDetune * 524288.0f * distance * s.m_fUnisonScale);
+        pos = pos < 0 ? 0 : (pos > (1024 << 8) ? (1024 << 8) : pos);
+        const int32_t at = pos >> 8;
+        const float* curve = s.m_pDetuneCurve;
+        float m = at >= 1024
+                      ? curve[1024]
+                      : curve[at] + static_cast<float>(pos & 255) * (1.0f / 256.0f) * (curve[at + 1] - curve[at]);
+        if (static_cast<float>(i) < half) m = -m;
+        return static_cast<int32_t>(m * 1016.0f + drift * 4096.0f);
+    }
+    return (static_cast<int32_t>(drift * 4096.0f + 8192.0f) - 8192) >> 3;
+}
+
+inline int VoiceSlot(int voice) {
+    return voice < 0 ? 0
+                     : (voice >= CAdditiveWaveTableSynth::kMaxVoices ? CAdditiveWaveTableSynth::kMaxVoices - 1 : voice);
+}
+
 }  // namespace
+
+CAdditiveWaveTableSynth::SUnisonBlock CAdditiveWaveTableSynth::ReadUnisonBlock(float driftDepth) const {
+    Chunk* c = Parameters();
+    float* const* sources = Sources();
+    SUnisonBlock u{};
+    u.m_fTone = c->m_Tone.GetValueClipped(sources);
+    u.m_fToneSpread = c->m_ToneSpread.GetValue(sources);
+    u.m_fPhase = c->m_Phase.GetValueClipped(sources);
+    u.m_fPhaseSpread = c->m_PhaseSpread.GetValue(sources);
+    u.m_fSideVolume = c->m_SideVoiceVolume.GetValue(sources);
+    const float b = c->m_Pan.GetBipolarValue(sources);
+    const float o = VoicePanOffset();
+    u.m_bWide = c->m_nUnisonVoices >= 128 && m_nUnisonVoices > 0;
+    if (u.m_bWide) {
+        const float w = c->m_UnisonWidth.GetValue(sources);
+        u.m_fWidth = w;
+        u.m_fPanBase = o + b - 0.5f - 0.5f * w;
+    } else {
+        u.m_fPanBase = o + b - 0.5f;
+    }
+    u.m_fDetune = c->m_Detune.GetValue(sources);
+    if (driftDepth > 0.0f) u.m_fDriftRate = c->m_DriftSpeed.GetValue(sources, CSynthTables::LFOFrequencyTable);
+    return u;
+}
+
+float CAdditiveWaveTableSynth::GetVoiceVolume(int voice) const { return VolumeOf(*this, ReadUnisonBlock(0.0f), voice); }
 
 float CAdditiveWaveTableSynth::GetVoiceWaveIndex(int voice) {
     Chunk* c = Parameters();
@@ -331,61 +415,68 @@ float CAdditiveWaveTableSynth::GetVoiceWaveIndex(int voice) {
     return Spread(v, c->m_WaveIndexSpread.GetValue(Sources()), voice, m_fUnisonScale, m_bSingleVoice);
 }
 
-float CAdditiveWaveTableSynth::GetVoicePhase(int voice) const {
-    Chunk* c = Parameters();
-    return Spread(c->m_Phase.GetValueClipped(Sources()), c->m_PhaseSpread.GetValue(Sources()), voice, m_fUnisonScale,
-                  m_bSingleVoice);
-}
+float CAdditiveWaveTableSynth::GetVoicePhase(int voice) const { return PhaseOf(*this, ReadUnisonBlock(0.0f), voice); }
 
-float CAdditiveWaveTableSynth::GetVoiceTone(int voice) const {
-    Chunk* c = Parameters();
-    return Spread(c->m_Tone.GetValueClipped(Sources()), c->m_ToneSpread.GetValue(Sources()), voice, m_fUnisonScale,
-                  m_bSingleVoice);
+float CAdditiveWaveTableSynth::GetVoiceTone(int voice) const { return ToneOf(*this, ReadUnisonBlock(0.0f), voice); }
+
+float CAdditiveWaveTableSynth::GetWavePan(int voice) const { return PanOf(*this, ReadUnisonBlock(0.0f), voice); }
+
+float CAdditiveWaveTableSynth::NextDrift(const SUnisonBlock& u, int i, float driftDepth) {
+    const float d = m_fSampleRate / (u.m_fDriftRate * static_cast<float>(BlockLength()));
+    return driftDepth * m_driftGenerators[i].NextValue(static_cast<int>(d * 0.45f), static_cast<int>(d * 0.55f), 0.2f);
 }
 
 float CAdditiveWaveTableSynth::GetWaveDetune(int voice, float driftDepth) {
-    Chunk* c = Parameters();
-    float* const* sources = Sources();
-    const int i = voice < 0 ? 0 : (voice >= kMaxVoices ? kMaxVoices - 1 : voice);
-    float drift = 0.0f;
-    if (driftDepth > 0.0f) {
-        const float r = c->m_DriftSpeed.GetValue(sources, CSynthTables::LFOFrequencyTable);
-        const float d = m_fSampleRate / (r * static_cast<float>(BlockLength()));
-        drift =
-            driftDepth * m_driftGenerators[i].NextValue(static_cast<int>(d * 0.45f), static_cast<int>(d * 0.55f), 0.2f);
-    }
-    int32_t detune;
-    if (m_bUnison) {
-        const float half = static_cast<float>(m_nUnisonVoices) * 0.5f;
-        const float distance = std::fabs(static_cast<float>(i) - half);
-        int32_t pos = static_cast<int32_t>(c->m_Detune.GetValue(sources) * 524288.0f * distance * m_fUnisonScale);
-        pos = pos < 0 ? 0 : (pos > (1024 << 8) ? (1024 << 8) : pos);
-        const int32_t at = pos >> 8;
-        const float* curve = m_pDetuneCurve;
-        float m = at >= 1024
-                      ? curve[1024]
-                      : curve[at] + static_cast<float>(pos & 255) * (1.0f / 256.0f) * (curve[at + 1] - curve[at]);
-        if (static_cast<float>(i) < half) m = -m;
-        detune = static_cast<int32_t>(m * 1016.0f + drift * 4096.0f);
-    } else {
-        detune = (static_cast<int32_t>(drift * 4096.0f + 8192.0f) - 8192) >> 3;
-    }
-    return CSynthTables::CalculatePlaySpeed(detune);
+    const SUnisonBlock u = ReadUnisonBlock(driftDepth);
+    const int i = VoiceSlot(voice);
+    const float drift = driftDepth > 0.0f ? NextDrift(u, i, driftDepth) : 0.0f;
+    return CSynthTables::CalculatePlaySpeed(DetunePitchOf(*this, u, i, drift));
 }
 
-float CAdditiveWaveTableSynth::GetWavePan(int voice) const {
-    Chunk* c = Parameters();
-    float* const* sources = Sources();
-    const float b = c->m_Pan.GetBipolarValue(sources);
-    const float o = VoicePanOffset();
-    float centre;
-    if (c->m_nUnisonVoices >= 128 && m_nUnisonVoices > 0) {
-        const float w = c->m_UnisonWidth.GetValue(sources);
-        centre = o + b - 0.5f - 0.5f * w + w * static_cast<float>(voice) / static_cast<float>(m_nUnisonVoices);
-    } else {
-        centre = o + b - 0.5f;
+namespace {
+
+bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+bool SameBits(const SUnisonBlock& a, const SUnisonBlock& b) {
+    return SameBits(a.m_fTone, b.m_fTone) && SameBits(a.m_fToneSpread, b.m_fToneSpread) &&
+           SameBits(a.m_fPhase, b.m_fPhase) && SameBits(a.m_fPhaseSpread, b.m_fPhaseSpread) &&
+           SameBits(a.m_fSideVolume, b.m_fSideVolume) && SameBits(a.m_fPanBase, b.m_fPanBase) &&
+           SameBits(a.m_fWidth, b.m_fWidth) && a.m_bWide == b.m_bWide && SameBits(a.m_fDetune, b.m_fDetune) &&
+           SameBits(a.m_fDriftRate, b.m_fDriftRate);
+}
+
+}  // namespace
+
+const CAdditiveWaveTableSynth::SUnisonVoices& CAdditiveWaveTableSynth::SpreadUnisonVoices(const SUnisonBlock& u,
+                                                                                          int count, float driftDepth) {
+    count = count < 0 ? 0 : (count > kMaxVoices ? kMaxVoices : count);
+    const bool drift = driftDepth > 0.0f;
+    if (!drift && count == m_nSpreadCount && m_nUnisonVoices == m_nSpreadUnison &&
+        SameBits(m_fUnisonScale, m_fSpreadScale) && m_pDetuneCurve == m_pSpreadCurve &&
+        m_bSingleVoice == m_bSpreadSingle && m_bUnison == m_bSpreadUnison && SameBits(u, m_SpreadFrom))
+        return m_Spread;
+    m_nSpreadCount = drift ? -1 : count;
+    m_SpreadFrom = u;
+    m_nSpreadUnison = m_nUnisonVoices;
+    m_fSpreadScale = m_fUnisonScale;
+    m_pSpreadCurve = m_pDetuneCurve;
+    m_bSpreadSingle = m_bSingleVoice;
+    m_bSpreadUnison = m_bUnison;
+    SUnisonVoices& voices = m_Spread;
+    for (int i = 0; i < count; ++i) {
+        voices.m_fTone[i] = ToneOf(*this, u, i);
+        voices.m_fPhase[i] = PhaseOf(*this, u, i);
+        voices.m_fVolume[i] = VolumeOf(*this, u, i);
+        voices.m_fPan[i] = PanOf(*this, u, i);
+        const float drift = driftDepth > 0.0f ? NextDrift(u, i, driftDepth) : 0.0f;
+        const int32_t pitch = DetunePitchOf(*this, u, i, drift);
+        if (m_fDetuneSpeed[i] == 0.0f || pitch != m_nDetunePitchOf[i]) {
+            m_nDetunePitchOf[i] = pitch;
+            m_fDetuneSpeed[i] = CSynthTables::CalculatePlaySpeed(pitch);
+        }
+        voices.m_fDetune[i] = m_fDetuneSpeed[i];
     }
-    return Clip01(centre);
+    return voices;
 }
 
 // ---- What the module reads from the voice, the layer and the channel ----
@@ -404,26 +495,24 @@ const int32_t* CAdditiveWaveTableSynth::TuneTable() const {
     return m_pTuneTable != nullptr ? m_pTuneTable : kEqualTemperament.m_Table;
 }
 
-int CAdditiveWaveTableSynth::LayerTuningOffset() const { return m_pLayer != nullptr ? m_pLayer->GetTuningOffset() : 0; }
+int CAdditiveWaveTableSynth::LayerTuningOffset() const { return m_pVoice->m_nTuningOffset; }
 
-int CAdditiveWaveTableSynth::PitchBend() const {
-    return m_pLayer != nullptr ? m_pLayer->GetPitchBendSemitones(m_nChannel) : 0;
-}
+int CAdditiveWaveTableSynth::PitchBend() const { return m_pVoice->m_nPitchBendSemitones; }
 
-int CAdditiveWaveTableSynth::VoiceMode() const { return m_pLayer != nullptr ? m_pLayer->GetVoiceTriggerMode() : 0; }
+EVoiceTriggerMode CAdditiveWaveTableSynth::VoiceMode() const { return m_pVoice->m_eTriggerMode; }
 
 uint32_t CAdditiveWaveTableSynth::NextLayerRandom() {
-    if (m_pLayer == nullptr) return 0;
-    uint32_t& seed = m_pLayer->GetRandomState();
-    seed = seed * 196314165u + 907633515u;
-    return seed;
+    uint32_t* seed = m_pVoice->m_pRandomState;
+    if (seed == nullptr) return 0;
+    *seed = *seed * 196314165u + 907633515u;
+    return *seed;
 }
 
-float CAdditiveWaveTableSynth::VoicePanOffset() const { return m_pOwner != nullptr ? m_pOwner->GetPanOffset() : 0.5f; }
+float CAdditiveWaveTableSynth::VoicePanOffset() const { return m_pVoice->m_fPanOffset; }
 
 // ---- Resources and noise ----
 
-const float* CAdditiveWaveTableSynth::NoiseFrom() { return m_pChannel->AdvanceDenormalNoise(2 * BlockLength()); }
+const float* CAdditiveWaveTableSynth::NoiseFrom() { return NextDenormalNoise(2 * BlockLength()); }
 
 bool CAdditiveWaveTableSynth::ExitIfResourceNotLoaded(const CResourceObject* resource, bool addOutput) {
     if (resource != nullptr && resource->IsLoaded()) return false;

@@ -7,13 +7,9 @@
 #include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/oscillators/CHeldWaveTable.h"
 #include "dsp/oscillators/COscillatorKernels.h"
-#include "engine/CMIDISynth.h"
+#include "dsp/voice/CMIDISynth.h"
 #include "foundation/VoiceChunks.h"
 
-class CMidiSynthEngine;
-class CMidiChannel;
-class CMidiLayer;
-class CComplexMidiSynth;
 class CResourceObject;
 class CWaveTableManager;
 class CPeriodicWaveTable;
@@ -26,6 +22,15 @@ class CAdditiveWaveTableSynth : public CMIDISynth {
 public:
     static constexpr int kMaxVoices = 16;
     static constexpr int kBufferFrames = 1024;
+    // What the sub-oscillator does to the voices (the modulation type >> 7, read unsigned): the
+    // first three render in the additive family, above eModulationFrequency the pair stays.
+    enum eModulation : uint32_t {
+        eModulationNone = 0,
+        eModulationAmplitude = 1,
+        eModulationRing = 2,
+        eModulationPhase = 3,
+        eModulationFrequency = 4,
+    };
 
     CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
                             CComplexMidiSynth* owner);
@@ -63,6 +68,32 @@ public:
     float GetVoiceTone(int voice) const;
     float GetWaveDetune(int voice, float driftDepth);
     float GetWavePan(int voice) const;
+
+    // What every unison voice of a block takes its spread, pan and detune from: the parameters
+    // read once a block rather than once a voice (the same values, so the same bits).
+    struct SUnisonBlock {
+        float m_fTone, m_fToneSpread;
+        float m_fPhase, m_fPhaseSpread;
+        float m_fSideVolume;
+        float m_fPanBase;  // pan offset + pan - 0.5, and with a unison width the width's start
+        float m_fWidth;    // the unison width, or 0 where the voices share the pan
+        bool m_bWide;
+        float m_fDetune;
+        float m_fDriftRate;  // drift speed; read only with drift
+    };
+    SUnisonBlock ReadUnisonBlock(float driftDepth) const;
+    // Every voice's tone, phase, volume (of the side voices or the centre), pan and detune ratio
+    // in one pass over voices 0 .. count - 1, in voice order (so each drift generator moves on as
+    // the voice-by-voice getters move it).
+    struct SUnisonVoices {
+        float m_fTone[kMaxVoices], m_fPhase[kMaxVoices], m_fVolume[kMaxVoices], m_fPan[kMaxVoices];
+        float m_fDetune[kMaxVoices];
+    };
+    // Without drift, a block whose parameters and unison layout have the same bits as the last
+    // one's takes the last pass's values as they are.
+    const SUnisonVoices& SpreadUnisonVoices(const SUnisonBlock& u, int count, float driftDepth);
+    // The next drift of voice i (0 .. kMaxVoices - 1) at a depth above 0; its generator moves on.
+    float NextDrift(const SUnisonBlock& u, int i, float driftDepth);
 
     // True when the resource is not loaded; the replacing render has then written noise.
     bool ExitIfResourceNotLoaded(const CResourceObject* resource, bool addOutput);
@@ -128,6 +159,31 @@ public:
     // pitch needs it once, not every block.
     float m_fLogSpeedOf[kMaxVoices];
     float m_fLogSpeed[kMaxVoices];
+    // The last pass over the unison voices and what it was worked out from.
+    SUnisonVoices m_Spread = {};
+    SUnisonBlock m_SpreadFrom = {};
+    int m_nSpreadCount = -1;  // -1: none yet, or the last pass had drift
+    int32_t m_nSpreadUnison = 0;
+    float m_fSpreadScale = 0.0f;
+    const float* m_pSpreadCurve = nullptr;
+    bool m_bSpreadSingle = false, m_bSpreadUnison = false;
+    // The detune pitch each voice worked out last and its speed ratio (0: none yet), so that a
+    // held detune is looked up once.
+    int32_t m_nDetunePitchOf[kMaxVoices];
+    float m_fDetuneSpeed[kMaxVoices];
+    // The algorithm's run-time form, levels and gains each voice worked out last, and the bits
+    // of what they were worked out from: a voice whose tone, phase and level pitch hold looks
+    // them up once.
+    struct SAlgorithmDetails {
+        bool m_bValid = false;
+        bool m_bWavetable = false;
+        int32_t m_nAlgorithm = 0, m_nType = 0;
+        uint32_t m_nTone = 0, m_nPhase = 0, m_nPitch = 0, m_nOffset = 0;
+        int m_nRuntime = 0;
+        int m_nLevel[3] = {};
+        float m_fGain[3] = {};
+    };
+    SAlgorithmDetails m_AlgorithmOf[kMaxVoices];
     float m_fPrevShape[kMaxVoices];
     float m_fPrevWaveIndex[kMaxVoices];
     float m_fHeldSample[kMaxVoices];
@@ -180,7 +236,7 @@ private:
     const int32_t* TuneTable() const;
     int LayerTuningOffset() const;
     int PitchBend() const;
-    int VoiceMode() const;
+    EVoiceTriggerMode VoiceMode() const;
     uint32_t NextLayerRandom();
     float VoicePanOffset() const;
     // The unison count N from the raw parameter, limited to the sixteen voice slots.
@@ -198,6 +254,19 @@ private:
     void ReleaseHeldResources();
     // One block of the single-waveform or wavetable voices.
     void RenderVoices(eFamily family, bool wavetable, bool addOutput);
+    // What the voices' and the sub's play speeds share in a block: the note's speed and pitch,
+    // the coarse and fine tune and the pitch bend, read once where a render entry plays both.
+    struct SPitchBlock {
+        float m_fNoteSpeed = 1.0f;
+        int m_nNotePitch = 0;
+        int32_t m_nCoarse = 0, m_nFine = 0, m_nBend = 0;
+    };
+    SPitchBlock ReadPitchBlock();
+    // The block's, while a render entry runs, else read now; either sets the note pitch.
+    SPitchBlock BlockPitch();
+    // A render entry: the note, the sub-oscillator and the voices, the pitch read once for both.
+    void RenderBlock(eFamily family, bool wavetable, bool addOutput);
+    const SPitchBlock* m_pBlockPitch = nullptr;
     // The sub mixed in with its pan ramp, or the modulation buffer multiplied by it.
     void FinishAdd(bool direct, bool addOutput);
 

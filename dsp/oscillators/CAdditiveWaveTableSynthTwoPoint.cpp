@@ -1,6 +1,8 @@
 // The oscillator's unison voice loop over single waveforms and wavetables, and the two-point render pairs.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <optional>
 
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
@@ -10,7 +12,7 @@
 #include "dsp/oscillators/CWavesequence.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "dsp/oscillators/eOscRuntimeAlgorithms.h"
-#include "engine/CMidiChannel.h"
+#include "dsp/voice/IVoiceServices.h"
 
 namespace {
 
@@ -25,12 +27,21 @@ int WaveformFor(int type, int waveformNumber) {
     return type == 4 ? 3 : type;
 }
 
+// A voice's read block as the fading stream reads it: without the modulation.
+SOscillatorReadBlock Unmodulated(const SOscillatorReadBlock& b) {
+    SOscillatorReadBlock faded = b;
+    faded.m_nModulation = 0;
+    faded.m_pModulation = nullptr;
+    faded.m_fIncrement0 = faded.m_fIncrement1 = 0.0f;
+    return faded;
+}
+
 }  // namespace
 
 void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool addOutput) {
     Chunk* c = Parameters();
     float* const* sources = Sources();
-    CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    CWaveTableManager* manager = m_pVoice->m_pWaveTables;
     const int n = BlockLength() > kBufferFrames ? kBufferFrames : BlockLength();
     const int pairs = n & ~1;  // odd blocks leave their last frame untouched
     const float inv = 1.0f / static_cast<float>(n > 0 ? n : 1);
@@ -58,7 +69,9 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     if (current == nullptr) {
         // Asked once it is taken: a full queue is asked again next block.
         if ((m_nRequestedResource != chosen || m_bRequestedWavetable != wavetable) &&
-            m_pChannel->RequestWaveResourceLoad(wavetable ? eBasicOscWaveWavetable : eBasicOscWaveWaveform, chosen)) {
+            m_pVoice->m_pServices != nullptr &&
+            m_pVoice->m_pServices->RequestWaveResourceLoad(wavetable ? eBasicOscWaveWavetable : eBasicOscWaveWaveform,
+                                                           chosen)) {
             m_nRequestedResource = chosen;
             m_bRequestedWavetable = wavetable;
         }
@@ -108,21 +121,32 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     const bool direct = family != eFamilyAdd || c->m_nModulationType < 128;
     float* output = GetOutputBuffer(false);
     float* target = direct ? output : m_pModBuffer;
-    const float levelOffset = m_pChannel->GetOverSamplePitchOffset();
+    const float levelOffset = m_pVoice->m_fOverSamplePitchOffset;
     const float rateRatio = m_fReciprocalSampleRate * table->m_fSamplingRate;
     const float cycle = static_cast<float>(COscillatorKernels::kCycleLength) * 65536.0f;
 
+    // What the voices share, worked out once for all of them: the play speed (which sets the
+    // note pitch the high-note fade reads) and the parameters of the spread.
+    const double speed = UpdatePlaySpeed(0);
+    const float waveVolume = GetWaveVolume(0);
+    const float driftDepth = 0.25f * driftAmount;
+    const SUnisonVoices& spread = SpreadUnisonVoices(ReadUnisonBlock(driftDepth), voices, driftDepth);
+
+    // One read block for every voice (built afresh per voice it cost a clearing of the whole
+    // block): each voice sets every field below, or leaves one the whole block shares (the
+    // tables, the sync window, the modulation).
+    SOscillatorReadBlock b;
+    std::optional<SOscillatorReadBlock> faded;  // the old table's read, while a fade runs
     for (int i = 0; i < voices; ++i) {
-        const float tone = GetVoiceTone(i);
-        const float phase = GetVoicePhase(i);
-        const double speed = UpdatePlaySpeed(i);
+        const float tone = spread.m_fTone[i];
+        const float phase = spread.m_fPhase[i];
         const bool keep = family == eFamilyAdd ? (i > 0 || (direct && addOutput)) : (i > 0 || addOutput);
 
-        const float vt = volume * GetWaveVolume(i) * GetVoiceVolume(i);
+        const float vt = volume * waveVolume * spread.m_fVolume[i];
         const float vs = m_fPrevVolume[i] >= 0.0f ? m_fPrevVolume[i] : vt;
-        const float pan = GetWavePan(i);
+        const float pan = spread.m_fPan[i];
         const float ps = m_fPrevPan[i] >= 0.0f ? m_fPrevPan[i] : pan;
-        const float detune = GetWaveDetune(i, 0.25f * driftAmount);
+        const float detune = spread.m_fDetune[i];
         const float s = static_cast<float>(speed * static_cast<double>(rateRatio) * static_cast<double>(detune));
         if (s != m_fLogSpeedOf[i]) {
             m_fLogSpeedOf[i] = s;
@@ -139,14 +163,31 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         int runtime = eOscRuntimeSingle;
         int l1 = 0, l2 = 0, l3 = 0;
         float g1 = 1.0f, g2 = 1.0f, g3 = 1.0f;
-        int waveIndex = type;
-        if (wavetable)
-            CDSPHelpers::GetAlgorithmDetails(algorithm, tone, phase, e, runtime, l1, l2, l3, g1, g2, g3, levelOffset);
-        else
-            CDSPHelpers::GetAlgorithmDetails(type, waveIndex, algorithm, tone, phase, e, runtime, l1, l2, l3, g1, g2,
-                                             g3, levelOffset);
+        SAlgorithmDetails& details = m_AlgorithmOf[i];
+        const uint32_t toneBits = std::bit_cast<uint32_t>(tone), phaseBits = std::bit_cast<uint32_t>(phase);
+        const uint32_t pitchBits = std::bit_cast<uint32_t>(e), offsetBits = std::bit_cast<uint32_t>(levelOffset);
+        if (details.m_bValid && details.m_bWavetable == wavetable && details.m_nAlgorithm == algorithm &&
+            details.m_nType == type && details.m_nTone == toneBits && details.m_nPhase == phaseBits &&
+            details.m_nPitch == pitchBits && details.m_nOffset == offsetBits) {
+            runtime = details.m_nRuntime;
+            l1 = details.m_nLevel[0];
+            l2 = details.m_nLevel[1];
+            l3 = details.m_nLevel[2];
+            g1 = details.m_fGain[0];
+            g2 = details.m_fGain[1];
+            g3 = details.m_fGain[2];
+        } else {
+            int waveIndex = type;
+            if (wavetable)
+                CDSPHelpers::GetAlgorithmDetails(algorithm, tone, phase, e, runtime, l1, l2, l3, g1, g2, g3,
+                                                 levelOffset);
+            else
+                CDSPHelpers::GetAlgorithmDetails(type, waveIndex, algorithm, tone, phase, e, runtime, l1, l2, l3, g1,
+                                                 g2, g3, levelOffset);
+            details = {true,      wavetable,  algorithm, type,         toneBits,    phaseBits,
+                       pitchBits, offsetBits, runtime,   {l1, l2, l3}, {g1, g2, g3}};
+        }
 
-        SOscillatorReadBlock b;
         b.m_nCount = pairs;
         b.m_nRampLength = n > 0 ? n : 1;
         b.m_nPhase = m_nVoicePhase[i] & COscillatorKernels::kPhaseMask;
@@ -191,7 +232,7 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         b.m_nBend1 = bend1;
         b.m_nBend0 = m_nPrevBend[i] != -1 ? m_nPrevBend[i] : bend1;
 
-        SOscillatorReadBlock faded;
+        faded.reset();
         if (wavetable) {
             const float index = GetVoiceWaveIndex(i);
             const float prevIndex = m_fPrevWaveIndex[i] >= 0.0f ? m_fPrevWaveIndex[i] : index;
@@ -204,16 +245,16 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             b.m_nPosition1 = position(span, index);
             m_fPrevWaveIndex[i] = index;
             if (previousSequence != nullptr) {
-                faded = b;
-                faded.m_pFrameLevels = previousSequence->m_pFrameLevels;
-                faded.m_nPosition0 = position(previousSpan, prevIndex);
-                faded.m_nPosition1 = position(previousSpan, index);
+                faded.emplace(Unmodulated(b));
+                faded->m_pFrameLevels = previousSequence->m_pFrameLevels;
+                faded->m_nPosition0 = position(previousSpan, prevIndex);
+                faded->m_nPosition1 = position(previousSpan, index);
             }
         } else {
             b.m_pLevels = table->m_pLevels;
             if (previousTable != nullptr) {
-                faded = b;
-                faded.m_pLevels = previousTable->m_pLevels;
+                faded.emplace(Unmodulated(b));
+                faded->m_pLevels = previousTable->m_pLevels;
             }
         }
         if (family == eFamilyFM) {
@@ -239,11 +280,11 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             else
                 m_nVoicePhase[i] = COscillatorKernels::AdvancePhase(b.m_nPhase, i0, j, pairs);
             if (!keep) COscillatorKernels::WriteNoiseStereo(target, NoiseFrom(), n);
-        } else if (pairs > 0 && fade) {
+        } else if (pairs > 0 && fade && faded) {
             // The old table down by the fade's share, the new one up by it, each with its own
             // held sample.
             const float tL = vt * (1.0f - pan), tR = vt * pan;
-            COscillatorKernels::RenderMixStereo(faded, m_pPhases, m_pSamples, m_fFadeHeld[i], target, pairs,
+            COscillatorKernels::RenderMixStereo(*faded, m_pPhases, m_pSamples, m_fFadeHeld[i], target, pairs,
                                                 gL * (1.0f - fade0), (tL * (1.0f - fade1) - gL * (1.0f - fade0)) * inv,
                                                 gR * (1.0f - fade0), (tR * (1.0f - fade1) - gR * (1.0f - fade0)) * inv,
                                                 keep);
@@ -340,33 +381,9 @@ void CAdditiveWaveTableSynth::Render2Point_PM_StereoVariable(bool addOutput) {
     RenderVoices(eFamilyPM, false, addOutput);
 }
 
-void CAdditiveWaveTableSynth::ReSample2Point_Add() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    Render2Point_Add_StereoVariable(false);
-}
-void CAdditiveWaveTableSynth::ReSampleAddOutput2Point_Add() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    Render2Point_Add_StereoVariable(true);
-}
-void CAdditiveWaveTableSynth::ReSample2Point_FM() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    Render2Point_FM_StereoVariable(false);
-}
-void CAdditiveWaveTableSynth::ReSampleAddOutput2Point_FM() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    Render2Point_FM_StereoVariable(true);
-}
-void CAdditiveWaveTableSynth::ReSample2Point_PM() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    Render2Point_PM_StereoVariable(false);
-}
-void CAdditiveWaveTableSynth::ReSampleAddOutput2Point_PM() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    Render2Point_PM_StereoVariable(true);
-}
+void CAdditiveWaveTableSynth::ReSample2Point_Add() { RenderBlock(eFamilyAdd, false, false); }
+void CAdditiveWaveTableSynth::ReSampleAddOutput2Point_Add() { RenderBlock(eFamilyAdd, false, true); }
+void CAdditiveWaveTableSynth::ReSample2Point_FM() { RenderBlock(eFamilyFM, false, false); }
+void CAdditiveWaveTableSynth::ReSampleAddOutput2Point_FM() { RenderBlock(eFamilyFM, false, true); }
+void CAdditiveWaveTableSynth::ReSample2Point_PM() { RenderBlock(eFamilyPM, false, false); }
+void CAdditiveWaveTableSynth::ReSampleAddOutput2Point_PM() { RenderBlock(eFamilyPM, false, true); }

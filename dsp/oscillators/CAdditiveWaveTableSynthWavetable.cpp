@@ -11,33 +11,9 @@ void CAdditiveWaveTableSynth::RenderWavetableStereo_FM_Variable(bool addOutput) 
     RenderVoices(eFamilyFM, true, addOutput);
 }
 
-void CAdditiveWaveTableSynth::ResampleWavetable_Add() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    RenderWavetableStereo_Add_Variable(false);
-}
-void CAdditiveWaveTableSynth::ResampleAddOutputWavetable_Add() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    RenderWavetableStereo_Add_Variable(true);
-}
-void CAdditiveWaveTableSynth::ResampleWavetable_FM() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    RenderWavetableStereo_FM_Variable(false);
-}
-void CAdditiveWaveTableSynth::ResampleAddOutputWavetable_FM() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    RenderWavetableStereo_FM_Variable(true);
-}
-void CAdditiveWaveTableSynth::ResampleWavetable_PM() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    RenderWavetableStereo_PM_Variable(false);
-}
-void CAdditiveWaveTableSynth::ResampleAddOutputWavetable_PM() {
-    UpdateCurrentNote();
-    RenderSubOscillator();
-    RenderWavetableStereo_PM_Variable(true);
-}
+void CAdditiveWaveTableSynth::ResampleWavetable_Add() { RenderBlock(eFamilyAdd, true, false); }
+void CAdditiveWaveTableSynth::ResampleAddOutputWavetable_Add() { RenderBlock(eFamilyAdd, true, true); }
+void CAdditiveWaveTableSynth::ResampleWavetable_FM() { RenderBlock(eFamilyFM, true, false); }
+void CAdditiveWaveTableSynth::ResampleAddOutputWavetable_FM() { RenderBlock(eFamilyFM, true, true); }
+void CAdditiveWaveTableSynth::ResampleWavetable_PM() { RenderBlock(eFamilyPM, true, false); }
+void CAdditiveWaveTableSynth::ResampleAddOutputWavetable_PM() { RenderBlock(eFamilyPM, true, true); }

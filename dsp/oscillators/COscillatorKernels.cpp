@@ -1,6 +1,7 @@
 // The oscillator's sample loops: phases, two-point mip-level reads per run-time algorithm, and the gain and pan stages.
 #include "dsp/oscillators/COscillatorKernels.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "dsp/common/Simd.h"
@@ -17,6 +18,12 @@ const bool g_bWideReads = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
+
+const bool g_bWidestReadsSupported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}();
+std::atomic<bool> g_bWidestReads{true};
 
 constexpr float kInv256 = 1.0f / 256.0f;
 constexpr float kInv65536 = 1.0f / 65536.0f;
@@ -180,6 +187,12 @@ void RunWith(const SOscillatorReadBlock& b, const uint32_t* phases, float* out, 
 
 }  // namespace
 
+bool COscillatorKernels::HasWidestReads() {
+    return g_bWidestReadsSupported && g_bWidestReads.load(std::memory_order_relaxed);
+}
+
+bool COscillatorKernels::UseWidestReads(bool use) { return g_bWidestReads.exchange(use, std::memory_order_relaxed); }
+
 float COscillatorKernels::ReadPoint(const float* storage, int32_t level, uint32_t u) {
     return Fetch(storage, IndexOf(level, u));
 }
@@ -331,15 +344,21 @@ void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phas
                                          float* out, int32_t count, float gainL, float stepL, float gainR, float stepR,
                                          bool add) {
     // The plain case RenderSamples reads with ReadHeldLevel: no modulation, one table, a single
-    // level that does not move.
+    // level that does not move over the block. That is the target, or the last block's level
+    // where the way to the target is too short for a step of its ramp (as a pitch that wavers by
+    // a little moves it).
     const bool plain = g_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count &&
-                       b.m_nModulation == 0 && b.m_pFrameLevels == nullptr && b.m_nRuntime == eOscRuntimeSingle &&
-                       (b.m_nPrevLevel[1] == 0 || b.m_nPrevLevel[1] == b.m_nLevel[1]);
-    if (plain) {
-        if (b.m_nRampLength <= 0) b.m_nRampLength = 1;
+                       b.m_nModulation == 0 && b.m_pFrameLevels == nullptr && b.m_nRuntime == eOscRuntimeSingle;
+    const int32_t target = b.m_nLevel[1], prev = b.m_nPrevLevel[1];
+    const int32_t ramp = b.m_nRampLength > 0 ? b.m_nRampLength : 1;
+    const bool still = prev == 0 || prev == target || (target - prev) / ramp == 0;
+    if (plain && still) {
+        b.m_nRampLength = ramp;
+        const int32_t level = prev == 0 || prev == target ? target : prev;
         const uint32_t phase = b.m_nPhase & kPhaseMask;
-        RenderHeldMixStereoWide(b.m_pLevels, b.m_nLevel[1], phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count,
-                                gainL, stepL, gainR, stepR, add);
+        (HasWidestReads() ? RenderHeldMixStereoWidest : RenderHeldMixStereoWide)(
+            b.m_pLevels, level, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR, stepR,
+            add);
         b.m_nPhase = AdvancePhase(phase, b.m_nIncrement, b.m_nIncrementStep, count);
         return;
     }

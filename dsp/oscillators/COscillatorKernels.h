@@ -78,6 +78,15 @@ public:
                                         int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
                                         float stepL, float gainR, float stepR, bool add);
 
+    // The same sixteen steps to a vector, built apart for AVX-512; the same bits. RenderMixStereo
+    // takes it while HasWidestReads: the processor has AVX-512 and UseWidestReads(false) (which
+    // returns the setting before, for tests and benchmarks of the AVX2 form) has not turned it off.
+    static bool HasWidestReads();
+    static bool UseWidestReads(bool use);
+    static void RenderHeldMixStereoWidest(const float* storage, int32_t level, uint32_t phase, int32_t increment,
+                                          int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
+                                          float stepL, float gainR, float stepR, bool add);
+
     // The read of one held level, built apart for AVX2 (whose 32-bit products and eight lanes
     // halve its index arithmetic): RenderSamples takes it when the processor has AVX2. The
     // same bits as the base's.

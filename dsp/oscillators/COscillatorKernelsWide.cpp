@@ -25,26 +25,20 @@ void COscillatorKernels::ReadFramesWide(const float* const* frames, int32_t leve
 
 namespace {
 
-// One step's read at one held level, as ReadHeldLevel's scalar steps do it.
-inline float HeldStep(const float* base, uint32_t length, float beta, uint32_t phase) {
-    const uint32_t x = length * (phase >> 11);
-    const float w = static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * (1.0f / 256.0f);
-    return HeldPoint(base + 2 * static_cast<int32_t>(x >> 16), w, beta);
-}
-
-// One frame of MixStereo.
-inline void MixFrame(float* out, int32_t f, float x, float gainL, float stepL, float gainR, float stepR, bool add) {
-    const float ff = static_cast<float>(f);
-    const float l = (gainL + ff * stepL) * x;
-    const float r = (gainR + ff * stepR) * x;
-    if (add) {
-        out[2 * f] += l;
-        out[2 * f + 1] += r;
-    } else {
-        out[2 * f] = l;
-        out[2 * f + 1] = r;
+// The walk's eight-lane vector.
+struct SMixLanes {
+    using Vector = __m256;
+    static constexpr int kSteps = 8;
+    static __m256 Load(const float* p) { return _mm256_loadu_ps(p); }
+    static void Store(float* p, __m256 x) { _mm256_storeu_ps(p, x); }
+    static __m256 Add(__m256 a, __m256 b) { return _mm256_add_ps(a, b); }
+    // Lanes 0 .. count - 1.
+    static __m256i FirstOf(int32_t count) {
+        return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     }
-}
+    static __m256 MaskedLoad(const float* p, __m256i mask) { return _mm256_maskload_ps(p, mask); }
+    static void MaskedStore(float* p, __m256i mask, __m256 x) { _mm256_maskstore_ps(p, mask, x); }
+};
 
 }  // namespace
 
@@ -54,29 +48,24 @@ inline void MixFrame(float* out, int32_t f, float x, float gainL, float stepL, f
 void COscillatorKernels::RenderHeldMixStereoWide(const float* storage, int32_t level, uint32_t phase, int32_t increment,
                                                  int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
                                                  float stepL, float gainR, float stepR, bool add) {
-    const int32_t table = level >> 16;
-    const uint32_t length = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[table]);
-    const float* base = storage + CWaveTableManager::sWaveformStarts[table];
-    const float beta = static_cast<float>(level & 0xFFFF) * (1.0f / 65536.0f);
-    const uint32_t i0 = static_cast<uint32_t>(increment);
+    const SHeldLevel at = HeldLevelOf(storage, level);
+    const float* base = at.m_pBase;
     const uint32_t j = static_cast<uint32_t>(incrementStep);
 
     MixFrame(out, 0, held, gainL, stepL, gainR, stepR, add);
     alignas(32) uint32_t start[8], distance[8];
-    for (uint32_t l = 0; l < 8; ++l) {
-        start[l] = phase + l * i0 + ((l * (l - 1u)) >> 1) * j;
-        distance[l] = 8u * i0 + (8u * l + 28u) * j;
-    }
+    PhaseLanes<8>(phase, static_cast<uint32_t>(increment), j, start, distance);
     __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(start));
     __m256i distances = _mm256_load_si256(reinterpret_cast<const __m256i*>(distance));
     const __m256i growth = _mm256_set1_epi32(static_cast<int32_t>(64u * j));
     const __m256i phaseMask = _mm256_set1_epi32(static_cast<int32_t>(kPhaseMask));
-    const __m256i lengths = _mm256_set1_epi32(static_cast<int32_t>(length));
-    const __m256 betas = _mm256_set1_ps(beta);
+    const __m256i lengths = _mm256_set1_epi32(static_cast<int32_t>(at.m_nLength));
+    const __m256 betas = _mm256_set1_ps(at.m_fBeta);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 frames = _mm256_setr_ps(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f);
-    int32_t q = 0;
-    for (; q + 8 <= n - 1; q += 8) {
+    // Eight steps from the lanes' phases: their reads, and those reads mixed into frames q + 1
+    // to q + 8 as the two halves of interleaved left and right.
+    auto steps = [&](int32_t q, __m256* halves) {
         const __m256i x = _mm256_mullo_epi32(lengths, _mm256_srli_epi32(_mm256_and_si256(lanes, phaseMask), 11));
         alignas(32) int32_t offsets[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_slli_epi32(_mm256_srli_epi32(x, 16), 1));
@@ -90,7 +79,6 @@ void COscillatorKernels::RenderHeldMixStereoWide(const float* storage, int32_t l
         const __m256 first = _mm256_add_ps(points[0].v, _mm256_mul_ps(betas, points[1].v));
         const __m256 second = _mm256_add_ps(points[2].v, _mm256_mul_ps(betas, points[3].v));
         const __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, w), first), _mm256_mul_ps(w, second));
-        // Frames q + 1 to q + 8, interleaved left and right.
         const __m256 ff = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(q)), frames);
         const __m256 l =
             _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(gainL), _mm256_mul_ps(ff, _mm256_set1_ps(stepL))), v);
@@ -98,25 +86,11 @@ void COscillatorKernels::RenderHeldMixStereoWide(const float* storage, int32_t l
             _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(gainR), _mm256_mul_ps(ff, _mm256_set1_ps(stepR))), v);
         const __m256 lo = _mm256_unpacklo_ps(l, r);
         const __m256 hi = _mm256_unpackhi_ps(l, r);
-        __m256 a = _mm256_permute2f128_ps(lo, hi, 0x20);
-        __m256 b = _mm256_permute2f128_ps(lo, hi, 0x31);
-        float* at = out + 2 * (q + 1);
-        if (add) {
-            a = _mm256_add_ps(_mm256_loadu_ps(at), a);
-            b = _mm256_add_ps(_mm256_loadu_ps(at + 8), b);
-        }
-        _mm256_storeu_ps(at, a);
-        _mm256_storeu_ps(at + 8, b);
+        halves[0] = _mm256_permute2f128_ps(lo, hi, 0x20);
+        halves[1] = _mm256_permute2f128_ps(lo, hi, 0x31);
         lanes = _mm256_add_epi32(lanes, distances);
         distances = _mm256_add_epi32(distances, growth);
-    }
-    for (; q < n; ++q) {
-        const uint32_t uq = static_cast<uint32_t>(q);
-        const float x = HeldStep(base, length, beta, (phase + uq * i0 + ((uq * (uq - 1u)) >> 1) * j) & kPhaseMask);
-        if (q + 1 < n) {
-            MixFrame(out, q + 1, x, gainL, stepL, gainR, stepR, add);
-        } else {
-            held = x;
-        }
-    }
+        return v;
+    };
+    WalkHeldMix<SMixLanes>(steps, out, n, add, held);
 }

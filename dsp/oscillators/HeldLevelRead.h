@@ -43,16 +43,31 @@ inline float HeldPoint(const float* p, float w, float beta) {
     return (1.0f - w) * first + w * second;
 }
 
+// Where a held level's reads find their points: its first point in the level storage, its
+// length and the blend towards the next level.
+struct SHeldLevel {
+    const float* m_pBase;
+    uint32_t m_nLength;
+    float m_fBeta;
+};
+
+inline SHeldLevel HeldLevelOf(const float* storage, int32_t level) {
+    const int32_t j = level >> 16;
+    return {storage + CWaveTableManager::sWaveformStarts[j],
+            static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[j]),
+            static_cast<float>(level & 0xFFFF) * (1.0f / 65536.0f)};
+}
+
 // The common case in passes: point indexes and weights for the whole block (vector code), then
 // the steps' two points and the levels' blend a vector at a time (as the targets have no
 // gather), eight steps to a vector in a file built for AVX, and the rest one by one. Every lane
 // does the scalar expression's operations in its order.
 inline void ReadHeldLevel(const float* storage, int32_t level, const uint32_t* __restrict phases, float* __restrict out,
                           int32_t n) {
-    const int32_t j = level >> 16;
-    const uint32_t length = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[j]);
-    const float* base = storage + CWaveTableManager::sWaveformStarts[j];
-    const float beta = static_cast<float>(level & 0xFFFF) * (1.0f / 65536.0f);
+    const SHeldLevel held = HeldLevelOf(storage, level);
+    const uint32_t length = held.m_nLength;
+    const float* base = held.m_pBase;
+    const float beta = held.m_fBeta;
     alignas(32) int32_t offsets[COscillatorKernels::kMaxFrames];
     alignas(32) float weights[COscillatorKernels::kMaxFrames];
     for (int32_t q = 0; q < n; ++q) {
@@ -147,6 +162,67 @@ inline void ReadFrames(const float* const* frames, int32_t level, int32_t levelS
         const float a = HeldPoint(frames[frame[q]] + offsets[q], weights[q], betas[q]);
         const float c = HeldPoint(frames[frame[q] + 1] + offsets[q], weights[q], betas[q]);
         out[q] = (1.0f - blends[q]) * a + blends[q] * c;
+    }
+}
+
+// One frame of MixStereo: frame f of out gets x x (gain + f x step) per side.
+inline void MixFrame(float* out, int32_t f, float x, float gainL, float stepL, float gainR, float stepR, bool add) {
+    const float ff = static_cast<float>(f);
+    const float l = (gainL + ff * stepL) * x;
+    const float r = (gainR + ff * stepR) * x;
+    if (add) {
+        out[2 * f] += l;
+        out[2 * f + 1] += r;
+    } else {
+        out[2 * f] = l;
+        out[2 * f + 1] = r;
+    }
+}
+
+// The phase lanes of a read-and-mix form W steps to a vector: lane l starts at step l's phase
+// (phase + l i0 + l (l - 1) / 2 j, wrapping) and moves W steps on by distance[l], a distance
+// that grows by W x W x j every W steps.
+template <uint32_t W>
+inline void PhaseLanes(uint32_t phase, uint32_t i0, uint32_t j, uint32_t* start, uint32_t* distance) {
+    for (uint32_t l = 0; l < W; ++l) {
+        start[l] = phase + l * i0 + ((l * (l - 1u)) >> 1) * j;
+        distance[l] = W * i0 + (W * l + W * (W - 1u) / 2u) * j;
+    }
+}
+
+// The block walk of the read-and-mix forms (step q plays in frame q + 1): Lanes::kSteps steps a
+// vector while their frames lie inside the block, then the last one to kSteps steps as one more
+// vector whose frames are masked to the block (nothing past it is read or written) and whose
+// last step is held. steps(q, halves) returns the reads of steps q on and leaves frames q + 1
+// on, mixed, in two vectors of interleaved left and right; the lanes past the block read points
+// of the table too (their phases are masked), which nothing keeps. Lanes has the vector's loads,
+// stores, addition and masks.
+template <class Lanes, class Steps>
+inline void WalkHeldMix(Steps steps, float* out, int32_t n, bool add, float& held) {
+    constexpr int W = Lanes::kSteps;
+    using V = typename Lanes::Vector;
+    int32_t q = 0;
+    for (; q + W <= n - 1; q += W) {
+        V halves[2];
+        steps(q, halves);
+        float* at = out + 2 * (q + 1);
+        for (int k = 0; k < 2; ++k) {
+            const V x = add ? Lanes::Add(Lanes::Load(at + k * W), halves[k]) : halves[k];
+            Lanes::Store(at + k * W, x);
+        }
+    }
+    if (q < n) {
+        V halves[2];
+        alignas(64) float v[W];
+        Lanes::Store(v, steps(q, halves));
+        const int32_t values = 2 * (n - 1 - q);  // floats of frames q + 1 to n - 1
+        float* at = out + 2 * (q + 1);
+        for (int k = 0; k < 2; ++k) {
+            const auto mask = Lanes::FirstOf(values - k * W);
+            const V x = add ? Lanes::Add(Lanes::MaskedLoad(at + k * W, mask), halves[k]) : halves[k];
+            Lanes::MaskedStore(at + k * W, mask, x);
+        }
+        held = v[n - 1 - q];
     }
 }
 

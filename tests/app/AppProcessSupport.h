@@ -19,6 +19,9 @@
 
 namespace appprocess {
 
+// Longer than any run a test asks for (the longest asks 240 s of itself).
+constexpr int kRunLimitSeconds = 600;
+
 struct SRun {
     int status = -1;
     std::string err;
@@ -30,16 +33,21 @@ inline SRun RunApp(const testsupport::TempFolder& folder, const std::string& arg
                    const std::string& program = testpaths::AppExecutable(),
                    const std::vector<std::string>& hidden = {}) {
     const std::string err = folder.File("stderr.txt");
-    std::string command = "cd '" + folder.Path() + "' && env HOME='" + folder.File("home") +
+    // The program ends within its limit however it hangs (a JACK client opening on a wedged
+    // server waits for ever), and no shell of the run keeps the test runner's output open: a run
+    // left behind by a test that crashed would keep the whole suite waiting.
+    std::string command = "cd '" + folder.Path() + "' && exec timeout -k 10 " + std::to_string(kRunLimitSeconds) +
+                          " env HOME='" + folder.File("home") +
                           "' MIROVEL_APP_GROUP_DIR= MIROVEL_LIBRARY_DIR= MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= "
                           "XDG_DATA_HOME= XDG_CACHE_HOME= MIROVEL_DEVICE_MODEL=iPad MIROVEL_NETWORK=none " +
-                          environment + " '" + program + "' " + args + " >/dev/null 2>'" + err + "'";
+                          environment + " '" + program + "' " + args;
     if (!hidden.empty()) {
         std::ofstream(folder.File("run.sh")) << command << "\n";
         std::string mounts;
         for (const std::string& path : hidden) mounts += "mount -t tmpfs none '" + path + "' && ";
         command = "unshare -rm sh -c \"" + mounts + "exec sh '" + folder.File("run.sh") + "'\"";
     }
+    command = "exec >/dev/null 2>'" + err + "'; " + command;
     SRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/CMidiChannel.h"
+#include "dsp/core/CRenderContext.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "tests/audiounit/StandInHost.h"
 
@@ -208,16 +209,16 @@ TEST(RenderBlockTest, ATransportThatStopsTurnsTheVoicesOff) {
 
 TEST(RenderBlockTest, TheMusicalContextSetsTempoAndMeter) {
     StandInHost host;
-    CMidiChannel* channel = host.Unit().getSynth();
+    CChannelInterface* channel = host.Unit().getSynth();
     channel->SetTempoBPMSongPositionTimeSignature(133.0f, -1.0f, 7, 8);
     ASSERT_EQ(host.Call(512), noErr);
     // Without a block the channel keeps its tempo.
-    EXPECT_FLOAT_EQ(channel->GetTempoBPM() * 60.0f, 133.0f);
+    EXPECT_FLOAT_EQ(channel->GetRenderContext()->GetTempoBPM() * 60.0f, 133.0f);
     // A block that fills nothing gives 120 BPM in 4/4.
     host.Unit().setMusicalContextBlock(
         [](double*, double*, NSInteger*, double*, NSInteger*, double*) { return false; });
     ASSERT_EQ(host.Call(512), noErr);
-    EXPECT_FLOAT_EQ(channel->GetTempoBPM() * 60.0f, 120.0f);
+    EXPECT_FLOAT_EQ(channel->GetRenderContext()->GetTempoBPM() * 60.0f, 120.0f);
     EXPECT_EQ(channel->GetTimeSignatureNumerator(), 4);
     EXPECT_EQ(channel->GetTimeSignatureDenominator(), 4);
     host.Unit().setMusicalContextBlock([](double* tempo, double* numerator, NSInteger* denominator, double* beat,
@@ -231,7 +232,7 @@ TEST(RenderBlockTest, TheMusicalContextSetsTempoAndMeter) {
         return true;
     });
     ASSERT_EQ(host.Call(512), noErr);
-    EXPECT_FLOAT_EQ(channel->GetTempoBPM() * 60.0f, 90.0f);
+    EXPECT_FLOAT_EQ(channel->GetRenderContext()->GetTempoBPM() * 60.0f, 90.0f);
     EXPECT_EQ(channel->GetTimeSignatureNumerator(), 3);
     EXPECT_EQ(channel->GetTimeSignatureDenominator(), 8);
     // A tempo that is no number leaves the tempo; a numerator that is none gives 4.
@@ -241,7 +242,7 @@ TEST(RenderBlockTest, TheMusicalContextSetsTempoAndMeter) {
         return true;
     });
     ASSERT_EQ(host.Call(512), noErr);
-    EXPECT_FLOAT_EQ(channel->GetTempoBPM() * 60.0f, 90.0f);
+    EXPECT_FLOAT_EQ(channel->GetRenderContext()->GetTempoBPM() * 60.0f, 90.0f);
     EXPECT_EQ(channel->GetTimeSignatureNumerator(), 4);
 }
 
@@ -309,28 +310,28 @@ namespace {
 // The channel counts the frames it rendered since its last rewind.
 TEST(RenderBlockTest, TheTransportStartingOrAJumpToZeroRewindsOnce) {
     StandInHost host;
-    CMidiChannel* channel = host.Unit().getSynth();
+    CChannelInterface* channel = host.Unit().getSynth();
     AUHostTransportStateFlags flags = 0;
     host.Unit().setTransportStateBlock([&](AUHostTransportStateFlags* f, double*, double*, double*) {
         *f = flags;
         return true;
     });
     ASSERT_EQ(host.Render(5 * 512, {512}), noErr);
-    EXPECT_EQ(channel->GetRunningCounter(), 5 * 512);
+    EXPECT_EQ(channel->GetRenderContext()->GetRunningCounter(), 5 * 512);
     flags = AUHostTransportStateMoving;
     ASSERT_EQ(host.Call(512), noErr);
-    EXPECT_EQ(channel->GetRunningCounter(), 512);  // rewound as the transport started
+    EXPECT_EQ(channel->GetRenderContext()->GetRunningCounter(), 512);  // rewound as the transport started
     ASSERT_EQ(host.Render(3 * 512, {512}), noErr);
-    EXPECT_EQ(channel->GetRunningCounter(), 4 * 512);  // moving on: no more rewinds
+    EXPECT_EQ(channel->GetRenderContext()->GetRunningCounter(), 4 * 512);  // moving on: no more rewinds
     flags = AUHostTransportStateMoving | AUHostTransportStateRecording;
     ASSERT_EQ(host.Call(512), noErr);
-    EXPECT_EQ(channel->GetRunningCounter(), 512);  // recording started
+    EXPECT_EQ(channel->GetRenderContext()->GetRunningCounter(), 512);  // recording started
     // The host's time jumps back to 0.
     host.sampleTime = 0;
     ASSERT_EQ(host.Call(512), noErr);
-    EXPECT_EQ(channel->GetRunningCounter(), 512);
+    EXPECT_EQ(channel->GetRenderContext()->GetRunningCounter(), 512);
     ASSERT_EQ(host.Call(512), noErr);
-    EXPECT_EQ(channel->GetRunningCounter(), 1024);
+    EXPECT_EQ(channel->GetRenderContext()->GetRunningCounter(), 1024);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "app/AudioIOv2.h"
 #include "app/QXMidi.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "platform/avfoundation/AVAudioSession.h"
@@ -287,7 +287,7 @@ TEST(RenderAllocationTest, TheQuietOfflineRenderCallAllocatesNothingAndLocksOnly
         };
         for (int n = 0; n < 8; ++n) ASSERT_EQ(call(512), noErr);
 
-        CMidiChannel* channel = unit.getSynth();
+        CChannelInterface* channel = unit.getSynth();
         ASSERT_NE(channel, nullptr);
         const uint64_t steppedBefore = channel->GetNumberOfSteppedQuietTicks();
         Counted total;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -66,18 +67,24 @@ protected:
         m_channel->GetLayer()->UpdateDiscreteParameters();
         m_osc =
             std::make_unique<CAdditiveWaveTableSynth>(rate, &Engine(), m_channel.get(), m_channel->GetLayer(), nullptr);
+        // Without a graph the oscillator reads the layer's record of the channel's modules.
+        m_osc->AttachVoiceContext(m_channel->GetLayer()->GetModuleContext());
+        Refresh();
         m_osc->SetSynthParameters(&Chunk().m_Header);
         m_out.assign(2 * CAdditiveWaveTableSynth::kBufferFrames, 99.0f);
         m_osc->SetOutputBuffer(m_out.data(), false);
     }
 
     SAdditiveWaveTableChunk& Chunk() { return m_channel->GetChunk()->m_Layer.m_Oscillators[0]; }
+    // The record again from the channel and the layer, as the channel does every tick.
+    void Refresh() { m_channel->GetLayer()->RefreshModuleContext(); }
 
     void NoteOn(int note) {
         SMidiMessage m{};
         m.status = 0x90;
         m.data.voice.NoteNumber = static_cast<uint8_t>(note);
         m.data.voice.NoteVelocity = 100;
+        Refresh();
         m_osc->ProcessMidiMessage(m);
         m_osc->UpdateDiscreteParameters();
         m_osc->UpdateFunctionPointers();
@@ -87,6 +94,7 @@ protected:
     std::vector<float> RenderLeft(int ticks) {
         std::vector<float> left;
         for (int t = 0; t < ticks; ++t) {
+            Refresh();
             m_osc->ReSampleSynth();
             const int n = m_channel->GetBufferSize();
             for (int f = 0; f < n; ++f) left.push_back(m_out[static_cast<size_t>(2 * f)]);
@@ -177,6 +185,7 @@ TEST_F(OscillatorModuleTest, HighNoteFade) {
     for (const Case& c : cases) {
         m_channel->SetPlaybackRate(44100, c.factor);
         ASSERT_EQ(m_channel->GetOverSampleFactor(), c.factor);
+        Refresh();
         m_osc->m_nNotePitch = c.semitones * 128 + 5;
         EXPECT_FLOAT_EQ(m_osc->getScalingVolume(), c.volume) << c.factor << " " << c.semitones;
         EXPECT_FLOAT_EQ(m_osc->GetWaveVolume(3), c.volume);
@@ -246,6 +255,37 @@ TEST_F(OscillatorModuleTest, UnisonSpreadIsSymmetricAsDefined) {
     NoteOn(60);
     const float ratio = m_osc->GetWaveDetune(2, 0.0f);
     EXPECT_NEAR(ratio, CMidiSynthEngine::CalculatePlaySpeed(1016), 1e-6f);
+}
+
+// The voices' spread is worked out once for blocks whose parameters hold: a block after a change
+// of any of them (or of the voice count) plays the new pan and volume, as the getters give them.
+TEST_F(OscillatorModuleTest, UnisonVoicesFollowAChangeFromOneBlockToTheNext) {
+    Chunk().m_nUnisonVoices = 4 * 128;
+    Chunk().m_UnisonWidth.m_nValue = 8128;
+    Chunk().m_SideVoiceVolume.m_nValue = 8128;
+    NoteOn(60);
+    m_osc->ReSampleSynth();
+    m_osc->ReSampleSynth();
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"pan", [&] { Chunk().m_Pan.m_nValue = 12000; }},
+        {"width", [&] { Chunk().m_UnisonWidth.m_nValue = 16256; }},
+        {"side volume", [&] { Chunk().m_SideVoiceVolume.m_nValue = 2000; }},
+        {"voices", [&] { Chunk().m_nUnisonVoices = 2 * 128; }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        m_osc->UpdateDiscreteParameters();
+        m_osc->ReSampleSynth();
+        const float volume = Chunk().m_Volume.GetValue(nullptr) * m_osc->getScalingVolume();
+        for (int i = 0; i < m_osc->GetLastWaveIndex(); ++i) {
+            EXPECT_EQ(m_osc->m_fPrevPan[i], m_osc->GetWavePan(i)) << c.what << " " << i;
+            EXPECT_EQ(m_osc->m_fPrevVolume[i], volume * m_osc->GetVoiceVolume(i)) << c.what << " " << i;
+        }
+    }
 }
 
 TEST_F(OscillatorModuleTest, SingleVoiceHasNoSpreadAndAnEighthOfTheDrift) {

@@ -59,36 +59,49 @@ SOscillatorReadBlock Plain(const float* levels, int n, uint32_t phase, int32_t i
 
 // Reading a block and mixing it one frame late into a stereo target gives the bits of the read
 // followed by the mix, whichever way it goes (from phase to mix in registers where the processor
-// has AVX2), at lengths around its eight-step stride, writing and adding, with the increment
-// ramping and wrapping; a block the plain read does not serve goes the long way.
+// has AVX2, sixteen steps to a vector where it has AVX-512), at lengths around both strides,
+// writing and adding, with the increment ramping and wrapping, and never past the block's last
+// frame, with the last block's level held where it lies too close to the target for a step
+// (0x2C11E beside 0x2C123); a block the plain read does not serve goes the long way.
 TEST_F(OscillatorKernelsTest, ReadAndMixGiveTheBitsOfTheReadThenTheMix) {
     const float* saw = Levels(3);
-    for (const int n : {1, 2, 8, 9, 10, 17, 63, COscillatorKernels::kMaxFrames}) {
-        for (const bool add : {false, true}) {
-            for (const int32_t incrementStep : {0, 41, -2345678}) {
-                for (const int32_t previous : {0, 0x2C123, 0x10000}) {
-                    SCOPED_TRACE(testing::Message() << n << " frames, add " << add << ", increment step "
-                                                    << incrementStep << ", previous level " << previous);
-                    const uint32_t phase = (0x0345678u * static_cast<uint32_t>(n + 3)) & kMask;
-                    SOscillatorReadBlock a = Plain(saw, n, phase, 0x00B3C5 + 131 * n, 0x2C123);
-                    a.m_nIncrementStep = incrementStep;
-                    a.m_nPrevLevel[1] = previous;
-                    SOscillatorReadBlock b = a;
-                    std::vector<float> outA(2 * static_cast<size_t>(n)), outB(outA.size());
-                    for (size_t k = 0; k < outA.size(); ++k) outA[k] = outB[k] = 0.01f * static_cast<float>(k % 7);
-                    std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames + 1);
-                    std::vector<float> samples(COscillatorKernels::kMaxFrames + 1);
-                    const float gL = 0.7f, dL = -0.0011f, gR = 0.3f, dR = 0.0007f;
-                    float heldA = 0.125f, heldB = 0.125f;
-                    samples[0] = heldA;
-                    COscillatorKernels::RenderSamples(a, phases.data(), samples.data() + 1);
-                    COscillatorKernels::MixStereo(outA.data(), samples.data(), n, gL, dL, gR, dR, add);
-                    heldA = samples[static_cast<size_t>(n)];
-                    COscillatorKernels::RenderMixStereo(b, phases.data(), samples.data(), heldB, outB.data(), n, gL, dL,
-                                                        gR, dR, add);
-                    for (size_t k = 0; k < outA.size(); ++k) ASSERT_EQ(outA[k], outB[k]) << "value " << k;
-                    EXPECT_EQ(heldA, heldB);
-                    EXPECT_EQ(a.m_nPhase, b.m_nPhase);
+    struct SRestoreWidest {
+        bool was = COscillatorKernels::UseWidestReads(true);
+        ~SRestoreWidest() { COscillatorKernels::UseWidestReads(was); }
+    } restore;
+    for (const bool widest : {false, true}) {
+        COscillatorKernels::UseWidestReads(widest);
+        for (const int n : {1, 2, 8, 9, 10, 15, 16, 17, 18, 33, 63, COscillatorKernels::kMaxFrames}) {
+            for (const bool add : {false, true}) {
+                for (const int32_t incrementStep : {0, 41, -2345678}) {
+                    for (const int32_t previous : {0, 0x2C123, 0x2C11E, 0x10000}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << n << " frames, add " << add << ", increment step " << incrementStep
+                                     << ", previous level " << previous
+                                     << (widest && COscillatorKernels::HasWidestReads() ? ", AVX-512" : ""));
+                        const uint32_t phase = (0x0345678u * static_cast<uint32_t>(n + 3)) & kMask;
+                        SOscillatorReadBlock a = Plain(saw, n, phase, 0x00B3C5 + 131 * n, 0x2C123);
+                        a.m_nIncrementStep = incrementStep;
+                        a.m_nPrevLevel[1] = previous;
+                        SOscillatorReadBlock b = a;
+                        // outB runs on past the block: what lies there stays as it was.
+                        std::vector<float> outA(2 * static_cast<size_t>(n)), outB(outA.size() + 16, -3.0f);
+                        for (size_t k = 0; k < outA.size(); ++k) outA[k] = outB[k] = 0.01f * static_cast<float>(k % 7);
+                        std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames + 1);
+                        std::vector<float> samples(COscillatorKernels::kMaxFrames + 1);
+                        const float gL = 0.7f, dL = -0.0011f, gR = 0.3f, dR = 0.0007f;
+                        float heldA = 0.125f, heldB = 0.125f;
+                        samples[0] = heldA;
+                        COscillatorKernels::RenderSamples(a, phases.data(), samples.data() + 1);
+                        COscillatorKernels::MixStereo(outA.data(), samples.data(), n, gL, dL, gR, dR, add);
+                        heldA = samples[static_cast<size_t>(n)];
+                        COscillatorKernels::RenderMixStereo(b, phases.data(), samples.data(), heldB, outB.data(), n, gL,
+                                                            dL, gR, dR, add);
+                        for (size_t k = 0; k < outA.size(); ++k) ASSERT_EQ(outA[k], outB[k]) << "value " << k;
+                        for (size_t k = outA.size(); k < outB.size(); ++k) ASSERT_EQ(outB[k], -3.0f) << "past " << k;
+                        EXPECT_EQ(heldA, heldB);
+                        EXPECT_EQ(a.m_nPhase, b.m_nPhase);
+                    }
                 }
             }
         }

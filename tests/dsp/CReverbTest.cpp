@@ -5,9 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CEQ2Effect.h"
 #include "dsp/filters_effects/CReverb.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "foundation/EffectChunks.h"
 #include "support/DecayMeasure.h"
 #include "tests/dsp/EffectTestFixture.h"
@@ -139,13 +140,13 @@ TEST_F(ReverbTest, TheGatheredLoopsGiveTheBasePathsBits) {
             record.m_nModulationDepth = 16000;
             record.m_nModulationRate = 100 * 128;
             // A channel each: the effects draw the anti-denormal noise from their channel's cursor.
-            std::unique_ptr<CMidiChannel> channels[2];
+            std::unique_ptr<CChannelInterface> channels[2];
             std::unique_ptr<CReverb> effects[2];
             for (int path = 0; path < 2; ++path) {
-                channels[path] = std::make_unique<CMidiChannel>(&Engine(), kHostRate, ePluginFormatAudioUnit);
+                channels[path] = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
                 channels[path]->SetPlaybackRate(kHostRate, factor);
-                const int rate = kHostRate * channels[path]->GetOverSampleFactor();
-                effects[path] = std::make_unique<CReverb>(rate, channels[path].get(), nullptr, &record);
+                const int rate = kHostRate * channels[path]->GetRenderContext()->GetOverSampleFactor();
+                effects[path] = std::make_unique<CReverb>(rate, channels[path]->GetRenderContext(), nullptr, &record);
                 effects[path]->PrepareMemory();
                 effects[path]->UseGatherReads(path == 0);
             }
@@ -194,13 +195,13 @@ TEST_F(ReverbTest, TheLateTailDecaysOnClearsWithResetAndSurvivesARewind) {
 TEST_F(ReverbTest, ADecayAndDensityTurnedDuringSilenceSoundAsIfSetAllAlong) {
     m_Record->m_Balance.m_nValue = 16256;  // late only
     const int turned = 2000;
-    auto other = std::make_unique<CMidiChannel>(&Engine(), kHostRate, ePluginFormatAudioUnit);
+    auto other = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
     SReverbChunk record;
     FillRecord(record);
     record.m_Balance.m_nValue = 16256;
     record.m_Decay.m_nValue = turned;
     record.m_nDensity = 15000;
-    CReverb reverb(kHostRate, other.get(), nullptr, &record);
+    CReverb reverb(kHostRate, other->GetRenderContext(), nullptr, &record);
     reverb.PrepareMemory();
 
     const SStereo silence(kBlock * 30);
@@ -245,9 +246,9 @@ TEST_F(ReverbTest, TheTailDecaysInTheTimeTheControlShows) {
         const double shown = CMidiSynthEngine::LFOFrequencyTable[c.decayWord >> 7];
         SCOPED_TRACE(testing::Message() << c.hostRate << " Hz × " << c.factor << ", " << shown << " s");
         m_pEffect.reset();
-        m_pChannel = std::make_unique<CMidiChannel>(&Engine(), c.hostRate, ePluginFormatAudioUnit);
+        m_pChannel = NewChannel(&Engine(), c.hostRate, ePluginFormatAudioUnit);
         m_pChannel->SetPlaybackRate(c.hostRate, c.factor);
-        const int rate = c.hostRate * m_pChannel->GetOverSampleFactor();
+        const int rate = c.hostRate * Channel()->GetOverSampleFactor();
         m_pEffect = std::make_unique<CReverb>(rate, Channel(), nullptr, m_Record.get());
         m_pEffect->PrepareMemory();
         // A 10 ms tone: the damping shortens the highs by design, the control sets the decay

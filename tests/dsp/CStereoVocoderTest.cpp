@@ -153,8 +153,8 @@ TEST_F(VocoderTest, OnlyBandwidthShiftAndRateRebuildTheCoefficients) {
 // channels of their own (the same noise), one held to the band-by-band form, over blocks whose
 // band levels, attack and release differ, a modulator apart from the carrier.
 TEST_F(VocoderTest, BandsSideBySideGiveTheBitsOfBandsInTurn) {
-    CMidiChannel other(&Engine(), kHostRate, ePluginFormatAudioUnit);
-    CVocoder together(kHostRate, Channel()), inTurn(kHostRate, &other);
+    std::unique_ptr<CChannelInterface> other = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
+    CVocoder together(kHostRate, Channel()), inTurn(kHostRate, other->GetRenderContext());
     SVocoderChunk& r = *m_Record;
     r.m_Bandwidth.m_nValue = 5000;
     r.m_Shift.m_nValue = 9000;

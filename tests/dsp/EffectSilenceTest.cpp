@@ -23,7 +23,7 @@ struct SEffectUnderTest {
     std::unique_ptr<CEffect> effect;
 };
 
-SEffectUnderTest MakeReverb(CMidiChannel* channel) {
+SEffectUnderTest MakeReverb(CRenderContext* channel) {
     SEffectUnderTest t;
     t.reverb = std::make_unique<SReverbChunk>();
     SReverbChunk& r = *t.reverb;
@@ -40,7 +40,7 @@ SEffectUnderTest MakeReverb(CMidiChannel* channel) {
     return t;
 }
 
-SEffectUnderTest MakeEcho(CMidiChannel* channel) {
+SEffectUnderTest MakeEcho(CRenderContext* channel) {
     SEffectUnderTest t;
     t.echo = std::make_unique<SEchoChunk>();
     SEchoChunk& r = *t.echo;
@@ -73,7 +73,7 @@ SStereo Sequence(float silence, size_t leading = kStretch) {
     return s;
 }
 
-using Factory = std::function<SEffectUnderTest(CMidiChannel*)>;
+using Factory = std::function<SEffectUnderTest(CRenderContext*)>;
 
 class EffectSilenceTest : public EffectTest {};
 
@@ -117,7 +117,8 @@ TEST_F(EffectSilenceTest, PassingSilenceOnMatchesRenderingIt) {
     const SStereo in = Sequence(1e-20f, leading);
     for (const auto& c : cases) {
         // A channel each, so that both draw the same anti-denormal noise.
-        CMidiChannel otherChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
+        std::unique_ptr<CChannelInterface> other = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
+        CRenderContext& otherChannel = *other->GetRenderContext();
         SEffectUnderTest passing = c.make(Channel());
         SEffectUnderTest rendering = c.make(&otherChannel);
         const SStereo reference = RunEffect(*rendering.effect, in);

@@ -8,8 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CEffect.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "tests/dsp/EffectTestSupport.h"
 #include "tests/engine/EngineTestFixture.h"
@@ -23,7 +24,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         LoadWith("");
-        m_pChannel = std::make_unique<CMidiChannel>(&Engine(), kHostRate, ePluginFormatAudioUnit);
+        m_pChannel = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
     }
 
     void TearDown() override {
@@ -34,12 +35,13 @@ protected:
     // Oversampling factor 1 to 4 at the host rate; returns the running rate.
     int SetFactor(int factor) {
         m_pChannel->SetPlaybackRate(kHostRate, factor);
-        return kHostRate * m_pChannel->GetOverSampleFactor();
+        return kHostRate * Channel()->GetOverSampleFactor();
     }
 
-    CMidiChannel* Channel() { return m_pChannel.get(); }
+    // What the effects read of the channel.
+    CRenderContext* Channel() { return m_pChannel->GetRenderContext(); }
 
-    std::unique_ptr<CMidiChannel> m_pChannel;
+    std::unique_ptr<CChannelInterface> m_pChannel;
 };
 
 }  // namespace effecttest

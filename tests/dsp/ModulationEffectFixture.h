@@ -29,7 +29,8 @@ protected:
     // An effect's LFO as the layer's effect chain makes it.
     template <typename Lfo>
     std::unique_ptr<IEffectLFO> ChainLFO() {
-        return std::make_unique<Lfo>(static_cast<long>(kHostRate), Channel()->GetEngine(), Channel());
+        return std::make_unique<Lfo>(static_cast<long>(kHostRate), m_pChannel->GetEngine(),
+                                     m_pChannel->GetMidiChannel());
     }
 
     std::unique_ptr<CWaveTableManager> m_pManager;

@@ -12,7 +12,7 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -318,7 +318,7 @@ TEST_F(FeedbackTest, AKeyboardNoteIsLoggedAndPlayedAtTheNextBlock) {
     const uint8_t noteOn[3] = {0x90, 60, 100};
     controller.onMidiMessageReceivedFromUI(noteOn);
     EXPECT_EQ(controller.audioUnit()->getMidiLog(), "0 Midi Note On\ttimestamp:0\t 0 144 60 100\n");
-    CMidiChannel* synth = controller.getSynth();
+    CChannelInterface* synth = controller.getSynth();
     const int frames = synth->GetBlockSize();
     ASSERT_GT(frames, 0);
     std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));

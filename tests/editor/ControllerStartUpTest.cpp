@@ -10,7 +10,7 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/SMessageQueueSlot.h"
@@ -216,7 +216,7 @@ TEST_F(StartUpTest, PresetNoticesArePostedAndStopWithTheController) {
     CLivePresetInterface* preset = LivePresetInterface(controller->getPreset());
     ASSERT_NE(preset, nullptr);
     std::shared_ptr<MirovelAUv3AudioUnit> unit = controller->audioUnit();
-    CMidiChannel* synth = controller->getSynth();
+    CChannelInterface* synth = controller->getSynth();
     preset->SetParameterFloatValue(3, 0.25f, true);
     EXPECT_EQ(controller->parameterNoticeQueue().ReadNextMessage(), nullptr);  // posted, not run
     DispatchQueue::main().drain();

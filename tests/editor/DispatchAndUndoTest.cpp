@@ -10,8 +10,8 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMIDILayer.h"
-#include "engine/CMidiChannel.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/generated/CommandTags.h"
@@ -479,7 +479,7 @@ TEST_F(DispatchTest, TheTooltipShowsTheEditedParameter) {
 }
 
 TEST_F(DispatchTest, PanicRequestsAllVoicesOff) {
-    CMidiChannel* synth = m_Controller->getSynth();
+    CChannelInterface* synth = m_Controller->getSynth();
     const int frames = synth->GetBlockSize();
     std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
     MidiPacket on{};

@@ -68,7 +68,7 @@ protected:
     void Configure(int mode, int octaves, int steps, int rate = 6) {
         Program(m_Chunk, mode, octaves, steps, rate);
         Channel().SetTempoBPMSongPositionTimeSignature(120.0f, 0.0f, 4, 4);
-        m_pArp = std::make_unique<CArpeggiator>(44100, &Layer(), &Channel(), &Engine(), &m_Chunk);
+        m_pArp = std::make_unique<CArpeggiator>(44100, &Layer(), MidiChannel(), &Engine(), &m_Chunk);
         m_pArp->SetBufferSize(64, 512);
     }
 
@@ -251,7 +251,7 @@ TEST_F(ArpeggiatorTest, SequenceAndDownUpRepeatOrders) {
 
 TEST_F(ArpeggiatorTest, RandomOrderRepeatsWithTheChannelsSeed) {
     auto play = [this](uint32_t seed) {
-        Channel().SetRandomSeed(seed);
+        Channel().GetRenderContext()->SetRandomSeed(seed);
         Configure(0, 2, 32);
         for (int i = 0; i < 32; ++i) m_Chunk.m_nOrderCommand[i] = 4 << 7;
         return Notes(Run({Key(true, 60, 0), Key(true, 64, 0), Key(true, 67, 0)}, 140), 24);
@@ -567,7 +567,7 @@ TEST_F(ArpeggiatorChannelTest, ALargeBlockAtFactorFourIsOneArpeggiatorBlock) {
     // 8192 frames at factor 4 is 32768 engine frames; 1/8 beat is 11025 engine frames.
     Remake("");
     Channel().SetPlaybackRate(44100, 4);
-    ASSERT_EQ(Channel().GetOverSampleFactor(), 4);
+    ASSERT_EQ(Channel().GetRenderContext()->GetOverSampleFactor(), 4);
     ASSERT_TRUE(Channel().SetEngineBufferSize(8192, 64));
     Channel().SetTempoBPMSongPositionTimeSignature(120.0f, 0.0f, 4, 4);
     Program(Arp(), 3, 0, 32, 6);

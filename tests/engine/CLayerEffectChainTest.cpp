@@ -59,7 +59,7 @@ protected:
     void SetUp() override {
         EffectTest::SetUp();
         m_Layer = std::make_unique<SComplexMidiSynthLayerChunk>();
-        m_pChain = std::make_unique<CLayerEffectChain>(kHostRate, Channel(), nullptr, m_Layer.get());
+        m_pChain = std::make_unique<CLayerEffectChain>(kHostRate, m_pChannel->GetMidiChannel(), nullptr, m_Layer.get());
         m_pChain->StartPlayback(true);
     }
 
@@ -432,7 +432,7 @@ TEST_F(LayerEffectChainTest, EveryEffectRendersTheBitsOfItsScalarVersion) {
         0xcdae23745cd28f80ull, 0x188ceb1797c5951dull, 0x460b4c151237c893ull, 0xbb94e5b945c5951dull,
     };
     for (int number = 0; number < CLayerEffectChain::kEffectNumbers; ++number) {
-        m_pChain = std::make_unique<CLayerEffectChain>(kHostRate, Channel(), nullptr, m_Layer.get());
+        m_pChain = std::make_unique<CLayerEffectChain>(kHostRate, m_pChannel->GetMidiChannel(), nullptr, m_Layer.get());
         m_pChain->StartPlayback(true);
         SetSlots({number * 128});
         const SStereo out = Play(in);

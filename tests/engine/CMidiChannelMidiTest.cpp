@@ -28,6 +28,9 @@ std::string InstalledMetadataFile() {
 
 class ChannelMidiTest : public voicetest::VoiceTest {
 protected:
+    // The channel's own class: these tests read its controller, key and learn state.
+    CMidiChannel& Channel() { return *MidiChannel(); }
+
     // A fresh engine with the given configuration and a started channel with 64-frame blocks.
     void Remake(const std::string& settings) { RemakeWithSettings(settings, 64, 64); }
 

@@ -20,6 +20,7 @@
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "support/LibraryServicesFixture.h"
 #include "tests/engine/MidiPacketFixture.h"
 #include "tests/engine/PresetChannelFixture.h"
 
@@ -43,7 +44,7 @@ protected:
 
     void TearDown() override {
         CWorkerJobHandlers::SetEngineHandlers(nullptr);
-        CMidiSynthEngine::m_Services.presets = nullptr;
+        testsupport::LibraryServicesOf(&Engine()).presets = nullptr;
         m_pLibrary.reset();
         PresetChannelTest::TearDown();
     }
@@ -92,7 +93,7 @@ protected:
         m_pLibrary->LoadPresets();
         ASSERT_EQ(m_pLibrary->LoadMidiBanks(), 1);
         ASSERT_EQ(m_pLibrary->GetNumberOfProgramsInMidiBank(3), programs);
-        CMidiSynthEngine::m_Services.presets = m_pLibrary.get();
+        testsupport::LibraryServicesOf(&Engine()).presets = m_pLibrary.get();
         SetVolume(7);
     }
 
@@ -240,7 +241,7 @@ TEST_F(ChannelPresetsTest, ProgramChangeWithBankSelectLoadsThroughTheWorker) {
     EXPECT_EQ(Channel().LoadPreset(static_cast<short>(3), static_cast<short>(6)), 0);
     EXPECT_EQ(Channel().LoadPreset(static_cast<short>(9), static_cast<short>(5)), 0);
     EXPECT_EQ(Volume(), 7);
-    CMidiSynthEngine::m_Services.presets = nullptr;
+    testsupport::LibraryServicesOf(&Engine()).presets = nullptr;
     EXPECT_EQ(Channel().LoadPreset(static_cast<short>(3), static_cast<short>(5)), 0);
     EXPECT_EQ(Volume(), 7);
 }
@@ -259,7 +260,7 @@ TEST_F(ChannelPresetsTest, OfflineProgramChangeLoadsWithinTheRenderCall) {
 TEST_F(ChannelPresetsTest, ACorruptPresetLoadsClampedAndPlays) {
     // The channel's own save, with values no editor can set written over it.
     SavedWithVolume(12000);
-    KWChunkDataParser& codec = *Channel().GetChunkDataParser();
+    KWChunkDataParser& codec = *MidiChannel()->GetChunkDataParser();
     const struct {
         const char* key;
         int16_t value;
@@ -326,7 +327,7 @@ TEST_F(ChannelPresetsTest, AProgramInABankLoadsThroughThePresetLibrary) {
     ASSERT_NE(record, nullptr);
     ASSERT_NE(record->m_szBankFile[0], '\0');
     m_pLibrary->SetProgramInMidiBank(0, 2, record);
-    CMidiSynthEngine::m_Services.presets = m_pLibrary.get();
+    testsupport::LibraryServicesOf(&Engine()).presets = m_pLibrary.get();
 
     SetVolume(7);
     EXPECT_EQ(Channel().LoadPreset(static_cast<short>(0), static_cast<short>(2)), 0);
@@ -365,16 +366,16 @@ TEST_F(ChannelPresetsTest, WaveformsTravelByNameAndKeepTheirReferencesBalanced) 
     const int type = Index("o1t1"), wave = Index("o1w1");
     long long checksum = 0;
     char name[128];
-    ASSERT_TRUE(m_Services.GetWaveResourceInfo(&Channel(), 6, square, &checksum, name, sizeof name));
+    ASSERT_TRUE(m_Services.GetWaveResourceInfo(MidiChannel(), 6, square, &checksum, name, sizeof name));
     EXPECT_EQ(std::string(name), std::string(m_pManager->GetWavetable(square)->m_szCategory) + "\\Hard Square");
     EXPECT_EQ(checksum, m_pManager->GetWavetable(square)->m_nChecksumA);
-    EXPECT_EQ(m_Services.GetWaveResourceIndexByName(&Channel(), 6, name), square);
+    EXPECT_EQ(m_Services.GetWaveResourceIndexByName(MidiChannel(), 6, name), square);
     // The same drawing as a built-in waveform: the checksum finds the first table of that content.
-    const int byChecksum = m_Services.GetWaveResourceIndexByChecksum(&Channel(), 6, checksum, 61);
+    const int byChecksum = m_Services.GetWaveResourceIndexByChecksum(MidiChannel(), 6, checksum, 61);
     ASSERT_GE(byChecksum, 0);
     EXPECT_EQ(m_pManager->GetWavetable(byChecksum)->m_nChecksumA, checksum);
-    EXPECT_EQ(m_Services.GetWaveResourceIndexByName(&Channel(), 6, "Basic\\Nothing"), -1);
-    EXPECT_FALSE(m_Services.GetWaveResourceInfo(&Channel(), 6, count + 5, &checksum, name, sizeof name));
+    EXPECT_EQ(m_Services.GetWaveResourceIndexByName(MidiChannel(), 6, "Basic\\Nothing"), -1);
+    EXPECT_FALSE(m_Services.GetWaveResourceInfo(MidiChannel(), 6, count + 5, &checksum, name, sizeof name));
 
     // Oscillator 1 plays the square; the saved preset brings it back by name.
     *Preset().GetParameterAddress(type) = 6 * 128;

@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CSettings.h"

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "dsp/core/CRenderContext.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CEnginePresetServices.h"
-#include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CParameterMetadata.h"
@@ -15,6 +16,7 @@
 #include "foundation/CTarvexWorkerThread.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "support/LibraryServicesFixture.h"
 #include "tests/engine/EngineTestFixture.h"
 
 namespace {
@@ -27,8 +29,8 @@ TEST_F(SingletonTest, LaterCallsReturnTheSameEngineAndAreCounted) {
     ASSERT_TRUE(testsupport::WriteTextFile(bundle + "/Config/MirovelIosConfig.txt",
                                            "Type=Tarvex General Settings\r\nVersion=1.0\r\nEngine Buffer Size=3\r\n"));
     platform::SetResourceBundleFolder(bundle);
-    CMidiSynthEngine* first = CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000);
-    CMidiSynthEngine* second = CMidiSynthEngine::GetInstance(eHostTypeUnknown, 2, 5, ePlatformiPhone, 96000);
+    CMidiSynthEngine* first = testsupport::StartEngine(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000);
+    CMidiSynthEngine* second = testsupport::StartEngine(eHostTypeUnknown, 2, 5, ePlatformiPhone, 96000);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
     EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), 2);
@@ -62,7 +64,7 @@ TEST_F(SingletonTest, WorkersReadTheCountWhileCallsChangeIt) {
     int calls = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(450);
     while (std::chrono::steady_clock::now() < until) {
-        ASSERT_NE(CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000), nullptr);
+        ASSERT_NE(testsupport::StartEngine(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000), nullptr);
         ++calls;
     }
     worker.Join();
@@ -71,14 +73,14 @@ TEST_F(SingletonTest, WorkersReadTheCountWhileCallsChangeIt) {
 
 TEST_F(SingletonTest, WithoutTheResourceBundleTheEngineKeepsItsDefaultsSilently) {
     platform::SetResourceBundleFolder(m_root.File("no-such-bundle"));
-    CMidiSynthEngine* engine = CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000);
+    CMidiSynthEngine* engine = testsupport::StartEngine(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000);
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 0);
     EXPECT_EQ(CMidiSynthEngine::GetSettings(), nullptr);
     EXPECT_EQ(engine->GetEngineBufferSize(), 2);
     EXPECT_EQ(engine->GetPlaybackRate(), 44100);
-    EXPECT_EQ(CMidiSynthEngine::m_Services.webService, nullptr);
-    EXPECT_EQ(CMidiSynthEngine::m_Services.presets, nullptr);
+    EXPECT_EQ(testsupport::LibraryServicesOf().webService, nullptr);
+    EXPECT_EQ(testsupport::LibraryServicesOf().presets, nullptr);
     EXPECT_EQ(CMidiSynthEngine::m_pWaveTableManager, nullptr);
     // No definitions were read, so no channel can be built on them.
     EXPECT_EQ(engine->NewEffect(ePluginFormatAudioUnit), nullptr);
@@ -106,8 +108,8 @@ TEST_F(EngineChannelsTest, NewEffectKeepsChannelsInCreationOrderAtTheEngineRate)
     EXPECT_EQ(Engine().GetChannel(1), b);
     EXPECT_EQ(Engine().GetChannel(2), nullptr);
     EXPECT_EQ(Engine().GetChannel(-1), nullptr);
-    EXPECT_EQ(a->GetSampleRate(), Engine().GetPlaybackRate());
-    EXPECT_EQ(b->GetPluginFormat(), ePluginFormatHighResolutionPressure);
+    EXPECT_EQ(ChannelInterface(a)->GetRenderContext()->GetSampleRate(), Engine().GetPlaybackRate());
+    EXPECT_EQ(ChannelInterface(b)->GetPluginFormat(), ePluginFormatHighResolutionPressure);
 }
 
 TEST_F(EngineChannelsTest, SetPlaybackRateRebuildsTheTablesAndTellsEveryChannelOnlyOnAChange) {
@@ -115,19 +117,21 @@ TEST_F(EngineChannelsTest, SetPlaybackRateRebuildsTheTablesAndTellsEveryChannelO
     CMidiSynthEngine::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
     CMidiChannel* a = Engine().NewEffect(ePluginFormatAudioUnit);
     CMidiChannel* b = Engine().NewEffect(ePluginFormatAudioUnit);
-    a->SetPlaybackRate(22050, -1);
+    ChannelInterface(a)->SetPlaybackRate(22050, -1);
     float* tangent = CMidiSynthEngine::TangentTable.Get();
 
     Engine().SetPlaybackRate(44100);
-    EXPECT_EQ(a->GetSampleRate(), 22050) << "the current rate must not reach the channels";
+    EXPECT_EQ(ChannelInterface(a)->GetRenderContext()->GetSampleRate(), 22050)
+        << "the current rate must not reach the channels";
     EXPECT_EQ(CMidiSynthEngine::TangentTable.Get(), tangent);
 
     Engine().SetPlaybackRate(96000);
     EXPECT_EQ(Engine().GetPlaybackRate(), 96000);
-    EXPECT_EQ(a->GetSampleRate(), 96000);
-    EXPECT_EQ(b->GetSampleRate(), 96000);
+    EXPECT_EQ(ChannelInterface(a)->GetRenderContext()->GetSampleRate(), 96000);
+    EXPECT_EQ(ChannelInterface(b)->GetRenderContext()->GetSampleRate(), 96000);
     EXPECT_NE(CMidiSynthEngine::TangentTable.Get(), tangent) << "rate tables rebuilt";
-    EXPECT_EQ(a->GetTangentTable(), CMidiSynthEngine::TangentTable.Get() + 1536) << "channels follow the new tables";
+    EXPECT_EQ(ChannelInterface(a)->GetRenderContext()->GetTangentTable(), CMidiSynthEngine::TangentTable.Get() + 1536)
+        << "channels follow the new tables";
     Engine().SetPlaybackRate(44100);
 }
 

@@ -20,7 +20,7 @@
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/CSynthVoice.h"
 #include "engine/MidiPacket.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/generated/ParameterNames.h"
@@ -37,6 +37,9 @@ constexpr int kBlock = 512;
 
 class ChannelRenderTest : public voicetest::VoiceTest {
 protected:
+    // The channel's own class: these tests read its side chain, LFOs and quiet-tick stepping.
+    CMidiChannel& Channel() { return *MidiChannel(); }
+
     static void SetUpTestSuite() {
         VoiceTest::SetUpTestSuite();
         // The channel's preset takes its defaults (the init patch) from the installed definitions.
@@ -57,7 +60,7 @@ protected:
     void Start(uint32_t seed) {
         m_pChannel.reset();
         m_pChannel = std::make_unique<CMidiChannel>(&Engine(), kRate, ePluginFormatAudioUnit);
-        m_pChannel->SetRandomSeed(seed);
+        Channel().SetRandomSeed(seed);
         int block = 0, sub = 0;
         m_pChannel->CalculateBufferSize(kBlock, &block, &sub);
         ASSERT_TRUE(m_pChannel->SetEngineBufferSize(static_cast<short>(block), static_cast<short>(sub)));
@@ -141,7 +144,7 @@ protected:
     // Sets a channel-level word (transpose, fine tune) as a preset change would.
     void SetChannelWord(int32_t SComplexMidiSynthChunk::*word, int32_t value) {
         m_pChannel->GetChunk()->*word = value;
-        m_pChannel->UpdateDiscreteChannelParameters();
+        Channel().UpdateDiscreteChannelParameters();
     }
 
     // A key held for held blocks, then released for released blocks.
@@ -202,7 +205,7 @@ TEST_F(ChannelRenderTest, TheInitPatchWiresTheRealModules) {
     ASSERT_EQ(layer.GetNumberOfVoices(), 1);
     ASSERT_NE(layer.GetEffectChain(), nullptr);
     const CComplexMidiSynth* graph = layer.GetVoice(0)->GetCurrentGraph();
-    EXPECT_EQ(graph->GetRoutingMode(), 2);
+    EXPECT_EQ(graph->GetRoutingMode(), ERoutingMode::kSerial);
     // Oscillator 1 into filter 1, which writes the voice's output.
     ASSERT_GE(graph->GetRenderListCount(), 2);
     EXPECT_EQ(graph->GetOutputModule(), graph->GetFilter(0));
@@ -374,8 +377,9 @@ TEST_F(ChannelRenderTest, TransposeAndFineTuneMoveThePitchByWhatTheyShow) {
         Start(12345u);
         SetChannelWord(&SComplexMidiSynthChunk::m_nParameter2, c.transpose);
         SetChannelWord(&SComplexMidiSynthChunk::m_nParameter9, c.fineTune);
-        m_pChannel->GetPreset()->SetParameterFloatValue(
-            kOscillatorFine, static_cast<float>(c.oscillatorFine) / CModulateableParameter::kFullScale, false);
+        LivePresetInterface(m_pChannel->GetPreset())
+            ->SetParameterFloatValue(kOscillatorFine,
+                                     static_cast<float>(c.oscillatorFine) / CModulateableParameter::kFullScale, false);
         std::vector<float> out;
         Render(130, out, {Packet(0x90, c.note, 100)});
         const double expected = 440.0 * std::pow(2.0, (c.note - 69 + c.cents / 100.0) / 12.0);
@@ -407,8 +411,8 @@ TEST_F(ChannelRenderTest, TheDefaultSoundLeavesHeadroom) {
         Start(12345u);
         SetChannelWord(&SComplexMidiSynthChunk::m_nNumberOfVoices, 3 * 128);  // sixteen voices
         if (c.resonance >= 0.0f) {
-            m_pChannel->GetPreset()->SetParameterNormalizedFloatValue(ParameterIndex::kFilter1First + 1, c.resonance,
-                                                                      false);
+            LivePresetInterface(m_pChannel->GetPreset())
+                ->SetParameterNormalizedFloatValue(ParameterIndex::kFilter1First + 1, c.resonance, false);
         }
         std::vector<MidiPacket> chord;
         for (uint8_t k = 0; k < 16; ++k) chord.push_back(Packet(0x90, static_cast<uint8_t>(36 + 3 * k), 127));
@@ -426,11 +430,11 @@ TEST_F(ChannelRenderTest, TheDefaultSoundLeavesHeadroom) {
 // x[n−1] + x[n−2]): a cut release leaves about twenty times what the ordinary hand-over of the
 // second strike leaves (its fade-in's corners), the fade at most twice that.
 TEST_F(ChannelRenderTest, ARestolenVoiceFadesTheReleaseItTakesBack) {
-    CComplexMidiSynthPreset* preset = m_pChannel->GetPreset();
+    CLivePresetInterface* preset = LivePresetInterface(m_pChannel->GetPreset());
     preset->SetParameterNormalizedFloatValue(ParameterIndex::kOscillator1First + 7, 0.0f, false);  // sine
     preset->SetParameterNormalizedFloatValue(ParameterIndex::kEnvelope1First + 7, 1.0f, false);    // long release
     m_pChannel->GetChunk()->m_Layer.m_nParameter12 = 128;  // mono: every strike lands on one voice
-    m_pChannel->UpdateDiscreteChannelParameters();
+    Channel().UpdateDiscreteChannelParameters();
     std::vector<float> out;
     Render(20, out, {Packet(0x90, 69, 100)});
     Render(20, out, {Packet(0x90, 69, 100)});  // the first strike releases in the other graph
@@ -502,9 +506,9 @@ TEST_F(ChannelRenderTest, QuietSubBlocksSteppedOverGiveTheBitsOfSubBlocksRendere
     Engine().SetOfflineEngineQuality(1);
     auto render = [this](int frames, bool freeLfo, bool stepping, uint64_t* stepped) {
         m_pChannel = std::make_unique<CMidiChannel>(&Engine(), 48000, ePluginFormatAudioUnit);
-        m_pChannel->SetRandomSeed(7u);
+        Channel().SetRandomSeed(7u);
         m_pChannel->SetRenderingOffline(true);
-        m_pChannel->SetQuietTickStepping(stepping);
+        Channel().SetQuietTickStepping(stepping);
         int block = 0, sub = 0;
         m_pChannel->CalculateBufferSize(frames, &block, &sub);
         EXPECT_TRUE(m_pChannel->SetEngineBufferSize(static_cast<short>(block), static_cast<short>(sub)));
@@ -538,11 +542,11 @@ TEST_F(ChannelRenderTest, QuietSubBlocksSteppedOverGiveTheBitsOfSubBlocksRendere
                 float meters[7];
                 m_pChannel->GetLastPeakValues(meters[0], meters[1]);
                 m_pChannel->GetLastRMSValues(meters[2], meters[3]);
-                for (int n = 0; n < 3; ++n) meters[4 + n] = m_pChannel->GetLfo(n)->GetOutputValue();
+                for (int n = 0; n < 3; ++n) meters[4 + n] = Channel().GetLfo(n)->GetOutputValue();
                 out.insert(out.end(), meters, meters + 7);
             }
         }
-        EXPECT_EQ(m_pChannel->GetOverSampleFactor(), 2);
+        EXPECT_EQ(Channel().GetOverSampleFactor(), 2);
         *stepped = m_pChannel->GetNumberOfSteppedQuietTicks();
         return out;
     };
@@ -576,7 +580,7 @@ TEST_F(ChannelRenderTest, VoicesRenderedInGroupsGiveTheBitsOfVoicesRenderedAlone
     auto render = [this](int type, int modelling, int routing, bool driven, bool batched) {
         Start(777u);
         SetChannelWord(&SComplexMidiSynthChunk::m_nNumberOfVoices, 3 * 128);  // sixteen voices
-        CComplexMidiSynthPreset* preset = m_pChannel->GetPreset();
+        CLivePresetInterface* preset = LivePresetInterface(m_pChannel->GetPreset());
         preset->SetParameterFloatValue(ParameterIndex::kFilterRouting, static_cast<float>(routing), false);
         preset->SetParameterFloatValue(ParameterIndex::kFilterNonlinearities, static_cast<float>(modelling), false);
         preset->SetParameterFloatValue(ParameterIndex::kOscillator2First, 0.0f, false);  // on
@@ -638,9 +642,12 @@ TEST_F(ChannelRenderTest, TheEffectsAndTheOutputLevelFollowTheirModulations) {
     auto lofi = [&](int mixUnits, int16_t amount) {
         Start(12345u);
         m_pChannel->GetChunk()->m_Layer.m_nEffectSlots[0] = CLayerEffectChain::eLoFi * 128;
-        m_pChannel->GetPreset()->SetParameterFloatValue(kMix, static_cast<float>(mixUnits) / 16256.0f, false);
+        LivePresetInterface(m_pChannel->GetPreset())
+            ->SetParameterFloatValue(kMix, static_cast<float>(mixUnits) / 16256.0f, false);
         if (amount != 0) {
-            EXPECT_GE(m_pChannel->GetPreset()->AddModulation(kMix, kConstant, kAdd, amount, kNoVia, kLinear), 0);
+            EXPECT_GE(LivePresetInterface(m_pChannel->GetPreset())
+                          ->AddModulation(kMix, kConstant, kAdd, amount, kNoVia, kLinear),
+                      0);
         }
         m_pChannel->SetEffectOrderingChanged();
         std::vector<float> left;
@@ -657,8 +664,8 @@ TEST_F(ChannelRenderTest, TheEffectsAndTheOutputLevelFollowTheirModulations) {
         Start(12345u);
         SetChannelWord(&SComplexMidiSynthChunk::m_nNumberOfVoices, 3 * 128);  // sixteen voices
         if (amount != 0) {
-            EXPECT_GE(m_pChannel->GetPreset()->AddModulation(ParameterIndex::kHeadroom, kConstant, kAdd, amount, kNoVia,
-                                                             kLinear),
+            EXPECT_GE(LivePresetInterface(m_pChannel->GetPreset())
+                          ->AddModulation(ParameterIndex::kHeadroom, kConstant, kAdd, amount, kNoVia, kLinear),
                       0);
         }
         std::vector<MidiPacket> notes;

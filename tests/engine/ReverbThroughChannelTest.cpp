@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CReverb.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
-#include "engine/CMidiChannel.h"
 #include "engine/MidiPacket.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/generated/ParameterNames.h"
@@ -31,8 +32,8 @@ protected:
     void MakeReverbChannel(int rate, bool offline, int time) {
         m_pChannel.reset();
         Engine().SetOfflineEngineQuality(1);
-        m_pChannel = std::make_unique<CMidiChannel>(&Engine(), rate, ePluginFormatAudioUnit);
-        m_pChannel->SetRandomSeed(5u);
+        m_pChannel = NewChannel(&Engine(), rate, ePluginFormatAudioUnit);
+        m_pChannel->GetRenderContext()->SetRandomSeed(5u);
         m_pChannel->SetRenderingOffline(offline);
         m_pChannel->CalculateBufferSize(512, &m_nBlock, &m_nSub);
         ASSERT_TRUE(m_pChannel->SetEngineBufferSize(static_cast<short>(m_nBlock), static_cast<short>(m_nSub)));
@@ -48,9 +49,9 @@ protected:
 
     // A 6 ms note through the channel and what follows it, seconds long.
     void RenderBurst(double seconds, std::vector<float>& left, std::vector<float>& right) {
-        const int frames = static_cast<int>(seconds * m_pChannel->GetSampleRate());
+        const int frames = static_cast<int>(seconds * m_pChannel->GetRenderContext()->GetSampleRate());
         std::vector<float> l(static_cast<size_t>(m_nBlock)), r(static_cast<size_t>(m_nBlock));
-        const int held = m_pChannel->GetSampleRate() * 6 / 1000;
+        const int held = m_pChannel->GetRenderContext()->GetSampleRate() * 6 / 1000;
         for (int done = 0; done < frames; done += m_nBlock) {
             std::vector<MidiPacket> packets;
             if (done == 0) {

@@ -7,6 +7,7 @@
 #include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CSynthVoice.h"
+#include "engine/MidiPacket.h"
 #include "tests/engine/VoiceTestFixture.h"
 
 namespace {
@@ -26,7 +27,7 @@ protected:
     }
     CComplexMidiSynth& Graph() { return *m_pGraph; }
     void MakeGraph() {
-        m_pGraph = std::make_unique<CComplexMidiSynth>(44100, &Engine(), &Channel(), &Layer(), -1, 0);
+        m_pGraph = std::make_unique<CComplexMidiSynth>(44100, &Engine(), MidiChannel(), &Layer(), -1, 0);
         m_pGraph->SetLayer(&Layer());
         m_pGraph->SetPlaybackRate(44100);
     }
@@ -90,7 +91,7 @@ TEST_F(GraphTest, RoutingModesWireTheirChains) {
         Play(Graph(), true);
         const std::string label = "routing " + std::to_string(c.routing) + " " + std::to_string(c.o1) +
                                   std::to_string(c.o2) + std::to_string(c.f1) + std::to_string(c.f2);
-        EXPECT_EQ(Graph().GetRoutingMode(), c.routing) << label;
+        EXPECT_EQ(static_cast<int>(Graph().GetRoutingMode()), c.routing) << label;
         EXPECT_EQ(Chain(), c.chain) << label;
         EXPECT_EQ(Name(Graph().GetOutputModule()), c.output) << label;
         EXPECT_EQ(Name(Graph().GetFilter(0)->GetInput(1).m_pSource), c.f1Input) << label;
@@ -176,7 +177,7 @@ TEST_F(GraphTest, ReleasedNotesEndAtWindowBoundaries) {
         MakeGraph();
         Graph().SetPlaybackRate(c.rate);
         EXPECT_EQ(Graph().GetWindowLength(), c.window);
-        const int tick = Channel().GetBufferSize();
+        const int tick = Channel().GetRenderContext()->GetBufferSize();
         const int ticksPerWindow = c.window / tick;
         Play(Graph(), true);
         for (int t = 0; t < 10; ++t) Graph().RenderAudio(false);

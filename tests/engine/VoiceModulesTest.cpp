@@ -10,13 +10,13 @@
 #include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
+#include "dsp/voice/CMIDISynth.h"
 #include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CAREnvelopeGenerator.h"
 #include "engine/CBaseLFO.h"
 #include "engine/CChorusLFO.h"
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CLFO.h"
-#include "engine/CMIDISynth.h"
 #include "engine/CPhaserLFO.h"
 #include "engine/CSynthVoice.h"
 #include "engine/CTremoloLFO.h"
@@ -34,7 +34,8 @@ class ModuleTest : public VoiceTest {
 protected:
     // An envelope over envelope record 1 of the layer; its value lands in m_fOut.
     std::unique_ptr<CADSREnvelopeGenerator> Envelope() {
-        auto e = std::make_unique<CADSREnvelopeGenerator>(44100, &Engine(), &Channel(), &Layer(), nullptr, &m_fOut, 14);
+        auto e =
+            std::make_unique<CADSREnvelopeGenerator>(44100, &Engine(), MidiChannel(), &Layer(), nullptr, &m_fOut, 14);
         e->SetSynthParameters(&LayerChunk().m_Envelopes[0].m_Header);
         return e;
     }
@@ -59,8 +60,12 @@ protected:
 // ---- Module base ----
 
 TEST_F(ModuleTest, BaseConnectionsStatesAndNoteOffsFollowTheirRules) {
-    CMIDISynth a(44100, &Engine(), &Channel(), &Layer(), nullptr, 0);
-    CMIDISynth b(44100, &Engine(), &Channel(), &Layer(), nullptr, 0);
+    CMIDISynth a(44100, &Engine(), MidiChannel(), &Layer(), nullptr, 0);
+    CMIDISynth b(44100, &Engine(), MidiChannel(), &Layer(), nullptr, 0);
+    // Modules without a graph read the layer's record of the channel's modules.
+    Layer().RefreshModuleContext();
+    a.AttachVoiceContext(Layer().GetModuleContext());
+    b.AttachVoiceContext(Layer().GetModuleContext());
     float buffer[2 * kTick] = {};
     b.SetOutputBuffer(buffer, false);
     EXPECT_FALSE(a.ConnectInput(&b, 8));
@@ -109,7 +114,8 @@ TEST_F(ModuleTest, TriggerModesDecideRestartAndReset) {
     for (const auto& c : cases) {
         Record().m_nParameter6 = c.trigger * 128;
         Layer().UpdateDiscreteParameters();
-        CMIDISynth m(44100, &Engine(), &Channel(), &Layer(), nullptr, 0);
+        CMIDISynth m(44100, &Engine(), MidiChannel(), &Layer(), nullptr, 0);
+        m.AttachVoiceContext(Layer().GetModuleContext());
         if (c.playingBefore) On(m, 50);
         On(m, 60);
         EXPECT_EQ(m.GetRestartFlag(), c.restart) << c.trigger << c.playingBefore;
@@ -220,7 +226,7 @@ TEST_F(ModuleTest, MonoLegatoContinuesOrRestartsByTriggerMode) {
     for (int trigger = 0; trigger < 3; ++trigger) {
         Record().m_nParameter6 = trigger * 128;
         Layer().UpdateDiscreteParameters();
-        CComplexMidiSynth graph(44100, &Engine(), &Channel(), &Layer(), -1, 0);
+        CComplexMidiSynth graph(44100, &Engine(), MidiChannel(), &Layer(), -1, 0);
         graph.SetLayer(&Layer());
         CADSREnvelopeGenerator* e = graph.GetEnvelope(0);
         On(graph, 60, 0);
@@ -311,7 +317,7 @@ TEST_F(ModuleTest, CorruptStageValuesStayInsideTheTables) {
 
 TEST_F(ModuleTest, AttackReleaseEnvelopeSkipsShortSectionsAndFades) {
     SAREnvelopeGeneratorChunk& c = LayerChunk().m_LFOs[0].m_Envelope;
-    CAREnvelopeGenerator ar(44100, &Engine(), &Channel(), &Layer(), nullptr);
+    CAREnvelopeGenerator ar(44100, &Engine(), MidiChannel(), &Layer(), nullptr);
     ar.SetSynthParameters(&c.m_Header);
     c.m_Stages[0].m_Time.m_nValue = 1;         // no delay: skipped without rendering
     c.m_Stages[1].m_Time.m_nValue = 20 * 128;  // fade-in
@@ -342,7 +348,7 @@ class LfoTest : public ModuleTest {
 protected:
     SLFO2Chunk& Chunk(int n = 0) { return LayerChunk().m_LFOs[n]; }
     std::unique_ptr<CLFO> Lfo(CComplexMidiSynth* owner = nullptr, int n = 0) {
-        auto l = std::make_unique<CLFO>(n, 44100, &Engine(), &Channel(), &Layer(), owner, &m_fOut, 12 + n);
+        auto l = std::make_unique<CLFO>(n, 44100, &Engine(), MidiChannel(), &Layer(), owner, &m_fOut, 12 + n);
         l->SetSynthParameters(&Chunk(n).m_Header);
         return l;
     }
@@ -488,7 +494,7 @@ TEST_F(LfoTest, TypeThreeStartPhasesDifferAndVoiceCopiesOfTypeZeroFollowTheChann
 
     Chunk().m_nTriggerType = 0;
     float channelOut = 0.0f;
-    CLFO channelLfo(0, 44100, &Engine(), &Channel(), &Layer(), nullptr, &channelOut, 12);
+    CLFO channelLfo(0, 44100, &Engine(), MidiChannel(), &Layer(), nullptr, &channelOut, 12);
     channelLfo.SetSynthParameters(&Chunk().m_Header);
     Layer().SetChannelLfo(0, &channelLfo);
     On(channelLfo);
@@ -632,7 +638,7 @@ TEST_F(LfoTest, EffectLfosSwingByVariantAndFullDepthIsFull) {
     SLFOChunk& c = LayerChunk().m_Tremolo;
     c.m_Rate.m_nValue = 8000;
     c.m_nWaveform = 0;
-    CTremoloLFO tremolo(44100, &Engine(), &Channel());
+    CTremoloLFO tremolo(44100, &Engine(), MidiChannel());
     tremolo.SetChunk(&c);
     EXPECT_EQ(c.m_Depth.m_nValue, 16384);
     tremolo.SetPlaybackBufferSize(64);
@@ -652,7 +658,7 @@ TEST_F(LfoTest, EffectLfosSwingByVariantAndFullDepthIsFull) {
     EXPECT_EQ(out[0], 1.0f);
     EXPECT_EQ(out[1], 1.0f);
     SChorusChunk& chorusChunk = LayerChunk().m_Chorus;
-    CChorusLFO chorus(44100, &Engine(), &Channel());
+    CChorusLFO chorus(44100, &Engine(), MidiChannel());
     chorus.SetChunk(&chorusChunk.m_LFO);
     chorusChunk.m_LFO.m_nOff = 1;
     chorus.SetPlaybackBufferSize(64);
@@ -663,7 +669,7 @@ TEST_F(LfoTest, EffectLfosSwingByVariantAndFullDepthIsFull) {
 
 TEST_F(LfoTest, StereoOffsetDetuneAndCorruptIndexes) {
     SLFOChunk& c = LayerChunk().m_Phaser.m_LFO;
-    CPhaserLFO phaser(44100, &Engine(), &Channel());
+    CPhaserLFO phaser(44100, &Engine(), MidiChannel());
     phaser.SetChunk(&c);
     phaser.SetPlaybackBufferSize(64);
     c.m_nWaveform = 1 * 128;  // triangle

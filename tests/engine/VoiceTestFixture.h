@@ -4,10 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "dsp/core/CRenderContext.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CArpeggiator.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMIDILayer.h"
-#include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/EngineStructures.h"
@@ -44,11 +45,11 @@ protected:
 
     void MakeChannel(int rate) {
         m_pChannel.reset();
-        m_pChannel = std::make_unique<CMidiChannel>(&Engine(), rate, ePluginFormatAudioUnit);
+        m_pChannel = NewChannel(&Engine(), rate, ePluginFormatAudioUnit);
         // Without definitions every cell is 0, and a state of 0 runs the arpeggiator: these
         // hand-made patches play without it, as the installed defaults do.
         m_pChannel->GetChunk()->m_Layer.m_Arpeggiator.m_nOff = CArpeggiator::kStateOff;
-        m_pChannel->SetRandomSeed(12345u);
+        m_pChannel->GetRenderContext()->SetRandomSeed(12345u);
         m_pChannel->StartPlayback(true, true, true);
     }
 
@@ -62,7 +63,9 @@ protected:
         ASSERT_TRUE(Channel().SetEngineBufferSize(block, sub));
     }
 
-    CMidiChannel& Channel() { return *m_pChannel; }
+    CChannelInterface& Channel() { return *m_pChannel; }
+    // The channel itself, for the modules under test.
+    CMidiChannel* MidiChannel() { return m_pChannel->GetMidiChannel(); }
     CMidiLayer& Layer() { return *m_pChannel->GetLayer(); }
     SComplexMidiSynthChunk& Record() { return *m_pChannel->GetChunk(); }
     SComplexMidiSynthLayerChunk& LayerChunk() { return m_pChannel->GetChunk()->m_Layer; }
@@ -78,7 +81,7 @@ protected:
     }
 
     std::unique_ptr<CWaveTableManager> m_pManager;
-    std::unique_ptr<CMidiChannel> m_pChannel;
+    std::unique_ptr<CChannelInterface> m_pChannel;
 };
 
 }  // namespace voicetest

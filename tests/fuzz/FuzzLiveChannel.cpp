@@ -7,9 +7,10 @@
 #include <memory>
 
 #include "FuzzEngineFolders.h"
+#include "dsp/core/CRenderContext.h"
 #include "dsp/oscillators/CWaveTableManager.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CEnginePresetServices.h"
-#include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
@@ -22,7 +23,7 @@ struct SFuzzSynth {
     std::unique_ptr<CMidiSynthEngine> engine;
     std::unique_ptr<CWaveTableManager> waveforms;
     CEnginePresetServices services;
-    std::unique_ptr<CMidiChannel> channel;
+    std::unique_ptr<CChannelInterface> channel;
 };
 
 SFuzzSynth& Synth() {
@@ -52,8 +53,8 @@ SFuzzSynth& Synth() {
     synth->services.SetEngine(&engine);
     CPresetEngineServices::Register(&synth->services);
 
-    synth->channel = std::make_unique<CMidiChannel>(&engine, kFuzzRate, ePluginFormatAudioUnit);
-    synth->channel->SetRandomSeed(12345u);
+    synth->channel = NewChannel(&engine, kFuzzRate, ePluginFormatAudioUnit);
+    synth->channel->GetRenderContext()->SetRandomSeed(12345u);
     synth->channel->StartPlayback(true, true, true);
     if (!synth->channel->SetEngineBufferSize(kFuzzBlock, kFuzzBlock)) std::abort();
     return *synth;
@@ -61,7 +62,7 @@ SFuzzSynth& Synth() {
 
 }  // namespace
 
-CMidiChannel& FuzzLiveChannel() { return *Synth().channel; }
+CChannelInterface& FuzzLiveChannel() { return *Synth().channel; }
 
 CMidiSynthEngine& FuzzLiveEngine() { return *Synth().engine; }
 

@@ -6,14 +6,14 @@
 
 #include "engine/MidiPacket.h"
 
-class CMidiChannel;
+class CChannelInterface;
 class CMidiSynthEngine;
 
 constexpr int kFuzzRate = 44100;
 constexpr int kFuzzBlock = 64;
 
 // Built on the first call, then the same channel for the rest of the process.
-CMidiChannel& FuzzLiveChannel();
+CChannelInterface& FuzzLiveChannel();
 // The engine of that channel (built with it).
 CMidiSynthEngine& FuzzLiveEngine();
 // Renders one block of the live channel with these messages (none when empty) and stops the

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FuzzLiveChannel.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "tests/engine/MidiPacketFixture.h"
 
@@ -15,7 +15,7 @@ using testpackets::Packet;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
-    CMidiChannel& channel = FuzzLiveChannel();
+    CChannelInterface& channel = FuzzLiveChannel();
     channel.LoadPreset(data, static_cast<int>(size));
 
     // Whatever loaded must be inside the ranges the modules rely on.

@@ -7,7 +7,7 @@
 
 #include "FuzzLiveChannel.h"
 #include "editor/MidiLearnText.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterMetadata.h"
@@ -18,7 +18,7 @@ using testpackets::Packet;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
-    CMidiChannel& channel = FuzzLiveChannel();
+    CChannelInterface& channel = FuzzLiveChannel();
     CMidiSynthEngine& engine = FuzzLiveEngine();
     std::vector<SMidiLearnMapping> mappings;
     if (!ParseMidiLearnText(std::string(reinterpret_cast<const char*>(data), size), mappings)) return 0;

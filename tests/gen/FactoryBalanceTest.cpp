@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterValueList.h"
 #include "gen/FactoryRender.h"

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
+#include "support/LibraryServicesFixture.h"
 #include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "tools/MidiFileFixtures.h"
@@ -49,7 +50,7 @@ struct SFactorySound {
 // The library's factory sounds in its order.
 inline std::vector<SFactorySound> FactorySounds() {
     std::vector<SFactorySound> sounds;
-    CPresetManager* manager = CMidiSynthEngine::m_Services.presets;
+    CPresetManager* manager = testsupport::LibraryServicesOf().presets;
     if (manager == nullptr) return sounds;
     manager->Lock();
     for (const SPresetMetadata* r : manager->GetLocalPresets())
@@ -62,7 +63,7 @@ inline std::vector<SFactorySound> FactorySounds() {
 
 // Loads the sound into the unit's channel and applies it, as a host's choice of it would.
 inline CComplexMidiSynthPreset* LoadSound(MirovelAUv3AudioUnit& unit, const SFactorySound& sound) {
-    CMidiChannel* channel = unit.getSynth();
+    CChannelInterface* channel = unit.getSynth();
     const int result = sound.bankFile.empty() ? channel->LoadPreset(sound.path.c_str(), -1)
                                               : channel->LoadPreset(sound.name.c_str(), sound.bankFile.c_str(), -1);
     EXPECT_EQ(result, 0) << sound.name;

@@ -2,11 +2,15 @@
 // server has, ended by its process id.
 #include "support/DummyJackServer.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -15,6 +19,12 @@ namespace testsupport {
 
 DummyJackServer::DummyJackServer(const std::string& prefix, int sampleRate, int period)
     : m_Name(prefix + "-" + std::to_string(getpid())), m_SampleRate(sampleRate), m_Period(period) {
+    // Close-on-exec, so that a server left behind cannot hold the lock.
+    const std::string lock = (std::filesystem::temp_directory_path() / "mirovel-jack-tests.lock").string();
+    m_Lock = open(lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (m_Lock >= 0)
+        while (flock(m_Lock, LOCK_EX) != 0 && errno == EINTR) {
+        }
     setenv("JACK_DEFAULT_SERVER", m_Name.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     Spawn();
@@ -33,7 +43,10 @@ void DummyJackServer::Spawn() {
     if (m_Server < 0) m_Server = 0;
 }
 
-DummyJackServer::~DummyJackServer() { Stop(); }
+DummyJackServer::~DummyJackServer() {
+    Stop();
+    if (m_Lock >= 0) close(m_Lock);
+}
 
 bool DummyJackServer::Revive() {
     if (m_Server <= 0) return false;

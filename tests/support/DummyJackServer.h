@@ -10,7 +10,10 @@ namespace testsupport {
 class DummyJackServer {
 public:
     // Starts jackd as "<prefix>-<pid>" and points this process's JACK clients at it (without
-    // starting servers of their own). Started() is false when jackd cannot be run.
+    // starting servers of their own). Started() is false when jackd cannot be run. One such server
+    // runs at a time on the machine: servers starting and ending side by side share the user's
+    // JACK registry, refused each other's clients and crashed a watching client now and then, so
+    // the constructor waits until no other test's server runs.
     DummyJackServer(const std::string& prefix, int sampleRate, int period);
     ~DummyJackServer();
     DummyJackServer(const DummyJackServer&) = delete;
@@ -26,6 +29,7 @@ public:
 private:
     void Spawn();
 
+    int m_Lock = -1;
     pid_t m_Server = 0;
     std::string m_Name;
     int m_SampleRate;

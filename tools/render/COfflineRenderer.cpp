@@ -10,9 +10,10 @@
 
 #include "audiounit/CHostLoop.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "dsp/core/CRenderContext.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
-#include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
 #include "platform/foundation/CUIHelpers.h"
@@ -142,7 +143,7 @@ COfflineRenderer::eResult COfflineRenderer::CreateUnit(const SRenderOptions& opt
     // A start-up that ended early (a missing definitions file or factory presets folder) leaves
     // an engine that renders nothing worth writing; its last message says why. Messages of a
     // start-up that went through (the product catalogue, the skins) concern nothing rendered.
-    if (CMidiSynthEngine::m_Services.presets == nullptr) {
+    if (m_pUnit->getServices().presets == nullptr) {
         std::string reason = CUIHelpers::GetMessageCount() > 0 ? ": " + CUIHelpers::GetLastMessageText() : "";
         std::replace(reason.begin(), reason.end(), '\n', ' ');
         error = "the engine did not start" + reason;
@@ -184,7 +185,7 @@ COfflineRenderer::eResult COfflineRenderer::PrepareUnit(const SRenderOptions& op
     // not depend on the machine's speed. Every random source from the one seed, before
     // playback starts and draws from it.
     unit.setRenderingOffline(true);
-    m_pSynth->SetRandomSeed(options.seed);
+    m_pSynth->GetRenderContext()->SetRandomSeed(options.seed);
     if (m_pSynth->GetLayer() != nullptr && m_pSynth->GetLayer()->GetEffectChain() != nullptr)
         m_pSynth->GetLayer()->GetEffectChain()->SetDitherSeed(options.seed);
     if (inputs.HasState()) unit.setFullState(inputs.GetState());

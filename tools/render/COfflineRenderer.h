@@ -24,7 +24,7 @@ struct SRenderSummary {
     std::string Describe() const;
 };
 
-class CMidiChannel;
+class CChannelInterface;
 class MirovelAUv3AudioUnit;
 
 class COfflineRenderer {
@@ -57,5 +57,5 @@ private:
                        FILE* warnings, FILE* progress, SRenderSummary& summary, std::string& error);
 
     std::unique_ptr<MirovelAUv3AudioUnit> m_pUnit;
-    CMidiChannel* m_pSynth = nullptr;
+    CChannelInterface* m_pSynth = nullptr;
 };

@@ -16,9 +16,9 @@
 #include "ui/framework/UISkin.h"
 #include "ui/framework/UIViewBuilder.h"
 
-class BaseViewController;
+class IEditorController;
 class CComplexMidiSynthPreset;
-class CMidiChannel;
+class CChannelInterface;
 
 class CUiProbe {
 public:
@@ -27,7 +27,7 @@ public:
 
     // The channel answers set and get (null: they fail). Relative file names are taken from
     // baseFolder (the script's folder) when set.
-    CUiProbe(CMidiChannel* channel, std::string baseFolder);
+    CUiProbe(CChannelInterface* channel, std::string baseFolder);
     ~CUiProbe();
     CUiProbe(const CUiProbe&) = delete;
     CUiProbe& operator=(const CUiProbe&) = delete;
@@ -40,10 +40,10 @@ public:
     UIWindow* root() const { return m_pRoot.get(); }
     const CRecordingEditor& editor() const { return m_Editor; }
     // The real editor controller after the editor command, or the attached one, else null.
-    BaseViewController* controller() const { return m_pController ? m_pController.get() : m_pAttached; }
+    IEditorController* controller() const { return m_pController ? m_pController.get() : m_pAttached; }
     // Drives a running app instead: its window and its editor controller, neither owned. The
     // commands that make a root or an editor leave the app's alone and start the probe's own.
-    void attach(std::shared_ptr<UIWindow> window, BaseViewController* controller);
+    void attach(std::shared_ptr<UIWindow> window, IEditorController* controller);
     // The JSON document of the dump command.
     std::string DumpJson() const;
 
@@ -64,13 +64,13 @@ private:
     // does not show) is placed at the given origin, its parent's in the root's coordinates.
     nlohmann::ordered_json dumpView(const UIView& view, const CGPoint* detachedAt = nullptr) const;
 
-    CMidiChannel* m_pChannel;
+    CChannelInterface* m_pChannel;
     std::string m_strBase;
     std::shared_ptr<UIWindow> m_pRoot;
     CRecordingEditor m_Editor;
     UIViewBuilder m_Builder;
-    std::unique_ptr<BaseViewController> m_pController;
-    BaseViewController* m_pAttached = nullptr;
+    std::unique_ptr<IEditorController> m_pController;
+    IEditorController* m_pAttached = nullptr;
     // The builder of rows once the real editor answers the views.
     std::unique_ptr<UIViewBuilder> m_pEditorBuilder;
     // The skin of the skin command, whose views answer to the recording controller.

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "editor/CEngineDisplayTables.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
+#include "library/CLibraryServices.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "tools/ui/CUiProbe.h"
 
@@ -30,9 +32,11 @@ int main(int argc, char** argv) {
         }
     }
     // The channel, started as the Audio Unit starts it, from the installed resources.
-    CMidiSynthEngine* engine =
-        CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
-    CMidiChannel* channel = engine != nullptr ? engine->NewEffect(static_cast<ePluginFormats>(0)) : nullptr;
+    const std::shared_ptr<CLibraryServices> library =
+        CLibraryServices::Start(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+    CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance;
+    CChannelInterface* channel =
+        engine != nullptr ? ChannelInterface(engine->NewEffect(static_cast<ePluginFormats>(0))) : nullptr;
     if (channel == nullptr) {
         std::fprintf(stderr, "mirovel-ui: the engine did not start%s%s\n",
                      CUIHelpers::GetMessageCount() > 0 ? ": " : "", CUIHelpers::GetLastMessageText().c_str());

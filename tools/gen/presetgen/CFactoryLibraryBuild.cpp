@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
-#include "engine/CMidiChannel.h"
+#include "engine/CChannelInterface.h"
 #include "tools/gen/presetgen/CFactoryPresetGenerator.h"
 #include "tools/render/CFactoryLibrary.h"
 

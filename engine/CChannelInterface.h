@@ -1,0 +1,120 @@
+// What hosts, the editor, tools, benchmarks and tests ask of a synthesizer channel, without the channel's class.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/ePluginFormats.h"
+
+class CComplexMidiSynthPreset;
+class CMessageQueue;
+class CMidiChannel;
+class CMidiLayer;
+class CMidiSynthEngine;
+class CRenderContext;
+struct MidiPacket;
+struct SComplexMidiSynthChunk;
+
+// The channel answers it (CMidiChannel); each call behaves as the channel's method of that name,
+// so a change to the channel's members or buffers rebuilds only the engine and the channel's own
+// tests. The render entry and the block geometry are not virtual: they forward to the channel
+// with one direct call per host block, so a host's render costs what it did. The channel's class
+// is final: the engine's own calls of these methods stay direct and inline.
+class CChannelInterface {
+public:
+    virtual ~CChannelInterface() = default;
+
+    // ---- Render entry and block geometry (direct calls) ----
+    bool ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float* sideChainLeft, float* sideChainRight,
+                                           float* outLeft, float* outRight, int frames);
+    void CalculateBufferSize(int frames, int* blockSize, int* subBlockSize);
+    bool SetEngineBufferSize(short blockSize, short subBlockSize);
+
+    // The rates, tables, noise and random source the channel's modules read.
+    virtual CRenderContext* GetRenderContext() = 0;
+    // The channel itself, for the modules that take it (an LFO, a voice's module).
+    virtual CMidiChannel* GetMidiChannel() = 0;
+    virtual int GetBlockSize() const = 0;
+
+    // ---- Transport and tempo ----
+    virtual void SetPlaybackRate(int sampleRate, int quality) = 0;
+    virtual void SetRenderingOffline(bool offline) = 0;
+    virtual bool IsRenderingOffline() const = 0;
+    virtual void StartPlayback(bool clearEffectBuffers, bool prepareVoices, bool resetControllers) = 0;
+    virtual void StopPlayback() = 0;
+    virtual void Rewind() = 0;
+    virtual void Reset() = 0;
+    virtual void TurnOffVoices(bool flag) = 0;
+    virtual void SetTempoBPMSongPositionTimeSignature(float tempoBPM, float songPosition, int numerator,
+                                                      int denominator) = 0;
+    virtual float GetSamplesPerBeat() const = 0;
+    virtual int GetTimeSignatureNumerator() const = 0;
+    virtual int GetTimeSignatureDenominator() const = 0;
+    virtual uint64_t GetNumberOfSteppedQuietTicks() const = 0;
+
+    // ---- Meters ----
+    virtual void GetLastPeakValues(float& left, float& right) = 0;
+    virtual void GetLastRMSValues(float& left, float& right) = 0;
+    virtual float GetAverageCPUPercentage() const = 0;
+    virtual int GetNumberOfVoices() const = 0;
+
+    // ---- Editor exchange, parameters and MIDI ----
+    virtual void SetEditorAttached(bool attached) = 0;
+    virtual bool IsEditorAttached() const = 0;
+    virtual void WriteParameterChangeToUserInterfaceQueue(int index, float value) = 0;
+    virtual void SetParameterValueAutomated(int index, float value, bool notify) = 0;
+    virtual void ResetControllers() = 0;
+    virtual short GetVelocity(short velocity) const = 0;
+    virtual bool SendMidiOutputEvents(int* count, MidiPacket* list, int room) = 0;
+    virtual void ProcessMidiMessages(MidiPacket* packets, int count) = 0;
+    virtual void SetMidiMode(int mode) = 0;
+    virtual const MidiPacket* GetInternalPacketList() const = 0;
+    virtual int GetNumberOfInternalPackets() const = 0;
+    virtual void SetLearningTarget(int target, bool global) = 0;
+    virtual int GetLearningTarget() const = 0;
+    virtual void SetWorkerQueue(CMessageQueue* queue) = 0;
+    virtual bool RequestWaveResourceLoad(int kind, int index) = 0;
+    virtual void SetEffectOrderingChanged() = 0;
+
+    // ---- Presets and program change ----
+    virtual int LoadPreset(const char* path, int argument) = 0;
+    virtual int LoadPreset(const char* name, const char* bankFile, int argument) = 0;
+    virtual int LoadPreset(const unsigned char* data, int length) = 0;
+    virtual int LoadPreset(short bank, short program) = 0;
+    virtual bool SavePreset(const char* path) = 0;
+    virtual bool SavePreset(unsigned char** data, int* length) = 0;
+    // The app-group documents folder + "/LastUsedPreset.tvpr".
+    static std::string GetLastUsedPresetPath();
+    virtual bool LoadLastUsedPreset() = 0;
+    virtual bool SaveLastUsedPreset() = 0;
+    virtual int ResetToDefaultPreset(bool loadDefault) = 0;
+    virtual void ResetPresetToParameterDefaults() = 0;
+    virtual void SetMidiProgram(short program) = 0;
+    virtual int LoadProgramChange(short bank, short program) = 0;
+    virtual int GetMidiProgram() const = 0;
+    virtual int GetBankSelectLSB() const = 0;
+
+    // ---- Members ----
+    virtual CMidiSynthEngine* GetEngine() const = 0;
+    virtual CComplexMidiSynthPreset* GetPreset() const = 0;
+    virtual CMidiLayer* GetLayer() const = 0;
+    virtual SComplexMidiSynthChunk* GetChunk() = 0;
+    virtual CMessageQueue* GetInputMessageQueue() = 0;
+    virtual CMessageQueue* GetOutputMessageQueue() = 0;
+    virtual ePluginFormats GetPluginFormat() const = 0;
+    // The preset lock.
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+};
+
+// The interface of a channel (null for null), for code that holds the channel but does not
+// include its class.
+CChannelInterface* ChannelInterface(CMidiChannel* channel);
+// The render context of a channel (null for null), for an engine module that holds the channel
+// without its class; a module keeps it from its construction, so its reads stay inline.
+CRenderContext* RenderContextOf(CMidiChannel* channel);
+
+// A channel of the engine at the rate, owned by the caller: for tests, benchmarks and tools that
+// make channels of their own rather than ask the engine for one.
+std::unique_ptr<CChannelInterface> NewChannel(CMidiSynthEngine* engine, int sampleRate, ePluginFormats format);
