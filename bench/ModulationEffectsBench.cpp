@@ -1,4 +1,4 @@
-// One block of each modulation and time effect: echo, tremolo, chorus, phaser, ensemble and vocoder.
+// One block of each modulation and time effect: echo, tremolo, chorus, phaser, reverb, ensemble and vocoder.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -134,6 +134,15 @@ void BM_Reverb(benchmark::State& state) {
     });
 }
 
+// The pads' hall: a 4 s decay keeps the late network at its full length.
+void BM_ReverbLongDecay(benchmark::State& state) {
+    RunBlocks(state, [](SBenchSetup& s) {
+        s.layer->m_Reverb.m_Mix.m_nValue = 8000;
+        s.layer->m_Reverb.m_Decay.m_nValue = 13020;
+        return new CReverb(kRate, s.channel->GetRenderContext(), nullptr, &s.layer->m_Reverb);
+    });
+}
+
 void BM_Phaser16Stages(benchmark::State& state) {
     RunBlocks(state, [](SBenchSetup& s) {
         return new CPhaserEffect(kRate, s.channel->GetRenderContext(), nullptr, &s.layer->m_Phaser,
@@ -161,5 +170,6 @@ BENCHMARK(BM_Tremolo)->Arg(64)->Arg(512);
 BENCHMARK(BM_Chorus)->Arg(64)->Arg(512);
 BENCHMARK(BM_Phaser16Stages)->Arg(64)->Arg(512);
 BENCHMARK(BM_Reverb)->Arg(64)->Arg(512);
+BENCHMARK(BM_ReverbLongDecay)->Arg(64);
 BENCHMARK(BM_EnsembleEightVoices)->Arg(64)->Arg(512);
 BENCHMARK(BM_Vocoder)->Arg(64)->Arg(512);

@@ -195,6 +195,25 @@ struct F8Lanes {
     }
     static F8 Mask(const bool* flags) { return F8(F4Lanes::Mask(flags), F4Lanes::Mask(flags + 4)); }
 };
+
+// Four doubles in one AVX register, with D2's rule.
+struct D4 {
+    __m256d v;
+
+    D4() = default;
+    explicit D4(__m256d x) : v(x) {}
+    explicit D4(double x) : v(_mm256_set1_pd(x)) {}
+    static D4 Lanes(double a, double b, double c, double d) { return D4(_mm256_setr_pd(a, b, c, d)); }
+    // Four floats, widened.
+    static D4 Widen(F4 x) { return D4(_mm256_cvtps_pd(x.v)); }
+    // To four floats (rounded as static_cast<float>).
+    F4 Narrow() const { return F4(_mm256_cvtpd_ps(v)); }
+    void Store(double* x) const { _mm256_storeu_pd(x, v); }
+
+    friend D4 operator+(D4 a, D4 b) { return D4(_mm256_add_pd(a.v, b.v)); }
+    friend D4 operator-(D4 a, D4 b) { return D4(_mm256_sub_pd(a.v, b.v)); }
+    friend D4 operator*(D4 a, D4 b) { return D4(_mm256_mul_pd(a.v, b.v)); }
+};
 #endif
 
 #ifdef __AVX512F__

@@ -1,6 +1,8 @@
 // A fractional read from a delay line through an 8-tap interpolation kernel.
 #pragma once
 
+#include "dsp/common/Simd.h"
+
 // taps points at the 8 kernel weights for the read's fraction; the line keeps at least 7 guard
 // samples past its end (copies of its start), so index + 7 never needs wrapping.
 inline float ReadSinc8(const float* line, int index, const float* taps) {
@@ -17,4 +19,29 @@ inline float ReadRingSinc8(const float* line, int mask, Position position, const
     static_assert(kFractionBits >= 8, "the kernel phase takes the top 8 fraction bits");
     const int index = static_cast<int>((position >> kFractionBits) & mask);
     return ReadSinc8(line, index, sinc + ((position >> (kFractionBits - 8)) & 255) * 8);
+}
+
+// Four reads at once, one a lane: lane l reads from points[l] through the 8 weights at taps[l],
+// with ReadSinc8's sums.
+inline F4 ReadSinc8Lanes(const float* const* points, const float* const* taps) {
+    F4 t[8], x[8];
+    LoadRows(taps[0], taps[1], taps[2], taps[3], t);
+    LoadRows(taps[0] + 4, taps[1] + 4, taps[2] + 4, taps[3] + 4, t + 4);
+    LoadRows(points[0], points[1], points[2], points[3], x);
+    LoadRows(points[0] + 4, points[1] + 4, points[2] + 4, points[3] + 4, x + 4);
+    F4 sum(0.0f);
+    for (int j = 0; j < 8; ++j) sum = sum + t[j] * x[j];
+    return sum;
+}
+
+// The reads of ReadRingSinc8 at four positions, one a lane.
+template <int kFractionBits, typename Position>
+inline F4 ReadRingSinc8Lanes(const float* line, int mask, const Position* positions, const float* sinc) {
+    const float* points[4];
+    const float* taps[4];
+    for (int l = 0; l < 4; ++l) {
+        points[l] = line + static_cast<int>((positions[l] >> kFractionBits) & mask);
+        taps[l] = sinc + ((positions[l] >> (kFractionBits - 8)) & 255) * 8;
+    }
+    return ReadSinc8Lanes(points, taps);
 }

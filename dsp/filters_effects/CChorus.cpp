@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dsp/common/Clip01.h"
+#include "dsp/common/Simd.h"
 #include "dsp/common/SincRingReader.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CSynthTables.h"
@@ -110,25 +111,60 @@ void CChorus::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     const float* sinc = CSynthTables::SincTable8;
     const int mask = m_nLength - 1;
     const float* ins[2] = {inL, inR};
-    int write = m_nWrite;
-    for (int k = 0; k < n; ++k) {
-        float d[2];
-        for (int side = 0; side < 2; ++side) {
-            float* line = m_Line[side].Get();
-            const uint32_t delay = static_cast<uint32_t>(start[side] + k * step[side]);
-            const int32_t p = static_cast<int32_t>(static_cast<uint32_t>(write) * 65536u - delay);
-            const float sum = ReadRingSinc8<16>(line, mask, p, sinc);
-            d[side] = sum;
-            float stored = ins[side][k] + f * sum;
-            // A feedback tail that has died away is let go before it turns denormal.
-            stored = std::fabs(stored) < 1e-20f ? 0.0f : stored;
-            line[write] = stored;
-            if (write <= 7) line[m_nLength + write] = stored;
+    // One frame of a side: the line's read, and the input with the feedback written.
+    const auto frame = [&](int side, int k, int at) {
+        float* line = m_Line[side].Get();
+        const uint32_t delay = static_cast<uint32_t>(start[side] + k * step[side]);
+        const int32_t p = static_cast<int32_t>(static_cast<uint32_t>(at) * 65536u - delay);
+        const float sum = ReadRingSinc8<16>(line, mask, p, sinc);
+        float stored = ins[side][k] + f * sum;
+        // A feedback tail that has died away is let go before it turns denormal.
+        stored = std::fabs(stored) < 1e-20f ? 0.0f : stored;
+        line[at] = stored;
+        if (at <= 7) line[m_nLength + at] = stored;
+        return sum;
+    };
+    // Four frames of a side at once, a frame in each lane, where the newest point they read lies
+    // before the first they write: the reads come before the writes either way.
+    const auto frames4 = [&](int side, int k, int at) {
+        float* line = m_Line[side].Get();
+        int32_t p[4];
+        for (int j = 0; j < 4; ++j) {
+            const uint32_t delay = static_cast<uint32_t>(start[side] + (k + j) * step[side]);
+            p[j] = static_cast<int32_t>(static_cast<uint32_t>(at + j) * 65536u - delay);
         }
+        const F4 sum = ReadRingSinc8Lanes<16>(line, mask, p, sinc);
+        const F4 stored = F4::Lanes(ins[side] + k) + F4(f) * sum;
+        Select(_mm_cmplt_ps(Abs(stored).v, _mm_set1_ps(1e-20f)), F4(0.0f), stored).Store(line + at);
+        return sum;
+    };
+    // The shortest delay of the block, in whole frames (the delays ramp in a line).
+    const auto shortest = [&](int side) {
+        const int64_t first = start[side], last = first + static_cast<int64_t>(n - 1) * step[side];
+        return (first < last ? first : last) >> 16;
+    };
+    const bool fours = shortest(0) >= 12 && shortest(1) >= 12;
+    int write = m_nWrite;
+    for (int k = 0; k < n;) {
+        // The guard copies at the line's start, and the line's end, take the frames one by one.
+        if (fours && k + 4 <= n && write > 7 && write + 4 <= mask + 1) {
+            const F4 d0 = frames4(0, k, write), d1 = frames4(1, k, write);
+            const F4 at = F4::Lanes(static_cast<float>(k), static_cast<float>(k + 1), static_cast<float>(k + 2),
+                                    static_cast<float>(k + 3));
+            const auto ramped = [&](int g) { return F4(ramp[g].m_Start) + at * F4(ramp[g].m_Step); };
+            const F4 dry = ramped(0);
+            (dry * F4::Lanes(inL + k) + ramped(1) * d0 + ramped(3) * d1).Store(outL + k);
+            (dry * F4::Lanes(inR + k) + ramped(2) * d0 + ramped(4) * d1).Store(outR + k);
+            write = (write + 4) & mask;
+            k += 4;
+            continue;
+        }
+        const float d0 = frame(0, k, write), d1 = frame(1, k, write);
         const float dry = ramp[0].At(k);
-        outL[k] = dry * inL[k] + ramp[1].At(k) * d[0] + ramp[3].At(k) * d[1];
-        outR[k] = dry * inR[k] + ramp[2].At(k) * d[0] + ramp[4].At(k) * d[1];
+        outL[k] = dry * inL[k] + ramp[1].At(k) * d0 + ramp[3].At(k) * d1;
+        outR[k] = dry * inR[k] + ramp[2].At(k) * d0 + ramp[4].At(k) * d1;
         write = (write + 1) & mask;
+        ++k;
     }
     m_nWrite = write;
 }

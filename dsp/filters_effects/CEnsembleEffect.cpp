@@ -148,26 +148,61 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
 
     const float* sinc = CSynthTables::SincTable8;
     float* line = m_Line.Get();
-    int write = m_nWrite;
-    for (int k = 0; k < n; ++k) {
+    constexpr int mask = kLineLength - 1;
+    // Four frames at once, a frame to a lane, where every voice's delay over the block keeps the
+    // newest point the four read before the first they write.
+    bool fours = true;
+    for (int v = 0; v < voices; ++v) {
+        const int64_t last = delay[v] + static_cast<int64_t>(n - 1) * step[v];
+        fours = fours && (delay[v] < last ? delay[v] : last) >> kFractionBits >= 12;
+    }
+    const auto finish = [&](int k, float wetL, float wetR) {
         const float z = noise[k];
+        const float fl = tone[1].Run(tone[0].Run(wetL, z, m_fFilterState[0][0]), z, m_fFilterState[1][0]);
+        const float fr = tone[1].Run(tone[0].Run(wetR, z, m_fFilterState[0][1]), z, m_fFilterState[1][1]);
+        outL[k] = w * fl + (1.0f - w) * inL[k];
+        outR[k] = w * fr + (1.0f - w) * inR[k];
+    };
+    int write = m_nWrite;
+    for (int k = 0; k < n;) {
+        // The guard copies at the line's start, and its end, take the frames one by one.
+        if (fours && k + 4 <= n && write >= kGuard && write + 4 <= kLineLength) {
+            const int64_t base = static_cast<int64_t>(write) << kFractionBits;
+            F4 wet[2] = {F4(0.0f), F4(0.0f)};
+            for (int v = 0; v < voices; ++v) {
+                int64_t p[4];
+                for (int j = 0; j < 4; ++j) p[j] = (base + (int64_t{j} << kFractionBits)) - (delay[v] + j * step[v]);
+                const F4 sum = ReadRingSinc8Lanes<kFractionBits>(line, mask, p, sinc);
+                wet[0] = wet[0] + F4(1.0f - pan[v]) * sum;
+                wet[1] = wet[1] + F4(pan[v]) * sum;
+                delay[v] += 4 * step[v];
+            }
+            alignas(16) float wets[2][4];
+            wet[0].Store(wets[0]);
+            wet[1].Store(wets[1]);
+            for (int j = 0; j < 4; ++j) {
+                line[write + j] = 0.5f * (inL[k + j] + inR[k + j]);
+                finish(k + j, wets[0][j], wets[1][j]);
+            }
+            write = (write + 4) & mask;
+            k += 4;
+            continue;
+        }
         const float m = 0.5f * (inL[k] + inR[k]);
         float wetL = 0.0f, wetR = 0.0f;
         const int64_t base = static_cast<int64_t>(write) << kFractionBits;
         for (int v = 0; v < voices; ++v) {
             const int64_t p = base - delay[v];
-            const float sum = ReadRingSinc8<kFractionBits>(line, kLineLength - 1, p, sinc);
+            const float sum = ReadRingSinc8<kFractionBits>(line, mask, p, sinc);
             wetL += (1.0f - pan[v]) * sum;
             wetR += pan[v] * sum;
             delay[v] += step[v];
         }
         line[write] = m;
         if (write < kGuard) line[kLineLength + write] = m;
-        const float fl = tone[1].Run(tone[0].Run(wetL, z, m_fFilterState[0][0]), z, m_fFilterState[1][0]);
-        const float fr = tone[1].Run(tone[0].Run(wetR, z, m_fFilterState[0][1]), z, m_fFilterState[1][1]);
-        outL[k] = w * fl + (1.0f - w) * inL[k];
-        outR[k] = w * fr + (1.0f - w) * inR[k];
-        write = (write + 1) & (kLineLength - 1);
+        finish(k, wetL, wetR);
+        write = (write + 1) & mask;
+        ++k;
     }
     m_nWrite = write;
     // Voices that did not run start at their target when they are switched on again.

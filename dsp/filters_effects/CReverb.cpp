@@ -296,6 +296,8 @@ void CReverb::ClearDelayMemory() {
 
 void CReverb::Reset(bool clear) {
     FlushSilentBlocks();
+    m_bGainsKnown = false;
+    m_dTapDecayTime = -1.0;
     m_fLastSize = -1.0f;
     m_fLastPosition = -1.0f;
     m_nWritePosition = 0;
@@ -421,7 +423,23 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         line.m_nAllpassDelay = static_cast<int64_t>(allpass * 65536.0);
         if (line.m_nPreviousCombDelay < 0) line.m_nPreviousCombDelay = line.m_nCombDelay;
         if (line.m_nPreviousAllpassDelay < 0) line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
-        if (!gains) continue;
+    }
+    if (!gains) return;
+    // The gains do not follow the drift: the same settings give the same gains as the block before.
+    float tangents[kLines];
+    for (int i = 0; i < kLines; ++i) {
+        tangents[i] = tangent != nullptr ? tangent[ClampPitchIndex((dampingIndex >> 1) + 4096 - 8 * i)] : 1.0f;
+    }
+    const SGainSettings settings{decaySeconds,        density,       spread, depth, m_nSamplingRate,
+                                 m_nOverSampleFactor, m_nAllpassMask};
+    if (m_bGainsKnown && settings == m_GainSettings && std::equal(tangents, tangents + kLines, m_fGainTangents)) return;
+    m_bGainsKnown = true;
+    m_GainSettings = settings;
+    std::copy(tangents, tangents + kLines, m_fGainTangents);
+    for (int i = 0; i < kLines; ++i) {
+        SLine& line = m_Lines[i];
+        const double base = l0 + i * step;
+        const double prime = CSynthTables::Primes[700 + 50 * i] * scale * r / kPrimeRate;
         // The inner allpass holds the sound in a loop of its own, which the feedback gain does
         // not reach: its ring is kept to a third of the decay, so short decays stay short.
         const double inner = prime + a;
@@ -434,12 +452,9 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         const double g2 = allpassGain * allpassGain;
         const double g = std::exp(-kMinus60Db * (base + h + (1.0 + g2) / (1.0 - g2) * inner) / loopT60);
         line.m_fFeedback = static_cast<float>(g);
-        const int index = ClampPitchIndex((dampingIndex >> 1) + 4096 - 8 * i);
-        const float t = tangent != nullptr ? tangent[index] : 1.0f;
-        CSynthTables::CreateIIR1LPFilterCoefficients(t, static_cast<float>(g), &line.m_dB0, &line.m_fA1);
+        CSynthTables::CreateIIR1LPFilterCoefficients(tangents[i], static_cast<float>(g), &line.m_dB0, &line.m_fA1);
         line.m_fAllpassGain = static_cast<float>(allpassGain);
     }
-    if (!gains) return;
     // The series diffusers ring on their own as well: each within half the decay. Their lengths
     // go over from the factor's to the running rate's as the decay falls below kShortDecay.
     double lengths = m_nOverSampleFactor;
@@ -504,24 +519,39 @@ void CReverb::CalculateDelays(float size, float position) {
     const double e0 = kMinLoopMs * kSpeedOfSound / 1000.0;
     m_nTapDelay[kEarlyTaps] = frames(std::max(0.0, shortest - e0 - u));
     m_fTapGain[kEarlyTaps] = static_cast<float>(kLateShare * u / shortest);
+    m_dTapDecayTime = -1.0;
 }
 
 void CReverb::DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n) {
     const int mask = m_nAllpassMask;
-    for (int k = 0; k < n; ++k) {
-        const float z = noise[k];
-        float x = lateL[k] + lateR[k];
-        for (int m = 0; m < kAllpasses; ++m) {
-            float* buffer = m_pAllpassBuffers[m];
-            const int write = m_nAllpassWritePosition[m];
-            const float g = m_fAllpassGain[m];
-            const float d = buffer[(write - m_nDiffuserDelay[m]) & mask];
-            const float v = z + x - g * d;
-            buffer[write] = v;
-            x = g * v + d;
-            m_nAllpassWritePosition[m] = (write + 1) & mask;
+    for (int k = 0; k < n; k += 4) (F4::Lanes(lateL + k) + F4::Lanes(lateR + k)).Store(diffused + k);
+    // The diffusers one after the other over the block: each reads only its own memory, and a
+    // delay of four frames or more reads four frames that are all written before.
+    for (int m = 0; m < kAllpasses; ++m) {
+        float* buffer = m_pAllpassBuffers[m];
+        const int delay = m_nDiffuserDelay[m];
+        const float g = m_fAllpassGain[m];
+        const F4 g4(g);
+        int write = m_nAllpassWritePosition[m];
+        for (int k = 0; k < n; k += 4) {
+            const int read = (write - delay) & mask;
+            if (delay >= 4 && read + 4 <= mask + 1 && write + 4 <= mask + 1) {
+                const F4 d = F4::Lanes(buffer + read);
+                const F4 v = F4::Lanes(noise + k) + F4::Lanes(diffused + k) - g4 * d;
+                v.Store(buffer + write);
+                (g4 * v + d).Store(diffused + k);
+                write = (write + 4) & mask;
+                continue;
+            }
+            for (int j = k; j < k + 4; ++j) {
+                const float d = buffer[(write - delay) & mask];
+                const float v = noise[j] + diffused[j] - g * d;
+                buffer[write] = v;
+                diffused[j] = g * v + d;
+                write = (write + 1) & mask;
+            }
         }
-        diffused[k] = x;
+        m_nAllpassWritePosition[m] = write;
     }
 }
 
@@ -554,6 +584,15 @@ void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* out
         return;
     }
     RunLateLoops<SBaseReads>(diffused, outL, outR, noise, n);
+}
+
+void CReverb::MoveLinesOn(int n) {
+    for (SLine& line : m_Lines) {
+        line.m_nPreviousCombDelay = line.m_nCombDelay;
+        line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
+    }
+    m_nCombWritePosition = (m_nCombWritePosition + n) & m_nCombMask;
+    m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & m_nLineAllpassMask;
 }
 
 float CReverb::ModulationRate() const {
@@ -590,10 +629,13 @@ float CReverb::UpdateNetwork(int n) {
         m_fLastPosition = position;
     }
     // A reflection arriving d frames after the direct sound has lost what the room loses over
-    // d frames: 60 dB per decay time.
+    // d frames: 60 dB per decay time (worked out again when the taps or the decay move).
     const double t60 = std::max(1.0, static_cast<double>(decay) * m_nSamplingRate);
-    for (int j = 0; j <= kEarlyTaps; ++j)
-        m_fTapDecay[j] = static_cast<float>(std::exp(-kMinus60Db * m_nTapDelay[j] / t60));
+    if (t60 != m_dTapDecayTime) {
+        for (int j = 0; j <= kEarlyTaps; ++j)
+            m_fTapDecay[j] = static_cast<float>(std::exp(-kMinus60Db * m_nTapDelay[j] / t60));
+        m_dTapDecayTime = t60;
+    }
     return h;
 }
 
@@ -650,6 +692,32 @@ void CReverb::PassSilentTicks(int n, int count) {
     MoveOnSilently(n, count);
 }
 
+void CReverb::ReadTaps(float* outL, float* outR, const float* noise, float direct, const float* gains, int n) {
+    // Every position is a multiple of four, and so is every delay: a group of four frames lies
+    // side by side inside the ring.
+    const int mask = m_nRingMask;
+    int taps[kEarlyTaps + 1];
+    for (int j = 0; j <= kEarlyTaps; ++j) taps[j] = m_nWritePosition - m_nTapDelay[j];
+    const F4 directGain(direct), lateGain(gains[kEarlyTaps]);
+    for (int k = 0; k < n; k += 4) {
+        const int at = (m_nWritePosition + k) & mask;
+        F4 left = F4::Lanes(m_pRingL + at) * directGain;
+        F4 right = F4::Lanes(m_pRingR + at) * directGain;
+        for (int j = 0; j < kEarlyTaps; ++j) {
+            const int tap = (taps[j] + k) & mask;
+            const F4 gain(gains[j]);
+            left = left + F4::Lanes(m_pRingL + tap) * gain;
+            right = right + F4::Lanes(m_pRingR + tap) * gain;
+        }
+        left.Store(outL + k);
+        right.Store(outR + k);
+        const int late = (taps[kEarlyTaps] + k) & mask;
+        const F4 z = F4::Lanes(noise + k);
+        (F4::Lanes(m_pRingL + late) * lateGain + z).Store(m_pLateL + k);
+        (F4::Lanes(m_pRingR + late) * lateGain + z).Store(m_pLateR + k);
+    }
+}
+
 void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     if (n <= 0) return;
     if (n > kMaxBlockSize) n = kMaxBlockSize;
@@ -693,24 +761,27 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
         m_pRingR[at] = inR[k];
     }
 
-    // 5. Direct sound and early reflections.
-    int directL = m_nWritePosition, directR = m_nWritePosition;
-    CDSPHelpers::MakeDelayStereo(m_pRingL, m_pRingR, outL, outR, &directL, &directR, ringMask, n, 1.0f - h);
+    // 5. Direct sound and early reflections, and 6. the late input.
     const float earlyScale = (2.0f - 2.0f * balance) * h;
-    for (int j = 0; j < kEarlyTaps; ++j) {
-        int tapL = (m_nWritePosition - m_nTapDelay[j]) & ringMask;
-        int tapR = tapL;
-        CDSPHelpers::MakeDelayAddOutputStereo(m_pRingL, m_pRingR, outL, outR, &tapL, &tapR, ringMask, n,
-                                              earlyScale * m_fTapGain[j] * m_fTapDecay[j]);
-    }
-
-    // 6. Late input.
-    int lateL = (m_nWritePosition - m_nTapDelay[kEarlyTaps]) & ringMask;
-    int lateR = lateL;
-    const float lateGain =
+    float gains[kEarlyTaps + 1];
+    for (int j = 0; j < kEarlyTaps; ++j) gains[j] = earlyScale * m_fTapGain[j] * m_fTapDecay[j];
+    gains[kEarlyTaps] =
         (2.0f * balance * h + 1e-10f) * m_fTapGain[kEarlyTaps] * m_fTapDecay[kEarlyTaps] * m_fLateScale + 1e-10f;
-    CDSPHelpers::MakeDelayAddNoiseStereo(m_pRingL, m_pRingR, const_cast<float*>(noise), m_pLateL, m_pLateR, &lateL,
-                                         &lateR, ringMask, n, lateGain);
+    if ((m_nWritePosition & 3) == 0) {
+        ReadTaps(outL, outR, noise, 1.0f - h, gains, n);
+    } else {
+        int directL = m_nWritePosition, directR = m_nWritePosition;
+        CDSPHelpers::MakeDelayStereo(m_pRingL, m_pRingR, outL, outR, &directL, &directR, ringMask, n, 1.0f - h);
+        for (int j = 0; j < kEarlyTaps; ++j) {
+            int tapL = (m_nWritePosition - m_nTapDelay[j]) & ringMask;
+            int tapR = tapL;
+            CDSPHelpers::MakeDelayAddOutputStereo(m_pRingL, m_pRingR, outL, outR, &tapL, &tapR, ringMask, n, gains[j]);
+        }
+        int lateL = (m_nWritePosition - m_nTapDelay[kEarlyTaps]) & ringMask;
+        int lateR = lateL;
+        CDSPHelpers::MakeDelayAddNoiseStereo(m_pRingL, m_pRingR, const_cast<float*>(noise), m_pLateL, m_pLateR, &lateL,
+                                             &lateR, ringMask, n, gains[kEarlyTaps]);
+    }
 
     // 7. and 8. Diffusion and the loops.
     DoAllpassEchoes(m_pLateL, m_pLateR, m_pDiffused, noise, n);

@@ -28,8 +28,8 @@ public:
     ~CReverb() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
-    // Whether the late loops may use the processor's gathers (where it has them; on by default).
-    // Off, they take the base path, which gives the same bits.
+    // Whether the late loops may take AVX2's paths, chunks or gathers (where the processor has
+    // it; on by default). Off, they take the base path, which gives the same bits.
     void UseGatherReads(bool use) { m_bGatherReads = use; }
     // The delay memory, cleared, for the highest rate the channel can run the effect at (the
     // host rate times the most it oversamples at that rate, at most kMaxRunningRate); nothing
@@ -106,15 +106,23 @@ private:
     void HoldSilentBlocks(int n, int count, float spread, float depth, float rateHz);
     // Steps the drift over the counted silent blocks and sets the delays of the last one.
     void FlushSilentBlocks();
+    // The direct sound at gain direct and the early taps at theirs into the outputs, and the late
+    // tap at the last gain, with the noise, into the late input: each frame takes the taps in
+    // their order. For a write position on a multiple of four frames.
+    void ReadTaps(float* outL, float* outR, const float* noise, float direct, const float* gains, int n);
     void DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
     void DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n);
-    // The same with each group's reads worked out with AVX2 a chunk of frames ahead (or gathered
-    // frame by frame), built apart for AVX2 and taken where the processor has it and every
-    // position fits 32 bits (the same bits as the base).
+    // The same with AVX2: every line a chunk of frames at a time, eight lines to a vector (or,
+    // where a delay is shorter than the chunk, each group's reads gathered frame by frame), built
+    // apart for AVX2 and taken where the processor has it and every position fits 32 bits (the
+    // same bits as the base).
     void DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n);
     bool PositionsFitLanes() const;
     template <typename Choose>
     void RunLateLoops(const float* diffused, float* outL, float* outR, const float* noise, int n);
+    // After a block of n frames through the loops: its delays are where the next one starts, and
+    // the write positions move on.
+    void MoveLinesOn(int n);
     void ClearDelayMemory();
     int HighestRunningRate() const;
     // The capacities of the rings, loops and allpasses for a rate.
@@ -158,8 +166,20 @@ private:
     // Taps: ten early reflections, then the late tap.
     int m_nTapDelay[kEarlyTaps + 1];
     float m_fTapGain[kEarlyTaps + 1];
-    // What each tap's sound has lost to the decay over its delay.
+    // What each tap's sound has lost to the decay over its delay, and the decay time in frames it
+    // was worked out for (negative: not since the taps last moved).
     float m_fTapDecay[kEarlyTaps + 1] = {};
+    double m_dTapDecayTime = -1.0;
+    // What the loops' and diffusers' gains were last worked out from: the settings and each
+    // line's damping tangent.
+    struct SGainSettings {
+        float decay, density, spread, depth;
+        int rate, factor, allpassMask;
+        bool operator==(const SGainSettings&) const = default;
+    };
+    bool m_bGainsKnown = false;
+    SGainSettings m_GainSettings{};
+    float m_fGainTangents[kLines] = {};
     float m_fLastSize;
     float m_fLastPosition;
     bool m_bWasBypassed;

@@ -1,4 +1,4 @@
-// The reverb's late loops with each group's reads worked out a chunk ahead along the frames, or gathered in one AVX2 instruction a frame; this file alone is built for AVX2.
+// The reverb's late loops with every line's reads worked out a chunk ahead along the frames, eight lines to a vector, or gathered in one AVX2 instruction a frame; this file alone is built for AVX2.
 #include <cstdint>
 
 #include "dsp/common/Simd.h"
@@ -77,24 +77,30 @@ private:
 };
 
 // A line's linear reads at eight consecutive frames. The positions step about one frame a frame,
-// so the eight first points lie within a frame of eight neighbours in memory: four unaligned
-// loads and two blends give them where they do, a gather where the memory wraps or a delay
-// moves faster. The weighing is the scalar read's, a + f (b - a).
-inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask) {
+// so the eight first points lie within a frame of eight neighbours in memory, and mostly on them:
+// two unaligned loads give them where they all do, four loads and two blends where some lie a
+// frame off, a gather where the memory wraps or a delay moves faster. The weighing is the scalar
+// read's, a + f (b - a).
+// The memory's mask in every lane of mask, and as last.
+inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask, int last) {
     const __m256i index = _mm256_and_si256(_mm256_srai_epi32(positions, 16), mask);
     const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(positions, _mm256_set1_epi32(0xFFFF))),
                                    _mm256_set1_ps(1.0f / 65536.0f));
     const int first = _mm256_cvtsi256_si32(index);
-    const int last = _mm256_cvtsi256_si32(mask);
     // How far each frame's point lies from where one frame a frame would put it.
     const __m256i rel =
         _mm256_sub_epi32(index, _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
     const __m256i one = _mm256_set1_epi32(1);
+    __m256 a, b;
+    if (first + 8 <= last && _mm256_testz_si256(rel, rel) != 0) {
+        a = _mm256_loadu_ps(line + first);
+        b = _mm256_loadu_ps(line + first + 1);
+        return _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(b, a)));
+    }
     const __m256i behind = _mm256_cmpeq_epi32(rel, _mm256_set1_epi32(-1));
     const __m256i ahead = _mm256_cmpeq_epi32(rel, one);
     const __m256i near =
         _mm256_or_si256(_mm256_or_si256(behind, ahead), _mm256_cmpeq_epi32(rel, _mm256_setzero_si256()));
-    __m256 a, b;
     if (first >= 1 && first + 9 <= last && _mm256_movemask_epi8(near) == -1) {
         const __m256 back = _mm256_loadu_ps(line + first - 1);
         const __m256 here = _mm256_loadu_ps(line + first);
@@ -111,19 +117,41 @@ inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask
     return _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(b, a)));
 }
 
-// A group's reads worked out a chunk of frames ahead, line by line along the frames, and its
-// writes held back to the chunk's end and stored line by line. A chunk's reads run before its
-// frames write, which changes nothing while every delay is longer than the chunk (the loops'
-// shortest is several milliseconds; a shorter one takes the gathers frame by frame, Fits). The
-// positions are the gather's: a write position in 16.16 less a delay that steps each frame.
-class SChunkReads {
+// An 8 × 8 transpose: row k comes to hold value k of every row.
+inline void Transpose8(__m256* rows) {
+    __m256 a[4] = {rows[0], rows[1], rows[2], rows[3]};
+    __m256 b[4] = {rows[4], rows[5], rows[6], rows[7]};
+    Transpose4(a[0], a[1], a[2], a[3]);
+    Transpose4(b[0], b[1], b[2], b[3]);
+    for (int k = 0; k < 4; ++k) {
+        rows[k] = _mm256_permute2f128_ps(a[k], b[k], 0x20);
+        rows[k + 4] = _mm256_permute2f128_ps(a[k], b[k], 0x31);
+    }
+}
+
+// Every loop a chunk of frames at a time, eight lines to a vector. A chunk's reads run line by
+// line along the frames, the damping states frame by frame across the lines, and the inner
+// allpasses, the writes and the outputs line by line along the frames again: each line does the
+// base's arithmetic in the base's order, and the outputs take the lines in theirs (the even ones
+// to the left, the odd ones to the right). A chunk's reads run before its frames write, which
+// changes nothing while every delay is longer than the chunk (the loops' shortest is several
+// milliseconds; a shorter one takes the gathers frame by frame, Fits). The positions are the
+// gather's: a write position in 16.16 less a delay that steps each frame.
+class CChunkedLoops {
 public:
     static constexpr int kChunk = 32;
+    // How many frames ahead the memory is asked for.
+    static constexpr int kAhead = 64;
+    static constexpr int kLines = CReverb::kLines;
+    static constexpr int kQuads = kLines / 4;
+    static_assert(kLines % 8 == 0 && kChunk % 8 == 0, "lines and frames go eight at a time");
 
-    // Whether every delay of the group, at both ends of the block, is longer than a chunk.
-    static bool Fits(const CReverb::SLine* lines) {
+    // Whether every delay, at both ends of the block, is longer than a chunk, and the block is
+    // whole groups of eight frames.
+    static bool Fits(const CReverb::SLine* lines, int n) {
+        if (n % 8 != 0) return false;
         constexpr int64_t shortest = int64_t{kChunk + 2} << 16;
-        for (int l = 0; l < 4; ++l) {
+        for (int l = 0; l < kLines; ++l) {
             const CReverb::SLine& line = lines[l];
             for (const int64_t d :
                  {line.m_nPreviousCombDelay, line.m_nCombDelay, line.m_nPreviousAllpassDelay, line.m_nAllpassDelay}) {
@@ -133,128 +161,180 @@ public:
         return true;
     }
 
-    SChunkReads(const CReverb::SLine* lines, int n, int combMask, int allpassMask)
-        : m_nCombMask(combMask),
-          m_nAllpassMask(allpassMask),
-          m_CombMask(_mm256_set1_epi32(combMask)),
-          m_AllpassMask(_mm256_set1_epi32(allpassMask)) {
-        for (int l = 0; l < 4; ++l) {
+    CChunkedLoops(CReverb::SLine* lines, int n) : m_pLines(lines) {
+        for (int l = 0; l < kLines; ++l) {
             const CReverb::SLine& line = lines[l];
-            m_pComb[l] = line.m_pComb;
-            m_pAllpass[l] = line.m_pAllpass;
             m_nCombDelay[l] = static_cast<uint32_t>(line.m_nPreviousCombDelay);
             m_nAllpassDelay[l] = static_cast<uint32_t>(line.m_nPreviousAllpassDelay);
             m_nCombStep[l] = static_cast<uint32_t>((line.m_nCombDelay - line.m_nPreviousCombDelay) / n);
             m_nAllpassStep[l] = static_cast<uint32_t>((line.m_nAllpassDelay - line.m_nPreviousAllpassDelay) / n);
+            m_fGain[l] = line.m_fAllpassGain;
+        }
+        for (int h = 0; h < kQuads; ++h) {
+            const CReverb::SLine* quad = lines + 4 * h;
+            m_B0[h] = D4::Lanes(quad[0].m_dB0, quad[1].m_dB0, quad[2].m_dB0, quad[3].m_dB0);
+            m_A1[h] = D4::Lanes(quad[0].m_fA1, quad[1].m_fA1, quad[2].m_fA1, quad[3].m_fA1);
+            m_State[h] = D4::Lanes(quad[0].m_dState, quad[1].m_dState, quad[2].m_dState, quad[3].m_dState);
         }
     }
-    F4 Comb(int write) {
-        if (m_nFrame == 0) {
-            Fill(write, m_pComb, m_nCombDelay, m_nCombStep, m_CombMask, m_Comb);
-            m_nCombStart = write;
+
+    void Run(const float* diffused, float* outL, float* outR, const float* noise, int n, int combWrite, int combMask,
+             int allpassWrite, int allpassMask) {
+        const __m256i combLanes = _mm256_set1_epi32(combMask), allpassLanes = _mm256_set1_epi32(allpassMask);
+        for (int from = 0; from < n; from += kChunk) {
+            const int count = n - from < kChunk ? n - from : kChunk;
+            for (int l = 0; l < kLines; ++l) {
+                Fill(m_pLines[l].m_pComb, combWrite, m_nCombDelay[l], m_nCombStep[l], combLanes, count, m_Comb[l]);
+                Fill(m_pLines[l].m_pAllpass, allpassWrite, m_nAllpassDelay[l], m_nAllpassStep[l], allpassLanes, count,
+                     m_Allpass[l]);
+                Prefetch(m_pLines[l].m_pComb, combWrite + kAhead, combMask);
+                Prefetch(m_pLines[l].m_pAllpass, allpassWrite + kAhead, allpassMask);
+            }
+            // The comb reads frame by frame across the lines, damped there, and back line by line.
+            Transpose(m_Comb[0], kChunk, kLines, count, m_Frames[0], kLines);
+            Damp(noise + from, count);
+            Transpose(m_Frames[0], kLines, count, kLines, m_Damped[0], kChunk);
+            // Where neither ring wraps within the chunk the writes go straight into the lines;
+            // else they take the reads' place and are stored frame by frame.
+            const bool straight = combWrite + count <= combMask + 1 && allpassWrite + count <= allpassMask + 1;
+            float* combTo[kLines];
+            float* allpassTo[kLines];
+            for (int l = 0; l < kLines; ++l) {
+                combTo[l] = straight ? m_pLines[l].m_pComb + combWrite : m_Comb[l];
+                allpassTo[l] = straight ? m_pLines[l].m_pAllpass + allpassWrite : m_Allpass[l];
+            }
+            for (int j = 0; j < count; j += 8) {
+                const F8 x = F8::Lanes(diffused + from + j), z = F8::Lanes(noise + from + j);
+                F8 sides[2] = {F8::Lanes(outL + from + j), F8::Lanes(outR + from + j)};
+#pragma GCC unroll 24
+                for (int l = 0; l < kLines; ++l) {
+                    const F8 d = F8::Lanes(m_Damped[l] + j), q = F8::Lanes(m_Allpass[l] + j), g(m_fGain[l]);
+                    const F8 e = d + x - g * q + z;
+                    (z + g * e + q).Store(combTo[l] + j);
+                    e.Store(allpassTo[l] + j);
+                    sides[l % 2] = sides[l % 2] + d;
+                }
+                sides[0].Store(outL + from + j);
+                sides[1].Store(outR + from + j);
+            }
+            if (!straight) {
+                for (int l = 0; l < kLines; ++l) {
+                    Store(m_pLines[l].m_pComb, combWrite, combMask, m_Comb[l], count);
+                    Store(m_pLines[l].m_pAllpass, allpassWrite, allpassMask, m_Allpass[l], count);
+                }
+            }
+            combWrite = (combWrite + count) & combMask;
+            allpassWrite = (allpassWrite + count) & allpassMask;
         }
-        return F4::Lanes(m_Comb + 4 * m_nFrame);
-    }
-    F4 Allpass(int write) {
-        if (m_nFrame == 0) {
-            Fill(write, m_pAllpass, m_nAllpassDelay, m_nAllpassStep, m_AllpassMask, m_Allpass);
-            m_nAllpassStart = write;
+        for (int h = 0; h < kQuads; ++h) {
+            double states[4];
+            m_State[h].Store(states);
+            for (int i = 0; i < 4; ++i) m_pLines[4 * h + i].m_dState = states[i];
         }
-        return F4::Lanes(m_Allpass + 4 * m_nFrame);
-    }
-    // The chunk's reads are in; its writes take their place.
-    void Write(int, int, F4 fed, F4 e) {
-        fed.Store(m_Comb + 4 * m_nFrame);
-        e.Store(m_Allpass + 4 * m_nFrame);
-    }
-    void Advance() {
-        if (++m_nFrame == kChunk) Finish();
-    }
-    void Finish() {
-        if (m_nFrame == 0) return;
-        Store(m_pComb, m_nCombStart, m_nCombMask, m_Comb, m_nFrame);
-        Store(m_pAllpass, m_nAllpassStart, m_nAllpassMask, m_Allpass, m_nFrame);
-        m_nFrame = 0;
     }
 
 private:
-    // The chunk's reads from the frame whose write position is write on, four lines to a frame;
-    // the delays step on over the chunk. Positions wrap in 32 bits as the gather's do, and the
+    // A line's reads over count frames (whole groups of eight) from write position write on; its
+    // delay steps on over the whole chunk. Positions wrap in 32 bits as the gather's do, and the
     // memory's mask leaves the same index.
-    static void Fill(int write, float* const* memory, uint32_t* delay, const uint32_t* step, __m256i mask,
+    static void Fill(const float* memory, int write, uint32_t& delay, uint32_t step, __m256i mask, int count,
                      float* values) {
+        // Frame f's position, (write + f) << 16 less delay + f step: each eight frames add the
+        // same, as every sum wraps in 32 bits.
         const __m256i frames = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        for (int j = 0; j < kChunk; j += 8) {
-            __m256 r[4];
-            for (int l = 0; l < 4; ++l) {
-                const uint32_t at = (static_cast<uint32_t>(write) + static_cast<uint32_t>(j)) << 16;
-                const uint32_t from = delay[l] + static_cast<uint32_t>(j) * step[l];
-                const __m256i steps = _mm256_mullo_epi32(frames, _mm256_set1_epi32(static_cast<int32_t>(step[l])));
-                const __m256i positions = _mm256_sub_epi32(
-                    _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(at)), _mm256_slli_epi32(frames, 16)),
-                    _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(from)), steps));
-                r[l] = ReadEightFrames(memory[l], positions, mask);
-            }
-            // Lines by frames to frames by lines: half h of row k is frame 4h + k.
-            Transpose4(r[0], r[1], r[2], r[3]);
-            for (int k = 0; k < 4; ++k) {
-                _mm_storeu_ps(values + 4 * (j + k), _mm256_castps256_ps128(r[k]));
-                _mm_storeu_ps(values + 4 * (j + 4 + k), _mm256_extractf128_ps(r[k], 1));
-            }
+        const __m256i steps = _mm256_mullo_epi32(frames, _mm256_set1_epi32(static_cast<int32_t>(step)));
+        __m256i positions = _mm256_sub_epi32(
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(write) << 16)),
+                             _mm256_slli_epi32(frames, 16)),
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(delay)), steps));
+        const __m256i eight = _mm256_set1_epi32(static_cast<int32_t>((8u << 16) - 8u * step));
+        const int last = _mm256_cvtsi256_si32(mask);
+        for (int j = 0; j < count; j += 8) {
+            _mm256_store_ps(values + j, ReadEightFrames(memory, positions, mask, last));
+            positions = _mm256_add_epi32(positions, eight);
         }
-        for (int l = 0; l < 4; ++l) delay[l] += static_cast<uint32_t>(kChunk) * step[l];
+        delay += static_cast<uint32_t>(kChunk) * step;
+        // The next chunk's points, asked for now: the loops' memory is larger than the nearer
+        // caches, and the reads wait for it otherwise.
+        const uint32_t next = ((static_cast<uint32_t>(write) + static_cast<uint32_t>(kAhead)) << 16) -
+                              (delay + static_cast<uint32_t>(kAhead - kChunk) * step);
+        Prefetch(memory, (static_cast<int32_t>(next) >> 16) & last, last);
     }
 
-    // count frames of writes, four lines to a frame, into the lines from position start on: eight
-    // frames to a store where the ring does not wrap, Fill's transpose the other way.
-    static void Store(float* const* memory, int start, int mask, const float* values, int count) {
-        int j = 0;
-        if (start + count <= mask + 1) {
-            for (; j + 8 <= count; j += 8) {
-                __m256 r[4];
-                for (int k = 0; k < 4; ++k) {
-                    r[k] = _mm256_setr_m128(_mm_loadu_ps(values + 4 * (j + k)), _mm_loadu_ps(values + 4 * (j + 4 + k)));
-                }
-                Transpose4(r[0], r[1], r[2], r[3]);
-                for (int l = 0; l < 4; ++l) _mm256_storeu_ps(memory[l] + start + j, r[l]);
+    // The cache lines of a chunk's frames from index on (and the one it ends in).
+    static void Prefetch(const float* memory, int index, int mask) {
+        for (int j = 0; j <= kChunk; j += 16)
+            _mm_prefetch(reinterpret_cast<const char*>(memory + ((index + j) & mask)), _MM_HINT_T0);
+    }
+
+    // Eight by eight blocks of a table of rows × columns (whole groups of eight), each row
+    // stride floats after the last, into the table of columns × rows, toStride floats apart.
+    static void Transpose(const float* from, int stride, int rows, int columns, float* to, int toStride) {
+        for (int r = 0; r < rows; r += 8) {
+            for (int c = 0; c < columns; c += 8) {
+                __m256 block[8];
+                for (int i = 0; i < 8; ++i) block[i] = _mm256_load_ps(from + (r + i) * stride + c);
+                Transpose8(block);
+                for (int i = 0; i < 8; ++i) _mm256_store_ps(to + (c + i) * toStride + r, block[i]);
             }
-        }
-        for (; j < count; ++j) {
-            for (int l = 0; l < 4; ++l) memory[l][(start + j) & mask] = values[4 * j + l];
         }
     }
 
-    int m_nFrame = 0;
-    int m_nCombStart = 0, m_nAllpassStart = 0;
-    int m_nCombMask, m_nAllpassMask;
-    float* m_pComb[4];
-    float* m_pAllpass[4];
-    uint32_t m_nCombDelay[4], m_nAllpassDelay[4], m_nCombStep[4], m_nAllpassStep[4];
-    __m256i m_CombMask, m_AllpassMask;
-    // A chunk's reads, then its writes, frame by frame.
-    alignas(32) float m_Comb[4 * kChunk];
-    alignas(32) float m_Allpass[4 * kChunk];
+    // Each line's damping state, a chain from frame to frame in double precision: the comb reads
+    // become the damped outputs in place.
+    void Damp(const float* noise, int count) {
+        D4 state[kQuads];
+        for (int h = 0; h < kQuads; ++h) state[h] = m_State[h];
+        for (int k = 0; k < count; ++k) {
+            const D4 zd(static_cast<double>(noise[k]));
+            float* frame = m_Frames[k];
+#pragma GCC unroll 6
+            for (int h = 0; h < kQuads; ++h) {
+                const D4 next = m_A1[h] * state[h] + m_B0[h] * D4::Widen(F4(_mm_load_ps(frame + 4 * h))) + zd;
+                _mm_store_ps(frame + 4 * h, (state[h] + next).Narrow().v);
+                state[h] = next;
+            }
+        }
+        for (int h = 0; h < kQuads; ++h) m_State[h] = state[h];
+    }
+
+    // count frames of a line's writes from position start on, across the ring's end.
+    static void Store(float* memory, int start, int mask, const float* values, int count) {
+        for (int j = 0; j < count; ++j) memory[(start + j) & mask] = values[j];
+    }
+
+    CReverb::SLine* m_pLines;
+    uint32_t m_nCombDelay[kLines], m_nAllpassDelay[kLines], m_nCombStep[kLines], m_nAllpassStep[kLines];
+    float m_fGain[kLines];
+    D4 m_A1[kQuads], m_B0[kQuads], m_State[kQuads];
+    // A chunk's reads, line by line; then the writes that take their place.
+    alignas(32) float m_Comb[kLines][kChunk];
+    alignas(32) float m_Allpass[kLines][kChunk];
+    // The comb reads frame by frame, then the damped outputs; and those line by line.
+    alignas(32) float m_Frames[kChunk][kLines];
+    alignas(32) float m_Damped[kLines][kChunk];
 };
 
-// A chunk at a time where both groups' delays allow it, else a gather a frame.
+// A gather a frame, for the blocks the chunks do not fit.
 struct SWideReads {
     template <typename Body>
     static void Run(const CReverb::SLine* lines, int n, int combMask, int allpassMask, Body&& run) {
         static_assert(reverbloops::kGroups == 2, "a policy a group");
-        if (SChunkReads::Fits(lines) && SChunkReads::Fits(lines + 4)) {
-            SChunkReads reads[] = {SChunkReads(lines, n, combMask, allpassMask),
-                                   SChunkReads(lines + 4, n, combMask, allpassMask)};
-            run(reads);
-        } else {
-            SGatherReads reads[] = {SGatherReads(lines, n, combMask, allpassMask),
-                                    SGatherReads(lines + 4, n, combMask, allpassMask)};
-            run(reads);
-        }
+        SGatherReads reads[] = {SGatherReads(lines, n, combMask, allpassMask),
+                                SGatherReads(lines + 4, n, combMask, allpassMask)};
+        run(reads);
     }
 };
 
 }  // namespace
 
 void CReverb::DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n) {
-    RunLateLoops<SWideReads>(diffused, outL, outR, noise, n);
+    if (!CChunkedLoops::Fits(m_Lines, n)) {
+        RunLateLoops<SWideReads>(diffused, outL, outR, noise, n);
+        return;
+    }
+    CChunkedLoops loops(m_Lines, n);
+    loops.Run(diffused, outL, outR, noise, n, m_nCombWritePosition, m_nCombMask, m_nLineAllpassWritePosition,
+              m_nLineAllpassMask);
+    MoveLinesOn(n);
 }

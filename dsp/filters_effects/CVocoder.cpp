@@ -188,10 +188,17 @@ void CVocoder::VocodeBandByBand(const float* carrier, const float* modulator, fl
 namespace {
 
 // Four bands' section side by side, a band in each lane; lanes outside active keep their input
-// and state (the outer bands have one section, the others three).
+// and state (the outer bands have one section, the others three). With kEveryLane every lane
+// runs the section.
+template <bool kEveryLane>
 inline F4 RunSections(const F4* c, F4 x, F4 z, F4* st, __m128 active) {
     const F4 s = x + c[3] * st[0] + c[4] * st[1] + z;
     const F4 y = c[0] * s + c[1] * st[0] + c[2] * st[1];
+    if constexpr (kEveryLane) {
+        st[1] = st[0];
+        st[0] = s;
+        return y;
+    }
     st[1] = Select(active, st[0], st[1]);
     st[0] = Select(active, s, st[0]);
     return Select(active, y, x);
@@ -232,9 +239,17 @@ void CVocoder::VocodeFourBands(const float* carrier, const float* modulator, flo
             const F4 z = F4::Lanes(noise[4 * g][k], noise[4 * g + 1][k], noise[4 * g + 2][k], noise[4 * g + 3][k]);
             F4 m(modulator[k]);
             F4 y(carrier[k]);
-            for (int s = 0; s < kSections; ++s) {
-                m = RunSections(c[g], m, z, mod[g][s], active[g][s]);
-                y = RunSections(c[g], y, z, car[g][s], active[g][s]);
+            // Only the outer groups hold a band with fewer sections.
+            m = RunSections<true>(c[g], m, z, mod[g][0], active[g][0]);
+            y = RunSections<true>(c[g], y, z, car[g][0], active[g][0]);
+            for (int s = 1; s < kSections; ++s) {
+                if (g == 0 || g == kGroups - 1) {
+                    m = RunSections<false>(c[g], m, z, mod[g][s], active[g][s]);
+                    y = RunSections<false>(c[g], y, z, car[g][s], active[g][s]);
+                } else {
+                    m = RunSections<true>(c[g], m, z, mod[g][s], active[g][s]);
+                    y = RunSections<true>(c[g], y, z, car[g][s], active[g][s]);
+                }
             }
             const F4 level = Abs(m);
             const F4 rising(_mm_cmplt_ps(e[g].v, level.v));

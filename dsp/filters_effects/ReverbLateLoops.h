@@ -117,11 +117,6 @@ void CReverb::RunLateLoops(const float* diffused, float* outL, float* outR, cons
             reverbloops::RunGroups(lines, reads, diffused, outL, outR, noise, n, m_nCombWritePosition, combMask,
                                    m_nLineAllpassWritePosition, allpassMask);
         });
-        for (int l = 0; l < 4 * reverbloops::kGroups; ++l) {
-            lines[l].m_nPreviousCombDelay = lines[l].m_nCombDelay;
-            lines[l].m_nPreviousAllpassDelay = lines[l].m_nAllpassDelay;
-        }
     }
-    m_nCombWritePosition = (m_nCombWritePosition + n) & combMask;
-    m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & allpassMask;
+    MoveLinesOn(n);
 }

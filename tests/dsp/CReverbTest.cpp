@@ -127,43 +127,48 @@ TEST_F(ReverbTest, DelayMemoryCarriesTheLongestTapsAtHighRates) {
     EXPECT_GE(m_pEffect->GetCombSize(), static_cast<int>(0.0705 * CReverb::kMaxRunningRate));
 }
 
-// The late loops read their lines through the processor's gathers where it has them; the base
-// path must give the same bits, at every oversampling factor, through sweeping delays.
+// The late loops take AVX2's paths where the processor has it; the base path must give the same
+// bits, at every oversampling factor, through sweeping delays.
 TEST_F(ReverbTest, TheGatheredLoopsGiveTheBasePathsBits) {
-    for (const int factor : {1, 2, 4}) {
-        SReverbChunk record;
-        FillRecord(record);
-        record.m_Balance.m_nValue = 12000;
-        record.m_nModulationDepth = 16000;
-        record.m_nModulationRate = 100 * 128;
-        // A channel each: the effects draw the anti-denormal noise from their channel's cursor.
-        std::unique_ptr<CChannelInterface> channels[2];
-        std::unique_ptr<CReverb> effects[2];
-        for (int path = 0; path < 2; ++path) {
-            channels[path] = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
-            channels[path]->SetPlaybackRate(kHostRate, factor);
-            const int rate = kHostRate * channels[path]->GetRenderContext()->GetOverSampleFactor();
-            effects[path] = std::make_unique<CReverb>(rate, channels[path]->GetRenderContext(), nullptr, &record);
-            effects[path]->PrepareMemory();
-            effects[path]->UseGatherReads(path == 0);
-        }
-        const SStereo in = Noise(kBlock * 60, 0.5f);
-        // The size and the decay move between the halves, so the loops' delays sweep in blocks.
-        const int32_t settings[2][2] = {{4000, 8192}, {12000, 14000}};
-        SStereo out[2][2];
-        for (int half = 0; half < 2; ++half) {
-            record.m_Size.m_nValue = settings[half][0];
-            record.m_Decay.m_nValue = settings[half][1];
-            for (int path = 0; path < 2; ++path) out[path][half] = RunEffect(*effects[path], in);
-        }
-        EXPECT_GT(Peak(out[0][1].left, kBlock * 40), 1e-4f) << factor;
-        for (int half = 0; half < 2; ++half) {
-            for (size_t k = 0; k < in.size(); ++k) {
-                ASSERT_EQ(out[0][half].left[k], out[1][half].left[k]) << "factor " << factor << ", frame " << k;
-                ASSERT_EQ(out[0][half].right[k], out[1][half].right[k]) << "factor " << factor << ", frame " << k;
+    // Blocks of whole groups of eight frames take the loops a chunk at a time, the others the
+    // gathers frame by frame.
+    for (const int block : {kBlock, 60})
+        for (const int factor : {1, 2, 4}) {
+            SReverbChunk record;
+            FillRecord(record);
+            record.m_Balance.m_nValue = 12000;
+            record.m_nModulationDepth = 16000;
+            record.m_nModulationRate = 100 * 128;
+            // A channel each: the effects draw the anti-denormal noise from their channel's cursor.
+            std::unique_ptr<CChannelInterface> channels[2];
+            std::unique_ptr<CReverb> effects[2];
+            for (int path = 0; path < 2; ++path) {
+                channels[path] = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
+                channels[path]->SetPlaybackRate(kHostRate, factor);
+                const int rate = kHostRate * channels[path]->GetRenderContext()->GetOverSampleFactor();
+                effects[path] = std::make_unique<CReverb>(rate, channels[path]->GetRenderContext(), nullptr, &record);
+                effects[path]->PrepareMemory();
+                effects[path]->UseGatherReads(path == 0);
+            }
+            const SStereo in = Noise(kBlock * 60, 0.5f);
+            // The size and the decay move between the halves, so the loops' delays sweep in blocks.
+            const int32_t settings[2][2] = {{4000, 8192}, {12000, 14000}};
+            SStereo out[2][2];
+            for (int half = 0; half < 2; ++half) {
+                record.m_Size.m_nValue = settings[half][0];
+                record.m_Decay.m_nValue = settings[half][1];
+                for (int path = 0; path < 2; ++path) out[path][half] = RunEffect(*effects[path], in, block);
+            }
+            EXPECT_GT(Peak(out[0][1].left, kBlock * 40), 1e-4f) << factor;
+            for (int half = 0; half < 2; ++half) {
+                for (size_t k = 0; k < in.size(); ++k) {
+                    ASSERT_EQ(out[0][half].left[k], out[1][half].left[k])
+                        << "block " << block << ", factor " << factor << ", frame " << k;
+                    ASSERT_EQ(out[0][half].right[k], out[1][half].right[k])
+                        << "block " << block << ", factor " << factor << ", frame " << k;
+                }
             }
         }
-    }
 }
 
 TEST_F(ReverbTest, TheLateTailDecaysOnClearsWithResetAndSurvivesARewind) {
