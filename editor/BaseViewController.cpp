@@ -23,6 +23,7 @@
 #include "editor/CModulationEditor.h"
 #include "editor/CPopupMenus.h"
 #include "editor/CPresetBrowser.h"
+#include "editor/CPresetSaving.h"
 #include "editor/ControllerContext.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"

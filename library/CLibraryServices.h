@@ -8,6 +8,7 @@
 
 #include "engine/IEngineLibrary.h"
 #include "engine/eHostTypes.h"
+#include "foundation/CCommonHelpers.h"
 #include "library/SLibraryServices.h"
 
 class CSkinDefinition;
