@@ -84,7 +84,10 @@ finish_build() {
 # The ten tests of a build's last pass that took longest.
 slowest() {
   echo "Slowest tests of $1:"
-  sort -k3 -g -r "$1/Testing/Temporary/CTestCostData.txt" | awk 'NF == 3 { printf "  %7.1f s  %s\n", $3, $1 }' | head -10
+  # awk reads to the end: a reader that stopped early would fail the pipe.
+  sort -k3 -g -r "$1/Testing/Temporary/CTestCostData.txt" |
+    awk 'NF == 3 && $2 > 0 && shown < 10 { printf "  %7.1f s  %s\n", $3, $1; shown++ }'
+
 }
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIROVEL_WERROR=ON "$batched" >/dev/null
