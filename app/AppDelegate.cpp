@@ -10,6 +10,7 @@
 
 #include "app/AppNotifications.h"
 #include "engine/CMidiSynthEngine.h"
+#include "library/CLibraryServices.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
@@ -95,9 +96,8 @@ bool AppDelegate::openURL(const std::string& path) {
 }
 
 void AppDelegate::applicationWillTerminate() {
-    if (CMidiSynthEngine* engine =
-            CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100))
-        engine->SaveSettings();
+    CLibraryServices::Start(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+    if (CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance) engine->SaveSettings();
 }
 
 void AppDelegate::willPresentNotification(const UNNotificationContent& content,
@@ -115,5 +115,5 @@ void AppDelegate::didReceiveNotificationResponse(const UNNotificationContent& co
 void AppDelegate::didRegisterForRemoteNotifications(const std::vector<uint8_t>& deviceToken) {
     m_strToken = AppNotifications::TokenText(deviceToken);
     // A token that comes before the engine's web service exists is sent at the next launch.
-    AppNotifications::RegisterToken(m_strToken, CMidiSynthEngine::m_Services.webService);
+    AppNotifications::RegisterToken(m_strToken, CLibraryServices::Running().webService);
 }

@@ -7,10 +7,11 @@
 #include "app/CABTMIDICentralViewController.h"
 #include "app/QXMidi.h"
 #include "app/QXMidiSource.h"
-#include "editor/BaseViewController.h"
+#include "editor/EditorController.h"
 #include "foundation/CLivePresetInterface.h"
+#include "library/CLibraryServices.h"
 
-CAppEditorHost::CAppEditorHost(BaseViewController& controller)
+CAppEditorHost::CAppEditorHost(IEditorController& controller)
     : m_Controller(controller), m_pAudio(std::make_unique<AudioIOv2>()) {
     m_pAudio->setDelegate(this);
 }
@@ -23,7 +24,7 @@ CAppEditorHost::~CAppEditorHost() {
 }
 
 StandaloneHostFactory CAppEditorHost::Factory() {
-    return [](BaseViewController& controller) -> std::unique_ptr<CStandaloneHost> {
+    return [](IEditorController& controller) -> std::unique_ptr<CStandaloneHost> {
         return std::make_unique<CAppEditorHost>(controller);
     };
 }
@@ -38,6 +39,11 @@ CMidiSynthEngine* CAppEditorHost::getEngine() const {
 
 CMidiChannel* CAppEditorHost::getSynth() const {
     return m_pAudio->synthData() ? m_pAudio->synthData()->midiChannel : nullptr;
+}
+
+SLibraryServices CAppEditorHost::getServices() const {
+    const SynthData* data = m_pAudio->synthData();
+    return data != nullptr && data->library != nullptr ? data->library->Services() : SLibraryServices{};
 }
 
 void CAppEditorHost::setParameter(int index, float value) {

@@ -9,12 +9,12 @@
 #include "app/AudioIOv2Delegate.h"
 #include "editor/CStandaloneHost.h"
 
-class BaseViewController;
+class IEditorController;
 
 class CAppEditorHost : public CStandaloneHost, public AudioIOv2Delegate {
 public:
     // The audio host is made here (which starts the engine); the controller becomes its delegate.
-    explicit CAppEditorHost(BaseViewController& controller);
+    explicit CAppEditorHost(IEditorController& controller);
     ~CAppEditorHost() override;
     CAppEditorHost(const CAppEditorHost&) = delete;
     CAppEditorHost& operator=(const CAppEditorHost&) = delete;
@@ -28,6 +28,8 @@ public:
     CComplexMidiSynthPreset* getPreset() const override;
     CMidiSynthEngine* getEngine() const override;
     CMidiChannel* getSynth() const override;
+    // The services of the library the audio host started the engine with.
+    SLibraryServices getServices() const override;
     // The app writes the preset directly: there is no host that sees parameters.
     void setParameter(int index, float value) override;
     std::string getMidiLog() override { return m_pAudio->getMidiLog(); }
@@ -64,7 +66,7 @@ public:
 private:
     static void SessionTempoChanged(double bpm, void* context);
 
-    BaseViewController& m_Controller;
+    IEditorController& m_Controller;
     std::unique_ptr<AudioIOv2> m_pAudio;
     std::function<void(double)> m_SessionTempo;
     std::shared_ptr<UIViewController> m_pLinkSettings;

@@ -10,7 +10,6 @@
 #include <iostream>
 #include <sstream>
 
-#include "editor/BaseViewController.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIWindow.h"
@@ -72,7 +71,7 @@ std::string Path(const std::string& scriptPath, const std::string& name) {
 
 }  // namespace
 
-CAppScriptRunner::CAppScriptRunner(std::shared_ptr<UIWindow> window, BaseViewController* controller,
+CAppScriptRunner::CAppScriptRunner(std::shared_ptr<UIWindow> window, IEditorController* controller,
                                    const std::string& scriptPath)
     : m_pWindow(std::move(window)), m_strPath(scriptPath), m_Probe(nullptr, Folder(scriptPath)) {
     m_Probe.attach(m_pWindow, controller);

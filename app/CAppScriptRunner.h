@@ -12,13 +12,13 @@
 
 #include "tools/ui/CUiProbe.h"
 
-class BaseViewController;
+class IEditorController;
 class UIWindow;
 
 class CAppScriptRunner {
 public:
     // The script's relative file names are taken from its folder.
-    CAppScriptRunner(std::shared_ptr<UIWindow> window, BaseViewController* controller, const std::string& scriptPath);
+    CAppScriptRunner(std::shared_ptr<UIWindow> window, IEditorController* controller, const std::string& scriptPath);
 
     // What the app's own commands reach: the frames its recording kept so far (mark, audio),
     // the frames its window presented (frames), a file dropped on its window at a point (drop;

@@ -4,11 +4,12 @@
 
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "library/CLibraryServices.h"
 
 SynthData* CreateSynthData(SynthData* data) {
-    data->synthEngine =
-        CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
-    data->presetManager = CMidiSynthEngine::m_Services.presets;
+    data->library = CLibraryServices::Start(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+    data->synthEngine = CMidiSynthEngine::m_pInstance;
+    data->presetManager = data->library != nullptr ? data->library->Services().presets : nullptr;
     data->midiChannel = data->synthEngine->NewEffect(static_cast<ePluginFormats>(0));
     data->synthPreset = data->midiChannel != nullptr ? data->midiChannel->GetPreset() : nullptr;
     if (data->midiChannel != nullptr) data->midiChannel->ResetPresetToParameterDefaults();
@@ -22,6 +23,7 @@ void DestroySynthData(SynthData* data) {
     }
     if (data->synthEngine != nullptr) CMidiSynthEngine::ReleaseInstance();
     data->synthEngine = nullptr;
+    data->library.reset();
     data->presetManager = nullptr;
     data->midiChannel = nullptr;
     data->synthPreset = nullptr;

@@ -17,7 +17,7 @@
 #include "app/CPopoverPanel.h"
 #include "app/CPortalFileChooser.h"
 #include "app/CWindowDrop.h"
-#include "editor/BaseViewController.h"
+#include "editor/EditorController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "platform/avfoundation/AudioOutputBackend.h"
 #include "platform/avfoundation/AudioOutputRtAudio.h"
@@ -143,13 +143,13 @@ int main(int argc, char** argv) {
     // The main interface: the window with the editor controller as its root view controller.
     AppDelegate delegate;
     delegate.applicationWillFinishLaunching();
-    auto controller = std::make_shared<BaseViewController>(CAppEditorHost::Factory());
-    delegate.setRootViewController(controller.get());
+    const std::shared_ptr<IEditorController> controller = MakeEditorController(CAppEditorHost::Factory());
+    delegate.setRootViewController(&controller->viewController());
     delegate.setPresetLoader([controller](std::shared_ptr<DropPresetFile> file, const std::string& name) {
         controller->loadDroppedPreset(file, name);
         return true;
     });
-    loop.setRootViewController(controller.get());
+    loop.setRootViewController(&controller->viewController());
     delegate.applicationDidFinishLaunching();
     // The engine's start-up messages have no window of their own here.
     if (const CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance) {
@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     });
     loop.setPassHook([&] {
         if (gRecording != nullptr) gRecording->setKeeping(true);
-        CPopoverPanel::Follow(loop.window(), *controller, popoverPanel);
+        CPopoverPanel::Follow(loop.window(), controller->viewController(), popoverPanel);
         if (portal && portal->follow()) {
             if (chooserPanel) chooserPanel->removeFromSuperview();
             chooserPanel.reset();

@@ -17,6 +17,7 @@
 #include "foundation/CParameterMetadata.h"
 #include "foundation/SParameterDefinition.h"
 #include "foundation/SParameterGroup.h"
+#include "library/CLibraryServices.h"
 #include "library/CPresetManager.h"
 
 namespace {
@@ -40,6 +41,10 @@ int InternalIndexOfAddress(AUParameterAddress address) {
 
 MirovelAUv3AudioUnit::MirovelAUv3AudioUnit() { std::memset(notestatuses, 0, sizeof(notestatuses)); }
 
+SLibraryServices MirovelAUv3AudioUnit::getServices() const {
+    return m_pLibrary != nullptr ? m_pLibrary->Services() : SLibraryServices{};
+}
+
 MirovelAUv3AudioUnit::~MirovelAUv3AudioUnit() {
     if (_renderResourcesAllocated) deallocateRenderResources();
 }
@@ -50,7 +55,8 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
     if (!AUAudioUnit::initWithComponentDescription(description, error)) return false;
     _isEffect = isEffect;
 
-    m_pEngine = CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+    m_pLibrary = CLibraryServices::Start(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+    m_pEngine = CMidiSynthEngine::m_pInstance;
     m_pSynth = m_pEngine != nullptr ? m_pEngine->NewEffect(static_cast<ePluginFormats>(0)) : nullptr;
     if (m_pSynth == nullptr) {
         SetError(error, "Mirovel", kAudioComponentErr_InstanceInvalidated, "The engine has no channel for the unit.");
@@ -76,7 +82,7 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
 
     createParameterTreeFromMasterChunk();
 
-    CPresetManager* manager = CMidiSynthEngine::m_Services.presets;
+    CPresetManager* manager = getServices().presets;
     if (manager != nullptr) _factoryPresets = manager->GetAudioUnitFactoryPresets();
 
     char defaultName[64] = {};

@@ -12,9 +12,11 @@
 #include "audiounit/BufferedOutputBus.h"
 #include "audiounit/CSkinFitter.h"
 #include "engine/MidiPacket.h"
+#include "library/SLibraryServices.h"
 #include "platform/audiotoolbox/AUAudioUnit.h"
 
 class CComplexMidiSynthPreset;
+class CLibraryServices;
 class CMidiChannel;
 class CMidiSynthEngine;
 
@@ -37,6 +39,8 @@ public:
     CMidiSynthEngine* getEngine() const { return m_pEngine; }
     CMidiChannel* getSynth() const { return m_pSynth; }
     CComplexMidiSynthPreset* getPreset() const { return m_pPreset; }
+    // The library's services the unit's engine runs with (empty before the unit is initialised).
+    SLibraryServices getServices() const;
     bool isEffect() const { return _isEffect; }
 
     std::string audioUnitName() const override;
@@ -122,6 +126,8 @@ private:
     // resource's data at this moment; the event is then dropped and the parameter keeps its value.
     bool selectWaveResource(int index, int resource, bool onRenderThread);
 
+    // The library the unit's engine runs with: made with the engine when this unit started it.
+    std::shared_ptr<CLibraryServices> m_pLibrary;
     CMidiSynthEngine* m_pEngine = nullptr;
     CMidiChannel* m_pSynth = nullptr;
     CComplexMidiSynthPreset* m_pPreset = nullptr;

@@ -13,8 +13,8 @@ namespace {
 
 // Where the n-th record of the library's "Factory Presets" bank is stored; false when the list
 // is shorter.
-bool FindFactoryPreset(int64_t number, std::string* path, std::string* name, std::string* bankFile) {
-    CPresetManager* manager = CMidiSynthEngine::m_Services.presets;
+bool FindFactoryPreset(CPresetManager* manager, int64_t number, std::string* path, std::string* name,
+                       std::string* bankFile) {
     if (manager == nullptr || number < 0) return false;
     manager->Lock();
     int64_t position = 0;
@@ -55,7 +55,8 @@ void MirovelAUv3AudioUnit::setCurrentPreset(const AUAudioUnitPreset* preset) {
     // The number names the entry of the factory list, so a user preset that shares its name
     // never stands in for it.
     std::string path, name, bankFile;
-    if (m_pSynth == nullptr || !FindFactoryPreset(preset->number, &path, &name, &bankFile)) return;
+    if (m_pSynth == nullptr || !FindFactoryPreset(getServices().presets, preset->number, &path, &name, &bankFile))
+        return;
     if (!bankFile.empty())
         m_pSynth->LoadPreset(name.c_str(), bankFile.c_str(), -1);
     else

@@ -18,6 +18,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/EngineStructures.h"
+#include "library/CLibraryServices.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
@@ -73,8 +74,8 @@ private:
 // with the engine's first unit; CPrivateFolders should be in place before.
 inline std::vector<SSound> LibrarySounds(std::string& error) {
     std::vector<SSound> sounds{SSound{}};
-    if (CMidiSynthEngine::m_Services.presets == nullptr) CFactoryLibrary::CreateUnit(error);
-    CPresetManager* manager = CMidiSynthEngine::m_Services.presets;
+    if (CLibraryServices::Running().presets == nullptr) CFactoryLibrary::CreateUnit(error);
+    CPresetManager* manager = CLibraryServices::Running().presets;
     if (manager == nullptr) return sounds;
     manager->Lock();
     for (const SPresetMetadata* r : manager->GetLocalPresets())

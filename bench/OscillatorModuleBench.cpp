@@ -71,6 +71,9 @@ void BM_OscillatorModuleTick(benchmark::State& state) {
     c.m_nAlgorithm = static_cast<int32_t>(state.range(1)) << 7;
     auto osc =
         std::make_unique<CAdditiveWaveTableSynth>(44100, rig.m_pEngine.get(), channel, channel->GetLayer(), nullptr);
+    // Without a graph the oscillator reads the layer's record, filled once: nothing changes.
+    channel->GetLayer()->RefreshModuleContext();
+    osc->AttachVoiceContext(channel->GetLayer()->GetModuleContext());
     osc->SetSynthParameters(&c.m_Header);
     std::vector<float> out(2 * CAdditiveWaveTableSynth::kBufferFrames);
     osc->SetOutputBuffer(out.data(), false);

@@ -6,7 +6,7 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "bench/BenchEnvironment.h"
-#include "editor/BaseViewController.h"
+#include "editor/EditorController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "platform/audiotoolbox/AURenderEvent.h"
 #include "platform/foundation/PlatformEnvironment.h"
@@ -26,10 +26,10 @@ void BM_RenderBlock(benchmark::State& state) {
         platform::SetResourceBundleFolder("");
         return folder;
     }();
-    BaseViewController controller;
+    const std::unique_ptr<IEditorController> controller = MakeEditorController();
     AudioComponentDescription description;
     description.componentType = kAudioUnitType_MusicDevice;
-    const auto unit = controller.createAudioUnitWithComponentDescription(description, nullptr);
+    const auto unit = controller->createAudioUnitWithComponentDescription(description, nullptr);
     if (!unit || !unit->allocateRenderResourcesAndReturnError(nullptr)) {
         state.SkipWithError("no unit");
         return;

@@ -8,6 +8,7 @@
 #include "BenchEnvironment.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMidiSynthEngine.h"
+#include "library/CLibraryServices.h"
 
 namespace {
 
@@ -78,9 +79,9 @@ void BM_EngineStartUp(benchmark::State& state) {
         return;
     }
     auto start = [] {
-        CMidiSynthEngine* engine =
-            CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
-        benchmark::DoNotOptimize(engine);
+        const std::shared_ptr<CLibraryServices> library =
+            CLibraryServices::Start(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+        benchmark::DoNotOptimize(library);
         const int tables = CMidiSynthEngine::m_pWaveTableManager->GetNumberOfWavetables();
         CMidiSynthEngine::ReleaseInstance();
         return tables;

@@ -28,6 +28,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
+#include "library/CLibraryServices.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
@@ -79,6 +80,10 @@ void SynthPresetLoadingCallback(void* client) {
 }
 
 }  // namespace
+
+std::unique_ptr<IEditorController> MakeEditorController(StandaloneHostFactory appHost) {
+    return std::make_unique<BaseViewController>(std::move(appHost));
+}
 
 BaseViewController::BaseViewController(StandaloneHostFactory appHost) : _appHostFactory(std::move(appHost)) {
     {
@@ -291,9 +296,8 @@ void BaseViewController::initializeEditor() {
 }
 
 void BaseViewController::SaveSettings() {
-    CMidiSynthEngine* engine =
-        CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
-    if (engine != nullptr) engine->SaveSettings();
+    CLibraryServices::Start(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+    if (CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance) engine->SaveSettings();
 }
 
 // ---- Skins ----

@@ -16,6 +16,7 @@
 #include "editor/CEditorHost.h"
 #include "editor/CStandaloneHost.h"
 #include "editor/CommandManager.h"
+#include "editor/EditorController.h"
 #include "editor/ParameterEditorList.h"
 #include "library/CSkinTable.h"
 #include "library/CUserManager.h"
@@ -70,7 +71,10 @@ class CMidiSynthEngine;
 class MirovelAUv3AudioUnit;
 struct STransferRecord;
 
-class BaseViewController : public UIViewController, public CSkinFitter, public UIEditorInterface {
+class BaseViewController : public UIViewController,
+                           public CSkinFitter,
+                           public UIEditorInterface,
+                           public IEditorController {
 public:
     // The suite of user defaults that the app and the extension share.
     static constexpr const char* kAppGroupSuiteName = ::kAppGroupSuiteName;
@@ -87,22 +91,33 @@ public:
     BaseViewController(const BaseViewController&) = delete;
     BaseViewController& operator=(const BaseViewController&) = delete;
 
+    // The controller is the window's root view controller, its views' editor and the unit's
+    // skin fitter.
+    UIViewController& viewController() override { return *this; }
+    UIEditorInterface& editor() override { return *this; }
+    CSkinFitter& skinFitter() override { return *this; }
+
     // ---- The Audio Unit and the host seam ----
     // The Audio Unit factory: type 'aumf' makes the effect, any other type the instrument.
     // Null (error filled) when the unit cannot be created.
     std::shared_ptr<MirovelAUv3AudioUnit> createAudioUnitWithComponentDescription(
-        const AudioComponentDescription& description, NSError* error);
+        const AudioComponentDescription& description, NSError* error) override;
     // Keeps the unit and, when one is given, posts initializeView for when the view is loaded.
-    void setAudioUnit(std::shared_ptr<MirovelAUv3AudioUnit> unit);
-    const std::shared_ptr<MirovelAUv3AudioUnit>& audioUnit() const { return _audioUnit; }
+    void setAudioUnit(std::shared_ptr<MirovelAUv3AudioUnit> unit) override;
+    const std::shared_ptr<MirovelAUv3AudioUnit>& audioUnit() const override { return _audioUnit; }
     // What the editor reaches the engine through; null while there is no unit.
     CEditorHost* host() const { return _host.get(); }
     // Null while there is no unit.
     CComplexMidiSynthPreset* getPreset() const override;
-    CMidiSynthEngine* getEngine() const;
-    CMidiChannel* getSynth() const;
-    // The library's services, through the host (the running engine's while there is no unit).
-    SLibraryServices services() const { return _host ? _host->getServices() : CEditorHost::EngineServices(); }
+    CMidiSynthEngine* getEngine() const override;
+    CMidiChannel* getSynth() const override;
+    // The library's services, through the host; while there is no unit, those lent by
+    // lendServices, else the running engine's.
+    SLibraryServices services() const {
+        return _host ? _host->getServices() : (_lentServices ? *_lentServices : CEditorHost::EngineServices());
+    }
+    // Services of the caller's own for a controller without a unit (read at each use; null: none).
+    void lendServices(const SLibraryServices* services) { _lentServices = services; }
 
     // ---- Start-up ----
     // After the base class: with a unit, posts initializeView.
@@ -125,17 +140,17 @@ public:
     int findSkinIndexForWidth(int width, int height) const override;
     // Keeps the size and shows the skin the fit rule picks for it.
     void selectSkinForSize(int width, int height) override;
-    int getCurrentSkinIndex() const { return _currentSkinIndex; }
+    int getCurrentSkinIndex() const override { return _currentSkinIndex; }
     // Clamps to the list; an equal index does nothing; otherwise the shown skin is removed and
     // the new one created.
     void setCurrentSkinIndex(int index);
-    CGSize skinSize() const { return _skinSize; }
+    CGSize skinSize() const override { return _skinSize; }
     void setSkinSize(CGSize size) { _skinSize = size; }
     // Every skin of the device's list, as light objects: only the shown one has views.
-    const std::vector<std::unique_ptr<UISkin>>& skins() const { return _skins; }
+    const std::vector<std::unique_ptr<UISkin>>& skins() const override { return _skins; }
     // The shown skin, or null.
-    UISkin* getCurrentSkin() const { return _currentSkin; }
-    float getScaleFactor() const { return _scaleFactor; }
+    UISkin* getCurrentSkin() const override { return _currentSkin; }
+    float getScaleFactor() const override { return _scaleFactor; }
     // Re-chooses the skin for the view's size and scales the root view into its top left corner.
     void viewDidLayoutSubviews() override;
 
@@ -197,7 +212,7 @@ public:
                                std::function<void()> yesHandler, std::function<void()> noHandler,
                                std::function<void()> cancelHandler);
     // From any thread: one "OK", presented from the main queue.
-    void displaySimpleAlert(const std::string& title, const std::string& message);
+    void displaySimpleAlert(const std::string& title, const std::string& message) override;
     // One 64 by 64 indicator centred on the top view, never stacked.
     void showBusyIndicator();
     void hideBusyIndicator();
@@ -205,12 +220,12 @@ public:
 
     // ---- Preset client notices (posted to the main thread by the preset's callbacks) ----
     // A load has started: the next values belong to a preset change.
-    void synthPresetLoading();
+    void synthPresetLoading() override;
     // The next timer pass shows the loaded preset.
-    void synthPresetLoaded();
+    void synthPresetLoaded() override;
     // The preset's current value of the index waits in the parameter-notice queue for the
     // timer; nothing for a negative index or while a dispatch is showing the change itself.
-    void synthParameterChanged(int index);
+    void synthParameterChanged(int index) override;
     bool isPresetClient() const { return _isPresetClient; }
     bool presetLoaded() const { return _presetLoaded; }
     bool presetLoadingStarted() const { return _presetLoadingStarted; }
@@ -350,10 +365,10 @@ public:
     void updateSessionTempo(double bpm);
     // Tempo from MIDI beat clock, from any thread: above 240 BPM or unchanged is ignored; the
     // rest is taken over on the main thread.
-    void tempoChanged(double bpm);
+    void tempoChanged(double bpm) override;
     // The host's notices that the app's controller takes without effect.
-    void midiProgChange(int /*program*/) {}
-    void resetTick() {}
+    void midiProgChange(int /*program*/) override {}
+    void resetTick() override {}
     void interAppTransportChanged() {}
     // An inter-app host connected or gone: its dialog shown or closed, the tempo box updated.
     void interAppConnected();
@@ -367,9 +382,7 @@ public:
     void loadStateFromAudiobusStateDictionary(const std::map<std::string, std::vector<uint8_t>>& state,
                                               std::string& responseMessage);
     // Removes the skin and lets go of the audio host, which ends the engine.
-    void isAboutToTerminate();
-    // The rating prompt's process-wide flag, back to unasked (tests).
-    static void forgetRatingPrompt();
+    void isAboutToTerminate() override;
 
     // ---- Menus, imports and exports (BaseViewControllerMenus.cpp, BaseViewControllerImportExport.cpp) ----
     // The control menu: "Set to default", the parameter's modulations and its MIDI link; the
@@ -412,8 +425,8 @@ public:
     void loadWaveform(int type, int index) override;
 
     // ---- Saving, managing the current preset and the file dialog ----
-    // They forward to the saving room (CPresetSaving), which says what each does; the save
-    // button's items are dispatched in BaseViewControllerSaving.cpp.
+    // They forward to the saving room (CPresetSaving), which says what each does; so do the save
+    // button's items, but the upload, which goes to the cloud room.
     // The title of the saving's questions and messages.
     static constexpr const char* kSavingAlertTitle = "Mirovel iOS";
     // The save button's items 0 to 8: save, save as, rename, favourite on and off, delete,
@@ -610,6 +623,7 @@ private:
 
     std::shared_ptr<MirovelAUv3AudioUnit> _audioUnit;
     std::unique_ptr<CEditorHost> _host;
+    const SLibraryServices* _lentServices = nullptr;
     bool _isAudioUnit = false;
     // The app's build: the factory of its host, and the host once made (also held in _host).
     StandaloneHostFactory _appHostFactory;
@@ -746,7 +760,7 @@ public:
     void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file) override;
     // The same for a file of that name (the alert a damaged one gives names it); the sound
     // stays as it was when the file cannot be loaded.
-    void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file, const std::string& fileName);
+    void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file, const std::string& fileName) override;
     // Every parameter, controller and route to its default under the preset lock, then the
     // texts of a new preset.
     void initPreset();

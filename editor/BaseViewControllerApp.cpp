@@ -128,7 +128,7 @@ void BaseViewController::showStandaloneRatingView() {
     defaults.synchronize();
 }
 
-void BaseViewController::forgetRatingPrompt() { gRatingPromptShown = false; }
+void IEditorController::forgetRatingPrompt() { gRatingPromptShown = false; }
 
 // ---- State for an inter-app host ----
 

@@ -49,6 +49,24 @@ static_assert(std::string_view(BaseViewController::kSavingAlertTitle) == CPreset
 
 // ---- Saving and the file dialog ----
 
+// The save button's items go to the saving room, the upload to the cloud's.
+void BaseViewController::onSaveButtonClicked(int item) {
+    switch (item) {
+        case 0: startSavePreset(false); break;
+        case 1: startSavePreset(true); break;
+        case 2: startRenameCurrentPreset(); break;
+        case 3: addCurrentPresetToFavourites(); break;
+        case 4: removeCurrentPresetFromFavourites(); break;
+        case 5: deleteCurrentPreset(); break;
+        case 6: setCurrentPresetAsDefault(); break;
+        case 7:
+            if (_currentPresetMetadata != nullptr) sendPresetToAirDrop(_currentPresetMetadata->m_szPath);
+            break;
+        case 8: uploadPresetToOnlineLibrary(true); break;
+        default: break;
+    }
+}
+
 void BaseViewController::startSavePreset(bool saveAs) { _saving->startSavePreset(saveAs); }
 void BaseViewController::savePreset(const std::string& path) { _saving->savePreset(path); }
 bool BaseViewController::completeSavePreset(const std::string& path) { return _saving->completeSavePreset(path); }
@@ -60,6 +78,9 @@ void BaseViewController::addCurrentPresetToFavourites() { _saving->addCurrentPre
 void BaseViewController::removeCurrentPresetFromFavourites() { _saving->removeCurrentPresetFromFavourites(); }
 void BaseViewController::setCurrentPresetAsDefault() { _saving->setCurrentPresetAsDefault(); }
 void BaseViewController::sendPresetToAirDrop(const std::string& path) { _saving->sendPresetToAirDrop(path); }
+void BaseViewController::hideAirDrop(UIView* /*sender*/) {
+    if (presentedViewController()) dismissViewControllerAnimated(true, nullptr);
+}
 void BaseViewController::showFileDialog(const std::string& title, const std::string& initialPath, int type) {
     _saving->showFileDialog(title, initialPath, type);
 }

@@ -9,6 +9,10 @@ CMidiSynthEngine* CAudioUnitEditorHost::getEngine() const { return m_pUnit ? m_p
 
 CMidiChannel* CAudioUnitEditorHost::getSynth() const { return m_pUnit ? m_pUnit->getSynth() : nullptr; }
 
+SLibraryServices CAudioUnitEditorHost::getServices() const {
+    return m_pUnit ? m_pUnit->getServices() : SLibraryServices{};
+}
+
 void CAudioUnitEditorHost::setParameter(int index, float value) {
     if (m_pUnit) m_pUnit->setParameter(index, value);
 }

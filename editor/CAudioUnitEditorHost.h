@@ -14,6 +14,7 @@ public:
     CComplexMidiSynthPreset* getPreset() const override;
     CMidiSynthEngine* getEngine() const override;
     CMidiChannel* getSynth() const override;
+    SLibraryServices getServices() const override;
     void setParameter(int index, float value) override;
     std::string getMidiLog() override;
     void logMidiMessage(uint32_t status, uint32_t data1, uint32_t data2, uint32_t timeStamp) override;

@@ -16,6 +16,7 @@
 #include "foundation/CStringHelpers.h"
 #include "foundation/generated/CommandTags.h"
 #include "library/CAudioDemo.h"
+#include "library/CLibraryServices.h"
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
 #include "library/CProductNews.h"
@@ -310,7 +311,7 @@ void CCataloguePage::finishVersionCheck(bool replaced, int64_t now, bool availab
     if (replaced) {
         // The products of the list belong to the catalogue being replaced: the list is rebuilt
         // from the new one before anything reads it again.
-        CMidiSynthEngine::LoadProductMetadata();
+        CLibraryServices::ReloadRunningCatalogue();
         loadProducts();
         loadNews();
     }

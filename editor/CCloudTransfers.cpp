@@ -219,7 +219,7 @@ CCloudTransfers::~CCloudTransfers() {
 CUserManager* CCloudTransfers::userManager() {
     if (_userManager != nullptr) return _userManager;
     if (!_ownUserManager) {
-        _ownUserManager = std::make_unique<CUserManager>();
+        _ownUserManager = std::make_unique<CUserManager>([this] { return _context.services(); });
         if (CSettings* settings = CMidiSynthEngine::GetSettings())
             _ownUserManager->SetCloudAccount(settings->GetSetting(kCloudAccountSetting));
     }

@@ -3,7 +3,8 @@
 
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
+#include "library/CLibraryServices.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 
 void CEditorHost::loadPresetRecord(const SPresetRecordLoad& load, std::function<void(int)> finished) {
@@ -13,10 +14,10 @@ void CEditorHost::loadPresetRecord(const SPresetRecordLoad& load, std::function<
         if (synth != nullptr) {
             result = load.bankFile.empty() ? synth->LoadPreset(load.path.c_str(), -1)
                                            : synth->LoadPreset(load.name.c_str(), load.bankFile.c_str(), -1);
-            if (result == 0 && load.setName) synth->GetPreset()->SetName(load.name.c_str());
+            if (result == 0 && load.setName) LivePresetInterface(synth->GetPreset())->SetName(load.name.c_str());
         }
         if (finished) finished(result);
     });
 }
 
-SLibraryServices CEditorHost::EngineServices() { return CMidiSynthEngine::m_Services; }
+SLibraryServices CEditorHost::EngineServices() { return CLibraryServices::Running(); }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/SLibraryServices.h"
+#include "library/SLibraryServices.h"
 
 class CComplexMidiSynthPreset;
 class CMidiChannel;

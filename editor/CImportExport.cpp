@@ -20,8 +20,8 @@
 #include "editor/MidiLearnText.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CLock.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
@@ -396,7 +396,7 @@ bool CImportExport::importMidiLearnFileAtPath(const std::string& path) {
     std::vector<SMidiLearnMapping> old;
     {
         CLockScope<CMidiChannel> lock(_context.synth());
-        old = ReplaceGlobalMidiMappings(*engine, _context.preset(), mappings);
+        old = ReplaceGlobalMidiMappings(*engine, LivePresetInterface(_context.preset()), mappings);
     }
     // Their controls drop the old mapping marks and show the new ones.
     for (const SMidiLearnMapping& m : old) _context.redrawParameter(m.parameter);

@@ -10,7 +10,7 @@
 
 #include "editor/EditorContext.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CParameterValueList.h"
@@ -26,7 +26,9 @@
 namespace {
 
 // A modulation-amount slot's control edits the matrix, not a parameter with modulations.
-constexpr int kLastAmountSlotTag = ParameterIndex::kMatrixAmounts + CComplexMidiSynthPreset::kMatrixRows - 1;
+// Each field of the matrix takes one index per row.
+constexpr int kMatrixRows = ParameterIndex::kMatrixSources - ParameterIndex::kMatrixTargets;
+constexpr int kLastAmountSlotTag = ParameterIndex::kMatrixAmounts + kMatrixRows - 1;
 // Source numbers are stored shifted left by 7 bits.
 constexpr int kNumberShift = 7;
 // Sub-menus of source groups; the elements of later groups become items of their own.
@@ -101,10 +103,10 @@ SMenuLooks CPopupMenus::menuLooks() {
 
 bool CPopupMenus::showForControl(UIView* view) {
     auto* control = dynamic_cast<UIBaseControl*>(view);
-    CComplexMidiSynthPreset* preset = _context.preset();
+    CLivePresetInterface* preset = LivePresetInterface(_context.preset());
     if (control == nullptr || preset == nullptr) return false;
     const int tag = control->getControlTag();
-    if (tag < 0 || tag >= CComplexMidiSynthPreset::m_cstNumberOfParameters) return false;
+    if (tag < 0 || tag >= ParameterIndex::kNumberOfPresetParameters) return false;
     const bool amountSlot = tag >= ParameterIndex::kMatrixAmounts && tag <= kLastAmountSlotTag;
     CModulateableParameter* parameter = amountSlot ? nullptr : preset->GetModulateableParameter(tag);
     const int count = parameter != nullptr ? parameter->GetNumberOfModulations() : 0;

@@ -7,7 +7,7 @@
 
 #include "editor/EditorContext.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CMyStringList.h"
 #include "foundation/generated/CommandTags.h"
 #include "library/CPresetManager.h"
@@ -209,7 +209,7 @@ void CPresetBrowser::initializeViews() {
     fillBankFilter();
 }
 
-void CPresetBrowser::showPreset(const CComplexMidiSynthPreset& preset) {
+void CPresetBrowser::showPreset(const CLivePresetInterface& preset) {
     if (auto* list = dynamic_cast<UIPresetListbox*>(_list.get())) {
         const int row = list->getItemIndexByName(preset.GetName());
         if (row >= 0) list->setSelectedIndex(row);

@@ -10,7 +10,7 @@
 
 #include "library/PresetMetadata.h"
 
-class CComplexMidiSynthPreset;
+class CLivePresetInterface;
 class CMidiSynthEngine;
 class CMyStringList;
 class CPresetManager;
@@ -64,7 +64,7 @@ public:
     void initializeViews();
     // The live preset: its name selected in the preset list, its texts in the boxes, its lists
     // selected in the edit lists and highlighted in the filter lists.
-    void showPreset(const CComplexMidiSynthPreset& preset);
+    void showPreset(const CLivePresetInterface& preset);
     // A dialog that brings the browser's lists or the preset's fields.
     static bool holdsViews(const UIDialogContainer& dialog);
 

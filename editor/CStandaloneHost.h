@@ -10,7 +10,7 @@
 
 #include "editor/CEditorHost.h"
 
-class BaseViewController;
+class IEditorController;
 class UIViewController;
 
 class CStandaloneHost : public CEditorHost {
@@ -61,4 +61,4 @@ public:
 
 // Makes the app's host for the controller, which becomes its delegate: the host sends the
 // controller its alerts, preset notices and beat-clock tempo.
-using StandaloneHostFactory = std::function<std::unique_ptr<CStandaloneHost>(BaseViewController& controller)>;
+using StandaloneHostFactory = std::function<std::unique_ptr<CStandaloneHost>(IEditorController& controller)>;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/SLibraryServices.h"
+#include "library/SLibraryServices.h"
 
 class CComplexMidiSynthPreset;
 class CMidiChannel;

@@ -53,6 +53,7 @@ CADSREnvelopeGenerator::CADSREnvelopeGenerator(int rate, CMidiSynthEngine* engin
       m_fLastDuration(-1.0f),
       m_fCoefficient1(0.0f),
       m_fCoefficient2(0.0f) {
+    AttachVoiceContext(CComplexMidiSynth::VoiceContextFor(owner, layer));
     m_nKind = kKindEnvelope;
     m_bLowRes = true;
     m_Drift.Initialize(5000, 10000);
@@ -286,9 +287,11 @@ void CADSREnvelopeGenerator::ReSampleAnalog() {
 }
 
 void CADSREnvelopeGenerator::OnNoteOn(short note, short velocity) {
+    CComplexMidiSynth::RefreshModuleContext(m_pOwner, m_pLayer);
     CMIDISynth::OnNoteOn(note, velocity);
     const bool mono = m_pLayer != nullptr && m_pLayer->GetMonoSwitch();
-    const int trigger = m_pLayer != nullptr ? m_pLayer->GetVoiceTriggerMode() : 0;
+    const EVoiceTriggerMode trigger =
+        m_pLayer != nullptr ? m_pLayer->GetVoiceTriggerMode() : EVoiceTriggerMode::kRetrigger;
     if (mono && m_nNoteOnTime > 0 && m_nNoteOnTime == m_nNoteOffTime) {
         m_bCompleted = m_Snapshot.m_bCompleted;
         m_bHold = m_Snapshot.m_bHold;
@@ -306,14 +309,14 @@ void CADSREnvelopeGenerator::OnNoteOn(short note, short velocity) {
     SADSREnvelopeGeneratorChunk* c = Chunk();
     m_bOneShot = c != nullptr && c->m_nOneShot != 0;
     m_bTempoSync = c != nullptr && c->m_nTempoSync != 0;
-    m_bTriggerMode2 = trigger == 2;
+    m_bTriggerMode2 = trigger == EVoiceTriggerMode::kLegato;
     m_fLevelAtNoteOff = -1.0f;
     m_nSustainSection = 2;
     m_nReleaseSection = 2;
     m_nEndSection = kEndSection;
     m_pAnalogModel = c != nullptr ? SelectModel(m_pEngine, c->m_nModel) : nullptr;
     m_bAnalog = m_pAnalogModel != nullptr;
-    if (mono && m_bOneShot && trigger == 2 && m_bCompleted && m_pOwner != nullptr &&
+    if (mono && m_bOneShot && trigger == EVoiceTriggerMode::kLegato && m_bCompleted && m_pOwner != nullptr &&
         m_pOwner->GetPreviousNoteState() == eMidiNotePlaying)
         m_bRestart = false;
     m_bCompleted = false;
@@ -332,6 +335,7 @@ void CADSREnvelopeGenerator::OnNoteOn(short note, short velocity) {
 }
 
 void CADSREnvelopeGenerator::OnNoteOff(short velocity) {
+    CComplexMidiSynth::RefreshModuleContext(m_pOwner, m_pLayer);
     CMIDISynth::OnNoteOff(velocity);
     m_Snapshot.m_bCompleted = m_bCompleted;
     m_Snapshot.m_bHold = m_bHold;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "dsp/filters_effects/CDriftGenerator.h"
-#include "engine/CMIDISynth.h"
+#include "dsp/voice/CMIDISynth.h"
 #include "engine/CModulationSource.h"
 
 struct SADSREnvelopeGeneratorChunk;

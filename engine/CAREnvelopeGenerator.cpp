@@ -2,6 +2,7 @@
 #include "engine/CAREnvelopeGenerator.h"
 
 #include "engine/CADSREnvelopeGenerator.h"
+#include "engine/CComplexMidiSynth.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "foundation/VoiceChunks.h"
@@ -22,6 +23,7 @@ CAREnvelopeGenerator::CAREnvelopeGenerator(int rate, CMidiSynthEngine* engine, C
       m_bTriggerMode2(false),
       m_bMono(false),
       m_fOutputWords{0.0f, 0.0f} {
+    AttachVoiceContext(CComplexMidiSynth::VoiceContextFor(owner, layer));
     m_nKind = kKindAREnvelope;
     m_bLowRes = true;
     m_pOutputBuffer = &m_fOutputWords[0];
@@ -45,9 +47,11 @@ void CAREnvelopeGenerator::OnNoteOn(short note, short velocity) {
         c->m_Stages[3].m_Time.m_nValue = 8192;
         c->m_Stages[3].m_Slope.m_nValue = 8192;
     }
+    CComplexMidiSynth::RefreshModuleContext(m_pOwner, m_pLayer);
     CMIDISynth::OnNoteOn(note, velocity);
     m_bMono = m_pLayer != nullptr && m_pLayer->GetMonoSwitch();
-    const int trigger = m_pLayer != nullptr ? m_pLayer->GetVoiceTriggerMode() : 0;
+    const EVoiceTriggerMode trigger =
+        m_pLayer != nullptr ? m_pLayer->GetVoiceTriggerMode() : EVoiceTriggerMode::kRetrigger;
     if (m_bMono && m_nNoteOnTime > 0 && m_nNoteOnTime == m_nNoteOffTime) {
         m_bHold = m_Snapshot.m_bHold;
         m_bCompleted = m_Snapshot.m_bCompleted;
@@ -56,8 +60,8 @@ void CAREnvelopeGenerator::OnNoteOn(short note, short velocity) {
         m_fValue = m_Snapshot.m_fValue;
         m_fLevelAtNoteOff = m_Snapshot.m_fLevelAtNoteOff;
     }
-    m_bTriggerMode1 = trigger == 1;
-    m_bTriggerMode2 = trigger == 2;
+    m_bTriggerMode1 = trigger == EVoiceTriggerMode::kRestart;
+    m_bTriggerMode2 = trigger == EVoiceTriggerMode::kLegato;
     m_fLevelAtNoteOn = m_fValue;
     m_bCompleted = false;
     m_nEndSection = 3;
@@ -72,6 +76,7 @@ void CAREnvelopeGenerator::OnNoteOn(short note, short velocity) {
 }
 
 void CAREnvelopeGenerator::OnNoteOff(short velocity) {
+    CComplexMidiSynth::RefreshModuleContext(m_pOwner, m_pLayer);
     CMIDISynth::OnNoteOff(velocity);
     m_Snapshot.m_bHold = m_bHold;
     m_Snapshot.m_bCompleted = m_bCompleted;

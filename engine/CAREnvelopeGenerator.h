@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/CMIDISynth.h"
+#include "dsp/voice/CMIDISynth.h"
 
 struct SAREnvelopeGeneratorChunk;
 

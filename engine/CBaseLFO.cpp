@@ -3,8 +3,8 @@
 
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
+#include "dsp/voice/CMIDISynth.h"
 #include "engine/CMIDILayer.h"
-#include "engine/CMIDISynth.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/EffectChunks.h"

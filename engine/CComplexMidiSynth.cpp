@@ -36,7 +36,7 @@ CComplexMidiSynth::CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiCh
       m_pRenderList{},
       m_nRenderCount(0),
       m_pOutputModule(nullptr),
-      m_nRoutingMode(0),
+      m_eRoutingMode(ERoutingMode::kSplit),
       m_nFilterModeling(0),
       m_nNoiseType(0),
       m_bFilterGainBypassed{false, false},
@@ -74,6 +74,12 @@ CComplexMidiSynth::CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiCh
     m_Sources[kSourceRandomBipolar].m_fRangeMinimum = -0.5f;
     m_Sources[kSourceRandomBipolar].m_fRangeMaximum = 0.5f;
     m_pModulators = m_pModulatorTable;
+    // The record starts with what construction and SetLayer need (the layer is still being made);
+    // the first note event fills the rest.
+    m_Voice.m_pModulators = m_pModulatorTable;
+    m_Voice.m_nLayerIndex = static_cast<int16_t>(layer != nullptr ? layer->GetLayerIndex() : 0);
+    m_Voice.m_pServices = channel != nullptr ? channel->GetVoiceServices() : nullptr;
+    AttachVoiceContext(&m_Voice);
 
     for (int n = 0; n < 3; ++n) {
         m_pLFOs[n] =
@@ -82,6 +88,9 @@ CComplexMidiSynth::CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiCh
     for (int i = 0; i < 2; ++i) {
         m_pOscillators[i] = std::make_unique<CAdditiveWaveTableSynth>(rate, engine, channel, layer, this);
         m_pFilters[i] = std::make_unique<CSweepingFilter2>(rate, engine, channel, layer, this);
+        m_pOscillators[i]->AttachVoiceContext(&m_Voice);
+        m_pFilters[i]->AttachVoiceContext(&m_Voice);
+        m_pFilters[i]->SetNoiseType(0);  // the first hiss model, now that the filter reaches the channel
     }
     for (int k = 0; k < 4; ++k) {
         m_pEnvelopes[k] = std::make_unique<CADSREnvelopeGenerator>(
@@ -114,7 +123,36 @@ void CComplexMidiSynth::UpdateTuneTable() {
     m_pOscillators[1]->SetTuneTable(table);
 }
 
+void CComplexMidiSynth::RefreshVoiceContext() {
+    if (m_pLayer == nullptr) return;
+    // A reset graph keeps channel -1 until its next note; no module reads the bend meanwhile.
+    const short channel = static_cast<short>(m_nChannel < 0 ? 0 : (m_nChannel & 0x0F));
+    m_pLayer->FillVoiceContext(m_Voice, channel);
+    m_Voice.m_fPanOffset = m_fPanOffset;
+    m_nFilledGeneration = m_pLayer->GetVoiceContextGeneration();
+}
+
+void CComplexMidiSynth::RefreshVoiceContextForTick() {
+    if (m_pLayer == nullptr) return;
+    if (m_nFilledGeneration != m_pLayer->GetVoiceContextGeneration()) {
+        RefreshVoiceContext();
+        return;
+    }
+    m_pLayer->FillVoiceContextTick(m_Voice, static_cast<short>(m_nChannel < 0 ? 0 : (m_nChannel & 0x0F)));
+    m_Voice.m_fPanOffset = m_fPanOffset;
+}
+
+const SVoiceContext* CComplexMidiSynth::VoiceContextFor(CComplexMidiSynth* owner, CMidiLayer* layer) {
+    if (owner != nullptr) return &owner->m_Voice;
+    return layer != nullptr ? layer->GetModuleContext() : nullptr;
+}
+
+void CComplexMidiSynth::RefreshModuleContext(CComplexMidiSynth* owner, CMidiLayer* layer) {
+    if (owner == nullptr && layer != nullptr) layer->RefreshModuleContext();
+}
+
 void CComplexMidiSynth::SetLayer(CMidiLayer* layer) {
+    if (layer != nullptr) m_Voice.m_nLayerIndex = static_cast<int16_t>(layer->GetLayerIndex());
     CMIDISynth::SetLayer(layer);
     m_pModulators = m_pModulatorTable;
     for (CMIDISynth* module : m_pModuleList) module->SetLayer(layer);
@@ -180,6 +218,7 @@ void CComplexMidiSynth::UpdateDiscreteParameters() {
 void CComplexMidiSynth::SetState(EMidiNoteState state) {
     m_eCurrentState = state;
     if (state != eMidiNoteHandedOver) return;
+    RefreshVoiceContext();
     for (auto& envelope : m_pEnvelopes) envelope->SetState(eMidiNoteHandedOver);
     for (auto& lfo : m_pLFOs) lfo->SetState(eMidiNoteHandedOver);
 }
@@ -225,16 +264,17 @@ void CComplexMidiSynth::ConfigureFilters() {
 }
 
 void CComplexMidiSynth::OnNoteOn(short note, short velocity) {
+    RefreshVoiceContext();
     const int tickNow = m_nTickLength > 0 ? m_nTickLength : 1;
     m_nNoteOnTime = m_pChannel->GetRunningCounter() + (m_nMessageTime % tickNow);
     m_nCurrentNote = note;
     m_nVelocity = velocity;
     m_bFinished = false;
 
-    const int routing = m_pLayer->GetRoutingMode();
+    const ERoutingMode routing = m_pLayer->GetRoutingMode();
     const bool f1 = !m_pFilters[0]->IsBypassed();
     const bool f2 = !m_pFilters[1]->IsBypassed();
-    if (routing != 2) {
+    if (routing != ERoutingMode::kSerial) {
         m_bEnvelopeDecides[0] = f1 ? 1 : 0;
         m_bEnvelopeDecides[1] = f2 ? 1 : 0;
     } else {
@@ -256,16 +296,16 @@ void CComplexMidiSynth::OnNoteOn(short note, short velocity) {
     m_fLargestLevel = 0.0f;
     SetState(eMidiNotePlaying);
 
-    const int trigger = m_pLayer->GetVoiceTriggerMode();
+    const EVoiceTriggerMode trigger = m_pLayer->GetVoiceTriggerMode();
     m_bFreshStart = m_ePreviousNoteState == eMidiNoteEnded;
     m_fFadeStep = 0.0f;
-    if (m_bFreshStart || (trigger != 1 && trigger != 2)) {
+    if (m_bFreshStart || (trigger != EVoiceTriggerMode::kRestart && trigger != EVoiceTriggerMode::kLegato)) {
         m_fGainRampStart = 0.0f;
         for (int i = kSourceVolume; i < kNumberOfSources; ++i) m_fValues[i] = 0.0f;
     }
     m_fValues[kSourceMidiChannel] = static_cast<float>(m_nChannel) / 16.0f;
 
-    m_nRoutingMode = routing;
+    m_eRoutingMode = routing;
     m_nFilterModeling = m_pLayer->GetFilterModeling();
     m_nNoiseType = m_pLayer->GetNoiseType();
     ConfigureFilters();
@@ -308,6 +348,7 @@ void CComplexMidiSynth::OnNoteOn(short note, short velocity) {
 }
 
 void CComplexMidiSynth::OnNoteOff(short velocity) {
+    RefreshVoiceContext();
     m_fReleaseValue = static_cast<float>(velocity) / 127.0f;
     const int tick = m_nTickLength > 0 ? m_nTickLength : 1;
     m_nNoteOffTime = m_pChannel->GetRunningCounter() + (m_nMessageTime % tick);
@@ -349,8 +390,8 @@ void CComplexMidiSynth::MakeConnections() {
     m_bFilterGainBypassed[0] = false;
     m_bFilterGainBypassed[1] = false;
 
-    const int mode = m_nRoutingMode;
-    if (mode == 1 || mode == 2) {
+    const ERoutingMode mode = m_eRoutingMode;
+    if (mode == ERoutingMode::kParallel || mode == ERoutingMode::kSerial) {
         CMIDISynth* oscillatorOut;
         if (O1->IsBypassed()) {
             oscillatorOut = O2->IsBypassed() ? O1 : O2;
@@ -367,7 +408,7 @@ void CComplexMidiSynth::MakeConnections() {
         if (!F1->IsBypassed()) {
             F1->ConnectInput(oscillatorOut, 1);
             Append(F1);
-            if (mode == 2) {
+            if (mode == ERoutingMode::kSerial) {
                 m_pOutputModule = F1;
                 if (!F2->IsBypassed()) {
                     m_bFilterGainBypassed[0] = true;
@@ -389,7 +430,7 @@ void CComplexMidiSynth::MakeConnections() {
             Append(filter);
             m_pOutputModule = filter;
         }
-    } else if (mode == 0) {
+    } else if (mode == ERoutingMode::kSplit) {
         const bool path1Off = O1->IsBypassed() && F1->IsBypassed();
         const bool path2Off = O2->IsBypassed() && F2->IsBypassed();
         if (path1Off) {
@@ -471,6 +512,7 @@ bool CComplexMidiSynth::RenderModules(CFilterBatch* batch) {
         SetState(eMidiNoteEnded);
         return false;
     }
+    RefreshVoiceContextForTick();
     if (m_nGlideSteps > 0) {
         --m_nGlideSteps;
         m_fGlidingNote += m_fNoteIncrement;
@@ -490,6 +532,7 @@ bool CComplexMidiSynth::RenderModules(CFilterBatch* batch) {
     m_eLastRenderState = m_eCurrentState;
     if (m_pOutputModule != nullptr) m_pOutputModule->ConnectOutputToChannel(false);
     m_fPanOffset = 0.5f;
+    m_Voice.m_fPanOffset = m_fPanOffset;
 
     m_pFilters[0]->SetBatch(batch);
     m_pFilters[1]->SetBatch(batch);
@@ -561,9 +604,12 @@ bool CComplexMidiSynth::IdlesWithoutWork() const {
 }
 
 void CComplexMidiSynth::RenderIdle() {
+    bool filled = false;  // an idle graph with nothing to render leaves its record as it is
     for (int i = 0; i < m_nRenderCount; ++i) {
         CMIDISynth* module = m_pRenderList[i];
         if (!module->IsLowResSynth()) continue;
+        if (!filled) RefreshVoiceContextForTick();
+        filled = true;
         m_fValues[kSourceVolume] = module->GetVolume() / 127.0f;
         module->ReSampleSynth();
     }

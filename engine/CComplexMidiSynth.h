@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/CMIDISynth.h"
+#include "dsp/voice/CMIDISynth.h"
 #include "engine/CModulationSource.h"
 
 class CADSREnvelopeGenerator;
@@ -82,8 +82,21 @@ public:
     void SetModulatorValue(int index, float value) { m_fValues[index] = value; }
     float GetModulatorValue(int index) const { return m_fValues[index]; }
 
+    // ---- The voice context ----
+    // Fills the graph's record from its layer and channel (the pitch bend of the note's MIDI
+    // channel); the graph does so at every note event and every tick, the voice before it hands
+    // the graph a message.
+    void RefreshVoiceContext();
+    // The same before a tick: the whole record after a block start, else what moves per tick.
+    void RefreshVoiceContextForTick();
+    // The record an engine-side module made for owner reads: the graph's, or without a graph the
+    // layer's record of the channel's modules (null without either).
+    static const SVoiceContext* VoiceContextFor(CComplexMidiSynth* owner, CMidiLayer* layer);
+    // A module without a graph refreshes its layer's record before it reads it at a note event.
+    static void RefreshModuleContext(CComplexMidiSynth* owner, CMidiLayer* layer);
+
     // The wiring as MakeConnections left it.
-    int GetRoutingMode() const { return m_nRoutingMode; }
+    ERoutingMode GetRoutingMode() const { return m_eRoutingMode; }
     int GetFilterModeling() const { return m_nFilterModeling; }
     // The hiss model index handed to the filters, kept inside the engine's hiss models.
     int GetNoiseType() const { return m_nNoiseType; }
@@ -118,6 +131,9 @@ private:
     void UpdateTuneTable();
     bool DecidingEnvelopesCompleted();
 
+    // Declared before the modules, which read it until they are destroyed.
+    SVoiceContext m_Voice;
+    uint32_t m_nFilledGeneration = ~0u;  // the layer's generation of the last whole fill
     std::unique_ptr<CLFO> m_pLFOs[3];
     std::unique_ptr<CAdditiveWaveTableSynth> m_pOscillators[2];
     std::unique_ptr<CSweepingFilter2> m_pFilters[2];
@@ -126,7 +142,7 @@ private:
     CMIDISynth* m_pRenderList[kMaxRenderList];
     int m_nRenderCount;
     CMIDISynth* m_pOutputModule;
-    int m_nRoutingMode;
+    ERoutingMode m_eRoutingMode;
     int m_nFilterModeling;
     int m_nNoiseType;
     bool m_bFilterGainBypassed[2];

@@ -13,10 +13,8 @@
 #include "engine/CMidiSynthEngine.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/CSynthVoice.h"
+#include "engine/IEngineLibrary.h"
 #include "foundation/CSettings.h"
-#include "library/CPresetManager.h"
-#include "library/CProductMetadata.h"
-#include "library/CSkinDefinition.h"
 
 CMidiSynthEngine* CEnginePresetServices::Engine(CMidiSynthEngine* engine) const {
     return engine != nullptr ? engine : m_pEngine;
@@ -66,39 +64,41 @@ int CEnginePresetServices::GetNumberOfWavetables(CMidiSynthEngine*) {
     return manager != nullptr ? manager->GetNumberOfWavetables() : 0;
 }
 
-CSkinDefinition* CEnginePresetServices::Skin(CMidiSynthEngine* engine, int index) const {
+IEngineLibrary* CEnginePresetServices::Library(CMidiSynthEngine* engine) const {
     CMidiSynthEngine* e = Engine(engine);
-    return e != nullptr ? e->GetSkin(index) : nullptr;
+    return e != nullptr ? e->Library() : nullptr;
 }
 
 int CEnginePresetServices::GetNumberOfSkins(CMidiSynthEngine* engine) {
-    CMidiSynthEngine* e = Engine(engine);
-    return e != nullptr ? e->GetNumberOfSkins() : 0;
+    IEngineLibrary* library = Library(engine);
+    return library != nullptr ? library->GetNumberOfSkins() : 0;
 }
 
 const char* CEnginePresetServices::GetSkinFullName(CMidiSynthEngine* engine, int index) {
-    CSkinDefinition* skin = Skin(engine, index);
-    return skin != nullptr ? skin->GetFullName() : "";
+    IEngineLibrary* library = Library(engine);
+    const char* name = library != nullptr ? library->GetSkinFullName(index) : nullptr;
+    return name != nullptr ? name : "";
 }
 
 const char* CEnginePresetServices::GetSkinName(CMidiSynthEngine* engine, int index) {
-    CSkinDefinition* skin = Skin(engine, index);
-    return skin != nullptr ? skin->GetSkinName() : "";
+    IEngineLibrary* library = Library(engine);
+    const char* name = library != nullptr ? library->GetSkinName(index) : nullptr;
+    return name != nullptr ? name : "";
 }
 
 int CEnginePresetServices::GetSkinScale(CMidiSynthEngine* engine, int index) {
-    CSkinDefinition* skin = Skin(engine, index);
-    return skin != nullptr ? skin->GetSkinScale() : 100;
+    IEngineLibrary* library = Library(engine);
+    return library != nullptr ? library->GetSkinScale(index) : 100;
 }
 
-int CEnginePresetServices::GetNumberOfProductTags(CMidiSynthEngine*) {
-    CProductMetadata* catalogue = CMidiSynthEngine::m_Services.catalogue;
-    return catalogue != nullptr ? catalogue->GetNumberOfTags() : 0;
+int CEnginePresetServices::GetNumberOfProductTags(CMidiSynthEngine* engine) {
+    IEngineLibrary* library = Library(engine);
+    return library != nullptr ? library->GetNumberOfProductTags() : 0;
 }
 
-const char* CEnginePresetServices::GetProductTag(CMidiSynthEngine*, int index) {
-    CProductMetadata* catalogue = CMidiSynthEngine::m_Services.catalogue;
-    const char* tag = catalogue != nullptr ? catalogue->GetTag(index) : nullptr;
+const char* CEnginePresetServices::GetProductTag(CMidiSynthEngine* engine, int index) {
+    IEngineLibrary* library = Library(engine);
+    const char* tag = library != nullptr ? library->GetProductTag(index) : nullptr;
     return tag != nullptr ? tag : "";
 }
 
@@ -236,8 +236,8 @@ bool CEnginePresetServices::GetWaveResourceInfo(CMidiChannel* channel, int kind,
 }
 
 CPresetBank* CEnginePresetServices::GetPresetBank(const char* path) {
-    CPresetManager* library = CMidiSynthEngine::m_Services.presets;
-    return library != nullptr && path != nullptr ? library->GetBank(path) : nullptr;
+    IEngineLibrary* library = Library(nullptr);
+    return library != nullptr && path != nullptr ? library->GetPresetBank(path) : nullptr;
 }
 
 int CEnginePresetServices::GetNumberOfGlobalMidiMappings() {

@@ -3,13 +3,13 @@
 
 #include "foundation/CPresetEngineServices.h"
 
-class CSkinDefinition;
+class IEngineLibrary;
 
-// Registered by the engine's start-up. Scales, hiss-noise models, skins, wavetable counts, the
-// engine settings, the global MIDI mappings, the category scheme and the user's address come
-// from the engine it is bound to, product tags from the catalogue; the channel answers for its
-// rate, its last voice and its automation ramps; wave resources are the waveform manager's
-// (kind 6 its single-cycle tables, kind 8 its wavetables); banks are the preset library's.
+// Registered by the engine's start-up. Scales, hiss-noise models, wavetable counts, the engine
+// settings, the global MIDI mappings, the category scheme and the user's address come from the
+// engine it is bound to, skins, product tags and banks from that engine's library; the channel
+// answers for its rate, its last voice and its automation ramps; wave resources are the waveform manager's
+// (kind 6 its single-cycle tables, kind 8 its wavetables).
 class CEnginePresetServices : public CPresetEngineServices {
 public:
     void SetEngine(CMidiSynthEngine* engine) { m_pEngine = engine; }
@@ -56,7 +56,8 @@ public:
     int GetMaxPolyphony() override;
 
 private:
-    CSkinDefinition* Skin(CMidiSynthEngine* engine, int index) const;
+    // The library of the engine asked about (the bound one for null).
+    IEngineLibrary* Library(CMidiSynthEngine* engine) const;
     // The engine asked about: the one given, else the channel's, else the bound one.
     CMidiSynthEngine* Engine(CMidiSynthEngine* engine) const;
     CMidiSynthEngine* Engine(CMidiChannel* channel) const;

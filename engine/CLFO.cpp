@@ -8,6 +8,7 @@
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CAREnvelopeGenerator.h"
+#include "engine/CComplexMidiSynth.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
@@ -36,6 +37,7 @@ CLFO::CLFO(int index, long rate, CMidiSynthEngine* engine, CMidiChannel* channel
       m_fStepAccumulator(0.0f),
       m_fHeldValue(0.0f),
       m_fOwnOutput(0.0f) {
+    AttachVoiceContext(CComplexMidiSynth::VoiceContextFor(owner, layer));
     m_nKind = kKindLFO;
     m_bLowRes = true;
     m_fRangeMinimum = 0.0f;
@@ -90,6 +92,7 @@ void CLFO::UpdateFunctionPointers() {
 }
 
 void CLFO::OnNoteOn(short note, short velocity) {
+    CComplexMidiSynth::RefreshModuleContext(m_pOwner, m_pLayer);
     CMIDISynth::OnNoteOn(note, velocity);
     m_nRandomState = DrawRandom(m_pChannel);
     if (m_bRestart) {
@@ -115,6 +118,7 @@ void CLFO::OnNoteOn(short note, short velocity) {
 }
 
 void CLFO::OnNoteOff(short velocity) {
+    CComplexMidiSynth::RefreshModuleContext(m_pOwner, m_pLayer);
     CMIDISynth::OnNoteOff(velocity);
     m_eCurrentState = eMidiNoteReleased;
     m_ePreviousState = eMidiNotePlaying;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "dsp/oscillators/CHeldWaveTable.h"
-#include "engine/CMIDISynth.h"
+#include "dsp/voice/CMIDISynth.h"
 #include "engine/CModulationSource.h"
 
 class CAREnvelopeGenerator;

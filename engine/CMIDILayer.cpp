@@ -98,6 +98,10 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
     for (int i = 0; i < 9; ++i) m_pChannelModulators[i] = &m_fMidiSources[0][kChannelSourceSlots[i]];
     m_pChannelModulators[9] = &m_fConstantOne;
     for (int i = 10; i < kNumberOfSources; ++i) m_pChannelModulators[i] = &m_fNoVoiceValues[i];
+    // What the channel's modules need of their record from the start; the rest comes with the
+    // first refresh, once the channel is complete.
+    m_ModuleContext.m_nLayerIndex = static_cast<int16_t>(index);
+    m_ModuleContext.m_pModulators = GetChannelModulators();
 
     for (int i = 0; i < kMaxVoices; ++i) {
         m_pOwnedVoices[i] = std::make_unique<CSynthVoice>(sampleRate, engine, channel, this, -1, 0);
@@ -120,7 +124,59 @@ CModulateableParameter* CMidiLayer::GetPortamentoLengthParameter() const {
     return m_pLayerChunk != nullptr ? &m_pLayerChunk->m_Parameter18 : nullptr;
 }
 
-int CMidiLayer::GetRoutingMode() const { return m_pLayerChunk != nullptr ? m_pLayerChunk->m_nParameter13 >> 7 : 0; }
+ERoutingMode CMidiLayer::GetRoutingMode() const {
+    return static_cast<ERoutingMode>(m_pLayerChunk != nullptr ? m_pLayerChunk->m_nParameter13 >> 7 : 0);
+}
+
+void CMidiLayer::FillVoiceContext(SVoiceContext& v, short midiChannel) {
+    if (m_pChannel != nullptr) {
+        const CMidiChannel& c = *m_pChannel;
+        v.m_nRunningCounter = c.GetRunningCounter();
+        v.m_nTickLength = c.GetBufferSize();
+        v.m_nOverSampleFactor = c.GetOverSampleFactor();
+        v.m_fOverSamplePitchOffset = c.GetOverSamplePitchOffset();
+        v.m_pTangentTable = c.GetTangentTable();
+        v.m_pZdfTangentTable = c.GetZdfTangentTable();
+        v.m_pZdfTangentTable2 = c.GetZdfTangentTable2();
+        v.m_pZdfTangentTableG2 = c.GetZdfTangentTableG2();
+        v.m_pZdfTangentTableG3 = c.GetZdfTangentTableG3();
+        v.m_pZdfTangentTableG4 = c.GetZdfTangentTableG4();
+        v.m_pZdfResonanceScalingTable = c.GetZdfResonanceScalingTable();
+        v.m_pSideChainLeft = c.GetSideChainInput(false);
+        v.m_pSideChainRight = c.GetSideChainInput(true);
+        v.m_pWorkerQueue = c.GetWorkerQueue();
+        v.m_nControllerSmoothingLength = c.GetControllerSmoothingLength();
+        v.m_pServices = m_pChannel->GetVoiceServices();
+    } else {
+        v.m_nControllerSmoothingLength = 1;
+        v.m_pServices = nullptr;
+    }
+    v.m_pWaveTables = CSynthTables::m_pWaveTableManager;
+    v.m_nLayerIndex = static_cast<int16_t>(m_nIndex);
+    v.m_eRoutingMode = GetRoutingMode();
+    v.m_eTriggerMode = GetVoiceTriggerMode();
+    v.m_bMono = m_bMono;
+    v.m_nPortamentoLength = m_nGlideLength;
+    v.m_pPortamentoLength = GetPortamentoLengthParameter();
+    v.m_nTuningOffset = m_nTuningOffset;
+    v.m_nPitchBendSemitones = GetPitchBendSemitones(midiChannel);
+    v.m_pRandomState = &m_nRandomState;
+}
+
+void CMidiLayer::FillVoiceContextTick(SVoiceContext& v, short midiChannel) {
+    if (m_pChannel != nullptr) {
+        v.m_nRunningCounter = m_pChannel->GetRunningCounter();
+        v.m_nTickLength = m_pChannel->GetBufferSize();
+        v.m_pSideChainLeft = m_pChannel->GetSideChainInput(false);
+        v.m_pSideChainRight = m_pChannel->GetSideChainInput(true);
+    }
+    v.m_nPitchBendSemitones = GetPitchBendSemitones(midiChannel);
+}
+
+void CMidiLayer::RefreshModuleContext() {
+    FillVoiceContext(m_ModuleContext, 0);
+    m_ModuleContext.m_pModulators = GetChannelModulators();
+}
 
 int CMidiLayer::GetFilterModeling() const { return m_pLayerChunk != nullptr ? m_pLayerChunk->m_nParameter14 >> 7 : 0; }
 
@@ -343,6 +399,8 @@ void CMidiLayer::UpdateDiscreteParameters() {
     if (m_pEngine != nullptr) m_nMidiMode = m_pEngine->GetMidiInputChannel();
     m_pTuneTable = SelectTuneTable(&m_pSilentKeys);
     for (int i = 0; i < m_nVoicesInUse; ++i) m_pVoices[i]->UpdateDiscreteParameters();
+    ++m_nContextGeneration;
+    RefreshModuleContext();
 }
 
 int CMidiLayer::GetPitchBendSemitones(short channel) {

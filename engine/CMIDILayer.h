@@ -7,6 +7,7 @@
 
 #include "dsp/common/CAlignedBuffer.h"
 #include "dsp/filters_effects/CFilterBatch.h"
+#include "dsp/voice/SVoiceContext.h"
 #include "engine/SChannelVoiceListNode.h"
 #include "foundation/SMidiMessage.h"
 
@@ -109,7 +110,7 @@ public:
     void SetVoiceBatching(bool on) { m_bVoiceBatching = on; }
     bool GetVoiceBatching() const { return m_bVoiceBatching; }
     bool GetMonoSwitch() const { return m_bMono; }
-    int GetVoiceTriggerMode() const { return m_nVoiceTriggerMode; }
+    EVoiceTriggerMode GetVoiceTriggerMode() const { return static_cast<EVoiceTriggerMode>(m_nVoiceTriggerMode); }
     int GetVoiceStealingMode() const { return m_nVoiceStealingMode; }
     bool GetVoiceTriggerFlag() const { return m_bVoiceTriggerFlag; }
     bool GetLayerSwitch11() const { return m_bLayerSwitch11; }
@@ -136,11 +137,26 @@ public:
     }
     void SetNoteRandomState(uint32_t seed) { m_nNoteRandomState = seed; }
     float GetAlternatingSign() const { return m_fAlternatingSign; }
-    int GetRoutingMode() const;
+    ERoutingMode GetRoutingMode() const;
     int GetFilterModeling() const;
     int GetNoiseType() const;
     // How many modulation entries of the preset use a source (0 without a preset).
     int GetSourceUsage(int source) const;
+
+    // ---- The voice modules' records ----
+    // Fills what a voice module reads of the channel and the layer at this moment, with the pitch
+    // bend of midiChannel; the sources, the services' owner and the pan are the graph's to set.
+    void FillVoiceContext(SVoiceContext& context, short midiChannel);
+    // Only what moves from tick to tick: the running counter, the tick, the side chain and the
+    // pitch bend.
+    // The rest changes at block starts alone, each of which counts one generation.
+    void FillVoiceContextTick(SVoiceContext& context, short midiChannel);
+    uint32_t GetVoiceContextGeneration() const { return m_nContextGeneration; }
+    // The record of the modules that have no graph (the channel's LFOs, a module tested alone):
+    // the channel's sources, filled again by RefreshModuleContext (once per block, after the
+    // layer's discrete parameters, and at such a module's note events).
+    SVoiceContext* GetModuleContext() { return &m_ModuleContext; }
+    void RefreshModuleContext();
 
     // ---- Channel services the voices reach through the layer ----
     // They are the channel's (its controllers, LFOs, MIDI mode and voice table); a layer
@@ -246,6 +262,8 @@ private:
     // Set by the editor's thread, taken up by the render thread.
     std::atomic<bool> m_bEffectOrderChanged;
     uint32_t m_nRandomState;
+    SVoiceContext m_ModuleContext;
+    uint32_t m_nContextGeneration = 0;
     uint32_t m_nNoteRandomState;
 
     SMidiMessage m_Messages[kMessageCapacity];

@@ -10,6 +10,7 @@
 #include "dsp/common/CBlockRamp.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CRMSCalculator.h"
+#include "dsp/voice/IVoiceServices.h"
 #include "engine/CMeterReading.h"
 #include "engine/MidiPacket.h"
 #include "engine/ePluginFormats.h"
@@ -210,6 +211,9 @@ public:
     // a preset load; callable from the render thread. False when there is no worker or its
     // queue is full.
     bool RequestWaveResourceLoad(int kind, int index);
+    // What the voice modules change of the channel: its noise cursor and seed, wave loads and the
+    // engine's noise recordings.
+    IVoiceServices* GetVoiceServices() { return &m_VoiceServices; }
     int GetLastControllerNumber() const { return m_nLastControllerNumber; }
     int GetLastControllerValue() const { return m_nLastControllerValue; }
     // The remote-command pairs as learnt on this channel (-1 = the engine's setting).
@@ -478,4 +482,20 @@ private:
     bool m_bBlockMatches;
     // Set by the editor's thread, taken up by the render thread.
     std::atomic<bool> m_bEffectOrderChanged;
+
+    // The channel's side of IVoiceServices, a member of its own behind the others so that the
+    // channel's fields keep their places.
+    class CVoiceServices final : public IVoiceServices {
+    public:
+        explicit CVoiceServices(CMidiChannel& channel) : m_Channel(channel) {}
+        const float* NextDenormalNoise(int step) override;
+        uint32_t NextRandomSeed() override;
+        bool RequestWaveResourceLoad(int kind, int index) override;
+        int CountNoiseModels(bool hiss) const override;
+        SNoiseModel* GetNoiseModel(int index, bool hiss) override;
+
+    private:
+        CMidiChannel& m_Channel;
+    };
+    CVoiceServices m_VoiceServices{*this};
 };

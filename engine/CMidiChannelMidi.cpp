@@ -391,6 +391,25 @@ bool CMidiChannel::RequestWaveResourceLoad(int kind, int index) {
     return m_pWorkerQueue != nullptr && m_pWorkerQueue->WriteLoadWaveResourceMessage(kind, index);
 }
 
+const float* CMidiChannel::CVoiceServices::NextDenormalNoise(int step) { return m_Channel.AdvanceDenormalNoise(step); }
+
+uint32_t CMidiChannel::CVoiceServices::NextRandomSeed() { return m_Channel.AdvanceRandomSeed(); }
+
+bool CMidiChannel::CVoiceServices::RequestWaveResourceLoad(int kind, int index) {
+    return m_Channel.RequestWaveResourceLoad(kind, index);
+}
+
+int CMidiChannel::CVoiceServices::CountNoiseModels(bool hiss) const {
+    const CMidiSynthEngine* engine = m_Channel.m_pEngine;
+    if (engine == nullptr) return 0;
+    return hiss ? engine->GetNumberOfHissNoiseModels() : engine->GetNumberOfNoiseModels();
+}
+
+SNoiseModel* CMidiChannel::CVoiceServices::GetNoiseModel(int index, bool hiss) {
+    CMidiSynthEngine* engine = m_Channel.m_pEngine;
+    return hiss ? engine->GetHissNoiseModel(index) : engine->GetNoiseModel(index);
+}
+
 void CMidiChannel::SetParameterValueAutomated(int index, float value, bool notify) {
     if (index < 0 || index >= m_pPreset->GetNumberOfParameters()) return;
     CModulateableParameter* parameter = m_pPreset->GetModulateableParameter(index);

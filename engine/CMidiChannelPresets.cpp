@@ -8,12 +8,11 @@
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "engine/IEngineLibrary.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CLock.h"
 #include "foundation/FourCC.h"
-#include "library/CPresetManager.h"
-#include "library/SPresetMetadata.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 
@@ -23,6 +22,12 @@ int32_t HeaderWord(const unsigned char* data, int offset) {
     int32_t word = 0;
     std::memcpy(&word, data + offset, sizeof(word));
     return word;
+}
+
+// A library record's own file, or its entry of a bank file.
+int LoadLibraryRecord(CMidiChannel& channel, const SLibraryRecord& record, short bank) {
+    return !record.bankFile.empty() ? channel.LoadPreset(record.name.c_str(), record.bankFile.c_str(), bank)
+                                    : channel.LoadPreset(record.path.c_str(), bank);
 }
 
 }  // namespace
@@ -128,17 +133,16 @@ int CMidiChannel::LoadPreset(const unsigned char* data, int length) {
 }
 
 int CMidiChannel::LoadPreset(short bank, short program) {
-    CPresetManager* manager = CMidiSynthEngine::m_Services.presets;
-    SPresetMetadata entry;
-    if (manager == nullptr || !manager->GetProgramInMidiBank(bank, program, &entry)) return 0;
-    return entry.m_szBankFile[0] != '\0' ? LoadPreset(entry.m_szName, entry.m_szBankFile, bank)
-                                         : LoadPreset(entry.m_szPath, bank);
+    IEngineLibrary* library = m_pEngine != nullptr ? m_pEngine->Library() : nullptr;
+    SLibraryRecord entry;
+    if (library == nullptr || !library->GetProgramInMidiBank(bank, program, &entry)) return 0;
+    return LoadLibraryRecord(*this, entry, bank);
 }
 
 int CMidiChannel::LoadProgramChange(short bank, short program) {
-    CPresetManager* manager = CMidiSynthEngine::m_Services.presets;
-    if (manager == nullptr) return 0;
-    if (manager->GetNumberOfProgramsInMidiBank(bank) <= 128) program = static_cast<short>(program % 128);
+    IEngineLibrary* library = m_pEngine != nullptr ? m_pEngine->Library() : nullptr;
+    if (library == nullptr) return 0;
+    if (library->GetNumberOfProgramsInMidiBank(bank) <= 128) program = static_cast<short>(program % 128);
     return LoadPreset(bank, program);
 }
 
@@ -211,13 +215,12 @@ int CMidiChannel::ResetToDefaultPreset(bool loadDefault) {
     if (loadDefault) {
         char name[64] = {0};
         CMidiSynthEngine::GetDefaultPreset(name);
-        CPresetManager* manager = CMidiSynthEngine::m_Services.presets;
-        if (name[0] != '\0' && manager != nullptr) {
-            const SPresetMetadata* entry = manager->FindPresetByName(name, true);
+        IEngineLibrary* library = m_pEngine != nullptr ? m_pEngine->Library() : nullptr;
+        if (name[0] != '\0' && library != nullptr) {
+            SLibraryRecord entry;
             // A default the library does not have leaves the preset as it is.
-            if (entry == nullptr) return 0;
-            result = entry->m_szBankFile[0] != '\0' ? LoadPreset(entry->m_szName, entry->m_szBankFile, -1)
-                                                    : LoadPreset(entry->m_szPath, -1);
+            if (!library->FindPresetByName(name, &entry)) return 0;
+            result = LoadLibraryRecord(*this, entry, -1);
             if (result == 0) return 0;
         }
     }

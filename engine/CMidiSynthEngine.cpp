@@ -131,8 +131,6 @@ CMidiSynthEngine::CMidiSynthEngine()
 CMidiSynthEngine::~CMidiSynthEngine() {
     for (CScalaTuneDefinition* scale : m_ScaleList) delete scale;
     m_ScaleList.clear();
-    for (CSortable* skin : m_SkinList) delete skin;
-    m_SkinList.clear();
     // The engine owns the configuration object; a later engine opens it again.
     delete m_pSettings;
     m_pSettings = nullptr;

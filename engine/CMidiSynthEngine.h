@@ -10,7 +10,6 @@
 #include "dsp/core/CLargeBlock.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManagerHost.h"
-#include "engine/SLibraryServices.h"
 #include "engine/SRefusedScale.h"
 #include "engine/eScalaLoadResults.h"
 // Singleton and channels
@@ -25,7 +24,7 @@ class CSettings;
 class CMidiChannel;
 class CMyStringList;
 class CScalaTuneDefinition;
-class CSkinDefinition;
+class IEngineLibrary;
 class CSortable;
 struct SScalaKeyboardMapping;
 
@@ -334,11 +333,13 @@ public:
     // ==== end of waveforms and noise models ====
 
     // ==== Singleton and channels ====
-    // The one engine of the process. The first call builds it and runs the start-up; later
-    // calls ignore their arguments. Every call is counted and nothing decrements the count.
-    // Not synchronised: the first call must finish before another thread calls it.
+    // The one engine of the process. The first call builds it over library (the owner's
+    // services, which the start-up makes and the teardown frees; null for none) and runs the
+    // start-up; later calls ignore their arguments. Every call is counted and nothing decrements
+    // the count. Not synchronised: the first call must finish before another thread calls it.
     static CMidiSynthEngine* GetInstance(eHostTypes hostType, short versionMajor, short versionMinor,
-                                         ePlatformTypes platform, int sampleRate);
+                                         ePlatformTypes platform, int sampleRate,
+                                         std::shared_ptr<IEngineLibrary> library);
     // The app's teardown: deletes the singleton whatever its count (the extension never does).
     static void DeleteInstance();
     // The app's final release: the worker ends, the settings are saved, then DeleteInstance.
@@ -355,14 +356,9 @@ public:
 
     // ---- Start-up operations ----
 
-    // Fills the skin list from the "interface.xml" of every folder in the installed "Skins"
-    // folder (skins made for chunk versions above 60), sorted by name and scale.
-    void LoadSkinNames();
-    int GetNumberOfSkins() const { return static_cast<int>(m_SkinList.size()); }
-    // The skin at a list position, or null outside the list.
-    CSkinDefinition* GetSkin(int index) const;
-    // Replaces the product catalogue with one read from the newest catalogue file.
-    static void LoadProductMetadata();
+    // A start-up message: a fixed text followed by a path, at most 255 characters in all.
+    static void ShowStartUpMessage(const char* text, const char* path);
+
     // Moves the user's bank and archive files from the app-group "Presets" folder to the cache
     // folder's "Presets", once (nothing happens when that folder exists).
     static void MovePresetBanksToPublicDocumentsFolder();
@@ -416,11 +412,14 @@ public:
     CTarvexWorkerThread m_WorkerThread;
     CTarvexWorkerThread* GetWorkerThread() { return &m_WorkerThread; }
 
-    // The library's services, one record the engine singleton owns: its start-up makes the web
+    // The library the engine runs with (null for none): its start-up asks it to make the web
     // service, the catalogue, the waveform manager and the preset library in that order, and its
-    // teardown deletes them; each stays null until made (and for good when the start-up ended
-    // before it). The waveform manager is also published to the DSP code (m_pWaveTableManager).
-    static SLibraryServices m_Services;
+    // teardown to free them. The waveform manager is also published to the DSP code
+    // (m_pWaveTableManager).
+    IEngineLibrary* Library() const { return m_pLibrary.get(); }
+    const std::shared_ptr<IEngineLibrary>& LibraryOwner() const { return m_pLibrary; }
+    // An engine built without the start-up (a test's) takes its library here.
+    void SetLibrary(std::shared_ptr<IEngineLibrary> library) { m_pLibrary = std::move(library); }
     // ==== end of singleton and channels ====
 
     // ==== Global MIDI mappings ====
@@ -460,9 +459,10 @@ public:
     // ==== end of global MIDI mappings ====
 
 private:
-    // The app's teardown of what the start-up created: stops the worker, deletes the web
-    // service (joining its worker), the channels, the preset library, the catalogue and the
-    // waveform manager, and drops the definitions this engine loaded.
+    // The app's teardown of what the start-up created: stops the worker, has the library free
+    // the web service (joining its worker), deletes the channels, has the library free the
+    // preset library, the catalogue and the waveform manager, and drops the definitions this
+    // engine loaded.
     void ReleaseComponents();
     void ApplySettingDefaults();
     void ReadSettingsIntoMembers();
@@ -542,8 +542,8 @@ private:
     float m_fMaxFilterFrequency;
     int m_nSampleRate;
 
-    // The skin list: owned CSkinDefinition entries, sorted.
-    std::vector<CSortable*> m_SkinList;
+    // The library the engine asks for presets, banks, skins and tags; its owner's too.
+    std::shared_ptr<IEngineLibrary> m_pLibrary;
     // Sub-folders of the expansions root folder.
     std::vector<std::string> m_ExpansionFolders;
 

@@ -14,7 +14,6 @@ int16_t CMidiSynthEngine::m_HostVersionMinor = 0;
 int32_t CMidiSynthEngine::m_RandomSeed = 0;
 int CMidiSynthEngine::CPUHasSIMDSupport = 0;
 int16_t CMidiSynthEngine::m_nBeatsPerMinuteTempo = 0;
-SLibraryServices CMidiSynthEngine::m_Services;
 
 CMidiSynthEngine::CChannelList::~CChannelList() {
     for (CMidiChannel* channel : *this) delete channel;

@@ -6,11 +6,11 @@
 
 #include "engine/CMidiSynthEngine.h"
 #include "engine/CScalaTuneDefinition.h"
+#include "engine/IEngineLibrary.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMyStringList.h"
 #include "foundation/CSettings.h"
 #include "foundation/CStringHelpers.h"
-#include "library/CPresetManager.h"
 
 namespace {
 
@@ -540,12 +540,7 @@ bool CMidiSynthEngine::SaveConfig() {
 }
 
 void CMidiSynthEngine::SaveSettings() {
-    if (CPresetManager* library = m_Services.presets) {
-        library->SavePresetMetadata();
-        library->SaveMidiBanks();
-        library->SaveUserPresetFolders();
-        library->SaveFavouritePresets();
-    }
+    if (m_pLibrary) m_pLibrary->SaveLibraryFiles();
     SaveGlobalMidiMappings();
     SaveConfig();
 }

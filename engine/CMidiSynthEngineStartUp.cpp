@@ -1,4 +1,4 @@
-// The engine singleton's construction and teardown: the start-up sequence, the skin list, the catalogue reload and the two folder migrations.
+// The engine singleton's construction and teardown: the start-up sequence, with the library's steps in it, and the two folder migrations.
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -11,16 +11,12 @@
 #include "engine/CEnginePresetServices.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "engine/IEngineLibrary.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CPresetEngineServices.h"
-#include "foundation/CSortable.h"
 #include "foundation/CStringHelpers.h"
-#include "library/CPresetManager.h"
-#include "library/CProductMetadata.h"
-#include "library/CSkinDefinition.h"
-#include "library/CWebService.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 
@@ -31,15 +27,6 @@ const char* const kConfigurationFileMissing = "Tarvex could not find the followi
 
 // The settings version this engine writes; older settings drop the cached catalogue files.
 constexpr int kSettingsVersion = 154004;
-// Skins made for older preset chunks are not listed.
-constexpr int kMinSkinChunkVersion = 61;
-
-// A fixed text followed by a path, at most 255 characters in all.
-void ShowStartUpMessage(const char* text, const char* path) {
-    std::string message = std::string(text) + (path != nullptr ? path : "");
-    if (message.size() > 255) message.resize(255);
-    CUIHelpers::DisplayMessage(nullptr, kMessageTitle, message.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
-}
 
 std::string Location(eSettingTypes kind) {
     char buffer[512] = "";
@@ -77,11 +64,13 @@ CEnginePresetServices g_EngineServices;
 }  // namespace
 
 CMidiSynthEngine* CMidiSynthEngine::GetInstance(eHostTypes hostType, short versionMajor, short versionMinor,
-                                                ePlatformTypes platform, int sampleRate) {
+                                                ePlatformTypes platform, int sampleRate,
+                                                std::shared_ptr<IEngineLibrary> library) {
     if (m_pInstance == nullptr) {
         m_nReferences = 0;
         // A start-up that throws releases the engine and stores nothing.
         std::unique_ptr<CMidiSynthEngine> engine(new CMidiSynthEngine());
+        engine->m_pLibrary = std::move(library);
         try {
             engine->StartUp(hostType, versionMajor, versionMinor, platform, sampleRate);
         } catch (...) {
@@ -112,20 +101,13 @@ void CMidiSynthEngine::ReleaseComponents() {
     // Requests under way on the global queue hold the service and the catalogue; they end
     // (each has its time-out) before either goes. None of them waits on the main thread.
     if (!DispatchGlobalQueue::global().isCurrentThread()) DispatchGlobalQueue::global().waitUntilIdle();
-    CWebService::SetProductMetadataLoader(nullptr);
-    delete m_Services.webService;
-    m_Services.webService = nullptr;
+    if (m_pLibrary) m_pLibrary->StopWebService();
     // Channels give their wave resources back to the manager, so they go first.
     m_EngineLock.Lock();
     for (CMidiChannel* channel : m_Channels) delete channel;
     m_Channels.clear();
     m_EngineLock.Unlock();
-    delete m_Services.presets;
-    m_Services.presets = nullptr;
-    delete m_Services.catalogue;
-    m_Services.catalogue = nullptr;
-    delete m_Services.waveforms;
-    m_Services.waveforms = nullptr;
+    if (m_pLibrary) m_pLibrary->ReleaseServices();
     m_pWaveTableManager = nullptr;
     // Definitions loaded for this engine point back at it.
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
@@ -139,7 +121,6 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
     m_HostVersionMajor = versionMajor;
     m_HostVersionMinor = versionMinor;
     m_RandomSeed = static_cast<int32_t>(time(nullptr));
-    m_Services.catalogue = nullptr;
     g_EngineServices.SetEngine(this);
     CPresetEngineServices::Register(&g_EngineServices);
 
@@ -167,23 +148,13 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
 
     MovePresetBanksToPublicDocumentsFolder();
     MoveOnlineLibraryToPublicDocumentsFolder();
-    LoadSkinNames();
+    if (m_pLibrary) m_pLibrary->LoadSkins(this);
 
     LoadSettings();
     LoadScalaTuneDefinitions();
-    if (GetSettingsVersion() < kSettingsVersion) {
-        // The catalogue is cached where the web service downloads it (the cache folder); the
-        // app-group copy is an older place of it.
-        const std::string caches[] = {
-            std::string(AllDocumentsFolder) + "/TarvexProducts.xml",
-            std::string(UserDocumentsFolder) + "/TarvexProducts.xml",
-            CPresetManager::GetPresetMetadataPath(),
-        };
-        for (const std::string& file : caches) CFileHelpers::DeleteExistingFile(file.c_str());
-    }
+    if (GetSettingsVersion() < kSettingsVersion && m_pLibrary) m_pLibrary->DropCachedFiles();
 
-    m_Services.webService = new CWebService(this);
-    CWebService::SetProductMetadataLoader(&CMidiSynthEngine::LoadProductMetadata);
+    if (m_pLibrary) m_pLibrary->StartWebService(this);
 
     m_ExpansionFolders.clear();
     if (GetExpansionsRootFolder()[0] != '\0') {
@@ -193,11 +164,11 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
     }
 
     InitializeStaticTables();
-    LoadProductMetadata();
+    if (m_pLibrary) m_pLibrary->LoadCatalogue();
 
-    m_Services.waveforms = new CWaveTableManager(this);
-    m_pWaveTableManager = m_Services.waveforms;
-    for (int index = 0; index < 5; ++index) m_Services.waveforms->LoadWavetable(index);
+    m_pWaveTableManager = m_pLibrary ? m_pLibrary->MakeWaveformManager(this) : nullptr;
+    if (m_pWaveTableManager != nullptr)
+        for (int index = 0; index < 5; ++index) m_pWaveTableManager->LoadWavetable(index);
 
     const std::string otherResources = Location(eSettingOtherResourcesFolder);
     const std::string metadataPath = otherResources + "/ParameterMetadata.xml";
@@ -230,11 +201,9 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
         ShowStartUpMessage("Tarvex could not find the factory presets folder :\n", presets.c_str());
         return;
     }
-    m_Services.presets = new CPresetManager(this);
-    if (CFileHelpers::DirectoryExists(partial.c_str())) m_Services.presets->AddPartialPresetSearchPath(partial.c_str());
-    m_Services.presets->AddPartialPresetSearchPath(Location(eSettingUserPartialPresetsFolder).c_str());
-    if (GetExpansionsRootFolder()[0] != '\0' && CFileHelpers::DirectoryExists(GetExpansionsRootFolder()))
-        m_Services.presets->AddPresetSearchPath(GetExpansionsRootFolder(), true);
+    if (m_pLibrary)
+        m_pLibrary->MakePresetLibrary(this, partial.c_str(), Location(eSettingUserPartialPresetsFolder).c_str(),
+                                      GetExpansionsRootFolder());
 
     CPUHasSIMDSupport = 1;
     m_nSampleRate = sampleRate;
@@ -246,47 +215,21 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
     RegisterJobHandlers();
     m_WorkerThread.Start();
 
-    m_Services.presets->AddPresetSearchPath(presets.c_str(), true);
-    m_Services.presets->LoadUserPresetFolders();
-    m_Services.presets->LoadPresets();
+    if (m_pLibrary) m_pLibrary->LoadPresetLibrary(presets.c_str());
     SaveSettings();
 }
 
 // ---- Start-up operations ----
 
-void CMidiSynthEngine::LoadSkinNames() {
-    char folder[256];
-    snprintf(folder, sizeof(folder), "%s/Skins", Location(eSettingOtherResourcesFolder).c_str());
-    if (!CFileHelpers::DirectoryExists(folder)) {
-        ShowStartUpMessage("Tarvex could not find the skins folder :\n", folder);
-        return;
-    }
-    SFileList skins;
-    CFileHelpers::GetSubDirectories(folder, skins.items, true);
-    for (const char* skinFolder : skins.items) {
-        char file[256];
-        if (snprintf(file, sizeof(file), "%s/interface.xml", skinFolder) >= static_cast<int>(sizeof(file))) continue;
-        if (!CFileHelpers::FileExists(file)) continue;
-        std::unique_ptr<CSkinDefinition> skin(new CSkinDefinition(file));
-        if (skin->GetSkinChunkVersion() >= kMinSkinChunkVersion) m_SkinList.push_back(skin.release());
-    }
-    CSortable::Sort(m_SkinList, 0, -999);
-}
-
-CSkinDefinition* CMidiSynthEngine::GetSkin(int index) const {
-    if (index < 0 || index >= static_cast<int>(m_SkinList.size())) return nullptr;
-    return static_cast<CSkinDefinition*>(m_SkinList[static_cast<size_t>(index)]);
+void CMidiSynthEngine::ShowStartUpMessage(const char* text, const char* path) {
+    std::string message = std::string(text) + (path != nullptr ? path : "");
+    if (message.size() > 255) message.resize(255);
+    CUIHelpers::DisplayMessage(nullptr, kMessageTitle, message.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
 }
 
 const char* CMidiSynthEngine::GetExpansionFolder(int index) const {
     if (index < 0 || index >= static_cast<int>(m_ExpansionFolders.size())) return nullptr;
     return m_ExpansionFolders[static_cast<size_t>(index)].c_str();
-}
-
-void CMidiSynthEngine::LoadProductMetadata() {
-    delete m_Services.catalogue;
-    m_Services.catalogue = nullptr;
-    m_Services.catalogue = new CProductMetadata();
 }
 
 void CMidiSynthEngine::MovePresetBanksToPublicDocumentsFolder() {

@@ -53,7 +53,8 @@ void CSynthVoice::ProcessMidiMessage(SMidiMessage& message) {
     const bool noteOn = (message.status & 0xF0) == 0x90;
     if (noteOn && m_pLayer->GetMidiMode() == 17) m_pLayer->ResetMPEControllersForChannel(message.status & 0x0F);
     CComplexMidiSynth* current = m_pGraphs[m_nCurrent].get();
-    if (noteOn && m_pLayer->GetVoiceTriggerMode() == 0 && current->GetState() != eMidiNoteEnded) {
+    if (noteOn && m_pLayer->GetVoiceTriggerMode() == EVoiceTriggerMode::kRetrigger &&
+        current->GetState() != eMidiNoteEnded) {
         CComplexMidiSynth* other = m_pGraphs[1 - m_nCurrent].get();
         const bool copy = current->GetState() == eMidiNotePlaying;
         current->SetState(eMidiNoteHandedOver);
@@ -72,6 +73,8 @@ void CSynthVoice::ProcessMidiMessage(SMidiMessage& message) {
         m_nMode = kModeBoth;
         current = other;
     }
+    // An aftertouch reads the smoothing length of this block.
+    current->RefreshVoiceContext();
     current->ProcessMidiMessage(message);
 }
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <memory>
 
-#include "engine/EMidiNoteState.h"
+#include "dsp/voice/EMidiNoteState.h"
 #include "foundation/SMidiMessage.h"
 
 class CComplexMidiSynth;

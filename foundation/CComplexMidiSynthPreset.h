@@ -99,12 +99,12 @@ public:
 
     const char* GetPresetId() const override { return m_strPresetId; }
     const char* GetPresetAuthor() const override { return m_strAuthor; }
-    const char* GetPresetCopyright() const { return m_strCopyright; }
+    const char* GetPresetCopyright() const override { return m_strCopyright; }
     const char* GetPresetDescription() const override { return m_strDescription; }
     const char* GetPresetBank() const override { return m_strBank; }
     const char* GetPresetAttributes() const override { return m_strAttributes; }
     const char* GetBankFileName() const { return m_strBankFileName; }
-    const char* GetPresetCategory(int number) const { return number != 0 ? m_strCategory2 : m_strCategory1; }
+    const char* GetPresetCategory(int number) const override { return number != 0 ? m_strCategory2 : m_strCategory1; }
     const char* GetSkinName() const { return m_strSkinName; }
     const char* GetScaleName() const override { return m_strScaleName; }
     int16_t GetCurrentPresetVersion() const { return m_nCurrentPresetVersion; }

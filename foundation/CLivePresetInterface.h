@@ -39,9 +39,12 @@ public:
     // ---- The texts saved beside the sound ----
     virtual const char* GetPresetId() const = 0;
     virtual const char* GetPresetAuthor() const = 0;
+    virtual const char* GetPresetCopyright() const = 0;
     virtual const char* GetPresetDescription() const = 0;
     virtual const char* GetPresetBank() const = 0;
     virtual const char* GetPresetAttributes() const = 0;
+    // 0 the categories, 1 the styles.
+    virtual const char* GetPresetCategory(int number) const = 0;
     virtual const char* GetScaleName() const = 0;
     virtual int GetPresetScale() const = 0;
 

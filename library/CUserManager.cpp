@@ -17,6 +17,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
+#include "library/CLibraryServices.h"
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
 #include "library/CWebService.h"
@@ -63,12 +64,18 @@ void CollectRegularFiles(const std::string& folder, const char* extension, std::
 CUserManager::CUserManager(CProductMetadata* catalogue, CWaveTableManager* waveforms)
     : m_pCatalogue(catalogue), m_pWaveforms(waveforms) {}
 
+CUserManager::CUserManager(std::function<SLibraryServices()> services)
+    : m_pCatalogue(nullptr), m_pWaveforms(nullptr), m_Services(std::move(services)) {}
+
 CProductMetadata* CUserManager::Catalogue() const {
-    return m_pCatalogue ? m_pCatalogue : CMidiSynthEngine::m_Services.catalogue;
+    if (m_pCatalogue) return m_pCatalogue;
+    return m_Services ? m_Services().catalogue : CLibraryServices::Running().catalogue;
 }
 
 CWaveTableManager* CUserManager::Waveforms() const {
-    return m_pWaveforms ? m_pWaveforms : CMidiSynthEngine::m_pWaveTableManager;
+    if (m_pWaveforms) return m_pWaveforms;
+    CWaveTableManager* given = m_Services ? m_Services().waveforms : nullptr;
+    return given != nullptr ? given : CMidiSynthEngine::m_pWaveTableManager;
 }
 
 void CUserManager::SetErrorText(const char* text) {

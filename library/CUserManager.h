@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
+
+#include "library/SLibraryServices.h"
 
 class CProductMetadata;
 class CWebService;
@@ -18,8 +21,11 @@ public:
     // Unpack folders whose path holds this (in any letter case) admit "iosb" banks as well.
     static constexpr const char* kAppProductCodePrefix = "com.mirovel.";
 
-    // The catalogue and the waveform manager the imports use; null takes the engine's.
+    // The catalogue and the waveform manager the imports use; null takes the running engine's.
     explicit CUserManager(CProductMetadata* catalogue = nullptr, CWaveTableManager* waveforms = nullptr);
+    // The imports use the catalogue and the waveform manager that services gives at each use (a
+    // catalogue reload replaces the object).
+    explicit CUserManager(std::function<SLibraryServices()> services);
     CUserManager(const CUserManager&) = delete;
     CUserManager& operator=(const CUserManager&) = delete;
 
@@ -61,6 +67,7 @@ private:
 
     CProductMetadata* m_pCatalogue;
     CWaveTableManager* m_pWaveforms;
+    std::function<SLibraryServices()> m_Services;
     char m_strErrorText[256] = {};
     std::mutex m_TokenLock;
     char m_strCloudAccessToken[256] = {};

@@ -5,9 +5,7 @@
 
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/SNoiseModel.h"
-#include "engine/CMIDILayer.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/voice/IVoiceServices.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/VoiceChunks.h"
 
@@ -39,7 +37,7 @@ CMIDISynth::RenderEntry Entry(F f) {
 
 CSweepingFilter2::CSweepingFilter2(long rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
                                    CComplexMidiSynth* voice)
-    : CMIDISynth(static_cast<int>(rate), engine, channel, layer, voice, layer != nullptr ? layer->GetLayerIndex() : 0),
+    : CMIDISynth(static_cast<int>(rate), engine, channel, layer, voice, 0),
       m_nLastCutoffIndex(-1),
       m_fLeftState{0, 0, 0, 0},
       m_fRightState{0, 0, 0, 0},
@@ -57,6 +55,7 @@ CSweepingFilter2::CSweepingFilter2(long rate, CMidiSynthEngine* engine, CMidiCha
       m_nPortamentoBlocks(0) {
     m_nKind = kKindFilter;
     ResetConnections();
+    // No hiss model until the record is attached (AttachVoiceContext, then SetNoiseType).
     SetNoiseType(0);
 }
 
@@ -101,14 +100,13 @@ void CSweepingFilter2::OnNoteOn(short note, short velocity) {
         m_bBypassed = IsBypassed();
     }
 
-    m_bPortamento = m_pLayer != nullptr && m_pLayer->GetPortamentoSwitch();
-    if (m_pLayer != nullptr) {
-        uint32_t& r = m_pLayer->GetRandomState();
-        r = r * 196314165u + 907633515u;
-    }
+    const SVoiceContext& voice = *m_pVoice;
+    // The portamento is on for a mono layer.
+    m_bPortamento = voice.m_bMono;
+    if (uint32_t* r = voice.m_pRandomState) *r = *r * 196314165u + 907633515u;
     // The channel's generator stands in for the platform's random source, so a seeded channel
     // plays the same hiss every time.
-    m_Noise.SetSeed(m_pChannel != nullptr ? m_pChannel->AdvanceRandomSeed() : 0u);
+    m_Noise.SetSeed(voice.m_pServices != nullptr ? voice.m_pServices->NextRandomSeed() : 0u);
     m_Noise.PickSegment();
 
     const int32_t* pitches = CSynthTables::NoteFilterTableIndex.Get();
@@ -121,7 +119,7 @@ void CSweepingFilter2::OnNoteOn(short note, short velocity) {
             ClearState();
         }
     } else {
-        m_nPortamentoBlocks = m_pLayer->GetPortamentoLength();
+        m_nPortamentoBlocks = voice.m_nPortamentoLength;
         if (m_nPortamentoBlocks > 0) {
             m_fPitchStep = (target - m_fNotePitch) / static_cast<float>(m_nPortamentoBlocks);
         }
@@ -219,7 +217,8 @@ void CSweepingFilter2::UpdateFunctionPointers() {
 }
 
 void CSweepingFilter2::SetNoiseType(int type) {
-    const int models = m_pEngine != nullptr ? m_pEngine->GetNumberOfHissNoiseModels() : 0;
+    IVoiceServices* services = m_pVoice->m_pServices;
+    const int models = services != nullptr ? services->CountNoiseModels(true) : 0;
     if (models <= 0) {
         m_nNoiseType = 0;
         m_Noise.SetModel(nullptr);
@@ -230,7 +229,7 @@ void CSweepingFilter2::SetNoiseType(int type) {
         return;
     }
     m_nNoiseType = clamped;
-    m_Noise.SetModel(m_pEngine->GetHissNoiseModel(clamped));
+    m_Noise.SetModel(services->GetNoiseModel(clamped, true));
 }
 
 // ---- Cutoff and gain ----
@@ -251,7 +250,7 @@ int32_t CSweepingFilter2::GetCutoff() {
     if (p == nullptr) {
         return 0;
     }
-    const int bend = m_pLayer != nullptr ? m_pLayer->GetPitchBendSemitones(m_nChannel) : 0;
+    const int bend = m_pVoice->m_nPitchBendSemitones;
     const float k = p->m_KeyTracking.GetValue(m_pModulators);
     const float c = p->m_Cutoff.GetValue(m_pModulators);
     const float index = ((m_fNotePitch + static_cast<float>((bend - 128) >> 1)) * k + c * 8190.0f) * 512.0f;
@@ -291,7 +290,7 @@ void CSweepingFilter2::Bypassed(bool add) {
     const SInputPin& pin = m_Inputs[1];
     const float* in = pin.m_bConnected && pin.m_pBuffer != nullptr && pin.m_pBuffer != SelfBuffer()
                           ? pin.m_pBuffer
-                          : m_pChannel->AdvanceDenormalNoise(2 * n);
+                          : NextDenormalNoise(2 * n);
     const SNoiseModel* model = m_Noise.GetModel();
     const float level = model != nullptr ? model->m_fGain : 0.0f;
     float g = start;

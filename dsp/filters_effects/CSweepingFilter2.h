@@ -7,7 +7,7 @@
 #include "dsp/filters_effects/CHissNoiseStream.h"
 #include "dsp/filters_effects/SZeroDelayFilterBlock.h"
 #include "dsp/filters_effects/eAnalogModelingQualities.h"
-#include "engine/CMIDISynth.h"
+#include "dsp/voice/CMIDISynth.h"
 
 class CFilterBatch;
 struct SSweepingFilterChunk;

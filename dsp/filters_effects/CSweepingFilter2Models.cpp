@@ -5,7 +5,6 @@
 #include "dsp/filters_effects/CFilterBatch.h"
 #include "dsp/filters_effects/CSweepingFilter2.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
-#include "engine/CMidiChannel.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/VoiceChunks.h"
 
@@ -16,9 +15,9 @@ bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
     const SSweepingFilterChunk* p = Chunk();
     const int n = m_nTickLength;
     float* out = m_pOutputBuffer;
-    const float* t1 = m_pChannel->GetZdfTangentTable();
-    const float* t2 = m_pChannel->GetZdfTangentTable2();
-    const float* rs = m_pChannel->GetZdfResonanceScalingTable();
+    const float* t1 = m_pVoice->m_pZdfTangentTable;
+    const float* t2 = m_pVoice->m_pZdfTangentTable2;
+    const float* rs = m_pVoice->m_pZdfResonanceScalingTable;
     // An odd tick cannot be taken in pairs; the engine's ticks are multiples of 16.
     if (p == nullptr || out == nullptr || n <= 0 || (n & 1) != 0 || t1 == nullptr || t2 == nullptr || rs == nullptr) {
         Silence(add);
@@ -68,9 +67,9 @@ bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
     b.m_pResonanceTable = rx;
     b.m_pTangent = t1;
     b.m_pTangent2 = t2;
-    b.m_pTangentG2 = m_pChannel->GetZdfTangentTableG2();
-    b.m_pTangentG3 = m_pChannel->GetZdfTangentTableG3();
-    b.m_pTangentG4 = m_pChannel->GetZdfTangentTableG4();
+    b.m_pTangentG2 = m_pVoice->m_pZdfTangentTableG2;
+    b.m_pTangentG3 = m_pVoice->m_pZdfTangentTableG3;
+    b.m_pTangentG4 = m_pVoice->m_pZdfTangentTableG4;
     b.m_pResonanceScaling = rs;
     b.m_pTanH = CSynthTables::TanHTable;
     b.m_pTanHAsym = CSynthTables::TanHTableAsym;
@@ -80,7 +79,7 @@ bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
         return false;
     }
 
-    const float* noise = m_pChannel->AdvanceDenormalNoise(2 * n);
+    const float* noise = NextDenormalNoise(2 * n);
     const SInputPin& pin = m_Inputs[1];
     // Without an input the filter hears the anti-denormal noise, never stale memory.
     b.m_pInput = pin.m_bConnected && pin.m_pBuffer != nullptr && pin.m_pBuffer != SelfBuffer() ? pin.m_pBuffer : noise;

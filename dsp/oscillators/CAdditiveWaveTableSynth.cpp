@@ -9,9 +9,7 @@
 #include "dsp/oscillators/CResourceObject.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
-#include "engine/CComplexMidiSynth.h"
-#include "engine/CMIDILayer.h"
-#include "engine/CMidiChannel.h"
+#include "dsp/voice/IVoiceServices.h"
 #include "foundation/CModulateableParameter.h"
 
 namespace {
@@ -142,11 +140,11 @@ void CAdditiveWaveTableSynth::UpdateFunctionPointers() {
     if (IsBypassed()) {
         m_pRenderEntry = &CMIDISynth::ReSampleNoise;
         m_pRenderEntryAdd = &CMIDISynth::ReSampleNoiseAddOutput;
-    } else if (type == eBasicOscWaveWavetable && modulation < 3) {
+    } else if (type == eBasicOscWaveWavetable && modulation < eModulationPhase) {
         set(&CAdditiveWaveTableSynth::ResampleWavetable_Add, &CAdditiveWaveTableSynth::ResampleAddOutputWavetable_Add);
-    } else if (type == eBasicOscWaveWavetable && modulation == 4) {
+    } else if (type == eBasicOscWaveWavetable && modulation == eModulationFrequency) {
         set(&CAdditiveWaveTableSynth::ResampleWavetable_FM, &CAdditiveWaveTableSynth::ResampleAddOutputWavetable_FM);
-    } else if (type == eBasicOscWaveWavetable && modulation == 3) {
+    } else if (type == eBasicOscWaveWavetable && modulation == eModulationPhase) {
         set(&CAdditiveWaveTableSynth::ResampleWavetable_PM, &CAdditiveWaveTableSynth::ResampleAddOutputWavetable_PM);
     } else if (type == eBasicOscWaveAudioInputRight || type == eBasicOscWaveAudioInputLeft) {
         m_nSideChainInput = type == eBasicOscWaveAudioInputRight ? 1 : 0;
@@ -154,11 +152,11 @@ void CAdditiveWaveTableSynth::UpdateFunctionPointers() {
         set(main, &CAdditiveWaveTableSynth::ReSampleAddOutputAudioInput);
     } else if (type == eBasicOscWaveWavetable) {
         // A wavetable with modulation type above 4: the pair stays.
-    } else if (modulation < 3) {
+    } else if (modulation < eModulationPhase) {
         set(&CAdditiveWaveTableSynth::ReSample2Point_Add, &CAdditiveWaveTableSynth::ReSampleAddOutput2Point_Add);
-    } else if (modulation == 4) {
+    } else if (modulation == eModulationFrequency) {
         set(&CAdditiveWaveTableSynth::ReSample2Point_FM, &CAdditiveWaveTableSynth::ReSampleAddOutput2Point_FM);
-    } else if (modulation == 3) {
+    } else if (modulation == eModulationPhase) {
         set(&CAdditiveWaveTableSynth::ReSample2Point_PM, &CAdditiveWaveTableSynth::ReSampleAddOutput2Point_PM);
     }
 }
@@ -166,7 +164,7 @@ void CAdditiveWaveTableSynth::UpdateFunctionPointers() {
 // ---- Notes ----
 
 void CAdditiveWaveTableSynth::OnNoteOn(short note, short velocity) {
-    const int voiceMode = VoiceMode();
+    const EVoiceTriggerMode voiceMode = VoiceMode();
     CMIDISynth::OnNoteOn(note, velocity);
     Chunk* c = Parameters();
     m_nWaveTypeCache = c->m_nWaveType >> 7;
@@ -181,11 +179,11 @@ void CAdditiveWaveTableSynth::OnNoteOn(short note, short velocity) {
     m_bUnison = m_nUnisonVoices != 0;
 
     const int before = m_eStateBeforeNoteOn;
-    const bool retrigger = voiceMode == 0 || before == 2;
+    const bool retrigger = voiceMode == EVoiceTriggerMode::kRetrigger || before == 2;
     bool phaseReset;
-    if (voiceMode == 0)
+    if (voiceMode == EVoiceTriggerMode::kRetrigger)
         phaseReset = true;
-    else if (voiceMode == 1 || voiceMode == 2)
+    else if (voiceMode == EVoiceTriggerMode::kRestart || voiceMode == EVoiceTriggerMode::kLegato)
         phaseReset = before != 0;
     else
         phaseReset = false;
@@ -232,8 +230,8 @@ void CAdditiveWaveTableSynth::OnNoteOff(short velocity) {
     (void)velocity;
     m_eCurrentState = eMidiNoteReleased;
     m_ePreviousState = eMidiNoteReleased;
-    const int tick = m_pChannel->GetBufferSize();
-    m_nNoteOffTime = m_pChannel->GetRunningCounter() + (tick > 0 ? m_nMessageTime % tick : 0);
+    const int tick = m_pVoice->m_nTickLength;
+    m_nNoteOffTime = m_pVoice->m_nRunningCounter + (tick > 0 ? m_nMessageTime % tick : 0);
 }
 
 // ---- Pitch ----
@@ -263,8 +261,8 @@ double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) const {
     const int32_t centre = c->m_KeyTrackCentre.GetIntValueClipped(sources);
     const int32_t amount = c->m_KeyTrackAmount.GetIntValueClipped(sources);
     const int32_t k = static_cast<int32_t>(static_cast<int64_t>(amount - 8192) * (p - 16 * centre) / 8064);
-    const CPeriodicWaveTable* sine =
-        CSynthTables::m_pWaveTableManager != nullptr ? CSynthTables::m_pWaveTableManager->GetWavetable(0) : nullptr;
+    CWaveTableManager* waves = m_pVoice->m_pWaveTables;
+    const CPeriodicWaveTable* sine = waves != nullptr ? waves->GetWavetable(0) : nullptr;
     const int root = sine != nullptr ? sine->m_nBaseNote : 0;
     const int rootFine = sine != nullptr ? sine->m_nBaseNoteFraction : 0;
     return CSynthTables::CalculatePlaySpeed(16 * centre + k - 2048 * root - 16 * rootFine);
@@ -298,7 +296,7 @@ double CAdditiveWaveTableSynth::UpdateSubPlaySpeed() {
 
 float CAdditiveWaveTableSynth::getScalingVolume() const {
     const int p = m_nNotePitch >> 7;
-    const int f = m_pChannel != nullptr ? m_pChannel->GetOverSampleFactor() : 1;
+    const int f = m_pVoice->m_nOverSampleFactor;
     if (p > 12 * f + 139) return 0.0f;
     if (p < 12 * f + 127) return 1.0f;
     return static_cast<float>(12 * f + 139 - p) / 12.0f;
@@ -404,26 +402,24 @@ const int32_t* CAdditiveWaveTableSynth::TuneTable() const {
     return m_pTuneTable != nullptr ? m_pTuneTable : kEqualTemperament.m_Table;
 }
 
-int CAdditiveWaveTableSynth::LayerTuningOffset() const { return m_pLayer != nullptr ? m_pLayer->GetTuningOffset() : 0; }
+int CAdditiveWaveTableSynth::LayerTuningOffset() const { return m_pVoice->m_nTuningOffset; }
 
-int CAdditiveWaveTableSynth::PitchBend() const {
-    return m_pLayer != nullptr ? m_pLayer->GetPitchBendSemitones(m_nChannel) : 0;
-}
+int CAdditiveWaveTableSynth::PitchBend() const { return m_pVoice->m_nPitchBendSemitones; }
 
-int CAdditiveWaveTableSynth::VoiceMode() const { return m_pLayer != nullptr ? m_pLayer->GetVoiceTriggerMode() : 0; }
+EVoiceTriggerMode CAdditiveWaveTableSynth::VoiceMode() const { return m_pVoice->m_eTriggerMode; }
 
 uint32_t CAdditiveWaveTableSynth::NextLayerRandom() {
-    if (m_pLayer == nullptr) return 0;
-    uint32_t& seed = m_pLayer->GetRandomState();
-    seed = seed * 196314165u + 907633515u;
-    return seed;
+    uint32_t* seed = m_pVoice->m_pRandomState;
+    if (seed == nullptr) return 0;
+    *seed = *seed * 196314165u + 907633515u;
+    return *seed;
 }
 
-float CAdditiveWaveTableSynth::VoicePanOffset() const { return m_pOwner != nullptr ? m_pOwner->GetPanOffset() : 0.5f; }
+float CAdditiveWaveTableSynth::VoicePanOffset() const { return m_pVoice->m_fPanOffset; }
 
 // ---- Resources and noise ----
 
-const float* CAdditiveWaveTableSynth::NoiseFrom() { return m_pChannel->AdvanceDenormalNoise(2 * BlockLength()); }
+const float* CAdditiveWaveTableSynth::NoiseFrom() { return NextDenormalNoise(2 * BlockLength()); }
 
 bool CAdditiveWaveTableSynth::ExitIfResourceNotLoaded(const CResourceObject* resource, bool addOutput) {
     if (resource != nullptr && resource->IsLoaded()) return false;

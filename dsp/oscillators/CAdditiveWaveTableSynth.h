@@ -7,13 +7,9 @@
 #include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/oscillators/CHeldWaveTable.h"
 #include "dsp/oscillators/COscillatorKernels.h"
-#include "engine/CMIDISynth.h"
+#include "dsp/voice/CMIDISynth.h"
 #include "foundation/VoiceChunks.h"
 
-class CMidiSynthEngine;
-class CMidiChannel;
-class CMidiLayer;
-class CComplexMidiSynth;
 class CResourceObject;
 class CWaveTableManager;
 class CPeriodicWaveTable;
@@ -26,6 +22,15 @@ class CAdditiveWaveTableSynth : public CMIDISynth {
 public:
     static constexpr int kMaxVoices = 16;
     static constexpr int kBufferFrames = 1024;
+    // What the sub-oscillator does to the voices (the modulation type >> 7, read unsigned): the
+    // first three render in the additive family, above eModulationFrequency the pair stays.
+    enum eModulation : uint32_t {
+        eModulationNone = 0,
+        eModulationAmplitude = 1,
+        eModulationRing = 2,
+        eModulationPhase = 3,
+        eModulationFrequency = 4,
+    };
 
     CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
                             CComplexMidiSynth* owner);
@@ -180,7 +185,7 @@ private:
     const int32_t* TuneTable() const;
     int LayerTuningOffset() const;
     int PitchBend() const;
-    int VoiceMode() const;
+    EVoiceTriggerMode VoiceMode() const;
     uint32_t NextLayerRandom();
     float VoicePanOffset() const;
     // The unison count N from the raw parameter, limited to the sixteen voice slots.

@@ -6,8 +6,7 @@
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/voice/IVoiceServices.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ void CAdditiveWaveTableSynth::PickNoiseSegment(SNoiseModel* model) {
 
 void CAdditiveWaveTableSynth::RenderNoise(float cutoff, float* output, int count, float volume, float step) {
     SNoiseModel* model = m_pNoiseModel;
-    const float* tangent = m_pChannel->GetTangentTable();
+    const float* tangent = m_pVoice->m_pTangentTable;
     double g = 1.0;
     if (tangent != nullptr) {
         int at = static_cast<int>(cutoff * 8192.0f);
@@ -108,8 +107,8 @@ void CAdditiveWaveTableSynth::RenderSubOscillator() {
     const int n = BlockLength() > kBufferFrames ? kBufferFrames : BlockLength();
     const float inv = 1.0f / static_cast<float>(n > 0 ? n : 1);
     const int mode = c->m_nSubMode >> 7;
-    const int modulation = c->m_nModulationType >> 7;
-    const float offset = (modulation == 1 || modulation == 4) ? 1.0f : 0.0f;
+    const uint32_t modulation = static_cast<uint32_t>(c->m_nModulationType >> 7);
+    const float offset = (modulation == eModulationAmplitude || modulation == eModulationFrequency) ? 1.0f : 0.0f;
 
     const double speed = UpdateSubPlaySpeed();
     const float vt = c->m_SubVolume.GetValue(sources) * getScalingVolume();
@@ -118,16 +117,16 @@ void CAdditiveWaveTableSynth::RenderSubOscillator() {
     m_bSubSilent = vt == 0.0f && vs == 0.0f;
 
     if (mode == 5) {
-        CMidiSynthEngine* engine = m_pEngine;
-        const int models = engine != nullptr ? engine->GetNumberOfNoiseModels() : 0;
+        IVoiceServices* services = m_pVoice->m_pServices;
+        const int models = services != nullptr ? services->CountNoiseModels(false) : 0;
         if (models == 0) {
             COscillatorKernels::WriteNoiseMono(m_pSubBuffer, NoiseFrom(), n, 0.0f);
         } else {
             int number = c->m_nSubWaveform;
             if (number < 0 || number >= models) number = 0;
-            SNoiseModel* model = engine->GetNoiseModel(number);
+            SNoiseModel* model = services->GetNoiseModel(number, false);
             if (model != m_pNoiseModel) {
-                m_nNoiseSeed = m_pChannel->AdvanceRandomSeed() & 0xFFFFu;
+                m_nNoiseSeed = services->NextRandomSeed() & 0xFFFFu;
                 m_pNoiseModel = model;
                 PickNoiseSegment(model);
             }
@@ -139,19 +138,19 @@ void CAdditiveWaveTableSynth::RenderSubOscillator() {
     }
 
     const int number = static_cast<uint32_t>(mode) > 4u ? c->m_nSubWaveform : (mode == 4 ? 3 : mode);
-    CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    CWaveTableManager* manager = m_pVoice->m_pWaveTables;
     // As the voices do: the block reads the table only under a reference of its own, the sub
     // keeps one between blocks so that the worker's unload pass leaves what it plays, and a
     // table chosen outside a preset load that is not loaded yet is asked of the worker; the sub
     // stays silent until it is there.
-    const CPeriodicWaveTable* table = m_SubTable.Begin(manager, number, m_pChannel->GetWorkerQueue());
+    const CPeriodicWaveTable* table = m_SubTable.Begin(manager, number, m_pVoice->m_pWorkerQueue);
     const bool readable = table != nullptr;
 
     const float rateRatio = m_fReciprocalSampleRate * (readable ? table->m_fSamplingRate : 44100.0f);
     const float s = static_cast<float>(speed * static_cast<double>(rateRatio));
     const float lp = s > 1e-5f ? 17.31234f * std::log(s) : -199.31567f;
     const float e = (readable ? table->m_fInverseInterval : 1.0f / 3.0f) * lp;
-    const int32_t level = Level(e + 36.0f * m_pChannel->GetOverSamplePitchOffset());
+    const int32_t level = Level(e + 36.0f * m_pVoice->m_fOverSamplePitchOffset);
     const double scaled = static_cast<double>(s) * 65536.0;
     const int32_t i1 = static_cast<int32_t>(scaled > 2.0e9 ? 2.0e9 : scaled);
     const int32_t i0 = m_nPrevSubIncrement >= 0 ? m_nPrevSubIncrement : i1;
@@ -196,7 +195,7 @@ void CAdditiveWaveTableSynth::ReSampleAudioInput(bool addOutput) {
     const bool direct = c->m_nModulationType < 128;
     float* output = GetOutputBuffer(false);
     float* target = direct ? output : m_pModBuffer;
-    const float* input = m_pChannel->GetSideChainInput(m_nSideChainInput == 1);
+    const float* input = m_nSideChainInput == 1 ? m_pVoice->m_pSideChainRight : m_pVoice->m_pSideChainLeft;
     for (int i = 0; i < voices; ++i) {
         const bool keep = i > 0 || (direct && addOutput);
         const float vt = volume * GetWaveVolume(i) * GetVoiceVolume(i);

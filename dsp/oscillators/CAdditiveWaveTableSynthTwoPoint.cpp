@@ -10,7 +10,7 @@
 #include "dsp/oscillators/CWavesequence.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "dsp/oscillators/eOscRuntimeAlgorithms.h"
-#include "engine/CMidiChannel.h"
+#include "dsp/voice/IVoiceServices.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ int WaveformFor(int type, int waveformNumber) {
 void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool addOutput) {
     Chunk* c = Parameters();
     float* const* sources = Sources();
-    CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    CWaveTableManager* manager = m_pVoice->m_pWaveTables;
     const int n = BlockLength() > kBufferFrames ? kBufferFrames : BlockLength();
     const int pairs = n & ~1;  // odd blocks leave their last frame untouched
     const float inv = 1.0f / static_cast<float>(n > 0 ? n : 1);
@@ -58,7 +58,9 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     if (current == nullptr) {
         // Asked once it is taken: a full queue is asked again next block.
         if ((m_nRequestedResource != chosen || m_bRequestedWavetable != wavetable) &&
-            m_pChannel->RequestWaveResourceLoad(wavetable ? eBasicOscWaveWavetable : eBasicOscWaveWaveform, chosen)) {
+            m_pVoice->m_pServices != nullptr &&
+            m_pVoice->m_pServices->RequestWaveResourceLoad(wavetable ? eBasicOscWaveWavetable : eBasicOscWaveWaveform,
+                                                           chosen)) {
             m_nRequestedResource = chosen;
             m_bRequestedWavetable = wavetable;
         }
@@ -108,7 +110,7 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     const bool direct = family != eFamilyAdd || c->m_nModulationType < 128;
     float* output = GetOutputBuffer(false);
     float* target = direct ? output : m_pModBuffer;
-    const float levelOffset = m_pChannel->GetOverSamplePitchOffset();
+    const float levelOffset = m_pVoice->m_fOverSamplePitchOffset;
     const float rateRatio = m_fReciprocalSampleRate * table->m_fSamplingRate;
     const float cycle = static_cast<float>(COscillatorKernels::kCycleLength) * 65536.0f;
 

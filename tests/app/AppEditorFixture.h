@@ -12,7 +12,8 @@
 
 #include "app/AudioIOv2.h"
 #include "app/CAppEditorHost.h"
-#include "editor/BaseViewController.h"
+#include "editor/AppGroupSuite.h"
+#include "editor/EditorController.h"
 #include "library/CSkinTable.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/avfoundation/AudioOutputManual.h"
@@ -26,6 +27,7 @@
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIViewController.h"
 #include "support/TestSupport.h"
 #include "tools/ui/CUiProbe.h"
 
@@ -41,7 +43,7 @@ protected:
         InstallAudioOutputBackend(std::make_unique<AudioOutputManual>());
         AVAudioSession::sharedInstance().reset();
         AudioIOv2::ResetProcessFlags();
-        BaseViewController::forgetRatingPrompt();
+        IEditorController::forgetRatingPrompt();
         UIApplication::sharedApplication().forgetRequests();
         NetworkReachability::setStatusForTesting(eNetworkReachability::Wifi);
     }
@@ -67,11 +69,11 @@ protected:
 
     // The app as its window starts it: the controller, its view loaded at the window's size,
     // then the main queue (the first layout pass).
-    BaseViewController& Start(double width, double height) {
+    IEditorController& Start(double width, double height) {
         platform::SetMainScreenBounds(width, height);
-        m_pController = std::make_unique<BaseViewController>(CAppEditorHost::Factory());
-        m_pController->view()->setFrame(CGRectMake(0, 0, width, height));
-        m_pController->viewDidLoad();
+        m_pController = MakeEditorController(CAppEditorHost::Factory());
+        m_pController->viewController().view()->setFrame(CGRectMake(0, 0, width, height));
+        m_pController->viewController().viewDidLoad();
         DispatchQueue::main().drain();
         return *m_pController;
     }
@@ -83,7 +85,7 @@ protected:
         const SSkinEntry& entry = row.skin;
         platform::SetDeviceModel(row.device);
         const bool app = row.list == CSkinTable::kAppList;
-        NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
+        NSUserDefaults defaults(kAppGroupSuiteName);
         // On iPad the stored index chooses the art: of the app's list in the app, of the two
         // lists in the unit.
         int skinIndex = row.list == "Metallic" ? 1 : 0;
@@ -97,9 +99,9 @@ protected:
             return false;
         }
         if (app) {
-            BaseViewController& controller = Start(entry.width, entry.height);
+            IEditorController& controller = Start(entry.width, entry.height);
             auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, entry.width, entry.height));
-            window->addSubview(controller.view());
+            window->addSubview(controller.viewController().view());
             probe.attach(window, &controller);
             return true;
         }
@@ -114,5 +116,5 @@ protected:
         return true;
     }
 
-    std::unique_ptr<BaseViewController> m_pController;
+    std::unique_ptr<IEditorController> m_pController;
 };

@@ -48,6 +48,7 @@
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
+#include "support/LibraryServicesFixture.h"
 #include "support/TestSupport.h"
 #include "tests/app/AppEditorFixture.h"
 #include "tests/skins/SkinTestSupport.h"
@@ -63,13 +64,18 @@ namespace {
 
 class AppEditorTest : public AppEditorFixture {
 protected:
+    // The app's controller, whose own branches these tests reach.
+    BaseViewController& Controller() const { return static_cast<BaseViewController&>(*m_pController); }
+    BaseViewController& Start(double width, double height) {
+        return static_cast<BaseViewController&>(AppEditorFixture::Start(width, height));
+    }
     void releaseViews() override {
         m_Watched.clear();
         m_pTempoBox.reset();
         m_pTempoLabel.reset();
     }
     std::string SkinName() const {
-        return m_pController->getCurrentSkin() ? m_pController->getCurrentSkin()->name() : std::string("(none)");
+        return Controller().getCurrentSkin() ? Controller().getCurrentSkin()->name() : std::string("(none)");
     }
     // A picture of the skin's design size that shows more than one colour.
     static void ExpectDrawn(const CGImageRef& picture, const SSkinEntry& skin) {
@@ -85,37 +91,37 @@ protected:
         }
         EXPECT_GT(colours.size(), 16u);
     }
-    CAppEditorHost& Host() { return *static_cast<CAppEditorHost*>(m_pController->audioController()); }
+    CAppEditorHost& Host() { return *static_cast<CAppEditorHost*>(Controller().audioController()); }
     // A control of the tag reports the value, as the skin's control would.
     void SendTag(int tag, float value) {
         auto control =
-            UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr, m_pController.get());
-        m_pController->removeEditor(control.get(), control->getControlTag());
+            UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr, &Controller());
+        Controller().removeEditor(control.get(), control->getControlTag());
         control->setControlTag(tag);
         control->setControlValue(value);
-        m_pController->onControlValueChanged(control.get());
-        m_pController->removeEditor(control.get(), tag);
+        Controller().onControlValueChanged(control.get());
+        Controller().removeEditor(control.get(), tag);
     }
     // A control of the tag that stays, to see what the controller shows on the tag.
     UIBaseControl& Watch(int tag) {
         auto control =
-            UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr, m_pController.get());
-        m_pController->removeEditor(control.get(), control->getControlTag());
+            UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr, &Controller());
+        Controller().removeEditor(control.get(), control->getControlTag());
         control->setControlTag(tag);
         control->setControlValue(-1.0f);
-        m_pController->addEditor(control.get(), tag);
+        Controller().addEditor(control.get(), tag);
         m_Watched.push_back(control);
         return *control;
     }
     // The tempo box and label, as the app's skins name them.
     void AddTempoViews() {
-        m_pTempoBox = UIBaseView::Create<UITempoTextboxControl>(CGRectMake(0, 0, 60, 20), m_pController.get(), "TEMP",
+        m_pTempoBox = UIBaseView::Create<UITempoTextboxControl>(CGRectMake(0, 0, 60, 20), &Controller(), "TEMP",
                                                                 "_tempoTextbox", nullptr, nullptr);
         m_pTempoLabel = UIBaseView::Create<UILabelControl>(CGRectMake(0, 0, 60, 20), nullptr, nullptr, "", false,
-                                                           m_pController.get(), "_tempoLabel");
-        m_pController->addView(m_pTempoBox, "_tempoTextbox");
-        m_pController->addView(m_pTempoLabel, "_tempoLabel");
-        m_pController->updateTempoTextbox();
+                                                           &Controller(), "_tempoLabel");
+        Controller().addView(m_pTempoBox, "_tempoTextbox");
+        Controller().addView(m_pTempoLabel, "_tempoLabel");
+        Controller().updateTempoTextbox();
     }
 
     std::vector<std::shared_ptr<UIBaseControl>> m_Watched;
@@ -212,7 +218,7 @@ TEST_F(AppEditorTest, AStillEditorDrawsNothingAndAMovingMeterOnlyItsRegion) {
     std::string error;
     ASSERT_TRUE(loop.open(options, error)) << error;
     m_pController = std::make_unique<BaseViewController>(CAppEditorHost::Factory());
-    loop.setRootViewController(m_pController.get());
+    loop.setRootViewController(&Controller());
     // Passes of a sixtieth of a second of the clock each, the step run before the pass draws.
     auto run = [&](int passes, const std::function<void(int)>& step) {
         int pass = 0;
@@ -236,7 +242,7 @@ TEST_F(AppEditorTest, AStillEditorDrawsNothingAndAMovingMeterOnlyItsRegion) {
     run(60, nullptr);
     EXPECT_EQ(loop.presentedFrames(), settled) << "a still second draws nothing";
 
-    auto* meter = dynamic_cast<UIBaseControl*>(m_pController->getViewWithName("_volumeMeterLeft").get());
+    auto* meter = dynamic_cast<UIBaseControl*>(Controller().getViewWithName("_volumeMeterLeft").get());
     ASSERT_NE(meter, nullptr);
     const CGRect place = meter->convertRect(meter->bounds(), nullptr);
     const long partial = loop.partialFrames();
@@ -261,7 +267,7 @@ TEST_F(AppEditorTest, AStillEditorDrawsNothingAndAMovingMeterOnlyItsRegion) {
     std::shared_ptr<CPopoverPanel> popover;
     std::shared_ptr<CAlertPanel> alert;
     const auto follow = [&](int) {
-        CPopoverPanel::Follow(loop.window(), *m_pController, popover);
+        CPopoverPanel::Follow(loop.window(), Controller(), popover);
         CAlertPanel::Follow(loop.window(), alert);
     };
     for (int tag : {int(CommandTag::kBluetoothMIDI), 982}) {
@@ -373,7 +379,7 @@ TEST_F(AppEditorTest, EverySkinOfTheTableIsPickedAtItsDesignSizeAndBindsAndDraws
             for (const std::string& command : commands) {
                 ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
             }
-            BaseViewController* controller = probe.controller();
+            IEditorController* controller = probe.controller();
             ASSERT_NE(controller, nullptr);
             ASSERT_NE(controller->getCurrentSkin(), nullptr);
             EXPECT_EQ(controller->getCurrentSkin()->name(), entry.name);
@@ -577,7 +583,7 @@ TEST_F(AppEditorTest, SelectedMidiInputsAreStoredAndPassedOnAndTheChannelFilterH
     EXPECT_STREQ(controller.getEngine()->GetMidiInputDevicesOff(), "B%C%");
     list.reset();
     m_Watched.clear();
-    m_pController->isAboutToTerminate();
+    Controller().isAboutToTerminate();
     m_pController.reset();
     fake::AddSource("C");
     Start(667, 375);
@@ -591,7 +597,7 @@ TEST_F(AppEditorTest, SessionTempoIsTakenOverOnlyWhenItDiffersByMoreThanATenth) 
     BaseViewController& controller = Start(667, 375);
     AddTempoViews();
     m_pTempoBox->setTempo(120.0);
-    m_pController->tempoTextboxChanged();
+    Controller().tempoTextboxChanged();
     ASSERT_DOUBLE_EQ(controller.tempo(), 120.0);
     controller.updateSessionTempo(120.05);
     DispatchQueue::main().drain();
@@ -755,8 +761,8 @@ TEST_F(AppEditorTest, TheNewsListShowsReceivedNotificationsThenTheCataloguesCurr
                                "<N id=\"8\" title=\"Long gone\" endDate=\"2001-01-31\"/></News></Catalogue>");
     CProductMetadata catalogue(folder.File("installed.xml").c_str(), folder.File("downloaded.xml").c_str(),
                                folder.File("NKSProducts.txt").c_str(), "");
-    CProductMetadata* const previous = CMidiSynthEngine::m_Services.catalogue;
-    CMidiSynthEngine::m_Services.catalogue = &catalogue;
+    CProductMetadata* const previous = testsupport::LibraryServicesOf().catalogue;
+    testsupport::LibraryServicesOf().catalogue = &catalogue;
     auto list =
         UIBaseView::Create<UIListbox>(CGRectMake(0, 0, 150, 200), nullptr, nullptr, nullptr, &controller,
                                       "_newsListbox", nullptr, nullptr, nullptr, nullptr, 18, 2, 8, 2, false, false);
@@ -764,7 +770,7 @@ TEST_F(AppEditorTest, TheNewsListShowsReceivedNotificationsThenTheCataloguesCurr
     // Opened twice: the second fill replaces the first.
     controller.loadNews();
     controller.loadNews();
-    CMidiSynthEngine::m_Services.catalogue = previous;
+    testsupport::LibraryServicesOf().catalogue = previous;
     ASSERT_EQ(list->numberOfItems(), 2) << (list->numberOfItems() ? list->getItemTextAtIndex(0) : "");
     EXPECT_STREQ(list->getItemTextAtIndex(0), "Sale. All sounds half price");
     EXPECT_EQ(list->getItemValueAtIndex(0), 0);

@@ -9,8 +9,8 @@
 #include "app/QXMidi.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CLivePresetInterface.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/avfoundation/AudioOutputManual.h"
 #include "platform/coremidi/HostTime.h"
@@ -18,6 +18,7 @@
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "support/LibraryServicesFixture.h"
 #include "support/TestSupport.h"
 
 namespace fake = platform::coremidi::fake;
@@ -77,7 +78,7 @@ protected:
         std::thread([post, value] { post(value); }).join();
     }
     static std::string LastUsedPath() { return CMidiChannel::GetLastUsedPresetPath(); }
-    std::string PresetName() const { return m_pHost->synthData()->synthPreset->GetName(); }
+    std::string PresetName() const { return LivePresetInterface(m_pHost->synthData()->synthPreset)->GetName(); }
 
     AudioOutputManual* m_pOutput = nullptr;
     SDelegate m_Delegate;
@@ -232,7 +233,7 @@ TEST_F(AudioIOv2Test, AFirstRunLoadsTheDefaultPresetAndWritesTheLastUsedFileAndA
     ASSERT_GT(whole.size(), 100u);
 
     // Another sound as the last-used one: the next start plays it.
-    host.synthData()->midiChannel->GetPreset()->SetName("Edited");
+    LivePresetInterface(host.synthData()->midiChannel->GetPreset())->SetName("Edited");
     host.stop();
     DispatchGlobalQueue::global().waitUntilIdle();
     ASSERT_TRUE(host.start());
@@ -241,7 +242,7 @@ TEST_F(AudioIOv2Test, AFirstRunLoadsTheDefaultPresetAndWritesTheLastUsedFileAndA
     host.stop();
     DispatchGlobalQueue::global().waitUntilIdle();
     ASSERT_TRUE(testsupport::WriteTextFile(path, whole.substr(0, whole.size() / 2)));
-    host.synthData()->midiChannel->GetPreset()->SetName("Before");
+    LivePresetInterface(host.synthData()->midiChannel->GetPreset())->SetName("Before");
     ASSERT_TRUE(host.start());
     EXPECT_EQ(PresetName(), defaultName) << "a truncated file is a failed load";
 }
@@ -297,7 +298,7 @@ TEST_F(AudioIOv2Test, NotesFromTheInputListsPlayThroughTheOutputAndTheLogRecords
 TEST_F(AudioIOv2Test, ReleaseAfterFiveGetInstanceCallsDeletesTheEngineAndASecondHostStartsCleanly) {
     Make();
     for (int i = 0; i < 4; ++i)
-        CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+        testsupport::StartEngine(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
     ASSERT_EQ(CMidiSynthEngine::m_nReferences.load(), 5);
     // Never started: the teardown still releases the channel and the engine.
     m_pHost.reset();
@@ -330,7 +331,7 @@ TEST_F(AudioIOv2Test, ChannelsAreRemovedInOrderAndTheDefaultPresetFallsBackToThe
     engine->RemoveMidiChannel(second);  // no longer listed: nothing happens
     EXPECT_EQ(engine->GetNumberOfChannels(), 2);
 
-    CComplexMidiSynthPreset* preset = host.synthData()->synthPreset;
+    CLivePresetInterface* preset = LivePresetInterface(host.synthData()->synthPreset);
     const int index = 10;
     const float changed = preset->GetParameterDefaultFloatValue(index) == 0.0f ? 1.0f : 0.0f;
     preset->SetParameterFloatValue(index, changed, false);

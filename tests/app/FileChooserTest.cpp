@@ -14,6 +14,7 @@
 #include "app/CAppScriptRunner.h"
 #include "app/CFileChooserPanel.h"
 #include "app/CWindowDrop.h"
+#include "editor/BaseViewController.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
@@ -45,7 +46,7 @@ protected:
     // The app's window over the editor, as the app opens it.
     BaseViewController& StartWindow(const char* device = "iPhone", double width = 812, double height = 375) {
         platform::SetDeviceModel(device);
-        BaseViewController& controller = Start(width, height);
+        auto& controller = static_cast<BaseViewController&>(Start(width, height));
         m_pWindow = std::make_shared<UIWindow>(CGRectMake(0, 0, width, height));
         m_pWindow->addSubview(controller.view());
         return controller;

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
-#include "editor/BaseViewController.h"
+#include "editor/CPresetBrowser.h"
+#include "editor/EditorController.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterMetadata.h"
 #include "library/CSkinTable.h"
@@ -22,6 +23,7 @@
 #include "tests/app/AppEditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIDialogContainer.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIInsertDropdown.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UIKnobControl.h"
@@ -85,7 +87,8 @@ protected:
     }
     void releaseViews() override { m_pProbe.reset(); }
 
-    BaseViewController& controller() const { return *m_pProbe->controller(); }
+    IEditorController& controller() const { return *m_pProbe->controller(); }
+    UIEditorInterface& editor() const { return controller().editor(); }
     void Run(const std::string& command) {
         std::ostringstream out;
         std::string error;
@@ -102,7 +105,7 @@ protected:
     std::vector<SPlaced> Views() const {
         std::vector<SPlaced> out;
         std::vector<std::pair<UIMultiview*, int>> pages;
-        Collect(*controller().getTopView(), pages, out);
+        Collect(*editor().getTopView(), pages, out);
         return out;
     }
     // Shows the pages that hold the view; answers the root point of its centre when a finger
@@ -122,7 +125,7 @@ protected:
         return false;
     }
     UIKWMenu* OpenMenu() const {
-        auto* menu = dynamic_cast<UIKWMenu*>(controller().getCurrentMenu());
+        auto* menu = dynamic_cast<UIKWMenu*>(editor().getCurrentMenu());
         return menu != nullptr && menu->isVisible() ? menu : nullptr;
     }
     // A tap opens a dropdown's menu, or a press-and-hold does (an effect slot's).
@@ -137,7 +140,7 @@ protected:
     // A named view of the editor (a dialog's while the dialog is open).
     template <typename T>
     T* Named(const std::string& name) const {
-        return dynamic_cast<T*>(controller().getViewWithName(name).get());
+        return dynamic_cast<T*>(editor().getViewWithName(name).get());
     }
     // Taps the row of the list that shows it; false when no shown row is that one.
     bool TapRow(UIListbox& list, int row) {
@@ -201,13 +204,13 @@ TEST_P(SkinJourneyTest, EveryLongMenuScrollsAndItsDropdownTapsAgainWithoutHarm) 
             if (Reveal(placed, again)) {
                 Tap(again);
             } else {
-                controller().hideMenu(menu);
+                editor().hideMenu(menu);
             }
             Run("tick 0.05");
-            if (UIKWMenu* reopened = Open(at)) controller().hideMenu(reopened);
+            if (UIKWMenu* reopened = Open(at)) editor().hideMenu(reopened);
             Run("tick 0.5");
         } else {
-            controller().hideMenu(menu);
+            editor().hideMenu(menu);
         }
         Run("tick 0.05");
         EXPECT_EQ(OpenMenu(), nullptr);
@@ -237,7 +240,7 @@ TEST_P(SkinJourneyTest, TheBrowserListsTheFactoryPresetsAndAnAttributeFilters) {
     EXPECT_STREQ(presets->getItemTextAtIndex(presets->getSelectedIndex()), preset.GetName());
     if (auto* types = Named<UITreeView>("_instrumentTypeFilterListbox")) {
         EXPECT_GT(types->getNumberOfItems(), 10);
-        EXPECT_EQ(types->getSelectedItems(), std::string(BaseViewController::kAllFilter) + "%");
+        EXPECT_EQ(types->getSelectedItems(), std::string(CPresetBrowser::kAllFilter) + "%");
     }
 
     auto* attributes = Named<UIListbox>("_attributeFilterListbox");
@@ -254,7 +257,9 @@ TEST_P(SkinJourneyTest, TheBrowserListsTheFactoryPresetsAndAnAttributeFilters) {
     Run("tick 0.05");
     const std::string picked = attributes->getItemTextAtIndex(1);
     EXPECT_EQ(attributes->getSelectedItems(), picked + "%");
-    const auto& listed = controller().presetsList();
+    const std::vector<PresetMetadata>* shown = editor().browserPresetsList();
+    ASSERT_NE(shown, nullptr);
+    const std::vector<PresetMetadata>& listed = *shown;
     EXPECT_GT(listed.size(), 0u);
     EXPECT_LT(listed.size(), static_cast<size_t>(kFactoryPresets));
     EXPECT_EQ(presets->numberOfItems(), static_cast<int>(listed.size()));
@@ -273,7 +278,7 @@ TEST_P(SkinJourneyTest, DialogsWithThePresetsListsOpenFilled) {
         const std::string name = line.substr(7);
         SCOPED_TRACE(name);
         auto* dialog = dynamic_cast<UIDialogContainer*>(
-            controller().showDialog(name, nullptr, CGPointMake(-1, -1), false, nullptr, false));
+            editor().showDialog(name, nullptr, CGPointMake(-1, -1), false, nullptr, false));
         ASSERT_NE(dialog, nullptr);
         if (auto* attributes = dynamic_cast<UIListbox*>(dialog->getViewWithName("_attributesListbox").get())) {
             EXPECT_GT(attributes->numberOfItems(), 2);
@@ -284,7 +289,7 @@ TEST_P(SkinJourneyTest, DialogsWithThePresetsListsOpenFilled) {
             EXPECT_GT(types->getNumberOfItems(), 10);
             ++filled;
         }
-        controller().closeDialog(dialog);
+        editor().closeDialog(dialog);
         Run("tick 1");
     }
     if (std::string(GetParam()) == "MrvIPadBlue") {

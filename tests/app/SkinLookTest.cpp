@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "app/CAppEditorHost.h"
-#include "editor/BaseViewController.h"
+#include "editor/AppGroupSuite.h"
+#include "editor/EditorController.h"
 #include "library/CSkinTable.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/avfoundation/AudioOutputManual.h"
@@ -27,6 +28,7 @@
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewController.h"
 #include "support/TestSupport.h"
 #include "tests/skins/SkinTestSupport.h"
 #include "tools/ui/CUiProbe.h"
@@ -78,7 +80,7 @@ protected:
             const std::vector<SSkinEntry> list = m_Table.GetList(row.device, row.list);
             while (list[static_cast<size_t>(skinIndex)].name != row.skin.name) ++skinIndex;
         }
-        NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
+        NSUserDefaults defaults(kAppGroupSuiteName);
         defaults.setInteger(skinIndex, "SkinIndex");
         ASSERT_TRUE(defaults.synchronize());
         m_pProbe = std::make_unique<CUiProbe>(nullptr, m_Pictures.Path());
@@ -87,12 +89,13 @@ protected:
             // Pictures at one pixel a point, as the probe's editor takes them.
             UIScreen::mainScreen().setScale(1.0);
             platform::SetMainScreenBounds(w, h);
-            m_pAppController = std::make_unique<BaseViewController>(CAppEditorHost::Factory());
-            m_pAppController->view()->setFrame(CGRectMake(0, 0, w, h));
-            m_pAppController->viewDidLoad();
+            m_pAppController = MakeEditorController(CAppEditorHost::Factory());
+            UIViewController& root = m_pAppController->viewController();
+            root.view()->setFrame(CGRectMake(0, 0, w, h));
+            root.viewDidLoad();
             DispatchQueue::main().drain();
             m_pWindow = std::make_shared<UIWindow>(CGRectMake(0, 0, w, h));
-            m_pWindow->addSubview(m_pAppController->view());
+            m_pWindow->addSubview(root.view());
             m_pProbe->attach(m_pWindow, m_pAppController.get());
         } else {
             const std::string size = std::to_string(w) + " " + std::to_string(h);
@@ -118,7 +121,7 @@ protected:
         m_pAppController.reset();
         DispatchQueue::main().clear();
     }
-    BaseViewController* Controller() const { return m_pProbe ? m_pProbe->controller() : nullptr; }
+    IEditorController* Controller() const { return m_pProbe ? m_pProbe->controller() : nullptr; }
     bool Run(const std::string& command) {
         std::ostringstream out;
         m_Error.clear();
@@ -138,7 +141,7 @@ protected:
     std::string m_Error;
     testsupport::TempFolder m_Pictures;
     std::unique_ptr<CUiProbe> m_pProbe;
-    std::unique_ptr<BaseViewController> m_pAppController;
+    std::unique_ptr<IEditorController> m_pAppController;
     std::shared_ptr<UIWindow> m_pWindow;
 };
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "editor/BaseViewController.h"
+#include "editor/EditorController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
@@ -53,7 +53,7 @@ TEST_P(UnitKindTest, NamesBusesAndLimits) {
     EXPECT_EQ(host.Controller().getSynth(), unit.getSynth());
     EXPECT_EQ(host.Controller().getPreset(), unit.getPreset());
     EXPECT_EQ(host.Controller().getEngine(), CMidiSynthEngine::m_pInstance);
-    EXPECT_EQ(unit.viewController(), &host.Controller());
+    EXPECT_EQ(unit.viewController(), &host.Controller().skinFitter());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnitKindTest,
@@ -63,13 +63,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, UnitKindTest,
 TEST(AudioUnitObjectTest, AFailingPlatformInitialiserGivesNoUnit) {
     hosttest::PrepareProcess();
     const int channels = CMidiSynthEngine::m_pInstance->GetNumberOfChannels();
-    BaseViewController controller;
+    const std::unique_ptr<IEditorController> controller = MakeEditorController();
     NSError error;
     AudioComponentDescription none;  // no component type
-    EXPECT_FALSE(controller.createAudioUnitWithComponentDescription(none, &error));
+    EXPECT_FALSE(controller->createAudioUnitWithComponentDescription(none, &error));
     EXPECT_NE(error.code, 0);
-    EXPECT_FALSE(controller.audioUnit());
-    EXPECT_EQ(controller.getSynth(), nullptr);
+    EXPECT_FALSE(controller->audioUnit());
+    EXPECT_EQ(controller->getSynth(), nullptr);
     EXPECT_EQ(CMidiSynthEngine::m_pInstance->GetNumberOfChannels(), channels);
 }
 

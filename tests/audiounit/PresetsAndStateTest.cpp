@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/BaseViewController.h"
+#include "editor/EditorController.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -19,6 +19,8 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "platform/uikit/UIViewController.h"
+#include "support/LibraryServicesFixture.h"
 #include "tests/audiounit/StandInHost.h"
 #include "tests/support/TestSupport.h"
 
@@ -130,7 +132,7 @@ class FactoryPresetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         hosttest::PrepareProcess();
-        m_pManager = CMidiSynthEngine::m_Services.presets;
+        m_pManager = testsupport::LibraryServicesOf().presets;
         ASSERT_NE(m_pManager, nullptr);
     }
     void TearDown() override { CMidiSynthEngine::m_strDefaultPreset[0] = '\0'; }
@@ -228,7 +230,7 @@ TEST(ViewConfigurationTest, EverySizeIsSupportedAndASelectionSwitchesTheSkinOnTh
                                                              AUAudioUnitViewConfiguration(100, 2000, true)};
     EXPECT_EQ(unit.supportedViewConfigurations(sizes), (std::vector<size_t>{0, 1, 2}));
     // The host's view has the size it selects; the layout pass after the build keeps that skin.
-    host.Controller().setView(std::make_shared<UIView>(CGRectMake(0, 0, 1366, 600)));
+    host.Controller().viewController().setView(std::make_shared<UIView>(CGRectMake(0, 0, 1366, 600)));
     unit.selectViewConfiguration(sizes[1]);
     EXPECT_EQ(host.Controller().getCurrentSkinIndex(), -1);  // nothing until the main queue runs
     DispatchQueue::main().drain();
@@ -247,11 +249,11 @@ TEST(ViewConfigurationTest, EverySizeIsSupportedAndASelectionSwitchesTheSkinOnTh
 
 TEST(ViewConfigurationTest, ASelectionForAUnitThatIsGoneDoesNothing) {
     platform::SetDeviceModel("iPad");
-    auto controller = std::make_unique<BaseViewController>();
+    const std::unique_ptr<IEditorController> controller = MakeEditorController();
     {
         StandInHost host;
         controller->setAudioUnit(std::shared_ptr<MirovelAUv3AudioUnit>());
-        host.Unit().setViewController(controller.get());
+        host.Unit().setViewController(&controller->skinFitter());
         host.Unit().selectViewConfiguration(AUAudioUnitViewConfiguration(1024, 335, false));
     }
     DispatchQueue::main().drain();

@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <string>
 
-#include "editor/BaseViewController.h"
+#include "editor/EditorController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "support/LibraryServicesFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace hosttest {
@@ -21,7 +22,7 @@ void PrepareProcess() {
     platform::SetFolder(platform::FolderKind::Library, root->File("Library"));
     platform::SetFolder(platform::FolderKind::Caches, root->File("Caches"));
     platform::SetFolder(platform::FolderKind::Temporary, root->File("Tmp"));
-    CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+    testsupport::StartEngine(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
     // The host's checks measure the unit over the bare parameter defaults, not the factory
     // sound a new unit would otherwise load.
     CMidiSynthEngine::SetDefaultPreset("");
@@ -37,7 +38,7 @@ HostEvent Parameter(int64_t time, AUParameterAddress address, AUValue value) {
 
 StandInHost::StandInHost(bool effect, double sampleRate) : rate(sampleRate) {
     PrepareProcess();
-    m_pController = std::make_unique<BaseViewController>();
+    m_pController = MakeEditorController();
     AudioComponentDescription description;
     description.componentType = effect ? kAudioUnitType_MusicEffect : kAudioUnitType_MusicDevice;
     NSError error;

@@ -13,7 +13,7 @@
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "platform/audiotoolbox/AURenderEvent.h"
 
-class BaseViewController;
+class IEditorController;
 
 namespace hosttest {
 
@@ -32,7 +32,7 @@ public:
     ~StandInHost();
 
     MirovelAUv3AudioUnit& Unit() { return *m_pUnit; }
-    BaseViewController& Controller() { return *m_pController; }
+    IEditorController& Controller() { return *m_pController; }
 
     // One render call of the given length at the host's current sample time, with the events
     // whose times fall inside it; appends the output and advances the time.
@@ -55,7 +55,7 @@ private:
     // One call with the events the loop holds.
     AUAudioUnitStatus CallWithEvents(uint32_t frames);
 
-    std::unique_ptr<BaseViewController> m_pController;
+    std::unique_ptr<IEditorController> m_pController;
     std::shared_ptr<MirovelAUv3AudioUnit> m_pUnit;
     std::unique_ptr<CHostLoop> m_pLoop;
     AURenderPullInputBlock m_PullBlock;

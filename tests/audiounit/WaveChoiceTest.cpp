@@ -11,12 +11,13 @@
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
-#include "editor/BaseViewController.h"
+#include "editor/EditorController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "tests/audiounit/StandInHost.h"
+#include "ui/framework/UIEditorInterface.h"
 
 namespace {
 
@@ -103,8 +104,8 @@ TEST(WaveChoiceTest, TheWaveformParameterShowsTheNameOfWhatItSelects) {
 
 TEST(WaveChoiceTest, TheEditorsMenuListsTheInstalledWavesByCategory) {
     StandInHost host;
-    const auto singles = host.Controller().getWaveformMenuEntries(kSingleCycles);
-    const auto tables = host.Controller().getWaveformMenuEntries(kWavetables);
+    const auto singles = host.Controller().editor().getWaveformMenuEntries(kSingleCycles);
+    const auto tables = host.Controller().editor().getWaveformMenuEntries(kWavetables);
     auto find = [](const std::vector<UIEditorInterface::SWaveformMenuEntry>& entries, const std::string& name) {
         return std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });
     };
@@ -123,7 +124,7 @@ TEST(WaveChoiceTest, TheEditorsMenuListsTheInstalledWavesByCategory) {
     ASSERT_EQ(static_cast<int>(tables.size()), Manager().GetNumberOfWavesequences());
     // The sub-oscillator's noise entries are the engine's noise models, by name.
     CMidiSynthEngine* engine = host.Unit().getEngine();
-    const auto noises = host.Controller().getWaveformMenuEntries(kNoise);
+    const auto noises = host.Controller().editor().getWaveformMenuEntries(kNoise);
     ASSERT_GT(engine->GetNumberOfNoiseModels(), 0);
     ASSERT_EQ(static_cast<int>(noises.size()), engine->GetNumberOfNoiseModels());
     for (int i = 0; i < engine->GetNumberOfNoiseModels(); ++i) {

@@ -66,18 +66,24 @@ protected:
         m_channel->GetLayer()->UpdateDiscreteParameters();
         m_osc =
             std::make_unique<CAdditiveWaveTableSynth>(rate, &Engine(), m_channel.get(), m_channel->GetLayer(), nullptr);
+        // Without a graph the oscillator reads the layer's record of the channel's modules.
+        m_osc->AttachVoiceContext(m_channel->GetLayer()->GetModuleContext());
+        Refresh();
         m_osc->SetSynthParameters(&Chunk().m_Header);
         m_out.assign(2 * CAdditiveWaveTableSynth::kBufferFrames, 99.0f);
         m_osc->SetOutputBuffer(m_out.data(), false);
     }
 
     SAdditiveWaveTableChunk& Chunk() { return m_channel->GetChunk()->m_Layer.m_Oscillators[0]; }
+    // The record again from the channel and the layer, as the channel does every tick.
+    void Refresh() { m_channel->GetLayer()->RefreshModuleContext(); }
 
     void NoteOn(int note) {
         SMidiMessage m{};
         m.status = 0x90;
         m.data.voice.NoteNumber = static_cast<uint8_t>(note);
         m.data.voice.NoteVelocity = 100;
+        Refresh();
         m_osc->ProcessMidiMessage(m);
         m_osc->UpdateDiscreteParameters();
         m_osc->UpdateFunctionPointers();
@@ -87,6 +93,7 @@ protected:
     std::vector<float> RenderLeft(int ticks) {
         std::vector<float> left;
         for (int t = 0; t < ticks; ++t) {
+            Refresh();
             m_osc->ReSampleSynth();
             const int n = m_channel->GetBufferSize();
             for (int f = 0; f < n; ++f) left.push_back(m_out[static_cast<size_t>(2 * f)]);
@@ -177,6 +184,7 @@ TEST_F(OscillatorModuleTest, HighNoteFade) {
     for (const Case& c : cases) {
         m_channel->SetPlaybackRate(44100, c.factor);
         ASSERT_EQ(m_channel->GetOverSampleFactor(), c.factor);
+        Refresh();
         m_osc->m_nNotePitch = c.semitones * 128 + 5;
         EXPECT_FLOAT_EQ(m_osc->getScalingVolume(), c.volume) << c.factor << " " << c.semitones;
         EXPECT_FLOAT_EQ(m_osc->GetWaveVolume(3), c.volume);

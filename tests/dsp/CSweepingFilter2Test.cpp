@@ -72,6 +72,7 @@ protected:
         m_Chunk.m_KeyTracking.m_nValue = 0;
         m_pFilter = MakeFilter(m_Chunk);
         m_pSource = std::make_unique<CMIDISynth>(rate, &Engine(), m_pChannel.get(), m_pChannel->GetLayer(), nullptr, 0);
+        m_pSource->AttachVoiceContext(m_pChannel->GetLayer()->GetModuleContext());
         m_In.assign(2048, 0.0f);
         m_Out.assign(2048, 0.0f);
         m_pSource->SetOutputBuffer(m_In.data(), false);
@@ -82,6 +83,11 @@ protected:
     std::unique_ptr<CSweepingFilter2> MakeFilter(SSweepingFilterChunk& chunk) {
         auto f =
             std::make_unique<CSweepingFilter2>(44100, &Engine(), m_pChannel.get(), m_pChannel->GetLayer(), nullptr);
+        // Without a graph the filter reads the layer's record of the channel's modules, and takes
+        // its first hiss model once it reaches the channel.
+        m_pChannel->GetLayer()->RefreshModuleContext();
+        f->AttachVoiceContext(m_pChannel->GetLayer()->GetModuleContext());
+        f->SetNoiseType(0);
         f->SetSynthParameters(&chunk.m_Header);
         return f;
     }
@@ -92,6 +98,7 @@ protected:
         m.data.voice.NoteNumber = static_cast<uint8_t>(note);
         m.data.voice.NoteVelocity = 100;
         m.arpeggiatorStep = -1;
+        m_pChannel->GetLayer()->RefreshModuleContext();
         module.ProcessMidiMessage(m);
     }
     void NoteOff(CMIDISynth& module, int note) {

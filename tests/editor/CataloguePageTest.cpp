@@ -20,6 +20,7 @@
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIApplication.h"
+#include "support/LibraryServicesFixture.h"
 #include "support/LoopbackServer.h"
 #include "tests/editor/EditorFixture.h"
 #include "ui/framework/UILabelControl.h"
@@ -99,26 +100,26 @@ protected:
         StartUnitThenView(controller);
         ASSERT_NE(controller.getTopView(), nullptr);
         controller.stopTimer();
-        m_savedCatalogue = CMidiSynthEngine::m_Services.catalogue;
+        m_savedCatalogue = testsupport::LibraryServicesOf().catalogue;
         const std::string path = m_root.File("Catalogue.xml");
         std::ofstream(path) << kCatalogue;
-        CMidiSynthEngine::m_Services.catalogue = new CProductMetadata(path.c_str(), "", "", "");
-        m_savedService = CMidiSynthEngine::m_Services.webService;
+        testsupport::LibraryServicesOf().catalogue = new CProductMetadata(path.c_str(), "", "", "");
+        m_savedService = testsupport::LibraryServicesOf().webService;
         m_server = std::make_unique<LoopbackServer>(
             [this](const SLoopbackRequest& r) { return m_handler ? m_handler(r) : SLoopbackResponse::Text("", 404); });
         ASSERT_TRUE(m_server->IsRunning());
         m_service = std::make_unique<CWebService>(nullptr);
         m_service->SetEndpoints(m_server->Url("/service").c_str(), m_server->Url("/bucket").c_str());
-        CMidiSynthEngine::m_Services.webService = m_service.get();
+        testsupport::LibraryServicesOf().webService = m_service.get();
     }
     void TearDown() override {
         DispatchGlobalQueue::global().waitUntilIdle(30.0);
         DispatchQueue::main().drain();
-        CMidiSynthEngine::m_Services.webService = m_savedService;
+        testsupport::LibraryServicesOf().webService = m_savedService;
         m_service.reset();
         m_server.reset();
-        delete CMidiSynthEngine::m_Services.catalogue;
-        CMidiSynthEngine::m_Services.catalogue = m_savedCatalogue;
+        delete testsupport::LibraryServicesOf().catalogue;
+        testsupport::LibraryServicesOf().catalogue = m_savedCatalogue;
         UIApplication::sharedApplication().forgetRequests();
         EditorFixture::TearDown();
     }
@@ -305,7 +306,7 @@ TEST_F(VersionCheckTest, AWeeklyCheckRunsAfterEightDaysNotSixAndRebuildsTheList)
     // The list points into the new catalogue, never into the one it replaced.
     EXPECT_EQ(controller.listed(), (std::vector<std::string>{"Omega", "Sigma"}));
     ASSERT_EQ(controller.productsList().size(), 2u);
-    EXPECT_EQ(controller.productsList()[0], CMidiSynthEngine::m_Services.catalogue->GetProduct(0));
+    EXPECT_EQ(controller.productsList()[0], testsupport::LibraryServicesOf().catalogue->GetProduct(0));
     EXPECT_EQ(controller.label("_productNameLabel"), "Omega");
     EXPECT_STREQ(controller.list("_productsListbox")->getItemTextAtIndex(1), "Sigma");
 }

@@ -40,6 +40,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/DispatchSemaphore.h"
 #include "platform/uikit/UIAlertController.h"
+#include "support/LibraryServicesFixture.h"
 #include "support/LoopbackBucket.h"
 #include "support/TestSupport.h"
 #include "support/ZipWriter.h"
@@ -68,10 +69,7 @@ protected:
         m_service = std::make_unique<CWebService>(nullptr);
         m_service->SetEndpoints(m_bucket->ServiceUrl().c_str(), m_bucket->BucketUrl().c_str());
         m_service->SetNetworkTimeouts(5, 5);
-        m_savedService = CMidiSynthEngine::m_Services.webService;
-        m_savedPresets = CMidiSynthEngine::m_Services.presets;
-        CMidiSynthEngine::m_Services.webService = m_service.get();
-        CMidiSynthEngine::m_Services.presets = nullptr;
+        m_services.webService = m_service.get();
         ASSERT_TRUE(m_user.SetCloudAccount("u"));
         DispatchQueue::main().clear();
         UIAlertController::forgetOpenAlerts();
@@ -88,8 +86,6 @@ protected:
         m_controller.reset();
         Settle();
         m_service.reset();
-        CMidiSynthEngine::m_Services.webService = m_savedService;
-        CMidiSynthEngine::m_Services.presets = m_savedPresets;
         m_bucket.reset();
         UIAlertController::forgetOpenAlerts();
         ::unsetenv(CWebService::kSessionEnvironmentVariable);
@@ -98,6 +94,7 @@ protected:
 
     std::unique_ptr<BaseViewController> MakeController() {
         auto controller = std::make_unique<BaseViewController>();
+        controller->lendServices(&m_services);
         controller->setUserManager(&m_user);
         controller->setCloudQuestionTimeout(5.0);
         return controller;
@@ -284,8 +281,8 @@ protected:
 
     std::unique_ptr<LoopbackBucket> m_bucket;
     std::unique_ptr<CWebService> m_service;
-    CWebService* m_savedService = nullptr;
-    CPresetManager* m_savedPresets = nullptr;
+    // What the controller, made without a unit, is lent as the library's services.
+    SLibraryServices m_services;
     CUserManager m_user;
     std::unique_ptr<BaseViewController> m_controller;
     std::string m_root, m_state;
@@ -803,29 +800,21 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     instrument.componentType = kAudioUnitType_MusicDevice;
     ASSERT_TRUE(m_controller->createAudioUnitWithComponentDescription(instrument, nullptr));
     DispatchQueue::main().drain();
-    // The engine outlives its unit and owns its service and library: they are put back and the
-    // engine deleted, with the controller gone first, before the fixture puts its own pointers
-    // back. An engine an earlier test started kept the fixture's pointers in place, and its own
-    // parts are those the fixture saved; once deleted, nothing of it is put back.
-    const bool started = CMidiSynthEngine::m_Services.webService != m_service.get();
+    // The engine outlives its unit and its library owns the service and the preset library:
+    // they are put back and the engine deleted, with the controller gone first.
     struct SEngineParts {
         std::unique_ptr<BaseViewController>& controller;
         CWebService* service;
         CPresetManager* library;
-        CWebService*& savedService;
-        CPresetManager*& savedLibrary;
         ~SEngineParts() {
             controller.reset();
             DispatchQueue::main().drain();
-            CMidiSynthEngine::m_Services.webService = service;
-            CMidiSynthEngine::m_Services.presets = library;
+            testsupport::LibraryServicesOf().webService = service;
+            testsupport::LibraryServicesOf().presets = library;
             CMidiSynthEngine::DeleteInstance();
-            savedService = nullptr;
-            savedLibrary = nullptr;
         }
-    } engineParts{m_controller, started ? CMidiSynthEngine::m_Services.webService : m_savedService,
-                  started ? CMidiSynthEngine::m_Services.presets : m_savedPresets, m_savedService, m_savedPresets};
-    CMidiSynthEngine::m_Services.webService = m_service.get();
+    } engineParts{m_controller, testsupport::LibraryServicesOf().webService, testsupport::LibraryServicesOf().presets};
+    testsupport::LibraryServicesOf().webService = m_service.get();
     const std::string made = m_state + "/made.tvpr";
     fs::create_directories(m_state);
     ASSERT_TRUE(m_controller->getSynth()->SavePreset(made.c_str()));
@@ -837,7 +826,7 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     CPresetManager library(m_controller->getEngine());
     library.AddPresetSearchPath(Path("Presets").c_str(), true);
     library.RebuildPresetMetadata();
-    CMidiSynthEngine::m_Services.presets = &library;
+    testsupport::LibraryServicesOf().presets = &library;
     m_controller->initializePresetBrowser();
     ASSERT_TRUE(m_controller->presetsList().empty());
 
@@ -863,7 +852,7 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
         CPresetManager& restarted = *restarts.back();
         restarted.AddPresetSearchPath(Path("Presets").c_str(), true);
         restarted.LoadPresets();
-        CMidiSynthEngine::m_Services.presets = &restarted;
+        testsupport::LibraryServicesOf().presets = &restarted;
         m_controller->initializePresetBrowser();
         EXPECT_EQ(restarted.GetLocalPresets().size(), 2u);
         EXPECT_EQ(names(), (std::vector<std::string>{"Cloud", "cloud"}));

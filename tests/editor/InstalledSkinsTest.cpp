@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "editor/BaseViewController.h"
+#include "editor/AppGroupSuite.h"
+#include "editor/EditorController.h"
 #include "library/CSkinDefinition.h"
 #include "library/CSkinTable.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "tests/support/TestSupport.h"
+#include "ui/framework/UISkin.h"
 
 namespace {
 
@@ -46,18 +48,19 @@ TEST_F(InstalledSkinsTest, TheEditorsListsAreTheTablesAndOfferEveryRow) {
                               {"iPad", 1, "iPad", "App", true},
                               {"iPhone", 0, "iPhone", "App", true}};
     // The app's controller: its lists come with its build, whatever host it then gets.
-    const StandaloneHostFactory noHost = [](BaseViewController&) { return std::unique_ptr<CStandaloneHost>(); };
+    const StandaloneHostFactory noHost = [](IEditorController&) { return std::unique_ptr<CStandaloneHost>(); };
     std::set<std::string> offered;
     for (const Device& d : devices) {
         platform::SetDeviceModel(d.model);
-        NSUserDefaults defaults(BaseViewController::kAppGroupSuiteName);
+        NSUserDefaults defaults(kAppGroupSuiteName);
         defaults.setInteger(d.skinIndex, "SkinIndex");
         ASSERT_TRUE(defaults.synchronize());
-        BaseViewController controller(d.app ? noHost : StandaloneHostFactory());
+        const std::unique_ptr<IEditorController> controller =
+            MakeEditorController(d.app ? noHost : StandaloneHostFactory());
         const std::vector<SSkinEntry> expected = m_table.GetList(d.device, d.list);
         EXPECT_FALSE(expected.empty()) << d.model;
-        EXPECT_TRUE(SameSkins(controller.skins(), expected)) << d.model;
-        for (const auto& skin : controller.skins()) offered.insert(skin->name());
+        EXPECT_TRUE(SameSkins(controller->skins(), expected)) << d.model;
+        for (const auto& skin : controller->skins()) offered.insert(skin->name());
     }
     for (const SSkinTableRow& row : m_table.GetRows())
         EXPECT_EQ(offered.count(row.skin.name), 1u) << row.skin.name << " is offered on no device";

@@ -17,6 +17,7 @@
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/uikit/UIAlertController.h"
+#include "support/LibraryServicesFixture.h"
 #include "tests/editor/EditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIListbox.h"
@@ -36,7 +37,7 @@ protected:
         EditorFixture::SetUp();
         StartUnitThenView(controller);
         controller.stopTimer();
-        m_savedLibrary = CMidiSynthEngine::m_Services.presets;
+        m_savedLibrary = testsupport::LibraryServicesOf().presets;
         CLivePresetInterface* preset = LivePresetInterface(controller.getPreset());
         ASSERT_NE(preset, nullptr);
         const std::string folder = m_root.File("Library");
@@ -49,7 +50,7 @@ protected:
         library->AddPresetSearchPath(folder.c_str(), true);
         library->RebuildPresetMetadata();
         ASSERT_EQ(library->GetLocalPresets().size(), std::size(kPresets));
-        CMidiSynthEngine::m_Services.presets = library.get();
+        testsupport::LibraryServicesOf().presets = library.get();
         controller.clearSearchFilters();
         ASSERT_EQ(controller.presetsList().size(), std::size(kPresets));
         ASSERT_NE(controller.showDialog("MIDIBanksDialog", nullptr, CGPointMake(-1, -1), true, nullptr, false),
@@ -63,7 +64,7 @@ protected:
     }
     void TearDown() override {
         DispatchGlobalQueue::global().waitUntilIdle();
-        CMidiSynthEngine::m_Services.presets = m_savedLibrary;
+        testsupport::LibraryServicesOf().presets = m_savedLibrary;
         controller.clearSearchFilters();
         EditorFixture::TearDown();
     }

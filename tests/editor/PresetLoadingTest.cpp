@@ -23,6 +23,7 @@
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIAlertController.h"
+#include "support/LibraryServicesFixture.h"
 #include "tests/editor/EditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIListbox.h"
@@ -53,7 +54,7 @@ protected:
         EditorFixture::SetUp();
         StartUnitThenView(controller);
         // The engine's own library, which it releases when its last unit goes.
-        m_savedLibrary = CMidiSynthEngine::m_Services.presets;
+        m_savedLibrary = testsupport::LibraryServicesOf().presets;
         ASSERT_NE(controller.getTopView(), nullptr);
         controller.stopTimer();
         preset = controller.getPreset();
@@ -75,13 +76,13 @@ protected:
         // From the folder alone: no cache an earlier engine wrote.
         library->RebuildPresetMetadata();
         ASSERT_EQ(library->GetLocalPresets().size(), std::size(kLibrary));
-        CMidiSynthEngine::m_Services.presets = library.get();
+        testsupport::LibraryServicesOf().presets = library.get();
         preset->SetName("Unsaved");
         controller.clearSearchFilters();
     }
     void TearDown() override {
         DispatchGlobalQueue::global().waitUntilIdle();
-        CMidiSynthEngine::m_Services.presets = m_savedLibrary;
+        testsupport::LibraryServicesOf().presets = m_savedLibrary;
         // The browser lets go of this library's records before the library goes.
         controller.clearSearchFilters();
         EditorFixture::TearDown();

@@ -22,6 +22,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UITextField.h"
+#include "support/LibraryServicesFixture.h"
 #include "tests/editor/EditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIDialogContainer.h"
@@ -39,7 +40,7 @@ protected:
     void SetUp() override {
         EditorFixture::SetUp();
         StartUnitThenView(controller);
-        m_savedLibrary = CMidiSynthEngine::m_Services.presets;
+        m_savedLibrary = testsupport::LibraryServicesOf().presets;
         ASSERT_NE(controller.getTopView(), nullptr);
         controller.stopTimer();
         preset = controller.getPreset();
@@ -55,7 +56,7 @@ protected:
         library->AddPresetSearchPath(presets.c_str(), true);
         library->RebuildPresetMetadata();
         ASSERT_EQ(library->GetLocalPresets().size(), 1u);
-        CMidiSynthEngine::m_Services.presets = library.get();
+        testsupport::LibraryServicesOf().presets = library.get();
         preset->SetName("Unsaved");
         controller.clearSearchFilters();
         // The editor shows the unsaved preset, which the library does not know.
@@ -64,7 +65,7 @@ protected:
     }
     void TearDown() override {
         DispatchGlobalQueue::global().waitUntilIdle();
-        CMidiSynthEngine::m_Services.presets = m_savedLibrary;
+        testsupport::LibraryServicesOf().presets = m_savedLibrary;
         controller.clearSearchFilters();
         EditorFixture::TearDown();
     }

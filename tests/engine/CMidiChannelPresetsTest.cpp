@@ -20,6 +20,7 @@
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "support/LibraryServicesFixture.h"
 #include "tests/engine/MidiPacketFixture.h"
 #include "tests/engine/PresetChannelFixture.h"
 
@@ -43,7 +44,7 @@ protected:
 
     void TearDown() override {
         CWorkerJobHandlers::SetEngineHandlers(nullptr);
-        CMidiSynthEngine::m_Services.presets = nullptr;
+        testsupport::LibraryServicesOf(&Engine()).presets = nullptr;
         m_pLibrary.reset();
         PresetChannelTest::TearDown();
     }
@@ -92,7 +93,7 @@ protected:
         m_pLibrary->LoadPresets();
         ASSERT_EQ(m_pLibrary->LoadMidiBanks(), 1);
         ASSERT_EQ(m_pLibrary->GetNumberOfProgramsInMidiBank(3), programs);
-        CMidiSynthEngine::m_Services.presets = m_pLibrary.get();
+        testsupport::LibraryServicesOf(&Engine()).presets = m_pLibrary.get();
         SetVolume(7);
     }
 
@@ -240,7 +241,7 @@ TEST_F(ChannelPresetsTest, ProgramChangeWithBankSelectLoadsThroughTheWorker) {
     EXPECT_EQ(Channel().LoadPreset(static_cast<short>(3), static_cast<short>(6)), 0);
     EXPECT_EQ(Channel().LoadPreset(static_cast<short>(9), static_cast<short>(5)), 0);
     EXPECT_EQ(Volume(), 7);
-    CMidiSynthEngine::m_Services.presets = nullptr;
+    testsupport::LibraryServicesOf(&Engine()).presets = nullptr;
     EXPECT_EQ(Channel().LoadPreset(static_cast<short>(3), static_cast<short>(5)), 0);
     EXPECT_EQ(Volume(), 7);
 }
@@ -326,7 +327,7 @@ TEST_F(ChannelPresetsTest, AProgramInABankLoadsThroughThePresetLibrary) {
     ASSERT_NE(record, nullptr);
     ASSERT_NE(record->m_szBankFile[0], '\0');
     m_pLibrary->SetProgramInMidiBank(0, 2, record);
-    CMidiSynthEngine::m_Services.presets = m_pLibrary.get();
+    testsupport::LibraryServicesOf(&Engine()).presets = m_pLibrary.get();
 
     SetVolume(7);
     EXPECT_EQ(Channel().LoadPreset(static_cast<short>(0), static_cast<short>(2)), 0);

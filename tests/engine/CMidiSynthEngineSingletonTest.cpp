@@ -15,6 +15,7 @@
 #include "foundation/CTarvexWorkerThread.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "support/LibraryServicesFixture.h"
 #include "tests/engine/EngineTestFixture.h"
 
 namespace {
@@ -27,8 +28,8 @@ TEST_F(SingletonTest, LaterCallsReturnTheSameEngineAndAreCounted) {
     ASSERT_TRUE(testsupport::WriteTextFile(bundle + "/Config/MirovelIosConfig.txt",
                                            "Type=Tarvex General Settings\r\nVersion=1.0\r\nEngine Buffer Size=3\r\n"));
     platform::SetResourceBundleFolder(bundle);
-    CMidiSynthEngine* first = CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000);
-    CMidiSynthEngine* second = CMidiSynthEngine::GetInstance(eHostTypeUnknown, 2, 5, ePlatformiPhone, 96000);
+    CMidiSynthEngine* first = testsupport::StartEngine(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000);
+    CMidiSynthEngine* second = testsupport::StartEngine(eHostTypeUnknown, 2, 5, ePlatformiPhone, 96000);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
     EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), 2);
@@ -62,7 +63,7 @@ TEST_F(SingletonTest, WorkersReadTheCountWhileCallsChangeIt) {
     int calls = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(450);
     while (std::chrono::steady_clock::now() < until) {
-        ASSERT_NE(CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000), nullptr);
+        ASSERT_NE(testsupport::StartEngine(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000), nullptr);
         ++calls;
     }
     worker.Join();
@@ -71,14 +72,14 @@ TEST_F(SingletonTest, WorkersReadTheCountWhileCallsChangeIt) {
 
 TEST_F(SingletonTest, WithoutTheResourceBundleTheEngineKeepsItsDefaultsSilently) {
     platform::SetResourceBundleFolder(m_root.File("no-such-bundle"));
-    CMidiSynthEngine* engine = CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000);
+    CMidiSynthEngine* engine = testsupport::StartEngine(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000);
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 0);
     EXPECT_EQ(CMidiSynthEngine::GetSettings(), nullptr);
     EXPECT_EQ(engine->GetEngineBufferSize(), 2);
     EXPECT_EQ(engine->GetPlaybackRate(), 44100);
-    EXPECT_EQ(CMidiSynthEngine::m_Services.webService, nullptr);
-    EXPECT_EQ(CMidiSynthEngine::m_Services.presets, nullptr);
+    EXPECT_EQ(testsupport::LibraryServicesOf().webService, nullptr);
+    EXPECT_EQ(testsupport::LibraryServicesOf().presets, nullptr);
     EXPECT_EQ(CMidiSynthEngine::m_pWaveTableManager, nullptr);
     // No definitions were read, so no channel can be built on them.
     EXPECT_EQ(engine->NewEffect(ePluginFormatAudioUnit), nullptr);

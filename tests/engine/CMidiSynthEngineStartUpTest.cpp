@@ -17,12 +17,14 @@
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "engine/IEngineLibrary.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CParameterValueList.h"
 #include "foundation/CSettings.h"
 #include "foundation/CWorkerJobHandlers.h"
+#include "library/CLibraryServices.h"
 #include "library/CPresetManager.h"
 #include "library/CProductMetadata.h"
 #include "library/CSkinDefinition.h"
@@ -30,6 +32,7 @@
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "support/LibraryServicesFixture.h"
 #include "support/TestPaths.h"
 #include "tests/engine/EngineTestFixture.h"
 
@@ -78,16 +81,16 @@ protected:
                                                "Type=Tarvex General Settings\r\nVersion=1.0\r\n" + keyLines));
     }
 
-    CMidiSynthEngine* Start() { return CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000); }
+    CMidiSynthEngine* Start() { return testsupport::StartEngine(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000); }
 
     static bool HasSearchPath(const std::string& folder) {
-        CPresetManager* library = CMidiSynthEngine::m_Services.presets;
+        CPresetManager* library = testsupport::LibraryServicesOf().presets;
         for (int i = 0; i < library->GetNumberOfSearchPaths(); ++i)
             if (folder == library->GetSearchPath(i)) return true;
         return false;
     }
     static bool HasPartialSearchPath(const std::string& folder) {
-        CPresetManager* library = CMidiSynthEngine::m_Services.presets;
+        CPresetManager* library = testsupport::LibraryServicesOf().presets;
         for (int i = 0; i < library->GetNumberOfPartialSearchPaths(); ++i)
             if (folder == library->GetPartialSearchPath(i)) return true;
         return false;
@@ -114,13 +117,15 @@ TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
         EXPECT_TRUE(FolderExists(m_appGroup + "/" + folder)) << folder;
     EXPECT_EQ(std::string(CMidiSynthEngine::m_strRootFolder), m_bundle);
 
-    ASSERT_EQ(engine->GetNumberOfSkins(), 1);
-    EXPECT_STREQ(engine->GetSkin(0)->GetFullName(), "Blue-100%");
+    const std::shared_ptr<CLibraryServices> library = CLibraryServices::Of(engine);
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(library->GetNumberOfSkins(), 1);
+    EXPECT_STREQ(library->GetSkin(0)->GetFullName(), "Blue-100%");
     EXPECT_NE(CMidiSynthEngine::GetSettings(), nullptr);
     EXPECT_GE(engine->GetNumberOfScales(), 1);
-    EXPECT_NE(CMidiSynthEngine::m_Services.webService, nullptr);
-    ASSERT_NE(CMidiSynthEngine::m_Services.catalogue, nullptr);
-    EXPECT_EQ(CMidiSynthEngine::m_Services.catalogue->GetNumberOfProducts(), 1);
+    EXPECT_NE(testsupport::LibraryServicesOf().webService, nullptr);
+    ASSERT_NE(testsupport::LibraryServicesOf().catalogue, nullptr);
+    EXPECT_EQ(testsupport::LibraryServicesOf().catalogue->GetNumberOfProducts(), 1);
     ASSERT_NE(CMidiSynthEngine::m_pWaveTableManager, nullptr);
     EXPECT_GE(CMidiSynthEngine::m_pWaveTableManager->GetNumberOfWavetables(), 5);
     EXPECT_EQ(engine->GetNumberOfAnalogEnvelopeModels(), 3);
@@ -133,7 +138,7 @@ TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
 
     // The library searches the factory presets and both partial-preset folders, and its scan
     // wrote the metadata cache.
-    ASSERT_NE(CMidiSynthEngine::m_Services.presets, nullptr);
+    ASSERT_NE(testsupport::LibraryServicesOf().presets, nullptr);
     EXPECT_TRUE(HasSearchPath(m_bundle + "/Presets"));
     EXPECT_TRUE(HasPartialSearchPath(m_bundle + "/Partial Presets"));
     EXPECT_TRUE(HasPartialSearchPath(m_appGroup + "/Partial Presets"));
@@ -170,15 +175,142 @@ TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
         "<?xml version=\"1.0\"?><Catalogue version=\"4\" updateDate=\"2024-05-01\"><Products>"
         "<P name=\"Bass Pack\" productCode=\"BP1\"/><P name=\"Pad Pack\" "
         "productCode=\"PP1\"/></Products></Catalogue>"));
-    CMidiSynthEngine::LoadProductMetadata();
-    ASSERT_NE(CMidiSynthEngine::m_Services.catalogue, nullptr);
-    EXPECT_EQ(CMidiSynthEngine::m_Services.catalogue->GetNumberOfProducts(), 2);
+    CLibraryServices::ReloadRunningCatalogue();
+    ASSERT_NE(testsupport::LibraryServicesOf().catalogue, nullptr);
+    EXPECT_EQ(testsupport::LibraryServicesOf().catalogue->GetNumberOfProducts(), 2);
 
     // A channel is made at the engine's rate and kept.
     CMidiChannel* channel = engine->NewEffect(ePluginFormatAudioUnit);
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(channel->GetSampleRate(), 48000);
     EXPECT_EQ(engine->GetChannel(0), channel);
+}
+
+// The owner's library as the engine drives it: each step it is asked for, with the channels the
+// engine holds at the teardown's two steps, forwarded to the real services.
+class CRecordingLibrary : public IEngineLibrary {
+public:
+    std::vector<std::string> steps;
+    CLibraryServices real;
+    CMidiSynthEngine* engine = nullptr;
+
+    void LoadSkins(CMidiSynthEngine* e) override {
+        engine = e;
+        steps.push_back("skins");
+        real.LoadSkins(e);
+    }
+    void DropCachedFiles() override {
+        steps.push_back("drop cached files");
+        real.DropCachedFiles();
+    }
+    void StartWebService(CMidiSynthEngine* e) override {
+        steps.push_back("web service");
+        real.StartWebService(e);
+    }
+    void LoadCatalogue() override {
+        steps.push_back("catalogue");
+        real.LoadCatalogue();
+    }
+    CWaveTableManager* MakeWaveformManager(CMidiSynthEngine* e) override {
+        steps.push_back("waveform manager");
+        return real.MakeWaveformManager(e);
+    }
+    void MakePresetLibrary(CMidiSynthEngine* e, const char* partial, const char* userPartial,
+                           const char* expansions) override {
+        steps.push_back("preset library");
+        real.MakePresetLibrary(e, partial, userPartial, expansions);
+    }
+    void LoadPresetLibrary(const char* presets) override {
+        steps.push_back("presets loaded");
+        real.LoadPresetLibrary(presets);
+    }
+    void StopWebService() override {
+        steps.push_back("stop web service with " + std::to_string(engine->GetNumberOfChannels()) + " channel");
+        real.StopWebService();
+    }
+    void ReleaseServices() override {
+        steps.push_back("release with " + std::to_string(engine->GetNumberOfChannels()) + " channels");
+        real.ReleaseServices();
+    }
+    bool GetProgramInMidiBank(short bank, short program, SLibraryRecord* record) override {
+        return real.GetProgramInMidiBank(bank, program, record);
+    }
+    int GetNumberOfProgramsInMidiBank(short bank) override { return real.GetNumberOfProgramsInMidiBank(bank); }
+    bool FindPresetByName(const char* name, SLibraryRecord* record) override {
+        return real.FindPresetByName(name, record);
+    }
+    void SaveLibraryFiles() override {
+        steps.push_back("library files saved");
+        real.SaveLibraryFiles();
+    }
+    CPresetBank* GetPresetBank(const char* path) override { return real.GetPresetBank(path); }
+    int GetNumberOfProductTags() override { return real.GetNumberOfProductTags(); }
+    const char* GetProductTag(int index) override { return real.GetProductTag(index); }
+    int GetNumberOfSkins() const override { return real.GetNumberOfSkins(); }
+    const char* GetSkinFullName(int index) const override { return real.GetSkinFullName(index); }
+    const char* GetSkinName(int index) const override { return real.GetSkinName(index); }
+    int GetSkinScale(int index) const override { return real.GetSkinScale(index); }
+};
+
+TEST_F(StartUpTest, TheLibraryIsMadeOnceInTheStartUpsOrderAndFreedByTheTeardown) {
+    WriteUserConfig("Last Version Number=154003\r\n");
+    const auto library = std::make_shared<CRecordingLibrary>();
+    CMidiSynthEngine* engine = CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000, library);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 0) << CUIHelpers::GetLastMessageText();
+    // A later call joins the running engine and its library; nothing is made again.
+    EXPECT_EQ(CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000,
+                                            std::make_shared<CLibraryServices>()),
+              engine);
+    EXPECT_EQ(engine->Library(), library.get());
+    const SLibraryServices& made = library->real.Services();
+    EXPECT_NE(made.webService, nullptr);
+    EXPECT_NE(made.catalogue, nullptr);
+    EXPECT_NE(made.presets, nullptr);
+    ASSERT_NE(made.waveforms, nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_pWaveTableManager, made.waveforms) << "the DSP code reads the same manager";
+    EXPECT_EQ(library->GetNumberOfSkins(), 1);
+    ASSERT_NE(engine->NewEffect(ePluginFormatAudioUnit), nullptr);
+
+    CMidiSynthEngine::DeleteInstance();
+    const std::vector<std::string> expected = {"skins",
+                                               "drop cached files",
+                                               "web service",
+                                               "catalogue",
+                                               "waveform manager",
+                                               "preset library",
+                                               "presets loaded",
+                                               "library files saved",
+                                               "stop web service with 1 channel",
+                                               "release with 0 channels"};
+    EXPECT_EQ(library->steps, expected);
+    EXPECT_EQ(made.webService, nullptr);
+    EXPECT_EQ(made.catalogue, nullptr);
+    EXPECT_EQ(made.presets, nullptr);
+    EXPECT_EQ(made.waveforms, nullptr);
+    EXPECT_EQ(library.use_count(), 1) << "the engine let its library go";
+}
+
+TEST_F(StartUpTest, OwnersThatStartTheEngineShareItsLibrary) {
+    // The unit and the editor of one process: the second joins the first one's engine and library.
+    const std::shared_ptr<CLibraryServices> first =
+        CLibraryServices::Start(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000);
+    const std::shared_ptr<CLibraryServices> second =
+        CLibraryServices::Start(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(CLibraryServices::Of(CMidiSynthEngine::m_pInstance), first);
+    EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), 2);
+    ASSERT_NE(first->Services().presets, nullptr);
+    EXPECT_EQ(CLibraryServices::Running().presets, first->Services().presets);
+    CMidiSynthEngine::DeleteInstance();
+    EXPECT_EQ(CLibraryServices::Running().presets, nullptr);
+
+    // An engine started without a library runs on without one: an owner gets none.
+    ASSERT_NE(CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000, nullptr), nullptr);
+    EXPECT_EQ(CLibraryServices::Start(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000), nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), 2);
+    EXPECT_EQ(CMidiSynthEngine::m_pWaveTableManager, nullptr);
 }
 
 TEST_F(StartUpTest, TheWorkerRunsTheEngineJobsAndChannelsPostToIt) {
@@ -211,13 +343,15 @@ TEST_F(StartUpTest, TheWorkerRunsTheEngineJobsAndChannelsPostToIt) {
 TEST_F(StartUpTest, TheTeardownFreesEveryPartSoThatAnotherEngineCanStart) {
     CMidiSynthEngine* first = Start();
     ASSERT_NE(first->NewEffect(ePluginFormatAudioUnit), nullptr);
+    const std::shared_ptr<CLibraryServices> library = CLibraryServices::Of(first);
+    ASSERT_NE(library, nullptr);
     CMidiSynthEngine::DeleteInstance();
     EXPECT_EQ(CMidiSynthEngine::m_pInstance, nullptr);
     EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), 0);
-    for (const void* part : {static_cast<const void*>(CMidiSynthEngine::m_Services.webService),
-                             static_cast<const void*>(CMidiSynthEngine::m_Services.catalogue),
+    for (const void* part : {static_cast<const void*>(library->Services().webService),
+                             static_cast<const void*>(library->Services().catalogue),
                              static_cast<const void*>(CMidiSynthEngine::m_pWaveTableManager),
-                             static_cast<const void*>(CMidiSynthEngine::m_Services.presets),
+                             static_cast<const void*>(library->Services().presets),
                              static_cast<const void*>(CMidiSynthEngine::GetSettings())})
         EXPECT_EQ(part, nullptr);
     EXPECT_EQ(CParameterMetadata::GetInstance()->GetMasterChunk(), nullptr) << "the definitions went with it";
@@ -271,8 +405,9 @@ TEST_F(StartUpTest, AStartUpThatChangesNothingLeavesTheUserFilesItSavedAsTheyWer
 }
 
 TEST_F(StartUpTest, TheWebServiceStaysUntilTheRequestsUnderWayHaveEnded) {
-    Start();
-    CWebService* service = CMidiSynthEngine::m_Services.webService;
+    const std::shared_ptr<CLibraryServices> library = CLibraryServices::Of(Start());
+    ASSERT_NE(library, nullptr);
+    CWebService* service = library->Services().webService;
     ASSERT_NE(service, nullptr);
     std::atomic<bool> started{false};
     std::atomic<bool> finished{false};
@@ -287,7 +422,7 @@ TEST_F(StartUpTest, TheWebServiceStaysUntilTheRequestsUnderWayHaveEnded) {
     while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     CMidiSynthEngine::DeleteInstance();
     EXPECT_TRUE(finished) << "the service went while a request used it";
-    EXPECT_EQ(CMidiSynthEngine::m_Services.webService, nullptr);
+    EXPECT_EQ(library->Services().webService, nullptr);
 }
 
 // The checkout's installed resources: empty skins and factory presets folders and an empty
@@ -295,10 +430,10 @@ TEST_F(StartUpTest, TheWebServiceStaysUntilTheRequestsUnderWayHaveEnded) {
 using InstalledResourcesTest = enginetest::SingletonTest;
 
 TEST_F(InstalledResourcesTest, StartTheWholeEngine) {
-    CMidiSynthEngine* engine = CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 44100);
+    CMidiSynthEngine* engine = testsupport::StartEngine(eHostTypeUnknown, 1, 0, ePlatformiPad, 44100);
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 0) << CUIHelpers::GetLastMessageText();
-    EXPECT_NE(CMidiSynthEngine::m_Services.presets, nullptr);
-    ASSERT_NE(CMidiSynthEngine::m_Services.catalogue, nullptr);
+    EXPECT_NE(testsupport::LibraryServicesOf().presets, nullptr);
+    ASSERT_NE(testsupport::LibraryServicesOf().catalogue, nullptr);
     EXPECT_EQ(CParameterMetadata::GetInstance()->GetNumberOfHostParameters(), 699);
     EXPECT_NE(engine->NewEffect(ePluginFormatAudioUnit), nullptr);
 }
@@ -328,12 +463,12 @@ TEST_P(MissingResourceTest, EndsTheStartUpWithItsMessage) {
     EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "Mirovel iOS");
     EXPECT_EQ(CUIHelpers::GetLastMessageText(), std::string(c.message) + path);
     // What comes before the check is there, what comes after is not.
-    EXPECT_NE(CMidiSynthEngine::m_Services.webService, nullptr);
+    EXPECT_NE(testsupport::LibraryServicesOf().webService, nullptr);
     EXPECT_NE(CMidiSynthEngine::m_pWaveTableManager, nullptr);
     EXPECT_EQ(CParameterMetadata::GetInstance()->GetMasterChunk() != nullptr, c.definitionsLoaded);
     EXPECT_EQ(engine->GetNumberOfAnalogEnvelopeModels(), c.definitionsLoaded ? 3 : 0);
     EXPECT_EQ(CParameterMetadata::GetInstance()->GetNumberOfHostParameters(), c.hostParameters);
-    EXPECT_EQ(CMidiSynthEngine::m_Services.presets, nullptr);
+    EXPECT_EQ(testsupport::LibraryServicesOf().presets, nullptr);
     EXPECT_EQ(engine->GetPlaybackRate(), 44100) << "the rate is stored only by a full start-up";
     EXPECT_NE(engine->GetSettingsVersion(), 154004);
     EXPECT_FALSE(Exists(m_appGroup + "/Config/MirovelIosConfig.txt")) << "nothing was saved";
@@ -356,7 +491,7 @@ TEST_F(StartUpTest, ACacheFolderThatCannotBeMadeEndsTheStartUpBeforeTheSettings)
     EXPECT_TRUE(FolderExists(m_caches + "/Logs"));
     EXPECT_FALSE(FolderExists(m_appGroup + "/Config"));
     EXPECT_EQ(CMidiSynthEngine::GetSettings(), nullptr);
-    EXPECT_EQ(CMidiSynthEngine::m_Services.webService, nullptr);
+    EXPECT_EQ(testsupport::LibraryServicesOf().webService, nullptr);
 }
 
 TEST_F(StartUpTest, AMissingSkinsFolderIsReportedAndTheStartUpGoesOn) {
@@ -365,8 +500,8 @@ TEST_F(StartUpTest, AMissingSkinsFolderIsReportedAndTheStartUpGoesOn) {
     CMidiSynthEngine* engine = Start();
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
     EXPECT_EQ(CUIHelpers::GetLastMessageText(), "Tarvex could not find the skins folder :\n" + skins);
-    EXPECT_EQ(engine->GetNumberOfSkins(), 0);
-    EXPECT_NE(CMidiSynthEngine::m_Services.presets, nullptr);
+    EXPECT_EQ(CLibraryServices::Of(engine)->GetNumberOfSkins(), 0);
+    EXPECT_NE(testsupport::LibraryServicesOf().presets, nullptr);
     EXPECT_EQ(engine->GetPlaybackRate(), 48000);
 }
 
@@ -399,7 +534,7 @@ TEST_P(BadDefinitionsTest, NoChannelIsCreatedAndTheMessageIsRecorded) {
     EXPECT_EQ(engine->GetNumberOfChannels(), 0);
     // The start-up ends there: no library, no rate, and no save that would drop the global
     // MIDI mappings the engine could not resolve.
-    EXPECT_EQ(CMidiSynthEngine::m_Services.presets, nullptr);
+    EXPECT_EQ(testsupport::LibraryServicesOf().presets, nullptr);
     EXPECT_EQ(engine->GetPlaybackRate(), 44100);
     EXPECT_EQ(engine->GetNumberOfGlobalMidiMappings(), 0);
     const std::string config = testsupport::ReadTextFile(m_appGroup + "/Config/MirovelIosConfig.txt");
@@ -463,19 +598,21 @@ TEST_F(StartUpOperationsTest, TheSkinListKeepsSkinsAboveChunkVersion60SortedByNa
     WriteSkin("Alpha", SkinLine("Alpha", 200, 61));
     WriteSkin("Old", SkinLine("Older", 100, 60));
     ASSERT_TRUE(CFileHelpers::CreateFolder((m_resources + "/OtherResources/Skins/NoDefinition").c_str()));
-    Engine().LoadSkinNames();
+    CLibraryServices library;
+    library.LoadSkins(&Engine());
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 0);
-    ASSERT_EQ(Engine().GetNumberOfSkins(), 3);
-    EXPECT_STREQ(Engine().GetSkin(0)->GetFullName(), "Alpha-200%");
-    EXPECT_STREQ(Engine().GetSkin(1)->GetFullName(), "Blue-100%");
-    EXPECT_STREQ(Engine().GetSkin(2)->GetFullName(), "Blue-150%");
-    EXPECT_EQ(Engine().GetSkin(3), nullptr);
-    EXPECT_EQ(Engine().GetSkin(-1), nullptr);
+    ASSERT_EQ(library.GetNumberOfSkins(), 3);
+    EXPECT_STREQ(library.GetSkin(0)->GetFullName(), "Alpha-200%");
+    EXPECT_STREQ(library.GetSkin(1)->GetFullName(), "Blue-100%");
+    EXPECT_STREQ(library.GetSkin(2)->GetFullName(), "Blue-150%");
+    EXPECT_EQ(library.GetSkin(3), nullptr);
+    EXPECT_EQ(library.GetSkin(-1), nullptr);
 }
 
 TEST_F(StartUpOperationsTest, WithoutASkinsFolderTheListStaysAsItWas) {
-    Engine().LoadSkinNames();
-    EXPECT_EQ(Engine().GetNumberOfSkins(), 0);
+    CLibraryServices library;
+    library.LoadSkins(&Engine());
+    EXPECT_EQ(library.GetNumberOfSkins(), 0);
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
     EXPECT_EQ(CUIHelpers::GetLastMessageText(),
               "Tarvex could not find the skins folder :\n" + m_resources + "/OtherResources/Skins");

@@ -20,7 +20,7 @@
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/CSynthVoice.h"
 #include "engine/MidiPacket.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/generated/ParameterNames.h"
@@ -202,7 +202,7 @@ TEST_F(ChannelRenderTest, TheInitPatchWiresTheRealModules) {
     ASSERT_EQ(layer.GetNumberOfVoices(), 1);
     ASSERT_NE(layer.GetEffectChain(), nullptr);
     const CComplexMidiSynth* graph = layer.GetVoice(0)->GetCurrentGraph();
-    EXPECT_EQ(graph->GetRoutingMode(), 2);
+    EXPECT_EQ(graph->GetRoutingMode(), ERoutingMode::kSerial);
     // Oscillator 1 into filter 1, which writes the voice's output.
     ASSERT_GE(graph->GetRenderListCount(), 2);
     EXPECT_EQ(graph->GetOutputModule(), graph->GetFilter(0));
@@ -374,8 +374,9 @@ TEST_F(ChannelRenderTest, TransposeAndFineTuneMoveThePitchByWhatTheyShow) {
         Start(12345u);
         SetChannelWord(&SComplexMidiSynthChunk::m_nParameter2, c.transpose);
         SetChannelWord(&SComplexMidiSynthChunk::m_nParameter9, c.fineTune);
-        m_pChannel->GetPreset()->SetParameterFloatValue(
-            kOscillatorFine, static_cast<float>(c.oscillatorFine) / CModulateableParameter::kFullScale, false);
+        LivePresetInterface(m_pChannel->GetPreset())
+            ->SetParameterFloatValue(kOscillatorFine,
+                                     static_cast<float>(c.oscillatorFine) / CModulateableParameter::kFullScale, false);
         std::vector<float> out;
         Render(130, out, {Packet(0x90, c.note, 100)});
         const double expected = 440.0 * std::pow(2.0, (c.note - 69 + c.cents / 100.0) / 12.0);
@@ -407,8 +408,8 @@ TEST_F(ChannelRenderTest, TheDefaultSoundLeavesHeadroom) {
         Start(12345u);
         SetChannelWord(&SComplexMidiSynthChunk::m_nNumberOfVoices, 3 * 128);  // sixteen voices
         if (c.resonance >= 0.0f) {
-            m_pChannel->GetPreset()->SetParameterNormalizedFloatValue(ParameterIndex::kFilter1First + 1, c.resonance,
-                                                                      false);
+            LivePresetInterface(m_pChannel->GetPreset())
+                ->SetParameterNormalizedFloatValue(ParameterIndex::kFilter1First + 1, c.resonance, false);
         }
         std::vector<MidiPacket> chord;
         for (uint8_t k = 0; k < 16; ++k) chord.push_back(Packet(0x90, static_cast<uint8_t>(36 + 3 * k), 127));
@@ -426,7 +427,7 @@ TEST_F(ChannelRenderTest, TheDefaultSoundLeavesHeadroom) {
 // x[n−1] + x[n−2]): a cut release leaves about twenty times what the ordinary hand-over of the
 // second strike leaves (its fade-in's corners), the fade at most twice that.
 TEST_F(ChannelRenderTest, ARestolenVoiceFadesTheReleaseItTakesBack) {
-    CComplexMidiSynthPreset* preset = m_pChannel->GetPreset();
+    CLivePresetInterface* preset = LivePresetInterface(m_pChannel->GetPreset());
     preset->SetParameterNormalizedFloatValue(ParameterIndex::kOscillator1First + 7, 0.0f, false);  // sine
     preset->SetParameterNormalizedFloatValue(ParameterIndex::kEnvelope1First + 7, 1.0f, false);    // long release
     m_pChannel->GetChunk()->m_Layer.m_nParameter12 = 128;  // mono: every strike lands on one voice
@@ -576,7 +577,7 @@ TEST_F(ChannelRenderTest, VoicesRenderedInGroupsGiveTheBitsOfVoicesRenderedAlone
     auto render = [this](int type, int modelling, int routing, bool driven, bool batched) {
         Start(777u);
         SetChannelWord(&SComplexMidiSynthChunk::m_nNumberOfVoices, 3 * 128);  // sixteen voices
-        CComplexMidiSynthPreset* preset = m_pChannel->GetPreset();
+        CLivePresetInterface* preset = LivePresetInterface(m_pChannel->GetPreset());
         preset->SetParameterFloatValue(ParameterIndex::kFilterRouting, static_cast<float>(routing), false);
         preset->SetParameterFloatValue(ParameterIndex::kFilterNonlinearities, static_cast<float>(modelling), false);
         preset->SetParameterFloatValue(ParameterIndex::kOscillator2First, 0.0f, false);  // on
@@ -638,9 +639,12 @@ TEST_F(ChannelRenderTest, TheEffectsAndTheOutputLevelFollowTheirModulations) {
     auto lofi = [&](int mixUnits, int16_t amount) {
         Start(12345u);
         m_pChannel->GetChunk()->m_Layer.m_nEffectSlots[0] = CLayerEffectChain::eLoFi * 128;
-        m_pChannel->GetPreset()->SetParameterFloatValue(kMix, static_cast<float>(mixUnits) / 16256.0f, false);
+        LivePresetInterface(m_pChannel->GetPreset())
+            ->SetParameterFloatValue(kMix, static_cast<float>(mixUnits) / 16256.0f, false);
         if (amount != 0) {
-            EXPECT_GE(m_pChannel->GetPreset()->AddModulation(kMix, kConstant, kAdd, amount, kNoVia, kLinear), 0);
+            EXPECT_GE(LivePresetInterface(m_pChannel->GetPreset())
+                          ->AddModulation(kMix, kConstant, kAdd, amount, kNoVia, kLinear),
+                      0);
         }
         m_pChannel->SetEffectOrderingChanged();
         std::vector<float> left;
@@ -657,8 +661,8 @@ TEST_F(ChannelRenderTest, TheEffectsAndTheOutputLevelFollowTheirModulations) {
         Start(12345u);
         SetChannelWord(&SComplexMidiSynthChunk::m_nNumberOfVoices, 3 * 128);  // sixteen voices
         if (amount != 0) {
-            EXPECT_GE(m_pChannel->GetPreset()->AddModulation(ParameterIndex::kHeadroom, kConstant, kAdd, amount, kNoVia,
-                                                             kLinear),
+            EXPECT_GE(LivePresetInterface(m_pChannel->GetPreset())
+                          ->AddModulation(ParameterIndex::kHeadroom, kConstant, kAdd, amount, kNoVia, kLinear),
                       0);
         }
         std::vector<MidiPacket> notes;

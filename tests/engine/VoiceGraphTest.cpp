@@ -90,7 +90,7 @@ TEST_F(GraphTest, RoutingModesWireTheirChains) {
         Play(Graph(), true);
         const std::string label = "routing " + std::to_string(c.routing) + " " + std::to_string(c.o1) +
                                   std::to_string(c.o2) + std::to_string(c.f1) + std::to_string(c.f2);
-        EXPECT_EQ(Graph().GetRoutingMode(), c.routing) << label;
+        EXPECT_EQ(static_cast<int>(Graph().GetRoutingMode()), c.routing) << label;
         EXPECT_EQ(Chain(), c.chain) << label;
         EXPECT_EQ(Name(Graph().GetOutputModule()), c.output) << label;
         EXPECT_EQ(Name(Graph().GetFilter(0)->GetInput(1).m_pSource), c.f1Input) << label;

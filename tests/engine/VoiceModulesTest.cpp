@@ -10,13 +10,13 @@
 #include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
+#include "dsp/voice/CMIDISynth.h"
 #include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CAREnvelopeGenerator.h"
 #include "engine/CBaseLFO.h"
 #include "engine/CChorusLFO.h"
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CLFO.h"
-#include "engine/CMIDISynth.h"
 #include "engine/CPhaserLFO.h"
 #include "engine/CSynthVoice.h"
 #include "engine/CTremoloLFO.h"
@@ -61,6 +61,10 @@ protected:
 TEST_F(ModuleTest, BaseConnectionsStatesAndNoteOffsFollowTheirRules) {
     CMIDISynth a(44100, &Engine(), &Channel(), &Layer(), nullptr, 0);
     CMIDISynth b(44100, &Engine(), &Channel(), &Layer(), nullptr, 0);
+    // Modules without a graph read the layer's record of the channel's modules.
+    Layer().RefreshModuleContext();
+    a.AttachVoiceContext(Layer().GetModuleContext());
+    b.AttachVoiceContext(Layer().GetModuleContext());
     float buffer[2 * kTick] = {};
     b.SetOutputBuffer(buffer, false);
     EXPECT_FALSE(a.ConnectInput(&b, 8));
@@ -110,6 +114,7 @@ TEST_F(ModuleTest, TriggerModesDecideRestartAndReset) {
         Record().m_nParameter6 = c.trigger * 128;
         Layer().UpdateDiscreteParameters();
         CMIDISynth m(44100, &Engine(), &Channel(), &Layer(), nullptr, 0);
+        m.AttachVoiceContext(Layer().GetModuleContext());
         if (c.playingBefore) On(m, 50);
         On(m, 60);
         EXPECT_EQ(m.GetRestartFlag(), c.restart) << c.trigger << c.playingBefore;

@@ -17,6 +17,7 @@
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
+#include "support/LibraryServicesFixture.h"
 #include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "tools/MidiFileFixtures.h"
@@ -49,7 +50,7 @@ struct SFactorySound {
 // The library's factory sounds in its order.
 inline std::vector<SFactorySound> FactorySounds() {
     std::vector<SFactorySound> sounds;
-    CPresetManager* manager = CMidiSynthEngine::m_Services.presets;
+    CPresetManager* manager = testsupport::LibraryServicesOf().presets;
     if (manager == nullptr) return sounds;
     manager->Lock();
     for (const SPresetMetadata* r : manager->GetLocalPresets())

@@ -15,15 +15,6 @@ import sys
 # folder ("engine/") or the files of one class ("dsp/oscillators/CAdditiveWaveTableSynth"); a header
 # given as a folder ("library/") stands for every header in it.
 EXCEPTIONS = {
-    ("engine/", "library/"):
-        "the engine's start-up creates the preset library, the skin list, the web service and the "
-        "product catalogue, and a program change reads the library's MIDI banks",
-    ("dsp/oscillators/CAdditiveWaveTableSynth", "engine/"):
-        "the oscillator is a voice module of the module graph: it derives from CMIDISynth and reads "
-        "its voice's layer, channel and synth",
-    ("dsp/filters_effects/CSweepingFilter2", "engine/"):
-        "the filter is a voice module of the module graph: it derives from CMIDISynth and reads its "
-        "voice's layer and channel",
     ("app/CAppScriptRunner", "tools/ui/"):
         "the app's --script runs the probe's commands against the running app",
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "editor/BaseViewController.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "platform/uikit/UIColor.h"
 #include "support/TestSupport.h"
 #include "tests/skins/SkinTestSupport.h"
@@ -29,6 +29,14 @@
 #include "ui/views/UIModulationSourceButton.h"
 #include "ui/views/UIRoutingView.h"
 
+namespace {
+
+// The probe's editor as the controller's own class: these tests reach its undo steps, its
+// editor lists, its timer and its skin switch.
+BaseViewController* Editor(const CUiProbe& probe) { return static_cast<BaseViewController*>(probe.controller()); }
+
+}  // namespace
+
 namespace mrvipadautest {
 
 using skintest::Walk;
@@ -41,7 +49,7 @@ TEST(MrvIPadAUEditor, TheEditorPicksItAndItsInertKnobsRecordNothing) {
                                 {"{\"class\": \"UIRoutingView\"", "\"name\": \"_presetSearchTextbox\"",
                                  "\"class\": \"UIMultiview\", \"name\": null, \"frame\": [3, 71, 1017, 252]"});
     const std::string json = skintest::EditorDump(1024, 335, 1024, 768, true, [](CUiProbe& probe) {
-        BaseViewController* editor = probe.controller();
+        BaseViewController* editor = Editor(probe);
         ASSERT_NE(editor, nullptr);
         ASSERT_EQ(editor->getCurrentSkin()->name(), "MrvIPadAU");
         std::ostringstream out;
@@ -80,7 +88,7 @@ protected:
     void SetUp() override {
         Run("editor 1366 335 1366 1024");
         Run("drain");
-        controller = probe.controller();
+        controller = Editor(probe);
         ASSERT_NE(controller, nullptr);
     }
     void Run(const std::string& command) {
@@ -88,7 +96,7 @@ protected:
         std::string error;
         ASSERT_TRUE(probe.RunCommand(command, out, error)) << command << ": " << error;
     }
-    CComplexMidiSynthPreset* Preset() const { return controller->getPreset(); }
+    CLivePresetInterface* Preset() const { return LivePresetInterface(controller->getPreset()); }
     // Parameters set from elsewhere, as the host sets them; the editor's next timer pass brings
     // the controls along.
     void Set(const std::vector<std::pair<const char*, float>>& values) {
@@ -339,7 +347,7 @@ namespace mrvipadproau7test {
 // do not outlive it, nor the short one's record button.
 TEST(MrvIPadProAU7Editor, SwitchingMetallicEditorsLeavesNoLooksOfTheOther) {
     skintest::EditorDump(1194, 710, 1194, 834, true, [](CUiProbe& probe) {
-        BaseViewController* editor = probe.controller();
+        BaseViewController* editor = Editor(probe);
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->getCurrentSkin()->name(), "MrvIPadProAU7");
         EXPECT_TRUE(editor->getLook("color", "PianoKeyPressed").has_value());

@@ -11,12 +11,13 @@
 #include "MidiFileFixtures.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "engine/CMidiSynthEngine.h"
-#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/KWChunkDataParser.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
+#include "support/LibraryServicesFixture.h"
 #include "support/TestSupport.h"
 #include "tools/render/CToolInputFile.h"
 #include "tools/render/CWaveFileInput.h"
@@ -36,7 +37,7 @@ public:
         testsupport::UsePlatformFoldersBelow(*m_pRoot);
         // The tool's checks time and measure notes over the bare parameter defaults, not the
         // factory sound (an arpeggio) a new unit would otherwise load.
-        CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+        testsupport::StartEngine(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
         CMidiSynthEngine::SetDefaultPreset("");
     }
     void TearDown() override { m_pRoot.reset(); }
@@ -136,12 +137,12 @@ std::string Base64(const std::vector<uint8_t>& bytes) {
 }
 
 // The state chunk of a unit whose sound the change made.
-std::vector<uint8_t> SavedSound(const std::function<void(CComplexMidiSynthPreset*)>& change) {
+std::vector<uint8_t> SavedSound(const std::function<void(CLivePresetInterface*)>& change) {
     MirovelAUv3AudioUnit unit;
     AudioComponentDescription description;
     description.componentType = kAudioUnitType_MusicDevice;
     if (!unit.initWithComponentDescription(description, nullptr, false)) return {};
-    change(unit.getPreset());
+    change(LivePresetInterface(unit.getPreset()));
     const NSDictionary state = unit.fullState();
     return state.dataForKey("data") != nullptr ? *state.dataForKey("data") : std::vector<uint8_t>();
 }
@@ -213,11 +214,11 @@ TEST_F(MirovelRenderTool, PlaysNoteAndPitchBendAtTheirTimes) {
 TEST_F(MirovelRenderTool, AProgramChangeTakesEffectBeforeTheNextBlock) {
     // Program 5 of MIDI bank 0 is a sound with the master volume at 0.
     const std::vector<uint8_t> chunk =
-        SavedSound([](CComplexMidiSynthPreset* preset) { preset->SetParameterFloatValue(0, 0.0f, false); });
+        SavedSound([](CLivePresetInterface* preset) { preset->SetParameterFloatValue(0, 0.0f, false); });
     ASSERT_TRUE(WriteBytes(File("Quiet.tvpr"), chunk));
-    CPresetManager* library = CMidiSynthEngine::m_Services.presets;
+    CPresetManager* library = testsupport::LibraryServicesOf().presets;
     ASSERT_NE(library, nullptr);
-    SPresetMetadata* record = library->AddPreset(CComplexMidiSynthPreset::kVersion, 0, true, File("Quiet.tvpr").c_str(),
+    SPresetMetadata* record = library->AddPreset(CLivePresetInterface::kVersion, 0, true, File("Quiet.tvpr").c_str(),
                                                  "QuietId", 0, "", "", "", "", "", "");
     ASSERT_NE(record, nullptr);
     library->SetProgramInMidiBank(0, 5, record);
@@ -264,7 +265,7 @@ TEST_F(MirovelRenderTool, OneSeedGivesBitIdenticalRenders) {
 TEST_F(MirovelRenderTool, PlaysTheSoundOfAPresetFileOrASavedState) {
     // A sound with the master volume at 0: silent wherever the default sound plays.
     const std::vector<uint8_t> chunk =
-        SavedSound([](CComplexMidiSynthPreset* preset) { preset->SetParameterFloatValue(0, 0.0f, false); });
+        SavedSound([](CLivePresetInterface* preset) { preset->SetParameterFloatValue(0, 0.0f, false); });
     ASSERT_FALSE(chunk.empty());
     ASSERT_TRUE(WriteBytes(File("quiet.tvpr"), chunk));
     const std::string base64 = Base64(chunk);
@@ -306,7 +307,7 @@ TEST_F(MirovelRenderTool, TheEffectRendersItsInputForItsLengthAndWarnsOfBlocksIt
     EXPECT_NE(run.LastLine().find(", 0 voices at most"), std::string::npos) << run.LastLine();
 
     // The engine hears its input through an oscillator in audio-input mode while a note is held.
-    const std::vector<uint8_t> audioIn = SavedSound([](CComplexMidiSynthPreset* preset) {
+    const std::vector<uint8_t> audioIn = SavedSound([](CLivePresetInterface* preset) {
         const int waveType = CParameterMetadata::GetInstance()->GetMasterChunk()->GetParameterIndex("o1t1");
         preset->SetParameterFloatValue(waveType, 9.0f, false);  // "Audio In Left"
     });
@@ -377,14 +378,14 @@ TEST_F(MirovelRenderTool, RefusesEachBadInputWithAMessageAndWritesNothing) {
     ASSERT_TRUE(testsupport::WriteTextFile(File("short.tvpr"), "elck"));
     {
         // A sound saved by a later version of the synthesizer.
-        const std::vector<uint8_t> chunk = SavedSound([](CComplexMidiSynthPreset*) {});
+        const std::vector<uint8_t> chunk = SavedSound([](CLivePresetInterface*) {});
         ASSERT_GE(chunk.size(), 56u);
         std::vector<uint8_t> copy = chunk;
         KWChunkDataParser codec;
         ASSERT_EQ(codec.LoadChunk(reinterpret_cast<const SPlugInChunk*>(copy.data()), false,
                                   static_cast<int32_t>(copy.size())),
                   0);
-        codec.AddInt16("VERS", CComplexMidiSynthPreset::kVersion + 1);
+        codec.AddInt16("VERS", CLivePresetInterface::kVersion + 1);
         std::vector<uint8_t> newer(static_cast<size_t>(codec.GetChunkSize()));
         std::copy(chunk.begin(), chunk.begin() + 56, newer.begin());
         ASSERT_EQ(codec.GetChunkData(reinterpret_cast<SPlugInChunk*>(newer.data()), static_cast<int32_t>(newer.size())),

@@ -15,6 +15,7 @@
 #include "foundation/CMyStringList.h"
 #include "foundation/CPresetBank.h"
 #include "foundation/CStringHelpers.h"
+#include "library/CLibraryServices.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "tools/render/CRenderInputs.h"
@@ -26,10 +27,10 @@ constexpr const char* kFactoryBank = "Factory Presets";
 
 // The engine starts once per process with its first unit, and with it the library.
 CPresetManager* StartLibrary(std::string& error) {
-    if (CMidiSynthEngine::m_Services.presets == nullptr) CFactoryLibrary::CreateUnit(error);
-    if (CMidiSynthEngine::m_Services.presets == nullptr)
+    if (CLibraryServices::Running().presets == nullptr) CFactoryLibrary::CreateUnit(error);
+    if (CLibraryServices::Running().presets == nullptr)
         error = "the engine did not start, so the preset library is not there";
-    return CMidiSynthEngine::m_Services.presets;
+    return CLibraryServices::Running().presets;
 }
 
 // The factory sounds of the library, in its order.

@@ -142,7 +142,7 @@ COfflineRenderer::eResult COfflineRenderer::CreateUnit(const SRenderOptions& opt
     // A start-up that ended early (a missing definitions file or factory presets folder) leaves
     // an engine that renders nothing worth writing; its last message says why. Messages of a
     // start-up that went through (the product catalogue, the skins) concern nothing rendered.
-    if (CMidiSynthEngine::m_Services.presets == nullptr) {
+    if (m_pUnit->getServices().presets == nullptr) {
         std::string reason = CUIHelpers::GetMessageCount() > 0 ? ": " + CUIHelpers::GetLastMessageText() : "";
         std::replace(reason.begin(), reason.end(), '\n', ' ');
         error = "the engine did not start" + reason;

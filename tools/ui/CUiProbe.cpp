@@ -14,21 +14,24 @@
 #include <sstream>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
-#include "editor/BaseViewController.h"
+#include "editor/EditorController.h"
 #include "engine/CMidiChannel.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CLivePresetInterface.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
+#include "platform/foundation/NSError.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewController.h"
 #include "skins/SkinRegistry.h"
 #include "ui/framework/UIBaseView.h"
 #include "ui/framework/UIDialogContainer.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIInspectable.h"
 #include "ui/framework/UIMultiview.h"
 
@@ -223,14 +226,14 @@ CUiProbe::~CUiProbe() {
     m_Editor.setDescriber(nullptr);
 }
 
-void CUiProbe::attach(std::shared_ptr<UIWindow> window, BaseViewController* controller) {
+void CUiProbe::attach(std::shared_ptr<UIWindow> window, IEditorController* controller) {
     m_pEditorBuilder.reset();
     m_pController.reset();
     m_pSkin.reset();
     m_pRoot = std::move(window);
     m_pAttached = controller;
     m_Editor.setTopView(nullptr);
-    if (controller != nullptr) m_pEditorBuilder = std::make_unique<UIViewBuilder>(controller);
+    if (controller != nullptr) m_pEditorBuilder = std::make_unique<UIViewBuilder>(&controller->editor());
 }
 
 void CUiProbe::newRoot(double width, double height, double scale) {
@@ -330,7 +333,7 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
         if (w.size() != 2) return usage("rows FILE");
         if (!requireRoot(error)) return false;
         if (controller() != nullptr) {
-            UIView* top = controller()->getTopView();
+            UIView* top = controller()->editor().getTopView();
             if (top == nullptr) {
                 error = "the editor shows no skin";
                 return false;
@@ -374,7 +377,7 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
             dialog->showDialogAtPoint(CGPointMake(p[0], p[1]));
             return true;
         }
-        if (controller()->showDialog(w[1], nullptr, CGPointMake(p[0], p[1]), w.size() == 5, nullptr, false) ==
+        if (controller()->editor().showDialog(w[1], nullptr, CGPointMake(p[0], p[1]), w.size() == 5, nullptr, false) ==
             nullptr) {
             error = "the editor's skin has no dialog \"" + w[1] + "\"";
             return false;
@@ -557,8 +560,8 @@ bool CUiProbe::startEditor(const std::vector<std::string>& w, std::string& error
     m_Editor.setTopView(nullptr);
     // As a host does it: the view is loaded and sized, then the unit is asked for; the start-up
     // runs from the main queue.
-    m_pController = std::make_unique<BaseViewController>();
-    const UIViewPtr& view = controller()->view();
+    m_pController = MakeEditorController();
+    const UIViewPtr& view = controller()->viewController().view();
     view->setFrame(CGRectMake(0, 0, v[0], v[1]));
     m_pRoot->addSubview(view);
     AudioComponentDescription description;
@@ -576,7 +579,7 @@ bool CUiProbe::startEditor(const std::vector<std::string>& w, std::string& error
         m_pController.reset();
         return false;
     }
-    m_pEditorBuilder = std::make_unique<UIViewBuilder>(m_pController.get());
+    m_pEditorBuilder = std::make_unique<UIViewBuilder>(&m_pController->editor());
     return true;
 }
 
@@ -586,7 +589,7 @@ CComplexMidiSynthPreset* CUiProbe::preset() const {
 }
 
 UIView* CUiProbe::findNamedView(const std::string& name) const {
-    if (controller() != nullptr) return controller()->getViewWithName(name).get();
+    if (controller() != nullptr) return controller()->editor().getViewWithName(name).get();
     if (UIViewPtr view = m_Editor.getViewWithName(name)) return view.get();
     return nullptr;
 }

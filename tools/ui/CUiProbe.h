@@ -16,7 +16,7 @@
 #include "ui/framework/UISkin.h"
 #include "ui/framework/UIViewBuilder.h"
 
-class BaseViewController;
+class IEditorController;
 class CComplexMidiSynthPreset;
 class CMidiChannel;
 
@@ -40,10 +40,10 @@ public:
     UIWindow* root() const { return m_pRoot.get(); }
     const CRecordingEditor& editor() const { return m_Editor; }
     // The real editor controller after the editor command, or the attached one, else null.
-    BaseViewController* controller() const { return m_pController ? m_pController.get() : m_pAttached; }
+    IEditorController* controller() const { return m_pController ? m_pController.get() : m_pAttached; }
     // Drives a running app instead: its window and its editor controller, neither owned. The
     // commands that make a root or an editor leave the app's alone and start the probe's own.
-    void attach(std::shared_ptr<UIWindow> window, BaseViewController* controller);
+    void attach(std::shared_ptr<UIWindow> window, IEditorController* controller);
     // The JSON document of the dump command.
     std::string DumpJson() const;
 
@@ -69,8 +69,8 @@ private:
     std::shared_ptr<UIWindow> m_pRoot;
     CRecordingEditor m_Editor;
     UIViewBuilder m_Builder;
-    std::unique_ptr<BaseViewController> m_pController;
-    BaseViewController* m_pAttached = nullptr;
+    std::unique_ptr<IEditorController> m_pController;
+    IEditorController* m_pAttached = nullptr;
     // The builder of rows once the real editor answers the views.
     std::unique_ptr<UIViewBuilder> m_pEditorBuilder;
     // The skin of the skin command, whose views answer to the recording controller.

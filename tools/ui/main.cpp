@@ -8,6 +8,7 @@
 
 #include "editor/CEngineDisplayTables.h"
 #include "engine/CMidiSynthEngine.h"
+#include "library/CLibraryServices.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "tools/ui/CUiProbe.h"
 
@@ -30,8 +31,9 @@ int main(int argc, char** argv) {
         }
     }
     // The channel, started as the Audio Unit starts it, from the installed resources.
-    CMidiSynthEngine* engine =
-        CMidiSynthEngine::GetInstance(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+    const std::shared_ptr<CLibraryServices> library =
+        CLibraryServices::Start(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+    CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance;
     CMidiChannel* channel = engine != nullptr ? engine->NewEffect(static_cast<ePluginFormats>(0)) : nullptr;
     if (channel == nullptr) {
         std::fprintf(stderr, "mirovel-ui: the engine did not start%s%s\n",

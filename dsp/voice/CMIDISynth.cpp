@@ -1,15 +1,23 @@
 // The base of every module that renders inside a voice or a channel: note and glide state,
 // connections, bypass and the render dispatch.
-#include "engine/CMIDISynth.h"
+#include "dsp/voice/CMIDISynth.h"
 
 #include <cstring>
 
-#include "engine/CComplexMidiSynth.h"
-#include "engine/CMIDILayer.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
+#include "dsp/voice/IVoiceServices.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/EngineStructures.h"
+
+const SVoiceContext& SVoiceContext::Detached() {
+    static const SVoiceContext resting = [] {
+        SVoiceContext v;
+        v.m_pModulators = CMIDISynth::SilentModulators();
+        return v;
+    }();
+    return resting;
+}
 
 CMIDISynth::CMIDISynth(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
                        CComplexMidiSynth* owner, int layerIndex)
@@ -61,20 +69,27 @@ CMIDISynth::CMIDISynth(int rate, CMidiSynthEngine* engine, CMidiChannel* channel
       m_bRestart(false),
       m_bReset(false),
       m_pRenderEntry(&CMIDISynth::ReSampleNoise),
-      m_pRenderEntryAdd(&CMIDISynth::ReSampleNoiseAddOutput) {
-    if (owner != nullptr) {
-        m_pModulators = owner->GetModulators();
-    } else if (layer != nullptr) {
-        m_pModulators = layer->GetChannelModulators();
-    } else {
-        m_pModulators = SilentModulators();
-    }
+      m_pRenderEntryAdd(&CMIDISynth::ReSampleNoiseAddOutput),
+      m_pVoice(&SVoiceContext::Detached()) {
+    // The sources (the graph's, or the channel's without a graph) come with the voice context
+    // the engine side attaches next.
+    m_pModulators = SilentModulators();
     // The constructor's own slot: a subclass's override is not reached from here, and every
     // subclass that replaces slot 5 calls it again from its own constructor.
     CMIDISynth::SetSamplingRate(rate);
 }
 
 CMIDISynth::~CMIDISynth() = default;
+
+void CMIDISynth::AttachVoiceContext(const SVoiceContext* context) {
+    m_pVoice = context != nullptr ? context : &SVoiceContext::Detached();
+    m_pModulators = m_pVoice->m_pModulators != nullptr ? m_pVoice->m_pModulators : SilentModulators();
+}
+
+const float* CMIDISynth::NextDenormalNoise(int step) const {
+    static const float quiet[CRenderContext::kDenormalBufferSize] = {};
+    return m_pVoice->m_pServices != nullptr ? m_pVoice->m_pServices->NextDenormalNoise(step) : quiet;
+}
 
 float** CMIDISynth::SilentModulators() {
     static float zero = 0.0f;
@@ -87,10 +102,11 @@ float** CMIDISynth::SilentModulators() {
 // ---- Virtual slots ----
 
 void CMIDISynth::OnNoteOn(short note, short velocity) {
-    const bool mono = m_pLayer != nullptr && m_pLayer->GetMonoSwitch();
-    const int trigger = m_pLayer != nullptr ? m_pLayer->GetVoiceTriggerMode() : 0;
+    const SVoiceContext& voice = *m_pVoice;
+    const bool mono = voice.m_bMono;
+    const EVoiceTriggerMode trigger = voice.m_eTriggerMode;
     const int tick = m_nTickLength > 0 ? m_nTickLength : 1;
-    m_nNoteOnTime = m_pChannel->GetRunningCounter() + (m_nMessageTime % tick);
+    m_nNoteOnTime = voice.m_nRunningCounter + (m_nMessageTime % tick);
     if (mono && m_nNoteOnTime > 0 && m_nNoteOnTime == m_nNoteOffTime && m_pOwner != nullptr) {
         m_eCurrentState = eMidiNotePlaying;
         m_ePreviousState = eMidiNotePlaying;
@@ -100,12 +116,12 @@ void CMIDISynth::OnNoteOn(short note, short velocity) {
     m_eStateBeforeNoteOn = m_eCurrentState;
     m_eCurrentState = eMidiNotePlaying;
     m_fVolumeBefore = m_fVolume;
-    if (trigger >= 2) {
+    if (trigger >= EVoiceTriggerMode::kLegato) {
         m_bRestart = m_eStateBeforeNoteOn != eMidiNotePlaying;
         m_bReset = m_eStateBeforeNoteOn == eMidiNoteEnded;
     } else {
         m_bRestart = true;
-        m_bReset = trigger == 0 || m_eStateBeforeNoteOn == eMidiNoteEnded;
+        m_bReset = trigger == EVoiceTriggerMode::kRetrigger || m_eStateBeforeNoteOn == eMidiNoteEnded;
     }
     if (!mono || (!m_bSlide && m_ePreviousState != eMidiNotePlaying)) {
         m_nNoteSteps = 0;
@@ -115,12 +131,13 @@ void CMIDISynth::OnNoteOn(short note, short velocity) {
         m_fReleaseValue = m_fVolume;
         return;
     }
-    if (m_pOwner != nullptr) m_pOwner->SetModulatorValue(10, static_cast<float>(velocity) / 127.0f);
+    // The graph's volume source (10), through the graph's own table the record hands over.
+    if (m_pOwner != nullptr) *m_pModulators[10] = static_cast<float>(velocity) / 127.0f;
     float time = 0.0f;
-    const CModulateableParameter* glide = m_pLayer->GetPortamentoLengthParameter();
-    const float* durations = CMidiSynthEngine::EnvelopeDurationTable.Get();
+    const CModulateableParameter* glide = voice.m_pPortamentoLength;
+    const float* durations = CSynthTables::EnvelopeDurationTable.Get();
     if (glide != nullptr && durations != nullptr) time = glide->GetValue(m_pModulators, durations);
-    const float r = m_fReciprocalTick * time * static_cast<float>(m_pChannel->GetOverSampleFactor());
+    const float r = m_fReciprocalTick * time * static_cast<float>(voice.m_nOverSampleFactor);
     const int steps = r < 1.0f ? 1 : static_cast<int>(r + 0.5f);
     m_nNoteSteps = steps;
     m_nVolumeSteps = steps;
@@ -131,11 +148,11 @@ void CMIDISynth::OnNoteOn(short note, short velocity) {
 void CMIDISynth::OnNoteOff(short velocity) {
     m_fReleaseValue = static_cast<float>(velocity) / 127.0f;
     const int tick = m_nTickLength > 0 ? m_nTickLength : 1;
-    m_nNoteOffTime = m_pChannel->GetRunningCounter() + (m_nMessageTime % tick);
+    m_nNoteOffTime = m_pVoice->m_nRunningCounter + (m_nMessageTime % tick);
 }
 
 void CMIDISynth::OnAftetouch() {
-    int steps = m_pLayer != nullptr ? m_pLayer->GetControllerSmoothingLength() : 1;
+    int steps = m_pVoice->m_nControllerSmoothingLength;
     if (steps < 1) steps = 1;
     m_nAftertouchSteps = steps;
     m_fAftertouchIncrement =
@@ -255,8 +272,9 @@ void CMIDISynth::SetSynthParameters(SSynthChunkHeader* parameters) { m_pParamete
 void CMIDISynth::SetLayer(CMidiLayer* layer) {
     m_pLayer = layer;
     if (layer == nullptr) return;
-    m_nLayerIndex = static_cast<int16_t>(layer->GetLayerIndex());
-    if (m_pOwner == nullptr) m_pModulators = layer->GetChannelModulators();
+    // The engine side fills the record from the layer it hands over before this call.
+    m_nLayerIndex = m_pVoice->m_nLayerIndex;
+    if (m_pOwner == nullptr && m_pVoice->m_pModulators != nullptr) m_pModulators = m_pVoice->m_pModulators;
 }
 
 void CMIDISynth::SetParameter(short, short) {}
@@ -289,7 +307,7 @@ float CMIDISynth::GetSpreadedParameterValue(float value, float) { return value; 
 // ---- Rendering ----
 
 void CMIDISynth::ReSampleSynth() {
-    const int tick = m_pChannel->GetBufferSize();
+    const int tick = m_pVoice->m_nTickLength;
     if (tick != m_nTickLength && tick > 0) {
         m_nTickLength = tick;
         m_fReciprocalTick = 1.0f / static_cast<float>(tick);
@@ -299,7 +317,7 @@ void CMIDISynth::ReSampleSynth() {
 
 void CMIDISynth::ReSampleNoise() {
     const int n = m_nTickLength;
-    const float* noise = m_pChannel->AdvanceDenormalNoise(2 * n);
+    const float* noise = NextDenormalNoise(2 * n);
     float* out = m_pOutputBuffer;
     if (out == nullptr) return;
     for (int i = 0; i < n; ++i) {
@@ -313,7 +331,7 @@ void CMIDISynth::ReSampleNoiseAddOutput() {}
 // ---- Note and glide state ----
 
 float CMIDISynth::GetVolume() {
-    if (m_nVolumeSteps > 0 && m_pLayer != nullptr && m_pLayer->GetMonoSwitch()) {
+    if (m_nVolumeSteps > 0 && m_pVoice->m_bMono) {
         --m_nVolumeSteps;
         m_fVolume += m_fVolumeIncrement;
         m_fReleaseValue += m_fVolumeIncrement;
@@ -322,7 +340,7 @@ float CMIDISynth::GetVolume() {
 }
 
 void CMIDISynth::UpdateCurrentNote() {
-    if (m_nNoteSteps > 0 && m_pLayer != nullptr && m_pLayer->GetMonoSwitch()) {
+    if (m_nNoteSteps > 0 && m_pVoice->m_bMono) {
         --m_nNoteSteps;
         m_fGlidingNote += m_fNoteIncrement;
     }

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "engine/EMidiNoteState.h"
+#include "dsp/voice/EMidiNoteState.h"
+#include "dsp/voice/SVoiceContext.h"
 #include "foundation/SMidiMessage.h"
 
 class CMidiSynthEngine;
@@ -12,6 +13,9 @@ class CMidiLayer;
 class CComplexMidiSynth;
 struct SSynthChunkHeader;
 
+// A module reads what it needs of its voice, layer and channel from its voice context
+// (SVoiceContext), which the engine side attaches and keeps filled; the engine, channel and layer
+// pointers are kept for the engine's own modules (graph, envelopes, LFOs) and never followed here.
 // A module renders one tick (one engine sub-block at the oversampled rate) per ReSampleSynth
 // call, through a member-function pointer that UpdateFunctionPointers chooses when the module's
 // configuration changes; the per-tick path never asks a virtual question about the configuration.
@@ -80,8 +84,15 @@ public:
     virtual void AllocateResources();                                // 31
     virtual void ReleaseResources();                                 // 32
 
+    // ---- Voice context ----
+    // The record the module reads from now on; its sources become the record's (null: the
+    // resting record). The engine side calls it right after construction and keeps the record
+    // alive and filled for as long as the module lives.
+    void AttachVoiceContext(const SVoiceContext* context);
+    const SVoiceContext& GetVoiceContext() const { return *m_pVoice; }
+
     // ---- Rendering ----
-    // Refreshes the tick length from the channel and calls the add entry or the main entry.
+    // Refreshes the tick length from the voice context and calls the add entry or the main entry.
     void ReSampleSynth();
     void ReSampleNoise();
     void ReSampleNoiseAddOutput();
@@ -142,6 +153,9 @@ public:
 protected:
     // The bypass word that follows the 16-byte header of every module record.
     int32_t* BypassWord() const;
+    // The channel's anti-denormal noise for one tick (the cursor advances by step); quiet zeros
+    // for a module without a channel.
+    const float* NextDenormalNoise(int step) const;
 
     bool m_bStarted;
     int m_nKind;
@@ -193,4 +207,5 @@ protected:
     bool m_bReset;
     RenderEntry m_pRenderEntry;
     RenderEntry m_pRenderEntryAdd;
+    const SVoiceContext* m_pVoice;
 };

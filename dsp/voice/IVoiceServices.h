@@ -1,0 +1,27 @@
+// What a voice module changes of its channel: the anti-denormal noise cursor, the seeded random source, a load of a wave resource and the noise recordings it plays.
+#pragma once
+
+#include <cstdint>
+
+struct SNoiseModel;
+
+// The channel implements it. A module calls it at most once per tick on its render path (the
+// noise of a tick with no input), else at note events.
+class IVoiceServices {
+public:
+    // Advances the channel's noise cursor by step and returns the noise from there (see
+    // CRenderContext::AdvanceDenormalNoise).
+    virtual const float* NextDenormalNoise(int step) = 0;
+    // One step of the channel's seeded generator; the new state.
+    virtual uint32_t NextRandomSeed() = 0;
+    // Asks the engine's worker to load a waveform (kind 6) or wavetable (kind 8); false when
+    // there is no worker or its queue is full.
+    virtual bool RequestWaveResourceLoad(int kind, int index) = 0;
+    // The engine's noise recordings (hiss: the filters' hiss models, else the sub-oscillator's);
+    // an index must lie below the count.
+    virtual int CountNoiseModels(bool hiss) const = 0;
+    virtual SNoiseModel* GetNoiseModel(int index, bool hiss) = 0;
+
+protected:
+    ~IVoiceServices() = default;
+};

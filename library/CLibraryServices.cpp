@@ -1,0 +1,211 @@
+// The library's services made, answered and freed in the engine's start-up and teardown order.
+#include "library/CLibraryServices.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "engine/CMidiSynthEngine.h"
+#include "foundation/CFileHelpers.h"
+#include "foundation/CSortable.h"
+#include "library/CPresetManager.h"
+#include "library/CProductMetadata.h"
+#include "library/CSkinDefinition.h"
+#include "library/CWebService.h"
+#include "library/SPresetMetadata.h"
+
+namespace {
+
+// Skins made for older preset chunks are not listed.
+constexpr int kMinSkinChunkVersion = 61;
+
+void CopyRecord(const SPresetMetadata& entry, SLibraryRecord* record) {
+    record->name = entry.m_szName;
+    record->path = entry.m_szPath;
+    record->bankFile = entry.m_szBankFile;
+}
+
+}  // namespace
+
+CLibraryServices::~CLibraryServices() {
+    for (CSortable* skin : m_Skins) delete skin;
+}
+
+std::shared_ptr<CLibraryServices> CLibraryServices::Start(eHostTypes hostType, short versionMajor, short versionMinor,
+                                                          ePlatformTypes platform, int sampleRate) {
+    std::shared_ptr<CLibraryServices> library = Of(CMidiSynthEngine::m_pInstance);
+    if (CMidiSynthEngine::m_pInstance != nullptr && library == nullptr) {
+        // An engine started without a library keeps running without one.
+        CMidiSynthEngine::GetInstance(hostType, versionMajor, versionMinor, platform, sampleRate, nullptr);
+        return nullptr;
+    }
+    if (library == nullptr) library = std::make_shared<CLibraryServices>();
+    CMidiSynthEngine::GetInstance(hostType, versionMajor, versionMinor, platform, sampleRate, library);
+    return library;
+}
+
+std::shared_ptr<CLibraryServices> CLibraryServices::Of(const CMidiSynthEngine* engine) {
+    return engine != nullptr ? std::dynamic_pointer_cast<CLibraryServices>(engine->LibraryOwner()) : nullptr;
+}
+
+SLibraryServices CLibraryServices::Running() {
+    const std::shared_ptr<CLibraryServices> library = Of(CMidiSynthEngine::m_pInstance);
+    return library != nullptr ? library->Services() : SLibraryServices{};
+}
+
+void CLibraryServices::ReloadRunningCatalogue() {
+    if (const std::shared_ptr<CLibraryServices> library = Of(CMidiSynthEngine::m_pInstance)) library->LoadCatalogue();
+}
+
+const CSkinDefinition* CLibraryServices::GetSkin(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_Skins.size())) return nullptr;
+    return static_cast<const CSkinDefinition*>(m_Skins[static_cast<size_t>(index)]);
+}
+
+// ---- The start-up's steps ----
+
+void CLibraryServices::LoadSkins(CMidiSynthEngine*) {
+    char resources[512] = "";
+    CMidiSynthEngine::GetPath(resources, 511, eSettingOtherResourcesFolder);
+    char folder[256];
+    snprintf(folder, sizeof(folder), "%s/Skins", resources);
+    if (!CFileHelpers::DirectoryExists(folder)) {
+        CMidiSynthEngine::ShowStartUpMessage("Tarvex could not find the skins folder :\n", folder);
+        return;
+    }
+    struct SFolders {
+        std::vector<char*> items;
+        ~SFolders() {
+            for (char* item : items) delete[] item;
+        }
+    } skins;
+    CFileHelpers::GetSubDirectories(folder, skins.items, true);
+    for (const char* skinFolder : skins.items) {
+        char file[256];
+        if (snprintf(file, sizeof(file), "%s/interface.xml", skinFolder) >= static_cast<int>(sizeof(file))) continue;
+        if (!CFileHelpers::FileExists(file)) continue;
+        std::unique_ptr<CSkinDefinition> skin(new CSkinDefinition(file));
+        if (skin->GetSkinChunkVersion() >= kMinSkinChunkVersion) m_Skins.push_back(skin.release());
+    }
+    CSortable::Sort(m_Skins, 0, -999);
+}
+
+void CLibraryServices::DropCachedFiles() {
+    // The catalogue is cached where the web service downloads it (the cache folder); the
+    // app-group copy is an older place of it.
+    const std::string caches[] = {
+        std::string(CMidiSynthEngine::AllDocumentsFolder) + "/TarvexProducts.xml",
+        std::string(CMidiSynthEngine::UserDocumentsFolder) + "/TarvexProducts.xml",
+        CPresetManager::GetPresetMetadataPath(),
+    };
+    for (const std::string& file : caches) CFileHelpers::DeleteExistingFile(file.c_str());
+}
+
+void CLibraryServices::StartWebService(CMidiSynthEngine* engine) {
+    m_Services.webService = new CWebService(engine);
+    CWebService::SetProductMetadataLoader(&CLibraryServices::ReloadRunningCatalogue);
+}
+
+void CLibraryServices::LoadCatalogue() {
+    delete m_Services.catalogue;
+    m_Services.catalogue = nullptr;
+    m_Services.catalogue = new CProductMetadata();
+}
+
+CWaveTableManager* CLibraryServices::MakeWaveformManager(CMidiSynthEngine* engine) {
+    m_Services.waveforms = new CWaveTableManager(engine);
+    return m_Services.waveforms;
+}
+
+void CLibraryServices::MakePresetLibrary(CMidiSynthEngine* engine, const char* partial, const char* userPartial,
+                                         const char* expansions) {
+    m_Services.presets = new CPresetManager(engine);
+    if (CFileHelpers::DirectoryExists(partial)) m_Services.presets->AddPartialPresetSearchPath(partial);
+    m_Services.presets->AddPartialPresetSearchPath(userPartial);
+    if (expansions != nullptr && expansions[0] != '\0' && CFileHelpers::DirectoryExists(expansions))
+        m_Services.presets->AddPresetSearchPath(expansions, true);
+}
+
+void CLibraryServices::LoadPresetLibrary(const char* presets) {
+    if (m_Services.presets == nullptr) return;
+    m_Services.presets->AddPresetSearchPath(presets, true);
+    m_Services.presets->LoadUserPresetFolders();
+    m_Services.presets->LoadPresets();
+}
+
+// ---- Teardown ----
+
+void CLibraryServices::StopWebService() {
+    if (m_Services.webService != nullptr) CWebService::SetProductMetadataLoader(nullptr);
+    delete m_Services.webService;
+    m_Services.webService = nullptr;
+}
+
+void CLibraryServices::ReleaseServices() {
+    delete m_Services.presets;
+    m_Services.presets = nullptr;
+    delete m_Services.catalogue;
+    m_Services.catalogue = nullptr;
+    delete m_Services.waveforms;
+    m_Services.waveforms = nullptr;
+    for (CSortable* skin : m_Skins) delete skin;
+    m_Skins.clear();
+}
+
+// ---- While the engine runs ----
+
+bool CLibraryServices::GetProgramInMidiBank(short bank, short program, SLibraryRecord* record) {
+    SPresetMetadata entry;
+    if (m_Services.presets == nullptr || !m_Services.presets->GetProgramInMidiBank(bank, program, &entry)) return false;
+    CopyRecord(entry, record);
+    return true;
+}
+
+int CLibraryServices::GetNumberOfProgramsInMidiBank(short bank) {
+    return m_Services.presets != nullptr ? m_Services.presets->GetNumberOfProgramsInMidiBank(bank) : -1;
+}
+
+bool CLibraryServices::FindPresetByName(const char* name, SLibraryRecord* record) {
+    const SPresetMetadata* entry =
+        m_Services.presets != nullptr ? m_Services.presets->FindPresetByName(name, true) : nullptr;
+    if (entry == nullptr) return false;
+    CopyRecord(*entry, record);
+    return true;
+}
+
+void CLibraryServices::SaveLibraryFiles() {
+    CPresetManager* library = m_Services.presets;
+    if (library == nullptr) return;
+    library->SavePresetMetadata();
+    library->SaveMidiBanks();
+    library->SaveUserPresetFolders();
+    library->SaveFavouritePresets();
+}
+
+CPresetBank* CLibraryServices::GetPresetBank(const char* path) {
+    return m_Services.presets != nullptr ? m_Services.presets->GetBank(path) : nullptr;
+}
+
+int CLibraryServices::GetNumberOfProductTags() {
+    return m_Services.catalogue != nullptr ? m_Services.catalogue->GetNumberOfTags() : 0;
+}
+
+const char* CLibraryServices::GetProductTag(int index) {
+    return m_Services.catalogue != nullptr ? m_Services.catalogue->GetTag(index) : nullptr;
+}
+
+const char* CLibraryServices::GetSkinFullName(int index) const {
+    const CSkinDefinition* skin = GetSkin(index);
+    return skin != nullptr ? skin->GetFullName() : nullptr;
+}
+
+const char* CLibraryServices::GetSkinName(int index) const {
+    const CSkinDefinition* skin = GetSkin(index);
+    return skin != nullptr ? skin->GetSkinName() : nullptr;
+}
+
+int CLibraryServices::GetSkinScale(int index) const {
+    const CSkinDefinition* skin = GetSkin(index);
+    return skin != nullptr ? skin->GetSkinScale() : 100;
+}
