@@ -64,24 +64,45 @@ function(mirovel_forbid_links)
   endforeach()
 endfunction()
 
-# mirovel_test_folder(FOLDER LIBS...): one test executable per folder of tests/.
+# mirovel_test_folder(FOLDER LIBS...): one test executable per folder of tests/. Its tests are
+# compiled into a library of their own (NAME_code), linked whole after the libraries under test:
+# the test files are unoptimised, and a copy of an inline function (a string's append, a map's
+# insert) that they and the code under test both emit is then taken from the code under test, so
+# that this code runs as the product compiles it instead of at the test files' level.
+#
+# FIRST: its tests are started before the rest of a parallel run that has no recorded times yet
+# (a fresh build), where they would otherwise be its last and longest (the suites that render the
+# factory library or start the app).
 function(mirovel_test_folder FOLDER)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "FIRST" "" "")
+  set(libs ${ARG_UNPARSED_ARGUMENTS})
+  set(cost 0)
+  if(ARG_FIRST)
+    set(cost 100)
+  endif()
   file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${FOLDER}/*.cpp")
   if(NOT found)
     return()
   endif()
   string(REPLACE "/" "_" exe "mirovel_tests_${FOLDER}")
-  add_executable(${exe} ${found})
-  target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
-  target_link_libraries(${exe} PRIVATE ${ARGN} mirovel_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
+  add_library(${exe}_code STATIC ${found})
+  target_include_directories(${exe}_code PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(${exe}_code PRIVATE ${libs} mirovel_testsupport GTest::gtest GTest::gmock)
   # Test code is compile-bound, not run-bound (the code under test keeps its own optimisation):
   # unoptimised test files halve the suite's build, most of all under the sanitizers.
-  target_compile_options(${exe} PRIVATE -O0)
+  target_compile_options(${exe}_code PRIVATE -O0)
+  set(main "${CMAKE_BINARY_DIR}/tests/TestProgram.cpp")
+  if(NOT EXISTS "${main}")
+    file(WRITE "${main}" "// A test program is its tests' library, linked whole, and the test framework's main.\n")
+  endif()
+  add_executable(${exe} "${main}")
+  target_link_libraries(${exe} PRIVATE ${libs} mirovel_testsupport GTest::gtest GTest::gtest_main GTest::gmock
+    "$<LINK_LIBRARY:WHOLE_ARCHIVE,${exe}_code>")
   # A hung test fails after twenty minutes instead of holding the whole run (the slowest test
   # takes a few minutes under the sanitizers on two cores).
   gtest_discover_tests(${exe}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES ENVIRONMENT "MIROVEL_RESOURCE_ROOT=${MIROVEL_RESOURCE_DIR}" TIMEOUT 1200
+    PROPERTIES ENVIRONMENT "MIROVEL_RESOURCE_ROOT=${MIROVEL_RESOURCE_DIR}" COST ${cost} TIMEOUT 1200
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -32,17 +32,66 @@ run_tests() {
     --repeat until-pass:3
 }
 
-# Each stage says how long it took, so that a slow machine's run shows where its time went.
+# Each stage says how long it took and the CPU time (user and system) of what it ran, so that a
+# slow machine's run shows where its time went. The stage runs in a subshell of its own, whose
+# children are only what the stage started.
+cpu_file=$(mktemp)
+bg_pid=""
+trap '[ -z "$bg_pid" ] || kill "$bg_pid" 2>/dev/null; rm -f "$cpu_file"' EXIT
+cpu_seconds() {
+  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$1"
+}
+
 stage() {
   local name=$1 start=$SECONDS
   shift
-  "$@"
-  echo "== $name: $((SECONDS - start)) s"
+  (
+    "$@"
+    times >"$cpu_file"
+  )
+  echo "== $name: $((SECONDS - start)) s, $(cpu_seconds "$cpu_file") CPU-s"
+}
+
+# A build that runs beside the tests of the build before it, at the lowest priority: it takes the
+# cores the tests leave idle while they wait on a loopback server, a child program, a JACK server's
+# cycles or the last long tests of their pass, and the tests keep the scheduler's precedence. Its
+# output is kept until finish_build waits for it and says how long it took.
+start_build() {
+  bg_name=$1 bg_dir=$2 bg_start=$SECONDS
+  shift 2
+  (
+    status=0
+    trap '[ -z "${child:-}" ] || kill "$child" 2>/dev/null' TERM
+    nice -n 19 ninja -C "$bg_dir" -j "$jobs" "$@" >"$bg_dir.log" 2>&1 &
+    child=$!
+    wait "$child" || status=$?
+    times >"$bg_dir.cpu"
+    exit "$status"
+  ) &
+  bg_pid=$!
+}
+
+finish_build() {
+  local status=0 waited=$SECONDS
+  wait "$bg_pid" || status=$?
+  bg_pid=""
+  cat "$bg_dir.log"
+  echo "== $bg_name: $((SECONDS - bg_start)) s, $((SECONDS - waited)) s of them after the tests beside it," \
+    "$(cpu_seconds "$bg_dir.cpu") CPU-s"
+  return "$status"
+}
+
+# The ten tests of a build's last pass that took longest.
+slowest() {
+  echo "Slowest tests of $1:"
+  # awk reads to the end: a reader that stopped early would fail the pipe.
+  sort -k3 -g -r "$1/Testing/Temporary/CTestCostData.txt" |
+    awk 'NF == 3 && $2 > 0 && shown < 10 { printf "  %7.1f s  %s\n", $3, $1; shown++ }'
+
 }
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIROVEL_WERROR=ON "$batched" >/dev/null
 stage "Release build" cmake --build build/release -j "$jobs"
-stage "Release tests" run_tests build/release 300 '_NOT_BUILT$'
 
 # The sanitizer passes walk the skins' journeys on one skin of each kind (the blue and the
 # metallic iPad unit, an iPhone unit, the iPad and the iPhone app); the Release pass walks all.
@@ -54,10 +103,10 @@ journeys='SkinJourneyTest\..*/Mrv(IPadBlueAU2|IPadBlueProAU[3-7]|IPadAU2?|IPadPr
 sanitized=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 cmake -S . -B build/asan -G Ninja "${sanitized[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_SANITIZE=ON -DMIROVEL_BENCH=OFF "$batched" >/dev/null
-stage "ASan build" cmake --build build/asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  stage "ASan tests" run_tests build/asan 600 "Factory(Sound|Tuning|Balance)Test\\..*/[1-9][0-9]*\$|$journeys"
-
+start_build "ASan build" build/asan
+stage "Release tests" run_tests build/release 300 '_NOT_BUILT$'
+slowest build/release
+finish_build
 cmake -S . -B build/tsan -G Ninja "${sanitized[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_TSAN=ON -DMIROVEL_BENCH=OFF "$batched" >/dev/null
 threaded=(mirovel_tests_platform mirovel_tests_foundation mirovel_tests_engine
@@ -69,8 +118,13 @@ threaded+=(mirovel_tests_uikit)
 # The labels and list boxes are drawn and filled from other threads on purpose, and the probe's
 # editor tests go through the engine's start-up, which waits on the global queue's worker.
 threaded+=(mirovel_tests_ui)
-stage "TSan build" cmake --build build/tsan -j "$jobs" --target "${threaded[@]}"
+start_build "TSan build" build/tsan "${threaded[@]}"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  stage "ASan tests" run_tests build/asan 600 "Factory(Sound|Tuning|Balance)Test\\..*/[1-9][0-9]*\$|$journeys"
+slowest build/asan
+finish_build
 # The suites not built here stand in the list as "..._NOT_BUILT" entries; the fuzz seeds' replay
 # (one thread) is not built here either.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
   stage "TSan tests" run_tests build/tsan 600 "_NOT_BUILT\$|^(ChannelRender|ReverbThroughChannel)Test\\.|^FuzzReplay\\.|$journeys"
+slowest build/tsan
