@@ -122,6 +122,18 @@ void BM_LadderNormalVoices(benchmark::State& s) {
 void BM_DiodeLadderBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3); }
 void BM_StateVariableBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::StateVariableBasic, 0, 3); }
 void BM_StateVariableNormal(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::StateVariableNormal, 0, 3); }
+void BM_StateVariableNormalVoices(benchmark::State& s) {
+    RunModel(s, CZeroDelayFilterModels::StateVariableNormal, 2, 3, CZeroDelayFilterModels::StateVariableNormalGroup,
+             static_cast<int>(s.range(0)));
+}
+void BM_DiodeLadderBasicVoices(benchmark::State& s) {
+    RunModel(s, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3, CZeroDelayFilterModels::DiodeLadderBasicGroup,
+             static_cast<int>(s.range(0)));
+}
+void BM_MS20LPNormalVoices(benchmark::State& s) {
+    RunModel(s, CZeroDelayFilterModels::MS20LPNormal, 0, 3, CZeroDelayFilterModels::MS20LPNormalGroup,
+             static_cast<int>(s.range(0)));
+}
 void BM_MS20LPBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::MS20LPBasic, 0, 3); }
 void BM_MS20LPNormal(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::MS20LPNormal, 0, 3); }
 void BM_MS20HPBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::MS20HPBasic, 1, 3); }
@@ -133,6 +145,9 @@ BENCHMARK(BM_LadderNormalVoices)->Arg(4)->Arg(8)->Arg(16);
 BENCHMARK(BM_DiodeLadderBasic);
 BENCHMARK(BM_StateVariableBasic);
 BENCHMARK(BM_StateVariableNormal);
+BENCHMARK(BM_StateVariableNormalVoices)->Arg(8)->Arg(16);
+BENCHMARK(BM_DiodeLadderBasicVoices)->Arg(8)->Arg(16);
+BENCHMARK(BM_MS20LPNormalVoices)->Arg(8)->Arg(16);
 BENCHMARK(BM_MS20LPBasic);
 BENCHMARK(BM_MS20LPNormal);
 BENCHMARK(BM_MS20HPBasic);

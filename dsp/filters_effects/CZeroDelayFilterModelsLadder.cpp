@@ -187,17 +187,19 @@ void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* cons
 
 void CZeroDelayFilterModels::StateVariableBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                      int count) {
-    RenderGroups(blocks, add, count, nullptr, StateVariableBasicWide, RenderStateVariableLanes<false, F4>);
+    RenderGroups(blocks, add, count, StateVariableBasicWidest, StateVariableBasicWide,
+                 RenderStateVariableLanes<false, F4>);
 }
 
 void CZeroDelayFilterModels::StateVariableNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                       int count) {
-    RenderGroups(blocks, add, count, nullptr, StateVariableNormalWide, RenderStateVariableLanes<true, F4>);
+    RenderGroups(blocks, add, count, StateVariableNormalWidest, StateVariableNormalWide,
+                 RenderStateVariableLanes<true, F4>);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                    int count) {
-    RenderGroups(blocks, add, count, nullptr, DiodeLadderBasicWide, RenderDiodeLadderLanes<F4>);
+    RenderGroups(blocks, add, count, DiodeLadderBasicWidest, DiodeLadderBasicWide, RenderDiodeLadderLanes<F4>);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add) {
@@ -205,17 +207,17 @@ void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block
 }
 
 void CZeroDelayFilterModels::MS20LPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, nullptr, MS20LPBasicWide, RenderMS20Lanes<kMS20LPBasic, F4>);
+    RenderGroups(blocks, add, count, MS20LPBasicWidest, MS20LPBasicWide, RenderMS20Lanes<kMS20LPBasic, F4>);
 }
 
 void CZeroDelayFilterModels::MS20LPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, nullptr, MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>);
+    RenderGroups(blocks, add, count, MS20LPNormalWidest, MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>);
 }
 
 void CZeroDelayFilterModels::MS20HPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, nullptr, MS20HPBasicWide, RenderMS20Lanes<kMS20HPBasic, F4>);
+    RenderGroups(blocks, add, count, MS20HPBasicWidest, MS20HPBasicWide, RenderMS20Lanes<kMS20HPBasic, F4>);
 }
 
 void CZeroDelayFilterModels::MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, nullptr, MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>);
+    RenderGroups(blocks, add, count, MS20HPNormalWidest, MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>);
 }

@@ -90,8 +90,20 @@ inline F8 TanHTableRead(const float* table, F8 p) {
 }
 #endif
 #ifdef __AVX512F__
+// Sixteen lanes read their pairs with two gathers of eight pairs each, then part the pairs'
+// first and second values.
 inline F16 TanHTableRead(const float* table, F16 p) {
-    return F16(TanHTableRead(table, p.Low()), TanHTableRead(table, p.High()));
+    const __m512i ip = _mm512_cvttps_epi32(p.v);
+    const __m512i pair = _mm512_srli_epi32(ip, 12);
+    const F16 f(_mm512_cvtepi32_ps(_mm512_and_si512(ip, _mm512_set1_epi32(4095))));
+    const double* pairs = reinterpret_cast<const double*>(table);
+    const __m512 a = _mm512_castpd_ps(_mm512_i32gather_pd(_mm512_castsi512_si256(pair), pairs, 8));
+    const __m512 b = _mm512_castpd_ps(_mm512_i32gather_pd(_mm512_extracti64x4_epi64(pair, 1), pairs, 8));
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const F16 lo(_mm512_permutex2var_ps(a, even, b));
+    const F16 hi(_mm512_permutex2var_ps(a, odd, b));
+    return lo * (F16(4095.0f) - f) + hi * f;
 }
 #endif
 
@@ -183,99 +195,138 @@ template <>
 struct SLaneMoves<F16> : F16Lanes {};
 #endif
 
-// The tables a pair of frames reads its coefficients from, lane by lane: the resonance factor
-// at the cutoff's half index, the scaled resonance and the two tangents at its index. Next
-// gives the values for the next pair and steps each lane's cutoff on.
+// Where a group's pairs of frames go: each lane's output, written or added. Blocks of a group
+// may share an output (a voice's second filter adding into its first's): then the lanes write
+// one after another in lane order, each add reading what the lanes before it left, as the blocks
+// would rendered one by one. Otherwise every lane reads before any writes, so a repeated block
+// (the lanes beyond count) adds what block 0 adds.
 template <typename V>
-class SLaneTables {
+class SLaneOutputs {
 public:
     static constexpr int W = V::kLanes;
-    SLaneTables(const SZeroDelayFilterBlock* const* b, const SLadderSetup* su) {
+    using Moves = SLaneMoves<V>;
+    SLaneOutputs(const SZeroDelayFilterBlock* const* b, const bool* adds, int count) : m_nCount(count) {
         for (int l = 0; l < W; ++l) {
-            m_pResonance[l] = b[l]->m_pResonanceTable;
-            m_pScaling[l] = su[l].RSc;
-            m_pTangent[l] = b[l]->m_pTangent;
-            m_pTangent2[l] = b[l]->m_pTangent2;
-            m_nIndex[l] = b[l]->m_nCutoffStart;
-            m_nPairStep[l] = 2 * b[l]->m_nCutoffStep;
+            m_pOutput[l] = b[l]->m_pOutput;
+            m_bAdd[l] = adds[l];
+            m_bAnyAdd = m_bAnyAdd || adds[l];
         }
+        for (int l = 1; l < count; ++l)
+            for (int m = 0; m < l; ++m) m_bInOrder = m_bInOrder || m_pOutput[l] == m_pOutput[m];
+        m_AddMask = Moves::Mask(m_bAdd);
     }
-    void Next(V& rx, V& rs, V& t1, V& t2) {
-        float x[W], s[W], u[W], v[W];
-        for (int l = 0; l < W; ++l) {
-            const int i = m_nIndex[l] >> 8;
-            x[l] = m_pResonance[l][m_nIndex[l] >> 9];
-            s[l] = m_pScaling[l][i];
-            u[l] = m_pTangent[l][i];
-            v[l] = m_pTangent2[l][i];
-            m_nIndex[l] += m_nPairStep[l];
+    // Frames offset / 2 and the next: left and right of the first, then of the second.
+    void Write(int offset, V (&out)[4]) const {
+        if (m_bInOrder) {
+            alignas(64) float rows[W][4];
+            float* to[W];
+            for (int l = 0; l < W; ++l) to[l] = rows[l];
+            Moves::StoreRows(to, 0, out);
+            for (int l = 0; l < m_nCount; ++l) {
+                float* o = m_pOutput[l] + offset;
+                F4 r(_mm_load_ps(rows[l]));
+                if (m_bAdd[l]) r = F4(_mm_loadu_ps(o)) + r;
+                _mm_storeu_ps(o, r.v);
+            }
+            return;
         }
-        rx = V::Lanes(x);
-        rs = V::Lanes(s);
-        t1 = V::Lanes(u);
-        t2 = V::Lanes(v);
+        if (m_bAnyAdd) {
+            V o[4];
+            Moves::LoadRows(m_pOutput, offset, o);
+            for (int k = 0; k < 4; ++k) out[k] = Select(m_AddMask, o[k] + out[k], out[k]);
+        }
+        Moves::StoreRows(m_pOutput, offset, out);
     }
 
 private:
-    const float* m_pResonance[W];
-    const float* m_pScaling[W];
-    const float* m_pTangent[W];
-    const float* m_pTangent2[W];
-    int32_t m_nIndex[W];
-    int32_t m_nPairStep[W];
+    float* m_pOutput[W];
+    bool m_bAdd[W];
+    bool m_bAnyAdd = false;
+    bool m_bInOrder = false;
+    int m_nCount;
+    V m_AddMask;
 };
 
-template <typename V>
-class SPairTables : public SLaneTables<V> {
-    using SLaneTables<V>::SLaneTables;
+// The tables a model reads at each lane's cutoff index, N of them: the engine's resonance table
+// (table 0) at index >> 9, then channel tables, table t of lane l at (index >> 8) +
+// offset[t][l]. Read gives the values at the current indices (and, where asked, the index >> 8
+// as a float) and steps each lane's index on by stepScale times its step.
+template <typename V, int N>
+class SCutoffLanes {
+public:
+    static constexpr int W = V::kLanes;
+    SCutoffLanes(const SZeroDelayFilterBlock* const* b, int stepScale, const float* const (&tables)[N][W],
+                 const int32_t (&offsets)[N][W]) {
+        for (int l = 0; l < W; ++l) {
+            m_nIndex[l] = b[l]->m_nCutoffStart;
+            m_nStep[l] = stepScale * b[l]->m_nCutoffStep;
+        }
+        for (int t = 0; t < N; ++t)
+            for (int l = 0; l < W; ++l) m_pTable[t][l] = tables[t][l] + offsets[t][l];
+    }
+    void Read(V (&values)[N], V* index = nullptr) {
+        float x[N][W], fi[W];
+        for (int l = 0; l < W; ++l) {
+            for (int t = 0; t < N; ++t) x[t][l] = m_pTable[t][l][m_nIndex[l] >> (t == 0 ? 9 : 8)];
+            if (index != nullptr) fi[l] = static_cast<float>(m_nIndex[l] >> 8);
+            m_nIndex[l] += m_nStep[l];
+        }
+        for (int t = 0; t < N; ++t) values[t] = V::Lanes(x[t]);
+        if (index != nullptr) *index = V::Lanes(fi);
+    }
+
+private:
+    const float* m_pTable[N][W];
+    int32_t m_nIndex[W], m_nStep[W];
+};
+
+template <typename V, int N>
+class SCutoffReads : public SCutoffLanes<V, N> {
+    using SCutoffLanes<V, N>::SCutoffLanes;
 };
 
 #ifdef __AVX512F__
-// Sixteen lanes that share their tables (the voices of one layer do) read each table with one
-// gather: sixteen stores and a vector load of them would wait on each other every pair.
-template <>
-class SPairTables<F16> {
+// Sixteen lanes that read the same tables (the voices of one layer do) read each with one
+// gather.
+template <int N>
+class SCutoffReads<F16, N> {
 public:
-    SPairTables(const SZeroDelayFilterBlock* const* b, const SLadderSetup* su) : m_Lanes(b, su) {
-        int32_t index[16], step[16], shift[16];
+    SCutoffReads(const SZeroDelayFilterBlock* const* b, int stepScale, const float* const (&tables)[N][16],
+                 const int32_t (&offsets)[N][16])
+        : m_Lanes(b, stepScale, tables, offsets) {
+        int32_t index[16], step[16];
         m_bGather = true;
         for (int l = 0; l < 16; ++l) {
-            m_bGather = m_bGather && b[l]->m_pResonanceTable == b[0]->m_pResonanceTable &&
-                        b[l]->m_pTangent == b[0]->m_pTangent && b[l]->m_pTangent2 == b[0]->m_pTangent2 &&
-                        b[l]->m_pResonanceScaling == b[0]->m_pResonanceScaling;
             index[l] = b[l]->m_nCutoffStart;
-            step[l] = 2 * b[l]->m_nCutoffStep;
-            shift[l] = static_cast<int32_t>(su[l].RSc - b[l]->m_pResonanceScaling);
+            step[l] = stepScale * b[l]->m_nCutoffStep;
+            for (int t = 0; t < N; ++t) m_bGather = m_bGather && tables[t][l] == tables[t][0];
         }
-        m_pResonance = b[0]->m_pResonanceTable;
-        m_pScaling = b[0]->m_pResonanceScaling;
-        m_pTangent = b[0]->m_pTangent;
-        m_pTangent2 = b[0]->m_pTangent2;
         m_Index = _mm512_loadu_si512(index);
-        m_PairStep = _mm512_loadu_si512(step);
-        m_Shift = _mm512_loadu_si512(shift);
+        m_Step = _mm512_loadu_si512(step);
+        for (int t = 0; t < N; ++t) {
+            m_pTable[t] = tables[t][0];
+            m_Offset[t] = _mm512_loadu_si512(offsets[t]);
+        }
     }
-    void Next(F16& rx, F16& rs, F16& t1, F16& t2) {
+    void Read(F16 (&values)[N], F16* index = nullptr) {
         if (!m_bGather) {
-            m_Lanes.Next(rx, rs, t1, t2);
+            m_Lanes.Read(values, index);
             return;
         }
         const __m512i i = _mm512_srai_epi32(m_Index, 8);
-        rx = F16(_mm512_i32gather_ps(_mm512_srai_epi32(m_Index, 9), m_pResonance, 4));
-        rs = F16(_mm512_i32gather_ps(_mm512_add_epi32(i, m_Shift), m_pScaling, 4));
-        t1 = F16(_mm512_i32gather_ps(i, m_pTangent, 4));
-        t2 = F16(_mm512_i32gather_ps(i, m_pTangent2, 4));
-        m_Index = _mm512_add_epi32(m_Index, m_PairStep);
+        const __m512i half = _mm512_srai_epi32(m_Index, 9);
+        for (int t = 0; t < N; ++t) {
+            values[t] = F16(_mm512_i32gather_ps(_mm512_add_epi32(t == 0 ? half : i, m_Offset[t]), m_pTable[t], 4));
+        }
+        if (index != nullptr) *index = F16(_mm512_cvtepi32_ps(i));
+        m_Index = _mm512_add_epi32(m_Index, m_Step);
     }
 
 private:
-    SLaneTables<F16> m_Lanes;
+    SCutoffLanes<F16, N> m_Lanes;
     bool m_bGather;
-    const float* m_pResonance;
-    const float* m_pScaling;
-    const float* m_pTangent;
-    const float* m_pTangent2;
-    __m512i m_Index, m_PairStep, m_Shift;
+    const float* m_pTable[N];
+    __m512i m_Index, m_Step, m_Offset[N];
 };
 #endif
 
@@ -288,11 +339,9 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     constexpr int W = V::kLanes;
     const SZeroDelayFilterBlock* b[W];
     bool adds[W];
-    bool anyAdd = false;
     for (int l = 0; l < W; ++l) {
         b[l] = blocks[l < count ? l : 0];
         adds[l] = add[l < count ? l : 0];
-        anyAdd = anyAdd || adds[l];
     }
     SLadderSetup su[W];
     for (int l = 0; l < W; ++l) su[l] = BeginLadder<Normal>(*b[l]);
@@ -315,18 +364,16 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     const V Q = lanes(&SLadderSetup::Q);
     const STaps<V> taps{tapLanes(&STaps<float>::a),  tapLanes(&STaps<float>::b0), tapLanes(&STaps<float>::b1),
                         tapLanes(&STaps<float>::b2), tapLanes(&STaps<float>::b3), tapLanes(&STaps<float>::b4)};
-    const V addMask = Moves::Mask(adds);
+    const SLaneOutputs<V> writes(b, adds, count);
     V gain = lanes(&SLadderSetup::gain);
     const V gainStep = lanes(&SLadderSetup::gainStep);
 
     const float* inputs[W];
     const float* noises[W];
-    float* outputs[W];
     const float* rows[W];
     for (int l = 0; l < W; ++l) {
         inputs[l] = b[l]->m_pInput;
         noises[l] = b[l]->m_pDenormalNoise;
-        outputs[l] = b[l]->m_pOutput;
     }
     V columns[4];
     for (int l = 0; l < W; ++l) rows[l] = b[l]->m_pStateLeft;
@@ -336,7 +383,16 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     Moves::LoadRows(rows, 0, columns);
     SLadderChannel<V> right{columns[0], columns[1], columns[2], columns[3]};
 
-    SPairTables<V> tables(b, su);
+    const float* tables[4][W];
+    int32_t offsets[4][W] = {};
+    for (int l = 0; l < W; ++l) {
+        tables[0][l] = b[l]->m_pResonanceTable;
+        tables[1][l] = b[l]->m_pResonanceScaling;
+        offsets[1][l] = static_cast<int32_t>(su[l].RSc - b[l]->m_pResonanceScaling);
+        tables[2][l] = b[l]->m_pTangent;
+        tables[3][l] = b[l]->m_pTangent2;
+    }
+    SCutoffReads<V, 4> reads(b, 2, tables, offsets);
     const float* tanh = b[0]->m_pTanH;
     const int frames = b[0]->m_nFrames;
 
@@ -345,11 +401,11 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     auto run = [&](auto onlyLastTag) {
         constexpr bool OnlyLast = decltype(onlyLastTag)::value;
         for (int j = 0; j < frames; j += 2) {
-            V rx, rs, t1, T2;
-            tables.Next(rx, rs, t1, T2);
-            const V k = rx * (H + rs * X);
-            const V g = t1 * T2;
-            const V F = k * T2;
+            V r[4];
+            reads.Read(r);
+            const V k = r[0] * (H + r[1] * X);
+            const V g = r[2] * r[3];
+            const V F = k * r[3];
             const V g2 = g * g;
             const V g3 = g2 * g;
             const V invDen = V(1.0f) / (V(1.0f) + g2 * g2 * k);
@@ -369,13 +425,7 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
                 out[h + 1] = G * yr;
                 gain += gainStep;
             }
-            if (anyAdd) {
-                // Every lane reads before any writes, so a repeated block adds what block 0 adds.
-                V o[4];
-                Moves::LoadRows(outputs, 2 * j, o);
-                for (int k = 0; k < 4; ++k) out[k] = Select(addMask, o[k] + out[k], out[k]);
-            }
-            Moves::StoreRows(outputs, 2 * j, out);
+            writes.Write(2 * j, out);
         }
     };
     if (onlyLast) {
