@@ -61,10 +61,20 @@ struct SModelLanes {
         }
     }
     // The frames of a model whose coefficients change every frame: coefficients() gives the
-    // next frame's, frame(side, x, z, c) filters one channel's frame of driven input x and noise
-    // z; the output is the frame's gain times it.
+    // next frame's (once, where no lane's cutoff moves), frame(side, x, z, c) filters one
+    // channel's frame of driven input x and noise z; the output is the frame's gain times it.
     template <typename Coefficients, typename Frame>
     void RunFrames(V gain, V gainStep, V d, Coefficients coefficients, Frame frame) const {
+        if (HoldsCutoff(b, W)) {
+            const auto c = coefficients();
+            RunFramesWith(
+                gain, gainStep, d, [&c]() { return c; }, frame);
+        } else {
+            RunFramesWith(gain, gainStep, d, coefficients, frame);
+        }
+    }
+    template <typename Coefficients, typename Frame>
+    void RunFramesWith(V gain, V gainStep, V d, Coefficients coefficients, Frame frame) const {
         const SLaneOutputs<V> writes(b, adds, count);
         const int frames = b[0]->m_nFrames;
         for (int j = 0; j < frames; j += 2) {
@@ -313,25 +323,36 @@ void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bo
         tables[2][l] = lanes.b[l]->m_pTangent;
     }
     SCutoffReads<V, 3> reads(lanes.b, 2, tables, offsets);
-    const int frames = lanes.b[0]->m_nFrames;
-    for (int j = 0; j < frames; j += 2) {
+    const auto next = [&]() {
         V t[3];
         reads.Read(t);
         // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
-        const SDiodeCoefficients<V> c = DiodeCoefficients(t[0] * (H + t[1] * X), scale * t[2]);
-        const V outScale = c.k + V(1.0f);
-        V x[4], z[4], out[4];
-        SModelLanes<V>::Moves::LoadRows(lanes.inputs, 2 * j, x);
-        SModelLanes<V>::Moves::LoadRows(lanes.noises, 2 * j, z);
-        for (int h = 0; h < 4; h += 2) {
-            const V yl = DiodeFrame(left, x[h] * d + z[h], c, C, Q);
-            const V yr = DiodeFrame(right, x[h + 1] * d + z[h + 1], c, C, Q);
-            const V G = outScale * gain;
-            out[h] = G * yl;
-            out[h + 1] = G * yr;
-            gain += gainStep;
+        return DiodeCoefficients(t[0] * (H + t[1] * X), scale * t[2]);
+    };
+    const auto run = [&](auto coefficients) {
+        const int frames = lanes.b[0]->m_nFrames;
+        for (int j = 0; j < frames; j += 2) {
+            const SDiodeCoefficients<V> c = coefficients();
+            const V outScale = c.k + V(1.0f);
+            V x[4], z[4], out[4];
+            SModelLanes<V>::Moves::LoadRows(lanes.inputs, 2 * j, x);
+            SModelLanes<V>::Moves::LoadRows(lanes.noises, 2 * j, z);
+            for (int h = 0; h < 4; h += 2) {
+                const V yl = DiodeFrame(left, x[h] * d + z[h], c, C, Q);
+                const V yr = DiodeFrame(right, x[h + 1] * d + z[h + 1], c, C, Q);
+                const V G = outScale * gain;
+                out[h] = G * yl;
+                out[h + 1] = G * yr;
+                gain += gainStep;
+            }
+            writes.Write(2 * j, out);
         }
-        writes.Write(2 * j, out);
+    };
+    if (HoldsCutoff(lanes.b, W)) {
+        const SDiodeCoefficients<V> held = next();
+        run([&held]() { return held; });
+    } else {
+        run(next);
     }
     const V outL[4] = {left.s1, left.s2, left.s3, left.s4}, outR[4] = {right.s1, right.s2, right.s3, right.s4};
     lanes.StoreStates(outL, outR, count, 4);

@@ -247,6 +247,14 @@ private:
     V m_AddMask;
 };
 
+// Whether no lane's cutoff moves in its block: then every frame has the first frame's
+// coefficients.
+inline bool HoldsCutoff(const SZeroDelayFilterBlock* const* b, int lanes) {
+    for (int l = 0; l < lanes; ++l)
+        if (b[l]->m_nCutoffStep != 0) return false;
+    return true;
+}
+
 // The tables a model reads at each lane's cutoff index, N of them: the engine's resonance table
 // (table 0) at index >> 9, then channel tables, table t of lane l at (index >> 8) +
 // offset[t][l]. Read gives the values at the current indices (and, where asked, the index >> 8
@@ -398,29 +406,39 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
 
     bool onlyLast = true;
     for (int l = 0; l < W; ++l) onlyLast = onlyLast && OnlyLastTap(su[l].taps);
-    auto run = [&](auto onlyLastTag) {
+    // A pair's coefficients: the tables' values, the stage gain and its powers, the resonance's
+    // denominator and the output's scale.
+    struct SPair {
+        V k, g, F, g2, g3, invDen, outScale;
+    };
+    const auto next = [&]() {
+        V r[4];
+        reads.Read(r);
+        SPair p;
+        p.k = r[0] * (H + r[1] * X);
+        p.g = r[2] * r[3];
+        p.F = p.k * r[3];
+        p.g2 = p.g * p.g;
+        p.g3 = p.g2 * p.g;
+        p.invDen = V(1.0f) / (V(1.0f) + p.g2 * p.g2 * p.k);
+        p.outScale = p.k + V(1.0f);
+        return p;
+    };
+    auto run = [&](auto onlyLastTag, auto coefficients) {
         constexpr bool OnlyLast = decltype(onlyLastTag)::value;
         for (int j = 0; j < frames; j += 2) {
-            V r[4];
-            reads.Read(r);
-            const V k = r[0] * (H + r[1] * X);
-            const V g = r[2] * r[3];
-            const V F = k * r[3];
-            const V g2 = g * g;
-            const V g3 = g2 * g;
-            const V invDen = V(1.0f) / (V(1.0f) + g2 * g2 * k);
-            const V outScale = k + V(1.0f);
+            const SPair p = coefficients();
             // The pair's two frames move in and out together: left and right of the first, then
             // of the second.
             V x[4], z[4], out[4];
             Moves::LoadRows(inputs, 2 * j, x);
             Moves::LoadRows(noises, 2 * j, z);
             for (int h = 0; h < 4; h += 2) {
-                const V yl =
-                    LadderFrame<Normal, OnlyLast>(left, x[h] * d, z[h], g, g2, g3, F, invDen, C, Q, taps, tanh);
-                const V yr = LadderFrame<Normal, OnlyLast>(right, x[h + 1] * d, z[h + 1], g, g2, g3, F, invDen, C, Q,
+                const V yl = LadderFrame<Normal, OnlyLast>(left, x[h] * d, z[h], p.g, p.g2, p.g3, p.F, p.invDen, C, Q,
                                                            taps, tanh);
-                const V G = outScale * gain;
+                const V yr = LadderFrame<Normal, OnlyLast>(right, x[h + 1] * d, z[h + 1], p.g, p.g2, p.g3, p.F,
+                                                           p.invDen, C, Q, taps, tanh);
+                const V G = p.outScale * gain;
                 out[h] = G * yl;
                 out[h + 1] = G * yr;
                 gain += gainStep;
@@ -428,10 +446,19 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
             writes.Write(2 * j, out);
         }
     };
-    if (onlyLast) {
-        run(std::true_type{});
+    // Where no lane's cutoff moves, the first pair's coefficients serve every pair.
+    const auto runTaps = [&](auto coefficients) {
+        if (onlyLast) {
+            run(std::true_type{}, coefficients);
+        } else {
+            run(std::false_type{}, coefficients);
+        }
+    };
+    if (HoldsCutoff(b, W)) {
+        const SPair held = next();
+        runTaps([&held]() { return held; });
     } else {
-        run(std::false_type{});
+        runTaps(next);
     }
     float states[W][4];
     float* stateRows[W];
