@@ -24,8 +24,10 @@ public:
     static void MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20LPBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20LPNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20LPNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20HPBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20HPNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20LPBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20LPNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20HPBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
@@ -44,6 +46,7 @@ public:
     static void StateVariableNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void StateVariableBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void StateVariableNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void StateVariableNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
     // Four-stage ladder with global feedback, output mixed from the taps (input, two-pole,
     // four-pole) by sub-mode and poles (coefficients per pair of frames).
@@ -57,7 +60,10 @@ public:
     static void LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     // The same for five to eight blocks in one AVX vector, built apart for AVX: called only when
-    // HasWideLanes (the processor and the system support AVX).
+    // HasWideLanes (the processor and the system support AVX). The tanh-table models'
+    // WideGathered forms (state-variable and MS20 normal), built in the AVX-512 file, read their
+    // tables with AVX2's gathers instead and stand in for the Wide ones where HasWidestLanes (the
+    // ladder's frames wait on the gathers' latency, so its eight lanes keep their loads).
     static void LadderBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static bool HasWideLanes();

@@ -84,7 +84,25 @@ inline F4 TanHTableRead(const float* table, F4 p) {
     return lo * (F4(4095.0f) - f) + hi * f;
 }
 
-#ifdef __AVX__
+#if defined(__AVX2__)
+// Eight lanes read their pairs with two gathers of four pairs each, then part the pairs' first
+// and second values.
+inline F8 TanHTableRead(const float* table, F8 p) {
+    const __m256i ip = _mm256_cvttps_epi32(p.v);
+    const __m256i pair = _mm256_srli_epi32(ip, 12);
+    const F8 f(_mm256_cvtepi32_ps(_mm256_and_si256(ip, _mm256_set1_epi32(4095))));
+    const double* pairs = reinterpret_cast<const double*>(table);
+    const __m256 a = _mm256_castpd_ps(_mm256_i32gather_pd(pairs, _mm256_castsi256_si128(pair), 8));
+    const __m256 b = _mm256_castpd_ps(_mm256_i32gather_pd(pairs, _mm256_extracti128_si256(pair, 1), 8));
+    // Within each half: a's two pairs, then b's; the halves' middle quarters change places.
+    const __m256 lo = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 hi = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    constexpr int kOrder = _MM_SHUFFLE(3, 1, 2, 0);
+    const F8 l(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(lo), kOrder)));
+    const F8 h(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(hi), kOrder)));
+    return l * (F8(4095.0f) - f) + h * f;
+}
+#elif defined(__AVX__)
 inline F8 TanHTableRead(const float* table, F8 p) {
     return F8(TanHTableRead(table, p.Low()), TanHTableRead(table, p.High()));
 }
@@ -335,6 +353,51 @@ private:
     bool m_bGather;
     const float* m_pTable[N];
     __m512i m_Index, m_Step, m_Offset[N];
+};
+#endif
+
+#ifdef __AVX2__
+// Eight lanes that read the same tables read each with one gather (where the processor has
+// AVX2).
+template <int N>
+class SCutoffReads<F8, N> {
+public:
+    SCutoffReads(const SZeroDelayFilterBlock* const* b, int stepScale, const float* const (&tables)[N][8],
+                 const int32_t (&offsets)[N][8])
+        : m_Lanes(b, stepScale, tables, offsets) {
+        int32_t index[8], step[8];
+        m_bGather = true;
+        for (int l = 0; l < 8; ++l) {
+            index[l] = b[l]->m_nCutoffStart;
+            step[l] = stepScale * b[l]->m_nCutoffStep;
+            for (int t = 0; t < N; ++t) m_bGather = m_bGather && tables[t][l] == tables[t][0];
+        }
+        m_Index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index));
+        m_Step = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step));
+        for (int t = 0; t < N; ++t) {
+            m_pTable[t] = tables[t][0];
+            m_Offset[t] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets[t]));
+        }
+    }
+    void Read(F8 (&values)[N], F8* index = nullptr) {
+        if (!m_bGather) {
+            m_Lanes.Read(values, index);
+            return;
+        }
+        const __m256i i = _mm256_srai_epi32(m_Index, 8);
+        const __m256i half = _mm256_srai_epi32(m_Index, 9);
+        for (int t = 0; t < N; ++t) {
+            values[t] = F8(_mm256_i32gather_ps(m_pTable[t], _mm256_add_epi32(t == 0 ? half : i, m_Offset[t]), 4));
+        }
+        if (index != nullptr) *index = F8(_mm256_cvtepi32_ps(i));
+        m_Index = _mm256_add_epi32(m_Index, m_Step);
+    }
+
+private:
+    SCutoffLanes<F8, N> m_Lanes;
+    bool m_bGather;
+    const float* m_pTable[N];
+    __m256i m_Index, m_Step, m_Offset[N];
 };
 #endif
 
