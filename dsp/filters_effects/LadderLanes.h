@@ -233,9 +233,13 @@ public:
             for (int m = 0; m < l; ++m) m_bInOrder = m_bInOrder || m_pOutput[l] == m_pOutput[m];
         m_AddMask = Moves::Mask(m_bAdd);
     }
+    bool InOrder() const { return m_bInOrder; }
     // Frames offset / 2 and the next: left and right of the first, then of the second.
-    void Write(int offset, V (&out)[4]) const {
-        if (m_bInOrder) {
+    void Write(int offset, V (&out)[4]) const { m_bInOrder ? WriteAs<true>(offset, out) : WriteAs<false>(offset, out); }
+    // The same, told whether the lanes write in order.
+    template <bool InOrder>
+    void WriteAs(int offset, V (&out)[4]) const {
+        if constexpr (InOrder) {
             alignas(64) float rows[W][4];
             float* to[W];
             for (int l = 0; l < W; ++l) to[l] = rows[l];
@@ -293,8 +297,10 @@ public:
     void Read(V (&values)[N], V* index = nullptr) {
         float x[N][W], fi[W];
         for (int l = 0; l < W; ++l) {
-            for (int t = 0; t < N; ++t) x[t][l] = m_pTable[t][l][m_nIndex[l] >> (t == 0 ? 9 : 8)];
-            if (index != nullptr) fi[l] = static_cast<float>(m_nIndex[l] >> 8);
+            const int i = m_nIndex[l] >> 8;
+            x[0][l] = m_pTable[0][l][m_nIndex[l] >> 9];
+            for (int t = 1; t < N; ++t) x[t][l] = m_pTable[t][l][i];
+            if (index != nullptr) fi[l] = static_cast<float>(i);
             m_nIndex[l] += m_nStep[l];
         }
         for (int t = 0; t < N; ++t) values[t] = V::Lanes(x[t]);
@@ -401,6 +407,102 @@ private:
 };
 #endif
 
+// The tables a pair of frames reads its coefficients from, lane by lane: the resonance factor
+// at the cutoff's half index, the scaled resonance and the two tangents at its index. Next
+// gives the values for the next pair and steps each lane's cutoff on.
+template <typename V>
+class SLaneTables {
+public:
+    static constexpr int W = V::kLanes;
+    SLaneTables(const SZeroDelayFilterBlock* const* b, const SLadderSetup* su) {
+        for (int l = 0; l < W; ++l) {
+            m_pResonance[l] = b[l]->m_pResonanceTable;
+            m_pScaling[l] = su[l].RSc;
+            m_pTangent[l] = b[l]->m_pTangent;
+            m_pTangent2[l] = b[l]->m_pTangent2;
+            m_nIndex[l] = b[l]->m_nCutoffStart;
+            m_nPairStep[l] = 2 * b[l]->m_nCutoffStep;
+        }
+    }
+    void Next(V& rx, V& rs, V& t1, V& t2) {
+        float x[W], s[W], u[W], v[W];
+        for (int l = 0; l < W; ++l) {
+            const int i = m_nIndex[l] >> 8;
+            x[l] = m_pResonance[l][m_nIndex[l] >> 9];
+            s[l] = m_pScaling[l][i];
+            u[l] = m_pTangent[l][i];
+            v[l] = m_pTangent2[l][i];
+            m_nIndex[l] += m_nPairStep[l];
+        }
+        rx = V::Lanes(x);
+        rs = V::Lanes(s);
+        t1 = V::Lanes(u);
+        t2 = V::Lanes(v);
+    }
+
+private:
+    const float* m_pResonance[W];
+    const float* m_pScaling[W];
+    const float* m_pTangent[W];
+    const float* m_pTangent2[W];
+    int32_t m_nIndex[W];
+    int32_t m_nPairStep[W];
+};
+
+template <typename V>
+class SPairTables : public SLaneTables<V> {
+    using SLaneTables<V>::SLaneTables;
+};
+
+#ifdef __AVX512F__
+// Sixteen lanes that share their tables (the voices of one layer do) read each table with one
+// gather: sixteen stores and a vector load of them would wait on each other every pair.
+template <>
+class SPairTables<F16> {
+public:
+    SPairTables(const SZeroDelayFilterBlock* const* b, const SLadderSetup* su) : m_Lanes(b, su) {
+        int32_t index[16], step[16], shift[16];
+        m_bGather = true;
+        for (int l = 0; l < 16; ++l) {
+            m_bGather = m_bGather && b[l]->m_pResonanceTable == b[0]->m_pResonanceTable &&
+                        b[l]->m_pTangent == b[0]->m_pTangent && b[l]->m_pTangent2 == b[0]->m_pTangent2 &&
+                        b[l]->m_pResonanceScaling == b[0]->m_pResonanceScaling;
+            index[l] = b[l]->m_nCutoffStart;
+            step[l] = 2 * b[l]->m_nCutoffStep;
+            shift[l] = static_cast<int32_t>(su[l].RSc - b[l]->m_pResonanceScaling);
+        }
+        m_pResonance = b[0]->m_pResonanceTable;
+        m_pScaling = b[0]->m_pResonanceScaling;
+        m_pTangent = b[0]->m_pTangent;
+        m_pTangent2 = b[0]->m_pTangent2;
+        m_Index = _mm512_loadu_si512(index);
+        m_PairStep = _mm512_loadu_si512(step);
+        m_Shift = _mm512_loadu_si512(shift);
+    }
+    void Next(F16& rx, F16& rs, F16& t1, F16& t2) {
+        if (!m_bGather) {
+            m_Lanes.Next(rx, rs, t1, t2);
+            return;
+        }
+        const __m512i i = _mm512_srai_epi32(m_Index, 8);
+        rx = F16(_mm512_i32gather_ps(_mm512_srai_epi32(m_Index, 9), m_pResonance, 4));
+        rs = F16(_mm512_i32gather_ps(_mm512_add_epi32(i, m_Shift), m_pScaling, 4));
+        t1 = F16(_mm512_i32gather_ps(i, m_pTangent, 4));
+        t2 = F16(_mm512_i32gather_ps(i, m_pTangent2, 4));
+        m_Index = _mm512_add_epi32(m_Index, m_PairStep);
+    }
+
+private:
+    SLaneTables<F16> m_Lanes;
+    bool m_bGather;
+    const float* m_pResonance;
+    const float* m_pScaling;
+    const float* m_pTangent;
+    const float* m_pTangent2;
+    __m512i m_Index, m_PairStep, m_Shift;
+};
+#endif
+
 // One to V::kLanes blocks side by side, a block in each lane. Lanes beyond count run block 0
 // again, writing what it writes where it writes, so they change nothing; their states are
 // dropped.
@@ -410,9 +512,11 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     constexpr int W = V::kLanes;
     const SZeroDelayFilterBlock* b[W];
     bool adds[W];
+    bool anyAdd = false;
     for (int l = 0; l < W; ++l) {
         b[l] = blocks[l < count ? l : 0];
         adds[l] = add[l < count ? l : 0];
+        anyAdd = anyAdd || adds[l];
     }
     SLadderSetup su[W];
     for (int l = 0; l < W; ++l) su[l] = BeginLadder<Normal>(*b[l]);
@@ -454,54 +558,35 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     Moves::LoadRows(rows, 0, columns);
     SLadderChannel<V> right{columns[0], columns[1], columns[2], columns[3]};
 
-    const float* tables[4][W];
-    int32_t offsets[4][W] = {};
-    for (int l = 0; l < W; ++l) {
-        tables[0][l] = b[l]->m_pResonanceTable;
-        tables[1][l] = b[l]->m_pResonanceScaling;
-        offsets[1][l] = static_cast<int32_t>(su[l].RSc - b[l]->m_pResonanceScaling);
-        tables[2][l] = b[l]->m_pTangent;
-        tables[3][l] = b[l]->m_pTangent2;
-    }
-    SCutoffReads<V, 4> reads(b, 2, tables, offsets);
+    SPairTables<V> tables(b, su);
     const float* tanh = b[0]->m_pTanH;
     const int frames = b[0]->m_nFrames;
 
     bool onlyLast = true;
     for (int l = 0; l < W; ++l) onlyLast = onlyLast && OnlyLastTap(su[l].taps);
-    // A pair's coefficients: the tables' values, the stage gain and its powers, the resonance's
-    // denominator and the output's scale.
-    struct SPair {
-        V k, g, F, g2, g3, invDen, outScale;
-    };
-    const auto next = [&]() {
-        V r[4];
-        reads.Read(r);
-        SPair p;
-        p.k = r[0] * (H + r[1] * X);
-        p.g = r[2] * r[3];
-        p.F = p.k * r[3];
-        p.g2 = p.g * p.g;
-        p.g3 = p.g2 * p.g;
-        p.invDen = V(1.0f) / (V(1.0f) + p.g2 * p.g2 * p.k);
-        p.outScale = p.k + V(1.0f);
-        return p;
-    };
-    auto run = [&](auto onlyLastTag, auto coefficients) {
+    auto run = [&](auto onlyLastTag) {
         constexpr bool OnlyLast = decltype(onlyLastTag)::value;
         for (int j = 0; j < frames; j += 2) {
-            const SPair p = coefficients();
+            V rx, rs, t1, T2;
+            tables.Next(rx, rs, t1, T2);
+            const V k = rx * (H + rs * X);
+            const V g = t1 * T2;
+            const V F = k * T2;
+            const V g2 = g * g;
+            const V g3 = g2 * g;
+            const V invDen = V(1.0f) / (V(1.0f) + g2 * g2 * k);
+            const V outScale = k + V(1.0f);
             // The pair's two frames move in and out together: left and right of the first, then
             // of the second.
             V x[4], z[4], out[4];
             Moves::LoadRows(inputs, 2 * j, x);
             Moves::LoadRows(noises, 2 * j, z);
             for (int h = 0; h < 4; h += 2) {
-                const V yl = LadderFrame<Normal, OnlyLast>(left, x[h] * d, z[h], p.g, p.g2, p.g3, p.F, p.invDen, C, Q,
+                const V yl =
+                    LadderFrame<Normal, OnlyLast>(left, x[h] * d, z[h], g, g2, g3, F, invDen, C, Q, taps, tanh);
+                const V yr = LadderFrame<Normal, OnlyLast>(right, x[h + 1] * d, z[h + 1], g, g2, g3, F, invDen, C, Q,
                                                            taps, tanh);
-                const V yr = LadderFrame<Normal, OnlyLast>(right, x[h + 1] * d, z[h + 1], p.g, p.g2, p.g3, p.F,
-                                                           p.invDen, C, Q, taps, tanh);
-                const V G = p.outScale * gain;
+                const V G = outScale * gain;
                 out[h] = G * yl;
                 out[h + 1] = G * yr;
                 gain += gainStep;
@@ -509,19 +594,10 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
             writes.Write(2 * j, out);
         }
     };
-    // Where no lane's cutoff moves, the first pair's coefficients serve every pair.
-    const auto runTaps = [&](auto coefficients) {
-        if (onlyLast) {
-            run(std::true_type{}, coefficients);
-        } else {
-            run(std::false_type{}, coefficients);
-        }
-    };
-    if (HoldsCutoff(b, W)) {
-        const SPair held = next();
-        runTaps([&held]() { return held; });
+    if (onlyLast) {
+        run(std::true_type{});
     } else {
-        runTaps(next);
+        run(std::false_type{});
     }
     float states[W][4];
     float* stateRows[W];
