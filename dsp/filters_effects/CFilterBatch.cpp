@@ -7,6 +7,12 @@ namespace {
 
 typedef void (*GroupRoutine)(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
+// Whether the model's groups take blocks that share an output (written lane after lane); the
+// ladder's write every lane at once.
+bool SharesOutputs(CFilterBatch::Routine routine) {
+    return routine != &CZeroDelayFilterModels::LadderBasic && routine != &CZeroDelayFilterModels::LadderNormal;
+}
+
 // The side-by-side routine of a model, or null for a model that runs one block at a time.
 GroupRoutine GroupOf(CFilterBatch::Routine routine) {
     if (routine == &CZeroDelayFilterModels::LadderBasic) return &CZeroDelayFilterModels::LadderBasicGroup;
@@ -59,11 +65,14 @@ bool Overlap(const float* a, const float* b, int frames) { return a < b + 2 * fr
 
 // Whether a voice's second block can run in one group with the first blocks: it reads no output
 // of the group (the group's frames are written as they are filtered) and keeps its own states.
-// Outputs it shares with the group are written in lane order, as the blocks would be one by one.
-bool JoinsGroup(const SZeroDelayFilterBlock& block, const SZeroDelayFilterBlock* const* blocks, int count) {
+// Outputs it shares with the group (where the model allows it) are written in lane order, as the
+// blocks would be one by one.
+bool JoinsGroup(const SZeroDelayFilterBlock& block, const SZeroDelayFilterBlock* const* blocks, int count,
+                bool sharesOutputs) {
     for (int k = 0; k < count; ++k) {
         const SZeroDelayFilterBlock& other = *blocks[k];
         if (Overlap(block.m_pInput, other.m_pOutput, block.m_nFrames)) return false;
+        if (!sharesOutputs && Overlap(block.m_pOutput, other.m_pOutput, block.m_nFrames)) return false;
         if (block.m_pStateLeft == other.m_pStateLeft || block.m_pStateRight == other.m_pStateRight ||
             block.m_pStateLeft == other.m_pStateRight || block.m_pStateRight == other.m_pStateLeft)
             return false;
@@ -108,7 +117,7 @@ void CFilterBatch::Run() {
                 if (r + 1 >= m_nJobs[u]) continue;
                 const SJob& job = m_Jobs[u][r + 1];
                 if (job.m_pRoutine != first.m_pRoutine || job.m_Block.m_nFrames != first.m_Block.m_nFrames ||
-                    !JoinsGroup(job.m_Block, blocks, count))
+                    !JoinsGroup(job.m_Block, blocks, count, SharesOutputs(first.m_pRoutine)))
                     continue;
                 blocks[count] = &job.m_Block;
                 adds[count] = job.m_bAdd;

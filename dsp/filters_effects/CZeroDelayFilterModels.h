@@ -54,9 +54,10 @@ public:
     static void LadderNormal(const SZeroDelayFilterBlock& block, bool add);
     // Any number of ladder blocks of one model side by side, a block in each vector lane (the
     // ladder's steps depend on each other, so only separate filters can run in parallel). The
-    // blocks have the same frame count and distinct states, and none reads another's output;
-    // block k is written (add[k] false) or added exactly as LadderBasic / LadderNormal would do
-    // it alone, blocks that share an output one after another in their order.
+    // blocks have the same frame count and distinct outputs and states, and none reads
+    // another's output; block k is written (add[k] false) or added exactly as LadderBasic /
+    // LadderNormal would do it alone. The other models' groups also take blocks that share an
+    // output: those are written one after another in their order.
     static void LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     // The same for five to eight blocks in one AVX vector, built apart for AVX: called only when

@@ -503,7 +503,8 @@ private:
 };
 #endif
 
-// One to V::kLanes blocks side by side, a block in each lane. Lanes beyond count run block 0
+// One to V::kLanes blocks side by side, a block in each lane, each with its own output (every
+// lane is written at once: the frames' pace depends on it). Lanes beyond count run block 0
 // again, writing what it writes where it writes, so they change nothing; their states are
 // dropped.
 template <bool Normal, typename V>
@@ -539,16 +540,18 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     const V Q = lanes(&SLadderSetup::Q);
     const STaps<V> taps{tapLanes(&STaps<float>::a),  tapLanes(&STaps<float>::b0), tapLanes(&STaps<float>::b1),
                         tapLanes(&STaps<float>::b2), tapLanes(&STaps<float>::b3), tapLanes(&STaps<float>::b4)};
-    const SLaneOutputs<V> writes(b, adds, count);
+    const V addMask = Moves::Mask(adds);
     V gain = lanes(&SLadderSetup::gain);
     const V gainStep = lanes(&SLadderSetup::gainStep);
 
     const float* inputs[W];
     const float* noises[W];
+    float* outputs[W];
     const float* rows[W];
     for (int l = 0; l < W; ++l) {
         inputs[l] = b[l]->m_pInput;
         noises[l] = b[l]->m_pDenormalNoise;
+        outputs[l] = b[l]->m_pOutput;
     }
     V columns[4];
     for (int l = 0; l < W; ++l) rows[l] = b[l]->m_pStateLeft;
@@ -591,7 +594,13 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
                 out[h + 1] = G * yr;
                 gain += gainStep;
             }
-            writes.Write(2 * j, out);
+            if (anyAdd) {
+                // Every lane reads before any writes, so a repeated block adds what block 0 adds.
+                V o[4];
+                Moves::LoadRows(outputs, 2 * j, o);
+                for (int k = 0; k < 4; ++k) out[k] = Select(addMask, o[k] + out[k], out[k]);
+            }
+            Moves::StoreRows(outputs, 2 * j, out);
         }
     };
     if (onlyLast) {

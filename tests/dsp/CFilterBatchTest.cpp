@@ -118,6 +118,8 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         {"ladder beside diode ladder", Models::LadderBasic, Models::DiodeLadderBasic, kSideBySide},
         {"MS20 beside ladder", Models::MS20HPNormal, Models::LadderNormal, kSideBySide},
         {"state-variable into one output", Models::StateVariableNormal, Models::StateVariableNormal, kSharedOutput},
+        {"MS20 into one output", Models::MS20LPNormal, Models::MS20LPNormal, kSharedOutput},
+        {"ladder into one output", Models::LadderNormal, Models::LadderNormal, kSharedOutput},
         {"ladder and diode ladder into one output", Models::LadderNormal, Models::DiodeLadderBasic, kSharedOutput},
     };
     // Groups of more than eight run in one vector where the processor has AVX-512, else in
