@@ -1,4 +1,4 @@
-// The ladder's, the state-variable's, the diode ladder's and the MS20's side-by-side routines sixteen blocks to a vector, and the tanh-table models' eight-lane routines with AVX2's gathers; this file alone is built for AVX-512.
+// The ladder's, the state-variable's, the diode ladder's and the MS20's side-by-side routines sixteen blocks to a vector; this file alone is built for AVX-512.
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 #include "dsp/filters_effects/FilterModelLanes.h"
 #include "dsp/filters_effects/LadderLanes.h"
@@ -47,19 +47,4 @@ void CZeroDelayFilterModels::MS20HPBasicWidest(const SZeroDelayFilterBlock* cons
 void CZeroDelayFilterModels::MS20HPNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                 int count) {
     RenderMS20Lanes<kMS20HPNormal, F16>(blocks, add, count);
-}
-
-void CZeroDelayFilterModels::StateVariableNormalWideGathered(const SZeroDelayFilterBlock* const* blocks,
-                                                             const bool* add, int count) {
-    RenderStateVariableLanes<true, F8>(blocks, add, count);
-}
-
-void CZeroDelayFilterModels::MS20LPNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add,
-                                                      int count) {
-    RenderMS20Lanes<kMS20LPNormal, F8>(blocks, add, count);
-}
-
-void CZeroDelayFilterModels::MS20HPNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add,
-                                                      int count) {
-    RenderMS20Lanes<kMS20HPNormal, F8>(blocks, add, count);
 }
