@@ -40,12 +40,12 @@ std::vector<float> TinyNoise(int count) {
     return v;
 }
 
-// One block of a sawtooth through the model with the cutoff sweeping up and down, at moderate
-// resonance and saturation: the work of a playing voice filter. With a group routine, groupSize
-// such voices (each with its own states and output) run side by side; the figure stays per
-// voice and stereo frame.
+// One block of a sawtooth through the model with the cutoff sweeping up and down (or held), at
+// moderate resonance and saturation: the work of a playing voice filter. With a group routine,
+// groupSize such voices (each with its own states and output) run side by side; the figure stays
+// per voice and stereo frame.
 void RunModel(benchmark::State& state, Routine routine, int subMode, int poles, GroupRoutine group = nullptr,
-              int groupSize = 1) {
+              int groupSize = 1, bool held = false) {
     Tables();
     constexpr int kVoices = 16;
     std::vector<float> in(2 * kFrames), out(2 * kFrames * kVoices);
@@ -86,7 +86,7 @@ void RunModel(benchmark::State& state, Routine routine, int subMode, int poles, 
         blocks[v].m_pStateRight = right[v];
         pointers[v] = &blocks[v];
     }
-    int32_t low = 1200 * 512, high = 6000 * 512;
+    int32_t low = 1200 * 512, high = held ? low : 6000 * 512;
     for (auto _ : state) {
         b.m_nCutoffStart = low;
         b.m_nCutoffStep = (high - low) / kFrames;
@@ -122,6 +122,26 @@ void BM_LadderNormalVoices(benchmark::State& s) {
 void BM_DiodeLadderBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3); }
 void BM_StateVariableBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::StateVariableBasic, 0, 3); }
 void BM_StateVariableNormal(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::StateVariableNormal, 0, 3); }
+void BM_StateVariableNormalVoices(benchmark::State& s) {
+    RunModel(s, CZeroDelayFilterModels::StateVariableNormal, 2, 3, CZeroDelayFilterModels::StateVariableNormalGroup,
+             static_cast<int>(s.range(0)));
+}
+void BM_StateVariableNormalHeldVoices(benchmark::State& s) {
+    RunModel(s, CZeroDelayFilterModels::StateVariableNormal, 2, 3, CZeroDelayFilterModels::StateVariableNormalGroup,
+             static_cast<int>(s.range(0)), true);
+}
+void BM_LadderNormalHeldVoices(benchmark::State& s) {
+    RunModel(s, CZeroDelayFilterModels::LadderNormal, 0, 3, CZeroDelayFilterModels::LadderNormalGroup,
+             static_cast<int>(s.range(0)), true);
+}
+void BM_DiodeLadderBasicVoices(benchmark::State& s) {
+    RunModel(s, CZeroDelayFilterModels::DiodeLadderBasic, 0, 3, CZeroDelayFilterModels::DiodeLadderBasicGroup,
+             static_cast<int>(s.range(0)));
+}
+void BM_MS20LPNormalVoices(benchmark::State& s) {
+    RunModel(s, CZeroDelayFilterModels::MS20LPNormal, 0, 3, CZeroDelayFilterModels::MS20LPNormalGroup,
+             static_cast<int>(s.range(0)));
+}
 void BM_MS20LPBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::MS20LPBasic, 0, 3); }
 void BM_MS20LPNormal(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::MS20LPNormal, 0, 3); }
 void BM_MS20HPBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::MS20HPBasic, 1, 3); }
@@ -133,6 +153,11 @@ BENCHMARK(BM_LadderNormalVoices)->Arg(4)->Arg(8)->Arg(16);
 BENCHMARK(BM_DiodeLadderBasic);
 BENCHMARK(BM_StateVariableBasic);
 BENCHMARK(BM_StateVariableNormal);
+BENCHMARK(BM_StateVariableNormalVoices)->Arg(8)->Arg(16);
+BENCHMARK(BM_StateVariableNormalHeldVoices)->Arg(8)->Arg(16);
+BENCHMARK(BM_LadderNormalHeldVoices)->Arg(8)->Arg(16);
+BENCHMARK(BM_DiodeLadderBasicVoices)->Arg(8)->Arg(16);
+BENCHMARK(BM_MS20LPNormalVoices)->Arg(8)->Arg(16);
 BENCHMARK(BM_MS20LPBasic);
 BENCHMARK(BM_MS20LPNormal);
 BENCHMARK(BM_MS20HPBasic);

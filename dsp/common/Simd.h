@@ -176,7 +176,8 @@ inline void Transpose4(__m256& a, __m256& b, __m256& c, __m256& d) {
 }
 
 struct F8Lanes {
-    static void LoadRows(const float* const* p, int offset, F8* columns) {
+    // Kept inline in every routine (a routine waits on its rows every pair of frames).
+    [[gnu::always_inline]] static void LoadRows(const float* const* p, int offset, F8* columns) {
         __m256 r[4];
         for (int k = 0; k < 4; ++k) {
             r[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p[k] + offset)),
@@ -185,7 +186,7 @@ struct F8Lanes {
         Transpose4(r[0], r[1], r[2], r[3]);
         for (int k = 0; k < 4; ++k) columns[k] = F8(r[k]);
     }
-    static void StoreRows(float* const* p, int offset, const F8* columns) {
+    [[gnu::always_inline]] static void StoreRows(float* const* p, int offset, const F8* columns) {
         __m256 r[4] = {columns[0].v, columns[1].v, columns[2].v, columns[3].v};
         Transpose4(r[0], r[1], r[2], r[3]);
         for (int k = 0; k < 4; ++k) {
@@ -260,7 +261,8 @@ inline void Transpose4(__m512& a, __m512& b, __m512& c, __m512& d) {
 }
 
 struct F16Lanes {
-    static void LoadRows(const float* const* p, int offset, F16* columns) {
+    // Kept inline in every routine (a routine waits on its rows every pair of frames).
+    [[gnu::always_inline]] static void LoadRows(const float* const* p, int offset, F16* columns) {
         __m512 r[4];
         for (int k = 0; k < 4; ++k) {
             __m512 x = _mm512_castps128_ps512(_mm_loadu_ps(p[k] + offset));
@@ -271,7 +273,7 @@ struct F16Lanes {
         Transpose4(r[0], r[1], r[2], r[3]);
         for (int k = 0; k < 4; ++k) columns[k] = F16(r[k]);
     }
-    static void StoreRows(float* const* p, int offset, const F16* columns) {
+    [[gnu::always_inline]] static void StoreRows(float* const* p, int offset, const F16* columns) {
         __m512 r[4] = {columns[0].v, columns[1].v, columns[2].v, columns[3].v};
         Transpose4(r[0], r[1], r[2], r[3]);
         for (int k = 0; k < 4; ++k) {

@@ -7,6 +7,12 @@ namespace {
 
 typedef void (*GroupRoutine)(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
+// Whether the model's groups take blocks that share an output (written lane after lane); the
+// ladder's write every lane at once.
+bool SharesOutputs(CFilterBatch::Routine routine) {
+    return routine != &CZeroDelayFilterModels::LadderBasic && routine != &CZeroDelayFilterModels::LadderNormal;
+}
+
 // The side-by-side routine of a model, or null for a model that runs one block at a time.
 GroupRoutine GroupOf(CFilterBatch::Routine routine) {
     if (routine == &CZeroDelayFilterModels::LadderBasic) return &CZeroDelayFilterModels::LadderBasicGroup;
@@ -53,30 +59,70 @@ bool CFilterBatch::IsEmpty() const {
     return true;
 }
 
+namespace {
+
+bool Overlap(const float* a, const float* b, int frames) { return a < b + 2 * frames && b < a + 2 * frames; }
+
+// Whether a voice's second block can run in one group with the first blocks: it reads no output
+// of the group (the group's frames are written as they are filtered) and keeps its own states.
+// Outputs it shares with the group (where the model allows it) are written in lane order, as the
+// blocks would be one by one.
+bool JoinsGroup(const SZeroDelayFilterBlock& block, const SZeroDelayFilterBlock* const* blocks, int count,
+                bool sharesOutputs) {
+    for (int k = 0; k < count; ++k) {
+        const SZeroDelayFilterBlock& other = *blocks[k];
+        if (Overlap(block.m_pInput, other.m_pOutput, block.m_nFrames)) return false;
+        if (!sharesOutputs && Overlap(block.m_pOutput, other.m_pOutput, block.m_nFrames)) return false;
+        if (block.m_pStateLeft == other.m_pStateLeft || block.m_pStateRight == other.m_pStateRight ||
+            block.m_pStateLeft == other.m_pStateRight || block.m_pStateRight == other.m_pStateLeft)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void CFilterBatch::Run() {
+    bool done[kBlocksPerVoice][kVoices] = {};
     for (int r = 0; r < kBlocksPerVoice; ++r) {
-        bool done[kVoices] = {};
         for (int v = 0; v < kVoices; ++v) {
-            if (done[v] || r >= m_nJobs[v]) continue;
+            if (done[r][v] || r >= m_nJobs[v]) continue;
             const SJob& first = m_Jobs[v][r];
             const GroupRoutine group = GroupOf(first.m_pRoutine);
-            done[v] = true;
+            done[r][v] = true;
             if (group == nullptr) {
                 first.m_pRoutine(first.m_Block, first.m_bAdd);
                 continue;
             }
             // The later voices of this round with the same model and length join the group.
-            const SZeroDelayFilterBlock* blocks[kVoices] = {&first.m_Block};
-            bool adds[kVoices] = {first.m_bAdd};
+            const SZeroDelayFilterBlock* blocks[kVoices * kBlocksPerVoice] = {&first.m_Block};
+            bool adds[kVoices * kBlocksPerVoice] = {first.m_bAdd};
+            int voices[kVoices] = {v};
             int count = 1;
             for (int w = v + 1; w < kVoices; ++w) {
-                if (done[w] || r >= m_nJobs[w]) continue;
+                if (done[r][w] || r >= m_nJobs[w]) continue;
                 const SJob& job = m_Jobs[w][r];
                 if (job.m_pRoutine != first.m_pRoutine || job.m_Block.m_nFrames != first.m_Block.m_nFrames) continue;
                 blocks[count] = &job.m_Block;
                 adds[count] = job.m_bAdd;
+                voices[count] = w;
                 ++count;
-                done[w] = true;
+                done[r][w] = true;
+            }
+            // A second filter of the same model (two filters in parallel) joins its voice's first
+            // block's group, behind every first block.
+            const int firsts = count;
+            for (int k = 0; r + 1 < kBlocksPerVoice && k < firsts; ++k) {
+                const int u = voices[k];
+                if (r + 1 >= m_nJobs[u]) continue;
+                const SJob& job = m_Jobs[u][r + 1];
+                if (job.m_pRoutine != first.m_pRoutine || job.m_Block.m_nFrames != first.m_Block.m_nFrames ||
+                    !JoinsGroup(job.m_Block, blocks, count, SharesOutputs(first.m_pRoutine)))
+                    continue;
+                blocks[count] = &job.m_Block;
+                adds[count] = job.m_bAdd;
+                ++count;
+                done[r + 1][u] = true;
             }
             if (count == 1) {
                 first.m_pRoutine(first.m_Block, first.m_bAdd);

@@ -1,4 +1,4 @@
-// The filter blocks several voices prepared in one tick, run together: blocks of one model side by side (four or, with AVX, eight to a vector; the ladder's with AVX-512 sixteen).
+// The filter blocks several voices prepared in one tick, run together: blocks of one model side by side (four or, with AVX, eight to a vector; with AVX-512 sixteen).
 #pragma once
 
 #include "dsp/filters_effects/SZeroDelayFilterBlock.h"
@@ -6,7 +6,9 @@
 // A voice's filter prepares its block (cutoff, gain, noise, tables) in its own render, in the
 // order it always has, and leaves the block here; Run then filters every block. Blocks of one
 // voice run in the order they were queued; blocks of different voices write different buffers,
-// so their order does not matter. Each block gives the bits it would give rendered alone.
+// so their order does not matter. A voice's second block of the model of its first (two filters
+// in parallel) runs in its first block's group when it reads no output of the group. Each block
+// gives the bits it would give rendered alone.
 class CFilterBatch {
 public:
     typedef void (*Routine)(const SZeroDelayFilterBlock& block, bool add);

@@ -17,40 +17,54 @@ public:
     static void MS20LPNormal(const SZeroDelayFilterBlock& block, bool add);
     static void MS20HPBasic(const SZeroDelayFilterBlock& block, bool add);
     static void MS20HPNormal(const SZeroDelayFilterBlock& block, bool add);
-    // One to sixteen MS20 blocks of one shape side by side, as the state-variable's.
+    // MS20 blocks of one shape side by side, as the state-variable's.
     static void MS20LPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20LPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20HPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20LPBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20LPNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20LPNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20HPBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20HPNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20LPBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20LPNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
     // State-variable: low, high, band or notch by sub-mode 0 to 3, saturating band stage and
     // output stage (coefficients per frame).
     static void StateVariableBasic(const SZeroDelayFilterBlock& block, bool add);
     static void StateVariableNormal(const SZeroDelayFilterBlock& block, bool add);
-    // One to sixteen state-variable blocks of one model side by side, as the ladder's groups
-    // below, but eight to a vector at most (the Wide forms built for AVX, called as theirs are):
-    // their table reads make a sixteen-lane vector slower than two of eight.
+    // State-variable blocks of one model side by side, as the ladder's groups
+    // below (the Wide forms built for AVX, the Widest for AVX-512, called as theirs are; the
+    // sixteen lanes gather their table reads).
     static void StateVariableBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void StateVariableNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void StateVariableBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void StateVariableNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void StateVariableBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void StateVariableNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void StateVariableNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
     // Four-stage ladder with global feedback, output mixed from the taps (input, two-pole,
     // four-pole) by sub-mode and poles (coefficients per pair of frames).
     static void LadderBasic(const SZeroDelayFilterBlock& block, bool add);
     static void LadderNormal(const SZeroDelayFilterBlock& block, bool add);
-    // One to sixteen ladder blocks of one model side by side, a block in each vector lane (the
+    // Any number of ladder blocks of one model side by side, a block in each vector lane (the
     // ladder's steps depend on each other, so only separate filters can run in parallel). The
-    // blocks have the same frame count and distinct outputs and states; block k is written
-    // (add[k] false) or added exactly as LadderBasic / LadderNormal would do it alone.
+    // blocks have the same frame count and distinct outputs and states, and none reads
+    // another's output; block k is written (add[k] false) or added exactly as LadderBasic /
+    // LadderNormal would do it alone. The other models' groups also take blocks that share an
+    // output: those are written one after another in their order.
     static void LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     // The same for five to eight blocks in one AVX vector, built apart for AVX: called only when
-    // HasWideLanes (the processor and the system support AVX).
+    // HasWideLanes (the processor and the system support AVX). The tanh-table models'
+    // WideGathered forms (state-variable and MS20 normal), built in the AVX-512 file, read their
+    // tables with AVX2's gathers instead and stand in for the Wide ones where HasWidestLanes (the
+    // ladder's frames wait on the gathers' latency, so its eight lanes keep their loads).
     static void LadderBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static bool HasWideLanes();
@@ -65,9 +79,10 @@ public:
 
     // Diode ladder: four coupled stages (coefficients per pair of frames).
     static void DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add);
-    // One to sixteen diode-ladder blocks side by side, as the state-variable's.
+    // Diode-ladder blocks side by side, as the state-variable's.
     static void DiodeLadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void DiodeLadderBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void DiodeLadderBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
     // The cubic soft clip of the basic stages with a slight asymmetry; clamped where its slope
     // is 0 (-0.01 -+ sqrt(1.0001)).

@@ -73,9 +73,11 @@ typedef void (*LaneRoutine)(const SZeroDelayFilterBlock* const* blocks, const bo
 // four eight to an AVX vector, the rest four at a time: the frames' steps wait on each other, so
 // one vector of more lanes takes about the time of a narrower one.
 void RenderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count, LaneRoutine widest,
-                  LaneRoutine wide, LaneRoutine narrow) {
+                  LaneRoutine wide, LaneRoutine narrow, LaneRoutine gathered = nullptr) {
     const bool hasWidest = widest != nullptr && Models::HasWidestLanes();
     const bool hasWide = Models::HasWideLanes();
+    // A processor with AVX-512 has AVX2's gathers for the eight lanes too.
+    if (gathered != nullptr && Models::HasWidestLanes()) wide = gathered;
     for (int first = 0; first < count;) {
         const int left = count - first;
         int n;
@@ -187,17 +189,19 @@ void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* cons
 
 void CZeroDelayFilterModels::StateVariableBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                      int count) {
-    RenderGroups(blocks, add, count, nullptr, StateVariableBasicWide, RenderStateVariableLanes<false, F4>);
+    RenderGroups(blocks, add, count, StateVariableBasicWidest, StateVariableBasicWide,
+                 RenderStateVariableLanes<false, F4>);
 }
 
 void CZeroDelayFilterModels::StateVariableNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                       int count) {
-    RenderGroups(blocks, add, count, nullptr, StateVariableNormalWide, RenderStateVariableLanes<true, F4>);
+    RenderGroups(blocks, add, count, StateVariableNormalWidest, StateVariableNormalWide,
+                 RenderStateVariableLanes<true, F4>, StateVariableNormalWideGathered);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                    int count) {
-    RenderGroups(blocks, add, count, nullptr, DiodeLadderBasicWide, RenderDiodeLadderLanes<F4>);
+    RenderGroups(blocks, add, count, DiodeLadderBasicWidest, DiodeLadderBasicWide, RenderDiodeLadderLanes<F4>);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add) {
@@ -205,17 +209,19 @@ void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block
 }
 
 void CZeroDelayFilterModels::MS20LPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, nullptr, MS20LPBasicWide, RenderMS20Lanes<kMS20LPBasic, F4>);
+    RenderGroups(blocks, add, count, MS20LPBasicWidest, MS20LPBasicWide, RenderMS20Lanes<kMS20LPBasic, F4>);
 }
 
 void CZeroDelayFilterModels::MS20LPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, nullptr, MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>);
+    RenderGroups(blocks, add, count, MS20LPNormalWidest, MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>,
+                 MS20LPNormalWideGathered);
 }
 
 void CZeroDelayFilterModels::MS20HPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, nullptr, MS20HPBasicWide, RenderMS20Lanes<kMS20HPBasic, F4>);
+    RenderGroups(blocks, add, count, MS20HPBasicWidest, MS20HPBasicWide, RenderMS20Lanes<kMS20HPBasic, F4>);
 }
 
 void CZeroDelayFilterModels::MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, nullptr, MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>);
+    RenderGroups(blocks, add, count, MS20HPNormalWidest, MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>,
+                 MS20HPNormalWideGathered);
 }

@@ -21,19 +21,16 @@ struct SModelLanes {
     using Moves = SLaneMoves<V>;
     const SZeroDelayFilterBlock* b[W];
     bool adds[W];
-    bool anyAdd = false;
     const float* inputs[W];
     const float* noises[W];
-    float* outputs[W];
+    int count;
 
-    SModelLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    SModelLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int n) : count(n) {
         for (int l = 0; l < W; ++l) {
             b[l] = blocks[l < count ? l : 0];
             adds[l] = add[l < count ? l : 0];
-            anyAdd = anyAdd || adds[l];
             inputs[l] = b[l]->m_pInput;
             noises[l] = b[l]->m_pDenormalNoise;
-            outputs[l] = b[l]->m_pOutput;
         }
     }
     template <typename F>
@@ -63,40 +60,34 @@ struct SModelLanes {
             }
         }
     }
-    // A pair of frames out: written, or added where the block adds (every lane reads before
-    // any writes, so a repeated block adds what block 0 adds).
-    void Write(int j, V (&out)[4], V addMask) const {
-        if (anyAdd) {
-            V o[4];
-            Moves::LoadRows(outputs, 2 * j, o);
-            for (int k = 0; k < 4; ++k) out[k] = Select(addMask, o[k] + out[k], out[k]);
-        }
-        Moves::StoreRows(outputs, 2 * j, out);
-    }
-    // The frames of a model whose coefficients change every frame: coefficients(index) gives
-    // them from each lane's cutoff index, frame(side, x, z, c) filters one channel's frame of
-    // driven input x and noise z; the output is the frame's gain times it.
+    // The frames of a model whose coefficients change every frame: coefficients() gives the
+    // next frame's (once, where no lane's cutoff moves), frame(side, x, z, c) filters one
+    // channel's frame of driven input x and noise z; the output is the frame's gain times it.
     template <typename Coefficients, typename Frame>
     void RunFrames(V gain, V gainStep, V d, Coefficients coefficients, Frame frame) const {
-        const V addMask = Moves::Mask(adds);
-        int32_t index[W], step[W];
-        for (int l = 0; l < W; ++l) {
-            index[l] = b[l]->m_nCutoffStart;
-            step[l] = b[l]->m_nCutoffStep;
+        if (HoldsCutoff(b, W)) {
+            const auto c = coefficients();
+            RunFramesWith(
+                gain, gainStep, d, [&c]() { return c; }, frame);
+        } else {
+            RunFramesWith(gain, gainStep, d, coefficients, frame);
         }
+    }
+    template <typename Coefficients, typename Frame>
+    void RunFramesWith(V gain, V gainStep, V d, Coefficients coefficients, Frame frame) const {
+        const SLaneOutputs<V> writes(b, adds, count);
         const int frames = b[0]->m_nFrames;
         for (int j = 0; j < frames; j += 2) {
             V x[4], z[4], out[4];
             Moves::LoadRows(inputs, 2 * j, x);
             Moves::LoadRows(noises, 2 * j, z);
             for (int h = 0; h < 4; h += 2) {
-                const auto c = coefficients(index);
-                for (int l = 0; l < W; ++l) index[l] += step[l];
+                const auto c = coefficients();
                 out[h] = gain * frame(0, x[h] * d + z[h], z[h], c);
                 out[h + 1] = gain * frame(1, x[h + 1] * d + z[h + 1], z[h + 1], c);
                 gain += gainStep;
             }
-            Write(j, out, addMask);
+            writes.Write(2 * j, out);
         }
     }
     // Whether every block reads the same engine tables as block 0 (the lanes read block 0's).
@@ -194,19 +185,20 @@ void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const 
     lanes.LoadStates(left, right);
     const float* tanh = lanes.b[0]->m_pTanH;
     const float* tanhAsym = lanes.b[0]->m_pTanHAsym;
+    const float* tables[3][W];
+    int32_t offsets[3][W] = {};
+    for (int l = 0; l < W; ++l) {
+        tables[0][l] = lanes.b[l]->m_pResonanceTable;
+        tables[1][l] = lanes.b[l]->m_pResonanceScaling;
+        tables[2][l] = lanes.b[l]->m_pTangent;
+    }
+    SCutoffReads<V, 3> reads(lanes.b, 1, tables, offsets);
     lanes.RunFrames(
         gain, gainStep, d,
-        [&](const int32_t* index) {
-            float rx[W], rs[W], t1[W], fi[W];
-            for (int l = 0; l < W; ++l) {
-                const int i = index[l] >> 8;
-                rx[l] = lanes.b[l]->m_pResonanceTable[index[l] >> 9];
-                rs[l] = lanes.b[l]->m_pResonanceScaling[i];
-                t1[l] = lanes.b[l]->m_pTangent[i];
-                fi[l] = static_cast<float>(i);
-            }
-            return StateVariableCoefficients(V::Lanes(rx), V::Lanes(rs), V::Lanes(t1), V::Lanes(fi), H, X, bandSpread,
-                                             invCb);
+        [&]() {
+            V t[3], fi;
+            reads.Read(t, &fi);
+            return StateVariableCoefficients(t[0], t[1], t[2], fi, H, X, bandSpread, invCb);
         },
         [&](int side, V x, V, const SStateVariableFrame<V>& c) {
             V* s = side == 0 ? left : right;
@@ -318,40 +310,49 @@ void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bo
     const V H = setup(&SDiodeSetup::H), X = setup(&SDiodeSetup::X), Q = setup(&SDiodeSetup::Q);
     V gain = setup(&SDiodeSetup::gain);
     const V gainStep = setup(&SDiodeSetup::gainStep);
-    const V addMask = SModelLanes<V>::Moves::Mask(lanes.adds);
+    const SLaneOutputs<V> writes(lanes.b, lanes.adds, count);
     V ls[4], rs[4];
     lanes.LoadStates(ls, rs);
     SLadderChannel<V> left{ls[0], ls[1], ls[2], ls[3]}, right{rs[0], rs[1], rs[2], rs[3]};
-    int32_t index[W], pairStep[W];
+    const float* tables[3][W];
+    int32_t offsets[3][W] = {};
     for (int l = 0; l < W; ++l) {
-        index[l] = lanes.b[l]->m_nCutoffStart;
-        pairStep[l] = 2 * lanes.b[l]->m_nCutoffStep;
+        tables[0][l] = lanes.b[l]->m_pResonanceTable;
+        tables[1][l] = lanes.b[l]->m_pResonanceScaling;
+        offsets[1][l] = static_cast<int32_t>(su[l].RSc - lanes.b[l]->m_pResonanceScaling);
+        tables[2][l] = lanes.b[l]->m_pTangent;
     }
-    const int frames = lanes.b[0]->m_nFrames;
-    for (int j = 0; j < frames; j += 2) {
-        float rx[W], sc[W], t[W];
-        for (int l = 0; l < W; ++l) {
-            const int i = index[l] >> 8;
-            rx[l] = lanes.b[l]->m_pResonanceTable[index[l] >> 9];
-            sc[l] = su[l].RSc[i];
-            t[l] = lanes.b[l]->m_pTangent[i];
-            index[l] += pairStep[l];
-        }
+    SCutoffReads<V, 3> reads(lanes.b, 2, tables, offsets);
+    const auto next = [&]() {
+        V t[3];
+        reads.Read(t);
         // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
-        const SDiodeCoefficients<V> c = DiodeCoefficients(V::Lanes(rx) * (H + V::Lanes(sc) * X), scale * V::Lanes(t));
-        const V outScale = c.k + V(1.0f);
-        V x[4], z[4], out[4];
-        SModelLanes<V>::Moves::LoadRows(lanes.inputs, 2 * j, x);
-        SModelLanes<V>::Moves::LoadRows(lanes.noises, 2 * j, z);
-        for (int h = 0; h < 4; h += 2) {
-            const V yl = DiodeFrame(left, x[h] * d + z[h], c, C, Q);
-            const V yr = DiodeFrame(right, x[h + 1] * d + z[h + 1], c, C, Q);
-            const V G = outScale * gain;
-            out[h] = G * yl;
-            out[h + 1] = G * yr;
-            gain += gainStep;
+        return DiodeCoefficients(t[0] * (H + t[1] * X), scale * t[2]);
+    };
+    const auto run = [&](auto coefficients) {
+        const int frames = lanes.b[0]->m_nFrames;
+        for (int j = 0; j < frames; j += 2) {
+            const SDiodeCoefficients<V> c = coefficients();
+            const V outScale = c.k + V(1.0f);
+            V x[4], z[4], out[4];
+            SModelLanes<V>::Moves::LoadRows(lanes.inputs, 2 * j, x);
+            SModelLanes<V>::Moves::LoadRows(lanes.noises, 2 * j, z);
+            for (int h = 0; h < 4; h += 2) {
+                const V yl = DiodeFrame(left, x[h] * d + z[h], c, C, Q);
+                const V yr = DiodeFrame(right, x[h + 1] * d + z[h + 1], c, C, Q);
+                const V G = outScale * gain;
+                out[h] = G * yl;
+                out[h + 1] = G * yr;
+                gain += gainStep;
+            }
+            writes.Write(2 * j, out);
         }
-        lanes.Write(j, out, addMask);
+    };
+    if (HoldsCutoff(lanes.b, W)) {
+        const SDiodeCoefficients<V> held = next();
+        run([&held]() { return held; });
+    } else {
+        run(next);
     }
     const V outL[4] = {left.s1, left.s2, left.s3, left.s4}, outR[4] = {right.s1, right.s2, right.s3, right.s4};
     lanes.StoreStates(outL, outR, count, 4);
@@ -439,18 +440,21 @@ void RenderMS20Lanes(const SZeroDelayFilterBlock* const* blocks, const bool* add
     V left[4], right[4];
     lanes.LoadStates(left, right);
     const float* shaper = lanes.b[0]->m_pTanHAsym;
+    const float* tables[4][W];
+    int32_t offsets[4][W] = {};
+    for (int l = 0; l < W; ++l) {
+        tables[0][l] = lanes.b[l]->m_pResonanceTable;
+        tables[1][l] = lanes.b[l]->m_pResonanceScaling;
+        tables[2][l] = lanes.b[l]->m_pTangent;
+        tables[3][l] = lanes.b[l]->m_pTangent2;
+    }
+    SCutoffReads<V, 4> reads(lanes.b, 1, tables, offsets);
     lanes.RunFrames(
         gain, gainStep, d,
-        [&](const int32_t* index) {
-            float rx[W], rs[W], t1[W], t2[W];
-            for (int l = 0; l < W; ++l) {
-                const int i = index[l] >> 8;
-                rx[l] = lanes.b[l]->m_pResonanceTable[index[l] >> 9];
-                rs[l] = lanes.b[l]->m_pResonanceScaling[i];
-                t1[l] = lanes.b[l]->m_pTangent[i];
-                t2[l] = lanes.b[l]->m_pTangent2[i];
-            }
-            return MS20Coefficients(V::Lanes(rx), V::Lanes(rs), V::Lanes(t1), V::Lanes(t2), H, X);
+        [&]() {
+            V t[4];
+            reads.Read(t);
+            return MS20Coefficients(t[0], t[1], t[2], t[3], H, X);
         },
         [&](int side, V x, V z, const SMS20Frame<V>& c) {
             V* s = side == 0 ? left : right;

@@ -84,14 +84,44 @@ inline F4 TanHTableRead(const float* table, F4 p) {
     return lo * (F4(4095.0f) - f) + hi * f;
 }
 
-#ifdef __AVX__
+#if defined(__AVX2__)
+// Eight lanes read their pairs with two gathers of four pairs each, then part the pairs' first
+// and second values.
+inline F8 TanHTableRead(const float* table, F8 p) {
+    const __m256i ip = _mm256_cvttps_epi32(p.v);
+    const __m256i pair = _mm256_srli_epi32(ip, 12);
+    const F8 f(_mm256_cvtepi32_ps(_mm256_and_si256(ip, _mm256_set1_epi32(4095))));
+    const double* pairs = reinterpret_cast<const double*>(table);
+    const __m256 a = _mm256_castpd_ps(_mm256_i32gather_pd(pairs, _mm256_castsi256_si128(pair), 8));
+    const __m256 b = _mm256_castpd_ps(_mm256_i32gather_pd(pairs, _mm256_extracti128_si256(pair, 1), 8));
+    // Within each half: a's two pairs, then b's; the halves' middle quarters change places.
+    const __m256 lo = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 hi = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    constexpr int kOrder = _MM_SHUFFLE(3, 1, 2, 0);
+    const F8 l(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(lo), kOrder)));
+    const F8 h(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(hi), kOrder)));
+    return l * (F8(4095.0f) - f) + h * f;
+}
+#elif defined(__AVX__)
 inline F8 TanHTableRead(const float* table, F8 p) {
     return F8(TanHTableRead(table, p.Low()), TanHTableRead(table, p.High()));
 }
 #endif
 #ifdef __AVX512F__
+// Sixteen lanes read their pairs with two gathers of eight pairs each, then part the pairs'
+// first and second values.
 inline F16 TanHTableRead(const float* table, F16 p) {
-    return F16(TanHTableRead(table, p.Low()), TanHTableRead(table, p.High()));
+    const __m512i ip = _mm512_cvttps_epi32(p.v);
+    const __m512i pair = _mm512_srli_epi32(ip, 12);
+    const F16 f(_mm512_cvtepi32_ps(_mm512_and_si512(ip, _mm512_set1_epi32(4095))));
+    const double* pairs = reinterpret_cast<const double*>(table);
+    const __m512 a = _mm512_castpd_ps(_mm512_i32gather_pd(_mm512_castsi512_si256(pair), pairs, 8));
+    const __m512 b = _mm512_castpd_ps(_mm512_i32gather_pd(_mm512_extracti64x4_epi64(pair, 1), pairs, 8));
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const F16 lo(_mm512_permutex2var_ps(a, even, b));
+    const F16 hi(_mm512_permutex2var_ps(a, odd, b));
+    return lo * (F16(4095.0f) - f) + hi * f;
 }
 #endif
 
@@ -181,6 +211,200 @@ struct SLaneMoves<F8> : F8Lanes {};
 #ifdef __AVX512F__
 template <>
 struct SLaneMoves<F16> : F16Lanes {};
+#endif
+
+// Where a group's pairs of frames go: each lane's output, written or added. Blocks of a group
+// may share an output (a voice's second filter adding into its first's): then the lanes write
+// one after another in lane order, each add reading what the lanes before it left, as the blocks
+// would rendered one by one. Otherwise every lane reads before any writes, so a repeated block
+// (the lanes beyond count) adds what block 0 adds.
+template <typename V>
+class SLaneOutputs {
+public:
+    static constexpr int W = V::kLanes;
+    using Moves = SLaneMoves<V>;
+    SLaneOutputs(const SZeroDelayFilterBlock* const* b, const bool* adds, int count) : m_nCount(count) {
+        for (int l = 0; l < W; ++l) {
+            m_pOutput[l] = b[l]->m_pOutput;
+            m_bAdd[l] = adds[l];
+            m_bAnyAdd = m_bAnyAdd || adds[l];
+        }
+        for (int l = 1; l < count; ++l)
+            for (int m = 0; m < l; ++m) m_bInOrder = m_bInOrder || m_pOutput[l] == m_pOutput[m];
+        m_AddMask = Moves::Mask(m_bAdd);
+    }
+    bool InOrder() const { return m_bInOrder; }
+    // Frames offset / 2 and the next: left and right of the first, then of the second.
+    void Write(int offset, V (&out)[4]) const { m_bInOrder ? WriteAs<true>(offset, out) : WriteAs<false>(offset, out); }
+    // The same, told whether the lanes write in order.
+    template <bool InOrder>
+    void WriteAs(int offset, V (&out)[4]) const {
+        if constexpr (InOrder) {
+            alignas(64) float rows[W][4];
+            float* to[W];
+            for (int l = 0; l < W; ++l) to[l] = rows[l];
+            Moves::StoreRows(to, 0, out);
+            for (int l = 0; l < m_nCount; ++l) {
+                float* o = m_pOutput[l] + offset;
+                F4 r(_mm_load_ps(rows[l]));
+                if (m_bAdd[l]) r = F4(_mm_loadu_ps(o)) + r;
+                _mm_storeu_ps(o, r.v);
+            }
+            return;
+        }
+        if (m_bAnyAdd) {
+            V o[4];
+            Moves::LoadRows(m_pOutput, offset, o);
+            for (int k = 0; k < 4; ++k) out[k] = Select(m_AddMask, o[k] + out[k], out[k]);
+        }
+        Moves::StoreRows(m_pOutput, offset, out);
+    }
+
+private:
+    float* m_pOutput[W];
+    bool m_bAdd[W];
+    bool m_bAnyAdd = false;
+    bool m_bInOrder = false;
+    int m_nCount;
+    V m_AddMask;
+};
+
+// Whether no lane's cutoff moves in its block: then every frame has the first frame's
+// coefficients.
+inline bool HoldsCutoff(const SZeroDelayFilterBlock* const* b, int lanes) {
+    for (int l = 0; l < lanes; ++l)
+        if (b[l]->m_nCutoffStep != 0) return false;
+    return true;
+}
+
+// The tables a model reads at each lane's cutoff index, N of them: the engine's resonance table
+// (table 0) at index >> 9, then channel tables, table t of lane l at (index >> 8) +
+// offset[t][l]. Read gives the values at the current indices (and, where asked, the index >> 8
+// as a float) and steps each lane's index on by stepScale times its step.
+template <typename V, int N>
+class SCutoffLanes {
+public:
+    static constexpr int W = V::kLanes;
+    SCutoffLanes(const SZeroDelayFilterBlock* const* b, int stepScale, const float* const (&tables)[N][W],
+                 const int32_t (&offsets)[N][W]) {
+        for (int l = 0; l < W; ++l) {
+            m_nIndex[l] = b[l]->m_nCutoffStart;
+            m_nStep[l] = stepScale * b[l]->m_nCutoffStep;
+        }
+        for (int t = 0; t < N; ++t)
+            for (int l = 0; l < W; ++l) m_pTable[t][l] = tables[t][l] + offsets[t][l];
+    }
+    void Read(V (&values)[N], V* index = nullptr) {
+        float x[N][W], fi[W];
+        for (int l = 0; l < W; ++l) {
+            const int i = m_nIndex[l] >> 8;
+            x[0][l] = m_pTable[0][l][m_nIndex[l] >> 9];
+            for (int t = 1; t < N; ++t) x[t][l] = m_pTable[t][l][i];
+            if (index != nullptr) fi[l] = static_cast<float>(i);
+            m_nIndex[l] += m_nStep[l];
+        }
+        for (int t = 0; t < N; ++t) values[t] = V::Lanes(x[t]);
+        if (index != nullptr) *index = V::Lanes(fi);
+    }
+
+private:
+    const float* m_pTable[N][W];
+    int32_t m_nIndex[W], m_nStep[W];
+};
+
+template <typename V, int N>
+class SCutoffReads : public SCutoffLanes<V, N> {
+    using SCutoffLanes<V, N>::SCutoffLanes;
+};
+
+#ifdef __AVX512F__
+// Sixteen lanes that read the same tables (the voices of one layer do) read each with one
+// gather.
+template <int N>
+class SCutoffReads<F16, N> {
+public:
+    SCutoffReads(const SZeroDelayFilterBlock* const* b, int stepScale, const float* const (&tables)[N][16],
+                 const int32_t (&offsets)[N][16])
+        : m_Lanes(b, stepScale, tables, offsets) {
+        int32_t index[16], step[16];
+        m_bGather = true;
+        for (int l = 0; l < 16; ++l) {
+            index[l] = b[l]->m_nCutoffStart;
+            step[l] = stepScale * b[l]->m_nCutoffStep;
+            for (int t = 0; t < N; ++t) m_bGather = m_bGather && tables[t][l] == tables[t][0];
+        }
+        m_Index = _mm512_loadu_si512(index);
+        m_Step = _mm512_loadu_si512(step);
+        for (int t = 0; t < N; ++t) {
+            m_pTable[t] = tables[t][0];
+            m_Offset[t] = _mm512_loadu_si512(offsets[t]);
+        }
+    }
+    void Read(F16 (&values)[N], F16* index = nullptr) {
+        if (!m_bGather) {
+            m_Lanes.Read(values, index);
+            return;
+        }
+        const __m512i i = _mm512_srai_epi32(m_Index, 8);
+        const __m512i half = _mm512_srai_epi32(m_Index, 9);
+        for (int t = 0; t < N; ++t) {
+            values[t] = F16(_mm512_i32gather_ps(_mm512_add_epi32(t == 0 ? half : i, m_Offset[t]), m_pTable[t], 4));
+        }
+        if (index != nullptr) *index = F16(_mm512_cvtepi32_ps(i));
+        m_Index = _mm512_add_epi32(m_Index, m_Step);
+    }
+
+private:
+    SCutoffLanes<F16, N> m_Lanes;
+    bool m_bGather;
+    const float* m_pTable[N];
+    __m512i m_Index, m_Step, m_Offset[N];
+};
+#endif
+
+#ifdef __AVX2__
+// Eight lanes that read the same tables read each with one gather (where the processor has
+// AVX2).
+template <int N>
+class SCutoffReads<F8, N> {
+public:
+    SCutoffReads(const SZeroDelayFilterBlock* const* b, int stepScale, const float* const (&tables)[N][8],
+                 const int32_t (&offsets)[N][8])
+        : m_Lanes(b, stepScale, tables, offsets) {
+        int32_t index[8], step[8];
+        m_bGather = true;
+        for (int l = 0; l < 8; ++l) {
+            index[l] = b[l]->m_nCutoffStart;
+            step[l] = stepScale * b[l]->m_nCutoffStep;
+            for (int t = 0; t < N; ++t) m_bGather = m_bGather && tables[t][l] == tables[t][0];
+        }
+        m_Index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index));
+        m_Step = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step));
+        for (int t = 0; t < N; ++t) {
+            m_pTable[t] = tables[t][0];
+            m_Offset[t] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets[t]));
+        }
+    }
+    void Read(F8 (&values)[N], F8* index = nullptr) {
+        if (!m_bGather) {
+            m_Lanes.Read(values, index);
+            return;
+        }
+        const __m256i i = _mm256_srai_epi32(m_Index, 8);
+        const __m256i half = _mm256_srai_epi32(m_Index, 9);
+        for (int t = 0; t < N; ++t) {
+            values[t] = F8(_mm256_i32gather_ps(m_pTable[t], _mm256_add_epi32(t == 0 ? half : i, m_Offset[t]), 4));
+        }
+        if (index != nullptr) *index = F8(_mm256_cvtepi32_ps(i));
+        m_Index = _mm256_add_epi32(m_Index, m_Step);
+    }
+
+private:
+    SCutoffLanes<F8, N> m_Lanes;
+    bool m_bGather;
+    const float* m_pTable[N];
+    __m256i m_Index, m_Step, m_Offset[N];
+};
 #endif
 
 // The tables a pair of frames reads its coefficients from, lane by lane: the resonance factor
@@ -279,7 +503,8 @@ private:
 };
 #endif
 
-// One to V::kLanes blocks side by side, a block in each lane. Lanes beyond count run block 0
+// One to V::kLanes blocks side by side, a block in each lane, each with its own output (every
+// lane is written at once: the frames' pace depends on it). Lanes beyond count run block 0
 // again, writing what it writes where it writes, so they change nothing; their states are
 // dropped.
 template <bool Normal, typename V>

@@ -45,7 +45,7 @@ uint32_t Next(uint32_t& x) { return x = x * 1664525u + 1013904223u; }
 float Uniform(uint32_t& x) { return static_cast<float>(Next(x) >> 8) / 16777216.0f; }
 
 // Voice v of a batch: every setting differs from voice to voice, the input is loud enough to
-// reach the shaping stages' clamps, the cutoff sweeps across most of the scale.
+// reach the shaping stages' clamps, the cutoff sweeps across most of the scale (or holds).
 SVoiceRig MakeVoice(const STables& t, const std::vector<float>& noise, int v, int block) {
     SVoiceRig r;
     uint32_t x = 977u * static_cast<uint32_t>(v + 1) + 31u * static_cast<uint32_t>(block);
@@ -59,6 +59,8 @@ SVoiceRig MakeVoice(const STables& t, const std::vector<float>& noise, int v, in
         b.m_nFrames = kFrames;
         b.m_nCutoffStart = static_cast<int32_t>(Uniform(x) * 7000.0f) * 512;
         b.m_nCutoffStep = (static_cast<int32_t>(Uniform(x) * 7000.0f) * 512 - b.m_nCutoffStart) / kFrames;
+        // In the second block every cutoff holds, so the groups take their coefficients once.
+        if (block == 1) b.m_nCutoffStep = 0;
         b.m_fGainStart = 0.2f + Uniform(x);
         b.m_fGainStep = (Uniform(x) - 0.5f) / kFrames;
         b.m_fDrive = 1.0f + 40.0f * Uniform(x);
@@ -116,6 +118,8 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         {"ladder beside diode ladder", Models::LadderBasic, Models::DiodeLadderBasic, kSideBySide},
         {"MS20 beside ladder", Models::MS20HPNormal, Models::LadderNormal, kSideBySide},
         {"state-variable into one output", Models::StateVariableNormal, Models::StateVariableNormal, kSharedOutput},
+        {"MS20 into one output", Models::MS20LPNormal, Models::MS20LPNormal, kSharedOutput},
+        {"ladder into one output", Models::LadderNormal, Models::LadderNormal, kSharedOutput},
         {"ladder and diode ladder into one output", Models::LadderNormal, Models::DiodeLadderBasic, kSharedOutput},
     };
     // Groups of more than eight run in one vector where the processor has AVX-512, else in
