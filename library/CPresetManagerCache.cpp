@@ -1,4 +1,5 @@
 // The metadata cache of the local library, "MirovelPresets.xml" in the app-group documents folder.
+#include <sys/stat.h>
 #include <tinyxml2.h>
 
 #include <cstdint>
@@ -19,7 +20,26 @@ using tinyxml2::XMLElement;
 
 namespace {
 
-bool IsFile(const char* path) { return CFileHelpers::FileExists(path) && !CFileHelpers::DirectoryExists(path); }
+// A file's state as one look at it gives it: whether something other than a folder is there
+// (through links), its last write time and its size as CFileHelpers reads them. One stat per
+// entry instead of one per question, since the cache is checked on every start.
+struct SFileState {
+    bool isFile = false;
+    int32_t time = 0;
+    int64_t size = 0;
+};
+
+SFileState StateOf(const char* path) {
+    SFileState state;
+    struct stat info;
+    if (path == nullptr || path[0] == '\0' || ::stat(path, &info) != 0) return state;
+    state.isFile = !S_ISDIR(info.st_mode);
+    state.time = static_cast<int32_t>(info.st_mtime);
+    state.size = static_cast<int64_t>(info.st_size);
+    return state;
+}
+
+bool IsFile(const char* path) { return StateOf(path).isFile; }
 
 const char* AttributeText(const XMLElement* element, const char* name) {
     const char* value = element->Attribute(name);
@@ -112,17 +132,16 @@ int CPresetManager::LoadPresetMetadata() {
         for (const XMLElement* preset = presets->FirstChildElement(); preset; preset = preset->NextSiblingElement()) {
             const char* presetPath = preset->Attribute("path");
             // A path longer than a record holds would be cut to another one.
-            if (presetPath == nullptr || strlen(presetPath) > static_cast<size_t>(kMaxPathLength) ||
-                !IsFile(presetPath))
-                continue;
+            if (presetPath == nullptr || strlen(presetPath) > static_cast<size_t>(kMaxPathLength)) continue;
+            const SFileState file = StateOf(presetPath);
+            if (!file.isFile) continue;
             if (FindFiledPreset(presetPath, true) != nullptr) continue;  // listed twice
             const char* date = preset->Attribute("lastModifiedDate");
             const char* size = preset->Attribute("fileSize");
             // A file whose time or size is not the one its entry was read at has been replaced
             // since: the scan reads it afresh.
-            if (date == nullptr || size == nullptr ||
-                ParseInt(date) != CFileHelpers::GetFileLastWriteTime(presetPath) ||
-                strtoll(size, nullptr, 10) != CFileHelpers::GetFileSize(presetPath))
+            if (date == nullptr || size == nullptr || ParseInt(date) != file.time ||
+                strtoll(size, nullptr, 10) != file.size)
                 continue;
             const char* version = preset->Attribute("chunkVersion");
             const char* hash = preset->Attribute("presetHash");
