@@ -535,17 +535,39 @@ namespace {
 
 int CompareNames(const SPresetMetadata* a, const SPresetMetadata* b) { return strcmp(a->m_szName, b->m_szName); }
 
+// A record with the place of its name among the list's distinct names: comparing places gives
+// what comparing the names gives, without walking the texts again at every step of the sort.
+struct SRankedRecord {
+    int rank;
+    SPresetMetadata* record;
+};
+
+int CompareRanks(const SRankedRecord& a, const SRankedRecord& b) { return a.rank < b.rank ? -1 : (a.rank > b.rank); }
+
+std::vector<SRankedRecord> Ranked(const std::vector<SPresetMetadata*>& list) {
+    std::vector<size_t> byName(list.size());
+    for (size_t i = 0; i < byName.size(); ++i) byName[i] = i;
+    std::sort(byName.begin(), byName.end(), [&list](size_t a, size_t b) { return CompareNames(list[a], list[b]) < 0; });
+    std::vector<SRankedRecord> ranked(list.size());
+    int rank = 0;
+    for (size_t k = 0; k < byName.size(); ++k) {
+        if (k > 0 && CompareNames(list[byName[k - 1]], list[byName[k]]) != 0) ++rank;
+        ranked[byName[k]] = {rank, list[byName[k]]};
+    }
+    return ranked;
+}
+
 // Quicksort with the first element as pivot. The smaller part is sorted by recursion and the
 // larger one by the loop, so the depth stays logarithmic; the two parts are independent, so the
 // result is the same as sorting the left part first.
-void QuickSort(std::vector<SPresetMetadata*>& list, int first, int last) {
+void QuickSort(std::vector<SRankedRecord>& list, int first, int last) {
     while (first < last) {
-        const SPresetMetadata* pivot = list[static_cast<size_t>(first)];
+        const SRankedRecord pivot = list[static_cast<size_t>(first)];
         int i = first;
         int j = last;
         for (;;) {
-            while (CompareNames(list[static_cast<size_t>(i)], pivot) <= 0 && i < last) ++i;
-            while (CompareNames(list[static_cast<size_t>(j)], pivot) > 0) --j;
+            while (CompareRanks(list[static_cast<size_t>(i)], pivot) <= 0 && i < last) ++i;
+            while (CompareRanks(list[static_cast<size_t>(j)], pivot) > 0) --j;
             if (i >= j) break;
             std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]);
         }
@@ -573,7 +595,11 @@ void CPresetManager::SortPresetMetadata(std::vector<SPresetMetadata*>& list, int
         last = size - 1;
     }
     if (first < 0 || last >= size) return;
-    QuickSort(list, first, last);
+    // The names are put in order once; the sort itself, whose order of equal names the library
+    // shows, then moves the records by their places.
+    std::vector<SRankedRecord> ranked = Ranked(list);
+    QuickSort(ranked, first, last);
+    for (int i = first; i <= last; ++i) list[static_cast<size_t>(i)] = ranked[static_cast<size_t>(i)].record;
 }
 
 int CPresetManager::GetNumberOfOnlinePresets() const {

@@ -185,6 +185,19 @@ TEST(PresetManagerSortTest, SortsByNameAsTheQuicksortDoes) {
         CPresetManager::SortPresetMetadata(list, 0, -99999);
         EXPECT_EQ(names(list), c.sorted);
     }
+    // Equal names keep the order this sort has always given them (it is not stable), which the
+    // library's lists and its cache show: the paths tell the records apart.
+    {
+        const std::vector<std::string> input = {"Pad", "Bass", "Pad", "Lead", "Bass", "Pad", "Bass", "Lead", "Pad"};
+        std::vector<SPresetMetadata> storage;
+        std::vector<SPresetMetadata*> list = make(input, storage);
+        for (size_t i = 0; i < list.size(); ++i) snprintf(list[i]->m_szPath, sizeof list[i]->m_szPath, "%zu", i + 1);
+        CPresetManager::SortPresetMetadata(list, 0, -99999);
+        std::vector<std::string> order;
+        for (const SPresetMetadata* r : list) order.push_back(std::string(r->m_szName) + r->m_szPath);
+        EXPECT_EQ(order, (std::vector<std::string>{"Bass2", "Bass7", "Bass5", "Lead4", "Lead8", "Pad3", "Pad6", "Pad9",
+                                                   "Pad1"}));
+    }
     // A long reversed list sorts without deep recursion.
     std::vector<std::string> many;
     for (int i = 4000; i > 0; --i) {
