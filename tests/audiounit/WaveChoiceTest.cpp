@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -41,13 +42,22 @@ std::string Text(StandInHost& host, const char* id, bool compact) {
 
 // Renders calls of 512 frames until the wavetable is loaded (the engine's worker runs on a
 // thread of its own); false when it never is.
+// How long the worker may take for a load: a guard against one that never comes, not a measure (a
+// loaded machine, or one under a sanitizer, takes its time; a count of calls ran out there).
+std::chrono::steady_clock::time_point LoadDeadline() {
+    return std::chrono::steady_clock::now() + std::chrono::seconds(60);
+}
+
+// Each pause lets the worker run on a machine whose cores are all busy.
+void LetTheWorkerRun() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
 bool RenderUntilLoaded(StandInHost& host, int sequence) {
-    for (int call = 0; call < 20000; ++call) {
+    for (const auto deadline = LoadDeadline(); std::chrono::steady_clock::now() < deadline;) {
         if (Manager().GetWavesequence(sequence)->IsLoaded()) return true;
         if (host.Call(512) != noErr) return false;
-        std::this_thread::yield();
+        LetTheWorkerRun();
     }
-    return false;
+    return Manager().GetWavesequence(sequence)->IsLoaded();
 }
 
 // Magnitude of frequency f in x[from, to) under a Hann window, whose leakage from the
@@ -172,7 +182,7 @@ TEST(WaveChoiceTest, AChosenWavetableSoundsOnceTheWorkerHasLoadedItWithoutAStep)
     ASSERT_EQ(host.Call(512, {Parameter(host.sampleTime, HostIndex("o1w1"), static_cast<float>(octave))}), noErr);
     EXPECT_EQ(Text(host, "o1w1", true), "Drawbar Morph");
     size_t loadedAt = 0;
-    for (int call = 0; call < 20000 && loadedAt == 0; ++call) {
+    for (const auto deadline = LoadDeadline(); loadedAt == 0 && std::chrono::steady_clock::now() < deadline;) {
         if (Manager().GetWavesequence(octave)->IsLoaded()) {
             loadedAt = host.left.size();
             break;
@@ -184,7 +194,7 @@ TEST(WaveChoiceTest, AChosenWavetableSoundsOnceTheWorkerHasLoadedItWithoutAStep)
         if (Manager().GetWavesequence(octave)->IsLoaded()) continue;
         EXPECT_GT(MagnitudeAt(host.left, from, host.left.size(), 220.0, rate), 0.0);
         EXPECT_LT(overtones(from, host.left.size()), 0.06);
-        std::this_thread::yield();
+        LetTheWorkerRun();
     }
     ASSERT_GT(loadedAt, 0u) << "the worker never loaded the chosen table";
     // The call after the load fades the new table in; once the fade is over it plays alone.
