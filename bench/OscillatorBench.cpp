@@ -108,12 +108,16 @@ BENCHMARK(BM_OscillatorVoice)->DenseRange(0, 5);
 
 // The unison voices' common block: a held level read and mixed into the stereo target in one
 // pass (RenderMixStereo), range(0) voices of a sawtooth a little apart, as a pad's unison plays;
-// range(1) 1 takes the AVX-512 form where there is one.
+// range(1) 1 takes the AVX-512 form where there is one; range(2) 1 reads a wavetable's two frames
+// instead, the position moving between them as a wavetable pad's LFO moves it.
 void BM_OscillatorHeldMix(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
     const bool widest = COscillatorKernels::UseWidestReads(state.range(1) != 0);
+    const bool wavetable = state.range(2) != 0;
     CWaveTableManager& manager = *Waveforms().m_pManager;
     const CPeriodicWaveTable* saw = manager.GetWavetable(3);
+    const float* frames[2] = {manager.GetWavetable(0)->m_pLevels, saw->m_pLevels};
+    int flip = 0;
     std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames + 1);
     std::vector<float> samples(COscillatorKernels::kMaxFrames + 1), out(2 * kBlock), held(voices);
     std::vector<uint32_t> phase(voices);
@@ -134,16 +138,22 @@ void BM_OscillatorHeldMix(benchmark::State& state) {
             b.m_nIncrement = static_cast<int32_t>((220.0f + 0.7f * v) * 2048.0f / 44100.0f * 65536.0f);
             b.m_nLevel[1] = level;
             b.m_pLevels = saw->m_pLevels;
+            if (wavetable) {
+                b.m_pFrameLevels = frames;
+                b.m_nPosition0 = flip ? 4000 : 4100;
+                b.m_nPosition1 = flip ? 4100 : 4000;
+            }
             COscillatorKernels::RenderMixStereo(b, phases.data(), samples.data(), held[static_cast<size_t>(v)],
                                                 out.data(), kBlock, 0.3f, 0.001f, 0.7f, -0.001f, v > 0);
             phase[static_cast<size_t>(v)] = b.m_nPhase;
         }
+        flip ^= 1;
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBlock * voices);
     COscillatorKernels::UseWidestReads(widest);
 }
-BENCHMARK(BM_OscillatorHeldMix)->ArgsProduct({{1, 5, 16}, {0, 1}});
+BENCHMARK(BM_OscillatorHeldMix)->ArgsProduct({{1, 5, 16}, {0, 1}, {0, 1}});
 
 }  // namespace

@@ -362,6 +362,34 @@ void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phas
         b.m_nPhase = AdvancePhase(phase, b.m_nIncrement, b.m_nIncrementStep, count);
         return;
     }
+    if (g_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count && b.m_nModulation == 0 &&
+        b.m_pFrameLevels != nullptr && b.m_nRuntime == eOscRuntimeSingle) {
+        // RenderSamples' level and position for ReadFrames, where the level keeps its table and
+        // the position its pair of frames from the first step to the last.
+        const bool moving = prev != 0 && prev != target;
+        const int32_t level = moving ? prev : target, levelStep = moving ? (target - prev) / ramp : 0;
+        const int32_t p0 = b.m_nPosition0, p1 = b.m_nPosition1;
+        const int32_t position = p0 != p1 ? p0 : p1, positionStep = p0 != p1 ? (p1 - p0) / ramp : 0;
+        const int32_t last = count - 1;
+        const int32_t table = level >> 16, frame = position >> 14;
+        if ((level + last * levelStep) >> 16 == table && (position + last * positionStep) >> 14 == frame) {
+            b.m_nRampLength = ramp;
+            const int32_t start = CWaveTableManager::sWaveformStarts[table];
+            SFramesRead read;
+            read.m_pFrame[0] = b.m_pFrameLevels[frame] + start;
+            read.m_pFrame[1] = b.m_pFrameLevels[frame + 1] + start;
+            read.m_nLength = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[table]);
+            read.m_nLevel = level;
+            read.m_nLevelStep = levelStep;
+            read.m_nPosition = position;
+            read.m_nPositionStep = positionStep;
+            const uint32_t phase = b.m_nPhase & kPhaseMask;
+            (HasWidestReads() ? RenderFramesMixStereoWidest : RenderFramesMixStereoWide)(
+                read, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR, stepR, add);
+            b.m_nPhase = AdvancePhase(phase, b.m_nIncrement, b.m_nIncrementStep, count);
+            return;
+        }
+    }
     samples[0] = held;
     RenderSamples(b, phases, samples + 1);
     MixStereo(out, samples, count, gainL, stepL, gainR, stepR, add);

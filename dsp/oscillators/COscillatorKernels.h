@@ -33,6 +33,17 @@ struct SOscillatorReadBlock {
     float m_fIncrement0 = 0.0f, m_fIncrement1 = 0.0f;
 };
 
+// A wavetable block's read of one level between two frames where neither the level's table nor
+// the pair of frames changes over the block: the two frames' storage at the level's first point,
+// its length, the level (whose 16-bit fraction blends the next level in) and the position between
+// the frames (a 14-bit fraction), each moving by its step a step.
+struct SFramesRead {
+    const float* m_pFrame[2] = {nullptr, nullptr};
+    uint32_t m_nLength = 0;
+    int32_t m_nLevel = 0, m_nLevelStep = 0;
+    int32_t m_nPosition = 0, m_nPositionStep = 0;
+};
+
 class COscillatorKernels {
 public:
     static constexpr int32_t kCycleLength = 2048;
@@ -77,6 +88,16 @@ public:
     static void RenderHeldMixStereoWide(const float* storage, int32_t level, uint32_t phase, int32_t increment,
                                         int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
                                         float stepL, float gainR, float stepR, bool add);
+
+    // The same for a wavetable's read (SFramesRead), built apart for AVX2 and for AVX-512:
+    // RenderMixStereo takes it where the block reads one level of a wavetable without
+    // modulation and neither the level's table nor the pair of frames changes over it.
+    static void RenderFramesMixStereoWide(const SFramesRead& read, uint32_t phase, int32_t increment,
+                                          int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
+                                          float stepL, float gainR, float stepR, bool add);
+    static void RenderFramesMixStereoWidest(const SFramesRead& read, uint32_t phase, int32_t increment,
+                                            int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
+                                            float stepL, float gainR, float stepR, bool add);
 
     // The same sixteen steps to a vector, built apart for AVX-512; the same bits. RenderMixStereo
     // takes it while HasWidestReads: the processor has AVX-512 and UseWidestReads(false) (which

@@ -25,7 +25,93 @@ void COscillatorKernels::ReadFramesWide(const float* const* frames, int32_t leve
 
 namespace {
 
-// The walk's eight-lane vector.
+// Eight steps' phases (q i0 + q (q - 1) / 2 j on, in wrapping lanes), where they read a level of
+// a length and how they weigh their two points, eight steps at a time.
+class CPhaseLanes {
+public:
+    CPhaseLanes(uint32_t phase, int32_t increment, int32_t incrementStep, uint32_t length) {
+        const uint32_t j = static_cast<uint32_t>(incrementStep);
+        alignas(32) uint32_t start[8], distance[8];
+        PhaseLanes<8>(phase, static_cast<uint32_t>(increment), j, start, distance);
+        m_Lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(start));
+        m_Distances = _mm256_load_si256(reinterpret_cast<const __m256i*>(distance));
+        m_Growth = _mm256_set1_epi32(static_cast<int32_t>(64u * j));
+        m_Lengths = _mm256_set1_epi32(static_cast<int32_t>(length));
+    }
+    // The point offsets (from the level's first point) and weights of the next eight steps.
+    __m256 Next(int32_t* offsets) {
+        const __m256i phaseMask = _mm256_set1_epi32(static_cast<int32_t>(COscillatorKernels::kPhaseMask));
+        const __m256i x = _mm256_mullo_epi32(m_Lengths, _mm256_srli_epi32(_mm256_and_si256(m_Lanes, phaseMask), 11));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_slli_epi32(_mm256_srli_epi32(x, 16), 1));
+        m_Lanes = _mm256_add_epi32(m_Lanes, m_Distances);
+        m_Distances = _mm256_add_epi32(m_Distances, m_Growth);
+        return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(x, 8), _mm256_set1_epi32(255))),
+                             _mm256_set1_ps(1.0f / 256.0f));
+    }
+
+private:
+    __m256i m_Lanes, m_Distances, m_Growth, m_Lengths;
+};
+
+// Eight steps' reads of a level's storage from base: their two points blended by w, each point
+// blended towards the next level by beta.
+inline __m256 ReadPoints(const float* base, const int32_t* offsets, __m256 w, __m256 beta) {
+    const float* rows[8];
+    for (int l = 0; l < 8; ++l) rows[l] = base + offsets[l];
+    F8 points[4];
+    F8Lanes::LoadRows(rows, 0, points);
+    const __m256 first = _mm256_add_ps(points[0].v, _mm256_mul_ps(beta, points[1].v));
+    const __m256 second = _mm256_add_ps(points[2].v, _mm256_mul_ps(beta, points[3].v));
+    return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), w), first), _mm256_mul_ps(w, second));
+}
+
+// MixStereo's gains for eight reads of steps q on, mixed into frames q + 1 to q + 8 as the two
+// halves of interleaved left and right.
+class CMixRamps {
+public:
+    CMixRamps(float gainL, float stepL, float gainR, float stepR)
+        : m_GainL(_mm256_set1_ps(gainL)),
+          m_StepL(_mm256_set1_ps(stepL)),
+          m_GainR(_mm256_set1_ps(gainR)),
+          m_StepR(_mm256_set1_ps(stepR)) {}
+    void operator()(int32_t q, __m256 v, __m256* halves) const {
+        const __m256 frames = _mm256_setr_ps(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f);
+        const __m256 ff = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(q)), frames);
+        const __m256 l = _mm256_mul_ps(_mm256_add_ps(m_GainL, _mm256_mul_ps(ff, m_StepL)), v);
+        const __m256 r = _mm256_mul_ps(_mm256_add_ps(m_GainR, _mm256_mul_ps(ff, m_StepR)), v);
+        const __m256 lo = _mm256_unpacklo_ps(l, r);
+        const __m256 hi = _mm256_unpackhi_ps(l, r);
+        halves[0] = _mm256_permute2f128_ps(lo, hi, 0x20);
+        halves[1] = _mm256_permute2f128_ps(lo, hi, 0x31);
+    }
+
+private:
+    __m256 m_GainL, m_StepL, m_GainR, m_StepR;
+};
+
+// Eight lanes of a 16.16 or 14-bit position from start, moving by step a step, and their
+// fractions scaled by scale.
+class CRampLanes {
+public:
+    CRampLanes(int32_t start, int32_t step, int32_t fraction, float scale)
+        : m_Lanes(
+              _mm256_add_epi32(_mm256_set1_epi32(start),
+                               _mm256_mullo_epi32(_mm256_set1_epi32(step), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)))),
+          m_Step(_mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(step)))),
+          m_Fraction(_mm256_set1_epi32(fraction)),
+          m_Scale(_mm256_set1_ps(scale)) {}
+    __m256 Next() {
+        const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(m_Lanes, m_Fraction)), m_Scale);
+        m_Lanes = _mm256_add_epi32(m_Lanes, m_Step);
+        return f;
+    }
+
+private:
+    __m256i m_Lanes, m_Step, m_Fraction;
+    __m256 m_Scale;
+};
+
+// The read-and-mix walks' eight-lane vector.
 struct SMixLanes {
     using Vector = __m256;
     static constexpr int kSteps = 8;
@@ -38,59 +124,31 @@ struct SMixLanes {
     }
     static __m256 MaskedLoad(const float* p, __m256i mask) { return _mm256_maskload_ps(p, mask); }
     static void MaskedStore(float* p, __m256i mask, __m256 x) { _mm256_maskstore_ps(p, mask, x); }
+    using Phases = CPhaseLanes;
+    using Mix = CMixRamps;
+    using Ramp = CRampLanes;
+    static __m256 Broadcast(float x) { return _mm256_set1_ps(x); }
+    static __m256 Read(const float* base, const int32_t* offsets, __m256 w, __m256 beta) {
+        return ReadPoints(base, offsets, w, beta);
+    }
+    // (1 - p) a + p c.
+    static __m256 Blend(__m256 p, __m256 a, __m256 c) {
+        return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), p), a), _mm256_mul_ps(p, c));
+    }
 };
 
 }  // namespace
 
-// Step q plays in frame q + 1: frame 0 takes held, and the last step is held for the next block.
-// Eight steps at a time go from their phases (q i0 + q (q - 1) / 2 j on, in wrapping lanes) to
-// their reads and into frames q + 1 to q + 8, while those frames lie inside the block.
+// Step q plays in frame q + 1: frame 0 takes held, and the last step is held for the next block;
+// eight steps to a vector go from their phases to their reads and into frames q + 1 to q + 8.
 void COscillatorKernels::RenderHeldMixStereoWide(const float* storage, int32_t level, uint32_t phase, int32_t increment,
                                                  int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
                                                  float stepL, float gainR, float stepR, bool add) {
-    const SHeldLevel at = HeldLevelOf(storage, level);
-    const float* base = at.m_pBase;
-    const uint32_t j = static_cast<uint32_t>(incrementStep);
+    HeldMix<SMixLanes>(storage, level, phase, increment, incrementStep, held, out, n, gainL, stepL, gainR, stepR, add);
+}
 
-    MixFrame(out, 0, held, gainL, stepL, gainR, stepR, add);
-    alignas(32) uint32_t start[8], distance[8];
-    PhaseLanes<8>(phase, static_cast<uint32_t>(increment), j, start, distance);
-    __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(start));
-    __m256i distances = _mm256_load_si256(reinterpret_cast<const __m256i*>(distance));
-    const __m256i growth = _mm256_set1_epi32(static_cast<int32_t>(64u * j));
-    const __m256i phaseMask = _mm256_set1_epi32(static_cast<int32_t>(kPhaseMask));
-    const __m256i lengths = _mm256_set1_epi32(static_cast<int32_t>(at.m_nLength));
-    const __m256 betas = _mm256_set1_ps(at.m_fBeta);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 frames = _mm256_setr_ps(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f);
-    // Eight steps from the lanes' phases: their reads, and those reads mixed into frames q + 1
-    // to q + 8 as the two halves of interleaved left and right.
-    auto steps = [&](int32_t q, __m256* halves) {
-        const __m256i x = _mm256_mullo_epi32(lengths, _mm256_srli_epi32(_mm256_and_si256(lanes, phaseMask), 11));
-        alignas(32) int32_t offsets[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_slli_epi32(_mm256_srli_epi32(x, 16), 1));
-        const __m256 w =
-            _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(x, 8), _mm256_set1_epi32(255))),
-                          _mm256_set1_ps(1.0f / 256.0f));
-        const float* rows[8];
-        for (int l = 0; l < 8; ++l) rows[l] = base + offsets[l];
-        F8 points[4];
-        F8Lanes::LoadRows(rows, 0, points);
-        const __m256 first = _mm256_add_ps(points[0].v, _mm256_mul_ps(betas, points[1].v));
-        const __m256 second = _mm256_add_ps(points[2].v, _mm256_mul_ps(betas, points[3].v));
-        const __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, w), first), _mm256_mul_ps(w, second));
-        const __m256 ff = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(q)), frames);
-        const __m256 l =
-            _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(gainL), _mm256_mul_ps(ff, _mm256_set1_ps(stepL))), v);
-        const __m256 r =
-            _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(gainR), _mm256_mul_ps(ff, _mm256_set1_ps(stepR))), v);
-        const __m256 lo = _mm256_unpacklo_ps(l, r);
-        const __m256 hi = _mm256_unpackhi_ps(l, r);
-        halves[0] = _mm256_permute2f128_ps(lo, hi, 0x20);
-        halves[1] = _mm256_permute2f128_ps(lo, hi, 0x31);
-        lanes = _mm256_add_epi32(lanes, distances);
-        distances = _mm256_add_epi32(distances, growth);
-        return v;
-    };
-    WalkHeldMix<SMixLanes>(steps, out, n, add, held);
+void COscillatorKernels::RenderFramesMixStereoWide(const SFramesRead& read, uint32_t phase, int32_t increment,
+                                                   int32_t incrementStep, float& held, float* out, int32_t n,
+                                                   float gainL, float stepL, float gainR, float stepR, bool add) {
+    FramesMix<SMixLanes>(read, phase, increment, incrementStep, held, out, n, gainL, stepL, gainR, stepR, add);
 }

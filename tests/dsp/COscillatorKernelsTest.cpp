@@ -57,6 +57,35 @@ SOscillatorReadBlock Plain(const float* levels, int n, uint32_t phase, int32_t i
     return b;
 }
 
+// Reads a block and mixes it one frame late into a stereo target, once as RenderSamples and then
+// MixStereo and once as RenderMixStereo, and expects the same bits, the same held sample and end
+// phase, and nothing written past the block's last frame.
+void ExpectReadThenMix(const SOscillatorReadBlock& block, int n, bool add) {
+    SOscillatorReadBlock a = block, b = block;
+    // outB runs on past the block: what lies there stays as it was.
+    std::vector<float> outA(2 * static_cast<size_t>(n)), outB(outA.size() + 16, -3.0f);
+    for (size_t k = 0; k < outA.size(); ++k) outA[k] = outB[k] = 0.01f * static_cast<float>(k % 7);
+    std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames + 1);
+    std::vector<float> samples(COscillatorKernels::kMaxFrames + 1);
+    const float gL = 0.7f, dL = -0.0011f, gR = 0.3f, dR = 0.0007f;
+    float heldA = 0.125f, heldB = 0.125f;
+    samples[0] = heldA;
+    COscillatorKernels::RenderSamples(a, phases.data(), samples.data() + 1);
+    COscillatorKernels::MixStereo(outA.data(), samples.data(), n, gL, dL, gR, dR, add);
+    heldA = samples[static_cast<size_t>(n)];
+    COscillatorKernels::RenderMixStereo(b, phases.data(), samples.data(), heldB, outB.data(), n, gL, dL, gR, dR, add);
+    for (size_t k = 0; k < outA.size(); ++k) ASSERT_EQ(outA[k], outB[k]) << "value " << k;
+    for (size_t k = outA.size(); k < outB.size(); ++k) ASSERT_EQ(outB[k], -3.0f) << "past " << k;
+    EXPECT_EQ(heldA, heldB);
+    EXPECT_EQ(a.m_nPhase, b.m_nPhase);
+}
+
+// Switches the AVX-512 forms on or off for a test and back as they were after it.
+struct SRestoreWidest {
+    bool was = COscillatorKernels::UseWidestReads(true);
+    ~SRestoreWidest() { COscillatorKernels::UseWidestReads(was); }
+};
+
 // Reading a block and mixing it one frame late into a stereo target gives the bits of the read
 // followed by the mix, whichever way it goes (from phase to mix in registers where the processor
 // has AVX2, sixteen steps to a vector where it has AVX-512), at lengths around both strides,
@@ -65,10 +94,7 @@ SOscillatorReadBlock Plain(const float* levels, int n, uint32_t phase, int32_t i
 // (0x2C11E beside 0x2C123); a block the plain read does not serve goes the long way.
 TEST_F(OscillatorKernelsTest, ReadAndMixGiveTheBitsOfTheReadThenTheMix) {
     const float* saw = Levels(3);
-    struct SRestoreWidest {
-        bool was = COscillatorKernels::UseWidestReads(true);
-        ~SRestoreWidest() { COscillatorKernels::UseWidestReads(was); }
-    } restore;
+    SRestoreWidest restore;
     for (const bool widest : {false, true}) {
         COscillatorKernels::UseWidestReads(widest);
         for (const int n : {1, 2, 8, 9, 10, 15, 16, 17, 18, 33, 63, COscillatorKernels::kMaxFrames}) {
@@ -83,25 +109,46 @@ TEST_F(OscillatorKernelsTest, ReadAndMixGiveTheBitsOfTheReadThenTheMix) {
                         SOscillatorReadBlock a = Plain(saw, n, phase, 0x00B3C5 + 131 * n, 0x2C123);
                         a.m_nIncrementStep = incrementStep;
                         a.m_nPrevLevel[1] = previous;
-                        SOscillatorReadBlock b = a;
-                        // outB runs on past the block: what lies there stays as it was.
-                        std::vector<float> outA(2 * static_cast<size_t>(n)), outB(outA.size() + 16, -3.0f);
-                        for (size_t k = 0; k < outA.size(); ++k) outA[k] = outB[k] = 0.01f * static_cast<float>(k % 7);
-                        std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames + 1);
-                        std::vector<float> samples(COscillatorKernels::kMaxFrames + 1);
-                        const float gL = 0.7f, dL = -0.0011f, gR = 0.3f, dR = 0.0007f;
-                        float heldA = 0.125f, heldB = 0.125f;
-                        samples[0] = heldA;
-                        COscillatorKernels::RenderSamples(a, phases.data(), samples.data() + 1);
-                        COscillatorKernels::MixStereo(outA.data(), samples.data(), n, gL, dL, gR, dR, add);
-                        heldA = samples[static_cast<size_t>(n)];
-                        COscillatorKernels::RenderMixStereo(b, phases.data(), samples.data(), heldB, outB.data(), n, gL,
-                                                            dL, gR, dR, add);
-                        for (size_t k = 0; k < outA.size(); ++k) ASSERT_EQ(outA[k], outB[k]) << "value " << k;
-                        for (size_t k = outA.size(); k < outB.size(); ++k) ASSERT_EQ(outB[k], -3.0f) << "past " << k;
-                        EXPECT_EQ(heldA, heldB);
-                        EXPECT_EQ(a.m_nPhase, b.m_nPhase);
+                        ExpectReadThenMix(a, n, add);
                     }
+                }
+            }
+        }
+    }
+}
+
+// The same for a wavetable's read between two frames (four tables standing in for its frames):
+// the level held, moving inside its table, or too close to move; the position held, moving
+// between one pair of frames, or moving on to the next pair; and a level that moves into the
+// next table (the long way).
+TEST_F(OscillatorKernelsTest, AWavetableReadAndMixGiveTheBitsOfTheReadThenTheMix) {
+    const float* const frames[] = {Levels(0), Levels(1), Levels(2), Levels(3)};
+    SRestoreWidest restore;
+    struct SCase {
+        int32_t m_nPrevLevel, m_nLevel, m_nPosition0, m_nPosition1;
+    };
+    const SCase cases[] = {
+        {0, 0x2C123, 0x4100, 0x4100},       {0x2C123, 0x2C123, 0x4100, 0x7F00}, {0x2C100, 0x2CF00, 0x7F00, 0x4100},
+        {0x2C11E, 0x2C123, 0x4100, 0x4180}, {0x2C123, 0x2C123, 0x4100, 0x8100}, {0x2C123, 0x3C123, 0x4100, 0x4100},
+        {0x1FF00, 0x20100, 0xBFFF, 0x8000},
+    };
+    for (const bool widest : {false, true}) {
+        COscillatorKernels::UseWidestReads(widest);
+        for (const SCase& c : cases) {
+            for (const int n : {1, 2, 9, 16, 17, 33, 64, COscillatorKernels::kMaxFrames}) {
+                for (const bool add : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << n << " frames, add " << add << ", level " << c.m_nPrevLevel << " to " << c.m_nLevel
+                                 << ", position " << c.m_nPosition0 << " to " << c.m_nPosition1
+                                 << (widest && COscillatorKernels::HasWidestReads() ? ", AVX-512" : ""));
+                    const uint32_t phase = (0x0345678u * static_cast<uint32_t>(n + 3)) & kMask;
+                    SOscillatorReadBlock a = Plain(nullptr, n, phase, 0x00B3C5 + 131 * n, c.m_nLevel);
+                    a.m_nIncrementStep = 41;
+                    a.m_nPrevLevel[1] = c.m_nPrevLevel;
+                    a.m_pFrameLevels = frames;
+                    a.m_nPosition0 = c.m_nPosition0;
+                    a.m_nPosition1 = c.m_nPosition1;
+                    ExpectReadThenMix(a, n, add);
                 }
             }
         }
