@@ -409,10 +409,16 @@ CAdditiveWaveTableSynth::SUnisonBlock CAdditiveWaveTableSynth::ReadUnisonBlock(f
 
 float CAdditiveWaveTableSynth::GetVoiceVolume(int voice) const { return VolumeOf(*this, ReadUnisonBlock(0.0f), voice); }
 
-float CAdditiveWaveTableSynth::GetVoiceWaveIndex(int voice) {
+CAdditiveWaveTableSynth::SWaveIndexBlock CAdditiveWaveTableSynth::ReadWaveIndexBlock() {
     Chunk* c = Parameters();
-    const float v = GetSpreadedParameterValue(c->m_WaveIndex.GetValueClipped(Sources()), 0.0f);
-    return Spread(v, c->m_WaveIndexSpread.GetValue(Sources()), voice, m_fUnisonScale, m_bSingleVoice);
+    SWaveIndexBlock block;
+    block.m_fIndex = GetSpreadedParameterValue(c->m_WaveIndex.GetValueClipped(Sources()), 0.0f);
+    block.m_fSpread = c->m_WaveIndexSpread.GetValue(Sources());
+    return block;
+}
+
+float CAdditiveWaveTableSynth::VoiceWaveIndex(const SWaveIndexBlock& block, int voice) const {
+    return Spread(block.m_fIndex, block.m_fSpread, voice, m_fUnisonScale, m_bSingleVoice);
 }
 
 float CAdditiveWaveTableSynth::GetVoicePhase(int voice) const { return PhaseOf(*this, ReadUnisonBlock(0.0f), voice); }

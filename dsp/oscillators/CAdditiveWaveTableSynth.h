@@ -63,7 +63,12 @@ public:
     // ---- Unison ----
     int GetLastWaveIndex() const { return m_nUnisonVoices + 1; }
     float GetVoiceVolume(int voice) const;
-    float GetVoiceWaveIndex(int voice);
+    // The wavetable position and its spread every voice of a block takes its own from.
+    struct SWaveIndexBlock {
+        float m_fIndex = 0.0f, m_fSpread = 0.0f;
+    };
+    SWaveIndexBlock ReadWaveIndexBlock();
+    float VoiceWaveIndex(const SWaveIndexBlock& block, int voice) const;
     float GetVoicePhase(int voice) const;
     float GetVoiceTone(int voice) const;
     float GetWaveDetune(int voice, float driftDepth);
@@ -217,6 +222,9 @@ public:
     uint32_t m_nSubPhase;
     int32_t m_nPrevSubLevel;
     int32_t m_nPrevSubIncrement;
+    // As the voices' m_fLogSpeedOf and m_fLogSpeed, for the sub.
+    float m_fSubLogSpeedOf = -1.0f;
+    float m_fSubLogSpeed = -199.31567f;
     bool m_bSubSilent;
     SNoiseModel* m_pNoiseModel;
     float m_fNoisePos;

@@ -148,8 +148,11 @@ void CAdditiveWaveTableSynth::RenderSubOscillator() {
 
     const float rateRatio = m_fReciprocalSampleRate * (readable ? table->m_fSamplingRate : 44100.0f);
     const float s = static_cast<float>(speed * static_cast<double>(rateRatio));
-    const float lp = s > 1e-5f ? 17.31234f * std::log(s) : -199.31567f;
-    const float e = (readable ? table->m_fInverseInterval : 1.0f / 3.0f) * lp;
+    if (s != m_fSubLogSpeedOf) {
+        m_fSubLogSpeedOf = s;
+        m_fSubLogSpeed = s > 1e-5f ? 17.31234f * std::log(s) : -199.31567f;
+    }
+    const float e = (readable ? table->m_fInverseInterval : 1.0f / 3.0f) * m_fSubLogSpeed;
     const int32_t level = Level(e + 36.0f * m_pVoice->m_fOverSamplePitchOffset);
     const double scaled = static_cast<double>(s) * 65536.0;
     const int32_t i1 = static_cast<int32_t>(scaled > 2.0e9 ? 2.0e9 : scaled);
