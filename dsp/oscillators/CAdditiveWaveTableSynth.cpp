@@ -310,7 +310,8 @@ void CAdditiveWaveTableSynth::RenderBlock(eFamily family, bool wavetable, bool a
     UpdateCurrentNote();
     const SPitchBlock pitch = ReadPitchBlock();
     m_pBlockPitch = &pitch;
-    RenderSubOscillator();
+    // The plain sum reads the sub's buffer only while the sub sounds (FinishAdd).
+    RenderSubOscillator(family != eFamilyAdd || Parameters()->m_nModulationType >= 128);
     RenderVoices(family, wavetable, addOutput);
     m_pBlockPitch = nullptr;
 }

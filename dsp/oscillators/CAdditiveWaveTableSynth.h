@@ -128,7 +128,10 @@ public:
     void ReSampleAudioInput(bool addOutput);
 
     // ---- Sub-oscillator and noise ----
-    void RenderSubOscillator();
+    // read: whether the block reads the sub's buffer while the sub is silent (the modulation
+    // families and the amplitude and ring forms do, the plain sum does not); where it does not,
+    // a silent sub moves the noise cursor on without writing the noise.
+    void RenderSubOscillator(bool read = true);
     void RenderNoise(float cutoff, float* output, int count, float volume, float step);
     void PickNoiseSegment(SNoiseModel* model);
     // The noise read step per output sample at a rate: 1 / (rate / 44100) for rates of 44100 Hz

@@ -101,7 +101,7 @@ void CAdditiveWaveTableSynth::RenderNoise(float cutoff, float* output, int count
     m_fNoiseFilterState = y;
 }
 
-void CAdditiveWaveTableSynth::RenderSubOscillator() {
+void CAdditiveWaveTableSynth::RenderSubOscillator(bool read) {
     Chunk* c = Parameters();
     float* const* sources = Sources();
     const int n = BlockLength() > kBufferFrames ? kBufferFrames : BlockLength();
@@ -162,7 +162,8 @@ void CAdditiveWaveTableSynth::RenderSubOscillator() {
     const int pairs = n & ~1;
 
     if (m_bSubSilent || !readable) {
-        COscillatorKernels::WriteNoiseMono(m_pSubBuffer, NoiseFrom(), n, offset);
+        const float* noise = NoiseFrom();
+        if (read || !m_bSubSilent) COscillatorKernels::WriteNoiseMono(m_pSubBuffer, noise, n, offset);
         m_nSubPhase = COscillatorKernels::AdvancePhase(phase, i0, j, pairs);
     } else if (pairs > 0) {
         SOscillatorReadBlock b;
