@@ -174,6 +174,24 @@ inline T LadderFrame(SLadderChannel<T>& s, T x, T z, T g, T g2, T g3, T F, T inv
     }
 }
 
+// A pair of frames' coefficients, from the resonance factor rx, the scaled resonance rs and the
+// two tangents at the pair's cutoff.
+template <typename T>
+struct SLadderCoefficients {
+    T g, g2, g3, F, invDen, outScale;
+};
+
+template <typename T>
+inline SLadderCoefficients<T> LadderCoefficients(T rx, T rs, T t1, T t2, T H, T X) {
+    const T k = rx * (H + rs * X);
+    const T g = t1 * t2;
+    const T F = k * t2;
+    const T g2 = g * g;
+    const T g3 = g2 * g;
+    const T invDen = T(1.0f) / (T(1.0f) + g2 * g2 * k);
+    return {g, g2, g3, F, invDen, k + T(1.0f)};
+}
+
 // What a ladder block fixes before its first frame.
 struct SLadderSetup {
     float d, H, X, C, Q, gain, gainStep;
@@ -567,29 +585,28 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
 
     bool onlyLast = true;
     for (int l = 0; l < W; ++l) onlyLast = onlyLast && OnlyLastTap(su[l].taps);
-    auto run = [&](auto onlyLastTag) {
+    auto next = [&]() {
+        V rx, rs, t1, t2;
+        tables.Next(rx, rs, t1, t2);
+        return LadderCoefficients(rx, rs, t1, t2, H, X);
+    };
+    // Where no lane's cutoff moves, every pair has the first pair's coefficients.
+    const bool held = HoldsCutoff(b, W);
+    auto run = [&](auto onlyLastTag, auto coefficients) {
         constexpr bool OnlyLast = decltype(onlyLastTag)::value;
         for (int j = 0; j < frames; j += 2) {
-            V rx, rs, t1, T2;
-            tables.Next(rx, rs, t1, T2);
-            const V k = rx * (H + rs * X);
-            const V g = t1 * T2;
-            const V F = k * T2;
-            const V g2 = g * g;
-            const V g3 = g2 * g;
-            const V invDen = V(1.0f) / (V(1.0f) + g2 * g2 * k);
-            const V outScale = k + V(1.0f);
+            const SLadderCoefficients<V> c = coefficients();
             // The pair's two frames move in and out together: left and right of the first, then
             // of the second.
             V x[4], z[4], out[4];
             Moves::LoadRows(inputs, 2 * j, x);
             Moves::LoadRows(noises, 2 * j, z);
             for (int h = 0; h < 4; h += 2) {
-                const V yl =
-                    LadderFrame<Normal, OnlyLast>(left, x[h] * d, z[h], g, g2, g3, F, invDen, C, Q, taps, tanh);
-                const V yr = LadderFrame<Normal, OnlyLast>(right, x[h + 1] * d, z[h + 1], g, g2, g3, F, invDen, C, Q,
+                const V yl = LadderFrame<Normal, OnlyLast>(left, x[h] * d, z[h], c.g, c.g2, c.g3, c.F, c.invDen, C, Q,
                                                            taps, tanh);
-                const V G = outScale * gain;
+                const V yr = LadderFrame<Normal, OnlyLast>(right, x[h + 1] * d, z[h + 1], c.g, c.g2, c.g3, c.F,
+                                                           c.invDen, C, Q, taps, tanh);
+                const V G = c.outScale * gain;
                 out[h] = G * yl;
                 out[h + 1] = G * yr;
                 gain += gainStep;
@@ -603,10 +620,14 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
             Moves::StoreRows(outputs, 2 * j, out);
         }
     };
-    if (onlyLast) {
-        run(std::true_type{});
+    auto runTaps = [&](auto coefficients) {
+        onlyLast ? run(std::true_type{}, coefficients) : run(std::false_type{}, coefficients);
+    };
+    if (held) {
+        const SLadderCoefficients<V> c = next();
+        runTaps([&c]() { return c; });
     } else {
-        run(std::false_type{});
+        runTaps(next);
     }
     float states[W][4];
     float* stateRows[W];
