@@ -169,9 +169,10 @@ bool CZeroDelayFilterModels::HasWideLanes() { return g_bWideLanes; }
 
 namespace {
 
+// The eight-lane routines built for AVX-512 take its 256-bit forms (AVX-512VL) too.
 const bool g_bWidestLanesSupported = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0;
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
 }();
 std::atomic<bool> g_bWidestLanes{true};
 
@@ -186,11 +187,13 @@ bool CZeroDelayFilterModels::UseWidestLanes(bool use) {
 }
 
 void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, LadderBasicWidest, LadderBasicWide, RenderLadderLanes<false, F4>);
+    RenderGroups(blocks, add, count, LadderBasicWidest, LadderBasicWide, RenderLadderLanes<false, F4>,
+                 LadderBasicWideGathered);
 }
 
 void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, LadderNormalWidest, LadderNormalWide, RenderLadderLanes<true, F4>);
+    RenderGroups(blocks, add, count, LadderNormalWidest, LadderNormalWide, RenderLadderLanes<true, F4>,
+                 LadderNormalWideGathered);
 }
 
 void CZeroDelayFilterModels::StateVariableBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
