@@ -42,13 +42,13 @@ void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
     float gain = su.gain;
     const float gainStep = su.gainStep;
 
-    auto next = [&]() {
+    auto next = [&]() __attribute__((always_inline)) {
         const int i = index >> 8;
         const int q = index >> 9;
         index += pairStep;
         return LadderCoefficients(RX[q], RSc[i], T1[i], T2[i], H, X);
     };
-    const auto run = [&](auto coefficients) {
+    const auto run = [&](auto coefficients) __attribute__((always_inline)) {
         for (int j = 0; j < b.m_nFrames; j += 2) {
             const SLadderCoefficients<float> c = coefficients();
             for (int f = j; f < j + 2; ++f) {

@@ -59,21 +59,21 @@ inline float SymmetricCubic(float v) { return Models::SymmetricCubic(v); }
 inline float TanHLookup(const float* table, float x) { return Models::TanHLookup(table, x); }
 
 template <typename V, int = V::kLanes>
-inline V AsymmetricCubic(V v) {
+[[gnu::always_inline]] inline V AsymmetricCubic(V v) {
     v = Max(v, V(-1.01005f));
     v = Min(v, V(0.99005f));
     return v * (V(1.0f) - v * v * V(1.0f / 3.0f) - V(0.01f) * v);
 }
 
 template <typename V, int = V::kLanes>
-inline V SymmetricCubic(V v) {
+[[gnu::always_inline]] inline V SymmetricCubic(V v) {
     v = Max(v, V(-1.0f));
     v = Min(v, V(1.0f));
     return v * (V(1.0f) - v * v * V(1.0f / 3.0f));
 }
 
 // The tanh table read of a position already clamped to 0 to 8388607.
-inline F4 TanHTableRead(const float* table, F4 p) {
+[[gnu::always_inline]] inline F4 TanHTableRead(const float* table, F4 p) {
     const __m128i ip = TruncateToInt(p);
     alignas(16) int32_t pair[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(pair), _mm_srli_epi32(ip, 12));
@@ -87,7 +87,7 @@ inline F4 TanHTableRead(const float* table, F4 p) {
 #if defined(__AVX2__)
 // Eight lanes read their pairs with two gathers of four pairs each, then part the pairs' first
 // and second values.
-inline F8 TanHTableRead(const float* table, F8 p) {
+[[gnu::always_inline]] inline F8 TanHTableRead(const float* table, F8 p) {
     const __m256i ip = _mm256_cvttps_epi32(p.v);
     const __m256i pair = _mm256_srli_epi32(ip, 12);
     const F8 f(_mm256_cvtepi32_ps(_mm256_and_si256(ip, _mm256_set1_epi32(4095))));
@@ -103,14 +103,14 @@ inline F8 TanHTableRead(const float* table, F8 p) {
     return l * (F8(4095.0f) - f) + h * f;
 }
 #elif defined(__AVX__)
-inline F8 TanHTableRead(const float* table, F8 p) {
+[[gnu::always_inline]] inline F8 TanHTableRead(const float* table, F8 p) {
     return F8(TanHTableRead(table, p.Low()), TanHTableRead(table, p.High()));
 }
 #endif
 #ifdef __AVX512F__
 // Sixteen lanes read their pairs with two gathers of eight pairs each, then part the pairs'
 // first and second values.
-inline F16 TanHTableRead(const float* table, F16 p) {
+[[gnu::always_inline]] inline F16 TanHTableRead(const float* table, F16 p) {
     const __m512i ip = _mm512_cvttps_epi32(p.v);
     const __m512i pair = _mm512_srli_epi32(ip, 12);
     const F16 f(_mm512_cvtepi32_ps(_mm512_and_si512(ip, _mm512_set1_epi32(4095))));
@@ -126,7 +126,7 @@ inline F16 TanHTableRead(const float* table, F16 p) {
 #endif
 
 template <typename V, int = V::kLanes>
-inline V TanHLookup(const float* table, V x) {
+[[gnu::always_inline]] inline V TanHLookup(const float* table, V x) {
     V p = x * V(1048576.0f) + V(4194304.0f);
     p = Max(p, V(0.0f));
     p = Min(p, V(8388607.0f));
@@ -140,8 +140,8 @@ inline bool OnlyLastTap(const STaps<float>& t) {
 }
 
 template <bool Normal, bool OnlyLast, typename T>
-inline T LadderFrame(SLadderChannel<T>& s, T x, T z, T g, T g2, T g3, T F, T invDen, T C, T Q, const STaps<T>& taps,
-                     const float* tanh) {
+[[gnu::always_inline]] inline T LadderFrame(SLadderChannel<T>& s, T x, T z, T g, T g2, T g3, T F, T invDen, T C, T Q,
+                                            const STaps<T>& taps, const float* tanh) {
     x = x + z;
     const T sigma = s.s4 + g * s.s3 + g2 * s.s2 + g3 * s.s1;
     const T u = (x - sigma * F) * invDen;
@@ -585,14 +585,14 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
 
     bool onlyLast = true;
     for (int l = 0; l < W; ++l) onlyLast = onlyLast && OnlyLastTap(su[l].taps);
-    auto next = [&]() {
+    auto next = [&]() __attribute__((always_inline)) {
         V rx, rs, t1, t2;
         tables.Next(rx, rs, t1, t2);
         return LadderCoefficients(rx, rs, t1, t2, H, X);
     };
     // Where no lane's cutoff moves, every pair has the first pair's coefficients.
     const bool held = HoldsCutoff(b, W);
-    auto run = [&](auto onlyLastTag, auto coefficients) {
+    auto run = [&](auto onlyLastTag, auto coefficients) __attribute__((always_inline)) {
         constexpr bool OnlyLast = decltype(onlyLastTag)::value;
         for (int j = 0; j < frames; j += 2) {
             const SLadderCoefficients<V> c = coefficients();
@@ -620,7 +620,7 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
             Moves::StoreRows(outputs, 2 * j, out);
         }
     };
-    auto runTaps = [&](auto coefficients) {
+    auto runTaps = [&](auto coefficients) __attribute__((always_inline)) {
         onlyLast ? run(std::true_type{}, coefficients) : run(std::false_type{}, coefficients);
     };
     if (held) {
