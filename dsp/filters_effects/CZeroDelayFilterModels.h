@@ -61,17 +61,20 @@ public:
     static void LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     // The same for five to eight blocks in one AVX vector, built apart for AVX: called only when
-    // HasWideLanes (the processor and the system support AVX). The tanh-table models'
-    // WideGathered forms (state-variable and MS20 normal), built in the AVX-512 file, read their
-    // tables with AVX2's gathers instead and stand in for the Wide ones where HasWidestLanes (the
-    // ladder's frames wait on the gathers' latency, so its eight lanes keep their loads).
+    // HasWideLanes (the processor and the system support AVX). The WideGathered forms, built
+    // for AVX-512's 32 registers, stand in for the Wide ones where HasWidestLanes: the tanh-table
+    // models' (state-variable and MS20 normal) read their tables with AVX2's gathers; the
+    // ladder's keep their loads (its frames wait on a gather's latency) and keep more of their
+    // frames' values in registers than the Wide ones' sixteen can.
     static void LadderBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void LadderBasicWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void LadderNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static bool HasWideLanes();
     // The same for nine to sixteen blocks in one AVX-512 vector, built apart for AVX-512: called
-    // only when HasWidestLanes. UseWidestLanes(false) keeps groups at eight lanes or fewer even
-    // where the processor has AVX-512 (so that a test can hold each width to the same bits); it
-    // returns the earlier choice.
+    // only when HasWidestLanes (AVX-512 with its 256-bit forms). UseWidestLanes(false) keeps
+    // groups at eight lanes or fewer even where the processor has AVX-512 (so that a test can
+    // hold each width to the same bits); it returns the earlier choice.
     static void LadderBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static bool HasWidestLanes();

@@ -42,25 +42,31 @@ void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
     float gain = su.gain;
     const float gainStep = su.gainStep;
 
-    for (int j = 0; j < b.m_nFrames; j += 2) {
+    auto next = [&]() __attribute__((always_inline)) {
         const int i = index >> 8;
         const int q = index >> 9;
-        const float k = RX[q] * (H + RSc[i] * X);
-        const float g = T1[i] * T2[i];
-        const float F = k * T2[i];
-        const float g2 = g * g;
-        const float g3 = g2 * g;
-        const float invDen = 1.0f / (1.0f + g2 * g2 * k);
-        const float outScale = k + 1.0f;
-        for (int f = j; f < j + 2; ++f) {
-            const float yl = LadderFrame<Normal, OnlyLast>(left, in[2 * f] * d, z[2 * f], g, g2, g3, F, invDen, C, Q,
-                                                           taps, b.m_pTanH);
-            const float yr = LadderFrame<Normal, OnlyLast>(right, in[2 * f + 1] * d, z[2 * f + 1], g, g2, g3, F, invDen,
-                                                           C, Q, taps, b.m_pTanH);
-            WriteLadderFrame<Add>(out, f, outScale * gain, yl, yr);
-            gain += gainStep;
-        }
         index += pairStep;
+        return LadderCoefficients(RX[q], RSc[i], T1[i], T2[i], H, X);
+    };
+    const auto run = [&](auto coefficients) __attribute__((always_inline)) {
+        for (int j = 0; j < b.m_nFrames; j += 2) {
+            const SLadderCoefficients<float> c = coefficients();
+            for (int f = j; f < j + 2; ++f) {
+                const float yl = LadderFrame<Normal, OnlyLast>(left, in[2 * f] * d, z[2 * f], c.g, c.g2, c.g3, c.F,
+                                                               c.invDen, C, Q, taps, b.m_pTanH);
+                const float yr = LadderFrame<Normal, OnlyLast>(right, in[2 * f + 1] * d, z[2 * f + 1], c.g, c.g2, c.g3,
+                                                               c.F, c.invDen, C, Q, taps, b.m_pTanH);
+                WriteLadderFrame<Add>(out, f, c.outScale * gain, yl, yr);
+                gain += gainStep;
+            }
+        }
+    };
+    // Where the cutoff does not move, every pair has the first pair's coefficients.
+    if (pairStep == 0) {
+        const SLadderCoefficients<float> c = next();
+        run([&c]() { return c; });
+    } else {
+        run(next);
     }
     StoreChannel(b.m_pStateLeft, left);
     StoreChannel(b.m_pStateRight, right);
@@ -163,9 +169,10 @@ bool CZeroDelayFilterModels::HasWideLanes() { return g_bWideLanes; }
 
 namespace {
 
+// The eight-lane routines built for AVX-512 take its 256-bit forms (AVX-512VL) too.
 const bool g_bWidestLanesSupported = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0;
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
 }();
 std::atomic<bool> g_bWidestLanes{true};
 
@@ -180,11 +187,13 @@ bool CZeroDelayFilterModels::UseWidestLanes(bool use) {
 }
 
 void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, LadderBasicWidest, LadderBasicWide, RenderLadderLanes<false, F4>);
+    RenderGroups(blocks, add, count, LadderBasicWidest, LadderBasicWide, RenderLadderLanes<false, F4>,
+                 LadderBasicWideGathered);
 }
 
 void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, LadderNormalWidest, LadderNormalWide, RenderLadderLanes<true, F4>);
+    RenderGroups(blocks, add, count, LadderNormalWidest, LadderNormalWide, RenderLadderLanes<true, F4>,
+                 LadderNormalWideGathered);
 }
 
 void CZeroDelayFilterModels::StateVariableBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,

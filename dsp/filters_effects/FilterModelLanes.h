@@ -64,7 +64,7 @@ struct SModelLanes {
     // next frame's (once, where no lane's cutoff moves), frame(side, x, z, c) filters one
     // channel's frame of driven input x and noise z; the output is the frame's gain times it.
     template <typename Coefficients, typename Frame>
-    void RunFrames(V gain, V gainStep, V d, Coefficients coefficients, Frame frame) const {
+    [[gnu::always_inline]] void RunFrames(V gain, V gainStep, V d, Coefficients coefficients, Frame frame) const {
         if (HoldsCutoff(b, W)) {
             const auto c = coefficients();
             RunFramesWith(
@@ -74,7 +74,7 @@ struct SModelLanes {
         }
     }
     template <typename Coefficients, typename Frame>
-    void RunFramesWith(V gain, V gainStep, V d, Coefficients coefficients, Frame frame) const {
+    [[gnu::always_inline]] void RunFramesWith(V gain, V gainStep, V d, Coefficients coefficients, Frame frame) const {
         const SLaneOutputs<V> writes(b, adds, count);
         const int frames = b[0]->m_nFrames;
         for (int j = 0; j < frames; j += 2) {
@@ -140,8 +140,8 @@ inline SStateVariableFrame<T> StateVariableCoefficients(T rx, T rs, T t1, T fi, 
 }
 
 template <bool Normal, typename T>
-inline T StateVariableFrame(T& s1, T& s2, T x, const SStateVariableFrame<T>& c, T Cb, T D, T wl, T wh, T wb,
-                            const float* tanh, const float* tanhAsym) {
+[[gnu::always_inline]] inline T StateVariableFrame(T& s1, T& s2, T x, const SStateVariableFrame<T>& c, T Cb, T D, T wl,
+                                                   T wh, T wb, const float* tanh, const float* tanhAsym) {
     const T hp = (x - s1 * c.rho - s1 * c.g - s2) * c.invDen;
     T bp;
     if constexpr (Normal) {
@@ -195,12 +195,12 @@ void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const 
     SCutoffReads<V, 3> reads(lanes.b, 1, tables, offsets);
     lanes.RunFrames(
         gain, gainStep, d,
-        [&]() {
+        [&]() __attribute__((always_inline)) {
             V t[3], fi;
             reads.Read(t, &fi);
             return StateVariableCoefficients(t[0], t[1], t[2], fi, H, X, bandSpread, invCb);
         },
-        [&](int side, V x, V, const SStateVariableFrame<V>& c) {
+        [&](int side, V x, V, const SStateVariableFrame<V>& c) __attribute__((always_inline)) {
             V* s = side == 0 ? left : right;
             return StateVariableFrame<Normal>(s[0], s[1], x, c, Cb, D, wl, wh, wb, tanh, tanhAsym);
         });
@@ -239,7 +239,7 @@ inline SDiodeCoefficients<T> DiodeCoefficients(T k, T g) {
 }
 
 template <typename T>
-inline T DiodeFrame(SLadderChannel<T>& s, T x, const SDiodeCoefficients<T>& c, T C, T Q) {
+[[gnu::always_inline]] inline T DiodeFrame(SLadderChannel<T>& s, T x, const SDiodeCoefficients<T>& c, T C, T Q) {
     const T w4 = c.tau * s.s4;
     const T w3 = c.G4 * (s.s3 + c.h * w4);
     const T w2 = c.G3 * (s.s2 + c.h * w3);
@@ -323,13 +323,13 @@ void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bo
         tables[2][l] = lanes.b[l]->m_pTangent;
     }
     SCutoffReads<V, 3> reads(lanes.b, 2, tables, offsets);
-    const auto next = [&]() {
+    const auto next = [&]() __attribute__((always_inline)) {
         V t[3];
         reads.Read(t);
         // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
         return DiodeCoefficients(t[0] * (H + t[1] * X), scale * t[2]);
     };
-    const auto run = [&](auto coefficients) {
+    const auto run = [&](auto coefficients) __attribute__((always_inline)) {
         const int frames = lanes.b[0]->m_nFrames;
         for (int j = 0; j < frames; j += 2) {
             const SDiodeCoefficients<V> c = coefficients();
@@ -395,7 +395,8 @@ inline SMS20Frame<T> MS20Coefficients(T rx, T rs, T t1, T t2, T H, T X) {
 // One channel's frame: the input one-pole, the resonant core around the shaper, the output
 // (the high-pass mirrors the low-pass: a high-pass stage on each side of the resonant node).
 template <eMS20Shape Shape, typename T>
-inline T MS20Frame(T& s1, T& s2, T& s3, T x, T z, const SMS20Frame<T>& c, T C, T Q, const float* shaper) {
+[[gnu::always_inline]] inline T MS20Frame(T& s1, T& s2, T& s3, T x, T z, const SMS20Frame<T>& c, T C, T Q,
+                                          const float* shaper) {
     constexpr bool kHighPass = Shape == kMS20HPBasic || Shape == kMS20HPNormal;
     const T m1 = (x - s1) * c.g;
     const T lp1 = s1 + m1;
@@ -451,12 +452,12 @@ void RenderMS20Lanes(const SZeroDelayFilterBlock* const* blocks, const bool* add
     SCutoffReads<V, 4> reads(lanes.b, 1, tables, offsets);
     lanes.RunFrames(
         gain, gainStep, d,
-        [&]() {
+        [&]() __attribute__((always_inline)) {
             V t[4];
             reads.Read(t);
             return MS20Coefficients(t[0], t[1], t[2], t[3], H, X);
         },
-        [&](int side, V x, V z, const SMS20Frame<V>& c) {
+        [&](int side, V x, V z, const SMS20Frame<V>& c) __attribute__((always_inline)) {
             V* s = side == 0 ? left : right;
             return MS20Frame<Shape>(s[0], s[1], s[2], x, z, c, C, Q, shaper);
         });

@@ -59,21 +59,21 @@ inline float SymmetricCubic(float v) { return Models::SymmetricCubic(v); }
 inline float TanHLookup(const float* table, float x) { return Models::TanHLookup(table, x); }
 
 template <typename V, int = V::kLanes>
-inline V AsymmetricCubic(V v) {
+[[gnu::always_inline]] inline V AsymmetricCubic(V v) {
     v = Max(v, V(-1.01005f));
     v = Min(v, V(0.99005f));
     return v * (V(1.0f) - v * v * V(1.0f / 3.0f) - V(0.01f) * v);
 }
 
 template <typename V, int = V::kLanes>
-inline V SymmetricCubic(V v) {
+[[gnu::always_inline]] inline V SymmetricCubic(V v) {
     v = Max(v, V(-1.0f));
     v = Min(v, V(1.0f));
     return v * (V(1.0f) - v * v * V(1.0f / 3.0f));
 }
 
 // The tanh table read of a position already clamped to 0 to 8388607.
-inline F4 TanHTableRead(const float* table, F4 p) {
+[[gnu::always_inline]] inline F4 TanHTableRead(const float* table, F4 p) {
     const __m128i ip = TruncateToInt(p);
     alignas(16) int32_t pair[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(pair), _mm_srli_epi32(ip, 12));
@@ -87,7 +87,7 @@ inline F4 TanHTableRead(const float* table, F4 p) {
 #if defined(__AVX2__)
 // Eight lanes read their pairs with two gathers of four pairs each, then part the pairs' first
 // and second values.
-inline F8 TanHTableRead(const float* table, F8 p) {
+[[gnu::always_inline]] inline F8 TanHTableRead(const float* table, F8 p) {
     const __m256i ip = _mm256_cvttps_epi32(p.v);
     const __m256i pair = _mm256_srli_epi32(ip, 12);
     const F8 f(_mm256_cvtepi32_ps(_mm256_and_si256(ip, _mm256_set1_epi32(4095))));
@@ -103,14 +103,14 @@ inline F8 TanHTableRead(const float* table, F8 p) {
     return l * (F8(4095.0f) - f) + h * f;
 }
 #elif defined(__AVX__)
-inline F8 TanHTableRead(const float* table, F8 p) {
+[[gnu::always_inline]] inline F8 TanHTableRead(const float* table, F8 p) {
     return F8(TanHTableRead(table, p.Low()), TanHTableRead(table, p.High()));
 }
 #endif
 #ifdef __AVX512F__
 // Sixteen lanes read their pairs with two gathers of eight pairs each, then part the pairs'
 // first and second values.
-inline F16 TanHTableRead(const float* table, F16 p) {
+[[gnu::always_inline]] inline F16 TanHTableRead(const float* table, F16 p) {
     const __m512i ip = _mm512_cvttps_epi32(p.v);
     const __m512i pair = _mm512_srli_epi32(ip, 12);
     const F16 f(_mm512_cvtepi32_ps(_mm512_and_si512(ip, _mm512_set1_epi32(4095))));
@@ -126,7 +126,7 @@ inline F16 TanHTableRead(const float* table, F16 p) {
 #endif
 
 template <typename V, int = V::kLanes>
-inline V TanHLookup(const float* table, V x) {
+[[gnu::always_inline]] inline V TanHLookup(const float* table, V x) {
     V p = x * V(1048576.0f) + V(4194304.0f);
     p = Max(p, V(0.0f));
     p = Min(p, V(8388607.0f));
@@ -140,8 +140,8 @@ inline bool OnlyLastTap(const STaps<float>& t) {
 }
 
 template <bool Normal, bool OnlyLast, typename T>
-inline T LadderFrame(SLadderChannel<T>& s, T x, T z, T g, T g2, T g3, T F, T invDen, T C, T Q, const STaps<T>& taps,
-                     const float* tanh) {
+[[gnu::always_inline]] inline T LadderFrame(SLadderChannel<T>& s, T x, T z, T g, T g2, T g3, T F, T invDen, T C, T Q,
+                                            const STaps<T>& taps, const float* tanh) {
     x = x + z;
     const T sigma = s.s4 + g * s.s3 + g2 * s.s2 + g3 * s.s1;
     const T u = (x - sigma * F) * invDen;
@@ -172,6 +172,24 @@ inline T LadderFrame(SLadderChannel<T>& s, T x, T z, T g, T g2, T g3, T F, T inv
     } else {
         return taps.a * u + taps.b0 * in1 + taps.b1 * y1 + taps.b2 * y2 + taps.b3 * y3 + taps.b4 * y4;
     }
+}
+
+// A pair of frames' coefficients, from the resonance factor rx, the scaled resonance rs and the
+// two tangents at the pair's cutoff.
+template <typename T>
+struct SLadderCoefficients {
+    T g, g2, g3, F, invDen, outScale;
+};
+
+template <typename T>
+inline SLadderCoefficients<T> LadderCoefficients(T rx, T rs, T t1, T t2, T H, T X) {
+    const T k = rx * (H + rs * X);
+    const T g = t1 * t2;
+    const T F = k * t2;
+    const T g2 = g * g;
+    const T g3 = g2 * g;
+    const T invDen = T(1.0f) / (T(1.0f) + g2 * g2 * k);
+    return {g, g2, g3, F, invDen, k + T(1.0f)};
 }
 
 // What a ladder block fixes before its first frame.
@@ -567,29 +585,28 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
 
     bool onlyLast = true;
     for (int l = 0; l < W; ++l) onlyLast = onlyLast && OnlyLastTap(su[l].taps);
-    auto run = [&](auto onlyLastTag) {
+    auto next = [&]() __attribute__((always_inline)) {
+        V rx, rs, t1, t2;
+        tables.Next(rx, rs, t1, t2);
+        return LadderCoefficients(rx, rs, t1, t2, H, X);
+    };
+    // Where no lane's cutoff moves, every pair has the first pair's coefficients.
+    const bool held = HoldsCutoff(b, W);
+    auto run = [&](auto onlyLastTag, auto coefficients) __attribute__((always_inline)) {
         constexpr bool OnlyLast = decltype(onlyLastTag)::value;
         for (int j = 0; j < frames; j += 2) {
-            V rx, rs, t1, T2;
-            tables.Next(rx, rs, t1, T2);
-            const V k = rx * (H + rs * X);
-            const V g = t1 * T2;
-            const V F = k * T2;
-            const V g2 = g * g;
-            const V g3 = g2 * g;
-            const V invDen = V(1.0f) / (V(1.0f) + g2 * g2 * k);
-            const V outScale = k + V(1.0f);
+            const SLadderCoefficients<V> c = coefficients();
             // The pair's two frames move in and out together: left and right of the first, then
             // of the second.
             V x[4], z[4], out[4];
             Moves::LoadRows(inputs, 2 * j, x);
             Moves::LoadRows(noises, 2 * j, z);
             for (int h = 0; h < 4; h += 2) {
-                const V yl =
-                    LadderFrame<Normal, OnlyLast>(left, x[h] * d, z[h], g, g2, g3, F, invDen, C, Q, taps, tanh);
-                const V yr = LadderFrame<Normal, OnlyLast>(right, x[h + 1] * d, z[h + 1], g, g2, g3, F, invDen, C, Q,
+                const V yl = LadderFrame<Normal, OnlyLast>(left, x[h] * d, z[h], c.g, c.g2, c.g3, c.F, c.invDen, C, Q,
                                                            taps, tanh);
-                const V G = outScale * gain;
+                const V yr = LadderFrame<Normal, OnlyLast>(right, x[h + 1] * d, z[h + 1], c.g, c.g2, c.g3, c.F,
+                                                           c.invDen, C, Q, taps, tanh);
+                const V G = c.outScale * gain;
                 out[h] = G * yl;
                 out[h + 1] = G * yr;
                 gain += gainStep;
@@ -603,10 +620,14 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
             Moves::StoreRows(outputs, 2 * j, out);
         }
     };
-    if (onlyLast) {
-        run(std::true_type{});
+    auto runTaps = [&](auto coefficients) __attribute__((always_inline)) {
+        onlyLast ? run(std::true_type{}, coefficients) : run(std::false_type{}, coefficients);
+    };
+    if (held) {
+        const SLadderCoefficients<V> c = next();
+        runTaps([&c]() { return c; });
     } else {
-        run(std::false_type{});
+        runTaps(next);
     }
     float states[W][4];
     float* stateRows[W];
