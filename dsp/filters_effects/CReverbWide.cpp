@@ -117,18 +117,6 @@ inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask
     return _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(b, a)));
 }
 
-// An 8 × 8 transpose: row k comes to hold value k of every row.
-inline void Transpose8(__m256* rows) {
-    __m256 a[4] = {rows[0], rows[1], rows[2], rows[3]};
-    __m256 b[4] = {rows[4], rows[5], rows[6], rows[7]};
-    Transpose4(a[0], a[1], a[2], a[3]);
-    Transpose4(b[0], b[1], b[2], b[3]);
-    for (int k = 0; k < 4; ++k) {
-        rows[k] = _mm256_permute2f128_ps(a[k], b[k], 0x20);
-        rows[k + 4] = _mm256_permute2f128_ps(a[k], b[k], 0x31);
-    }
-}
-
 // Every loop a chunk of frames at a time, eight lines to a vector. A chunk's reads run line by
 // line along the frames, the damping states frame by frame across the lines, and the inner
 // allpasses, the writes and the outputs line by line along the frames again: each line does the
