@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dsp/common/AllBelow.h"
+#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/Simd.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
@@ -56,13 +57,6 @@ constexpr int kLargestPrime = 700 + 50 * (CReverb::kLines - 1);
 constexpr double kPrimeRate = 44100.0;
 // The loops' drift generators start from fixed seeds, one per line, so a run is repeatable.
 constexpr uint32_t kDriftSeed = 0x52455642u;
-
-// Decided once while the program starts, so that the render call never initialises anything (a
-// use before that sees false and takes the SSE2 base).
-const bool g_bGatherReads = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 
 int PowerOfTwoAtLeast(double frames) {
     int size = 4;
@@ -525,7 +519,7 @@ void CReverb::CalculateDelays(float size, float position) {
 }
 
 void CReverb::DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n) {
-    if (m_bGatherReads && g_bGatherReads) {
+    if (m_bGatherReads && g_bProcessorHasAvx2) {
         DoAllpassEchoesWide(lateL, lateR, diffused, noise, n);
         return;
     }
@@ -572,7 +566,7 @@ bool CReverb::LinesEvenlyLaid() const {
 // outputs take the lines in their order, so every sum is the one a line-by-line pass makes.
 void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n) {
     static_assert(kLines % 4 == 0, "lines go four at a time");
-    if (m_bGatherReads && g_bGatherReads && PositionsFitLanes()) {
+    if (m_bGatherReads && g_bProcessorHasAvx2 && PositionsFitLanes()) {
         DoCombAllpassEchoesWide(diffused, outL, outR, noise, n);
         return;
     }
@@ -686,7 +680,7 @@ void CReverb::PassSilentTicks(int n, int count) {
 }
 
 void CReverb::ReadTaps(float* outL, float* outR, const float* noise, float direct, const float* gains, int n) {
-    if (m_bGatherReads && g_bGatherReads) {
+    if (m_bGatherReads && g_bProcessorHasAvx2) {
         ReadTapsWide(outL, outR, noise, direct, gains, n);
         return;
     }

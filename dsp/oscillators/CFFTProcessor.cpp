@@ -6,19 +6,14 @@
 
 #include <cmath>
 
+#include "dsp/common/ProcessorFeatures.h"
+#include "dsp/common/Simd.h"
 #include "dsp/oscillators/FFTButterflyStage.h"
 
 namespace {
 
 // 2 pi as the single-precision value the tables are defined with.
 constexpr float kTwoPi = 6.2831855f;
-
-// Decided once while the program starts, so that a transform never asks (a use before that sees
-// false and takes the SSE2 base).
-const bool g_bWideStages = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 
 // Two butterflies a vector (RunButterflyStage).
 struct STwoPairs {
@@ -114,7 +109,7 @@ void CFFTProcessor::setFFTLength(int32_t length) {
 }
 
 void CFFTProcessor::Butterflies(SComplexNumber* data, bool forward) const {
-    const bool wide = m_bWideStages && g_bWideStages;
+    const bool wide = m_bWideStages && g_bProcessorHasAvx2;
     for (int s = 0; s <= m_nStages - 2; ++s) {
         // A stage of four butterflies or more a group can go four at a time.
         if (wide && (m_nLength >> s) >= 8)

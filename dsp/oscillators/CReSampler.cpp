@@ -7,17 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dsp/common/ProcessorFeatures.h"
+
 namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kPiOver256 = 0.0122718463f;
-
-// Decided once while the program starts, so that a resampling never asks (a use before that sees
-// false and takes the SSE2 base).
-const bool g_bWideSums = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 
 }  // namespace
 
@@ -112,7 +107,7 @@ float* CReSampler::ReSample(float* input, float* output, int32_t inLength, int32
     // Four output samples at a time: each sums its taps in the same order as alone, but the four
     // sums are independent, so their additions overlap instead of waiting on one another.
     int32_t done = 0;
-    if (m_bWideSums && g_bWideSums && taps % 16 == 0)
+    if (m_bWideSums && g_bProcessorHasAvx2 && taps % 16 == 0)
         done = SumEights(input, output, length, outLength, stride, table, taps, step, end, position);
     constexpr int kLanes = 4;
     for (int k = done; k < outLength; k += kLanes) {
