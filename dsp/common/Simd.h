@@ -59,6 +59,9 @@ inline F4 Min(F4 v, F4 c) { return F4(_mm_min_ps(v.v, c.v)); }
 // std::fabs lane by lane (the sign bit cleared).
 inline F4 Abs(F4 x) { return F4(_mm_andnot_ps(_mm_set1_ps(-0.0f), x.v)); }
 
+// All ones in the lanes where a < b (none where either is not a number).
+inline F4 Below(F4 a, F4 b) { return F4(_mm_cmplt_ps(a.v, b.v)); }
+
 // Lanes where mask is all ones take a, the others b.
 inline F4 Select(__m128 mask, F4 a, F4 b) { return F4(_mm_or_ps(_mm_and_ps(mask, a.v), _mm_andnot_ps(mask, b.v))); }
 
@@ -164,6 +167,8 @@ struct F8 {
 inline F8 Max(F8 v, F8 c) { return F8(_mm256_max_ps(v.v, c.v)); }
 inline F8 Min(F8 v, F8 c) { return F8(_mm256_min_ps(v.v, c.v)); }
 inline F8 Select(F8 mask, F8 a, F8 b) { return F8(_mm256_blendv_ps(b.v, a.v, mask.v)); }
+inline F8 Abs(F8 x) { return F8(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), x.v)); }
+inline F8 Below(F8 a, F8 b) { return F8(_mm256_cmp_ps(a.v, b.v, _CMP_LT_OS)); }
 
 // A 4 × 4 transpose within each 128-bit half: half h of row k holds lane 4h + k's four values.
 inline void Transpose4(__m256& a, __m256& b, __m256& c, __m256& d) {
