@@ -67,4 +67,15 @@ inline F8 ReadRingSinc8Lanes8(const float* line, int mask, const Position* posit
 }
 #endif
 
+// ReadRingSinc8Lanes at as many positions as V has lanes (F4, or F8 where the file is built for
+// AVX).
+template <int kFractionBits, typename V, typename Position>
+inline V ReadRingSinc8Frames(const float* line, int mask, const Position* positions, const float* sinc) {
+    if constexpr (V::kLanes == 4) {
+        return ReadRingSinc8Lanes<kFractionBits>(line, mask, positions, sinc);
+    } else {
+        return ReadRingSinc8Lanes8<kFractionBits>(line, mask, positions, sinc);
+    }
+}
+
 }  // namespace MIROVEL_SIMD_ISA

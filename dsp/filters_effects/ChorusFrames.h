@@ -40,11 +40,7 @@ inline void ChorusFrames(const SChorusBlock& b, int k, int write) {
             const uint32_t delay = static_cast<uint32_t>(b.start[side] + (k + j) * b.step[side]);
             p[j] = static_cast<int32_t>(static_cast<uint32_t>(write + j) * 65536u - delay);
         }
-        V sum;
-        if constexpr (kLanes == 4)
-            sum = ReadRingSinc8Lanes<16>(line, b.mask, p, b.sinc);
-        else
-            sum = ReadRingSinc8Lanes8<16>(line, b.mask, p, b.sinc);
+        const V sum = ReadRingSinc8Frames<16, V>(line, b.mask, p, b.sinc);
         const V stored = V::Lanes(b.ins[side] + k) + V(b.feedback) * sum;
         Select(Below(Abs(stored), V(1e-20f)), V(0.0f), stored).Store(line + write);
         d[side] = sum;
