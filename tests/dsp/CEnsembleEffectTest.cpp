@@ -141,15 +141,7 @@ TEST_F(EnsembleTest, EightFramesAtATimeGiveTheBitsOfFour) {
     four.PrepareMemory();
     four.UseWideFrames(false);
     const SStereo in = Noise(kBlock * 200, 0.7f);
-    for (const int block : {kBlock, 60}) {
-        const SStereo wide = RunEffect(*m_pEffect, in, block);
-        const SStereo base = RunEffect(four, in, block);
-        EXPECT_GT(Peak(wide.left), 0.1f);
-        for (size_t k = 0; k < in.size(); ++k) {
-            ASSERT_EQ(wide.left[k], base.left[k]) << "block " << block << ", frame " << k;
-            ASSERT_EQ(wide.right[k], base.right[k]) << "block " << block << ", frame " << k;
-        }
-    }
+    ExpectTheSameBits(*m_pEffect, four, in);
 }
 
 }  // namespace
