@@ -31,9 +31,9 @@ inline V Bands(int first, Get get) {
     return V::Lanes(values);
 }
 
-inline F4 Mask(const bool* flags, F4) { return F4Lanes::Mask(flags); }
+inline F4 Mask(const bool* flags, const F4*) { return F4Lanes::Mask(flags); }
 #ifdef __AVX__
-inline F8 Mask(const bool* flags, F8) { return F8Lanes::Mask(flags); }
+inline F8 Mask(const bool* flags, const F8*) { return F8Lanes::Mask(flags); }
 #endif
 
 // A section of every band of a group; lanes outside active keep their input and state (the
@@ -74,7 +74,7 @@ void VocodeAcross(const SBandState& state, const float* carrier, const float* mo
             }
             bool flags[kLanes];
             for (int l = 0; l < kLanes; ++l) flags[l] = s == 0 || (first + l != 0 && first + l != kBands - 1);
-            active[g][s] = Mask(flags, V());
+            active[g][s] = Mask(flags, static_cast<const V*>(nullptr));
         }
         e[g] = V::Lanes(state.envelope + first);
         p[g] = V::Lanes(P + first);
