@@ -59,6 +59,9 @@ inline F4 Min(F4 v, F4 c) { return F4(_mm_min_ps(v.v, c.v)); }
 // std::fabs lane by lane (the sign bit cleared).
 inline F4 Abs(F4 x) { return F4(_mm_andnot_ps(_mm_set1_ps(-0.0f), x.v)); }
 
+// All ones in the lanes where a < b (none where either is not a number).
+inline F4 Below(F4 a, F4 b) { return F4(_mm_cmplt_ps(a.v, b.v)); }
+
 // Lanes where mask is all ones take a, the others b.
 inline F4 Select(__m128 mask, F4 a, F4 b) { return F4(_mm_or_ps(_mm_and_ps(mask, a.v), _mm_andnot_ps(mask, b.v))); }
 
@@ -164,6 +167,8 @@ struct F8 {
 inline F8 Max(F8 v, F8 c) { return F8(_mm256_max_ps(v.v, c.v)); }
 inline F8 Min(F8 v, F8 c) { return F8(_mm256_min_ps(v.v, c.v)); }
 inline F8 Select(F8 mask, F8 a, F8 b) { return F8(_mm256_blendv_ps(b.v, a.v, mask.v)); }
+inline F8 Abs(F8 x) { return F8(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), x.v)); }
+inline F8 Below(F8 a, F8 b) { return F8(_mm256_cmp_ps(a.v, b.v, _CMP_LT_OS)); }
 
 // A 4 × 4 transpose within each 128-bit half: half h of row k holds lane 4h + k's four values.
 inline void Transpose4(__m256& a, __m256& b, __m256& c, __m256& d) {
@@ -196,6 +201,27 @@ struct F8Lanes {
     }
     static F8 Mask(const bool* flags) { return F8(F4Lanes::Mask(flags), F4Lanes::Mask(flags + 4)); }
 };
+
+// An 8 × 8 transpose: row k comes to hold value k of every row (written out, so that the rows
+// stay in registers).
+[[gnu::always_inline]] inline void Transpose8(__m256* rows) {
+    const __m256 t0 = _mm256_unpacklo_ps(rows[0], rows[1]), t1 = _mm256_unpackhi_ps(rows[0], rows[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(rows[2], rows[3]), t3 = _mm256_unpackhi_ps(rows[2], rows[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(rows[4], rows[5]), t5 = _mm256_unpackhi_ps(rows[4], rows[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(rows[6], rows[7]), t7 = _mm256_unpackhi_ps(rows[6], rows[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    rows[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    rows[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    rows[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    rows[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    rows[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    rows[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    rows[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    rows[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
 
 // Four doubles in one AVX register, with D2's rule.
 struct D4 {

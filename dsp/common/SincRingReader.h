@@ -3,6 +3,9 @@
 
 #include "dsp/common/Simd.h"
 
+// In the namespace of the including file's instruction set (Simd.h), as its types are.
+inline namespace MIROVEL_SIMD_ISA {
+
 // taps points at the 8 kernel weights for the read's fraction; the line keeps at least 7 guard
 // samples past its end (copies of its start), so index + 7 never needs wrapping.
 inline float ReadSinc8(const float* line, int index, const float* taps) {
@@ -45,3 +48,34 @@ inline F4 ReadRingSinc8Lanes(const float* line, int mask, const Position* positi
     }
     return ReadSinc8Lanes(points, taps);
 }
+
+#ifdef __AVX__
+// Eight reads at once, one a lane: each lane's products, the weights times the points, turned so
+// that the lane adds them in ReadSinc8's order.
+template <int kFractionBits, typename Position>
+inline F8 ReadRingSinc8Lanes8(const float* line, int mask, const Position* positions, const float* sinc) {
+    __m256 products[8];
+    for (int l = 0; l < 8; ++l) {
+        const float* points = line + static_cast<int>((positions[l] >> kFractionBits) & mask);
+        const float* taps = sinc + ((positions[l] >> (kFractionBits - 8)) & 255) * 8;
+        products[l] = _mm256_mul_ps(_mm256_loadu_ps(taps), _mm256_loadu_ps(points));
+    }
+    Transpose8(products);
+    F8 sum(0.0f);
+    for (const __m256 product : products) sum = sum + F8(product);
+    return sum;
+}
+#endif
+
+// ReadRingSinc8Lanes at as many positions as V has lanes (F4, or F8 where the file is built for
+// AVX).
+template <int kFractionBits, typename V, typename Position>
+inline V ReadRingSinc8Frames(const float* line, int mask, const Position* positions, const float* sinc) {
+    if constexpr (V::kLanes == 4) {
+        return ReadRingSinc8Lanes<kFractionBits>(line, mask, positions, sinc);
+    } else {
+        return ReadRingSinc8Lanes8<kFractionBits>(line, mask, positions, sinc);
+    }
+}
+
+}  // namespace MIROVEL_SIMD_ISA

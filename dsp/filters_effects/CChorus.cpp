@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "dsp/common/Clip01.h"
+#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/Simd.h"
 #include "dsp/common/SincRingReader.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CSynthTables.h"
+#include "dsp/filters_effects/ChorusFrames.h"
 #include "foundation/EffectChunks.h"
 
 namespace {
@@ -124,37 +126,37 @@ void CChorus::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
         if (at <= 7) line[m_nLength + at] = stored;
         return sum;
     };
-    // Four frames of a side at once, a frame in each lane, where the newest point they read lies
-    // before the first they write: the reads come before the writes either way.
-    const auto frames4 = [&](int side, int k, int at) {
-        float* line = m_Line[side].Get();
-        int32_t p[4];
-        for (int j = 0; j < 4; ++j) {
-            const uint32_t delay = static_cast<uint32_t>(start[side] + (k + j) * step[side]);
-            p[j] = static_cast<int32_t>(static_cast<uint32_t>(at + j) * 65536u - delay);
-        }
-        const F4 sum = ReadRingSinc8Lanes<16>(line, mask, p, sinc);
-        const F4 stored = F4::Lanes(ins[side] + k) + F4(f) * sum;
-        Select(_mm_cmplt_ps(Abs(stored).v, _mm_set1_ps(1e-20f)), F4(0.0f), stored).Store(line + at);
-        return sum;
-    };
+    const SChorusBlock block{{m_Line[0].Get(), m_Line[1].Get()},
+                             mask,
+                             {start[0], start[1]},
+                             {step[0], step[1]},
+                             {inL, inR},
+                             f,
+                             sinc,
+                             {ramp[0], ramp[1], ramp[2], ramp[3], ramp[4]},
+                             outL,
+                             outR};
     // The shortest delay of the block, in whole frames (the delays ramp in a line).
     const auto shortest = [&](int side) {
         const int64_t first = start[side], last = first + static_cast<int64_t>(n - 1) * step[side];
         return (first < last ? first : last) >> 16;
     };
-    const bool fours = shortest(0) >= 12 && shortest(1) >= 12;
+    const int64_t least = shortest(0) < shortest(1) ? shortest(0) : shortest(1);
+    const bool fours = least >= 12;
+    const bool eights = m_bWideFrames && g_bProcessorHasAvx2 && least >= 16;
     int write = m_nWrite;
     for (int k = 0; k < n;) {
-        // The guard copies at the line's start, and the line's end, take the frames one by one.
+        // Frames a vector at a time where the newest point they read lies before the first they
+        // write; the guard copies at the line's start, and the line's end, take the frames one
+        // by one.
+        if (eights && k + 8 <= n && write > 7 && write + 8 <= mask + 1) {
+            ChorusEightFrames(block, k, write);
+            write = (write + 8) & mask;
+            k += 8;
+            continue;
+        }
         if (fours && k + 4 <= n && write > 7 && write + 4 <= mask + 1) {
-            const F4 d0 = frames4(0, k, write), d1 = frames4(1, k, write);
-            const F4 at = F4::Lanes(static_cast<float>(k), static_cast<float>(k + 1), static_cast<float>(k + 2),
-                                    static_cast<float>(k + 3));
-            const auto ramped = [&](int g) { return F4(ramp[g].m_Start) + at * F4(ramp[g].m_Step); };
-            const F4 dry = ramped(0);
-            (dry * F4::Lanes(inL + k) + ramped(1) * d0 + ramped(3) * d1).Store(outL + k);
-            (dry * F4::Lanes(inR + k) + ramped(2) * d0 + ramped(4) * d1).Store(outR + k);
+            ChorusFrames<F4>(block, k, write);
             write = (write + 4) & mask;
             k += 4;
             continue;

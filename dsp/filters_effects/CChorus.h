@@ -10,6 +10,7 @@
 #include "dsp/filters_effects/IEffectLFO.h"
 
 struct SChorusChunk;
+struct SChorusBlock;
 
 class CChorus : public CEffect {
 public:
@@ -42,8 +43,14 @@ public:
     double GetDelayScale() const { return m_dDelayScale; }
     int GetLength() const { return m_nLength; }
     double GetPreviousDelay(int side) const { return m_PreviousDelay[side & 1].Previous(); }
+    // Whether frames may go eight at a time with AVX2 (where the processor has it; on by
+    // default). Off, they go four at a time, which gives the same bits.
+    void UseWideFrames(bool use) { m_bWideFrames = use; }
 
 private:
+    // ChorusFrames over eight frames, built apart for AVX2.
+    static void ChorusEightFrames(const SChorusBlock& block, int k, int write);
+
     SChorusChunk* m_pRecord;
     std::unique_ptr<IEffectLFO> m_pLFO;
     int m_nLength;
@@ -53,4 +60,5 @@ private:
     CBlockRamp<float> m_PreviousGain[5];
     CBlockRamp<double> m_PreviousDelay[2];
     double m_dDelayScale;
+    bool m_bWideFrames = true;
 };

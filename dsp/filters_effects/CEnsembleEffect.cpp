@@ -1,14 +1,18 @@
 // Ensemble insert effect: two to eight voices read one delay line at staggered, LFO-moved delays, spread in stereo, tone-filtered and mixed with the dry signal.
 #include "dsp/filters_effects/CEnsembleEffect.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "dsp/common/Clip01.h"
+#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/SincRingReader.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
+#include "dsp/filters_effects/EnsembleFrames.h"
 #include "dsp/filters_effects/SToneSection.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
@@ -151,11 +155,14 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
     constexpr int mask = kLineLength - 1;
     // Four frames at once, a frame to a lane, where every voice's delay over the block keeps the
     // newest point the four read before the first they write.
-    bool fours = true;
+    int64_t least = INT64_MAX;
     for (int v = 0; v < voices; ++v) {
         const int64_t last = delay[v] + static_cast<int64_t>(n - 1) * step[v];
-        fours = fours && (delay[v] < last ? delay[v] : last) >> kFractionBits >= 12;
+        least = std::min(least, (delay[v] < last ? delay[v] : last) >> kFractionBits);
     }
+    const bool fours = least >= 12;
+    // Eight at once with AVX2, the newest point eight read before the first they write.
+    const bool eights = m_bWideFrames && g_bProcessorHasAvx2 && least >= 16;
     const auto finish = [&](int k, float wetL, float wetR) {
         const float z = noise[k];
         const float fl = tone[1].Run(tone[0].Run(wetL, z, m_fFilterState[0][0]), z, m_fFilterState[1][0]);
@@ -166,26 +173,22 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
     int write = m_nWrite;
     for (int k = 0; k < n;) {
         // The guard copies at the line's start, and its end, take the frames one by one.
-        if (fours && k + 4 <= n && write >= kGuard && write + 4 <= kLineLength) {
-            const int64_t base = static_cast<int64_t>(write) << kFractionBits;
-            F4 wet[2] = {F4(0.0f), F4(0.0f)};
-            for (int v = 0; v < voices; ++v) {
-                int64_t p[4];
-                for (int j = 0; j < 4; ++j) p[j] = (base + (int64_t{j} << kFractionBits)) - (delay[v] + j * step[v]);
-                const F4 sum = ReadRingSinc8Lanes<kFractionBits>(line, mask, p, sinc);
-                wet[0] = wet[0] + F4(1.0f - pan[v]) * sum;
-                wet[1] = wet[1] + F4(pan[v]) * sum;
-                delay[v] += 4 * step[v];
-            }
-            alignas(16) float wets[2][4];
-            wet[0].Store(wets[0]);
-            wet[1].Store(wets[1]);
-            for (int j = 0; j < 4; ++j) {
+        const int lanes = eights && k + 8 <= n && write >= kGuard && write + 8 <= kLineLength  ? 8
+                          : fours && k + 4 <= n && write >= kGuard && write + 4 <= kLineLength ? 4
+                                                                                               : 1;
+        if (lanes > 1) {
+            alignas(32) float wets[2][8];
+            if (lanes == 8)
+                WetEightFrames(line, write, delay, step, pan, voices, sinc, wets[0], wets[1]);
+            else
+                ensembleframes::WetFrames<F4>(line, write, delay, step, pan, voices, sinc, wets[0], wets[1]);
+            for (int v = 0; v < voices; ++v) delay[v] += lanes * step[v];
+            for (int j = 0; j < lanes; ++j) {
                 line[write + j] = 0.5f * (inL[k + j] + inR[k + j]);
                 finish(k + j, wets[0][j], wets[1][j]);
             }
-            write = (write + 4) & mask;
-            k += 4;
+            write = (write + lanes) & mask;
+            k += lanes;
             continue;
         }
         const float m = 0.5f * (inL[k] + inR[k]);

@@ -47,7 +47,14 @@ public:
     // The longest delay the line serves, in 1/16384 frames.
     static double MaxDelay() { return static_cast<double>(kLineLength - kGuard - 1) * 16384.0; }
 
+    // Whether frames may go eight at a time with AVX2 (where the processor has it; on by
+    // default). Off, they go four at a time, which gives the same bits.
+    void UseWideFrames(bool use) { m_bWideFrames = use; }
+
 private:
+    // ensembleframes::WetFrames over eight frames, built apart for AVX2.
+    static void WetEightFrames(const float* line, int write, const int64_t* delay, const int64_t* step,
+                               const float* pan, int voices, const float* sinc, float* wetL, float* wetR);
     SEnsembleEffectChunk* m_pRecord;
     CAlignedBuffer m_Line;
     int m_nWrite;
@@ -57,4 +64,5 @@ private:
     double m_dDelayScale;
     // [filter][side]
     float m_fFilterState[2][2];
+    bool m_bWideFrames = true;
 };

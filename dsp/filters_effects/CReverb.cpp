@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dsp/common/AllBelow.h"
+#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/Simd.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
@@ -56,13 +57,6 @@ constexpr int kLargestPrime = 700 + 50 * (CReverb::kLines - 1);
 constexpr double kPrimeRate = 44100.0;
 // The loops' drift generators start from fixed seeds, one per line, so a run is repeatable.
 constexpr uint32_t kDriftSeed = 0x52455642u;
-
-// Decided once while the program starts, so that the render call never initialises anything (a
-// use before that sees false and takes the SSE2 base).
-const bool g_bGatherReads = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 
 int PowerOfTwoAtLeast(double frames) {
     int size = 4;
@@ -219,6 +213,7 @@ void CReverb::PrepareMemory() {
         return;
     m_Memory.Release();
     m_pRingL = nullptr;
+    m_bLinesEvenlyLaid = false;
     SetCapacities(rate);
     const long long total = 2LL * m_nRingCapacity + static_cast<long long>(kAllpasses) * m_nAllpassCapacity +
                             3LL * kMaxBlockSize +
@@ -242,6 +237,7 @@ void CReverb::PrepareMemory() {
         line.m_pAllpass = next;
         next += m_nLineAllpassCapacity;
     }
+    m_bLinesEvenlyLaid = LinesEvenlyLaid();
     ChooseSizes();
     // The memory comes zeroed (and its pages touched, off the render thread); it is cleared
     // again only once it has been written.
@@ -523,34 +519,18 @@ void CReverb::CalculateDelays(float size, float position) {
 }
 
 void CReverb::DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n) {
-    const int mask = m_nAllpassMask;
+    if (m_bGatherReads && g_bProcessorHasAvx2) {
+        DoAllpassEchoesWide(lateL, lateR, diffused, noise, n);
+        return;
+    }
     for (int k = 0; k < n; k += 4) (F4::Lanes(lateL + k) + F4::Lanes(lateR + k)).Store(diffused + k);
     // The diffusers one after the other over the block: each reads only its own memory, and a
     // delay of four frames or more reads four frames that are all written before.
     for (int m = 0; m < kAllpasses; ++m) {
-        float* buffer = m_pAllpassBuffers[m];
-        const int delay = m_nDiffuserDelay[m];
-        const float g = m_fAllpassGain[m];
-        const F4 g4(g);
         int write = m_nAllpassWritePosition[m];
-        for (int k = 0; k < n; k += 4) {
-            const int read = (write - delay) & mask;
-            if (delay >= 4 && read + 4 <= mask + 1 && write + 4 <= mask + 1) {
-                const F4 d = F4::Lanes(buffer + read);
-                const F4 v = F4::Lanes(noise + k) + F4::Lanes(diffused + k) - g4 * d;
-                v.Store(buffer + write);
-                (g4 * v + d).Store(diffused + k);
-                write = (write + 4) & mask;
-                continue;
-            }
-            for (int j = k; j < k + 4; ++j) {
-                const float d = buffer[(write - delay) & mask];
-                const float v = noise[j] + diffused[j] - g * d;
-                buffer[write] = v;
-                diffused[j] = g * v + d;
-                write = (write + 1) & mask;
-            }
-        }
+        for (int k = 0; k < n; k += 4)
+            write = reverbloops::DiffuseFrames<F4>(m_pAllpassBuffers[m], m_nAllpassMask, m_nDiffuserDelay[m], write,
+                                                   m_fAllpassGain[m], noise + k, diffused + k);
         m_nAllpassWritePosition[m] = write;
     }
 }
@@ -560,13 +540,20 @@ bool CReverb::PositionsFitLanes() const {
     constexpr int64_t kLimit = int64_t{1} << 31;
     if (static_cast<int64_t>(m_nCombMask) << 16 >= kLimit || static_cast<int64_t>(m_nLineAllpassMask) << 16 >= kLimit)
         return false;
-    for (int l = 0; l < kLines; ++l) {
-        const SLine& line = m_Lines[l];
+    if (!m_bLinesEvenlyLaid) return false;
+    for (const SLine& line : m_Lines) {
         for (const int64_t d :
              {line.m_nPreviousCombDelay, line.m_nCombDelay, line.m_nPreviousAllpassDelay, line.m_nAllpassDelay}) {
             if (d < -1 || d >= kLimit) return false;
         }
-        // The gather reads every line of a group from the first line's memory.
+    }
+    return true;
+}
+
+bool CReverb::LinesEvenlyLaid() const {
+    // The gather reads every line of a group from the first line's memory.
+    for (int l = 0; l < kLines; ++l) {
+        const SLine& line = m_Lines[l];
         if (line.m_pComb != m_Lines[0].m_pComb + l * (m_Lines[1].m_pComb - m_Lines[0].m_pComb) ||
             line.m_pAllpass != line.m_pComb + (m_Lines[0].m_pAllpass - m_Lines[0].m_pComb))
             return false;
@@ -579,7 +566,7 @@ bool CReverb::PositionsFitLanes() const {
 // outputs take the lines in their order, so every sum is the one a line-by-line pass makes.
 void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n) {
     static_assert(kLines % 4 == 0, "lines go four at a time");
-    if (m_bGatherReads && g_bGatherReads && PositionsFitLanes()) {
+    if (m_bGatherReads && g_bProcessorHasAvx2 && PositionsFitLanes()) {
         DoCombAllpassEchoesWide(diffused, outL, outR, noise, n);
         return;
     }
@@ -693,28 +680,17 @@ void CReverb::PassSilentTicks(int n, int count) {
 }
 
 void CReverb::ReadTaps(float* outL, float* outR, const float* noise, float direct, const float* gains, int n) {
+    if (m_bGatherReads && g_bProcessorHasAvx2) {
+        ReadTapsWide(outL, outR, noise, direct, gains, n);
+        return;
+    }
     // Every position is a multiple of four, and so is every delay: a group of four frames lies
     // side by side inside the ring.
-    const int mask = m_nRingMask;
-    int taps[kEarlyTaps + 1];
-    for (int j = 0; j <= kEarlyTaps; ++j) taps[j] = m_nWritePosition - m_nTapDelay[j];
-    const F4 directGain(direct), lateGain(gains[kEarlyTaps]);
     for (int k = 0; k < n; k += 4) {
-        const int at = (m_nWritePosition + k) & mask;
-        F4 left = F4::Lanes(m_pRingL + at) * directGain;
-        F4 right = F4::Lanes(m_pRingR + at) * directGain;
-        for (int j = 0; j < kEarlyTaps; ++j) {
-            const int tap = (taps[j] + k) & mask;
-            const F4 gain(gains[j]);
-            left = left + F4::Lanes(m_pRingL + tap) * gain;
-            right = right + F4::Lanes(m_pRingR + tap) * gain;
-        }
-        left.Store(outL + k);
-        right.Store(outR + k);
-        const int late = (taps[kEarlyTaps] + k) & mask;
-        const F4 z = F4::Lanes(noise + k);
-        (F4::Lanes(m_pRingL + late) * lateGain + z).Store(m_pLateL + k);
-        (F4::Lanes(m_pRingR + late) * lateGain + z).Store(m_pLateR + k);
+        int at[kEarlyTaps + 2];
+        TapPlaces(k, at);
+        reverbloops::ReadTapFrames<F4>(m_pRingL, m_pRingR, at, direct, gains, noise + k, outL + k, outR + k,
+                                       m_pLateL + k, m_pLateR + k);
     }
 }
 

@@ -28,8 +28,9 @@ public:
     ~CReverb() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
-    // Whether the late loops may take AVX2's paths, chunks or gathers (where the processor has
-    // it; on by default). Off, they take the base path, which gives the same bits.
+    // Whether the taps, the diffusers and the late loops may take AVX2's paths (eight frames a
+    // vector; the loops' chunks or gathers) where the processor has it (on by default). Off,
+    // they take the base path, which gives the same bits.
     void UseGatherReads(bool use) { m_bGatherReads = use; }
     // The delay memory, cleared, for the highest rate the channel can run the effect at (the
     // host rate times the most it oversamples at that rate, at most kMaxRunningRate); nothing
@@ -110,7 +111,15 @@ private:
     // tap at the last gain, with the noise, into the late input: each frame takes the taps in
     // their order. For a write position on a multiple of four frames.
     void ReadTaps(float* outL, float* outR, const float* noise, float direct, const float* gains, int n);
+    // Where frame k of the block reads the direct sound, each early tap and the late tap.
+    void TapPlaces(int k, int* at) const {
+        at[0] = (m_nWritePosition + k) & m_nRingMask;
+        for (int j = 0; j <= kEarlyTaps; ++j) at[1 + j] = (m_nWritePosition - m_nTapDelay[j] + k) & m_nRingMask;
+    }
     void DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
+    // The taps and the diffusers eight frames a vector, built for AVX2 (the same bits).
+    void ReadTapsWide(float* outL, float* outR, const float* noise, float direct, const float* gains, int n);
+    void DoAllpassEchoesWide(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
     void DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n);
     // The same with AVX2: every line a chunk of frames at a time, eight lines to a vector (or,
     // where a delay is shorter than the chunk, each group's reads gathered frame by frame), built
@@ -118,6 +127,9 @@ private:
     // same bits as the base).
     void DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n);
     bool PositionsFitLanes() const;
+    // Whether each line's memory lies the same distance after the one before, its allpass's
+    // the same distance after its comb's (so, once the memory is laid out).
+    bool LinesEvenlyLaid() const;
     template <typename Choose>
     void RunLateLoops(const float* diffused, float* outL, float* outR, const float* noise, int n);
     // After a block of n frames through the loops: its delays are where the next one starts, and
@@ -189,6 +201,7 @@ private:
     // The rings and lines hold the zeros they were allocated with: nothing has written them yet.
     bool m_bUntouched = false;
     bool m_bGatherReads = true;
+    bool m_bLinesEvenlyLaid = false;
     // Silent blocks whose drift steps are still to be taken (at most kMostCountedBlocks), and
     // what the last of them read.
     static constexpr int kMostCountedBlocks = 64;

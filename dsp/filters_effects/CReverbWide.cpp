@@ -117,18 +117,6 @@ inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask
     return _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(b, a)));
 }
 
-// An 8 × 8 transpose: row k comes to hold value k of every row.
-inline void Transpose8(__m256* rows) {
-    __m256 a[4] = {rows[0], rows[1], rows[2], rows[3]};
-    __m256 b[4] = {rows[4], rows[5], rows[6], rows[7]};
-    Transpose4(a[0], a[1], a[2], a[3]);
-    Transpose4(b[0], b[1], b[2], b[3]);
-    for (int k = 0; k < 4; ++k) {
-        rows[k] = _mm256_permute2f128_ps(a[k], b[k], 0x20);
-        rows[k + 4] = _mm256_permute2f128_ps(a[k], b[k], 0x31);
-    }
-}
-
 // Every loop a chunk of frames at a time, eight lines to a vector. A chunk's reads run line by
 // line along the frames, the damping states frame by frame across the lines, and the inner
 // allpasses, the writes and the outputs line by line along the frames again: each line does the
@@ -168,6 +156,8 @@ public:
             m_nAllpassDelay[l] = static_cast<uint32_t>(line.m_nPreviousAllpassDelay);
             m_nCombStep[l] = static_cast<uint32_t>((line.m_nCombDelay - line.m_nPreviousCombDelay) / n);
             m_nAllpassStep[l] = static_cast<uint32_t>((line.m_nAllpassDelay - line.m_nPreviousAllpassDelay) / n);
+            m_CombSteps[l] = FrameSteps(m_nCombStep[l]);
+            m_AllpassSteps[l] = FrameSteps(m_nAllpassStep[l]);
             m_fGain[l] = line.m_fAllpassGain;
         }
         for (int h = 0; h < kQuads; ++h) {
@@ -184,9 +174,10 @@ public:
         for (int from = 0; from < n; from += kChunk) {
             const int count = n - from < kChunk ? n - from : kChunk;
             for (int l = 0; l < kLines; ++l) {
-                Fill(m_pLines[l].m_pComb, combWrite, m_nCombDelay[l], m_nCombStep[l], combLanes, count, m_Comb[l]);
-                Fill(m_pLines[l].m_pAllpass, allpassWrite, m_nAllpassDelay[l], m_nAllpassStep[l], allpassLanes, count,
-                     m_Allpass[l]);
+                Fill(m_pLines[l].m_pComb, combWrite, m_nCombDelay[l], m_nCombStep[l], m_CombSteps[l], combLanes, count,
+                     m_Comb[l]);
+                Fill(m_pLines[l].m_pAllpass, allpassWrite, m_nAllpassDelay[l], m_nAllpassStep[l], m_AllpassSteps[l],
+                     allpassLanes, count, m_Allpass[l]);
                 Prefetch(m_pLines[l].m_pComb, combWrite + kAhead, combMask);
                 Prefetch(m_pLines[l].m_pAllpass, allpassWrite + kAhead, allpassMask);
             }
@@ -234,24 +225,48 @@ public:
     }
 
 private:
+    // Frame f's share of the delay's steps over a group of eight frames, f step.
+    static __m256i FrameSteps(uint32_t step) {
+        return _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                  _mm256_set1_epi32(static_cast<int32_t>(step)));
+    }
+
     // A line's reads over count frames (whole groups of eight) from write position write on; its
-    // delay steps on over the whole chunk. Positions wrap in 32 bits as the gather's do, and the
-    // memory's mask leaves the same index.
-    static void Fill(const float* memory, int write, uint32_t& delay, uint32_t step, __m256i mask, int count,
-                     float* values) {
-        // Frame f's position, (write + f) << 16 less delay + f step: each eight frames add the
-        // same, as every sum wraps in 32 bits.
-        const __m256i frames = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m256i steps = _mm256_mullo_epi32(frames, _mm256_set1_epi32(static_cast<int32_t>(step)));
-        __m256i positions = _mm256_sub_epi32(
-            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(write) << 16)),
-                             _mm256_slli_epi32(frames, 16)),
-            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(delay)), steps));
-        const __m256i eight = _mm256_set1_epi32(static_cast<int32_t>((8u << 16) - 8u * step));
+    // delay steps on over the whole chunk (steps: FrameSteps(step)). Positions wrap in 32 bits as
+    // the gather's do, and the memory's mask leaves the same index.
+    static void Fill(const float* memory, int write, uint32_t& delay, uint32_t step, __m256i steps, __m256i mask,
+                     int count, float* values) {
         const int last = _mm256_cvtsi256_si32(mask);
-        for (int j = 0; j < count; j += 8) {
-            _mm256_store_ps(values + j, ReadEightFrames(memory, positions, mask, last));
-            positions = _mm256_add_epi32(positions, eight);
+        // Where no frame's fraction leaves its 16 bits, the first points lie one frame a frame
+        // from the first frame's on, and where they end before the memory does, every group of
+        // eight reads them with two loads (ReadEightFrames' first case): the fractions, the
+        // position's low bits, then step on by themselves.
+        const uint32_t start = (static_cast<uint32_t>(write) << 16) - delay;
+        const int64_t fraction = start & 0xFFFFu;
+        const int64_t lastFraction = fraction - int64_t{count - 1} * static_cast<int32_t>(step);
+        const int first = (static_cast<int32_t>(start) >> 16) & last;
+        if (lastFraction >= 0 && lastFraction <= 0xFFFF && first + count <= last) {
+            __m256i fractions = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int32_t>(fraction)), steps);
+            const __m256i eightSteps = _mm256_set1_epi32(static_cast<int32_t>(8u * step));
+            for (int j = 0; j < count; j += 8) {
+                const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(fractions), _mm256_set1_ps(1.0f / 65536.0f));
+                const __m256 a = _mm256_loadu_ps(memory + first + j);
+                const __m256 b = _mm256_loadu_ps(memory + first + j + 1);
+                _mm256_store_ps(values + j, _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(b, a))));
+                fractions = _mm256_sub_epi32(fractions, eightSteps);
+            }
+        } else {
+            // Frame f's position, (write + f) << 16 less delay + f step: each eight frames add
+            // the same, as every sum wraps in 32 bits.
+            __m256i positions =
+                _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(start)),
+                                                  _mm256_slli_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), 16)),
+                                 steps);
+            const __m256i eight = _mm256_set1_epi32(static_cast<int32_t>((8u << 16) - 8u * step));
+            for (int j = 0; j < count; j += 8) {
+                _mm256_store_ps(values + j, ReadEightFrames(memory, positions, mask, last));
+                positions = _mm256_add_epi32(positions, eight);
+            }
         }
         delay += static_cast<uint32_t>(kChunk) * step;
         // The next chunk's points, asked for now: the loops' memory is larger than the nearer
@@ -305,6 +320,7 @@ private:
 
     CReverb::SLine* m_pLines;
     uint32_t m_nCombDelay[kLines], m_nAllpassDelay[kLines], m_nCombStep[kLines], m_nAllpassStep[kLines];
+    __m256i m_CombSteps[kLines], m_AllpassSteps[kLines];
     float m_fGain[kLines];
     D4 m_A1[kQuads], m_B0[kQuads], m_State[kQuads];
     // A chunk's reads, line by line; then the writes that take their place.
@@ -337,4 +353,50 @@ void CReverb::DoCombAllpassEchoesWide(const float* diffused, float* outL, float*
     loops.Run(diffused, outL, outR, noise, n, m_nCombWritePosition, m_nCombMask, m_nLineAllpassWritePosition,
               m_nLineAllpassMask);
     MoveLinesOn(n);
+}
+
+void CReverb::ReadTapsWide(float* outL, float* outR, const float* noise, float direct, const float* gains, int n) {
+    const int size = m_nRingMask + 1;
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        int at[kEarlyTaps + 2];
+        TapPlaces(k, at);
+        bool whole = true;
+        for (const int place : at) whole = whole && place + 8 <= size;
+        if (whole) {
+            reverbloops::ReadTapFrames<F8>(m_pRingL, m_pRingR, at, direct, gains, noise + k, outL + k, outR + k,
+                                           m_pLateL + k, m_pLateR + k);
+            continue;
+        }
+        // A read that wraps inside the eight frames: each four of them lie in one piece.
+        for (int half = k; half < k + 8; half += 4) {
+            TapPlaces(half, at);
+            reverbloops::ReadTapFrames<F4>(m_pRingL, m_pRingR, at, direct, gains, noise + half, outL + half,
+                                           outR + half, m_pLateL + half, m_pLateR + half);
+        }
+    }
+    if (k < n) {
+        int at[kEarlyTaps + 2];
+        TapPlaces(k, at);
+        reverbloops::ReadTapFrames<F4>(m_pRingL, m_pRingR, at, direct, gains, noise + k, outL + k, outR + k,
+                                       m_pLateL + k, m_pLateR + k);
+    }
+}
+
+void CReverb::DoAllpassEchoesWide(const float* lateL, const float* lateR, float* diffused, const float* noise, int n) {
+    const int wide = n & ~7;
+    for (int k = 0; k < wide; k += 8) (F8::Lanes(lateL + k) + F8::Lanes(lateR + k)).Store(diffused + k);
+    for (int k = wide; k < n; k += 4) (F4::Lanes(lateL + k) + F4::Lanes(lateR + k)).Store(diffused + k);
+    for (int m = 0; m < kAllpasses; ++m) {
+        int write = m_nAllpassWritePosition[m];
+        // A delay shorter than eight frames goes four at a time all through.
+        const int eights = m_nDiffuserDelay[m] >= 8 ? wide : 0;
+        for (int k = 0; k < eights; k += 8)
+            write = reverbloops::DiffuseFrames<F8>(m_pAllpassBuffers[m], m_nAllpassMask, m_nDiffuserDelay[m], write,
+                                                   m_fAllpassGain[m], noise + k, diffused + k);
+        for (int k = eights; k < n; k += 4)
+            write = reverbloops::DiffuseFrames<F4>(m_pAllpassBuffers[m], m_nAllpassMask, m_nDiffuserDelay[m], write,
+                                                   m_fAllpassGain[m], noise + k, diffused + k);
+        m_nAllpassWritePosition[m] = write;
+    }
 }

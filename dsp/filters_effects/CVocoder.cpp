@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/Simd.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CEffect.h"
+#include "dsp/filters_effects/VocoderBands.h"
 #include "foundation/EffectChunks.h"
 
 namespace {
@@ -150,6 +152,8 @@ void CVocoder::Vocode(float* carrier, float* out) {
     }
     if (out == carrier || out == modulator || !g_bFourBands.load(std::memory_order_relaxed)) {
         VocodeBandByBand(carrier, modulator, out, noise, P, ca, cr, dry);
+    } else if (m_bWideBands && g_bProcessorHasAvx2) {
+        VocodeEightBands(BandState(), carrier, modulator, out, noise, P, ca, cr, dry, n);
     } else {
         VocodeFourBands(carrier, modulator, out, noise, P, ca, cr, dry);
     }
@@ -185,91 +189,11 @@ void CVocoder::VocodeBandByBand(const float* carrier, const float* modulator, fl
     }
 }
 
-namespace {
-
-// Four bands' section side by side, a band in each lane; lanes outside active keep their input
-// and state (the outer bands have one section, the others three). With kEveryLane every lane
-// runs the section.
-template <bool kEveryLane>
-inline F4 RunSections(const F4* c, F4 x, F4 z, F4* st, __m128 active) {
-    const F4 s = x + c[3] * st[0] + c[4] * st[1] + z;
-    const F4 y = c[0] * s + c[1] * st[0] + c[2] * st[1];
-    if constexpr (kEveryLane) {
-        st[1] = st[0];
-        st[0] = s;
-        return y;
-    }
-    st[1] = Select(active, st[0], st[1]);
-    st[0] = Select(active, s, st[0]);
-    return Select(active, y, x);
-}
-
-}  // namespace
-
-// Every band of a frame before the next frame, four bands to a vector: the bands' sections wait
-// on each other only within a band. Each band does the operations of the band-by-band form, and
-// the frame sums the bands in their order.
 void CVocoder::VocodeFourBands(const float* carrier, const float* modulator, float* out, const float* const* noise,
                                const float* P, float ca, float cr, float dry) {
-    constexpr int kGroups = kBands / 4;
-    const int n = m_nBlock;
-    F4 c[kGroups][5], mod[kGroups][kSections][2], car[kGroups][kSections][2], e[kGroups], p[kGroups];
-    __m128 active[kGroups][kSections];
-    for (int g = 0; g < kGroups; ++g) {
-        for (int i = 0; i < 5; ++i) {
-            c[g][i] = F4::Lanes(m_fCoefficients[4 * g][i], m_fCoefficients[4 * g + 1][i], m_fCoefficients[4 * g + 2][i],
-                                m_fCoefficients[4 * g + 3][i]);
-        }
-        for (int s = 0; s < kSections; ++s) {
-            for (int h = 0; h < 2; ++h) {
-                mod[g][s][h] = F4::Lanes(m_fModulatorState[4 * g][s][h], m_fModulatorState[4 * g + 1][s][h],
-                                         m_fModulatorState[4 * g + 2][s][h], m_fModulatorState[4 * g + 3][s][h]);
-                car[g][s][h] = F4::Lanes(m_fCarrierState[4 * g][s][h], m_fCarrierState[4 * g + 1][s][h],
-                                         m_fCarrierState[4 * g + 2][s][h], m_fCarrierState[4 * g + 3][s][h]);
-            }
-            active[g][s] = LaneMask(s == 0 || 4 * g != 0, true, true, s == 0 || 4 * g + 3 != kBands - 1);
-        }
-        e[g] = F4::Lanes(m_fEnvelope + 4 * g);
-        p[g] = F4::Lanes(P + 4 * g);
-    }
-    const F4 attack(ca), attackRest(1.0f - ca), release(cr), releaseRest(1.0f - cr);
-    for (int k = 0; k < n; ++k) {
-        alignas(16) float v[kBands];
-        for (int g = 0; g < kGroups; ++g) {
-            const F4 z = F4::Lanes(noise[4 * g][k], noise[4 * g + 1][k], noise[4 * g + 2][k], noise[4 * g + 3][k]);
-            F4 m(modulator[k]);
-            F4 y(carrier[k]);
-            // Only the outer groups hold a band with fewer sections.
-            m = RunSections<true>(c[g], m, z, mod[g][0], active[g][0]);
-            y = RunSections<true>(c[g], y, z, car[g][0], active[g][0]);
-            for (int s = 1; s < kSections; ++s) {
-                if (g == 0 || g == kGroups - 1) {
-                    m = RunSections<false>(c[g], m, z, mod[g][s], active[g][s]);
-                    y = RunSections<false>(c[g], y, z, car[g][s], active[g][s]);
-                } else {
-                    m = RunSections<true>(c[g], m, z, mod[g][s], active[g][s]);
-                    y = RunSections<true>(c[g], y, z, car[g][s], active[g][s]);
-                }
-            }
-            const F4 level = Abs(m);
-            const F4 rising(_mm_cmplt_ps(e[g].v, level.v));
-            e[g] = z + Select(rising, attack * e[g] + attackRest * level, release * e[g] + releaseRest * level);
-            (z + p[g] * e[g] * y).Store(v + 4 * g);
-        }
-        float sum = v[0] + dry * carrier[k];
-        for (int band = 1; band < kBands; ++band) sum += v[band];
-        out[k] = sum;
-    }
-    for (int g = 0; g < kGroups; ++g) {
-        alignas(16) float x[4];
-        for (int s = 0; s < kSections; ++s) {
-            for (int h = 0; h < 2; ++h) {
-                mod[g][s][h].Store(x);
-                for (int l = 0; l < 4; ++l) m_fModulatorState[4 * g + l][s][h] = x[l];
-                car[g][s][h].Store(x);
-                for (int l = 0; l < 4; ++l) m_fCarrierState[4 * g + l][s][h] = x[l];
-            }
-        }
-        e[g].Store(m_fEnvelope + 4 * g);
-    }
+    vocoderlanes::VocodeAcross<F4>(BandState(), carrier, modulator, out, noise, P, ca, cr, dry, m_nBlock);
+}
+
+vocoderbands::SBandState CVocoder::BandState() {
+    return {m_fCoefficients, m_fModulatorState, m_fCarrierState, m_fEnvelope};
 }

@@ -5,6 +5,9 @@
 
 class CRenderContext;
 struct SVocoderChunk;
+namespace vocoderbands {
+struct SBandState;
+}
 
 // Runs on the render thread under the preset lock; allocates nothing.
 class CVocoder {
@@ -33,6 +36,9 @@ public:
     // it does unless a test holds it to the band-by-band form for the same bits); returns the
     // earlier choice.
     static bool UseFourBands(bool use);
+    // Whether those bands may go eight to a vector with AVX2 (where the processor has it; on by
+    // default). Off, they go four to a vector, which gives the same bits.
+    void UseWideBands(bool use) { m_bWideBands = use; }
 
     static float CentreFrequency(int band);
     // 2 x (1 + 4 x bandwidth / 16256): 2 to 10.
@@ -51,6 +57,11 @@ private:
                           const float* P, float ca, float cr, float dry);
     void VocodeFourBands(const float* carrier, const float* modulator, float* out, const float* const* noise,
                          const float* P, float ca, float cr, float dry);
+    // The same eight bands to a vector, built apart for AVX2.
+    static void VocodeEightBands(const vocoderbands::SBandState& state, const float* carrier, const float* modulator,
+                                 float* out, const float* const* noise, const float* P, float ca, float cr, float dry,
+                                 int n);
+    vocoderbands::SBandState BandState();
 
     SVocoderChunk* m_pChunk;
     CRenderContext* m_pContext;
@@ -66,4 +77,5 @@ private:
     float m_fEnvelope[kBands];
     int32_t m_nBuiltBandwidth;
     int32_t m_nBuiltShift;
+    bool m_bWideBands = true;
 };

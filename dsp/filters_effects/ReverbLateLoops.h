@@ -104,6 +104,54 @@ void RunGroups(CReverb::SLine* lines, Reads* reads, const float* diffused, float
     }
 }
 
+// The taps over V::kLanes frames, each of their reads in one piece of the ring: at[0] is where
+// the direct sound is read, at[1 + j] early tap j, at[kEarlyTaps + 1] the late tap. The outputs
+// take the direct sound at gain direct and the early taps at theirs, in their order; the late
+// input the late tap at the last gain, with the noise.
+template <typename V>
+inline void ReadTapFrames(const float* ringL, const float* ringR, const int* at, float direct, const float* gains,
+                          const float* noise, float* outL, float* outR, float* lateL, float* lateR) {
+    const V directGain(direct);
+    V left = V::Lanes(ringL + at[0]) * directGain;
+    V right = V::Lanes(ringR + at[0]) * directGain;
+    for (int j = 0; j < CReverb::kEarlyTaps; ++j) {
+        const V gain(gains[j]);
+        left = left + V::Lanes(ringL + at[1 + j]) * gain;
+        right = right + V::Lanes(ringR + at[1 + j]) * gain;
+    }
+    left.Store(outL);
+    right.Store(outR);
+    const V z = V::Lanes(noise), lateGain(gains[CReverb::kEarlyTaps]);
+    const int late = at[CReverb::kEarlyTaps + 1];
+    (V::Lanes(ringL + late) * lateGain + z).Store(lateL);
+    (V::Lanes(ringR + late) * lateGain + z).Store(lateR);
+}
+
+// V::kLanes frames of a diffuser from write position write on, the next write position returned:
+// a vector where the delay is at least as long (its reads are all written before) and neither
+// place wraps, frame by frame otherwise. Each frame's arithmetic is the same either way.
+template <typename V>
+inline int DiffuseFrames(float* buffer, int mask, int delay, int write, float g, const float* noise, float* diffused) {
+    constexpr int kLanes = V::kLanes;
+    const int read = (write - delay) & mask;
+    if (delay >= kLanes && read + kLanes <= mask + 1 && write + kLanes <= mask + 1) {
+        const V gain(g);
+        const V d = V::Lanes(buffer + read);
+        const V v = V::Lanes(noise) + V::Lanes(diffused) - gain * d;
+        v.Store(buffer + write);
+        (gain * v + d).Store(diffused);
+        return (write + kLanes) & mask;
+    }
+    for (int j = 0; j < kLanes; ++j) {
+        const float d = buffer[(write - delay) & mask];
+        const float v = noise[j] + diffused[j] - g * d;
+        buffer[write] = v;
+        diffused[j] = g * v + d;
+        write = (write + 1) & mask;
+    }
+    return write;
+}
+
 }  // namespace reverbloops
 
 template <typename Choose>

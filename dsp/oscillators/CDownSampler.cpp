@@ -7,9 +7,11 @@
 #include <cstring>
 
 #include "dsp/common/AllBelow.h"
+#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/Simd.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CSIMDHelpers.h"
+#include "dsp/oscillators/DownSamplerFrames.h"
 #include "foundation/CCommonHelpers.h"
 
 namespace {
@@ -163,22 +165,12 @@ void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* 
                 m_pHistoryLeft[p + taps + k] = newLeft[k];
                 m_pHistoryRight[p + taps + k] = newRight[k];
             }
-            F4 l[4], r[4];
-            for (int i = 0; i < 4; ++i) l[i] = r[i] = F4(0.0f);
-            for (int k = 0; k < taps; k += 4) {
-                const F4 ck = F4::Lanes(c + k);
-                for (int i = 0; i < 4; ++i) {
-                    l[i] += ck * F4::Lanes(m_pHistoryLeft + p + i * ratio + k);
-                    r[i] += ck * F4::Lanes(m_pHistoryRight + p + i * ratio + k);
-                }
-            }
-            for (int i = 0; i < 4; ++i) {
-                alignas(16) float x[4], y[4];
-                l[i].Store(x);
-                r[i].Store(y);
-                outLeft[frame + i] = (x[0] + x[1]) + (x[2] + x[3]);
-                outRight[frame + i] = (y[0] + y[1]) + (y[2] + y[3]);
-            }
+            if (m_bWideSums && g_bProcessorHasAvx2)
+                SumFourFramesWide(c, m_pHistoryLeft + p, m_pHistoryRight + p, ratio, taps, outLeft + frame,
+                                  outRight + frame);
+            else
+                SumFourFrames(c, m_pHistoryLeft + p, m_pHistoryRight + p, ratio, taps, outLeft + frame,
+                              outRight + frame);
             for (int k = 0; k < group; ++k) {
                 m_pHistoryLeft[p + k] = newLeft[k];
                 m_pHistoryRight[p + k] = newRight[k];
@@ -209,6 +201,20 @@ void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* 
     }
     m_nWritePosition = p;
     m_nQuietSamples = quietInput ? std::min(m_nQuietSamples + used, m_nCapacity) : 0;
+}
+
+void CDownSampler::SumFourFrames(const float* c, const float* left, const float* right, int ratio, int taps,
+                                 float* outLeft, float* outRight) {
+    F4 l[4], r[4];
+    for (int i = 0; i < 4; ++i) l[i] = r[i] = F4(0.0f);
+    for (int k = 0; k < taps; k += 4) {
+        const F4 ck = F4::Lanes(c + k);
+        for (int i = 0; i < 4; ++i) {
+            l[i] += ck * F4::Lanes(left + i * ratio + k);
+            r[i] += ck * F4::Lanes(right + i * ratio + k);
+        }
+    }
+    for (int i = 0; i < 4; ++i) downsampling::FinishFrame(l[i], r[i], outLeft + i, outRight + i);
 }
 
 int CDownSampler::GetQuietWindowStart(int n) const {

@@ -57,8 +57,18 @@ public:
     const float* GetCoefficients() const { return m_pCoefficients; }
     // The sum of the coefficients: the gain at DC (they are not normalised).
     float GetDCGain() const;
+    // Whether four frames' sums may run two frames to an AVX2 register (where the processor has
+    // it; on by default). Off, they take the base's, which gives the same bits.
+    void UseWideSums(bool use) { m_bWideSums = use; }
 
 private:
+    // Four output frames from the histories' windows from left and right on, frame i's ratio i
+    // samples later: four lanes of products a frame and side, summed pairwise at the end. The
+    // wide form is built apart for AVX2.
+    static void SumFourFrames(const float* c, const float* left, const float* right, int ratio, int taps,
+                              float* outLeft, float* outRight);
+    static void SumFourFramesWide(const float* c, const float* left, const float* right, int ratio, int taps,
+                                  float* outLeft, float* outRight);
     // Stores count input frames from first on, each with its noise, and advances p.
     void Store(const float* inLeft, const float* inRight, const float* noise, int first, int count, int& p);
     // Stores the kept quiet tick's newest window, if one is kept.
@@ -95,4 +105,5 @@ private:
     float* m_pScratchLeft = nullptr;
     float* m_pScratchRight = nullptr;
     CAlignedBuffer m_ScratchMemory;
+    bool m_bWideSums = true;
 };

@@ -6,10 +6,32 @@
 
 #include <cmath>
 
+#include "dsp/common/ProcessorFeatures.h"
+#include "dsp/common/Simd.h"
+#include "dsp/oscillators/FFTButterflyStage.h"
+
 namespace {
 
 // 2 pi as the single-precision value the tables are defined with.
 constexpr float kTwoPi = 6.2831855f;
+
+// Two butterflies a vector (RunButterflyStage).
+struct STwoPairs {
+    using V = F4;
+    static constexpr int kPairs = 2;
+    static V Sign(bool forward) {
+        return forward ? F4::Lanes(0.0f, -0.0f, 0.0f, -0.0f) : F4::Lanes(-0.0f, 0.0f, -0.0f, 0.0f);
+    }
+    static V Twiddles(const SComplexNumber* twiddles, int k, int groups) {
+        return V(_mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&twiddles[k * groups])),
+                              reinterpret_cast<const __m64*>(&twiddles[(k + 1) * groups])));
+    }
+    static V Reals(V w) { return V(_mm_shuffle_ps(w.v, w.v, _MM_SHUFFLE(2, 2, 0, 0))); }
+    static V SignedImaginaries(V w, V sign) {
+        return V(_mm_xor_ps(_mm_shuffle_ps(w.v, w.v, _MM_SHUFFLE(3, 3, 1, 1)), sign.v));
+    }
+    static V SwapParts(V d) { return V(_mm_shuffle_ps(d.v, d.v, _MM_SHUFFLE(2, 3, 0, 1))); }
+};
 
 }  // namespace
 
@@ -87,36 +109,18 @@ void CFFTProcessor::setFFTLength(int32_t length) {
 }
 
 void CFFTProcessor::Butterflies(SComplexNumber* data, bool forward) const {
-    // Two butterflies at a time, each lane computing what the scalar expressions compute, in
-    // their order: the sums and differences, then the products with the twiddle and their sum,
-    // where a subtraction is the addition of the negated product. Every stage here has an even
-    // number of butterflies per group (a group spans at least four points).
-    static_assert(sizeof(SComplexNumber) == 2 * sizeof(float), "complex numbers are packed pairs");
-    // The sign of the second product in each pair: (+, -) forward, (-, +) inverse.
-    const __m128 sign = forward ? _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f) : _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f);
-    const int n = m_nLength;
+    const bool wide = m_bWideStages && g_bProcessorHasAvx2;
     for (int s = 0; s <= m_nStages - 2; ++s) {
-        const int groups = 1 << s;
-        const int span = n >> s;
-        const int half = span / 2;
-        for (int g = 0; g < groups; ++g) {
-            float* x = &data[g * span].re;
-            float* y = x + 2 * half;
-            for (int k = 0; k < half; k += 2) {
-                const __m128 a = _mm_loadu_ps(x + 2 * k);
-                const __m128 b = _mm_loadu_ps(y + 2 * k);
-                const __m128 w = _mm_loadh_pi(
-                    _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&m_pTwiddles[k * groups])),
-                    reinterpret_cast<const __m64*>(&m_pTwiddles[(k + 1) * groups]));
-                const __m128 c = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0));
-                const __m128 si = _mm_xor_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1)), sign);
-                const __m128 d = _mm_sub_ps(a, b);
-                const __m128 swapped = _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1));
-                _mm_storeu_ps(x + 2 * k, _mm_add_ps(a, b));
-                _mm_storeu_ps(y + 2 * k, _mm_add_ps(_mm_mul_ps(d, c), _mm_mul_ps(swapped, si)));
-            }
-        }
+        // A stage of four butterflies or more a group can go four at a time.
+        if (wide && (m_nLength >> s) >= 8)
+            ButterflyStageWide(data, s, forward);
+        else
+            ButterflyStage(data, s, forward);
     }
+}
+
+void CFFTProcessor::ButterflyStage(SComplexNumber* data, int s, bool forward) const {
+    RunButterflyStage<STwoPairs>(m_pTwiddles, data, m_nLength, s, forward);
 }
 
 void CFFTProcessor::DecimationInFrequencyFFT(SComplexNumber* input, SComplexNumber* output) {

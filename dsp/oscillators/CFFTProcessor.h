@@ -47,10 +47,18 @@ public:
 
     const SComplexNumber* GetTwiddles() const { return m_pTwiddles; }
     const int32_t* GetBitReversal() const { return m_pBitReversal; }
+    // Whether the stages of four butterflies or more a group may run four at a time with AVX2
+    // (where the processor has it; on by default). Off, they take the base's two at a time,
+    // which gives the same bits.
+    void UseWideStages(bool use) { m_bWideStages = use; }
 
 private:
     void FreeTables();
+    // Every stage but the last, in place.
     void Butterflies(SComplexNumber* data, bool forward) const;
+    // Stage s (groups of 2^-s of the points); the wide form is built apart for AVX2.
+    void ButterflyStage(SComplexNumber* data, int s, bool forward) const;
+    void ButterflyStageWide(SComplexNumber* data, int s, bool forward) const;
 
     int32_t m_nLength;
     int32_t m_nStages;
@@ -62,4 +70,5 @@ private:
     int32_t* m_pBitReversal;
     SComplexNumber* m_pWork;
     float* m_pResponses[kResponseSlots];
+    bool m_bWideStages = true;
 };

@@ -28,8 +28,18 @@ public:
     int32_t GetNumberOfTables() const { return m_nTables; }
     // The filter scale a ratio maps to.
     float GetScale(float ratio) const;
+    // Whether a cycle of at least 16 samples through a filter of whole groups of 16 taps may be
+    // summed eight outputs at a time with AVX2 (where the processor has it; on by default). Off,
+    // it takes the four-output base, which gives the same bits.
+    void UseWideSums(bool use) { m_bWideSums = use; }
 
 private:
+    // Outputs from the first on, eight at a time, each tap's product and sum the base's in the
+    // base's order, position stepped as the base steps it; built apart for AVX2. Returns how
+    // many it wrote (whole groups of eight).
+    static int32_t SumEights(const float* input, float* output, int64_t length, int32_t outLength, int32_t stride,
+                             const float* table, int32_t taps, int64_t step, int64_t end, int64_t& position);
+
     int32_t m_nTaps;
     int32_t m_nTables;
     float m_fMinimumScale;
@@ -38,4 +48,5 @@ private:
     CAlignedBuffer m_TablesMemory[kMaxTables];
     float* m_pPrototype;
     float* m_pWindow;
+    bool m_bWideSums = true;
 };

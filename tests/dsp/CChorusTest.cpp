@@ -112,4 +112,21 @@ TEST_F(ChorusTest, AFeedbackTailDiesToZeroWithoutDenormals) {
     EXPECT_EQ(out.right.back(), 0.0f);
 }
 
+// Eight frames at a time with AVX2 (where the processor has it) give the bits of four at a time,
+// through delays the LFO sweeps, with feedback, in blocks that leave four frames over and around
+// the line's end and its guard copies.
+TEST_F(ChorusTest, EightFramesAtATimeGiveTheBitsOfFour) {
+    m_Record->m_LFO.m_nOff = 0;
+    m_Record->m_LFO.m_Rate.m_nValue = 12000;
+    m_Record->m_LFO.m_Depth.m_nValue = 16256;
+    m_Record->m_Feedback.m_nValue = 12000;
+    m_Record->m_LeftDelay.m_nValue = 900;
+    m_Record->m_RightDelay.m_nValue = 3000;
+    CChorus four(CChorus::kDefaultLength, kHostRate, Channel(), nullptr, m_Record.get(), ChainLFO<CChorusLFO>());
+    four.PrepareMemory();
+    four.UseWideFrames(false);
+    const SStereo in = Noise(kBlock * 400, 0.7f);
+    ExpectTheSameBits(*m_pEffect, four, in);
+}
+
 }  // namespace

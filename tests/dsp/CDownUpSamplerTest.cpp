@@ -49,15 +49,19 @@ TEST(CDownSamplerTest, DCGainAtEachRatioIsTheUnnormalisedCoefficientSum) {
 }
 
 // Blocks too short for four frames at once go frame by frame; longer ones sum four frames
-// together wherever the history does not wrap. Both give the same bits at every ratio.
+// together wherever the history does not wrap, two frames to an AVX2 register where the processor
+// has it or four lanes a frame. All give the same bits at every ratio.
 TEST(CDownSamplerTest, FramesSummedFourAtATimeGiveTheBitsOfFramesSummedOneByOne) {
     const struct {
         int ratio;
         int taps;
-    } cases[] = {{2, 32}, {2, 64}, {3, 128}, {4, 64}};
+        bool wide;
+    } cases[] = {{2, 32, true}, {2, 64, true}, {3, 128, true}, {4, 64, true}, {2, 64, false}, {3, 128, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "ratio " << c.ratio << ", " << c.taps << " taps");
+        SCOPED_TRACE(testing::Message() << "ratio " << c.ratio << ", " << c.taps << " taps"
+                                        << (c.wide ? ", wide" : ""));
         CDownSampler single(nullptr, 2, 2048, 32), grouped(nullptr, 2, 2048, 32);
+        grouped.UseWideSums(c.wide);
         for (CDownSampler* d : {&single, &grouped}) {
             ASSERT_TRUE(d->SetDownSampleRatio(c.ratio, c.taps));
             d->Reset();

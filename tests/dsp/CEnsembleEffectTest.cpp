@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dsp/filters_effects/CEnsembleEffect.h"
+#include "engine/CChannelInterface.h"
 #include "foundation/EffectChunks.h"
 #include "tests/dsp/ModulationEffectFixture.h"
 
@@ -124,6 +125,23 @@ TEST_F(EnsembleTest, MixZeroPassesTheInputAndTheFirstBlockAfterResetIsAtTheTarge
     for (int i = 0; i < 8; ++i) EXPECT_EQ(m_pEffect->GetPreviousDelay(i), -1.0) << i;
     RunEffect(*m_pEffect, SStereo(kBlock));
     for (int i = 0; i < 8; ++i) EXPECT_GT(m_pEffect->GetPreviousDelay(i), 0.0) << i;
+}
+
+// Eight frames at a time with AVX2 (where the processor has it) give the bits of four at a time,
+// through every voice's sweeping delay, in blocks that leave four frames over.
+TEST_F(EnsembleTest, EightFramesAtATimeGiveTheBitsOfFour) {
+    m_Record->m_nVoices = 6 * 128;
+    m_Record->m_LFO1DelayDepth.m_nValue = 16256;
+    m_Record->m_LFO1Rate.m_nValue = 12000;
+    m_Record->m_LFO2Rate.m_nValue = 9000;
+    m_Record->m_nFiltersOn = 1;
+    // A channel of its own: the effects draw the anti-denormal noise from their channel's cursor.
+    const auto channel = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
+    CEnsembleEffect four(kHostRate, channel->GetRenderContext(), nullptr, m_Record.get());
+    four.PrepareMemory();
+    four.UseWideFrames(false);
+    const SStereo in = Noise(kBlock * 200, 0.7f);
+    ExpectTheSameBits(*m_pEffect, four, in);
 }
 
 }  // namespace

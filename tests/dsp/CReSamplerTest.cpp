@@ -61,10 +61,13 @@ TEST(ReSampler, ResampledSineKeepsItsShape) {
 }
 
 // Every output sample is the taps summed in order over the cycle read around its end: exactly,
-// whatever the output length (also lengths that leave a remainder) and the stride.
+// whatever the output length (also lengths that leave a remainder) and the stride, on the
+// eight-output path (where the processor has it) and on the base.
 TEST(ReSampler, EachSampleIsItsTapsSummedInOrder) {
-    for (int taps : {8, 16, 32}) {
+    for (const auto& [taps, wide] :
+         {std::pair{8, true}, std::pair{16, true}, std::pair{32, true}, std::pair{16, false}, std::pair{32, false}}) {
         CReSampler resampler(taps);
+        resampler.UseWideSums(wide);
         for (const auto& [from, to] : {std::pair{2048, 1449}, std::pair{600, 2047}, std::pair{2048, 59},
                                        std::pair{37, 2050}, std::pair{2048, 3}}) {
             std::vector<float> in(static_cast<size_t>(from) + 16);
@@ -86,7 +89,7 @@ TEST(ReSampler, EachSampleIsItsTapsSummedInOrder) {
                 float sum = 0.0f;
                 for (int j = 0; j < taps; ++j) sum += cycle[static_cast<size_t>((i + j) % from)] * row[j];
                 ASSERT_EQ(sum, out[2 * static_cast<size_t>(k)])
-                    << taps << " taps, " << from << " -> " << to << " at " << k;
+                    << taps << " taps, " << from << " -> " << to << " at " << k << (wide ? " wide" : "");
                 ASSERT_EQ(-9.0f, out[2 * static_cast<size_t>(k) + 1]);
                 position += step;
                 if (position > end) position -= end;

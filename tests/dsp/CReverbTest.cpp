@@ -127,8 +127,9 @@ TEST_F(ReverbTest, DelayMemoryCarriesTheLongestTapsAtHighRates) {
     EXPECT_GE(m_pEffect->GetCombSize(), static_cast<int>(0.0705 * CReverb::kMaxRunningRate));
 }
 
-// The late loops take AVX2's paths where the processor has it; the base path must give the same
-// bits, at every oversampling factor, through sweeping delays.
+// The taps, the diffusers and the late loops take AVX2's paths where the processor has it; the
+// base path must give the same bits, at every oversampling factor, through sweeping delays, with
+// reads that wrap around the rings inside a vector's frames.
 TEST_F(ReverbTest, TheGatheredLoopsGiveTheBasePathsBits) {
     // Blocks of whole groups of eight frames take the loops a chunk at a time, the others the
     // gathers frame by frame.

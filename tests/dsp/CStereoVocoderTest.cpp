@@ -152,21 +152,26 @@ TEST_F(VocoderTest, OnlyBandwidthShiftAndRateRebuildTheCoefficients) {
 // Bands run four to a vector give the bits of bands run one after the other: two vocoders on
 // channels of their own (the same noise), one held to the band-by-band form, over blocks whose
 // band levels, attack and release differ, a modulator apart from the carrier.
+// Eight bands to an AVX2 register (where the processor has it) and four to a vector alike.
 TEST_F(VocoderTest, BandsSideBySideGiveTheBitsOfBandsInTurn) {
+    // A channel each: the vocoders draw the anti-denormal noise from their channel's cursor.
     std::unique_ptr<CChannelInterface> other = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
-    CVocoder together(kHostRate, Channel()), inTurn(kHostRate, other->GetRenderContext());
+    std::unique_ptr<CChannelInterface> third = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
+    CVocoder together(kHostRate, Channel()), inTurn(kHostRate, other->GetRenderContext()),
+        four(kHostRate, third->GetRenderContext());
+    four.UseWideBands(false);
     SVocoderChunk& r = *m_Record;
     r.m_Bandwidth.m_nValue = 5000;
     r.m_Shift.m_nValue = 9000;
     constexpr int kFrames = 64;
-    std::vector<float> carrier(kFrames), modulator(kFrames), a(kFrames), b(kFrames);
+    std::vector<float> carrier(kFrames), modulator(kFrames), a(kFrames), b(kFrames), c(kFrames);
     uint32_t x = 12345u;
     auto noise = [&x] { return static_cast<float>((x = x * 1664525u + 1013904223u) >> 8) / 8388608.0f - 1.0f; };
     struct SRestore {
         bool was = CVocoder::UseFourBands(true);
         ~SRestore() { CVocoder::UseFourBands(was); }
     } restore;
-    for (CVocoder* v : {&together, &inTurn}) {
+    for (CVocoder* v : {&together, &inTurn, &four}) {
         v->SetChunk(&r);
         v->SetBufferSize(kFrames);
         v->SetVoiceInput(modulator.data());
@@ -181,14 +186,21 @@ TEST_F(VocoderTest, BandsSideBySideGiveTheBitsOfBandsInTurn) {
         }
         CVocoder::UseFourBands(true);
         together.Vocode(carrier.data(), a.data());
+        four.Vocode(carrier.data(), c.data());
         CVocoder::UseFourBands(false);
         inTurn.Vocode(carrier.data(), b.data());
-        for (int k = 0; k < kFrames; ++k)
+        for (int k = 0; k < kFrames; ++k) {
             ASSERT_EQ(std::bit_cast<uint32_t>(a[static_cast<size_t>(k)]),
                       std::bit_cast<uint32_t>(b[static_cast<size_t>(k)]))
                 << "block " << block << ", frame " << k;
-        for (int band = 0; band < CVocoder::kBands; ++band)
+            ASSERT_EQ(std::bit_cast<uint32_t>(c[static_cast<size_t>(k)]),
+                      std::bit_cast<uint32_t>(b[static_cast<size_t>(k)]))
+                << "four to a vector, block " << block << ", frame " << k;
+        }
+        for (int band = 0; band < CVocoder::kBands; ++band) {
             ASSERT_EQ(together.GetEnvelope(band), inTurn.GetEnvelope(band)) << "band " << band;
+            ASSERT_EQ(four.GetEnvelope(band), inTurn.GetEnvelope(band)) << "band " << band;
+        }
     }
     EXPECT_GT(std::fabs(a[10]), 0.0f);
 }

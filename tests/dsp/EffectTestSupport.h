@@ -1,6 +1,8 @@
 // Signals, runs, table lookups and the DSP tables at the host rate for the effect tests; nothing here needs a channel or an engine.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -70,6 +72,20 @@ inline float Peak(const std::vector<float>& v, size_t start = 0) {
     float p = 0.0f;
     for (size_t k = start; k < v.size(); ++k) p = std::max(p, std::fabs(v[k]));
     return p;
+}
+
+// The signal through two effects that must give the same bits (a wide path and its base), in
+// blocks of kBlock frames and of 60 (four frames over a group of eight); the first must sound.
+inline void ExpectTheSameBits(CEffect& wide, CEffect& base, const SStereo& in) {
+    for (const int block : {kBlock, 60}) {
+        const SStereo a = RunEffect(wide, in, block);
+        const SStereo b = RunEffect(base, in, block);
+        EXPECT_GT(Peak(a.left), 0.1f);
+        for (size_t k = 0; k < in.size(); ++k) {
+            ASSERT_EQ(a.left[k], b.left[k]) << "block " << block << ", frame " << k;
+            ASSERT_EQ(a.right[k], b.right[k]) << "block " << block << ", frame " << k;
+        }
+    }
 }
 
 inline bool AllFinite(const SStereo& s) {

@@ -1,0 +1,125 @@
+// The vocoder's bands side by side, a band in each lane, written once over the vector's width.
+#pragma once
+
+#include "dsp/common/Simd.h"
+#include "dsp/filters_effects/CVocoder.h"
+
+namespace vocoderbands {
+
+// What the bands read and keep: each band's section coefficients (b0, b1, b2, a1, a2), its
+// sections' states on the modulator and on the carrier, and its envelope.
+struct SBandState {
+    const float (*coefficients)[5];
+    float (*modulator)[CVocoder::kSections][2];
+    float (*carrier)[CVocoder::kSections][2];
+    float* envelope;
+};
+
+}  // namespace vocoderbands
+
+// The routines, in the namespace of the including file's instruction set (Simd.h).
+inline namespace MIROVEL_SIMD_ISA {
+namespace vocoderlanes {
+
+using vocoderbands::SBandState;
+
+// A band's value in each lane of the group that starts at band first.
+template <typename V, typename Get>
+inline V Bands(int first, Get get) {
+    alignas(32) float values[V::kLanes];
+    for (int l = 0; l < V::kLanes; ++l) values[l] = get(first + l);
+    return V::Lanes(values);
+}
+
+inline F4 Mask(const bool* flags, const F4*) { return F4Lanes::Mask(flags); }
+#ifdef __AVX__
+inline F8 Mask(const bool* flags, const F8*) { return F8Lanes::Mask(flags); }
+#endif
+
+// A section of every band of a group; lanes outside active keep their input and state (the
+// outer bands have one section, the others three). With kEveryLane every lane runs the section.
+template <bool kEveryLane, typename V>
+inline V RunSections(const V* c, V x, V z, V* st, V active) {
+    const V s = x + c[3] * st[0] + c[4] * st[1] + z;
+    const V y = c[0] * s + c[1] * st[0] + c[2] * st[1];
+    if constexpr (kEveryLane) {
+        st[1] = st[0];
+        st[0] = s;
+        return y;
+    }
+    st[1] = Select(active, st[0], st[1]);
+    st[0] = Select(active, s, st[0]);
+    return Select(active, y, x);
+}
+
+// Every band of a frame before the next frame, V::kLanes bands to a vector: the bands' sections
+// wait on each other only within a band. Each band does the operations of the band-by-band form,
+// and the frame sums the bands in their order.
+template <typename V>
+void VocodeAcross(const SBandState& state, const float* carrier, const float* modulator, float* out,
+                  const float* const* noise, const float* P, float ca, float cr, float dry, int n) {
+    constexpr int kBands = CVocoder::kBands;
+    constexpr int kSections = CVocoder::kSections;
+    constexpr int kLanes = V::kLanes;
+    constexpr int kGroups = kBands / kLanes;
+    V c[kGroups][5], mod[kGroups][kSections][2], car[kGroups][kSections][2], e[kGroups], p[kGroups];
+    V active[kGroups][kSections];
+    for (int g = 0; g < kGroups; ++g) {
+        const int first = kLanes * g;
+        for (int i = 0; i < 5; ++i) c[g][i] = Bands<V>(first, [&](int b) { return state.coefficients[b][i]; });
+        for (int s = 0; s < kSections; ++s) {
+            for (int h = 0; h < 2; ++h) {
+                mod[g][s][h] = Bands<V>(first, [&](int b) { return state.modulator[b][s][h]; });
+                car[g][s][h] = Bands<V>(first, [&](int b) { return state.carrier[b][s][h]; });
+            }
+            bool flags[kLanes];
+            for (int l = 0; l < kLanes; ++l) flags[l] = s == 0 || (first + l != 0 && first + l != kBands - 1);
+            active[g][s] = Mask(flags, static_cast<const V*>(nullptr));
+        }
+        e[g] = V::Lanes(state.envelope + first);
+        p[g] = V::Lanes(P + first);
+    }
+    const V attack(ca), attackRest(1.0f - ca), release(cr), releaseRest(1.0f - cr);
+    for (int k = 0; k < n; ++k) {
+        alignas(32) float v[kBands];
+        for (int g = 0; g < kGroups; ++g) {
+            const V z = Bands<V>(kLanes * g, [&](int b) { return noise[b][k]; });
+            V m(modulator[k]);
+            V y(carrier[k]);
+            // Only the outer groups hold a band with fewer sections.
+            m = RunSections<true>(c[g], m, z, mod[g][0], active[g][0]);
+            y = RunSections<true>(c[g], y, z, car[g][0], active[g][0]);
+            for (int s = 1; s < kSections; ++s) {
+                if (g == 0 || g == kGroups - 1) {
+                    m = RunSections<false>(c[g], m, z, mod[g][s], active[g][s]);
+                    y = RunSections<false>(c[g], y, z, car[g][s], active[g][s]);
+                } else {
+                    m = RunSections<true>(c[g], m, z, mod[g][s], active[g][s]);
+                    y = RunSections<true>(c[g], y, z, car[g][s], active[g][s]);
+                }
+            }
+            const V level = Abs(m);
+            e[g] = z +
+                   Select(Below(e[g], level), attack * e[g] + attackRest * level, release * e[g] + releaseRest * level);
+            (z + p[g] * e[g] * y).Store(v + kLanes * g);
+        }
+        float sum = v[0] + dry * carrier[k];
+        for (int band = 1; band < kBands; ++band) sum += v[band];
+        out[k] = sum;
+    }
+    for (int g = 0; g < kGroups; ++g) {
+        alignas(32) float x[kLanes];
+        for (int s = 0; s < kSections; ++s) {
+            for (int h = 0; h < 2; ++h) {
+                mod[g][s][h].Store(x);
+                for (int l = 0; l < kLanes; ++l) state.modulator[kLanes * g + l][s][h] = x[l];
+                car[g][s][h].Store(x);
+                for (int l = 0; l < kLanes; ++l) state.carrier[kLanes * g + l][s][h] = x[l];
+            }
+        }
+        e[g].Store(state.envelope + kLanes * g);
+    }
+}
+
+}  // namespace vocoderlanes
+}  // namespace MIROVEL_SIMD_ISA
