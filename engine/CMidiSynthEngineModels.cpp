@@ -76,12 +76,27 @@ void FindCrossings(SNoiseModel* model) {
 }
 
 // The little-endian 16-bit values read into the front of data become length floats in place:
-// from the last value down, each float lands on values already converted.
+// from the last value down, each float lands on values already converted. A run of values is
+// read whole before its floats are written, so the runs go in steps of kRun that the compiler
+// can do side by side (a float's place, 4k, never lies below the values still to be read, 2k);
+// the scale is a power of two, so the product is the quotient exactly.
 void ConvertRecording(float* data, int32_t length) {
+    constexpr int32_t kRun = 16;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    for (int32_t k = length - 1; k >= 0; --k) {
+    int32_t end = length;
+    for (; end >= kRun; end -= kRun) {
+        const int32_t first = end - kRun;
+        float run[kRun];
+        for (int32_t i = 0; i < kRun; ++i) {
+            const int32_t k = first + i;
+            run[i] =
+                static_cast<float>(static_cast<int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8))) * (1.0f / 32768.0f);
+        }
+        std::memcpy(data + first, run, sizeof run);
+    }
+    for (int32_t k = end - 1; k >= 0; --k) {
         const auto value = static_cast<int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
-        data[k] = static_cast<float>(value) / 32768.0f;
+        data[k] = static_cast<float>(value) * (1.0f / 32768.0f);
     }
 }
 

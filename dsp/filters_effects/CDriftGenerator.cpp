@@ -12,11 +12,16 @@ constexpr uint32_t kDefaultDriftSeed = 0x2F6B31D5u;
 
 // Each generator starts from its own seed, in construction order, so that the drifts of a
 // voice's envelopes do not move in step while a run stays repeatable.
+std::atomic<uint32_t> g_nInstances{0};
+
 uint32_t NextDefaultSeed() {
-    static std::atomic<uint32_t> instances{0};
-    return kDefaultDriftSeed + 0x9E3779B9u * instances.fetch_add(1, std::memory_order_relaxed);
+    return kDefaultDriftSeed + 0x9E3779B9u * g_nInstances.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace
+
+uint32_t CDriftGenerator::GetDefaultSeedsDrawn() { return g_nInstances.load(std::memory_order_relaxed); }
+
+void CDriftGenerator::SkipDefaultSeeds(uint32_t count) { g_nInstances.fetch_add(count, std::memory_order_relaxed); }
 
 CDriftGenerator::CDriftGenerator()
     : m_nRandomState(static_cast<int32_t>(NextDefaultSeed())),

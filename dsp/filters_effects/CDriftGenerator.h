@@ -11,6 +11,10 @@ public:
     CDriftGenerator();
 
     void SetRandomSeed(uint32_t seed) { m_nRandomState = static_cast<int32_t>(seed); }
+    // How many generators of the process have drawn their starting seed, and a skip over count
+    // such seeds, for a caller that leaves out generators a run would otherwise have made first.
+    static uint32_t GetDefaultSeedsDrawn();
+    static void SkipDefaultSeeds(uint32_t count);
     void Initialize(int minimumPeriod, int maximumPeriod);
     // Starts a new first segment, startFraction (0..1) of the way through its period.
     void Reset(float startFraction);

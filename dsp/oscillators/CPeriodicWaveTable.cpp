@@ -65,7 +65,9 @@ void CPeriodicWaveTable::Unload() {
     FreeLevels();
 }
 
-bool CPeriodicWaveTable::Load(CWaveTableManager* manager) {
+bool CPeriodicWaveTable::Load(CWaveTableManager* manager) { return Load(manager, nullptr); }
+
+bool CPeriodicWaveTable::Load(CWaveTableManager* manager, const float* copy) {
     if (IsLoaded()) return true;
     if (manager == nullptr) return false;
     const int n = manager->GetFFTLength();
@@ -133,7 +135,8 @@ bool CPeriodicWaveTable::Load(CWaveTableManager* manager) {
 
     const int storageSize = manager->GetLevelStorageSize();
     if (m_pLevels == nullptr) m_pLevels = m_LevelsMemory.Allocate(storageSize);
-    if (m_nLastLevel < 0) {
+    if (m_nLastLevel < 0 || copy != nullptr) {
+        if (copy != nullptr) std::memcpy(m_pLevels, copy, sizeof(float) * static_cast<size_t>(storageSize));
         if (ok) m_bLoaded.store(true, std::memory_order_release);
         return ok;
     }

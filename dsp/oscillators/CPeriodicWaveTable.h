@@ -25,6 +25,9 @@ public:
     // loaded: the storage then exists (silent where the source was missing), the table is
     // not marked loaded and the next Load tries again.
     bool Load(CWaveTableManager* manager) override;
+    // The same, with the level storage copied from copy (what a build of these sources made)
+    // instead of made again; null makes it.
+    bool Load(CWaveTableManager* manager, const float* copy);
     // Frees the level storage, except for the built-in tables and for tables that are still
     // referenced.
     void Unload() override;

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dsp/core/CSynthTables.h"
+#include "dsp/oscillators/CBuiltInLevelCache.h"
 #include "dsp/oscillators/CFFTProcessor.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CReSampler.h"
@@ -30,6 +32,7 @@ namespace {
 constexpr int kCurrentSettingsVersion = 154004;
 const char* const kFactoryCatalogue = "MirovelFactoryWaveforms.xml";
 const char* const kUserCatalogue = "MirovelUserWaveforms.xml";
+const char* const kBuiltInLevels = "MirovelBuiltInLevels.bin";
 const char* const kBuiltInNames[5] = {"Sine", "Triangle", "Square", "Sawtooth", "Saw Down"};
 
 std::string GetLocation(const CWaveTableManagerHost* host, eSettingTypes kind) {
@@ -96,14 +99,26 @@ CWaveTableManager::CWaveTableManager(CWaveTableManagerHost* host)
     LoadUserWaveforms();
     InitializeWavetables(0);
     InitializeMultiSampleWavetables();
+    LoadBuiltInTables();
+}
+
+void CWaveTableManager::LoadBuiltInTables() {
+    std::vector<CPeriodicWaveTable*> tables;
     for (const char* name : kBuiltInNames) {
         const std::string key = std::string("Basic\\") + name;
-        const int index = GetWavetableIndexByName(key.c_str(), true);
-        CPeriodicWaveTable* table = GetWavetable(index);
-        if (table == nullptr) continue;
-        table->Load(this);
-        table->AddReference();
+        if (CPeriodicWaveTable* table = GetWavetable(GetWavetableIndexByName(key.c_str(), true)))
+            tables.push_back(table);
     }
+    // Every start of one program makes the same levels of them: the first keeps them in the
+    // cache folder, the later ones read them back.
+    CBuiltInLevelCache cache(GetLocation(m_pHost, eSettingCacheFolder) + "/" + kBuiltInLevels, tables,
+                             GetLevelStorageSize());
+    const bool cached = cache.Read();
+    for (size_t i = 0; i < tables.size(); ++i) {
+        tables[i]->Load(this, cached ? cache.GetLevels(i) : nullptr);
+        tables[i]->AddReference();
+    }
+    if (!cached) cache.Write();
 }
 
 CWaveTableManager::~CWaveTableManager() {
@@ -181,6 +196,7 @@ void CWaveTableManager::DeleteTemporaryFiles(bool all) {
         const std::string cache = GetLocation(m_pHost, eSettingCacheFolder);
         CFileHelpers::DeleteExistingFile((cache + "/" + kUserCatalogue).c_str());
         CFileHelpers::DeleteExistingFile((cache + "/" + kFactoryCatalogue).c_str());
+        CFileHelpers::DeleteExistingFile((cache + "/" + kBuiltInLevels).c_str());
         std::vector<char*> files;
         CFileHelpers::GetFilesUnderDirectory(GetLocation(m_pHost, eSettingWaveformCacheFolder).c_str(), "*", files);
         for (char* file : files) CFileHelpers::DeleteExistingFile(file);

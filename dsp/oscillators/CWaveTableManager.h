@@ -172,6 +172,9 @@ public:
 
 private:
     void BuildLevelTables();
+    // Loads the built-in tables, which stay loaded, from the cache folder's copy where it is this
+    // program's.
+    void LoadBuiltInTables();
     void AppendWaveform(SPeriodicWaveform* waveform);
     SPeriodicWaveform* NewRecord() const;
     static void FreeWaveform(SPeriodicWaveform* waveform);

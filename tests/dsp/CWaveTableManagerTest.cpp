@@ -1,12 +1,19 @@
 // The waveform manager: built-in tables and stable ids, levels, references, unloading, imports, catalogues, archives.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "SoundFileFixtures.h"
+#include "dsp/oscillators/CBuiltInLevelCache.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
@@ -18,6 +25,11 @@
 using namespace soundfiles;
 
 namespace {
+
+std::vector<char> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class WaveTableManagerTest : public enginetest::EngineTest {
 protected:
@@ -144,6 +156,55 @@ TEST_F(WaveTableManagerTest, LevelStorageLayout) {
     EXPECT_GT(peak(32), 0.2f);
     EXPECT_LT(peak(32), 0.6f);
     EXPECT_LT(peak(44), 0.01f);
+}
+
+// The first start keeps the built-in levels in the cache folder; a later start of the same
+// program reads them back bit for bit and leaves the file as it is. A file it cannot trust (of
+// another program, a value changed, cut short, longer) is ignored: the levels are made again,
+// the same, and the file is written anew.
+TEST_F(WaveTableManagerTest, BuiltInLevelsComeBackFromTheCacheFolderOnlyFromAWholeFileOfThisProgram) {
+    if (CBuiltInLevelCache::GetProgramKey() == 0) GTEST_SKIP() << "this build has no build identity";
+    const std::string file = Path(eSettingCacheFolder) + "/MirovelBuiltInLevels.bin";
+    namespace fs = std::filesystem;
+    fs::remove(file);
+    CWaveTableManager& made = Start();
+    const size_t floats = static_cast<size_t>(made.GetLevelStorageSize());
+    std::vector<std::vector<float>> levels;
+    for (int i = 0; i < CPeriodicWaveTable::kBuiltInTables; ++i)
+        levels.emplace_back(made.GetWavetable(i)->m_pLevels, made.GetWavetable(i)->m_pLevels + floats);
+    ASSERT_TRUE(fs::exists(file));
+    const std::vector<char> whole = ReadBytes(file);
+    ASSERT_GT(whole.size(), 5 * floats * sizeof(float));
+
+    const struct {
+        const char* what;
+        std::function<void(std::vector<char>&)> damage;
+    } cases[] = {
+        {"whole", [](std::vector<char>&) {}},
+        {"another program's", [](std::vector<char>& b) { b[8] ^= 1; }},
+        {"a value changed", [](std::vector<char>& b) { b[b.size() / 2] ^= 0x40; }},
+        {"cut short", [](std::vector<char>& b) { b.resize(b.size() - 4); }},
+        {"longer", [](std::vector<char>& b) { b.push_back(0); }},
+    };
+    for (const auto& c : cases) {
+        std::vector<char> bytes = whole;
+        c.damage(bytes);
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        const auto written = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        fs::last_write_time(file, written);
+        CWaveTableManager& m = Start();
+        for (int i = 0; i < CPeriodicWaveTable::kBuiltInTables; ++i) {
+            const CPeriodicWaveTable* table = m.GetWavetable(i);
+            ASSERT_TRUE(table->IsLoaded()) << c.what;
+            EXPECT_EQ(std::memcmp(table->m_pLevels, levels[static_cast<size_t>(i)].data(), floats * sizeof(float)), 0)
+                << c.what << ", table " << i;
+        }
+        EXPECT_EQ(ReadBytes(file), whole) << c.what;
+        EXPECT_EQ(fs::last_write_time(file) == written, std::string(c.what) == "whole") << c.what;
+    }
 }
 
 TEST_F(WaveTableManagerTest, ReferencesReleaseAndUnload) {

@@ -10,6 +10,7 @@
 
 #include "MidiFileFixtures.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "dsp/filters_effects/CDriftGenerator.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
@@ -19,6 +20,7 @@
 #include "library/SPresetMetadata.h"
 #include "support/LibraryServicesFixture.h"
 #include "support/TestSupport.h"
+#include "tools/render/CFactoryLibrary.h"
 #include "tools/render/CToolInputFile.h"
 #include "tools/render/CWaveFileInput.h"
 #include "tools/render/CWaveFileWriter.h"
@@ -357,6 +359,24 @@ TEST_F(MirovelRenderTool, PicksAFactoryPresetByNameAndListsTheLibraryByCategory)
     EXPECT_EQ(unknown.status, 1);
     EXPECT_NE(unknown.err.find("no factory preset is named \"No Such Sound\""), std::string::npos) << unknown.err;
     EXPECT_FALSE(Exists(File("none.wav")));
+}
+
+// A render by name once came after a unit the lookup made; the lookup now starts only the
+// library and skips the drift seeds that unit drew, so the sound's drifts are those it had.
+TEST_F(MirovelRenderTool, ALookupByNameSkipsTheDriftSeedsOfTheUnitItNoLongerMakes) {
+    const uint32_t beforeUnit = CDriftGenerator::GetDefaultSeedsDrawn();
+    std::string error;
+    const std::unique_ptr<MirovelAUv3AudioUnit> unit = CFactoryLibrary::CreateUnit(error);
+    ASSERT_NE(unit, nullptr) << error;
+    EXPECT_EQ(CDriftGenerator::GetDefaultSeedsDrawn() - beforeUnit, CFactoryLibrary::kDriftSeedsOfAUnit);
+
+    const uint32_t beforeLookup = CDriftGenerator::GetDefaultSeedsDrawn();
+    const size_t channels = static_cast<size_t>(CMidiSynthEngine::m_pInstance->GetNumberOfChannels());
+    NSData chunk;
+    ASSERT_TRUE(CFactoryLibrary::FindPreset("arp multisaw", chunk, error)) << error;
+    EXPECT_FALSE(chunk.empty());
+    EXPECT_EQ(CDriftGenerator::GetDefaultSeedsDrawn() - beforeLookup, CFactoryLibrary::kDriftSeedsOfAUnit);
+    EXPECT_EQ(static_cast<size_t>(CMidiSynthEngine::m_pInstance->GetNumberOfChannels()), channels);
 }
 
 TEST_F(MirovelRenderTool, HelpPrintsTheOptionsAndLimits) {

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "dsp/filters_effects/CDriftGenerator.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CMyStringList.h"
 #include "foundation/CPresetBank.h"
 #include "foundation/CStringHelpers.h"
+#include "library/CLibraryServices.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "tools/render/CRenderInputs.h"
@@ -24,11 +26,11 @@ namespace {
 
 constexpr const char* kFactoryBank = "Factory Presets";
 
-// The preset library of a new unit, which holds the library's services while the caller reads
-// them (the engine and its library start with the first unit of the process).
-CPresetManager* StartLibrary(std::unique_ptr<MirovelAUv3AudioUnit>& unit, std::string& error) {
-    unit = CFactoryLibrary::CreateUnit(error);
-    CPresetManager* manager = unit != nullptr ? unit->getServices().presets : nullptr;
+// The running engine's preset library (the engine and its library start with the first call of
+// the process); the caller holds the library while it reads it.
+CPresetManager* StartLibrary(std::shared_ptr<CLibraryServices>& library, std::string& error) {
+    library = CLibraryServices::Start(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+    CPresetManager* manager = library != nullptr ? library->Services().presets : nullptr;
     if (manager == nullptr) error = "the engine did not start, so the preset library is not there";
     return manager;
 }
@@ -64,9 +66,10 @@ bool CFactoryLibrary::IsPresetPath(const std::string& text) {
 }
 
 bool CFactoryLibrary::FindPreset(const std::string& name, NSData& chunk, std::string& error) {
-    std::unique_ptr<MirovelAUv3AudioUnit> unit;
-    CPresetManager* manager = StartLibrary(unit, error);
+    std::shared_ptr<CLibraryServices> library;
+    CPresetManager* manager = StartLibrary(library, error);
     if (manager == nullptr) return false;
+    CDriftGenerator::SkipDefaultSeeds(kDriftSeedsOfAUnit);
     manager->Lock();
     std::string path, bankFile, found;
     for (const SPresetMetadata* record : FactoryRecords(*manager)) {
@@ -98,8 +101,8 @@ bool CFactoryLibrary::FindPreset(const std::string& name, NSData& chunk, std::st
 }
 
 bool CFactoryLibrary::List(std::string& text, std::string& error) {
-    std::unique_ptr<MirovelAUv3AudioUnit> unit;
-    CPresetManager* manager = StartLibrary(unit, error);
+    std::shared_ptr<CLibraryServices> library;
+    CPresetManager* manager = StartLibrary(library, error);
     if (manager == nullptr) return false;
     // The main categories in the order of the engine's tree, then any others the sounds name.
     std::vector<std::string> order;
