@@ -3,6 +3,7 @@
 // tags renamed and their placeholders filled (VIEW_ROWS.md).
 #include "ui/framework/CViewRows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -23,15 +24,16 @@ struct SToken {
 };
 
 bool Tokenize(const std::string& text, std::vector<SToken>& tokens, std::string& reason) {
+    auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
     size_t i = 0;
     while (i < text.size()) {
-        if (text[i] == ' ' || text[i] == '\t') {
+        if (isBlank(text[i])) {
             ++i;
             continue;
         }
         SToken token;
         // A word, in which a quoted part may hold blanks: key="a text" is one word.
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') {
+        while (i < text.size() && !isBlank(text[i])) {
             if (text[i] == '"') {
                 if (!token.quoted) token.quoteAt = token.text.size();
                 token.quoted = true;
@@ -50,7 +52,10 @@ bool Tokenize(const std::string& text, std::vector<SToken>& tokens, std::string&
                         closed = true;
                         break;
                     } else {
-                        token.text += text[i++];
+                        // The quoted text up to the next quote or backslash, at once.
+                        const size_t end = std::min(text.find_first_of("\"\\", i), text.size());
+                        token.text.append(text, i, end - i);
+                        i = end;
                     }
                 }
                 if (!closed) {
@@ -58,10 +63,13 @@ bool Tokenize(const std::string& text, std::vector<SToken>& tokens, std::string&
                     return false;
                 }
             } else {
-                token.text += text[i++];
+                // The plain text up to the next blank or quote, at once.
+                const size_t end = std::min(text.find_first_of(" \t\"", i), text.size());
+                token.text.append(text, i, end - i);
+                i = end;
             }
         }
-        tokens.push_back(token);
+        tokens.push_back(std::move(token));
     }
     return true;
 }
@@ -325,10 +333,12 @@ bool CViewRows::Expand(const std::vector<SRawLine>& lines, const SScope& scope, 
             error = At(raw.line, scope.origin) + reason;
             return false;
         };
-        std::string text, reason;
-        if (!Substitute(raw.text, scope.params, text, reason)) return fail(reason);
+        // Most lines have no placeholder: they are read as they stand.
+        std::string filled, reason;
+        const bool placeholders = raw.text.find('$') != std::string::npos;
+        if (placeholders && !Substitute(raw.text, scope.params, filled, reason)) return fail(reason);
         std::vector<SToken> tokens;
-        if (!Tokenize(text, tokens, reason)) return fail(reason);
+        if (!Tokenize(placeholders ? filled : raw.text, tokens, reason)) return fail(reason);
         if (tokens.empty()) continue;
         const std::string& word = tokens[0].text;
 

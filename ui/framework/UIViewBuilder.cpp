@@ -241,7 +241,7 @@ bool UIViewBuilder::buildText(const std::string& text, const std::string& source
         m_pEditor->addLook(entry.first.first, entry.first.second, entry.second);
         m_RegisteredLooks[entry.first] = planned.lookValues[i];
     }
-    for (const SPlanned& p : planned.views) {
+    for (SPlanned& p : planned.views) {
         if (!make(p, &parent, nullptr, reason)) {
             error = source + ": " + reason;
             return false;
@@ -320,7 +320,7 @@ bool UIViewBuilder::plan(const SViewRow& row, LookMap& looks, std::vector<SPlann
                     pending != looks.end() ? pending->second : m_pEditor->getLook(argument->lookKind, value);
                 if (!look.has_value())
                     return fail("no " + argument->lookKind + " named \"" + value + "\" in the registry");
-                p.args.setLook(key, look);
+                p.args.setLook(key, std::move(look));
                 break;
             }
             default: break;
@@ -337,11 +337,10 @@ bool UIViewBuilder::plan(const SViewRow& row, LookMap& looks, std::vector<SPlann
     return true;
 }
 
-UIViewPtr UIViewBuilder::make(const SPlanned& p, UIView* parent, UIDialogContainer* dialog, std::string& error) {
+UIViewPtr UIViewBuilder::make(SPlanned& p, UIView* parent, UIDialogContainer* dialog, std::string& error) {
     std::string reason;
-    CViewArgs args = p.args;
-    args.parent = parent;
-    UIViewPtr view = p.viewClass->make(args, reason);
+    p.args.parent = parent;
+    UIViewPtr view = p.viewClass->make(p.args, reason);
     if (!view) {
         error = p.row->where() + ": " + (reason.empty() ? p.row->word + " could not be made" : reason);
         return nullptr;
@@ -371,7 +370,7 @@ UIViewPtr UIViewBuilder::make(const SPlanned& p, UIView* parent, UIDialogContain
             parent->addSubview(view);
     }
     if (dialog == nullptr) dialog = dynamic_cast<UIDialogContainer*>(view.get());
-    for (const SPlanned& child : p.children) {
+    for (SPlanned& child : p.children) {
         if (!make(child, view.get(), dialog, error)) return nullptr;
     }
     return view;

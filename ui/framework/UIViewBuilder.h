@@ -88,7 +88,8 @@ private:
     bool plan(const SViewRow& row, LookMap& looks, std::vector<SPlanned>& out, std::vector<LookKey>* editorLooks,
               std::string& error);
     // Made, attached to the parent when there is one, its named views also in the dialog's table.
-    UIViewPtr make(const SPlanned& planned, UIView* parent, UIDialogContainer* dialog, std::string& error);
+    // A plan is made once: its arguments are handed to the class as they are, with the parent.
+    UIViewPtr make(SPlanned& planned, UIView* parent, UIDialogContainer* dialog, std::string& error);
     // A builder that builds again (a skin's dialogs) keeps no entries of views that are gone.
     void forgetReleasedViews();
 
