@@ -3,6 +3,7 @@
 // in row order, children inside their parent.
 #include "ui/framework/UIViewBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -66,7 +67,7 @@ bool UIViewBuilder::buildFile(const std::string& path, UIView& parent, std::stri
 namespace {
 
 // A registry entry row made into its look, added to the looks the rows below it see and to the
-// plan's looks with its values as the row gives them; null when the row is none.
+// plan's looks with its values as the row gives them; false with the reason when it is refused.
 template <typename Plan>
 bool PlanLook(const SViewRow& row, const SLookKind& kind, std::map<LookKey, std::any>& looks, Plan& out,
               std::string& error) {
@@ -155,8 +156,7 @@ namespace {
 // stay. Entries are read and replaced under the lock; the rows themselves are never changed.
 class CParsedRows {
 public:
-    struct SEntry {
-        std::string source, text;
+    struct SParsed {
         std::shared_ptr<const CViewRows> rows;
         std::shared_ptr<const std::vector<LookKey>> editorLooks;  // null until checked
     };
@@ -164,13 +164,13 @@ public:
         static CParsedRows cache;
         return cache;
     }
-    // The entry of that source and text, made the most recent; an empty one when there is none.
-    SEntry find(const std::string& source, const std::string& text) {
+    // The rows of that source and text, made the most recent; none when there are none.
+    SParsed find(const std::string& source, const std::string& text) {
         std::lock_guard<std::mutex> lock(m_Lock);
         for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it) {
             if (it->source != source || it->text != text) continue;
             m_Entries.splice(m_Entries.begin(), m_Entries, it);
-            return m_Entries.front();
+            return it->parsed;
         }
         return {};
     }
@@ -178,17 +178,21 @@ public:
     void keep(const std::string& source, const std::string& text, std::shared_ptr<const CViewRows> rows) {
         std::lock_guard<std::mutex> lock(m_Lock);
         std::erase_if(m_Entries, [&](const SEntry& entry) { return entry.source == source; });
-        m_Entries.push_front(SEntry{source, text, std::move(rows), nullptr});
+        m_Entries.push_front(SEntry{source, text, {std::move(rows), nullptr}});
         if (m_Entries.size() > kKept) m_Entries.pop_back();
     }
     void checked(const std::shared_ptr<const CViewRows>& rows, std::shared_ptr<const std::vector<LookKey>> looks) {
         std::lock_guard<std::mutex> lock(m_Lock);
         for (SEntry& entry : m_Entries) {
-            if (entry.rows == rows) entry.editorLooks = looks;
+            if (entry.parsed.rows == rows) entry.parsed.editorLooks = looks;
         }
     }
 
 private:
+    struct SEntry {
+        std::string source, text;
+        SParsed parsed;
+    };
     // More than the skins an editor shows at once; a program that walks every skin parses each.
     static constexpr size_t kKept = 8;
     std::mutex m_Lock;
@@ -212,7 +216,7 @@ std::shared_ptr<const CViewRows> UIViewBuilder::parsedRows(const std::string& te
 bool UIViewBuilder::prepare(const std::string& text, const std::string& source, const std::string* dialog,
                             std::shared_ptr<const CViewRows>& rows, SPlan& planned, std::string& error) {
     std::string reason;
-    CParsedRows::SEntry entry = CParsedRows::shared().find(source, text);
+    const CParsedRows::SParsed entry = CParsedRows::shared().find(source, text);
     rows = entry.rows ? entry.rows : parsedRows(text, source, reason);
     if (!rows) {
         error = source + ": " + reason;
@@ -225,6 +229,9 @@ bool UIViewBuilder::prepare(const std::string& text, const std::string& source, 
         error = source + ": " + reason;
         return false;
     }
+    // Each look once: a build asks only whether the controller has it.
+    std::sort(editorLooks->begin(), editorLooks->end());
+    editorLooks->erase(std::unique(editorLooks->begin(), editorLooks->end()), editorLooks->end());
     CParsedRows::shared().checked(rows, std::move(editorLooks));
     return true;
 }
