@@ -3,6 +3,8 @@
 // tags renamed and their placeholders filled (VIEW_ROWS.md).
 #include "ui/framework/CViewRows.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -22,15 +24,16 @@ struct SToken {
 };
 
 bool Tokenize(const std::string& text, std::vector<SToken>& tokens, std::string& reason) {
+    auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
     size_t i = 0;
     while (i < text.size()) {
-        if (text[i] == ' ' || text[i] == '\t') {
+        if (isBlank(text[i])) {
             ++i;
             continue;
         }
         SToken token;
         // A word, in which a quoted part may hold blanks: key="a text" is one word.
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') {
+        while (i < text.size() && !isBlank(text[i])) {
             if (text[i] == '"') {
                 if (!token.quoted) token.quoteAt = token.text.size();
                 token.quoted = true;
@@ -49,7 +52,10 @@ bool Tokenize(const std::string& text, std::vector<SToken>& tokens, std::string&
                         closed = true;
                         break;
                     } else {
-                        token.text += text[i++];
+                        // The quoted text up to the next quote or backslash, at once.
+                        const size_t end = std::min(text.find_first_of("\"\\", i), text.size());
+                        token.text.append(text, i, end - i);
+                        i = end;
                     }
                 }
                 if (!closed) {
@@ -57,12 +63,20 @@ bool Tokenize(const std::string& text, std::vector<SToken>& tokens, std::string&
                     return false;
                 }
             } else {
-                token.text += text[i++];
+                // The plain text up to the next blank or quote, at once.
+                const size_t end = std::min(text.find_first_of(" \t\"", i), text.size());
+                token.text.append(text, i, end - i);
+                i = end;
             }
         }
-        tokens.push_back(token);
+        tokens.push_back(std::move(token));
     }
     return true;
+}
+
+// "line 12: ", or "line 3 (block knob used at line 12): ", before a reason.
+std::string At(int line, const std::string& origin) {
+    return "line " + std::to_string(line) + (origin.empty() ? "" : " (" + origin + ")") + ": ";
 }
 
 bool IsKey(const std::string& key) {
@@ -76,6 +90,10 @@ bool IsKey(const std::string& key) {
 // Fills $name placeholders ("$$" is a dollar sign).
 bool Substitute(const std::string& text, const std::map<std::string, std::string>& params, std::string& out,
                 std::string& reason) {
+    if (text.find('$') == std::string::npos) {
+        out = text;
+        return true;
+    }
     out.clear();
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '$') {
@@ -102,11 +120,15 @@ bool Substitute(const std::string& text, const std::map<std::string, std::string
 }
 
 std::vector<std::string> SplitList(const std::string& text, char separator) {
+    // Empty parts count, a separator at the end too: "a,,b," is four parts, "" none.
     std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, separator)) parts.push_back(part);
-    if (!text.empty() && text.back() == separator) parts.push_back("");
+    if (text.empty()) return parts;
+    size_t from = 0;
+    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, from)) {
+        parts.emplace_back(text, from, at - from);
+        from = at + 1;
+    }
+    parts.emplace_back(text, from);
     return parts;
 }
 
@@ -207,9 +229,15 @@ bool CViewRows::ParseFrame(const std::string& text, CGRect& frame) {
 }
 
 std::string CViewRows::FormatFrame(const CGRect& f) {
-    std::ostringstream out;
-    out << f.origin.x << "," << f.origin.y << "," << f.size.width << "," << f.size.height;
-    return out.str();
+    // As a stream writes a number by default, six significant digits ("%g"), in any locale.
+    std::string text;
+    char number[32];
+    for (double v : {f.origin.x, f.origin.y, f.size.width, f.size.height}) {
+        if (!text.empty()) text += ',';
+        const auto written = std::to_chars(number, number + sizeof number, v, std::chars_format::general, 6);
+        text.append(number, written.ptr);
+    }
+    return text;
 }
 
 bool CViewRows::ReadLines(const std::string& text, std::vector<SRawLine>& top, std::string& error) {
@@ -301,16 +329,16 @@ bool CViewRows::Parse(const std::string& text, std::string& error) {
 bool CViewRows::Expand(const std::vector<SRawLine>& lines, const SScope& scope, std::vector<SViewRow>& out,
                        std::string& error) {
     for (const SRawLine& raw : lines) {
-        const std::string where =
-            "line " + std::to_string(raw.line) + (scope.origin.empty() ? "" : " (" + scope.origin + ")");
         auto fail = [&](const std::string& reason) {
-            error = where + ": " + reason;
+            error = At(raw.line, scope.origin) + reason;
             return false;
         };
-        std::string text, reason;
-        if (!Substitute(raw.text, scope.params, text, reason)) return fail(reason);
+        // Most lines have no placeholder: they are read as they stand.
+        std::string filled, reason;
+        const bool placeholders = raw.text.find('$') != std::string::npos;
+        if (placeholders && !Substitute(raw.text, scope.params, filled, reason)) return fail(reason);
         std::vector<SToken> tokens;
-        if (!Tokenize(text, tokens, reason)) return fail(reason);
+        if (!Tokenize(placeholders ? filled : raw.text, tokens, reason)) return fail(reason);
         if (tokens.empty()) continue;
         const std::string& word = tokens[0].text;
 
@@ -341,7 +369,7 @@ bool CViewRows::Expand(const std::vector<SRawLine>& lines, const SScope& scope, 
         }
         if ((word == "use" || word == "repeat") && !tokens[0].quoted) {
             if (row.positional.size() != 1) return fail("expected: " + word + " BLOCK key=value...");
-            if (!ExpandBlock(raw, row.args, word == "repeat", scope, out, error)) return false;
+            if (!ExpandBlock(raw, tokens[1].text, row.args, word == "repeat", scope, out, error)) return false;
             continue;
         }
         if (!Expand(raw.children, scope, row.children, error)) return false;
@@ -366,8 +394,7 @@ void FindRows(std::vector<SViewRow>& rows, const std::string& key, const std::st
 
 bool CViewRows::Override(const SRawLine& change, const SScope& scope, std::vector<SViewRow>& copy, std::string& error) {
     auto fail = [&](const std::string& reason) {
-        error = "line " + std::to_string(change.line) + (scope.origin.empty() ? "" : " (" + scope.origin + ")") + ": " +
-                reason;
+        error = At(change.line, scope.origin) + reason;
         return false;
     };
     std::string text, reason;
@@ -434,19 +461,13 @@ bool CViewRows::Override(const SRawLine& change, const SScope& scope, std::vecto
     return true;
 }
 
-bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std::string, std::string>>& args,
-                            bool repeat, const SScope& scope, std::vector<SViewRow>& out, std::string& error) {
-    const std::string where =
-        "line " + std::to_string(use.line) + (scope.origin.empty() ? "" : " (" + scope.origin + ")");
+bool CViewRows::ExpandBlock(const SRawLine& use, const std::string& name,
+                            const std::vector<std::pair<std::string, std::string>>& args, bool repeat,
+                            const SScope& scope, std::vector<SViewRow>& out, std::string& error) {
     auto fail = [&](const std::string& reason) {
-        error = where + ": " + reason;
+        error = At(use.line, scope.origin) + reason;
         return false;
     };
-    std::string text, reason;
-    Substitute(use.text, scope.params, text, reason);
-    std::vector<SToken> tokens;
-    Tokenize(text, tokens, reason);
-    const std::string name = tokens.size() > 1 ? tokens[1].text : "";
     auto block = m_Blocks.find(name);
     if (block == m_Blocks.end()) return fail("no block named \"" + name + "\"");
     if (scope.depth >= kMaximumBlockDepth) return fail("blocks are used more than 16 deep");
@@ -504,15 +525,15 @@ bool CViewRows::ExpandBlock(const SRawLine& use, const std::vector<std::pair<std
         }
     }
     std::vector<SViewRow> copies;
+    SScope inner;
+    inner.params = scope.params;
+    auto included = m_IncludedBlocks.find(name);
+    inner.origin = "block " + name + (included != m_IncludedBlocks.end() ? " of " + included->second : "") +
+                   " used at line " + std::to_string(use.line);
+    inner.depth = scope.depth + 1;
     for (size_t i = 0; i < count; ++i) {
-        SScope inner;
-        inner.params = scope.params;
         for (const auto& l : lists) inner.params[l.first] = l.second[i];
         inner.params["index"] = std::to_string(i);
-        auto included = m_IncludedBlocks.find(name);
-        inner.origin = "block " + name + (included != m_IncludedBlocks.end() ? " of " + included->second : "") +
-                       " used at line " + std::to_string(use.line);
-        inner.depth = scope.depth + 1;
         std::vector<SViewRow> rows;
         if (!Expand(block->second.children, inner, rows, error)) return false;
         const double dx = at.origin.x + step.origin.x * static_cast<double>(i);

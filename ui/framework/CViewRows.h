@@ -66,8 +66,10 @@ private:
     // An override or remove row below a use: changes or removes the one row of the copy with
     // that view name or tag, else fails with the row's line.
     bool Override(const SRawLine& change, const SScope& scope, std::vector<SViewRow>& copy, std::string& error);
-    bool ExpandBlock(const SRawLine& use, const std::vector<std::pair<std::string, std::string>>& args, bool repeat,
-                     const SScope& scope, std::vector<SViewRow>& out, std::string& error);
+    // The rows of the named block, once or repeated, below a use or repeat row.
+    bool ExpandBlock(const SRawLine& use, const std::string& name,
+                     const std::vector<std::pair<std::string, std::string>>& args, bool repeat, const SScope& scope,
+                     std::vector<SViewRow>& out, std::string& error);
 
     std::map<std::string, SRawLine> m_Blocks;
     // The blocks that came from included rows, with the file they came from.

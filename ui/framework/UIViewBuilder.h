@@ -41,6 +41,13 @@ public:
     // preset's root group).
     void setParameterGroup(CChunkInstance* group) { m_pGroup = group; }
 
+    // The rows of a text, parsed once for every build from the same source while it gives the
+    // same text (a few sources are kept, those built from last); null with the reason (no source
+    // named) when the text is refused. The rows depend on nothing else: the rows an include names
+    // are compiled in, and their first registration stays.
+    static std::shared_ptr<const CViewRows> parsedRows(const std::string& text, const std::string& source,
+                                                       std::string& error);
+
     // The whole file; false with "PATH: cannot be read".
     static bool readFile(const std::string& path, std::string& text, std::string& error);
 
@@ -59,7 +66,8 @@ private:
         CViewArgs args;
         std::vector<SPlanned> children;
     };
-    using LookMap = std::map<std::pair<std::string, std::string>, std::any>;
+    using LookKey = std::pair<std::string, std::string>;
+    using LookMap = std::map<LookKey, std::any>;
     // The rows checked whole: the looks in row order, the views, and the dialogs by name.
     struct SPlan {
         std::vector<std::pair<std::pair<std::string, std::string>, std::any>> looks;
@@ -67,13 +75,21 @@ private:
         std::vector<SPlanned> views;
         std::map<std::string, SPlanned> dialogs;
     };
-    bool planAll(const CViewRows& rows, SPlan& out, std::string& error);
-    // Parsed and planned; the error names the source.
-    bool prepare(const std::string& text, const std::string& source, CViewRows& rows, SPlan& planned,
-                 std::string& error);
-    bool plan(const SViewRow& row, LookMap& looks, std::vector<SPlanned>& out, std::string& error);
+    // Every row checked; the looks that rows took from the controller rather than from rows above
+    // them are added to editorLooks, in row order.
+    bool planAll(const CViewRows& rows, SPlan& out, std::vector<LookKey>* editorLooks, std::string& error);
+    // What a build needs of rows planAll passed before: their looks made anew, and their views or
+    // the named dialog; false (with nothing said) when anything refuses, for planAll to tell why.
+    bool planChecked(const CViewRows& rows, const std::vector<LookKey>& editorLooks, const std::string* dialog,
+                     SPlan& out);
+    // The rows of the text (parsedRows), planned; the error names the source.
+    bool prepare(const std::string& text, const std::string& source, const std::string* dialog,
+                 std::shared_ptr<const CViewRows>& rows, SPlan& planned, std::string& error);
+    bool plan(const SViewRow& row, LookMap& looks, std::vector<SPlanned>& out, std::vector<LookKey>* editorLooks,
+              std::string& error);
     // Made, attached to the parent when there is one, its named views also in the dialog's table.
-    UIViewPtr make(const SPlanned& planned, UIView* parent, UIDialogContainer* dialog, std::string& error);
+    // A plan is made once: its arguments are handed to the class as they are, with the parent.
+    UIViewPtr make(SPlanned& planned, UIView* parent, UIDialogContainer* dialog, std::string& error);
     // A builder that builds again (a skin's dialogs) keeps no entries of views that are gone.
     void forgetReleasedViews();
 
