@@ -549,6 +549,31 @@ bool CComplexMidiSynth::RenderModules(CFilterBatch* batch) {
     return true;
 }
 
+namespace {
+
+// The graph's stereo output under the gain ramp into the layer's mix (added or written), and,
+// when measured, the sum of the squares of what it mixed, in sample order.
+template <bool kMeasure>
+float MixTick(const float* out, float* mixLeft, float* mixRight, int tick, float start, float step, bool add) {
+    float sum = 0.0f;
+    for (int i = 0; i < tick; ++i) {
+        const float g = start + step * static_cast<float>(i);
+        const float l = g * out[2 * i];
+        const float r = g * out[2 * i + 1];
+        if (add) {
+            mixLeft[i] += l;
+            mixRight[i] += r;
+        } else {
+            mixLeft[i] = l;
+            mixRight[i] = r;
+        }
+        if constexpr (kMeasure) sum += l * l + r * r;
+    }
+    return sum;
+}
+
+}  // namespace
+
 void CComplexMidiSynth::FinishRender(bool add) {
     const int tick = m_nTickLength;
 
@@ -558,28 +583,25 @@ void CComplexMidiSynth::FinishRender(bool add) {
     const float start = m_fGainRampStart < 0.0f ? 1.0f : m_fGainRampStart;
     const float end = m_fFadeStep > 0.0f ? std::max(0.0f, start - m_fFadeStep) : 1.0f;
     const float step = (end - start) * m_fReciprocalTick;
+    // Only whether a window's largest level reaches the threshold decides the end of a note, so
+    // once a tick of the window has reached it the rest of the window mixes without measuring.
+    const bool measure = m_fLargestLevel < kNoteOffThreshold;
     float sum = 0.0f;
     if (out != nullptr) {
-        for (int i = 0; i < tick; ++i) {
-            const float g = start + step * static_cast<float>(i);
-            const float l = g * out[2 * i];
-            const float r = g * out[2 * i + 1];
-            if (add) {
-                mixLeft[i] += l;
-                mixRight[i] += r;
-            } else {
-                mixLeft[i] = l;
-                mixRight[i] = r;
-            }
-            sum += l * l + r * r;
+        if (measure) {
+            sum = MixTick<true>(out, mixLeft, mixRight, tick, start, step, add);
+        } else {
+            MixTick<false>(out, mixLeft, mixRight, tick, start, step, add);
         }
     } else if (!add) {
         std::memset(mixLeft, 0, sizeof(float) * static_cast<size_t>(tick));
         std::memset(mixRight, 0, sizeof(float) * static_cast<size_t>(tick));
     }
     m_fGainRampStart = end;
-    const float level = std::sqrt(sum) * m_fReciprocalTick;
-    if (level > m_fLargestLevel) m_fLargestLevel = level;
+    if (measure) {
+        const float level = std::sqrt(sum) * m_fReciprocalTick;
+        if (level > m_fLargestLevel) m_fLargestLevel = level;
+    }
 
     if (m_bFinished) {
         ReleaseResources();

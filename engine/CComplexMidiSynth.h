@@ -112,6 +112,8 @@ public:
     CLFO* GetLFO(int i) const { return m_pLFOs[i].get(); }
     bool EnvelopeDecidesEnd(int i) const { return m_bEnvelopeDecides[i] != 0; }
     int GetWindowLength() const { return m_nWindowLength; }
+    // The largest level of the window so far, or, once one reached the note-off threshold, that
+    // one: the rest of the window is not measured.
     float GetLargestLevel() const { return m_fLargestLevel; }
     float GetGainRampStart() const { return m_fGainRampStart; }
     // Lowers the output to silence over the given number of ticks; the next note-on ends the fade.
