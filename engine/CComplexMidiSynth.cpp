@@ -27,6 +27,34 @@ constexpr int kControllerSlots[9] = {129, 128, 1, 2, 4, 7, 10, 11, 74};
 constexpr int kLfoSources[3] = {CComplexMidiSynth::kSourceLFO1, CComplexMidiSynth::kSourceLFO2,
                                 CComplexMidiSynth::kSourceLFO3};
 
+// Asks for the first count cache lines from p on (nothing for a null p); no value changes.
+void PrefetchLines(const void* p, int count) {
+    if (p == nullptr) return;
+    const char* c = static_cast<const char*>(p);
+    for (int k = 0; k < count; ++k) __builtin_prefetch(c + 64 * k);
+}
+
+// The graph's stereo output under the gain ramp into the layer's mix (added or written), and,
+// when measured, the sum of the squares of what it mixed, in sample order.
+template <bool kMeasure>
+float MixTick(const float* out, float* mixLeft, float* mixRight, int tick, float start, float step, bool add) {
+    float sum = 0.0f;
+    for (int i = 0; i < tick; ++i) {
+        const float g = start + step * static_cast<float>(i);
+        const float l = g * out[2 * i];
+        const float r = g * out[2 * i + 1];
+        if (add) {
+            mixLeft[i] += l;
+            mixRight[i] += r;
+        } else {
+            mixLeft[i] = l;
+            mixRight[i] = r;
+        }
+        if constexpr (kMeasure) sum += l * l + r * r;
+    }
+    return sum;
+}
+
 }  // namespace
 
 CComplexMidiSynth::CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
@@ -534,6 +562,7 @@ bool CComplexMidiSynth::RenderModules(CFilterBatch* batch) {
     m_fPanOffset = 0.5f;
     m_Voice.m_fPanOffset = m_fPanOffset;
 
+    PrefetchModules();
     m_pFilters[0]->SetBatch(batch);
     m_pFilters[1]->SetBatch(batch);
     for (int i = 0; i < m_nRenderCount; ++i) {
@@ -549,30 +578,13 @@ bool CComplexMidiSynth::RenderModules(CFilterBatch* batch) {
     return true;
 }
 
-namespace {
-
-// The graph's stereo output under the gain ramp into the layer's mix (added or written), and,
-// when measured, the sum of the squares of what it mixed, in sample order.
-template <bool kMeasure>
-float MixTick(const float* out, float* mixLeft, float* mixRight, int tick, float start, float step, bool add) {
-    float sum = 0.0f;
-    for (int i = 0; i < tick; ++i) {
-        const float g = start + step * static_cast<float>(i);
-        const float l = g * out[2 * i];
-        const float r = g * out[2 * i + 1];
-        if (add) {
-            mixLeft[i] += l;
-            mixRight[i] += r;
-        } else {
-            mixLeft[i] = l;
-            mixRight[i] = r;
-        }
-        if constexpr (kMeasure) sum += l * l + r * r;
+void CComplexMidiSynth::PrefetchModules() const {
+    for (int i = 0; i < m_nRenderCount; ++i) {
+        const CMIDISynth* module = m_pRenderList[i];
+        PrefetchLines(module, 4);
+        PrefetchLines(module->GetParameterBlock(), 4);
     }
-    return sum;
 }
-
-}  // namespace
 
 void CComplexMidiSynth::FinishRender(bool add) {
     const int tick = m_nTickLength;

@@ -128,6 +128,11 @@ private:
     void Append(CMIDISynth* module);
     void DeliverToModules(uint8_t status, uint8_t velocity);
     void UpdateControllerSources();
+    // A chord's graphs and their modules do not stay in the cache from one tick to the next (the
+    // effects' delay lines pass through it in between): this starts the loads of every module's
+    // state and parameters at once, so that they overlap instead of each waiting in turn when
+    // the modules render. No value changes.
+    void PrefetchModules() const;
     void ConfigureFilters();
     // Hands the layer's current tune table to both oscillators.
     void UpdateTuneTable();
