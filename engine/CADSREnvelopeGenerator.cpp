@@ -167,7 +167,9 @@ void CADSREnvelopeGenerator::ReSampleDigital() {
     const float ticksPerSample = m_fReciprocalTick;
     float S = StartLevel();
     if (m_Section < m_nEndSection) {
-        int D = GetDuration(c->m_Stages[m_Section], ticksPerSample);
+        // A held stage stays at its first tick, where the curve and the position are those of
+        // any duration: the duration is worked out only for a stage that moves.
+        int D = m_bHold && m_nCounter == 0 ? 1 : GetDuration(c->m_Stages[m_Section], ticksPerSample);
         if (!m_bHold && m_nCounter >= D) {
             AdvanceSection();
             S = StartLevel();

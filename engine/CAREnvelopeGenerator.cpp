@@ -155,7 +155,8 @@ void CAREnvelopeGenerator::ReSample() {
         return;
     }
     const int begin = m_Section;
-    const int D = GetCurrentSectionDuration();
+    // A held stage stays at its first tick, where the curve is that of any duration.
+    const int D = m_bHold && m_nCounter == 0 ? 1 : GetCurrentSectionDuration();
     const SEnvelopeStageModulateable& stage = c->m_Stages[begin];
     m_fValue = CADSREnvelopeGenerator::LookUpCurve(S, stage.m_Level.GetValueClipped(m_pModulators), m_nCounter, D,
                                                    stage.m_Slope.GetIntValueClipped(m_pModulators));

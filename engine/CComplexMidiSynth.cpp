@@ -27,6 +27,34 @@ constexpr int kControllerSlots[9] = {129, 128, 1, 2, 4, 7, 10, 11, 74};
 constexpr int kLfoSources[3] = {CComplexMidiSynth::kSourceLFO1, CComplexMidiSynth::kSourceLFO2,
                                 CComplexMidiSynth::kSourceLFO3};
 
+// Asks for the first count cache lines from p on (nothing for a null p); no value changes.
+void PrefetchLines(const void* p, int count) {
+    if (p == nullptr) return;
+    const char* c = static_cast<const char*>(p);
+    for (int k = 0; k < count; ++k) __builtin_prefetch(c + 64 * k);
+}
+
+// The graph's stereo output under the gain ramp into the layer's mix (added or written), and,
+// when measured, the sum of the squares of what it mixed, in sample order.
+template <bool kMeasure>
+float MixTick(const float* out, float* mixLeft, float* mixRight, int tick, float start, float step, bool add) {
+    float sum = 0.0f;
+    for (int i = 0; i < tick; ++i) {
+        const float g = start + step * static_cast<float>(i);
+        const float l = g * out[2 * i];
+        const float r = g * out[2 * i + 1];
+        if (add) {
+            mixLeft[i] += l;
+            mixRight[i] += r;
+        } else {
+            mixLeft[i] = l;
+            mixRight[i] = r;
+        }
+        if constexpr (kMeasure) sum += l * l + r * r;
+    }
+    return sum;
+}
+
 }  // namespace
 
 CComplexMidiSynth::CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
@@ -534,6 +562,7 @@ bool CComplexMidiSynth::RenderModules(CFilterBatch* batch) {
     m_fPanOffset = 0.5f;
     m_Voice.m_fPanOffset = m_fPanOffset;
 
+    PrefetchModules();
     m_pFilters[0]->SetBatch(batch);
     m_pFilters[1]->SetBatch(batch);
     for (int i = 0; i < m_nRenderCount; ++i) {
@@ -549,6 +578,14 @@ bool CComplexMidiSynth::RenderModules(CFilterBatch* batch) {
     return true;
 }
 
+void CComplexMidiSynth::PrefetchModules() const {
+    for (int i = 0; i < m_nRenderCount; ++i) {
+        const CMIDISynth* module = m_pRenderList[i];
+        PrefetchLines(module, 4);
+        PrefetchLines(module->GetParameterBlock(), 4);
+    }
+}
+
 void CComplexMidiSynth::FinishRender(bool add) {
     const int tick = m_nTickLength;
 
@@ -558,28 +595,25 @@ void CComplexMidiSynth::FinishRender(bool add) {
     const float start = m_fGainRampStart < 0.0f ? 1.0f : m_fGainRampStart;
     const float end = m_fFadeStep > 0.0f ? std::max(0.0f, start - m_fFadeStep) : 1.0f;
     const float step = (end - start) * m_fReciprocalTick;
+    // Only whether a window's largest level reaches the threshold decides the end of a note, so
+    // once a tick of the window has reached it the rest of the window mixes without measuring.
+    const bool measure = m_fLargestLevel < kNoteOffThreshold;
     float sum = 0.0f;
     if (out != nullptr) {
-        for (int i = 0; i < tick; ++i) {
-            const float g = start + step * static_cast<float>(i);
-            const float l = g * out[2 * i];
-            const float r = g * out[2 * i + 1];
-            if (add) {
-                mixLeft[i] += l;
-                mixRight[i] += r;
-            } else {
-                mixLeft[i] = l;
-                mixRight[i] = r;
-            }
-            sum += l * l + r * r;
+        if (measure) {
+            sum = MixTick<true>(out, mixLeft, mixRight, tick, start, step, add);
+        } else {
+            MixTick<false>(out, mixLeft, mixRight, tick, start, step, add);
         }
     } else if (!add) {
         std::memset(mixLeft, 0, sizeof(float) * static_cast<size_t>(tick));
         std::memset(mixRight, 0, sizeof(float) * static_cast<size_t>(tick));
     }
     m_fGainRampStart = end;
-    const float level = std::sqrt(sum) * m_fReciprocalTick;
-    if (level > m_fLargestLevel) m_fLargestLevel = level;
+    if (measure) {
+        const float level = std::sqrt(sum) * m_fReciprocalTick;
+        if (level > m_fLargestLevel) m_fLargestLevel = level;
+    }
 
     if (m_bFinished) {
         ReleaseResources();

@@ -112,6 +112,8 @@ public:
     CLFO* GetLFO(int i) const { return m_pLFOs[i].get(); }
     bool EnvelopeDecidesEnd(int i) const { return m_bEnvelopeDecides[i] != 0; }
     int GetWindowLength() const { return m_nWindowLength; }
+    // The largest level of the window so far, or, once one reached the note-off threshold, that
+    // one: the rest of the window is not measured.
     float GetLargestLevel() const { return m_fLargestLevel; }
     float GetGainRampStart() const { return m_fGainRampStart; }
     // Lowers the output to silence over the given number of ticks; the next note-on ends the fade.
@@ -126,6 +128,11 @@ private:
     void Append(CMIDISynth* module);
     void DeliverToModules(uint8_t status, uint8_t velocity);
     void UpdateControllerSources();
+    // A chord's graphs and their modules do not stay in the cache from one tick to the next (the
+    // effects' delay lines pass through it in between): this starts the loads of every module's
+    // state and parameters at once, so that they overlap instead of each waiting in turn when
+    // the modules render. No value changes.
+    void PrefetchModules() const;
     void ConfigureFilters();
     // Hands the layer's current tune table to both oscillators.
     void UpdateTuneTable();

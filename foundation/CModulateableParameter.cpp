@@ -54,8 +54,6 @@ SModulation Encode(int16_t amount, int16_t source, int16_t via, int16_t curve, i
                        static_cast<int16_t>(type >> 7), amount, static_cast<int16_t>(curve >> 10)};
 }
 
-constexpr float kInverseFullScale = 1.0f / CModulateableParameter::kFullScale;
-
 // Curve c of the engine's shared curve set; odd-symmetric, and values of magnitude 1 or more
 // pass unchanged. Fixed-point indexing: 2^18 steps over 0..1, 1/256 interpolation.
 float ApplyCurve(float s, int16_t curve) {
@@ -116,13 +114,6 @@ int32_t Truncate(float a) {
     return static_cast<int32_t>(a);
 }
 
-// (|x| - |x - 16256| + 16256) / 2: clamps to 0..16256.
-int32_t ClampUnits(int32_t x) {
-    const int64_t v = x;
-    constexpr int64_t kTop = CModulateableParameter::kFullScale;
-    return static_cast<int32_t>((std::llabs(v) - std::llabs(v - kTop) + kTop) / 2);
-}
-
 }  // namespace
 
 CModulateableParameter::CModulateableParameter() {
@@ -159,61 +150,17 @@ float CModulateableParameter::ModulateUnits(float* const* sources) const {
                     m_pModulations.load(std::memory_order_acquire), sources);
 }
 
-float CModulateableParameter::GetValue(float* const* sources) const {
-    const float a = static_cast<float>(m_nValue) * kInverseFullScale;
-    if (m_nModulationCount.load(std::memory_order_acquire) == 0) {
-        return a;
-    }
+float CModulateableParameter::ModulatedValue(float a, float* const* sources) const {
     const float m = ModulateNormalised(a, sources);
     return m < 0.0f ? 0.0f : (m > 1.0f ? 1.0f : m);
 }
 
-float CModulateableParameter::GetValueClipped(float* const* sources) const {
-    const float a = static_cast<float>(m_nValue) * kInverseFullScale;
-    if (m_nModulationCount.load(std::memory_order_acquire) == 0) {
-        return a;
-    }
+float CModulateableParameter::ModulatedValueClipped(float a, float* const* sources) const {
     const float m = ModulateNormalised(a, sources);
     return (std::fabs(m) - std::fabs(m - 1.0f) + 1.0f) * 0.5f;
 }
 
-float CModulateableParameter::GetBipolarValue(float* const* sources) const {
-    const int32_t value = m_nValue;
-    const float a = 0.5f + static_cast<float>(value - 8192) / (value < 8192 ? 16384.0f : 16128.0f);
-    if (m_nModulationCount.load(std::memory_order_acquire) == 0) {
-        return a;
-    }
-    const float m = ModulateNormalised(a, sources);
-    return m < 0.0f ? 0.0f : (m > 1.0f ? 1.0f : m);
-}
-
-float CModulateableParameter::GetValue(float* const* sources, const float* table) const {
-    int32_t v = m_nValue;
-    if (m_nModulationCount.load(std::memory_order_acquire) != 0) {
-        v = Truncate(ModulateUnits(sources));
-    }
-    // The stored value is in range already; clamping it too keeps the table read inside the
-    // table whatever was stored.
-    v = ClampUnits(v);
-    const int i = v >> 7;
-    return table[i] + static_cast<float>(v & 127) * table[128 + i];
-}
-
-int32_t CModulateableParameter::GetIntValue(float* const* sources) const {
-    if (m_nModulationCount.load(std::memory_order_acquire) == 0) {
-        return m_nValue;
-    }
-    return Truncate(ModulateUnits(sources));
-}
-
-int32_t CModulateableParameter::GetIntValueClipped(float* const* sources) const {
-    if (m_nModulationCount.load(std::memory_order_acquire) == 0) {
-        // Callers index tables with the result, so a stored value outside the scale (a corrupt
-        // preset, or a cell a module set beyond full scale) is clamped too.
-        return ClampUnits(m_nValue);
-    }
-    return ClampUnits(Truncate(ModulateUnits(sources)));
-}
+int32_t CModulateableParameter::ModulatedUnits(float* const* sources) const { return Truncate(ModulateUnits(sources)); }
 
 // ---- Automation ramp ----
 
@@ -234,7 +181,7 @@ int32_t CModulateableParameter::GetAutomatedValue(int step) const {
     if (m_nAutomationIndex == -1) {
         return m_nValue;
     }
-    return ClampUnits(Truncate(static_cast<float>(m_nRampStart) + static_cast<float>(step) * m_fRampIncrement));
+    return ClampToFullScale(Truncate(static_cast<float>(m_nRampStart) + static_cast<float>(step) * m_fRampIncrement));
 }
 
 void CModulateableParameter::UpdateValue(int stepCount) {
@@ -244,8 +191,8 @@ void CModulateableParameter::UpdateValue(int stepCount) {
         m_nAutomationIndex = -1;
         m_nRampStep = stepCount;
     }
-    m_nValue =
-        ClampUnits(Truncate(static_cast<float>(m_nRampStart) + static_cast<float>(m_nRampStep) * m_fRampIncrement));
+    m_nValue = ClampToFullScale(
+        Truncate(static_cast<float>(m_nRampStart) + static_cast<float>(m_nRampStep) * m_fRampIncrement));
 }
 
 // ---- Modulation list ----

@@ -40,18 +40,41 @@ public:
 
     // ---- Render-thread getters; sources[i] points at modulation source i's current output ----
 
+    // The getters read an unmodulated value inline (most parameters of a voice have no routing)
+    // and apply a modulation list out of line.
+
     // value / 16256 with the modulations applied, clamped to 0..1.
-    float GetValue(float* const* sources) const;
+    float GetValue(float* const* sources) const {
+        const float a = static_cast<float>(m_nValue) * kInverseFullScale;
+        return HasModulations() ? ModulatedValue(a, sources) : a;
+    }
     // The same, clamped branch-free as (|a| - |a - 1| + 1) / 2.
-    float GetValueClipped(float* const* sources) const;
+    float GetValueClipped(float* const* sources) const {
+        const float a = static_cast<float>(m_nValue) * kInverseFullScale;
+        return HasModulations() ? ModulatedValueClipped(a, sources) : a;
+    }
     // The centre 8192 maps to exactly 0.5, 0 to 0 and 16256 to 1.
-    float GetBipolarValue(float* const* sources) const;
+    float GetBipolarValue(float* const* sources) const {
+        const int32_t value = m_nValue;
+        const float a = 0.5f + static_cast<float>(value - 8192) / (value < 8192 ? 16384.0f : 16128.0f);
+        return HasModulations() ? ModulatedValue(a, sources) : a;
+    }
     // The clamped modulated value in value units looked up in a value table with slopes.
-    float GetValue(float* const* sources, const float* table) const;
+    float GetValue(float* const* sources, const float* table) const {
+        // The stored value is in range already; clamping it too keeps the table read inside the
+        // table whatever was stored.
+        const int32_t v = ClampToFullScale(HasModulations() ? ModulatedUnits(sources) : m_nValue);
+        const int i = v >> 7;
+        return table[i] + static_cast<float>(v & 127) * table[128 + i];
+    }
     // Modulated value in value units (an additive amount moves it by up to 16384), truncated.
-    int32_t GetIntValue(float* const* sources) const;
-    // The same, clamped to 0..16256.
-    int32_t GetIntValueClipped(float* const* sources) const;
+    int32_t GetIntValue(float* const* sources) const { return HasModulations() ? ModulatedUnits(sources) : m_nValue; }
+    // The same, clamped to 0..16256. Callers index tables with the result, so a stored value
+    // outside the scale (a corrupt preset, or a cell a module set beyond full scale) is clamped
+    // too.
+    int32_t GetIntValueClipped(float* const* sources) const {
+        return ClampToFullScale(HasModulations() ? ModulatedUnits(sources) : m_nValue);
+    }
 
     // ---- Automation ramp ----
 
@@ -105,8 +128,16 @@ public:
     std::atomic<SModulation*> m_pModulations{nullptr};
 
 private:
+    static constexpr float kInverseFullScale = 1.0f / kFullScale;
+
+    bool HasModulations() const { return m_nModulationCount.load(std::memory_order_acquire) != 0; }
     // The entry at index when it lies inside the allocated array, else null.
     const SModulation* EntryAt(int index) const;
     float ModulateNormalised(float a, float* const* sources) const;
     float ModulateUnits(float* const* sources) const;
+    // a with the list applied, clamped to 0..1 (the second branch-free).
+    float ModulatedValue(float a, float* const* sources) const;
+    float ModulatedValueClipped(float a, float* const* sources) const;
+    // The list applied in value units, truncated.
+    int32_t ModulatedUnits(float* const* sources) const;
 };
