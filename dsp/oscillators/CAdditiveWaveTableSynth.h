@@ -87,6 +87,8 @@ public:
         float m_fDriftRate;  // drift speed; read only with drift
     };
     SUnisonBlock ReadUnisonBlock(float driftDepth) const;
+    // Voice i's phase of the spread u (GetVoicePhase over a block read once).
+    float VoicePhase(const SUnisonBlock& u, int voice) const;
     // Every voice's tone, phase, volume (of the side voices or the centre), pan and detune ratio
     // in one pass over voices 0 .. count - 1, in voice order (so each drift generator moves on as
     // the voice-by-voice getters move it).
