@@ -492,16 +492,6 @@ const CAdditiveWaveTableSynth::SUnisonVoices& CAdditiveWaveTableSynth::SpreadUni
 
 // ---- What the module reads from the voice, the layer and the channel ----
 
-CAdditiveWaveTableSynth::Chunk* CAdditiveWaveTableSynth::Parameters() const {
-    return reinterpret_cast<Chunk*>(m_pParameters);
-}
-
-float* const* CAdditiveWaveTableSynth::Sources() const { return m_pModulators; }
-
-int CAdditiveWaveTableSynth::BlockLength() const {
-    return m_nTickLength < 0 ? 0 : (m_nTickLength > kBufferFrames ? kBufferFrames : m_nTickLength);
-}
-
 const int32_t* CAdditiveWaveTableSynth::TuneTable() const {
     return m_pTuneTable != nullptr ? m_pTuneTable : kEqualTemperament.m_Table;
 }

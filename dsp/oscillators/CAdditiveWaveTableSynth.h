@@ -242,9 +242,12 @@ private:
     using Chunk = SAdditiveWaveTableChunk;
     enum eFamily { eFamilyAdd = 0, eFamilyFM = 1, eFamilyPM = 2 };
 
-    Chunk* Parameters() const;
-    float* const* Sources() const;
-    int BlockLength() const;
+    // Asked for by every part of a block's render, in every source of the module: inline.
+    Chunk* Parameters() const { return reinterpret_cast<Chunk*>(m_pParameters); }
+    float* const* Sources() const { return m_pModulators; }
+    int BlockLength() const {
+        return m_nTickLength < 0 ? 0 : (m_nTickLength > kBufferFrames ? kBufferFrames : m_nTickLength);
+    }
     // The equal-tempered table stands in while the layer has none.
     const int32_t* TuneTable() const;
     int LayerTuningOffset() const;
