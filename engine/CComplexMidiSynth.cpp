@@ -497,10 +497,9 @@ void CComplexMidiSynth::MakeConnections() {
 }
 
 void CComplexMidiSynth::UpdateControllerSources() {
+    m_pLayer->GetMidiModulationSources(kControllerSlots, 9, m_nChannel, m_fValues);
     for (int i = 0; i < 9; ++i) {
-        float v = m_pLayer->GetMidiModulationSource(kControllerSlots[i], m_nChannel);
-        if (i != kSourcePitchBend && v > 1.0f) v = 1.0f;
-        m_fValues[i] = v;
+        if (i != kSourcePitchBend && m_fValues[i] > 1.0f) m_fValues[i] = 1.0f;
     }
 }
 
