@@ -63,6 +63,8 @@ CComplexMidiSynth::CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiCh
       m_pModuleList{},
       m_pRenderList{},
       m_nRenderCount(0),
+      m_pListedFilters{},
+      m_nListedFilters(0),
       m_pOutputModule(nullptr),
       m_eRoutingMode(ERoutingMode::kSplit),
       m_nFilterModeling(0),
@@ -493,14 +495,18 @@ void CComplexMidiSynth::MakeConnections() {
     F1->SetGainBypassed(m_bFilterGainBypassed[0]);
     F2->SetGainBypassed(m_bFilterGainBypassed[1]);
     if (m_pOutputModule != nullptr) m_pOutputModule->ConnectOutputToChannel(false);
-    for (int i = 0; i < m_nRenderCount; ++i) m_pRenderList[i]->UpdateFunctionPointers();
+    m_nListedFilters = 0;
+    for (int i = 0; i < m_nRenderCount; ++i) {
+        m_pRenderList[i]->UpdateFunctionPointers();
+        if (m_pRenderList[i]->GetKind() == kKindFilter && m_nListedFilters < 2)
+            m_pListedFilters[m_nListedFilters++] = static_cast<const CSweepingFilter2*>(m_pRenderList[i]);
+    }
 }
 
 void CComplexMidiSynth::UpdateControllerSources() {
+    m_pLayer->GetMidiModulationSources(kControllerSlots, 9, m_nChannel, m_fValues);
     for (int i = 0; i < 9; ++i) {
-        float v = m_pLayer->GetMidiModulationSource(kControllerSlots[i], m_nChannel);
-        if (i != kSourcePitchBend && v > 1.0f) v = 1.0f;
-        m_fValues[i] = v;
+        if (i != kSourcePitchBend && m_fValues[i] > 1.0f) m_fValues[i] = 1.0f;
     }
 }
 
@@ -515,14 +521,10 @@ void CComplexMidiSynth::RenderAudio(bool add) {
 }
 
 bool CComplexMidiSynth::CanBatchFilters() const {
-    bool any = false;
-    for (int i = 0; i < m_nRenderCount; ++i) {
-        const CMIDISynth* module = m_pRenderList[i];
-        if (module->GetKind() != kKindFilter) continue;
-        if (!static_cast<const CSweepingFilter2*>(module)->RendersModel()) return false;
-        any = true;
+    for (int i = 0; i < m_nListedFilters; ++i) {
+        if (!m_pListedFilters[i]->RendersModel()) return false;
     }
-    return any;
+    return m_nListedFilters > 0;
 }
 
 void CComplexMidiSynth::UseBufferSet(float* set) {

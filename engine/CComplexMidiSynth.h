@@ -148,6 +148,10 @@ private:
     CMIDISynth* m_pModuleList[kNumberOfModules];
     CMIDISynth* m_pRenderList[kMaxRenderList];
     int m_nRenderCount;
+    // The filters of the render list in its order, as MakeConnections left it: the batch check
+    // of every tick reads them without walking the list.
+    const CSweepingFilter2* m_pListedFilters[2];
+    int m_nListedFilters;
     CMIDISynth* m_pOutputModule;
     ERoutingMode m_eRoutingMode;
     int m_nFilterModeling;

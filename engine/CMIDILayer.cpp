@@ -199,6 +199,14 @@ float CMidiLayer::GetMidiModulationSource(int slot, int channel) const {
     return v;
 }
 
+void CMidiLayer::GetMidiModulationSources(const int* slots, int count, int channel, float* values) const {
+    if (m_pChannel != nullptr) {
+        m_pChannel->GetMidiModulationSources(slots, count, channel, values);
+        return;
+    }
+    for (int i = 0; i < count; ++i) values[i] = GetMidiModulationSource(slots[i], channel);
+}
+
 void CMidiLayer::SetMidiModulationSource(int slot, int channel, float value) {
     if (m_pChannel != nullptr) {
         m_pChannel->SetMidiModulationSource(slot, channel, value);

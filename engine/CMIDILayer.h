@@ -171,6 +171,8 @@ public:
     // The controller value of a slot (0..127, 128 pitch bend, 129 pressure) of a MIDI channel;
     // in MPE mode a member channel adds the master channel's value (at most 1).
     float GetMidiModulationSource(int slot, int channel) const;
+    // The same of count slots of one channel, in one call (a graph reads its nine every tick).
+    void GetMidiModulationSources(const int* slots, int count, int channel, float* values) const;
     void SetMidiModulationSource(int slot, int channel, float value);
     int GetMidiMode() const;
     void SetMidiMode(int mode);

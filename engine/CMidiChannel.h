@@ -178,6 +178,8 @@ public:
     void SetParameterValueAutomated(int index, float value, bool notify) override;
     void ResetMPEControllersForChannel(int channel);
     float GetMidiModulationSource(int slot, int channel) const;
+    // GetMidiModulationSource of count slots of one channel, in one call.
+    void GetMidiModulationSources(const int* slots, int count, int channel, float* values) const;
     // Stores a value at once (no smoothing); for modules and tests that set a source directly.
     void SetMidiModulationSource(int slot, int channel, float value);
     float GetControllerIncrement(int slot, int channel) const;

@@ -346,6 +346,10 @@ float CMidiChannel::GetMidiModulationSource(int slot, int channel) const {
     return v;
 }
 
+void CMidiChannel::GetMidiModulationSources(const int* slots, int count, int channel, float* values) const {
+    for (int i = 0; i < count; ++i) values[i] = GetMidiModulationSource(slots[i], channel);
+}
+
 void CMidiChannel::SetMidiModulationSource(int slot, int channel, float value) {
     if (slot < 0 || slot >= kSlotsPerChannel || channel < 0 || channel >= kMidiChannels) return;
     m_fControllerValues[channel * kSlotsPerChannel + slot] = value;

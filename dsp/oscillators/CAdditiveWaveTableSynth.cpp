@@ -199,9 +199,11 @@ void CAdditiveWaveTableSynth::OnNoteOn(short note, short velocity) {
             for (int i = 0; i < kMaxVoices; ++i) m_nVoicePhase[i] = NextLayerRandom() & kPhaseMask;
             m_nSubPhase = (m_nSubPhase + m_nVoicePhase[0]) & kPhaseMask;
         } else if (c->m_nAlgorithm <= 255) {
+            // The parameters of the spread are read once for all the voices' start phases.
+            const SUnisonBlock u = ReadUnisonBlock(0.0f);
             for (int i = 0; i < kMaxVoices; ++i)
                 m_nVoicePhase[i] =
-                    static_cast<uint32_t>(static_cast<int64_t>(GetVoicePhase(i) * 134217728.0f)) & kPhaseMask;
+                    static_cast<uint32_t>(static_cast<int64_t>(VoicePhase(u, i) * 134217728.0f)) & kPhaseMask;
         } else {
             for (uint32_t& phase : m_nVoicePhase) phase = 0;
         }
@@ -422,7 +424,9 @@ float CAdditiveWaveTableSynth::VoiceWaveIndex(const SWaveIndexBlock& block, int 
     return Spread(block.m_fIndex, block.m_fSpread, voice, m_fUnisonScale, m_bSingleVoice);
 }
 
-float CAdditiveWaveTableSynth::GetVoicePhase(int voice) const { return PhaseOf(*this, ReadUnisonBlock(0.0f), voice); }
+float CAdditiveWaveTableSynth::GetVoicePhase(int voice) const { return VoicePhase(ReadUnisonBlock(0.0f), voice); }
+
+float CAdditiveWaveTableSynth::VoicePhase(const SUnisonBlock& u, int voice) const { return PhaseOf(*this, u, voice); }
 
 float CAdditiveWaveTableSynth::GetVoiceTone(int voice) const { return ToneOf(*this, ReadUnisonBlock(0.0f), voice); }
 
@@ -487,16 +491,6 @@ const CAdditiveWaveTableSynth::SUnisonVoices& CAdditiveWaveTableSynth::SpreadUni
 }
 
 // ---- What the module reads from the voice, the layer and the channel ----
-
-CAdditiveWaveTableSynth::Chunk* CAdditiveWaveTableSynth::Parameters() const {
-    return reinterpret_cast<Chunk*>(m_pParameters);
-}
-
-float* const* CAdditiveWaveTableSynth::Sources() const { return m_pModulators; }
-
-int CAdditiveWaveTableSynth::BlockLength() const {
-    return m_nTickLength < 0 ? 0 : (m_nTickLength > kBufferFrames ? kBufferFrames : m_nTickLength);
-}
 
 const int32_t* CAdditiveWaveTableSynth::TuneTable() const {
     return m_pTuneTable != nullptr ? m_pTuneTable : kEqualTemperament.m_Table;

@@ -87,6 +87,8 @@ public:
         float m_fDriftRate;  // drift speed; read only with drift
     };
     SUnisonBlock ReadUnisonBlock(float driftDepth) const;
+    // Voice i's phase of the spread u (GetVoicePhase over a block read once).
+    float VoicePhase(const SUnisonBlock& u, int voice) const;
     // Every voice's tone, phase, volume (of the side voices or the centre), pan and detune ratio
     // in one pass over voices 0 .. count - 1, in voice order (so each drift generator moves on as
     // the voice-by-voice getters move it).
@@ -240,9 +242,12 @@ private:
     using Chunk = SAdditiveWaveTableChunk;
     enum eFamily { eFamilyAdd = 0, eFamilyFM = 1, eFamilyPM = 2 };
 
-    Chunk* Parameters() const;
-    float* const* Sources() const;
-    int BlockLength() const;
+    // Asked for by every part of a block's render, in every source of the module: inline.
+    Chunk* Parameters() const { return reinterpret_cast<Chunk*>(m_pParameters); }
+    float* const* Sources() const { return m_pModulators; }
+    int BlockLength() const {
+        return m_nTickLength < 0 ? 0 : (m_nTickLength > kBufferFrames ? kBufferFrames : m_nTickLength);
+    }
     // The equal-tempered table stands in while the layer has none.
     const int32_t* TuneTable() const;
     int LayerTuningOffset() const;
