@@ -193,7 +193,8 @@ inline void PhaseLanes(uint32_t phase, uint32_t i0, uint32_t j, uint32_t* start,
 // The block walk of the read-and-mix forms (step q plays in frame q + 1): Lanes::kSteps steps a
 // vector while their frames lie inside the block, then the last one to kSteps steps as one more
 // vector whose frames are masked to the block (nothing past it is read or written) and whose
-// last step is held. steps(q, halves) returns the reads of steps q on and leaves frames q + 1
+// last step is held. steps(q, halves), called for q = 0, W, 2 W ... in turn (so that it may
+// keep its lanes moving from one call to the next), returns the reads of steps q on and leaves frames q + 1
 // on, mixed, in two vectors of interleaved left and right; the lanes past the block read points
 // of the table too (their phases are masked), which nothing keeps. Lanes has the vector's loads,
 // stores, addition and masks.
@@ -228,22 +229,24 @@ inline void WalkHeldMix(Steps steps, float* out, int32_t n, bool add, float& hel
 
 // The read-and-mix of a held level (RenderHeldMixStereo*) for a file's vector form Lanes: besides
 // what WalkHeldMix needs, Lanes::Phases (the steps' phase lanes, each vector's point offsets from
-// the level's first point and their weights), Lanes::Mix (MixStereo's gains for a vector of reads
-// of steps q on, as the two halves of interleaved frames q + 1 on), Broadcast and Read (a
-// vector of steps' reads from a level's storage: two points blended by their weights, each blended
-// towards the next level by beta).
+// the level's first point and their weights; the offsets unsigned, so that an address needs no
+// sign extension), Lanes::Mix (MixStereo's gains for the next vector of reads, steps q on in the
+// walk's order, as the two halves of interleaved frames q + 1 on), Broadcast and Read (a vector of
+// steps' reads from a level's storage: two points blended by their weights, each blended towards
+// the next level by beta).
 template <class Lanes>
 inline void HeldMix(const float* storage, int32_t level, uint32_t phase, int32_t increment, int32_t incrementStep,
                     float& held, float* out, int32_t n, float gainL, float stepL, float gainR, float stepR, bool add) {
     const SHeldLevel at = HeldLevelOf(storage, level);
     MixFrame(out, 0, held, gainL, stepL, gainR, stepR, add);
     typename Lanes::Phases phases(phase, increment, incrementStep, at.m_nLength);
-    const typename Lanes::Mix mix(gainL, stepL, gainR, stepR);
+    typename Lanes::Mix mix(gainL, stepL, gainR, stepR);
     const typename Lanes::Vector beta = Lanes::Broadcast(at.m_fBeta);
-    auto steps = [&](int32_t q, typename Lanes::Vector* halves) {
-        alignas(64) int32_t offsets[Lanes::kSteps];
-        const typename Lanes::Vector v = Lanes::Read(at.m_pBase, offsets, phases.Next(offsets), beta);
-        mix(q, v, halves);
+    const float* base = at.m_pBase;
+    auto steps = [&](int32_t, typename Lanes::Vector* halves) {
+        alignas(64) uint32_t offsets[Lanes::kSteps];
+        const typename Lanes::Vector v = Lanes::Read(base, offsets, phases.Next(offsets), beta);
+        mix.Next(v, halves);
         return v;
     };
     WalkHeldMix<Lanes>(steps, out, n, add, held);
@@ -251,26 +254,42 @@ inline void HeldMix(const float* storage, int32_t level, uint32_t phase, int32_t
 
 // The same walk for a wavetable (RenderFramesMixStereo*): each step read from both frames at the
 // level's points, the level's blend and the position's moving a step (Lanes::Ramp: a vector of
-// a moving position's fractions), then the frames blended by the position (Lanes::Blend).
-template <class Lanes>
-inline void FramesMix(const SFramesRead& read, uint32_t phase, int32_t increment, int32_t incrementStep, float& held,
-                      float* out, int32_t n, float gainL, float stepL, float gainR, float stepR, bool add) {
+// a moving position's fractions; a level held over the block keeps one blend, the bits its ramp
+// would give every step), then the frames blended by the position (Lanes::Blend).
+template <class Lanes, bool kMovingLevel>
+inline void FramesMixWith(const SFramesRead& read, uint32_t phase, int32_t increment, int32_t incrementStep,
+                          float& held, float* out, int32_t n, float gainL, float stepL, float gainR, float stepR,
+                          bool add) {
     MixFrame(out, 0, held, gainL, stepL, gainR, stepR, add);
     typename Lanes::Phases phases(phase, increment, incrementStep, read.m_nLength);
-    const typename Lanes::Mix mix(gainL, stepL, gainR, stepR);
+    typename Lanes::Mix mix(gainL, stepL, gainR, stepR);
     typename Lanes::Ramp levels(read.m_nLevel, read.m_nLevelStep, 0xFFFF, 1.0f / 65536.0f);
     typename Lanes::Ramp positions(read.m_nPosition, read.m_nPositionStep, 0x3FFF, 1.0f / 16384.0f);
-    auto steps = [&](int32_t q, typename Lanes::Vector* halves) {
-        alignas(64) int32_t offsets[Lanes::kSteps];
+    const typename Lanes::Vector heldBeta = kMovingLevel ? Lanes::Broadcast(0.0f) : levels.Next();
+    const float* first = read.m_pFrame[0];
+    const float* second = read.m_pFrame[1];
+    auto steps = [&](int32_t, typename Lanes::Vector* halves) {
+        alignas(64) uint32_t offsets[Lanes::kSteps];
         const typename Lanes::Vector w = phases.Next(offsets);
-        const typename Lanes::Vector beta = levels.Next();
-        const typename Lanes::Vector a = Lanes::Read(read.m_pFrame[0], offsets, w, beta);
-        const typename Lanes::Vector c = Lanes::Read(read.m_pFrame[1], offsets, w, beta);
+        const typename Lanes::Vector beta = kMovingLevel ? levels.Next() : heldBeta;
+        const typename Lanes::Vector a = Lanes::Read(first, offsets, w, beta);
+        const typename Lanes::Vector c = Lanes::Read(second, offsets, w, beta);
         const typename Lanes::Vector v = Lanes::Blend(positions.Next(), a, c);
-        mix(q, v, halves);
+        mix.Next(v, halves);
         return v;
     };
     WalkHeldMix<Lanes>(steps, out, n, add, held);
+}
+
+template <class Lanes>
+inline void FramesMix(const SFramesRead& read, uint32_t phase, int32_t increment, int32_t incrementStep, float& held,
+                      float* out, int32_t n, float gainL, float stepL, float gainR, float stepR, bool add) {
+    if (read.m_nLevelStep != 0)
+        FramesMixWith<Lanes, true>(read, phase, increment, incrementStep, held, out, n, gainL, stepL, gainR, stepR,
+                                   add);
+    else
+        FramesMixWith<Lanes, false>(read, phase, increment, incrementStep, held, out, n, gainL, stepL, gainR, stepR,
+                                    add);
 }
 
 }  // namespace
