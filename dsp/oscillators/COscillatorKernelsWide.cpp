@@ -65,9 +65,9 @@ inline __m256 ReadPoints(const float* base, const uint32_t* offsets, __m256 w, _
     return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), w), first), _mm256_mul_ps(w, second));
 }
 
-// MixStereo's gains for the next eight reads, of steps q on (0, 8, 16 ... in turn), mixed into
-// frames q + 1 to q + 8 as the two halves of interleaved left and right. The frame numbers move
-// on by eight a vector: whole numbers far below 2^24, so each sum is exactly q + 1 to q + 8.
+// MixStereo's gains for the next eight frames, q to q + 7 (q = 0, 8, 16 ... in turn), as the two
+// halves of interleaved left and right. The frame numbers move on by eight a vector: whole
+// numbers far below 2^24, so each sum is exactly q to q + 7.
 class CMixRamps {
 public:
     CMixRamps(float gainL, float stepL, float gainR, float stepR)
@@ -75,7 +75,7 @@ public:
           m_StepL(_mm256_set1_ps(stepL)),
           m_GainR(_mm256_set1_ps(gainR)),
           m_StepR(_mm256_set1_ps(stepR)),
-          m_Frames(_mm256_setr_ps(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f)) {}
+          m_Frames(_mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f)) {}
     void Next(__m256 v, __m256* halves) {
         const __m256 ff = m_Frames;
         m_Frames = _mm256_add_ps(m_Frames, _mm256_set1_ps(8.0f));
@@ -126,6 +126,14 @@ struct SMixLanes {
     }
     static __m256 MaskedLoad(const float* p, __m256i mask) { return _mm256_maskload_ps(p, mask); }
     static void MaskedStore(float* p, __m256i mask, __m256 x) { _mm256_maskstore_ps(p, mask, x); }
+    // Lanes 0 .. 6 of v up one lane, lane 0 from carry's lane 0; carry then holds v's lane 7 there.
+    static __m256 ShiftIn(__m256 v, __m256& carry) {
+        const __m256 up = _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6));
+        const __m256 x = _mm256_blend_ps(up, carry, 0x01);
+        carry = up;
+        return x;
+    }
+    static float Carried(__m256 carry) { return _mm256_cvtss_f32(carry); }
     using Phases = CPhaseLanes;
     using Mix = CMixRamps;
     using Ramp = CRampLanes;

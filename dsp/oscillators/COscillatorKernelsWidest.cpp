@@ -63,9 +63,9 @@ inline __m512 ReadPoints(const float* base, const uint32_t* offsets, __m512 w, _
     return _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(_mm512_set1_ps(1.0f), w), first), _mm512_mul_ps(w, second));
 }
 
-// MixStereo's gains for the next sixteen reads, of steps q on (0, 16, 32 ... in turn), mixed
-// into frames q + 1 to q + 16 as the two halves of interleaved left and right; the frame numbers
-// move on by sixteen a vector, exactly, as the AVX2 form's do by eight.
+// MixStereo's gains for the next sixteen frames, q to q + 15 (q = 0, 16, 32 ... in turn), as the
+// two halves of interleaved left and right; the frame numbers move on by sixteen a vector,
+// exactly, as the AVX2 form's do by eight.
 class CMixRamps {
 public:
     CMixRamps(float gainL, float stepL, float gainR, float stepR)
@@ -73,8 +73,8 @@ public:
           m_StepL(_mm512_set1_ps(stepL)),
           m_GainR(_mm512_set1_ps(gainR)),
           m_StepR(_mm512_set1_ps(stepR)),
-          m_Frames(_mm512_setr_ps(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f,
-                                  14.0f, 15.0f, 16.0f)) {}
+          m_Frames(_mm512_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.0f,
+                                  13.0f, 14.0f, 15.0f)) {}
     void Next(__m512 v, __m512* halves) {
         // Frames 0 - 7 and 8 - 15 of the interleaved pair from the per-quarter unpacks.
         const __m512i firstHalf = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
@@ -129,6 +129,14 @@ struct SMixLanes {
     }
     static __m512 MaskedLoad(const float* p, __mmask16 mask) { return _mm512_maskz_loadu_ps(mask, p); }
     static void MaskedStore(float* p, __mmask16 mask, __m512 x) { _mm512_mask_storeu_ps(p, mask, x); }
+    // Lanes 0 .. 14 of v up one lane, lane 0 from carry's lane 15; carry then holds v.
+    static __m512 ShiftIn(__m512 v, __m512& carry) {
+        const __m512 x =
+            _mm512_castsi512_ps(_mm512_alignr_epi32(_mm512_castps_si512(v), _mm512_castps_si512(carry), 15));
+        carry = v;
+        return x;
+    }
+    static float Carried(__m512 carry) { return _mm512_cvtss_f32(_mm512_permutexvar_ps(_mm512_set1_epi32(15), carry)); }
     using Phases = CPhaseLanes;
     using Mix = CMixRamps;
     using Ramp = CRampLanes;
