@@ -420,8 +420,10 @@ CAdditiveWaveTableSynth::SWaveIndexBlock CAdditiveWaveTableSynth::ReadWaveIndexB
     return block;
 }
 
-float CAdditiveWaveTableSynth::VoiceWaveIndex(const SWaveIndexBlock& block, int voice) const {
-    return Spread(block.m_fIndex, block.m_fSpread, voice, m_fUnisonScale, m_bSingleVoice);
+void CAdditiveWaveTableSynth::VoiceWaveIndexes(const SWaveIndexBlock& block, int count, float* indexes) const {
+    count = count < kMaxVoices ? count : kMaxVoices;
+    for (int i = 0; i < count; ++i)
+        indexes[i] = Spread(block.m_fIndex, block.m_fSpread, i, m_fUnisonScale, m_bSingleVoice);
 }
 
 float CAdditiveWaveTableSynth::GetVoicePhase(int voice) const { return VoicePhase(ReadUnisonBlock(0.0f), voice); }

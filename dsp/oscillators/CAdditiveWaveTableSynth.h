@@ -68,7 +68,8 @@ public:
         float m_fIndex = 0.0f, m_fSpread = 0.0f;
     };
     SWaveIndexBlock ReadWaveIndexBlock();
-    float VoiceWaveIndex(const SWaveIndexBlock& block, int voice) const;
+    // Every voice's own position, voices 0 .. count - 1 (count at most kMaxVoices).
+    void VoiceWaveIndexes(const SWaveIndexBlock& block, int count, float* indexes) const;
     float GetVoicePhase(int voice) const;
     float GetVoiceTone(int voice) const;
     float GetWaveDetune(int voice, float driftDepth);

@@ -131,8 +131,9 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     const float waveVolume = GetWaveVolume(0);
     const float driftDepth = 0.25f * driftAmount;
     const SUnisonVoices& spread = SpreadUnisonVoices(ReadUnisonBlock(driftDepth), voices, driftDepth);
-    // A wavetable's position and its spread, read once for every voice.
-    const SWaveIndexBlock indexBlock = wavetable ? ReadWaveIndexBlock() : SWaveIndexBlock{};
+    // A wavetable's position and its spread, read once for every voice, and each voice's own.
+    float indexes[kMaxVoices];
+    if (wavetable) VoiceWaveIndexes(ReadWaveIndexBlock(), voices, indexes);
 
     // One read block for every voice (built afresh per voice it cost a clearing of the whole
     // block): each voice sets every field below, or leaves one the whole block shares (the
@@ -236,7 +237,7 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
 
         faded.reset();
         if (wavetable) {
-            const float index = VoiceWaveIndex(indexBlock, i);
+            const float index = indexes[i];
             const float prevIndex = m_fPrevWaveIndex[i] >= 0.0f ? m_fPrevWaveIndex[i] : index;
             auto position = [](int32_t range, float x) {
                 const int32_t p = static_cast<int32_t>(static_cast<float>(range) * x);

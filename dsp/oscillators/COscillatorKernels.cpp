@@ -25,6 +25,17 @@ const bool g_bWidestReadsSupported = [] {
 }();
 std::atomic<bool> g_bWidestReads{true};
 
+// HasWidestReads and AdvancePhase, inline where every voice's block asks them.
+inline bool WidestReads() { return g_bWidestReadsSupported && g_bWidestReads.load(std::memory_order_relaxed); }
+
+inline uint32_t PhaseAfter(uint32_t phase, int32_t increment, int32_t step, int32_t count) {
+    // Masked additions in 32-bit wrapping arithmetic equal one masked closed form.
+    const uint32_t n = static_cast<uint32_t>(count);
+    const uint32_t triangle = n == 0 ? 0u : (n * (n - 1u)) / 2u;
+    return (phase + n * static_cast<uint32_t>(increment) + triangle * static_cast<uint32_t>(step)) &
+           COscillatorKernels::kPhaseMask;
+}
+
 constexpr float kInv256 = 1.0f / 256.0f;
 constexpr float kInv65536 = 1.0f / 65536.0f;
 constexpr float kInv16384 = 1.0f / 16384.0f;
@@ -187,9 +198,7 @@ void RunWith(const SOscillatorReadBlock& b, const uint32_t* phases, float* out, 
 
 }  // namespace
 
-bool COscillatorKernels::HasWidestReads() {
-    return g_bWidestReadsSupported && g_bWidestReads.load(std::memory_order_relaxed);
-}
+bool COscillatorKernels::HasWidestReads() { return WidestReads(); }
 
 bool COscillatorKernels::UseWidestReads(bool use) { return g_bWidestReads.exchange(use, std::memory_order_relaxed); }
 
@@ -198,10 +207,7 @@ float COscillatorKernels::ReadPoint(const float* storage, int32_t level, uint32_
 }
 
 uint32_t COscillatorKernels::AdvancePhase(uint32_t phase, int32_t increment, int32_t step, int32_t count) {
-    // Masked additions in 32-bit wrapping arithmetic equal one masked closed form.
-    const uint32_t n = static_cast<uint32_t>(count);
-    const uint32_t triangle = n == 0 ? 0u : (n * (n - 1u)) / 2u;
-    return (phase + n * static_cast<uint32_t>(increment) + triangle * static_cast<uint32_t>(step)) & kPhaseMask;
+    return PhaseAfter(phase, increment, step, count);
 }
 
 uint32_t COscillatorKernels::AdvancePhaseFM(uint32_t phase, float increment0, float increment1, int32_t rampLength,
@@ -254,7 +260,7 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
             const uint32_t uq = static_cast<uint32_t>(q);
             phases[q] = (phase + uq * i0 + ((uq * (uq - 1u)) >> 1) * j) & kPhaseMask;
         }
-        phase = AdvancePhase(phase, b.m_nIncrement, b.m_nIncrementStep, n);
+        phase = PhaseAfter(phase, b.m_nIncrement, b.m_nIncrementStep, n);
         if (b.m_nModulation == 2) {
             const float cycle = static_cast<float>(kCycleLength) * 65536.0f;
             for (int32_t q = 0; q < n; ++q)
@@ -356,10 +362,10 @@ void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phas
         b.m_nRampLength = ramp;
         const int32_t level = prev == 0 || prev == target ? target : prev;
         const uint32_t phase = b.m_nPhase & kPhaseMask;
-        (HasWidestReads() ? RenderHeldMixStereoWidest : RenderHeldMixStereoWide)(
-            b.m_pLevels, level, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR, stepR,
-            add);
-        b.m_nPhase = AdvancePhase(phase, b.m_nIncrement, b.m_nIncrementStep, count);
+        (WidestReads() ? RenderHeldMixStereoWidest : RenderHeldMixStereoWide)(b.m_pLevels, level, phase, b.m_nIncrement,
+                                                                              b.m_nIncrementStep, held, out, count,
+                                                                              gainL, stepL, gainR, stepR, add);
+        b.m_nPhase = PhaseAfter(phase, b.m_nIncrement, b.m_nIncrementStep, count);
         return;
     }
     if (g_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count && b.m_nModulation == 0 &&
@@ -375,18 +381,17 @@ void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phas
         if ((level + last * levelStep) >> 16 == table && (position + last * positionStep) >> 14 == frame) {
             b.m_nRampLength = ramp;
             const int32_t start = CWaveTableManager::sWaveformStarts[table];
-            SFramesRead read;
-            read.m_pFrame[0] = b.m_pFrameLevels[frame] + start;
-            read.m_pFrame[1] = b.m_pFrameLevels[frame + 1] + start;
-            read.m_nLength = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[table]);
-            read.m_nLevel = level;
-            read.m_nLevelStep = levelStep;
-            read.m_nPosition = position;
-            read.m_nPositionStep = positionStep;
+            // Every field given, so that none is cleared first.
+            const SFramesRead read{{b.m_pFrameLevels[frame] + start, b.m_pFrameLevels[frame + 1] + start},
+                                   static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[table]),
+                                   level,
+                                   levelStep,
+                                   position,
+                                   positionStep};
             const uint32_t phase = b.m_nPhase & kPhaseMask;
-            (HasWidestReads() ? RenderFramesMixStereoWidest : RenderFramesMixStereoWide)(
+            (WidestReads() ? RenderFramesMixStereoWidest : RenderFramesMixStereoWide)(
                 read, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR, stepR, add);
-            b.m_nPhase = AdvancePhase(phase, b.m_nIncrement, b.m_nIncrementStep, count);
+            b.m_nPhase = PhaseAfter(phase, b.m_nIncrement, b.m_nIncrementStep, count);
             return;
         }
     }

@@ -39,7 +39,7 @@ public:
         m_Lengths = _mm256_set1_epi32(static_cast<int32_t>(length));
     }
     // The point offsets (from the level's first point) and weights of the next eight steps.
-    __m256 Next(int32_t* offsets) {
+    __m256 Next(uint32_t* offsets) {
         const __m256i phaseMask = _mm256_set1_epi32(static_cast<int32_t>(COscillatorKernels::kPhaseMask));
         const __m256i x = _mm256_mullo_epi32(m_Lengths, _mm256_srli_epi32(_mm256_and_si256(m_Lanes, phaseMask), 11));
         _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_slli_epi32(_mm256_srli_epi32(x, 16), 1));
@@ -55,7 +55,7 @@ private:
 
 // Eight steps' reads of a level's storage from base: their two points blended by w, each point
 // blended towards the next level by beta.
-inline __m256 ReadPoints(const float* base, const int32_t* offsets, __m256 w, __m256 beta) {
+inline __m256 ReadPoints(const float* base, const uint32_t* offsets, __m256 w, __m256 beta) {
     const float* rows[8];
     for (int l = 0; l < 8; ++l) rows[l] = base + offsets[l];
     F8 points[4];
@@ -65,18 +65,20 @@ inline __m256 ReadPoints(const float* base, const int32_t* offsets, __m256 w, __
     return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), w), first), _mm256_mul_ps(w, second));
 }
 
-// MixStereo's gains for eight reads of steps q on, mixed into frames q + 1 to q + 8 as the two
-// halves of interleaved left and right.
+// MixStereo's gains for the next eight frames, q to q + 7 (q = 0, 8, 16 ... in turn), as the two
+// halves of interleaved left and right. The frame numbers move on by eight a vector: whole
+// numbers far below 2^24, so each sum is exactly q to q + 7.
 class CMixRamps {
 public:
     CMixRamps(float gainL, float stepL, float gainR, float stepR)
         : m_GainL(_mm256_set1_ps(gainL)),
           m_StepL(_mm256_set1_ps(stepL)),
           m_GainR(_mm256_set1_ps(gainR)),
-          m_StepR(_mm256_set1_ps(stepR)) {}
-    void operator()(int32_t q, __m256 v, __m256* halves) const {
-        const __m256 frames = _mm256_setr_ps(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f);
-        const __m256 ff = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(q)), frames);
+          m_StepR(_mm256_set1_ps(stepR)),
+          m_Frames(_mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f)) {}
+    void Next(__m256 v, __m256* halves) {
+        const __m256 ff = m_Frames;
+        m_Frames = _mm256_add_ps(m_Frames, _mm256_set1_ps(8.0f));
         const __m256 l = _mm256_mul_ps(_mm256_add_ps(m_GainL, _mm256_mul_ps(ff, m_StepL)), v);
         const __m256 r = _mm256_mul_ps(_mm256_add_ps(m_GainR, _mm256_mul_ps(ff, m_StepR)), v);
         const __m256 lo = _mm256_unpacklo_ps(l, r);
@@ -86,7 +88,7 @@ public:
     }
 
 private:
-    __m256 m_GainL, m_StepL, m_GainR, m_StepR;
+    __m256 m_GainL, m_StepL, m_GainR, m_StepR, m_Frames;
 };
 
 // Eight lanes of a 16.16 or 14-bit position from start, moving by step a step, and their
@@ -124,11 +126,19 @@ struct SMixLanes {
     }
     static __m256 MaskedLoad(const float* p, __m256i mask) { return _mm256_maskload_ps(p, mask); }
     static void MaskedStore(float* p, __m256i mask, __m256 x) { _mm256_maskstore_ps(p, mask, x); }
+    // Lanes 0 .. 6 of v up one lane, lane 0 from carry's lane 0; carry then holds v's lane 7 there.
+    static __m256 ShiftIn(__m256 v, __m256& carry) {
+        const __m256 up = _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6));
+        const __m256 x = _mm256_blend_ps(up, carry, 0x01);
+        carry = up;
+        return x;
+    }
+    static float Carried(__m256 carry) { return _mm256_cvtss_f32(carry); }
     using Phases = CPhaseLanes;
     using Mix = CMixRamps;
     using Ramp = CRampLanes;
     static __m256 Broadcast(float x) { return _mm256_set1_ps(x); }
-    static __m256 Read(const float* base, const int32_t* offsets, __m256 w, __m256 beta) {
+    static __m256 Read(const float* base, const uint32_t* offsets, __m256 w, __m256 beta) {
         return ReadPoints(base, offsets, w, beta);
     }
     // (1 - p) a + p c.

@@ -1,7 +1,9 @@
 // The oscillator's read-and-mix of a held level sixteen steps to a vector; this file alone is built for AVX-512.
 // GCC 12's AVX-512 shifts and conversions start from a register it deems uninitialised (their
-// unmasked forms leave no lane of it), which -Wmaybe-uninitialized reports in every caller.
+// unmasked forms leave no lane of it), which -Wmaybe-uninitialized reports in every caller, and
+// -Wuninitialized where the caller reads a ramp once before its loop.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
 #include "dsp/common/Simd.h"
@@ -29,7 +31,7 @@ public:
         m_Lengths = _mm512_set1_epi32(static_cast<int32_t>(length));
     }
     // The point offsets (from the level's first point) and weights of the next sixteen steps.
-    __m512 Next(int32_t* offsets) {
+    __m512 Next(uint32_t* offsets) {
         const __m512i phaseMask = _mm512_set1_epi32(static_cast<int32_t>(COscillatorKernels::kPhaseMask));
         const __m512i x = _mm512_mullo_epi32(m_Lengths, _mm512_srli_epi32(_mm512_and_si512(m_Lanes, phaseMask), 11));
         _mm512_store_si512(offsets, _mm512_slli_epi32(_mm512_srli_epi32(x, 16), 1));
@@ -45,7 +47,7 @@ private:
 
 // Sixteen steps' reads of a level's storage from base: their two points blended by w, each
 // point blended towards the next level by beta.
-inline __m512 ReadPoints(const float* base, const int32_t* offsets, __m512 w, __m512 beta) {
+inline __m512 ReadPoints(const float* base, const uint32_t* offsets, __m512 w, __m512 beta) {
     __m512 points[4];
     for (int k = 0; k < 4; ++k) {
         // Quarter c of row k: the four values of step 4c + k (zero-extended, so that no lane
@@ -61,22 +63,24 @@ inline __m512 ReadPoints(const float* base, const int32_t* offsets, __m512 w, __
     return _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(_mm512_set1_ps(1.0f), w), first), _mm512_mul_ps(w, second));
 }
 
-// MixStereo's gains for sixteen reads of steps q on, mixed into frames q + 1 to q + 16 as the
-// two halves of interleaved left and right.
+// MixStereo's gains for the next sixteen frames, q to q + 15 (q = 0, 16, 32 ... in turn), as the
+// two halves of interleaved left and right; the frame numbers move on by sixteen a vector,
+// exactly, as the AVX2 form's do by eight.
 class CMixRamps {
 public:
     CMixRamps(float gainL, float stepL, float gainR, float stepR)
         : m_GainL(_mm512_set1_ps(gainL)),
           m_StepL(_mm512_set1_ps(stepL)),
           m_GainR(_mm512_set1_ps(gainR)),
-          m_StepR(_mm512_set1_ps(stepR)) {}
-    void operator()(int32_t q, __m512 v, __m512* halves) const {
-        const __m512 frames = _mm512_setr_ps(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.0f,
-                                             13.0f, 14.0f, 15.0f, 16.0f);
+          m_StepR(_mm512_set1_ps(stepR)),
+          m_Frames(_mm512_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.0f,
+                                  13.0f, 14.0f, 15.0f)) {}
+    void Next(__m512 v, __m512* halves) {
         // Frames 0 - 7 and 8 - 15 of the interleaved pair from the per-quarter unpacks.
         const __m512i firstHalf = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
         const __m512i secondHalf = _mm512_setr_epi32(8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
-        const __m512 ff = _mm512_add_ps(_mm512_set1_ps(static_cast<float>(q)), frames);
+        const __m512 ff = m_Frames;
+        m_Frames = _mm512_add_ps(m_Frames, _mm512_set1_ps(16.0f));
         const __m512 l = _mm512_mul_ps(_mm512_add_ps(m_GainL, _mm512_mul_ps(ff, m_StepL)), v);
         const __m512 r = _mm512_mul_ps(_mm512_add_ps(m_GainR, _mm512_mul_ps(ff, m_StepR)), v);
         const __m512 lo = _mm512_unpacklo_ps(l, r);
@@ -86,7 +90,7 @@ public:
     }
 
 private:
-    __m512 m_GainL, m_StepL, m_GainR, m_StepR;
+    __m512 m_GainL, m_StepL, m_GainR, m_StepR, m_Frames;
 };
 
 // Sixteen lanes of a 16.16 or 14-bit position from start, moving by step a step, and their
@@ -125,11 +129,19 @@ struct SMixLanes {
     }
     static __m512 MaskedLoad(const float* p, __mmask16 mask) { return _mm512_maskz_loadu_ps(mask, p); }
     static void MaskedStore(float* p, __mmask16 mask, __m512 x) { _mm512_mask_storeu_ps(p, mask, x); }
+    // Lanes 0 .. 14 of v up one lane, lane 0 from carry's lane 15; carry then holds v.
+    static __m512 ShiftIn(__m512 v, __m512& carry) {
+        const __m512 x =
+            _mm512_castsi512_ps(_mm512_alignr_epi32(_mm512_castps_si512(v), _mm512_castps_si512(carry), 15));
+        carry = v;
+        return x;
+    }
+    static float Carried(__m512 carry) { return _mm512_cvtss_f32(_mm512_permutexvar_ps(_mm512_set1_epi32(15), carry)); }
     using Phases = CPhaseLanes;
     using Mix = CMixRamps;
     using Ramp = CRampLanes;
     static __m512 Broadcast(float x) { return _mm512_set1_ps(x); }
-    static __m512 Read(const float* base, const int32_t* offsets, __m512 w, __m512 beta) {
+    static __m512 Read(const float* base, const uint32_t* offsets, __m512 w, __m512 beta) {
         return ReadPoints(base, offsets, w, beta);
     }
     // (1 - p) a + p c.

@@ -165,20 +165,6 @@ inline void ReadFrames(const float* const* frames, int32_t level, int32_t levelS
     }
 }
 
-// One frame of MixStereo: frame f of out gets x x (gain + f x step) per side.
-inline void MixFrame(float* out, int32_t f, float x, float gainL, float stepL, float gainR, float stepR, bool add) {
-    const float ff = static_cast<float>(f);
-    const float l = (gainL + ff * stepL) * x;
-    const float r = (gainR + ff * stepR) * x;
-    if (add) {
-        out[2 * f] += l;
-        out[2 * f + 1] += r;
-    } else {
-        out[2 * f] = l;
-        out[2 * f + 1] = r;
-    }
-}
-
 // The phase lanes of a read-and-mix form W steps to a vector: lane l starts at step l's phase
 // (phase + l i0 + l (l - 1) / 2 j, wrapping) and moves W steps on by distance[l], a distance
 // that grows by W x W x j every W steps.
@@ -190,87 +176,107 @@ inline void PhaseLanes(uint32_t phase, uint32_t i0, uint32_t j, uint32_t* start,
     }
 }
 
-// The block walk of the read-and-mix forms (step q plays in frame q + 1): Lanes::kSteps steps a
-// vector while their frames lie inside the block, then the last one to kSteps steps as one more
-// vector whose frames are masked to the block (nothing past it is read or written) and whose
-// last step is held. steps(q, halves) returns the reads of steps q on and leaves frames q + 1
-// on, mixed, in two vectors of interleaved left and right; the lanes past the block read points
-// of the table too (their phases are masked), which nothing keeps. Lanes has the vector's loads,
-// stores, addition and masks.
-template <class Lanes, class Steps>
-inline void WalkHeldMix(Steps steps, float* out, int32_t n, bool add, float& held) {
+// The block walk of the read-and-mix forms (step q plays in frame q + 1, frame 0 the sample held
+// from the last block): Lanes::kSteps frames a vector while they lie inside the block, then the
+// rest as one more vector masked to the block (nothing past it is read or written). Each vector
+// of reads, steps q on (read(q), called for q = 0, W, 2 W ... in turn, so that it may keep its
+// lanes moving from one call to the next), moves up one lane (Lanes::ShiftIn), the lane it
+// pushes out carried into the next vector's first (the held sample into the first's); mix
+// (Lanes::Mix) turns the vector for frames q on into two vectors of interleaved left and right.
+// The last step is held for the next block. The lanes past the block read points of the table
+// too (their phases are masked), which nothing keeps. Lanes has the vector's loads, stores,
+// addition, masks and broadcast, the shift and Carried (the value a carry holds).
+template <class Lanes, class Read>
+inline void WalkHeldMix(Read read, typename Lanes::Mix& mix, float* out, int32_t n, bool add, float& held) {
     constexpr int W = Lanes::kSteps;
     using V = typename Lanes::Vector;
+    V carry = Lanes::Broadcast(held);
     int32_t q = 0;
-    for (; q + W <= n - 1; q += W) {
+    for (; q + W <= n; q += W) {
         V halves[2];
-        steps(q, halves);
-        float* at = out + 2 * (q + 1);
+        mix.Next(Lanes::ShiftIn(read(q), carry), halves);
+        float* at = out + 2 * q;
         for (int k = 0; k < 2; ++k) {
             const V x = add ? Lanes::Add(Lanes::Load(at + k * W), halves[k]) : halves[k];
             Lanes::Store(at + k * W, x);
         }
     }
-    if (q < n) {
-        V halves[2];
-        alignas(64) float v[W];
-        Lanes::Store(v, steps(q, halves));
-        const int32_t values = 2 * (n - 1 - q);  // floats of frames q + 1 to n - 1
-        float* at = out + 2 * (q + 1);
-        for (int k = 0; k < 2; ++k) {
-            const auto mask = Lanes::FirstOf(values - k * W);
-            const V x = add ? Lanes::Add(Lanes::MaskedLoad(at + k * W, mask), halves[k]) : halves[k];
-            Lanes::MaskedStore(at + k * W, mask, x);
-        }
-        held = v[n - 1 - q];
+    if (q == n) {
+        held = Lanes::Carried(carry);
+        return;
     }
+    V halves[2];
+    alignas(64) float v[W];
+    const V steps = read(q);
+    Lanes::Store(v, steps);
+    mix.Next(Lanes::ShiftIn(steps, carry), halves);
+    const int32_t values = 2 * (n - q);  // floats of frames q to n - 1
+    float* at = out + 2 * q;
+    for (int k = 0; k < 2; ++k) {
+        const auto mask = Lanes::FirstOf(values - k * W);
+        const V x = add ? Lanes::Add(Lanes::MaskedLoad(at + k * W, mask), halves[k]) : halves[k];
+        Lanes::MaskedStore(at + k * W, mask, x);
+    }
+    held = v[n - 1 - q];
 }
 
 // The read-and-mix of a held level (RenderHeldMixStereo*) for a file's vector form Lanes: besides
 // what WalkHeldMix needs, Lanes::Phases (the steps' phase lanes, each vector's point offsets from
-// the level's first point and their weights), Lanes::Mix (MixStereo's gains for a vector of reads
-// of steps q on, as the two halves of interleaved frames q + 1 on), Broadcast and Read (a
-// vector of steps' reads from a level's storage: two points blended by their weights, each blended
-// towards the next level by beta).
+// the level's first point and their weights; the offsets unsigned, so that an address needs no
+// sign extension), Lanes::Mix (MixStereo's gains for the next vector of frames, q on in the walk's
+// order, as their two halves of interleaved left and right), Broadcast and Read (a vector of
+// steps' reads from a level's storage: two points blended by their weights, each blended towards
+// the next level by beta).
 template <class Lanes>
 inline void HeldMix(const float* storage, int32_t level, uint32_t phase, int32_t increment, int32_t incrementStep,
                     float& held, float* out, int32_t n, float gainL, float stepL, float gainR, float stepR, bool add) {
     const SHeldLevel at = HeldLevelOf(storage, level);
-    MixFrame(out, 0, held, gainL, stepL, gainR, stepR, add);
     typename Lanes::Phases phases(phase, increment, incrementStep, at.m_nLength);
-    const typename Lanes::Mix mix(gainL, stepL, gainR, stepR);
+    typename Lanes::Mix mix(gainL, stepL, gainR, stepR);
     const typename Lanes::Vector beta = Lanes::Broadcast(at.m_fBeta);
-    auto steps = [&](int32_t q, typename Lanes::Vector* halves) {
-        alignas(64) int32_t offsets[Lanes::kSteps];
-        const typename Lanes::Vector v = Lanes::Read(at.m_pBase, offsets, phases.Next(offsets), beta);
-        mix(q, v, halves);
-        return v;
+    const float* base = at.m_pBase;
+    auto read = [&](int32_t) {
+        alignas(64) uint32_t offsets[Lanes::kSteps];
+        return Lanes::Read(base, offsets, phases.Next(offsets), beta);
     };
-    WalkHeldMix<Lanes>(steps, out, n, add, held);
+    WalkHeldMix<Lanes>(read, mix, out, n, add, held);
 }
 
 // The same walk for a wavetable (RenderFramesMixStereo*): each step read from both frames at the
 // level's points, the level's blend and the position's moving a step (Lanes::Ramp: a vector of
-// a moving position's fractions), then the frames blended by the position (Lanes::Blend).
+// a moving position's fractions; a level held over the block keeps one blend, the bits its ramp
+// would give every step), then the frames blended by the position (Lanes::Blend).
+template <class Lanes, bool kMovingLevel>
+inline void FramesMixWith(const SFramesRead& read, uint32_t phase, int32_t increment, int32_t incrementStep,
+                          float& held, float* out, int32_t n, float gainL, float stepL, float gainR, float stepR,
+                          bool add) {
+    typename Lanes::Phases phases(phase, increment, incrementStep, read.m_nLength);
+    typename Lanes::Mix mix(gainL, stepL, gainR, stepR);
+    typename Lanes::Ramp levels(read.m_nLevel, read.m_nLevelStep, 0xFFFF, 1.0f / 65536.0f);
+    typename Lanes::Ramp positions(read.m_nPosition, read.m_nPositionStep, 0x3FFF, 1.0f / 16384.0f);
+    const typename Lanes::Vector heldBeta = kMovingLevel ? Lanes::Broadcast(0.0f) : levels.Next();
+    const float* first = read.m_pFrame[0];
+    const float* second = read.m_pFrame[1];
+    auto steps = [&](int32_t) {
+        alignas(64) uint32_t offsets[Lanes::kSteps];
+        const typename Lanes::Vector w = phases.Next(offsets);
+        const typename Lanes::Vector beta = kMovingLevel ? levels.Next() : heldBeta;
+        const typename Lanes::Vector a = Lanes::Read(first, offsets, w, beta);
+        const typename Lanes::Vector c = Lanes::Read(second, offsets, w, beta);
+        return Lanes::Blend(positions.Next(), a, c);
+    };
+    WalkHeldMix<Lanes>(steps, mix, out, n, add, held);
+}
+
 template <class Lanes>
 inline void FramesMix(const SFramesRead& read, uint32_t phase, int32_t increment, int32_t incrementStep, float& held,
                       float* out, int32_t n, float gainL, float stepL, float gainR, float stepR, bool add) {
-    MixFrame(out, 0, held, gainL, stepL, gainR, stepR, add);
-    typename Lanes::Phases phases(phase, increment, incrementStep, read.m_nLength);
-    const typename Lanes::Mix mix(gainL, stepL, gainR, stepR);
-    typename Lanes::Ramp levels(read.m_nLevel, read.m_nLevelStep, 0xFFFF, 1.0f / 65536.0f);
-    typename Lanes::Ramp positions(read.m_nPosition, read.m_nPositionStep, 0x3FFF, 1.0f / 16384.0f);
-    auto steps = [&](int32_t q, typename Lanes::Vector* halves) {
-        alignas(64) int32_t offsets[Lanes::kSteps];
-        const typename Lanes::Vector w = phases.Next(offsets);
-        const typename Lanes::Vector beta = levels.Next();
-        const typename Lanes::Vector a = Lanes::Read(read.m_pFrame[0], offsets, w, beta);
-        const typename Lanes::Vector c = Lanes::Read(read.m_pFrame[1], offsets, w, beta);
-        const typename Lanes::Vector v = Lanes::Blend(positions.Next(), a, c);
-        mix(q, v, halves);
-        return v;
-    };
-    WalkHeldMix<Lanes>(steps, out, n, add, held);
+    if (read.m_nLevelStep != 0)
+        FramesMixWith<Lanes, true>(read, phase, increment, incrementStep, held, out, n, gainL, stepL, gainR, stepR,
+                                   add);
+    else
+        FramesMixWith<Lanes, false>(read, phase, increment, incrementStep, held, out, n, gainL, stepL, gainR, stepR,
+                                    add);
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ struct SRestoreWidest {
 
 // Reading a block and mixing it one frame late into a stereo target gives the bits of the read
 // followed by the mix, whichever way it goes (from phase to mix in registers where the processor
-// has AVX2, sixteen steps to a vector where it has AVX-512), at lengths around both strides,
+// has AVX2, sixteen steps to a vector where it has AVX-512), at lengths around both strides (whole
+// vectors, where the last step is held from the carried lane, and a masked rest),
 // writing and adding, with the increment ramping and wrapping, and never past the block's last
 // frame, with the last block's level held where it lies too close to the target for a step
 // (0x2C11E beside 0x2C123); a block the plain read does not serve goes the long way.
@@ -97,7 +98,7 @@ TEST_F(OscillatorKernelsTest, ReadAndMixGiveTheBitsOfTheReadThenTheMix) {
     SRestoreWidest restore;
     for (const bool widest : {false, true}) {
         COscillatorKernels::UseWidestReads(widest);
-        for (const int n : {1, 2, 8, 9, 10, 15, 16, 17, 18, 33, 63, COscillatorKernels::kMaxFrames}) {
+        for (const int n : {1, 2, 8, 9, 10, 15, 16, 17, 18, 32, 33, 63, 64, COscillatorKernels::kMaxFrames}) {
             for (const bool add : {false, true}) {
                 for (const int32_t incrementStep : {0, 41, -2345678}) {
                     for (const int32_t previous : {0, 0x2C123, 0x2C11E, 0x10000}) {
@@ -135,7 +136,7 @@ TEST_F(OscillatorKernelsTest, AWavetableReadAndMixGiveTheBitsOfTheReadThenTheMix
     for (const bool widest : {false, true}) {
         COscillatorKernels::UseWidestReads(widest);
         for (const SCase& c : cases) {
-            for (const int n : {1, 2, 9, 16, 17, 33, 64, COscillatorKernels::kMaxFrames}) {
+            for (const int n : {1, 2, 8, 9, 16, 17, 32, 33, 64, COscillatorKernels::kMaxFrames}) {
                 for (const bool add : {false, true}) {
                     SCOPED_TRACE(testing::Message()
                                  << n << " frames, add " << add << ", level " << c.m_nPrevLevel << " to " << c.m_nLevel
