@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "dsp/common/LadderPrologue.h"
+#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/Simd.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 #include "dsp/filters_effects/FilterModelLanes.h"
@@ -74,16 +75,23 @@ void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
 
 typedef void (*LaneRoutine)(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
+bool HasGatheredLanes();
+
 // Blocks beyond eight run sixteen to an AVX-512 vector where the processor has it and the model
 // has that routine (widest not null), blocks beyond
 // four eight to an AVX vector, the rest four at a time: the frames' steps wait on each other, so
 // one vector of more lanes takes about the time of a narrower one.
 void RenderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count, LaneRoutine widest,
-                  LaneRoutine wide, LaneRoutine narrow, LaneRoutine gathered = nullptr) {
+                  LaneRoutine wide, LaneRoutine narrow, LaneRoutine gathered = nullptr, LaneRoutine gathers = nullptr) {
     const bool hasWidest = widest != nullptr && Models::HasWidestLanes();
     const bool hasWide = Models::HasWideLanes();
-    // A processor with AVX-512 has AVX2's gathers for the eight lanes too.
-    if (gathered != nullptr && Models::HasWidestLanes()) wide = gathered;
+    // A processor with AVX-512 has AVX2's gathers for the eight lanes too; one with AVX2 alone
+    // takes them where the model's table reads are the frames' own.
+    if (gathered != nullptr && Models::HasWidestLanes()) {
+        wide = gathered;
+    } else if (gathers != nullptr && HasGatheredLanes()) {
+        wide = gathers;
+    }
     for (int first = 0; first < count;) {
         const int left = count - first;
         int n;
@@ -186,6 +194,18 @@ bool CZeroDelayFilterModels::UseWidestLanes(bool use) {
     return g_bWidestLanes.exchange(use, std::memory_order_relaxed);
 }
 
+namespace {
+
+std::atomic<bool> g_bGatheredLanes{true};
+
+bool HasGatheredLanes() { return g_bProcessorHasAvx2 && g_bGatheredLanes.load(std::memory_order_relaxed); }
+
+}  // namespace
+
+bool CZeroDelayFilterModels::UseGatheredLanes(bool use) {
+    return g_bGatheredLanes.exchange(use, std::memory_order_relaxed);
+}
+
 void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RenderGroups(blocks, add, count, LadderBasicWidest, LadderBasicWide, RenderLadderLanes<false, F4>,
                  LadderBasicWideGathered);
@@ -205,7 +225,7 @@ void CZeroDelayFilterModels::StateVariableBasicGroup(const SZeroDelayFilterBlock
 void CZeroDelayFilterModels::StateVariableNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                       int count) {
     RenderGroups(blocks, add, count, StateVariableNormalWidest, StateVariableNormalWide,
-                 RenderStateVariableLanes<true, F4>, StateVariableNormalWideGathered);
+                 RenderStateVariableLanes<true, F4>, StateVariableNormalWideGathered, StateVariableNormalWideGathers);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
@@ -223,7 +243,7 @@ void CZeroDelayFilterModels::MS20LPBasicGroup(const SZeroDelayFilterBlock* const
 
 void CZeroDelayFilterModels::MS20LPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RenderGroups(blocks, add, count, MS20LPNormalWidest, MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>,
-                 MS20LPNormalWideGathered);
+                 MS20LPNormalWideGathered, MS20LPNormalWideGathers);
 }
 
 void CZeroDelayFilterModels::MS20HPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
@@ -232,5 +252,5 @@ void CZeroDelayFilterModels::MS20HPBasicGroup(const SZeroDelayFilterBlock* const
 
 void CZeroDelayFilterModels::MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RenderGroups(blocks, add, count, MS20HPNormalWidest, MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>,
-                 MS20HPNormalWideGathered);
+                 MS20HPNormalWideGathered, MS20HPNormalWideGathers);
 }
