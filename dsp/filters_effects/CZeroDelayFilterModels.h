@@ -26,10 +26,12 @@ public:
     static void MS20LPNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20LPNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20LPNormalWideGathers(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20LPNormalPairedGathers(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20HPBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20HPNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20HPNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20HPNormalWideGathers(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPNormalPairedGathers(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20LPBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20LPNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20HPBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
@@ -50,6 +52,8 @@ public:
     static void StateVariableNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void StateVariableNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void StateVariableNormalWideGathers(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void StateVariableNormalPairedGathers(const SZeroDelayFilterBlock* const* blocks, const bool* add,
+                                                 int count);
 
     // Four-stage ladder with global feedback, output mixed from the taps (input, two-pole,
     // four-pole) by sub-mode and poles (coefficients per pair of frames).
@@ -70,8 +74,10 @@ public:
     // ladder's keep their loads (its frames wait on a gather's latency) and keep more of their
     // frames' values in registers than the Wide ones' sixteen can. Where the processor has AVX2
     // but not AVX-512, the tanh-table models' WideGathers forms, built for AVX2, stand in for
-    // their Wide ones with the same gathers. UseGatheredLanes(false) keeps the Wide forms (so
-    // that a test can hold both to the same bits); it returns the earlier choice.
+    // their Wide ones with the same gathers, and their PairedGathers forms take nine to sixteen
+    // blocks in two AVX vectors side by side, whose frames' chains overlap. UseGatheredLanes(false)
+    // keeps the Wide forms (so that a test can hold both to the same bits); it returns the
+    // earlier choice.
     static void LadderBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderBasicWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);

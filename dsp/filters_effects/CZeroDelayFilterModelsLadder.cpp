@@ -82,8 +82,9 @@ bool HasGatheredLanes();
 // four eight to an AVX vector, the rest four at a time: the frames' steps wait on each other, so
 // one vector of more lanes takes about the time of a narrower one.
 void RenderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count, LaneRoutine widest,
-                  LaneRoutine wide, LaneRoutine narrow, LaneRoutine gathered = nullptr, LaneRoutine gathers = nullptr) {
-    const bool hasWidest = widest != nullptr && Models::HasWidestLanes();
+                  LaneRoutine wide, LaneRoutine narrow, LaneRoutine gathered = nullptr, LaneRoutine gathers = nullptr,
+                  LaneRoutine paired = nullptr) {
+    bool hasWidest = widest != nullptr && Models::HasWidestLanes();
     const bool hasWide = Models::HasWideLanes();
     // A processor with AVX-512 has AVX2's gathers for the eight lanes too; one with AVX2 alone
     // takes them where the model's table reads are the frames' own.
@@ -91,6 +92,11 @@ void RenderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, i
         wide = gathered;
     } else if (gathers != nullptr && HasGatheredLanes()) {
         wide = gathers;
+        // Without AVX-512, blocks beyond eight run sixteen to a pair of AVX vectors.
+        if (paired != nullptr) {
+            widest = paired;
+            hasWidest = true;
+        }
     }
     for (int first = 0; first < count;) {
         const int left = count - first;
@@ -225,7 +231,8 @@ void CZeroDelayFilterModels::StateVariableBasicGroup(const SZeroDelayFilterBlock
 void CZeroDelayFilterModels::StateVariableNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                       int count) {
     RenderGroups(blocks, add, count, StateVariableNormalWidest, StateVariableNormalWide,
-                 RenderStateVariableLanes<true, F4>, StateVariableNormalWideGathered, StateVariableNormalWideGathers);
+                 RenderStateVariableLanes<true, F4>, StateVariableNormalWideGathered, StateVariableNormalWideGathers,
+                 StateVariableNormalPairedGathers);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
@@ -243,7 +250,7 @@ void CZeroDelayFilterModels::MS20LPBasicGroup(const SZeroDelayFilterBlock* const
 
 void CZeroDelayFilterModels::MS20LPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RenderGroups(blocks, add, count, MS20LPNormalWidest, MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>,
-                 MS20LPNormalWideGathered, MS20LPNormalWideGathers);
+                 MS20LPNormalWideGathered, MS20LPNormalWideGathers, MS20LPNormalPairedGathers);
 }
 
 void CZeroDelayFilterModels::MS20HPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
@@ -252,5 +259,5 @@ void CZeroDelayFilterModels::MS20HPBasicGroup(const SZeroDelayFilterBlock* const
 
 void CZeroDelayFilterModels::MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RenderGroups(blocks, add, count, MS20HPNormalWidest, MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>,
-                 MS20HPNormalWideGathered, MS20HPNormalWideGathers);
+                 MS20HPNormalWideGathered, MS20HPNormalWideGathers, MS20HPNormalPairedGathers);
 }

@@ -124,9 +124,9 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         {"ladder and diode ladder into one output", Models::LadderNormal, Models::DiodeLadderBasic, kSharedOutput},
     };
     // Groups of more than eight run in one vector where the processor has AVX-512, else in
-    // vectors of eight or four, and the tanh-table models' eights read their tables with AVX2's
-    // gathers where the processor has it, else with loads: each width and each read must give
-    // the same bits.
+    // vectors of eight or four; where the processor has AVX2, the tanh-table models' eights read
+    // their tables with its gathers, and their groups of more than eight run in two vectors side
+    // by side, else they read with loads: each width and each read must give the same bits.
     struct SRestoreLanes {
         bool widest = Models::UseWidestLanes(true);
         bool gathered = Models::UseGatheredLanes(true);
