@@ -25,9 +25,13 @@ public:
     static void MS20LPBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20LPNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20LPNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20LPNormalWideGathers(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20LPNormalPairedGathers(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20HPBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20HPNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20HPNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPNormalWideGathers(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void MS20HPNormalPairedGathers(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20LPBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20LPNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void MS20HPBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
@@ -47,6 +51,9 @@ public:
     static void StateVariableBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void StateVariableNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void StateVariableNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void StateVariableNormalWideGathers(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void StateVariableNormalPairedGathers(const SZeroDelayFilterBlock* const* blocks, const bool* add,
+                                                 int count);
 
     // Four-stage ladder with global feedback, output mixed from the taps (input, two-pole,
     // four-pole) by sub-mode and poles (coefficients per pair of frames).
@@ -65,12 +72,18 @@ public:
     // for AVX-512's 32 registers, stand in for the Wide ones where HasWidestLanes: the tanh-table
     // models' (state-variable and MS20 normal) read their tables with AVX2's gathers; the
     // ladder's keep their loads (its frames wait on a gather's latency) and keep more of their
-    // frames' values in registers than the Wide ones' sixteen can.
+    // frames' values in registers than the Wide ones' sixteen can. Where the processor has AVX2
+    // but not AVX-512, the tanh-table models' WideGathers forms, built for AVX2, stand in for
+    // their Wide ones with the same gathers, and their PairedGathers forms take nine to sixteen
+    // blocks in two AVX vectors side by side, whose frames' chains overlap. UseGatheredLanes(false)
+    // keeps the Wide forms (so that a test can hold both to the same bits); it returns the
+    // earlier choice.
     static void LadderBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderBasicWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static bool HasWideLanes();
+    static bool UseGatheredLanes(bool use);
     // The same for nine to sixteen blocks in one AVX-512 vector, built apart for AVX-512: called
     // only when HasWidestLanes (AVX-512 with its 256-bit forms). UseWidestLanes(false) keeps
     // groups at eight lanes or fewer even where the processor has AVX-512 (so that a test can

@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "dsp/common/LadderPrologue.h"
+#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/Simd.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 #include "dsp/filters_effects/FilterModelLanes.h"
@@ -74,16 +75,29 @@ void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
 
 typedef void (*LaneRoutine)(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
+bool HasGatheredLanes();
+
 // Blocks beyond eight run sixteen to an AVX-512 vector where the processor has it and the model
 // has that routine (widest not null), blocks beyond
 // four eight to an AVX vector, the rest four at a time: the frames' steps wait on each other, so
 // one vector of more lanes takes about the time of a narrower one.
 void RenderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count, LaneRoutine widest,
-                  LaneRoutine wide, LaneRoutine narrow, LaneRoutine gathered = nullptr) {
-    const bool hasWidest = widest != nullptr && Models::HasWidestLanes();
+                  LaneRoutine wide, LaneRoutine narrow, LaneRoutine gathered = nullptr, LaneRoutine gathers = nullptr,
+                  LaneRoutine paired = nullptr) {
+    bool hasWidest = widest != nullptr && Models::HasWidestLanes();
     const bool hasWide = Models::HasWideLanes();
-    // A processor with AVX-512 has AVX2's gathers for the eight lanes too.
-    if (gathered != nullptr && Models::HasWidestLanes()) wide = gathered;
+    // A processor with AVX-512 has AVX2's gathers for the eight lanes too; one with AVX2 alone
+    // takes them where the model's table reads are the frames' own.
+    if (gathered != nullptr && Models::HasWidestLanes()) {
+        wide = gathered;
+    } else if (gathers != nullptr && HasGatheredLanes()) {
+        wide = gathers;
+        // Without AVX-512, blocks beyond eight run sixteen to a pair of AVX vectors.
+        if (paired != nullptr) {
+            widest = paired;
+            hasWidest = true;
+        }
+    }
     for (int first = 0; first < count;) {
         const int left = count - first;
         int n;
@@ -186,6 +200,18 @@ bool CZeroDelayFilterModels::UseWidestLanes(bool use) {
     return g_bWidestLanes.exchange(use, std::memory_order_relaxed);
 }
 
+namespace {
+
+std::atomic<bool> g_bGatheredLanes{true};
+
+bool HasGatheredLanes() { return g_bProcessorHasAvx2 && g_bGatheredLanes.load(std::memory_order_relaxed); }
+
+}  // namespace
+
+bool CZeroDelayFilterModels::UseGatheredLanes(bool use) {
+    return g_bGatheredLanes.exchange(use, std::memory_order_relaxed);
+}
+
 void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RenderGroups(blocks, add, count, LadderBasicWidest, LadderBasicWide, RenderLadderLanes<false, F4>,
                  LadderBasicWideGathered);
@@ -205,7 +231,8 @@ void CZeroDelayFilterModels::StateVariableBasicGroup(const SZeroDelayFilterBlock
 void CZeroDelayFilterModels::StateVariableNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                       int count) {
     RenderGroups(blocks, add, count, StateVariableNormalWidest, StateVariableNormalWide,
-                 RenderStateVariableLanes<true, F4>, StateVariableNormalWideGathered);
+                 RenderStateVariableLanes<true, F4>, StateVariableNormalWideGathered, StateVariableNormalWideGathers,
+                 StateVariableNormalPairedGathers);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
@@ -223,7 +250,7 @@ void CZeroDelayFilterModels::MS20LPBasicGroup(const SZeroDelayFilterBlock* const
 
 void CZeroDelayFilterModels::MS20LPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RenderGroups(blocks, add, count, MS20LPNormalWidest, MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>,
-                 MS20LPNormalWideGathered);
+                 MS20LPNormalWideGathered, MS20LPNormalWideGathers, MS20LPNormalPairedGathers);
 }
 
 void CZeroDelayFilterModels::MS20HPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
@@ -232,5 +259,5 @@ void CZeroDelayFilterModels::MS20HPBasicGroup(const SZeroDelayFilterBlock* const
 
 void CZeroDelayFilterModels::MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RenderGroups(blocks, add, count, MS20HPNormalWidest, MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>,
-                 MS20HPNormalWideGathered);
+                 MS20HPNormalWideGathered, MS20HPNormalWideGathers, MS20HPNormalPairedGathers);
 }

@@ -92,8 +92,13 @@ template <typename V, int = V::kLanes>
     const __m256i pair = _mm256_srli_epi32(ip, 12);
     const F8 f(_mm256_cvtepi32_ps(_mm256_and_si256(ip, _mm256_set1_epi32(4095))));
     const double* pairs = reinterpret_cast<const double*>(table);
-    const __m256 a = _mm256_castpd_ps(_mm256_i32gather_pd(pairs, _mm256_castsi256_si128(pair), 8));
-    const __m256 b = _mm256_castpd_ps(_mm256_i32gather_pd(pairs, _mm256_extracti128_si256(pair, 1), 8));
+    // The masked form over zeros (every lane taken): the plain one starts from an undefined
+    // vector, which GCC takes for one read before it is written.
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    const __m256 a =
+        _mm256_castpd_ps(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), pairs, _mm256_castsi256_si128(pair), all, 8));
+    const __m256 b = _mm256_castpd_ps(
+        _mm256_mask_i32gather_pd(_mm256_setzero_pd(), pairs, _mm256_extracti128_si256(pair, 1), all, 8));
     // Within each half: a's two pairs, then b's; the halves' middle quarters change places.
     const __m256 lo = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
     const __m256 hi = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "FilterTestSupport.h"
@@ -123,17 +124,25 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         {"ladder and diode ladder into one output", Models::LadderNormal, Models::DiodeLadderBasic, kSharedOutput},
     };
     // Groups of more than eight run in one vector where the processor has AVX-512, else in
-    // vectors of eight or four: each width must give the same bits.
-    struct SRestoreWidest {
-        bool was = Models::UseWidestLanes(true);
-        ~SRestoreWidest() { Models::UseWidestLanes(was); }
+    // vectors of eight or four; where the processor has AVX2, the tanh-table models' eights read
+    // their tables with its gathers, and their groups of more than eight run in two vectors side
+    // by side, else they read with loads: each width and each read must give the same bits.
+    struct SRestoreLanes {
+        bool widest = Models::UseWidestLanes(true);
+        bool gathered = Models::UseGatheredLanes(true);
+        ~SRestoreLanes() {
+            Models::UseWidestLanes(widest);
+            Models::UseGatheredLanes(gathered);
+        }
     } restore;
-    for (const bool widest : {true, false}) {
+    for (const auto& [widest, gathered] : {std::pair{true, true}, std::pair{false, true}, std::pair{false, false}}) {
         Models::UseWidestLanes(widest);
+        Models::UseGatheredLanes(gathered);
         for (const auto& c : cases) {
             for (int voices = 1; voices <= CFilterBatch::kVoices; ++voices) {
                 SCOPED_TRACE(testing::Message() << c.name << ", " << voices << " voices"
-                                                << (widest && Models::HasWidestLanes() ? ", AVX-512" : ""));
+                                                << (widest && Models::HasWidestLanes() ? ", AVX-512" : "")
+                                                << (gathered ? "" : ", no gathers"));
                 CFilterBatch batch;
                 // The states run on over three blocks, so that every block starts where the last ended.
                 std::vector<SVoiceRig> alone, grouped;
