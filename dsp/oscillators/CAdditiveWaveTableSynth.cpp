@@ -74,6 +74,7 @@ CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* en
         m_nPrevPhaseOffset[i] = -1;
         m_fLogSpeedOf[i] = -1.0f;  // no speed: every one is zero or above
         m_fLogSpeed[i] = 0.0f;
+        m_nIncrementOf[i] = 0;
         m_nDetunePitchOf[i] = 0;
         m_fDetuneSpeed[i] = 0.0f;  // none: every speed ratio is above 0
         m_fPrevShape[i] = 0.0f;

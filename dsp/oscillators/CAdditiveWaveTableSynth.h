@@ -166,10 +166,11 @@ public:
     int32_t m_nPrevLevel3[kMaxVoices];
     int32_t m_nPrevBend[kMaxVoices];
     int32_t m_nPrevPhaseOffset[kMaxVoices];
-    // The speed whose mip-level logarithm each voice worked out last, and that logarithm: a held
-    // pitch needs it once, not every block.
+    // The speed whose mip-level logarithm each voice worked out last, that logarithm and the
+    // speed's phase increment: a held pitch needs them once, not every block.
     float m_fLogSpeedOf[kMaxVoices];
     float m_fLogSpeed[kMaxVoices];
+    int32_t m_nIncrementOf[kMaxVoices];
     // The last pass over the unison voices and what it was worked out from.
     SUnisonVoices m_Spread = {};
     SUnisonBlock m_SpreadFrom = {};
@@ -187,14 +188,18 @@ public:
     // them up once.
     struct SAlgorithmDetails {
         bool m_bValid = false;
-        bool m_bWavetable = false;
-        int32_t m_nAlgorithm = 0, m_nType = 0;
-        uint32_t m_nTone = 0, m_nPhase = 0, m_nPitch = 0, m_nOffset = 0;
+        uint32_t m_nTone = 0, m_nPhase = 0, m_nPitch = 0;
         int m_nRuntime = 0;
         int m_nLevel[3] = {};
         float m_fGain[3] = {};
     };
     SAlgorithmDetails m_AlgorithmOf[kMaxVoices];
+    // What every voice's details were worked out under (the wave kind, the algorithm, the wave
+    // type and the bits of the level offset): a change of it clears them all.
+    bool m_bDetailsFromValid = false;
+    bool m_bDetailsWavetable = false;
+    int32_t m_nDetailsAlgorithm = 0, m_nDetailsType = 0;
+    uint32_t m_nDetailsOffset = 0;
     float m_fPrevShape[kMaxVoices];
     float m_fPrevWaveIndex[kMaxVoices];
     float m_fHeldSample[kMaxVoices];

@@ -134,6 +134,26 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     // A wavetable's position and its spread, read once for every voice, and each voice's own.
     float indexes[kMaxVoices];
     if (wavetable) VoiceWaveIndexes(ReadWaveIndexBlock(), voices, indexes);
+    // The block's volume and speed before each voice's share of them, the table's fields and
+    // whether the first voice keeps what the output holds: the same for every voice.
+    const float blockVolume = volume * waveVolume;
+    const double blockSpeed = speed * static_cast<double>(rateRatio);
+    const float inverseInterval = table->m_fInverseInterval;
+    const float* const levels = table->m_pLevels;
+    const float* const previousLevels = previousTable != nullptr ? previousTable->m_pLevels : nullptr;
+    const bool keepFirst = family == eFamilyAdd ? direct && addOutput : addOutput;
+    // What the algorithm's details depend on beyond each voice's tone, phase and level pitch:
+    // where it changes, no voice's details hold.
+    const uint32_t offsetBits = std::bit_cast<uint32_t>(levelOffset);
+    if (!m_bDetailsFromValid || m_bDetailsWavetable != wavetable || m_nDetailsAlgorithm != algorithm ||
+        m_nDetailsType != type || m_nDetailsOffset != offsetBits) {
+        m_bDetailsFromValid = true;
+        m_bDetailsWavetable = wavetable;
+        m_nDetailsAlgorithm = algorithm;
+        m_nDetailsType = type;
+        m_nDetailsOffset = offsetBits;
+        for (SAlgorithmDetails& details : m_AlgorithmOf) details.m_bValid = false;
+    }
 
     // One read block for every voice (built afresh per voice it cost a clearing of the whole
     // block): each voice sets every field below, or leaves one the whole block shares (the
@@ -143,21 +163,22 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     for (int i = 0; i < voices; ++i) {
         const float tone = spread.m_fTone[i];
         const float phase = spread.m_fPhase[i];
-        const bool keep = family == eFamilyAdd ? (i > 0 || (direct && addOutput)) : (i > 0 || addOutput);
+        const bool keep = i > 0 || keepFirst;
 
-        const float vt = volume * waveVolume * spread.m_fVolume[i];
+        const float vt = blockVolume * spread.m_fVolume[i];
         const float vs = m_fPrevVolume[i] >= 0.0f ? m_fPrevVolume[i] : vt;
         const float pan = spread.m_fPan[i];
         const float ps = m_fPrevPan[i] >= 0.0f ? m_fPrevPan[i] : pan;
         const float detune = spread.m_fDetune[i];
-        const float s = static_cast<float>(speed * static_cast<double>(rateRatio) * static_cast<double>(detune));
+        const float s = static_cast<float>(blockSpeed * static_cast<double>(detune));
         if (s != m_fLogSpeedOf[i]) {
             m_fLogSpeedOf[i] = s;
             m_fLogSpeed[i] = s > 1e-5f ? 17.31234f * std::log(s) : -199.31567f;
+            m_nIncrementOf[i] = ToInt(static_cast<double>(s) * 65536.0);
         }
-        const float e = table->m_fInverseInterval * m_fLogSpeed[i];
+        const float e = inverseInterval * m_fLogSpeed[i];
 
-        const int32_t i1 = ToInt(static_cast<double>(s) * 65536.0);
+        const int32_t i1 = m_nIncrementOf[i];
         const int32_t i0 = m_nPrevIncrement[i] >= 0 ? m_nPrevIncrement[i] : i1;
         const int32_t j = static_cast<int32_t>(inv * static_cast<float>(i1 - i0));
         const int32_t o1 = static_cast<int32_t>(phase * cycle);
@@ -168,10 +189,9 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         float g1 = 1.0f, g2 = 1.0f, g3 = 1.0f;
         SAlgorithmDetails& details = m_AlgorithmOf[i];
         const uint32_t toneBits = std::bit_cast<uint32_t>(tone), phaseBits = std::bit_cast<uint32_t>(phase);
-        const uint32_t pitchBits = std::bit_cast<uint32_t>(e), offsetBits = std::bit_cast<uint32_t>(levelOffset);
-        if (details.m_bValid && details.m_bWavetable == wavetable && details.m_nAlgorithm == algorithm &&
-            details.m_nType == type && details.m_nTone == toneBits && details.m_nPhase == phaseBits &&
-            details.m_nPitch == pitchBits && details.m_nOffset == offsetBits) {
+        const uint32_t pitchBits = std::bit_cast<uint32_t>(e);
+        if (details.m_bValid && details.m_nTone == toneBits && details.m_nPhase == phaseBits &&
+            details.m_nPitch == pitchBits) {
             runtime = details.m_nRuntime;
             l1 = details.m_nLevel[0];
             l2 = details.m_nLevel[1];
@@ -187,8 +207,7 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             else
                 CDSPHelpers::GetAlgorithmDetails(type, waveIndex, algorithm, tone, phase, e, runtime, l1, l2, l3, g1,
                                                  g2, g3, levelOffset);
-            details = {true,      wavetable,  algorithm, type,         toneBits,    phaseBits,
-                       pitchBits, offsetBits, runtime,   {l1, l2, l3}, {g1, g2, g3}};
+            details = {true, toneBits, phaseBits, pitchBits, runtime, {l1, l2, l3}, {g1, g2, g3}};
         }
 
         b.m_nCount = pairs;
@@ -254,10 +273,10 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
                 faded->m_nPosition1 = position(previousSpan, index);
             }
         } else {
-            b.m_pLevels = table->m_pLevels;
-            if (previousTable != nullptr) {
+            b.m_pLevels = levels;
+            if (previousLevels != nullptr) {
                 faded.emplace(Unmodulated(b));
-                faded->m_pLevels = previousTable->m_pLevels;
+                faded->m_pLevels = previousLevels;
             }
         }
         if (family == eFamilyFM) {

@@ -349,27 +349,29 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
 void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phases, float* samples, float& held,
                                          float* out, int32_t count, float gainL, float stepL, float gainR, float stepR,
                                          bool add) {
-    // The plain case RenderSamples reads with ReadHeldLevel: no modulation, one table, a single
-    // level that does not move over the block. That is the target, or the last block's level
-    // where the way to the target is too short for a step of its ramp (as a pitch that wavers by
-    // a little moves it).
-    const bool plain = g_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count &&
-                       b.m_nModulation == 0 && b.m_pFrameLevels == nullptr && b.m_nRuntime == eOscRuntimeSingle;
+    // Both fused paths read a single level without modulation over the whole block.
+    const bool fused = g_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count &&
+                       b.m_nModulation == 0 && b.m_nRuntime == eOscRuntimeSingle;
     const int32_t target = b.m_nLevel[1], prev = b.m_nPrevLevel[1];
     const int32_t ramp = b.m_nRampLength > 0 ? b.m_nRampLength : 1;
-    const bool still = prev == 0 || prev == target || (target - prev) / ramp == 0;
-    if (plain && still) {
-        b.m_nRampLength = ramp;
-        const int32_t level = prev == 0 || prev == target ? target : prev;
-        const uint32_t phase = b.m_nPhase & kPhaseMask;
-        (WidestReads() ? RenderHeldMixStereoWidest : RenderHeldMixStereoWide)(b.m_pLevels, level, phase, b.m_nIncrement,
-                                                                              b.m_nIncrementStep, held, out, count,
-                                                                              gainL, stepL, gainR, stepR, add);
-        b.m_nPhase = PhaseAfter(phase, b.m_nIncrement, b.m_nIncrementStep, count);
-        return;
-    }
-    if (g_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count && b.m_nModulation == 0 &&
-        b.m_pFrameLevels != nullptr && b.m_nRuntime == eOscRuntimeSingle) {
+    if (fused && b.m_pFrameLevels == nullptr) {
+        // The plain case RenderSamples reads with ReadHeldLevel: one table and a level that does
+        // not move over the block. That is the target, or the last block's level where the way
+        // to the target is too short for a step of its ramp (as a pitch that wavers by a little
+        // moves it): a quotient by ramp (1 or more) that rounds toward zero is zero exactly where
+        // the way lies strictly between -ramp and ramp, so no division tells it.
+        const int32_t way = target - prev;
+        if (prev == 0 || prev == target || (way > -ramp && way < ramp)) {
+            b.m_nRampLength = ramp;
+            const int32_t level = prev == 0 || prev == target ? target : prev;
+            const uint32_t phase = b.m_nPhase & kPhaseMask;
+            (WidestReads() ? RenderHeldMixStereoWidest : RenderHeldMixStereoWide)(
+                b.m_pLevels, level, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR,
+                stepR, add);
+            b.m_nPhase = PhaseAfter(phase, b.m_nIncrement, b.m_nIncrementStep, count);
+            return;
+        }
+    } else if (fused) {
         // RenderSamples' level and position for ReadFrames, where the level keeps its table and
         // the position its pair of frames from the first step to the last.
         const bool moving = prev != 0 && prev != target;

@@ -92,7 +92,8 @@ struct SRestoreWidest {
 // vectors, where the last step is held from the carried lane, and a masked rest),
 // writing and adding, with the increment ramping and wrapping, and never past the block's last
 // frame, with the last block's level held where it lies too close to the target for a step
-// (0x2C11E beside 0x2C123); a block the plain read does not serve goes the long way.
+// (0x2C11E beside 0x2C123, and either side of it less than a ramp away) and moving from a ramp
+// away on; a block the plain read does not serve goes the long way.
 TEST_F(OscillatorKernelsTest, ReadAndMixGiveTheBitsOfTheReadThenTheMix) {
     const float* saw = Levels(3);
     SRestoreWidest restore;
@@ -101,7 +102,8 @@ TEST_F(OscillatorKernelsTest, ReadAndMixGiveTheBitsOfTheReadThenTheMix) {
         for (const int n : {1, 2, 8, 9, 10, 15, 16, 17, 18, 32, 33, 63, 64, COscillatorKernels::kMaxFrames}) {
             for (const bool add : {false, true}) {
                 for (const int32_t incrementStep : {0, 41, -2345678}) {
-                    for (const int32_t previous : {0, 0x2C123, 0x2C11E, 0x10000}) {
+                    for (const int32_t previous :
+                         {0, 0x2C123, 0x2C11E, 0x10000, 0x2C123 - n + 1, 0x2C123 - n, 0x2C123 + n - 1, 0x2C123 + n}) {
                         SCOPED_TRACE(testing::Message()
                                      << n << " frames, add " << add << ", increment step " << incrementStep
                                      << ", previous level " << previous
