@@ -157,9 +157,24 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
 
     // One read block for every voice (built afresh per voice it cost a clearing of the whole
     // block): each voice sets every field below, or leaves one the whole block shares (the
-    // tables, the sync window, the modulation).
+    // tables, the sync window, the modulation), set here once. The kernels leave the step
+    // count and the ramp length as they are given (at most kMaxFrames steps, a ramp of 1 or
+    // more).
     SOscillatorReadBlock b;
     std::optional<SOscillatorReadBlock> faded;  // the old table's read, while a fade runs
+    b.m_nCount = pairs;
+    b.m_nRampLength = n > 0 ? n : 1;
+    if (wavetable)
+        b.m_pFrameLevels = sequence->m_pFrameLevels;
+    else
+        b.m_pLevels = levels;
+    if (family == eFamilyFM) {
+        b.m_nModulation = 1;
+        b.m_pModulation = m_pSubBuffer;
+    } else if (family == eFamilyPM) {
+        b.m_nModulation = 2;
+        b.m_pModulation = m_pSubBuffer;
+    }
     for (int i = 0; i < voices; ++i) {
         const float tone = spread.m_fTone[i];
         const float phase = spread.m_fPhase[i];
@@ -184,22 +199,16 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         const int32_t o1 = static_cast<int32_t>(phase * cycle);
         const int32_t o0 = m_nPrevPhaseOffset[i] >= 0 ? m_nPrevPhaseOffset[i] : o1;
 
-        int runtime = eOscRuntimeSingle;
-        int l1 = 0, l2 = 0, l3 = 0;
-        float g1 = 1.0f, g2 = 1.0f, g3 = 1.0f;
+        // The voice's details as it worked them out last, looked up again where their inputs
+        // changed.
         SAlgorithmDetails& details = m_AlgorithmOf[i];
         const uint32_t toneBits = std::bit_cast<uint32_t>(tone), phaseBits = std::bit_cast<uint32_t>(phase);
         const uint32_t pitchBits = std::bit_cast<uint32_t>(e);
-        if (details.m_bValid && details.m_nTone == toneBits && details.m_nPhase == phaseBits &&
-            details.m_nPitch == pitchBits) {
-            runtime = details.m_nRuntime;
-            l1 = details.m_nLevel[0];
-            l2 = details.m_nLevel[1];
-            l3 = details.m_nLevel[2];
-            g1 = details.m_fGain[0];
-            g2 = details.m_fGain[1];
-            g3 = details.m_fGain[2];
-        } else {
+        if (!details.m_bValid || details.m_nTone != toneBits || details.m_nPhase != phaseBits ||
+            details.m_nPitch != pitchBits) {
+            int runtime = eOscRuntimeSingle;
+            int l1 = 0, l2 = 0, l3 = 0;
+            float g1 = 1.0f, g2 = 1.0f, g3 = 1.0f;
             int waveIndex = type;
             if (wavetable)
                 CDSPHelpers::GetAlgorithmDetails(algorithm, tone, phase, e, runtime, l1, l2, l3, g1, g2, g3,
@@ -209,9 +218,10 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
                                                  g2, g3, levelOffset);
             details = {true, toneBits, phaseBits, pitchBits, runtime, {l1, l2, l3}, {g1, g2, g3}};
         }
+        const int runtime = details.m_nRuntime;
+        const int l1 = details.m_nLevel[0], l2 = details.m_nLevel[1], l3 = details.m_nLevel[2];
+        const float g1 = details.m_fGain[0], g2 = details.m_fGain[1], g3 = details.m_fGain[2];
 
-        b.m_nCount = pairs;
-        b.m_nRampLength = n > 0 ? n : 1;
         b.m_nPhase = m_nVoicePhase[i] & COscillatorKernels::kPhaseMask;
         b.m_nIncrement = i0;
         b.m_nIncrementStep = j;
@@ -262,7 +272,6 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
                 const int32_t p = static_cast<int32_t>(static_cast<float>(range) * x);
                 return p < 0 ? 0 : (p > range ? range : p);
             };
-            b.m_pFrameLevels = sequence->m_pFrameLevels;
             b.m_nPosition0 = position(span, prevIndex);
             b.m_nPosition1 = position(span, index);
             m_fPrevWaveIndex[i] = index;
@@ -272,27 +281,32 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
                 faded->m_nPosition0 = position(previousSpan, prevIndex);
                 faded->m_nPosition1 = position(previousSpan, index);
             }
-        } else {
-            b.m_pLevels = levels;
-            if (previousLevels != nullptr) {
-                faded.emplace(Unmodulated(b));
-                faded->m_pLevels = previousLevels;
-            }
+        } else if (previousLevels != nullptr) {
+            faded.emplace(Unmodulated(b));
+            faded->m_pLevels = previousLevels;
         }
         if (family == eFamilyFM) {
-            b.m_nModulation = 1;
-            b.m_pModulation = m_pSubBuffer;
             b.m_fIncrement0 = static_cast<float>(m_nPrevIncrement[i] >= 0 ? m_nPrevIncrement[i] : i1);
             b.m_fIncrement1 = static_cast<float>(i1);
-        } else if (family == eFamilyPM) {
-            b.m_nModulation = 2;
-            b.m_pModulation = m_pSubBuffer;
         }
 
         const float gL = vs * (1.0f - ps);
         const float gR = vs * ps;
         const float dL = (vt * (1.0f - pan) - gL) * inv;
         const float dR = (vt * pan - gR) * inv;
+
+        // What the next block ramps from, kept before the render (which reads none of it) so
+        // that none of it waits in a register across the call.
+        m_nPrevPhaseOffset[i] = o1;
+        m_nPrevLevel1[i] = l1;
+        m_nPrevLevel2[i] = l2;
+        m_nPrevLevel3[i] = l3;
+        m_nPrevIncrement[i] = i1;
+        m_fPrevVolume[i] = vt;
+        m_fPrevPan[i] = pan;
+        if (runtime == eOscRuntimeWindowedSync || runtime == eOscRuntimeSync || runtime == eOscRuntimeBitDepth)
+            m_fPrevShape[i] = shape1;
+        if (runtime == eOscRuntimeBend) m_nPrevBend[i] = bend1;
 
         if (vt == 0.0f && vs == 0.0f) {
             // Silent: the phase moves on as rendering would have moved it.
@@ -320,17 +334,6 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
                                                 dR, keep);
             m_nVoicePhase[i] = b.m_nPhase;
         }
-
-        m_nPrevPhaseOffset[i] = o1;
-        m_nPrevLevel1[i] = l1;
-        m_nPrevLevel2[i] = l2;
-        m_nPrevLevel3[i] = l3;
-        m_nPrevIncrement[i] = i1;
-        m_fPrevVolume[i] = vt;
-        m_fPrevPan[i] = pan;
-        if (runtime == eOscRuntimeWindowedSync || runtime == eOscRuntimeSync || runtime == eOscRuntimeBitDepth)
-            m_fPrevShape[i] = shape1;
-        if (runtime == eOscRuntimeBend) m_nPrevBend[i] = bend1;
     }
     if (previous != nullptr) {
         m_nFadeDone += n;
