@@ -349,12 +349,11 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
 void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phases, float* samples, float& held,
                                          float* out, int32_t count, float gainL, float stepL, float gainR, float stepR,
                                          bool add) {
-    // Both fused paths read a single level without modulation over the whole block.
-    const bool fused = g_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count &&
-                       b.m_nModulation == 0 && b.m_nRuntime == eOscRuntimeSingle;
+    const bool plain = g_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count &&
+                       b.m_nModulation == 0 && b.m_pFrameLevels == nullptr && b.m_nRuntime == eOscRuntimeSingle;
     const int32_t target = b.m_nLevel[1], prev = b.m_nPrevLevel[1];
     const int32_t ramp = b.m_nRampLength > 0 ? b.m_nRampLength : 1;
-    if (fused && b.m_pFrameLevels == nullptr) {
+    if (plain) {
         // The plain case RenderSamples reads with ReadHeldLevel: one table and a level that does
         // not move over the block. That is the target, or the last block's level where the way
         // to the target is too short for a step of its ramp (as a pitch that wavers by a little
@@ -371,7 +370,9 @@ void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phas
             b.m_nPhase = PhaseAfter(phase, b.m_nIncrement, b.m_nIncrementStep, count);
             return;
         }
-    } else if (fused) {
+    }
+    if (g_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count && b.m_nModulation == 0 &&
+        b.m_pFrameLevels != nullptr && b.m_nRuntime == eOscRuntimeSingle) {
         // RenderSamples' level and position for ReadFrames, where the level keeps its table and
         // the position its pair of frames from the first step to the last.
         const bool moving = prev != 0 && prev != target;
