@@ -372,7 +372,16 @@ bool CReverb::DoCombAllpassEchoesWide(const float* diffused, float* outL, float*
 
 void CReverb::ReadTapsWide(float* outL, float* outR, const float* noise, float direct, const float* gains, int n) {
     const int size = m_nRingMask + 1;
+    // Up to where the first of the block's reads reaches the ring's end, every read moves on by
+    // the frames from its place at the block's start.
+    int first[kEarlyTaps + 2];
+    TapPlaces(0, first);
+    int room = size;
+    for (const int place : first) room = std::min(room, size - place);
     int k = 0;
+    for (; k + 8 <= n && k + 8 <= room; k += 8)
+        reverbloops::ReadTapFrames<F8>(m_pRingL + k, m_pRingR + k, first, direct, gains, noise + k, outL + k, outR + k,
+                                       m_pLateL + k, m_pLateR + k);
     for (; k + 8 <= n; k += 8) {
         int at[kEarlyTaps + 2];
         TapPlaces(k, at);
@@ -406,10 +415,19 @@ void CReverb::DoAllpassEchoesWide(const float* lateL, const float* lateR, float*
         int write = m_nAllpassWritePosition[m];
         // A delay shorter than eight frames goes four at a time all through.
         const int eights = m_nDiffuserDelay[m] >= 8 ? wide : 0;
-        for (int k = 0; k < eights; k += 8)
+        // Up to where the read or the write reaches the memory's end, both move on by the frames.
+        const int size = m_nAllpassMask + 1, read = (write - m_nDiffuserDelay[m]) & m_nAllpassMask;
+        const int room = std::min(size - read, size - write);
+        const F8 gain(m_fAllpassGain[m]);
+        int k = 0;
+        for (; k < eights && k + 8 <= room; k += 8)
+            reverbloops::DiffuseVector(m_pAllpassBuffers[m] + read + k, m_pAllpassBuffers[m] + write + k, gain,
+                                       noise + k, diffused + k);
+        write = (write + k) & m_nAllpassMask;
+        for (; k < eights; k += 8)
             write = reverbloops::DiffuseFrames<F8>(m_pAllpassBuffers[m], m_nAllpassMask, m_nDiffuserDelay[m], write,
                                                    m_fAllpassGain[m], noise + k, diffused + k);
-        for (int k = eights; k < n; k += 4)
+        for (k = eights; k < n; k += 4)
             write = reverbloops::DiffuseFrames<F4>(m_pAllpassBuffers[m], m_nAllpassMask, m_nDiffuserDelay[m], write,
                                                    m_fAllpassGain[m], noise + k, diffused + k);
         m_nAllpassWritePosition[m] = write;
