@@ -722,13 +722,11 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     const SReverbChunk& r = *m_pRecord;
     const float balance = r.m_Balance.GetValue(GetModulators());
 
-    // 2. The input rings.
+    // 2. The input rings: the block in at most two pieces, as the ring is longer than a block.
     const int ringMask = m_nRingMask;
-    for (int k = 0; k < n; ++k) {
-        const int at = (m_nWritePosition + k) & ringMask;
-        m_pRingL[at] = inL[k];
-        m_pRingR[at] = inR[k];
-    }
+    const int first = std::min(n, ringMask + 1 - m_nWritePosition);
+    CopyStereo(inL, inR, m_pRingL + m_nWritePosition, m_pRingR + m_nWritePosition, first);
+    CopyStereo(inL + first, inR + first, m_pRingL, m_pRingR, n - first);
 
     // 5. Direct sound and early reflections, and 6. the late input.
     const float earlyScale = (2.0f - 2.0f * balance) * h;
