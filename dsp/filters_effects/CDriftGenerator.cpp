@@ -82,7 +82,7 @@ void CDriftGenerator::StartCounting() {
     m_nPositionStepRemainder = CModulateableParameter::kFullScale % m_nPeriod;
 }
 
-void CDriftGenerator::Count() {
+inline void CDriftGenerator::Count() {
     ++m_nCounter;
     m_nPosition += m_nPositionStep;
     m_nPositionRemainder += m_nPositionStepRemainder;
@@ -92,7 +92,7 @@ void CDriftGenerator::Count() {
     }
 }
 
-float CDriftGenerator::Shape(float /*x*/) {
+inline float CDriftGenerator::Shape(float /*x*/) {
     int position = static_cast<int>(m_nPosition);
     if (position < 0) position = 0;
     if (position > CModulateableParameter::kFullScale) position = CModulateableParameter::kFullScale;

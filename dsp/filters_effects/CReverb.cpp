@@ -535,19 +535,13 @@ void CReverb::DoAllpassEchoes(const float* lateL, const float* lateR, float* dif
     }
 }
 
-bool CReverb::PositionsFitLanes() const {
-    // A position is a write position in 16.16 less a delay: both must stay below 2^31.
+bool CReverb::MemoryFitsLanes() const {
+    // A position is a write position in 16.16 less a delay: both must stay below 2^31 (the AVX2
+    // path checks the delays itself, in one pass with the chunks' own check).
     constexpr int64_t kLimit = int64_t{1} << 31;
     if (static_cast<int64_t>(m_nCombMask) << 16 >= kLimit || static_cast<int64_t>(m_nLineAllpassMask) << 16 >= kLimit)
         return false;
-    if (!m_bLinesEvenlyLaid) return false;
-    for (const SLine& line : m_Lines) {
-        for (const int64_t d :
-             {line.m_nPreviousCombDelay, line.m_nCombDelay, line.m_nPreviousAllpassDelay, line.m_nAllpassDelay}) {
-            if (d < -1 || d >= kLimit) return false;
-        }
-    }
-    return true;
+    return m_bLinesEvenlyLaid;
 }
 
 bool CReverb::LinesEvenlyLaid() const {
@@ -566,10 +560,9 @@ bool CReverb::LinesEvenlyLaid() const {
 // outputs take the lines in their order, so every sum is the one a line-by-line pass makes.
 void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n) {
     static_assert(kLines % 4 == 0, "lines go four at a time");
-    if (m_bGatherReads && g_bProcessorHasAvx2 && PositionsFitLanes()) {
-        DoCombAllpassEchoesWide(diffused, outL, outR, noise, n);
+    if (m_bGatherReads && g_bProcessorHasAvx2 && MemoryFitsLanes() &&
+        DoCombAllpassEchoesWide(diffused, outL, outR, noise, n))
         return;
-    }
     RunLateLoops<SBaseReads>(diffused, outL, outR, noise, n);
 }
 
@@ -729,13 +722,11 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
     const SReverbChunk& r = *m_pRecord;
     const float balance = r.m_Balance.GetValue(GetModulators());
 
-    // 2. The input rings.
+    // 2. The input rings: the block in at most two pieces, as the ring is longer than a block.
     const int ringMask = m_nRingMask;
-    for (int k = 0; k < n; ++k) {
-        const int at = (m_nWritePosition + k) & ringMask;
-        m_pRingL[at] = inL[k];
-        m_pRingR[at] = inR[k];
-    }
+    const int first = std::min(n, ringMask + 1 - m_nWritePosition);
+    CopyStereo(inL, inR, m_pRingL + m_nWritePosition, m_pRingR + m_nWritePosition, first);
+    CopyStereo(inL + first, inR + first, m_pRingL, m_pRingR, n - first);
 
     // 5. Direct sound and early reflections, and 6. the late input.
     const float earlyScale = (2.0f - 2.0f * balance) * h;

@@ -124,9 +124,10 @@ private:
     // The same with AVX2: every line a chunk of frames at a time, eight lines to a vector (or,
     // where a delay is shorter than the chunk, each group's reads gathered frame by frame), built
     // apart for AVX2 and taken where the processor has it and every position fits 32 bits (the
-    // same bits as the base).
-    void DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n);
-    bool PositionsFitLanes() const;
+    // same bits as the base). False, having done nothing, where a delay does not fit.
+    bool DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n);
+    // Whether the memory's positions fit 32-bit lanes and the gathers can reach every line.
+    bool MemoryFitsLanes() const;
     // Whether each line's memory lies the same distance after the one before, its allpass's
     // the same distance after its comb's (so, once the memory is laid out).
     bool LinesEvenlyLaid() const;

@@ -1,4 +1,5 @@
 // The reverb's late loops with every line's reads worked out a chunk ahead along the frames, eight lines to a vector, or gathered in one AVX2 instruction a frame; this file alone is built for AVX2.
+#include <algorithm>
 #include <cstdint>
 
 #include "dsp/common/Simd.h"
@@ -24,8 +25,8 @@ inline F4 GatherFractions(const float* first, __m128i offsets, __m128i mask, __m
     return a + f * (b - a);
 }
 
-// The group's positions in 32-bit lanes (every delay and step fits, PositionsFitLanes), each read
-// one gather from the first line's memory; the lines lie lineStride floats apart.
+// The group's positions in 32-bit lanes (every delay and step fits: MemoryFitsLanes and the delays'
+// range), each read one gather from the first line's memory; the lines lie lineStride floats apart.
 class SGatherReads {
 public:
     SGatherReads(const CReverb::SLine* lines, int n, int combMask, int allpassMask)
@@ -123,8 +124,8 @@ inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask
 // base's arithmetic in the base's order, and the outputs take the lines in theirs (the even ones
 // to the left, the odd ones to the right). A chunk's reads run before its frames write, which
 // changes nothing while every delay is longer than the chunk (the loops' shortest is several
-// milliseconds; a shorter one takes the gathers frame by frame, Fits). The positions are the
-// gather's: a write position in 16.16 less a delay that steps each frame.
+// milliseconds; a shorter one takes the gathers frame by frame, kShortestDelay). The positions are
+// the gather's: a write position in 16.16 less a delay that steps each frame.
 class CChunkedLoops {
 public:
     static constexpr int kChunk = 32;
@@ -134,20 +135,8 @@ public:
     static constexpr int kQuads = kLines / 4;
     static_assert(kLines % 8 == 0 && kChunk % 8 == 0, "lines and frames go eight at a time");
 
-    // Whether every delay, at both ends of the block, is longer than a chunk, and the block is
-    // whole groups of eight frames.
-    static bool Fits(const CReverb::SLine* lines, int n) {
-        if (n % 8 != 0) return false;
-        constexpr int64_t shortest = int64_t{kChunk + 2} << 16;
-        for (int l = 0; l < kLines; ++l) {
-            const CReverb::SLine& line = lines[l];
-            for (const int64_t d :
-                 {line.m_nPreviousCombDelay, line.m_nCombDelay, line.m_nPreviousAllpassDelay, line.m_nAllpassDelay}) {
-                if (d < shortest) return false;
-            }
-        }
-        return true;
-    }
+    // The shortest delay that leaves every read of a chunk written before the chunk's frames write.
+    static constexpr int64_t kShortestDelay = int64_t{kChunk + 2} << 16;
 
     CChunkedLoops(CReverb::SLine* lines, int n) : m_pLines(lines) {
         for (int l = 0; l < kLines; ++l) {
@@ -331,6 +320,24 @@ private:
     alignas(32) float m_Damped[kLines][kChunk];
 };
 
+// The shortest and the longest of every line's delays at both ends of the block, a line's four in
+// one vector.
+void DelayRange(const CReverb::SLine* lines, int64_t* shortest, int64_t* longest) {
+    __m256i low = _mm256_set1_epi64x(INT64_MAX), high = _mm256_set1_epi64x(INT64_MIN);
+    for (int l = 0; l < CReverb::kLines; ++l) {
+        const CReverb::SLine& line = lines[l];
+        const __m256i d = _mm256_setr_epi64x(line.m_nPreviousCombDelay, line.m_nCombDelay, line.m_nPreviousAllpassDelay,
+                                             line.m_nAllpassDelay);
+        low = _mm256_blendv_epi8(low, d, _mm256_cmpgt_epi64(low, d));
+        high = _mm256_blendv_epi8(high, d, _mm256_cmpgt_epi64(d, high));
+    }
+    alignas(32) int64_t lows[4], highs[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lows), low);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(highs), high);
+    *shortest = std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
+    *longest = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
+}
+
 // A gather a frame, for the blocks the chunks do not fit.
 struct SWideReads {
     template <typename Body>
@@ -344,20 +351,37 @@ struct SWideReads {
 
 }  // namespace
 
-void CReverb::DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n) {
-    if (!CChunkedLoops::Fits(m_Lines, n)) {
+bool CReverb::DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n) {
+    int64_t shortest = 0, longest = 0;
+    DelayRange(m_Lines, &shortest, &longest);
+    // A position is a write position in 16.16 less a delay: both must stay below 2^31.
+    constexpr int64_t kLimit = int64_t{1} << 31;
+    if (shortest < -1 || longest >= kLimit) return false;
+    // The chunks take blocks of whole groups of eight frames whose delays, at both ends, are all
+    // longer than a chunk.
+    if (n % 8 != 0 || shortest < CChunkedLoops::kShortestDelay) {
         RunLateLoops<SWideReads>(diffused, outL, outR, noise, n);
-        return;
+        return true;
     }
     CChunkedLoops loops(m_Lines, n);
     loops.Run(diffused, outL, outR, noise, n, m_nCombWritePosition, m_nCombMask, m_nLineAllpassWritePosition,
               m_nLineAllpassMask);
     MoveLinesOn(n);
+    return true;
 }
 
 void CReverb::ReadTapsWide(float* outL, float* outR, const float* noise, float direct, const float* gains, int n) {
     const int size = m_nRingMask + 1;
+    // Up to where the first of the block's reads reaches the ring's end, every read moves on by
+    // the frames from its place at the block's start.
+    int first[kEarlyTaps + 2];
+    TapPlaces(0, first);
+    int room = size;
+    for (const int place : first) room = std::min(room, size - place);
     int k = 0;
+    for (; k + 8 <= n && k + 8 <= room; k += 8)
+        reverbloops::ReadTapFrames<F8>(m_pRingL + k, m_pRingR + k, first, direct, gains, noise + k, outL + k, outR + k,
+                                       m_pLateL + k, m_pLateR + k);
     for (; k + 8 <= n; k += 8) {
         int at[kEarlyTaps + 2];
         TapPlaces(k, at);
@@ -391,10 +415,19 @@ void CReverb::DoAllpassEchoesWide(const float* lateL, const float* lateR, float*
         int write = m_nAllpassWritePosition[m];
         // A delay shorter than eight frames goes four at a time all through.
         const int eights = m_nDiffuserDelay[m] >= 8 ? wide : 0;
-        for (int k = 0; k < eights; k += 8)
+        // Up to where the read or the write reaches the memory's end, both move on by the frames.
+        const int size = m_nAllpassMask + 1, read = (write - m_nDiffuserDelay[m]) & m_nAllpassMask;
+        const int room = std::min(size - read, size - write);
+        const F8 gain(m_fAllpassGain[m]);
+        int k = 0;
+        for (; k < eights && k + 8 <= room; k += 8)
+            reverbloops::DiffuseVector(m_pAllpassBuffers[m] + read + k, m_pAllpassBuffers[m] + write + k, gain,
+                                       noise + k, diffused + k);
+        write = (write + k) & m_nAllpassMask;
+        for (; k < eights; k += 8)
             write = reverbloops::DiffuseFrames<F8>(m_pAllpassBuffers[m], m_nAllpassMask, m_nDiffuserDelay[m], write,
                                                    m_fAllpassGain[m], noise + k, diffused + k);
-        for (int k = eights; k < n; k += 4)
+        for (k = eights; k < n; k += 4)
             write = reverbloops::DiffuseFrames<F4>(m_pAllpassBuffers[m], m_nAllpassMask, m_nDiffuserDelay[m], write,
                                                    m_fAllpassGain[m], noise + k, diffused + k);
         m_nAllpassWritePosition[m] = write;

@@ -131,15 +131,19 @@ inline void ReadTapFrames(const float* ringL, const float* ringR, const int* at,
 // a vector where the delay is at least as long (its reads are all written before) and neither
 // place wraps, frame by frame otherwise. Each frame's arithmetic is the same either way.
 template <typename V>
+inline void DiffuseVector(const float* from, float* to, V gain, const float* noise, float* diffused) {
+    const V d = V::Lanes(from);
+    const V v = V::Lanes(noise) + V::Lanes(diffused) - gain * d;
+    v.Store(to);
+    (gain * v + d).Store(diffused);
+}
+
+template <typename V>
 inline int DiffuseFrames(float* buffer, int mask, int delay, int write, float g, const float* noise, float* diffused) {
     constexpr int kLanes = V::kLanes;
     const int read = (write - delay) & mask;
     if (delay >= kLanes && read + kLanes <= mask + 1 && write + kLanes <= mask + 1) {
-        const V gain(g);
-        const V d = V::Lanes(buffer + read);
-        const V v = V::Lanes(noise) + V::Lanes(diffused) - gain * d;
-        v.Store(buffer + write);
-        (gain * v + d).Store(diffused);
+        DiffuseVector(buffer + read, buffer + write, V(g), noise, diffused);
         return (write + kLanes) & mask;
     }
     for (int j = 0; j < kLanes; ++j) {
