@@ -116,6 +116,21 @@ public:
     // The dither generator's state (x := x * 196314165 + 907633515 per frame).
     void SetDitherSeed(uint32_t seed) { m_nDither = seed; }
 
+    // The output stage over one tick: the level ramp (gain and its reciprocal, each with its
+    // step per frame), the DC blocker's coefficients and its states (left, right), the dither.
+    struct SShaping {
+        float gain, gainStep, reciprocal, reciprocalStep;
+        float dcB, dcA;
+        double dc[2];
+        uint32_t dither;
+    };
+    // Shapes n frames of left and right in place: the gain times the tanh of the sample times
+    // the reciprocal, plus the dither, through the DC blocker; the ramp, the states and the
+    // dither move on. Four frames at a time with the bits of ShapeFrames, which does the rest.
+    static void Shape(float* left, float* right, int n, SShaping& s);
+    // The same frame by frame.
+    static void ShapeFrames(float* left, float* right, int n, SShaping& s);
+
 private:
     void AddToChain(CEffect* effect);
 

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -123,6 +125,75 @@ TEST_F(LayerEffectChainTest, TheOutputStageIsLevelTimesTanhOfTheInputOverTheLeve
         const double right = c.l * std::tanh(0.5 * c.amplitude / c.l);
         EXPECT_NEAR(Peak(out.left, kTick * 100), left, left * 0.003) << c.amplitude << " " << c.level;
         EXPECT_NEAR(Peak(out.right, kTick * 100), right, right * 0.003) << c.amplitude << " " << c.level;
+    }
+}
+
+// The output stage four frames at a time against its frame-by-frame form, bit for bit, in the
+// samples and in what it leaves (DC states, dither, ramp): silence, denormals, the table's clamp
+// at both ends (the sample over the level near -4 and +4) and its entry boundaries, infinities
+// and NaN, a level ramp and a held level (zero starts under zero steps of either sign), dither
+// states whose remainder is 0 or 32766, and lengths that leave a tail.
+TEST_F(LayerEffectChainTest, TheOutputStageFourFramesAtATimeGivesTheBitsOfItsFrameByFrameForm) {
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kInf = std::numeric_limits<float>::infinity();
+    const float kMin = std::numeric_limits<float>::denorm_min();
+    const float kTop = 4.0f - 1.0f / 1048576.0f;  // the last step below the table's top
+    const float kLowIn = std::nextafter(-4.0f, 0.0f), kLowOut = std::nextafter(-4.0f, -8.0f);
+    const float kTopIn = std::nextafter(kTop, 0.0f), kTopOut = std::nextafter(kTop, 8.0f);
+    // Silence and denormals; the low end; the top; entry boundaries (2^-20 a step); beyond the table.
+    const std::vector<float> edges = {0.0f,        -0.0f,   kMin,  -kMin,  1e-39f, -3e-39f, 1.2e-38f, 1e-30f, -4.0f,
+                                      kLowIn,      kLowOut, -8.0f, 4.0f,   kTop,   kTopIn,  kTopOut,  8.0f,   0x1p-10f,
+                                      0x1.ffep-9f, 0x1p-8f, 0.5f,  -0.75f, kInf,   -kInf,   kNaN,     1e30f,  -1e30f};
+    // Every edge on each side and frame position, with the other side another edge.
+    std::vector<float> left, right;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        for (size_t j = 0; j < edges.size(); j += 3) {
+            left.push_back(edges[i]);
+            right.push_back(edges[(i + j) % edges.size()]);
+        }
+    }
+    const SStereo noise = Noise(512, 5.0f);
+    left.insert(left.end(), noise.left.begin(), noise.left.end());
+    right.insert(right.end(), noise.right.begin(), noise.right.end());
+    left.resize(left.size() + 64, 0.0f);
+    right.resize(right.size() + 64, 0.0f);
+
+    const struct {
+        float gain, gainStep, reciprocal, reciprocalStep;
+        uint32_t dither;
+        int n;  // frames per call
+    } cases[] = {
+        {1.0f, 0.0f, 1.0f, 0.0f, 32766u, 64},             // the first remainder 32766
+        {1.0f, 0.0f, 1.0f, 0.0f, 32767u * 5u, 61},        // the first remainder 0
+        {10.0f, 0.0f, 0.1f, 0.0f, 0xffffffffu, 7},        // a loud level, short calls
+        {0.5f, 0.0f, 2.0f, 0.0f, 0x2545f491u, 3},         // shorter than four frames
+        {1.0f, 0.0171f, 1.0f, -0.0013f, 12345u, 2048},    // a ramp over a whole buffer
+        {3.1f, -0.0007f, 0.3226f, 1.7e-5f, 987654u, 65},  // a ramp with a tail
+        {-0.0f, 0.0f, -0.0f, -0.0f, 777u, 64},            // zero starts under zero steps of either sign
+        {-0.0f, -0.0f, 1.0f, 0.0f, 778u, 9},
+    };
+    float dcB = 0.0f, dcA = 0.0f;
+    Channel()->GetDcBlockerCoefficients(&dcB, &dcA);
+    for (const auto& c : cases) {
+        CLayerEffectChain::SShaping plain{c.gain, c.gainStep, c.reciprocal,    c.reciprocalStep,
+                                          dcB,    dcA,        {0.25, -1e-300}, c.dither};
+        CLayerEffectChain::SShaping fast = plain;
+        std::vector<float> pl = left, pr = right, fl = left, fr = right;
+        for (size_t start = 0; start < left.size(); start += static_cast<size_t>(c.n)) {
+            const int n = static_cast<int>(std::min(left.size() - start, static_cast<size_t>(c.n)));
+            CLayerEffectChain::ShapeFrames(pl.data() + start, pr.data() + start, n, plain);
+            CLayerEffectChain::Shape(fl.data() + start, fr.data() + start, n, fast);
+            ASSERT_EQ(fast.dither, plain.dither) << c.n << " at " << start;
+            ASSERT_EQ(std::bit_cast<uint32_t>(fast.gain), std::bit_cast<uint32_t>(plain.gain)) << c.n;
+            ASSERT_EQ(std::bit_cast<uint32_t>(fast.reciprocal), std::bit_cast<uint32_t>(plain.reciprocal)) << c.n;
+            for (int s = 0; s < 2; ++s) {
+                ASSERT_EQ(std::bit_cast<uint64_t>(fast.dc[s]), std::bit_cast<uint64_t>(plain.dc[s])) << c.n;
+            }
+        }
+        for (size_t k = 0; k < left.size(); ++k) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(fl[k]), std::bit_cast<uint32_t>(pl[k])) << c.n << " left " << k;
+            ASSERT_EQ(std::bit_cast<uint32_t>(fr[k]), std::bit_cast<uint32_t>(pr[k])) << c.n << " right " << k;
+        }
     }
 }
 
