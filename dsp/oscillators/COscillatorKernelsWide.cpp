@@ -50,10 +50,10 @@ private:
     __m256i m_Lanes, m_Distances, m_Growth;
 };
 
-// The point offsets (from the first point of a level of length) and weights of eight steps at
-// cycle fractions u.
-inline __m256 PointsAt(__m256i u, uint32_t length, uint32_t* offsets) {
-    const __m256i x = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int32_t>(length)), u);
+// The point offsets (from the first point of a level of length, in every lane) and weights of
+// eight steps at cycle fractions u.
+inline __m256 PointsAt(__m256i u, __m256i length, uint32_t* offsets) {
+    const __m256i x = _mm256_mullo_epi32(length, u);
     _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_slli_epi32(_mm256_srli_epi32(x, 16), 1));
     return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(x, 8), _mm256_set1_epi32(255))),
                          _mm256_set1_ps(1.0f / 256.0f));
@@ -142,7 +142,8 @@ struct SMixLanes {
     }
     static float Carried(__m256 carry) { return _mm256_cvtss_f32(carry); }
     using Phases = CPhaseLanes;
-    static __m256 Points(__m256i u, uint32_t length, uint32_t* offsets) { return PointsAt(u, length, offsets); }
+    static __m256i Length(uint32_t length) { return _mm256_set1_epi32(static_cast<int32_t>(length)); }
+    static __m256 Points(__m256i u, __m256i length, uint32_t* offsets) { return PointsAt(u, length, offsets); }
     using Mix = CMixRamps;
     using Ramp = CRampLanes;
     static __m256 Broadcast(float x) { return _mm256_set1_ps(x); }

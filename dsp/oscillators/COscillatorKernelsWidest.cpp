@@ -42,10 +42,10 @@ private:
     __m512i m_Lanes, m_Distances, m_Growth;
 };
 
-// The point offsets (from the first point of a level of length) and weights of sixteen steps at
-// cycle fractions u.
-inline __m512 PointsAt(__m512i u, uint32_t length, uint32_t* offsets) {
-    const __m512i x = _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int32_t>(length)), u);
+// The point offsets (from the first point of a level of length, in every lane) and weights of
+// sixteen steps at cycle fractions u.
+inline __m512 PointsAt(__m512i u, __m512i length, uint32_t* offsets) {
+    const __m512i x = _mm512_mullo_epi32(length, u);
     _mm512_store_si512(offsets, _mm512_slli_epi32(_mm512_srli_epi32(x, 16), 1));
     return _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(x, 8), _mm512_set1_epi32(255))),
                          _mm512_set1_ps(1.0f / 256.0f));
@@ -145,7 +145,8 @@ struct SMixLanes {
     }
     static float Carried(__m512 carry) { return _mm512_cvtss_f32(_mm512_permutexvar_ps(_mm512_set1_epi32(15), carry)); }
     using Phases = CPhaseLanes;
-    static __m512 Points(__m512i u, uint32_t length, uint32_t* offsets) { return PointsAt(u, length, offsets); }
+    static __m512i Length(uint32_t length) { return _mm512_set1_epi32(static_cast<int32_t>(length)); }
+    static __m512 Points(__m512i u, __m512i length, uint32_t* offsets) { return PointsAt(u, length, offsets); }
     using Mix = CMixRamps;
     using Ramp = CRampLanes;
     static __m512 Broadcast(float x) { return _mm512_set1_ps(x); }

@@ -225,12 +225,12 @@ inline void WalkHeldMix(Read read, typename Lanes::Mix& mix, float* out, int32_t
 // vector of steps' phases once, then each level's points at them and its read, weighed by its gain
 // where kWeighed, the first level's read and then each next one's added, in the order the
 // separate read sums them. Besides what WalkHeldMix needs, Lanes::Phases (the steps' phase lanes
-// as a vector of cycle fractions), Points (where a vector of fractions reads a level of a length:
-// the point offsets from the level's first point, unsigned so that an address needs no sign
-// extension, and their weights), Lanes::Mix (MixStereo's gains for the next vector of frames, q
-// on in the walk's order, as their two halves of interleaved left and right), Broadcast, Mul and
-// Read (a vector of steps' reads from a level's storage: two points blended by their weights,
-// each blended towards the next level by beta).
+// as a vector of cycle fractions), Length (a level's length in every lane) and Points (where a
+// vector of fractions reads a level of a length: the point offsets from the level's first point,
+// unsigned so that an address needs no sign extension, and their weights), Lanes::Mix
+// (MixStereo's gains for the next vector of frames, q on in the walk's order, as their two halves
+// of interleaved left and right), Broadcast, Mul and Read (a vector of steps' reads from a level's
+// storage: two points blended by their weights, each blended towards the next level by beta).
 template <class Lanes, int kLevels, bool kWeighed>
 [[gnu::always_inline]] inline void LevelsMix(const float* storage, const int32_t* levels, const float* gains,
                                              uint32_t phase, int32_t increment, int32_t incrementStep, float& held,
@@ -238,9 +238,11 @@ template <class Lanes, int kLevels, bool kWeighed>
                                              bool add) {
     using V = typename Lanes::Vector;
     SHeldLevel at[kLevels];
+    decltype(Lanes::Length(0u)) length[kLevels];
     V beta[kLevels], gain[kLevels];
     for (int i = 0; i < kLevels; ++i) {
         at[i] = HeldLevelOf(storage, levels[i]);
+        length[i] = Lanes::Length(at[i].m_nLength);
         beta[i] = Lanes::Broadcast(at[i].m_fBeta);
         gain[i] = Lanes::Broadcast(kWeighed ? gains[i] : 1.0f);
     }
@@ -250,7 +252,7 @@ template <class Lanes, int kLevels, bool kWeighed>
         const auto u = phases.Next();
         auto level = [&](int i) {
             alignas(64) uint32_t offsets[Lanes::kSteps];
-            const V w = Lanes::Points(u, at[i].m_nLength, offsets);
+            const V w = Lanes::Points(u, length[i], offsets);
             const V r = Lanes::Read(at[i].m_pBase, offsets, w, beta[i]);
             return kWeighed ? Lanes::Mul(gain[i], r) : r;
         };
@@ -290,6 +292,7 @@ inline void FramesMixWith(const SFramesRead& read, uint32_t phase, int32_t incre
                           float& held, float* out, int32_t n, float gainL, float stepL, float gainR, float stepR,
                           bool add) {
     typename Lanes::Phases phases(phase, increment, incrementStep);
+    const auto length = Lanes::Length(read.m_nLength);
     typename Lanes::Mix mix(gainL, stepL, gainR, stepR);
     typename Lanes::Ramp levels(read.m_nLevel, read.m_nLevelStep, 0xFFFF, 1.0f / 65536.0f);
     typename Lanes::Ramp positions(read.m_nPosition, read.m_nPositionStep, 0x3FFF, 1.0f / 16384.0f);
@@ -298,7 +301,7 @@ inline void FramesMixWith(const SFramesRead& read, uint32_t phase, int32_t incre
     const float* second = read.m_pFrame[1];
     auto steps = [&](int32_t) {
         alignas(64) uint32_t offsets[Lanes::kSteps];
-        const typename Lanes::Vector w = Lanes::Points(phases.Next(), read.m_nLength, offsets);
+        const typename Lanes::Vector w = Lanes::Points(phases.Next(), length, offsets);
         const typename Lanes::Vector beta = kMovingLevel ? levels.Next() : heldBeta;
         const typename Lanes::Vector a = Lanes::Read(first, offsets, w, beta);
         const typename Lanes::Vector c = Lanes::Read(second, offsets, w, beta);
