@@ -196,6 +196,36 @@ void RunWith(const SOscillatorReadBlock& b, const uint32_t* phases, float* out, 
     RunAlgorithm(b, phases, out, r);
 }
 
+// The levels a block of a single table reads at one phase each step and sums weighed by their
+// gains: two or three by the algorithm, or 0 for the algorithms that read otherwise.
+inline int SummedLevels(int32_t runtime) {
+    switch (runtime) {
+        case eOscRuntimeTwoLevels:
+        case eOscRuntimePhaseShaped: return 2;
+        case eOscRuntimeThreeLevels: return 3;
+        default: return 0;
+    }
+}
+
+// Whether RenderSamples holds level i of block b over it, and at which level: the target where
+// the level may not move (the first moves only with the phase-shaped difference, the third only
+// in the three-level form) or has no start, else the last block's level where the way to the
+// target is too short for a step of its ramp (as a pitch that wavers by a little moves it): a
+// quotient by ramp (1 or more) that rounds toward zero is zero exactly where the way lies strictly
+// between -ramp and ramp, so no division tells it.
+inline bool HeldLevelOf(const SOscillatorReadBlock& b, int i, int32_t ramp, int32_t& level) {
+    const int32_t target = b.m_nLevel[i], prev = b.m_nPrevLevel[i];
+    const bool mayMove = i == 1 || (i == 0 && b.m_nRuntime == eOscRuntimePhaseShaped) ||
+                         (i == 2 && b.m_nRuntime == eOscRuntimeThreeLevels);
+    if (!mayMove || prev == 0 || prev == target) {
+        level = target;
+        return true;
+    }
+    const int32_t way = target - prev;
+    level = prev;
+    return way > -ramp && way < ramp;
+}
+
 }  // namespace
 
 bool COscillatorKernels::HasWidestReads() { return WidestReads(); }
@@ -349,30 +379,50 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
 void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phases, float* samples, float& held,
                                          float* out, int32_t count, float gainL, float stepL, float gainR, float stepR,
                                          bool add) {
-    const bool plain = g_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count &&
-                       b.m_nModulation == 0 && b.m_pFrameLevels == nullptr && b.m_nRuntime == eOscRuntimeSingle;
-    const int32_t target = b.m_nLevel[1], prev = b.m_nPrevLevel[1];
+    const bool fused = g_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count && b.m_nModulation == 0;
     const int32_t ramp = b.m_nRampLength > 0 ? b.m_nRampLength : 1;
-    if (plain) {
-        // The plain case RenderSamples reads with ReadHeldLevel: one table and a level that does
-        // not move over the block. That is the target, or the last block's level where the way
-        // to the target is too short for a step of its ramp (as a pitch that wavers by a little
-        // moves it): a quotient by ramp (1 or more) that rounds toward zero is zero exactly where
-        // the way lies strictly between -ramp and ramp, so no division tells it.
-        const int32_t way = target - prev;
-        if (prev == 0 || prev == target || (way > -ramp && way < ramp)) {
-            b.m_nRampLength = ramp;
-            const int32_t level = prev == 0 || prev == target ? target : prev;
-            const uint32_t phase = b.m_nPhase & kPhaseMask;
-            (WidestReads() ? RenderHeldMixStereoWidest : RenderHeldMixStereoWide)(
-                b.m_pLevels, level, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR,
-                stepR, add);
-            b.m_nPhase = PhaseAfter(phase, b.m_nIncrement, b.m_nIncrementStep, count);
+    // A fused form's read from the block's start phase, which leaves the block as RenderSamples
+    // would.
+    auto mixFused = [&](auto render) {
+        b.m_nRampLength = ramp;
+        const uint32_t phase = b.m_nPhase & kPhaseMask;
+        render(phase);
+        b.m_nPhase = PhaseAfter(phase, b.m_nIncrement, b.m_nIncrementStep, count);
+    };
+    if (fused && b.m_pFrameLevels == nullptr) {
+        // The plain reads RenderSamples makes with ReadHeldLevel: one table and levels that do not
+        // move over the block.
+        if (int32_t level; b.m_nRuntime == eOscRuntimeSingle && HeldLevelOf(b, 1, ramp, level)) {
+            mixFused([&](uint32_t phase) {
+                (WidestReads() ? RenderHeldMixStereoWidest : RenderHeldMixStereoWide)(
+                    b.m_pLevels, level, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL,
+                    gainR, stepR, add);
+            });
             return;
         }
+        if (const int levels = SummedLevels(b.m_nRuntime); levels > 0) {
+            // In the order RenderSamples sums them, the last level first.
+            SLevelsRead read;
+            read.m_pStorage = b.m_pLevels;
+            read.m_nLevels = levels;
+            bool stays = true;
+            for (int k = 0; k < levels && stays; ++k) {
+                const int i = levels - 1 - k;
+                stays = HeldLevelOf(b, i, ramp, read.m_nLevel[k]);
+                read.m_fGain[k] = b.m_fGain[i];
+            }
+            if (stays) {
+                mixFused([&](uint32_t phase) {
+                    (WidestReads() ? RenderLevelsMixStereoWidest : RenderLevelsMixStereoWide)(
+                        read, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR, stepR,
+                        add);
+                });
+                return;
+            }
+        }
     }
-    if (g_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count && b.m_nModulation == 0 &&
-        b.m_pFrameLevels != nullptr && b.m_nRuntime == eOscRuntimeSingle) {
+    const int32_t target = b.m_nLevel[1], prev = b.m_nPrevLevel[1];
+    if (fused && b.m_pFrameLevels != nullptr && b.m_nRuntime == eOscRuntimeSingle) {
         // RenderSamples' level and position for ReadFrames, where the level keeps its table and
         // the position its pair of frames from the first step to the last.
         const bool moving = prev != 0 && prev != target;
@@ -382,7 +432,6 @@ void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phas
         const int32_t last = count - 1;
         const int32_t table = level >> 16, frame = position >> 14;
         if ((level + last * levelStep) >> 16 == table && (position + last * positionStep) >> 14 == frame) {
-            b.m_nRampLength = ramp;
             const int32_t start = CWaveTableManager::sWaveformStarts[table];
             // Every field given, so that none is cleared first.
             const SFramesRead read{{b.m_pFrameLevels[frame] + start, b.m_pFrameLevels[frame + 1] + start},
@@ -391,10 +440,10 @@ void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phas
                                    levelStep,
                                    position,
                                    positionStep};
-            const uint32_t phase = b.m_nPhase & kPhaseMask;
-            (WidestReads() ? RenderFramesMixStereoWidest : RenderFramesMixStereoWide)(
-                read, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR, stepR, add);
-            b.m_nPhase = PhaseAfter(phase, b.m_nIncrement, b.m_nIncrementStep, count);
+            mixFused([&](uint32_t phase) {
+                (WidestReads() ? RenderFramesMixStereoWidest : RenderFramesMixStereoWide)(
+                    read, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR, stepR, add);
+            });
             return;
         }
     }

@@ -44,6 +44,16 @@ struct SFramesRead {
     int32_t m_nPosition = 0, m_nPositionStep = 0;
 };
 
+// A block's read of two or three levels of one table (the two- and three-level algorithms), each
+// held over the block and weighed by its gain: m_nLevels levels (16.16) and their gains, in the
+// order the read sums them.
+struct SLevelsRead {
+    const float* m_pStorage = nullptr;
+    int32_t m_nLevels = 0;
+    int32_t m_nLevel[3] = {};
+    float m_fGain[3] = {};
+};
+
 class COscillatorKernels {
 public:
     static constexpr int32_t kCycleLength = 2048;
@@ -80,8 +90,9 @@ public:
     // A block's steps read (RenderSamples) and mixed one frame late into an interleaved stereo
     // target (MixStereo of count frames, the first taking held); held then keeps the last step
     // for the next block. phases and samples hold kMaxFrames + 1 entries of scratch. Where the
-    // processor has AVX2 and the block reads one held level without modulation, the steps go
-    // from phase to mix in registers, with the same bits.
+    // processor has AVX2 and the block reads one, two or three held levels of a table, or one
+    // level of a wavetable, without modulation, the steps go from phase to mix in registers,
+    // with the same bits.
     static void RenderMixStereo(SOscillatorReadBlock& block, uint32_t* phases, float* samples, float& held, float* out,
                                 int32_t count, float gainL, float stepL, float gainR, float stepR, bool add);
     // That path, built apart for AVX2; level is the held level, n the block's steps (count).
@@ -96,6 +107,16 @@ public:
                                           int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
                                           float stepL, float gainR, float stepR, bool add);
     static void RenderFramesMixStereoWidest(const SFramesRead& read, uint32_t phase, int32_t increment,
+                                            int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
+                                            float stepL, float gainR, float stepR, bool add);
+
+    // The same for two or three held levels (SLevelsRead), built apart for AVX2 and for AVX-512:
+    // RenderMixStereo takes it where the block reads them from one table without modulation and
+    // none of them moves over the block. Each vector of steps' phases serves every level.
+    static void RenderLevelsMixStereoWide(const SLevelsRead& read, uint32_t phase, int32_t increment,
+                                          int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
+                                          float stepL, float gainR, float stepR, bool add);
+    static void RenderLevelsMixStereoWidest(const SLevelsRead& read, uint32_t phase, int32_t increment,
                                             int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
                                             float stepL, float gainR, float stepR, bool add);
 

@@ -25,33 +25,39 @@ void COscillatorKernels::ReadFramesWide(const float* const* frames, int32_t leve
 
 namespace {
 
-// Eight steps' phases (q i0 + q (q - 1) / 2 j on, in wrapping lanes), where they read a level of
-// a length and how they weigh their two points, eight steps at a time.
+// Eight steps' phases (q i0 + q (q - 1) / 2 j on, in wrapping lanes) as 16-bit cycle fractions,
+// eight steps at a time; PointsAt then tells where they read a level of a length.
 class CPhaseLanes {
 public:
-    CPhaseLanes(uint32_t phase, int32_t increment, int32_t incrementStep, uint32_t length) {
+    CPhaseLanes(uint32_t phase, int32_t increment, int32_t incrementStep) {
         const uint32_t j = static_cast<uint32_t>(incrementStep);
         alignas(32) uint32_t start[8], distance[8];
         PhaseLanes<8>(phase, static_cast<uint32_t>(increment), j, start, distance);
         m_Lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(start));
         m_Distances = _mm256_load_si256(reinterpret_cast<const __m256i*>(distance));
         m_Growth = _mm256_set1_epi32(static_cast<int32_t>(64u * j));
-        m_Lengths = _mm256_set1_epi32(static_cast<int32_t>(length));
     }
-    // The point offsets (from the level's first point) and weights of the next eight steps.
-    __m256 Next(uint32_t* offsets) {
+    // The cycle fractions (phase >> 11) of the next eight steps.
+    __m256i Next() {
         const __m256i phaseMask = _mm256_set1_epi32(static_cast<int32_t>(COscillatorKernels::kPhaseMask));
-        const __m256i x = _mm256_mullo_epi32(m_Lengths, _mm256_srli_epi32(_mm256_and_si256(m_Lanes, phaseMask), 11));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_slli_epi32(_mm256_srli_epi32(x, 16), 1));
+        const __m256i u = _mm256_srli_epi32(_mm256_and_si256(m_Lanes, phaseMask), 11);
         m_Lanes = _mm256_add_epi32(m_Lanes, m_Distances);
         m_Distances = _mm256_add_epi32(m_Distances, m_Growth);
-        return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(x, 8), _mm256_set1_epi32(255))),
-                             _mm256_set1_ps(1.0f / 256.0f));
+        return u;
     }
 
 private:
-    __m256i m_Lanes, m_Distances, m_Growth, m_Lengths;
+    __m256i m_Lanes, m_Distances, m_Growth;
 };
+
+// The point offsets (from the first point of a level of length, in every lane) and weights of
+// eight steps at cycle fractions u.
+inline __m256 PointsAt(__m256i u, __m256i length, uint32_t* offsets) {
+    const __m256i x = _mm256_mullo_epi32(length, u);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_slli_epi32(_mm256_srli_epi32(x, 16), 1));
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(x, 8), _mm256_set1_epi32(255))),
+                         _mm256_set1_ps(1.0f / 256.0f));
+}
 
 // Eight steps' reads of a level's storage from base: their two points blended by w, each point
 // blended towards the next level by beta.
@@ -120,6 +126,7 @@ struct SMixLanes {
     static __m256 Load(const float* p) { return _mm256_loadu_ps(p); }
     static void Store(float* p, __m256 x) { _mm256_storeu_ps(p, x); }
     static __m256 Add(__m256 a, __m256 b) { return _mm256_add_ps(a, b); }
+    static __m256 Mul(__m256 a, __m256 b) { return _mm256_mul_ps(a, b); }
     // Lanes 0 .. count - 1.
     static __m256i FirstOf(int32_t count) {
         return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
@@ -135,6 +142,8 @@ struct SMixLanes {
     }
     static float Carried(__m256 carry) { return _mm256_cvtss_f32(carry); }
     using Phases = CPhaseLanes;
+    static __m256i Length(uint32_t length) { return _mm256_set1_epi32(static_cast<int32_t>(length)); }
+    static __m256 Points(__m256i u, __m256i length, uint32_t* offsets) { return PointsAt(u, length, offsets); }
     using Mix = CMixRamps;
     using Ramp = CRampLanes;
     static __m256 Broadcast(float x) { return _mm256_set1_ps(x); }
@@ -161,4 +170,10 @@ void COscillatorKernels::RenderFramesMixStereoWide(const SFramesRead& read, uint
                                                    int32_t incrementStep, float& held, float* out, int32_t n,
                                                    float gainL, float stepL, float gainR, float stepR, bool add) {
     FramesMix<SMixLanes>(read, phase, increment, incrementStep, held, out, n, gainL, stepL, gainR, stepR, add);
+}
+
+void COscillatorKernels::RenderLevelsMixStereoWide(const SLevelsRead& read, uint32_t phase, int32_t increment,
+                                                   int32_t incrementStep, float& held, float* out, int32_t n,
+                                                   float gainL, float stepL, float gainR, float stepR, bool add) {
+    WeighedLevelsMix<SMixLanes>(read, phase, increment, incrementStep, held, out, n, gainL, stepL, gainR, stepR, add);
 }

@@ -17,33 +17,39 @@
 
 namespace {
 
-// Sixteen steps' phases (q i0 + q (q - 1) / 2 j on, in wrapping lanes), where they read a level
-// of a length and how they weigh their two points, sixteen steps at a time.
+// Sixteen steps' phases (q i0 + q (q - 1) / 2 j on, in wrapping lanes) as 16-bit cycle
+// fractions, sixteen steps at a time; PointsAt then tells where they read a level of a length.
 class CPhaseLanes {
 public:
-    CPhaseLanes(uint32_t phase, int32_t increment, int32_t incrementStep, uint32_t length) {
+    CPhaseLanes(uint32_t phase, int32_t increment, int32_t incrementStep) {
         const uint32_t j = static_cast<uint32_t>(incrementStep);
         alignas(64) uint32_t start[16], distance[16];
         PhaseLanes<16>(phase, static_cast<uint32_t>(increment), j, start, distance);
         m_Lanes = _mm512_load_si512(start);
         m_Distances = _mm512_load_si512(distance);
         m_Growth = _mm512_set1_epi32(static_cast<int32_t>(256u * j));
-        m_Lengths = _mm512_set1_epi32(static_cast<int32_t>(length));
     }
-    // The point offsets (from the level's first point) and weights of the next sixteen steps.
-    __m512 Next(uint32_t* offsets) {
+    // The cycle fractions (phase >> 11) of the next sixteen steps.
+    __m512i Next() {
         const __m512i phaseMask = _mm512_set1_epi32(static_cast<int32_t>(COscillatorKernels::kPhaseMask));
-        const __m512i x = _mm512_mullo_epi32(m_Lengths, _mm512_srli_epi32(_mm512_and_si512(m_Lanes, phaseMask), 11));
-        _mm512_store_si512(offsets, _mm512_slli_epi32(_mm512_srli_epi32(x, 16), 1));
+        const __m512i u = _mm512_srli_epi32(_mm512_and_si512(m_Lanes, phaseMask), 11);
         m_Lanes = _mm512_add_epi32(m_Lanes, m_Distances);
         m_Distances = _mm512_add_epi32(m_Distances, m_Growth);
-        return _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(x, 8), _mm512_set1_epi32(255))),
-                             _mm512_set1_ps(1.0f / 256.0f));
+        return u;
     }
 
 private:
-    __m512i m_Lanes, m_Distances, m_Growth, m_Lengths;
+    __m512i m_Lanes, m_Distances, m_Growth;
 };
+
+// The point offsets (from the first point of a level of length, in every lane) and weights of
+// sixteen steps at cycle fractions u.
+inline __m512 PointsAt(__m512i u, __m512i length, uint32_t* offsets) {
+    const __m512i x = _mm512_mullo_epi32(length, u);
+    _mm512_store_si512(offsets, _mm512_slli_epi32(_mm512_srli_epi32(x, 16), 1));
+    return _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(x, 8), _mm512_set1_epi32(255))),
+                         _mm512_set1_ps(1.0f / 256.0f));
+}
 
 // Sixteen steps' reads of a level's storage from base: their two points blended by w, each
 // point blended towards the next level by beta.
@@ -123,6 +129,7 @@ struct SMixLanes {
     static __m512 Load(const float* p) { return _mm512_loadu_ps(p); }
     static void Store(float* p, __m512 x) { _mm512_storeu_ps(p, x); }
     static __m512 Add(__m512 a, __m512 b) { return _mm512_add_ps(a, b); }
+    static __m512 Mul(__m512 a, __m512 b) { return _mm512_mul_ps(a, b); }
     // Lanes 0 .. count - 1.
     static __mmask16 FirstOf(int32_t count) {
         return count >= 16 ? __mmask16(0xFFFF) : (count <= 0 ? __mmask16(0) : __mmask16((1u << count) - 1u));
@@ -138,6 +145,8 @@ struct SMixLanes {
     }
     static float Carried(__m512 carry) { return _mm512_cvtss_f32(_mm512_permutexvar_ps(_mm512_set1_epi32(15), carry)); }
     using Phases = CPhaseLanes;
+    static __m512i Length(uint32_t length) { return _mm512_set1_epi32(static_cast<int32_t>(length)); }
+    static __m512 Points(__m512i u, __m512i length, uint32_t* offsets) { return PointsAt(u, length, offsets); }
     using Mix = CMixRamps;
     using Ramp = CRampLanes;
     static __m512 Broadcast(float x) { return _mm512_set1_ps(x); }
@@ -165,4 +174,10 @@ void COscillatorKernels::RenderFramesMixStereoWidest(const SFramesRead& read, ui
                                                      int32_t incrementStep, float& held, float* out, int32_t n,
                                                      float gainL, float stepL, float gainR, float stepR, bool add) {
     FramesMix<SMixLanes>(read, phase, increment, incrementStep, held, out, n, gainL, stepL, gainR, stepR, add);
+}
+
+void COscillatorKernels::RenderLevelsMixStereoWidest(const SLevelsRead& read, uint32_t phase, int32_t increment,
+                                                     int32_t incrementStep, float& held, float* out, int32_t n,
+                                                     float gainL, float stepL, float gainR, float stepR, bool add) {
+    WeighedLevelsMix<SMixLanes>(read, phase, increment, incrementStep, held, out, n, gainL, stepL, gainR, stepR, add);
 }

@@ -220,26 +220,67 @@ inline void WalkHeldMix(Read read, typename Lanes::Mix& mix, float* out, int32_t
     held = v[n - 1 - q];
 }
 
-// The read-and-mix of a held level (RenderHeldMixStereo*) for a file's vector form Lanes: besides
-// what WalkHeldMix needs, Lanes::Phases (the steps' phase lanes, each vector's point offsets from
-// the level's first point and their weights; the offsets unsigned, so that an address needs no
-// sign extension), Lanes::Mix (MixStereo's gains for the next vector of frames, q on in the walk's
-// order, as their two halves of interleaved left and right), Broadcast and Read (a vector of
-// steps' reads from a level's storage: two points blended by their weights, each blended towards
-// the next level by beta).
+// The read-and-mix of kLevels levels of one table, each held over the block, for a file's vector
+// form Lanes (RenderHeldMixStereo* with one level, RenderLevelsMixStereo* with two or three): each
+// vector of steps' phases once, then each level's points at them and its read, weighed by its gain
+// where kWeighed, the first level's read and then each next one's added, in the order the
+// separate read sums them. Besides what WalkHeldMix needs, Lanes::Phases (the steps' phase lanes
+// as a vector of cycle fractions), Length (a level's length in every lane) and Points (where a
+// vector of fractions reads a level of a length: the point offsets from the level's first point,
+// unsigned so that an address needs no sign extension, and their weights), Lanes::Mix
+// (MixStereo's gains for the next vector of frames, q on in the walk's order, as their two halves
+// of interleaved left and right), Broadcast, Mul and Read (a vector of steps' reads from a level's
+// storage: two points blended by their weights, each blended towards the next level by beta).
+template <class Lanes, int kLevels, bool kWeighed>
+[[gnu::always_inline]] inline void LevelsMix(const float* storage, const int32_t* levels, const float* gains,
+                                             uint32_t phase, int32_t increment, int32_t incrementStep, float& held,
+                                             float* out, int32_t n, float gainL, float stepL, float gainR, float stepR,
+                                             bool add) {
+    using V = typename Lanes::Vector;
+    SHeldLevel at[kLevels];
+    decltype(Lanes::Length(0u)) length[kLevels];
+    V beta[kLevels], gain[kLevels];
+    for (int i = 0; i < kLevels; ++i) {
+        at[i] = HeldLevelOf(storage, levels[i]);
+        length[i] = Lanes::Length(at[i].m_nLength);
+        beta[i] = Lanes::Broadcast(at[i].m_fBeta);
+        gain[i] = Lanes::Broadcast(kWeighed ? gains[i] : 1.0f);
+    }
+    typename Lanes::Phases phases(phase, increment, incrementStep);
+    typename Lanes::Mix mix(gainL, stepL, gainR, stepR);
+    auto read = [&](int32_t) {
+        const auto u = phases.Next();
+        auto level = [&](int i) {
+            alignas(64) uint32_t offsets[Lanes::kSteps];
+            const V w = Lanes::Points(u, length[i], offsets);
+            const V r = Lanes::Read(at[i].m_pBase, offsets, w, beta[i]);
+            return kWeighed ? Lanes::Mul(gain[i], r) : r;
+        };
+        V sum = level(0);
+        for (int i = 1; i < kLevels; ++i) sum = Lanes::Add(sum, level(i));
+        return sum;
+    };
+    WalkHeldMix<Lanes>(read, mix, out, n, add, held);
+}
+
 template <class Lanes>
 inline void HeldMix(const float* storage, int32_t level, uint32_t phase, int32_t increment, int32_t incrementStep,
                     float& held, float* out, int32_t n, float gainL, float stepL, float gainR, float stepR, bool add) {
-    const SHeldLevel at = HeldLevelOf(storage, level);
-    typename Lanes::Phases phases(phase, increment, incrementStep, at.m_nLength);
-    typename Lanes::Mix mix(gainL, stepL, gainR, stepR);
-    const typename Lanes::Vector beta = Lanes::Broadcast(at.m_fBeta);
-    const float* base = at.m_pBase;
-    auto read = [&](int32_t) {
-        alignas(64) uint32_t offsets[Lanes::kSteps];
-        return Lanes::Read(base, offsets, phases.Next(offsets), beta);
-    };
-    WalkHeldMix<Lanes>(read, mix, out, n, add, held);
+    LevelsMix<Lanes, 1, false>(storage, &level, nullptr, phase, increment, incrementStep, held, out, n, gainL, stepL,
+                               gainR, stepR, add);
+}
+
+// Two or three levels (SLevelsRead), weighed by their gains.
+template <class Lanes>
+inline void WeighedLevelsMix(const SLevelsRead& read, uint32_t phase, int32_t increment, int32_t incrementStep,
+                             float& held, float* out, int32_t n, float gainL, float stepL, float gainR, float stepR,
+                             bool add) {
+    if (read.m_nLevels == 3)
+        LevelsMix<Lanes, 3, true>(read.m_pStorage, read.m_nLevel, read.m_fGain, phase, increment, incrementStep, held,
+                                  out, n, gainL, stepL, gainR, stepR, add);
+    else
+        LevelsMix<Lanes, 2, true>(read.m_pStorage, read.m_nLevel, read.m_fGain, phase, increment, incrementStep, held,
+                                  out, n, gainL, stepL, gainR, stepR, add);
 }
 
 // The same walk for a wavetable (RenderFramesMixStereo*): each step read from both frames at the
@@ -250,7 +291,8 @@ template <class Lanes, bool kMovingLevel>
 inline void FramesMixWith(const SFramesRead& read, uint32_t phase, int32_t increment, int32_t incrementStep,
                           float& held, float* out, int32_t n, float gainL, float stepL, float gainR, float stepR,
                           bool add) {
-    typename Lanes::Phases phases(phase, increment, incrementStep, read.m_nLength);
+    typename Lanes::Phases phases(phase, increment, incrementStep);
+    const auto length = Lanes::Length(read.m_nLength);
     typename Lanes::Mix mix(gainL, stepL, gainR, stepR);
     typename Lanes::Ramp levels(read.m_nLevel, read.m_nLevelStep, 0xFFFF, 1.0f / 65536.0f);
     typename Lanes::Ramp positions(read.m_nPosition, read.m_nPositionStep, 0x3FFF, 1.0f / 16384.0f);
@@ -259,7 +301,7 @@ inline void FramesMixWith(const SFramesRead& read, uint32_t phase, int32_t incre
     const float* second = read.m_pFrame[1];
     auto steps = [&](int32_t) {
         alignas(64) uint32_t offsets[Lanes::kSteps];
-        const typename Lanes::Vector w = phases.Next(offsets);
+        const typename Lanes::Vector w = Lanes::Points(phases.Next(), length, offsets);
         const typename Lanes::Vector beta = kMovingLevel ? levels.Next() : heldBeta;
         const typename Lanes::Vector a = Lanes::Read(first, offsets, w, beta);
         const typename Lanes::Vector c = Lanes::Read(second, offsets, w, beta);

@@ -1,6 +1,7 @@
 // The oscillator's sample loops, bit for bit with single reads: pulse, FM, PM, wavetables, levels, sync, no aliasing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -59,8 +60,10 @@ SOscillatorReadBlock Plain(const float* levels, int n, uint32_t phase, int32_t i
 
 // Reads a block and mixes it one frame late into a stereo target, once as RenderSamples and then
 // MixStereo and once as RenderMixStereo, and expects the same bits, the same held sample and end
-// phase, and nothing written past the block's last frame.
-void ExpectReadThenMix(const SOscillatorReadBlock& block, int n, bool add) {
+// phase, and nothing written past the block's last frame. With fused 1 or 0 and a processor with
+// AVX2, it expects RenderMixStereo to go from phase to mix in registers (its scratch untouched) or
+// the long way.
+void ExpectReadThenMix(const SOscillatorReadBlock& block, int n, bool add, int fused = -1) {
     SOscillatorReadBlock a = block, b = block;
     // outB runs on past the block: what lies there stays as it was.
     std::vector<float> outA(2 * static_cast<size_t>(n)), outB(outA.size() + 16, -3.0f);
@@ -73,7 +76,11 @@ void ExpectReadThenMix(const SOscillatorReadBlock& block, int n, bool add) {
     COscillatorKernels::RenderSamples(a, phases.data(), samples.data() + 1);
     COscillatorKernels::MixStereo(outA.data(), samples.data(), n, gL, dL, gR, dR, add);
     heldA = samples[static_cast<size_t>(n)];
+    std::fill(samples.begin(), samples.end(), -5.0f);
     COscillatorKernels::RenderMixStereo(b, phases.data(), samples.data(), heldB, outB.data(), n, gL, dL, gR, dR, add);
+    if (fused >= 0 && __builtin_cpu_supports("avx2")) {
+        EXPECT_EQ(samples[0] == -5.0f && samples[static_cast<size_t>(n)] == -5.0f, fused == 1) << "fused";
+    }
     for (size_t k = 0; k < outA.size(); ++k) ASSERT_EQ(outA[k], outB[k]) << "value " << k;
     for (size_t k = outA.size(); k < outB.size(); ++k) ASSERT_EQ(outB[k], -3.0f) << "past " << k;
     EXPECT_EQ(heldA, heldB);
@@ -152,6 +159,69 @@ TEST_F(OscillatorKernelsTest, AWavetableReadAndMixGiveTheBitsOfTheReadThenTheMix
                     a.m_nPosition0 = c.m_nPosition0;
                     a.m_nPosition1 = c.m_nPosition1;
                     ExpectReadThenMix(a, n, add);
+                }
+            }
+        }
+    }
+}
+
+// The same for the two- and three-level reads (one table, their levels weighed by their gains and
+// summed in the separate read's order), each form the processor has, at block lengths of whole
+// vectors of both strides and with a masked rest: levels with no fraction and with the largest,
+// the longest table, the last one and those past it; a start too close to move, which is held;
+// a start of none, or one the form does not move (the first level but for the phase-shaped
+// difference, the third but for the three-level form), which reads the target; gains of either
+// sign and zero. A level that moves takes the long way.
+TEST_F(OscillatorKernelsTest, TwoAndThreeLevelReadAndMixGiveTheBitsOfTheReadThenTheMix) {
+    const float* saw = Levels(3);
+    SRestoreWidest restore;
+    constexpr int kFar = 0x7000;  // a way longer than any ramp below: the level moves
+    struct SCase {
+        int runtime;
+        int32_t m_nLevel[3], m_nPrevLevel[3];
+        float m_fGain[3];
+        bool m_bFused;  // where no start lies a ramp or more away
+        int m_nClose;   // the longest way of a start held as too close to move
+    };
+    const SCase cases[] = {
+        {eOscRuntimeTwoLevels, {0x2C123, 0x31234, 0}, {0, 0, 0}, {-0.75f, 1.25f, 0.3f}, true, 0},
+        {eOscRuntimeTwoLevels, {0x00000, 0x2CFFFF, 0}, {0x10000, 0x2CFFFF, 0}, {0.5f, 0.5f, 1.0f}, true, 0},
+        {eOscRuntimeTwoLevels, {0x2C123, 0x31234, 0}, {0x2C123 + kFar, 0x31234 - 3, 0}, {1.0f, 0.0f, 1.0f}, true, 3},
+        {eOscRuntimeTwoLevels, {0x2C123, 0x31234, 0}, {0, 0x31234 - kFar, 0}, {1.0f, 2.0f, 1.0f}, false, 0},
+        {eOscRuntimePhaseShaped, {0x2C123, 0x2C123, 0}, {0x2C120, 0x2C126, 0}, {1.0f, -1.0f, 1.0f}, true, 3},
+        {eOscRuntimePhaseShaped, {0x21000, 0x31234, 0}, {0x21000 + kFar, 0, 0}, {1.0f, -1.0f, 1.0f}, false, 0},
+        {eOscRuntimeThreeLevels,
+         {0x12F00, 0x5A000, 0x6C000},
+         {0x12F00 + kFar, 0, 0x6C000},
+         {0.3f, -0.6f, 0.9f},
+         true,
+         0},
+        {eOscRuntimeThreeLevels, {0x0FFFF, 0x10000, 0x7F8000}, {0, 0x10001, 0x7F8002}, {1.0f, 1.0f, 1.0f}, true, 2},
+        {eOscRuntimeThreeLevels, {0x12F00, 0x5A000, 0x6C000}, {0, 0, 0x6C000 - kFar}, {0.3f, -0.6f, 0.9f}, false, 0},
+    };
+    for (const bool widest : {false, true}) {
+        COscillatorKernels::UseWidestReads(widest);
+        for (const SCase& c : cases) {
+            for (const int n : {1, 8, 9, 32, 33, 64, COscillatorKernels::kMaxFrames}) {
+                for (const bool add : {false, true}) {
+                    for (const int32_t incrementStep : {0, -2345678}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "runtime " << c.runtime << ", levels " << c.m_nLevel[0] << " " << c.m_nLevel[1]
+                                     << " " << c.m_nLevel[2] << " from " << c.m_nPrevLevel[0] << " "
+                                     << c.m_nPrevLevel[1] << " " << c.m_nPrevLevel[2] << ", " << n << " frames, add "
+                                     << add << ", increment step " << incrementStep
+                                     << (widest && COscillatorKernels::HasWidestReads() ? ", AVX-512" : ""));
+                        const uint32_t phase = (0x0345678u * static_cast<uint32_t>(n + 3)) & kMask;
+                        SOscillatorReadBlock a = Plain(saw, n, phase, 0x00B3C5 + 131 * n, 0);
+                        a.m_nIncrementStep = incrementStep;
+                        a.m_nRuntime = c.runtime;
+                        for (int i = 0; i < 3; ++i) {
+                            a.m_nLevel[i] = c.m_nLevel[i];
+                            a.m_nPrevLevel[i] = c.m_nPrevLevel[i];
+                            a.m_fGain[i] = c.m_fGain[i];
+                        }
+                        ExpectReadThenMix(a, n, add, c.m_bFused && n > c.m_nClose ? 1 : 0);
+                    }
                 }
             }
         }
