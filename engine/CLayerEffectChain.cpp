@@ -1,12 +1,11 @@
 // The layer's output stage (saturation, dither, DC blocker, level ramp) and its chain of up to six insert effects over ping-pong buffers.
 #include "engine/CLayerEffectChain.h"
 
-#include <emmintrin.h>
-
 #include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "dsp/common/Simd.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CChorus.h"
 #include "dsp/filters_effects/CDistortionEffect.h"
@@ -260,13 +259,12 @@ inline float Saturate(const float* table, float sample, float g, float h) {
     return g * (table[2 * j] * (4095.0f - f) + table[2 * j + 1] * f);
 }
 
-// Saturate over four samples, each lane with its gain and reciprocal. The clamp is Max then Min:
-// `x > 0 ? x : 0` (NaN to 0) and `x < top ? x : top`, the scalar's two choices.
-inline __m128 Saturate4(const float* table, __m128 sample, __m128 g, __m128 h) {
-    __m128 x = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sample, h), _mm_set1_ps(1048576.0f)), _mm_set1_ps(4194304.0f));
-    x = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(8388607.0f));
-    const __m128i i = _mm_cvttps_epi32(x);
-    const __m128 f = _mm_cvtepi32_ps(_mm_and_si128(i, _mm_set1_epi32(4095)));
+// Saturate over four samples, each lane with its gain and reciprocal. The clamp is Max then Min,
+// the scalar's two choices (NaN to 0).
+inline F4 Saturate4(const float* table, F4 sample, F4 g, F4 h) {
+    const F4 x = Min(Max(sample * h * F4(1048576.0f) + F4(4194304.0f), F4(0.0f)), F4(8388607.0f));
+    const __m128i i = TruncateToInt(x);
+    const F4 f = ToFloat(_mm_and_si128(i, _mm_set1_epi32(4095)));
     alignas(16) int32_t at[4];  // 2 j: each lane's pair of entries
     _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_slli_epi32(_mm_srli_epi32(i, 12), 1));
     const auto pair = [table](const int32_t* a) {
@@ -274,15 +272,15 @@ inline __m128 Saturate4(const float* table, __m128 sample, __m128 g, __m128 h) {
         return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + a[1]));
     };
     const __m128 p01 = pair(at), p23 = pair(at + 2);
-    const __m128 lower = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 upper = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
-    return _mm_mul_ps(g, _mm_add_ps(_mm_mul_ps(lower, _mm_sub_ps(_mm_set1_ps(4095.0f), f)), _mm_mul_ps(upper, f)));
+    const F4 lower(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
+    const F4 upper(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+    return g * (lower * (F4(4095.0f) - f) + upper * f);
 }
 
 // The dither of four frames from state r on (r moved on past them): (x mod 32767) 10^-15 for
 // frames 0 and 1, and 2 and 3. The remainder by 2^15 - 1 adds the 15-bit digits (2^15 is 1 in
 // that modulus) twice, which leaves at most 32771, and takes 32767 off what is above 32766.
-inline void Dither4(uint32_t& r, __m128d& d01, __m128d& d23) {
+inline void Dither4(uint32_t& r, D2& d01, D2& d23) {
     alignas(16) uint32_t x[4];
     for (uint32_t& v : x) {
         v = r;
@@ -293,15 +291,19 @@ inline void Dither4(uint32_t& r, __m128d& d01, __m128d& d23) {
     s = _mm_add_epi32(_mm_srli_epi32(s, 15), _mm_and_si128(s, digit));
     s = _mm_add_epi32(_mm_srli_epi32(s, 15), _mm_and_si128(s, digit));
     s = _mm_sub_epi32(s, _mm_and_si128(_mm_cmpgt_epi32(s, _mm_set1_epi32(32766)), digit));
-    d01 = _mm_mul_pd(_mm_cvtepi32_pd(s), _mm_set1_pd(1e-15));
-    d23 = _mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(s, s)), _mm_set1_pd(1e-15));
+    d01 = D2(_mm_cvtepi32_pd(s)) * D2(1e-15);
+    d23 = D2(_mm_cvtepi32_pd(_mm_unpackhi_epi64(s, s))) * D2(1e-15);
 }
+
+// Lane 0 or lane 1 of d in both lanes.
+inline D2 LowLane(D2 d) { return D2(_mm_unpacklo_pd(d.v, d.v)); }
+inline D2 HighLane(D2 d) { return D2(_mm_unpackhi_pd(d.v, d.v)); }
 
 // One frame of the DC blocker, in double precision, left and right side by side: y holds the
 // frame's two shaped samples in lanes 0 and 1, d the dither in both; the output in lanes 0 and 1.
-inline __m128 Block(__m128 y, __m128d d, __m128d b, __m128d a, __m128d& state) {
-    const __m128d next = _mm_add_pd(_mm_add_pd(_mm_cvtps_pd(y), d), _mm_mul_pd(a, state));
-    const __m128 out = _mm_cvtpd_ps(_mm_mul_pd(b, _mm_sub_pd(next, state)));
+inline F4 Block(F4 y, D2 d, D2 b, D2 a, D2& state) {
+    const D2 next = (D2::Widen(y) + d) + a * state;
+    const F4 out = (b * (next - state)).Narrow();
     state = next;
     return out;
 }
@@ -309,19 +311,15 @@ inline __m128 Block(__m128 y, __m128d d, __m128d b, __m128d a, __m128d& state) {
 // The stage's running values over a tick, taken from its record and given back.
 struct SShapingRun {
     explicit SShapingRun(const CLayerEffectChain::SShaping& s)
-        : b(_mm_set1_pd(s.dcB)),
-          a(_mm_set1_pd(s.dcA)),
-          state(_mm_loadu_pd(s.dc)),
-          r(s.dither),
-          g(s.gain),
-          h(s.reciprocal) {}
+        : b(s.dcB), a(s.dcA), state(D2::Lanes(s.dc[0], s.dc[1])), r(s.dither), g(s.gain), h(s.reciprocal) {}
     void Into(CLayerEffectChain::SShaping& s) const {
-        _mm_storeu_pd(s.dc, state);
+        s.dc[0] = state.Lane0();
+        s.dc[1] = state.Lane1();
         s.dither = r;
         s.gain = g;
         s.reciprocal = h;
     }
-    __m128d b, a, state;
+    D2 b, a, state;
     uint32_t r;
     float g, h;
 };
@@ -334,11 +332,11 @@ void CLayerEffectChain::ShapeFrames(float* left, float* right, int n, SShaping& 
     for (int k = 0; k < n; ++k) {
         const double d = static_cast<double>(run.r % 32767u) * 1e-15;
         run.r = run.r * kDitherFactor + kDitherIncrement;
-        const __m128 y =
-            _mm_setr_ps(Saturate(table, left[k], run.g, run.h), Saturate(table, right[k], run.g, run.h), 0.0f, 0.0f);
-        const __m128 out = Block(y, _mm_set1_pd(d), run.b, run.a, run.state);
-        left[k] = _mm_cvtss_f32(out);
-        right[k] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+        const F4 y =
+            F4::Lanes(Saturate(table, left[k], run.g, run.h), Saturate(table, right[k], run.g, run.h), 0.0f, 0.0f);
+        const F4 out = Block(y, D2(d), run.b, run.a, run.state);
+        left[k] = Lane0(out);
+        right[k] = Lane1(out);
         run.g += s.gainStep;
         run.h += s.reciprocalStep;
     }
@@ -353,10 +351,10 @@ void CLayerEffectChain::Shape(float* left, float* right, int n, SShaping& s) {
     const bool held = s.gainStep == 0.0f && s.reciprocalStep == 0.0f;
     int k = 0;
     for (; k + 4 <= n; k += 4) {
-        __m128 gv, hv;
+        F4 gv, hv;
         if (held && k > 0) {
-            gv = _mm_set1_ps(run.g);
-            hv = _mm_set1_ps(run.h);
+            gv = F4(run.g);
+            hv = F4(run.h);
         } else {
             // The ramp's four values as the frame-by-frame sums give them.
             alignas(16) float gains[4], reciprocals[4];
@@ -366,21 +364,22 @@ void CLayerEffectChain::Shape(float* left, float* right, int n, SShaping& s) {
                 run.g += s.gainStep;
                 run.h += s.reciprocalStep;
             }
-            gv = _mm_load_ps(gains);
-            hv = _mm_load_ps(reciprocals);
+            gv = F4::Lanes(gains);
+            hv = F4::Lanes(reciprocals);
         }
-        const __m128 yL = Saturate4(table, _mm_loadu_ps(left + k), gv, hv);
-        const __m128 yR = Saturate4(table, _mm_loadu_ps(right + k), gv, hv);
-        __m128d d01, d23;
+        const F4 yL = Saturate4(table, F4::Lanes(left + k), gv, hv);
+        const F4 yR = Saturate4(table, F4::Lanes(right + k), gv, hv);
+        D2 d01, d23;
         Dither4(run.r, d01, d23);
-        const __m128 y01 = _mm_unpacklo_ps(yL, yR), y23 = _mm_unpackhi_ps(yL, yR);  // L0 R0 L1 R1, L2 R2 L3 R3
-        const __m128 o0 = Block(y01, _mm_unpacklo_pd(d01, d01), run.b, run.a, run.state);
-        const __m128 o1 = Block(_mm_movehl_ps(y01, y01), _mm_unpackhi_pd(d01, d01), run.b, run.a, run.state);
-        const __m128 o2 = Block(y23, _mm_unpacklo_pd(d23, d23), run.b, run.a, run.state);
-        const __m128 o3 = Block(_mm_movehl_ps(y23, y23), _mm_unpackhi_pd(d23, d23), run.b, run.a, run.state);
-        const __m128 o01 = _mm_movelh_ps(o0, o1), o23 = _mm_movelh_ps(o2, o3);
-        _mm_storeu_ps(left + k, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(right + k, _mm_shuffle_ps(o01, o23, _MM_SHUFFLE(3, 1, 3, 1)));
+        // L0 R0 L1 R1 and L2 R2 L3 R3.
+        const F4 y01(_mm_unpacklo_ps(yL.v, yR.v)), y23(_mm_unpackhi_ps(yL.v, yR.v));
+        const F4 o0 = Block(y01, LowLane(d01), run.b, run.a, run.state);
+        const F4 o1 = Block(UpperHalf(y01), HighLane(d01), run.b, run.a, run.state);
+        const F4 o2 = Block(y23, LowLane(d23), run.b, run.a, run.state);
+        const F4 o3 = Block(UpperHalf(y23), HighLane(d23), run.b, run.a, run.state);
+        const F4 o01 = JoinLowHalves(o0, o1), o23 = JoinLowHalves(o2, o3);
+        _mm_storeu_ps(left + k, _mm_shuffle_ps(o01.v, o23.v, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + k, _mm_shuffle_ps(o01.v, o23.v, _MM_SHUFFLE(3, 1, 3, 1)));
     }
     run.Into(s);
     ShapeFrames(left + k, right + k, n - k, s);

@@ -207,17 +207,20 @@ inline int SummedLevels(int32_t runtime) {
     }
 }
 
+// Whether level i of a block of the algorithm runtime may move over it: level 2 always may; the
+// phase-shaped difference moves level 1 with it, the three-level form level 3.
+inline bool LevelMayMove(int32_t runtime, int i) {
+    return i == 1 || (i == 0 && runtime == eOscRuntimePhaseShaped) || (i == 2 && runtime == eOscRuntimeThreeLevels);
+}
+
 // Whether RenderSamples holds level i of block b over it, and at which level: the target where
-// the level may not move (the first moves only with the phase-shaped difference, the third only
-// in the three-level form) or has no start, else the last block's level where the way to the
+// the level may not move or has no start (0), else the last block's level where the way to the
 // target is too short for a step of its ramp (as a pitch that wavers by a little moves it): a
 // quotient by ramp (1 or more) that rounds toward zero is zero exactly where the way lies strictly
 // between -ramp and ramp, so no division tells it.
-inline bool HeldLevelOf(const SOscillatorReadBlock& b, int i, int32_t ramp, int32_t& level) {
+inline bool BlockHoldsLevel(const SOscillatorReadBlock& b, int i, int32_t ramp, int32_t& level) {
     const int32_t target = b.m_nLevel[i], prev = b.m_nPrevLevel[i];
-    const bool mayMove = i == 1 || (i == 0 && b.m_nRuntime == eOscRuntimePhaseShaped) ||
-                         (i == 2 && b.m_nRuntime == eOscRuntimeThreeLevels);
-    if (!mayMove || prev == 0 || prev == target) {
+    if (!LevelMayMove(b.m_nRuntime, i) || prev == 0 || prev == target) {
         level = target;
         return true;
     }
@@ -299,15 +302,13 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
     }
     b.m_nPhase = phase;
 
-    // Which levels move: level 2 always may; the phase-shaped difference moves level 1 with it,
-    // the three-level form level 3. A start of 0 is none.
+    // Which levels move (LevelMayMove); a start of 0 is none.
     int32_t start[3], step[3];
-    bool mayMove[3] = {b.m_nRuntime == eOscRuntimePhaseShaped, true, b.m_nRuntime == eOscRuntimeThreeLevels};
     bool moving = false;
     for (int i = 0; i < 3; ++i) {
         const int32_t target = b.m_nLevel[i];
         const int32_t prev = b.m_nPrevLevel[i];
-        if (mayMove[i] && prev != 0 && prev != target) {
+        if (LevelMayMove(b.m_nRuntime, i) && prev != 0 && prev != target) {
             start[i] = prev;
             step[i] = (target - prev) / ramp;
             moving = true;
@@ -392,7 +393,7 @@ void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phas
     if (fused && b.m_pFrameLevels == nullptr) {
         // The plain reads RenderSamples makes with ReadHeldLevel: one table and levels that do not
         // move over the block.
-        if (int32_t level; b.m_nRuntime == eOscRuntimeSingle && HeldLevelOf(b, 1, ramp, level)) {
+        if (int32_t level; b.m_nRuntime == eOscRuntimeSingle && BlockHoldsLevel(b, 1, ramp, level)) {
             mixFused([&](uint32_t phase) {
                 (WidestReads() ? RenderHeldMixStereoWidest : RenderHeldMixStereoWide)(
                     b.m_pLevels, level, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL,
@@ -408,7 +409,7 @@ void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phas
             bool stays = true;
             for (int k = 0; k < levels && stays; ++k) {
                 const int i = levels - 1 - k;
-                stays = HeldLevelOf(b, i, ramp, read.m_nLevel[k]);
+                stays = BlockHoldsLevel(b, i, ramp, read.m_nLevel[k]);
                 read.m_fGain[k] = b.m_fGain[i];
             }
             if (stays) {
