@@ -9,10 +9,19 @@
 
 const CPeriodicWaveTable* CHeldWaveTable::Begin(CWaveTableManager* manager, int number, CMessageQueue* worker) {
     m_pBlock = nullptr;
+    m_bBlockIsHeld = false;
     m_pBlockManager = manager;
     const CPeriodicWaveTable* chosen = manager != nullptr ? manager->GetWavetable(number) : nullptr;
     const int index = chosen != nullptr ? chosen->m_nIndex : -1;
     if (index < 0) return nullptr;
+    if (manager == m_pManager && index == m_nHeld) {
+        // The reference held between blocks was taken while the table was loaded, and the
+        // unload pass frees no table with a reference, so the block reads it under that one.
+        m_bBlockIsHeld = true;
+        m_pBlock = manager->GetWavetable(index);
+        m_nRequested = -1;
+        return m_pBlock;
+    }
     m_pBlock = static_cast<CPeriodicWaveTable*>(manager->AcquireLoaded(false, index));
     if (m_pBlock != nullptr) {
         m_nRequested = -1;
@@ -25,6 +34,10 @@ const CPeriodicWaveTable* CHeldWaveTable::Begin(CWaveTableManager* manager, int 
 
 void CHeldWaveTable::End() {
     if (m_pBlock == nullptr) return;
+    if (m_bBlockIsHeld) {
+        m_pBlock = nullptr;
+        return;
+    }
     // The block's reference keeps the table from the unload pass while the hold is claimed.
     if (m_pBlockManager != m_pManager || m_pBlock->m_nIndex != m_nHeld) {
         Release();

@@ -22,7 +22,7 @@ public:
     const CPeriodicWaveTable* Begin(CWaveTableManager* manager, int number, CMessageQueue* worker);
     // Ends the block Begin opened: the table it read is held between blocks (the reference on
     // the one held before goes), then the block's reference is given back. Nothing when Begin
-    // gave null.
+    // gave null, or gave the table already held (whose held reference the block read under).
     void End();
     // Lets go of the table held between blocks (while its manager is still the engine's).
     void Release();
@@ -33,4 +33,5 @@ private:
     int32_t m_nRequested = -1;               // the table the worker's queue last took a load of
     CPeriodicWaveTable* m_pBlock = nullptr;  // the block's table, under its reference
     CWaveTableManager* m_pBlockManager = nullptr;
+    bool m_bBlockIsHeld = false;  // the block reads the held table under the held reference
 };

@@ -468,7 +468,12 @@ TEST_F(LfoTest, ATableChosenOutsideAPresetLoadIsAskedForHeldAndLetGo) {
 
     m_pManager->LoadChosenResource(eBasicOscWaveWaveform, square);  // what the worker does
     EXPECT_GT(swing(400), 0.5f);
-    EXPECT_GE(table->GetReferenceCount(), 1) << "held between ticks";
+    EXPECT_EQ(table->GetReferenceCount(), 1) << "held between ticks, once";
+    // The ticks read it under that one reference: the unload pass must leave it.
+    m_pManager->UnloadReleasedWavetables();
+    ASSERT_TRUE(table->IsLoaded());
+    EXPECT_GT(swing(400), 0.5f);
+    EXPECT_EQ(table->GetReferenceCount(), 1);
 
     Chunk().m_nWaveform = 0;
     swing(1);
