@@ -18,7 +18,7 @@ const CPeriodicWaveTable* CHeldWaveTable::Begin(CWaveTableManager* manager, int 
         // The reference held between blocks was taken while the table was loaded, and the
         // unload pass frees no table with a reference, so the block reads it under that one.
         m_bBlockIsHeld = true;
-        m_pBlock = manager->GetWavetable(index);
+        m_pBlock = m_pHeldTable;
         m_nRequested = -1;
         return m_pBlock;
     }
@@ -44,6 +44,7 @@ void CHeldWaveTable::End() {
         if (m_pBlock->TryAddReference()) {
             m_pManager = m_pBlockManager;
             m_nHeld = m_pBlock->m_nIndex;
+            m_pHeldTable = m_pBlock;
         }
     }
     m_pBlock->RemoveReference();
@@ -56,4 +57,5 @@ void CHeldWaveTable::Release() {
         m_pManager->GetWavetable(m_nHeld)->RemoveReference();
     m_pManager = nullptr;
     m_nHeld = -1;
+    m_pHeldTable = nullptr;
 }

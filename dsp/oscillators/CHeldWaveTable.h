@@ -30,8 +30,9 @@ public:
 private:
     CWaveTableManager* m_pManager = nullptr;  // of the held table
     int32_t m_nHeld = -1;
-    int32_t m_nRequested = -1;               // the table the worker's queue last took a load of
-    CPeriodicWaveTable* m_pBlock = nullptr;  // the block's table, under its reference
+    CPeriodicWaveTable* m_pHeldTable = nullptr;  // table m_nHeld, while held
+    int32_t m_nRequested = -1;                   // the table the worker's queue last took a load of
+    CPeriodicWaveTable* m_pBlock = nullptr;      // the block's table, under its reference
     CWaveTableManager* m_pBlockManager = nullptr;
     bool m_bBlockIsHeld = false;  // the block reads the held table under the held reference
 };
