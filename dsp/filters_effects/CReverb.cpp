@@ -92,8 +92,8 @@ public:
             m_pAllpass[l] = line.m_pAllpass;
             m_nCombDelay[l] = line.m_nPreviousCombDelay;
             m_nAllpassDelay[l] = line.m_nPreviousAllpassDelay;
-            m_nCombStep[l] = (line.m_nCombDelay - line.m_nPreviousCombDelay) / n;
-            m_nAllpassStep[l] = (line.m_nAllpassDelay - line.m_nPreviousAllpassDelay) / n;
+            m_nCombStep[l] = reverbloops::DelayStep(line.m_nPreviousCombDelay, line.m_nCombDelay, n);
+            m_nAllpassStep[l] = reverbloops::DelayStep(line.m_nPreviousAllpassDelay, line.m_nAllpassDelay, n);
         }
     }
     F4 Comb(int write) const { return Read(m_pComb, m_nCombMask, write, m_nCombDelay); }

@@ -44,8 +44,9 @@ public:
             m_pAllpasses[l] = line.m_pAllpass;
             combDelay[l] = static_cast<int32_t>(line.m_nPreviousCombDelay);
             allpassDelay[l] = static_cast<int32_t>(line.m_nPreviousAllpassDelay);
-            combStep[l] = static_cast<int32_t>((line.m_nCombDelay - line.m_nPreviousCombDelay) / n);
-            allpassStep[l] = static_cast<int32_t>((line.m_nAllpassDelay - line.m_nPreviousAllpassDelay) / n);
+            combStep[l] = static_cast<int32_t>(reverbloops::DelayStep(line.m_nPreviousCombDelay, line.m_nCombDelay, n));
+            allpassStep[l] =
+                static_cast<int32_t>(reverbloops::DelayStep(line.m_nPreviousAllpassDelay, line.m_nAllpassDelay, n));
         }
         m_CombDelays = _mm_loadu_si128(reinterpret_cast<const __m128i*>(combDelay));
         m_AllpassDelays = _mm_loadu_si128(reinterpret_cast<const __m128i*>(allpassDelay));
@@ -185,7 +186,7 @@ private:
     static SRamp Ramp(int64_t previous, int64_t delay, int n) {
         SRamp ramp;
         ramp.delay = static_cast<uint32_t>(previous);
-        ramp.step = static_cast<uint32_t>((delay - previous) / n);
+        ramp.step = static_cast<uint32_t>(reverbloops::DelayStep(previous, delay, n));
         ramp.frameSteps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
                                              _mm256_set1_epi32(static_cast<int32_t>(ramp.step)));
         ramp.eightSteps = _mm256_set1_epi32(static_cast<int32_t>(8u * ramp.step));
@@ -210,9 +211,10 @@ private:
         // chunk after asks for the one it ends in).
         const int combAhead = (combWrite + kAhead) & combMask, allpassAhead = (allpassWrite + kAhead) & allpassMask;
         const int combAheadNext = (combAhead + 16) & combMask, allpassAheadNext = (allpassAhead + 16) & allpassMask;
+        const CReverb::SLine* lines = m_pLines;
         for (int l = 0; l < kLines; ++l) {
-            const float* comb = m_pLines[l].m_pComb;
-            const float* allpass = m_pLines[l].m_pAllpass;
+            const float* comb = lines[l].m_pComb;
+            const float* allpass = lines[l].m_pAllpass;
             Fill<kCount>(comb, combWrite, m_Reads[l][0], rings.combMask, m_Comb[l]);
             Fill<kCount>(allpass, allpassWrite, m_Reads[l][1], rings.allpassMask, m_Allpass[l]);
             _mm_prefetch(reinterpret_cast<const char*>(comb + combAhead), _MM_HINT_T0);
@@ -222,21 +224,21 @@ private:
         }
         // The comb reads frame by frame across the lines, damped there, and back line by line.
         Transpose(m_Comb[0], kChunk, kLines, kCount, m_Frames[0], kLines);
-        Damp(noise + from, kCount);
+        Damp<kCount>(noise + from);
         Transpose(m_Frames[0], kLines, kCount, kLines, m_Damped[0], kChunk);
         // Where neither ring wraps within the chunk the writes go straight into the lines;
         // else they take the reads' place and are stored frame by frame.
         if (combWrite + kCount <= combMask + 1 && allpassWrite + kCount <= allpassMask + 1) {
             Feed<kCount>(diffused + from, outL + from, outR + from, noise + from, [&](int l) {
-                return std::pair{m_pLines[l].m_pComb + combWrite, m_pLines[l].m_pAllpass + allpassWrite};
+                return std::pair{lines[l].m_pComb + combWrite, lines[l].m_pAllpass + allpassWrite};
             });
         } else {
             Feed<kCount>(diffused + from, outL + from, outR + from, noise + from, [&](int l) {
                 return std::pair{&m_Comb[l][0], &m_Allpass[l][0]};
             });
             for (int l = 0; l < kLines; ++l) {
-                Store(m_pLines[l].m_pComb, combWrite, combMask, m_Comb[l], kCount);
-                Store(m_pLines[l].m_pAllpass, allpassWrite, allpassMask, m_Allpass[l], kCount);
+                Store(lines[l].m_pComb, combWrite, combMask, m_Comb[l], kCount);
+                Store(lines[l].m_pAllpass, allpassWrite, allpassMask, m_Allpass[l], kCount);
             }
         }
         rings.combWrite = (combWrite + kCount) & combMask;
@@ -249,27 +251,32 @@ private:
     template <int kCount, typename To>
     void Feed(const float* diffused, float* outL, float* outR, const float* noise, To&& to) {
         constexpr int kVectors = kCount / 8;
-        F8 sides[2][kVectors];
+        F8 left[kVectors], right[kVectors];
         for (int j = 0; j < kVectors; ++j) {
-            sides[0][j] = F8::Lanes(outL + 8 * j);
-            sides[1][j] = F8::Lanes(outR + 8 * j);
+            left[j] = F8::Lanes(outL + 8 * j);
+            right[j] = F8::Lanes(outR + 8 * j);
         }
-        for (int l = 0; l < kLines; ++l) {
-            const auto [comb, allpass] = to(l);
-            const F8 g(m_fGain[l]);
-#pragma GCC unroll 4
-            for (int j = 0; j < kVectors; ++j) {
-                const F8 x = F8::Lanes(diffused + 8 * j), z = F8::Lanes(noise + 8 * j);
-                const F8 d = F8::Lanes(m_Damped[l] + 8 * j), q = F8::Lanes(m_Allpass[l] + 8 * j);
-                const F8 e = d + x - g * q + z;
-                (z + g * e + q).Store(comb + 8 * j);
-                e.Store(allpass + 8 * j);
-                sides[l % 2][j] = sides[l % 2][j] + d;
-            }
+        // The even lines to the left, the odd ones to the right.
+        for (int l = 0; l < kLines; l += 2) {
+            FeedLine<kVectors>(diffused, noise, l, to, left);
+            FeedLine<kVectors>(diffused, noise, l + 1, to, right);
         }
         for (int j = 0; j < kVectors; ++j) {
-            sides[0][j].Store(outL + 8 * j);
-            sides[1][j].Store(outR + 8 * j);
+            left[j].Store(outL + 8 * j);
+            right[j].Store(outR + 8 * j);
+        }
+    }
+    template <int kVectors, typename To>
+    [[gnu::always_inline]] void FeedLine(const float* diffused, const float* noise, int l, To& to, F8* side) {
+        const auto [comb, allpass] = to(l);
+        const F8 g(m_fGain[l]);
+        for (int j = 0; j < kVectors; ++j) {
+            const F8 x = F8::Lanes(diffused + 8 * j), z = F8::Lanes(noise + 8 * j);
+            const F8 d = F8::Lanes(m_Damped[l] + 8 * j), q = F8::Lanes(m_Allpass[l] + 8 * j);
+            const F8 e = d + x - g * q + z;
+            (z + g * e + q).Store(comb + 8 * j);
+            e.Store(allpass + 8 * j);
+            side[j] = side[j] + d;
         }
     }
 
@@ -336,11 +343,13 @@ private:
     }
 
     // Each line's damping state, a chain from frame to frame in double precision: the comb reads
-    // become the damped outputs in place.
-    void Damp(const float* noise, int count) {
+    // become the damped outputs in place, two frames a pass.
+    template <int kCount>
+    void Damp(const float* noise) {
         D4 state[kQuads];
         for (int h = 0; h < kQuads; ++h) state[h] = m_State[h];
-        for (int k = 0; k < count; ++k) {
+#pragma GCC unroll 2
+        for (int k = 0; k < kCount; ++k) {
             const D4 zd(static_cast<double>(noise[k]));
             float* frame = m_Frames[k];
 #pragma GCC unroll 6
