@@ -92,8 +92,8 @@ public:
             m_pAllpass[l] = line.m_pAllpass;
             m_nCombDelay[l] = line.m_nPreviousCombDelay;
             m_nAllpassDelay[l] = line.m_nPreviousAllpassDelay;
-            m_nCombStep[l] = (line.m_nCombDelay - line.m_nPreviousCombDelay) / n;
-            m_nAllpassStep[l] = (line.m_nAllpassDelay - line.m_nPreviousAllpassDelay) / n;
+            m_nCombStep[l] = reverbloops::DelayStep(line.m_nPreviousCombDelay, line.m_nCombDelay, n);
+            m_nAllpassStep[l] = reverbloops::DelayStep(line.m_nPreviousAllpassDelay, line.m_nAllpassDelay, n);
         }
     }
     F4 Comb(int write) const { return Read(m_pComb, m_nCombMask, write, m_nCombDelay); }
@@ -407,12 +407,21 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
     const float* tangent = m_pContext->GetTangentTable();
     const double maxComb = static_cast<double>(m_nCombMask - 2);
     const double maxAllpass = static_cast<double>(m_nLineAllpassMask - 2);
+    // Each line's delays before the drift follow the settings alone.
+    const SDelaySettings delaySettings{decaySeconds, spread, depth, m_nSamplingRate};
+    if (!m_bDelaysKnown || !(delaySettings == m_DelaySettings)) {
+        m_bDelaysKnown = true;
+        m_DelaySettings = delaySettings;
+        for (int i = 0; i < kLines; ++i) {
+            const double base = l0 + i * step;
+            m_dUndriftedComb[i] = base + h;
+            m_dPrimeLength[i] = CSynthTables::Primes[700 + 50 * i] * scale * r / kPrimeRate;
+        }
+    }
     for (int i = 0; i < kLines; ++i) {
         SLine& line = m_Lines[i];
-        const double base = l0 + i * step;
-        double comb = base + h + h * drift[i];
-        const double prime = CSynthTables::Primes[700 + 50 * i] * scale * r / kPrimeRate;
-        double allpass = prime + a * (1.0 + drift[kLines - 1 - i]);
+        double comb = m_dUndriftedComb[i] + h * drift[i];
+        double allpass = m_dPrimeLength[i] + a * (1.0 + drift[kLines - 1 - i]);
         comb = comb < 1.0 ? 1.0 : (comb > maxComb ? maxComb : comb);
         allpass = allpass < 1.0 ? 1.0 : (allpass > maxAllpass ? maxAllpass : allpass);
         line.m_nCombDelay = static_cast<int64_t>(comb * 65536.0);

@@ -190,6 +190,17 @@ private:
         int rate, factor, allpassMask;
         bool operator==(const SGainSettings&) const = default;
     };
+    // What the loops' delays before the drift were last worked out from, and those delays: each
+    // comb's at no drift, and each inner allpass's prime length.
+    struct SDelaySettings {
+        float decay, spread, depth;
+        int rate;
+        bool operator==(const SDelaySettings&) const = default;
+    };
+    bool m_bDelaysKnown = false;
+    SDelaySettings m_DelaySettings{};
+    double m_dUndriftedComb[kLines] = {};
+    double m_dPrimeLength[kLines] = {};
     bool m_bGainsKnown = false;
     SGainSettings m_GainSettings{};
     float m_fGainTangents[kLines] = {};

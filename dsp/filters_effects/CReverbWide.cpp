@@ -1,6 +1,7 @@
 // The reverb's late loops with every line's reads worked out a chunk ahead along the frames, eight lines to a vector, or gathered in one AVX2 instruction a frame; this file alone is built for AVX2.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "dsp/common/Simd.h"
 #include "dsp/filters_effects/CReverb.h"
@@ -43,8 +44,9 @@ public:
             m_pAllpasses[l] = line.m_pAllpass;
             combDelay[l] = static_cast<int32_t>(line.m_nPreviousCombDelay);
             allpassDelay[l] = static_cast<int32_t>(line.m_nPreviousAllpassDelay);
-            combStep[l] = static_cast<int32_t>((line.m_nCombDelay - line.m_nPreviousCombDelay) / n);
-            allpassStep[l] = static_cast<int32_t>((line.m_nAllpassDelay - line.m_nPreviousAllpassDelay) / n);
+            combStep[l] = static_cast<int32_t>(reverbloops::DelayStep(line.m_nPreviousCombDelay, line.m_nCombDelay, n));
+            allpassStep[l] =
+                static_cast<int32_t>(reverbloops::DelayStep(line.m_nPreviousAllpassDelay, line.m_nAllpassDelay, n));
         }
         m_CombDelays = _mm_loadu_si128(reinterpret_cast<const __m128i*>(combDelay));
         m_AllpassDelays = _mm_loadu_si128(reinterpret_cast<const __m128i*>(allpassDelay));
@@ -141,12 +143,8 @@ public:
     CChunkedLoops(CReverb::SLine* lines, int n) : m_pLines(lines) {
         for (int l = 0; l < kLines; ++l) {
             const CReverb::SLine& line = lines[l];
-            m_nCombDelay[l] = static_cast<uint32_t>(line.m_nPreviousCombDelay);
-            m_nAllpassDelay[l] = static_cast<uint32_t>(line.m_nPreviousAllpassDelay);
-            m_nCombStep[l] = static_cast<uint32_t>((line.m_nCombDelay - line.m_nPreviousCombDelay) / n);
-            m_nAllpassStep[l] = static_cast<uint32_t>((line.m_nAllpassDelay - line.m_nPreviousAllpassDelay) / n);
-            m_CombSteps[l] = FrameSteps(m_nCombStep[l]);
-            m_AllpassSteps[l] = FrameSteps(m_nAllpassStep[l]);
+            m_Reads[l][0] = Ramp(line.m_nPreviousCombDelay, line.m_nCombDelay, n);
+            m_Reads[l][1] = Ramp(line.m_nPreviousAllpassDelay, line.m_nAllpassDelay, n);
             m_fGain[l] = line.m_fAllpassGain;
         }
         for (int h = 0; h < kQuads; ++h) {
@@ -159,52 +157,15 @@ public:
 
     void Run(const float* diffused, float* outL, float* outR, const float* noise, int n, int combWrite, int combMask,
              int allpassWrite, int allpassMask) {
-        const __m256i combLanes = _mm256_set1_epi32(combMask), allpassLanes = _mm256_set1_epi32(allpassMask);
+        SRings rings{_mm256_set1_epi32(combMask), _mm256_set1_epi32(allpassMask), combWrite, allpassWrite};
         for (int from = 0; from < n; from += kChunk) {
-            const int count = n - from < kChunk ? n - from : kChunk;
-            for (int l = 0; l < kLines; ++l) {
-                Fill(m_pLines[l].m_pComb, combWrite, m_nCombDelay[l], m_nCombStep[l], m_CombSteps[l], combLanes, count,
-                     m_Comb[l]);
-                Fill(m_pLines[l].m_pAllpass, allpassWrite, m_nAllpassDelay[l], m_nAllpassStep[l], m_AllpassSteps[l],
-                     allpassLanes, count, m_Allpass[l]);
-                Prefetch(m_pLines[l].m_pComb, combWrite + kAhead, combMask);
-                Prefetch(m_pLines[l].m_pAllpass, allpassWrite + kAhead, allpassMask);
+            // Whole chunks, and a last one of one to three groups of eight frames.
+            switch (n - from < kChunk ? n - from : kChunk) {
+                case 8: Chunk<8>(diffused, outL, outR, noise, from, rings); break;
+                case 16: Chunk<16>(diffused, outL, outR, noise, from, rings); break;
+                case 24: Chunk<24>(diffused, outL, outR, noise, from, rings); break;
+                default: Chunk<kChunk>(diffused, outL, outR, noise, from, rings); break;
             }
-            // The comb reads frame by frame across the lines, damped there, and back line by line.
-            Transpose(m_Comb[0], kChunk, kLines, count, m_Frames[0], kLines);
-            Damp(noise + from, count);
-            Transpose(m_Frames[0], kLines, count, kLines, m_Damped[0], kChunk);
-            // Where neither ring wraps within the chunk the writes go straight into the lines;
-            // else they take the reads' place and are stored frame by frame.
-            const bool straight = combWrite + count <= combMask + 1 && allpassWrite + count <= allpassMask + 1;
-            float* combTo[kLines];
-            float* allpassTo[kLines];
-            for (int l = 0; l < kLines; ++l) {
-                combTo[l] = straight ? m_pLines[l].m_pComb + combWrite : m_Comb[l];
-                allpassTo[l] = straight ? m_pLines[l].m_pAllpass + allpassWrite : m_Allpass[l];
-            }
-            for (int j = 0; j < count; j += 8) {
-                const F8 x = F8::Lanes(diffused + from + j), z = F8::Lanes(noise + from + j);
-                F8 sides[2] = {F8::Lanes(outL + from + j), F8::Lanes(outR + from + j)};
-#pragma GCC unroll 24
-                for (int l = 0; l < kLines; ++l) {
-                    const F8 d = F8::Lanes(m_Damped[l] + j), q = F8::Lanes(m_Allpass[l] + j), g(m_fGain[l]);
-                    const F8 e = d + x - g * q + z;
-                    (z + g * e + q).Store(combTo[l] + j);
-                    e.Store(allpassTo[l] + j);
-                    sides[l % 2] = sides[l % 2] + d;
-                }
-                sides[0].Store(outL + from + j);
-                sides[1].Store(outR + from + j);
-            }
-            if (!straight) {
-                for (int l = 0; l < kLines; ++l) {
-                    Store(m_pLines[l].m_pComb, combWrite, combMask, m_Comb[l], count);
-                    Store(m_pLines[l].m_pAllpass, allpassWrite, allpassMask, m_Allpass[l], count);
-                }
-            }
-            combWrite = (combWrite + count) & combMask;
-            allpassWrite = (allpassWrite + count) & allpassMask;
         }
         for (int h = 0; h < kQuads; ++h) {
             double states[4];
@@ -214,35 +175,135 @@ public:
     }
 
 private:
-    // Frame f's share of the delay's steps over a group of eight frames, f step.
-    static __m256i FrameSteps(uint32_t step) {
-        return _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                  _mm256_set1_epi32(static_cast<int32_t>(step)));
+    // A line's delay over the block in one of its memories: at the next chunk's first frame, and
+    // its step a frame, as every frame and every group of eight frames adds it, and over a whole
+    // chunk (less one frame: from a chunk's first frame to its last) and over kAhead frames.
+    struct SRamp {
+        __m256i frameSteps, eightSteps;
+        int64_t chunkSpan;
+        uint32_t delay, step, chunkStep, aheadStep;
+    };
+    static SRamp Ramp(int64_t previous, int64_t delay, int n) {
+        SRamp ramp;
+        ramp.delay = static_cast<uint32_t>(previous);
+        ramp.step = static_cast<uint32_t>(reverbloops::DelayStep(previous, delay, n));
+        ramp.frameSteps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                             _mm256_set1_epi32(static_cast<int32_t>(ramp.step)));
+        ramp.eightSteps = _mm256_set1_epi32(static_cast<int32_t>(8u * ramp.step));
+        ramp.chunkSpan = int64_t{kChunk - 1} * static_cast<int32_t>(ramp.step);
+        ramp.chunkStep = static_cast<uint32_t>(kChunk) * ramp.step;
+        ramp.aheadStep = static_cast<uint32_t>(kAhead) * ramp.step;
+        return ramp;
     }
 
-    // A line's reads over count frames (whole groups of eight) from write position write on; its
-    // delay steps on over the whole chunk (steps: FrameSteps(step)). Positions wrap in 32 bits as
-    // the gather's do, and the memory's mask leaves the same index.
-    static void Fill(const float* memory, int write, uint32_t& delay, uint32_t step, __m256i steps, __m256i mask,
-                     int count, float* values) {
+    // Both memories' masks and where the chunk writes them.
+    struct SRings {
+        __m256i combMask, allpassMask;
+        int combWrite, allpassWrite;
+    };
+
+    template <int kCount>
+    void Chunk(const float* diffused, float* outL, float* outR, const float* noise, int from, SRings& rings) {
+        const int combWrite = rings.combWrite, allpassWrite = rings.allpassWrite;
+        const int combMask = _mm256_cvtsi256_si32(rings.combMask);
+        const int allpassMask = _mm256_cvtsi256_si32(rings.allpassMask);
+        // The memory the chunk after next writes, asked for now (two cache lines of it; the
+        // chunk after asks for the one it ends in).
+        const int combAhead = (combWrite + kAhead) & combMask, allpassAhead = (allpassWrite + kAhead) & allpassMask;
+        const int combAheadNext = (combAhead + 16) & combMask, allpassAheadNext = (allpassAhead + 16) & allpassMask;
+        const CReverb::SLine* lines = m_pLines;
+        for (int l = 0; l < kLines; ++l) {
+            const float* comb = lines[l].m_pComb;
+            const float* allpass = lines[l].m_pAllpass;
+            Fill<kCount>(comb, combWrite, m_Reads[l][0], rings.combMask, m_Comb[l]);
+            Fill<kCount>(allpass, allpassWrite, m_Reads[l][1], rings.allpassMask, m_Allpass[l]);
+            _mm_prefetch(reinterpret_cast<const char*>(comb + combAhead), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(comb + combAheadNext), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(allpass + allpassAhead), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(allpass + allpassAheadNext), _MM_HINT_T0);
+        }
+        // The comb reads frame by frame across the lines, damped there, and back line by line.
+        Transpose(m_Comb[0], kChunk, kLines, kCount, m_Frames[0], kLines);
+        Damp<kCount>(noise + from);
+        Transpose(m_Frames[0], kLines, kCount, kLines, m_Damped[0], kChunk);
+        // Where neither ring wraps within the chunk the writes go straight into the lines;
+        // else they take the reads' place and are stored frame by frame.
+        if (combWrite + kCount <= combMask + 1 && allpassWrite + kCount <= allpassMask + 1) {
+            Feed<kCount>(diffused + from, outL + from, outR + from, noise + from, [&](int l) {
+                return std::pair{lines[l].m_pComb + combWrite, lines[l].m_pAllpass + allpassWrite};
+            });
+        } else {
+            Feed<kCount>(diffused + from, outL + from, outR + from, noise + from, [&](int l) {
+                return std::pair{&m_Comb[l][0], &m_Allpass[l][0]};
+            });
+            for (int l = 0; l < kLines; ++l) {
+                Store(lines[l].m_pComb, combWrite, combMask, m_Comb[l], kCount);
+                Store(lines[l].m_pAllpass, allpassWrite, allpassMask, m_Allpass[l], kCount);
+            }
+        }
+        rings.combWrite = (combWrite + kCount) & combMask;
+        rings.allpassWrite = (allpassWrite + kCount) & allpassMask;
+    }
+
+    // The inner allpasses and the writes of kCount frames, line by line, and the damped outputs
+    // into the sides, each frame's lines in their order; to(l) gives where line l's comb and
+    // allpass writes go.
+    template <int kCount, typename To>
+    void Feed(const float* diffused, float* outL, float* outR, const float* noise, To&& to) {
+        constexpr int kVectors = kCount / 8;
+        F8 left[kVectors], right[kVectors];
+        for (int j = 0; j < kVectors; ++j) {
+            left[j] = F8::Lanes(outL + 8 * j);
+            right[j] = F8::Lanes(outR + 8 * j);
+        }
+        // The even lines to the left, the odd ones to the right.
+        for (int l = 0; l < kLines; l += 2) {
+            FeedLine<kVectors>(diffused, noise, l, to, left);
+            FeedLine<kVectors>(diffused, noise, l + 1, to, right);
+        }
+        for (int j = 0; j < kVectors; ++j) {
+            left[j].Store(outL + 8 * j);
+            right[j].Store(outR + 8 * j);
+        }
+    }
+    template <int kVectors, typename To>
+    [[gnu::always_inline]] void FeedLine(const float* diffused, const float* noise, int l, To& to, F8* side) {
+        const auto [comb, allpass] = to(l);
+        const F8 g(m_fGain[l]);
+        for (int j = 0; j < kVectors; ++j) {
+            const F8 x = F8::Lanes(diffused + 8 * j), z = F8::Lanes(noise + 8 * j);
+            const F8 d = F8::Lanes(m_Damped[l] + 8 * j), q = F8::Lanes(m_Allpass[l] + 8 * j);
+            const F8 e = d + x - g * q + z;
+            (z + g * e + q).Store(comb + 8 * j);
+            e.Store(allpass + 8 * j);
+            side[j] = side[j] + d;
+        }
+    }
+
+    // A line's reads over kCount frames (whole groups of eight) from write position write on; its
+    // delay steps on over the whole chunk. Positions wrap in 32 bits as the gather's do, and the
+    // memory's mask leaves the same index.
+    template <int kCount>
+    static void Fill(const float* memory, int write, SRamp& ramp, __m256i mask, float* values) {
         const int last = _mm256_cvtsi256_si32(mask);
         // Where no frame's fraction leaves its 16 bits, the first points lie one frame a frame
         // from the first frame's on, and where they end before the memory does, every group of
         // eight reads them with two loads (ReadEightFrames' first case): the fractions, the
         // position's low bits, then step on by themselves.
-        const uint32_t start = (static_cast<uint32_t>(write) << 16) - delay;
+        const uint32_t start = (static_cast<uint32_t>(write) << 16) - ramp.delay;
         const int64_t fraction = start & 0xFFFFu;
-        const int64_t lastFraction = fraction - int64_t{count - 1} * static_cast<int32_t>(step);
+        const int64_t lastFraction =
+            fraction - (kCount == kChunk ? ramp.chunkSpan : int64_t{kCount - 1} * static_cast<int32_t>(ramp.step));
         const int first = (static_cast<int32_t>(start) >> 16) & last;
-        if (lastFraction >= 0 && lastFraction <= 0xFFFF && first + count <= last) {
-            __m256i fractions = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int32_t>(fraction)), steps);
-            const __m256i eightSteps = _mm256_set1_epi32(static_cast<int32_t>(8u * step));
-            for (int j = 0; j < count; j += 8) {
+        if (lastFraction >= 0 && lastFraction <= 0xFFFF && first + kCount <= last) {
+            __m256i fractions = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int32_t>(fraction)), ramp.frameSteps);
+#pragma GCC unroll 4
+            for (int j = 0; j < kCount; j += 8) {
                 const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(fractions), _mm256_set1_ps(1.0f / 65536.0f));
                 const __m256 a = _mm256_loadu_ps(memory + first + j);
                 const __m256 b = _mm256_loadu_ps(memory + first + j + 1);
                 _mm256_store_ps(values + j, _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(b, a))));
-                fractions = _mm256_sub_epi32(fractions, eightSteps);
+                fractions = _mm256_sub_epi32(fractions, ramp.eightSteps);
             }
         } else {
             // Frame f's position, (write + f) << 16 less delay + f step: each eight frames add
@@ -250,25 +311,22 @@ private:
             __m256i positions =
                 _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(start)),
                                                   _mm256_slli_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), 16)),
-                                 steps);
-            const __m256i eight = _mm256_set1_epi32(static_cast<int32_t>((8u << 16) - 8u * step));
-            for (int j = 0; j < count; j += 8) {
+                                 ramp.frameSteps);
+            const __m256i eight = _mm256_sub_epi32(_mm256_set1_epi32(8 << 16), ramp.eightSteps);
+            for (int j = 0; j < kCount; j += 8) {
                 _mm256_store_ps(values + j, ReadEightFrames(memory, positions, mask, last));
                 positions = _mm256_add_epi32(positions, eight);
             }
         }
-        delay += static_cast<uint32_t>(kChunk) * step;
-        // The next chunk's points, asked for now: the loops' memory is larger than the nearer
-        // caches, and the reads wait for it otherwise.
-        const uint32_t next = ((static_cast<uint32_t>(write) + static_cast<uint32_t>(kAhead)) << 16) -
-                              (delay + static_cast<uint32_t>(kAhead - kChunk) * step);
-        Prefetch(memory, (static_cast<int32_t>(next) >> 16) & last, last);
-    }
-
-    // The cache lines of a chunk's frames from index on (and the one it ends in).
-    static void Prefetch(const float* memory, int index, int mask) {
-        for (int j = 0; j <= kChunk; j += 16)
-            _mm_prefetch(reinterpret_cast<const char*>(memory + ((index + j) & mask)), _MM_HINT_T0);
+        // The points of the chunk after next, asked for now (two cache lines; the chunk after
+        // asks for the one they end in): the loops' memory is larger than the nearer caches, and
+        // the reads wait for it otherwise.
+        const uint32_t ahead =
+            ((static_cast<uint32_t>(write) + static_cast<uint32_t>(kAhead)) << 16) - (ramp.delay + ramp.aheadStep);
+        const int index = (static_cast<int32_t>(ahead) >> 16) & last;
+        _mm_prefetch(reinterpret_cast<const char*>(memory + index), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(memory + ((index + 16) & last)), _MM_HINT_T0);
+        ramp.delay += ramp.chunkStep;
     }
 
     // Eight by eight blocks of a table of rows × columns (whole groups of eight), each row
@@ -285,11 +343,13 @@ private:
     }
 
     // Each line's damping state, a chain from frame to frame in double precision: the comb reads
-    // become the damped outputs in place.
-    void Damp(const float* noise, int count) {
+    // become the damped outputs in place, two frames a pass.
+    template <int kCount>
+    void Damp(const float* noise) {
         D4 state[kQuads];
         for (int h = 0; h < kQuads; ++h) state[h] = m_State[h];
-        for (int k = 0; k < count; ++k) {
+#pragma GCC unroll 2
+        for (int k = 0; k < kCount; ++k) {
             const D4 zd(static_cast<double>(noise[k]));
             float* frame = m_Frames[k];
 #pragma GCC unroll 6
@@ -308,8 +368,8 @@ private:
     }
 
     CReverb::SLine* m_pLines;
-    uint32_t m_nCombDelay[kLines], m_nAllpassDelay[kLines], m_nCombStep[kLines], m_nAllpassStep[kLines];
-    __m256i m_CombSteps[kLines], m_AllpassSteps[kLines];
+    // Each line's comb and allpass delays.
+    SRamp m_Reads[kLines][2];
     float m_fGain[kLines];
     D4 m_A1[kQuads], m_B0[kQuads], m_State[kQuads];
     // A chunk's reads, line by line; then the writes that take their place.

@@ -1,6 +1,7 @@
 // The reverb's late loops, written once over the way a group of four lines reads and writes its delay memory: one read per line, or one gather for the group, or a chunk of frames at a time.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "dsp/common/Simd.h"
@@ -17,6 +18,15 @@
 // The groups' outputs wait in a span of frames and are added to the outputs after it, lines and
 // groups in their order, so every sum is the one a line-by-line pass makes.
 namespace reverbloops {
+
+// A delay's step a frame over a block of n frames, (delay - previous) / n truncated as a division
+// is: a shift where n is a power of two, as the engine's blocks are, which gives the same quotient
+// without the division's wait.
+inline int64_t DelayStep(int64_t previous, int64_t delay, int n) {
+    const int64_t span = delay - previous;
+    if (n <= 0 || (n & (n - 1)) != 0) return span / n;
+    return (span + ((span >> 63) & (n - 1))) >> std::countr_zero(static_cast<unsigned>(n));
+}
 
 // Frames whose outputs wait at a time (the stack holds them for every group).
 constexpr int kSpan = 64;

@@ -8,6 +8,7 @@
 #include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CEQ2Effect.h"
 #include "dsp/filters_effects/CReverb.h"
+#include "dsp/filters_effects/ReverbLateLoops.h"
 #include "engine/CChannelInterface.h"
 #include "foundation/EffectChunks.h"
 #include "support/DecayMeasure.h"
@@ -131,9 +132,9 @@ TEST_F(ReverbTest, DelayMemoryCarriesTheLongestTapsAtHighRates) {
 // base path must give the same bits, at every oversampling factor, through sweeping delays, with
 // reads that wrap around the rings inside a vector's frames.
 TEST_F(ReverbTest, TheGatheredLoopsGiveTheBasePathsBits) {
-    // Blocks of whole groups of eight frames take the loops a chunk at a time, the others the
-    // gathers frame by frame.
-    for (const int block : {kBlock, 60})
+    // Blocks of whole groups of eight frames take the loops a chunk at a time (the last chunk of
+    // a block one to four groups long), the others the gathers frame by frame.
+    for (const int block : {kBlock, 40, 48, 56, 60})
         for (const int factor : {1, 2, 4}) {
             SReverbChunk record;
             FillRecord(record);
@@ -170,6 +171,16 @@ TEST_F(ReverbTest, TheGatheredLoopsGiveTheBasePathsBits) {
                 }
             }
         }
+}
+
+// A loop's delay steps by the truncated quotient of its move over the block, shortening as well
+// as lengthening, whether the block is a power of two long or not.
+TEST(ReverbLoopsTest, ADelayStepsByTheTruncatedQuotientOfItsMove) {
+    const int64_t moves[] = {0, 1, -1, 63, -63, 64, -64, 65, -65, 65535, -65535, 1 << 20, -(1 << 20) - 1, 2147483647};
+    for (const int n : {1, 2, 8, 16, 32, 64, 128, 256, 24, 60})
+        for (const int64_t move : moves)
+            for (const int64_t previous : {int64_t{0}, int64_t{123456789}})
+                EXPECT_EQ(reverbloops::DelayStep(previous, previous + move, n), move / n) << move << " over " << n;
 }
 
 TEST_F(ReverbTest, TheLateTailDecaysOnClearsWithResetAndSurvivesARewind) {
