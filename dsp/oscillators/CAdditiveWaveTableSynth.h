@@ -276,6 +276,8 @@ private:
     void ReleaseHeldResources();
     // One block of the single-waveform or wavetable voices.
     void RenderVoices(eFamily family, bool wavetable, bool addOutput);
+    template <eFamily kFamily, bool kWavetable>
+    void RenderVoicesOf(bool addOutput);
     // What the voices' and the sub's play speeds share in a block: the note's speed and pitch,
     // the coarse and fine tune and the pitch bend, read once where a render entry plays both.
     struct SPitchBlock {

@@ -39,6 +39,24 @@ SOscillatorReadBlock Unmodulated(const SOscillatorReadBlock& b) {
 }  // namespace
 
 void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool addOutput) {
+    switch (family) {
+        case eFamilyFM:
+            wavetable ? RenderVoicesOf<eFamilyFM, true>(addOutput) : RenderVoicesOf<eFamilyFM, false>(addOutput);
+            return;
+        case eFamilyPM:
+            wavetable ? RenderVoicesOf<eFamilyPM, true>(addOutput) : RenderVoicesOf<eFamilyPM, false>(addOutput);
+            return;
+        default:
+            wavetable ? RenderVoicesOf<eFamilyAdd, true>(addOutput) : RenderVoicesOf<eFamilyAdd, false>(addOutput);
+            return;
+    }
+}
+
+template <CAdditiveWaveTableSynth::eFamily kFamily, bool kWavetable>
+void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
+    // The family and the wave kind fixed for the whole loop, so that no voice asks them again.
+    constexpr eFamily family = kFamily;
+    constexpr bool wavetable = kWavetable;
     Chunk* c = Parameters();
     float* const* sources = Sources();
     CWaveTableManager* manager = m_pVoice->m_pWaveTables;
@@ -330,8 +348,8 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             m_nVoicePhase[i] = b.m_nPhase;
         } else if (pairs > 0) {
             // One frame of lag: the first frame plays the sample held from the last block.
-            COscillatorKernels::RenderMixStereo(b, m_pPhases, m_pSamples, m_fHeldSample[i], target, pairs, gL, dL, gR,
-                                                dR, keep);
+            COscillatorKernels::RenderMixStereoOf<wavetable>(b, m_pPhases, m_pSamples, m_fHeldSample[i], target, pairs,
+                                                             gL, dL, gR, dR, keep);
             m_nVoicePhase[i] = b.m_nPhase;
         }
     }
