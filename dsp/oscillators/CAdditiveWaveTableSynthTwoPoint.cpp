@@ -256,31 +256,37 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
         b.m_nPulseOffset0 = o0;
         b.m_nPulseOffset1 = o1;
 
-        // Shape and bend targets of the algorithms that have them.
-        float shape1 = 0.0f;
-        int32_t bend1 = -1;
-        if (runtime == eOscRuntimeWindowedSync) {
-            shape1 = std::exp2(4.0f * phase) / 2048.0f;
-            const int window = algorithm - 9;
-            b.m_pSyncWindow = CSynthTables::syncWindows[window < 0 ? 0 : (window > 4 ? 4 : window)];
-        } else if (runtime == eOscRuntimeSync) {
-            shape1 = std::exp2(6.0f * phase) / 2048.0f;
-        } else if (runtime == eOscRuntimeBitDepth) {
-            if (wavetable) {
-                const int32_t v = static_cast<int32_t>(phase * CModulateableParameter::kFullScale);
-                const float* t = CSynthTables::BitDepthTable;
-                shape1 =
-                    v < 1 ? t[0] : (v > 16255 ? t[127] : t[v >> 7] + static_cast<float>(v & 127) * t[128 + (v >> 7)]);
-            } else {
-                shape1 = c->m_Phase.GetValue(sources, CSynthTables::BitDepthTable);
+        // Shape and bend targets of the algorithms that have them, and what the next block ramps
+        // from: the other algorithms read neither, so their blocks leave the fields as they are.
+        if (runtime >= eOscRuntimeWindowedSync) {
+            float shape1 = 0.0f;
+            int32_t bend1 = -1;
+            if (runtime == eOscRuntimeWindowedSync) {
+                shape1 = std::exp2(4.0f * phase) / 2048.0f;
+                const int window = algorithm - 9;
+                b.m_pSyncWindow = CSynthTables::syncWindows[window < 0 ? 0 : (window > 4 ? 4 : window)];
+            } else if (runtime == eOscRuntimeSync) {
+                shape1 = std::exp2(6.0f * phase) / 2048.0f;
+            } else if (runtime == eOscRuntimeBitDepth) {
+                if (wavetable) {
+                    const int32_t v = static_cast<int32_t>(phase * CModulateableParameter::kFullScale);
+                    const float* t = CSynthTables::BitDepthTable;
+                    shape1 = v < 1 ? t[0]
+                                   : (v > 16255 ? t[127] : t[v >> 7] + static_cast<float>(v & 127) * t[128 + (v >> 7)]);
+                } else {
+                    shape1 = c->m_Phase.GetValue(sources, CSynthTables::BitDepthTable);
+                }
+            } else if (runtime == eOscRuntimeBend) {
+                bend1 = CDSPHelpers::GetBendParameter(algorithm, phase);
             }
-        } else if (runtime == eOscRuntimeBend) {
-            bend1 = CDSPHelpers::GetBendParameter(algorithm, phase);
+            b.m_fShape1 = shape1;
+            b.m_fShape0 = m_fPrevShape[i] != 0.0f ? m_fPrevShape[i] : shape1;
+            b.m_nBend1 = bend1;
+            b.m_nBend0 = m_nPrevBend[i] != -1 ? m_nPrevBend[i] : bend1;
+            if (runtime == eOscRuntimeWindowedSync || runtime == eOscRuntimeSync || runtime == eOscRuntimeBitDepth)
+                m_fPrevShape[i] = shape1;
+            if (runtime == eOscRuntimeBend) m_nPrevBend[i] = bend1;
         }
-        b.m_fShape1 = shape1;
-        b.m_fShape0 = m_fPrevShape[i] != 0.0f ? m_fPrevShape[i] : shape1;
-        b.m_nBend1 = bend1;
-        b.m_nBend0 = m_nPrevBend[i] != -1 ? m_nPrevBend[i] : bend1;
 
         faded.reset();
         if (wavetable) {
@@ -322,9 +328,6 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
         m_nPrevIncrement[i] = i1;
         m_fPrevVolume[i] = vt;
         m_fPrevPan[i] = pan;
-        if (runtime == eOscRuntimeWindowedSync || runtime == eOscRuntimeSync || runtime == eOscRuntimeBitDepth)
-            m_fPrevShape[i] = shape1;
-        if (runtime == eOscRuntimeBend) m_nPrevBend[i] = bend1;
 
         if (vt == 0.0f && vs == 0.0f) {
             // Silent: the phase moves on as rendering would have moved it.
