@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <optional>
 
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
@@ -179,7 +178,9 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
     // count and the ramp length as they are given (at most kMaxFrames steps, a ramp of 1 or
     // more).
     SOscillatorReadBlock b;
-    std::optional<SOscillatorReadBlock> faded;  // the old table's read, while a fade runs
+    // Whether a fade runs with the old table's read at hand (built from the voice's own when it
+    // renders).
+    const bool fadedRead = wavetable ? previousSequence != nullptr : previousLevels != nullptr;
     b.m_nCount = pairs;
     b.m_nRampLength = n > 0 ? n : 1;
     if (wavetable)
@@ -288,7 +289,7 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
             if (runtime == eOscRuntimeBend) m_nPrevBend[i] = bend1;
         }
 
-        faded.reset();
+        int32_t fadedPosition0 = 0, fadedPosition1 = 0;  // the old wavetable's, while a fade runs
         if (wavetable) {
             const float index = indexes[i];
             const float prevIndex = m_fPrevWaveIndex[i] >= 0.0f ? m_fPrevWaveIndex[i] : index;
@@ -300,14 +301,9 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
             b.m_nPosition1 = position(span, index);
             m_fPrevWaveIndex[i] = index;
             if (previousSequence != nullptr) {
-                faded.emplace(Unmodulated(b));
-                faded->m_pFrameLevels = previousSequence->m_pFrameLevels;
-                faded->m_nPosition0 = position(previousSpan, prevIndex);
-                faded->m_nPosition1 = position(previousSpan, index);
+                fadedPosition0 = position(previousSpan, prevIndex);
+                fadedPosition1 = position(previousSpan, index);
             }
-        } else if (previousLevels != nullptr) {
-            faded.emplace(Unmodulated(b));
-            faded->m_pLevels = previousLevels;
         }
         if (family == eFamilyFM) {
             b.m_fIncrement0 = static_cast<float>(m_nPrevIncrement[i] >= 0 ? m_nPrevIncrement[i] : i1);
@@ -337,11 +333,20 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
             else
                 m_nVoicePhase[i] = COscillatorKernels::AdvancePhase(b.m_nPhase, i0, j, pairs);
             if (!keep) COscillatorKernels::WriteNoiseStereo(target, NoiseFrom(), n);
-        } else if (pairs > 0 && fade && faded) {
+        } else if (pairs > 0 && fade && fadedRead) {
             // The old table down by the fade's share, the new one up by it, each with its own
-            // held sample.
+            // held sample. The old one's read is the voice's without the modulation (which
+            // clears the increments frequency modulation alone sets), from the old table.
+            SOscillatorReadBlock faded = Unmodulated(b);
+            if (wavetable) {
+                faded.m_pFrameLevels = previousSequence->m_pFrameLevels;
+                faded.m_nPosition0 = fadedPosition0;
+                faded.m_nPosition1 = fadedPosition1;
+            } else {
+                faded.m_pLevels = previousLevels;
+            }
             const float tL = vt * (1.0f - pan), tR = vt * pan;
-            COscillatorKernels::RenderMixStereo(*faded, m_pPhases, m_pSamples, m_fFadeHeld[i], target, pairs,
+            COscillatorKernels::RenderMixStereo(faded, m_pPhases, m_pSamples, m_fFadeHeld[i], target, pairs,
                                                 gL * (1.0f - fade0), (tL * (1.0f - fade1) - gL * (1.0f - fade0)) * inv,
                                                 gR * (1.0f - fade0), (tR * (1.0f - fade1) - gR * (1.0f - fade0)) * inv,
                                                 keep);
