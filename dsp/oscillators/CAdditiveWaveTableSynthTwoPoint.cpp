@@ -79,7 +79,14 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
     // once: the old one fades out while the new one fades in from the same phase, over
     // kFadeFrames, so the change makes no step.
     const int chosen = wavetable ? c->m_nWaveformNumber : WaveformFor(type, c->m_nWaveformNumber);
-    CResourceObject* current = manager->AcquireLoaded(wavetable, chosen);
+    // A resource held between blocks was taken while it was loaded, and the unload pass frees
+    // nothing with a reference: the block reads the chosen one under that reference where it is
+    // the one held, else under one of its own (currentOwn).
+    const bool chosenHeld =
+        manager == m_pHeldManager && wavetable == m_bHeldWavetable && chosen >= 0 && chosen == m_nHeldPlaying;
+    CResourceObject* current =
+        chosenHeld ? manager->HeldLoaded(wavetable, chosen) : manager->AcquireLoaded(wavetable, chosen);
+    bool currentOwn = !chosenHeld;
     CResourceObject* previous = nullptr;
     int playing = chosen;
     if (current != nullptr) m_nRequestedResource = -1;  // there: a later need of it asks again
@@ -92,7 +99,10 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
             m_nRequestedResource = chosen;
             m_bRequestedWavetable = wavetable;
         }
-        if (m_bLastWasWavetable == wavetable) current = manager->AcquireLoaded(wavetable, m_nLastResource);
+        if (m_bLastWasWavetable == wavetable) {
+            current = manager->AcquireLoaded(wavetable, m_nLastResource);
+            currentOwn = true;
+        }
         playing = m_nLastResource;
     } else if (m_nLastResource >= 0 && m_nLastResource != chosen && m_bLastWasWavetable == wavetable) {
         // A fade begins: the old stream keeps its held sample, the new one starts from nothing.
@@ -366,7 +376,7 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
         if (m_nFadeDone >= kFadeFrames) m_nFadeFrom = -1;
     }
     HoldResources(manager, wavetable);
-    current->RemoveReference();
+    if (currentOwn) current->RemoveReference();
     if (previous != nullptr) previous->RemoveReference();
     if (family == eFamilyAdd) FinishAdd(direct, addOutput);
 }
