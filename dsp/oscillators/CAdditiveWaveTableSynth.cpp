@@ -26,6 +26,16 @@ struct SEqualTemperament {
 };
 const SEqualTemperament kEqualTemperament;
 
+// The play speed of pitch, looked up again only where it is not the pitch held speed was
+// worked out from.
+inline float SpeedOf(CAdditiveWaveTableSynth::SHeldSpeed& held, int32_t pitch) {
+    if (held.m_fSpeed == 0.0f || pitch != held.m_nPitch) {
+        held.m_nPitch = pitch;
+        held.m_fSpeed = CSynthTables::CalculatePlaySpeed(pitch);
+    }
+    return held.m_fSpeed;
+}
+
 }  // namespace
 
 CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* engine, CMidiChannel* channel,
@@ -75,8 +85,6 @@ CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* en
         m_fLogSpeedOf[i] = -1.0f;  // no speed: every one is zero or above
         m_fLogSpeed[i] = 0.0f;
         m_nIncrementOf[i] = 0;
-        m_nDetunePitchOf[i] = 0;
-        m_fDetuneSpeed[i] = 0.0f;  // none: every speed ratio is above 0
         m_fPrevShape[i] = 0.0f;
         m_fPrevWaveIndex[i] = -1.0f;
         m_fHeldSample[i] = m_fHeldSample2[i] = 0.0f;
@@ -242,7 +250,7 @@ void CAdditiveWaveTableSynth::OnNoteOff(short velocity) {
 
 // ---- Pitch ----
 
-double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) const {
+double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) {
     Chunk* c = Parameters();
     float* const* sources = Sources();
     const int32_t* table = TuneTable();
@@ -271,7 +279,7 @@ double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) const {
     const CPeriodicWaveTable* sine = waves != nullptr ? waves->GetWavetable(0) : nullptr;
     const int root = sine != nullptr ? sine->m_nBaseNote : 0;
     const int rootFine = sine != nullptr ? sine->m_nBaseNoteFraction : 0;
-    return CSynthTables::CalculatePlaySpeed(16 * centre + k - 2048 * root - 16 * rootFine);
+    return SpeedOf(m_NoteSpeed, 16 * centre + k - 2048 * root - 16 * rootFine);
 }
 
 CAdditiveWaveTableSynth::SPitchBlock CAdditiveWaveTableSynth::ReadPitchBlock() {
@@ -295,8 +303,8 @@ double CAdditiveWaveTableSynth::UpdatePlaySpeed(int voice) {
     if (voice >= 1) return m_dPlaySpeed;
     const SPitchBlock p = BlockPitch();
     // The fine tune plays the cents it shows, as the master fine tune does.
-    const float speed2 = CSynthTables::CalculatePlaySpeed(16 * (p.m_nBend + p.m_nCoarse) +
-                                                          CModulateableParameter::CentsToFinePitch(p.m_nFine) - 131072);
+    const float speed2 = SpeedOf(
+        m_TuneSpeed, 16 * (p.m_nBend + p.m_nCoarse) + CModulateableParameter::CentsToFinePitch(p.m_nFine) - 131072);
     m_dPlaySpeed = p.m_fNoteSpeed * speed2;
     return m_dPlaySpeed;
 }
@@ -304,8 +312,8 @@ double CAdditiveWaveTableSynth::UpdatePlaySpeed(int voice) {
 double CAdditiveWaveTableSynth::UpdateSubPlaySpeed() {
     const SPitchBlock p = BlockPitch();
     const int32_t sub = Parameters()->m_SubSemitones.GetIntValueClipped(Sources());
-    const float speed2 = CSynthTables::CalculatePlaySpeed(16 * (p.m_nBend + p.m_nCoarse + sub) +
-                                                          CModulateableParameter::CentsToFinePitch(p.m_nFine) - 262144);
+    const float speed2 = SpeedOf(m_SubTuneSpeed, 16 * (p.m_nBend + p.m_nCoarse + sub) +
+                                                     CModulateableParameter::CentsToFinePitch(p.m_nFine) - 262144);
     return p.m_fNoteSpeed * speed2;
 }
 
@@ -484,11 +492,7 @@ const CAdditiveWaveTableSynth::SUnisonVoices& CAdditiveWaveTableSynth::SpreadUni
         voices.m_fPan[i] = PanOf(*this, u, i);
         const float drift = driftDepth > 0.0f ? NextDrift(u, i, driftDepth) : 0.0f;
         const int32_t pitch = DetunePitchOf(*this, u, i, drift);
-        if (m_fDetuneSpeed[i] == 0.0f || pitch != m_nDetunePitchOf[i]) {
-            m_nDetunePitchOf[i] = pitch;
-            m_fDetuneSpeed[i] = CSynthTables::CalculatePlaySpeed(pitch);
-        }
-        voices.m_fDetune[i] = m_fDetuneSpeed[i];
+        voices.m_fDetune[i] = SpeedOf(m_DetuneSpeed[i], pitch);
     }
     return voices;
 }

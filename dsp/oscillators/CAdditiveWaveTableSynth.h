@@ -179,10 +179,16 @@ public:
     float m_fSpreadScale = 0.0f;
     const float* m_pSpreadCurve = nullptr;
     bool m_bSpreadSingle = false, m_bSpreadUnison = false;
-    // The detune pitch each voice worked out last and its speed ratio (0: none yet), so that a
-    // held detune is looked up once.
-    int32_t m_nDetunePitchOf[kMaxVoices];
-    float m_fDetuneSpeed[kMaxVoices];
+    // A play speed ratio and the pitch it was worked out from (a speed of 0: none yet, as every
+    // ratio is above 0), so that a held pitch is looked up once.
+    struct SHeldSpeed {
+        int32_t m_nPitch = 0;
+        float m_fSpeed = 0.0f;
+    };
+    // Each voice's detune, the note's speed (before the tune and the bend), the voices' and the
+    // sub's tune and bend.
+    SHeldSpeed m_DetuneSpeed[kMaxVoices];
+    SHeldSpeed m_NoteSpeed, m_TuneSpeed, m_SubTuneSpeed;
     // The algorithm's run-time form, levels and gains each voice worked out last, and the bits
     // of what they were worked out from: a voice whose tone, phase and level pitch hold looks
     // them up once.
@@ -266,7 +272,7 @@ private:
     void RefreshUnison();
     // The channel's anti-denormal noise for this tick (the cursor advances).
     const float* NoiseFrom();
-    double PlaySpeedBase(int* notePitch) const;
+    double PlaySpeedBase(int* notePitch);
 
     static void ReleaseResource(CWaveTableManager* manager, bool wavetable, int index);
     // The oscillator holds a reference on the resource it plays and on the one it fades out,
@@ -276,6 +282,8 @@ private:
     void ReleaseHeldResources();
     // One block of the single-waveform or wavetable voices.
     void RenderVoices(eFamily family, bool wavetable, bool addOutput);
+    template <eFamily kFamily, bool kWavetable>
+    void RenderVoicesOf(bool addOutput);
     // What the voices' and the sub's play speeds share in a block: the note's speed and pitch,
     // the coarse and fine tune and the pitch bend, read once where a render entry plays both.
     struct SPitchBlock {

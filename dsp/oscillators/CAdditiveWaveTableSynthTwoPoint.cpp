@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <optional>
 
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
@@ -39,6 +38,24 @@ SOscillatorReadBlock Unmodulated(const SOscillatorReadBlock& b) {
 }  // namespace
 
 void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool addOutput) {
+    switch (family) {
+        case eFamilyFM:
+            wavetable ? RenderVoicesOf<eFamilyFM, true>(addOutput) : RenderVoicesOf<eFamilyFM, false>(addOutput);
+            return;
+        case eFamilyPM:
+            wavetable ? RenderVoicesOf<eFamilyPM, true>(addOutput) : RenderVoicesOf<eFamilyPM, false>(addOutput);
+            return;
+        default:
+            wavetable ? RenderVoicesOf<eFamilyAdd, true>(addOutput) : RenderVoicesOf<eFamilyAdd, false>(addOutput);
+            return;
+    }
+}
+
+template <CAdditiveWaveTableSynth::eFamily kFamily, bool kWavetable>
+void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
+    // The family and the wave kind fixed for the whole loop, so that no voice asks them again.
+    constexpr eFamily family = kFamily;
+    constexpr bool wavetable = kWavetable;
     Chunk* c = Parameters();
     float* const* sources = Sources();
     CWaveTableManager* manager = m_pVoice->m_pWaveTables;
@@ -62,7 +79,14 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     // once: the old one fades out while the new one fades in from the same phase, over
     // kFadeFrames, so the change makes no step.
     const int chosen = wavetable ? c->m_nWaveformNumber : WaveformFor(type, c->m_nWaveformNumber);
-    CResourceObject* current = manager->AcquireLoaded(wavetable, chosen);
+    // A resource held between blocks was taken while it was loaded, and the unload pass frees
+    // nothing with a reference: the block reads the chosen one under that reference where it is
+    // the one held, else under one of its own (currentOwn).
+    const bool chosenHeld =
+        manager == m_pHeldManager && wavetable == m_bHeldWavetable && chosen >= 0 && chosen == m_nHeldPlaying;
+    CResourceObject* current =
+        chosenHeld ? manager->HeldLoaded(wavetable, chosen) : manager->AcquireLoaded(wavetable, chosen);
+    bool currentOwn = !chosenHeld;
     CResourceObject* previous = nullptr;
     int playing = chosen;
     if (current != nullptr) m_nRequestedResource = -1;  // there: a later need of it asks again
@@ -75,7 +99,10 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             m_nRequestedResource = chosen;
             m_bRequestedWavetable = wavetable;
         }
-        if (m_bLastWasWavetable == wavetable) current = manager->AcquireLoaded(wavetable, m_nLastResource);
+        if (m_bLastWasWavetable == wavetable) {
+            current = manager->AcquireLoaded(wavetable, m_nLastResource);
+            currentOwn = true;
+        }
         playing = m_nLastResource;
     } else if (m_nLastResource >= 0 && m_nLastResource != chosen && m_bLastWasWavetable == wavetable) {
         // A fade begins: the old stream keeps its held sample, the new one starts from nothing.
@@ -161,7 +188,9 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
     // count and the ramp length as they are given (at most kMaxFrames steps, a ramp of 1 or
     // more).
     SOscillatorReadBlock b;
-    std::optional<SOscillatorReadBlock> faded;  // the old table's read, while a fade runs
+    // Whether a fade runs with the old table's read at hand (built from the voice's own when it
+    // renders).
+    const bool fadedRead = wavetable ? previousSequence != nullptr : previousLevels != nullptr;
     b.m_nCount = pairs;
     b.m_nRampLength = n > 0 ? n : 1;
     if (wavetable)
@@ -238,33 +267,39 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         b.m_nPulseOffset0 = o0;
         b.m_nPulseOffset1 = o1;
 
-        // Shape and bend targets of the algorithms that have them.
-        float shape1 = 0.0f;
-        int32_t bend1 = -1;
-        if (runtime == eOscRuntimeWindowedSync) {
-            shape1 = std::exp2(4.0f * phase) / 2048.0f;
-            const int window = algorithm - 9;
-            b.m_pSyncWindow = CSynthTables::syncWindows[window < 0 ? 0 : (window > 4 ? 4 : window)];
-        } else if (runtime == eOscRuntimeSync) {
-            shape1 = std::exp2(6.0f * phase) / 2048.0f;
-        } else if (runtime == eOscRuntimeBitDepth) {
-            if (wavetable) {
-                const int32_t v = static_cast<int32_t>(phase * CModulateableParameter::kFullScale);
-                const float* t = CSynthTables::BitDepthTable;
-                shape1 =
-                    v < 1 ? t[0] : (v > 16255 ? t[127] : t[v >> 7] + static_cast<float>(v & 127) * t[128 + (v >> 7)]);
-            } else {
-                shape1 = c->m_Phase.GetValue(sources, CSynthTables::BitDepthTable);
+        // Shape and bend targets of the algorithms that have them, and what the next block ramps
+        // from: the other algorithms read neither, so their blocks leave the fields as they are.
+        if (runtime >= eOscRuntimeWindowedSync) {
+            float shape1 = 0.0f;
+            int32_t bend1 = -1;
+            if (runtime == eOscRuntimeWindowedSync) {
+                shape1 = std::exp2(4.0f * phase) / 2048.0f;
+                const int window = algorithm - 9;
+                b.m_pSyncWindow = CSynthTables::syncWindows[window < 0 ? 0 : (window > 4 ? 4 : window)];
+            } else if (runtime == eOscRuntimeSync) {
+                shape1 = std::exp2(6.0f * phase) / 2048.0f;
+            } else if (runtime == eOscRuntimeBitDepth) {
+                if (wavetable) {
+                    const int32_t v = static_cast<int32_t>(phase * CModulateableParameter::kFullScale);
+                    const float* t = CSynthTables::BitDepthTable;
+                    shape1 = v < 1 ? t[0]
+                                   : (v > 16255 ? t[127] : t[v >> 7] + static_cast<float>(v & 127) * t[128 + (v >> 7)]);
+                } else {
+                    shape1 = c->m_Phase.GetValue(sources, CSynthTables::BitDepthTable);
+                }
+            } else if (runtime == eOscRuntimeBend) {
+                bend1 = CDSPHelpers::GetBendParameter(algorithm, phase);
             }
-        } else if (runtime == eOscRuntimeBend) {
-            bend1 = CDSPHelpers::GetBendParameter(algorithm, phase);
+            b.m_fShape1 = shape1;
+            b.m_fShape0 = m_fPrevShape[i] != 0.0f ? m_fPrevShape[i] : shape1;
+            b.m_nBend1 = bend1;
+            b.m_nBend0 = m_nPrevBend[i] != -1 ? m_nPrevBend[i] : bend1;
+            if (runtime == eOscRuntimeWindowedSync || runtime == eOscRuntimeSync || runtime == eOscRuntimeBitDepth)
+                m_fPrevShape[i] = shape1;
+            if (runtime == eOscRuntimeBend) m_nPrevBend[i] = bend1;
         }
-        b.m_fShape1 = shape1;
-        b.m_fShape0 = m_fPrevShape[i] != 0.0f ? m_fPrevShape[i] : shape1;
-        b.m_nBend1 = bend1;
-        b.m_nBend0 = m_nPrevBend[i] != -1 ? m_nPrevBend[i] : bend1;
 
-        faded.reset();
+        int32_t fadedPosition0 = 0, fadedPosition1 = 0;  // the old wavetable's, while a fade runs
         if (wavetable) {
             const float index = indexes[i];
             const float prevIndex = m_fPrevWaveIndex[i] >= 0.0f ? m_fPrevWaveIndex[i] : index;
@@ -276,14 +311,9 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             b.m_nPosition1 = position(span, index);
             m_fPrevWaveIndex[i] = index;
             if (previousSequence != nullptr) {
-                faded.emplace(Unmodulated(b));
-                faded->m_pFrameLevels = previousSequence->m_pFrameLevels;
-                faded->m_nPosition0 = position(previousSpan, prevIndex);
-                faded->m_nPosition1 = position(previousSpan, index);
+                fadedPosition0 = position(previousSpan, prevIndex);
+                fadedPosition1 = position(previousSpan, index);
             }
-        } else if (previousLevels != nullptr) {
-            faded.emplace(Unmodulated(b));
-            faded->m_pLevels = previousLevels;
         }
         if (family == eFamilyFM) {
             b.m_fIncrement0 = static_cast<float>(m_nPrevIncrement[i] >= 0 ? m_nPrevIncrement[i] : i1);
@@ -304,9 +334,6 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         m_nPrevIncrement[i] = i1;
         m_fPrevVolume[i] = vt;
         m_fPrevPan[i] = pan;
-        if (runtime == eOscRuntimeWindowedSync || runtime == eOscRuntimeSync || runtime == eOscRuntimeBitDepth)
-            m_fPrevShape[i] = shape1;
-        if (runtime == eOscRuntimeBend) m_nPrevBend[i] = bend1;
 
         if (vt == 0.0f && vs == 0.0f) {
             // Silent: the phase moves on as rendering would have moved it.
@@ -316,11 +343,20 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             else
                 m_nVoicePhase[i] = COscillatorKernels::AdvancePhase(b.m_nPhase, i0, j, pairs);
             if (!keep) COscillatorKernels::WriteNoiseStereo(target, NoiseFrom(), n);
-        } else if (pairs > 0 && fade && faded) {
+        } else if (pairs > 0 && fade && fadedRead) {
             // The old table down by the fade's share, the new one up by it, each with its own
-            // held sample.
+            // held sample. The old one's read is the voice's without the modulation (which
+            // clears the increments frequency modulation alone sets), from the old table.
+            SOscillatorReadBlock faded = Unmodulated(b);
+            if (wavetable) {
+                faded.m_pFrameLevels = previousSequence->m_pFrameLevels;
+                faded.m_nPosition0 = fadedPosition0;
+                faded.m_nPosition1 = fadedPosition1;
+            } else {
+                faded.m_pLevels = previousLevels;
+            }
             const float tL = vt * (1.0f - pan), tR = vt * pan;
-            COscillatorKernels::RenderMixStereo(*faded, m_pPhases, m_pSamples, m_fFadeHeld[i], target, pairs,
+            COscillatorKernels::RenderMixStereo(faded, m_pPhases, m_pSamples, m_fFadeHeld[i], target, pairs,
                                                 gL * (1.0f - fade0), (tL * (1.0f - fade1) - gL * (1.0f - fade0)) * inv,
                                                 gR * (1.0f - fade0), (tR * (1.0f - fade1) - gR * (1.0f - fade0)) * inv,
                                                 keep);
@@ -330,8 +366,8 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
             m_nVoicePhase[i] = b.m_nPhase;
         } else if (pairs > 0) {
             // One frame of lag: the first frame plays the sample held from the last block.
-            COscillatorKernels::RenderMixStereo(b, m_pPhases, m_pSamples, m_fHeldSample[i], target, pairs, gL, dL, gR,
-                                                dR, keep);
+            COscillatorKernels::RenderMixStereoOf<wavetable>(b, m_pPhases, m_pSamples, m_fHeldSample[i], target, pairs,
+                                                             gL, dL, gR, dR, keep);
             m_nVoicePhase[i] = b.m_nPhase;
         }
     }
@@ -340,7 +376,7 @@ void CAdditiveWaveTableSynth::RenderVoices(eFamily family, bool wavetable, bool 
         if (m_nFadeDone >= kFadeFrames) m_nFadeFrom = -1;
     }
     HoldResources(manager, wavetable);
-    current->RemoveReference();
+    if (currentOwn) current->RemoveReference();
     if (previous != nullptr) previous->RemoveReference();
     if (family == eFamilyAdd) FinishAdd(direct, addOutput);
 }

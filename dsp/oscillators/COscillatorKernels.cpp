@@ -10,31 +10,21 @@
 #include "dsp/oscillators/HeldLevelRead.h"
 #include "dsp/oscillators/eOscRuntimeAlgorithms.h"
 
-namespace {
-
-// Decided once while the program starts, so that the render call never initialises anything (a
-// use before that sees false and takes the SSE2 base).
-const bool g_bWideReads = [] {
+// Decided once while the program starts, so that the render call never initialises anything.
+const bool COscillatorKernels::s_bWideReads = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
 
-const bool g_bWidestReadsSupported = [] {
+const bool COscillatorKernels::s_bWidestReadsSupported = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") != 0;
 }();
-std::atomic<bool> g_bWidestReads{true};
+std::atomic<bool> COscillatorKernels::s_bWidestReads{true};
+const int32_t* const COscillatorKernels::s_pWaveformStarts = CWaveTableManager::sWaveformStarts;
+const int32_t* const COscillatorKernels::s_pWaveformLengths = CWaveTableManager::sWaveformLengths;
 
-// HasWidestReads and AdvancePhase, inline where every voice's block asks them.
-inline bool WidestReads() { return g_bWidestReadsSupported && g_bWidestReads.load(std::memory_order_relaxed); }
-
-inline uint32_t PhaseAfter(uint32_t phase, int32_t increment, int32_t step, int32_t count) {
-    // Masked additions in 32-bit wrapping arithmetic equal one masked closed form.
-    const uint32_t n = static_cast<uint32_t>(count);
-    const uint32_t triangle = n == 0 ? 0u : (n * (n - 1u)) / 2u;
-    return (phase + n * static_cast<uint32_t>(increment) + triangle * static_cast<uint32_t>(step)) &
-           COscillatorKernels::kPhaseMask;
-}
+namespace {
 
 constexpr float kInv256 = 1.0f / 256.0f;
 constexpr float kInv65536 = 1.0f / 65536.0f;
@@ -207,33 +197,11 @@ inline int SummedLevels(int32_t runtime) {
     }
 }
 
-// Whether level i of a block of the algorithm runtime may move over it: level 2 always may; the
-// phase-shaped difference moves level 1 with it, the three-level form level 3.
-inline bool LevelMayMove(int32_t runtime, int i) {
-    return i == 1 || (i == 0 && runtime == eOscRuntimePhaseShaped) || (i == 2 && runtime == eOscRuntimeThreeLevels);
-}
-
-// Whether RenderSamples holds level i of block b over it, and at which level: the target where
-// the level may not move or has no start (0), else the last block's level where the way to the
-// target is too short for a step of its ramp (as a pitch that wavers by a little moves it): a
-// quotient by ramp (1 or more) that rounds toward zero is zero exactly where the way lies strictly
-// between -ramp and ramp, so no division tells it.
-inline bool BlockHoldsLevel(const SOscillatorReadBlock& b, int i, int32_t ramp, int32_t& level) {
-    const int32_t target = b.m_nLevel[i], prev = b.m_nPrevLevel[i];
-    if (!LevelMayMove(b.m_nRuntime, i) || prev == 0 || prev == target) {
-        level = target;
-        return true;
-    }
-    const int32_t way = target - prev;
-    level = prev;
-    return way > -ramp && way < ramp;
-}
-
 }  // namespace
 
 bool COscillatorKernels::HasWidestReads() { return WidestReads(); }
 
-bool COscillatorKernels::UseWidestReads(bool use) { return g_bWidestReads.exchange(use, std::memory_order_relaxed); }
+bool COscillatorKernels::UseWidestReads(bool use) { return s_bWidestReads.exchange(use, std::memory_order_relaxed); }
 
 float COscillatorKernels::ReadPoint(const float* storage, int32_t level, uint32_t u) {
     return Fetch(storage, IndexOf(level, u));
@@ -322,9 +290,9 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
         // a time, then their gains, in the scalar read's order.
         auto readLevel = [&](int i, float* to) {
             if (step[i] == 0) {
-                (g_bWideReads ? ReadHeldLevelWide : ReadHeldLevel)(b.m_pLevels, start[i], phases, to, n);
+                (s_bWideReads ? ReadHeldLevelWide : ReadHeldLevel)(b.m_pLevels, start[i], phases, to, n);
             } else {
-                (g_bWideReads ? ReadMovingLevelWide : ReadMovingLevel)(b.m_pLevels, start[i], step[i], phases, to, n);
+                (s_bWideReads ? ReadMovingLevelWide : ReadMovingLevel)(b.m_pLevels, start[i], step[i], phases, to, n);
             }
         };
         switch (b.m_nRuntime) {
@@ -360,7 +328,7 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
     const int32_t positionStep = movingPosition ? (p1 - p0) / ramp : 0;
     const int32_t position = movingPosition ? p0 : p1;
     if (b.m_nRuntime == eOscRuntimeSingle) {
-        (g_bWideReads ? ReadFramesWide : ReadFrames)(b.m_pFrameLevels, start[1], step[1], position, positionStep,
+        (s_bWideReads ? ReadFramesWide : ReadFrames)(b.m_pFrameLevels, start[1], step[1], position, positionStep,
                                                      phases, samples, n);
         return;
     }
@@ -380,7 +348,16 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
 void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phases, float* samples, float& held,
                                          float* out, int32_t count, float gainL, float stepL, float gainR, float stepR,
                                          bool add) {
-    const bool fused = g_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count && b.m_nModulation == 0;
+    if (b.m_pFrameLevels == nullptr)
+        RenderMixStereoOf<false>(b, phases, samples, held, out, count, gainL, stepL, gainR, stepR, add);
+    else
+        RenderMixStereoOf<true>(b, phases, samples, held, out, count, gainL, stepL, gainR, stepR, add);
+}
+
+void COscillatorKernels::RenderMixStereoOther(SOscillatorReadBlock& b, uint32_t* phases, float* samples, float& held,
+                                              float* out, int32_t count, float gainL, float stepL, float gainR,
+                                              float stepR, bool add) {
+    const bool fused = s_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count && b.m_nModulation == 0;
     const int32_t ramp = b.m_nRampLength > 0 ? b.m_nRampLength : 1;
     // A fused form's read from the block's start phase, which leaves the block as RenderSamples
     // would.
@@ -391,16 +368,7 @@ void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phas
         b.m_nPhase = PhaseAfter(phase, b.m_nIncrement, b.m_nIncrementStep, count);
     };
     if (fused && b.m_pFrameLevels == nullptr) {
-        // The plain reads RenderSamples makes with ReadHeldLevel: one table and levels that do not
-        // move over the block.
-        if (int32_t level; b.m_nRuntime == eOscRuntimeSingle && BlockHoldsLevel(b, 1, ramp, level)) {
-            mixFused([&](uint32_t phase) {
-                (WidestReads() ? RenderHeldMixStereoWidest : RenderHeldMixStereoWide)(
-                    b.m_pLevels, level, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL,
-                    gainR, stepR, add);
-            });
-            return;
-        }
+        // Two or three levels of one table that do not move over the block.
         if (const int levels = SummedLevels(b.m_nRuntime); levels > 0) {
             // In the order RenderSamples sums them, the last level first.
             SLevelsRead read;
@@ -420,32 +388,6 @@ void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phas
                 });
                 return;
             }
-        }
-    }
-    const int32_t target = b.m_nLevel[1], prev = b.m_nPrevLevel[1];
-    if (fused && b.m_pFrameLevels != nullptr && b.m_nRuntime == eOscRuntimeSingle) {
-        // RenderSamples' level and position for ReadFrames, where the level keeps its table and
-        // the position its pair of frames from the first step to the last.
-        const bool moving = prev != 0 && prev != target;
-        const int32_t level = moving ? prev : target, levelStep = moving ? (target - prev) / ramp : 0;
-        const int32_t p0 = b.m_nPosition0, p1 = b.m_nPosition1;
-        const int32_t position = p0 != p1 ? p0 : p1, positionStep = p0 != p1 ? (p1 - p0) / ramp : 0;
-        const int32_t last = count - 1;
-        const int32_t table = level >> 16, frame = position >> 14;
-        if ((level + last * levelStep) >> 16 == table && (position + last * positionStep) >> 14 == frame) {
-            const int32_t start = CWaveTableManager::sWaveformStarts[table];
-            // Every field given, so that none is cleared first.
-            const SFramesRead read{{b.m_pFrameLevels[frame] + start, b.m_pFrameLevels[frame + 1] + start},
-                                   static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[table]),
-                                   level,
-                                   levelStep,
-                                   position,
-                                   positionStep};
-            mixFused([&](uint32_t phase) {
-                (WidestReads() ? RenderFramesMixStereoWidest : RenderFramesMixStereoWide)(
-                    read, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR, stepR, add);
-            });
-            return;
         }
     }
     samples[0] = held;

@@ -1,7 +1,10 @@
 // The oscillator's sample loops: band-limited two-point reads of mip levels, one block of one unison voice or sub-oscillator at a time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+
+#include "dsp/oscillators/eOscRuntimeAlgorithms.h"
 
 // What one voice reads during one block. Levels are 16.16 mip-level positions; a start of 0
 // (levels, shapes) or -1 (bend) means none: the ramp starts at the target. Phases are in
@@ -95,6 +98,12 @@ public:
     // with the same bits.
     static void RenderMixStereo(SOscillatorReadBlock& block, uint32_t* phases, float* samples, float& held, float* out,
                                 int32_t count, float gainL, float stepL, float gainR, float stepR, bool add);
+    // The same for a block of a single table (kWavetable false: m_pFrameLevels null) or of a
+    // wavetable, the common forms of that kind inline.
+    template <bool kWavetable>
+    static void RenderMixStereoOf(SOscillatorReadBlock& block, uint32_t* phases, float* samples, float& held,
+                                  float* out, int32_t count, float gainL, float stepL, float gainR, float stepR,
+                                  bool add);
     // That path, built apart for AVX2; level is the held level, n the block's steps (count).
     static void RenderHeldMixStereoWide(const float* storage, int32_t level, uint32_t phase, int32_t increment,
                                         int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
@@ -139,4 +148,99 @@ public:
     // A wavetable's read of one level between two frames, the position moving by positionStep.
     static void ReadFramesWide(const float* const* frames, int32_t level, int32_t levelStep, int32_t position,
                                int32_t positionStep, const uint32_t* phases, float* out, int32_t n);
+
+private:
+    // Whether the processor has AVX2 and AVX-512, found once while the program starts (a use
+    // before that sees false and takes the SSE2 base), and the AVX-512 switch of UseWidestReads.
+    static const bool s_bWideReads;
+    static const bool s_bWidestReadsSupported;
+    static std::atomic<bool> s_bWidestReads;
+    static bool WidestReads() { return s_bWidestReadsSupported && s_bWidestReads.load(std::memory_order_relaxed); }
+    // The phase after count steps: masked additions in 32-bit wrapping arithmetic equal one
+    // masked closed form.
+    static uint32_t PhaseAfter(uint32_t phase, int32_t increment, int32_t step, int32_t count) {
+        const uint32_t n = static_cast<uint32_t>(count);
+        const uint32_t triangle = n == 0 ? 0u : (n * (n - 1u)) / 2u;
+        return (phase + n * static_cast<uint32_t>(increment) + triangle * static_cast<uint32_t>(step)) & kPhaseMask;
+    }
+    // Whether level i of a block of the algorithm runtime may move over it: level 2 always may;
+    // the phase-shaped difference moves level 1 with it, the three-level form level 3.
+    static bool LevelMayMove(int32_t runtime, int i) {
+        return i == 1 || (i == 0 && runtime == eOscRuntimePhaseShaped) || (i == 2 && runtime == eOscRuntimeThreeLevels);
+    }
+    // Whether RenderSamples holds level i of block b over it, and at which level: the target
+    // where the level may not move or has no start (0), else the last block's level where the
+    // way to the target is too short for a step of its ramp (as a pitch that wavers by a little
+    // moves it): a quotient by ramp (1 or more) that rounds toward zero is zero exactly where the
+    // way lies strictly between -ramp and ramp, so no division tells it.
+    static bool BlockHoldsLevel(const SOscillatorReadBlock& b, int i, int32_t ramp, int32_t& level) {
+        const int32_t target = b.m_nLevel[i], prev = b.m_nPrevLevel[i];
+        if (!LevelMayMove(b.m_nRuntime, i) || prev == 0 || prev == target) {
+            level = target;
+            return true;
+        }
+        const int32_t way = target - prev;
+        level = prev;
+        return way > -ramp && way < ramp;
+    }
+    // The level tables' first points and lengths (CWaveTableManager's), for the wavetable read.
+    static const int32_t* const s_pWaveformStarts;
+    static const int32_t* const s_pWaveformLengths;
+    // RenderMixStereoOf's every form but one level of one table held over the block or of a
+    // wavetable: two or three held levels, else the read and then the mix.
+    static void RenderMixStereoOther(SOscillatorReadBlock& block, uint32_t* phases, float* samples, float& held,
+                                     float* out, int32_t count, float gainL, float stepL, float gainR, float stepR,
+                                     bool add);
 };
+
+// The common blocks, one level of one table held over it or one level of a wavetable, go to their
+// read-and-mix from here, inline where a voice's block is set up (no call, and no block fields read
+// back that the caller has just set); every other form is chosen out of line.
+template <bool kWavetable>
+inline void COscillatorKernels::RenderMixStereoOf(SOscillatorReadBlock& b, uint32_t* phases, float* samples,
+                                                  float& held, float* out, int32_t count, float gainL, float stepL,
+                                                  float gainR, float stepR, bool add) {
+    const int32_t ramp = b.m_nRampLength > 0 ? b.m_nRampLength : 1;
+    if (b.m_nRuntime == eOscRuntimeSingle && s_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count &&
+        b.m_nModulation == 0) {
+        // A fused form's read from the block's start phase, which leaves the block as
+        // RenderSamples would.
+        const uint32_t phase = b.m_nPhase & kPhaseMask;
+        if (int32_t level; !kWavetable && b.m_pFrameLevels == nullptr && BlockHoldsLevel(b, 1, ramp, level)) {
+            // The plain reads RenderSamples makes with ReadHeldLevel.
+            b.m_nRampLength = ramp;
+            (WidestReads() ? RenderHeldMixStereoWidest : RenderHeldMixStereoWide)(
+                b.m_pLevels, level, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR,
+                stepR, add);
+            b.m_nPhase = PhaseAfter(phase, b.m_nIncrement, b.m_nIncrementStep, count);
+            return;
+        }
+        if (kWavetable && b.m_pFrameLevels != nullptr) {
+            // RenderSamples' level and position for ReadFrames, where the level keeps its table
+            // and the position its pair of frames from the first step to the last.
+            const int32_t target = b.m_nLevel[1], prev = b.m_nPrevLevel[1];
+            const bool moving = prev != 0 && prev != target;
+            const int32_t level = moving ? prev : target, levelStep = moving ? (target - prev) / ramp : 0;
+            const int32_t p0 = b.m_nPosition0, p1 = b.m_nPosition1;
+            const int32_t position = p0 != p1 ? p0 : p1, positionStep = p0 != p1 ? (p1 - p0) / ramp : 0;
+            const int32_t last = count - 1;
+            const int32_t table = level >> 16, frame = position >> 14;
+            if ((level + last * levelStep) >> 16 == table && (position + last * positionStep) >> 14 == frame) {
+                const int32_t start = s_pWaveformStarts[table];
+                // Every field given, so that none is cleared first.
+                const SFramesRead read{{b.m_pFrameLevels[frame] + start, b.m_pFrameLevels[frame + 1] + start},
+                                       static_cast<uint32_t>(s_pWaveformLengths[table]),
+                                       level,
+                                       levelStep,
+                                       position,
+                                       positionStep};
+                b.m_nRampLength = ramp;
+                (WidestReads() ? RenderFramesMixStereoWidest : RenderFramesMixStereoWide)(
+                    read, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR, stepR, add);
+                b.m_nPhase = PhaseAfter(phase, b.m_nIncrement, b.m_nIncrementStep, count);
+                return;
+            }
+        }
+    }
+    RenderMixStereoOther(b, phases, samples, held, out, count, gainL, stepL, gainR, stepR, add);
+}

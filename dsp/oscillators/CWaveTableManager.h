@@ -127,6 +127,9 @@ public:
     // or null (and no reference) when it is missing, not loaded or being freed. The reader
     // releases it with RemoveReference when it has read.
     CResourceObject* AcquireLoaded(bool wavetable, int index);
+    // The same for a reader that already holds a reference on it (taken while it was loaded, so
+    // that the unload pass leaves it): no reference of the block's own to take and give back.
+    CResourceObject* HeldLoaded(bool wavetable, int index);
     // The worker's load of a waveform (kind 6) or wavetable (kind 8) chosen outside a preset
     // load: under the lock, adding no reference. Invalid indexes do nothing.
     void LoadChosenResource(int kind, int index);
@@ -171,6 +174,9 @@ public:
     static void FillJobHandlers(SEngineJobHandlers* handlers);
 
 private:
+    // AcquireLoaded, and with kReference false HeldLoaded.
+    template <bool kReference>
+    CResourceObject* Loaded(bool wavetable, int index);
     void BuildLevelTables();
     // Loads the built-in tables, which stay loaded, from the cache folder's copy where it is this
     // program's.

@@ -544,25 +544,30 @@ void CWaveTableManager::ReleaseWavesequence(int index) {
     if (CWavesequence* sequence = m_Wavesequences.Get(index)) sequence->RemoveReference();
 }
 
-CResourceObject* CWaveTableManager::AcquireLoaded(bool wavetable, int index) {
+template <bool kReference>
+CResourceObject* CWaveTableManager::Loaded(bool wavetable, int index) {
     if (index < 0) return nullptr;
+    auto take = [](CResourceObject* r, bool readable) -> CResourceObject* {
+        if (readable) return r;
+        if (kReference) r->RemoveReference();
+        return nullptr;
+    };
     if (wavetable) {
         if (index >= GetNumberOfWavesequences()) return nullptr;
         CWavesequence* sequence = GetWavesequence(index);
-        if (!sequence->TryAddReference()) return nullptr;
-        if (sequence->IsLoaded() && sequence->m_Frames.size() >= 2 && sequence->m_pFrameLevels != nullptr &&
-            sequence->m_pFrameLevels[0] != nullptr)
-            return sequence;
-        sequence->RemoveReference();
-        return nullptr;
+        if (kReference && !sequence->TryAddReference()) return nullptr;
+        return take(sequence, sequence->IsLoaded() && sequence->m_Frames.size() >= 2 &&
+                                  sequence->m_pFrameLevels != nullptr && sequence->m_pFrameLevels[0] != nullptr);
     }
     if (index >= GetNumberOfWavetables()) return nullptr;
     CPeriodicWaveTable* table = GetWavetable(index);
-    if (!table->TryAddReference()) return nullptr;
-    if (table->IsLoaded() && table->m_pLevels != nullptr) return table;
-    table->RemoveReference();
-    return nullptr;
+    if (kReference && !table->TryAddReference()) return nullptr;
+    return take(table, table->IsLoaded() && table->m_pLevels != nullptr);
 }
+
+CResourceObject* CWaveTableManager::AcquireLoaded(bool wavetable, int index) { return Loaded<true>(wavetable, index); }
+
+CResourceObject* CWaveTableManager::HeldLoaded(bool wavetable, int index) { return Loaded<false>(wavetable, index); }
 
 void CWaveTableManager::LoadChosenResource(int kind, int index) {
     if (index < 0) return;

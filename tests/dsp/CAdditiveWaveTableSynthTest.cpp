@@ -379,7 +379,12 @@ TEST_F(OscillatorModuleTest, ATableChosenOutsideAPresetLoadIsAskedForHeldAndLetG
 
         m_manager->LoadChosenResource(eBasicOscWaveWaveform, square);  // what the worker does
         EXPECT_GT(peak(RenderLeft(8)), 0.05f);
-        EXPECT_GE(table->GetReferenceCount(), 1) << "held between blocks";
+        EXPECT_EQ(table->GetReferenceCount(), 1) << "held between blocks, once";
+        // The blocks read it under that one reference: the unload pass must leave it.
+        m_manager->UnloadReleasedWavetables();
+        ASSERT_TRUE(table->IsLoaded());
+        EXPECT_GT(peak(RenderLeft(8)), 0.05f);
+        EXPECT_EQ(table->GetReferenceCount(), 1);
 
         c.choose(Chunk(), 0);
         RenderLeft(64);  // past the voices' fade
