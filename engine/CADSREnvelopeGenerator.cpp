@@ -63,7 +63,7 @@ CADSREnvelopeGenerator::CADSREnvelopeGenerator(int rate, CMidiSynthEngine* engin
 
 CADSREnvelopeGenerator::~CADSREnvelopeGenerator() = default;
 
-SADSREnvelopeGeneratorChunk* CADSREnvelopeGenerator::Chunk() const {
+inline SADSREnvelopeGeneratorChunk* CADSREnvelopeGenerator::Chunk() const {
     return reinterpret_cast<SADSREnvelopeGeneratorChunk*>(m_pParameters);
 }
 
@@ -118,6 +118,11 @@ int CADSREnvelopeGenerator::GetDuration(const SEnvelopeStageModulateable& stage,
 }
 
 float CADSREnvelopeGenerator::GetOutput() {
+    WriteOutput();
+    return m_fOutput;
+}
+
+inline void CADSREnvelopeGenerator::WriteOutput() {
     SADSREnvelopeGeneratorChunk* c = Chunk();
     const float amount = c->m_Amount.GetValueClipped(m_pModulators);
     const bool bipolar = c->m_nBipolar != 0;
@@ -128,10 +133,9 @@ float CADSREnvelopeGenerator::GetOutput() {
     if (m_pOutput != nullptr) *m_pOutput = out;
     m_fRangeMinimum = bipolar ? -amount : 0.0f;
     m_fRangeMaximum = amount;
-    return out;
 }
 
-float CADSREnvelopeGenerator::StartLevel() const {
+inline float CADSREnvelopeGenerator::StartLevel() const {
     SADSREnvelopeGeneratorChunk* c = Chunk();
     if (m_Section == 0) {
         if (m_bReset || m_bTriggerMode2) return c->m_InitialLevel.GetValueClipped(m_pModulators);
@@ -146,7 +150,7 @@ float CADSREnvelopeGenerator::StartLevel() const {
     return c->m_Stages[stage].m_Level.GetValueClipped(m_pModulators);
 }
 
-void CADSREnvelopeGenerator::EnterIdle() {
+inline void CADSREnvelopeGenerator::EnterIdle() {
     m_eCurrentState = eMidiNoteEnded;
     m_ePreviousState = eMidiNoteEnded;
     m_bCompleted = true;
@@ -154,7 +158,7 @@ void CADSREnvelopeGenerator::EnterIdle() {
     m_fLevelAtNoteOn = 0.0f;
 }
 
-void CADSREnvelopeGenerator::AdvanceSection() {
+inline void CADSREnvelopeGenerator::AdvanceSection() {
     m_nCounter = 0;
     ++m_Section;
     if (m_Section > m_nEndSection) m_Section = m_nEndSection;
@@ -178,9 +182,9 @@ void CADSREnvelopeGenerator::ReSampleDigital() {
         if (m_Section < m_nEndSection) {
             const SEnvelopeStageModulateable& stage = c->m_Stages[m_Section];
             const float T = stage.m_Level.GetValueClipped(m_pModulators);
-            m_fValue = LookUpCurve(S, T, m_nCounter, D, stage.m_Slope.GetIntValueClipped(m_pModulators));
+            m_fValue = m_Curve.LookUp(S, T, m_nCounter, D, stage.m_Slope.GetIntValueClipped(m_pModulators));
             m_fPosition = static_cast<float>(m_nCounter) / static_cast<float>(D) + static_cast<float>(m_Section);
-            GetOutput();
+            WriteOutput();
             if (!m_bHold) {
                 ++m_nCounter;
                 if (m_nCounter >= D) AdvanceSection();
@@ -192,7 +196,7 @@ void CADSREnvelopeGenerator::ReSampleDigital() {
     // The end section holds the final level; a level of exactly 0 ends the note.
     m_fValue = S;
     m_fPosition = static_cast<float>(m_nEndSection);
-    GetOutput();
+    WriteOutput();
     if (S == 0.0f) EnterIdle();
 }
 
@@ -200,7 +204,7 @@ void CADSREnvelopeGenerator::ReSampleAnalog() {
     const SAnalogEnvelopeModel* M = m_pAnalogModel;
     if (m_pParameters == nullptr) return;
     if (M == nullptr || m_Section < 0 || m_Section > 2) {
-        GetOutput();
+        WriteOutput();
         return;
     }
     SADSREnvelopeGeneratorChunk* c = Chunk();
@@ -281,7 +285,7 @@ void CADSREnvelopeGenerator::ReSampleAnalog() {
         m_bCompleted = true;
         m_fValue = C;
     }
-    GetOutput();
+    WriteOutput();
     const float fraction = N > 0.0f ? static_cast<float>(m_nCounter) / N : 1.0f;
     m_fPosition = (fraction < 1.0f ? fraction : 1.0f) + static_cast<float>(m_Section);
     m_fPositionScale = 3.0f;
@@ -305,6 +309,7 @@ void CADSREnvelopeGenerator::OnNoteOn(short note, short velocity) {
         m_fLevelAtNoteOff = m_Snapshot.m_fLevelAtNoteOff;
     }
     m_fLevelAtNoteOn = m_fValue;
+    m_Curve.Forget();
     m_fLastDuration = -1.0f;
     m_fCoefficient1 = 0.0f;
     m_fCoefficient2 = 0.0f;

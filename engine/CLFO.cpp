@@ -21,6 +21,15 @@ int ClampIndex(int32_t value, int count) {
     return i < 0 ? 0 : (i >= count ? count - 1 : i);
 }
 
+// FreeFrequency, inline for the tick.
+float FrequencyOfRate(int32_t rateValue, float reciprocalSampleRate) {
+    const int32_t h = CModulateableParameter::ClampToFullScale(rateValue);
+    const float* T = CMidiSynthEngine::LFOFrequencyTable2;
+    const int k = h >> 6;
+    const float R = T[k] + static_cast<float>(h & 63) / 64.0f * (T[k + 1] - T[k]);
+    return reciprocalSampleRate * R;
+}
+
 // A random draw in the C library's range (0..2^31 - 1) from the channel's own generator.
 int32_t DrawRandom(CMidiChannel* channel) { return static_cast<int32_t>(channel->AdvanceRandomSeed() & 0x7FFFFFFFu); }
 
@@ -52,7 +61,7 @@ CLFO::CLFO(int index, long rate, CMidiSynthEngine* engine, CMidiChannel* channel
 
 CLFO::~CLFO() = default;
 
-SLFO2Chunk* CLFO::Chunk() const { return reinterpret_cast<SLFO2Chunk*>(m_pParameters); }
+inline SLFO2Chunk* CLFO::Chunk() const { return reinterpret_cast<SLFO2Chunk*>(m_pParameters); }
 
 int CLFO::getTriggerType() const {
     const SLFO2Chunk* c = Chunk();
@@ -132,11 +141,7 @@ void CLFO::OnNoteOff(short velocity) {
 }
 
 float CLFO::FreeFrequency(int32_t rateValue, float reciprocalSampleRate) {
-    const int32_t h = CModulateableParameter::ClampToFullScale(rateValue);
-    const float* T = CMidiSynthEngine::LFOFrequencyTable2;
-    const int k = h >> 6;
-    const float R = T[k] + static_cast<float>(h & 63) / 64.0f * (T[k + 1] - T[k]);
-    return reciprocalSampleRate * R;
+    return FrequencyOfRate(rateValue, reciprocalSampleRate);
 }
 
 void CLFO::CopyChannelLfo() {
@@ -174,7 +179,7 @@ void CLFO::ReSampleLFO() {
         f = m_fReciprocalSampleRate * (static_cast<float>(h + 128) / 16384.0f) * static_cast<float>(triplet) *
             multiplier * m_pChannel->GetTempoBPM();
     } else {
-        f = FreeFrequency(h, m_fReciprocalSampleRate);
+        f = FrequencyOfRate(h, m_fReciprocalSampleRate);
     }
     const int32_t inc = static_cast<int32_t>(f * 134217728.0f * static_cast<float>(samplesPerTick));
 

@@ -47,7 +47,8 @@ public:
     static float FreeFrequency(int32_t rateValue, float reciprocalSampleRate);
 
 private:
-    SLFO2Chunk* Chunk() const;
+    // Inline for the tick (a function of the library's own is otherwise never inlined).
+    inline SLFO2Chunk* Chunk() const;
     void CopyChannelLfo();
 
     int32_t m_nIndex;

@@ -335,17 +335,6 @@ void CMidiChannel::ResetMPEControllersForChannel(int channel) {
     for (int number : kNumbers) m_nControllerJump[channel * kSlotsPerChannel + number] = 1;
 }
 
-float CMidiChannel::GetMidiModulationSource(int slot, int channel) const {
-    if (slot < 0 || slot >= kSlotsPerChannel) return 0.0f;
-    const int c = channel < 0 || channel >= kMidiChannels ? 0 : channel;
-    float v = m_fControllerValues[c * kSlotsPerChannel + slot];
-    if (m_nMidiMode == 17 && c != 0) {
-        v += m_fControllerValues[slot];
-        if (v > 1.0f) v = 1.0f;
-    }
-    return v;
-}
-
 void CMidiChannel::GetMidiModulationSources(const int* slots, int count, int channel, float* values) const {
     for (int i = 0; i < count; ++i) values[i] = GetMidiModulationSource(slots[i], channel);
 }

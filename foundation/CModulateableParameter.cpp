@@ -140,12 +140,12 @@ const SModulation* CModulateableParameter::EntryAt(int index) const {
 
 // ---- Getters ----
 
-float CModulateableParameter::ModulateNormalised(float a, float* const* sources) const {
+inline float CModulateableParameter::ModulateNormalised(float a, float* const* sources) const {
     return Modulate(a, 1.0f / 8192.0f, m_nModulationCount.load(std::memory_order_acquire),
                     m_pModulations.load(std::memory_order_acquire), sources);
 }
 
-float CModulateableParameter::ModulateUnits(float* const* sources) const {
+inline float CModulateableParameter::ModulateUnits(float* const* sources) const {
     return Modulate(static_cast<float>(m_nValue), 2.0f, m_nModulationCount.load(std::memory_order_acquire),
                     m_pModulations.load(std::memory_order_acquire), sources);
 }

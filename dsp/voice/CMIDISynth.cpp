@@ -306,15 +306,6 @@ float CMIDISynth::GetSpreadedParameterValue(float value, float) { return value; 
 
 // ---- Rendering ----
 
-void CMIDISynth::ReSampleSynth() {
-    const int tick = m_pVoice->m_nTickLength;
-    if (tick != m_nTickLength && tick > 0) {
-        m_nTickLength = tick;
-        m_fReciprocalTick = 1.0f / static_cast<float>(tick);
-    }
-    (this->*(m_bAddOutput ? m_pRenderEntryAdd : m_pRenderEntry))();
-}
-
 void CMIDISynth::ReSampleNoise() {
     const int n = m_nTickLength;
     const float* noise = NextDenormalNoise(2 * n);

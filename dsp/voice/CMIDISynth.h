@@ -93,7 +93,15 @@ public:
 
     // ---- Rendering ----
     // Refreshes the tick length from the voice context and calls the add entry or the main entry.
-    void ReSampleSynth();
+    // Inline in the render loops, which call it for every module every tick.
+    void ReSampleSynth() {
+        const int tick = m_pVoice->m_nTickLength;
+        if (tick != m_nTickLength && tick > 0) {
+            m_nTickLength = tick;
+            m_fReciprocalTick = 1.0f / static_cast<float>(tick);
+        }
+        (this->*(m_bAddOutput ? m_pRenderEntryAdd : m_pRenderEntry))();
+    }
     void ReSampleNoise();
     void ReSampleNoiseAddOutput();
 
