@@ -173,7 +173,8 @@ void CADSREnvelopeGenerator::ReSampleDigital() {
     if (m_Section < m_nEndSection) {
         // A held stage stays at its first tick, where the curve and the position are those of
         // any duration: the duration is worked out only for a stage that moves.
-        int D = m_bHold && m_nCounter == 0 ? 1 : GetDuration(c->m_Stages[m_Section], ticksPerSample);
+        const bool rest = m_bHold && m_nCounter == 0;
+        int D = rest ? 1 : GetDuration(c->m_Stages[m_Section], ticksPerSample);
         if (!m_bHold && m_nCounter >= D) {
             AdvanceSection();
             S = StartLevel();
@@ -183,7 +184,9 @@ void CADSREnvelopeGenerator::ReSampleDigital() {
             const SEnvelopeStageModulateable& stage = c->m_Stages[m_Section];
             const float T = stage.m_Level.GetValueClipped(m_pModulators);
             m_fValue = m_Curve.LookUp(S, T, m_nCounter, D, stage.m_Slope.GetIntValueClipped(m_pModulators));
-            m_fPosition = static_cast<float>(m_nCounter) / static_cast<float>(D) + static_cast<float>(m_Section);
+            // At rest the fraction is 0 / 1, which adds nothing to the section.
+            m_fPosition = rest ? static_cast<float>(m_Section)
+                               : static_cast<float>(m_nCounter) / static_cast<float>(D) + static_cast<float>(m_Section);
             WriteOutput();
             if (!m_bHold) {
                 ++m_nCounter;

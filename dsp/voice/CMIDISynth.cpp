@@ -321,15 +321,6 @@ void CMIDISynth::ReSampleNoiseAddOutput() {}
 
 // ---- Note and glide state ----
 
-float CMIDISynth::GetVolume() {
-    if (m_nVolumeSteps > 0 && m_pVoice->m_bMono) {
-        --m_nVolumeSteps;
-        m_fVolume += m_fVolumeIncrement;
-        m_fReleaseValue += m_fVolumeIncrement;
-    }
-    return m_fVolume;
-}
-
 void CMIDISynth::UpdateCurrentNote() {
     if (m_nNoteSteps > 0 && m_pVoice->m_bMono) {
         --m_nNoteSteps;

@@ -106,8 +106,16 @@ public:
     void ReSampleNoiseAddOutput();
 
     // ---- Note and glide state ----
-    // One volume glide step on a mono layer; the volume.
-    float GetVolume();
+    // One volume glide step on a mono layer; the volume. Inline: the graph asks it of every
+    // module every tick.
+    float GetVolume() {
+        if (m_nVolumeSteps > 0 && m_pVoice->m_bMono) {
+            --m_nVolumeSteps;
+            m_fVolume += m_fVolumeIncrement;
+            m_fReleaseValue += m_fVolumeIncrement;
+        }
+        return m_fVolume;
+    }
     void UpdateCurrentNote();
     short GetNewVolume() const { return m_nVelocity; }
     short GetCurrentNote() const { return m_nCurrentNote; }
