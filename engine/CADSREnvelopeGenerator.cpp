@@ -26,6 +26,15 @@ float ModelLookUp(const float* table, int length, float x) {
     return table[i] + f * (table[i + 1] - table[i]);
 }
 
+// TableDuration, inline for the tick.
+inline float DurationOfTable(int32_t timeValue, int factor, float ticksPerSample) {
+    const float* table = CMidiSynthEngine::EnvelopeDurationTable.Get();
+    if (table == nullptr) return 1.0f;
+    const int32_t v = CModulateableParameter::ClampToFullScale(timeValue);
+    const int i = v >> 7;
+    return static_cast<float>(factor) * ticksPerSample * (table[i] + static_cast<float>(v & 127) * table[128 + i]);
+}
+
 }  // namespace
 
 CADSREnvelopeGenerator::CADSREnvelopeGenerator(int rate, CMidiSynthEngine* engine, CMidiChannel* channel,
@@ -98,21 +107,21 @@ float CADSREnvelopeGenerator::LookUpCurve(float start, float target, int counter
 }
 
 float CADSREnvelopeGenerator::TableDuration(int32_t timeValue, int factor, float ticksPerSample) {
-    const float* table = CMidiSynthEngine::EnvelopeDurationTable.Get();
-    if (table == nullptr) return 1.0f;
-    const int32_t v = CModulateableParameter::ClampToFullScale(timeValue);
-    const int i = v >> 7;
-    return static_cast<float>(factor) * ticksPerSample * (table[i] + static_cast<float>(v & 127) * table[128 + i]);
+    return DurationOfTable(timeValue, factor, ticksPerSample);
 }
 
 int CADSREnvelopeGenerator::GetDuration(const SEnvelopeStageModulateable& stage, float ticksPerSample) {
+    return StageDuration(stage, ticksPerSample);
+}
+
+inline int CADSREnvelopeGenerator::StageDuration(const SEnvelopeStageModulateable& stage, float ticksPerSample) {
     const int32_t v = CModulateableParameter::ClampToFullScale(stage.m_Time.GetIntValueClipped(m_pModulators));
     int ticks;
     if (m_bTempoSync) {
         ticks = static_cast<int>(m_pChannel->GetSamplesPerBeat() * ticksPerSample * 0.0625f *
                                  static_cast<float>((v >> 7) + 1));
     } else {
-        ticks = static_cast<int>(TableDuration(v, m_pChannel->GetOverSampleFactor(), ticksPerSample));
+        ticks = static_cast<int>(DurationOfTable(v, m_pChannel->GetOverSampleFactor(), ticksPerSample));
     }
     return ticks < 2 ? 1 : ticks;
 }
@@ -174,11 +183,11 @@ void CADSREnvelopeGenerator::ReSampleDigital() {
         // A held stage stays at its first tick, where the curve and the position are those of
         // any duration: the duration is worked out only for a stage that moves.
         const bool rest = m_bHold && m_nCounter == 0;
-        int D = rest ? 1 : GetDuration(c->m_Stages[m_Section], ticksPerSample);
+        int D = rest ? 1 : StageDuration(c->m_Stages[m_Section], ticksPerSample);
         if (!m_bHold && m_nCounter >= D) {
             AdvanceSection();
             S = StartLevel();
-            if (m_Section < m_nEndSection) D = GetDuration(c->m_Stages[m_Section], ticksPerSample);
+            if (m_Section < m_nEndSection) D = StageDuration(c->m_Stages[m_Section], ticksPerSample);
         }
         if (m_Section < m_nEndSection) {
             const SEnvelopeStageModulateable& stage = c->m_Stages[m_Section];

@@ -108,8 +108,9 @@ private:
     inline float StartLevel() const;
     inline void EnterIdle();
     inline void AdvanceSection();
-    // GetOutput's work, for the tick.
+    // GetOutput's and GetDuration's work, for the tick.
     inline void WriteOutput();
+    inline int StageDuration(const SEnvelopeStageModulateable& stage, float ticksPerSample);
 
     int32_t m_Section;
     int32_t m_nCounter;

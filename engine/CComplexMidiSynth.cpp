@@ -36,11 +36,10 @@ void PrefetchLines(const void* p, int count) {
 }
 
 // The graph's stereo output under the gain ramp into the layer's mix (added or written) from
-// frame from on, and, when measured, the sum of the squares of what it mixed, in sample order.
+// frame from on, and, when measured, sum with the squares of what it mixed added in sample order.
 template <bool kMeasure>
-float MixTick(const float* out, float* mixLeft, float* mixRight, int from, int tick, float start, float step,
-              bool add) {
-    float sum = 0.0f;
+float MixTick(const float* out, float* mixLeft, float* mixRight, int from, int tick, float start, float step, bool add,
+              float sum) {
     for (int i = from; i < tick; ++i) {
         const float g = start + step * static_cast<float>(i);
         const float l = g * out[2 * i];
@@ -604,15 +603,8 @@ void CComplexMidiSynth::FinishRender(bool add) {
     const bool measure = m_fLargestLevel < kNoteOffThreshold;
     float sum = 0.0f;
     if (out != nullptr) {
-        if (measure) {
-            sum = MixTick<true>(out, mixLeft, mixRight, 0, tick, start, step, add);
-        } else {
-            if (g_bProcessorHasAvx2) {
-                MixOutputWide(out, mixLeft, mixRight, tick, start, step, add);
-            } else {
-                MixOutput(out, mixLeft, mixRight, 0, tick, start, step, add);
-            }
-        }
+        sum = g_bProcessorHasAvx2 ? MixOutputWide(out, mixLeft, mixRight, tick, start, step, add, measure)
+                                  : MixOutput(out, mixLeft, mixRight, 0, tick, start, step, add, measure, 0.0f);
     } else if (!add) {
         std::memset(mixLeft, 0, sizeof(float) * static_cast<size_t>(tick));
         std::memset(mixRight, 0, sizeof(float) * static_cast<size_t>(tick));
@@ -638,9 +630,10 @@ void CComplexMidiSynth::FinishRender(bool add) {
     m_nWindowCountdown = m_nWindowLength / tick;
 }
 
-void CComplexMidiSynth::MixOutput(const float* out, float* mixLeft, float* mixRight, int from, int tick, float start,
-                                  float step, bool add) {
-    MixTick<false>(out, mixLeft, mixRight, from, tick, start, step, add);
+float CComplexMidiSynth::MixOutput(const float* out, float* mixLeft, float* mixRight, int from, int tick, float start,
+                                   float step, bool add, bool measure, float sum) {
+    return measure ? MixTick<true>(out, mixLeft, mixRight, from, tick, start, step, add, sum)
+                   : MixTick<false>(out, mixLeft, mixRight, from, tick, start, step, add, sum);
 }
 
 bool CComplexMidiSynth::IdlesWithoutWork() const {
