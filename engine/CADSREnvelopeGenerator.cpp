@@ -133,7 +133,7 @@ float CADSREnvelopeGenerator::GetOutput() {
 
 inline void CADSREnvelopeGenerator::WriteOutput() {
     SADSREnvelopeGeneratorChunk* c = Chunk();
-    const float amount = c->m_Amount.GetValueClipped(m_pModulators);
+    const float amount = c->m_Amount.GetValueClipped(m_pModulators, m_KeptAmount);
     const bool bipolar = c->m_nBipolar != 0;
     float out = amount * (bipolar ? 2.0f * (m_fValue - 0.5f) : m_fValue);
     const float d = kDriftScale * c->m_DriftAmount.GetValueClipped(m_pModulators);

@@ -7,6 +7,7 @@
 #include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/voice/CMIDISynth.h"
 #include "engine/CModulationSource.h"
+#include "foundation/CModulateableParameter.h"
 
 struct SADSREnvelopeGeneratorChunk;
 struct SEnvelopeStageModulateable;
@@ -134,5 +135,7 @@ private:
     float m_fCoefficient2;
     SSnapshot m_Snapshot;
     CCurve m_Curve;
+    // The amount is read every tick, mostly under a routing whose source stays still.
+    CModulateableParameter::CKeptValue m_KeptAmount;
     CDriftGenerator m_Drift;
 };
