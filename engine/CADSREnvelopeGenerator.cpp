@@ -87,25 +87,6 @@ const SAnalogEnvelopeModel* CADSREnvelopeGenerator::SelectModel(CMidiSynthEngine
     return model;
 }
 
-float CADSREnvelopeGenerator::LookUpCurve(float start, float target, int counter, int duration, int32_t slope) {
-    if (duration < 1) duration = 1;
-    int f = static_cast<int>(static_cast<float>(counter) / static_cast<float>(duration) * 262144.0f);
-    if (f < 0) f = 0;
-    if (f > 262143) f = 262143;
-    const int i = f >> 8;
-    const float g = static_cast<float>(f & 255) / 256.0f;
-    const int32_t c = CModulateableParameter::ClampToFullScale(slope);
-    const int k = c >> 11;
-    const float h = static_cast<float>(c & 2047) / 2048.0f;
-    const float* A = CMidiSynthEngine::EnvelopeCurves[k];
-    const float* B = CMidiSynthEngine::EnvelopeCurves[k + 1];
-    const float a = A[i] + g * (A[i + 1] - A[i]);
-    const float b = B[i] + g * (B[i + 1] - B[i]);
-    const float va = start + (target - start) * a;
-    const float vb = start + (target - start) * b;
-    return va + h * (vb - va);
-}
-
 float CADSREnvelopeGenerator::TableDuration(int32_t timeValue, int factor, float ticksPerSample) {
     return DurationOfTable(timeValue, factor, ticksPerSample);
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/voice/CMIDISynth.h"
 #include "engine/CModulationSource.h"
@@ -40,8 +41,25 @@ public:
 
     // The curve between start and target after counter of duration ticks, shaped by the stage's
     // slope (0..16256) between two of the engine's nine curve tables. Shared with the LFO's
-    // attack-release envelope.
-    static float LookUpCurve(float start, float target, int counter, int duration, int32_t slope);
+    // attack-release envelope. Inline: a moving stage reads it every tick.
+    static float LookUpCurve(float start, float target, int counter, int duration, int32_t slope) {
+        if (duration < 1) duration = 1;
+        int f = static_cast<int>(static_cast<float>(counter) / static_cast<float>(duration) * 262144.0f);
+        if (f < 0) f = 0;
+        if (f > 262143) f = 262143;
+        const int i = f >> 8;
+        const float g = static_cast<float>(f & 255) / 256.0f;
+        const int32_t c = CModulateableParameter::ClampToFullScale(slope);
+        const int k = c >> 11;
+        const float h = static_cast<float>(c & 2047) / 2048.0f;
+        const float* A = CSynthTables::EnvelopeCurves[k];
+        const float* B = CSynthTables::EnvelopeCurves[k + 1];
+        const float a = A[i] + g * (A[i + 1] - A[i]);
+        const float b = B[i] + g * (B[i + 1] - B[i]);
+        const float va = start + (target - start) * a;
+        const float vb = start + (target - start) * b;
+        return va + h * (vb - va);
+    }
 
     // LookUpCurve of the last arguments asked, kept: a stage at rest asks the same ones tick
     // after tick and gets the same value without reading the tables again.
