@@ -2,6 +2,7 @@
 // steps and its own fade envelope.
 #include "engine/CLFO.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -173,15 +174,29 @@ void CLFO::ReSampleLFO() {
     const int32_t h = c->m_Rate.GetIntValueClipped(m_pModulators);
 
     float f;
+    int32_t inc;
     if (c->m_nTempoSync != 0) {
         const double triplet = CMidiSynthEngine::BeatFrequencyTriplets[ClampIndex(c->m_nTriplet, 3)];
         const float multiplier = CMidiSynthEngine::BeatFrequencyMultiplier[ClampIndex(c->m_nBeatMultiplier, 16)];
         f = m_fReciprocalSampleRate * (static_cast<float>(h + 128) / 16384.0f) * static_cast<float>(triplet) *
             multiplier * m_pChannel->GetTempoBPM();
+        inc = static_cast<int32_t>(f * 134217728.0f * static_cast<float>(samplesPerTick));
     } else {
-        f = FrequencyOfRate(h, m_fReciprocalSampleRate);
+        // A free-running rate's frequency and step, kept while the rate, the sample rate and
+        // the tick stay as they were.
+        const uint32_t rate = std::bit_cast<uint32_t>(m_fReciprocalSampleRate);
+        if (!m_bFreeRateKept || h != m_nKeptRate || samplesPerTick != m_nKeptTick || rate != m_nKeptSampleRate) {
+            m_fKeptFrequency = FrequencyOfRate(h, m_fReciprocalSampleRate);
+            m_nKeptIncrement =
+                static_cast<int32_t>(m_fKeptFrequency * 134217728.0f * static_cast<float>(samplesPerTick));
+            m_nKeptRate = h;
+            m_nKeptTick = samplesPerTick;
+            m_nKeptSampleRate = rate;
+            m_bFreeRateKept = true;
+        }
+        f = m_fKeptFrequency;
+        inc = m_nKeptIncrement;
     }
-    const int32_t inc = static_cast<int32_t>(f * 134217728.0f * static_cast<float>(samplesPerTick));
 
     float w = 0.0f;
     // As an oscillator's voices do: the tick reads the table only under a reference of its own,

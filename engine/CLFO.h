@@ -58,6 +58,13 @@ private:
     float m_fStepAccumulator;
     float m_fHeldValue;
     float m_fOwnOutput;
+    // The free-running frequency and phase step of the last tick, with what they came from.
+    bool m_bFreeRateKept = false;
+    int32_t m_nKeptRate = 0;
+    int m_nKeptTick = 0;
+    uint32_t m_nKeptSampleRate = 0;
+    float m_fKeptFrequency = 0.0f;
+    int32_t m_nKeptIncrement = 0;
     // Its table, held and asked for as an oscillator's are.
     CHeldWaveTable m_Table;
 };

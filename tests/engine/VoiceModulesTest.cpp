@@ -413,6 +413,36 @@ TEST_F(LfoTest, TopTempoStepMakesOneCyclePerBeat) {
     EXPECT_NEAR(static_cast<double>(l->GetPhase()) / (1 << 27), 690.0 / 689.0625 - 1.0, 0.002);
 }
 
+TEST_F(LfoTest, AFreeRateThatMovesMovesThePhaseStepAtTheNextTick) {
+    // A free-running LFO keeps its step while its rate stays; every change of the rate, the tick
+    // or the sample rate must reach the next tick's step.
+    Open();
+    Chunk().m_nTempoSync = 0;
+    auto l = Lfo();
+    On(*l);
+    const short block = static_cast<short>(Channel().GetBlockSize());
+    const short first = static_cast<short>(Channel().GetRenderContext()->GetSubBlockSize());
+    const short other = static_cast<short>(first / 2);
+    const struct {
+        int rate;
+        short subBlock;
+        int sampleRate;
+    } cases[] = {{8000, first, 44100},  {8000, first, 44100},  {8001, first, 44100}, {16256, first, 44100},
+                 {16256, other, 44100}, {16256, other, 48000}, {0, other, 48000},    {8000, first, 44100}};
+    for (const auto& c : cases) {
+        Chunk().m_Rate.m_nValue = c.rate;
+        ASSERT_TRUE(Channel().SetEngineBufferSize(block, c.subBlock));
+        l->SetSamplingRate(c.sampleRate);
+        const int32_t before = l->GetPhase();
+        l->ReSampleSynth();
+        const int samplesPerTick = Channel().GetRenderContext()->GetBufferSize();
+        const int32_t step = static_cast<int32_t>(CLFO::FreeFrequency(c.rate, 1.0f / static_cast<float>(c.sampleRate)) *
+                                                  134217728.0f * static_cast<float>(samplesPerTick));
+        EXPECT_EQ(l->GetPhase(), (before + step) & CLFO::kPhaseMask)
+            << c.rate << " " << c.subBlock << " " << c.sampleRate;
+    }
+}
+
 TEST_F(LfoTest, StepsRenewTheHeldValueAtTheirRate) {
     Open();
     Chunk().m_nTempoSync = 1;
