@@ -26,6 +26,15 @@ float ModelLookUp(const float* table, int length, float x) {
     return table[i] + f * (table[i + 1] - table[i]);
 }
 
+// TableDuration, inline for the tick.
+inline float DurationOfTable(int32_t timeValue, int factor, float ticksPerSample) {
+    const float* table = CMidiSynthEngine::EnvelopeDurationTable.Get();
+    if (table == nullptr) return 1.0f;
+    const int32_t v = CModulateableParameter::ClampToFullScale(timeValue);
+    const int i = v >> 7;
+    return static_cast<float>(factor) * ticksPerSample * (table[i] + static_cast<float>(v & 127) * table[128 + i]);
+}
+
 }  // namespace
 
 CADSREnvelopeGenerator::CADSREnvelopeGenerator(int rate, CMidiSynthEngine* engine, CMidiChannel* channel,
@@ -63,7 +72,7 @@ CADSREnvelopeGenerator::CADSREnvelopeGenerator(int rate, CMidiSynthEngine* engin
 
 CADSREnvelopeGenerator::~CADSREnvelopeGenerator() = default;
 
-SADSREnvelopeGeneratorChunk* CADSREnvelopeGenerator::Chunk() const {
+inline SADSREnvelopeGeneratorChunk* CADSREnvelopeGenerator::Chunk() const {
     return reinterpret_cast<SADSREnvelopeGeneratorChunk*>(m_pParameters);
 }
 
@@ -78,48 +87,34 @@ const SAnalogEnvelopeModel* CADSREnvelopeGenerator::SelectModel(CMidiSynthEngine
     return model;
 }
 
-float CADSREnvelopeGenerator::LookUpCurve(float start, float target, int counter, int duration, int32_t slope) {
-    if (duration < 1) duration = 1;
-    int f = static_cast<int>(static_cast<float>(counter) / static_cast<float>(duration) * 262144.0f);
-    if (f < 0) f = 0;
-    if (f > 262143) f = 262143;
-    const int i = f >> 8;
-    const float g = static_cast<float>(f & 255) / 256.0f;
-    const int32_t c = CModulateableParameter::ClampToFullScale(slope);
-    const int k = c >> 11;
-    const float h = static_cast<float>(c & 2047) / 2048.0f;
-    const float* A = CMidiSynthEngine::EnvelopeCurves[k];
-    const float* B = CMidiSynthEngine::EnvelopeCurves[k + 1];
-    const float a = A[i] + g * (A[i + 1] - A[i]);
-    const float b = B[i] + g * (B[i + 1] - B[i]);
-    const float va = start + (target - start) * a;
-    const float vb = start + (target - start) * b;
-    return va + h * (vb - va);
-}
-
 float CADSREnvelopeGenerator::TableDuration(int32_t timeValue, int factor, float ticksPerSample) {
-    const float* table = CMidiSynthEngine::EnvelopeDurationTable.Get();
-    if (table == nullptr) return 1.0f;
-    const int32_t v = CModulateableParameter::ClampToFullScale(timeValue);
-    const int i = v >> 7;
-    return static_cast<float>(factor) * ticksPerSample * (table[i] + static_cast<float>(v & 127) * table[128 + i]);
+    return DurationOfTable(timeValue, factor, ticksPerSample);
 }
 
 int CADSREnvelopeGenerator::GetDuration(const SEnvelopeStageModulateable& stage, float ticksPerSample) {
+    return StageDuration(stage, ticksPerSample);
+}
+
+inline int CADSREnvelopeGenerator::StageDuration(const SEnvelopeStageModulateable& stage, float ticksPerSample) {
     const int32_t v = CModulateableParameter::ClampToFullScale(stage.m_Time.GetIntValueClipped(m_pModulators));
     int ticks;
     if (m_bTempoSync) {
         ticks = static_cast<int>(m_pChannel->GetSamplesPerBeat() * ticksPerSample * 0.0625f *
                                  static_cast<float>((v >> 7) + 1));
     } else {
-        ticks = static_cast<int>(TableDuration(v, m_pChannel->GetOverSampleFactor(), ticksPerSample));
+        ticks = static_cast<int>(DurationOfTable(v, m_pChannel->GetOverSampleFactor(), ticksPerSample));
     }
     return ticks < 2 ? 1 : ticks;
 }
 
 float CADSREnvelopeGenerator::GetOutput() {
+    WriteOutput();
+    return m_fOutput;
+}
+
+inline void CADSREnvelopeGenerator::WriteOutput() {
     SADSREnvelopeGeneratorChunk* c = Chunk();
-    const float amount = c->m_Amount.GetValueClipped(m_pModulators);
+    const float amount = c->m_Amount.GetValueClipped(m_pModulators, m_KeptAmount);
     const bool bipolar = c->m_nBipolar != 0;
     float out = amount * (bipolar ? 2.0f * (m_fValue - 0.5f) : m_fValue);
     const float d = kDriftScale * c->m_DriftAmount.GetValueClipped(m_pModulators);
@@ -128,10 +123,9 @@ float CADSREnvelopeGenerator::GetOutput() {
     if (m_pOutput != nullptr) *m_pOutput = out;
     m_fRangeMinimum = bipolar ? -amount : 0.0f;
     m_fRangeMaximum = amount;
-    return out;
 }
 
-float CADSREnvelopeGenerator::StartLevel() const {
+inline float CADSREnvelopeGenerator::StartLevel() const {
     SADSREnvelopeGeneratorChunk* c = Chunk();
     if (m_Section == 0) {
         if (m_bReset || m_bTriggerMode2) return c->m_InitialLevel.GetValueClipped(m_pModulators);
@@ -146,7 +140,7 @@ float CADSREnvelopeGenerator::StartLevel() const {
     return c->m_Stages[stage].m_Level.GetValueClipped(m_pModulators);
 }
 
-void CADSREnvelopeGenerator::EnterIdle() {
+inline void CADSREnvelopeGenerator::EnterIdle() {
     m_eCurrentState = eMidiNoteEnded;
     m_ePreviousState = eMidiNoteEnded;
     m_bCompleted = true;
@@ -154,7 +148,7 @@ void CADSREnvelopeGenerator::EnterIdle() {
     m_fLevelAtNoteOn = 0.0f;
 }
 
-void CADSREnvelopeGenerator::AdvanceSection() {
+inline void CADSREnvelopeGenerator::AdvanceSection() {
     m_nCounter = 0;
     ++m_Section;
     if (m_Section > m_nEndSection) m_Section = m_nEndSection;
@@ -169,18 +163,21 @@ void CADSREnvelopeGenerator::ReSampleDigital() {
     if (m_Section < m_nEndSection) {
         // A held stage stays at its first tick, where the curve and the position are those of
         // any duration: the duration is worked out only for a stage that moves.
-        int D = m_bHold && m_nCounter == 0 ? 1 : GetDuration(c->m_Stages[m_Section], ticksPerSample);
+        const bool rest = m_bHold && m_nCounter == 0;
+        int D = rest ? 1 : StageDuration(c->m_Stages[m_Section], ticksPerSample);
         if (!m_bHold && m_nCounter >= D) {
             AdvanceSection();
             S = StartLevel();
-            if (m_Section < m_nEndSection) D = GetDuration(c->m_Stages[m_Section], ticksPerSample);
+            if (m_Section < m_nEndSection) D = StageDuration(c->m_Stages[m_Section], ticksPerSample);
         }
         if (m_Section < m_nEndSection) {
             const SEnvelopeStageModulateable& stage = c->m_Stages[m_Section];
             const float T = stage.m_Level.GetValueClipped(m_pModulators);
-            m_fValue = LookUpCurve(S, T, m_nCounter, D, stage.m_Slope.GetIntValueClipped(m_pModulators));
-            m_fPosition = static_cast<float>(m_nCounter) / static_cast<float>(D) + static_cast<float>(m_Section);
-            GetOutput();
+            m_fValue = m_Curve.LookUp(S, T, m_nCounter, D, stage.m_Slope.GetIntValueClipped(m_pModulators));
+            // At rest the fraction is 0 / 1, which adds nothing to the section.
+            m_fPosition = rest ? static_cast<float>(m_Section)
+                               : static_cast<float>(m_nCounter) / static_cast<float>(D) + static_cast<float>(m_Section);
+            WriteOutput();
             if (!m_bHold) {
                 ++m_nCounter;
                 if (m_nCounter >= D) AdvanceSection();
@@ -192,7 +189,7 @@ void CADSREnvelopeGenerator::ReSampleDigital() {
     // The end section holds the final level; a level of exactly 0 ends the note.
     m_fValue = S;
     m_fPosition = static_cast<float>(m_nEndSection);
-    GetOutput();
+    WriteOutput();
     if (S == 0.0f) EnterIdle();
 }
 
@@ -200,7 +197,7 @@ void CADSREnvelopeGenerator::ReSampleAnalog() {
     const SAnalogEnvelopeModel* M = m_pAnalogModel;
     if (m_pParameters == nullptr) return;
     if (M == nullptr || m_Section < 0 || m_Section > 2) {
-        GetOutput();
+        WriteOutput();
         return;
     }
     SADSREnvelopeGeneratorChunk* c = Chunk();
@@ -281,7 +278,7 @@ void CADSREnvelopeGenerator::ReSampleAnalog() {
         m_bCompleted = true;
         m_fValue = C;
     }
-    GetOutput();
+    WriteOutput();
     const float fraction = N > 0.0f ? static_cast<float>(m_nCounter) / N : 1.0f;
     m_fPosition = (fraction < 1.0f ? fraction : 1.0f) + static_cast<float>(m_Section);
     m_fPositionScale = 3.0f;
@@ -305,6 +302,7 @@ void CADSREnvelopeGenerator::OnNoteOn(short note, short velocity) {
         m_fLevelAtNoteOff = m_Snapshot.m_fLevelAtNoteOff;
     }
     m_fLevelAtNoteOn = m_fValue;
+    m_Curve.Forget();
     m_fLastDuration = -1.0f;
     m_fCoefficient1 = 0.0f;
     m_fCoefficient2 = 0.0f;

@@ -1,11 +1,14 @@
 // The voice's user-facing attack/decay/release envelope with sustain hold, digital curves or an analog model, tempo sync and drift.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/voice/CMIDISynth.h"
 #include "engine/CModulationSource.h"
+#include "foundation/CModulateableParameter.h"
 
 struct SADSREnvelopeGeneratorChunk;
 struct SEnvelopeStageModulateable;
@@ -27,8 +30,10 @@ public:
     bool HasCompletedProcessing() override { return m_bCompleted; }
     void Reset(bool clear) override;
     void UpdateFunctionPointers() override;
-    virtual void ReSampleDigital();  // 33
-    virtual void ReSampleAnalog();   // 34
+    // The render entries (not virtual: the entry pointer then calls them without a table
+    // look-up).
+    void ReSampleDigital();
+    void ReSampleAnalog();
 
     // The stage's digital duration in ticks (at least 1).
     int GetDuration(const SEnvelopeStageModulateable& stage, float ticksPerSample);
@@ -36,8 +41,56 @@ public:
 
     // The curve between start and target after counter of duration ticks, shaped by the stage's
     // slope (0..16256) between two of the engine's nine curve tables. Shared with the LFO's
-    // attack-release envelope.
-    static float LookUpCurve(float start, float target, int counter, int duration, int32_t slope);
+    // attack-release envelope. Inline: a moving stage reads it every tick.
+    static float LookUpCurve(float start, float target, int counter, int duration, int32_t slope) {
+        if (duration < 1) duration = 1;
+        int f = static_cast<int>(static_cast<float>(counter) / static_cast<float>(duration) * 262144.0f);
+        if (f < 0) f = 0;
+        if (f > 262143) f = 262143;
+        const int i = f >> 8;
+        const float g = static_cast<float>(f & 255) / 256.0f;
+        const int32_t c = CModulateableParameter::ClampToFullScale(slope);
+        const int k = c >> 11;
+        const float h = static_cast<float>(c & 2047) / 2048.0f;
+        const float* A = CSynthTables::EnvelopeCurves[k];
+        const float* B = CSynthTables::EnvelopeCurves[k + 1];
+        const float a = A[i] + g * (A[i + 1] - A[i]);
+        const float b = B[i] + g * (B[i + 1] - B[i]);
+        const float va = start + (target - start) * a;
+        const float vb = start + (target - start) * b;
+        return va + h * (vb - va);
+    }
+
+    // LookUpCurve of the last arguments asked, kept: a stage at rest asks the same ones tick
+    // after tick and gets the same value without reading the tables again.
+    class CCurve {
+    public:
+        float LookUp(float start, float target, int counter, int duration, int32_t slope) {
+            const uint32_t s = std::bit_cast<uint32_t>(start);
+            const uint32_t t = std::bit_cast<uint32_t>(target);
+            if (!m_bKept || s != m_nStart || t != m_nTarget || counter != m_nCounter || duration != m_nDuration ||
+                slope != m_nSlope) {
+                m_fValue = LookUpCurve(start, target, counter, duration, slope);
+                m_nStart = s;
+                m_nTarget = t;
+                m_nCounter = counter;
+                m_nDuration = duration;
+                m_nSlope = slope;
+                m_bKept = true;
+            }
+            return m_fValue;
+        }
+        void Forget() { m_bKept = false; }
+
+    private:
+        bool m_bKept = false;
+        uint32_t m_nStart = 0;
+        uint32_t m_nTarget = 0;
+        int m_nCounter = 0;
+        int m_nDuration = 0;
+        int32_t m_nSlope = 0;
+        float m_fValue = 0.0f;
+    };
     // A stage time's digital duration in ticks: int(factor x ticksPerSample x the duration
     // table at the time value); no lower limit.
     static float TableDuration(int32_t timeValue, int factor, float ticksPerSample);
@@ -68,10 +121,15 @@ private:
         float m_fLevelAtNoteOff = -1.0f;
     };
 
-    SADSREnvelopeGeneratorChunk* Chunk() const;
-    float StartLevel() const;
-    void EnterIdle();
-    void AdvanceSection();
+    // Inline: the tick calls them, and a function of the library's own is otherwise called,
+    // never inlined.
+    inline SADSREnvelopeGeneratorChunk* Chunk() const;
+    inline float StartLevel() const;
+    inline void EnterIdle();
+    inline void AdvanceSection();
+    // GetOutput's and GetDuration's work, for the tick.
+    inline void WriteOutput();
+    inline int StageDuration(const SEnvelopeStageModulateable& stage, float ticksPerSample);
 
     int32_t m_Section;
     int32_t m_nCounter;
@@ -94,5 +152,8 @@ private:
     float m_fCoefficient1;
     float m_fCoefficient2;
     SSnapshot m_Snapshot;
+    CCurve m_Curve;
+    // The amount is read every tick, mostly under a routing whose source stays still.
+    CModulateableParameter::CKeptValue m_KeptAmount;
     CDriftGenerator m_Drift;
 };

@@ -35,7 +35,7 @@ CAREnvelopeGenerator::CAREnvelopeGenerator(int rate, CMidiSynthEngine* engine, C
 
 CAREnvelopeGenerator::~CAREnvelopeGenerator() = default;
 
-SAREnvelopeGeneratorChunk* CAREnvelopeGenerator::Chunk() const {
+inline SAREnvelopeGeneratorChunk* CAREnvelopeGenerator::Chunk() const {
     return reinterpret_cast<SAREnvelopeGeneratorChunk*>(m_pParameters);
 }
 
@@ -65,6 +65,7 @@ void CAREnvelopeGenerator::OnNoteOn(short note, short velocity) {
     m_bTriggerMode1 = trigger == EVoiceTriggerMode::kRestart;
     m_bTriggerMode2 = trigger == EVoiceTriggerMode::kLegato;
     m_fLevelAtNoteOn = m_fValue;
+    m_Curve.Forget();
     m_bCompleted = false;
     m_nEndSection = 3;
     m_nReleaseSection = 2;
@@ -112,7 +113,7 @@ void CAREnvelopeGenerator::UpdateFunctionPointers() {
     m_pRenderEntryAdd = m_pRenderEntry;
 }
 
-void CAREnvelopeGenerator::Advance() {
+inline void CAREnvelopeGenerator::Advance() {
     m_nCounter = 0;
     ++m_Section;
     if (m_Section > m_nEndSection) m_Section = m_nEndSection;
@@ -158,8 +159,8 @@ void CAREnvelopeGenerator::ReSample() {
     // A held stage stays at its first tick, where the curve is that of any duration.
     const int D = m_bHold && m_nCounter == 0 ? 1 : GetCurrentSectionDuration();
     const SEnvelopeStageModulateable& stage = c->m_Stages[begin];
-    m_fValue = CADSREnvelopeGenerator::LookUpCurve(S, stage.m_Level.GetValueClipped(m_pModulators), m_nCounter, D,
-                                                   stage.m_Slope.GetIntValueClipped(m_pModulators));
+    m_fValue = m_Curve.LookUp(S, stage.m_Level.GetValueClipped(m_pModulators), m_nCounter, D,
+                              stage.m_Slope.GetIntValueClipped(m_pModulators));
     if (!m_bHold) {
         ++m_nCounter;
         if (m_nCounter >= D) Advance();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dsp/voice/CMIDISynth.h"
+#include "engine/CADSREnvelopeGenerator.h"
 
 class CRenderContext;
 
@@ -19,7 +20,8 @@ public:
     void OnNoteOff(short velocity) override;
     void Reset(bool clear) override;
     void UpdateFunctionPointers() override;
-    virtual void ReSample();  // 33
+    // The render entry (not virtual: the entry pointer then calls it without a table look-up).
+    void ReSample();
 
     // Skips sections whose time value is below 2 and returns the current section's length in
     // ticks.
@@ -41,8 +43,9 @@ private:
         float m_fLevelAtNoteOff = -1.0f;
     };
 
-    SAREnvelopeGeneratorChunk* Chunk() const;
-    void Advance();
+    // Inline for the tick (a function of the library's own is otherwise never inlined).
+    inline SAREnvelopeGeneratorChunk* Chunk() const;
+    inline void Advance();
 
     int32_t m_Section;
     int32_t m_nCounter;
@@ -57,6 +60,7 @@ private:
     bool m_bTriggerMode2;
     bool m_bMono;
     SSnapshot m_Snapshot;
+    CADSREnvelopeGenerator::CCurve m_Curve;
     float m_fOutputWords[2];
     // The channel's render context, for the oversampling factor each tick's duration reads.
     CRenderContext* m_pContext;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/filters_effects/CSweepingFilter2.h"
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 #include "engine/CADSREnvelopeGenerator.h"
@@ -34,12 +35,12 @@ void PrefetchLines(const void* p, int count) {
     for (int k = 0; k < count; ++k) __builtin_prefetch(c + 64 * k);
 }
 
-// The graph's stereo output under the gain ramp into the layer's mix (added or written), and,
-// when measured, the sum of the squares of what it mixed, in sample order.
+// The graph's stereo output under the gain ramp into the layer's mix (added or written) from
+// frame from on, and, when measured, sum with the squares of what it mixed added in sample order.
 template <bool kMeasure>
-float MixTick(const float* out, float* mixLeft, float* mixRight, int tick, float start, float step, bool add) {
-    float sum = 0.0f;
-    for (int i = 0; i < tick; ++i) {
+float MixTick(const float* out, float* mixLeft, float* mixRight, int from, int tick, float start, float step, bool add,
+              float sum) {
+    for (int i = from; i < tick; ++i) {
         const float g = start + step * static_cast<float>(i);
         const float l = g * out[2 * i];
         const float r = g * out[2 * i + 1];
@@ -602,11 +603,8 @@ void CComplexMidiSynth::FinishRender(bool add) {
     const bool measure = m_fLargestLevel < kNoteOffThreshold;
     float sum = 0.0f;
     if (out != nullptr) {
-        if (measure) {
-            sum = MixTick<true>(out, mixLeft, mixRight, tick, start, step, add);
-        } else {
-            MixTick<false>(out, mixLeft, mixRight, tick, start, step, add);
-        }
+        sum = g_bProcessorHasAvx2 ? MixOutputWide(out, mixLeft, mixRight, tick, start, step, add, measure)
+                                  : MixOutput(out, mixLeft, mixRight, 0, tick, start, step, add, measure, 0.0f);
     } else if (!add) {
         std::memset(mixLeft, 0, sizeof(float) * static_cast<size_t>(tick));
         std::memset(mixRight, 0, sizeof(float) * static_cast<size_t>(tick));
@@ -630,6 +628,12 @@ void CComplexMidiSynth::FinishRender(bool add) {
         m_bFinished = true;
     m_fLargestLevel = 0.0f;
     m_nWindowCountdown = m_nWindowLength / tick;
+}
+
+float CComplexMidiSynth::MixOutput(const float* out, float* mixLeft, float* mixRight, int from, int tick, float start,
+                                   float step, bool add, bool measure, float sum) {
+    return measure ? MixTick<true>(out, mixLeft, mixRight, from, tick, start, step, add, sum)
+                   : MixTick<false>(out, mixLeft, mixRight, from, tick, start, step, add, sum);
 }
 
 bool CComplexMidiSynth::IdlesWithoutWork() const {

@@ -2,6 +2,7 @@
 // steps and its own fade envelope.
 #include "engine/CLFO.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,15 @@ namespace {
 int ClampIndex(int32_t value, int count) {
     const int i = value >> 7;
     return i < 0 ? 0 : (i >= count ? count - 1 : i);
+}
+
+// FreeFrequency, inline for the tick.
+float FrequencyOfRate(int32_t rateValue, float reciprocalSampleRate) {
+    const int32_t h = CModulateableParameter::ClampToFullScale(rateValue);
+    const float* T = CMidiSynthEngine::LFOFrequencyTable2;
+    const int k = h >> 6;
+    const float R = T[k] + static_cast<float>(h & 63) / 64.0f * (T[k + 1] - T[k]);
+    return reciprocalSampleRate * R;
 }
 
 // A random draw in the C library's range (0..2^31 - 1) from the channel's own generator.
@@ -52,7 +62,7 @@ CLFO::CLFO(int index, long rate, CMidiSynthEngine* engine, CMidiChannel* channel
 
 CLFO::~CLFO() = default;
 
-SLFO2Chunk* CLFO::Chunk() const { return reinterpret_cast<SLFO2Chunk*>(m_pParameters); }
+inline SLFO2Chunk* CLFO::Chunk() const { return reinterpret_cast<SLFO2Chunk*>(m_pParameters); }
 
 int CLFO::getTriggerType() const {
     const SLFO2Chunk* c = Chunk();
@@ -132,11 +142,7 @@ void CLFO::OnNoteOff(short velocity) {
 }
 
 float CLFO::FreeFrequency(int32_t rateValue, float reciprocalSampleRate) {
-    const int32_t h = CModulateableParameter::ClampToFullScale(rateValue);
-    const float* T = CMidiSynthEngine::LFOFrequencyTable2;
-    const int k = h >> 6;
-    const float R = T[k] + static_cast<float>(h & 63) / 64.0f * (T[k + 1] - T[k]);
-    return reciprocalSampleRate * R;
+    return FrequencyOfRate(rateValue, reciprocalSampleRate);
 }
 
 void CLFO::CopyChannelLfo() {
@@ -168,15 +174,29 @@ void CLFO::ReSampleLFO() {
     const int32_t h = c->m_Rate.GetIntValueClipped(m_pModulators);
 
     float f;
+    int32_t inc;
     if (c->m_nTempoSync != 0) {
         const double triplet = CMidiSynthEngine::BeatFrequencyTriplets[ClampIndex(c->m_nTriplet, 3)];
         const float multiplier = CMidiSynthEngine::BeatFrequencyMultiplier[ClampIndex(c->m_nBeatMultiplier, 16)];
         f = m_fReciprocalSampleRate * (static_cast<float>(h + 128) / 16384.0f) * static_cast<float>(triplet) *
             multiplier * m_pChannel->GetTempoBPM();
+        inc = static_cast<int32_t>(f * 134217728.0f * static_cast<float>(samplesPerTick));
     } else {
-        f = FreeFrequency(h, m_fReciprocalSampleRate);
+        // A free-running rate's frequency and step, kept while the rate, the sample rate and
+        // the tick stay as they were.
+        const uint32_t rate = std::bit_cast<uint32_t>(m_fReciprocalSampleRate);
+        if (!m_bFreeRateKept || h != m_nKeptRate || samplesPerTick != m_nKeptTick || rate != m_nKeptSampleRate) {
+            m_fKeptFrequency = FrequencyOfRate(h, m_fReciprocalSampleRate);
+            m_nKeptIncrement =
+                static_cast<int32_t>(m_fKeptFrequency * 134217728.0f * static_cast<float>(samplesPerTick));
+            m_nKeptRate = h;
+            m_nKeptTick = samplesPerTick;
+            m_nKeptSampleRate = rate;
+            m_bFreeRateKept = true;
+        }
+        f = m_fKeptFrequency;
+        inc = m_nKeptIncrement;
     }
-    const int32_t inc = static_cast<int32_t>(f * 134217728.0f * static_cast<float>(samplesPerTick));
 
     float w = 0.0f;
     // As an oscillator's voices do: the tick reads the table only under a reference of its own,

@@ -47,7 +47,8 @@ public:
     static float FreeFrequency(int32_t rateValue, float reciprocalSampleRate);
 
 private:
-    SLFO2Chunk* Chunk() const;
+    // Inline for the tick (a function of the library's own is otherwise never inlined).
+    inline SLFO2Chunk* Chunk() const;
     void CopyChannelLfo();
 
     int32_t m_nIndex;
@@ -57,6 +58,13 @@ private:
     float m_fStepAccumulator;
     float m_fHeldValue;
     float m_fOwnOutput;
+    // The free-running frequency and phase step of the last tick, with what they came from.
+    bool m_bFreeRateKept = false;
+    int32_t m_nKeptRate = 0;
+    int m_nKeptTick = 0;
+    uint32_t m_nKeptSampleRate = 0;
+    float m_fKeptFrequency = 0.0f;
+    int32_t m_nKeptIncrement = 0;
     // Its table, held and asked for as an oscillator's are.
     CHeldWaveTable m_Table;
 };

@@ -177,7 +177,17 @@ public:
     // Host automation; an index outside the record's parameters changes nothing.
     void SetParameterValueAutomated(int index, float value, bool notify) override;
     void ResetMPEControllersForChannel(int channel);
-    float GetMidiModulationSource(int slot, int channel) const;
+    // Inline: every graph's tick reads nine of them.
+    float GetMidiModulationSource(int slot, int channel) const {
+        if (slot < 0 || slot >= kSlotsPerChannel) return 0.0f;
+        const int c = channel < 0 || channel >= kMidiChannels ? 0 : channel;
+        float v = m_fControllerValues[c * kSlotsPerChannel + slot];
+        if (m_nMidiMode == 17 && c != 0) {
+            v += m_fControllerValues[slot];
+            if (v > 1.0f) v = 1.0f;
+        }
+        return v;
+    }
     // GetMidiModulationSource of count slots of one channel, in one call.
     void GetMidiModulationSources(const int* slots, int count, int channel, float* values) const;
     // Stores a value at once (no smoothing); for modules and tests that set a source directly.

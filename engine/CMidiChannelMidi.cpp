@@ -335,19 +335,18 @@ void CMidiChannel::ResetMPEControllersForChannel(int channel) {
     for (int number : kNumbers) m_nControllerJump[channel * kSlotsPerChannel + number] = 1;
 }
 
-float CMidiChannel::GetMidiModulationSource(int slot, int channel) const {
-    if (slot < 0 || slot >= kSlotsPerChannel) return 0.0f;
-    const int c = channel < 0 || channel >= kMidiChannels ? 0 : channel;
-    float v = m_fControllerValues[c * kSlotsPerChannel + slot];
-    if (m_nMidiMode == 17 && c != 0) {
-        v += m_fControllerValues[slot];
-        if (v > 1.0f) v = 1.0f;
-    }
-    return v;
-}
-
 void CMidiChannel::GetMidiModulationSources(const int* slots, int count, int channel, float* values) const {
-    for (int i = 0; i < count; ++i) values[i] = GetMidiModulationSource(slots[i], channel);
+    const int c = channel < 0 || channel >= kMidiChannels ? 0 : channel;
+    if (m_nMidiMode == 17 && c != 0) {
+        for (int i = 0; i < count; ++i) values[i] = GetMidiModulationSource(slots[i], channel);
+        return;
+    }
+    // Without the shared channel's part, each slot is its channel's value alone.
+    const float* row = m_fControllerValues + c * kSlotsPerChannel;
+    for (int i = 0; i < count; ++i) {
+        const int slot = slots[i];
+        values[i] = slot < 0 || slot >= kSlotsPerChannel ? 0.0f : row[slot];
+    }
 }
 
 void CMidiChannel::SetMidiModulationSource(int slot, int channel, float value) {

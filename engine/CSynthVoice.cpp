@@ -30,9 +30,12 @@ static_assert(std::atomic<float>::is_always_lock_free, "the render thread publis
 void CSynthVoice::PublishModulators() {
     CComplexMidiSynth* graph = m_pGraphs[m_nCurrent].get();
     const float* const* outputs = graph->GetModulators();
+    // Unrolled: every voice publishes every tick, and the count of each loop is fixed.
+#pragma GCC unroll 25
     for (int i = 0; i < kNumberOfModulators; ++i) {
         m_fPublishedModulators[i].store(*outputs[i], std::memory_order_relaxed);
     }
+#pragma GCC unroll 4
     for (int i = 0; i < kNumberOfEnvelopes; ++i) {
         m_fPublishedEnvelopePositions[i].store(graph->GetEnvelope(i)->m_fPosition, std::memory_order_relaxed);
     }

@@ -1,6 +1,7 @@
 // The value cell of a continuous preset parameter: a 14-bit value, its modulation list, a curve per entry and an automation ramp.
 #include "foundation/CModulateableParameter.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -76,29 +77,41 @@ float ApplyCurve(float s, int16_t curve) {
     return s;
 }
 
-// a with the first count entries of list applied in order. A scaling entry multiplies by
+// The value of an entry's source, times its via's.
+inline float SourceValue(const SModulation& e, float* const* sources) {
+    float s = *sources[e.m_nSource];
+    if (e.m_nVia >= 0) {
+        s *= *sources[e.m_nVia];
+    }
+    return s;
+}
+
+// a with entry e applied, s being its source's value. A scaling entry multiplies by
 // 1 - d + d * s (d = amount / 16256); an additive one adds (amount - 8192) * additiveScale * s,
 // where additiveScale, a power of two, gives the step in the caller's value units.
+inline float ApplyEntry(float a, float additiveScale, const SModulation& e, float s) {
+    s = ApplyCurve(s, e.m_nCurve);
+    if (e.m_nType != 0) {
+        return a + static_cast<float>(e.m_nAmount - 8192) * additiveScale * s;
+    }
+    const float d = static_cast<float>(e.m_nAmount) / CModulateableParameter::kFullScale;
+    return a * (1.0f - d + d * s);
+}
+
+// a with the first count entries of list applied in order.
 inline float Modulate(float a, float additiveScale, int count, const SModulation* list, float* const* sources) {
     for (int i = 0; i < count; ++i) {
         const SModulation e = Read(list[i]);
         if (e.m_nSource < 0) {
             continue;
         }
-        float s = *sources[e.m_nSource];
-        if (e.m_nVia >= 0) {
-            s *= *sources[e.m_nVia];
-        }
-        s = ApplyCurve(s, e.m_nCurve);
-        if (e.m_nType != 0) {
-            a += static_cast<float>(e.m_nAmount - 8192) * additiveScale * s;
-        } else {
-            const float d = static_cast<float>(e.m_nAmount) / CModulateableParameter::kFullScale;
-            a *= 1.0f - d + d * s;
-        }
+        a = ApplyEntry(a, additiveScale, e, SourceValue(e, sources));
     }
     return a;
 }
+
+// The branch-free clamp to 0..1, (|m| - |m - 1| + 1) / 2.
+inline float ClipBranchFree(float m) { return (std::fabs(m) - std::fabs(m - 1.0f) + 1.0f) * 0.5f; }
 
 // Truncation towards zero that stays defined for values beyond the int32 range.
 int32_t Truncate(float a) {
@@ -140,12 +153,12 @@ const SModulation* CModulateableParameter::EntryAt(int index) const {
 
 // ---- Getters ----
 
-float CModulateableParameter::ModulateNormalised(float a, float* const* sources) const {
+inline float CModulateableParameter::ModulateNormalised(float a, float* const* sources) const {
     return Modulate(a, 1.0f / 8192.0f, m_nModulationCount.load(std::memory_order_acquire),
                     m_pModulations.load(std::memory_order_acquire), sources);
 }
 
-float CModulateableParameter::ModulateUnits(float* const* sources) const {
+inline float CModulateableParameter::ModulateUnits(float* const* sources) const {
     return Modulate(static_cast<float>(m_nValue), 2.0f, m_nModulationCount.load(std::memory_order_acquire),
                     m_pModulations.load(std::memory_order_acquire), sources);
 }
@@ -156,8 +169,32 @@ float CModulateableParameter::ModulatedValue(float a, float* const* sources) con
 }
 
 float CModulateableParameter::ModulatedValueClipped(float a, float* const* sources) const {
-    const float m = ModulateNormalised(a, sources);
-    return (std::fabs(m) - std::fabs(m - 1.0f) + 1.0f) * 0.5f;
+    return ClipBranchFree(ModulateNormalised(a, sources));
+}
+
+float CModulateableParameter::ModulatedValueClipped(float a, float* const* sources, CKeptValue& kept) const {
+    if (m_nModulationCount.load(std::memory_order_acquire) != 1) {
+        return ModulatedValueClipped(a, sources);
+    }
+    // The one entry is read once: the value is worked out from what is compared.
+    const SModulation e = Read(*m_pModulations.load(std::memory_order_acquire));
+    if (e.m_nSource < 0) {
+        return ClipBranchFree(a);
+    }
+    const float s = SourceValue(e, sources);
+    const uint32_t start = std::bit_cast<uint32_t>(a);
+    const uint32_t source = std::bit_cast<uint32_t>(s);
+    if (!kept.m_bKept || kept.m_nStart != start || kept.m_nSource != source || kept.m_nType != e.m_nType ||
+        kept.m_nAmount != e.m_nAmount || kept.m_nCurve != e.m_nCurve) {
+        kept.m_fValue = ClipBranchFree(ApplyEntry(a, 1.0f / 8192.0f, e, s));
+        kept.m_nStart = start;
+        kept.m_nSource = source;
+        kept.m_nType = e.m_nType;
+        kept.m_nAmount = e.m_nAmount;
+        kept.m_nCurve = e.m_nCurve;
+        kept.m_bKept = true;
+    }
+    return kept.m_fValue;
 }
 
 int32_t CModulateableParameter::ModulatedUnits(float* const* sources) const { return Truncate(ModulateUnits(sources)); }

@@ -53,6 +53,24 @@ public:
         const float a = static_cast<float>(m_nValue) * kInverseFullScale;
         return HasModulations() ? ModulatedValueClipped(a, sources) : a;
     }
+    // What GetValueClipped gave one reader last, with what it was worked out from.
+    class CKeptValue {
+        friend class CModulateableParameter;
+        bool m_bKept = false;
+        uint32_t m_nStart = 0;   // the unmodulated value's bits
+        uint32_t m_nSource = 0;  // the source's value (times its via's) as bits
+        int16_t m_nType = 0;
+        int16_t m_nAmount = 0;
+        int16_t m_nCurve = 0;
+        float m_fValue = 0.0f;
+    };
+    // GetValueClipped for a reader that keeps its last value: with one routing whose entry,
+    // source and unmodulated value are as they were, the same value again without the routing's
+    // arithmetic.
+    float GetValueClipped(float* const* sources, CKeptValue& kept) const {
+        const float a = static_cast<float>(m_nValue) * kInverseFullScale;
+        return HasModulations() ? ModulatedValueClipped(a, sources, kept) : a;
+    }
     // The centre 8192 maps to exactly 0.5, 0 to 0 and 16256 to 1.
     float GetBipolarValue(float* const* sources) const {
         const int32_t value = m_nValue;
@@ -133,11 +151,14 @@ private:
     bool HasModulations() const { return m_nModulationCount.load(std::memory_order_acquire) != 0; }
     // The entry at index when it lies inside the allocated array, else null.
     const SModulation* EntryAt(int index) const;
-    float ModulateNormalised(float a, float* const* sources) const;
-    float ModulateUnits(float* const* sources) const;
+    // Inline in the getters below (a function of the library's own is otherwise called, never
+    // inlined).
+    inline float ModulateNormalised(float a, float* const* sources) const;
+    inline float ModulateUnits(float* const* sources) const;
     // a with the list applied, clamped to 0..1 (the second branch-free).
     float ModulatedValue(float a, float* const* sources) const;
     float ModulatedValueClipped(float a, float* const* sources) const;
+    float ModulatedValueClipped(float a, float* const* sources, CKeptValue& kept) const;
     // The list applied in value units, truncated.
     int32_t ModulatedUnits(float* const* sources) const;
 };

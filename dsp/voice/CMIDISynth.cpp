@@ -306,15 +306,6 @@ float CMIDISynth::GetSpreadedParameterValue(float value, float) { return value; 
 
 // ---- Rendering ----
 
-void CMIDISynth::ReSampleSynth() {
-    const int tick = m_pVoice->m_nTickLength;
-    if (tick != m_nTickLength && tick > 0) {
-        m_nTickLength = tick;
-        m_fReciprocalTick = 1.0f / static_cast<float>(tick);
-    }
-    (this->*(m_bAddOutput ? m_pRenderEntryAdd : m_pRenderEntry))();
-}
-
 void CMIDISynth::ReSampleNoise() {
     const int n = m_nTickLength;
     const float* noise = NextDenormalNoise(2 * n);
@@ -329,15 +320,6 @@ void CMIDISynth::ReSampleNoise() {
 void CMIDISynth::ReSampleNoiseAddOutput() {}
 
 // ---- Note and glide state ----
-
-float CMIDISynth::GetVolume() {
-    if (m_nVolumeSteps > 0 && m_pVoice->m_bMono) {
-        --m_nVolumeSteps;
-        m_fVolume += m_fVolumeIncrement;
-        m_fReleaseValue += m_fVolumeIncrement;
-    }
-    return m_fVolume;
-}
 
 void CMIDISynth::UpdateCurrentNote() {
     if (m_nNoteSteps > 0 && m_pVoice->m_bMono) {

@@ -93,13 +93,29 @@ public:
 
     // ---- Rendering ----
     // Refreshes the tick length from the voice context and calls the add entry or the main entry.
-    void ReSampleSynth();
+    // Inline in the render loops, which call it for every module every tick.
+    void ReSampleSynth() {
+        const int tick = m_pVoice->m_nTickLength;
+        if (tick != m_nTickLength && tick > 0) {
+            m_nTickLength = tick;
+            m_fReciprocalTick = 1.0f / static_cast<float>(tick);
+        }
+        (this->*(m_bAddOutput ? m_pRenderEntryAdd : m_pRenderEntry))();
+    }
     void ReSampleNoise();
     void ReSampleNoiseAddOutput();
 
     // ---- Note and glide state ----
-    // One volume glide step on a mono layer; the volume.
-    float GetVolume();
+    // One volume glide step on a mono layer; the volume. Inline: the graph asks it of every
+    // module every tick.
+    float GetVolume() {
+        if (m_nVolumeSteps > 0 && m_pVoice->m_bMono) {
+            --m_nVolumeSteps;
+            m_fVolume += m_fVolumeIncrement;
+            m_fReleaseValue += m_fVolumeIncrement;
+        }
+        return m_fVolume;
+    }
     void UpdateCurrentNote();
     short GetNewVolume() const { return m_nVelocity; }
     short GetCurrentNote() const { return m_nCurrentNote; }

@@ -165,6 +165,37 @@ TEST_F(ModuleTest, DigitalEnvelopeRunsItsStagesInTicks) {
     }
 }
 
+TEST_F(ModuleTest, AHeldSustainFollowsEveryValueThatMovesWhileItHolds) {
+    // The held stage reads the same curve position tick after tick; an edit of its start level,
+    // target level or slope must reach the very next tick.
+    EnvelopeChunk().m_Amount.m_nValue = 16256;
+    Stage(0, 16256, 0, 8192);
+    Stage(1, 8128, 0, 8192);
+    Stage(2, 0, 0, 8192);
+    auto e = Envelope();
+    On(*e);
+    for (int t = 0; t < 8 && !e->IsHolding(); ++t) e->ReSampleSynth();
+    ASSERT_TRUE(e->IsHolding());
+    ASSERT_EQ(e->GetSection(), 2);
+    const struct {
+        int stage;
+        int level, slope;
+    } edits[] = {{1, 8128, 8192},   {1, 4064, 8192},   {2, 12000, 8192}, {2, 12000, 300},
+                 {1, 16256, 16000}, {1, 16256, 16000}, {2, 0, 16000}};
+    for (const auto& edit : edits) {
+        EnvelopeChunk().m_Stages[edit.stage].m_Level.m_nValue = edit.level;
+        EnvelopeChunk().m_Stages[edit.stage].m_Slope.m_nValue = edit.slope;
+        e->ReSampleSynth();
+        const SEnvelopeStageModulateable& stage = EnvelopeChunk().m_Stages[2];
+        const float expected =
+            CADSREnvelopeGenerator::LookUpCurve(EnvelopeChunk().m_Stages[1].m_Level.GetValueClipped(nullptr),
+                                                stage.m_Level.GetValueClipped(nullptr), 0, 1, stage.m_Slope.m_nValue);
+        EXPECT_EQ(e->GetCurrentValue(), expected) << edit.stage << " " << edit.level << " " << edit.slope;
+        EXPECT_EQ(m_fOut, e->GetCurrentValue());
+        EXPECT_TRUE(e->IsHolding());
+    }
+}
+
 TEST_F(ModuleTest, EnvelopeStageCases) {
     EnvelopeChunk().m_Amount.m_nValue = 16256;
     // A time whose duration is below 2 ticks takes exactly 1 tick.
@@ -380,6 +411,36 @@ TEST_F(LfoTest, TopTempoStepMakesOneCyclePerBeat) {
     }
     EXPECT_EQ(wraps, 1);
     EXPECT_NEAR(static_cast<double>(l->GetPhase()) / (1 << 27), 690.0 / 689.0625 - 1.0, 0.002);
+}
+
+TEST_F(LfoTest, AFreeRateThatMovesMovesThePhaseStepAtTheNextTick) {
+    // A free-running LFO keeps its step while its rate stays; every change of the rate, the tick
+    // or the sample rate must reach the next tick's step.
+    Open();
+    Chunk().m_nTempoSync = 0;
+    auto l = Lfo();
+    On(*l);
+    const short block = static_cast<short>(Channel().GetBlockSize());
+    const short first = static_cast<short>(Channel().GetRenderContext()->GetSubBlockSize());
+    const short other = static_cast<short>(first / 2);
+    const struct {
+        int rate;
+        short subBlock;
+        int sampleRate;
+    } cases[] = {{8000, first, 44100},  {8000, first, 44100},  {8001, first, 44100}, {16256, first, 44100},
+                 {16256, other, 44100}, {16256, other, 48000}, {0, other, 48000},    {8000, first, 44100}};
+    for (const auto& c : cases) {
+        Chunk().m_Rate.m_nValue = c.rate;
+        ASSERT_TRUE(Channel().SetEngineBufferSize(block, c.subBlock));
+        l->SetSamplingRate(c.sampleRate);
+        const int32_t before = l->GetPhase();
+        l->ReSampleSynth();
+        const int samplesPerTick = Channel().GetRenderContext()->GetBufferSize();
+        const int32_t step = static_cast<int32_t>(CLFO::FreeFrequency(c.rate, 1.0f / static_cast<float>(c.sampleRate)) *
+                                                  134217728.0f * static_cast<float>(samplesPerTick));
+        EXPECT_EQ(l->GetPhase(), (before + step) & CLFO::kPhaseMask)
+            << c.rate << " " << c.subBlock << " " << c.sampleRate;
+    }
 }
 
 TEST_F(LfoTest, StepsRenewTheHeldValueAtTheirRate) {

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -117,6 +119,47 @@ TEST_F(ModulateableParameter, ViaScalesTheSourceAndEmptySourcesAreSkipped) {
     EXPECT_EQ(4096, m_param.GetIntValue(m_sources));
     m_values[2] = 0.0f;
     EXPECT_EQ(0.0f, m_param.GetValue(m_sources));
+}
+
+TEST_F(ModulateableParameter, AKeptValueFollowsEveryInputOfItsRouting) {
+    // A reader that keeps its last value must get the plain getter's bits after any change of
+    // the unmodulated value, the source, the via, the entry or the list's length.
+    CModulateableParameter::CKeptValue kept;
+    auto same = [&](const char* what) {
+        const float plain = m_param.GetValueClipped(m_sources);
+        const float again = m_param.GetValueClipped(m_sources, kept);
+        EXPECT_EQ(std::bit_cast<uint32_t>(plain), std::bit_cast<uint32_t>(again)) << what;
+    };
+    m_param.m_nValue = 6000;
+    same("no routing");
+    m_param.InsertModulation(0, 12000, Source(3), kNoVia, kLinear, kAdditive);
+    m_values[3] = 0.25f;
+    same("first read");
+    same("nothing moved");
+    m_values[3] = 0.5f;
+    same("source");
+    m_param.m_nValue = 9000;
+    same("value");
+    m_param.UpdateModulation(0, 4000, Source(3), kNoVia, kLinear, kAdditive);
+    same("amount");
+    m_param.UpdateModulation(0, 4000, Source(3), kNoVia, Curve(4), kAdditive);
+    same("curve");
+    m_param.UpdateModulation(0, 4000, Source(3), kNoVia, Curve(4), kScaling);
+    same("type");
+    m_param.UpdateModulation(0, 4000, Source(3), Source(5), Curve(4), kScaling);
+    m_values[5] = 0.75f;
+    same("via");
+    m_values[5] = -0.5f;
+    same("via value");
+    m_param.UpdateModulation(0, 4000, Source(7), Source(5), Curve(4), kScaling);
+    m_values[7] = m_values[3];
+    same("another source of the same value");
+    m_param.InsertModulation(1, 16000, Source(3), kNoVia, kLinear, kAdditive);
+    same("two routings");
+    m_param.DeleteModulation(0);
+    same("back to one");
+    m_param.UpdateModulation(0, 16000, 0, kNoVia, kLinear, kAdditive);
+    same("an empty source");
 }
 
 TEST_F(ModulateableParameter, CurvesShapeTheSourceOddSymmetrically) {
