@@ -66,9 +66,10 @@ struct SModelLanes {
     template <typename Coefficients, typename Frame>
     [[gnu::always_inline]] void RunFrames(V gain, V gainStep, V d, Coefficients coefficients, Frame frame) const {
         if (HoldsCutoff(b, W)) {
+            // Handed out by reference: a copy of them every frame would go through memory.
             const auto c = coefficients();
             RunFramesWith(
-                gain, gainStep, d, [&c]() { return c; }, frame);
+                gain, gainStep, d, [&c]() -> const auto& { return c; }, frame);
         } else {
             RunFramesWith(gain, gainStep, d, coefficients, frame);
         }
@@ -82,7 +83,7 @@ struct SModelLanes {
             Moves::LoadRows(inputs, 2 * j, x);
             Moves::LoadRows(noises, 2 * j, z);
             for (int h = 0; h < 4; h += 2) {
-                const auto c = coefficients();
+                const auto& c = coefficients();
                 out[h] = gain * frame(0, x[h] * d + z[h], z[h], c);
                 out[h + 1] = gain * frame(1, x[h + 1] * d + z[h + 1], z[h + 1], c);
                 gain += gainStep;
@@ -183,6 +184,9 @@ void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const 
     const V gainStep = setup(&SStateVariableSetup::gainStep);
     V left[4], right[4];
     lanes.LoadStates(left, right);
+    // The states the frames move, apart from the arrays: those go to memory whole, and every
+    // frame would store them there again.
+    V l1 = left[0], l2 = left[1], r1 = right[0], r2 = right[1];
     const float* tanh = lanes.b[0]->m_pTanH;
     const float* tanhAsym = lanes.b[0]->m_pTanHAsym;
     const float* tables[3][W];
@@ -201,9 +205,10 @@ void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const 
             return StateVariableCoefficients(t[0], t[1], t[2], fi, H, X, bandSpread, invCb);
         },
         [&](int side, V x, V, const SStateVariableFrame<V>& c) __attribute__((always_inline)) {
-            V* s = side == 0 ? left : right;
-            return StateVariableFrame<Normal>(s[0], s[1], x, c, Cb, D, wl, wh, wb, tanh, tanhAsym);
+            return StateVariableFrame<Normal>(side == 0 ? l1 : r1, side == 0 ? l2 : r2, x, c, Cb, D, wl, wh, wb, tanh,
+                                              tanhAsym);
         });
+    left[0] = l1, left[1] = l2, right[0] = r1, right[1] = r2;
     lanes.StoreStates(left, right, count, 2);
 }
 
