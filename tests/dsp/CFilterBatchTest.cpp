@@ -101,6 +101,8 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         // full group's second half adds into its first half lane by lane; but in the last block
         // voice 1's second writes over its first's output.
         bool everySecondAdds = false;
+        // No block saturates.
+        bool unsaturated = false;
     } cases[] = {
         {"ladder basic", Models::LadderBasic, Models::LadderBasic},
         {"ladder normal", Models::LadderNormal, Models::LadderNormal},
@@ -130,6 +132,10 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
          kSharedOutput, true},
         {"state-variable basic adding into one output", Models::StateVariableBasic, Models::StateVariableBasic,
          kSharedOutput, true},
+        {"state-variable normal unsaturated", Models::StateVariableNormal, Models::StateVariableNormal, kSharedOutput,
+         true, true},
+        {"state-variable basic unsaturated", Models::StateVariableBasic, Models::StateVariableBasic, kSideBySide, false,
+         true},
         {"MS20 adding into one output", Models::MS20LPNormal, Models::MS20LPNormal, kSharedOutput, true},
         {"diode ladder adding into one output", Models::DiodeLadderBasic, Models::DiodeLadderBasic, kSharedOutput,
          true},
@@ -161,8 +167,12 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
                     alone.push_back(MakeVoice(t, noise, v, 0));
                     grouped.push_back(MakeVoice(t, noise, v, 0));
                 }
-                for (SVoiceRig& r : alone) r.Wire(c.wiring);
-                for (SVoiceRig& r : grouped) r.Wire(c.wiring);
+                for (std::vector<SVoiceRig>* rigs : {&alone, &grouped}) {
+                    for (SVoiceRig& r : *rigs) {
+                        r.Wire(c.wiring);
+                        if (c.unsaturated) r.blocks[0].m_fSaturation = r.blocks[1].m_fSaturation = 0.0f;
+                    }
+                }
                 for (int block = 0; block < 3; ++block) {
                     for (int v = 0; v < voices; ++v) {
                         // Voice 2 has one filter only: its round-two slot stays empty.
