@@ -269,20 +269,20 @@ public:
             m_bAdd[l] = adds[l];
             m_bAnyAdd = m_bAnyAdd || adds[l];
         }
-        for (int l = 1; l < count; ++l)
-            for (int m = 0; m < l; ++m) m_bInOrder = m_bInOrder || m_pOutput[l] == m_pOutput[m];
+        for (int l = 1; l < count && !m_bInOrder; ++l)
+            for (int m = 0; m < l && !m_bInOrder; ++m) m_bInOrder = m_pOutput[l] == m_pOutput[m];
         m_AddMask = Moves::Mask(m_bAdd);
         if constexpr (Halves::kHas) {
             // A full group of first filters in the low half, each voice's second adding into its
             // output from the same lane of the high half: the high half's adds come after the
             // low half's writes, as in lane order.
             constexpr int kHalf = W / 2;
-            m_bPaired = count == W;
-            for (int l = 0; l < kHalf; ++l) {
-                m_bPaired = m_bPaired && m_bAdd[kHalf + l] && m_pOutput[kHalf + l] == m_pOutput[l];
-                m_bAnyLowAdd = m_bAnyLowAdd || m_bAdd[l];
-                for (int m = 0; m < l; ++m) m_bPaired = m_bPaired && m_pOutput[l] != m_pOutput[m];
+            m_bPaired = m_bInOrder && count == W;
+            for (int l = 0; l < kHalf && m_bPaired; ++l) {
+                m_bPaired = m_bAdd[kHalf + l] && m_pOutput[kHalf + l] == m_pOutput[l];
+                for (int m = 0; m < l && m_bPaired; ++m) m_bPaired = m_pOutput[l] != m_pOutput[m];
             }
+            for (int l = 0; l < kHalf; ++l) m_bAnyLowAdd = m_bAnyLowAdd || m_bAdd[l];
             m_LowAddMask = Halves::Moves::Mask(m_bAdd);
         }
     }
