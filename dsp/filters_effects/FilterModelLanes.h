@@ -480,6 +480,8 @@ void RenderMS20Lanes(const SZeroDelayFilterBlock* const* blocks, const bool* add
     const V gainStep = setup(&SMS20Setup::gainStep);
     V left[4], right[4];
     lanes.LoadStates(left, right);
+    // The states the frames move, apart from the arrays (as the state-variable's).
+    V l1 = left[0], l2 = left[1], l3 = left[2], r1 = right[0], r2 = right[1], r3 = right[2];
     const float* shaper = lanes.b[0]->m_pTanHAsym;
     const float* tables[4][W];
     int32_t offsets[4][W] = {};
@@ -498,9 +500,10 @@ void RenderMS20Lanes(const SZeroDelayFilterBlock* const* blocks, const bool* add
             return MS20Coefficients(t[0], t[1], t[2], t[3], H, X);
         },
         [&](int side, V x, V z, const SMS20Frame<V>& c) __attribute__((always_inline)) {
-            V* s = side == 0 ? left : right;
-            return MS20Frame<Shape>(s[0], s[1], s[2], x, z, c, C, Q, shaper);
+            return MS20Frame<Shape>(side == 0 ? l1 : r1, side == 0 ? l2 : r2, side == 0 ? l3 : r3, x, z, c, C, Q,
+                                    shaper);
         });
+    left[0] = l1, left[1] = l2, left[2] = l3, right[0] = r1, right[1] = r2, right[2] = r3;
     lanes.StoreStates(left, right, count, 3);
 }
 
