@@ -20,6 +20,8 @@ struct F8x2 {
     F8x2(F8 l, F8 h) : lo(l), hi(h) {}
     explicit F8x2(float x) : lo(x), hi(x) {}
     static F8x2 Lanes(const float* x) { return {F8::Lanes(x), F8::Lanes(x + 8)}; }
+    F8 Low() const { return lo; }
+    F8 High() const { return hi; }
 
     friend F8x2 operator+(F8x2 a, F8x2 b) { return {a.lo + b.lo, a.hi + b.hi}; }
     friend F8x2 operator-(F8x2 a, F8x2 b) { return {a.lo - b.lo, a.hi - b.hi}; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "dsp/common/LadderPrologue.h"
 #include "dsp/common/Simd.h"
@@ -24,6 +25,9 @@ struct SModelLanes {
     const float* inputs[W];
     const float* noises[W];
     int count;
+    // Whether each lane of the vector's high half reads the input of the same lane of its low
+    // half (a voice's two filters side by side): then each input is loaded once, into both.
+    bool sharedInputs = false;
 
     SModelLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int n) : count(n) {
         for (int l = 0; l < W; ++l) {
@@ -32,6 +36,22 @@ struct SModelLanes {
             inputs[l] = b[l]->m_pInput;
             noises[l] = b[l]->m_pDenormalNoise;
         }
+        if constexpr (SLaneHalves<V>::kHas) {
+            sharedInputs = true;
+            for (int l = 0; l < W / 2; ++l) sharedInputs = sharedInputs && inputs[W / 2 + l] == inputs[l];
+        }
+    }
+    // The inputs of frames offset / 2 and the next, as Moves::LoadRows gives them.
+    [[gnu::always_inline]] void LoadInputs(int offset, V (&x)[4]) const {
+        if constexpr (SLaneHalves<V>::kHas) {
+            if (sharedInputs) {
+                typename SLaneHalves<V>::Half half[4];
+                SLaneHalves<V>::Moves::LoadRows(inputs, offset, half);
+                for (int k = 0; k < 4; ++k) x[k] = V(half[k], half[k]);
+                return;
+            }
+        }
+        Moves::LoadRows(inputs, offset, x);
     }
     template <typename F>
     V Each(F f) const {
@@ -66,9 +86,10 @@ struct SModelLanes {
     template <typename Coefficients, typename Frame>
     [[gnu::always_inline]] void RunFrames(V gain, V gainStep, V d, Coefficients coefficients, Frame frame) const {
         if (HoldsCutoff(b, W)) {
+            // Handed out by reference: a copy of them every frame would go through memory.
             const auto c = coefficients();
             RunFramesWith(
-                gain, gainStep, d, [&c]() { return c; }, frame);
+                gain, gainStep, d, [&c]() -> const auto& { return c; }, frame);
         } else {
             RunFramesWith(gain, gainStep, d, coefficients, frame);
         }
@@ -79,10 +100,10 @@ struct SModelLanes {
         const int frames = b[0]->m_nFrames;
         for (int j = 0; j < frames; j += 2) {
             V x[4], z[4], out[4];
-            Moves::LoadRows(inputs, 2 * j, x);
+            LoadInputs(2 * j, x);
             Moves::LoadRows(noises, 2 * j, z);
             for (int h = 0; h < 4; h += 2) {
-                const auto c = coefficients();
+                const auto& c = coefficients();
                 out[h] = gain * frame(0, x[h] * d + z[h], z[h], c);
                 out[h + 1] = gain * frame(1, x[h + 1] * d + z[h + 1], z[h + 1], c);
                 gain += gainStep;
@@ -139,25 +160,34 @@ inline SStateVariableFrame<T> StateVariableCoefficients(T rx, T rs, T t1, T fi, 
     return {rho, t1, invDen, N};
 }
 
-template <bool Normal, typename T>
+// Unsaturated (Cb, N and D all 1, see UnsaturatedStateVariable), the frame leaves out its
+// multiplications by them, which give back what they multiply.
+template <bool Normal, bool Unsaturated = false, typename T>
 [[gnu::always_inline]] inline T StateVariableFrame(T& s1, T& s2, T x, const SStateVariableFrame<T>& c, T Cb, T D, T wl,
                                                    T wh, T wb, const float* tanh, const float* tanhAsym) {
     const T hp = (x - s1 * c.rho - s1 * c.g - s2) * c.invDen;
+    const T v = s1 + c.g * hp;
     T bp;
     if constexpr (Normal) {
-        bp = c.N * TanHLookup(tanh, Cb * (s1 + c.g * hp));
+        bp = Unsaturated ? TanHLookup(tanh, v) : c.N * TanHLookup(tanh, Cb * v);
     } else {
-        bp = c.N * SymmetricCubic((s1 + c.g * hp) * Cb);
+        bp = Unsaturated ? SymmetricCubic(v) : c.N * SymmetricCubic(v * Cb);
     }
     s1 = bp + c.g * hp;
     const T lp = s2 + c.g * bp;
     const T o = wl * lp + wh * hp + wb * bp;
     s2 = lp + c.g * bp;
+    const T driven = Unsaturated ? o : D * o;
     if constexpr (Normal) {
-        return TanHLookup(tanhAsym, D * o);
+        return TanHLookup(tanhAsym, driven);
     } else {
-        return AsymmetricCubic(D * o);
+        return AsymmetricCubic(driven);
     }
+}
+
+// Whether a block's saturation leaves Cb, D and every frame's N at 1 (N is (1 + 0 · i²) · 1).
+inline bool UnsaturatedStateVariable(const SStateVariableSetup& su) {
+    return su.Cb == 1.0f && su.D == 1.0f && su.bandSpread == 0.0f && su.invCb == 1.0f;
 }
 
 template <bool Normal, typename V>
@@ -183,6 +213,9 @@ void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const 
     const V gainStep = setup(&SStateVariableSetup::gainStep);
     V left[4], right[4];
     lanes.LoadStates(left, right);
+    // The states the frames move, apart from the arrays: those go to memory whole, and every
+    // frame would store them there again.
+    V l1 = left[0], l2 = left[1], r1 = right[0], r2 = right[1];
     const float* tanh = lanes.b[0]->m_pTanH;
     const float* tanhAsym = lanes.b[0]->m_pTanHAsym;
     const float* tables[3][W];
@@ -193,17 +226,24 @@ void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const 
         tables[2][l] = lanes.b[l]->m_pTangent;
     }
     SCutoffReads<V, 3> reads(lanes.b, 1, tables, offsets);
-    lanes.RunFrames(
-        gain, gainStep, d,
-        [&]() __attribute__((always_inline)) {
-            V t[3], fi;
-            reads.Read(t, &fi);
-            return StateVariableCoefficients(t[0], t[1], t[2], fi, H, X, bandSpread, invCb);
-        },
-        [&](int side, V x, V, const SStateVariableFrame<V>& c) __attribute__((always_inline)) {
-            V* s = side == 0 ? left : right;
-            return StateVariableFrame<Normal>(s[0], s[1], x, c, Cb, D, wl, wh, wb, tanh, tanhAsym);
-        });
+    const auto run = [&](auto unsaturatedTag) __attribute__((always_inline)) {
+        constexpr bool Unsaturated = decltype(unsaturatedTag)::value;
+        lanes.RunFrames(
+            gain, gainStep, d,
+            [&]() __attribute__((always_inline)) {
+                V t[3], fi;
+                reads.Read(t, &fi);
+                return StateVariableCoefficients(t[0], t[1], t[2], fi, H, X, bandSpread, invCb);
+            },
+            [&](int side, V x, V, const SStateVariableFrame<V>& c) __attribute__((always_inline)) {
+                return StateVariableFrame<Normal, Unsaturated>(side == 0 ? l1 : r1, side == 0 ? l2 : r2, x, c, Cb, D,
+                                                               wl, wh, wb, tanh, tanhAsym);
+            });
+    };
+    bool unsaturated = true;
+    for (int l = 0; l < W; ++l) unsaturated = unsaturated && UnsaturatedStateVariable(su[l]);
+    unsaturated ? run(std::true_type{}) : run(std::false_type{});
+    left[0] = l1, left[1] = l2, right[0] = r1, right[1] = r2;
     lanes.StoreStates(left, right, count, 2);
 }
 
@@ -335,7 +375,7 @@ void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bo
             const SDiodeCoefficients<V> c = coefficients();
             const V outScale = c.k + V(1.0f);
             V x[4], z[4], out[4];
-            SModelLanes<V>::Moves::LoadRows(lanes.inputs, 2 * j, x);
+            lanes.LoadInputs(2 * j, x);
             SModelLanes<V>::Moves::LoadRows(lanes.noises, 2 * j, z);
             for (int h = 0; h < 4; h += 2) {
                 const V yl = DiodeFrame(left, x[h] * d + z[h], c, C, Q);
@@ -440,6 +480,8 @@ void RenderMS20Lanes(const SZeroDelayFilterBlock* const* blocks, const bool* add
     const V gainStep = setup(&SMS20Setup::gainStep);
     V left[4], right[4];
     lanes.LoadStates(left, right);
+    // The states the frames move, apart from the arrays (as the state-variable's).
+    V l1 = left[0], l2 = left[1], l3 = left[2], r1 = right[0], r2 = right[1], r3 = right[2];
     const float* shaper = lanes.b[0]->m_pTanHAsym;
     const float* tables[4][W];
     int32_t offsets[4][W] = {};
@@ -458,9 +500,10 @@ void RenderMS20Lanes(const SZeroDelayFilterBlock* const* blocks, const bool* add
             return MS20Coefficients(t[0], t[1], t[2], t[3], H, X);
         },
         [&](int side, V x, V z, const SMS20Frame<V>& c) __attribute__((always_inline)) {
-            V* s = side == 0 ? left : right;
-            return MS20Frame<Shape>(s[0], s[1], s[2], x, z, c, C, Q, shaper);
+            return MS20Frame<Shape>(side == 0 ? l1 : r1, side == 0 ? l2 : r2, side == 0 ? l3 : r3, x, z, c, C, Q,
+                                    shaper);
         });
+    left[0] = l1, left[1] = l2, left[2] = l3, right[0] = r1, right[1] = r2, right[2] = r3;
     lanes.StoreStates(left, right, count, 3);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "dsp/common/LadderPrologue.h"
 #include "dsp/common/Simd.h"
@@ -236,6 +237,21 @@ template <>
 struct SLaneMoves<F16> : F16Lanes {};
 #endif
 
+// A vector's two halves, where it has them (Low and High), and how rows move in and out of a
+// half.
+template <typename V>
+struct SLaneHalves {
+    static constexpr bool kHas = false;
+    using Half = V;
+};
+template <typename V>
+requires requires(V v) { v.Low(); }
+struct SLaneHalves<V> {
+    static constexpr bool kHas = true;
+    using Half = decltype(std::declval<V>().Low());
+    using Moves = SLaneMoves<Half>;
+};
+
 // Where a group's pairs of frames go: each lane's output, written or added. Blocks of a group
 // may share an output (a voice's second filter adding into its first's): then the lanes write
 // one after another in lane order, each add reading what the lanes before it left, as the blocks
@@ -246,15 +262,29 @@ class SLaneOutputs {
 public:
     static constexpr int W = V::kLanes;
     using Moves = SLaneMoves<V>;
+    using Halves = SLaneHalves<V>;
     SLaneOutputs(const SZeroDelayFilterBlock* const* b, const bool* adds, int count) : m_nCount(count) {
         for (int l = 0; l < W; ++l) {
             m_pOutput[l] = b[l]->m_pOutput;
             m_bAdd[l] = adds[l];
             m_bAnyAdd = m_bAnyAdd || adds[l];
         }
-        for (int l = 1; l < count; ++l)
-            for (int m = 0; m < l; ++m) m_bInOrder = m_bInOrder || m_pOutput[l] == m_pOutput[m];
+        for (int l = 1; l < count && !m_bInOrder; ++l)
+            for (int m = 0; m < l && !m_bInOrder; ++m) m_bInOrder = m_pOutput[l] == m_pOutput[m];
         m_AddMask = Moves::Mask(m_bAdd);
+        if constexpr (Halves::kHas) {
+            // A full group of first filters in the low half, each voice's second adding into its
+            // output from the same lane of the high half: the high half's adds come after the
+            // low half's writes, as in lane order.
+            constexpr int kHalf = W / 2;
+            m_bPaired = m_bInOrder && count == W;
+            for (int l = 0; l < kHalf && m_bPaired; ++l) {
+                m_bPaired = m_bAdd[kHalf + l] && m_pOutput[kHalf + l] == m_pOutput[l];
+                for (int m = 0; m < l && m_bPaired; ++m) m_bPaired = m_pOutput[l] != m_pOutput[m];
+            }
+            for (int l = 0; l < kHalf; ++l) m_bAnyLowAdd = m_bAnyLowAdd || m_bAdd[l];
+            m_LowAddMask = Halves::Moves::Mask(m_bAdd);
+        }
     }
     bool InOrder() const { return m_bInOrder; }
     // Frames offset / 2 and the next: left and right of the first, then of the second.
@@ -262,6 +292,20 @@ public:
     // The same, told whether the lanes write in order.
     template <bool InOrder>
     void WriteAs(int offset, V (&out)[4]) const {
+        if constexpr (InOrder && Halves::kHas) {
+            if (m_bPaired) {
+                typename Halves::Half sum[4];
+                if (m_bAnyLowAdd) {
+                    Halves::Moves::LoadRows(m_pOutput, offset, sum);
+                    for (int k = 0; k < 4; ++k) sum[k] = Select(m_LowAddMask, sum[k] + out[k].Low(), out[k].Low());
+                } else {
+                    for (int k = 0; k < 4; ++k) sum[k] = out[k].Low();
+                }
+                for (int k = 0; k < 4; ++k) sum[k] = sum[k] + out[k].High();
+                Halves::Moves::StoreRows(m_pOutput, offset, sum);
+                return;
+            }
+        }
         if constexpr (InOrder) {
             alignas(64) float rows[W][4];
             float* to[W];
@@ -288,8 +332,12 @@ private:
     bool m_bAdd[W];
     bool m_bAnyAdd = false;
     bool m_bInOrder = false;
+    bool m_bPaired = false;
+    bool m_bAnyLowAdd = false;
     int m_nCount;
     V m_AddMask;
+    // The low half's adds, where the vector has halves.
+    typename Halves::Half m_LowAddMask;
 };
 
 // Whether no lane's cutoff moves in its block: then every frame has the first frame's

@@ -97,6 +97,12 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         Routine first;
         Routine second;
         eWiring wiring = kSeries;
+        // Every voice has both filters and every second one adds (some first ones too), so that a
+        // full group's second half adds into its first half lane by lane; but in the last block
+        // voice 1's second writes over its first's output.
+        bool everySecondAdds = false;
+        // No block saturates.
+        bool unsaturated = false;
     } cases[] = {
         {"ladder basic", Models::LadderBasic, Models::LadderBasic},
         {"ladder normal", Models::LadderNormal, Models::LadderNormal},
@@ -122,6 +128,17 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         {"MS20 into one output", Models::MS20LPNormal, Models::MS20LPNormal, kSharedOutput},
         {"ladder into one output", Models::LadderNormal, Models::LadderNormal, kSharedOutput},
         {"ladder and diode ladder into one output", Models::LadderNormal, Models::DiodeLadderBasic, kSharedOutput},
+        {"state-variable normal adding into one output", Models::StateVariableNormal, Models::StateVariableNormal,
+         kSharedOutput, true},
+        {"state-variable basic adding into one output", Models::StateVariableBasic, Models::StateVariableBasic,
+         kSharedOutput, true},
+        {"state-variable normal unsaturated", Models::StateVariableNormal, Models::StateVariableNormal, kSharedOutput,
+         true, true},
+        {"state-variable basic unsaturated", Models::StateVariableBasic, Models::StateVariableBasic, kSideBySide, false,
+         true},
+        {"MS20 adding into one output", Models::MS20LPNormal, Models::MS20LPNormal, kSharedOutput, true},
+        {"diode ladder adding into one output", Models::DiodeLadderBasic, Models::DiodeLadderBasic, kSharedOutput,
+         true},
     };
     // Groups of more than eight run in one vector where the processor has AVX-512, else in
     // vectors of eight or four; where the processor has AVX2, the tanh-table models' eights read
@@ -150,12 +167,16 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
                     alone.push_back(MakeVoice(t, noise, v, 0));
                     grouped.push_back(MakeVoice(t, noise, v, 0));
                 }
-                for (SVoiceRig& r : alone) r.Wire(c.wiring);
-                for (SVoiceRig& r : grouped) r.Wire(c.wiring);
+                for (std::vector<SVoiceRig>* rigs : {&alone, &grouped}) {
+                    for (SVoiceRig& r : *rigs) {
+                        r.Wire(c.wiring);
+                        if (c.unsaturated) r.blocks[0].m_fSaturation = r.blocks[1].m_fSaturation = 0.0f;
+                    }
+                }
                 for (int block = 0; block < 3; ++block) {
                     for (int v = 0; v < voices; ++v) {
                         // Voice 2 has one filter only: its round-two slot stays empty.
-                        const int filters = v == 2 ? 1 : 2;
+                        const int filters = v == 2 && !c.everySecondAdds ? 1 : 2;
                         SVoiceRig fresh = MakeVoice(t, noise, v, block);
                         for (SVoiceRig* r : {&alone[static_cast<size_t>(v)], &grouped[static_cast<size_t>(v)]}) {
                             std::copy(fresh.input.begin(), fresh.input.end(), r->input.begin());
@@ -165,6 +186,10 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
                                 b.m_nCutoffStep = fresh.blocks[k].m_nCutoffStep;
                                 b.m_fResonance = fresh.blocks[k].m_fResonance;
                                 r->add[k] = fresh.add[k];
+                            }
+                            if (c.everySecondAdds) {
+                                r->add[0] = (v + block) % 3 == 0;
+                                r->add[1] = v != 1 || block != 2;
                             }
                         }
                         SVoiceRig& a = alone[static_cast<size_t>(v)];
