@@ -91,8 +91,9 @@ float RunFramesLanes(const SDistortionFrames& d, float* const* ins, float* const
                      float (&dcState)[2], float e) {
     const SToneLanes tone[4] = {SToneLanes(d.tone[0]), SToneLanes(d.tone[1]), SToneLanes(d.tone[2]),
                                 SToneLanes(d.tone[3])};
-    F4 state[4];
-    for (int i = 0; i < 4; ++i) state[i] = LanePair(filters[i][0], filters[i][1]);
+    // Named, not an array, so that no frame stores them through memory.
+    F4 s0 = LanePair(filters[0][0], filters[0][1]), s1 = LanePair(filters[1][0], filters[1][1]);
+    F4 s2 = LanePair(filters[2][0], filters[2][1]), s3 = LanePair(filters[3][0], filters[3][1]);
     F4 dc = LanePair(dcState[0], dcState[1]);
     const F4 drive(d.drive), one(1.0f), scale(1048576.0f), zero(0.0f), top(2097151.0f), steps(4095.0f);
     const F4 c(d.c), b(d.b);
@@ -106,7 +107,7 @@ float RunFramesLanes(const SDistortionFrames& d, float* const* ins, float* const
     for (int k = 0; k < n; ++k) {
         const F4 z(d.noise[k]);
         const F4 in = LanePair(inL[k], inR[k]);
-        const F4 u = tone[1].Run(tone[0].Run(in, z, state[0]), z, state[1]);
+        const F4 u = tone[1].Run(tone[0].Run(in, z, s0), z, s1);
         const F4 rectified = Abs(u);
         const float sum = _mm_cvtss_f32(_mm_add_ss(rectified.v, _mm_shuffle_ps(rectified.v, rectified.v, 1)));
         e = FollowEnvelope(d, e, 0.5f * d.amount * sum);
@@ -128,14 +129,15 @@ float RunFramesLanes(const SDistortionFrames& d, float* const* ins, float* const
         const F4 v = y + c * dc + z;
         const F4 blocked = b * (v - dc);
         dc = v;
-        const F4 wet = tone[3].Run(tone[2].Run(blocked, z, state[2]), z, state[3]);
+        const F4 wet = tone[3].Run(tone[2].Run(blocked, z, s2), z, s3);
         const F4 out = wet * BroadcastLane0(shares) + in * BroadcastLane1(shares);
         outs[0][k] = Lane0(out);
         outs[1][k] = Lane1(out);
     }
+    const F4 states[4] = {s0, s1, s2, s3};
     for (int i = 0; i < 4; ++i) {
-        filters[i][0] = Lane0(state[i]);
-        filters[i][1] = Lane1(state[i]);
+        filters[i][0] = Lane0(states[i]);
+        filters[i][1] = Lane1(states[i]);
     }
     dcState[0] = Lane0(dc);
     dcState[1] = Lane1(dc);

@@ -39,16 +39,17 @@ struct SRingCursor {
     }
 };
 
-// The filter states of both lines side by side: section 1 in one vector, section 2 in the other.
-void LoadLineStates(const float (&fs)[2][2], F4* s) {
-    s[0] = LanePair(fs[0][0], fs[1][0]);
-    s[1] = LanePair(fs[0][1], fs[1][1]);
+// The filter states of both lines side by side: section 1 in one vector, section 2 in the other
+// (named, not an array, so that no frame stores them through memory).
+void LoadLineStates(const float (&fs)[2][2], F4& s0, F4& s1) {
+    s0 = LanePair(fs[0][0], fs[1][0]);
+    s1 = LanePair(fs[0][1], fs[1][1]);
 }
-void StoreLineStates(const F4* s, float (&fs)[2][2]) {
-    fs[0][0] = Lane0(s[0]);
-    fs[1][0] = Lane1(s[0]);
-    fs[0][1] = Lane0(s[1]);
-    fs[1][1] = Lane1(s[1]);
+void StoreLineStates(F4 s0, F4 s1, float (&fs)[2][2]) {
+    fs[0][0] = Lane0(s0);
+    fs[1][0] = Lane1(s0);
+    fs[0][1] = Lane0(s1);
+    fs[1][1] = Lane1(s1);
 }
 
 // What one block's frames read and where they start; the frames leave the cursor where they end.
@@ -100,8 +101,8 @@ void RunStereoScalar(SEchoFrames& d, float (&fs)[2][2], float (&dcState)[2]) {
 // same.
 void RunStereoLanes(SEchoFrames& d, float (&fs)[2][2], float (&dcState)[2]) {
     const SToneLanes tone[2] = {SToneLanes(d.tone[0]), SToneLanes(d.tone[1])};
-    F4 s[2];
-    LoadLineStates(fs, s);
+    F4 s0, s1;
+    LoadLineStates(fs, s0, s1);
     F4 dc = LanePair(dcState[0], dcState[1]);
     const F4 U(d.U), dry(d.dry), dcA(d.dcA), dcB(d.dcB);
     const F4 g1 = LanePair(d.g1L, d.g1R), g2 = LanePair(d.g2L, d.g2R);
@@ -117,7 +118,7 @@ void RunStereoLanes(SEchoFrames& d, float (&fs)[2][2], float (&dcState)[2]) {
         for (int j = 0; j < 2; ++j) {
             const int f = k + j;
             const F4 z(d.noise[f]);
-            const F4 echo = tone[1].Run(tone[0].Run(LanePair(a[p1 + j], b[p2 + j]), z, s[0]), z, s[1]);
+            const F4 echo = tone[1].Run(tone[0].Run(LanePair(a[p1 + j], b[p2 + j]), z, s0), z, s1);
             const F4 in = LanePair(inL[f], inR[f]);
             const F4 fed = z + U * echo + in;
             a[w + j] = Lane0(fed);
@@ -131,7 +132,7 @@ void RunStereoLanes(SEchoFrames& d, float (&fs)[2][2], float (&dcState)[2]) {
         }
         c.StepPair(d.ring);
     }
-    StoreLineStates(s, fs);
+    StoreLineStates(s0, s1, fs);
     dcState[0] = Lane0(dc);
     dcState[1] = Lane1(dc);
     d.at = c;
@@ -159,8 +160,8 @@ void RunPingPongScalar(SEchoFrames& d, float (&fs)[2][2]) {
 // The same frames with the two lines' filters side by side in lanes 0 and 1.
 void RunPingPongLanes(SEchoFrames& d, float (&fs)[2][2]) {
     const SToneLanes tone[2] = {SToneLanes(d.tone[0]), SToneLanes(d.tone[1])};
-    F4 s[2];
-    LoadLineStates(fs, s);
+    F4 s0, s1;
+    LoadLineStates(fs, s0, s1);
     const F4 dry(d.dry);
     const F4 g1 = LanePair(d.g1L, d.g1R), g2 = LanePair(d.g2L, d.g2R);
     float* a = d.line[0];
@@ -169,7 +170,7 @@ void RunPingPongLanes(SEchoFrames& d, float (&fs)[2][2]) {
     for (int k = 0; k < (d.n & ~1); ++k) {
         const float z = d.noise[k];
         const F4 in = LanePair(d.in[0][k], d.in[1][k]);
-        const F4 echo = tone[1].Run(tone[0].Run(LanePair(a[c.p1], b[c.p2]), F4(z), s[0]), F4(z), s[1]);
+        const F4 echo = tone[1].Run(tone[0].Run(LanePair(a[c.p1], b[c.p2]), F4(z), s0), F4(z), s1);
         a[c.w] = z + 0.5f * (Lane0(in) + Lane1(in)) + d.U * Lane1(echo);
         b[c.w] = z + Lane0(echo);
         const F4 out = dry * in + g1 * BroadcastLane0(echo) + g2 * BroadcastLane1(echo);
@@ -177,7 +178,7 @@ void RunPingPongLanes(SEchoFrames& d, float (&fs)[2][2]) {
         d.out[1][k] = Lane1(out);
         c.Step(d.ring);
     }
-    StoreLineStates(s, fs);
+    StoreLineStates(s0, s1, fs);
     d.at = c;
 }
 
