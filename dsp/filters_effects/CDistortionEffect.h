@@ -11,7 +11,11 @@ public:
     CDistortionEffect(int rate, CRenderContext* context, CMidiLayer* layer, SDistortionEffectChunk* record);
     ~CDistortionEffect() override;
 
+    // Left and right run side by side in two lanes.
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
+    // The same block one side after the other, frame by frame: the form ProcessStereo is held to,
+    // bit for bit.
+    void ProcessStereoReference(float* inL, float* inR, float* outL, float* outR, int n);
     // Clears the four tone filters, the envelope and the previous mix shares (the DC blocker
     // keeps its state); the argument is ignored.
     void Reset(bool clear) override;
@@ -23,6 +27,8 @@ public:
     static int EnvelopeCoefficientIndex(int32_t word);
 
 private:
+    void Process(float* inL, float* inR, float* outL, float* outR, int n, bool lanes);
+
     SDistortionEffectChunk* m_pRecord;
     // [filter][side]: pre 1, pre 2, post 1, post 2.
     float m_fFilterState[4][2];

@@ -18,6 +18,170 @@ namespace {
 // uses every frame of it. The read positions wrap with the same ring as the write position.
 int RingLength(int length, bool pingPong) { return pingPong ? length : (length & ~1); }
 
+// The write position and the two read positions.
+struct SRingCursor {
+    int w, p1, p2;
+
+    // Stereo mode: on by a pair of frames, each pair kept inside the ring.
+    void StepPair(int ring) {
+        w += 2;
+        p1 += 2;
+        p2 += 2;
+        if (w + 1 >= ring) w = 0;
+        if (p1 + 1 >= ring) p1 = 0;
+        if (p2 + 1 >= ring) p2 = 0;
+    }
+    // Ping-pong: on by a frame.
+    void Step(int ring) {
+        if (++w >= ring) w = 0;
+        if (++p1 >= ring) p1 = 0;
+        if (++p2 >= ring) p2 = 0;
+    }
+};
+
+// The filter states of both lines side by side: section 1 in one vector, section 2 in the other
+// (named, not an array, so that no frame stores them through memory).
+void LoadLineStates(const float (&fs)[2][2], F4& s0, F4& s1) {
+    s0 = LanePair(fs[0][0], fs[1][0]);
+    s1 = LanePair(fs[0][1], fs[1][1]);
+}
+void StoreLineStates(F4 s0, F4 s1, float (&fs)[2][2]) {
+    fs[0][0] = Lane0(s0);
+    fs[1][0] = Lane1(s0);
+    fs[0][1] = Lane0(s1);
+    fs[1][1] = Lane1(s1);
+}
+
+// What one block's frames read and where they start; the frames leave the cursor where they end.
+struct SEchoFrames {
+    const float* noise;
+    const float* in[2];
+    float* out[2];
+    float* line[2];
+    int n, ring;
+    SRingCursor at;
+    SToneSection tone[2];
+    float U, dry, g1L, g1R, g2L, g2R;
+    float dcB = 0.0f, dcA = 0.0f;
+};
+
+// Stereo mode, frame by frame, one line after the other: the lines move in pairs of frames.
+void RunStereoScalar(SEchoFrames& d, float (&fs)[2][2], float (&dcState)[2]) {
+    const SToneSection* tone = d.tone;
+    float* a = d.line[0];
+    float* b = d.line[1];
+    const float* inL = d.in[0];
+    const float* inR = d.in[1];
+    SRingCursor c = d.at;
+    for (int k = 0; k + 1 < d.n; k += 2) {
+        const int w = c.w, p1 = c.p1, p2 = c.p2;
+        for (int j = 0; j < 2; ++j) {
+            const int f = k + j;
+            const float z = d.noise[f];
+            const float f1 = tone[1].Run(tone[0].Run(a[p1 + j], z, fs[0][0]), z, fs[0][1]);
+            const float f2 = tone[1].Run(tone[0].Run(b[p2 + j], z, fs[1][0]), z, fs[1][1]);
+            a[w + j] = z + d.U * f1 + inL[f];
+            b[w + j] = z + d.U * f2 + inR[f];
+            const float v1 = f1 + d.dcA * dcState[0] + z;
+            const float e1 = d.dcB * (v1 - dcState[0]);
+            dcState[0] = v1;
+            const float v2 = f2 + d.dcA * dcState[1] + z;
+            const float e2 = d.dcB * (v2 - dcState[1]);
+            dcState[1] = v2;
+            d.out[0][f] = d.dry * inL[f] + d.g1L * e1 + d.g2L * e2;
+            d.out[1][f] = d.dry * inR[f] + d.g1R * e1 + d.g2R * e2;
+        }
+        c.StepPair(d.ring);
+    }
+    d.at = c;
+}
+
+// The same frames with the two lines side by side in lanes 0 and 1 (and the outputs left and
+// right in them): each lane does the scalar form's operations in its order, so the bits are the
+// same.
+void RunStereoLanes(SEchoFrames& d, float (&fs)[2][2], float (&dcState)[2]) {
+    const SToneLanes tone[2] = {SToneLanes(d.tone[0]), SToneLanes(d.tone[1])};
+    F4 s0, s1;
+    LoadLineStates(fs, s0, s1);
+    F4 dc = LanePair(dcState[0], dcState[1]);
+    const F4 U(d.U), dry(d.dry), dcA(d.dcA), dcB(d.dcB);
+    const F4 g1 = LanePair(d.g1L, d.g1R), g2 = LanePair(d.g2L, d.g2R);
+    float* a = d.line[0];
+    float* b = d.line[1];
+    const float* inL = d.in[0];
+    const float* inR = d.in[1];
+    float* outL = d.out[0];
+    float* outR = d.out[1];
+    SRingCursor c = d.at;
+    for (int k = 0; k + 1 < d.n; k += 2) {
+        const int w = c.w, p1 = c.p1, p2 = c.p2;
+        for (int j = 0; j < 2; ++j) {
+            const int f = k + j;
+            const F4 z(d.noise[f]);
+            const F4 echo = tone[1].Run(tone[0].Run(LanePair(a[p1 + j], b[p2 + j]), z, s0), z, s1);
+            const F4 in = LanePair(inL[f], inR[f]);
+            const F4 fed = z + U * echo + in;
+            a[w + j] = Lane0(fed);
+            b[w + j] = Lane1(fed);
+            const F4 v = echo + dcA * dc + z;
+            const F4 e = dcB * (v - dc);
+            dc = v;
+            const F4 out = dry * in + g1 * BroadcastLane0(e) + g2 * BroadcastLane1(e);
+            outL[f] = Lane0(out);
+            outR[f] = Lane1(out);
+        }
+        c.StepPair(d.ring);
+    }
+    StoreLineStates(s0, s1, fs);
+    dcState[0] = Lane0(dc);
+    dcState[1] = Lane1(dc);
+    d.at = c;
+}
+
+// Ping-pong, frame by frame: the first line takes the mono input and the second line's echo, the
+// second the first's.
+void RunPingPongScalar(SEchoFrames& d, float (&fs)[2][2]) {
+    const SToneSection* tone = d.tone;
+    SRingCursor c = d.at;
+    for (int k = 0; k < (d.n & ~1); ++k) {
+        const float z = d.noise[k];
+        const float inL = d.in[0][k], inR = d.in[1][k];
+        const float f1 = tone[1].Run(tone[0].Run(d.line[0][c.p1], z, fs[0][0]), z, fs[0][1]);
+        const float f2 = tone[1].Run(tone[0].Run(d.line[1][c.p2], z, fs[1][0]), z, fs[1][1]);
+        d.line[0][c.w] = z + 0.5f * (inL + inR) + d.U * f2;
+        d.line[1][c.w] = z + f1;
+        d.out[0][k] = d.dry * inL + d.g1L * f1 + d.g2L * f2;
+        d.out[1][k] = d.dry * inR + d.g1R * f1 + d.g2R * f2;
+        c.Step(d.ring);
+    }
+    d.at = c;
+}
+
+// The same frames with the two lines' filters side by side in lanes 0 and 1.
+void RunPingPongLanes(SEchoFrames& d, float (&fs)[2][2]) {
+    const SToneLanes tone[2] = {SToneLanes(d.tone[0]), SToneLanes(d.tone[1])};
+    F4 s0, s1;
+    LoadLineStates(fs, s0, s1);
+    const F4 dry(d.dry);
+    const F4 g1 = LanePair(d.g1L, d.g1R), g2 = LanePair(d.g2L, d.g2R);
+    float* a = d.line[0];
+    float* b = d.line[1];
+    SRingCursor c = d.at;
+    for (int k = 0; k < (d.n & ~1); ++k) {
+        const float z = d.noise[k];
+        const F4 in = LanePair(d.in[0][k], d.in[1][k]);
+        const F4 echo = tone[1].Run(tone[0].Run(LanePair(a[c.p1], b[c.p2]), F4(z), s0), F4(z), s1);
+        a[c.w] = z + 0.5f * (Lane0(in) + Lane1(in)) + d.U * Lane1(echo);
+        b[c.w] = z + Lane0(echo);
+        const F4 out = dry * in + g1 * BroadcastLane0(echo) + g2 * BroadcastLane1(echo);
+        d.out[0][k] = Lane0(out);
+        d.out[1][k] = Lane1(out);
+        c.Step(d.ring);
+    }
+    StoreLineStates(s0, s1, fs);
+    d.at = c;
+}
+
 }  // namespace
 
 CEcho::CEcho(int rate, CRenderContext* context, CMidiLayer* layer, SEchoChunk* record)
@@ -123,6 +287,14 @@ void CEcho::PassSilentTicks(int n, int count) {
 }
 
 void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
+    Process(inL, inR, outL, outR, n, true);
+}
+
+void CEcho::ProcessStereoReference(float* inL, float* inR, float* outL, float* outR, int n) {
+    Process(inL, inR, outL, outR, n, false);
+}
+
+void CEcho::Process(float* inL, float* inR, float* outL, float* outR, int n, bool lanes) {
     if (n <= 0) return;
     const float* noise = AdvanceNoise(n);
     const float* tangent = CSynthTables::TangentTable.Get();
@@ -146,78 +318,56 @@ void CEcho::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int 
     int read[2];
     CalculateDelays(&read[0], &read[1]);
 
-    SToneSection tone[2];
+    SEchoFrames d;
+    d.noise = noise;
+    d.in[0] = inL;
+    d.in[1] = inR;
+    d.out[0] = outL;
+    d.out[1] = outR;
+    d.line[0] = m_Line[0].Get();
+    d.line[1] = m_Line[1].Get();
+    d.n = n;
+    d.ring = ring;
     float gains[2];
     for (int i = 0; i < 2; ++i) {
         const SEQ2Band& band = r.m_Filters.m_Bands[i];
         const double t = tangent[ReadPitchIndex(band.m_Frequency)];
         gains[i] = ReadTable(band.m_Gain, CSynthTables::SaturationGainTable);
-        tone[i] = SToneSection::Make(t, gains[i], band.m_nType == 0, i == 0);
+        d.tone[i] = SToneSection::Make(t, gains[i], band.m_nType == 0, i == 0);
     }
     const float feedback = ReadTable(r.m_Feedback, CSynthTables::VolumeTableDoubleSided);
-    const float U = LoopGain(feedback, gains[0], gains[1]);
+    d.U = LoopGain(feedback, gains[0], gains[1]);
     const float E = ReadTable(r.m_Mix, CSynthTables::VolumeTableLinear);
     const float s = r.m_Width.GetValue(mods);
     const float c = r.m_Centre.GetValue(mods);
     const float B = Clip01(c - 0.5f * s);
     const float C = Clip01(c + 0.5f * s);
-    const float dry = 1.0f - E;
-    const float g1L = E * (1.0f - B), g1R = E * B, g2L = E * (1.0f - C), g2R = E * C;
+    d.dry = 1.0f - E;
+    d.g1L = E * (1.0f - B);
+    d.g1R = E * B;
+    d.g2L = E * (1.0f - C);
+    d.g2R = E * C;
 
-    float* a = m_Line[0].Get();
-    float* b = m_Line[1].Get();
-    float(&fs)[2][2] = m_fFilterState;
-    int w = m_nWrite;
-    int p1 = read[0];
-    int p2 = read[1];
+    d.at = SRingCursor{m_nWrite, read[0], read[1]};
     if (!pingPong) {
-        float dcB = 0.0f, dcA = 0.0f;
-        m_pContext->GetDcBlockerCoefficients(&dcB, &dcA);
+        m_pContext->GetDcBlockerCoefficients(&d.dcB, &d.dcA);
         // A position left odd by ping-pong blocks must still have its pair inside the ring.
-        if (w + 1 >= ring) w = 0;
-        if (p1 + 1 >= ring) p1 = 0;
-        if (p2 + 1 >= ring) p2 = 0;
-        for (int k = 0; k + 1 < n; k += 2) {
-            for (int j = 0; j < 2; ++j) {
-                const int f = k + j;
-                const float z = noise[f];
-                const float f1 = tone[1].Run(tone[0].Run(a[p1 + j], z, fs[0][0]), z, fs[0][1]);
-                const float f2 = tone[1].Run(tone[0].Run(b[p2 + j], z, fs[1][0]), z, fs[1][1]);
-                a[w + j] = z + U * f1 + inL[f];
-                b[w + j] = z + U * f2 + inR[f];
-                const float v1 = f1 + dcA * m_fDcState[0] + z;
-                const float e1 = dcB * (v1 - m_fDcState[0]);
-                m_fDcState[0] = v1;
-                const float v2 = f2 + dcA * m_fDcState[1] + z;
-                const float e2 = dcB * (v2 - m_fDcState[1]);
-                m_fDcState[1] = v2;
-                outL[f] = dry * inL[f] + g1L * e1 + g2L * e2;
-                outR[f] = dry * inR[f] + g1R * e1 + g2R * e2;
-            }
-            w += 2;
-            p1 += 2;
-            p2 += 2;
-            if (w + 1 >= ring) w = 0;
-            if (p1 + 1 >= ring) p1 = 0;
-            if (p2 + 1 >= ring) p2 = 0;
+        if (d.at.w + 1 >= ring) d.at.w = 0;
+        if (d.at.p1 + 1 >= ring) d.at.p1 = 0;
+        if (d.at.p2 + 1 >= ring) d.at.p2 = 0;
+        if (lanes) {
+            RunStereoLanes(d, m_fFilterState, m_fDcState);
+        } else {
+            RunStereoScalar(d, m_fFilterState, m_fDcState);
         }
+    } else if (lanes) {
+        RunPingPongLanes(d, m_fFilterState);
     } else {
-        for (int k = 0; k < (n & ~1); ++k) {
-            const float z = noise[k];
-            const float f1 = tone[1].Run(tone[0].Run(a[p1], z, fs[0][0]), z, fs[0][1]);
-            const float f2 = tone[1].Run(tone[0].Run(b[p2], z, fs[1][0]), z, fs[1][1]);
-            a[w] = z + 0.5f * (inL[k] + inR[k]) + U * f2;
-            b[w] = z + f1;
-            outL[k] = dry * inL[k] + g1L * f1 + g2L * f2;
-            outR[k] = dry * inR[k] + g1R * f1 + g2R * f2;
-            if (++w >= ring) w = 0;
-            if (++p1 >= ring) p1 = 0;
-            if (++p2 >= ring) p2 = 0;
-        }
+        RunPingPongScalar(d, m_fFilterState);
     }
     if ((n & 1) != 0) {  // blocks are even; an odd last frame passes dry
         outL[n - 1] = inL[n - 1];
         outR[n - 1] = inR[n - 1];
     }
-    m_nWrite = w;
+    m_nWrite = d.at.w;
 }

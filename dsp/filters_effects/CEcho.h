@@ -18,7 +18,11 @@ public:
     CEcho(int rate, CRenderContext* context, CMidiLayer* layer, SEchoChunk* record);
     ~CEcho() override;
 
+    // The two lines run side by side in two lanes.
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
+    // The same block one line after the other, frame by frame: the form ProcessStereo is held
+    // to, bit for bit.
+    void ProcessStereoReference(float* inL, float* inR, float* outL, float* outR, int n);
     // Nothing when the rate is unchanged; a new line length clears the lines.
     void SetSamplingRate(int rate) override;
     // clear: zero the lines; always: write position 0 and all filter and DC states cleared.
@@ -46,6 +50,7 @@ public:
     int GetWritePosition() const { return m_nWrite; }
 
 private:
+    void Process(float* inL, float* inR, float* outL, float* outR, int n, bool lanes);
     int DelayFrames(int32_t divisionWord, float time, bool sync) const;
 
     SEchoChunk* m_pRecord;

@@ -1,6 +1,8 @@
-// The distortion: the dry mix bit for bit, drive through a straight curve, the mix ramp, corrupt words kept in range.
+// The distortion: the dry mix bit for bit, drive through a straight curve, the mix ramp, corrupt words kept in range, the lanes held to the frame-by-frame form.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <memory>
 
 #include "dsp/filters_effects/CDistortionEffect.h"
@@ -118,6 +120,35 @@ TEST_F(DistortionTest, ANonZeroTypeWordTurnsTheFirstPreFilterIntoAHighPass) {
     m_Record->m_PreFilters.m_Bands[0].m_Gain.m_nValue = 16256;  // ignored by a high-pass
     const SStereo out = RunEffect(*m_pEffect, SStereo(kBlock * 400, 0.1f));
     EXPECT_LT(Peak(out.left, kBlock * 390), 1e-4f);
+}
+
+// Left and right side by side give the bits of the frame-by-frame form, for tone filters of both
+// kinds, a drive past the curve's ends, the envelope bias and a mix that ramps between blocks of
+// odd and even lengths, over every reference signal.
+TEST_F(DistortionTest, TheLanesGiveTheBitsOfTheFrameByFrameForm) {
+    SDistortionEffectChunk& r = *m_Record;
+    r.m_PreFilters.m_Bands[0].m_nType = 128;  // high-pass
+    r.m_PreFilters.m_Bands[0].m_Frequency.m_nValue = 3000;
+    r.m_PreFilters.m_Bands[1].m_Gain.m_nValue = 12000;
+    r.m_PostFilters.m_Bands[0].m_Gain.m_nValue = 2000;
+    r.m_PostFilters.m_Bands[1].m_nType = 128;  // low-pass
+    r.m_PostFilters.m_Bands[1].m_Frequency.m_nValue = 11000;
+    r.m_Drive.m_nValue = 14000;
+    r.m_EnvelopeAmount.m_nValue = 9000;
+    r.m_nEnvelopeAttack = 20 * 128;
+    r.m_nEnvelopeRelease = 90 * 128;
+    float* curve = r.m_DriveCurve.m_fCurveData;
+    for (int k = 0; k < 1026; ++k) curve[k] = std::sin(0.37f * static_cast<float>(k)) / 4096.0f;
+    const std::unique_ptr<CChannelInterface> other = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
+    const int32_t mixes[] = {16256, 5000, 5000, 0, 11111, 16256};
+    for (const auto& [name, signal] : ReferenceSignals()) {
+        CDistortionEffect lanes(kHostRate, Channel(), nullptr, m_Record.get());
+        CDistortionEffect reference(kHostRate, other->GetRenderContext(), nullptr, m_Record.get());
+        SCOPED_TRACE(name);
+        ExpectTheReferenceBits(lanes, reference, signal, {64, 1, 63, 2, 128, 17},
+                               [&](int block) { r.m_Mix.m_nValue = mixes[block % 6]; });
+        EXPECT_EQ(std::bit_cast<uint32_t>(lanes.GetEnvelope()), std::bit_cast<uint32_t>(reference.GetEnvelope()));
+    }
 }
 
 }  // namespace

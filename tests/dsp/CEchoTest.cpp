@@ -1,4 +1,4 @@
-// The echo: free and synced delay times, the loop gain, stereo and ping-pong repeats, the time across the line's wrap.
+// The echo: free and synced delay times, the loop gain, stereo and ping-pong repeats, the time across the line's wrap, the lanes held to the frame-by-frame form.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -159,6 +159,38 @@ TEST_F(EchoTest, EchoTimeHoldsAcrossTheWrapOfAnOddLine) {
         const float expected = pingPong != 0 ? 0.5f : 1.0f;
         for (size_t m : marks) {
             EXPECT_NEAR(out.left[m + 434], expected, 0.01f) << pingPong << " " << m;
+        }
+    }
+}
+
+// The two lines side by side give the bits of the frame-by-frame form in both modes, with delays
+// of none, of less than a block and of more, both kinds of filter, a placement off the centre and
+// blocks of odd and even lengths, over every reference signal.
+TEST_F(EchoTest, TheLanesGiveTheBitsOfTheFrameByFrameForm) {
+    SEchoChunk& r = *m_Record;
+    r.m_Feedback.m_nValue = ValueFor(CMidiSynthEngine::VolumeTableDoubleSided, 0.9f);
+    r.m_Mix.m_nValue = ValueFor(CMidiSynthEngine::VolumeTableLinear, 0.6f);
+    r.m_Filters.m_Bands[0].m_Gain.m_nValue = 12000;
+    r.m_Filters.m_Bands[1].m_nType = 128;  // low-pass
+    r.m_Filters.m_Bands[1].m_Frequency.m_nValue = 10000;
+    r.m_Width.m_nValue = 9000;
+    r.m_Centre.m_nValue = 6000;
+    const std::unique_ptr<CChannelInterface> other = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
+    const struct { int32_t left, right; } times[] = {{0, 3}, {40, 7}, {0, 0}};
+    for (int pingPong : {0, 1}) {
+        for (const auto& t : times) {
+            r.m_nPingPong = pingPong;
+            SetTimes(t.left, t.right);
+            for (const auto& [name, signal] : ReferenceSignals()) {
+                CEcho lanes(kHostRate, Channel(), nullptr, m_Record.get());
+                CEcho reference(kHostRate, other->GetRenderContext(), nullptr, m_Record.get());
+                lanes.PrepareMemory();
+                reference.PrepareMemory();
+                SCOPED_TRACE(testing::Message()
+                             << name << ", ping-pong " << pingPong << ", times " << t.left << " " << t.right);
+                ExpectTheReferenceBits(lanes, reference, signal, {64, 1, 63, 2, 128, 17});
+                EXPECT_EQ(lanes.GetWritePosition(), reference.GetWritePosition());
+            }
         }
     }
 }

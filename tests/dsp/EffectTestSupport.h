@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "dsp/core/CSynthTables.h"
@@ -86,6 +90,77 @@ inline void ExpectTheSameBits(CEffect& wide, CEffect& base, const SStereo& in) {
             ASSERT_EQ(a.right[k], b.right[k]) << "block " << block << ", frame " << k;
         }
     }
+}
+
+// The signal through two copies of an effect, in blocks of the lengths given (taken in turn), one
+// by its ProcessStereo and one by its frame-by-frame ProcessStereoReference, whose outputs must
+// have the same bits; beforeBlock(b) runs before block b on both. A NaN must meet a NaN: where two
+// NaNs of different signs meet in a sum, which one comes out is the compiler's choice of operand
+// order, in either form.
+template <class Effect>
+void ExpectTheReferenceBits(Effect& lanes, Effect& reference, const SStereo& in, const std::vector<int>& blocks,
+                            const std::function<void(int)>& beforeBlock = nullptr) {
+    size_t start = 0;
+    for (int b = 0; start < in.size(); ++b) {
+        const size_t n =
+            std::min(in.size() - start, static_cast<size_t>(blocks[static_cast<size_t>(b) % blocks.size()]));
+        if (beforeBlock) beforeBlock(b);
+        std::vector<float> inputs[2][2];
+        std::vector<float> outputs[2][2];
+        for (int form = 0; form < 2; ++form) {
+            inputs[form][0].assign(in.left.begin() + static_cast<std::ptrdiff_t>(start),
+                                   in.left.begin() + static_cast<std::ptrdiff_t>(start + n));
+            inputs[form][1].assign(in.right.begin() + static_cast<std::ptrdiff_t>(start),
+                                   in.right.begin() + static_cast<std::ptrdiff_t>(start + n));
+            outputs[form][0].assign(n, 99.0f);
+            outputs[form][1].assign(n, 99.0f);
+        }
+        lanes.ProcessStereo(inputs[0][0].data(), inputs[0][1].data(), outputs[0][0].data(), outputs[0][1].data(),
+                            static_cast<int>(n));
+        reference.ProcessStereoReference(inputs[1][0].data(), inputs[1][1].data(), outputs[1][0].data(),
+                                         outputs[1][1].data(), static_cast<int>(n));
+        for (size_t k = 0; k < n; ++k) {
+            for (int side = 0; side < 2; ++side) {
+                if (std::isnan(outputs[0][side][k]) && std::isnan(outputs[1][side][k])) continue;
+                ASSERT_EQ(std::bit_cast<uint32_t>(outputs[0][side][k]), std::bit_cast<uint32_t>(outputs[1][side][k]))
+                    << "block " << b << " of " << n << " frames, frame " << start + k << ", side " << side << ": "
+                    << outputs[0][side][k] << " against " << outputs[1][side][k];
+            }
+        }
+        start += n;
+    }
+}
+
+// Signals for ExpectTheReferenceBits: noise past full scale, silence, denormals and signed zeros,
+// huge and infinite values, NaN; each case starts from fresh effects.
+inline std::vector<std::pair<const char*, SStereo>> ReferenceSignals() {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kMax = std::numeric_limits<float>::max();
+    const float special[] = {1e-40f, -3e-39f, 0.0f, -0.0f, 1.4e-45f, -1e-38f};
+    const float extreme[] = {1e30f, -1e30f, kMax, -kMax, kInf, -kInf, 1e-30f, 2.0f};
+    std::vector<std::pair<const char*, SStereo>> signals;
+    signals.emplace_back("noise", Noise(3000, 1.5f));
+    SStereo gaps = Noise(3000, 0.4f, 777u);
+    for (size_t k = 0; k < 700; ++k) gaps.left[k] = gaps.right[k] = 0.0f;
+    for (size_t k = 1500; k < 2300; ++k) gaps.left[k] = gaps.right[k] = 0.0f;
+    signals.emplace_back("silence between noise", gaps);
+    SStereo tiny(3000);
+    for (size_t k = 0; k < tiny.size(); ++k) {
+        tiny.left[k] = special[k % 6];
+        tiny.right[k] = special[(k * 5 + 1) % 6];
+    }
+    signals.emplace_back("denormals and signed zeros", tiny);
+    SStereo huge = Noise(3000, 0.8f, 99u);
+    for (size_t k = 0; k < huge.size(); k += 37) {
+        huge.left[k] = extreme[(k / 37) % 8];
+        huge.right[k + 5 < huge.size() ? k + 5 : k] = extreme[(k / 37 + 3) % 8];
+    }
+    signals.emplace_back("huge and infinite values", huge);
+    SStereo nan = Noise(3000, 0.8f, 4242u);
+    nan.left[1234] = std::numeric_limits<float>::quiet_NaN();
+    nan.right[2345] = -std::numeric_limits<float>::quiet_NaN();
+    signals.emplace_back("NaN", nan);
+    return signals;
 }
 
 inline bool AllFinite(const SStereo& s) {
