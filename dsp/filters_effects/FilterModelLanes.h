@@ -369,11 +369,11 @@ void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bo
         // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
         return DiodeCoefficients(t[0] * (H + t[1] * X), scale * t[2]);
     };
+    // coefficients() gives a pair of frames' coefficients and their output scale.
     const auto run = [&](auto coefficients) __attribute__((always_inline)) {
         const int frames = lanes.b[0]->m_nFrames;
         for (int j = 0; j < frames; j += 2) {
-            const SDiodeCoefficients<V> c = coefficients();
-            const V outScale = c.k + V(1.0f);
+            const auto& [c, outScale] = coefficients();
             V x[4], z[4], out[4];
             lanes.LoadInputs(2 * j, x);
             SModelLanes<V>::Moves::LoadRows(lanes.noises, 2 * j, z);
@@ -388,11 +388,20 @@ void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bo
             writes.Write(2 * j, out);
         }
     };
+    struct SPair {
+        SDiodeCoefficients<V> c;
+        V outScale;
+    };
+    const auto pair = [&]() __attribute__((always_inline)) {
+        const SDiodeCoefficients<V> c = next();
+        return SPair{c, c.k + V(1.0f)};
+    };
     if (HoldsCutoff(lanes.b, W)) {
-        const SDiodeCoefficients<V> held = next();
-        run([&held]() { return held; });
+        // Handed out by reference: a copy of them every pair of frames would go through memory.
+        const SPair held = pair();
+        run([&held]() -> const SPair& { return held; });
     } else {
-        run(next);
+        run(pair);
     }
     const V outL[4] = {left.s1, left.s2, left.s3, left.s4}, outR[4] = {right.s1, right.s2, right.s3, right.s4};
     lanes.StoreStates(outL, outR, count, 4);
