@@ -115,6 +115,11 @@ void RenderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, i
     }
 }
 
+// The frame pair from in (left then right) in a vector's first two lanes, zeros in the others.
+inline F4 LoadFramePair(const float* in) { return F4(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in)))); }
+
+// Left and right run side by side in a vector's first two lanes, each lane repeating the scalar
+// operations: they share every coefficient, so each frame's steps are taken once for both.
 template <bool Add>
 void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
     const SDiodeSetup su = BeginDiodeLadder(b);
@@ -123,8 +128,11 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
     const float* z = b.m_pDenormalNoise;
     float* out = b.m_pOutput;
 
-    SLadderChannel<float> left = LoadChannel(b.m_pStateLeft);
-    SLadderChannel<float> right = LoadChannel(b.m_pStateRight);
+    const float* sl = b.m_pStateLeft;
+    const float* sr = b.m_pStateRight;
+    SLadderChannel<F4> s{F4::Lanes(sl[0], sr[0], 0.0f, 0.0f), F4::Lanes(sl[1], sr[1], 0.0f, 0.0f),
+                         F4::Lanes(sl[2], sr[2], 0.0f, 0.0f), F4::Lanes(sl[3], sr[3], 0.0f, 0.0f)};
+    const F4 C(su.C), Q(su.Q), d(su.d);
     int32_t index = b.m_nCutoffStart;
     const int32_t pairStep = 2 * b.m_nCutoffStep;
     float gain = su.gain;
@@ -133,19 +141,27 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
         const int i = index >> 8;
         const int q = index >> 9;
         // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
-        const SDiodeCoefficients<float> c =
-            DiodeCoefficients(RX[q] * (su.H + su.RSc[i] * su.X), su.scale * b.m_pTangent[i]);
-        const float outScale = c.k + 1.0f;
+        const SDiodeCoefficients<F4> c =
+            DiodeCoefficients(F4(RX[q] * (su.H + su.RSc[i] * su.X)), F4(su.scale * b.m_pTangent[i]));
+        const F4 outScale = c.k + F4(1.0f);
         for (int f = j; f < j + 2; ++f) {
-            const float yl = DiodeFrame(left, in[2 * f] * su.d + z[2 * f], c, su.C, su.Q);
-            const float yr = DiodeFrame(right, in[2 * f + 1] * su.d + z[2 * f + 1], c, su.C, su.Q);
-            WriteLadderFrame<Add>(out, f, outScale * gain, yl, yr);
+            const F4 y = DiodeFrame(s, LoadFramePair(in + 2 * f) * d + LoadFramePair(z + 2 * f), c, C, Q);
+            F4 o = outScale * F4(gain) * y;
+            if constexpr (Add) o = LoadFramePair(out + 2 * f) + o;
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * f), o.v);
             gain += su.gainStep;
         }
         index += pairStep;
     }
-    StoreChannel(b.m_pStateLeft, left);
-    StoreChannel(b.m_pStateRight, right);
+    alignas(16) float states[4][4];
+    s.s1.Store(states[0]);
+    s.s2.Store(states[1]);
+    s.s3.Store(states[2]);
+    s.s4.Store(states[3]);
+    for (int k = 0; k < 4; ++k) {
+        b.m_pStateLeft[k] = states[k][0];
+        b.m_pStateRight[k] = states[k][1];
+    }
 }
 
 }  // namespace
