@@ -115,11 +115,7 @@ void RenderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, i
     }
 }
 
-// The frame pair from in (left then right) in a vector's first two lanes, zeros in the others.
-inline F4 LoadFramePair(const float* in) { return F4(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in)))); }
-
-// Left and right run side by side in a vector's first two lanes, each lane repeating the scalar
-// operations: they share every coefficient, so each frame's steps are taken once for both.
+// Left and right side by side (see LoadFramePair).
 template <bool Add>
 void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
     const SDiodeSetup su = BeginDiodeLadder(b);
@@ -128,10 +124,9 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
     const float* z = b.m_pDenormalNoise;
     float* out = b.m_pOutput;
 
-    const float* sl = b.m_pStateLeft;
-    const float* sr = b.m_pStateRight;
-    SLadderChannel<F4> s{F4::Lanes(sl[0], sr[0], 0.0f, 0.0f), F4::Lanes(sl[1], sr[1], 0.0f, 0.0f),
-                         F4::Lanes(sl[2], sr[2], 0.0f, 0.0f), F4::Lanes(sl[3], sr[3], 0.0f, 0.0f)};
+    F4 states[4];
+    LoadStatePairs(b, states);
+    SLadderChannel<F4> s{states[0], states[1], states[2], states[3]};
     const F4 C(su.C), Q(su.Q), d(su.d);
     int32_t index = b.m_nCutoffStart;
     const int32_t pairStep = 2 * b.m_nCutoffStep;
@@ -146,22 +141,13 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
         const F4 outScale = c.k + F4(1.0f);
         for (int f = j; f < j + 2; ++f) {
             const F4 y = DiodeFrame(s, LoadFramePair(in + 2 * f) * d + LoadFramePair(z + 2 * f), c, C, Q);
-            F4 o = outScale * F4(gain) * y;
-            if constexpr (Add) o = LoadFramePair(out + 2 * f) + o;
-            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * f), o.v);
+            WriteFramePair<Add>(out + 2 * f, outScale * F4(gain), y);
             gain += su.gainStep;
         }
         index += pairStep;
     }
-    alignas(16) float states[4][4];
-    s.s1.Store(states[0]);
-    s.s2.Store(states[1]);
-    s.s3.Store(states[2]);
-    s.s4.Store(states[3]);
-    for (int k = 0; k < 4; ++k) {
-        b.m_pStateLeft[k] = states[k][0];
-        b.m_pStateRight[k] = states[k][1];
-    }
+    const F4 after[4] = {s.s1, s.s2, s.s3, s.s4};
+    StoreStatePairs(b, after);
 }
 
 }  // namespace

@@ -119,6 +119,38 @@ struct SModelLanes {
     }
 };
 
+// A block filtered alone runs its left and right side by side in a vector's first two lanes,
+// each lane repeating the scalar operations: they share every coefficient, so each frame's steps
+// are taken once for both. The other two lanes repeat them (so hold nothing the block would not).
+
+// A frame's left and right from where the block interleaves them, twice.
+inline F4 LoadFramePair(const float* p) { return F4(_mm_castpd_ps(_mm_load1_pd(reinterpret_cast<const double*>(p)))); }
+
+// The frame's output, gain times y, written or added where the block interleaves it.
+template <bool Add>
+[[gnu::always_inline]] inline void WriteFramePair(float* out, F4 gain, F4 y) {
+    F4 o = gain * y;
+    if constexpr (Add) o = LoadFramePair(out) + o;
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), o.v);
+}
+
+// The first N states of the block's two channels, state k of both in vector k.
+template <int N>
+inline void LoadStatePairs(const SZeroDelayFilterBlock& b, F4 (&s)[N]) {
+    for (int k = 0; k < N; ++k)
+        s[k] = F4::Lanes(b.m_pStateLeft[k], b.m_pStateRight[k], b.m_pStateLeft[k], b.m_pStateRight[k]);
+}
+
+template <int N>
+inline void StoreStatePairs(const SZeroDelayFilterBlock& b, const F4 (&s)[N]) {
+    alignas(16) float states[N][4];
+    for (int k = 0; k < N; ++k) s[k].Store(states[k]);
+    for (int k = 0; k < N; ++k) {
+        b.m_pStateLeft[k] = states[k][0];
+        b.m_pStateRight[k] = states[k][1];
+    }
+}
+
 // ---- State-variable ----
 
 // What a state-variable block fixes before its first frame.
