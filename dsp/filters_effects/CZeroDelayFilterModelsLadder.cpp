@@ -10,23 +10,12 @@
 
 namespace {
 
-inline SLadderChannel<float> LoadChannel(const float* state) { return {state[0], state[1], state[2], state[3]}; }
-
-inline void StoreChannel(float* state, const SLadderChannel<float>& s) {
-    state[0] = s.s1;
-    state[1] = s.s2;
-    state[2] = s.s3;
-    state[3] = s.s4;
-}
-
+// Left and right side by side (see LoadFramePair).
 template <bool Normal, bool Add, bool OnlyLast>
 void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
-    const float d = su.d;
-    const float H = su.H;
-    const float X = su.X;
-    const float C = su.C;
-    const float Q = su.Q;
-    const STaps<float>& taps = su.taps;
+    const F4 d(su.d), H(su.H), X(su.X), C(su.C), Q(su.Q);
+    const STaps<float>& t = su.taps;
+    const STaps<F4> taps{F4(t.a), F4(t.b0), F4(t.b1), F4(t.b2), F4(t.b3), F4(t.b4)};
 
     const float* T1 = b.m_pTangent;
     const float* T2 = b.m_pTangent2;
@@ -36,8 +25,9 @@ void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
     const float* z = b.m_pDenormalNoise;
     float* out = b.m_pOutput;
 
-    SLadderChannel<float> left = LoadChannel(b.m_pStateLeft);
-    SLadderChannel<float> right = LoadChannel(b.m_pStateRight);
+    F4 states[4];
+    LoadStatePairs(b, states);
+    SLadderChannel<F4> s{states[0], states[1], states[2], states[3]};
     int32_t index = b.m_nCutoffStart;
     const int32_t pairStep = 2 * b.m_nCutoffStep;
     float gain = su.gain;
@@ -47,30 +37,29 @@ void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
         const int i = index >> 8;
         const int q = index >> 9;
         index += pairStep;
-        return LadderCoefficients(RX[q], RSc[i], T1[i], T2[i], H, X);
+        return LadderCoefficients(F4(RX[q]), F4(RSc[i]), F4(T1[i]), F4(T2[i]), H, X);
     };
     const auto run = [&](auto coefficients) __attribute__((always_inline)) {
         for (int j = 0; j < b.m_nFrames; j += 2) {
-            const SLadderCoefficients<float> c = coefficients();
+            const SLadderCoefficients<F4>& c = coefficients();
             for (int f = j; f < j + 2; ++f) {
-                const float yl = LadderFrame<Normal, OnlyLast>(left, in[2 * f] * d, z[2 * f], c.g, c.g2, c.g3, c.F,
-                                                               c.invDen, C, Q, taps, b.m_pTanH);
-                const float yr = LadderFrame<Normal, OnlyLast>(right, in[2 * f + 1] * d, z[2 * f + 1], c.g, c.g2, c.g3,
-                                                               c.F, c.invDen, C, Q, taps, b.m_pTanH);
-                WriteLadderFrame<Add>(out, f, c.outScale * gain, yl, yr);
+                const F4 y = LadderFrame<Normal, OnlyLast>(s, LoadFramePair(in + 2 * f) * d, LoadFramePair(z + 2 * f),
+                                                           c.g, c.g2, c.g3, c.F, c.invDen, C, Q, taps, b.m_pTanH);
+                WriteFramePair<Add>(out + 2 * f, c.outScale * F4(gain), y);
                 gain += gainStep;
             }
         }
     };
-    // Where the cutoff does not move, every pair has the first pair's coefficients.
+    // Where the cutoff does not move, every pair has the first pair's coefficients (handed out
+    // by reference: a copy of them every pair would go through memory).
     if (pairStep == 0) {
-        const SLadderCoefficients<float> c = next();
-        run([&c]() { return c; });
+        const SLadderCoefficients<F4> c = next();
+        run([&c]() -> const SLadderCoefficients<F4>& { return c; });
     } else {
         run(next);
     }
-    StoreChannel(b.m_pStateLeft, left);
-    StoreChannel(b.m_pStateRight, right);
+    const F4 after[4] = {s.s1, s.s2, s.s3, s.s4};
+    StoreStatePairs(b, after);
 }
 
 typedef void (*LaneRoutine)(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
@@ -115,6 +104,7 @@ void RenderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, i
     }
 }
 
+// Left and right side by side (see LoadFramePair).
 template <bool Add>
 void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
     const SDiodeSetup su = BeginDiodeLadder(b);
@@ -123,8 +113,10 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
     const float* z = b.m_pDenormalNoise;
     float* out = b.m_pOutput;
 
-    SLadderChannel<float> left = LoadChannel(b.m_pStateLeft);
-    SLadderChannel<float> right = LoadChannel(b.m_pStateRight);
+    F4 states[4];
+    LoadStatePairs(b, states);
+    SLadderChannel<F4> s{states[0], states[1], states[2], states[3]};
+    const F4 C(su.C), Q(su.Q), d(su.d);
     int32_t index = b.m_nCutoffStart;
     const int32_t pairStep = 2 * b.m_nCutoffStep;
     float gain = su.gain;
@@ -133,19 +125,18 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
         const int i = index >> 8;
         const int q = index >> 9;
         // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
-        const SDiodeCoefficients<float> c =
-            DiodeCoefficients(RX[q] * (su.H + su.RSc[i] * su.X), su.scale * b.m_pTangent[i]);
-        const float outScale = c.k + 1.0f;
+        const SDiodeCoefficients<F4> c =
+            DiodeCoefficients(F4(RX[q] * (su.H + su.RSc[i] * su.X)), F4(su.scale * b.m_pTangent[i]));
+        const F4 outScale = c.k + F4(1.0f);
         for (int f = j; f < j + 2; ++f) {
-            const float yl = DiodeFrame(left, in[2 * f] * su.d + z[2 * f], c, su.C, su.Q);
-            const float yr = DiodeFrame(right, in[2 * f + 1] * su.d + z[2 * f + 1], c, su.C, su.Q);
-            WriteLadderFrame<Add>(out, f, outScale * gain, yl, yr);
+            const F4 y = DiodeFrame(s, LoadFramePair(in + 2 * f) * d + LoadFramePair(z + 2 * f), c, C, Q);
+            WriteFramePair<Add>(out + 2 * f, outScale * F4(gain), y);
             gain += su.gainStep;
         }
         index += pairStep;
     }
-    StoreChannel(b.m_pStateLeft, left);
-    StoreChannel(b.m_pStateRight, right);
+    const F4 after[4] = {s.s1, s.s2, s.s3, s.s4};
+    StoreStatePairs(b, after);
 }
 
 }  // namespace

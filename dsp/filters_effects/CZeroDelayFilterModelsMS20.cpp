@@ -7,6 +7,7 @@ namespace {
 
 using Models = CZeroDelayFilterModels;
 
+// Both render their left and right side by side (see LoadFramePair).
 template <eMS20Shape Shape, bool Add>
 void RenderMS20(const SZeroDelayFilterBlock& b) {
     const SMS20Setup su = BeginMS20<Shape>(b);
@@ -18,28 +19,22 @@ void RenderMS20(const SZeroDelayFilterBlock& b) {
     const float* z = b.m_pDenormalNoise;
     float* out = b.m_pOutput;
 
-    float l1 = b.m_pStateLeft[0], l2 = b.m_pStateLeft[1], l3 = b.m_pStateLeft[2];
-    float r1 = b.m_pStateRight[0], r2 = b.m_pStateRight[1], r3 = b.m_pStateRight[2];
+    F4 s[3];
+    LoadStatePairs(b, s);
+    const F4 C(su.C), Q(su.Q), d(su.d), H(su.H), X(su.X);
     int32_t index = b.m_nCutoffStart;
     float gain = su.gain;
 
     for (int j = 0; j < b.m_nFrames; ++j) {
         const int i = index >> 8;
-        const SMS20Frame<float> c = MS20Coefficients(RX[index >> 9], RS[i], T1[i], T2[i], su.H, su.X);
-        const float yl =
-            MS20Frame<Shape>(l1, l2, l3, in[2 * j] * su.d + z[2 * j], z[2 * j], c, su.C, su.Q, b.m_pTanHAsym);
-        const float yr = MS20Frame<Shape>(r1, r2, r3, in[2 * j + 1] * su.d + z[2 * j + 1], z[2 * j + 1], c, su.C, su.Q,
-                                          b.m_pTanHAsym);
-        WriteLadderFrame<Add>(out, j, gain, yl, yr);
+        const SMS20Frame<F4> c = MS20Coefficients(F4(RX[index >> 9]), F4(RS[i]), F4(T1[i]), F4(T2[i]), H, X);
+        const F4 zj = LoadFramePair(z + 2 * j);
+        const F4 y = MS20Frame<Shape>(s[0], s[1], s[2], LoadFramePair(in + 2 * j) * d + zj, zj, c, C, Q, b.m_pTanHAsym);
+        WriteFramePair<Add>(out + 2 * j, F4(gain), y);
         index += b.m_nCutoffStep;
         gain += su.gainStep;
     }
-    b.m_pStateLeft[0] = l1;
-    b.m_pStateLeft[1] = l2;
-    b.m_pStateLeft[2] = l3;
-    b.m_pStateRight[0] = r1;
-    b.m_pStateRight[1] = r2;
-    b.m_pStateRight[2] = r3;
+    StoreStatePairs(b, s);
 }
 
 template <bool Normal, bool Add>
@@ -52,27 +47,24 @@ void RenderStateVariable(const SZeroDelayFilterBlock& b) {
     const float* z = b.m_pDenormalNoise;
     float* out = b.m_pOutput;
 
-    float l1 = b.m_pStateLeft[0], l2 = b.m_pStateLeft[1];
-    float r1 = b.m_pStateRight[0], r2 = b.m_pStateRight[1];
+    F4 s[2];
+    LoadStatePairs(b, s);
+    const F4 d(su.d), H(su.H), X(su.X), bandSpread(su.bandSpread), invCb(su.invCb);
+    const F4 Cb(su.Cb), D(su.D), wl(su.wl), wh(su.wh), wb(su.wb);
     int32_t index = b.m_nCutoffStart;
     float gain = su.gain;
 
     for (int j = 0; j < b.m_nFrames; ++j) {
         const int i = index >> 8;
-        const SStateVariableFrame<float> c = StateVariableCoefficients(
-            RX[index >> 9], RS[i], T1[i], static_cast<float>(i), su.H, su.X, su.bandSpread, su.invCb);
-        const float yl = StateVariableFrame<Normal>(l1, l2, in[2 * j] * su.d + z[2 * j], c, su.Cb, su.D, su.wl, su.wh,
-                                                    su.wb, b.m_pTanH, b.m_pTanHAsym);
-        const float yr = StateVariableFrame<Normal>(r1, r2, in[2 * j + 1] * su.d + z[2 * j + 1], c, su.Cb, su.D, su.wl,
-                                                    su.wh, su.wb, b.m_pTanH, b.m_pTanHAsym);
-        WriteLadderFrame<Add>(out, j, gain, yl, yr);
+        const SStateVariableFrame<F4> c = StateVariableCoefficients(F4(RX[index >> 9]), F4(RS[i]), F4(T1[i]),
+                                                                    F4(static_cast<float>(i)), H, X, bandSpread, invCb);
+        const F4 y = StateVariableFrame<Normal>(s[0], s[1], LoadFramePair(in + 2 * j) * d + LoadFramePair(z + 2 * j), c,
+                                                Cb, D, wl, wh, wb, b.m_pTanH, b.m_pTanHAsym);
+        WriteFramePair<Add>(out + 2 * j, F4(gain), y);
         index += b.m_nCutoffStep;
         gain += su.gainStep;
     }
-    b.m_pStateLeft[0] = l1;
-    b.m_pStateLeft[1] = l2;
-    b.m_pStateRight[0] = r1;
-    b.m_pStateRight[1] = r2;
+    StoreStatePairs(b, s);
 }
 
 }  // namespace

@@ -119,6 +119,38 @@ struct SModelLanes {
     }
 };
 
+// A block filtered alone runs its left and right side by side in a vector's first two lanes,
+// each lane repeating the scalar operations: they share every coefficient, so each frame's steps
+// are taken once for both. The other two lanes repeat them (so hold nothing the block would not).
+
+// A frame's left and right from where the block interleaves them, twice.
+inline F4 LoadFramePair(const float* p) { return F4(_mm_castpd_ps(_mm_load1_pd(reinterpret_cast<const double*>(p)))); }
+
+// The frame's output, gain times y, written or added where the block interleaves it.
+template <bool Add>
+[[gnu::always_inline]] inline void WriteFramePair(float* out, F4 gain, F4 y) {
+    F4 o = gain * y;
+    if constexpr (Add) o = LoadFramePair(out) + o;
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), o.v);
+}
+
+// The first N states of the block's two channels, state k of both in vector k.
+template <int N>
+inline void LoadStatePairs(const SZeroDelayFilterBlock& b, F4 (&s)[N]) {
+    for (int k = 0; k < N; ++k)
+        s[k] = F4::Lanes(b.m_pStateLeft[k], b.m_pStateRight[k], b.m_pStateLeft[k], b.m_pStateRight[k]);
+}
+
+template <int N>
+inline void StoreStatePairs(const SZeroDelayFilterBlock& b, const F4 (&s)[N]) {
+    alignas(16) float states[N][4];
+    for (int k = 0; k < N; ++k) s[k].Store(states[k]);
+    for (int k = 0; k < N; ++k) {
+        b.m_pStateLeft[k] = states[k][0];
+        b.m_pStateRight[k] = states[k][1];
+    }
+}
+
 // ---- State-variable ----
 
 // What a state-variable block fixes before its first frame.
@@ -369,11 +401,11 @@ void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bo
         // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
         return DiodeCoefficients(t[0] * (H + t[1] * X), scale * t[2]);
     };
+    // coefficients() gives a pair of frames' coefficients and their output scale.
     const auto run = [&](auto coefficients) __attribute__((always_inline)) {
         const int frames = lanes.b[0]->m_nFrames;
         for (int j = 0; j < frames; j += 2) {
-            const SDiodeCoefficients<V> c = coefficients();
-            const V outScale = c.k + V(1.0f);
+            const auto& [c, outScale] = coefficients();
             V x[4], z[4], out[4];
             lanes.LoadInputs(2 * j, x);
             SModelLanes<V>::Moves::LoadRows(lanes.noises, 2 * j, z);
@@ -388,11 +420,20 @@ void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bo
             writes.Write(2 * j, out);
         }
     };
+    struct SPair {
+        SDiodeCoefficients<V> c;
+        V outScale;
+    };
+    const auto pair = [&]() __attribute__((always_inline)) {
+        const SDiodeCoefficients<V> c = next();
+        return SPair{c, c.k + V(1.0f)};
+    };
     if (HoldsCutoff(lanes.b, W)) {
-        const SDiodeCoefficients<V> held = next();
-        run([&held]() { return held; });
+        // Handed out by reference: a copy of them every pair of frames would go through memory.
+        const SPair held = pair();
+        run([&held]() -> const SPair& { return held; });
     } else {
-        run(next);
+        run(pair);
     }
     const V outL[4] = {left.s1, left.s2, left.s3, left.s4}, outR[4] = {right.s1, right.s2, right.s3, right.s4};
     lanes.StoreStates(outL, outR, count, 4);

@@ -388,6 +388,20 @@ class SCutoffReads : public SCutoffLanes<V, N> {
     using SCutoffLanes<V, N>::SCutoffLanes;
 };
 
+// Each of W lanes' first cutoff index and its step, and whether every lane reads lane 0's
+// tables (the voices of one layer do): then the reads below take each table once for all lanes.
+template <int W, int N>
+inline bool CutoffStarts(const SZeroDelayFilterBlock* const* b, int stepScale, const float* const (&tables)[N][W],
+                         int32_t (&index)[W], int32_t (&step)[W]) {
+    bool shared = true;
+    for (int l = 0; l < W; ++l) {
+        index[l] = b[l]->m_nCutoffStart;
+        step[l] = stepScale * b[l]->m_nCutoffStep;
+        for (int t = 0; t < N; ++t) shared = shared && tables[t][l] == tables[t][0];
+    }
+    return shared;
+}
+
 #ifdef __AVX512F__
 // Sixteen lanes that read the same tables (the voices of one layer do) read each with one
 // gather.
@@ -398,12 +412,7 @@ public:
                  const int32_t (&offsets)[N][16])
         : m_Lanes(b, stepScale, tables, offsets) {
         int32_t index[16], step[16];
-        m_bGather = true;
-        for (int l = 0; l < 16; ++l) {
-            index[l] = b[l]->m_nCutoffStart;
-            step[l] = stepScale * b[l]->m_nCutoffStep;
-            for (int t = 0; t < N; ++t) m_bGather = m_bGather && tables[t][l] == tables[t][0];
-        }
+        m_bGather = CutoffStarts(b, stepScale, tables, index, step);
         m_Index = _mm512_loadu_si512(index);
         m_Step = _mm512_loadu_si512(step);
         for (int t = 0; t < N; ++t) {
@@ -433,9 +442,10 @@ private:
 };
 #endif
 
-#ifdef __AVX2__
-// Eight lanes that read the same tables read each with one gather (where the processor has
-// AVX2).
+#ifdef __AVX__
+// Eight lanes that read the same tables read each with one gather where the processor has AVX2;
+// with AVX alone they step and shift their indices four to a vector, then load each lane's
+// value from the one table, keeping neither a table pointer nor an index of their own.
 template <int N>
 class SCutoffReads<F8, N> {
 public:
@@ -443,12 +453,7 @@ public:
                  const int32_t (&offsets)[N][8])
         : m_Lanes(b, stepScale, tables, offsets) {
         int32_t index[8], step[8];
-        m_bGather = true;
-        for (int l = 0; l < 8; ++l) {
-            index[l] = b[l]->m_nCutoffStart;
-            step[l] = stepScale * b[l]->m_nCutoffStep;
-            for (int t = 0; t < N; ++t) m_bGather = m_bGather && tables[t][l] == tables[t][0];
-        }
+        m_bGather = CutoffStarts(b, stepScale, tables, index, step);
         m_Index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index));
         m_Step = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step));
         for (int t = 0; t < N; ++t) {
@@ -461,16 +466,44 @@ public:
             m_Lanes.Read(values, index);
             return;
         }
+#ifdef __AVX2__
         const __m256i i = _mm256_srai_epi32(m_Index, 8);
         const __m256i half = _mm256_srai_epi32(m_Index, 9);
         for (int t = 0; t < N; ++t) {
             values[t] = F8(_mm256_i32gather_ps(m_pTable[t], _mm256_add_epi32(t == 0 ? half : i, m_Offset[t]), 4));
         }
-        if (index != nullptr) *index = F8(_mm256_cvtepi32_ps(i));
         m_Index = _mm256_add_epi32(m_Index, m_Step);
+#else
+        alignas(32) int32_t at[N][8];
+        __m128i quarter[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i x = Half(m_Index, h);
+            quarter[h] = _mm_srai_epi32(x, 8);
+            const __m128i half = _mm_srai_epi32(x, 9);
+            for (int t = 0; t < N; ++t) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(at[t] + 4 * h),
+                                _mm_add_epi32(t == 0 ? half : quarter[h], Half(m_Offset[t], h)));
+            }
+        }
+        m_Index = _mm256_setr_m128i(_mm_add_epi32(Half(m_Index, 0), Half(m_Step, 0)),
+                                    _mm_add_epi32(Half(m_Index, 1), Half(m_Step, 1)));
+        const __m256i i = _mm256_setr_m128i(quarter[0], quarter[1]);
+        for (int t = 0; t < N; ++t) {
+            const float* table = m_pTable[t];
+            const int32_t* row = at[t];
+            values[t] = F8(_mm256_setr_ps(table[row[0]], table[row[1]], table[row[2]], table[row[3]], table[row[4]],
+                                          table[row[5]], table[row[6]], table[row[7]]));
+        }
+#endif
+        if (index != nullptr) *index = F8(_mm256_cvtepi32_ps(i));
     }
 
 private:
+#ifndef __AVX2__
+    [[gnu::always_inline]] static __m128i Half(__m256i x, int h) {
+        return h == 0 ? _mm256_castsi256_si128(x) : _mm256_extractf128_si256(x, 1);
+    }
+#endif
     SCutoffLanes<F8, N> m_Lanes;
     bool m_bGather;
     const float* m_pTable[N];
