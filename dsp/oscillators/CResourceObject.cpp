@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 CResourceObject::CResourceObject() : m_szName(), m_nReferences(0), m_bLoaded(false) {}
 
@@ -45,4 +46,10 @@ void CResourceObject::EndUnload() {
     m_nReferences.fetch_sub(kUnloadClaim, std::memory_order_release);
 }
 
-void CResourceObject::SetName(const char* name) { snprintf(m_szName, sizeof(m_szName), "%s", name ? name : ""); }
+void CResourceObject::SetName(const char* name) {
+    // Longer names are cut to the kept length.
+    const char* from = name != nullptr ? name : "";
+    const size_t length = strnlen(from, kMaxNameLength);
+    std::memcpy(m_szName, from, length);
+    m_szName[length] = '\0';
+}
