@@ -478,6 +478,22 @@ private:
 };
 #endif
 
+// A vector of one value a lane, read(l) for lane l, put together in registers where the vector
+// has four or eight lanes: a vector loaded from lanes just stored waits until the stores are
+// written out, which is not before every older instruction (the previous pair's chain) is done.
+template <typename V, typename Read>
+[[gnu::always_inline]] inline V LaneValues(Read read) {
+    if constexpr (V::kLanes == 4) {
+        return V::Lanes(read(0), read(1), read(2), read(3));
+    } else if constexpr (V::kLanes == 8) {
+        return V(F4::Lanes(read(0), read(1), read(2), read(3)), F4::Lanes(read(4), read(5), read(6), read(7)));
+    } else {
+        float x[V::kLanes];
+        for (int l = 0; l < V::kLanes; ++l) x[l] = read(l);
+        return V::Lanes(x);
+    }
+}
+
 // The tables a pair of frames reads its coefficients from, lane by lane: the resonance factor
 // at the cutoff's half index, the scaled resonance and the two tangents at its index. Next
 // gives the values for the next pair and steps each lane's cutoff on.
@@ -496,19 +512,11 @@ public:
         }
     }
     void Next(V& rx, V& rs, V& t1, V& t2) {
-        float x[W], s[W], u[W], v[W];
-        for (int l = 0; l < W; ++l) {
-            const int i = m_nIndex[l] >> 8;
-            x[l] = m_pResonance[l][m_nIndex[l] >> 9];
-            s[l] = m_pScaling[l][i];
-            u[l] = m_pTangent[l][i];
-            v[l] = m_pTangent2[l][i];
-            m_nIndex[l] += m_nPairStep[l];
-        }
-        rx = V::Lanes(x);
-        rs = V::Lanes(s);
-        t1 = V::Lanes(u);
-        t2 = V::Lanes(v);
+        rx = LaneValues<V>([this](int l) { return m_pResonance[l][m_nIndex[l] >> 9]; });
+        rs = LaneValues<V>([this](int l) { return m_pScaling[l][m_nIndex[l] >> 8]; });
+        t1 = LaneValues<V>([this](int l) { return m_pTangent[l][m_nIndex[l] >> 8]; });
+        t2 = LaneValues<V>([this](int l) { return m_pTangent2[l][m_nIndex[l] >> 8]; });
+        for (int l = 0; l < W; ++l) m_nIndex[l] += m_nPairStep[l];
     }
 
 private:
@@ -648,7 +656,8 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     auto run = [&](auto onlyLastTag, auto coefficients) __attribute__((always_inline)) {
         constexpr bool OnlyLast = decltype(onlyLastTag)::value;
         for (int j = 0; j < frames; j += 2) {
-            const SLadderCoefficients<V> c = coefficients();
+            // Held coefficients are read where they were worked out, not copied every pair.
+            const auto& c = coefficients();
             // The pair's two frames move in and out together: left and right of the first, then
             // of the second.
             V x[4], z[4], out[4];
@@ -678,7 +687,7 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     };
     if (held) {
         const SLadderCoefficients<V> c = next();
-        runTaps([&c]() { return c; });
+        runTaps([&c]() -> const SLadderCoefficients<V>& { return c; });
     } else {
         runTaps(next);
     }
