@@ -1,6 +1,7 @@
 // The ladder's frame and its side-by-side block routine, written once over the sample type: float, F4 and, in files built for AVX and AVX-512, F8 and F16.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -196,6 +197,22 @@ inline SLadderCoefficients<T> LadderCoefficients(T rx, T rs, T t1, T t2, T H, T 
     const T g3 = g2 * g;
     const T invDen = T(1.0f) / (T(1.0f) + g2 * g2 * k);
     return {g, g2, g3, F, invDen, k + T(1.0f)};
+}
+
+// Whether blocks' ladders set up alike but for their gains (the settings' bits compared).
+inline bool SharesLadderSetup(const SZeroDelayFilterBlock* const* b, int lanes) {
+    for (int l = 1; l < lanes; ++l) {
+        const SZeroDelayFilterBlock& x = *b[l];
+        const SZeroDelayFilterBlock& y = *b[0];
+        if (std::bit_cast<uint32_t>(x.m_fDrive) != std::bit_cast<uint32_t>(y.m_fDrive) ||
+            std::bit_cast<uint32_t>(x.m_fSaturation) != std::bit_cast<uint32_t>(y.m_fSaturation) ||
+            std::bit_cast<uint32_t>(x.m_fResonance) != std::bit_cast<uint32_t>(y.m_fResonance) ||
+            x.m_nSubMode != y.m_nSubMode || x.m_nPoles != y.m_nPoles || x.m_bCompensation != y.m_bCompensation ||
+            x.m_pResonanceScaling != y.m_pResonanceScaling) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // What a ladder block fixes before its first frame.
@@ -599,15 +616,29 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
         anyAdd = anyAdd || adds[l];
     }
     SLadderSetup su[W];
-    for (int l = 0; l < W; ++l) su[l] = BeginLadder<Normal>(*b[l]);
+    // The voices of a layer mostly share the filter's settings: then one lane's set-up serves
+    // every lane, each with its own gain ramp.
+    const bool shared = SharesLadderSetup(b, W);
+    if (shared) {
+        su[0] = BeginLadder<Normal>(*b[0]);
+        for (int l = 1; l < W; ++l) {
+            su[l] = su[0];
+            su[l].gain = LadderGain(b[l]->m_fGainStart);
+            su[l].gainStep = LadderGain(b[l]->m_fGainStep);
+        }
+    } else {
+        for (int l = 0; l < W; ++l) su[l] = BeginLadder<Normal>(*b[l]);
+    }
     // The lambdas name the lane count through V: some compilers refuse the local constant
     // there without a capture.
-    auto lanes = [&su](float SLadderSetup::*m) {
+    auto lanes = [&su, shared](float SLadderSetup::*m) {
+        if (shared && m != &SLadderSetup::gain && m != &SLadderSetup::gainStep) return V(su[0].*m);
         float x[V::kLanes];
         for (int l = 0; l < V::kLanes; ++l) x[l] = su[l].*m;
         return V::Lanes(x);
     };
-    auto tapLanes = [&su](float STaps<float>::*m) {
+    auto tapLanes = [&su, shared](float STaps<float>::*m) {
+        if (shared) return V(su[0].taps.*m);
         float x[V::kLanes];
         for (int l = 0; l < V::kLanes; ++l) x[l] = su[l].taps.*m;
         return V::Lanes(x);
