@@ -16,11 +16,14 @@ struct SLadderPrologue {
     float m_fGainStep;
 };
 
+// A block's gain, or gain step, as the models apply it.
+inline float LadderGain(float tenths) { return tenths * 10.0f; }
+
 template <typename Block>
 inline SLadderPrologue BeginLadderBlock(const Block& b, float resonance, float limit) {
     const bool within = resonance <= limit;
-    return {b.m_fDrive * 0.1f, within ? resonance : limit, within ? 0.0f : resonance - limit, b.m_fGainStart * 10.0f,
-            b.m_fGainStep * 10.0f};
+    return {b.m_fDrive * 0.1f, within ? resonance : limit, within ? 0.0f : resonance - limit,
+            LadderGain(b.m_fGainStart), LadderGain(b.m_fGainStep)};
 }
 
 // Writes (or, with Add, adds) one interleaved stereo frame scaled by the frame's gain.

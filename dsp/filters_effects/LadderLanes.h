@@ -1,6 +1,7 @@
 // The ladder's frame and its side-by-side block routine, written once over the sample type: float, F4 and, in files built for AVX and AVX-512, F8 and F16.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -196,6 +197,22 @@ inline SLadderCoefficients<T> LadderCoefficients(T rx, T rs, T t1, T t2, T H, T 
     const T g3 = g2 * g;
     const T invDen = T(1.0f) / (T(1.0f) + g2 * g2 * k);
     return {g, g2, g3, F, invDen, k + T(1.0f)};
+}
+
+// Whether blocks' ladders set up alike but for their gains (the settings' bits compared).
+inline bool SharesLadderSetup(const SZeroDelayFilterBlock* const* b, int lanes) {
+    for (int l = 1; l < lanes; ++l) {
+        const SZeroDelayFilterBlock& x = *b[l];
+        const SZeroDelayFilterBlock& y = *b[0];
+        if (std::bit_cast<uint32_t>(x.m_fDrive) != std::bit_cast<uint32_t>(y.m_fDrive) ||
+            std::bit_cast<uint32_t>(x.m_fSaturation) != std::bit_cast<uint32_t>(y.m_fSaturation) ||
+            std::bit_cast<uint32_t>(x.m_fResonance) != std::bit_cast<uint32_t>(y.m_fResonance) ||
+            x.m_nSubMode != y.m_nSubMode || x.m_nPoles != y.m_nPoles || x.m_bCompensation != y.m_bCompensation ||
+            x.m_pResonanceScaling != y.m_pResonanceScaling) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // What a ladder block fixes before its first frame.
@@ -511,6 +528,22 @@ private:
 };
 #endif
 
+// A vector of one value a lane, read(l) for lane l, put together in registers where the vector
+// has four or eight lanes: a vector loaded from lanes just stored waits until the stores are
+// written out, which is not before every older instruction (the previous pair's chain) is done.
+template <typename V, typename Read>
+[[gnu::always_inline]] inline V LaneValues(Read read) {
+    if constexpr (V::kLanes == 4) {
+        return V::Lanes(read(0), read(1), read(2), read(3));
+    } else if constexpr (V::kLanes == 8) {
+        return V(F4::Lanes(read(0), read(1), read(2), read(3)), F4::Lanes(read(4), read(5), read(6), read(7)));
+    } else {
+        float x[V::kLanes];
+        for (int l = 0; l < V::kLanes; ++l) x[l] = read(l);
+        return V::Lanes(x);
+    }
+}
+
 // The tables a pair of frames reads its coefficients from, lane by lane: the resonance factor
 // at the cutoff's half index, the scaled resonance and the two tangents at its index. Next
 // gives the values for the next pair and steps each lane's cutoff on.
@@ -529,19 +562,11 @@ public:
         }
     }
     void Next(V& rx, V& rs, V& t1, V& t2) {
-        float x[W], s[W], u[W], v[W];
-        for (int l = 0; l < W; ++l) {
-            const int i = m_nIndex[l] >> 8;
-            x[l] = m_pResonance[l][m_nIndex[l] >> 9];
-            s[l] = m_pScaling[l][i];
-            u[l] = m_pTangent[l][i];
-            v[l] = m_pTangent2[l][i];
-            m_nIndex[l] += m_nPairStep[l];
-        }
-        rx = V::Lanes(x);
-        rs = V::Lanes(s);
-        t1 = V::Lanes(u);
-        t2 = V::Lanes(v);
+        rx = LaneValues<V>([this](int l) { return m_pResonance[l][m_nIndex[l] >> 9]; });
+        rs = LaneValues<V>([this](int l) { return m_pScaling[l][m_nIndex[l] >> 8]; });
+        t1 = LaneValues<V>([this](int l) { return m_pTangent[l][m_nIndex[l] >> 8]; });
+        t2 = LaneValues<V>([this](int l) { return m_pTangent2[l][m_nIndex[l] >> 8]; });
+        for (int l = 0; l < W; ++l) m_nIndex[l] += m_nPairStep[l];
     }
 
 private:
@@ -624,15 +649,29 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
         anyAdd = anyAdd || adds[l];
     }
     SLadderSetup su[W];
-    for (int l = 0; l < W; ++l) su[l] = BeginLadder<Normal>(*b[l]);
+    // The voices of a layer mostly share the filter's settings: then one lane's set-up serves
+    // every lane, each with its own gain ramp.
+    const bool shared = SharesLadderSetup(b, W);
+    if (shared) {
+        su[0] = BeginLadder<Normal>(*b[0]);
+        for (int l = 1; l < W; ++l) {
+            su[l] = su[0];
+            su[l].gain = LadderGain(b[l]->m_fGainStart);
+            su[l].gainStep = LadderGain(b[l]->m_fGainStep);
+        }
+    } else {
+        for (int l = 0; l < W; ++l) su[l] = BeginLadder<Normal>(*b[l]);
+    }
     // The lambdas name the lane count through V: some compilers refuse the local constant
     // there without a capture.
-    auto lanes = [&su](float SLadderSetup::*m) {
+    auto lanes = [&su, shared](float SLadderSetup::*m) {
+        if (shared && m != &SLadderSetup::gain && m != &SLadderSetup::gainStep) return V(su[0].*m);
         float x[V::kLanes];
         for (int l = 0; l < V::kLanes; ++l) x[l] = su[l].*m;
         return V::Lanes(x);
     };
-    auto tapLanes = [&su](float STaps<float>::*m) {
+    auto tapLanes = [&su, shared](float STaps<float>::*m) {
+        if (shared) return V(su[0].taps.*m);
         float x[V::kLanes];
         for (int l = 0; l < V::kLanes; ++l) x[l] = su[l].taps.*m;
         return V::Lanes(x);
@@ -681,7 +720,8 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     auto run = [&](auto onlyLastTag, auto coefficients) __attribute__((always_inline)) {
         constexpr bool OnlyLast = decltype(onlyLastTag)::value;
         for (int j = 0; j < frames; j += 2) {
-            const SLadderCoefficients<V> c = coefficients();
+            // Held coefficients are read where they were worked out, not copied every pair.
+            const auto& c = coefficients();
             // The pair's two frames move in and out together: left and right of the first, then
             // of the second.
             V x[4], z[4], out[4];
@@ -711,7 +751,7 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     };
     if (held) {
         const SLadderCoefficients<V> c = next();
-        runTaps([&c]() { return c; });
+        runTaps([&c]() -> const SLadderCoefficients<V>& { return c; });
     } else {
         runTaps(next);
     }

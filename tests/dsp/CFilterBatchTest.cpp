@@ -81,6 +81,19 @@ SVoiceRig MakeVoice(const STables& t, const std::vector<float>& noise, int v, in
     return r;
 }
 
+// Gives voice r's filters the settings of the first voice's (as a layer's voices share them),
+// keeping their own gains, cutoffs and tables.
+void ShareSettings(SVoiceRig& r, const SVoiceRig& first) {
+    for (int k = 0; k < 2; ++k) {
+        SZeroDelayFilterBlock& b = r.blocks[k];
+        const SZeroDelayFilterBlock& f = first.blocks[k];
+        using B = SZeroDelayFilterBlock;
+        for (float B::*m : {&B::m_fDrive, &B::m_fSaturation, &B::m_fResonance}) b.*m = f.*m;
+        for (int32_t B::*m : {&B::m_nSubMode, &B::m_nPoles}) b.*m = f.*m;
+        b.m_bCompensation = f.m_bCompensation;
+    }
+}
+
 void ExpectSameBits(const std::vector<float>& a, const std::vector<float>& b, const char* what) {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
@@ -103,6 +116,8 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         bool everySecondAdds = false;
         // No block saturates.
         bool unsaturated = false;
+        // Every voice's filters have the first voice's settings but for gains and cutoffs.
+        bool sharedSettings = false;
     } cases[] = {
         {"ladder basic", Models::LadderBasic, Models::LadderBasic},
         {"ladder normal", Models::LadderNormal, Models::LadderNormal},
@@ -139,6 +154,9 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         {"MS20 adding into one output", Models::MS20LPNormal, Models::MS20LPNormal, kSharedOutput, true},
         {"diode ladder adding into one output", Models::DiodeLadderBasic, Models::DiodeLadderBasic, kSharedOutput,
          true},
+        {"ladder normal, settings shared", Models::LadderNormal, Models::LadderNormal, kSeries, false, false, true},
+        {"ladder basic beside normal, settings shared", Models::LadderBasic, Models::LadderNormal, kSideBySide, false,
+         false, true},
     };
     // Groups of more than eight run in one vector where the processor has AVX-512, else in
     // vectors of eight or four; where the processor has AVX2, the tanh-table models' eights read
@@ -163,9 +181,14 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
                 CFilterBatch batch;
                 // The states run on over three blocks, so that every block starts where the last ended.
                 std::vector<SVoiceRig> alone, grouped;
+                const SVoiceRig first = MakeVoice(t, noise, 0, 0);
                 for (int v = 0; v < voices; ++v) {
                     alone.push_back(MakeVoice(t, noise, v, 0));
                     grouped.push_back(MakeVoice(t, noise, v, 0));
+                    if (c.sharedSettings) {
+                        ShareSettings(alone.back(), first);
+                        ShareSettings(grouped.back(), first);
+                    }
                 }
                 for (std::vector<SVoiceRig>* rigs : {&alone, &grouped}) {
                     for (SVoiceRig& r : *rigs) {
@@ -178,6 +201,7 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
                         // Voice 2 has one filter only: its round-two slot stays empty.
                         const int filters = v == 2 && !c.everySecondAdds ? 1 : 2;
                         SVoiceRig fresh = MakeVoice(t, noise, v, block);
+                        if (c.sharedSettings) ShareSettings(fresh, MakeVoice(t, noise, 0, block));
                         for (SVoiceRig* r : {&alone[static_cast<size_t>(v)], &grouped[static_cast<size_t>(v)]}) {
                             std::copy(fresh.input.begin(), fresh.input.end(), r->input.begin());
                             for (int k = 0; k < 2; ++k) {
