@@ -20,8 +20,7 @@ CPhaserEffect::CPhaserEffect(int rate, CRenderContext* context, CMidiLayer* laye
     : CEffect(context, layer, &record->m_nBypass),
       m_pRecord(record),
       m_pLFO(std::move(lfo)),
-      m_fState{},
-      m_fFeedback{},
+      m_Stages{},
       m_nStagesWord(record->m_nStages) {
     record->m_LFO.m_nWaveform = 128;
     record->m_LFO.m_Depth.m_nValue = kFullDepth;
@@ -41,8 +40,8 @@ void CPhaserEffect::SetSamplingRate(int rate) {
 
 void CPhaserEffect::Reset(bool) {
     m_pLFO->Reset();
-    std::memset(m_fState, 0, sizeof(m_fState));
-    std::memset(m_fFeedback, 0, sizeof(m_fFeedback));
+    std::memset(m_Stages.state, 0, sizeof(m_Stages.state));
+    std::memset(m_Stages.previous, 0, sizeof(m_Stages.previous));
     for (auto& side : m_PreviousCoefficient) {
         for (auto& a : side) a.Reset();
     }
@@ -78,43 +77,56 @@ void CPhaserEffect::ProcessStereo(float* inL, float* inR, float* outL, float* ou
     const int stages = StageCount(m_nStagesWord);
 
     const float pairStep = 2.0f / static_cast<float>(n);
-    float from[2][kMaxStages], slope[2][kMaxStages];
+    SStages& chain = m_Stages;
+    chain.count = stages;
+    chain.feedback = F;
+    chain.mix = w;
     for (int side = 0; side < 2; ++side) {
         for (int i = 0; i < stages; ++i) {
             const float pitch = P + R * o[side] + static_cast<float>(i) * (spread + M * o[side]);
             const int index = ClampPitchIndex(static_cast<int>(pitch));
             const float a = (1.0f - tangent[index]) * reciprocal[index];
-            from[side][i] = m_PreviousCoefficient[side][i].Advance(a);
-            slope[side][i] = (a - from[side][i]) * pairStep;
+            chain.from[side][i] = m_PreviousCoefficient[side][i].Advance(a);
+            chain.slope[side][i] = (a - chain.from[side][i]) * pairStep;
         }
     }
+    RunStages(chain, inL, inR, outL, outR, n);
+    for (int side = 0; side < 2; ++side) {
+        float* st = chain.state[side];
+        // Decayed states are let go before they turn denormal.
+        for (int i = 0; i < stages; ++i) st[i] = std::fabs(st[i]) < 1e-20f ? 0.0f : st[i];
+        float& y = chain.previous[side];
+        y = std::fabs(y) < 1e-20f ? 0.0f : y;
+    }
+}
+
+void CPhaserEffect::RunStages(SStages& s, const float* inL, const float* inR, float* outL, float* outR, int n) {
+    const int stages = s.count;
+    const float F = s.feedback, w = s.mix;
     // Each sample waits on the one before through every stage, so left and right go through
     // the same loop: the two chains of operations overlap.
     // The states in locals, which no output write can reach, so they stay out of memory traffic.
     float stL[kMaxStages], stR[kMaxStages];
     for (int i = 0; i < stages; ++i) {
-        stL[i] = m_fState[0][i];
-        stR[i] = m_fState[1][i];
+        stL[i] = s.state[0][i];
+        stR[i] = s.state[1][i];
     }
-    float yPreviousL = m_fFeedback[0];
-    float yPreviousR = m_fFeedback[1];
-    for (int k = 0; k < n; ++k) {
-        const float j = static_cast<float>(k >> 1);
-        float aL = from[0][0] + j * slope[0][0];
-        float aR = from[1][0] + j * slope[1][0];
-        float vL = inL[k] + aL * stL[0];
-        float vR = inR[k] + aR * stR[0];
-        float yL = aL * vL - stL[0] + F * yPreviousL;
-        float yR = aR * vR - stR[0] + F * yPreviousR;
+    float yPreviousL = s.previous[0];
+    float yPreviousR = s.previous[1];
+    // The frames of a pair share their coefficients, worked out once for both.
+    float aL[kMaxStages], aR[kMaxStages];
+    const auto frame = [&](int k) {
+        float vL = inL[k] + aL[0] * stL[0];
+        float vR = inR[k] + aR[0] * stR[0];
+        float yL = aL[0] * vL - stL[0] + F * yPreviousL;
+        float yR = aR[0] * vR - stR[0] + F * yPreviousR;
         stL[0] = vL;
         stR[0] = vR;
         for (int i = 1; i < stages; ++i) {
-            aL = from[0][i] + j * slope[0][i];
-            aR = from[1][i] + j * slope[1][i];
-            vL = yL + aL * stL[i];
-            vR = yR + aR * stR[i];
-            yL = aL * vL - stL[i];
-            yR = aR * vR - stR[i];
+            vL = yL + aL[i] * stL[i];
+            vR = yR + aR[i] * stR[i];
+            yL = aL[i] * vL - stL[i];
+            yR = aR[i] * vR - stR[i];
             stL[i] = vL;
             stR[i] = vR;
         }
@@ -122,13 +134,28 @@ void CPhaserEffect::ProcessStereo(float* inL, float* inR, float* outL, float* ou
         yPreviousR = yR;
         outL[k] = (1.0f - w) * inL[k] + w * yL;
         outR[k] = (1.0f - w) * inR[k] + w * yR;
+    };
+    const auto coefficients = [&](int k) {
+        const float j = static_cast<float>(k >> 1);
+        for (int i = 0; i < stages; ++i) {
+            aL[i] = s.from[0][i] + j * s.slope[0][i];
+            aR[i] = s.from[1][i] + j * s.slope[1][i];
+        }
+    };
+    int k = 0;
+    for (; k + 1 < n; k += 2) {
+        coefficients(k);
+        frame(k);
+        frame(k + 1);
     }
-    const float yPrevious[2] = {yPreviousL, yPreviousR};
-    const float* states[2] = {stL, stR};
-    for (int side = 0; side < 2; ++side) {
-        float* st = m_fState[side];
-        // Decayed states are let go before they turn denormal.
-        for (int i = 0; i < stages; ++i) st[i] = std::fabs(states[side][i]) < 1e-20f ? 0.0f : states[side][i];
-        m_fFeedback[side] = std::fabs(yPrevious[side]) < 1e-20f ? 0.0f : yPrevious[side];
+    if (k < n) {
+        coefficients(k);
+        frame(k);
     }
+    for (int i = 0; i < stages; ++i) {
+        s.state[0][i] = stL[i];
+        s.state[1][i] = stR[i];
+    }
+    s.previous[0] = yPreviousL;
+    s.previous[1] = yPreviousR;
 }

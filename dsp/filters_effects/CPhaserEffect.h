@@ -29,12 +29,25 @@ public:
     int GetStages() const { return StageCount(m_nStagesWord); }
     float GetCoefficient(int side, int stage) const { return m_PreviousCoefficient[side & 1][stage & 15].Previous(); }
 
+    // A block's way through the stages, per side: the coefficient ramps (stage i's coefficient at
+    // frame k is from + (k / 2) x slope, the frames of a pair sharing one), the stages' states and
+    // the last output, which the first stage feeds back; the run leaves the states and the last
+    // output where the block ends.
+    struct SStages {
+        int count;
+        float from[2][kMaxStages], slope[2][kMaxStages];
+        float feedback, mix;
+        float state[2][kMaxStages];
+        float previous[2];
+    };
+    // The run over a block, each pair's coefficients worked out once for both its frames.
+    static void RunStages(SStages& s, const float* inL, const float* inR, float* outL, float* outR, int n);
+
 private:
     SPhaserEffectChunk* m_pRecord;
     std::unique_ptr<IEffectLFO> m_pLFO;
-    float m_fState[2][kMaxStages];
+    SStages m_Stages;
     // Allpass coefficients lie in -1..1, so only -1 itself marks "no block yet".
     CBlockRamp<float, true> m_PreviousCoefficient[2][kMaxStages];
-    float m_fFeedback[2];
     int32_t m_nStagesWord;
 };

@@ -1,8 +1,13 @@
-// The phaser: four to sixteen stages, an allpass without feedback, a notch at half mix, bounded feedback, no denormals.
+// The phaser: four to sixteen stages, an allpass without feedback, a notch at half mix, bounded feedback, no denormals, and pairs of frames sharing their stage coefficients held to the frame-by-frame bits.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "dsp/filters_effects/CPhaserEffect.h"
 #include "engine/CPhaserLFO.h"
@@ -136,6 +141,108 @@ TEST_F(PhaserTest, SilenceAfterASignalLeavesNoDenormals) {
         ASSERT_NE(std::fpclassify(out.right[k]), FP_SUBNORMAL) << k;
     }
     EXPECT_EQ(out.left.back(), 0.0f);
+}
+
+// The stages a side at a time and a frame at a time, each frame working out its own
+// coefficients: the reference CPhaserEffect::RunStages is held to.
+void ReferenceStages(CPhaserEffect::SStages& s, const float* inL, const float* inR, float* outL, float* outR, int n) {
+    const float* ins[2] = {inL, inR};
+    float* outs[2] = {outL, outR};
+    for (int side = 0; side < 2; ++side) {
+        float* st = s.state[side];
+        float& previous = s.previous[side];
+        for (int k = 0; k < n; ++k) {
+            const float j = static_cast<float>(k >> 1);
+            float y = ins[side][k];
+            for (int i = 0; i < s.count; ++i) {
+                const float a = s.from[side][i] + j * s.slope[side][i];
+                const float v = y + a * st[i];
+                // The first stage adds the output fed back.
+                y = i == 0 ? a * v - st[i] + s.feedback * previous : a * v - st[i];
+                st[i] = v;
+            }
+            previous = y;
+            outs[side][k] = (1.0f - s.mix) * ins[side][k] + s.mix * y;
+        }
+    }
+}
+
+// The run through the stages against the reference: the same outputs, states and fed-back
+// output, bit for bit, over odd and even block lengths, every stage count, and inputs from silence
+// through denormals to overflow, infinities and NaN.
+struct SStageCase {
+    const char* name;
+    float inputScale;  // 0 for silence
+    float special;     // written over every seventh input frame unless 0
+    float feedback;
+    float stateScale;
+};
+
+uint32_t Bits(float x) {
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+TEST(PhaserStages, PairsSharingCoefficientsGiveTheFrameByFrameBits) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const SStageCase cases[] = {
+        {"noise", 1.0f, 0.0f, 0.5f, 0.5f},
+        {"silence", 0.0f, 0.0f, 0.0f, 0.0f},
+        {"silence with negative zeros", 0.0f, -0.0f, -0.98f, 0.0f},
+        {"denormals", 1e-39f, 1e-42f, 0.98f, 1e-39f},
+        {"strong feedback", 1.0f, 0.0f, 0.98f, 1.0f},
+        {"extremes", 3e38f, -3e38f, -0.98f, 1e38f},
+        {"infinities", 1.0f, inf, 0.7f, 0.5f},
+        {"negative infinities", 1.0f, -inf, -0.7f, 0.5f},
+        {"NaN", 1.0f, nan, 0.3f, 0.5f},
+    };
+    const int lengths[] = {1, 2, 3, 8, 63, 64, 129};
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (const SStageCase& c : cases) {
+        for (const int stages : {4, 8, 12, 16}) {
+            for (const int n : lengths) {
+                CPhaserEffect::SStages paired{};
+                paired.count = stages;
+                paired.feedback = c.feedback;
+                paired.mix = 0.5f * (unit(random) + 1.0f);
+                for (int side = 0; side < 2; ++side) {
+                    for (int i = 0; i < stages; ++i) {
+                        paired.from[side][i] = 0.99f * unit(random);
+                        paired.slope[side][i] = 0.01f * unit(random);
+                        paired.state[side][i] = c.stateScale * unit(random);
+                    }
+                    paired.previous[side] = c.stateScale * unit(random);
+                }
+                CPhaserEffect::SStages reference = paired;
+                std::vector<float> inL(n), inR(n);
+                for (int k = 0; k < n; ++k) {
+                    inL[k] = c.inputScale * unit(random);
+                    inR[k] = c.inputScale * unit(random);
+                    if (c.special != 0.0f || std::signbit(c.special)) {
+                        if (k % 7 == 3) inL[k] = c.special;
+                        if (k % 7 == 5) inR[k] = c.special;
+                    }
+                }
+                std::vector<float> outL(n), outR(n), refL(n), refR(n);
+                CPhaserEffect::RunStages(paired, inL.data(), inR.data(), outL.data(), outR.data(), n);
+                ReferenceStages(reference, inL.data(), inR.data(), refL.data(), refR.data(), n);
+                SCOPED_TRACE(::testing::Message() << c.name << ", " << stages << " stages, " << n << " frames");
+                for (int k = 0; k < n; ++k) {
+                    ASSERT_EQ(Bits(outL[k]), Bits(refL[k])) << "left " << k;
+                    ASSERT_EQ(Bits(outR[k]), Bits(refR[k])) << "right " << k;
+                }
+                for (int side = 0; side < 2; ++side) {
+                    for (int i = 0; i < stages; ++i) {
+                        ASSERT_EQ(Bits(paired.state[side][i]), Bits(reference.state[side][i])) << side << " " << i;
+                    }
+                    ASSERT_EQ(Bits(paired.previous[side]), Bits(reference.previous[side])) << side;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
