@@ -121,8 +121,7 @@ private:
         float m_fLevelAtNoteOff = -1.0f;
     };
 
-    // Inline: the tick calls them, and a function of the library's own is otherwise called,
-    // never inlined.
+    // Defined in the header so that the tick inlines them from whichever source calls it.
     inline SADSREnvelopeGeneratorChunk* Chunk() const;
     inline float StartLevel() const;
     inline void EnterIdle();

@@ -43,7 +43,7 @@ private:
         float m_fLevelAtNoteOff = -1.0f;
     };
 
-    // Inline for the tick (a function of the library's own is otherwise never inlined).
+    // Defined in the header so that the tick inlines them from whichever source calls it.
     inline SAREnvelopeGeneratorChunk* Chunk() const;
     inline void Advance();
 

@@ -47,7 +47,7 @@ public:
     static float FreeFrequency(int32_t rateValue, float reciprocalSampleRate);
 
 private:
-    // Inline for the tick (a function of the library's own is otherwise never inlined).
+    // Defined in the header so that the tick inlines them from whichever source calls it.
     inline SLFO2Chunk* Chunk() const;
     void CopyChannelLfo();
 

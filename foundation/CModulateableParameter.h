@@ -151,8 +151,7 @@ private:
     bool HasModulations() const { return m_nModulationCount.load(std::memory_order_acquire) != 0; }
     // The entry at index when it lies inside the allocated array, else null.
     const SModulation* EntryAt(int index) const;
-    // Inline in the getters below (a function of the library's own is otherwise called, never
-    // inlined).
+    // Inlined into the getters.
     inline float ModulateNormalised(float a, float* const* sources) const;
     inline float ModulateUnits(float* const* sources) const;
     // a with the list applied, clamped to 0..1 (the second branch-free).
