@@ -204,6 +204,12 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
         b.m_nModulation = 2;
         b.m_pModulation = m_pSubBuffer;
     }
+    // The read-and-mix a voice of one held level of a single table without modulation takes, as
+    // the read block would have it taken, chosen once: such a voice goes there with its values at
+    // hand, without the read block.
+    const COscillatorKernels::HeldMixForm heldMix =
+        !wavetable && family == eFamilyAdd ? COscillatorKernels::HeldMixFor(pairs) : nullptr;
+    const int32_t ramp = b.m_nRampLength;
     for (int i = 0; i < voices; ++i) {
         const float tone = spread.m_fTone[i];
         const float phase = spread.m_fPhase[i];
@@ -250,6 +256,31 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
         const int runtime = details.m_nRuntime;
         const int l1 = details.m_nLevel[0], l2 = details.m_nLevel[1], l3 = details.m_nLevel[2];
         const float g1 = details.m_fGain[0], g2 = details.m_fGain[1], g3 = details.m_fGain[2];
+
+        const float gL = vs * (1.0f - ps);
+        const float gR = vs * ps;
+        const float dL = (vt * (1.0f - pan) - gL) * inv;
+        const float dR = (vt * pan - gR) * inv;
+        // What the next block ramps from, kept before the render (which reads none of it) so
+        // that none of it waits in a register across the call.
+        auto keepForNext = [&] {
+            m_nPrevPhaseOffset[i] = o1;
+            m_nPrevLevel1[i] = l1;
+            m_nPrevLevel2[i] = l2;
+            m_nPrevLevel3[i] = l3;
+            m_nPrevIncrement[i] = i1;
+            m_fPrevVolume[i] = vt;
+            m_fPrevPan[i] = pan;
+        };
+        const bool silent = vt == 0.0f && vs == 0.0f;
+        if (int32_t level; heldMix != nullptr && runtime == eOscRuntimeSingle && !silent && !(fade && fadedRead) &&
+                           COscillatorKernels::HoldsSingleLevel(l2, m_nPrevLevel2[i], ramp, level)) {
+            keepForNext();
+            const uint32_t start = m_nVoicePhase[i] & COscillatorKernels::kPhaseMask;
+            heldMix(levels, level, start, i0, j, m_fHeldSample[i], target, pairs, gL, dL, gR, dR, keep);
+            m_nVoicePhase[i] = COscillatorKernels::AdvancePhase(start, i0, j, pairs);
+            continue;
+        }
 
         b.m_nPhase = m_nVoicePhase[i] & COscillatorKernels::kPhaseMask;
         b.m_nIncrement = i0;
@@ -320,22 +351,8 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
             b.m_fIncrement1 = static_cast<float>(i1);
         }
 
-        const float gL = vs * (1.0f - ps);
-        const float gR = vs * ps;
-        const float dL = (vt * (1.0f - pan) - gL) * inv;
-        const float dR = (vt * pan - gR) * inv;
-
-        // What the next block ramps from, kept before the render (which reads none of it) so
-        // that none of it waits in a register across the call.
-        m_nPrevPhaseOffset[i] = o1;
-        m_nPrevLevel1[i] = l1;
-        m_nPrevLevel2[i] = l2;
-        m_nPrevLevel3[i] = l3;
-        m_nPrevIncrement[i] = i1;
-        m_fPrevVolume[i] = vt;
-        m_fPrevPan[i] = pan;
-
-        if (vt == 0.0f && vs == 0.0f) {
+        keepForNext();
+        if (silent) {
             // Silent: the phase moves on as rendering would have moved it.
             if (family == eFamilyFM)
                 m_nVoicePhase[i] = COscillatorKernels::AdvancePhaseFM(b.m_nPhase, b.m_fIncrement0, b.m_fIncrement1,

@@ -207,10 +207,6 @@ float COscillatorKernels::ReadPoint(const float* storage, int32_t level, uint32_
     return Fetch(storage, IndexOf(level, u));
 }
 
-uint32_t COscillatorKernels::AdvancePhase(uint32_t phase, int32_t increment, int32_t step, int32_t count) {
-    return PhaseAfter(phase, increment, step, count);
-}
-
 uint32_t COscillatorKernels::AdvancePhaseFM(uint32_t phase, float increment0, float increment1, int32_t rampLength,
                                             const float* modulation, int32_t count) {
     const float step = (increment1 - increment0) / static_cast<float>(rampLength);
@@ -357,7 +353,7 @@ void COscillatorKernels::RenderMixStereo(SOscillatorReadBlock& b, uint32_t* phas
 void COscillatorKernels::RenderMixStereoOther(SOscillatorReadBlock& b, uint32_t* phases, float* samples, float& held,
                                               float* out, int32_t count, float gainL, float stepL, float gainR,
                                               float stepR, bool add) {
-    const bool fused = s_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count && b.m_nModulation == 0;
+    const bool fused = FusedReads(count) && b.m_nCount == count && b.m_nModulation == 0;
     const int32_t ramp = b.m_nRampLength > 0 ? b.m_nRampLength : 1;
     // A fused form's read from the block's start phase, which leaves the block as RenderSamples
     // would.

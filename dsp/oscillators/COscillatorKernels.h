@@ -71,7 +71,9 @@ public:
     static void RenderSamples(SOscillatorReadBlock& block, uint32_t* phases, float* samples);
 
     // The phase after count steps of increment, changing by step per step.
-    static uint32_t AdvancePhase(uint32_t phase, int32_t increment, int32_t step, int32_t count);
+    static uint32_t AdvancePhase(uint32_t phase, int32_t increment, int32_t step, int32_t count) {
+        return PhaseAfter(phase, increment, step, count);
+    }
     // The same with frequency modulation: steps of int(increment(q) x modulation[q]).
     static uint32_t AdvancePhaseFM(uint32_t phase, float increment0, float increment1, int32_t rampLength,
                                    const float* modulation, int32_t count);
@@ -105,6 +107,9 @@ public:
                                   float* out, int32_t count, float gainL, float stepL, float gainR, float stepR,
                                   bool add);
     // That path, built apart for AVX2; level is the held level, n the block's steps (count).
+    using HeldMixForm = void (*)(const float* storage, int32_t level, uint32_t phase, int32_t increment,
+                                 int32_t incrementStep, float& held, float* out, int32_t n, float gainL, float stepL,
+                                 float gainR, float stepR, bool add);
     static void RenderHeldMixStereoWide(const float* storage, int32_t level, uint32_t phase, int32_t increment,
                                         int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
                                         float stepL, float gainR, float stepR, bool add);
@@ -128,6 +133,27 @@ public:
     static void RenderLevelsMixStereoWidest(const SLevelsRead& read, uint32_t phase, int32_t increment,
                                             int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
                                             float stepL, float gainR, float stepR, bool add);
+
+    // The form of that path RenderMixStereoOf takes for a block of count steps (its phase masked)
+    // that reads one level of a table without modulation, chosen once for all the voices of a
+    // pass: null where it takes none (no AVX2, or count outside 1 .. kMaxFrames). With
+    // HoldsSingleLevel, which tells whether a single-level block (eOscRuntimeSingle) whose level
+    // moves from prev to target over a ramp holds one over it, and which, a caller that has each
+    // voice's values at hand renders the block as RenderMixStereoOf would, with AdvancePhase for
+    // its end phase.
+    static HeldMixForm HeldMixFor(int32_t count) {
+        if (!FusedReads(count)) return nullptr;
+        return WidestReads() ? RenderHeldMixStereoWidest : RenderHeldMixStereoWide;
+    }
+    static bool HoldsSingleLevel(int32_t target, int32_t prev, int32_t ramp, int32_t& level) {
+        if (prev == 0 || prev == target) {
+            level = target;
+            return true;
+        }
+        const int32_t way = target - prev;
+        level = prev;
+        return way > -ramp && way < ramp;
+    }
 
     // The same sixteen steps to a vector, built apart for AVX-512; the same bits. RenderMixStereo
     // takes it while HasWidestReads: the processor has AVX-512 and UseWidestReads(false) (which
@@ -156,6 +182,8 @@ private:
     static const bool s_bWidestReadsSupported;
     static std::atomic<bool> s_bWidestReads;
     static bool WidestReads() { return s_bWidestReadsSupported && s_bWidestReads.load(std::memory_order_relaxed); }
+    // Whether a block of count steps may go from phase to mix in registers.
+    static bool FusedReads(int32_t count) { return s_bWideReads && count > 0 && count <= kMaxFrames; }
     // The phase after count steps: masked additions in 32-bit wrapping arithmetic equal one
     // masked closed form.
     static uint32_t PhaseAfter(uint32_t phase, int32_t increment, int32_t step, int32_t count) {
@@ -174,14 +202,12 @@ private:
     // moves it): a quotient by ramp (1 or more) that rounds toward zero is zero exactly where the
     // way lies strictly between -ramp and ramp, so no division tells it.
     static bool BlockHoldsLevel(const SOscillatorReadBlock& b, int i, int32_t ramp, int32_t& level) {
-        const int32_t target = b.m_nLevel[i], prev = b.m_nPrevLevel[i];
-        if (!LevelMayMove(b.m_nRuntime, i) || prev == 0 || prev == target) {
+        const int32_t target = b.m_nLevel[i];
+        if (!LevelMayMove(b.m_nRuntime, i)) {
             level = target;
             return true;
         }
-        const int32_t way = target - prev;
-        level = prev;
-        return way > -ramp && way < ramp;
+        return HoldsSingleLevel(target, b.m_nPrevLevel[i], ramp, level);
     }
     // The level tables' first points and lengths (CWaveTableManager's), for the wavetable read.
     static const int32_t* const s_pWaveformStarts;
@@ -201,8 +227,7 @@ inline void COscillatorKernels::RenderMixStereoOf(SOscillatorReadBlock& b, uint3
                                                   float& held, float* out, int32_t count, float gainL, float stepL,
                                                   float gainR, float stepR, bool add) {
     const int32_t ramp = b.m_nRampLength > 0 ? b.m_nRampLength : 1;
-    if (b.m_nRuntime == eOscRuntimeSingle && s_bWideReads && count > 0 && count <= kMaxFrames && b.m_nCount == count &&
-        b.m_nModulation == 0) {
+    if (b.m_nRuntime == eOscRuntimeSingle && FusedReads(count) && b.m_nCount == count && b.m_nModulation == 0) {
         // A fused form's read from the block's start phase, which leaves the block as
         // RenderSamples would.
         const uint32_t phase = b.m_nPhase & kPhaseMask;

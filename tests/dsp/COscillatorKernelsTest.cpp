@@ -127,6 +127,56 @@ TEST_F(OscillatorKernelsTest, ReadAndMixGiveTheBitsOfTheReadThenTheMix) {
     }
 }
 
+// A pass over voices that renders a single-level block from its values (the form HeldMixFor
+// chose for the pass, where HoldsSingleLevel holds a level, the end phase from AdvancePhase)
+// gives the bits, the held sample and the end phase of RenderMixStereo on the block, for each
+// form the processor has, at lengths around both strides, writing and adding, the increment
+// ramping, and the last block's level held, too close to move, or a ramp away (which the block
+// renders the long way); HeldMixFor offers no form past kMaxFrames or without steps.
+TEST_F(OscillatorKernelsTest, ASingleLevelBlockRenderedFromItsValuesIsTheReadBlocksRender) {
+    const float* saw = Levels(3);
+    SRestoreWidest restore;
+    EXPECT_EQ(COscillatorKernels::HeldMixFor(0), nullptr);
+    EXPECT_EQ(COscillatorKernels::HeldMixFor(COscillatorKernels::kMaxFrames + 1), nullptr);
+    EXPECT_EQ(COscillatorKernels::HeldMixFor(1) != nullptr, __builtin_cpu_supports("avx2") != 0);
+    for (const bool widest : {false, true}) {
+        COscillatorKernels::UseWidestReads(widest);
+        for (const int n : {1, 2, 7, 8, 9, 16, 17, 33, 64, 127, 128}) {
+            const COscillatorKernels::HeldMixForm form = COscillatorKernels::HeldMixFor(n);
+            if (form == nullptr) continue;
+            for (const bool add : {false, true}) {
+                for (const int32_t incrementStep : {0, 41, -2345678}) {
+                    for (const int32_t previous : {0, 0x2C123, 0x2C123 - n + 1, 0x2C123 + n - 1, 0x2C123 + n}) {
+                        SCOPED_TRACE(testing::Message() << n << " frames, add " << add << ", increment step "
+                                                        << incrementStep << ", previous level " << previous);
+                        const uint32_t phase = (0x0345678u * static_cast<uint32_t>(n + 3)) & kMask;
+                        const int32_t increment = 0x00B3C5 + 131 * n;
+                        int32_t level = 0;
+                        const bool holds = COscillatorKernels::HoldsSingleLevel(0x2C123, previous, n, level);
+                        EXPECT_EQ(holds, previous != 0x2C123 + n);
+                        if (!holds) continue;
+                        SOscillatorReadBlock b = Plain(saw, n, phase, increment, 0x2C123);
+                        b.m_nIncrementStep = incrementStep;
+                        b.m_nPrevLevel[1] = previous;
+                        std::vector<float> outA(2 * static_cast<size_t>(n)), outB(outA.size());
+                        for (size_t k = 0; k < outA.size(); ++k) outA[k] = outB[k] = 0.01f * static_cast<float>(k % 7);
+                        std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames + 1);
+                        std::vector<float> samples(COscillatorKernels::kMaxFrames + 1);
+                        const float gL = 0.7f, dL = -0.0011f, gR = 0.3f, dR = 0.0007f;
+                        float heldA = 0.125f, heldB = 0.125f;
+                        COscillatorKernels::RenderMixStereo(b, phases.data(), samples.data(), heldA, outA.data(), n, gL,
+                                                            dL, gR, dR, add);
+                        form(saw, level, phase, increment, incrementStep, heldB, outB.data(), n, gL, dL, gR, dR, add);
+                        for (size_t k = 0; k < outA.size(); ++k) ASSERT_EQ(outA[k], outB[k]) << "value " << k;
+                        EXPECT_EQ(heldA, heldB);
+                        EXPECT_EQ(b.m_nPhase, COscillatorKernels::AdvancePhase(phase, increment, incrementStep, n));
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The same for a wavetable's read between two frames (four tables standing in for its frames):
 // the level held, moving inside its table, or too close to move; the position held, moving
 // between one pair of frames, or moving on to the next pair; and a level that moves into the
