@@ -50,20 +50,27 @@ private:
     __m256i m_Lanes, m_Distances, m_Growth;
 };
 
-// The point offsets (from the first point of a level of length, in every lane) and weights of
-// eight steps at cycle fractions u.
-inline __m256 PointsAt(__m256i u, __m256i length, uint32_t* offsets) {
+// The point pairs (from the first point of a level of length, in every lane: pair k starts at
+// point 2 k, which an address scales by itself) and weights of eight steps at cycle fractions u.
+// A weight r / 256, r = (x >> 8) & 255, is the same float as 256 r / 65536: both exact.
+inline __m256 PointsAt(__m256i u, __m256i length, uint32_t* pairs) {
     const __m256i x = _mm256_mullo_epi32(length, u);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_slli_epi32(_mm256_srli_epi32(x, 16), 1));
-    return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(x, 8), _mm256_set1_epi32(255))),
-                         _mm256_set1_ps(1.0f / 256.0f));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pairs), _mm256_srli_epi32(x, 16));
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(x, _mm256_set1_epi32(0xFF00))),
+                         _mm256_set1_ps(1.0f / 65536.0f));
 }
 
 // Eight steps' reads of a level's storage from base: their two points blended by w, each point
-// blended towards the next level by beta.
-inline __m256 ReadPoints(const float* base, const uint32_t* offsets, __m256 w, __m256 beta) {
+// blended towards the next level by beta. The pairs leave the vector two to a 64-bit move (four
+// moves, not eight), each split by the integer units, which have room for it.
+inline __m256 ReadPoints(const float* base, const uint32_t* pairs, __m256 w, __m256 beta) {
+    const __m256i k = _mm256_load_si256(reinterpret_cast<const __m256i*>(pairs));
+    const __m128i low = _mm256_castsi256_si128(k), high = _mm256_extracti128_si256(k, 1);
+    const uint64_t two[4] = {
+        static_cast<uint64_t>(_mm_cvtsi128_si64(low)), static_cast<uint64_t>(_mm_extract_epi64(low, 1)),
+        static_cast<uint64_t>(_mm_cvtsi128_si64(high)), static_cast<uint64_t>(_mm_extract_epi64(high, 1))};
     const float* rows[8];
-    for (int l = 0; l < 8; ++l) rows[l] = base + offsets[l];
+    for (int l = 0; l < 8; ++l) rows[l] = base + 2 * ((two[l >> 1] >> (32 * (l & 1))) & 0xFFFFFFFFu);
     F8 points[4];
     F8Lanes::LoadRows(rows, 0, points);
     const __m256 first = _mm256_add_ps(points[0].v, _mm256_mul_ps(beta, points[1].v));
@@ -133,22 +140,25 @@ struct SMixLanes {
     }
     static __m256 MaskedLoad(const float* p, __m256i mask) { return _mm256_maskload_ps(p, mask); }
     static void MaskedStore(float* p, __m256i mask, __m256 x) { _mm256_maskstore_ps(p, mask, x); }
-    // Lanes 0 .. 6 of v up one lane, lane 0 from carry's lane 0; carry then holds v's lane 7 there.
+    // Lanes 0 .. 6 of v up one lane, lane 0 from carry's lane 7; carry then holds v. Each half
+    // of v joined to the half below it (carry's high half below v's low) and shifted by a lane,
+    // which needs no shuffle across the halves by lane index.
     static __m256 ShiftIn(__m256 v, __m256& carry) {
-        const __m256 up = _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6));
-        const __m256 x = _mm256_blend_ps(up, carry, 0x01);
-        carry = up;
+        const __m256 below = _mm256_permute2f128_ps(carry, v, 0x21);
+        const __m256 x =
+            _mm256_castsi256_ps(_mm256_alignr_epi8(_mm256_castps_si256(v), _mm256_castps_si256(below), 12));
+        carry = v;
         return x;
     }
-    static float Carried(__m256 carry) { return _mm256_cvtss_f32(carry); }
+    static float Carried(__m256 carry) { return _mm_cvtss_f32(_mm_permute_ps(_mm256_extractf128_ps(carry, 1), 3)); }
     using Phases = CPhaseLanes;
     static __m256i Length(uint32_t length) { return _mm256_set1_epi32(static_cast<int32_t>(length)); }
-    static __m256 Points(__m256i u, __m256i length, uint32_t* offsets) { return PointsAt(u, length, offsets); }
+    static __m256 Points(__m256i u, __m256i length, uint32_t* pairs) { return PointsAt(u, length, pairs); }
     using Mix = CMixRamps;
     using Ramp = CRampLanes;
     static __m256 Broadcast(float x) { return _mm256_set1_ps(x); }
-    static __m256 Read(const float* base, const uint32_t* offsets, __m256 w, __m256 beta) {
-        return ReadPoints(base, offsets, w, beta);
+    static __m256 Read(const float* base, const uint32_t* pairs, __m256 w, __m256 beta) {
+        return ReadPoints(base, pairs, w, beta);
     }
     // (1 - p) a + p c.
     static __m256 Blend(__m256 p, __m256 a, __m256 c) {

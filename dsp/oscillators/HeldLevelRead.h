@@ -226,8 +226,9 @@ inline void WalkHeldMix(Read read, typename Lanes::Mix& mix, float* out, int32_t
 // where kWeighed, the first level's read and then each next one's added, in the order the
 // separate read sums them. Besides what WalkHeldMix needs, Lanes::Phases (the steps' phase lanes
 // as a vector of cycle fractions), Length (a level's length in every lane) and Points (where a
-// vector of fractions reads a level of a length: the point offsets from the level's first point,
-// unsigned so that an address needs no sign extension, and their weights), Lanes::Mix
+// vector of fractions reads a level of a length: the places of its points from the level's first
+// point, in the units the file's Read takes, unsigned so that an address needs no sign
+// extension, and their weights), Lanes::Mix
 // (MixStereo's gains for the next vector of frames, q on in the walk's order, as their two halves
 // of interleaved left and right), Broadcast, Mul and Read (a vector of steps' reads from a level's
 // storage: two points blended by their weights, each blended towards the next level by beta).
