@@ -25,16 +25,25 @@ void COscillatorKernels::ReadFramesWide(const float* const* frames, int32_t leve
 
 namespace {
 
-// Eight steps' phases (q i0 + q (q - 1) / 2 j on, in wrapping lanes) as 16-bit cycle fractions,
-// eight steps at a time; PointsAt then tells where they read a level of a length.
+// The step each lane of the read-and-mix vectors carries: steps 0, 1, 4, 5 in the low half and
+// 2, 3, 6, 7 in the high, so that a vector of frames' left and right sides interleave into frames
+// 0 - 3 and 4 - 7 within the halves. The order is its own inverse: lane l carries step kStep[l],
+// and step s lies in lane kStep[s].
+constexpr int kStep[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+inline __m256i StepLanes() { return _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7); }
+
+// Eight steps' phases (q i0 + q (q - 1) / 2 j on, in wrapping lanes, in the lanes' order of
+// steps) as 16-bit cycle fractions, eight steps at a time; PointsAt then tells where they read a
+// level of a length.
 class CPhaseLanes {
 public:
     CPhaseLanes(uint32_t phase, int32_t increment, int32_t incrementStep) {
         const uint32_t j = static_cast<uint32_t>(incrementStep);
         alignas(32) uint32_t start[8], distance[8];
         PhaseLanes<8>(phase, static_cast<uint32_t>(increment), j, start, distance);
-        m_Lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(start));
-        m_Distances = _mm256_load_si256(reinterpret_cast<const __m256i*>(distance));
+        m_Lanes = _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(start)), StepLanes());
+        m_Distances =
+            _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(distance)), StepLanes());
         m_Growth = _mm256_set1_epi32(static_cast<int32_t>(64u * j));
     }
     // The cycle fractions (phase >> 11) of the next eight steps.
@@ -78,9 +87,10 @@ inline __m256 ReadPoints(const float* base, const uint32_t* pairs, __m256 w, __m
     return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), w), first), _mm256_mul_ps(w, second));
 }
 
-// MixStereo's gains for the next eight frames, q to q + 7 (q = 0, 8, 16 ... in turn), as the two
-// halves of interleaved left and right. The frame numbers move on by eight a vector: whole
-// numbers far below 2^24, so each sum is exactly q to q + 7.
+// MixStereo's gains for the next eight frames, q to q + 7 (q = 0, 8, 16 ... in turn, each lane's
+// frame in the lanes' order of steps), as the two halves of interleaved left and right: the low
+// lanes' sides give frames q to q + 3, the high lanes' the rest. The frame numbers move on by
+// eight a vector: whole numbers far below 2^24, so each sum is exactly its frame.
 class CMixRamps {
 public:
     CMixRamps(float gainL, float stepL, float gainR, float stepR)
@@ -88,30 +98,26 @@ public:
           m_StepL(_mm256_set1_ps(stepL)),
           m_GainR(_mm256_set1_ps(gainR)),
           m_StepR(_mm256_set1_ps(stepR)),
-          m_Frames(_mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f)) {}
+          m_Frames(_mm256_cvtepi32_ps(StepLanes())) {}
     void Next(__m256 v, __m256* halves) {
         const __m256 ff = m_Frames;
         m_Frames = _mm256_add_ps(m_Frames, _mm256_set1_ps(8.0f));
         const __m256 l = _mm256_mul_ps(_mm256_add_ps(m_GainL, _mm256_mul_ps(ff, m_StepL)), v);
         const __m256 r = _mm256_mul_ps(_mm256_add_ps(m_GainR, _mm256_mul_ps(ff, m_StepR)), v);
-        const __m256 lo = _mm256_unpacklo_ps(l, r);
-        const __m256 hi = _mm256_unpackhi_ps(l, r);
-        halves[0] = _mm256_permute2f128_ps(lo, hi, 0x20);
-        halves[1] = _mm256_permute2f128_ps(lo, hi, 0x31);
+        halves[0] = _mm256_unpacklo_ps(l, r);
+        halves[1] = _mm256_unpackhi_ps(l, r);
     }
 
 private:
     __m256 m_GainL, m_StepL, m_GainR, m_StepR, m_Frames;
 };
 
-// Eight lanes of a 16.16 or 14-bit position from start, moving by step a step, and their
-// fractions scaled by scale.
+// Eight lanes of a 16.16 or 14-bit position from start, moving by step a step (in the lanes'
+// order of steps), and their fractions scaled by scale.
 class CRampLanes {
 public:
     CRampLanes(int32_t start, int32_t step, int32_t fraction, float scale)
-        : m_Lanes(
-              _mm256_add_epi32(_mm256_set1_epi32(start),
-                               _mm256_mullo_epi32(_mm256_set1_epi32(step), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)))),
+        : m_Lanes(_mm256_add_epi32(_mm256_set1_epi32(start), _mm256_mullo_epi32(_mm256_set1_epi32(step), StepLanes()))),
           m_Step(_mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(step)))),
           m_Fraction(_mm256_set1_epi32(fraction)),
           m_Scale(_mm256_set1_ps(scale)) {}
@@ -140,17 +146,16 @@ struct SMixLanes {
     }
     static __m256 MaskedLoad(const float* p, __m256i mask) { return _mm256_maskload_ps(p, mask); }
     static void MaskedStore(float* p, __m256i mask, __m256 x) { _mm256_maskstore_ps(p, mask, x); }
-    // Lanes 0 .. 6 of v up one lane, lane 0 from carry's lane 7; carry then holds v. Each half
-    // of v joined to the half below it (carry's high half below v's low) and shifted by a lane,
-    // which needs no shuffle across the halves by lane index.
+    // Steps 0 .. 6 of v on to the next step's lane, step 0's lane from carry's lane 0; carry then
+    // holds v's step 7 there.
     static __m256 ShiftIn(__m256 v, __m256& carry) {
-        const __m256 below = _mm256_permute2f128_ps(carry, v, 0x21);
-        const __m256 x =
-            _mm256_castsi256_ps(_mm256_alignr_epi8(_mm256_castps_si256(v), _mm256_castps_si256(below), 12));
-        carry = v;
+        const __m256 up = _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(7, 0, 5, 2, 1, 4, 3, 6));
+        const __m256 x = _mm256_blend_ps(up, carry, 0x01);
+        carry = up;
         return x;
     }
-    static float Carried(__m256 carry) { return _mm_cvtss_f32(_mm_permute_ps(_mm256_extractf128_ps(carry, 1), 3)); }
+    static float Carried(__m256 carry) { return _mm256_cvtss_f32(carry); }
+    static int LaneOf(int step) { return kStep[step]; }
     using Phases = CPhaseLanes;
     static __m256i Length(uint32_t length) { return _mm256_set1_epi32(static_cast<int32_t>(length)); }
     static __m256 Points(__m256i u, __m256i length, uint32_t* pairs) { return PointsAt(u, length, pairs); }
