@@ -54,6 +54,10 @@ public:
         m_Distances = _mm256_add_epi32(m_Distances, m_Growth);
         return u;
     }
+    // The cycle fraction of the step the next vector's lane 0 carries.
+    uint32_t First() const {
+        return (static_cast<uint32_t>(_mm256_cvtsi256_si32(m_Lanes)) & COscillatorKernels::kPhaseMask) >> 11;
+    }
 
 private:
     __m256i m_Lanes, m_Distances, m_Growth;
@@ -171,14 +175,70 @@ struct SMixLanes {
     }
 };
 
+// A held level's read-and-mix (HeldMix's bits) that reads each vector at the steps its frames
+// play, step f - 1 in frame f's lane, so that no vector of reads moves on by a step: the first
+// vector's frame 0 takes the held sample in place of its read (of the step before the block),
+// and the last step, which a block of whole vectors reads in none of them, is read alone, as its
+// lane would read it, for the next block.
+inline void HeldMixByFrames(const float* storage, int32_t level, uint32_t phase, int32_t increment,
+                            int32_t incrementStep, float& held, float* out, int32_t n, float gainL, float stepL,
+                            float gainR, float stepR, bool add) {
+    const SHeldLevel at = HeldLevelOf(storage, level);
+    const __m256i length = SMixLanes::Length(at.m_nLength);
+    const __m256 beta = _mm256_set1_ps(at.m_fBeta);
+    // Step s - 1 from the step before the block on: the phase one step back, and an increment
+    // one step of its change earlier (wrapping, as the steps' phases do).
+    const uint32_t i0 = static_cast<uint32_t>(increment), j = static_cast<uint32_t>(incrementStep);
+    CPhaseLanes phases(phase - i0 + j, static_cast<int32_t>(i0 - j), incrementStep);
+    CMixRamps mix(gainL, stepL, gainR, stepR);
+    const __m256 first = _mm256_set1_ps(held);
+    auto read = [&] {
+        alignas(32) uint32_t pairs[8];
+        const __m256 w = PointsAt(phases.Next(), length, pairs);
+        return ReadPoints(at.m_pBase, pairs, w, beta);
+    };
+    auto mixFrames = [&](int32_t q, __m256 steps) {
+        __m256 halves[2];
+        mix.Next(steps, halves);
+        float* to = out + 2 * q;
+        for (int k = 0; k < 2; ++k)
+            _mm256_storeu_ps(to + 8 * k, add ? _mm256_add_ps(_mm256_loadu_ps(to + 8 * k), halves[k]) : halves[k]);
+    };
+    int32_t q = 0;
+    if (n >= 8) {
+        mixFrames(0, _mm256_blend_ps(read(), first, 0x01));
+        for (q = 8; q + 8 <= n; q += 8) mixFrames(q, read());
+    }
+    if (q == n) {
+        // Step n - 1 from its lane's phase, length and blend, as the lane would read it.
+        const uint32_t x = static_cast<uint32_t>(_mm256_cvtsi256_si32(length)) * phases.First();
+        const float w = static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * (1.0f / 256.0f);
+        held = HeldPoint(at.m_pBase + 2 * (x >> 16), w, _mm256_cvtss_f32(beta));
+        return;
+    }
+    __m256 halves[2];
+    alignas(32) float v[8];
+    const __m256 steps = q == 0 ? _mm256_blend_ps(read(), first, 0x01) : read();
+    _mm256_store_ps(v, steps);
+    mix.Next(steps, halves);
+    const int32_t values = 2 * (n - q);  // floats of frames q to n - 1
+    float* to = out + 2 * q;
+    for (int k = 0; k < 2; ++k) {
+        const __m256i mask = SMixLanes::FirstOf(values - 8 * k);
+        _mm256_maskstore_ps(to + 8 * k, mask,
+                            add ? _mm256_add_ps(_mm256_maskload_ps(to + 8 * k, mask), halves[k]) : halves[k]);
+    }
+    held = v[kStep[n - q]];  // step n - 1, in frame n's lane
+}
+
 }  // namespace
 
 // Step q plays in frame q + 1: frame 0 takes held, and the last step is held for the next block;
-// eight steps to a vector go from their phases to their reads and into frames q + 1 to q + 8.
+// each vector of eight frames reads the steps they play (HeldMixByFrames).
 void COscillatorKernels::RenderHeldMixStereoWide(const float* storage, int32_t level, uint32_t phase, int32_t increment,
                                                  int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
                                                  float stepL, float gainR, float stepR, bool add) {
-    HeldMix<SMixLanes>(storage, level, phase, increment, incrementStep, held, out, n, gainL, stepL, gainR, stepR, add);
+    HeldMixByFrames(storage, level, phase, increment, incrementStep, held, out, n, gainL, stepL, gainR, stepR, add);
 }
 
 void COscillatorKernels::RenderFramesMixStereoWide(const SFramesRead& read, uint32_t phase, int32_t increment,
