@@ -143,8 +143,6 @@ struct SMixLanes {
         carry = v;
         return x;
     }
-    // Each step in its own lane.
-    static int LaneOf(int step) { return step; }
     static float Carried(__m512 carry) { return _mm512_cvtss_f32(_mm512_permutexvar_ps(_mm512_set1_epi32(15), carry)); }
     using Phases = CPhaseLanes;
     static __m512i Length(uint32_t length) { return _mm512_set1_epi32(static_cast<int32_t>(length)); }

@@ -180,9 +180,8 @@ inline void PhaseLanes(uint32_t phase, uint32_t i0, uint32_t j, uint32_t* start,
 // from the last block): Lanes::kSteps frames a vector while they lie inside the block, then the
 // rest as one more vector masked to the block (nothing past it is read or written). Each vector
 // of reads, steps q on (read(q), called for q = 0, W, 2 W ... in turn, so that it may keep its
-// lanes moving from one call to the next), moves on by a step (Lanes::ShiftIn: each step into
-// the next step's lane, in the order the file's lanes carry the steps, which Lanes::LaneOf tells),
-// the last step carried into the next vector's first (the held sample into the first's); mix
+// lanes moving from one call to the next), moves up one lane (Lanes::ShiftIn), the lane it
+// pushes out carried into the next vector's first (the held sample into the first's); mix
 // (Lanes::Mix) turns the vector for frames q on into two vectors of interleaved left and right.
 // The last step is held for the next block. The lanes past the block read points of the table
 // too (their phases are masked), which nothing keeps. Lanes has the vector's loads, stores,
@@ -218,7 +217,7 @@ inline void WalkHeldMix(Read read, typename Lanes::Mix& mix, float* out, int32_t
         const V x = add ? Lanes::Add(Lanes::MaskedLoad(at + k * W, mask), halves[k]) : halves[k];
         Lanes::MaskedStore(at + k * W, mask, x);
     }
-    held = v[Lanes::LaneOf(n - 1 - q)];
+    held = v[n - 1 - q];
 }
 
 // The read-and-mix of kLevels levels of one table, each held over the block, for a file's vector
@@ -227,9 +226,8 @@ inline void WalkHeldMix(Read read, typename Lanes::Mix& mix, float* out, int32_t
 // where kWeighed, the first level's read and then each next one's added, in the order the
 // separate read sums them. Besides what WalkHeldMix needs, Lanes::Phases (the steps' phase lanes
 // as a vector of cycle fractions), Length (a level's length in every lane) and Points (where a
-// vector of fractions reads a level of a length: the places of its points from the level's first
-// point, in the units the file's Read takes, unsigned so that an address needs no sign
-// extension, and their weights), Lanes::Mix
+// vector of fractions reads a level of a length: the point offsets from the level's first point,
+// unsigned so that an address needs no sign extension, and their weights), Lanes::Mix
 // (MixStereo's gains for the next vector of frames, q on in the walk's order, as their two halves
 // of interleaved left and right), Broadcast, Mul and Read (a vector of steps' reads from a level's
 // storage: two points blended by their weights, each blended towards the next level by beta).
