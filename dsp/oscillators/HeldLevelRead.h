@@ -177,7 +177,8 @@ inline void PhaseLanes(uint32_t phase, uint32_t i0, uint32_t j, uint32_t* start,
 }
 
 // The block walk of the read-and-mix forms (step q plays in frame q + 1, frame 0 the sample held
-// from the last block): Lanes::kSteps frames a vector while they lie inside the block, then the
+// from the last block), the AVX-512 form's (the AVX2 form reads each vector at the steps its
+// frames play instead, which spares the move by a lane its eight lanes make slowly): Lanes::kSteps frames a vector while they lie inside the block, then the
 // rest as one more vector masked to the block (nothing past it is read or written). Each vector
 // of reads, steps q on (read(q), called for q = 0, W, 2 W ... in turn, so that it may keep its
 // lanes moving from one call to the next), moves up one lane (Lanes::ShiftIn), the lane it
