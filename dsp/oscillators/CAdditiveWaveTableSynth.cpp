@@ -276,7 +276,11 @@ double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) {
     const int32_t amount = c->m_KeyTrackAmount.GetIntValueClipped(sources);
     const int32_t k = static_cast<int32_t>(static_cast<int64_t>(amount - 8192) * (p - 16 * centre) / 8064);
     CWaveTableManager* waves = m_pVoice->m_pWaveTables;
-    const CPeriodicWaveTable* sine = waves != nullptr ? waves->GetWavetable(0) : nullptr;
+    if (waves != m_pRootManager || m_pRootTable == nullptr) {
+        m_pRootManager = waves;
+        m_pRootTable = waves != nullptr ? waves->GetWavetable(0) : nullptr;
+    }
+    const CPeriodicWaveTable* sine = m_pRootTable;
     const int root = sine != nullptr ? sine->m_nBaseNote : 0;
     const int rootFine = sine != nullptr ? sine->m_nBaseNoteFraction : 0;
     return SpeedOf(m_NoteSpeed, 16 * centre + k - 2048 * root - 16 * rootFine);
@@ -325,14 +329,6 @@ void CAdditiveWaveTableSynth::RenderBlock(eFamily family, bool wavetable, bool a
     RenderSubOscillator(family != eFamilyAdd || Parameters()->m_nModulationType >= 128);
     RenderVoices(family, wavetable, addOutput);
     m_pBlockPitch = nullptr;
-}
-
-float CAdditiveWaveTableSynth::getScalingVolume() const {
-    const int p = m_nNotePitch >> 7;
-    const int f = m_pVoice->m_nOverSampleFactor;
-    if (p > 12 * f + 139) return 0.0f;
-    if (p < 12 * f + 127) return 1.0f;
-    return static_cast<float>(12 * f + 139 - p) / 12.0f;
 }
 
 // ---- Unison ----

@@ -54,7 +54,14 @@ public:
     double UpdatePlaySpeed(int voice);
     double UpdateSubPlaySpeed();
     // The high-note fade: 1 below the fade, 0 above it, linear over the twelve semitones between.
-    float getScalingVolume() const;
+    // Inline: the sub's and the voices' blocks, in other sources, read it every block.
+    float getScalingVolume() const {
+        const int p = m_nNotePitch >> 7;
+        const int f = m_pVoice->m_nOverSampleFactor;
+        if (p > 12 * f + 139) return 0.0f;
+        if (p < 12 * f + 127) return 1.0f;
+        return static_cast<float>(12 * f + 139 - p) / 12.0f;
+    }
     float GetWaveVolume(int voice) const {
         (void)voice;
         return getScalingVolume();
@@ -189,6 +196,10 @@ public:
     // sub's tune and bend.
     SHeldSpeed m_DetuneSpeed[kMaxVoices];
     SHeldSpeed m_NoteSpeed, m_TuneSpeed, m_SubTuneSpeed;
+    // The first table of the manager the note's speed takes its root from, and that manager: a
+    // manager's list only grows, so its first table stays the one it is.
+    const CWaveTableManager* m_pRootManager = nullptr;
+    const CPeriodicWaveTable* m_pRootTable = nullptr;
     // The algorithm's run-time form, levels and gains each voice worked out last, and the bits
     // of what they were worked out from: a voice whose tone, phase and level pitch hold looks
     // them up once.
