@@ -26,17 +26,12 @@ struct SEqualTemperament {
 };
 const SEqualTemperament kEqualTemperament;
 
-// The play speed of pitch, looked up again only where it is not the pitch held speed was
-// worked out from.
-inline float SpeedOf(CAdditiveWaveTableSynth::SHeldSpeed& held, int32_t pitch) {
-    if (held.m_fSpeed == 0.0f || pitch != held.m_nPitch) {
-        held.m_nPitch = pitch;
-        held.m_fSpeed = CSynthTables::CalculatePlaySpeed(pitch);
-    }
-    return held.m_fSpeed;
-}
-
 }  // namespace
+
+void CAdditiveWaveTableSynth::SHeldSpeed::LookUp(int32_t pitch) {
+    m_nPitch = pitch;
+    m_fSpeed = CSynthTables::CalculatePlaySpeed(pitch);
+}
 
 CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* engine, CMidiChannel* channel,
                                                  CMidiLayer* layer, CComplexMidiSynth* owner)
@@ -250,7 +245,7 @@ void CAdditiveWaveTableSynth::OnNoteOff(short velocity) {
 
 // ---- Pitch ----
 
-double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) {
+inline double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) {
     Chunk* c = Parameters();
     float* const* sources = Sources();
     const int32_t* table = TuneTable();
@@ -283,7 +278,7 @@ double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) {
     const CPeriodicWaveTable* sine = m_pRootTable;
     const int root = sine != nullptr ? sine->m_nBaseNote : 0;
     const int rootFine = sine != nullptr ? sine->m_nBaseNoteFraction : 0;
-    return SpeedOf(m_NoteSpeed, 16 * centre + k - 2048 * root - 16 * rootFine);
+    return m_NoteSpeed.Of(16 * centre + k - 2048 * root - 16 * rootFine);
 }
 
 CAdditiveWaveTableSynth::SPitchBlock CAdditiveWaveTableSynth::ReadPitchBlock() {
@@ -295,30 +290,6 @@ CAdditiveWaveTableSynth::SPitchBlock CAdditiveWaveTableSynth::ReadPitchBlock() {
     p.m_nFine = c->m_FineTune.GetIntValue(sources);
     p.m_nBend = PitchBend();
     return p;
-}
-
-CAdditiveWaveTableSynth::SPitchBlock CAdditiveWaveTableSynth::BlockPitch() {
-    const SPitchBlock p = m_pBlockPitch != nullptr ? *m_pBlockPitch : ReadPitchBlock();
-    m_nNotePitch = p.m_nNotePitch;
-    return p;
-}
-
-double CAdditiveWaveTableSynth::UpdatePlaySpeed(int voice) {
-    if (voice >= 1) return m_dPlaySpeed;
-    const SPitchBlock p = BlockPitch();
-    // The fine tune plays the cents it shows, as the master fine tune does.
-    const float speed2 = SpeedOf(
-        m_TuneSpeed, 16 * (p.m_nBend + p.m_nCoarse) + CModulateableParameter::CentsToFinePitch(p.m_nFine) - 131072);
-    m_dPlaySpeed = p.m_fNoteSpeed * speed2;
-    return m_dPlaySpeed;
-}
-
-double CAdditiveWaveTableSynth::UpdateSubPlaySpeed() {
-    const SPitchBlock p = BlockPitch();
-    const int32_t sub = Parameters()->m_SubSemitones.GetIntValueClipped(Sources());
-    const float speed2 = SpeedOf(m_SubTuneSpeed, 16 * (p.m_nBend + p.m_nCoarse + sub) +
-                                                     CModulateableParameter::CentsToFinePitch(p.m_nFine) - 262144);
-    return p.m_fNoteSpeed * speed2;
 }
 
 void CAdditiveWaveTableSynth::RenderBlock(eFamily family, bool wavetable, bool addOutput) {
@@ -488,7 +459,7 @@ const CAdditiveWaveTableSynth::SUnisonVoices& CAdditiveWaveTableSynth::SpreadUni
         voices.m_fPan[i] = PanOf(*this, u, i);
         const float drift = driftDepth > 0.0f ? NextDrift(u, i, driftDepth) : 0.0f;
         const int32_t pitch = DetunePitchOf(*this, u, i, drift);
-        voices.m_fDetune[i] = SpeedOf(m_DetuneSpeed[i], pitch);
+        voices.m_fDetune[i] = m_DetuneSpeed[i].Of(pitch);
     }
     return voices;
 }
@@ -518,11 +489,9 @@ float CAdditiveWaveTableSynth::VoicePanOffset() const { return m_pVoice->m_fPanO
 
 const float* CAdditiveWaveTableSynth::NoiseFrom() { return NextDenormalNoise(2 * BlockLength()); }
 
-bool CAdditiveWaveTableSynth::ExitIfResourceNotLoaded(const CResourceObject* resource, bool addOutput) {
-    if (resource != nullptr && resource->IsLoaded()) return false;
+void CAdditiveWaveTableSynth::WriteMissingResourceNoise(bool addOutput) {
     if (!addOutput) {
         const int n = BlockLength();
         COscillatorKernels::WriteNoiseStereo(GetOutputBuffer(false), NoiseFrom(), n);
     }
-    return true;
 }

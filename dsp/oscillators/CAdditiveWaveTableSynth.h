@@ -7,10 +7,10 @@
 #include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/oscillators/CHeldWaveTable.h"
 #include "dsp/oscillators/COscillatorKernels.h"
+#include "dsp/oscillators/CResourceObject.h"
 #include "dsp/voice/CMIDISynth.h"
 #include "foundation/VoiceChunks.h"
 
-class CResourceObject;
 class CWaveTableManager;
 class CPeriodicWaveTable;
 struct SNoiseModel;
@@ -51,8 +51,23 @@ public:
     void SetTuneTable(const int32_t* table) { m_pTuneTable = table; }
 
     // ---- Pitch ----
-    double UpdatePlaySpeed(int voice);
-    double UpdateSubPlaySpeed();
+    // Inline, as the voices' and the sub's blocks, in other sources, ask every block.
+    double UpdatePlaySpeed(int voice) {
+        if (voice >= 1) return m_dPlaySpeed;
+        const SPitchBlock& p = BlockPitch();
+        // The fine tune plays the cents it shows, as the master fine tune does.
+        const float speed2 = m_TuneSpeed.Of(16 * (p.m_nBend + p.m_nCoarse) +
+                                            CModulateableParameter::CentsToFinePitch(p.m_nFine) - 131072);
+        m_dPlaySpeed = p.m_fNoteSpeed * speed2;
+        return m_dPlaySpeed;
+    }
+    double UpdateSubPlaySpeed() {
+        const SPitchBlock& p = BlockPitch();
+        const int32_t sub = Parameters()->m_SubSemitones.GetIntValueClipped(Sources());
+        const float speed2 = m_SubTuneSpeed.Of(16 * (p.m_nBend + p.m_nCoarse + sub) +
+                                               CModulateableParameter::CentsToFinePitch(p.m_nFine) - 262144);
+        return p.m_fNoteSpeed * speed2;
+    }
     // The high-note fade: 1 below the fade, 0 above it, linear over the twelve semitones between.
     // Inline: the sub's and the voices' blocks, in other sources, read it every block.
     float getScalingVolume() const {
@@ -111,7 +126,12 @@ public:
     float NextDrift(const SUnisonBlock& u, int i, float driftDepth);
 
     // True when the resource is not loaded; the replacing render has then written noise.
-    bool ExitIfResourceNotLoaded(const CResourceObject* resource, bool addOutput);
+    // Inline: the voices' block, in another source, asks every block.
+    bool ExitIfResourceNotLoaded(const CResourceObject* resource, bool addOutput) {
+        if (resource != nullptr && resource->IsLoaded()) return false;
+        WriteMissingResourceNoise(addOutput);
+        return true;
+    }
 
     // ---- Render pairs ----
     void ReSample2Point_Add();
@@ -191,6 +211,13 @@ public:
     struct SHeldSpeed {
         int32_t m_nPitch = 0;
         float m_fSpeed = 0.0f;
+        // The play speed of pitch, looked up again only where it is not the pitch the speed was
+        // worked out from.
+        float Of(int32_t pitch) {
+            if (m_fSpeed == 0.0f || pitch != m_nPitch) LookUp(pitch);
+            return m_fSpeed;
+        }
+        void LookUp(int32_t pitch);
     };
     // Each voice's detune, the note's speed (before the tune and the bend), the voices' and the
     // sub's tune and bend.
@@ -283,6 +310,8 @@ private:
     void RefreshUnison();
     // The channel's anti-denormal noise for this tick (the cursor advances).
     const float* NoiseFrom();
+    // What a block writes in place of a resource that is not loaded: noise, unless it adds.
+    void WriteMissingResourceNoise(bool addOutput);
     double PlaySpeedBase(int* notePitch);
 
     static void ReleaseResource(CWaveTableManager* manager, bool wavetable, int index);
@@ -303,8 +332,18 @@ private:
         int32_t m_nCoarse = 0, m_nFine = 0, m_nBend = 0;
     };
     SPitchBlock ReadPitchBlock();
-    // The block's, while a render entry runs, else read now; either sets the note pitch.
-    SPitchBlock BlockPitch();
+    // The block's, while a render entry runs, else read now (into m_ReadPitch); either sets the
+    // note pitch.
+    const SPitchBlock& BlockPitch() {
+        const SPitchBlock* p = m_pBlockPitch;
+        if (p == nullptr) {
+            m_ReadPitch = ReadPitchBlock();
+            p = &m_ReadPitch;
+        }
+        m_nNotePitch = p->m_nNotePitch;
+        return *p;
+    }
+    SPitchBlock m_ReadPitch;
     // A render entry: the note, the sub-oscillator and the voices, the pitch read once for both.
     void RenderBlock(eFamily family, bool wavetable, bool addOutput);
     const SPitchBlock* m_pBlockPitch = nullptr;
