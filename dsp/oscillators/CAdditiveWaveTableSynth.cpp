@@ -287,7 +287,8 @@ CAdditiveWaveTableSynth::SPitchBlock CAdditiveWaveTableSynth::ReadPitchBlock() {
     SPitchBlock p;
     p.m_fNoteSpeed = static_cast<float>(PlaySpeedBase(&p.m_nNotePitch));
     p.m_nCoarse = c->m_CoarseTune.GetIntValueClipped(sources);
-    p.m_nFine = c->m_FineTune.GetIntValue(sources);
+    // The fine tune plays the cents it shows, as the master fine tune does.
+    p.m_nFinePitch = CModulateableParameter::CentsToFinePitch(c->m_FineTune.GetIntValue(sources));
     p.m_nBend = PitchBend();
     return p;
 }
@@ -486,8 +487,6 @@ uint32_t CAdditiveWaveTableSynth::NextLayerRandom() {
 float CAdditiveWaveTableSynth::VoicePanOffset() const { return m_pVoice->m_fPanOffset; }
 
 // ---- Resources and noise ----
-
-const float* CAdditiveWaveTableSynth::NoiseFrom() { return NextDenormalNoise(2 * BlockLength()); }
 
 void CAdditiveWaveTableSynth::WriteMissingResourceNoise(bool addOutput) {
     if (!addOutput) {

@@ -9,6 +9,7 @@
 #include "dsp/oscillators/COscillatorKernels.h"
 #include "dsp/oscillators/CResourceObject.h"
 #include "dsp/voice/CMIDISynth.h"
+#include "dsp/voice/IVoiceServices.h"
 #include "foundation/VoiceChunks.h"
 
 class CWaveTableManager;
@@ -55,17 +56,14 @@ public:
     double UpdatePlaySpeed(int voice) {
         if (voice >= 1) return m_dPlaySpeed;
         const SPitchBlock& p = BlockPitch();
-        // The fine tune plays the cents it shows, as the master fine tune does.
-        const float speed2 = m_TuneSpeed.Of(16 * (p.m_nBend + p.m_nCoarse) +
-                                            CModulateableParameter::CentsToFinePitch(p.m_nFine) - 131072);
+        const float speed2 = m_TuneSpeed.Of(16 * (p.m_nBend + p.m_nCoarse) + p.m_nFinePitch - 131072);
         m_dPlaySpeed = p.m_fNoteSpeed * speed2;
         return m_dPlaySpeed;
     }
     double UpdateSubPlaySpeed() {
         const SPitchBlock& p = BlockPitch();
         const int32_t sub = Parameters()->m_SubSemitones.GetIntValueClipped(Sources());
-        const float speed2 = m_SubTuneSpeed.Of(16 * (p.m_nBend + p.m_nCoarse + sub) +
-                                               CModulateableParameter::CentsToFinePitch(p.m_nFine) - 262144);
+        const float speed2 = m_SubTuneSpeed.Of(16 * (p.m_nBend + p.m_nCoarse + sub) + p.m_nFinePitch - 262144);
         return p.m_fNoteSpeed * speed2;
     }
     // The high-note fade: 1 below the fade, 0 above it, linear over the twelve semitones between.
@@ -308,8 +306,13 @@ private:
     // The unison count N from the raw parameter, limited to the sixteen voice slots.
     int ReadUnisonVoices() const;
     void RefreshUnison();
-    // The channel's anti-denormal noise for this tick (the cursor advances).
-    const float* NoiseFrom();
+    // The channel's anti-denormal noise for this tick (the cursor advances); inline, as the
+    // sub's and the voices' blocks, in other sources, ask for it.
+    const float* NoiseFrom() {
+        IVoiceServices* services = m_pVoice->m_pServices;
+        const int step = 2 * BlockLength();
+        return services != nullptr ? services->NextDenormalNoise(step) : NextDenormalNoise(step);
+    }
     // What a block writes in place of a resource that is not loaded: noise, unless it adds.
     void WriteMissingResourceNoise(bool addOutput);
     double PlaySpeedBase(int* notePitch);
@@ -329,7 +332,8 @@ private:
     struct SPitchBlock {
         float m_fNoteSpeed = 1.0f;
         int m_nNotePitch = 0;
-        int32_t m_nCoarse = 0, m_nFine = 0, m_nBend = 0;
+        int32_t m_nCoarse = 0, m_nBend = 0;
+        int32_t m_nFinePitch = 0;  // the fine tune as the pitch offset of the cents it shows
     };
     SPitchBlock ReadPitchBlock();
     // The block's, while a render entry runs, else read now (into m_ReadPitch); either sets the
