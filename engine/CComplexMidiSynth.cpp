@@ -506,9 +506,11 @@ void CComplexMidiSynth::MakeConnections() {
 
 void CComplexMidiSynth::UpdateControllerSources() {
     m_pLayer->GetMidiModulationSources(kControllerSlots, 9, m_nChannel, m_fValues);
-    for (int i = 0; i < 9; ++i) {
-        if (i != kSourcePitchBend && m_fValues[i] > 1.0f) m_fValues[i] = 1.0f;
-    }
+    // Every source but the pitch bend is limited to 1 (std::min(v, 1) is 1 < v ? 1 : v, so a
+    // value above 1 becomes 1 and any other stays as it is), in a pass without branches.
+    static_assert(kSourcePitchBend == 1);
+    m_fValues[0] = std::min(m_fValues[0], 1.0f);
+    for (int i = 2; i < 9; ++i) m_fValues[i] = std::min(m_fValues[i], 1.0f);
 }
 
 bool CComplexMidiSynth::DecidingEnvelopesCompleted() {
