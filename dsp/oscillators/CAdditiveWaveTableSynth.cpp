@@ -1,7 +1,6 @@
 // The oscillator module: construction, note on and off, render choice, play speed and the unison spread.
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 
-#include <bit>
 #include <cmath>
 
 #include "dsp/common/Clip01.h"
@@ -363,30 +362,6 @@ inline int VoiceSlot(int voice) {
 
 }  // namespace
 
-CAdditiveWaveTableSynth::SUnisonBlock CAdditiveWaveTableSynth::ReadUnisonBlock(float driftDepth) const {
-    Chunk* c = Parameters();
-    float* const* sources = Sources();
-    SUnisonBlock u{};
-    u.m_fTone = c->m_Tone.GetValueClipped(sources);
-    u.m_fToneSpread = c->m_ToneSpread.GetValue(sources);
-    u.m_fPhase = c->m_Phase.GetValueClipped(sources);
-    u.m_fPhaseSpread = c->m_PhaseSpread.GetValue(sources);
-    u.m_fSideVolume = c->m_SideVoiceVolume.GetValue(sources);
-    const float b = c->m_Pan.GetBipolarValue(sources);
-    const float o = VoicePanOffset();
-    u.m_bWide = c->m_nUnisonVoices >= 128 && m_nUnisonVoices > 0;
-    if (u.m_bWide) {
-        const float w = c->m_UnisonWidth.GetValue(sources);
-        u.m_fWidth = w;
-        u.m_fPanBase = o + b - 0.5f - 0.5f * w;
-    } else {
-        u.m_fPanBase = o + b - 0.5f;
-    }
-    u.m_fDetune = c->m_Detune.GetValue(sources);
-    if (driftDepth > 0.0f) u.m_fDriftRate = c->m_DriftSpeed.GetValue(sources, CSynthTables::LFOFrequencyTable);
-    return u;
-}
-
 float CAdditiveWaveTableSynth::GetVoiceVolume(int voice) const { return VolumeOf(*this, ReadUnisonBlock(0.0f), voice); }
 
 CAdditiveWaveTableSynth::SWaveIndexBlock CAdditiveWaveTableSynth::ReadWaveIndexBlock() {
@@ -423,28 +398,8 @@ float CAdditiveWaveTableSynth::GetWaveDetune(int voice, float driftDepth) {
     return CSynthTables::CalculatePlaySpeed(DetunePitchOf(*this, u, i, drift));
 }
 
-namespace {
-
-bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-
-bool SameBits(const SUnisonBlock& a, const SUnisonBlock& b) {
-    return SameBits(a.m_fTone, b.m_fTone) && SameBits(a.m_fToneSpread, b.m_fToneSpread) &&
-           SameBits(a.m_fPhase, b.m_fPhase) && SameBits(a.m_fPhaseSpread, b.m_fPhaseSpread) &&
-           SameBits(a.m_fSideVolume, b.m_fSideVolume) && SameBits(a.m_fPanBase, b.m_fPanBase) &&
-           SameBits(a.m_fWidth, b.m_fWidth) && a.m_bWide == b.m_bWide && SameBits(a.m_fDetune, b.m_fDetune) &&
-           SameBits(a.m_fDriftRate, b.m_fDriftRate);
-}
-
-}  // namespace
-
-const CAdditiveWaveTableSynth::SUnisonVoices& CAdditiveWaveTableSynth::SpreadUnisonVoices(const SUnisonBlock& u,
-                                                                                          int count, float driftDepth) {
-    count = count < 0 ? 0 : (count > kMaxVoices ? kMaxVoices : count);
+void CAdditiveWaveTableSynth::Respread(const SUnisonBlock& u, int count, float driftDepth) {
     const bool drift = driftDepth > 0.0f;
-    if (!drift && count == m_nSpreadCount && m_nUnisonVoices == m_nSpreadUnison &&
-        SameBits(m_fUnisonScale, m_fSpreadScale) && m_pDetuneCurve == m_pSpreadCurve &&
-        m_bSingleVoice == m_bSpreadSingle && m_bUnison == m_bSpreadUnison && SameBits(u, m_SpreadFrom))
-        return m_Spread;
     m_nSpreadCount = drift ? -1 : count;
     m_SpreadFrom = u;
     m_nSpreadUnison = m_nUnisonVoices;
@@ -462,7 +417,6 @@ const CAdditiveWaveTableSynth::SUnisonVoices& CAdditiveWaveTableSynth::SpreadUni
         const int32_t pitch = DetunePitchOf(*this, u, i, drift);
         voices.m_fDetune[i] = m_DetuneSpeed[i].Of(pitch);
     }
-    return voices;
 }
 
 // ---- What the module reads from the voice, the layer and the channel ----
@@ -483,8 +437,6 @@ uint32_t CAdditiveWaveTableSynth::NextLayerRandom() {
     *seed = *seed * 196314165u + 907633515u;
     return *seed;
 }
-
-float CAdditiveWaveTableSynth::VoicePanOffset() const { return m_pVoice->m_fPanOffset; }
 
 // ---- Resources and noise ----
 

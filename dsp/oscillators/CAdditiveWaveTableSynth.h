@@ -1,9 +1,11 @@
 // The oscillator module of a voice: up to sixteen unison voices of a waveform, wavetable or the side-chain input, plus a sub-oscillator or noise.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "dsp/common/CAlignedBuffer.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/oscillators/CHeldWaveTable.h"
 #include "dsp/oscillators/COscillatorKernels.h"
@@ -107,7 +109,30 @@ public:
         float m_fDetune;
         float m_fDriftRate;  // drift speed; read only with drift
     };
-    SUnisonBlock ReadUnisonBlock(float driftDepth) const;
+    // Inline, with the pass below: the voices' block, in another source, reads both every block.
+    SUnisonBlock ReadUnisonBlock(float driftDepth) const {
+        Chunk* c = Parameters();
+        float* const* sources = Sources();
+        SUnisonBlock u{};
+        u.m_fTone = c->m_Tone.GetValueClipped(sources);
+        u.m_fToneSpread = c->m_ToneSpread.GetValue(sources);
+        u.m_fPhase = c->m_Phase.GetValueClipped(sources);
+        u.m_fPhaseSpread = c->m_PhaseSpread.GetValue(sources);
+        u.m_fSideVolume = c->m_SideVoiceVolume.GetValue(sources);
+        const float b = c->m_Pan.GetBipolarValue(sources);
+        const float o = VoicePanOffset();
+        u.m_bWide = c->m_nUnisonVoices >= 128 && m_nUnisonVoices > 0;
+        if (u.m_bWide) {
+            const float w = c->m_UnisonWidth.GetValue(sources);
+            u.m_fWidth = w;
+            u.m_fPanBase = o + b - 0.5f - 0.5f * w;
+        } else {
+            u.m_fPanBase = o + b - 0.5f;
+        }
+        u.m_fDetune = c->m_Detune.GetValue(sources);
+        if (driftDepth > 0.0f) u.m_fDriftRate = c->m_DriftSpeed.GetValue(sources, CSynthTables::LFOFrequencyTable);
+        return u;
+    }
     // Voice i's phase of the spread u (GetVoicePhase over a block read once).
     float VoicePhase(const SUnisonBlock& u, int voice) const;
     // Every voice's tone, phase, volume (of the side voices or the centre), pan and detune ratio
@@ -119,7 +144,11 @@ public:
     };
     // Without drift, a block whose parameters and unison layout have the same bits as the last
     // one's takes the last pass's values as they are.
-    const SUnisonVoices& SpreadUnisonVoices(const SUnisonBlock& u, int count, float driftDepth);
+    const SUnisonVoices& SpreadUnisonVoices(const SUnisonBlock& u, int count, float driftDepth) {
+        count = count < 0 ? 0 : (count > kMaxVoices ? kMaxVoices : count);
+        if (driftDepth > 0.0f || !SpreadHolds(u, count)) Respread(u, count, driftDepth);
+        return m_Spread;
+    }
     // The next drift of voice i (0 .. kMaxVoices - 1) at a depth above 0; its generator moves on.
     float NextDrift(const SUnisonBlock& u, int i, float driftDepth);
 
@@ -302,7 +331,24 @@ private:
     int PitchBend() const;
     EVoiceTriggerMode VoiceMode() const;
     uint32_t NextLayerRandom();
-    float VoicePanOffset() const;
+    float VoicePanOffset() const { return m_pVoice->m_fPanOffset; }
+    static bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+    static bool SameBits(const SUnisonBlock& a, const SUnisonBlock& b) {
+        return SameBits(a.m_fTone, b.m_fTone) && SameBits(a.m_fToneSpread, b.m_fToneSpread) &&
+               SameBits(a.m_fPhase, b.m_fPhase) && SameBits(a.m_fPhaseSpread, b.m_fPhaseSpread) &&
+               SameBits(a.m_fSideVolume, b.m_fSideVolume) && SameBits(a.m_fPanBase, b.m_fPanBase) &&
+               SameBits(a.m_fWidth, b.m_fWidth) && a.m_bWide == b.m_bWide && SameBits(a.m_fDetune, b.m_fDetune) &&
+               SameBits(a.m_fDriftRate, b.m_fDriftRate);
+    }
+    // Whether a pass without drift over count voices of the block u would give the last pass's
+    // values: its parameters and the unison layout have the same bits as the last one's.
+    bool SpreadHolds(const SUnisonBlock& u, int count) const {
+        return count == m_nSpreadCount && m_nUnisonVoices == m_nSpreadUnison &&
+               SameBits(m_fUnisonScale, m_fSpreadScale) && m_pDetuneCurve == m_pSpreadCurve &&
+               m_bSingleVoice == m_bSpreadSingle && m_bUnison == m_bSpreadUnison && SameBits(u, m_SpreadFrom);
+    }
+    // The pass itself, into m_Spread (count already inside 0 .. kMaxVoices).
+    void Respread(const SUnisonBlock& u, int count, float driftDepth);
     // The unison count N from the raw parameter, limited to the sixteen voice slots.
     int ReadUnisonVoices() const;
     void RefreshUnison();
