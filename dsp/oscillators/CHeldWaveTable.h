@@ -47,8 +47,8 @@ public:
     void Release();
 
 private:
-    // Begin for a table other than the held one, End for a block that read one under its own
-    // reference.
+    // Begin where the number asked is not the held table's (it may still choose that table),
+    // End for a block that read its table under a reference of its own.
     const CPeriodicWaveTable* BeginOther(CWaveTableManager* manager, int number, CMessageQueue* worker);
     void EndOther();
 
